@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace vexo {
+
+// The one way to write a whole file. The content goes to a neighbour in the
+// same folder, which is flushed and then renamed over the old file, so a
+// failure at any point leaves the old content as it was. The path is a stored
+// path. A new file gets the usual permissions (0666 less the umask); an
+// existing file keeps its own. Returns false when anything failed.
+[[nodiscard]] bool ReplaceFile(std::string_view stored_path, std::string_view content);
+
+}  // namespace vexo

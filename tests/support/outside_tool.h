@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexo::test {
+
+struct ToolResult {
+  int exit_code = -1;
+  std::string output;  // standard output and standard error together
+};
+
+// Runs an outside program that judges our output (xmllint, openssl, qpdf...).
+// Arguments are passed as they are, without a shell. A missing program is a
+// test failure, never a skip: the result then carries exit code 127.
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& standard_input = {});
+
+}  // namespace vexo::test
