@@ -107,8 +107,16 @@ void AppendDecimal(std::string& out, int64_t value, int width) {
 void AppendFixed(std::string& out, double value, int decimals) {
   if (decimals < 0) decimals = 0;
   // The widest fixed text of a double: sign, 309 integer digits, point.
+  constexpr size_t kWidestWhole = 312;
+  constexpr int kOnStack = 64;
+  if (decimals <= kOnStack) {
+    char buffer[kWidestWhole + kOnStack];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, result.ptr);
+    return;
+  }
   const size_t start = out.size();
-  out.resize(start + 320 + static_cast<size_t>(decimals));
+  out.resize(start + kWidestWhole + static_cast<size_t>(decimals));
   const auto result =
       std::to_chars(out.data() + start, out.data() + out.size(), value, std::chars_format::fixed, decimals);
   out.resize(static_cast<size_t>(result.ptr - out.data()));

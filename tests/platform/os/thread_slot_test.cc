@@ -14,16 +14,16 @@ TEST(ThreadSlot, EachThreadSeesOnlyWhatItStored) {
   auto mine = std::make_shared<int>(1);
   EXPECT_TRUE(TlsSetValue(index, mine));
   std::thread([index] {
-    EXPECT_TRUE(TlsGetValue(index).expired());
+    EXPECT_TRUE(TlsGetValue(index) == nullptr);
     auto theirs = std::make_shared<int>(2);
     EXPECT_TRUE(TlsSetValue(index, theirs));
-    EXPECT_EQ(*std::static_pointer_cast<int>(TlsGetValue(index).lock()), 2);
+    EXPECT_EQ(*std::static_pointer_cast<int>(TlsGetValue(index)), 2);
   }).join();
-  EXPECT_EQ(*std::static_pointer_cast<int>(TlsGetValue(index).lock()), 1);
+  EXPECT_EQ(*std::static_pointer_cast<int>(TlsGetValue(index)), 1);
 
   // A value whose owner has gone reads as empty, never as a stale address.
   mine.reset();
-  EXPECT_TRUE(TlsGetValue(index).expired());
+  EXPECT_TRUE(TlsGetValue(index) == nullptr);
   EXPECT_TRUE(TlsFree(index));
 }
 
@@ -34,10 +34,10 @@ TEST(ThreadSlot, FreedIndexesAreNeitherUsableNorHandedOutAgain) {
   ASSERT_TRUE(TlsFree(first));
   EXPECT_FALSE(TlsFree(first));
   EXPECT_FALSE(TlsSetValue(first, value));
-  EXPECT_TRUE(TlsGetValue(first).expired());
+  EXPECT_TRUE(TlsGetValue(first) == nullptr);
   const int32_t second = TlsAlloc();
   EXPECT_NE(second, first);
-  EXPECT_TRUE(TlsGetValue(second).expired());
+  EXPECT_TRUE(TlsGetValue(second) == nullptr);
   EXPECT_FALSE(TlsSetValue(-1, value));
   EXPECT_FALSE(TlsFree(12345678));
   TlsFree(second);
