@@ -25,7 +25,10 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? quotient - 1 : quotient;
 }
 
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+int64_t FloorMod(int64_t a, int64_t b) {
+  const int64_t remainder = a % b;
+  return (remainder != 0 && (remainder < 0) != (b < 0)) ? remainder + b : remainder;
+}
 
 bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -114,12 +117,12 @@ int64_t DateTimePartsToFileTime(const CDateTimeParts& parts) {
 
 int32_t FileTimeToDateTimeParts(CDateTimeParts* parts, int64_t ticks) {
   const int64_t seconds = FloorDiv(ticks, kTicksPerSecond);
-  const int64_t sub_second = ticks - seconds * kTicksPerSecond;
+  const int64_t sub_second = FloorMod(ticks, kTicksPerSecond);
   const auto millisecond = static_cast<int32_t>(sub_second / 10'000);
   if (parts == nullptr) return millisecond;
 
   const int64_t days = FloorDiv(seconds, kSecondsPerDay);
-  const int64_t second_of_day = seconds - days * kSecondsPerDay;
+  const int64_t second_of_day = FloorMod(seconds, kSecondsPerDay);
   const CivilDate date = CivilFromDays(days - kDaysFrom1601To1970);
   parts->year = static_cast<int32_t>(date.year);
   parts->month = date.month;

@@ -43,7 +43,7 @@ void ExpectSplitAgreesWithChrono(int64_t ticks) {
   const int64_t day_count = ticks / kTicksPerDay - (ticks % kTicksPerDay < 0 ? 1 : 0);
   const sys_days date = kEpoch + days{day_count};
   const year_month_day expected{date};
-  const int64_t in_day = ticks - day_count * kTicksPerDay;
+  const int64_t in_day = (ticks % kTicksPerDay + kTicksPerDay) % kTicksPerDay;
   ASSERT_EQ(parts.year, static_cast<int>(expected.year())) << ticks;
   ASSERT_EQ(parts.month, static_cast<int>(static_cast<unsigned>(expected.month()))) << ticks;
   ASSERT_EQ(parts.day, static_cast<int>(static_cast<unsigned>(expected.day()))) << ticks;
