@@ -162,7 +162,8 @@ bool CreateDirectoryPath(std::string_view path, bool create_last) {
   if (IsSeparator(path.back())) path.remove_suffix(1);
   if (path.empty()) return true;
   for (size_t pos = ExistingPrefix(path); pos < path.size(); ++pos) {
-    if (pos > 0 && IsSeparator(path[pos]) && !IsSeparator(path[pos - 1]) && !MakeFolder(path.substr(0, pos + 1))) return false;
+    if (pos > 0 && IsSeparator(path[pos]) && !IsSeparator(path[pos - 1]) && !MakeFolder(path.substr(0, pos + 1)))
+      return false;
   }
   if (create_last && ExistingPrefix(path) < path.size()) return MakeFolder(path);
   return true;

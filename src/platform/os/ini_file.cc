@@ -46,8 +46,8 @@ std::string DecodeToUtf8(std::string_view bytes) {
     std::u16string wide;
     wide.reserve((bytes.size() - 2) / 2);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
+      wide.push_back(
+          static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
     return WideToMultiByte(wide, CodePage::kUtf8);
   }

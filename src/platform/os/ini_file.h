@@ -24,8 +24,8 @@ class CIniFile {
 
   // The value, or the default when section or key is missing. With a buffer
   // size, at most size - 1 characters are returned, as a fixed buffer would.
-  [[nodiscard]] std::string GetString(std::string_view section, std::string_view key,
-                                      std::string_view default_value, size_t buffer_size = 0) const;
+  [[nodiscard]] std::string GetString(std::string_view section, std::string_view key, std::string_view default_value,
+                                      size_t buffer_size = 0) const;
   // The leading decimal number of the value (0 when there is none), or the
   // default when the value is missing or empty.
   [[nodiscard]] int32_t GetInt(std::string_view section, std::string_view key, int32_t default_value) const;
