@@ -216,8 +216,7 @@ int CDelimitedTextReader::SplitLine(int32_t line) {
   cached_line_ = line;
   ReadLine(line, line_buffer_);
   if (!IsWide(kind_)) {
-    return SplitArguments(TrimLine<char>(line_buffer_, narrow_settings_.separator), narrow_settings_,
-                          narrow_fields_);
+    return SplitArguments(TrimLine<char>(line_buffer_, narrow_settings_.separator), narrow_settings_, narrow_fields_);
   }
   const bool big_endian = kind_ == Kind::kUtf16Be;
   wide_line_.resize(line_buffer_.size() / 2);

@@ -107,7 +107,7 @@ TEST(CombinePath, JoinsWithOneBackslash) {
     const char* second;
     const char* joined;
   } cases[] = {
-      {"C:\\x\\", "\\y", "C:\\x\\y"}, {"", "y", "y"},       {"x", "", "x"},
+      {"C:\\x\\", "\\y", "C:\\x\\y"}, {"", "y", "y"},           {"x", "", "x"},
       {"a/", "/b", "a\\b"},           {"a\\\\", "b", "a\\\\b"}, {"", "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CombinePath(c.first, c.second), c.joined) << c.first << " + " << c.second;

@@ -13,14 +13,15 @@
 namespace vexo {
 namespace {
 
-std::string UniqueName(const std::string& stem) { return "Local\\vexo-test-" + stem + "-" + std::to_string(::getpid()); }
+std::string UniqueName(const std::string& stem) {
+  return "Local\\vexo-test-" + stem + "-" + std::to_string(::getpid());
+}
 
 // What the peer process does: creates a mapping of `size` bytes whose first
 // word states `capacity`.
 class PeerBlock {
  public:
-  PeerBlock(const std::string& name, int32_t capacity, size_t size)
-      : object_(CSharedMemoryBlock::ObjectName(name)) {
+  PeerBlock(const std::string& name, int32_t capacity, size_t size) : object_(CSharedMemoryBlock::ObjectName(name)) {
     const int fd = ::shm_open(object_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
