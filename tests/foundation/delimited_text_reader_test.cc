@@ -60,7 +60,10 @@ TEST(CDelimitedTextReader, OneTableReadsBackEqualInEveryEncodingWithSemicolonAnd
   const Table table = {
       {"Nummer", "Name", "Ort", "Bemerkung"},
       {"", "", "M\xC3\xBCnchen", "erste Felder leer"},
-      {"", "Gr\xC3\xB6\xC3\x9F" "e", "", "Preis \xE2\x82\xAC 5"},
+      {"",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "", "Preis \xE2\x82\xAC 5"},
       {"3", "mit ; Semikolon", "mit \t Tab", "sagt \"hallo\""},
       {"4", " Leerzeichen ", "\xC3\x84rger", ""},
   };
@@ -78,8 +81,8 @@ TEST(CDelimitedTextReader, OneTableReadsBackEqualInEveryEncodingWithSemicolonAnd
     for (const auto& encoding : encodings) {
       SCOPED_TRACE(std::string(encoding.python) + (delimiter[0] == '\t' ? " TAB" : " ;"));
       const std::string path = folder / (std::string(encoding.python) + ".csv");
-      const test::ToolResult written = test::RunTool("python3", {"-c", kWriter, path, encoding.python, delimiter},
-                                                     Json(table));
+      const test::ToolResult written =
+          test::RunTool("python3", {"-c", kWriter, path, encoding.python, delimiter}, Json(table));
       ASSERT_EQ(written.exit_code, 0) << written.output;
 
       CDelimitedTextReader reader;
