@@ -35,7 +35,9 @@ class Sample {
       line += std::to_string(row);
       line += ";Artikel ";
       line += std::to_string(row % 977);
-      line += ";\"Gr\xF6\xDF" "e; lang\";";
+      line +=
+          ";\"Gr\xF6\xDF"
+          "e; lang\";";
       line += std::to_string(row * 37 % 100000);
       line += ",50;M\xFCnchen;;\"sagt \"\"ja\"\"\";2026-12-";
       line += std::to_string(10 + row % 18);
