@@ -170,7 +170,7 @@ bool CDelimitedTextReader::IndexLines(size_t mark_length) {
   const size_t unit = IsWide(kind_) ? 2 : 1;
   const bool big_endian = kind_ == Kind::kUtf16Be;
   line_starts_.push_back(mark_length);
-  std::string chunk(size_t{1} << 20, '\0');
+  std::string chunk(static_cast<size_t>(std::min<uint64_t>(file_size_, uint64_t{1} << 20)), '\0');
   bool in_break = false;
   uint64_t offset = mark_length;
   const uint64_t usable_end = mark_length + (file_size_ - mark_length) / unit * unit;

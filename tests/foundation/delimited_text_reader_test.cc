@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,28 @@ TEST(CDelimitedTextReader, IndexesLinesAndDropsEmptyOnes) {
   EXPECT_EQ(reader.ComputeFieldCount(false), 3);
   EXPECT_EQ(reader.GetField(2, 0), "4");
   EXPECT_EQ(reader.GetField(2, 1), "5");
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST(CDelimitedTextReader, ReleasesTheFileWhenRefusingUtf32AndWhenDestroyed) {
+  test::TempFolder folder;
+  const std::string utf32 = folder.Write("u32.csv", std::string("\xFF\xFE\0\0a\0\0\0", 8));
+  const std::string plain = folder.Write("plain.csv", "a;b\n");
+  const size_t before = OpenDescriptors();
+  {
+    CDelimitedTextReader refused;
+    EXPECT_FALSE(refused.Open(utf32));
+    EXPECT_EQ(OpenDescriptors(), before);
+    CDelimitedTextReader open;
+    ASSERT_TRUE(open.Open(plain));
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(CDelimitedTextReader, ConvertsByKindAndRefusesUtf32) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/os/named_semaphore.h"
@@ -87,6 +89,26 @@ TEST(CSharedMemoryBlock, RefusesMissingBlocksLongNamesAndNegativeCapacitiesAndTr
   size_t written = 0;
   ASSERT_TRUE(block.Write(data.data(), data.size(), &written, false));
   EXPECT_EQ(written, 16u);
+}
+
+bool IsMapped(const std::string& object) {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find(object) != std::string::npos;
+}
+
+TEST(CSharedMemoryBlock, ADestroyedBlockLeavesNoViewMapped) {
+  const std::string name = UniqueName("view");
+  PeerBlock peer(name, 16, 4 + 16);
+  const std::string object = "/dev/shm" + CSharedMemoryBlock::ObjectName(name);
+  {
+    CSharedMemoryBlock block;
+    ASSERT_TRUE(block.Open(name));
+    ASSERT_TRUE(block.Map());
+    EXPECT_TRUE(IsMapped(object));
+  }
+  EXPECT_FALSE(IsMapped(object));
 }
 
 TEST(CNamedSemaphore, CountsWithinItsMaximumAndTimesOut) {
