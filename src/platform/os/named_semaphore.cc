@@ -48,8 +48,9 @@ CNamedSemaphore::~CNamedSemaphore() { Close(); }
 
 bool CNamedSemaphore::Create(int32_t initial_count, int32_t maximum_count, std::string_view name) {
   Close();
-  const int maximum = std::clamp(maximum_count, 1, kLargestValue);
-  const int initial = std::clamp(initial_count, 0, maximum);
+  if (maximum_count < 1 || initial_count < 0 || initial_count > maximum_count) return false;
+  const int maximum = std::min(maximum_count, kLargestValue);
+  const int initial = std::min(initial_count, maximum);
   const key_t key = name.empty() ? IPC_PRIVATE : KeyOf(name);
   int id = ::semget(key, kMembers, IPC_CREAT | IPC_EXCL | kPermissions);
   if (id >= 0) {

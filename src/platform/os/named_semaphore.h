@@ -22,7 +22,8 @@ class CNamedSemaphore {
 
   // Creates the semaphore, or opens it when the name exists already (its
   // counts stay as they are then). An empty name makes one of this process.
-  // The maximum is limited to what the system allows.
+  // A maximum below 1 or an initial count outside 0 to the maximum is
+  // refused; the maximum is limited to what the system allows (32767).
   bool Create(int32_t initial_count, int32_t maximum_count, std::string_view name);
   // Opens a semaphore that another object created; false when there is none.
   bool Open(std::string_view name);

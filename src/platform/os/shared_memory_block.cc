@@ -44,7 +44,7 @@ void CSharedMemoryBlock::CloseMapping() {
 bool CSharedMemoryBlock::Open(std::string_view name) {
   Unmap();
   CloseMapping();
-  if (name.empty() || name.size() > kMaximumNameLength) return false;
+  if (name.empty() || name.size() > kMaximumNameLength || name.find('\0') != std::string_view::npos) return false;
   const int fd = ::shm_open(ObjectName(name).c_str(), O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat info {};

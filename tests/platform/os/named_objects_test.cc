@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/os/named_semaphore.h"
 #include "platform/os/shared_memory_block.h"
@@ -148,6 +149,9 @@ TEST(CNamedSemaphore, AnUnnamedOneServesThisProcess) {
   EXPECT_FALSE(lock.Wait(0));
   EXPECT_TRUE(lock.Release());
   EXPECT_FALSE(CNamedSemaphore().Open(""));
+  for (const auto& [initial, maximum] : {std::pair{2, 1}, std::pair{-1, 1}, std::pair{0, 0}}) {
+    EXPECT_FALSE(CNamedSemaphore().Create(initial, maximum, "")) << initial << " of " << maximum;
+  }
 }
 
 // The service side of the exchange, run in a child process: answers each
