@@ -358,7 +358,7 @@ bool CXmlCore::FindAttribute(size_t after_name, size_t end, std::string_view nam
   for (;;) {
     i = skip_blanks(i);
     if (i >= end) return false;
-    if (text[i] == '/' || text[i] == '?' || text[i] == '=') {
+    if (text[i] == '/' || text[i] == '?' || text[i] == '=' || text[i] == '>') {
       ++i;
       continue;
     }

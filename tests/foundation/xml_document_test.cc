@@ -278,6 +278,7 @@ TEST(XmlFiles, UnpairedSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(inner, nullptr, 0), 4);
   EXPECT_EQ(GetDeclaredEncoding(" <?xml encoding='x' ?>"), "x");
   EXPECT_EQ(GetDeclaredEncoding("<r/>"), "");
+  EXPECT_EQ(GetDeclaredEncoding("<?xml a=> \"b>\" encoding='e'?>"), "e");  // a stray '>' inside
 }
 
 TEST(XmlWriting, LongValuesKeepTheIndexExact) {
