@@ -55,6 +55,11 @@ bool ReadFileText(const std::string& path, std::string& text, std::string& note,
     return false;
   }
   std::string bytes;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(file.get());
+  }
   char buffer[65536];
   for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, got);
   if (std::ferror(file.get()) != 0) {

@@ -89,8 +89,7 @@ TEST(XmlWriting, SetsDataAndAttributes) {
   ASSERT_TRUE(doc.SetAttribute("y", "say \"hi\" <&>"));
   ASSERT_TRUE(doc.FindElement("q"));
   ASSERT_TRUE(doc.SetData("a<b", kXmlCData));
-  EXPECT_EQ(doc.text(),
-            "<r><p>v</p><a x=\"2\" y=\"say &quot;hi&quot; &lt;&amp;&gt;\"/><q><![CDATA[a<b]]></q></r>");
+  EXPECT_EQ(doc.text(), "<r><p>v</p><a x=\"2\" y=\"say &quot;hi&quot; &lt;&amp;&gt;\"/><q><![CDATA[a<b]]></q></r>");
   ASSERT_TRUE(doc.RestorePosition("none") == false);
   doc.SetPos(0, 0, 0);
   ASSERT_TRUE(doc.FindElement("/r/a"));
@@ -155,7 +154,7 @@ TEST(XmlCursor, FollowsPathsAndSavedPositions) {
     const char* found;
   };
   const Case cases[] = {{"/a/b[2]/c", "/a/b[2]/c"}, {"/a/b[3]", "/a/b[3]"}, {"/a/b[@k]", "/a/b"},
-                        {"/a/b[c]", "/a/b[2]"},     {"/a/*[4]", "/a/d"},     {"/a/d/b", "/a/d/b"}};
+                        {"/a/b[c]", "/a/b[2]"},     {"/a/*[4]", "/a/d"},    {"/a/d/b", "/a/d/b"}};
   for (const Case& c : cases) {
     doc.SetPos(0, 0, 0);
     ASSERT_TRUE(doc.FindElement(c.path)) << c.path;
@@ -312,8 +311,7 @@ TEST(XmlWriting, MixedEditsGiveAWellFormedDocumentThatReadsBack) {
   ASSERT_TRUE(doc.SetDocument(kTemplate));
   ASSERT_TRUE(doc.FindElement("Root"));
   const std::string big(3 * 1024 * 1024 + 17, 'q');
-  const char* values[] = {"plain", "\xE4\xF6\xFC\xDF", "\xC3\xA4 utf-8", "say \"hi\" & 'bye'", "<tag>", "a\tb",
-                          ""};
+  const char* values[] = {"plain", "\xE4\xF6\xFC\xDF", "\xC3\xA4 utf-8", "say \"hi\" & 'bye'", "<tag>", "a\tb", ""};
   // What a 1252 caller reads back: the value given as UTF-8 comes back as ANSI.
   const char* read_back[] = {"plain", "\xE4\xF6\xFC\xDF", "\xE4 utf-8", "say \"hi\" & 'bye'", "<tag>", "a\tb", ""};
   constexpr int kItems = 3000;
