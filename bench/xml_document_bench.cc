@@ -31,9 +31,8 @@ const std::string& ParseFile() {
     text.reserve(kParseBytes + 1024);
     const size_t per_row = kParseBytes / kParseElements;
     for (int i = 0; i < kParseElements; ++i) {
-      std::string row = "<Row Id=\"" + std::to_string(i) + "\" Name=\"name &amp; " + std::to_string(i) +
-                        "\" Kind=\"" + std::to_string(i % 7) + "\" Value=\"" + std::to_string(i * 3.25) +
-                        "\" Note=\"\xC3\xA4";
+      std::string row = "<Row Id=\"" + std::to_string(i) + "\" Name=\"name &amp; " + std::to_string(i) + "\" Kind=\"" +
+                        std::to_string(i % 7) + "\" Value=\"" + std::to_string(i * 3.25) + "\" Note=\"\xC3\xA4";
       row.append(per_row > row.size() + 6 ? per_row - row.size() - 6 : 0, 'n');
       row += "\"/>\r\n";
       text += row;
@@ -76,7 +75,8 @@ void ParseOurs(benchmark::State& state) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["held_per_file_byte"] = static_cast<double>(held) / static_cast<double>(file_size);
-  state.counters["peak_rss_per_file_byte"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(file_size);
+  state.counters["peak_rss_per_file_byte"] =
+      static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(file_size);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size));
 }
 

@@ -112,6 +112,11 @@ int32_t CXmlCore::MatchSegment(const Segment& segment, int32_t first, bool docum
 // `first` and its following siblings; "//" starts after `after` in document
 // order; "/" starts at the root.
 int32_t CXmlCore::FindPath(std::string_view path, int32_t first, int32_t after) const {
+  if (path.find_first_of("/[") == std::string_view::npos) {
+    Segment plain;
+    plain.name = MatchName(path);
+    return MatchSegment(plain, first, false);
+  }
   std::vector<Segment> segments;
   const PathStart start = SplitPath(path, segments);
   if (start == PathStart::kFollowing) {

@@ -33,8 +33,8 @@ bool IsUtf8(std::string_view text) {
   return IsAscii(text) || IsUtf8Text(std::string(text).c_str(), static_cast<int>(text.size()));
 }
 
-// The code page of local text: under 65001, bytes that are not UTF-8 can only
-// be ANSI text, which is read as 1252 so that nothing is lost.
+// The code page of local text: under 65001, bytes that are not UTF-8 are read
+// as 1252.
 uint32_t LocalCodePageOf(std::string_view text) {
   const uint32_t local = XmlLocalCodePage.load();
   return local == kUtf8 && !IsUtf8(text) ? kWestern : local;
@@ -173,16 +173,21 @@ bool CXmlDocument::LoadFile(const std::string& path) {
   return true;
 }
 
+// The code page of a stored value. Bytes that are not UTF-8 where UTF-8 is
+// expected can only be ANSI text; they are read as 1252 so that nothing is lost.
+uint32_t CXmlDocument::StoredCodePageOf(const std::string& value) const {
+  if (utf8_) return IsUtf8(value) ? kUtf8 : kWestern;
+  return LocalCodePageOf(value);
+}
+
 std::string CXmlDocument::ToLocal(std::string value) const {
   if (value.empty()) return value;
-  if (utf8_) return Convert(value, kUtf8, XmlLocalCodePage.load());
-  const uint32_t stored = LocalCodePageOf(value);
-  return Convert(value, stored, XmlLocalCodePage.load());
+  return Convert(value, StoredCodePageOf(value), XmlLocalCodePage.load());
 }
 
 std::string CXmlDocument::ToUtf8(std::string value) const {
-  if (utf8_ || value.empty()) return value;
-  return Convert(value, LocalCodePageOf(value), kUtf8);
+  if (value.empty()) return value;
+  return Convert(value, StoredCodePageOf(value), kUtf8);
 }
 
 std::string CXmlDocument::ToStored(const char* value) const {

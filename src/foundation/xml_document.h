@@ -60,6 +60,7 @@ class CXmlDocument : public CXmlCore {
  private:
   bool ReadAttribute(const char* name, std::string& value) const;
   [[nodiscard]] std::string RawData() const;
+  [[nodiscard]] uint32_t StoredCodePageOf(const std::string& value) const;
   [[nodiscard]] std::string ToLocal(std::string value) const;
   [[nodiscard]] std::string ToUtf8(std::string value) const;
   [[nodiscard]] std::string ToStored(const char* value) const;

@@ -212,6 +212,12 @@ TEST(XmlEncoding, ConvertsValuesBetweenUtf8AndTheLocalCodePage) {
   EXPECT_EQ(doc.GetAttributeUtf8("b"), "\xC3\x96");
   EXPECT_EQ(doc.GetAttributeUtf8("c"), "\xC3\x96");
 
+  CXmlDocument mislabelled;  // declares UTF-8 but holds ANSI bytes
+  ASSERT_TRUE(mislabelled.SetDocument("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xFC\"/>"));
+  ASSERT_TRUE(mislabelled.FindElement("r"));
+  EXPECT_EQ(mislabelled.GetAttribute("a"), "\xFC");
+  EXPECT_EQ(mislabelled.GetAttributeUtf8("a"), "\xC3\xBC");
+
   CXmlDocument lower;  // the encoding name is compared without case
   ASSERT_TRUE(lower.SetDocument("<?xml version=\"1.0\" encoding=\"utf-8\"?><r a=\"\xC3\xBC\"/>"));
   EXPECT_TRUE(lower.is_utf8());
