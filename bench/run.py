@@ -11,9 +11,20 @@ import subprocess
 import sys
 
 
+SETTINGS = ("iterations:", "repeats:", "min_time:", "real_time", "manual_time", "process_time")
+
+
+def case_name(name):
+    """The name without the run settings that Google Benchmark appends."""
+    parts = name.split("/")
+    while parts and parts[-1].startswith(SETTINGS):
+        parts.pop()
+    return "/".join(parts)
+
+
 def run(program):
     out = subprocess.run([str(program), "--benchmark_format=json"], check=True, capture_output=True, text=True)
-    return {b["name"]: b["real_time"] for b in json.loads(out.stdout)["benchmarks"]}
+    return {case_name(b["name"]): b["real_time"] for b in json.loads(out.stdout)["benchmarks"]}
 
 
 def main():
