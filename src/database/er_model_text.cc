@@ -38,7 +38,7 @@ void CERModelText::Load() {
   if (text_.empty()) return;
   CXmlDocument document;
   document.SetDocument(text_);
-  if (!document.FindElement("Vexo-Layout-ER") || !document.EnterElement()) return;
+  if (!document.FindElement("Vexo-Layout-ER")) return;
   if (!document.FindChildElement("ER-Model") || !document.EnterElement()) return;
   if (!document.FindChildElement("Nodes") || !document.EnterElement()) return;
   while (document.FindChildElement("Node")) {
