@@ -199,6 +199,14 @@ bool CDBDatabaseSQLite::BeginTransaction() { return Exec("BEGIN TRANSACTION"); }
 bool CDBDatabaseSQLite::CommitTransaction() { return Exec("COMMIT TRANSACTION"); }
 bool CDBDatabaseSQLite::RollbackTransaction() { return Exec("ROLLBACK TRANSACTION"); }
 
+bool CDBDatabaseSQLite::Savepoint(const CStringEx& name) { return Exec("SAVEPOINT " + QuoteSqlName(name)); }
+
+bool CDBDatabaseSQLite::ReleaseSavepoint(const CStringEx& name) { return Exec("RELEASE " + QuoteSqlName(name)); }
+
+bool CDBDatabaseSQLite::RollbackToSavepoint(const CStringEx& name) {
+  return Exec("ROLLBACK TO " + QuoteSqlName(name)) && ReleaseSavepoint(name);
+}
+
 bool CDBDatabaseSQLite::WriteRecord(const CStringEx& table, const CDBRecord& record) {
   if (record.fields.empty()) return true;
   const CStringEx quoted_table = QuoteSqlName(table);

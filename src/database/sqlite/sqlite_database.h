@@ -31,6 +31,10 @@ class CDBDatabaseSQLite : public CDBDatabase {
   bool BeginTransaction() override;
   bool CommitTransaction() override;
   bool RollbackTransaction() override;
+  // A named savepoint, which also nests inside a caller's transaction.
+  bool Savepoint(const CStringEx& name);
+  bool ReleaseSavepoint(const CStringEx& name);
+  bool RollbackToSavepoint(const CStringEx& name);
 
   // The table of an XML tree: the node's fields, plus "NodeID_Child" for a
   // child and "NodeID_Parent" for a parent table (added to the node), with
