@@ -172,6 +172,9 @@ class CIFSItem : public virtual CModuleItem {
   ~CIFSItem() override;
   [[nodiscard]] int32_t GetItemKind() const override { return static_cast<int32_t>(kind_); }
 
+  // A table (entity) of the IFS changes its name.
+  virtual void ItemRenameTable(const CStringEx& /*old_name*/, const CStringEx& /*new_name*/) {}
+
   // What the IFS's main items answer about the IFS; empty or no effect for
   // all other items.
   [[nodiscard]] virtual CStringEx ItemParamTable() const { return {}; }

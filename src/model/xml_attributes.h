@@ -78,23 +78,28 @@ class XmlWriteForm {
     object.WriteXML(document_);
   }
 
-  // A container element holding one element per entry; the container is
-  // written also when the list is empty. Each entry adds its own element.
-  template <class Entries, class Make, class Add>
-  void List(const char* container, const char* /*entry*/, const Entries& entries, Make&& /*make*/,
-            Add&& /*add*/) const {
-    Element(container, [&] {
-      for (const auto& entry : entries) entry->WriteXML(document_);
-    });
+  // One element per entry, each added by the entry itself.
+  template <class Range, class Make, class Add>
+  void Entries(const char* /*entry_name*/, const Range& entries, Make&& /*make*/, Add&& /*add*/) const {
+    for (const auto& entry : entries) entry->WriteXML(document_);
   }
 
-  // The same for entries that write onto an element that the list adds.
-  template <class Entries, class Make, class Add>
-  void ListOfRecords(const char* container, const char* entry_name, const Entries& entries, Make&& /*make*/,
-                     Add&& /*add*/) const {
-    Element(container, [&] {
-      for (const auto& entry : entries) Element(entry_name, [&] { entry->WriteXML(document_); });
-    });
+  // One element per entry, added here; the entry writes onto it.
+  template <class Range, class Make, class Add>
+  void Records(const char* entry_name, const Range& entries, Make&& /*make*/, Add&& /*add*/) const {
+    for (const auto& entry : entries) Element(entry_name, [&] { entry->WriteXML(document_); });
+  }
+
+  // A container element around Entries or Records; written also when the
+  // list is empty.
+  template <class Range, class Make, class Add>
+  void List(const char* container, const char* entry_name, const Range& entries, Make&& make, Add&& add) const {
+    Element(container, [&] { this->Entries(entry_name, entries, make, add); });
+  }
+  template <class Range, class Make, class Add>
+  void ListOfRecords(const char* container, const char* entry_name, const Range& entries, Make&& make,
+                     Add&& add) const {
+    Element(container, [&] { Records(entry_name, entries, make, add); });
   }
 
  private:
@@ -144,24 +149,31 @@ class XmlReadForm {
     object.ReadXML(document_);
   }
 
-  // Reads every entry element of the container, when it is present, into a
-  // new object from make() and hands it to add(); the caller has emptied
-  // the list. An entry whose reader fails is dropped.
-  template <class Entries, class Make, class Add>
-  void List(const char* container, const char* entry_name, const Entries& /*entries*/, Make&& make, Add&& add) const {
-    Element(container, [&] {
-      while (document_.FindChildElement(entry_name)) {
-        document_.EnterElement();
-        auto entry = make();
-        const bool read = entry->ReadXML(document_);
-        document_.LeaveElement();
-        if (read) add(std::move(entry));
-      }
-    });
+  // Reads every following child of the entry's name into a new object from
+  // make() and hands it to add(); the caller has emptied the list. An entry
+  // whose reader fails is dropped.
+  template <class Range, class Make, class Add>
+  void Entries(const char* entry_name, const Range& /*entries*/, Make&& make, Add&& add) const {
+    while (document_.FindChildElement(entry_name)) {
+      document_.EnterElement();
+      auto entry = make();
+      const bool read = entry->ReadXML(document_);
+      document_.LeaveElement();
+      if (read) add(std::move(entry));
+    }
+  }
+  template <class Range, class Make, class Add>
+  void Records(const char* entry_name, const Range& entries, Make&& make, Add&& add) const {
+    this->Entries(entry_name, entries, make, add);
   }
 
-  template <class Entries, class Make, class Add>
-  void ListOfRecords(const char* container, const char* entry_name, const Entries& entries, Make&& make,
+  // The entries of a container element, when it is present.
+  template <class Range, class Make, class Add>
+  void List(const char* container, const char* entry_name, const Range& entries, Make&& make, Add&& add) const {
+    Element(container, [&] { this->Entries(entry_name, entries, make, add); });
+  }
+  template <class Range, class Make, class Add>
+  void ListOfRecords(const char* container, const char* entry_name, const Range& entries, Make&& make,
                      Add&& add) const {
     List(container, entry_name, entries, make, add);
   }
