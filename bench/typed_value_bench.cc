@@ -142,26 +142,29 @@ void FormatDoubleTexts(benchmark::State& state) {
   ReportAllocations(state, before);
 }
 
-void CopyRows(benchmark::State& state) {
+void CopyRows(benchmark::State& state, size_t count) {
   Published published;
-  std::vector<CTypedValue> row(static_cast<size_t>(state.range(0)));
+  std::vector<CTypedValue> row(count);
   for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<double>(i) / 3;
   std::vector<CTypedValue> copy(row.size());
   for (auto _ : state) {
     std::copy(row.begin(), row.end(), copy.begin());
     benchmark::DoNotOptimize(copy.data());
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
 
-BENCHMARK(SetAndReadDoubles)->Name("SetAndReadDoubles/vexo");
-BENCHMARK(SetAndReadDoublesEagerText)->Name("SetAndReadDoubles/reference");
-BENCHMARK(SetAndReadDates)->Name("SetAndReadDates/vexo");
-BENCHMARK(SetAndReadDatesEagerText)->Name("SetAndReadDates/reference");
-BENCHMARK(FormatDoubleTexts)->Name("FormatDoubleTexts/vexo");
-BENCHMARK(SetAndReadDoublesEagerText)->Name("FormatDoubleTexts/reference");
-BENCHMARK(CopyRows)->Name("CopyRows/small")->Arg(10'000);
-BENCHMARK(CopyRows)->Name("CopyRows/large")->Arg(100'000);
+void CopyRowsSmall(benchmark::State& state) { CopyRows(state, 10'000); }
+void CopyRowsLarge(benchmark::State& state) { CopyRows(state, 100'000); }
+
+BENCHMARK(SetAndReadDoubles)->Name("SetAndReadDoubles/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK(SetAndReadDoublesEagerText)->Name("SetAndReadDoubles/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(SetAndReadDates)->Name("SetAndReadDates/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK(SetAndReadDatesEagerText)->Name("SetAndReadDates/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatDoubleTexts)->Name("FormatDoubleTexts/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK(SetAndReadDoublesEagerText)->Name("FormatDoubleTexts/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyRowsSmall)->Name("CopyRows/small")->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyRowsLarge)->Name("CopyRows/large")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexo
