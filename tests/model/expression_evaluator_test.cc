@@ -424,3 +424,47 @@ TEST(ExpressionBuilderTest, WritesOperatorsInBothLists) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(ExpressionErrorTest, CallersTurnCodesIntoResultsOrMessages) {
+  struct Row {
+    int32_t code;
+    bool succeeded;
+    const char* text;
+    const char* description;
+    const char* result;
+  };
+  const Row rows[] = {
+      {101, true, "", "", "0"},
+      {102, true, "", "", "1"},
+      {103, true, "", "", ""},
+      {104, true, "", "", "0"},
+      {105, false, "Unerlaubte Operation: Teilung durch 0 aufgetreten.", "", ""},
+      {106, false, "Fataler Fehler: Fehlerhafte XML Datei.", "", ""},
+      {107, false, "Fataler Fehler: Variable nicht definiert, zuordenbar.", "", ""},
+      {108, false, "Fataler Fehler: Argumente im Skriptmodul falsch übergeben.", "why", ""},
+      {109, false, "Fataler Fehler: Fehler bei Ausführung einer Skriptfunktion aufgetreten.", "why", ""},
+      {110, false, "ERR_EXPR_SCRIPTING_CANNOTFIND_FUNCTION", "why", ""},
+      {111, false, "ERR_EXPR_SCRIPTING_CANNOTFIND_MODULE", "why", ""},
+      {114, false, "Fataler Fehler: Fehler bei Ausführung einer Skriptfunktion aufgetreten.", "why", ""},
+      {115, false, "", "", ""},
+      {7, false, "Unerwarteter Fehler.", "Expression: a > 1\nSymbols: IDENTIFIER;DECIMAL;>\nValues: a;1;>", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    CTypedValue result;
+    const CExpressionErrorReport report =
+        InterpretExpressionError(row.code, "why", "a > 1", "IDENTIFIER;DECIMAL;>", "a;1;>", result);
+    EXPECT_EQ(report.succeeded, row.succeeded);
+    EXPECT_EQ(report.has_message, *row.text != '\0');
+    EXPECT_EQ(report.keyword, report.has_message ? "Auswertung" : "");
+    EXPECT_EQ(report.text, row.text);
+    EXPECT_EQ(report.description, row.description);
+    EXPECT_EQ(result.GetText(), row.result);
+  }
+}
+
+}  // namespace
+}  // namespace vexo
