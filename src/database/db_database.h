@@ -12,6 +12,7 @@ namespace vexo {
 
 class CDBCursor;
 class CDBServer;
+class CDBStone;
 class CERNode;
 
 // One database opened on a server. It owns its cursors; deleting it deletes
@@ -38,7 +39,9 @@ class CDBDatabase {
   virtual bool CloseCursor(CDBCursor* cursor);
   virtual bool ExecuteSQL(const CStringEx& statement) = 0;
   virtual bool InsertRecord(const CStringEx& table, const CDBFieldValues& values) = 0;
-  virtual bool WriteRecord(const CStringEx& table, const CDBRecord& record) = 0;
+  // Inserts, updates or deletes one row as the stone's processing type says:
+  // fields with a value expression give the values, key fields the condition.
+  virtual bool WriteRecord(const CStringEx& table, const CDBStone* stone) = 0;
   [[nodiscard]] virtual int32_t GetErrorCode() { return GetError().GetCode(); }
   [[nodiscard]] virtual int32_t GetNativeErrorCode() { return GetError().GetNativeCode(); }
   virtual CDBError& GetError() = 0;

@@ -9,24 +9,8 @@
 
 namespace vexo {
 
-// What a written row does.
+// What WriteRecord does with a database stone's row.
 enum class DBProcessingType : int32_t { kInsert = 1, kUpdate = 2, kDelete = 3 };
-
-// One field of a row to write: its column, whether it is part of the key,
-// whether a value expression gave it a value, and that value.
-struct CDBRecordField {
-  CStringEx name;
-  bool is_key = false;
-  bool has_expression = false;
-  CTypedValue value;
-};
-
-// One row that WriteRecord inserts, updates or deletes, as a database stone
-// describes it: the processing type and the fields in stone order.
-struct CDBRecord {
-  int32_t processing_type = static_cast<int32_t>(DBProcessingType::kInsert);
-  std::vector<CDBRecordField> fields;
-};
 
 // Values of one row by field name, for InsertRecord and InsertRow.
 using CDBFieldValues = std::map<CStringEx, CTypedValue>;

@@ -7,13 +7,14 @@
 #include "database/db_cursor.h"
 #include "database/db_database.h"
 #include "database/er_model_builder.h"
-#include "database/er_model_text.h"
 #include "database/published_settings.h"
 #include "database/reading_cases.h"
 #include "database/sqlite/sqlite_cursor.h"
 #include "database/sqlite/sqlite_database.h"
 #include "database/sqlite/sqlite_server.h"
+#include "database/stone_builder.h"
 #include "platform/os/file_system.h"
+#include "repository/er_model_file.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -56,10 +57,6 @@ std::string PeopleModel() {
       .Text();
 }
 
-CDBRecordField Field(const char* name, CTypedValue value, bool key = false) {
-  return CDBRecordField{name, key, true, std::move(value)};
-}
-
 TEST(SqliteEngine, TablesMadeFromAnERModelShowTheirColumnsInTheSqliteTool) {
   test::TempFolder folder;
   const std::string path = folder / "made.db";
@@ -68,7 +65,7 @@ TEST(SqliteEngine, TablesMadeFromAnERModelShowTheirColumnsInTheSqliteTool) {
   CDBDatabase* database = server->CreateDatabase(path, PeopleModel(), existed);
   EXPECT_FALSE(existed);
   ASSERT_TRUE(database->Open());
-  CERModelText model("test");
+  CERModelFile model("test", false);
   model.SetXMLText(PeopleModel());
   bool created = false;
   ASSERT_TRUE(database->CreateTables({model.FindNode("People")}, false, created));
@@ -96,7 +93,7 @@ TEST(SqliteEngine, WrittenRowsArriveAsNumbersAndTextsAndReadBackEqualInBothModes
     test::TempFolder folder;
     const std::string path = folder / "people.db";
     OpenedFile file(path, PeopleModel());
-    CERModelText model("test");
+    CERModelFile model("test", false);
     model.SetXMLText(PeopleModel());
     ASSERT_TRUE(file.database->CreateTable("People", model.FindNode("People")));
 
@@ -105,34 +102,40 @@ TEST(SqliteEngine, WrittenRowsArriveAsNumbersAndTextsAndReadBackEqualInBothModes
     const CDateTime born(test::TicksOf(2006, 3, 3, 14, 5, 9));
     CTypedValue share("12,5", AdoType::kNumeric);  // a scaled column keeps its fraction
     share.SetDouble(12.5);
-    CDBRecord insert;
-    insert.fields = {Field("Id", CTypedValue(int32_t{1}), true),
-                     Field("Name", CTypedValue("O'Neil Müller")),
-                     Field("Salary", salary),
-                     Field("Born", CTypedValue(born)),
-                     Field("Code", CTypedValue("AB")),
-                     Field("Share", share)};
-    ASSERT_TRUE(file.database->WriteRecord("People", insert)) << file.database->GetError().GetText();
-    insert.fields[0].value = CTypedValue(int32_t{2});
-    insert.fields[1].value = CTypedValue("Zweiter");
-    ASSERT_TRUE(file.database->WriteRecord("People", insert));
+    const auto insert = [&](int32_t id, const char* name) {
+      return test::StoneBuilder(1)
+          .Field("Id", CTypedValue(id), true)
+          .Field("Name", CTypedValue(name))
+          .Field("Salary", salary)
+          .Field("Born", CTypedValue(born))
+          .Field("Code", CTypedValue("AB"))
+          .Field("Share", share);
+    };
+    ASSERT_TRUE(file.database->WriteRecord("People", insert(1, "O'Neil Müller").get()))
+        << file.database->GetError().GetText();
+    ASSERT_TRUE(file.database->WriteRecord("People", insert(2, "Zweiter").get()));
 
     EXPECT_EQ(Sqlite(path,
                      "select typeof(Id), typeof(Name), typeof(Salary), Salary, Born, Share from People "
                      "where Id = 1"),
               "integer|text|real|1234.5|03/03/2006 14:05:09|12.5\n");
 
-    CDBRecord update;
-    update.processing_type = static_cast<int32_t>(DBProcessingType::kUpdate);
     CTypedValue raised;
     raised = 2000.25;
-    update.fields = {Field("Id", CTypedValue(int32_t{1}), true), Field("Salary", raised),
-                     CDBRecordField{"Name", false, false, CTypedValue("not written")}};
-    ASSERT_TRUE(file.database->WriteRecord("People", update)) << file.database->GetError().GetText();
-    CDBRecord remove;
-    remove.processing_type = static_cast<int32_t>(DBProcessingType::kDelete);
-    remove.fields = {Field("Id", CTypedValue(int32_t{2}), true)};
-    ASSERT_TRUE(file.database->WriteRecord("People", remove));
+    const test::StoneBuilder update = test::StoneBuilder(2)
+                                          .Field("Id", CTypedValue(int32_t{1}), true)
+                                          .Field("Salary", raised)
+                                          .Field("Name", CTypedValue("not written"), false, false);
+    ASSERT_TRUE(file.database->WriteRecord("People", update.get())) << file.database->GetError().GetText();
+    const test::StoneBuilder remove = test::StoneBuilder(3).Field("Id", CTypedValue(int32_t{2}), true);
+    ASSERT_TRUE(file.database->WriteRecord("People", remove.get()));
+    const test::StoneBuilder other = test::StoneBuilder(4).Field("Id", CTypedValue(int32_t{2}));
+    EXPECT_FALSE(file.database->WriteRecord("People", other.get()));
+    EXPECT_EQ(file.database->GetErrorCode(), DB_ERR_CALL_NOT_IMPLEMENTED);
+    // An insert without any computed field has empty lists, which SQLite refuses.
+    const test::StoneBuilder empty = test::StoneBuilder(1).Field("Id", CTypedValue(int32_t{3}), true, false);
+    EXPECT_FALSE(file.database->WriteRecord("People", empty.get()));
+    EXPECT_EQ(file.database->GetErrorCode(), DB_ERR_DB_SPECIFIC);
     EXPECT_EQ(Sqlite(path, "select Id, Name, Salary from People"), "1|O'Neil Müller|2000.25\n");
 
     for (const char* statement : {"select * from People where Id = 1", "select * from People order by Id"}) {
@@ -171,7 +174,7 @@ TEST(SqliteEngine, ReadingCasesGiveTheSameValuesUnderBothRegions) {
   const std::string path = folder / "cases.db";
   {
     OpenedFile file(path, model);
-    CERModelText nodes("test");
+    CERModelFile nodes("test", false);
     nodes.SetXMLText(model);
     ASSERT_TRUE(file.database->CreateTable("Cases", nodes.FindNode("Cases")));
   }

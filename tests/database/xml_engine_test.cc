@@ -9,6 +9,7 @@
 #include "database/published_settings.h"
 #include "database/reading_cases.h"
 #include "database/sqlite/sqlite_database.h"
+#include "database/stone_builder.h"
 #include "database/xml/select_splitter.h"
 #include "database/xml/xml_database.h"
 #include "database/xml/xml_server.h"
@@ -110,9 +111,8 @@ TEST(XmlEngine, TablesLoadOnceAndWritesToTheMirrorSurviveOtherQueries) {
   XmlFolder xml(true);
   EXPECT_EQ(xml.Rows("select count(*) from \"Group\""), "1\n");
   EXPECT_EQ(xml.Rows("select count(*) from Variant"), "3\n");
-  CDBRecord insert;
-  insert.fields = {{"Color", false, true, CTypedValue("neu")}};
-  ASSERT_TRUE(xml.database->WriteRecord("Variant", insert));
+  const test::StoneBuilder insert = test::StoneBuilder(1).Field("Color", CTypedValue("neu"));
+  ASSERT_TRUE(xml.database->WriteRecord("Variant", insert.get()));
   xml.folder.Write("catalog.xml", "<Catalog/>");  // never read again
   EXPECT_EQ(xml.Rows("select count(*) from Variant"), "4\n");
   EXPECT_EQ(xml.Rows("select count(*) from \"Group\" g, Product p"), "3\n");
@@ -283,7 +283,7 @@ TEST(XmlEngine, ReadingCasesAndLongValuesArriveWhole) {
 }
 
 TEST(SelectSplitter, FindsEveryTableNamedAfterTheFirstFrom) {
-  CERModelText model("test");
+  CERModelFile model("test", false);
   model.SetXMLText(ERModelBuilder()
                        .Add({"Product", {}, "", "", {}, {}})
                        .Add({"ProductGroup", {}, "", "", {}, {}})

@@ -9,6 +9,7 @@
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
 #include "platform/os/native_path.h"
+#include "repository/db_stone.h"
 
 namespace vexo {
 
@@ -65,7 +66,7 @@ CStringEx SqliteColumnList(const CERNode& node) {
 }
 
 CDBDatabaseSQLite::CDBDatabaseSQLite(CDBServer* server, const CStringEx& name, const CStringEx& parameter)
-    : CDBDatabase(DBEngine::kSQLite, server, name, parameter), model_("CDBDatabaseSQLite") {
+    : CDBDatabase(DBEngine::kSQLite, server, name, parameter), model_("CDBDatabaseSQLite", false) {
   model_.SetXMLText(parameter);
 }
 
@@ -207,44 +208,58 @@ bool CDBDatabaseSQLite::RollbackToSavepoint(const CStringEx& name) {
   return Exec("ROLLBACK TO " + QuoteSqlName(name)) && ReleaseSavepoint(name);
 }
 
-bool CDBDatabaseSQLite::WriteRecord(const CStringEx& table, const CDBRecord& record) {
-  if (record.fields.empty()) return true;
+bool CDBDatabaseSQLite::WriteRecord(const CStringEx& table, const CDBStone* stone) {
+  if (stone == nullptr) {
+    SetError(DB_ERR_INVALID_OBJECT);
+    return false;
+  }
+  if (stone->GetFieldCount() == 0) return true;
   const CStringEx quoted_table = QuoteSqlName(table);
+  // The values stay alive until the statement ran.
+  std::vector<CTypedValue> held;
+  held.reserve(stone->GetFieldCount() * 2);
   std::vector<const CTypedValue*> values;
-  switch (static_cast<DBProcessingType>(record.processing_type)) {
+  const auto bind = [&](const CDBStoneField& field) {
+    held.push_back(field.GetValue());
+    values.push_back(&held.back());
+  };
+  switch (static_cast<DBProcessingType>(stone->GetProcessingType())) {
     case DBProcessingType::kInsert: {
       CStringEx columns;
       CStringEx marks;
-      for (const CDBRecordField& field : record.fields) {
-        if (!field.has_expression) continue;
+      for (size_t i = 0; i < stone->GetFieldCount(); ++i) {
+        const CDBStoneField* field = stone->GetField(i);
+        if (field == nullptr || !field->HasExpression()) continue;
         if (!values.empty()) {
           columns += ", ";
           marks += ", ";
         }
-        columns += QuoteSqlName(field.name);
+        columns += QuoteSqlName(field->GetFieldName());
         marks += "?";
-        values.push_back(&field.value);
+        bind(*field);
       }
       return RunBound("INSERT INTO " + quoted_table + "(" + columns + ") VALUES(" + marks + ")", values);
     }
     case DBProcessingType::kUpdate:
     case DBProcessingType::kDelete: {
-      const bool update = record.processing_type == static_cast<int32_t>(DBProcessingType::kUpdate);
+      const bool update = stone->GetProcessingType() == static_cast<int32_t>(DBProcessingType::kUpdate);
       CStringEx assignments;
       if (update) {
-        for (const CDBRecordField& field : record.fields) {
-          if (field.is_key || !field.has_expression) continue;
+        for (size_t i = 0; i < stone->GetFieldCount(); ++i) {
+          const CDBStoneField* field = stone->GetField(i);
+          if (field == nullptr || field->FieldIsKey || !field->HasExpression()) continue;
           if (!values.empty()) assignments += " , ";
-          assignments += QuoteSqlName(field.name) + " = ?";
-          values.push_back(&field.value);
+          assignments += QuoteSqlName(field->GetFieldName()) + " = ?";
+          bind(*field);
         }
       }
       CStringEx condition;
-      for (const CDBRecordField& field : record.fields) {
-        if (!field.is_key) continue;
+      for (size_t i = 0; i < stone->GetFieldCount(); ++i) {
+        const CDBStoneField* field = stone->GetField(i);
+        if (field == nullptr || !field->FieldIsKey) continue;
         if (!condition.empty()) condition += " and ";
-        condition += QuoteSqlName(field.name) + " = ?";
-        values.push_back(&field.value);
+        condition += QuoteSqlName(field->GetFieldName()) + " = ?";
+        bind(*field);
       }
       if (update) return RunBound("update " + quoted_table + " set " + assignments + " where " + condition, values);
       return RunBound("delete from " + quoted_table + " where " + condition, values);

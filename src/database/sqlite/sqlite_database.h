@@ -1,12 +1,14 @@
 #pragma once
 
 #include "database/db_database.h"
-#include "database/er_model_text.h"
+#include "repository/er_model_file.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vexo {
+
+class CDBStone;
 
 class CDBCursorSQLite;
 
@@ -25,7 +27,7 @@ class CDBDatabaseSQLite : public CDBDatabase {
   CDBCursor* CreateCursor() override;
   bool ExecuteSQL(const CStringEx& statement) override;
   bool InsertRecord(const CStringEx& table, const CDBFieldValues& values) override;
-  bool WriteRecord(const CStringEx& table, const CDBRecord& record) override;
+  bool WriteRecord(const CStringEx& table, const CDBStone* stone) override;
   CDBError& GetError() override { return error_; }
   void SetNativeError(int32_t native_code) override;
   bool BeginTransaction() override;
@@ -42,7 +44,7 @@ class CDBDatabaseSQLite : public CDBDatabase {
   bool CreateTreeTable(CERNode* node);
 
   [[nodiscard]] sqlite3* GetHandle() const { return handle_; }
-  [[nodiscard]] CERModelText& GetModel() { return model_; }
+  [[nodiscard]] CERModelFile& GetModel() { return model_; }
   // Records a failing call: DB_ERR_DB_SPECIFIC, its result and the
   // connection's message.
   void EngineError(int result);
@@ -52,7 +54,7 @@ class CDBDatabaseSQLite : public CDBDatabase {
   bool RunBound(const CStringEx& statement, const std::vector<const CTypedValue*>& values);
 
   sqlite3* handle_ = nullptr;
-  CERModelText model_;
+  CERModelFile model_;
   CDBError error_{DBEngine::kSQLite};
 };
 

@@ -1,7 +1,7 @@
 #include "database/xml/select_splitter.h"
 
-#include "database/er_model_text.h"
 #include "database/sql_text.h"
+#include "repository/er_model_file.h"
 
 namespace vexo {
 
@@ -76,7 +76,7 @@ bool CSelectSplitter::SplitSelectStatement(const CStringEx& statement) {
   table_part_ = parts.tables;
   condition_ = parts.condition;
   const size_t after_from = parts.from_at + 4;
-  for (int32_t i = 0;; ++i) {
+  for (size_t i = 0;; ++i) {
     const CERNode* node = model_->GetNode(i);
     if (node == nullptr) break;
     const CStringEx name = node->GetName();

@@ -8,7 +8,7 @@
 
 namespace vexo {
 
-class CERModelText;
+class CERModelFile;
 
 // Cuts a query into its column, table and condition parts and finds the
 // tables of an ER model that it names.
@@ -16,7 +16,7 @@ class CSelectSplitter {
  public:
   CSelectSplitter() = default;
 
-  void SetModel(CERModelText* model) { model_ = model; }
+  void SetModel(CERModelFile* model) { model_ = model; }
   // True when at least one table was found. A table counts when its name
   // stands as a whole word anywhere after the first "from" (joins and
   // subqueries of the condition included); without any, a table part
@@ -45,7 +45,7 @@ class CSelectSplitter {
   void Fail(int32_t native_code, const char* format, const CStringEx& statement);
 
   CDBError error_{DBEngine::kXML};
-  CERModelText* model_ = nullptr;
+  CERModelFile* model_ = nullptr;
   CStringEx statement_;
   CStringEx columns_;
   CStringEx table_part_;

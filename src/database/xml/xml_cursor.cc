@@ -1,12 +1,12 @@
 #include "database/xml/xml_cursor.h"
 
-#include "database/er_model_text.h"
 #include "database/sqlite/sqlite_cursor.h"
 #include "database/sqlite/sqlite_database.h"
 #include "database/xml/xml_database.h"
 #include "database/xml/xml_table_loader.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
+#include "repository/er_model_file.h"
 
 namespace vexo {
 
@@ -144,7 +144,7 @@ bool CDBCursorXML::GetFieldNames(std::vector<CStringEx>& names) {
 
 bool CDBCursorXML::LoadTables() {
   auto* database = static_cast<CDBDatabaseXML*>(GetDatabase());
-  CERModelText& model = database->GetModel();
+  CERModelFile& model = database->GetModel();
   CXmlTableLoader loader(&model);
   const auto loader_failed = [&] { return Fail(loader.GetErrorCode(), loader.GetErrorText()); };
   const std::vector<CStringEx>& names = splitter_.GetTableNames();

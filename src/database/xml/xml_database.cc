@@ -19,7 +19,7 @@ bool IsFolder(const CStringEx& path) {
 }
 
 CDBDatabaseXML::CDBDatabaseXML(CDBServerXML* server, const CStringEx& folder, const CStringEx& model)
-    : CDBDatabase(DBEngine::kXML, server, folder, model), xml_server_(server), model_("DB") {}
+    : CDBDatabase(DBEngine::kXML, server, folder, model), xml_server_(server), model_("DB", false) {}
 
 CDBDatabaseXML::~CDBDatabaseXML() {
   DeleteCursors();
@@ -75,7 +75,7 @@ bool CDBDatabaseXML::Open() {
     DropMirror();
     return false;
   }
-  for (int32_t i = 0;; ++i) {
+  for (size_t i = 0;; ++i) {
     CERNode* node = model_.GetNode(i);
     if (node == nullptr) break;
     if (!mirror_->CreateTreeTable(node)) {
@@ -119,8 +119,8 @@ bool CDBDatabaseXML::InsertRecord(const CStringEx& table, const CDBFieldValues& 
   return !NoMirror() && mirror_->InsertRecord(table, values);
 }
 
-bool CDBDatabaseXML::WriteRecord(const CStringEx& table, const CDBRecord& record) {
-  return !NoMirror() && mirror_->WriteRecord(table, record);
+bool CDBDatabaseXML::WriteRecord(const CStringEx& table, const CDBStone* stone) {
+  return !NoMirror() && mirror_->WriteRecord(table, stone);
 }
 
 CStringEx CDBDatabaseXML::QuoteName(const CStringEx& name) const {

@@ -4,9 +4,11 @@
 #include <unordered_set>
 
 #include "database/db_database.h"
-#include "database/er_model_text.h"
+#include "repository/er_model_file.h"
 
 namespace vexo {
+
+class CDBStone;
 
 class CDBDatabaseSQLite;
 class CDBServerXML;
@@ -27,7 +29,7 @@ class CDBDatabaseXML : public CDBDatabase {
   CDBCursor* CreateCursor() override;
   bool ExecuteSQL(const CStringEx& statement) override;
   bool InsertRecord(const CStringEx& table, const CDBFieldValues& values) override;
-  bool WriteRecord(const CStringEx& table, const CDBRecord& record) override;
+  bool WriteRecord(const CStringEx& table, const CDBStone* stone) override;
   CDBError& GetError() override { return error_; }
   void SetNativeError(int32_t native_code) override;
   [[nodiscard]] CStringEx QuoteName(const CStringEx& name) const override;
@@ -37,7 +39,7 @@ class CDBDatabaseXML : public CDBDatabase {
   bool RollbackTransaction() override;
 
   [[nodiscard]] CDBDatabaseSQLite* GetMirror() const { return mirror_; }
-  [[nodiscard]] CERModelText& GetModel() { return model_; }
+  [[nodiscard]] CERModelFile& GetModel() { return model_; }
   [[nodiscard]] bool IsTableLoaded(const CStringEx& table) const { return loaded_.count(table) != 0; }
   void AddLoadedTable(const CStringEx& table) { loaded_.insert(table); }
 
@@ -50,7 +52,7 @@ class CDBDatabaseXML : public CDBDatabase {
 
   CDBServerXML* xml_server_;
   CDBError error_{DBEngine::kXML};
-  CERModelText model_;
+  CERModelFile model_;
   CDBDatabaseSQLite* mirror_ = nullptr;  // owned; linked into the inner server's list
   std::unordered_set<std::string> loaded_;
 };

@@ -3,7 +3,6 @@
 #include <exception>
 #include <unordered_set>
 
-#include "database/er_model_text.h"
 #include "database/sqlite/sqlite_cursor.h"
 #include "database/sqlite/sqlite_database.h"
 #include "database/xml/xml_database.h"
@@ -11,6 +10,7 @@
 #include "model/er/er_node.h"
 #include "model/er/er_relation.h"
 #include "platform/os/file_system.h"
+#include "repository/er_model_file.h"
 
 namespace vexo {
 
@@ -75,7 +75,7 @@ int32_t GetElementPosition(const CStringEx& path) {
   return static_cast<int32_t>(std::atoi(path.c_str() + open + 1));
 }
 
-CXmlTableNode::CXmlTableNode(CERModelText* model, CERNode* node, CXmlTableNode* parent)
+CXmlTableNode::CXmlTableNode(CERModelFile* model, CERNode* node, CXmlTableNode* parent)
     : model_(model), node_(node), parent_(parent) {}
 
 CXmlTableNode::~CXmlTableNode() {

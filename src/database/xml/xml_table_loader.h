@@ -13,7 +13,7 @@ namespace vexo {
 class CDBCursorSQLite;
 class CDBDatabaseSQLite;
 class CDBDatabaseXML;
-class CERModelText;
+class CERModelFile;
 class CERNode;
 
 // The loader's error codes; they become the native code of the cursor.
@@ -40,7 +40,7 @@ bool SplitElementPath(const CStringEx& path, CStringEx& parent, CStringEx& last)
 // children and loads its rows from the tree's XML file into the mirror.
 class CXmlTableNode {
  public:
-  CXmlTableNode(CERModelText* model, CERNode* node, CXmlTableNode* parent);
+  CXmlTableNode(CERModelFile* model, CERNode* node, CXmlTableNode* parent);
   ~CXmlTableNode();
   CXmlTableNode(const CXmlTableNode&) = delete;
   CXmlTableNode& operator=(const CXmlTableNode&) = delete;
@@ -76,7 +76,7 @@ class CXmlTableNode {
   bool LoadRows(const CStringEx& last_name, const CStringEx& base);
   [[nodiscard]] CStringEx ReadFieldValue(const CStringEx& field_name);
 
-  CERModelText* model_;
+  CERModelFile* model_;
   CERNode* node_;
   CXmlTableNode* parent_;
   std::vector<std::unique_ptr<CXmlTableNode>> children_;
@@ -97,7 +97,7 @@ class CXmlTableNode {
 // yet, each tree in one transaction. Made for one cursor Open.
 class CXmlTableLoader {
  public:
-  explicit CXmlTableLoader(CERModelText* model) : model_(model) {}
+  explicit CXmlTableLoader(CERModelFile* model) : model_(model) {}
 
   bool SetTable(const CStringEx& name);
   bool SetTables(const std::vector<CStringEx>& names);
@@ -116,7 +116,7 @@ class CXmlTableLoader {
   bool FailFrom(const CXmlTableNode& node);
   bool LoadTree(CXmlTableNode& root);
 
-  CERModelText* model_;
+  CERModelFile* model_;
   std::vector<std::unique_ptr<CXmlTableNode>> roots_;
   CDBDatabaseXML* database_ = nullptr;
   CDBDatabaseSQLite* mirror_ = nullptr;
