@@ -151,22 +151,24 @@ bool CDBCursorSQLite::ReadTable(const std::string& statement) {
   int64_t rows = 0;
   while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
     for (int c = 0; c < columns; ++c) {
+      // One value handle per cell: the value functions take no lock.
+      sqlite3_value* column = sqlite3_column_value(prepared, c);
       Cell cell{};
-      switch (sqlite3_column_type(prepared, c)) {
+      switch (sqlite3_value_type(column)) {
         case SQLITE_INTEGER:
           cell.kind = CEngineValue::Kind::kInteger;
-          cell.integer = sqlite3_column_int64(prepared, c);
+          cell.integer = sqlite3_value_int64(column);
           break;
         case SQLITE_FLOAT:
           cell.kind = CEngineValue::Kind::kReal;
-          cell.real = sqlite3_column_double(prepared, c);
+          cell.real = sqlite3_value_double(column);
           break;
         case SQLITE_NULL:
           cell.kind = CEngineValue::Kind::kNull;
           break;
         default: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, c));
-          const int length = sqlite3_column_bytes(prepared, c);
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(column));
+          const int length = sqlite3_value_bytes(column);
           cell.kind = CEngineValue::Kind::kText;
           cell.offset = arena.size();
           cell.length = static_cast<uint32_t>(length);
