@@ -5,6 +5,8 @@
 #include "database/db_cursor.h"
 #include "database/db_database.h"
 #include "database/db_error.h"
+#include "database/published_settings.h"
+#include "database/reading_cases.h"
 #include "database/sql_text.h"
 #include "database/sqlite/sqlite_server.h"
 
@@ -105,6 +107,18 @@ TEST(DBServer, ServersDatabasesAndCursorsDeleteInAnyOrder) {
     }
     server.reset();
   }
+}
+
+TEST(SqlText, LiteralsDoNotDependOnRegionalSettings) {
+  test::PublishedSettings german(test::PublishedSettings::Region::kGerman);
+  CTypedValue value;
+  value = 1234.5;
+  EXPECT_EQ(MakeSqlLiteral(value), "1234.5");
+  value = int32_t{-7};
+  EXPECT_EQ(MakeSqlLiteral(value), "-7");
+  EXPECT_EQ(MakeSqlLiteral(CTypedValue("O'Neil")), "'O''Neil'");
+  EXPECT_EQ(MakeSqlLiteral(CTypedValue(CDateTime(test::TicksOf(2006, 3, 3, 14, 5, 9)))), "'03/03/2006 14:05:09'");
+  EXPECT_EQ(MakeSqlLiteral(CTypedValue()), "NULL");
 }
 
 TEST(SqlText, QuotesNamesAndFindsWholeWordsOutsideQuotes) {

@@ -353,6 +353,26 @@ TEST(SqliteEngine, StatementModeCountsOnceAndFailsOnStepErrors) {
   EXPECT_EQ(file.database->GetErrorCode(), DB_ERR_CALL_NOT_IMPLEMENTED);
 }
 
+TEST(SqliteEngine, WritesInATransactionRollBackTogether) {
+  test::TempFolder folder;
+  const std::string path = folder / "batch.db";
+  Sqlite(path, "create table t(a NUMERIC);");
+  OpenedFile file(path);
+  ASSERT_TRUE(file.database->BeginTransaction());
+  for (int32_t i = 0; i < 3; ++i) {
+    const test::StoneBuilder row = test::StoneBuilder(1).Field("a", CTypedValue(i));
+    ASSERT_TRUE(file.database->WriteRecord("t", row.get()));
+  }
+  ASSERT_TRUE(file.database->RollbackTransaction());
+  EXPECT_EQ(Sqlite(path, "select count(*) from t"), "0\n");
+  ASSERT_TRUE(file.database->BeginTransaction());
+  const test::StoneBuilder row = test::StoneBuilder(1).Field("a", CTypedValue(int32_t{5}));
+  ASSERT_TRUE(file.database->WriteRecord("t", row.get()));
+  ASSERT_TRUE(file.database->CommitTransaction());
+  EXPECT_EQ(Sqlite(path, "select a from t"), "5\n");
+  EXPECT_EQ(file.database->QuoteName("t"), "\"t\"");
+}
+
 TEST(SqliteEngine, ACursorMadeBeforeOpenTakesTheConnectionOrFailsWithItsCode) {
   test::TempFolder folder;
   std::unique_ptr<CDBServer> server(CreateDBServerSQLite());

@@ -385,31 +385,47 @@ bool CXmlTableLoader::SetMirror(CDBDatabaseSQLite* mirror) {
 }
 
 void CXmlTableLoader::SetFolder(const CStringEx& folder) {
+  folder_ = folder;
   for (const auto& root : roots_) root->SetFolder(folder);
 }
 
-bool CXmlTableLoader::LoadNeeded() {
+bool CXmlTableLoader::ClearAll() {
+  pending_.clear();
   for (const auto& root : roots_) {
-    if (root->NeedsLoad() && !LoadTree(*root)) return false;
+    if (!root->NeedsLoad()) continue;
+    if (!root->SetMirror(mirror_)) return FailFrom(*root);
+    root->SetFolder(folder_);
+    if (!root->ClearTables()) return FailFrom(*root);
+    pending_.push_back(root.get());
   }
   return true;
 }
 
-bool CXmlTableLoader::LoadTree(CXmlTableNode& root) {
-  if (!root.SetMirror(mirror_)) return FailFrom(root);
-  const auto mirror_failed = [this] {
-    error_code_ = mirror_->GetNativeErrorCode();
-    error_text_ = mirror_->GetError().GetText();
-    return false;
-  };
-  if (!mirror_->Savepoint(kLoadSavepoint)) return mirror_failed();
-  if (!root.ClearTables() || !root.LoadXmlTable()) {
-    FailFrom(root);
+bool CXmlTableLoader::LoadAll() {
+  for (CXmlTableNode* root : pending_) {
+    if (!root->LoadXmlTable()) return FailFrom(*root);
+  }
+  return true;
+}
+
+void CXmlTableLoader::MarkLoaded() {
+  for (CXmlTableNode* root : pending_) root->MarkLoaded();
+}
+
+bool CXmlTableLoader::MirrorFailed() {
+  error_code_ = mirror_ != nullptr ? mirror_->GetNativeErrorCode() : 0;
+  error_text_ = mirror_ != nullptr ? mirror_->GetError().GetText() : CStringEx();
+  return false;
+}
+
+bool CXmlTableLoader::LoadNeeded() {
+  if (mirror_ == nullptr || !mirror_->Savepoint(kLoadSavepoint)) return MirrorFailed();
+  if (!ClearAll() || !LoadAll()) {
     mirror_->RollbackToSavepoint(kLoadSavepoint);
     return false;
   }
-  if (!mirror_->ReleaseSavepoint(kLoadSavepoint)) return mirror_failed();
-  root.MarkLoaded();
+  if (!mirror_->ReleaseSavepoint(kLoadSavepoint)) return MirrorFailed();
+  MarkLoaded();
   return true;
 }
 

@@ -105,8 +105,15 @@ class CXmlTableLoader {
   [[nodiscard]] bool NeedsLoad() const;
   bool SetMirror(CDBDatabaseSQLite* mirror);
   void SetFolder(const CStringEx& folder);
-  // Clears and loads the trees that need it, each in one transaction, and
-  // marks their tables as loaded.
+  // Gives the trees that need loading a fresh cursor on the mirror and the
+  // folder, and empties their tables; trees loaded before keep their rows.
+  bool ClearAll();
+  // Loads the trees that ClearAll emptied.
+  bool LoadAll();
+  // Lists the tables of the loaded trees as loaded.
+  void MarkLoaded();
+  // ClearAll, LoadAll and MarkLoaded in one savepoint of the mirror, which a
+  // failure rolls back.
   bool LoadNeeded();
 
   [[nodiscard]] int32_t GetErrorCode() const { return error_code_; }
@@ -114,12 +121,14 @@ class CXmlTableLoader {
 
  private:
   bool FailFrom(const CXmlTableNode& node);
-  bool LoadTree(CXmlTableNode& root);
+  bool MirrorFailed();
 
   CERModelFile* model_;
   std::vector<std::unique_ptr<CXmlTableNode>> roots_;
   CDBDatabaseXML* database_ = nullptr;
   CDBDatabaseSQLite* mirror_ = nullptr;
+  CStringEx folder_;
+  std::vector<CXmlTableNode*> pending_;  // the roots that ClearAll emptied
   int32_t error_code_ = 0;
   CStringEx error_text_;
 };
