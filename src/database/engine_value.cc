@@ -128,7 +128,12 @@ void SetFromEngineValue(CTypedValue& out, const CEngineValue& value, AdoType col
       }
       return;
     case CEngineValue::Kind::kInteger:
-      SetInteger(out, value.integer, column_type);
+      // A floating-point column stays one, also for a whole number.
+      if (category == ValueCategory::kFloat) {
+        out.SetDouble(static_cast<double>(value.integer));
+      } else {
+        SetInteger(out, value.integer, column_type);
+      }
       return;
     case CEngineValue::Kind::kReal:
       SetReal(out, value.real, column_type);
