@@ -282,6 +282,39 @@ TEST(XmlEngine, ReadingCasesAndLongValuesArriveWhole) {
   }
 }
 
+// Every order of deletion leaves nothing behind (the sanitizers judge), also
+// with a database opened twice, which replaces its mirror.
+TEST(XmlEngine, ServersDatabasesAndCursorsDeleteInAnyOrder) {
+  for (int order = 0; order < 4; ++order) {
+    XmlFolder xml(order % 2 == 0);
+    CDBCursor* first = xml.database->CreateCursor();
+    CDBCursor* second = xml.database->CreateCursor();
+    ASSERT_TRUE(first->SetStatement("select * from Variant"));
+    ASSERT_TRUE(first->Open());
+    ASSERT_TRUE(second->SetStatement("select * from Product"));
+    ASSERT_TRUE(second->Open());
+    switch (order) {
+      case 0:
+        break;
+      case 1:
+        delete first;
+        EXPECT_EQ(xml.database->GetCursorList().size(), 1U);
+        break;
+      case 2:
+        ASSERT_TRUE(xml.database->Open());
+        EXPECT_FALSE(first->Open());  // its mirror is gone
+        EXPECT_EQ(first->GetNativeErrorCode(), 18);
+        delete second;
+        break;
+      case 3:
+        delete xml.database;
+        EXPECT_TRUE(xml.server->GetDatabaseList().empty());
+        break;
+    }
+    xml.server.reset();
+  }
+}
+
 TEST(SelectSplitter, FindsEveryTableNamedAfterTheFirstFrom) {
   CERModelFile model("test", false);
   model.SetXMLText(ERModelBuilder()
