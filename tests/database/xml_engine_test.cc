@@ -104,6 +104,12 @@ TEST(XmlEngine, ParentAndChildRowsAgreeWithXmllintInMemoryAndInAMirrorFile) {
     // Numbers the file holds as "12.5" and "12,5" both read as 12.5 here.
     EXPECT_EQ(xml.Rows("select Price from Product where NodeID_Parent <> 2"), "12,500000\n12,500000\n");
     EXPECT_EQ(xml.Rows("select * from \"Group\""), "G1\n");
+    if (in_memory) continue;
+    // The mirror file holds the rows and the indexes of the NodeID columns.
+    const test::ToolResult mirror = test::RunTool(
+        "sqlite3", {xml.folder / "mirror.db",
+                    "select name from sqlite_master where type = 'index' order by name; select count(*) from Variant"});
+    EXPECT_EQ(mirror.output, "Product_NodeID_Parent\nVariant_NodeID_Child\n3\n");
   }
 }
 

@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "database/sql_text.h"
 #include "database/sqlite/sqlite_cursor.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
+#include "model/er/er_relation.h"
 #include "platform/os/native_path.h"
 #include "repository/db_stone.h"
 
@@ -275,8 +278,19 @@ bool CDBDatabaseSQLite::CreateTreeTable(CERNode* node) {
   if (node->GetHierarchyToChildCount() > 0) AddNodeIdField(*node, kNodeIdParent);
   const CStringEx table = QuoteSqlName(node->GetName());
   if (!Exec("CREATE TABLE " + table + "(" + SqliteColumnList(*node) + ")")) return false;
-  // The engine asks for the children of each parent row by these columns.
-  for (const char* column : {kNodeIdChild, kNodeIdParent}) {
+  // The engine asks for the children of each parent row by the NodeID
+  // columns and by the child columns of the relations to the parent.
+  std::vector<CStringEx> columns{kNodeIdChild, kNodeIdParent};
+  const auto add_child_fields = [&columns](const CERRelation* relation) {
+    CStringEx parent_field;
+    CStringEx child_field;
+    for (int32_t i = 0; relation != nullptr && relation->GetFieldPair(i, parent_field, child_field); ++i) {
+      if (std::find(columns.begin(), columns.end(), child_field) == columns.end()) columns.push_back(child_field);
+    }
+  };
+  for (int32_t i = 0; i < node->GetRelationCount(); ++i) add_child_fields(node->GetRelation(i));
+  for (int32_t i = 0; i < node->GetHierarchyCount(); ++i) add_child_fields(node->GetHierarchy(i));
+  for (const CStringEx& column : columns) {
     if (node->FindField(column) == nullptr) continue;
     const CStringEx index = QuoteSqlName(node->GetName() + "_" + column);
     if (!Exec("CREATE INDEX " + index + " ON " + table + "(" + QuoteSqlName(column) + ")")) return false;
