@@ -1,0 +1,57 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace vexo::imdb {
+
+// The database's named lock: it serialises every call that touches tables
+// across the threads of this process and across processes. It is recursive,
+// waited for without a time-out, and freed by the system when its holder
+// dies. The object is open to its owner and group only and is not inherited
+// by programs that the process starts.
+class CImdbNamedLock {
+ public:
+  CImdbNamedLock() = default;
+  ~CImdbNamedLock();
+  CImdbNamedLock(const CImdbNamedLock&) = delete;
+  CImdbNamedLock& operator=(const CImdbNamedLock&) = delete;
+
+  // Creates or opens the lock of a full database name; false when it cannot.
+  bool Open(const std::string& fullName);
+  void Close();
+  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  [[nodiscard]] const std::string& FullName() const { return fullName_; }
+
+  void Lock();
+  void Unlock();
+  // Removes the lock's name; the caller holds the lock and is the last user.
+  void RemoveName();
+
+  // Called each time this process takes the lock afresh, so that the
+  // stores can forget what other processes may have changed meanwhile.
+  void (*onAcquire)() = nullptr;
+
+ private:
+  bool Reopen();
+
+  std::recursive_mutex threads_;
+  int depth_ = 0;
+  int fd_ = -1;
+  std::string fullName_;
+  std::string objectName_;
+};
+
+// Holds a lock for a scope.
+class CImdbLockGuard {
+ public:
+  explicit CImdbLockGuard(CImdbNamedLock& lock) : lock_(lock) { lock_.Lock(); }
+  ~CImdbLockGuard() { lock_.Unlock(); }
+  CImdbLockGuard(const CImdbLockGuard&) = delete;
+  CImdbLockGuard& operator=(const CImdbLockGuard&) = delete;
+
+ private:
+  CImdbNamedLock& lock_;
+};
+
+}  // namespace vexo::imdb
