@@ -12,8 +12,9 @@ TEST(ImdbErrorText, KnownUnknownAndSharedBuffer) {
   EXPECT_STREQ(ImdbErrorText(0), "No error");
   EXPECT_STREQ(ImdbErrorText(2), "Unknown Error code");
   EXPECT_STREQ(ImdbErrorText(30), "Error: Column data to large for index (max = 255) ");
-  EXPECT_STREQ(ImdbErrorText(206),
-               "Syntax Error: Expected closing parenthesis on document name (use ' to enclose the name instead of \" !)");
+  EXPECT_STREQ(
+      ImdbErrorText(206),
+      "Syntax Error: Expected closing parenthesis on document name (use ' to enclose the name instead of \" !)");
   CImdb facade;
   const char* first = facade.GetErrorText(812);
   const std::string saved = first;

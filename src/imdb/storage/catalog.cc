@@ -420,8 +420,8 @@ void CImdbInstance::ClearLeftovers() {
   }
   if (CImdbTable* columns = shared.FindTableRecord(kColumnInfo)) columns->readers = columns->writeOwner = 0;
   // Private tables died with their processes.
-  for (const auto& [catalog, bit] : {std::pair{kTableInfo, uint32_t{kTsharedBit}}, std::pair{kColumnInfo,
-                                                                                           uint32_t{kCsharedBit}}}) {
+  for (const auto& [catalog, bit] :
+       {std::pair{kTableInfo, uint32_t{kTsharedBit}}, std::pair{kColumnInfo, uint32_t{kCsharedBit}}}) {
     CImdbTable* table = shared.FindTableRecord(catalog);
     if (!table) continue;
     for (uint8_t* row = shared.LastRow(table); row;) {

@@ -289,7 +289,9 @@ constexpr ErrorText kErrorTexts[] = {
     {302, "Syntax Error: NATURAL Join is not supported"},
     {303, "Syntax Error: The declared join requires a column constrain ( A join B ON....)"},
     {304, "Syntax Error: Values are not allowed in column constrains for joins (e.g. A JOIN B ON A.a = value)"},
-    {305, "Syntax Error: Found a reference to a column in the VALUES() part of the INSERT statement (only strings, numbers ....  are allowed)"},
+    {305,
+     "Syntax Error: Found a reference to a column in the VALUES() part of the INSERT statement (only strings, numbers "
+     "....  are allowed)"},
     {306, "Syntax error: Column references are missing in the SELECT part"},
     {307, "Syntax Error: A GROUP BY is not possible with GRAB"},
     {308, "Syntax Error: Update cursor is not possible with GRAB"},

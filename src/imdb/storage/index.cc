@@ -234,8 +234,8 @@ void AppendCollision(CImdbStoreBase::Key& key, uint32_t base, uint32_t number) {
 
 }  // namespace
 
-int CImdbStoreBase::InsertUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number,
-                                 uint64_t mask, uint32_t single, uint8_t* row) {
+int CImdbStoreBase::InsertUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t mask,
+                                 uint32_t single, uint8_t* row) {
   const IndexColumns columns{mask, single};
   const uint32_t rowOffset = ToOffset(row);
   const uint32_t base = key.Length();
@@ -256,8 +256,8 @@ int CImdbStoreBase::InsertUnique(Key& key, const CImdbTable* table, const char* 
   }
 }
 
-void CImdbStoreBase::RemoveUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number,
-                                  uint64_t mask, uint32_t single, uint8_t* row) {
+void CImdbStoreBase::RemoveUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t mask,
+                                  uint32_t single, uint8_t* row) {
   const IndexColumns columns{mask, single};
   const uint32_t rowOffset = ToOffset(row);
   const uint32_t base = key.Length();
@@ -424,9 +424,8 @@ int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error) 
       code = 30;
       return false;
     }
-    code = IsUnique(step.kind)
-               ? InsertUnique(key, table, KindText(step.kind), step.number, step.mask, step.column, row)
-               : InsertMulti(key, SlotOf(step), row);
+    code = IsUnique(step.kind) ? InsertUnique(key, table, KindText(step.kind), step.number, step.mask, step.column, row)
+                               : InsertMulti(key, SlotOf(step), row);
     if (code != 0) return false;
     done.push_back(step);
     return true;

@@ -70,8 +70,7 @@ class CImdbInstance {
   int AddToCatalog(CImdbTable* table);
   void RemoveFromCatalog(const CImdbTable* table);
   int DropTableByName(const char* name, uint32_t length, uint32_t* error);
-  int RenameTable(const char* oldName, uint32_t oldLength, const char* newName, uint32_t newLength,
-                  uint32_t* error);
+  int RenameTable(const char* oldName, uint32_t oldLength, const char* newName, uint32_t newLength, uint32_t* error);
   int DropAllShared(uint32_t* error);
   int DropAllLocal(uint32_t* error);
   int DropTable(const CImdbTable* table);

@@ -64,8 +64,8 @@ std::string ImdbObjectName(const std::string& fullName, const char* suffix) {
   std::string name = "/vexo-imdb-";
   for (const char c : fullName) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-        byte == '_' || byte == '-') {
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
+        byte == '-') {
       name += c;
     } else {
       name += '%';

@@ -133,8 +133,7 @@ class CImdbStoreBase {
   [[nodiscard]] std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column) const;
   // Points the entries for `oldRow` under the TOKEN key of `token` and the
   // PATH key of `path` at `newRow`.
-  void RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
-                         const char* path);
+  void RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
 
   [[nodiscard]] ImdbTrieRoots* Roots() const { return At<ImdbTrieRoots>(Header()->rootsOffset); }
 

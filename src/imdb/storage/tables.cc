@@ -244,11 +244,10 @@ uint8_t* CImdbStoreBase::BuildRow(CImdbTable* table, const ImdbValueEntry* value
   const uint32_t columns = table->columnCount;
   uint32_t size = kRowHeader + 8 * SlotCount(table);
   for (uint32_t c = 0; c < columns; ++c) {
-    const uint64_t grown = uint64_t{size} + (ClassOf(table, c) == ImdbStorageClass::kCharacter
-                                                 ? CharacterAreaSize(values[c].length)
-                                             : ClassOf(table, c) == ImdbStorageClass::kBinary
-                                                 ? BinaryAreaSize(values[c].length)
-                                                 : 0);
+    const uint64_t grown =
+        uint64_t{size} + (ClassOf(table, c) == ImdbStorageClass::kCharacter ? CharacterAreaSize(values[c].length)
+                          : ClassOf(table, c) == ImdbStorageClass::kBinary  ? BinaryAreaSize(values[c].length)
+                                                                            : 0);
     if (grown > 0x7FFF0000u) {
       *error = outOfMemoryCode_;
       return nullptr;

@@ -354,9 +354,7 @@ CImdbTable* CImdbStoreBase::FindTableRecord(const char* upperName) const {
   return base_ ? At<CImdbTable>(TrieFind(upperName)) : nullptr;
 }
 
-int CImdbStoreBase::AddKey(const char* upperName, CImdbTable* table) {
-  return TrieInsert(upperName, ToOffset(table));
-}
+int CImdbStoreBase::AddKey(const char* upperName, CImdbTable* table) { return TrieInsert(upperName, ToOffset(table)); }
 
 void CImdbStoreBase::RemoveKey(const char* upperName) { TrieDelete(upperName); }
 
