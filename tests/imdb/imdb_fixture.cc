@@ -45,7 +45,8 @@ std::string UniqueBaseName(const char* what) {
   return std::string("t") + what + std::to_string(::getpid()) + "x" + std::to_string(counter++);
 }
 
-CImdbTable* MakeTable(CImdbInstance& instance, bool shared, const char* name, std::initializer_list<ColumnSpec> columns) {
+CImdbTable* MakeTable(CImdbInstance& instance, bool shared, const char* name,
+                      std::initializer_list<ColumnSpec> columns) {
   uint32_t error = 0;
   CImdbTable* table = instance.CreateTable(shared, name, 0, &error);
   EXPECT_NE(table, nullptr) << "error " << error;
@@ -70,6 +71,54 @@ CImdbTable* MakeTable(CImdbInstance& instance, bool shared, const char* name, st
   table->columnCount = c;
   EXPECT_EQ(instance.AddToCatalog(table), 1);
   return table;
+}
+
+namespace {
+
+int64_t SlotInt(const uint8_t* row, uint32_t offset) {
+  int64_t value;
+  std::memcpy(&value, row + offset, 8);
+  return value;
+}
+
+}  // namespace
+
+std::string FillTable(CImdbInstance& db, bool shared, const char* name, int64_t count) {
+  CImdbTable* table = MakeTable(
+      db, shared, name,
+      {{"id", kTypeInt, 0, IndexKind::kUnique}, {"grp", kTypeInt, 0, IndexKind::kMulti}, {"name", kTypeVarchar, 20}});
+  if (!table) return "create";
+  for (int64_t id = 0; id < count; ++id) {
+    int64_t group = id % 4;
+    const std::string text = "row" + std::to_string(id);
+    const ImdbValueEntry values[3] = {{&id, 8, 0}, {&group, 8, 0}, {text.data(), uint32_t(text.size()), 0}};
+    uint32_t error = 0;
+    if (!db.BuildRow(table, values, &error)) return "insert " + std::to_string(error);
+  }
+  return {};
+}
+
+std::string CheckTable(CImdbInstance& db, const char* name, int64_t count) {
+  CImdbTable* table = db.FindTable(name);
+  if (!table) return "missing table";
+  if (table->count != count) return "count " + std::to_string(table->count);
+  int64_t walked = 0;
+  for (uint8_t* row = db.FirstRow(table); row; row = db.NextRow(table, row))
+    if (SlotInt(row, 72) != walked++) return "chain order";
+  if (walked != count) return "chain length";
+  for (int64_t id = 0; id < count; ++id) {
+    uint8_t* row = db.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, id});
+    if (!row || SlotInt(row, 72) != id) return "unique " + std::to_string(id);
+    const std::string text = "row" + std::to_string(id);
+    if (text != reinterpret_cast<const char*>(row + SlotInt(row, 88) + 4)) return "name " + std::to_string(id);
+  }
+  for (int64_t group = 0; group < 4; ++group) {
+    const auto rows = db.FindIndexedRows(table, 1, ImdbKeyValue{ImdbStorageClass::kInteger, group});
+    if (static_cast<int64_t>(rows.size()) != (count + 3 - group) / 4) return "multi " + std::to_string(group);
+    for (size_t i = 1; i < rows.size(); ++i)
+      if (SlotInt(rows[i - 1], 72) >= SlotInt(rows[i], 72)) return "multi order";
+  }
+  return {};
 }
 
 int CountNamedObjects(const std::string& baseName) {

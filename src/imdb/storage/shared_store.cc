@@ -117,6 +117,7 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
     if (!LockObject(fd, LOCK_EX)) {
       ::shm_unlink(objectName_.c_str());
       Release();
+      wasLast_ = true;
       return 15;
     }
     const int created = CreateImage(fileName, mappingSize);
@@ -124,6 +125,7 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
     if (created != 0) {
       ::shm_unlink(objectName_.c_str());
       Release();
+      wasLast_ = true;  // nobody else is attached either
       return created;
     }
     LockObject(objectFd_, LOCK_SH);

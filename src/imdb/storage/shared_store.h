@@ -35,7 +35,8 @@ class CImdbStore : public CImdbStoreBase {
   // True when this process started the image afresh: nobody else was
   // attached, so nothing that dead processes left behind is still in use.
   [[nodiscard]] bool Fresh() const { return fresh_; }
-  // True when this process was the last to leave at its Close.
+  // True when this process was the last to leave at its Close, or when an
+  // Open failed with nobody else attached.
   [[nodiscard]] bool WasLast() const { return wasLast_; }
   [[nodiscard]] const std::string& BackingFile() const { return filePath_; }
   // Forgets what the address sanitizer knows of the image: other processes
