@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "imdb/storage/shared_store.h"
+
 namespace vexo::imdb::test {
 namespace {
 
@@ -99,6 +101,8 @@ std::string FillTable(CImdbInstance& db, bool shared, const char* name, int64_t 
 }
 
 std::string CheckTable(CImdbInstance& db, const char* name, int64_t count) {
+  // Other processes may have changed the image, as when the lock is taken.
+  CImdbStore::Process().ForgetShadow();
   CImdbTable* table = db.FindTable(name);
   if (!table) return "missing table";
   if (table->count != count) return "count " + std::to_string(table->count);

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "imdb/imdb.h"
@@ -174,8 +174,8 @@ TEST(SharedDatabase, AFullMappingGives8ChangesNothingAndWorksAfterDeletes) {
   CImdb facade;
   ASSERT_EQ(facade.Open(nullptr, base.c_str()), 1);
   CImdbInstance& db = facade.Instance();
-  CImdbTable* table = test::MakeTable(
-      db, true, "Big", {{"id", kTypeInt, 0, test::IndexKind::kUnique}, {"text", kTypeVarchar, 4000}});
+  CImdbTable* table =
+      test::MakeTable(db, true, "Big", {{"id", kTypeInt, 0, test::IndexKind::kUnique}, {"text", kTypeVarchar, 4000}});
   ASSERT_NE(table, nullptr);
   const std::string text(3000, 'q');
   uint32_t error = 0;
