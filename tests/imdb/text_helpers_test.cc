@@ -53,13 +53,13 @@ TEST(ImdbText, MatchesLikeAndWildcardPatterns) {
     const char* pattern;
     int match;
   };
-  const Case like[] = {{"abc", "a%", 1},   {"abc", "%c", 1}, {"abc", "_b_", 1}, {"abc", "%", 1},
-                       {"abc", "a%%c", 1}, {"abc", "ab", 0}, {"", "%", 1},      {"", "", 1},
+  const Case like[] = {{"abc", "a%", 1},   {"abc", "%c", 1},  {"abc", "_b_", 1},   {"abc", "%", 1},
+                       {"abc", "a%%c", 1}, {"abc", "ab", 0},  {"", "%", 1},        {"", "", 1},
                        {"", "_", 0},       {"ABC", "abc", 0}, {"abcbc", "%bc", 1}, {"abcd", "a%c", 0}};
   for (const Case& c : like) EXPECT_EQ(ImdbLike(c.text, c.pattern, 0), c.match) << c.text << " " << c.pattern;
   EXPECT_EQ(ImdbLike("ABC", "abc", 1), 1);
-  const Case wildcard[] = {{"table.x", "t*", 1},  {"table.x", "*.x", 1}, {"table", "tab*.", 1},
-                           {"tab.le", "tab*.", 0}, {"any", "*", 1},        {"Table", "t*", 0}};
+  const Case wildcard[] = {{"table.x", "t*", 1},   {"table.x", "*.x", 1}, {"table", "tab*.", 1},
+                           {"tab.le", "tab*.", 0}, {"any", "*", 1},       {"Table", "t*", 0}};
   for (const Case& c : wildcard) EXPECT_EQ(ImdbMatchWildcard(c.text, c.pattern), c.match) << c.text << c.pattern;
 }
 
@@ -90,16 +90,17 @@ TEST(ImdbText, SortsEveryKindBothWays) {
       return static_cast<int64_t>(a.key) < static_cast<int64_t>(b.key);
     }));
     ImdbSort(entries.data(), 0, static_cast<long>(count) - 1, ImdbSortKey::kUInt64, true);
-    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key > b.key; }));
+    EXPECT_TRUE(
+        std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key > b.key; }));
     for (size_t i = 0; i < count; ++i) {
       texts[i] = std::string(1, static_cast<char>(random() % 2 ? 0xE9 : 'a' + random() % 26)) + "x";
       entries[i].key = reinterpret_cast<uintptr_t>(texts[i].c_str());
     }
     ImdbSort(entries.data(), 0, static_cast<long>(count) - 1, ImdbSortKey::kText, false);
     for (size_t i = 1; i < count; ++i)
-      EXPECT_LE(ImdbStrCmp(reinterpret_cast<const char*>(entries[i - 1].key),
-                           reinterpret_cast<const char*>(entries[i].key)),
-                0);
+      EXPECT_LE(
+          ImdbStrCmp(reinterpret_cast<const char*>(entries[i - 1].key), reinterpret_cast<const char*>(entries[i].key)),
+          0);
   }
 }
 

@@ -113,6 +113,10 @@ class CImdbStoreBase {
   // Allocates an unlinked row block of `rowBytes` bytes (links excluded).
   uint8_t* AllocRow(uint32_t rowBytes);
   void FreeRow(uint8_t* row);
+  // A chain {first, last, count} of nodes {next, previous}: inserts after
+  // `after` (0: at the front), and unlinks.
+  void ListInsert(uint32_t* list, uint32_t node, uint32_t after);
+  uint32_t ListUnlink(uint32_t* list, uint32_t node);
   // Links a finished row after `after` (null: at the end of the chain).
   void LinkRow(CImdbTable* table, uint8_t* row, uint8_t* after);
   void LinkRowFirst(CImdbTable* table, uint8_t* row);

@@ -116,55 +116,48 @@ void CImdbStoreBase::FreeRow(uint8_t* row) {
   if (row) Free(row - kLinkSize);
 }
 
-void CImdbStoreBase::LinkRow(CImdbTable* table, uint8_t* row, uint8_t* after) {
-  const uint32_t node = NodeOf(row);
-  uint32_t* links = Links(row);
-  const uint32_t previous = after ? NodeOf(after) : table->last;
-  const uint32_t next = after ? Links(after)[0] : 0;
+void CImdbStoreBase::ListInsert(uint32_t* list, uint32_t node, uint32_t after) {
+  uint32_t* links = At<uint32_t>(node);
+  const uint32_t next = after ? At<uint32_t>(after)[0] : list[0];
   links[0] = next;
-  links[1] = previous;
-  if (previous) {
-    At<uint32_t>(previous)[0] = node;
+  links[1] = after;
+  if (after) {
+    At<uint32_t>(after)[0] = node;
   } else {
-    table->first = node;
+    list[0] = node;
   }
   if (next) {
     At<uint32_t>(next)[1] = node;
   } else {
-    table->last = node;
+    list[1] = node;
   }
-  ++table->count;
+  ++list[2];
 }
 
-void CImdbStoreBase::LinkRowFirst(CImdbTable* table, uint8_t* row) {
-  const uint32_t node = NodeOf(row);
-  uint32_t* links = Links(row);
-  links[0] = table->first;
-  links[1] = 0;
-  if (table->first) {
-    At<uint32_t>(table->first)[1] = node;
-  } else {
-    table->last = node;
-  }
-  table->first = node;
-  ++table->count;
-}
-
-void CImdbStoreBase::UnlinkRow(CImdbTable* table, uint8_t* row) {
-  uint32_t* links = Links(row);
+uint32_t CImdbStoreBase::ListUnlink(uint32_t* list, uint32_t node) {
+  uint32_t* links = At<uint32_t>(node);
   if (links[1]) {
     At<uint32_t>(links[1])[0] = links[0];
   } else {
-    table->first = links[0];
+    list[0] = links[0];
   }
   if (links[0]) {
     At<uint32_t>(links[0])[1] = links[1];
   } else {
-    table->last = links[1];
+    list[1] = links[1];
   }
   links[0] = links[1] = 0;
-  --table->count;
+  --list[2];
+  return node;
 }
+
+void CImdbStoreBase::LinkRow(CImdbTable* table, uint8_t* row, uint8_t* after) {
+  ListInsert(&table->first, NodeOf(row), after ? NodeOf(after) : table->last);
+}
+
+void CImdbStoreBase::LinkRowFirst(CImdbTable* table, uint8_t* row) { ListInsert(&table->first, NodeOf(row), 0); }
+
+void CImdbStoreBase::UnlinkRow(CImdbTable* table, uint8_t* row) { ListUnlink(&table->first, NodeOf(row)); }
 
 namespace {
 
