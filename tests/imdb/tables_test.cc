@@ -41,8 +41,7 @@ class TablesTest : public ::testing::Test {
   std::vector<std::string> CatalogNames(const char* catalog, uint32_t slot) {
     std::vector<std::string> names;
     CImdbTable* table = db().FindTable(catalog);
-    for (uint8_t* row = db().FirstRow(table); row; row = db().NextRow(table, row))
-      names.push_back(SlotText(row, slot));
+    for (uint8_t* row = db().FirstRow(table); row; row = db().NextRow(table, row)) names.push_back(SlotText(row, slot));
     return names;
   }
   uint8_t* Insert(CImdbTable* table, std::vector<ImdbValueEntry> values, uint32_t* error = nullptr) {
@@ -148,8 +147,8 @@ TEST_F(TablesTest, TableLocksOfTwoInstances) {
 }
 
 TEST_F(TablesTest, RowsTakeTheirSlotsAndCountersOnlyRise) {
-  CImdbTable* table = test::MakeTable(db(), false, "layout",
-                                      {{"n", kTypeInt}, {"b", kTypeBool}, {"s", kTypeVarchar, 10}, {"c", kTypeCounter}});
+  CImdbTable* table = test::MakeTable(
+      db(), false, "layout", {{"n", kTypeInt}, {"b", kTypeBool}, {"s", kTypeVarchar, 10}, {"c", kTypeCounter}});
   EXPECT_EQ(table->slotOffset[0], 72u);
   EXPECT_EQ(table->slotOffset[1], 0u);
   EXPECT_EQ(table->slotOffset[2], 80u);
@@ -183,15 +182,16 @@ TEST_F(TablesTest, RowsTakeTheirSlotsAndCountersOnlyRise) {
 
 TEST_F(TablesTest, UniqueKeysAreConfirmedAgainstTheRowsValues) {
   CImdbTable* table = test::MakeTable(db(), true, "keys",
-                                      {{"a", kTypeInt}, {"b", kTypeInt}, {"t", kTypeVarchar, 300, IndexKind::kUnique},
+                                      {{"a", kTypeInt},
+                                       {"b", kTypeInt},
+                                       {"t", kTypeVarchar, 300, IndexKind::kUnique},
                                        {"g", kTypeInt, 0, IndexKind::kMulti}});
   table->compositeUnique[0] = 0b11;
   const int64_t one = 1, twentyThree = 23, twelve = 12, three = 3;
   uint32_t error = 0;
   // (1, 23) and (12, 3) write the same key text but are different values.
   ASSERT_NE(Insert(table, {{&one, 8, 0}, {&twentyThree, 8, 0}, {"x", 1, 0}, {&one, 8, 0}}), nullptr);
-  ASSERT_NE(Insert(table, {{&twelve, 8, 0}, {&three, 8, 0}, {"\x01", 1, 0}, {&one, 8, 0}}, &error), nullptr)
-      << error;
+  ASSERT_NE(Insert(table, {{&twelve, 8, 0}, {&three, 8, 0}, {"\x01", 1, 0}, {&one, 8, 0}}, &error), nullptr) << error;
   EXPECT_EQ(Insert(table, {{&twelve, 8, 0}, {&three, 8, 0}, {"y", 1, 0}, {&one, 8, 0}}, &error), nullptr);
   EXPECT_EQ(error, 10u);
   // The byte 1 is not NULL, but a second NULL is a duplicate.
@@ -204,8 +204,7 @@ TEST_F(TablesTest, UniqueKeysAreConfirmedAgainstTheRowsValues) {
   // A key over 255 bytes fails with 30 and leaves no key of the row behind.
   const std::string longText(256, 'z');
   const int64_t nine = 9;
-  EXPECT_EQ(Insert(table, {{&nine, 8, 0}, {&nine, 8, 0}, {longText.data(), 256, 0}, {&nine, 8, 0}}, &error),
-            nullptr);
+  EXPECT_EQ(Insert(table, {{&nine, 8, 0}, {&nine, 8, 0}, {longText.data(), 256, 0}, {&nine, 8, 0}}, &error), nullptr);
   EXPECT_EQ(error, 30u);
   EXPECT_TRUE(db().FindIndexedRows(table, 3, ImdbKeyValue{ImdbStorageClass::kInteger, 9}).empty());
   ASSERT_NE(Insert(table, {{&nine, 8, 0}, {&nine, 8, 0}, {"ok", 2, 0}, {&nine, 8, 0}}), nullptr);
@@ -238,14 +237,15 @@ TEST_F(TablesTest, MultiValueListsAndTheirWalkOrder) {
 }
 
 TEST_F(TablesTest, UpdatesInPlaceOrByRebuildingAllOrNothing) {
-  CImdbTable* table = test::MakeTable(db(), true, "upd",
-                                      {{"id", kTypeInt, 0, IndexKind::kUnique}, {"s", kTypeVarchar, 20}, {"n", kTypeInt}});
+  CImdbTable* table = test::MakeTable(
+      db(), true, "upd", {{"id", kTypeInt, 0, IndexKind::kUnique}, {"s", kTypeVarchar, 20}, {"n", kTypeInt}});
   const int64_t one = 1, two = 2, five = 5;
   uint8_t* first = Insert(table, {{&one, 8, 0}, {"abc", 3, 0}, {&five, 8, 0}});
   uint8_t* second = Insert(table, {{&two, 8, 0}, {"xyz", 3, 0}, {&five, 8, 0}});
   uint32_t error = 0;
-  EXPECT_EQ(db().UpdateRow(table, first, std::vector<ImdbValueEntry>{{}, {"def", 3, 0}, {nullptr, 1, 1}}.data(), &error),
-            first);
+  EXPECT_EQ(
+      db().UpdateRow(table, first, std::vector<ImdbValueEntry>{{}, {"def", 3, 0}, {nullptr, 1, 1}}.data(), &error),
+      first);
   EXPECT_EQ(SlotText(first, 80), "def");
   EXPECT_TRUE(NullBit(first, 2));
   uint8_t* moved = db().UpdateRow(table, first, std::vector<ImdbValueEntry>{{}, {"longer", 6, 0}, {}}.data(), &error);
