@@ -100,8 +100,53 @@ TEST_P(StoreTest, RandomHeapOperationsKeepBlocksAndContents) {
     store.Free(block.data);
   }
   EXPECT_EQ(store.VerifyHeap(), "");
-  // Everything merged back into the top, which gave its pages back.
-  EXPECT_LT(store.Header()->breakOffset, 2u * 1024 * 1024);
+  // The shared heap merged everything back into the top, which gave its pages
+  // back; the private one keeps them until a large block is freed.
+  if (Shared()) {
+    EXPECT_LT(store.Header()->breakOffset, 2u * 1024 * 1024);
+  }
+}
+
+TEST(PrivateHeap, FastListsBinsAndDirectMappings) {
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, test::UniqueBaseName("heap").c_str()), 1);
+  CImdbLocalStore& heap = CImdbLocalStore::Process();
+  EXPECT_EQ(CImdbLocalStore::LargeBinIndex(256), 32u);
+  EXPECT_EQ(CImdbLocalStore::LargeBinIndex(319), 32u);
+  EXPECT_EQ(CImdbLocalStore::LargeBinIndex(320), 33u);
+  EXPECT_EQ(CImdbLocalStore::LargeBinIndex(512), 36u);
+  EXPECT_EQ(CImdbLocalStore::LargeBinIndex(16u << 20), 95u);
+  // A 72-byte block goes to a fast list and comes back; an 80-byte one (a
+  // request of 69 bytes) does not.
+  void* small = heap.Alloc(64);
+  void* guard = heap.Alloc(8);
+  heap.Free(small);
+  EXPECT_EQ(heap.State().fastBins[7], heap.ToOffset(small) - 8);
+  EXPECT_EQ(heap.Alloc(64), small);
+  void* larger = heap.Alloc(69);
+  heap.Alloc(8);
+  heap.Free(larger);
+  for (uint32_t list : heap.State().fastBins) EXPECT_NE(list, heap.ToOffset(larger) - 8);
+  // A quarter mebibyte is mapped on its own and given back at once.
+  const uint32_t mapped = heap.State().mapCount;
+  void* big = heap.Alloc(256 * 1024);
+  ASSERT_NE(big, nullptr);
+  std::memset(big, 1, 256 * 1024);
+  EXPECT_EQ(heap.State().mapCount, mapped + 1);
+  EXPECT_EQ(heap.Realloc(big, 200 * 1024), big);
+  heap.Free(big);
+  EXPECT_EQ(heap.State().mapCount, mapped);
+  // Shrinking keeps the address.
+  auto* block = static_cast<char*>(heap.Alloc(1000));
+  std::memset(block, 7, 1000);
+  EXPECT_EQ(heap.Realloc(block, 100), block);
+  EXPECT_EQ(block[99], 7);
+  heap.Free(guard);
+  EXPECT_EQ(heap.VerifyHeap(), "");
+  facade.Close();
+  ASSERT_EQ(facade.Open(nullptr, test::UniqueBaseName("heap").c_str()), 1);
+  EXPECT_EQ(heap.State().fastLimit & ~3u, 72u);  // rebuilt from nothing
+  facade.Close();
 }
 
 TEST_P(StoreTest, RequestsRoundToTheirBlockSizes) {

@@ -48,11 +48,6 @@ constexpr uint32_t RoundRequest(uint32_t request) {
 
 }  // namespace
 
-bool CImdbStoreBase::Holds(const void* address) const {
-  const auto* p = static_cast<const uint8_t*>(address);
-  return base_ && p >= base_ && p < base_ + Header()->breakOffset;
-}
-
 uint32_t& CImdbStoreBase::Word(uint32_t offset) const {
   // Header words of blocks may lie where a free block's poisoned payload was.
   VEXO_UNPOISON(base_ + (offset & ~7u), 8);

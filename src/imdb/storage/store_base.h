@@ -65,20 +65,17 @@ class CImdbStoreBase {
   [[nodiscard]] T* At(uint32_t offset) const {
     return offset ? reinterpret_cast<T*>(base_ + offset) : nullptr;
   }
-  // True when the address lies inside this store's image.
-  [[nodiscard]] bool Holds(const void* address) const;
-
   // The heap. Addresses are valid in this process; null on lack of room.
-  [[nodiscard]] void* Alloc(uint32_t size);
-  void Free(void* block);
-  [[nodiscard]] void* Realloc(void* block, uint32_t size);
+  [[nodiscard]] virtual void* Alloc(uint32_t size);
+  virtual void Free(void* block);
+  [[nodiscard]] virtual void* Realloc(void* block, uint32_t size);
   // Moves the end of the used part; returns the old end (growing), the new
   // end (shrinking) or -1.
   int64_t MoveBreak(int64_t delta);
   void ExtendTop(uint32_t rounded);
   int Trim(uint32_t pad);
   // Walks every block and bin; a description of the first fault, or empty.
-  [[nodiscard]] std::string VerifyHeap() const;
+  [[nodiscard]] virtual std::string VerifyHeap() const;
 
   // The trie. Keys are NUL-terminated, at most 255 bytes, and begin with a
   // byte from 1 to 126. Values are offsets, or plain numbers for tokens.
@@ -144,6 +141,13 @@ class CImdbStoreBase {
   class Key;  // an index key being built, at most 255 bytes
 
  protected:
+  // Block words of the heap; blocks are given by their offsets.
+  [[nodiscard]] uint32_t& Word(uint32_t offset) const;
+  [[nodiscard]] uint32_t SizeOf(uint32_t block) const { return Word(block + 4) & ~7u; }
+  // What the address sanitizer may know of free and handed-out blocks.
+  void PoisonFree(uint32_t block, uint32_t size) const;
+  void UnpoisonPayload(uint32_t block, uint32_t size) const;
+
   // Makes [from, to) of the image usable; false when there is no room.
   virtual bool Commit(uint32_t from, uint32_t to) = 0;
   // Gives [from, to) back to the system; its content is lost.
@@ -153,6 +157,8 @@ class CImdbStoreBase {
   // Lays out a new header and trie in an image whose first 1076 bytes are
   // committed. Returns 0 or the code of lack of memory.
   int InitImage(uint32_t mappingSize);
+  // Builds the trie's root record and pools through Alloc.
+  int InitTrie();
   void SetImage(uint8_t* base) {
     base_ = base;
     entryOf_.clear();
@@ -166,15 +172,11 @@ class CImdbStoreBase {
   [[nodiscard]] uint32_t NodeOf(const uint8_t* row) const { return ToOffset(row - kLinkSize); }
 
   // Heap internals (offsets of blocks, not of payloads).
-  [[nodiscard]] uint32_t& Word(uint32_t offset) const;
-  [[nodiscard]] uint32_t SizeOf(uint32_t block) const { return Word(block + 4) & ~7u; }
   [[nodiscard]] uint32_t TopSize() const;
   void Unlink(uint32_t block);
   void FileBlock(uint32_t block, uint32_t size);
   void MarkInUse(uint32_t block, uint32_t size);
   void Split(uint32_t block, uint32_t size, uint32_t wanted, bool asLastRemainder);
-  void PoisonFree(uint32_t block, uint32_t size) const;
-  void UnpoisonPayload(uint32_t block, uint32_t size) const;
 
   // Trie internals.
   [[nodiscard]] ImdbTrieNode* Node(uint32_t offset) const { return At<ImdbTrieNode>(offset); }

@@ -47,6 +47,11 @@ int CImdbStoreBase::InitImage(uint32_t mappingSize) {
   header->top = header->bin0Prev = 32;
   for (uint32_t bin = 1; bin < kBinCount; ++bin) header->bins[bin - 1][0] = header->bins[bin - 1][1] = 32 + 8 * bin;
   header->lowestBreak = header->breakOffset = kHeaderSize;
+  return InitTrie();
+}
+
+int CImdbStoreBase::InitTrie() {
+  ImdbSharedHeader* header = Header();
   entryOf_.clear();
   void* roots = Alloc(sizeof(ImdbTrieRoots));
   if (!roots) return outOfMemoryCode_;
