@@ -21,7 +21,8 @@ struct ProcessState {
   std::recursive_mutex mutex;  // guards the fields below
   CImdbNamedLock lock;
   bool open = false;
-  int facades = 0;  // facades that called Open while the database is open
+  bool privateOnly = false;  // open without a shared store
+  int facades = 0;           // facades that called Open while the database is open
   std::string fullName;
 };
 
@@ -53,11 +54,38 @@ CImdb::~CImdb() {
   }
 }
 
+int CImdb::HoldPrivate() {
+  ProcessState& state = State();
+  std::lock_guard<std::recursive_mutex> hold(state.mutex);
+  if (state.open) {
+    if (!counted_) {
+      counted_ = true;
+      ++state.facades;
+    }
+    return 1;
+  }
+  CImdbLockGuard guard(state.lock);
+  if (CImdbLocalStore::Process().Init() != 0) {
+    instance_->error = 7;
+    return 0;
+  }
+  if (!instance_->CreateCatalog(false)) {
+    CImdbLocalStore::Process().Reset();
+    instance_->error = 7;
+    return 0;
+  }
+  state.open = state.privateOnly = true;
+  state.facades = 1;
+  counted_ = true;
+  foreignName_ = false;
+  return 1;
+}
+
 int CImdb::Open(const char* filePath, const char* baseName) {
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
   const std::string fullName = FullName(baseName);
-  if (state.open) {
+  if (state.open && !state.privateOnly) {
     if (!counted_) {
       counted_ = true;
       ++state.facades;
@@ -80,14 +108,14 @@ int CImdb::Open(const char* filePath, const char* baseName) {
     } else if (const int opened = shared.Open(filePath, fullName, instance_->sharedMemorySize); opened != 0) {
       code = static_cast<uint32_t>(opened);
       if (shared.WasLast()) state.lock.RemoveName();
-    } else if (CImdbLocalStore::Process().Init() != 0) {
+    } else if (!state.privateOnly && CImdbLocalStore::Process().Init() != 0) {
       code = 7;
     } else {
       if (shared.Fresh()) instance_->ClearLeftovers();
-      if (!instance_->CreateCatalog()) code = instance_->error ? instance_->error : 8;
+      if (!instance_->MoveCatalogToShared()) code = instance_->error ? instance_->error : 8;
     }
     if (code != 0 && shared.IsOpen()) {
-      CImdbLocalStore::Process().Reset();
+      if (!state.privateOnly) CImdbLocalStore::Process().Reset();
       shared.Close();
       if (shared.WasLast()) state.lock.RemoveName();
     }
@@ -97,8 +125,9 @@ int CImdb::Open(const char* filePath, const char* baseName) {
     instance_->error = code;
     return 0;
   }
+  state.facades = state.privateOnly ? state.facades + (counted_ ? 0 : 1) : 1;
   state.open = true;
-  state.facades = 1;
+  state.privateOnly = false;
   state.fullName = fullName;
   counted_ = true;
   foreignName_ = false;
@@ -119,12 +148,14 @@ void CImdb::Close() {
     // The last facade closes the process's database: no instance of the
     // process keeps a lock on what is about to go.
     ImdbForEachInstance([](CImdbInstance& instance) { instance.ReleaseLocks(); });
-    instance_->RemoveProcessTables();
-    CImdbLocalStore::Process().Reset();
     CImdbStore& shared = CImdbStore::Process();
-    shared.Close();
-    if (shared.WasLast()) state.lock.RemoveName();
-    state.open = false;
+    if (shared.IsOpen()) instance_->RemoveProcessTables();
+    CImdbLocalStore::Process().Reset();
+    if (shared.IsOpen()) {
+      shared.Close();
+      if (shared.WasLast()) state.lock.RemoveName();
+    }
+    state.open = state.privateOnly = false;
     state.fullName.clear();
   }
   state.lock.Close();

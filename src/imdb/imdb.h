@@ -28,6 +28,11 @@ class CImdb {
   // is below 1 MiB, and the codes of the shared store (7, 8, 12 to 15, 61,
   // 812).
   int Open(const char* filePath, const char* baseName);
+  // Holds the private store and a catalog without claiming a base name, for
+  // a caller that keeps private tables only; counted like Open. While only
+  // such holders keep the database, a later Open brings in the shared store
+  // and moves the catalog into it.
+  int HoldPrivate();
   void Close();
 
   // The error word, which is cleared by reading it.

@@ -220,6 +220,29 @@ TEST(Facade, AnInnerFacadesCloseLeavesTheOuterOneWorking) {
   EXPECT_EQ(test::CountNamedObjects(base), 0);
 }
 
+TEST(Facade, APrivateHolderKeepsItsTablesAndCatalogWithoutABaseName) {
+  const std::string base = test::UniqueBaseName("private");
+  CImdb lookup;
+  ASSERT_EQ(lookup.HoldPrivate(), 1);
+  EXPECT_EQ(lookup.StatementState(), 0u);
+  ASSERT_EQ(test::FillTable(lookup.Instance(), false, "Lookup", 50), "");
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+  {
+    CImdb cursor;  // the database layer opens the shared base later
+    ASSERT_EQ(cursor.Open(nullptr, base.c_str()), 1) << cursor.GetLastError();
+    CImdbTable* catalog = cursor.Instance().FindTable("QSYS_TABLE_INFO");
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(catalog->shared, 1u);
+    ASSERT_NE(cursor.Instance().FirstRow(catalog), nullptr);
+    EXPECT_EQ(cursor.Instance().FirstRow(catalog), cursor.Instance().LastRow(catalog));
+    cursor.Close();
+  }
+  EXPECT_EQ(test::CheckTable(lookup.Instance(), "Lookup", 50), "");  // the inner close kept it
+  lookup.Close();
+  EXPECT_EQ(lookup.StatementState(), 20u);
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
 TEST(Facade, NamesAreUsedWholeAndObjectsAreClosedToOthers) {
   // Names that differ in one character are two databases.
   const std::string base = test::UniqueBaseName("name");

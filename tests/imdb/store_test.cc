@@ -212,7 +212,7 @@ TEST_P(StoreTest, RandomRowChangesAgreeWithAMapAndTheIndexes) {
   const auto findRow = [&](int64_t id) {
     return db.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, id});
   };
-  for (int step = 0; step < 6000; ++step) {
+  for (int step = 0; step < 20000; ++step) {
     const int64_t id = random() % 400;
     RowValues values;
     values.id = id;
@@ -266,7 +266,7 @@ TEST_P(StoreTest, RandomRowChangesAgreeWithAMapAndTheIndexes) {
         model[target] = next;
       }
     }
-    if (step % 500 != 0 && step != 5999) continue;
+    if (step % 2000 != 0 && step != 19999) continue;
     // Compare everything.
     ASSERT_EQ(table->count, model.size());
     std::set<int64_t> seen;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
@@ -371,10 +372,11 @@ int CImdbInstance::DropTable(const CImdbTable* table) {
 
 void CImdbInstance::RemoveProcessTables() { DeleteCatalogRows(false, true, 0, nullptr); }
 
-int CImdbInstance::CreateCatalog() {
-  if (FindTable(kTableInfo)) return 1;
+int CImdbInstance::CreateCatalog(bool shared) {
+  if (shared ? CImdbStore::Process().FindTableRecord(kTableInfo) != nullptr : FindTable(kTableInfo) != nullptr)
+    return 1;
   uint32_t code = 0;
-  CImdbTable* tables = CreateTable(true, kTableInfo, 0, &code);
+  CImdbTable* tables = CreateTable(shared, kTableInfo, 0, &code);
   if (!tables) {
     error = code;
     return 0;
@@ -387,9 +389,9 @@ int CImdbInstance::CreateCatalog() {
   DefineColumn(tables, 3, "XML", kTypeBool, ImdbStorageClass::kBoolean, 0);
   DefineColumn(tables, 4, "TSHARED", kTypeBool, ImdbStorageClass::kBoolean, 0);
   DefineColumn(tables, 5, "PROCESSID", kTypeInt, ImdbStorageClass::kInteger, kTprocess);
-  CImdbTable* columns = CreateTable(true, kColumnInfo, 0, &code);
+  CImdbTable* columns = CreateTable(shared, kColumnInfo, 0, &code);
   if (!columns) {
-    CImdbStore::Process().DropTableRecord(kTableInfo);
+    StoreOf(tables).DropTableRecord(kTableInfo);
     error = code;
     return 0;
   }
@@ -403,6 +405,25 @@ int CImdbInstance::CreateCatalog() {
   DefineColumn(columns, 5, "CINDEX", kTypeInt, ImdbStorageClass::kInteger, kCindex);
   DefineColumn(columns, 6, "CSHARED", kTypeBool, ImdbStorageClass::kBoolean, 0);
   DefineColumn(columns, 7, "PROCESSID", kTypeInt, ImdbStorageClass::kInteger, kCprocess);
+  return 1;
+}
+
+int CImdbInstance::MoveCatalogToShared() {
+  CImdbLocalStore& local = CImdbLocalStore::Process();
+  CImdbTable* tables = local.FindTableRecord(kTableInfo);
+  if (!tables) return CreateCatalog(true);
+  std::vector<CImdbTable*> described;
+  for (uint8_t* row = local.FirstRow(tables); row; row = local.NextRow(row)) {
+    const std::string name(SlotText(row, kTname));
+    char upper[kNameSize];
+    if (ImdbUpperName(name.c_str(), 0, upper))
+      if (CImdbTable* table = local.FindTableRecord(upper)) described.push_back(table);
+  }
+  local.DropTableRecord(kTableInfo);
+  local.DropTableRecord(kColumnInfo);
+  if (!CreateCatalog(true)) return 0;
+  for (CImdbTable* table : described)
+    if (!AddToCatalog(table)) return 0;
   return 1;
 }
 

@@ -75,7 +75,12 @@ class CImdbInstance {
   int DropAllLocal(uint32_t* error);
   int DropTable(const CImdbTable* table);
   void RemoveProcessTables();
-  int CreateCatalog();
+  // Creates the two catalog tables, shared or (while no shared store is open)
+  // private, unless they exist.
+  int CreateCatalog(bool shared = true);
+  // Moves the rows of a private catalog into the shared one, which a later
+  // open of the shared store brings, and drops the private catalog.
+  int MoveCatalogToShared();
   // After a start with nobody else attached: nothing that dead processes
   // held is in use, so their locks and their private tables' catalog rows go.
   void ClearLeftovers();
