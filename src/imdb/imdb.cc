@@ -40,7 +40,10 @@ void ForgetSharedShadow() { CImdbStore::Process().ForgetShadow(); }
 
 }  // namespace
 
-CImdb::CImdb() : instance_(std::make_unique<CImdbInstance>()) {}
+// The process-wide objects are made before the first facade, so that they
+// outlive every facade, static ones included.
+CImdb::CImdb()
+    : instance_((State(), CImdbLocalStore::Process(), CImdbStore::Process(), std::make_unique<CImdbInstance>())) {}
 
 CImdb::~CImdb() {
   Close();

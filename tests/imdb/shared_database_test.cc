@@ -220,6 +220,16 @@ TEST(Facade, AnInnerFacadesCloseLeavesTheOuterOneWorking) {
   EXPECT_EQ(test::CountNamedObjects(base), 0);
 }
 
+TEST(Facade, NoBaseNameOrAnEmptyOneMeansTheDefaultName) {
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+    CImdb facade;
+    ASSERT_EQ(facade.Open(nullptr, name), 1) << facade.GetLastError();
+    EXPECT_EQ(test::CountNamedObjects("Global%5CLazwumm9x.map"), 1);
+    EXPECT_EQ(test::CountNamedObjects("Global%5CLazwumm9x.lock"), 1);
+    facade.Close();
+  }
+}
+
 TEST(Facade, APrivateHolderKeepsItsTablesAndCatalogWithoutABaseName) {
   const std::string base = test::UniqueBaseName("private");
   CImdb lookup;
