@@ -321,3 +321,29 @@ TEST_F(TablesTest, XmlTokensNodesAndTheirDictionaryStayInStep) {
 
 }  // namespace
 }  // namespace vexo::imdb
+
+namespace vexo::imdb {
+namespace {
+
+TEST(ImdbList, InsertsAfterOrInFrontAndUnlinks) {
+  ImdbListNode a{}, b{}, c{};
+  ImdbList list{};
+  ImdbListInsert(&list, &b, nullptr);
+  ImdbListInsert(&list, &a, nullptr);
+  ImdbListInsert(&list, &c, &b);
+  EXPECT_EQ(list.count, 3u);
+  EXPECT_EQ(list.first, &a);
+  EXPECT_EQ(CImdbLocalStore::NextResultRow(&a), &b);
+  EXPECT_EQ(list.last, &c);
+  EXPECT_EQ(ImdbListUnlink(&list, &b), &b);
+  EXPECT_EQ(a.next, &c);
+  EXPECT_EQ(c.prev, &a);
+  ImdbListUnlink(&list, &a);
+  ImdbListUnlink(&list, &c);
+  EXPECT_EQ(list.first, nullptr);
+  EXPECT_EQ(list.last, nullptr);
+  EXPECT_EQ(list.count, 0u);
+}
+
+}  // namespace
+}  // namespace vexo::imdb

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "imdb/storage/result_list.h"
 #include "imdb/storage/store_base.h"
 
 namespace vexo::imdb {
@@ -63,6 +64,9 @@ class CImdbLocalStore : public CImdbStoreBase {
 
   // The one store of the process.
   static CImdbLocalStore& Process();
+
+  // The element after a result element: its first word.
+  static ImdbListNode* NextResultRow(const ImdbListNode* element) { return element->next; }
 
  protected:
   bool Commit(uint32_t from, uint32_t to) override;
