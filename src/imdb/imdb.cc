@@ -36,7 +36,7 @@ std::string FullName(const char* baseName) {
   return ImdbIsTerminalServer() ? "Global\\" + name : name;
 }
 
-void ForgetSharedShadow() { CImdbStore::Process().ForgetShadow(); }
+void ForgetSharedImage() { CImdbStore::Process().OthersChanged(); }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ int CImdb::Open(const char* filePath, const char* baseName) {
     instance_->error = 3;
     return 0;
   }
-  state.lock.onAcquire = &ForgetSharedShadow;
+  state.lock.onOthersChanged = &ForgetSharedImage;
   uint32_t code = 0;
   {
     CImdbLockGuard guard(state.lock);

@@ -102,7 +102,7 @@ std::string FillTable(CImdbInstance& db, bool shared, const char* name, int64_t 
 
 std::string CheckTable(CImdbInstance& db, const char* name, int64_t count) {
   // Other processes may have changed the image, as when the lock is taken.
-  CImdbStore::Process().ForgetShadow();
+  CImdbStore::Process().OthersChanged();
   CImdbTable* table = db.FindTable(name);
   if (!table) return "missing table";
   if (table->count != count) return "count " + std::to_string(table->count);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "imdb/storage/shared_store.h"
 
@@ -29,14 +30,28 @@ bool CImdbNamedLock::Open(const std::string& fullName) {
 }
 
 bool CImdbNamedLock::Reopen() {
+  Unmap();
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::shm_open(objectName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd_ < 0) return false;
   ::fchmod(fd_, 0660);
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0 && status.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
+      ::ftruncate(fd_, sizeof(uint64_t)) != 0) {
+    return true;  // the lock works without its counter; every take then counts as foreign
+  }
+  void* view = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (view != MAP_FAILED) takes_ = static_cast<uint64_t*>(view);
   return true;
 }
 
+void CImdbNamedLock::Unmap() {
+  if (takes_) ::munmap(takes_, sizeof(uint64_t));
+  takes_ = nullptr;
+}
+
 void CImdbNamedLock::Close() {
+  Unmap();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   depth_ = 0;
@@ -57,7 +72,9 @@ void CImdbNamedLock::Lock() {
       break;
     if (!Reopen()) break;
   }
-  if (onAcquire) onAcquire();
+  const bool othersWereIn = !takes_ || *takes_ != lastTake_;
+  if (takes_) lastTake_ = ++*takes_;
+  if (othersWereIn && onOthersChanged) onOthersChanged();
 }
 
 void CImdbNamedLock::Unlock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -28,16 +29,21 @@ class CImdbNamedLock {
   // Removes the lock's name; the caller holds the lock and is the last user.
   void RemoveName();
 
-  // Called each time this process takes the lock afresh, so that the
-  // stores can forget what other processes may have changed meanwhile.
-  void (*onAcquire)() = nullptr;
+  // Called when this process takes the lock afresh after another process
+  // held it, so that the stores forget what they knew of the shared image.
+  void (*onOthersChanged)() = nullptr;
 
  private:
   bool Reopen();
+  void Unmap();
 
   std::recursive_mutex threads_;
   int depth_ = 0;
   int fd_ = -1;
+  // A counter in the lock object, raised by every process that takes the
+  // lock; a value other than the one this process left means others were in.
+  uint64_t* takes_ = nullptr;
+  uint64_t lastTake_ = 0;
   std::string fullName_;
   std::string objectName_;
 };

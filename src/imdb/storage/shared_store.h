@@ -19,7 +19,7 @@ extern uint8_t* ImdbSharedBase;
 // the database's named lock. One instance per process.
 class CImdbStore : public CImdbStoreBase {
  public:
-  CImdbStore() : CImdbStoreBase(8) {}
+  CImdbStore() : CImdbStoreBase(8) { KeepEntryCache(); }
   ~CImdbStore() override;
 
   // Creates or attaches to the mapping of `fullName`. Returns 0 or the code:
@@ -39,9 +39,14 @@ class CImdbStore : public CImdbStoreBase {
   // Open failed with nobody else attached.
   [[nodiscard]] bool WasLast() const { return wasLast_; }
   [[nodiscard]] const std::string& BackingFile() const { return filePath_; }
-  // Forgets what the address sanitizer knows of the image: other processes
-  // may have changed its heap since this process last held the lock.
+  // Forgets what the address sanitizer knows of the image.
   void ForgetShadow() const;
+  // Other processes have changed the image since this process last held the
+  // lock: what it remembers of the image's heap and index lists is stale.
+  void OthersChanged() {
+    ForgetShadow();
+    ForgetEntryCache();
+  }
 
   static CImdbStore& Process();
 

@@ -206,13 +206,14 @@ class CImdbStoreBase {
   uint8_t* base_ = nullptr;
   int outOfMemoryCode_;
   // Where each row's entry in each multi-value list is, so that removing a
-  // row does not search the list. Only kept where this process is the only
-  // writer (the private store); the shared store searches.
+  // row does not search the list. The shared store forgets it whenever
+  // another process may have changed the image.
   bool cacheEntries_ = false;
   std::unordered_map<uint64_t, uint32_t> entryOf_;
 
  protected:
   void KeepEntryCache() { cacheEntries_ = true; }
+  void ForgetEntryCache() { entryOf_.clear(); }
 };
 
 // Upper-cases ASCII letters of a table name into `out` (at most 64 bytes and
