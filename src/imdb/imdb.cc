@@ -19,7 +19,7 @@ constexpr uint32_t kSmallestSharedMemory = 1024 * 1024;
 // What all facades of the process share.
 struct ProcessState {
   std::recursive_mutex mutex;  // guards the fields below
-  CImdbNamedLock lock;
+  CImdbNamedLock& lock = CImdbNamedLock::Process();
   bool open = false;
   bool privateOnly = false;  // open without a shared store
   int facades = 0;           // facades that called Open while the database is open

@@ -54,6 +54,24 @@ int main(int argc, char** argv) {
     failure = test::CheckTable(db, argv[4], std::atoll(argv[5]));
     if (failure.empty()) failure = test::FillTable(db, true, argv[6], std::atoll(argv[7]));
     if (failure.empty()) failure = test::FillTable(db, false, "PeerPrivate", 10);
+  } else if (command == "replace" && argc == 7) {
+    // Under the lock, as statements run: removes rows [from, to) of a shared
+    // table and adds as many new ones, which take over their room.
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    CImdbTable* table = db.FindTable(argv[4]);
+    const int64_t from = std::atoll(argv[5]);
+    const int64_t to = std::atoll(argv[6]);
+    for (int64_t id = from; table && id < to; ++id)
+      db.DeleteRow(table, db.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, id}));
+    for (int64_t id = from; table && id < to; ++id) {
+      int64_t newId = id + 100000;
+      int64_t group = id % 4;
+      const std::string text = "new" + std::to_string(id);
+      const ImdbValueEntry values[3] = {{&newId, 8, 0}, {&group, 8, 0}, {text.data(), uint32_t(text.size()), 0}};
+      uint32_t error = 0;
+      if (!db.BuildRow(table, values, &error)) failure = "insert " + std::to_string(error);
+    }
+    if (!table) failure = "missing table";
   } else if (command == "check" && argc == 6) {
     failure = test::CheckTable(db, argv[4], std::atoll(argv[5]));
   } else {

@@ -12,6 +12,7 @@
 
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/named_lock.h"
 #include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
 #include "support/temp_folder.h"
@@ -101,6 +102,40 @@ TEST(SharedDatabase, TwoProcessesAtDifferentAddressesShareTablesButNotPrivateOne
   EXPECT_EQ(names, (std::vector<std::string>{"ParentTable", "ParentPrivate", "PeerTable"}));
   facade.Close();
   EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
+TEST(SharedDatabase, IndexListsStayRightWhenProcessesTakeTurnsUnderTheLock) {
+  const std::string base = test::UniqueBaseName("turns");
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, base.c_str()), 1);
+  CImdbInstance& db = facade.Instance();
+  const auto deleteRange = [&](int64_t from, int64_t to) {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    CImdbTable* table = db.FindTable("Turns");
+    for (int64_t id = from; id < to; ++id) {
+      uint8_t* row = db.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, id});
+      ASSERT_NE(row, nullptr) << id;
+      db.DeleteRow(table, row);
+    }
+  };
+  {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    ASSERT_EQ(test::FillTable(db, true, "Turns", 1000), "");
+  }
+  deleteRange(0, 100);
+  Peer peer({base, "-", "replace", "Turns", "100", "600"});
+  const std::string output = peer.ReadAll();
+  ASSERT_EQ(peer.Wait(), 0) << output;
+  deleteRange(600, 1000);
+  deleteRange(100100, 100600);
+  CImdbLockGuard guard(CImdbNamedLock::Process());
+  CImdbTable* table = db.FindTable("Turns");
+  EXPECT_EQ(table->count, 0u);
+  for (int64_t group = 0; group < 4; ++group)
+    EXPECT_TRUE(db.FindIndexedRows(table, 1, ImdbKeyValue{ImdbStorageClass::kInteger, group}).empty());
+  const auto entries = db.ListIndexEntries(table, 1);
+  EXPECT_TRUE(!entries || entries->heads.empty());
+  EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
 }
 
 TEST(SharedDatabase, ClosedBackingFileHoldsTheImageAndReopensInANewProcess) {

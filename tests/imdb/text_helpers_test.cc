@@ -106,3 +106,34 @@ TEST(ImdbText, SortsEveryKindBothWays) {
 
 }  // namespace
 }  // namespace vexo::imdb
+
+#include "imdb/imdb.h"
+#include "imdb/storage/local_store.h"
+#include "imdb_fixture.h"
+
+namespace vexo::imdb {
+namespace {
+
+TEST(ImdbXmlParser, AllocatesInThePrivateHeap) {
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, test::UniqueBaseName("xml").c_str()), 1);
+  const uint32_t before = CImdbLocalStore::Process().State().breakBytes;
+  XML_Parser parser = XML_ParserCreate_MM(nullptr, ImdbXmlMemorySuite(), nullptr);
+  ASSERT_NE(parser, nullptr);
+  int elements = 0;
+  XML_SetUserData(parser, &elements);
+  XML_SetElementHandler(
+      parser, [](void* data, const XML_Char*, const XML_Char**) { ++*static_cast<int*>(data); }, nullptr);
+  std::string document = "<tables>";
+  for (int i = 0; i < 2000; ++i) document += "<table name='t" + std::to_string(i) + "'><record/></table>";
+  document += "</tables>";
+  EXPECT_EQ(XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1), XML_STATUS_OK);
+  EXPECT_EQ(elements, 4001);
+  XML_ParserFree(parser);
+  EXPECT_GT(CImdbLocalStore::Process().State().breakBytes, before);
+  EXPECT_EQ(CImdbLocalStore::Process().VerifyHeap(), "");
+  facade.Close();
+}
+
+}  // namespace
+}  // namespace vexo::imdb

@@ -21,6 +21,11 @@ std::string ObjectPath(const std::string& objectName) { return "/dev/shm" + obje
 
 CImdbNamedLock::~CImdbNamedLock() { Close(); }
 
+CImdbNamedLock& CImdbNamedLock::Process() {
+  static CImdbNamedLock lock;
+  return lock;
+}
+
 bool CImdbNamedLock::Open(const std::string& fullName) {
   Close();
   objectName_ = ImdbObjectName(fullName, ".lock");

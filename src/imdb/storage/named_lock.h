@@ -26,6 +26,9 @@ class CImdbNamedLock {
 
   void Lock();
   void Unlock();
+
+  // The lock of the database that this process has open.
+  static CImdbNamedLock& Process();
   // Removes the lock's name; the caller holds the lock and is the last user.
   void RemoveName();
 
