@@ -8,6 +8,7 @@
 // 1 and a number, the first one free.
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -261,7 +262,6 @@ void CImdbStoreBase::RemoveUnique(Key& key, const CImdbTable* table, const char*
   const IndexColumns columns{mask, single};
   const uint32_t rowOffset = ToOffset(row);
   const uint32_t base = key.Length();
-  const std::string own(key.Text());
   uint32_t position = 0;
   uint32_t holder = 0;  // terminator of the key that holds this row
   for (uint32_t collision = 0;; ++collision) {
@@ -279,10 +279,12 @@ void CImdbStoreBase::RemoveUnique(Key& key, const CImdbTable* table, const char*
   // moves into the place that becomes free.
   uint32_t lastPosition = position;
   uint32_t lastRow = 0;
+  std::string own;
   for (uint32_t collision = position + 1;; ++collision) {
     AppendCollision(key, base, collision);
     const uint32_t value = TrieFind(key.Text());
     if (!value) break;
+    if (own.empty()) own.assign(key.Text(), base);
     Key other;
     BuildIndexKey(other, table, kind, number, columns, At<uint8_t>(value));
     if (own == other.Text()) {
@@ -377,16 +379,23 @@ struct IndexStep {
   uint32_t column;
 };
 
+// Calls `f` for each set bit of a 256-bit column set, in column order.
+template <class F>
+bool ForEachColumn(const uint64_t* set, F&& f) {
+  for (uint32_t word = 0; word < 4; ++word)
+    for (uint64_t bits = set[word]; bits; bits &= bits - 1)
+      if (!f(word * 64 + static_cast<uint32_t>(std::countr_zero(bits)))) return false;
+  return true;
+}
+
 template <class F>
 bool ForEachIndex(const CImdbTable* table, F&& f) {
   for (uint32_t k = 0; k < kCompositeMasks && table->compositeUnique[k]; ++k)
     if (!f(IndexStep{IndexKind::kCompositeUnique, k, table->compositeUnique[k], 0})) return false;
-  if (AnyBit(table->uniqueColumns))
-    for (uint32_t c = 0; c < kMaxColumns; ++c)
-      if (TestBit(table->uniqueColumns, c) && !f(IndexStep{IndexKind::kUnique, c, 0, c})) return false;
-  if (AnyBit(table->multiColumns))
-    for (uint32_t c = 0; c < kMaxColumns; ++c)
-      if (TestBit(table->multiColumns, c) && !f(IndexStep{IndexKind::kMulti, c, 0, c})) return false;
+  if (!ForEachColumn(table->uniqueColumns, [&](uint32_t c) { return f(IndexStep{IndexKind::kUnique, c, 0, c}); }))
+    return false;
+  if (!ForEachColumn(table->multiColumns, [&](uint32_t c) { return f(IndexStep{IndexKind::kMulti, c, 0, c}); }))
+    return false;
   for (uint32_t k = 0; k < kCompositeMasks && table->compositeMulti[k]; ++k)
     if (!f(IndexStep{IndexKind::kCompositeMulti, k, table->compositeMulti[k], 0})) return false;
   return true;
