@@ -1,0 +1,118 @@
+#include "pdf/writer/pdf_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vexo::pdf {
+namespace {
+
+void Pad(std::string& out, const char* text, size_t length, int width, bool left, bool zeros) {
+  const size_t pad = width > 0 && static_cast<size_t>(width) > length ? width - length : 0;
+  if (!left && pad > 0) {
+    if (zeros && length > 0 && (text[0] == '-' || text[0] == '+')) {
+      out.push_back(text[0]);
+      ++text, --length;
+    }
+    out.append(pad, zeros ? '0' : ' ');
+  }
+  out.append(text, length);
+  if (left && pad > 0) out.append(pad, ' ');
+}
+
+void AppendFixed(std::string& out, double value, int precision, int width, bool left, bool zeros) {
+  char buffer[400];
+  if (!std::isfinite(value)) value = 0;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+  Pad(out, buffer, result.ptr - buffer, width, left, zeros);
+}
+
+}  // namespace
+
+void AppendPdfFormatV(std::string& out, const char* format, va_list arguments) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      const char* next = std::strchr(p, '%');
+      const size_t run = next == nullptr ? std::strlen(p) : static_cast<size_t>(next - p);
+      out.append(p, run);
+      p += run - 1;
+      continue;
+    }
+    const char* start = p++;
+    bool left = false;
+    bool zeros = false;
+    for (; *p == '-' || *p == '0' || *p == '+' || *p == ' '; ++p) {
+      if (*p == '-') left = true;
+      if (*p == '0') zeros = true;
+    }
+    int width = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) width = width * 10 + (*p - '0');
+    int precision = -1;
+    if (*p == '.') {
+      precision = 0;
+      for (++p; *p >= '0' && *p <= '9'; ++p) precision = precision * 10 + (*p - '0');
+    }
+    bool is_long = false;
+    while (*p == 'l') is_long = true, ++p;
+    char buffer[64];
+    switch (*p) {
+      case '%':
+        out.push_back('%');
+        break;
+      case 'f':
+        AppendFixed(out, va_arg(arguments, double), precision < 0 ? 6 : precision, width, left, zeros);
+        break;
+      case 's': {
+        const char* text = va_arg(arguments, const char*);
+        if (text == nullptr) text = "";
+        size_t length = std::strlen(text);
+        if (precision >= 0 && static_cast<size_t>(precision) < length) length = precision;
+        Pad(out, text, length, width, left, false);
+        break;
+      }
+      case 'c':
+        buffer[0] = static_cast<char>(va_arg(arguments, int));
+        Pad(out, buffer, 1, width, left, false);
+        break;
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X': {
+        // Integer conversions do not depend on the locale; the C library
+        // formats them with the same flags.
+        std::string spec(start, p + 1);
+        const int n = is_long ? std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(arguments, long))
+                              : std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(arguments, int));
+        out.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+        break;
+      }
+      case '\0':
+        out.append(start, p - start);
+        return;
+      default:  // an unknown conversion is written as it stands
+        out.append(start, p + 1 - start);
+    }
+  }
+}
+
+void AppendPdfFormat(std::string& out, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  AppendPdfFormatV(out, format, arguments);
+  va_end(arguments);
+}
+
+std::string PdfFormat(const char* format, ...) {
+  std::string out;
+  va_list arguments;
+  va_start(arguments, format);
+  AppendPdfFormatV(out, format, arguments);
+  va_end(arguments);
+  return out;
+}
+
+long RoundHalfAway(double value) { return static_cast<long>(std::round(value)); }
+
+}  // namespace vexo::pdf
