@@ -161,7 +161,6 @@ class CPdfDocument {
   int style_flags_ = 0;
   int code_page_ = 1252;
   std::map<int, std::unique_ptr<CPdfSection>> sections_;
-  std::unordered_map<std::string, int> images_by_path_;
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/document/pdf_text.h"
@@ -131,12 +132,17 @@ class CPdfFont {
   [[nodiscard]] const std::string& GetRequestedName() const { return requested_name_; }
   [[nodiscard]] const std::string& GetBaseFontName() const { return base_font_name_; }
   [[nodiscard]] const std::string& GetResourceName() const { return resource_name_; }
+  // A second font of one face and another code page is listed under a name of its own.
+  void SetResourceName(std::string name) { resource_name_ = std::move(name); }
   [[nodiscard]] PdfObjectId GetObjectNumber() const { return object_number_; }
   [[nodiscard]] FontKind GetFontKind() const { return font_kind_; }
   [[nodiscard]] int GetFontNumber() const { return font_number_; }
   [[nodiscard]] int GetStyleFlags() const { return style_flags_; }
   [[nodiscard]] int GetCodePage() const { return code_page_ < 0 ? 1252 : code_page_; }
   [[nodiscard]] CPdfFontMetrics* GetMetrics() const { return metrics_.get(); }
+
+  // The entry of a byte (`wide` false) or of a UTF-16 unit.
+  [[nodiscard]] virtual const PdfCharEntry* FindEntry(uint32_t code, bool wide) const;
 
   // Byte text of the font's code page to UTF-16, and to UTF-16BE bytes with
   // a byte-order mark. UTF-8 text is decoded as UTF-8.
@@ -181,5 +187,8 @@ class CPdfFont {
 [[nodiscard]] std::string GetEncodingGlyphName(int code, int table);
 [[nodiscard]] std::string UnicodeToGlyphName(uint32_t value);
 [[nodiscard]] std::string GlyphNameToUnicode(const char* name);
+
+// A name object's characters, with "#xx" for those that a name cannot hold.
+[[nodiscard]] std::string EscapePdfName(std::string_view name);
 
 }  // namespace vexo::pdf

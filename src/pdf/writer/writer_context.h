@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vexo::pdf {
@@ -83,6 +84,7 @@ struct PdfWriterContext {
   int current_page_index = -1;
   std::vector<std::unique_ptr<PdfAnnotation>> annotations;
   std::vector<std::unique_ptr<PdfImageRecord>> images;
+  std::unordered_map<std::string, int> image_index_by_path;
   uint8_t image_proc_bits = 0;
 
   // The outline tree; the items are owned here in creation order.
