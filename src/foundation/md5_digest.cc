@@ -117,8 +117,8 @@ std::string CMd5Digest::ToBase64() {
   Final(bytes);
   std::string out;
   for (int group = 0; group < 6; ++group) {
-    const uint32_t v = static_cast<uint32_t>(bytes[group * 3]) << 16 | static_cast<uint32_t>(bytes[group * 3 + 1]) << 8 |
-                       bytes[group * 3 + 2];
+    const uint32_t v = static_cast<uint32_t>(bytes[group * 3]) << 16 |
+                       static_cast<uint32_t>(bytes[group * 3 + 1]) << 8 | bytes[group * 3 + 2];
     for (int k = 3; k >= 0; --k) out.push_back(kAlphabet[(v >> (6 * k)) & 63]);
   }
   out[22] = out[23] = '=';

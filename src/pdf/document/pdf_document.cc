@@ -81,8 +81,8 @@ CPdfFont* CPdfDocument::UseNewFont(std::unique_ptr<CPdfFont> font) {
   fonts_.push_back(std::move(font));
   if (context_.current_page_index >= 0) AddFontToPage(context_, index, context_.current_page_index);
   context_.inside_text = 1;
-  AppendPageContent(context_, PdfFormat("/%s %.5f %s\n", fonts_[index]->GetResourceName().c_str(), font_size_ * 0.05,
-                                        "Tf"));
+  AppendPageContent(context_,
+                    PdfFormat("/%s %.5f %s\n", fonts_[index]->GetResourceName().c_str(), font_size_ * 0.05, "Tf"));
   return fonts_[index].get();
 }
 
@@ -269,14 +269,22 @@ void CPdfDocument::SetInfo(InfoCode code, const char* text) {
 
 const std::string* CPdfDocument::GetInfo(InfoCode code) const {
   switch (code) {
-    case InfoCode::kTitle: return &context_.title;
-    case InfoCode::kAuthor: return &context_.author;
-    case InfoCode::kSubject: return &context_.subject;
-    case InfoCode::kKeywords: return &context_.keywords;
-    case InfoCode::kCreator: return &context_.creator;
-    case InfoCode::kProducer: return &context_.producer;
-    case InfoCode::kCreationDate: return &context_.creation_date;
-    case InfoCode::kModDate: return &context_.mod_date;
+    case InfoCode::kTitle:
+      return &context_.title;
+    case InfoCode::kAuthor:
+      return &context_.author;
+    case InfoCode::kSubject:
+      return &context_.subject;
+    case InfoCode::kKeywords:
+      return &context_.keywords;
+    case InfoCode::kCreator:
+      return &context_.creator;
+    case InfoCode::kProducer:
+      return &context_.producer;
+    case InfoCode::kCreationDate:
+      return &context_.creation_date;
+    case InfoCode::kModDate:
+      return &context_.mod_date;
   }
   return nullptr;
 }

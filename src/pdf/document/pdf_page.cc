@@ -6,9 +6,9 @@ namespace vexo::pdf {
 
 const std::vector<PaperFormat>& PaperFormats() {
   static const std::vector<PaperFormat> formats = {
-      {1, 12240, 15840},  {5, 12240, 20160},  {4, 24480, 15840},  {3, 15840, 24480}, {6, 7920, 12240},
-      {7, 10440, 15120},  {8, 16837, 23811},  {9, 11905, 16837},  {11, 8390, 11905}, {12, 14173, 20069},
-      {13, 10318, 14570}, {20, 6480, 13680},  {27, 6236, 12472},  {28, 9184, 12982}, {37, 5580, 10800},
+      {1, 12240, 15840},  {5, 12240, 20160}, {4, 24480, 15840}, {3, 15840, 24480}, {6, 7920, 12240},
+      {7, 10440, 15120},  {8, 16837, 23811}, {9, 11905, 16837}, {11, 8390, 11905}, {12, 14173, 20069},
+      {13, 10318, 14570}, {20, 6480, 13680}, {27, 6236, 12472}, {28, 9184, 12982}, {37, 5580, 10800},
   };
   return formats;
 }
@@ -63,8 +63,8 @@ CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, in
       crop_box{0, height, 0, width},
       document(document) {
   if (const CPdfSection* section = Section()) {
-    const ColumnLayout columns = ComputeColumns(GetBodyRect().right - GetBodyRect().left, section->column_count,
-                                                section->column_gap);
+    const ColumnLayout columns =
+        ComputeColumns(GetBodyRect().right - GetBodyRect().left, section->column_count, section->column_gap);
     column_count = columns.count, column_gap = columns.gap, column_width = columns.width;
   } else {
     column_width = width;

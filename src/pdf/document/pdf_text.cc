@@ -16,8 +16,7 @@ PdfText::PdfText(const char16_t* text) {
   if (text != nullptr) wide_ = std::make_unique<std::u16string>(text), kind_ = TextKind::kWide;
 }
 
-PdfText::PdfText(const std::u16string& text)
-    : wide_(std::make_unique<std::u16string>(text)), kind_(TextKind::kWide) {}
+PdfText::PdfText(const std::u16string& text) : wide_(std::make_unique<std::u16string>(text)), kind_(TextKind::kWide) {}
 
 void PdfText::Assign(const PdfText& other) {
   Clear();
@@ -94,7 +93,8 @@ uint32_t PdfText::CodeAt(size_t position) const {
 }
 
 size_t PdfText::CountSpaces() const {
-  if (kind_ == TextKind::kNarrow && narrow_) return static_cast<size_t>(std::count(narrow_->begin(), narrow_->end(), ' '));
+  if (kind_ == TextKind::kNarrow && narrow_)
+    return static_cast<size_t>(std::count(narrow_->begin(), narrow_->end(), ' '));
   if (kind_ == TextKind::kWide && wide_) return static_cast<size_t>(std::count(wide_->begin(), wide_->end(), u' '));
   return 0;
 }

@@ -24,7 +24,9 @@ class PdfChar {
   [[nodiscard]] bool IsSpace() const { return IsSet() && value_ == 32; }
   [[nodiscard]] bool IsTab() const { return IsSet() && value_ == 9; }
   [[nodiscard]] bool IsLineBreak() const { return IsSet() && (value_ == 10 || value_ == 13); }
-  [[nodiscard]] bool IsControl() const { return IsSet() && (value_ == 0 || value_ == 9 || value_ == 10 || value_ == 13); }
+  [[nodiscard]] bool IsControl() const {
+    return IsSet() && (value_ == 0 || value_ == 9 || value_ == 10 || value_ == 13);
+  }
   [[nodiscard]] bool IsSeparator() const { return IsControl() || IsSpace(); }
 
  private:

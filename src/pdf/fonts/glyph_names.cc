@@ -1,3 +1,5 @@
+#include "pdf/fonts/glyph_names.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdf/fonts/glyph_names.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace vexo::pdf {
@@ -84,7 +85,8 @@ int StandardGlyphWidth(int face, const std::string& name) {
 
 void ForEachGlyphListValue(const std::function<void(uint32_t)>& visit) {
   for (const GlyphListEntry& entry : kGlyphList) {
-    if (std::strchr(entry.unicode, ' ') == nullptr) visit(static_cast<uint32_t>(std::strtoul(entry.unicode, nullptr, 16)));
+    if (std::strchr(entry.unicode, ' ') == nullptr)
+      visit(static_cast<uint32_t>(std::strtoul(entry.unicode, nullptr, 16)));
   }
 }
 

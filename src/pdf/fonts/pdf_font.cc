@@ -43,10 +43,14 @@ constexpr int kWinAnsiTable = 2;
 
 const char* BaseEncodingName(BaseEncoding base) {
   switch (base) {
-    case BaseEncoding::kMacRoman: return "MacRomanEncoding";
-    case BaseEncoding::kWinAnsi: return "WinAnsiEncoding";
-    case BaseEncoding::kMacExpert: return "MacExpertEncoding";
-    default: return nullptr;
+    case BaseEncoding::kMacRoman:
+      return "MacRomanEncoding";
+    case BaseEncoding::kWinAnsi:
+      return "WinAnsiEncoding";
+    case BaseEncoding::kMacExpert:
+      return "MacExpertEncoding";
+    default:
+      return nullptr;
   }
 }
 
@@ -249,7 +253,8 @@ float CPdfFont::GetHexTextWidth(std::string_view hex, float size, float char_spa
 
 bool CPdfFont::GetFontDictionary(std::string& out) const {
   out.clear();
-  if (object_number_.number > 0) AppendPdfFormat(out, "%ld 0 obj << /Type /Font ", static_cast<long>(object_number_.number));
+  if (object_number_.number > 0)
+    AppendPdfFormat(out, "%ld 0 obj << /Type /Font ", static_cast<long>(object_number_.number));
   if (font_kind_ == FontKind::kStandard) out += "/Subtype /Type1 ";
   if (!base_font_name_.empty()) out += "/BaseFont /" + EscapePdfName(base_font_name_) + " ";
   if (HasEncodingObject()) {
@@ -315,7 +320,8 @@ bool CPdfFont::GetEncodingText(std::string& out) const {
   }
   const char* base = BaseEncodingName(encoding_->base);
   out += std::string("/BaseEncoding /") + (base ? base : "WinAnsiEncoding") + " /Differences [ ";
-  for (const auto& [code, name] : encoding_->differences) AppendPdfFormat(out, "%ld /%s ", static_cast<long>(code), name.c_str());
+  for (const auto& [code, name] : encoding_->differences)
+    AppendPdfFormat(out, "%ld /%s ", static_cast<long>(code), name.c_str());
   out += "] >> endobj\n";
   return true;
 }
@@ -339,7 +345,7 @@ bool CPdfFont::MatchesRequest(std::string_view name, int style_flags, int code_p
 
 bool CPdfFont::ToWideString(std::string_view text, std::u16string& out) const {
   out = IsUtf8Text(std::string(text).c_str(), static_cast<int>(text.size())) ? MultiByteToWide(text, CodePage::kUtf8)
-                                                                              : MultiByteToWide(text, GetCodePage());
+                                                                             : MultiByteToWide(text, GetCodePage());
   return !(out.empty() && !text.empty());
 }
 

@@ -96,8 +96,8 @@ class CPdfFont {
   [[nodiscard]] virtual float GetTrailingSpaceWidth(const PdfText& text, float size, float char_spacing,
                                                     float word_spacing, float scale) const;
   [[nodiscard]] virtual float GetFitSize(const PdfText& text, float maximum_size, float width) const;
-  [[nodiscard]] virtual float GetHexTextWidth(std::string_view hex, float size, float char_spacing,
-                                              float word_spacing, float scale) const;
+  [[nodiscard]] virtual float GetHexTextWidth(std::string_view hex, float size, float char_spacing, float word_spacing,
+                                              float scale) const;
   virtual bool GetFontDictionary(std::string& out) const;
   virtual bool GetSimpleFontDictionary(std::string& out) const;
   // Takes numbers from `next` on and returns the next free number.

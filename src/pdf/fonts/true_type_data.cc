@@ -310,8 +310,7 @@ int LookupGlyph(const TrueTypeFontInfo& info, uint32_t value) {
     }
   }
   if (low >= segments) return 0;
-  const auto start = cmap.U16(starts + low * 2), delta = cmap.U16(deltas + low * 2),
-             range = cmap.U16(ranges + low * 2);
+  const auto start = cmap.U16(starts + low * 2), delta = cmap.U16(deltas + low * 2), range = cmap.U16(ranges + low * 2);
   if (!start || !delta || !range || value < *start) return 0;
   if (*range == 0) return static_cast<int>((value + *delta) & 0xFFFF);
   const size_t entry = ranges + low * 2 + *range + (value - *start) * 2;

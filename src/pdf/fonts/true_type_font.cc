@@ -51,7 +51,8 @@ bool CPdfTrueTypeMetrics::GetDescriptorText(std::string& out) const {
   if (embed) {
     const PdfObjectId file = shared_file_ ? shared_file_->font_file_number : font_file_number;
     if (file.IsSet()) {
-      AppendPdfFormat(out, IsOpenType() ? "/FontFile3 %ld 0 R " : "/FontFile2 %ld 0 R ", static_cast<long>(file.number));
+      AppendPdfFormat(out, IsOpenType() ? "/FontFile3 %ld 0 R " : "/FontFile2 %ld 0 R ",
+                      static_cast<long>(file.number));
     }
   }
   out += ">> endobj\n";
@@ -179,7 +180,8 @@ bool CPdfTrueTypeFont::Resolve() {
   metrics->underline_thickness = static_cast<int16_t>(face->underline_thickness);
   if (shared == nullptr) metrics->font_file_data = face->data;
   metrics_ = std::move(metrics);
-  if (document_ != nullptr && shared == nullptr) document_->RegisterFontMetrics(metrics_.get(), base_font_name_.c_str());
+  if (document_ != nullptr && shared == nullptr)
+    document_->RegisterFontMetrics(metrics_.get(), base_font_name_.c_str());
   font_kind_ = FontKind::kTrueType;
   return true;
 }
@@ -255,7 +257,8 @@ bool CPdfTrueTypeFont::GetDescendantText(std::string& out) const {
   };
   for (const auto& [key, entry] : char_map_) add(entry);
   for (const auto& [key, entry] : unicode_map_) add(entry);
-  for (const auto& [glyph, width] : widths) AppendPdfFormat(out, " %ld [ %ld ]", static_cast<long>(glyph), static_cast<long>(width));
+  for (const auto& [glyph, width] : widths)
+    AppendPdfFormat(out, " %ld [ %ld ]", static_cast<long>(glyph), static_cast<long>(width));
   out += " ] ";
   std::string ordering = "Identity";
   std::string registry = "Adobe";
@@ -271,7 +274,8 @@ bool CPdfTrueTypeFont::GetDescendantText(std::string& out) const {
 
 bool CPdfTrueTypeFont::GetFontDictionary(std::string& out) const {
   out = PdfFormat("%ld 0 obj << /Type /Font /Subtype /Type0 /Encoding /Identity-H /BaseFont /%s%s",
-                  static_cast<long>(object_number_.number), EscapePdfName(base_font_name_).c_str(), StyleSuffix().c_str());
+                  static_cast<long>(object_number_.number), EscapePdfName(base_font_name_).c_str(),
+                  StyleSuffix().c_str());
   AppendPdfFormat(out, "/FontDescriptor %ld 0 R /ToUnicode %ld 0 R >> endobj\n",
                   static_cast<long>(GetDescriptorNumber().number), static_cast<long>(to_unicode_number_.number));
   return true;
@@ -279,8 +283,10 @@ bool CPdfTrueTypeFont::GetFontDictionary(std::string& out) const {
 
 bool CPdfTrueTypeFont::GetSimpleFontDictionary(std::string& out) const {
   out = PdfFormat("%ld 0 obj << /Type /Font /Subtype /TrueType /FirstChar %ld /LastChar %ld /Widths[ ",
-                  static_cast<long>(object_number_.number), static_cast<long>(first_code_), static_cast<long>(last_code_));
-  for (int code = first_code_; code <= last_code_; ++code) AppendPdfFormat(out, "%ld ", static_cast<long>(GetCharWidth(code)));
+                  static_cast<long>(object_number_.number), static_cast<long>(first_code_),
+                  static_cast<long>(last_code_));
+  for (int code = first_code_; code <= last_code_; ++code)
+    AppendPdfFormat(out, "%ld ", static_cast<long>(GetCharWidth(code)));
   AppendPdfFormat(out, "] /Encoding/WinAnsiEncoding/BaseFont /%s%s/FontDescriptor %ld 0 R >> endobj\n",
                   EscapePdfName(base_font_name_).c_str(), StyleSuffix().c_str(),
                   static_cast<long>(GetDescriptorNumber().number));

@@ -32,8 +32,9 @@ int Rotate(PdfWriterContext& context, int degrees) {
 }
 
 int ClipToRectangle(PdfWriterContext& context, float left, float top, float bottom, float right) {
-  return AppendPageContent(context, PdfFormat("%.4f %.4f m\n%.4f %.4f l\n%.4f %.4f l\n%.4f %.4f l\nW\nn\n", Pt(left),
-                                              Pt(bottom), Pt(left), Pt(top), Pt(right), Pt(top), Pt(right), Pt(bottom)));
+  return AppendPageContent(
+      context, PdfFormat("%.4f %.4f m\n%.4f %.4f l\n%.4f %.4f l\n%.4f %.4f l\nW\nn\n", Pt(left), Pt(bottom), Pt(left),
+                         Pt(top), Pt(right), Pt(top), Pt(right), Pt(bottom)));
 }
 
 int DrawRectangle(PdfWriterContext& context, float left, float top, float bottom, float right, int fill) {
@@ -74,8 +75,8 @@ int SetLineWidthInt(PdfWriterContext& context, int width) { return SetLineWidth(
 void InitMatrix(PdfMatrix& matrix) { matrix = {1, 0, 0, 1, 0, 0}; }
 
 PdfMatrix MultiplyMatrix(const PdfMatrix& m1, const PdfMatrix& m2) {
-  return {m1.a * m2.a + m1.b * m2.c,         m1.a * m2.b + m1.b * m2.d,         m1.c * m2.a + m1.d * m2.c,
-          m1.c * m2.b + m1.d * m2.d,         m1.e * m2.a + m1.f * m2.c + m2.e, m1.e * m2.b + m1.f * m2.d + m2.f};
+  return {m1.a * m2.a + m1.b * m2.c, m1.a * m2.b + m1.b * m2.d,        m1.c * m2.a + m1.d * m2.c,
+          m1.c * m2.b + m1.d * m2.d, m1.e * m2.a + m1.f * m2.c + m2.e, m1.e * m2.b + m1.f * m2.d + m2.f};
 }
 
 void ResetTextMatrix(PdfWriterContext& context) { context.text_matrix = {1, 0, 0, 1, 0, 0}; }

@@ -183,15 +183,18 @@ bool ReadJpegProperties(const std::string& bytes, PdfImageRecord& record) {
       ++position;
       continue;
     }
-    const size_t length = static_cast<unsigned char>(bytes[position + 2]) << 8 | static_cast<unsigned char>(bytes[position + 3]);
+    const size_t length =
+        static_cast<unsigned char>(bytes[position + 2]) << 8 | static_cast<unsigned char>(bytes[position + 3]);
     if (length < 2 || position + 2 + length > bytes.size()) return false;
     if (marker == 0xEE && length >= 7 && bytes.compare(position + 4, 5, "Adobe") == 0) adobe = true;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (length < 8) return false;
       record.bits_per_component = static_cast<unsigned char>(bytes[position + 4]);
-      record.height = static_cast<unsigned char>(bytes[position + 5]) << 8 | static_cast<unsigned char>(bytes[position + 6]);
-      record.width = static_cast<unsigned char>(bytes[position + 7]) << 8 | static_cast<unsigned char>(bytes[position + 8]);
+      record.height =
+          static_cast<unsigned char>(bytes[position + 5]) << 8 | static_cast<unsigned char>(bytes[position + 6]);
+      record.width =
+          static_cast<unsigned char>(bytes[position + 7]) << 8 | static_cast<unsigned char>(bytes[position + 8]);
       const int components = static_cast<unsigned char>(bytes[position + 9]);
       record.file_components = components == 3 ? 3 : components == 4 ? 4 : 1;
       record.invert = adobe && components == 4 ? 1 : 0;
@@ -313,7 +316,8 @@ int LoadImageFile(PdfWriterContext& context, const char* path, int* index) {
   record->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   const std::string name = path;
   record->png_name = name.size() >= 3 && name.compare(name.size() - 3, 3, "png") == 0 ? 1 : 0;
-  const int ok = IsPng(record->data) ? ReadPngImage(record->data, name, *record) : ReadOtherImage(record->data, name, *record);
+  const int ok =
+      IsPng(record->data) ? ReadPngImage(record->data, name, *record) : ReadOtherImage(record->data, name, *record);
   if (!ok) return 0;
   NoteProcSet(context, record->decoded ? record->color_components : record->file_components);
   *index = static_cast<int>(context.images.size());

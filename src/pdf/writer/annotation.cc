@@ -11,10 +11,10 @@
 namespace vexo::pdf {
 namespace {
 
-const char* const kSubtypeNames[] = {"Text",      "Link",      "FreeText", "Line",           "Square",  "Circle",
-                                     "Polygon",   "Polyline",  "Highlight", "Underline",     "Squiggly", "StrikeOut",
-                                     "Stamp",     "Caret",     "Ink",       "Popup",         "FileAttachment",
-                                     "Sound",     "Movie",     "Widget",    "Screen",        "PrinterMark", "TrapNet"};
+const char* const kSubtypeNames[] = {"Text",    "Link",     "FreeText",  "Line",        "Square",         "Circle",
+                                     "Polygon", "Polyline", "Highlight", "Underline",   "Squiggly",       "StrikeOut",
+                                     "Stamp",   "Caret",    "Ink",       "Popup",       "FileAttachment", "Sound",
+                                     "Movie",   "Widget",   "Screen",    "PrinterMark", "TrapNet"};
 const char* const kFieldTypeNames[] = {"Btn", "Tx", "Ch", "Sig"};
 
 float Pt(int twips) { return static_cast<float>(twips) * 0.05f; }
@@ -61,10 +61,14 @@ void AppendStream(PdfWriterContext& context, PdfObjectId id, std::string content
 std::vector<std::string> BreakLines(const std::string& value, const CPdfFont& font, float size, float width) {
   std::vector<std::string> lines;
   std::string line;
+  char last = 0;
   const auto fits = [&](const std::string& text) { return font.GetTextWidth(PdfText(text), size, 0, 0, 100) <= width; };
   for (const char c : value) {
+    const char previous = last;
+    last = c;
+    if (c == '\n' && previous == '\r') continue;
     if (c == '\r' || c == '\n') {
-      if (c == '\r' || line.empty() || lines.empty() || true) lines.push_back(line);
+      lines.push_back(line);
       line.clear();
       continue;
     }
@@ -97,16 +101,35 @@ const char* AnnotationSubtypeName(AnnotationKind kind) {
 
 bool FormatDestination(std::string& out, int view_type, double a, double b, double c, double d, double zoom) {
   switch (static_cast<ViewType>(view_type)) {
-    case ViewType::kXyzNull: out = "/XYZ null null null"; break;
-    case ViewType::kXyz: out = PdfFormat("/XYZ %.0f %.0f %.3f", a, b, zoom); break;
-    case ViewType::kFit: out = "/Fit"; break;
-    case ViewType::kFitH: out = PdfFormat("/FitH %.0f", b); break;
-    case ViewType::kFitV: out = PdfFormat("/FitV %.0f", a); break;
-    case ViewType::kFitR: out = PdfFormat("/FitR %.0f %.0f %.0f %.0f", a, d, c, b); break;
-    case ViewType::kFitB: out = "/FitB"; break;
-    case ViewType::kFitBH: out = PdfFormat("/FitBH %.0f", b); break;
-    case ViewType::kFitBV: out = PdfFormat("/FitBV %.0f", a); break;
-    default: out.clear();
+    case ViewType::kXyzNull:
+      out = "/XYZ null null null";
+      break;
+    case ViewType::kXyz:
+      out = PdfFormat("/XYZ %.0f %.0f %.3f", a, b, zoom);
+      break;
+    case ViewType::kFit:
+      out = "/Fit";
+      break;
+    case ViewType::kFitH:
+      out = PdfFormat("/FitH %.0f", b);
+      break;
+    case ViewType::kFitV:
+      out = PdfFormat("/FitV %.0f", a);
+      break;
+    case ViewType::kFitR:
+      out = PdfFormat("/FitR %.0f %.0f %.0f %.0f", a, d, c, b);
+      break;
+    case ViewType::kFitB:
+      out = "/FitB";
+      break;
+    case ViewType::kFitBH:
+      out = PdfFormat("/FitBH %.0f", b);
+      break;
+    case ViewType::kFitBV:
+      out = PdfFormat("/FitBV %.0f", a);
+      break;
+    default:
+      out.clear();
   }
   return true;
 }
@@ -207,7 +230,8 @@ int64_t WriteAnnotation(PdfWriterContext& context, PdfAnnotation& annotation) {
     }
     WriteFormatted(context, "/Border %s\n", annotation.border.c_str());
   } else if (annotation.page_index >= 0 && annotation.page_index < pages) {
-    WriteFormatted(context, "/P %ld 0 R\n", static_cast<long>(context.pages[annotation.page_index]->page_object.number));
+    WriteFormatted(context, "/P %ld 0 R\n",
+                   static_cast<long>(context.pages[annotation.page_index]->page_object.number));
   }
   if (annotation.kind == AnnotationKind::kWidget) {
     const auto literal = [&](std::string text) {
@@ -284,8 +308,8 @@ int64_t WriteWidgetAppearances(PdfWriterContext& context, PdfAnnotation& annotat
       AppendPdfFormat(content, "q %d %d %.5f %.5f re W n ", b, b, width - 2 * b, h - 2 * b);
       content += fill + "BT\n";
       if (k % 2 == 0) {
-        AppendPdfFormat(content, "/%s %.5f Tf\n%.5f %.5f Td\n%.5f TL\n(", font.GetResourceName().c_str(), size,
-                        2.0 * b, 2.0 * b, static_cast<double>(font.GetLeading(size)));
+        AppendPdfFormat(content, "/%s %.5f Tf\n%.5f %.5f Td\n%.5f TL\n(", font.GetResourceName().c_str(), size, 2.0 * b,
+                        2.0 * b, static_cast<double>(font.GetLeading(size)));
         content += EscapePdfString(annotation.caption) + ") Tj\n";
       }
       content += "ET Q";
@@ -297,8 +321,8 @@ int64_t WriteWidgetAppearances(PdfWriterContext& context, PdfAnnotation& annotat
     content += fill + "BT\n";
     AppendPdfFormat(content, "/%s %.5f Tf\n", font.GetResourceName().c_str(), size);
     const bool multiline = annotation.field_flags > 0 && (annotation.field_flags & kMultilineField);
-    std::vector<std::string> lines =
-        multiline ? BreakLines(annotation.value, font, size, width - 4 * b) : std::vector<std::string>{annotation.value};
+    std::vector<std::string> lines = multiline ? BreakLines(annotation.value, font, size, width - 4 * b)
+                                               : std::vector<std::string>{annotation.value};
     const double leading = (font.GetAscent() - font.GetDescent()) * size;
     const double descent = font.GetDescent() * size;
     double y = multiline ? height - leading - 2 * b : (height - leading) / 2 - descent;
@@ -334,8 +358,12 @@ int64_t WriteAcroForm(PdfWriterContext& context, PdfObjectId id) {
       }
     }
     WriteBytes(context, "]\n/DR << /Font << ");
+    // Each font once: a dictionary cannot hold a key twice.
+    std::vector<int> listed;
     for (const auto& annotation : context.annotations) {
       if (annotation->kind != AnnotationKind::kWidget || !IsAnnotationWritable(context, *annotation)) continue;
+      if (std::find(listed.begin(), listed.end(), annotation->font_index) != listed.end()) continue;
+      listed.push_back(annotation->font_index);
       const CPdfFont& font = *context.document->GetFont(annotation->font_index);
       WriteFormatted(context, "/%s %ld 0 R ", font.GetResourceName().c_str(),
                      static_cast<long>(font.GetObjectNumber().number));

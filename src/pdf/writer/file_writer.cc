@@ -9,8 +9,8 @@
 #include "pdf/writer/outline.h"
 #include "pdf/writer/page_writer.h"
 #include "pdf/writer/security_handler.h"
-#include "pdf/writer/writer_context.h"
 #include "pdf/writer/text_encoding.h"
+#include "pdf/writer/writer_context.h"
 
 namespace vexo::pdf {
 namespace {

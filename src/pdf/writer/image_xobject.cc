@@ -68,7 +68,9 @@ void BuildImageObjects(PdfWriterContext& context, const PdfImageRecord& record, 
     if (record.mask && components == 1 && record.bits_per_component == 1) {
       e.Add("/ImageMask true");
     } else {
-      e.Add(PdfFormat("/ColorSpace /%s", components <= 2 ? "DeviceGray" : components == 3 ? "DeviceRGB" : "DeviceCMYK"));
+      e.Add(PdfFormat("/ColorSpace /%s", components <= 2   ? "DeviceGray"
+                                         : components == 3 ? "DeviceRGB"
+                                                           : "DeviceCMYK"));
     }
     e.Add("/Interpolate true");
     data = record.data;
@@ -78,12 +80,17 @@ void BuildImageObjects(PdfWriterContext& context, const PdfImageRecord& record, 
       const auto& k = record.key_bytes;
       switch (record.color_kind) {
         case ImageColorKind::kGray:
-        case ImageColorKind::kIndexed: e.Add(PdfFormat("/Mask[%d %d]", k[0], k[0])); break;
-        case ImageColorKind::kRgb: e.Add(PdfFormat("/Mask[%d %d %d %d %d %d]", k[0], k[0], k[1], k[1], k[2], k[2])); break;
+        case ImageColorKind::kIndexed:
+          e.Add(PdfFormat("/Mask[%d %d]", k[0], k[0]));
+          break;
+        case ImageColorKind::kRgb:
+          e.Add(PdfFormat("/Mask[%d %d %d %d %d %d]", k[0], k[0], k[1], k[1], k[2], k[2]));
+          break;
         case ImageColorKind::kCmyk:
           e.Add(PdfFormat("/Mask[%d %d %d %d %d %d %d %d]", k[0], k[0], k[1], k[1], k[2], k[2], k[3], k[3]));
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (record.color_kind == ImageColorKind::kImageMask) {
@@ -91,7 +98,8 @@ void BuildImageObjects(PdfWriterContext& context, const PdfImageRecord& record, 
     } else if (record.color_kind == ImageColorKind::kIndexed) {
       if (record.color_components == 1) {
         image += "/ColorSpace[/Indexed/DeviceRGB ";
-        image += PdfFormat("%d %ld 0 R]\n", record.palette_entries - 1, static_cast<long>(record.palette_number.number));
+        image +=
+            PdfFormat("%d %ld 0 R]\n", record.palette_entries - 1, static_cast<long>(record.palette_number.number));
       }
     } else {
       e.Add(PdfFormat("/ColorSpace/%s", kColorSpaceNames[static_cast<int>(record.color_kind)]));

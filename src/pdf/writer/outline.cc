@@ -65,9 +65,8 @@ PdfOutlineItem* AddOutlineItem(PdfWriterContext& context, const OutlineRequest& 
   PdfOutlineItem* item = owned.get();
   item->open = request.open;
   item->target_page_index = request.target_page_number - 1;
-  if (request.target_page_number > 0 &&
-      !FormatDestination(item->destination_text, request.view_type, request.left, request.top, request.right,
-                         request.bottom, request.zoom)) {
+  if (request.target_page_number > 0 && !FormatDestination(item->destination_text, request.view_type, request.left,
+                                                           request.top, request.right, request.bottom, request.zoom)) {
     return nullptr;
   }
   item->title = request.title;
@@ -105,7 +104,8 @@ int64_t WriteOutlineRoot(PdfWriterContext& context, PdfObjectId id) {
   WriteFormatted(context, "%ld 0 obj\n<<\n/Type /Outlines\n/Count %ld\n", static_cast<long>(id.number),
                  static_cast<long>(context.outline_count));
   if (context.outline_count != 0 && context.first_outline != nullptr) {
-    WriteFormatted(context, "/First %ld 0 R\n/Last %ld 0 R\n", static_cast<long>(context.first_outline->object_number.number),
+    WriteFormatted(context, "/First %ld 0 R\n/Last %ld 0 R\n",
+                   static_cast<long>(context.first_outline->object_number.number),
                    static_cast<long>(context.last_outline->object_number.number));
   }
   WriteBytes(context, ">>\nendobj\n");
@@ -134,7 +134,8 @@ int64_t WriteOutlineItem(PdfWriterContext& context, PdfOutlineItem& item) {
   if (item.first_child) {
     WriteFormatted(context, "/First %ld 0 R\n", static_cast<long>(item.first_child->object_number.number));
   }
-  if (item.last_child) WriteFormatted(context, "/Last %ld 0 R\n", static_cast<long>(item.last_child->object_number.number));
+  if (item.last_child)
+    WriteFormatted(context, "/Last %ld 0 R\n", static_cast<long>(item.last_child->object_number.number));
   if (item.descendant_count != 0) {
     WriteFormatted(context, item.open ? "/Count %ld\n" : "/Count -%ld\n", static_cast<long>(item.descendant_count));
   }

@@ -188,8 +188,8 @@ int DecryptBuffer(uint8_t* data, size_t length, int32_t number, int32_t generati
   HexToBytes(file_identifier, identifier);
   identifier.resize(16, '\0');
   const std::string user = RecoverUserPassword(password, owner_value, revision, key_length_bits);
-  const Md5Bytes key = FileKey(user, owner_value, reinterpret_cast<const uint8_t*>(identifier.data()), permissions,
-                               revision, n);
+  const Md5Bytes key =
+      FileKey(user, owner_value, reinterpret_cast<const uint8_t*>(identifier.data()), permissions, revision, n);
   InitObjectKey(key.data(), n, number, generation);
   Rc4Crypt(g_rc4, data, length);
   return 1;
