@@ -99,8 +99,9 @@ TEST(PdfDrawing, AppendsOperatorsInPoints) {
   PathMoveTo(context, 20, 40);
   DrawRectangle(context, 0, 400, 200, 100, 0);
   Rotate(context, 90);
-  EXPECT_EQ(page->content, "1.0000 2.0000 m\n0.0000 10.0000 5.0000 10.0000 re S\n\n"
-                           "-0.0000 1.0000 -1.0000 -0.0000 0.0000 0.0000 cm\n");
+  EXPECT_EQ(page->content,
+            "1.0000 2.0000 m\n0.0000 10.0000 5.0000 10.0000 re S\n\n"
+            "-0.0000 1.0000 -1.0000 -0.0000 0.0000 0.0000 cm\n");
   const PdfMatrix m = MultiplyMatrix({1, 0, 0, 1, 10, 20}, {2, 0, 0, 2, 0, 0});
   EXPECT_EQ(std::vector<float>({m.a, m.b, m.c, m.d, m.e, m.f}), std::vector<float>({2, 0, 0, 2, 20, 40}));
   fixture.document->StrokeLineInt(0, 0, 2000, 2000);
@@ -163,12 +164,17 @@ TEST(PdfDocument, InformationIsCutAndUtf8BecomesUtf16) {
   for (int i = 0; i < 60; ++i) umlauts += "\xC3\xA4";  // 120 bytes of "ä"
   document.SetInfo(InfoCode::kSubject, umlauts.c_str());
   EXPECT_EQ(document.GetInfo(InfoCode::kSubject)->size(), 98u);
-  document.SetInfo(InfoCode::kTitle, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC");
+  document.SetInfo(InfoCode::kTitle,
+                   "Gr\xC3\xB6\xC3\x9F"
+                   "e \xE2\x82\xAC");
   document.SetInfo(InfoCode::kTitle, nullptr);
   const std::string path = fixture.Save();
   EXPECT_EQ(QpdfProblems(path), "");
   const auto info = vexo::test::RunTool("pdfinfo", {path});
-  EXPECT_NE(info.output.find(" Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find(" Gr\xC3\xB6\xC3\x9F"
+                             "e \xE2\x82\xAC\n"),
+            std::string::npos)
+      << info.output;
 }
 
 TEST(PdfOutline, LinksItemsInTheirRealOrder) {

@@ -61,14 +61,6 @@ int Scale(double value, int units_per_em) { return static_cast<int>(RoundHalfAwa
 
 bool SameFamily(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-bool AcceptsFamily(const char* asked, const char* found) {
-  if (SameFamily(asked, found)) return true;
-  for (const auto& [family, twin] : kMetricTwins) {
-    if (SameFamily(asked, family) && SameFamily(found, twin)) return true;
-  }
-  return false;
-}
-
 std::string ReadNameRecord(const TableReader& font, const Table& table, uint32_t wanted_id) {
   const auto count = font.U16(table.offset + 2);
   const auto strings = font.U16(table.offset + 4);
@@ -106,13 +98,10 @@ int WidthOfGlyph(const TrueTypeFontInfo& info, int glyph) {
   return static_cast<int>(info.advances[index] * 1000L / info.units_per_em);
 }
 
-}  // namespace
-
-bool GetTrueTypeFontData(const char* face_name, TrueTypeFontInfo& info, int style_flags) {
-  if (face_name == nullptr || std::strlen(face_name) >= 32 || *face_name == '\0') return false;
-  if (FcInit() == FcFalse) return false;
+// The file of the face that fontconfig gives for `family`, when its family is `family`.
+std::string MatchFamily(const char* family, int style_flags) {
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face_name));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pattern, FC_WEIGHT, (style_flags & 1) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, (style_flags & 2) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -120,15 +109,30 @@ bool GetTrueTypeFontData(const char* face_name, TrueTypeFontInfo& info, int styl
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
-  if (match == nullptr) return false;
-  FcChar8* family = nullptr;
+  if (match == nullptr) return {};
+  FcChar8* found = nullptr;
   FcChar8* file = nullptr;
-  bool ok = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            AcceptsFamily(face_name, reinterpret_cast<const char*>(family));
-  std::string path = ok ? reinterpret_cast<const char*>(file) : "";
+  std::string path;
+  if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
+      FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+      SameFamily(family, reinterpret_cast<const char*>(found))) {
+    path = reinterpret_cast<const char*>(file);
+  }
   FcPatternDestroy(match);
-  if (!ok) return false;
+  return path;
+}
+
+}  // namespace
+
+bool GetTrueTypeFontData(const char* face_name, TrueTypeFontInfo& info, int style_flags) {
+  if (face_name == nullptr || std::strlen(face_name) >= 32 || *face_name == '\0') return false;
+  if (FcInit() == FcFalse) return false;
+  // fontconfig always answers: only the family asked for, or its metric twin, will do.
+  std::string path = MatchFamily(face_name, style_flags);
+  for (const auto& [family, twin] : kMetricTwins) {
+    if (path.empty() && SameFamily(face_name, family)) path = MatchFamily(twin, style_flags);
+  }
+  if (path.empty()) return false;
   std::ifstream in(path, std::ios::binary);
   info.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (info.data.size() <= 9 ||
