@@ -20,7 +20,9 @@ using test::PdfToText;
 using test::QpdfProblems;
 
 const std::u16string kSample = u"Gr\u00F6\u00DFe \u20AC \u201Ex\u201C";
-const char* const kSampleUtf8 = "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C";
+const char* const kSampleUtf8 =
+    "Gr\xC3\xB6\xC3\x9F"
+    "e \xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C";
 
 TEST(StandardFonts, ResolveFacesByStyle) {
   CPdfDocumentRegistry registry;
@@ -185,8 +187,8 @@ TEST(FontMetrics, TextWidthsAgreeWithPdftotext) {
     const std::string path = fixture.Save();
     const auto bbox = vexo::test::RunTool("pdftotext", {"-bbox", path, "-"});
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(bbox.output, match,
-                                  std::regex("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"")))
+    ASSERT_TRUE(
+        std::regex_search(bbox.output, match, std::regex("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"")))
         << bbox.output;
     const double measured = std::stod(match[2]) - std::stod(match[1]);
     EXPECT_NEAR(measured, expected, 0.05) << face;

@@ -49,6 +49,7 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
+[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Everything that libpng may leave by a long jump lives here, without
 // destructors to skip.
@@ -254,7 +255,7 @@ int ReadPngImage(const std::string& bytes, const std::string& /*path*/, PdfImage
   if (!IsPng(bytes)) return 0;
   PngRead read;
   read.source = {&bytes, 0};
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, IgnoreWarning);
   if (read.png == nullptr) return 0;
   read.info = png_create_info_struct(read.png);
   bool ok = read.info != nullptr && RunPngRead(read, record, ConfigurePng);

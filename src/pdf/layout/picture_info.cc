@@ -5,17 +5,13 @@
 #include <mutex>
 
 namespace vexo::pdf {
-namespace {
-
-void InitializeLibrary() {
+void InitializePictureLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
 }
 
-}  // namespace
-
 CPdfPictureInfo::CPdfPictureInfo(const std::string& bytes, const std::string& path) : path_(path) {
-  InitializeLibrary();
+  InitializePictureLibrary();
   try {
     auto image = std::make_unique<Magick::Image>();
     image->read(Magick::Blob(bytes.data(), bytes.size()));

@@ -9,6 +9,9 @@ class Image;
 
 namespace vexo::pdf {
 
+// Starts GraphicsMagick once per process; every user of it calls this first.
+void InitializePictureLibrary();
+
 // Properties and pixels of a picture read through GraphicsMagick. Each
 // getter gives 0 when no picture is held.
 class CPdfPictureInfo {
