@@ -197,3 +197,30 @@ TEST(FontMetrics, TextWidthsAgreeWithPdftotext) {
 
 }  // namespace
 }  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+// The small hand-made fonts that seed the font fuzzer.
+TEST(TrueTypeFonts, HandMadeFontsGiveTheirTablesValues) {
+  const std::string root = std::getenv("VEXO_TEST_TOOLS") ? std::getenv("VEXO_TEST_TOOLS") : ".";
+  TrueTypeFontInfo info;
+  info.data = vexo::test::ReadFile(root + "/tests/fuzz/corpus/true_type_font/seed.ttf");
+  for (uint32_t b = 0; b < 256; ++b) info.byte_unicode[b] = b;
+  ASSERT_TRUE(ParseTrueTypeFont(info, CmapMode::kWindows));
+  MapCodePageBytes(info);
+  EXPECT_EQ(info.postscript_name, "SeedRegular");
+  EXPECT_EQ(info.byte_glyph['B'], 2);
+  EXPECT_EQ(info.byte_width['B'], 700);
+  EXPECT_EQ(info.byte_glyph['D'], 0);
+  EXPECT_EQ(info.cap_height, 700);
+  EXPECT_EQ(info.italic_angle, -12.0f);
+  EXPECT_EQ(info.flags, 32 | 64);
+  TrueTypeFontInfo symbol;
+  symbol.data = vexo::test::ReadFile(root + "/tests/fuzz/corpus/true_type_font/symbol.ttf");
+  ASSERT_TRUE(ParseTrueTypeFont(symbol, CmapMode::kWindows));
+  EXPECT_EQ(symbol.flags & (4 | 32), 4);
+}
+
+}  // namespace
+}  // namespace vexo::pdf

@@ -45,8 +45,8 @@ std::string WritePng(const std::string& path, const PngSpec& spec, int width = 2
   const int channels = spec.color_type == PNG_COLOR_TYPE_RGB ? 3 : spec.color_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
   if (spec.color_type == PNG_COLOR_TYPE_PALETTE) {
     png_color palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8),
-                                               static_cast<png_byte>(i * 5)};
+    for (int i = 0; i < 16; ++i)
+      palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8), static_cast<png_byte>(i * 5)};
     png_set_PLTE(png, info, palette, 16);
     if (spec.transparency) {
       png_byte alphas[3] = {255, 0, 255};
@@ -129,12 +129,9 @@ std::vector<std::string> ExtractPngs(const std::string& pdf, const std::string& 
 
 TEST(Images, PngPixelsComeBackFromThePdf) {
   const PngSpec specs[] = {
-      {"grey.png", PNG_COLOR_TYPE_GRAY, 8, false, false},
-      {"rgb.png", PNG_COLOR_TYPE_RGB, 8, false, false},
-      {"palette.png", PNG_COLOR_TYPE_PALETTE, 4, false, true},
-      {"deep.png", PNG_COLOR_TYPE_RGB, 16, false, false},
-      {"interlaced.png", PNG_COLOR_TYPE_RGB, 8, true, false},
-      {"alpha.png", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+      {"grey.png", PNG_COLOR_TYPE_GRAY, 8, false, false},      {"rgb.png", PNG_COLOR_TYPE_RGB, 8, false, false},
+      {"palette.png", PNG_COLOR_TYPE_PALETTE, 4, false, true}, {"deep.png", PNG_COLOR_TYPE_RGB, 16, false, false},
+      {"interlaced.png", PNG_COLOR_TYPE_RGB, 8, true, false},  {"alpha.png", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
   };
   PdfFixture fixture;
   std::vector<std::string> sources;
@@ -225,7 +222,8 @@ TEST(Images, TwoPalettePicturesLinksAndEncryptionTogether) {
     fixture.document->DrawImageAt(1, file.c_str(), 2000, 2000, 45, 2000, 1000);
   }
   PdfWriterContext& context = fixture.document->GetWriterContext();
-  for (const int link : {AddUriLink(context, "", "http://example.org/"), AddPageLink(context, "", 1, 2, 0, 0, 0, 0, 1)}) {
+  for (const int link :
+       {AddUriLink(context, "", "http://example.org/"), AddPageLink(context, "", 1, 2, 0, 0, 0, 0, 1)}) {
     context.annotations[link]->rect = {1000, 2000, 1000, 4000};
     AddAnnotationToPage(context, link, 0);
   }

@@ -41,7 +41,9 @@ TEST(StandardSecurity, QpdfTakesBothPasswordsAndShowsThePermissions) {
   PdfFixture fixture;
   CPdfDocument& document = *fixture.document;
   document.SetPassword("master", "reader", 1 | 4);  // print, copy
-  document.SetInfo(InfoCode::kTitle, "Geheime Gr\xC3\xB6\xC3\x9F" "e");
+  document.SetInfo(InfoCode::kTitle,
+                   "Geheime Gr\xC3\xB6\xC3\x9F"
+                   "e");
   document.SetFont("Arial");
   fixture.WriteLine(u"Vertraulich \u20AC", 72, 700);
   PdfWriterContext& context = document.GetWriterContext();
@@ -75,7 +77,10 @@ TEST(StandardSecurity, QpdfTakesBothPasswordsAndShowsThePermissions) {
   const std::string decrypted = ReadFile(plain);
   EXPECT_NE(decrypted.find("/URI (http://example.org/geheim)"), std::string::npos);
   const auto info = RunTool("pdfinfo", {plain});
-  EXPECT_NE(info.output.find("Geheime Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Geheime Gr\xC3\xB6\xC3\x9F"
+                             "e"),
+            std::string::npos)
+      << info.output;
   const auto outline = RunTool("qpdf", {"--json", "--json-key=outlines", plain});
   EXPECT_NE(outline.output.find("Kapitel \xC3\x9C"), std::string::npos) << outline.output;
   EXPECT_NE(RunTool("pdftotext", {"-upw", "reader", path, "-"}).output.find("Vertraulich \xE2\x82\xAC"),
