@@ -68,6 +68,7 @@ class CPdfStandardFont : public CPdfFont {
 
  private:
   std::unordered_map<uint32_t, uint8_t> byte_of_unicode_;
+  std::array<int16_t, 256> low_unicode_bytes_{};
 };
 
 bool CPdfStandardFont::Resolve() {
@@ -117,31 +118,52 @@ bool CPdfStandardFont::Resolve() {
       if (!hex.empty()) byte_of_unicode_.emplace(static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16)), b);
     }
   }
+  low_unicode_bytes_.fill(-1);
+  for (const auto& [unicode_value, byte] : byte_of_unicode_) {
+    if (unicode_value < 256) low_unicode_bytes_[unicode_value] = byte;
+  }
+  IndexByteEntries();
   font_kind_ = FontKind::kStandard;
   return true;
 }
 
 const PdfCharEntry* CPdfStandardFont::FindEntry(uint32_t code, bool wide) const {
   if (wide) {
-    const auto byte = byte_of_unicode_.find(code);
-    if (byte == byte_of_unicode_.end()) return nullptr;
-    code = byte->second;
+    if (code < 256 && low_unicode_bytes_[code] >= 0) {
+      code = static_cast<uint32_t>(low_unicode_bytes_[code]);
+    } else {
+      const auto byte = byte_of_unicode_.find(code);
+      if (byte == byte_of_unicode_.end()) return nullptr;
+      code = byte->second;
+    }
   }
-  const auto it = char_map_.find(code);
-  return it == char_map_.end() ? nullptr : &it->second;
+  return code < 256 ? byte_entries_[code] : nullptr;
 }
 
 bool CPdfStandardFont::EncodeText(const PdfText& text, std::string& out) {
-  if (text.IsEmpty() || char_map_.empty()) return false;
+  const size_t length = text.GetLength();
+  if (length == 0 || char_map_.empty()) return false;
   const bool wide = text.GetKind() == TextKind::kWide;
-  std::string bytes;
-  for (size_t i = 0; i < text.GetLength(); ++i) {
+  out.clear();
+  out.reserve(length + 8);
+  out.push_back('(');
+  if (!wide) {
+    for (const char c : *text.GetNarrow()) {
+      PdfCharEntry* entry = byte_entries_[static_cast<unsigned char>(c)];
+      if (entry == nullptr) continue;
+      entry->used = true;
+      AppendEscapedByte(out, static_cast<char>(entry->code));
+    }
+    out.push_back(')');
+    return true;
+  }
+  for (size_t i = 0; i < length; ++i) {
     auto* entry = const_cast<PdfCharEntry*>(FindEntry(text.CodeAt(i), wide));
     if (entry == nullptr) continue;
     entry->used = true;
-    bytes.push_back(static_cast<char>(entry->code));
+    AppendEscapedByte(out, static_cast<char>(entry->code));
   }
-  out = "(" + EscapePdfString(bytes) + ")";
+  out.push_back(')');
   return true;
 }
 
@@ -156,6 +178,13 @@ CPdfFont::CPdfFont(std::string_view name, int font_number, int style_flags, int 
       document_(document) {}
 
 CPdfFont::~CPdfFont() = default;
+
+void CPdfFont::IndexByteEntries() {
+  byte_entries_.fill(nullptr);
+  for (auto& [code, entry] : char_map_) {
+    if (code < 256) byte_entries_[code] = &entry;
+  }
+}
 
 int CPdfFont::GetUnderlineThickness() const { return metrics_ ? metrics_->underline_thickness : 0; }
 int CPdfFont::GetUnderlinePosition() const { return metrics_ ? metrics_->underline_position : 0; }
@@ -187,6 +216,7 @@ const std::pair<const std::string, std::string>* CPdfFont::GetFirstGlyphEntry() 
 }
 
 const PdfCharEntry* CPdfFont::FindEntry(uint32_t code, bool /*wide*/) const {
+  if (code < 256 && byte_entries_[code] != nullptr) return byte_entries_[code];
   const auto it = char_map_.find(code);
   return it == char_map_.end() ? nullptr : &it->second;
 }

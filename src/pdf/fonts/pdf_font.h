@@ -158,6 +158,9 @@ class CPdfFont {
   int first_code_ = 0;
   int last_code_ = 0;
   std::map<uint32_t, PdfCharEntry> char_map_;
+  // The entries of the 256 byte codes, looked up once when the map is filled.
+  std::array<PdfCharEntry*, 256> byte_entries_{};
+  void IndexByteEntries();
   std::unique_ptr<CPdfFontMetrics> metrics_;
   std::unique_ptr<PdfFontEncoding> encoding_;
   std::map<std::string, std::string> glyph_names_;

@@ -164,6 +164,7 @@ bool CPdfTrueTypeFont::Resolve() {
     }
   }
 
+  IndexByteEntries();
   CPdfFontMetrics* shared = document_ ? document_->FindFontMetrics(base_font_name_.c_str()) : nullptr;
   auto metrics = std::make_unique<CPdfTrueTypeMetrics>(document_, face, shared);
   metrics->postscript_name = base_font_name_;
@@ -191,8 +192,7 @@ const PdfCharEntry* CPdfTrueTypeFont::FindEntry(uint32_t code, bool wide) const 
     const auto it = unicode_map_.find(code);
     return it == unicode_map_.end() ? nullptr : &it->second;
   }
-  const auto it = char_map_.find(code);
-  return it == char_map_.end() ? nullptr : &it->second;
+  return code < 256 ? byte_entries_[code] : nullptr;
 }
 
 bool CPdfTrueTypeFont::EncodeText(const PdfText& text, std::string& out) {

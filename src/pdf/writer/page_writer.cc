@@ -91,9 +91,9 @@ void SetWordSpacing(PdfWriterContext& context, float spacing) {
 void SetTextMatrix(PdfWriterContext& context, float a, float b, float c, float d, float e, float f) {
   const float x = e * 0.05f;
   const float y = f * 0.05f;
-  std::string text;
-  AppendPdfFormat(text, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", a, b, c, d, x, y);
-  AppendPageContent(context, text);
+  if (CPdfPage* page = PageAt(context, context.current_page_index); page != nullptr && !page->compressed) {
+    AppendPdfFormat(page->content, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", a, b, c, d, x, y);
+  }
   context.text_matrix = {a, b, c, d, x, y};
 }
 
@@ -112,7 +112,7 @@ int SetTextFont(PdfWriterContext& context, int font_index, float size_points) {
 
 int ShowText(PdfWriterContext& context, const PdfText& text, CPdfFont* font) {
   if (font == nullptr && context.document != nullptr) font = context.document->GetCurrentFont();
-  std::string encoded;
+  thread_local std::string encoded;
   if (font != nullptr && font->EncodeText(text, encoded)) {
     encoded += " Tj\n";
     return AppendPageContent(context, encoded);
@@ -151,15 +151,14 @@ int CompressPageContents(PdfWriterContext& context, int page_number) {
   CPdfPage* page = PageAt(context, page_number - 1);
   if (page == nullptr) return -1;
   if (!context.compression || page->compressed) return 0;
-  std::string out;
+  thread_local std::string out;
   uLongf size = compressBound(static_cast<uLong>(page->content.size()));
-  out.resize(size);
+  if (out.size() < size) out.resize(size);
   if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(page->content.data()),
                static_cast<uLong>(page->content.size())) != Z_OK) {
     return 3;
   }
-  out.resize(size);
-  page->compressed_data = std::move(out);
+  page->compressed_data.assign(out.data(), size);
   page->content = std::string();
   page->compressed = 1;
   return 0;

@@ -1,5 +1,6 @@
 #include "pdf/writer/pdf_format.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -80,12 +81,21 @@ void AppendPdfFormatV(std::string& out, const char* format, va_list arguments) {
       case 'u':
       case 'x':
       case 'X': {
-        // Integer conversions do not depend on the locale; the C library
-        // formats them with the same flags.
-        std::string spec(start, p + 1);
-        const int n = is_long ? std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(arguments, long))
-                              : std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(arguments, int));
-        out.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+        // Integers never depend on the locale either.
+        const char kind = *p;
+        long long value = 0;
+        if (kind == 'd' || kind == 'i') {
+          value = is_long ? va_arg(arguments, long) : va_arg(arguments, int);
+        } else {
+          value = is_long ? static_cast<long long>(va_arg(arguments, unsigned long)) : va_arg(arguments, unsigned);
+        }
+        const int base = kind == 'x' || kind == 'X' ? 16 : 10;
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
+        if (kind == 'X') {
+          for (char* c = buffer; c < result.ptr; ++c)
+            *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        }
+        Pad(out, buffer, result.ptr - buffer, width, left, zeros);
         break;
       }
       case '\0':

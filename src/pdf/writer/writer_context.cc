@@ -159,36 +159,7 @@ bool HasFormFields(const PdfWriterContext& context) {
 }
 
 void AppendEscaped(std::string& out, std::string_view bytes) {
-  for (const char c : bytes) {
-    switch (c) {
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '(':
-        out += "\\(";
-        break;
-      case ')':
-        out += "\\)";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
+  for (const char c : bytes) AppendEscapedByte(out, c);
 }
 
 std::string EscapePdfString(std::string_view bytes) {

@@ -163,6 +163,37 @@ int64_t WriteXrefAndTrailer(PdfWriterContext& context, int32_t count);
 [[nodiscard]] std::string EscapePdfString(std::string_view bytes);
 [[nodiscard]] std::string EscapePdfStringZ(const char* text);
 void AppendEscaped(std::string& out, std::string_view bytes);
+// One byte of a literal string, with its escape when it needs one.
+inline void AppendEscapedByte(std::string& out, char c) {
+  switch (c) {
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '(':
+      out += "\\(";
+      break;
+    case ')':
+      out += "\\)";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    default:
+      out.push_back(c);
+  }
+}
 // Packs digit pairs; other characters are skipped. Returns the byte count.
 size_t HexToBytes(std::string_view hex, std::string& out);
 // A zlib stream at level 6; false when zlib fails.
