@@ -25,8 +25,10 @@ class CPdfTrueTypeMetrics : public CPdfFontMetrics {
 
   [[nodiscard]] bool HasDescriptor() const override { return true; }
   [[nodiscard]] bool HasFontFile() const override { return embed != 0 && shared_file_ == nullptr; }
-  bool GetDescriptorText(std::string& out) const override;
-  bool GetFontFileText(std::string& out) const override;
+  bool GetDescriptorText(std::string& out) const override { return WriteFontDescriptor(out); }
+  bool GetFontFileText(std::string& out) const override { return WriteFontFile(out); }
+  bool WriteFontDescriptor(std::string& out) const;
+  bool WriteFontFile(std::string& out) const;
   [[nodiscard]] bool IsOpenType() const { return face_->outline == OutlineKind::kPostScript; }
   [[nodiscard]] const TrueTypeFontInfo& Face() const { return *face_; }
 
@@ -35,7 +37,7 @@ class CPdfTrueTypeMetrics : public CPdfFontMetrics {
   CPdfFontMetrics* shared_file_;
 };
 
-bool CPdfTrueTypeMetrics::GetDescriptorText(std::string& out) const {
+bool CPdfTrueTypeMetrics::WriteFontDescriptor(std::string& out) const {
   out.clear();
   if (descriptor_number.number > 0) {
     AppendPdfFormat(out, "%ld 0 obj << /Type /FontDescriptor ", static_cast<long>(descriptor_number.number));
@@ -59,7 +61,7 @@ bool CPdfTrueTypeMetrics::GetDescriptorText(std::string& out) const {
   return true;
 }
 
-bool CPdfTrueTypeMetrics::GetFontFileText(std::string& out) const {
+bool CPdfTrueTypeMetrics::WriteFontFile(std::string& out) const {
   if (!HasFontFile()) return false;
   std::string compressed;
   if (!CompressBuffer(font_file_data, compressed)) return false;
@@ -90,14 +92,16 @@ class CPdfTrueTypeFont : public CPdfFont {
   [[nodiscard]] bool HasEncodingObject() const override { return false; }
   bool GetFontDictionary(std::string& out) const override;
   bool GetSimpleFontDictionary(std::string& out) const override;
-  int AllotObjectNumbers(int next) override;
-  void GetObjectTexts(std::vector<std::string>& out) override;
+  int AllotObjectNumbers(int next) override { return AllotCompositeNumbers(next); }
+  void GetObjectTexts(std::vector<std::string>& out) override { GetCompositeTexts(out); }
   [[nodiscard]] const PdfCharEntry* FindEntry(uint32_t code, bool wide) const override;
 
   [[nodiscard]] bool IsCompositeFont() const { return true; }
   [[nodiscard]] PdfObjectId GetDescendantNumber() const { return descendant_number_; }
   void SetDescendantNumber(PdfObjectId id) { descendant_number_ = id; }
   bool GetDescendantText(std::string& out) const;
+  int AllotCompositeNumbers(int next);
+  void GetCompositeTexts(std::vector<std::string>& out);
 
  private:
   [[nodiscard]] bool IsOpenType() const {
@@ -302,7 +306,7 @@ std::string CPdfTrueTypeFont::StyleSuffix() const {
   return " ";
 }
 
-int CPdfTrueTypeFont::AllotObjectNumbers(int next) {
+int CPdfTrueTypeFont::AllotCompositeNumbers(int next) {
   object_number_ = {next++};
   descendant_number_ = {next++};
   to_unicode_number_ = {next++};
@@ -311,7 +315,7 @@ int CPdfTrueTypeFont::AllotObjectNumbers(int next) {
   return next;
 }
 
-void CPdfTrueTypeFont::GetObjectTexts(std::vector<std::string>& out) {
+void CPdfTrueTypeFont::GetCompositeTexts(std::vector<std::string>& out) {
   std::string text = PdfFormat("%ld 0 obj << /Type /Font /Subtype /Type0 ", static_cast<long>(object_number_.number));
   AppendPdfFormat(text, "/DescendantFonts [ %ld 0 R ]", static_cast<long>(descendant_number_.number));
   if (!base_font_name_.empty()) text += "/BaseFont /" + EscapePdfName(base_font_name_) + " ";

@@ -30,12 +30,6 @@ bool IsJpeg(const std::string& bytes) {
          static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
-uint32_t BigEndian32(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-  return value;
-}
-
 struct PngSource {
   const std::string* bytes;
   size_t position;
@@ -213,6 +207,12 @@ void NoteProcSet(PdfWriterContext& context, int components) {
 
 }  // namespace
 
+uint32_t ReadUInt32BE(const std::string& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
 int FindImageByPath(const PdfWriterContext& context, const char* path, int* index) {
   if (path != nullptr) {
     const auto it = context.image_index_by_path.find(path);
@@ -226,7 +226,7 @@ int FindImageByPath(const PdfWriterContext& context, const char* path, int* inde
 }
 
 int ScanPngChunks(const std::string& bytes, PdfImageRecord& record) {
-  if (!IsPng(bytes) || bytes.size() < 33 || BigEndian32(bytes, 8) != 13 || bytes.compare(12, 4, "IHDR") != 0) return 0;
+  if (!IsPng(bytes) || bytes.size() < 33 || ReadUInt32BE(bytes, 8) != 13 || bytes.compare(12, 4, "IHDR") != 0) return 0;
   const int depth = static_cast<unsigned char>(bytes[24]);
   const int color_type = static_cast<unsigned char>(bytes[25]);
   const int interlace = static_cast<unsigned char>(bytes[28]);
@@ -236,7 +236,7 @@ int ScanPngChunks(const std::string& bytes, PdfImageRecord& record) {
   }
   size_t position = 33;
   while (position + 8 <= bytes.size()) {
-    const uint32_t length = BigEndian32(bytes, position);
+    const uint32_t length = ReadUInt32BE(bytes, position);
     if (bytes.compare(position + 4, 4, "IDAT") == 0) {
       if (length > bytes.size() - position - 8) return 0;
       record.first_idat_offset = static_cast<int64_t>(position + 8);

@@ -58,6 +58,8 @@ int ReadPngImage(const std::string& bytes, const std::string& path, PdfImageReco
 int ScanPngChunks(const std::string& bytes, PdfImageRecord& record);
 // Any other picture: a JPEG is kept as it is, the rest decoded into samples.
 int ReadOtherImage(const std::string& bytes, const std::string& path, PdfImageRecord& record);
+// Four bytes from `offset` as a big-endian number; the caller checks the bounds.
+[[nodiscard]] uint32_t ReadUInt32BE(const std::string& bytes, size_t offset);
 int UseImageOnPage(PdfWriterContext& context, int image_index, int page_index);
 int DrawImageByIndex(PdfWriterContext& context, int image_index, int x, int y, int rotation, int width, int height);
 int DrawImageByPath(PdfWriterContext& context, const char* path, int x, int y, int rotation, int width, int height);

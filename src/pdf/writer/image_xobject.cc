@@ -11,12 +11,6 @@ const char* const kFilterNames[] = {"", "LZWDecode", "RunLengthDecode", "CCITTFa
 const char* const kColorSpaceNames[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray",    "CalRGB",
                                         "Lab",        "Indexed",   "Pattern",    "Separation", "Invalid_CS"};
 
-uint32_t BigEndian32(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-  return value;
-}
-
 // The data of all consecutive IDAT chunks from the first one.
 std::string JoinIdat(const PdfImageRecord& record) {
   std::string joined;
@@ -27,7 +21,7 @@ std::string JoinIdat(const PdfImageRecord& record) {
     joined.append(data, position, length);
     position += length + 4;  // the chunk's CRC
     if (position + 8 > data.size() || data.compare(position + 4, 4, "IDAT") != 0) break;
-    length = BigEndian32(data, position);
+    length = ReadUInt32BE(data, position);
     position += 8;
   }
   return joined;
@@ -43,8 +37,9 @@ struct Entries {
   }
 };
 
-std::string DecodeArray(int components) {
-  std::string text = "[1 0";
+// "/Decode[1 0 ...]": one inverting pair per component.
+std::string DecodeEntry(int components, bool spaced) {
+  std::string text = spaced ? "/Decode [1 0" : "/Decode[1 0";
   for (int i = 1; i < components; ++i) text += " 1 0";
   return text + "]";
 }
@@ -63,7 +58,7 @@ void BuildImageObjects(PdfWriterContext& context, const PdfImageRecord& record, 
   if (!record.decoded) {
     const int components = record.file_components;
     e.Add("/Filter /DCTDecode");
-    if (record.invert) e.Add(PdfFormat("/Decode %s", DecodeArray(components <= 2 ? 1 : components).c_str()));
+    if (record.invert) e.Add(DecodeEntry(components <= 2 ? 1 : components, true));
     e.Add(PdfFormat("/BitsPerComponent %ld", static_cast<long>(record.bits_per_component)));
     if (record.mask && components == 1 && record.bits_per_component == 1) {
       e.Add("/ImageMask true");
@@ -121,7 +116,7 @@ void BuildImageObjects(PdfWriterContext& context, const PdfImageRecord& record, 
       }
       e.Add(">>]");
     }
-    if (record.invert) e.Add("/Decode" + DecodeArray(record.color_components));
+    if (record.invert) e.Add(DecodeEntry(record.color_components, false));
     if (record.pass_through) {
       data = JoinIdat(record);
     } else if (!CompressBuffer(record.samples, data)) {
