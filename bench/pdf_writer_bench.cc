@@ -96,9 +96,7 @@ void Reference(benchmark::State& state, int pages) {
 }
 
 BENCHMARK_CAPTURE(Pages, x, 10000)->Name("ShowText10000Pages/vexo")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Reference, x, 10000)
-    ->Name("ShowText10000Pages/reference")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reference, x, 10000)->Name("ShowText10000Pages/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pages, x, 1000)->Name("ShowTextPages/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pages, x, 10000)->Name("ShowTextPages/large")->Unit(benchmark::kMillisecond);
 

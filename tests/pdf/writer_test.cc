@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <regex>
 
 #include "pdf/document/pdf_document.h"
@@ -272,6 +274,33 @@ TEST(PdfWidgets, ButtonAndTextFieldWriteTheirAppearances) {
   EXPECT_NE(pdf.find("/AcroForm 5 0 R"), std::string::npos);
   EXPECT_NE(pdf.find("(first line\\012) Tj"), std::string::npos);
   EXPECT_NE(PdfToText(path).find("first line"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfFormat, FixedPointAgreesWithPrintfToTheLastDigit) {
+  uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  std::vector<double> values = {0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.00005, -0.00004, 123456.78125, 1e-300, 1e15};
+  for (int i = 0; i < 200000; ++i) {
+    const double magnitude = std::ldexp(static_cast<double>(next()) / (1ULL << 53), static_cast<int>(next() % 60) - 30);
+    values.push_back(next() % 2 ? magnitude : -magnitude);
+    values.push_back(static_cast<float>(static_cast<int>(next() % 400000) - 200000) * 0.05f);
+  }
+  for (const double value : values) {
+    for (const char* format : {"%.0f", "%.2f", "%.3f", "%.4f", "%.5f"}) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, format, value);
+      ASSERT_EQ(PdfFormat(format, value), expected) << value;
+    }
+  }
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ constexpr StandardFace kStandardFaces[14] = {
     {"ZapfDingbats", "ZaDb", {-1, -143, 981, 820}, 718, -207, -100, 50},
 };
 
+// Bytes that a literal string writes with a backslash.
+constexpr auto kEscapedBytes = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'(', ')', '\\', '\b', '\t', '\n', '\f', '\r'}) table[c] = true;
+  return table;
+}();
+
 constexpr int kSymbolIndex = 12;
 constexpr int kDingbatsIndex = 13;
 constexpr int kWinAnsiTable = 2;
@@ -61,7 +68,7 @@ class CPdfStandardFont : public CPdfFont {
   using CPdfFont::CPdfFont;
 
   bool Resolve() override;
-  bool EncodeText(const PdfText& text, std::string& out) override;
+  bool AppendEncodedText(const PdfText& text, std::string& out) override;
 
  protected:
   const PdfCharEntry* FindEntry(uint32_t code, bool wide) const override;
@@ -140,23 +147,34 @@ const PdfCharEntry* CPdfStandardFont::FindEntry(uint32_t code, bool wide) const 
   return code < 256 ? byte_entries_[code] : nullptr;
 }
 
-bool CPdfStandardFont::EncodeText(const PdfText& text, std::string& out) {
+bool CPdfStandardFont::AppendEncodedText(const PdfText& text, std::string& out) {
   const size_t length = text.GetLength();
   if (length == 0 || char_map_.empty()) return false;
   const bool wide = text.GetKind() == TextKind::kWide;
-  out.clear();
-  out.reserve(length + 8);
-  out.push_back('(');
   if (!wide) {
+    // At most two bytes for each character, written in place.
+    const size_t start = out.size();
+    out.resize(start + 2 * length + 2);
+    char* write = out.data() + start;
+    *write++ = '(';
     for (const char c : *text.GetNarrow()) {
       PdfCharEntry* entry = byte_entries_[static_cast<unsigned char>(c)];
       if (entry == nullptr) continue;
       entry->used = true;
-      AppendEscapedByte(out, static_cast<char>(entry->code));
+      const char code = static_cast<char>(entry->code);
+      if (kEscapedBytes[static_cast<unsigned char>(code)]) {
+        static constexpr std::string_view kFrom = "()\\\b\t\n\f\r", kTo = "()\\btnfr";
+        *write++ = '\\';
+        *write++ = kTo[kFrom.find(code)];
+      } else {
+        *write++ = code;
+      }
     }
-    out.push_back(')');
+    *write++ = ')';
+    out.resize(static_cast<size_t>(write - out.data()));
     return true;
   }
+  out.push_back('(');
   for (size_t i = 0; i < length; ++i) {
     auto* entry = const_cast<PdfCharEntry*>(FindEntry(text.CodeAt(i), wide));
     if (entry == nullptr) continue;
@@ -361,7 +379,12 @@ void CPdfFont::SetEncodingNumber(PdfObjectId id) {
   if (encoding_) encoding_->object_number = id;
 }
 
-bool CPdfFont::EncodeText(const PdfText& /*text*/, std::string& /*out*/) { return false; }
+bool CPdfFont::EncodeText(const PdfText& text, std::string& out) {
+  out.clear();
+  return AppendEncodedText(text, out);
+}
+
+bool CPdfFont::AppendEncodedText(const PdfText& /*text*/, std::string& /*out*/) { return false; }
 bool CPdfFont::Resolve() { return false; }
 
 bool CPdfFont::MatchesRequest(std::string_view name, int style_flags, int code_page) const {

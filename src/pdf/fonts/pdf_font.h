@@ -124,6 +124,9 @@ class CPdfFont {
   // The operand of the show-text operator, "(...)" or "<...>"; false for an
   // empty text or an empty character map.
   virtual bool EncodeText(const PdfText& text, std::string& out);
+  // The same operand appended to `out`, as the show-text operator writes it
+  // straight into a content stream.
+  virtual bool AppendEncodedText(const PdfText& text, std::string& out);
   virtual bool Resolve();
 
   // True when the font was created for this request (name, style and code

@@ -86,7 +86,7 @@ class CPdfTrueTypeFont : public CPdfFont {
   using CPdfFont::CPdfFont;
 
   bool Resolve() override;
-  bool EncodeText(const PdfText& text, std::string& out) override;
+  bool AppendEncodedText(const PdfText& text, std::string& out) override;
   [[nodiscard]] bool HasToUnicode() const override { return true; }
   bool GetToUnicodeText(std::string& out) const override;
   [[nodiscard]] bool HasEncodingObject() const override { return false; }
@@ -199,10 +199,10 @@ const PdfCharEntry* CPdfTrueTypeFont::FindEntry(uint32_t code, bool wide) const 
   return code < 256 ? byte_entries_[code] : nullptr;
 }
 
-bool CPdfTrueTypeFont::EncodeText(const PdfText& text, std::string& out) {
+bool CPdfTrueTypeFont::AppendEncodedText(const PdfText& text, std::string& out) {
   if (text.IsEmpty() || char_map_.empty()) return false;
   const bool wide = text.GetKind() == TextKind::kWide;
-  out = "<";
+  out += "<";
   for (size_t i = 0; i < text.GetLength(); ++i) {
     auto* entry = const_cast<PdfCharEntry*>(FindEntry(text.CodeAt(i), wide));
     if (entry == nullptr || entry->code == 0) continue;

@@ -85,6 +85,9 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   context.object_offsets[0] = 0;
 
   int next = AllotNumbers(context, *document);
+  size_t estimate = 4096;
+  for (const auto& page : context.pages) estimate += page ? page->GetContent().size() + 512 : 0;
+  context.output->reserve(estimate);
   WriteCatalog(context, context.special.catalog);
   WriteOutlineRoot(context, context.special.outline_root);
   WritePageTree(context, context.special.page_tree);

@@ -92,7 +92,13 @@ void SetTextMatrix(PdfWriterContext& context, float a, float b, float c, float d
   const float x = e * 0.05f;
   const float y = f * 0.05f;
   if (CPdfPage* page = PageAt(context, context.current_page_index); page != nullptr && !page->compressed) {
-    AppendPdfFormat(page->content, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", a, b, c, d, x, y);
+    // "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", on the path of every line of text.
+    std::string& content = page->content;
+    for (const float value : {a, b, c, d, x, y}) {
+      AppendFixedNumber(content, value, 4);
+      content.push_back(' ');
+    }
+    content += "Tm\n";
   }
   context.text_matrix = {a, b, c, d, x, y};
 }
@@ -112,10 +118,11 @@ int SetTextFont(PdfWriterContext& context, int font_index, float size_points) {
 
 int ShowText(PdfWriterContext& context, const PdfText& text, CPdfFont* font) {
   if (font == nullptr && context.document != nullptr) font = context.document->GetCurrentFont();
-  thread_local std::string encoded;
-  if (font != nullptr && font->EncodeText(text, encoded)) {
-    encoded += " Tj\n";
-    return AppendPageContent(context, encoded);
+  CPdfPage* page = PageAt(context, context.current_page_index);
+  if (page == nullptr || page->compressed) return 0;
+  if (font != nullptr && font->AppendEncodedText(text, page->content)) {
+    page->content += " Tj\n";
+    return 1;
   }
   const std::string* narrow = text.GetNarrow();
   if (narrow == nullptr) return 0;

@@ -1,5 +1,6 @@
 #include "pdf/writer/pdf_format.h"
 
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -22,14 +23,79 @@ void Pad(std::string& out, const char* text, size_t length, int width, bool left
   if (left && pad > 0) out.append(pad, ' ');
 }
 
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The exact decimal rounding that printf makes (half to even on the binary
+// value), worked out with integers: value = mantissa * 2^exponent.
+bool FormatFixedExactly(char* buffer, size_t* length, double value, int precision) {
+  if (precision > 9 || !std::isfinite(value)) return false;
+  const auto bits = std::bit_cast<uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    mantissa |= uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  using Wide = unsigned __int128;
+  const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[precision];
+  Wide units = 0;
+  if (exponent >= 0) {
+    if (exponent > 40) return false;
+    units = scaled << exponent;
+  } else if (-exponent < 127) {
+    const int shift = -exponent;
+    units = scaled >> shift;
+    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+  }
+  if (units >> 63 != 0) return false;
+  char digits[40];
+  auto n = static_cast<uint64_t>(units);
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0 || count <= precision);
+  size_t at = 0;
+  if (std::signbit(value)) buffer[at++] = '-';
+  for (int i = count - 1; i >= 0; --i) {
+    buffer[at++] = digits[i];
+    if (i == precision && precision > 0) buffer[at++] = '.';
+  }
+  *length = at;
+  return true;
+}
+
 void AppendFixed(std::string& out, double value, int precision, int width, bool left, bool zeros) {
   char buffer[400];
   if (!std::isfinite(value)) value = 0;
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-  Pad(out, buffer, result.ptr - buffer, width, left, zeros);
+  size_t length = 0;
+  if (!FormatFixedExactly(buffer, &length, value, precision)) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    length = static_cast<size_t>(result.ptr - buffer);
+  }
+  Pad(out, buffer, length, width, left, zeros);
 }
 
 }  // namespace
+
+void AppendFixedNumber(std::string& out, double value, int precision) {
+  // Whole numbers (the 1 and 0 of most matrices) need no rounding.
+  if (value > -1e9 && value < 1e9 && value == static_cast<double>(static_cast<int>(value)) &&
+      !(value == 0 && std::signbit(value)) && precision <= 9) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
+    out.append(buffer, result.ptr);
+    if (precision > 0) {
+      out.push_back('.');
+      out.append(static_cast<size_t>(precision), '0');
+    }
+    return;
+  }
+  AppendFixed(out, value, precision, 0, false, false);
+}
 
 void AppendPdfFormatV(std::string& out, const char* format, va_list arguments) {
   for (const char* p = format; *p != '\0'; ++p) {

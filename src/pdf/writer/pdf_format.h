@@ -13,6 +13,9 @@ void AppendPdfFormat(std::string& out, const char* format, ...) __attribute__((f
 void AppendPdfFormatV(std::string& out, const char* format, va_list arguments);
 [[nodiscard]] std::string PdfFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// One number as "%.<precision>f" writes it, appended without a format.
+void AppendFixedNumber(std::string& out, double value, int precision);
+
 // Half away from zero, the one rounding rule of the library.
 [[nodiscard]] long RoundHalfAway(double value);
 
