@@ -30,23 +30,28 @@ const std::vector<std::string>& Lines(int pages) {
   return lines;
 }
 
-size_t WriteDocument(int pages) {
+// Shows every line of `pages` pages in Helvetica.
+void FillPages(CPdfDocument& document, int pages) {
   const std::vector<std::string>& lines = Lines(pages);
-  CPdfDocumentRegistry registry;
-  CPdfDocument* document = registry.CreateDocument("bench");
-  document->SetCompression(1);
-  PdfWriterContext& context = document->GetWriterContext();
+  PdfWriterContext& context = document.GetWriterContext();
   for (int page = 1; page <= pages; ++page) {
-    document->CreatePage(page, 11905, 16837, 0);
-    if (page == 1) document->SetFontWithSize("Helvetica", 10, 1252);
+    document.CreatePage(page, 11905, 16837, 0);
+    if (page == 1) document.SetFontWithSize("Helvetica", 10, 1252);
     BeginText(context);
-    SetTextFont(context, document->GetCurrentFontIndex(), 10);
+    SetTextFont(context, document.GetCurrentFontIndex(), 10);
     for (int line = 0; line < kLinesPerPage; ++line) {
       SetTextMatrix(context, 1, 0, 0, 1, 1134, 16000 - line * 240);
       ShowText(context, PdfText(lines[(page - 1) * kLinesPerPage + line]), nullptr);
     }
     EndText(context);
   }
+}
+
+size_t WriteDocument(int pages) {
+  CPdfDocumentRegistry registry;
+  CPdfDocument* document = registry.CreateDocument("bench");
+  document->SetCompression(1);
+  FillPages(*document, pages);
   document->Save();
   const uint8_t* data = nullptr;
   return document->GetOutput(&data);
@@ -54,23 +59,11 @@ size_t WriteDocument(int pages) {
 
 // The content streams that the writer builds for the same pages.
 std::vector<std::string> PageContents(int pages) {
-  const std::vector<std::string>& lines = Lines(pages);
-  std::vector<std::string> contents;
   CPdfDocumentRegistry registry;
   CPdfDocument* document = registry.CreateDocument("contents");
-  PdfWriterContext& context = document->GetWriterContext();
-  for (int page = 1; page <= pages; ++page) {
-    document->CreatePage(page, 11905, 16837, 0);
-    if (page == 1) document->SetFontWithSize("Helvetica", 10, 1252);
-    BeginText(context);
-    SetTextFont(context, document->GetCurrentFontIndex(), 10);
-    for (int line = 0; line < kLinesPerPage; ++line) {
-      SetTextMatrix(context, 1, 0, 0, 1, 1134, 16000 - line * 240);
-      ShowText(context, PdfText(lines[(page - 1) * kLinesPerPage + line]), nullptr);
-    }
-    EndText(context);
-    contents.push_back(document->GetPage(page)->content);
-  }
+  FillPages(*document, pages);
+  std::vector<std::string> contents;
+  for (int page = 1; page <= pages; ++page) contents.push_back(document->GetPage(page)->content);
   return contents;
 }
 

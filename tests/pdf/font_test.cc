@@ -224,3 +224,28 @@ TEST(TrueTypeFonts, HandMadeFontsGiveTheirTablesValues) {
 
 }  // namespace
 }  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(TrueTypeFonts, ToUnicodeListsEachShownGlyphOnceInBlocksOfAHundred) {
+  PdfFixture fixture;
+  fixture.document->SetFont("Arial");
+  std::u16string text;
+  for (char16_t c = 33; c < 127; ++c) text.push_back(c);
+  for (char16_t c = 0xC0; c < 0xC7; ++c) text.push_back(c);
+  text.push_back(0x4E01);  // an ideograph that neither the glyph list nor the code page knows
+  fixture.WriteLine(text, 20, 700, 6);
+  fixture.WriteLine(text, 20, 650, 6);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string pdf = vexo::test::ReadFile(path);
+  EXPECT_NE(pdf.find("100 beginbfchar\n"), std::string::npos);
+  EXPECT_NE(pdf.find("\n1 beginbfchar\n"), std::string::npos);
+  const std::string shown = PdfToText(path);
+  EXPECT_NE(shown.find("\xC3\x80\xC3\x81"), std::string::npos) << shown;  // A grave, A acute
+  EXPECT_EQ(shown.find("\xE4\xB8\x81"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf

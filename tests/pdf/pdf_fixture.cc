@@ -38,22 +38,21 @@ std::string PdfFixture::Save(const std::string& name) {
   return folder.Write(name, std::string(reinterpret_cast<const char*>(data), length));
 }
 
-void PdfFixture::WriteLine(const std::string& text, float x, float y, float size) {
+void PdfFixture::WriteText(const PdfText& text, float x, float y, float size) {
   PdfWriterContext& context = document->GetWriterContext();
   BeginText(context);
   SetTextFont(context, document->GetCurrentFontIndex(), size);
   SetTextMatrix(context, 1, 0, 0, 1, x * 20, y * 20);
-  ShowText(context, PdfText(text), nullptr);
+  ShowText(context, text, nullptr);
   EndText(context);
 }
 
+void PdfFixture::WriteLine(const std::string& text, float x, float y, float size) {
+  WriteText(PdfText(text), x, y, size);
+}
+
 void PdfFixture::WriteLine(const std::u16string& text, float x, float y, float size) {
-  PdfWriterContext& context = document->GetWriterContext();
-  BeginText(context);
-  SetTextFont(context, document->GetCurrentFontIndex(), size);
-  SetTextMatrix(context, 1, 0, 0, 1, x * 20, y * 20);
-  ShowText(context, PdfText(text), nullptr);
-  EndText(context);
+  WriteText(PdfText(text), x, y, size);
 }
 
 std::string QpdfProblems(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_text.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -21,6 +22,7 @@ struct PdfFixture {
   // Writes text lines at (x, y) points of page `page` in the current font.
   void WriteLine(const std::string& text, float x, float y, float size = 12);
   void WriteLine(const std::u16string& text, float x, float y, float size = 12);
+  void WriteText(const PdfText& text, float x, float y, float size);
 };
 
 // qpdf's verdict: empty when the file is sound and draws no warning.
