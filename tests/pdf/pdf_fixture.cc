@@ -1,5 +1,7 @@
 #include "pdf_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +17,13 @@ const bool kFontsSetUp = [] {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexo-pdf-fontconfig";
   std::filesystem::create_directories(folder);
   const std::string config = (folder / "fonts.conf").string();
-  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                           "<dir>/usr/share/fonts/truetype/liberation2</dir>\n<cachedir>"
-                        << (folder / "cache").string() << "</cachedir>\n</fontconfig>\n";
+  // Test programs run side by side: each writes a file of its own and
+  // renames it over the shared one, so that no reader sees half a file.
+  const std::string own = config + "." + std::to_string(::getpid());
+  std::ofstream(own) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                        "<dir>/usr/share/fonts/truetype/liberation2</dir>\n<cachedir>"
+                     << (folder / "cache").string() << "</cachedir>\n</fontconfig>\n";
+  std::filesystem::rename(own, config);
   ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
   return true;
 }();
