@@ -179,7 +179,9 @@ TEST(TrueTypeFonts, ATruncatedFontFailsCleanly) {
 // Widths by GetTextWidth against the boxes that pdftotext measures.
 TEST(FontMetrics, TextWidthsAgreeWithPdftotext) {
   const std::string word = "Wolkenkratzer";
-  for (const char* face : {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold", "Arial"}) {
+  for (const char* face : {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman",
+                           "Times-Bold", "Times-Italic", "Times-BoldItalic", "Courier", "Courier-Bold",
+                           "Courier-Oblique", "Courier-BoldOblique", "Arial", "Liberation Sans"}) {
     PdfFixture fixture;
     fixture.document->SetFont(face);
     fixture.WriteLine(word, 100, 700, 20);

@@ -111,6 +111,21 @@ TEST(PdfDrawing, AppendsOperatorsInPoints) {
   EXPECT_EQ(QpdfProblems(fixture.Save()), "");
 }
 
+TEST(PdfPages, ListOnlyTheResourcesThatTheirContentNames) {
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  document.SetFont("Helvetica");  // its Tf lands on page 1
+  document.CreatePage(2, 11905, 16837, 0);
+  AddFontToPage(document.GetWriterContext(), 0, 1);
+  EXPECT_EQ(AddFontToPage(document.GetWriterContext(), 1, 1), 0);
+  EXPECT_EQ(QpdfProblems(fixture.Save()), "");
+  EXPECT_TRUE(document.GetPage(2)->fonts.empty());
+  EXPECT_EQ(document.GetPage(1)->fonts, std::vector<int>{0});
+  const std::string pdf = Output(document);
+  EXPECT_NE(pdf.find("<<\n/Length "), std::string::npos);
+  EXPECT_NE(pdf.find("/Filter [/FlateDecode]\n>>\nstream\n"), std::string::npos);
+}
+
 TEST(PdfPages, AreNumberedClampedAndInserted) {
   CPdfDocumentRegistry registry;
   CPdfDocument* document = registry.CreateDocument("pages");
