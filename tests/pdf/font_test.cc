@@ -153,6 +153,24 @@ TEST(TrueTypeFonts, AreEmbeddedOnceWithToUnicode) {
   EXPECT_NE(out.find("/CIDSystemInfo"), std::string::npos);
 }
 
+TEST(TrueTypeFonts, OpenTypeWithPostScriptOutlinesIsEmbeddedAsFontFile3) {
+  PdfFixture fixture;
+  fixture.document->SetFont("Nimbus Sans");
+  ASSERT_EQ(fixture.document->GetCurrentFont()->GetBaseFontName(), "NimbusSans-Regular");
+  fixture.WriteLine(kSample, 72, 700);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string pdf = vexo::test::ReadFile(path);
+  EXPECT_EQ(pdf.rfind("%PDF-1.6\n", 0), 0u);
+  EXPECT_NE(pdf.find("/FontFile3 "), std::string::npos);
+  EXPECT_NE(pdf.find("/Subtype /OpenType"), std::string::npos);
+  EXPECT_NE(pdf.find("/Subtype /CIDFontType0 "), std::string::npos);
+  const auto fonts = vexo::test::RunTool("pdffonts", {path});
+  EXPECT_TRUE(std::regex_search(fonts.output, std::regex("CID Type 0C \\(OT\\)\\s+Identity-H\\s+yes\\s+no\\s+yes")))
+      << fonts.output;
+  EXPECT_NE(PdfToText(path).find(kSampleUtf8), std::string::npos);
+}
+
 TEST(TrueTypeFonts, OnlyTheAskedFamilyOrItsTwinIsAccepted) {
   TrueTypeFontInfo info;
   EXPECT_TRUE(GetTrueTypeFontData("Times New Roman", info, 0));

@@ -12,7 +12,7 @@
 namespace vexo::pdf::test {
 namespace {
 
-// The tests see the Liberation faces only, whatever the machine has installed.
+// The tests see the Liberation faces and the URW OpenType faces only, whatever the machine has installed.
 const bool kFontsSetUp = [] {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexo-pdf-fontconfig";
   std::filesystem::create_directories(folder);
@@ -21,7 +21,8 @@ const bool kFontsSetUp = [] {
   // renames it over the shared one, so that no reader sees half a file.
   const std::string own = config + "." + std::to_string(::getpid());
   std::ofstream(own) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                        "<dir>/usr/share/fonts/truetype/liberation2</dir>\n<cachedir>"
+                        "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                        "<dir>/usr/share/fonts/opentype/urw-base35</dir>\n<cachedir>"
                      << (folder / "cache").string() << "</cachedir>\n</fontconfig>\n";
   std::filesystem::rename(own, config);
   ::setenv("FONTCONFIG_FILE", config.c_str(), 1);

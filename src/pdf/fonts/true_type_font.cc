@@ -169,6 +169,10 @@ bool CPdfTrueTypeFont::Resolve() {
   }
 
   IndexByteEntries();
+  // An embedded OpenType font file needs a reader of PDF 1.6.
+  if (face->outline == OutlineKind::kPostScript && document_ != nullptr) {
+    RequirePdfVersion(document_->GetWriterContext(), 1, 6);
+  }
   CPdfFontMetrics* shared = document_ ? document_->FindFontMetrics(base_font_name_.c_str()) : nullptr;
   auto metrics = std::make_unique<CPdfTrueTypeMetrics>(document_, face, shared);
   metrics->postscript_name = base_font_name_;
