@@ -230,6 +230,29 @@ TEST(PdfOutline, LinksItemsInTheirRealOrder) {
   EXPECT_FALSE(std::regex_search(Output(document), std::regex("[^0-9]0 0 R")));
 }
 
+TEST(PdfOutline, ClosedItemsCountTheirDescendantsNegatively) {
+  PdfFixture fixture;
+  PdfWriterContext& context = fixture.document->GetWriterContext();
+  fixture.document->SetFont("Helvetica");
+  OutlineRequest request;
+  request.target_page_number = 1;
+  request.title = "Closed";
+  PdfOutlineItem* closed = AddOutlineItem(context, request);
+  request.reference = closed;
+  request.as_child = true;
+  request.open = 1;
+  for (const char* title : {"a", "b", "c"}) {
+    request.title = title;
+    AddOutlineItem(context, request);
+  }
+  EXPECT_EQ(context.outline_count, 1);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string pdf = Output(*fixture.document);
+  EXPECT_NE(pdf.find("/Count -3\n"), std::string::npos);
+  EXPECT_NE(pdf.find("/Type /Outlines\n/Count 1\n"), std::string::npos);
+}
+
 TEST(PdfLinks, PageAndWebLinksAreWrittenAndDestinationsFormatted) {
   std::string text;
   FormatDestination(text, 5, 10, 700, 300, 500, 1);

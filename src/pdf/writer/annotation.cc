@@ -72,6 +72,12 @@ std::vector<std::string> BreakLines(const std::string& value, const CPdfFont& fo
       line.clear();
       continue;
     }
+    if ((c == ' ' || c == '\t') && !fits(line + c)) {
+      // The overflowing blank itself is the break.
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
     line.push_back(c);
     if (line.size() > 1 && !fits(line)) {
       const size_t space = line.find_last_of(" \t", line.size() - 2);
