@@ -180,6 +180,13 @@ TEST(Images, GifAndTiffAreDecodedAndJpegKeptByteForByte) {
     fixture.document->DrawImageAt(1, file.c_str(), 1000, 1000 + 2000 * static_cast<int>(files.size()), 0, 460, 340);
   }
   EXPECT_EQ(fixture.document->GetImage(2)->decoded, 0);
+  // Pictures are told by their bytes, not by the ending of their names.
+  const std::string upper = fixture.folder.Write("SOURCE.PNG", ReadFile(png));
+  const PdfImageRecord* upper_record = fixture.document->AddImage(upper.c_str());
+  ASSERT_NE(upper_record, nullptr);
+  EXPECT_EQ(upper_record->png_name, 0);
+  EXPECT_EQ(upper_record->decoded, 1);
+  EXPECT_EQ(upper_record->color_kind, ImageColorKind::kRgb);
   const std::string path = fixture.Save();
   EXPECT_EQ(QpdfProblems(path), "");
   const std::string out = fixture.folder / "images";
