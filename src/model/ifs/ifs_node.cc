@@ -183,7 +183,9 @@ void CIFSNode::WriteParamTableValues(CXmlDocument& document) const {
 
 template <class T>
 void CIFSNode::Adopt(List<T>& list, std::unique_ptr<T> entry) {
-  entry->AttachToModule(GetOwner());
+  // A new entry has just joined its module at the end; when that is the
+  // node's module it stands where attaching would put it.
+  if (entry->GetOwner() != GetOwner()) entry->AttachToModule(GetOwner());
   if constexpr (OwnedByNode<T>) entry->SetOwnerNode(this);
   list.push_back(std::move(entry));
 }
