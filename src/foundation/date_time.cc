@@ -25,7 +25,10 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? quotient - 1 : quotient;
 }
 
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+int64_t FloorMod(int64_t a, int64_t b) {
+  const int64_t remainder = a % b;
+  return (remainder != 0 && (remainder < 0) != (b < 0)) ? remainder + b : remainder;
+}
 
 bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -98,28 +101,28 @@ int64_t DateTimePartsToFileTime(const CDateTimeParts& parts) {
   if (parts.year < kMinYear || parts.year > kMaxYear || parts.month < 1 || parts.month > 12) {
     return CDateTime::kInvalidTicks;
   }
-  // Every product below fits easily; only the last scaling to ticks can
-  // overflow, for days or hours far beyond their ranges.
+  // Days and seconds fit 64 bits for any fields; the ticks are summed wider,
+  // so that only a result outside the tick range is refused.
   const int64_t days = DayNumber(parts.year, parts.month, parts.day) - kDayNumberOf1601;
   const int64_t seconds =
       days * kSecondsPerDay + int64_t{parts.hour} * 3600 + int64_t{parts.minute} * 60 + parts.second;
   const int64_t fraction = int64_t{parts.millisecond} * 10'000 + int64_t{parts.microsecond} * 10 +
                            FloorDiv(int64_t{parts.nanosecond} + 50, 100);
-  int64_t ticks = 0;
-  if (__builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) || __builtin_add_overflow(ticks, fraction, &ticks)) {
+  const __int128 ticks = static_cast<__int128>(seconds) * kTicksPerSecond + fraction;
+  if (ticks <= std::numeric_limits<int64_t>::min() || ticks > std::numeric_limits<int64_t>::max()) {
     return CDateTime::kInvalidTicks;
   }
-  return ticks;
+  return static_cast<int64_t>(ticks);
 }
 
 int32_t FileTimeToDateTimeParts(CDateTimeParts* parts, int64_t ticks) {
   const int64_t seconds = FloorDiv(ticks, kTicksPerSecond);
-  const int64_t sub_second = ticks - seconds * kTicksPerSecond;
+  const int64_t sub_second = FloorMod(ticks, kTicksPerSecond);
   const auto millisecond = static_cast<int32_t>(sub_second / 10'000);
   if (parts == nullptr) return millisecond;
 
   const int64_t days = FloorDiv(seconds, kSecondsPerDay);
-  const int64_t second_of_day = seconds - days * kSecondsPerDay;
+  const int64_t second_of_day = FloorMod(seconds, kSecondsPerDay);
   const CivilDate date = CivilFromDays(days - kDaysFrom1601To1970);
   parts->year = static_cast<int32_t>(date.year);
   parts->month = date.month;

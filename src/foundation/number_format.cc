@@ -1,5 +1,7 @@
 #include "foundation/number_format.h"
 
+#include <algorithm>
+
 #include "foundation/number_text.h"
 
 namespace vexo {
@@ -28,9 +30,11 @@ bool CNumberFormat::ParsePattern(std::string_view pattern) {
   pattern_ = pattern;
   grouping_ = Contains(pattern, grouping_symbol_);
 
+  // The prefix ends at the first digit place: a pattern such as 0,## has none.
   const size_t first_hash = pattern.find('#');
-  if (first_hash != std::string_view::npos && first_hash > 0) {
-    std::string_view prefix = pattern.substr(0, first_hash);
+  const size_t first_digit = std::min(first_hash, pattern.find('0'));
+  if (first_hash != std::string_view::npos && first_digit > 0) {
+    std::string_view prefix = pattern.substr(0, first_digit);
     while (!prefix.empty() && prefix.back() == '+') prefix.remove_suffix(1);
     prefix_.append(prefix);
   }
@@ -56,7 +60,9 @@ bool CNumberFormat::ParsePattern(std::string_view pattern) {
   if (decimal_start == std::string_view::npos) {
     show_zero_ = Contains(pattern, "0");
   } else {
-    const auto count = static_cast<int64_t>(last_digit) - static_cast<int64_t>(decimal_start) - 1;
+    // Counted from the end of the decimal symbol, which may be longer than one character.
+    const auto symbol = static_cast<int64_t>(std::max<size_t>(decimal_symbol_.size(), 1));
+    const auto count = static_cast<int64_t>(last_digit) - static_cast<int64_t>(decimal_start) - symbol;
     decimals_ = count > 0 ? static_cast<int32_t>(count) : 0;
     show_zero_ = Contains(pattern, CStringEx("0") + decimal_symbol_);
   }

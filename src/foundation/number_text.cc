@@ -97,18 +97,29 @@ uint32_t TruncateToUint32(double value) {
 void AppendDecimal(std::string& out, int64_t value, int width) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  const bool negative = value < 0;
-  const auto digits = static_cast<int>(result.ptr - buffer) - (negative ? 1 : 0);
-  if (negative) out.push_back('-');
-  if (width > digits + (negative ? 1 : 0)) out.append(static_cast<size_t>(width - digits - (negative ? 1 : 0)), '0');
-  out.append(buffer + (negative ? 1 : 0), result.ptr);
+  const std::string_view printed(buffer, static_cast<size_t>(result.ptr - buffer));
+  // As printf pads: the sign counts towards the width and the zeros follow it.
+  const size_t sign = value < 0 ? 1 : 0;
+  out.append(printed.substr(0, sign));
+  if (width > 0 && static_cast<size_t>(width) > printed.size()) {
+    out.append(static_cast<size_t>(width) - printed.size(), '0');
+  }
+  out.append(printed.substr(sign));
 }
 
 void AppendFixed(std::string& out, double value, int decimals) {
   if (decimals < 0) decimals = 0;
   // The widest fixed text of a double: sign, 309 integer digits, point.
+  constexpr size_t kWidestWhole = 312;
+  constexpr int kOnStack = 64;
+  if (decimals <= kOnStack) {
+    char buffer[kWidestWhole + kOnStack];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, result.ptr);
+    return;
+  }
   const size_t start = out.size();
-  out.resize(start + 320 + static_cast<size_t>(decimals));
+  out.resize(start + kWidestWhole + static_cast<size_t>(decimals));
   const auto result =
       std::to_chars(out.data() + start, out.data() + out.size(), value, std::chars_format::fixed, decimals);
   out.resize(static_cast<size_t>(result.ptr - out.data()));

@@ -31,9 +31,9 @@ const CRegionalSettingsRecord& DefaultRegionalSettings() {
 CRegionalSettingsRef CRegionalSettingsRef::TakeFromThread() {
   const int32_t index = g_tls_index.load(std::memory_order_acquire);
   if (index == -1) return {};
-  std::shared_ptr<void> published = TlsGetValue(index).lock();
+  std::shared_ptr<void> published = TlsGetValue(index);
   if (!published) return {};
-  return CRegionalSettingsRef(std::static_pointer_cast<CRegionalSettingsRecord>(published));
+  return CRegionalSettingsRef(std::static_pointer_cast<CRegionalSettingsRecord>(std::move(published)));
 }
 
 CRegionalSettings::CRegionalSettings(RegionalSettingsMode mode)
@@ -67,7 +67,7 @@ CRegionalSettings::~CRegionalSettings() {
       break;
     case RegionalSettingsMode::kSource:
       // Withdraw only our own record: another source may have published since.
-      if (index != -1 && TlsGetValue(index).lock() == own_) TlsSetValue(index, {});
+      if (index != -1 && TlsGetValue(index) == own_) TlsSetValue(index, {});
       break;
     case RegionalSettingsMode::kReader:
       break;

@@ -213,7 +213,6 @@ void CXmlCore::CloseUnended(std::vector<OpenElement>& open,
   }
   MutableElement(Element(owner).first_child).previous_sibling = last;
   open.resize(from);
-  elements_[0].flags |= kIllFormed;
 }
 
 std::string_view CXmlCore::TagName(int32_t index) const {

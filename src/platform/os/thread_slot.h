@@ -18,8 +18,9 @@ constexpr int32_t kTlsOutOfIndexes = -1;
 // Retires an index; false for one that was never handed out.
 bool TlsFree(int32_t index);
 
-// The calling thread's value in the slot; empty for an index that is not live.
-[[nodiscard]] std::weak_ptr<void> TlsGetValue(int32_t index);
+// The calling thread's value in the slot while its owner keeps it; null
+// otherwise and for an index that is not live.
+[[nodiscard]] std::shared_ptr<void> TlsGetValue(int32_t index);
 
 // Stores the calling thread's value; false for an index that is not live.
 bool TlsSetValue(int32_t index, std::weak_ptr<void> value);
