@@ -13,10 +13,10 @@ class CStringEx : public std::string {
  public:
   using std::string::string;
   CStringEx() = default;
-  CStringEx(const std::string& text) : std::string(text) {}         // NOLINT(google-explicit-constructor)
-  CStringEx(std::string&& text) : std::string(std::move(text)) {}   // NOLINT(google-explicit-constructor)
-  CStringEx(std::string_view text) : std::string(text) {}           // NOLINT(google-explicit-constructor)
-  CStringEx(const std::u16string& wide);                            // NOLINT(google-explicit-constructor)
+  CStringEx(const std::string& text) : std::string(text) {}        // NOLINT(google-explicit-constructor)
+  CStringEx(std::string&& text) : std::string(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  CStringEx(std::string_view text) : std::string(text) {}          // NOLINT(google-explicit-constructor)
+  CStringEx(const std::u16string& wide);                           // NOLINT(google-explicit-constructor)
   CStringEx& operator=(const std::u16string& wide);
   using std::string::operator=;
 

@@ -12,7 +12,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 uint32_t GuessCodePage(std::string_view narrow) {
   const std::string text(narrow);
   return static_cast<uint32_t>(IsUtf8Text(text.c_str(), static_cast<int>(text.size())) ? CodePage::kUtf8
-                                                                                        : CodePage::kAnsi);
+                                                                                       : CodePage::kAnsi);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ TEST(Utf8Text, TellsUtf8FromAnsiAndControlText) {
       {"\xC3\xA4", 2, true},
       {"\xC3", 1, false},
       {"\xED\xA0\x80", 3, true},
-      {"A\x01" "B", 3, false},
+      {"A\x01"
+       "B",
+       3, false},
       {"\xC0\x80", 2, false},
       {"\xF5\x80\x80\x80", 4, false},
       {std::string("\xC3\xA4\0A", 4), 4, false},

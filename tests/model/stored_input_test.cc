@@ -397,3 +397,30 @@ TEST(DatabaseDefinitions, NewDefinitionsWriteTheirDefaultsAndCopiesTellChanges) 
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(StoredInput, WritersWithoutACurrentElementWriteNothing) {
+  CXmlDocument document;
+  document.SetDocument(XmlLines({"<Root/>"}));
+  const std::string before = document.text();
+  CERNode er_node(&er_module);
+  CERMainProperty er_main(&er_module);
+  CIFSNode ifs_node(&ifs_module);
+  CIFSMainProperty ifs_main(&ifs_module);
+  CHitName hit(&ifs_module);
+  CConnection connection(&ifs_module);
+  EXPECT_FALSE(er_node.WriteXML(document));
+  EXPECT_FALSE(er_main.WriteXML(document));
+  EXPECT_FALSE(ifs_node.WriteXML(document));
+  EXPECT_FALSE(ifs_main.WriteXML(document));
+  EXPECT_FALSE(hit.WriteXML(document));
+  EXPECT_FALSE(connection.WriteXML(document));
+  CDBDefinitions definitions;
+  EXPECT_TRUE(definitions.WriteXML(document));
+  EXPECT_EQ(document.text(), before);
+}
+
+}  // namespace
+}  // namespace vexo

@@ -37,11 +37,13 @@ TEST(CodePage, BrokenInputNeverReadsPastItsEnd) {
     std::u16string wide;
   };
   const Case cases[] = {
-      {"\xC3", u"\uFFFD"},                   // truncated sequence
-      {"\xE2\x82", u"\uFFFD\uFFFD"},         // truncated three-byte sequence
-      {"\xC0\x80", u"\uFFFD\uFFFD"},         // overlong
+      {"\xC3", u"\uFFFD"},                      // truncated sequence
+      {"\xE2\x82", u"\uFFFD\uFFFD"},            // truncated three-byte sequence
+      {"\xC0\x80", u"\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
-      {"\xFF" "a", u"\uFFFDa"},
+      {"\xFF"
+       "a",
+       u"\uFFFDa"},
   };
   for (const Case& c : cases) EXPECT_EQ(MultiByteToWide(c.utf8, CodePage::kUtf8), c.wide);
   // A high surrogate as the last unit.
