@@ -248,10 +248,16 @@ class CIFSNode : public CTypedObject,
   // kinds that know their node, makes this node its owner.
   template <class T>
   void Adopt(List<T>& list, std::unique_ptr<T> entry);
+  // Display values are taken only while the node is synchronised.
   template <class T>
-  bool SetShown(T& member, T value);
+  bool SetShown(T& member, T value) {
+    if (!display_.Synchronize) return false;
+    member = value;
+    NotifyDisplay();
+    return true;
+  }
   template <class T>
-  static CStringEx TextForm(const char* word, const List<T>& list, const CStringEx& name);
+  static CStringEx TextForm(const char* opening, const List<T>& list, const CStringEx& name);
   void ReadParamTableValues(CXmlDocument& document);
   void WriteParamTableValues(CXmlDocument& document) const;
   [[nodiscard]] CStringEx NamePart(const char* prefix) const;
