@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
@@ -67,12 +68,12 @@ OpenArchiveScope::~OpenArchiveScope() {
 }
 
 bool ReadWholeFile(const CStringEx& path, std::string& text) {
-  int64_t size = 0;
-  if (!ReadFileToBuffer(path, size, nullptr)) return false;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  int64_t read = size;
-  if (!ReadFileToBuffer(path, read, bytes.data())) return false;
-  bytes.resize(static_cast<size_t>(read));
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(NativePath(path).c_str(), "rb"), &std::fclose);
+  if (file == nullptr) return false;
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
   text = std::move(bytes);
   return true;
 }
