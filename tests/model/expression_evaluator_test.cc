@@ -249,6 +249,7 @@ TEST(ExpressionEvaluatorTest, FailuresThrowTheirCodes) {
       {"FieldValue[Missing]", ExpressionError::kUnresolved},
       {"UCASE('x' + 1 / 0)", ExpressionError::kDivisionByZero},
       {"Throwing + 1", ExpressionError::kCallbackEmpty},
+      {"IF(TRUE, 'a', 1 / 0)", ExpressionError::kDivisionByZero},  // both branches are evaluated
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.infix);

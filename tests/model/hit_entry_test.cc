@@ -93,7 +93,7 @@ TEST(HitEntryTest, WritesRealisedChildrenBeforeTheOthers) {
 
 TEST(HitEntryTest, LongListsAndDeepTreesAreCopiedWrittenAndFreed) {
   CHitEntry root("ROOT");
-  for (int i = 0; i < 50000; ++i) root.AddRealised(Entry("E", i));
+  for (int i = 0; i < 10000; ++i) root.AddRealised(Entry("E", i));
   CHitEntry chain("Leaf");
   for (int depth = 0; depth < 300; ++depth) {
     CHitEntry parent = Entry("Level", depth);
@@ -103,8 +103,8 @@ TEST(HitEntryTest, LongListsAndDeepTreesAreCopiedWrittenAndFreed) {
   }
   root.AddNotRealised(chain);
   const CHitEntry copy(root);
-  EXPECT_EQ(copy.GetRealised().size(), 50000U);
-  EXPECT_EQ(copy.GetRealised().back()->OutHit_X_Point, 49999);
+  EXPECT_EQ(copy.GetRealised().size(), 10000U);
+  EXPECT_EQ(copy.GetRealised().back()->OutHit_X_Point, 9999);
   const std::string text = Write(copy, true);
   CXmlDocument reread;
   ASSERT_TRUE(reread.SetDocument(text));

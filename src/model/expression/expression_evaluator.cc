@@ -32,6 +32,14 @@ bool IsOperatorClass(TokenClass token_class) {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// GetDouble reads any value but a double from its regional text; an integer's
+// text is its plain digits, so its number is taken directly.
+double NumberOf(const CTypedValue& value) {
+  const AdoType type = value.GetType();
+  if (type == AdoType::kSmallInt || type == AdoType::kInteger) return value.GetLong();
+  return value.GetDouble();
+}
+
 bool IsTextValue(const CTypedValue& value) { return GetValueTypeCategory(value.GetType()) == ValueCategory::kText; }
 
 bool CompareResult(TokenOperator op, int order) {
@@ -373,12 +381,12 @@ void CExpressionEvaluator::PerformOperation(WorkNode& a, WorkNode& b, WorkNode& 
         GetValueTypeCategory(right.GetType()) == ValueCategory::kDateTime) {
       order = Order(left.GetDateTime().GetTicks(), right.GetDateTime().GetTicks());
     } else {
-      order = Order(left.GetDouble(), right.GetDouble());
+      order = Order(NumberOf(left), NumberOf(right));
     }
     value.SetLong(CompareNumbers(op, order) ? 1 : 0);
   } else if (kind == TokenClass::kArithmetic && !concatenation) {
-    const double left = a.value().GetDouble();
-    const double right = b.value().GetDouble();
+    const double left = NumberOf(a.value());
+    const double right = NumberOf(b.value());
     double number = 0;
     switch (op) {
       case TokenOperator::kAdd:

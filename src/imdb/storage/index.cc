@@ -1,0 +1,558 @@
+// Index keys of rows. A key is the table's key tag, the kind of index, its
+// number, a dot and the values of its columns as text: NULL as the byte 1,
+// integers in decimal, doubles with six decimals, text as its bytes. The texts
+// of two different values can meet (the parts of a composite key have no
+// separator, two near doubles print alike, a text can be the byte 1), so a hit
+// is always confirmed against the row's values. A unique key whose text is
+// taken by a row with other values goes to the same text followed by the byte
+// 1 and a number, the first one free.
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "imdb/storage/store_base.h"
+
+namespace vexo::imdb {
+namespace {
+
+constexpr uint32_t kCompositeSlot = 256;
+
+int64_t ReadInt(const uint8_t* row, uint32_t offset) {
+  int64_t value;
+  std::memcpy(&value, row + offset, 8);
+  return value;
+}
+
+double ReadDouble(const uint8_t* row, uint32_t offset) {
+  double value;
+  std::memcpy(&value, row + offset, 8);
+  return value;
+}
+
+const ImdbRowHead* Head(const uint8_t* row) { return reinterpret_cast<const ImdbRowHead*>(row); }
+
+// The bytes and length of a variable area, or null when the slot is 0.
+const uint8_t* Area(const uint8_t* row, uint32_t slotOffset, uint32_t* length) {
+  const int64_t at = ReadInt(row, slotOffset);
+  if (at == 0) {
+    *length = 0;
+    return nullptr;
+  }
+  std::memcpy(length, row + at, 4);
+  return row + at + 4;
+}
+
+// The columns of one index: a single column or a composite mask.
+struct IndexColumns {
+  uint64_t mask;
+  uint32_t single;
+  template <class F>
+  void ForEach(F&& f) const {
+    if (mask == 0) {
+      f(single);
+      return;
+    }
+    for (uint32_t column = 0; column < 64; ++column)
+      if ((mask >> column) & 1) f(column);
+  }
+};
+
+}  // namespace
+
+class CImdbStoreBase::Key {
+ public:
+  void Append(const char* bytes, size_t length) {
+    if (length_ + length > kMaxKeyLength) {
+      tooLong_ = true;
+      return;
+    }
+    std::memcpy(text_ + length_, bytes, length);
+    length_ += static_cast<uint32_t>(length);
+    text_[length_] = 0;
+  }
+  void Append(const char* text) { Append(text, std::strlen(text)); }
+  void AppendNumber(int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Append(digits, static_cast<size_t>(end - digits));
+  }
+  void AppendReal(double value) {
+    char digits[400];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc{}) {
+      tooLong_ = true;
+      return;
+    }
+    Append(digits, static_cast<size_t>(result.ptr - digits));
+  }
+  void AppendText(const char* bytes, uint32_t length) {
+    const void* nul = std::memchr(bytes, 0, length);
+    if (nul) length = static_cast<uint32_t>(static_cast<const char*>(nul) - bytes);
+    if (length > kMaxKeyLength) {
+      tooLong_ = true;
+      return;
+    }
+    Append(bytes, length);
+  }
+  void Cut(uint32_t length) {
+    length_ = length;
+    text_[length] = 0;
+    tooLong_ = false;
+  }
+  [[nodiscard]] const char* Text() const { return text_; }
+  [[nodiscard]] uint32_t Length() const { return length_; }
+  [[nodiscard]] bool TooLong() const { return tooLong_; }
+
+ private:
+  char text_[kMaxKeyLength + 1] = {};
+  uint32_t length_ = 0;
+  bool tooLong_ = false;
+};
+
+namespace {
+
+void StartKey(CImdbStoreBase::Key& key, const CImdbTable* table, const char* kind, uint32_t number) {
+  key.Cut(0);
+  key.Append(table->keyTag);
+  key.Append(kind);
+  key.AppendNumber(number);
+  key.Append(".");
+}
+
+void AppendRowPart(CImdbStoreBase::Key& key, const CImdbTable* table, uint32_t column, const uint8_t* row) {
+  if (TestBit(Head(row)->nullBits, column)) {
+    key.Append("\x01", 1);
+    return;
+  }
+  const uint32_t offset = table->slotOffset[column];
+  switch (static_cast<ImdbStorageClass>(table->storageClass[column])) {
+    case ImdbStorageClass::kInteger:
+    case ImdbStorageClass::kCounter:
+      key.AppendNumber(ReadInt(row, offset));
+      break;
+    case ImdbStorageClass::kCharacter: {
+      uint32_t length = 0;
+      const uint8_t* text = Area(row, offset, &length);
+      if (text) key.AppendText(reinterpret_cast<const char*>(text), length);
+      break;
+    }
+    case ImdbStorageClass::kDouble:
+      key.AppendReal(ReadDouble(row, offset));
+      break;
+    default:
+      break;
+  }
+}
+
+void AppendValuePart(CImdbStoreBase::Key& key, const ImdbKeyValue& value) {
+  switch (value.storageClass) {
+    case ImdbStorageClass::kInteger:
+    case ImdbStorageClass::kCounter:
+      key.AppendNumber(value.integer);
+      break;
+    case ImdbStorageClass::kCharacter:
+      key.AppendText(value.text ? value.text : "", value.length);
+      break;
+    case ImdbStorageClass::kDouble:
+      key.AppendReal(value.real);
+      break;
+    default:
+      break;
+  }
+}
+
+void BuildIndexKey(CImdbStoreBase::Key& key, const CImdbTable* table, const char* kind, uint32_t number,
+                   IndexColumns columns, const uint8_t* row) {
+  StartKey(key, table, kind, number);
+  columns.ForEach([&](uint32_t column) { AppendRowPart(key, table, column, row); });
+}
+
+bool SameColumnValue(const CImdbTable* table, uint32_t column, const uint8_t* a, const uint8_t* b) {
+  const bool nullA = TestBit(Head(a)->nullBits, column);
+  if (nullA != TestBit(Head(b)->nullBits, column)) return false;
+  if (nullA) return true;
+  const uint32_t offset = table->slotOffset[column];
+  switch (static_cast<ImdbStorageClass>(table->storageClass[column])) {
+    case ImdbStorageClass::kInteger:
+    case ImdbStorageClass::kCounter:
+      return ReadInt(a, offset) == ReadInt(b, offset);
+    case ImdbStorageClass::kDouble:
+      return ReadDouble(a, offset) == ReadDouble(b, offset) || ReadInt(a, offset) == ReadInt(b, offset);
+    case ImdbStorageClass::kCharacter:
+    case ImdbStorageClass::kBinary: {
+      uint32_t lengthA = 0;
+      uint32_t lengthB = 0;
+      const uint8_t* areaA = Area(a, offset, &lengthA);
+      const uint8_t* areaB = Area(b, offset, &lengthB);
+      if (!areaA || !areaB) return areaA == areaB;
+      return lengthA == lengthB && std::memcmp(areaA, areaB, lengthA) == 0;
+    }
+    case ImdbStorageClass::kBoolean:
+      return TestBit(Head(a)->boolBits, column) == TestBit(Head(b)->boolBits, column);
+    default:
+      return true;
+  }
+}
+
+bool SameIndexValues(const CImdbTable* table, IndexColumns columns, const uint8_t* a, const uint8_t* b) {
+  bool same = true;
+  columns.ForEach([&](uint32_t column) { same = same && SameColumnValue(table, column, a, b); });
+  return same;
+}
+
+}  // namespace
+
+bool CImdbStoreBase::RowHasValue(const CImdbTable* table, uint32_t column, const uint8_t* row,
+                                 const ImdbKeyValue& value) const {
+  if (TestBit(Head(row)->nullBits, column)) return false;
+  const uint32_t offset = table->slotOffset[column];
+  switch (static_cast<ImdbStorageClass>(table->storageClass[column])) {
+    case ImdbStorageClass::kInteger:
+    case ImdbStorageClass::kCounter:
+      return ReadInt(row, offset) == value.integer;
+    case ImdbStorageClass::kDouble:
+      return ReadDouble(row, offset) == value.real;
+    case ImdbStorageClass::kCharacter: {
+      uint32_t length = 0;
+      const uint8_t* text = Area(row, offset, &length);
+      return text && length == value.length && std::memcmp(text, value.text, length) == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+void AppendCollision(CImdbStoreBase::Key& key, uint32_t base, uint32_t number) {
+  key.Cut(base);
+  key.Append("\x01", 1);
+  key.AppendNumber(number);
+}
+
+}  // namespace
+
+int CImdbStoreBase::InsertUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t mask,
+                                 uint32_t single, uint8_t* row) {
+  const IndexColumns columns{mask, single};
+  const uint32_t rowOffset = ToOffset(row);
+  const uint32_t base = key.Length();
+  for (uint32_t collision = 0;; ++collision) {
+    if (collision > 0) AppendCollision(key, base, collision);
+    if (key.TooLong()) return 30;
+    uint32_t terminator = 0;
+    const int result = TrieInsert(key.Text(), rowOffset, &terminator);
+    if (result != 10) return result;
+    const uint8_t* other = At<uint8_t>(Node(terminator)->equal);
+    if (SameIndexValues(table, columns, other, row)) {
+      // A row that only took a collision place of another text is no duplicate.
+      Key own;
+      BuildIndexKey(own, table, kind, number, columns, other);
+      key.Cut(base);
+      if (std::strcmp(own.Text(), key.Text()) == 0) return 10;
+    }
+  }
+}
+
+void CImdbStoreBase::RemoveUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t mask,
+                                  uint32_t single, uint8_t* row) {
+  const IndexColumns columns{mask, single};
+  const uint32_t rowOffset = ToOffset(row);
+  const uint32_t base = key.Length();
+  uint32_t position = 0;
+  uint32_t holder = 0;  // terminator of the key that holds this row
+  for (uint32_t collision = 0;; ++collision) {
+    if (collision > 0) AppendCollision(key, base, collision);
+    uint32_t terminator = 0;
+    const uint32_t value = TrieFindNode(key.Text(), &terminator);
+    if (!value) return;
+    if (value == rowOffset) {
+      position = collision;
+      holder = terminator;
+      break;
+    }
+  }
+  // Keep the places of one text without gaps: the last row that shares it
+  // moves into the place that becomes free.
+  uint32_t lastPosition = position;
+  uint32_t lastRow = 0;
+  std::string own;
+  for (uint32_t collision = position + 1;; ++collision) {
+    AppendCollision(key, base, collision);
+    const uint32_t value = TrieFind(key.Text());
+    if (!value) break;
+    if (own.empty()) own.assign(key.Text(), base);
+    Key other;
+    BuildIndexKey(other, table, kind, number, columns, At<uint8_t>(value));
+    if (own == other.Text()) {
+      lastPosition = collision;
+      lastRow = value;
+    }
+  }
+  if (lastRow) {
+    Node(holder)->equal = lastRow;
+    AppendCollision(key, base, lastPosition);
+  } else if (position > 0) {
+    AppendCollision(key, base, position);
+  } else {
+    key.Cut(base);
+  }
+  TrieDelete(key.Text());
+  key.Cut(base);
+}
+
+int CImdbStoreBase::InsertMulti(const Key& key, uint32_t slot, uint8_t* row) {
+  const uint32_t entry = TakeEntry();
+  if (!entry) return outOfMemoryCode_;
+  const uint32_t rowOffset = ToOffset(row);
+  *Entry(entry) = ImdbIndexEntry{1, rowOffset, 0};
+  uint32_t terminator = 0;
+  const int result = TrieInsert(key.Text(), entry, &terminator);
+  if (result == 10) {
+    ImdbTrieNode* node = Node(terminator);
+    ImdbIndexEntry* head = Entry(node->equal);
+    Entry(entry)->next = node->equal;
+    Entry(entry)->count = head->count + 1;
+    head->count = entry;  // now a link back to the new head
+    node->equal = entry;
+  } else if (result != 0) {
+    ReleaseEntry(entry);
+    return result;
+  }
+  if (cacheEntries_) entryOf_[(uint64_t{rowOffset} << 9) | slot] = entry;
+  return 0;
+}
+
+void CImdbStoreBase::RemoveMulti(const Key& key, uint32_t slot, uint8_t* row) {
+  uint32_t terminator = 0;
+  const uint32_t head = TrieFindNode(key.Text(), &terminator);
+  if (!head) return;
+  const uint32_t rowOffset = ToOffset(row);
+  uint32_t entry = 0;
+  uint32_t previous = 0;
+  const uint64_t cacheKey = (uint64_t{rowOffset} << 9) | slot;
+  if (cacheEntries_) {
+    const auto found = entryOf_.find(cacheKey);
+    if (found != entryOf_.end() && Entry(found->second)->row == rowOffset) {
+      entry = found->second;
+      previous = entry == head ? 0 : Entry(entry)->count;
+    }
+  }
+  if (!entry) {
+    for (uint32_t at = head; at; previous = at, at = Entry(at)->next) {
+      if (Entry(at)->row == rowOffset) {
+        entry = at;
+        break;
+      }
+    }
+    if (!entry) return;
+  }
+  if (cacheEntries_) entryOf_.erase(cacheKey);
+  ImdbIndexEntry* e = Entry(entry);
+  if (entry == head) {
+    if (!e->next) {
+      TrieDelete(key.Text());
+    } else {
+      Entry(e->next)->count = e->count - 1;
+      Node(terminator)->equal = e->next;
+    }
+  } else {
+    Entry(previous)->next = e->next;
+    if (e->next) Entry(e->next)->count = previous;
+    Entry(head)->count -= 1;
+  }
+  ReleaseEntry(entry);
+}
+
+namespace {
+
+// Every index of a table in the order in which rows are keyed.
+enum class IndexKind { kCompositeUnique, kUnique, kMulti, kCompositeMulti };
+
+struct IndexStep {
+  IndexKind kind;
+  uint32_t number;
+  uint64_t mask;
+  uint32_t column;
+};
+
+// Calls `f` for each set bit of a 256-bit column set, in column order.
+template <class F>
+bool ForEachColumn(const uint64_t* set, F&& f) {
+  for (uint32_t word = 0; word < 4; ++word)
+    for (uint64_t bits = set[word]; bits; bits &= bits - 1)
+      if (!f(word * 64 + static_cast<uint32_t>(std::countr_zero(bits)))) return false;
+  return true;
+}
+
+template <class F>
+bool ForEachIndex(const CImdbTable* table, F&& f) {
+  for (uint32_t k = 0; k < kCompositeMasks && table->compositeUnique[k]; ++k)
+    if (!f(IndexStep{IndexKind::kCompositeUnique, k, table->compositeUnique[k], 0})) return false;
+  if (!ForEachColumn(table->uniqueColumns, [&](uint32_t c) { return f(IndexStep{IndexKind::kUnique, c, 0, c}); }))
+    return false;
+  if (!ForEachColumn(table->multiColumns, [&](uint32_t c) { return f(IndexStep{IndexKind::kMulti, c, 0, c}); }))
+    return false;
+  for (uint32_t k = 0; k < kCompositeMasks && table->compositeMulti[k]; ++k)
+    if (!f(IndexStep{IndexKind::kCompositeMulti, k, table->compositeMulti[k], 0})) return false;
+  return true;
+}
+
+const char* KindText(IndexKind kind) {
+  switch (kind) {
+    case IndexKind::kCompositeUnique:
+      return ".SU";
+    case IndexKind::kUnique:
+      return ".U";
+    case IndexKind::kMulti:
+      return ".M";
+    case IndexKind::kCompositeMulti:
+      return ".SM";
+  }
+  return "";
+}
+
+bool IsUnique(IndexKind kind) { return kind == IndexKind::kCompositeUnique || kind == IndexKind::kUnique; }
+
+uint32_t SlotOf(const IndexStep& step) {
+  return step.kind == IndexKind::kCompositeMulti ? kCompositeSlot + step.number : step.column;
+}
+
+}  // namespace
+
+int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error) {
+  std::vector<IndexStep> done;
+  int code = 0;
+  Key key;
+  ForEachIndex(table, [&](const IndexStep& step) {
+    BuildIndexKey(key, table, KindText(step.kind), step.number, IndexColumns{step.mask, step.column}, row);
+    if (key.TooLong()) {
+      code = 30;
+      return false;
+    }
+    code = IsUnique(step.kind) ? InsertUnique(key, table, KindText(step.kind), step.number, step.mask, step.column, row)
+                               : InsertMulti(key, SlotOf(step), row);
+    if (code != 0) return false;
+    done.push_back(step);
+    return true;
+  });
+  if (code == 0) return 1;
+  for (auto step = done.rbegin(); step != done.rend(); ++step) {
+    BuildIndexKey(key, table, KindText(step->kind), step->number, IndexColumns{step->mask, step->column}, row);
+    if (IsUnique(step->kind)) {
+      RemoveUnique(key, table, KindText(step->kind), step->number, step->mask, step->column, row);
+    } else {
+      RemoveMulti(key, SlotOf(*step), row);
+    }
+  }
+  if (error) *error = code;
+  return 0;
+}
+
+void CImdbStoreBase::UnindexRow(uint8_t* row, const CImdbTable* table) {
+  Key key;
+  ForEachIndex(table, [&](const IndexStep& step) {
+    BuildIndexKey(key, table, KindText(step.kind), step.number, IndexColumns{step.mask, step.column}, row);
+    if (key.TooLong()) return true;
+    if (IsUnique(step.kind)) {
+      RemoveUnique(key, table, KindText(step.kind), step.number, step.mask, step.column, row);
+    } else {
+      RemoveMulti(key, SlotOf(step), row);
+    }
+    return true;
+  });
+}
+
+void CImdbStoreBase::ForgetEntries(const CImdbTable* table) {
+  if (!cacheEntries_ || entryOf_.empty()) return;
+  for (const uint8_t* row = FirstRow(table); row; row = NextRow(row)) {
+    const uint64_t offset = ToOffset(row);
+    ForEachIndex(table, [&](const IndexStep& step) {
+      if (!IsUnique(step.kind)) entryOf_.erase((offset << 9) | SlotOf(step));
+      return true;
+    });
+  }
+}
+
+void CImdbStoreBase::DropIndexes(const CImdbTable* table) {
+  ForgetEntries(table);
+  std::string prefix(table->keyTag);
+  if (table->compositeUnique[0]) TrieDeletePrefix((prefix + ".SU").c_str(), false);
+  if (AnyBit(table->uniqueColumns)) TrieDeletePrefix((prefix + ".U").c_str(), false);
+  if (AnyBit(table->multiColumns)) TrieDeletePrefix((prefix + ".M").c_str(), true);
+  if (table->compositeMulti[0]) TrieDeletePrefix((prefix + ".SM").c_str(), true);
+}
+
+uint8_t* CImdbStoreBase::FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value) const {
+  Key key;
+  StartKey(key, table, ".U", column);
+  AppendValuePart(key, value);
+  if (key.TooLong()) return nullptr;
+  const uint32_t base = key.Length();
+  for (uint32_t collision = 0;; ++collision) {
+    if (collision > 0) AppendCollision(key, base, collision);
+    const uint32_t found = TrieFind(key.Text());
+    if (!found) return nullptr;
+    uint8_t* row = At<uint8_t>(found);
+    if (RowHasValue(table, column, row, value)) return row;
+  }
+}
+
+std::vector<uint8_t*> CImdbStoreBase::FindIndexedRows(const CImdbTable* table, uint32_t column,
+                                                      const ImdbKeyValue& value) const {
+  std::vector<uint8_t*> rows;
+  Key key;
+  StartKey(key, table, ".M", column);
+  AppendValuePart(key, value);
+  if (key.TooLong()) return rows;
+  const uint32_t head = TrieFind(key.Text());
+  if (!head) return rows;
+  rows.reserve(Entry(head)->count);
+  for (uint32_t entry = head; entry; entry = Entry(entry)->next) {
+    uint8_t* row = At<uint8_t>(Entry(entry)->row);
+    if (RowHasValue(table, column, row, value)) rows.push_back(row);
+  }
+  std::reverse(rows.begin(), rows.end());  // oldest first
+  return rows;
+}
+
+std::optional<ImdbIndexList> CImdbStoreBase::ListIndexEntries(const CImdbTable* table, uint32_t column) const {
+  const auto first = static_cast<int8_t>(table->keyTag[0]);
+  if (first < 0 || first >= static_cast<int8_t>(kTrieRoots) || !Roots()->roots[first]) return std::nullopt;
+  Key key;
+  StartKey(key, table, ".M", column);
+  ImdbIndexList list;
+  list.base = base_;
+  list.heads.reserve(1024);
+  CollectValues(WalkPrefix(key.Text()), list.heads);
+  return list;
+}
+
+void CImdbStoreBase::RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
+                                       const char* path) {
+  const uint32_t from = ToOffset(oldRow);
+  const uint32_t to = ToOffset(newRow);
+  const auto repoint = [&](uint32_t column, const Key& key) {
+    for (uint32_t entry = TrieFind(key.Text()); entry; entry = Entry(entry)->next) {
+      if (Entry(entry)->row != from) continue;
+      Entry(entry)->row = to;
+      if (cacheEntries_) {
+        entryOf_.erase((uint64_t{from} << 9) | column);
+        entryOf_[(uint64_t{to} << 9) | column] = entry;
+      }
+      return;
+    }
+  };
+  Key key;
+  StartKey(key, table, ".M", 1);
+  key.AppendNumber(token);
+  repoint(1, key);
+  StartKey(key, table, ".M", 3);
+  key.AppendText(path, static_cast<uint32_t>(std::strlen(path)));
+  repoint(3, key);
+}
+
+}  // namespace vexo::imdb

@@ -1,0 +1,323 @@
+#include "imdb/storage/instance.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "imdb/storage/local_store.h"
+#include "imdb/storage/shared_store.h"
+
+namespace vexo::imdb {
+namespace {
+
+// Write-owner identities: the process id in the high bits, a slot of the
+// process in the low ten bits.
+constexpr uint32_t kSlotBits = 10;
+constexpr uint32_t kSlots = 1u << kSlotBits;
+
+struct InstanceRegistry {
+  std::mutex mutex;
+  std::vector<CImdbInstance*> alive;
+  std::vector<bool> used = std::vector<bool>(kSlots, false);
+};
+
+InstanceRegistry& Registry() {
+  static InstanceRegistry registry;
+  return registry;
+}
+
+uint32_t TakeSlot() {
+  InstanceRegistry& registry = Registry();
+  for (uint32_t slot = 1; slot < kSlots; ++slot) {
+    if (!registry.used[slot]) {
+      registry.used[slot] = true;
+      return slot;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ImdbForEachInstance(void (*visit)(CImdbInstance&)) {
+  std::vector<CImdbInstance*> alive;
+  {
+    std::lock_guard<std::mutex> hold(Registry().mutex);
+    alive = Registry().alive;
+  }
+  for (CImdbInstance* instance : alive) visit(*instance);
+}
+
+CImdbInstance::CImdbInstance() {
+  std::strcpy(dateFormat, "MM/DD/YYYY");
+  std::strcpy(dateTimeFormat, "MM/DD/YYYY HH:mm");
+  std::strcpy(timeFormat, "HH:mm");
+  std::lock_guard<std::mutex> hold(Registry().mutex);
+  const uint32_t slot = TakeSlot();
+  // With every slot taken the instance shares slot 0; the process id still
+  // keeps it apart from other processes.
+  id_ = (static_cast<uint32_t>(::getpid()) << kSlotBits) | slot;
+  Registry().alive.push_back(this);
+}
+
+CImdbInstance::~CImdbInstance() {
+  std::lock_guard<std::mutex> hold(Registry().mutex);
+  auto& alive = Registry().alive;
+  alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+  const uint32_t slot = id_ & (kSlots - 1);
+  if (slot) Registry().used[slot] = false;
+}
+
+void* CImdbInstance::AllocLocal(uint32_t size) { return CImdbLocalStore::Process().Alloc(size); }
+
+void* CImdbInstance::ReallocLocal(void* block, uint32_t size) {
+  return CImdbLocalStore::Process().Realloc(block, size);
+}
+
+void CImdbInstance::FreeLocal(void* block) { CImdbLocalStore::Process().Free(block); }
+
+void CImdbInstance::FreeShared(void* block) { CImdbStore::Process().Free(block); }
+
+CImdbStoreBase& CImdbInstance::StoreOf(const CImdbTable* table) {
+  if (table->shared) return CImdbStore::Process();
+  return CImdbLocalStore::Process();
+}
+
+int CImdbInstance::AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
+  for (CImdbTable* table : tables) {
+    if (!table) break;
+    if (table->writeOwner != 0 && table->writeOwner != id_) {
+      *error = 31;
+      return 0;
+    }
+    table->writeOwner = id_;
+    if (table->readers > 0) {
+      *error = 63;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int CImdbInstance::AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
+  for (CImdbTable* table : tables) {
+    if (!table) break;
+    if (table->writeOwner != 0) {
+      *error = 31;
+      return 0;
+    }
+  }
+  for (CImdbTable* table : tables) {
+    if (!table) break;
+    ++table->readers;
+  }
+  return 1;
+}
+
+void CImdbInstance::ReleaseWriteLocks() {
+  for (CImdbTable* table : touchedTables)
+    if (table->writeOwner == id_) table->writeOwner = 0;
+  touchedTables.clear();
+}
+
+void CImdbInstance::ReleaseReadLocks() {
+  for (CImdbTable* table : touchedTables)
+    if (table->readers > 0) --table->readers;
+  touchedTables.clear();
+}
+
+void CImdbInstance::Touch(std::span<CImdbTable* const> tables) {
+  for (CImdbTable* table : tables) {
+    if (!table) break;
+    if (std::find(touchedTables.begin(), touchedTables.end(), table) == touchedTables.end())
+      touchedTables.push_back(table);
+  }
+}
+
+void CImdbInstance::ReleaseLocks() {
+  if (writeFlag) {
+    ReleaseWriteLocks();
+  } else {
+    ReleaseReadLocks();
+  }
+  writeFlag = 0;
+}
+
+int CImdbInstance::AddPreparedArgument(const void* value) {
+  if (preparedArguments.size() >= 256) {
+    error = 42;
+    return 0;
+  }
+  preparedArguments.push_back(value);
+  return 1;
+}
+
+void CImdbInstance::AddTempTable(CImdbTable* table) {
+  if (std::find(tempTables.begin(), tempTables.end(), table) == tempTables.end()) tempTables.push_back(table);
+}
+
+void CImdbInstance::Shutdown() {
+  // The statement objects and the result belong to the execution engine,
+  // which gives them back with the private heap; the locks go here.
+  ReleaseLocks();
+  result = nullptr;
+  currentRow = nullptr;
+  analyzer = engine = query = nullptr;
+}
+
+uint8_t* CImdbInstance::FirstRow(const CImdbTable* table) { return StoreOf(table).FirstRow(table); }
+uint8_t* CImdbInstance::LastRow(const CImdbTable* table) { return StoreOf(table).LastRow(table); }
+uint8_t* CImdbInstance::NextRow(const CImdbTable* table, const uint8_t* row) { return StoreOf(table).NextRow(row); }
+uint8_t* CImdbInstance::PrevRow(const CImdbTable* table, const uint8_t* row) { return StoreOf(table).PrevRow(row); }
+
+uint8_t* CImdbInstance::BuildRow(CImdbTable* table, const ImdbValueEntry* values, uint32_t* out) {
+  int code = 0;
+  uint8_t* row = StoreOf(table).BuildRow(table, values, false, &code);
+  if (!row && out) *out = static_cast<uint32_t>(code);
+  return row;
+}
+
+int CImdbInstance::InsertRow(CImdbTable* table, uint8_t* row) {
+  CImdbStoreBase& store = StoreOf(table);
+  int code = 0;
+  if (!store.IndexRow(row, table, &code)) {
+    error = static_cast<uint32_t>(code);
+    return 0;
+  }
+  store.LinkRow(table, row, nullptr);
+  return 1;
+}
+
+void CImdbInstance::InsertRowAfter(CImdbTable* table, uint8_t* row, uint8_t* newRow) {
+  StoreOf(table).LinkRow(table, newRow, row);
+}
+
+void CImdbInstance::DeleteRow(CImdbTable* table, uint8_t* row) { StoreOf(table).DeleteRow(table, row); }
+
+void CImdbInstance::DeleteAllRows(CImdbTable* table) { StoreOf(table).DeleteAllRows(table); }
+
+uint8_t* CImdbInstance::UpdateRow(CImdbTable* table, uint8_t* row, const ImdbValueEntry* values, uint32_t* out) {
+  int code = 0;
+  uint8_t* updated = StoreOf(table).UpdateRow(row, table, values, &code);
+  if (!updated && out) *out = static_cast<uint32_t>(code);
+  return updated;
+}
+
+void CImdbInstance::TakeRow(CImdbTable* table, uint8_t* row) { StoreOf(table).TakeRow(table, row); }
+
+void CImdbInstance::FreeTakenRow(const CImdbTable* table, uint8_t* row) {
+  auto* head = reinterpret_cast<ImdbRowHead*>(row);
+  if (!(head->flags & kRowTaken)) return;
+  head->flags &= ~kRowTaken;
+  StoreOf(table).FreeRow(row);
+}
+
+void CImdbInstance::ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow) {
+  CImdbStoreBase& store = StoreOf(table);
+  store.LinkRow(table, newRow, oldRow);
+  store.UnlinkRow(table, oldRow);
+  store.FreeRow(oldRow);
+}
+
+void CImdbInstance::ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
+                                      const char* path) {
+  CImdbStoreBase& store = StoreOf(table);
+  store.RepointXmlEntries(table, oldRow, newRow, token, path);
+  ReplaceRow(table, oldRow, newRow);
+}
+
+void CImdbInstance::ClearMarks(const CImdbTable* table, uint8_t* from, const uint8_t* to) {
+  CImdbStoreBase& store = StoreOf(table);
+  for (uint8_t* row = from; row && row != to; row = store.NextRow(row))
+    reinterpret_cast<ImdbRowHead*>(row)->flags &= ~kRowMarked;
+}
+
+uint8_t* CImdbInstance::FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value) {
+  return StoreOf(table).FindUniqueRow(table, column, value);
+}
+
+std::vector<uint8_t*> CImdbInstance::FindIndexedRows(const CImdbTable* table, uint32_t column,
+                                                     const ImdbKeyValue& value) {
+  return StoreOf(table).FindIndexedRows(table, column, value);
+}
+
+std::optional<ImdbIndexList> CImdbInstance::ListIndexEntries(const CImdbTable* table, uint32_t column) {
+  return StoreOf(table).ListIndexEntries(table, column);
+}
+
+int CImdbInstance::IndexRow(CImdbTable* table, uint8_t* row, uint32_t* out) {
+  int code = 0;
+  if (StoreOf(table).IndexRow(row, table, &code)) return 1;
+  if (out) *out = static_cast<uint32_t>(code);
+  return 0;
+}
+
+int CImdbInstance::IndexAllRows(CImdbTable* table, uint32_t* out) {
+  CImdbStoreBase& store = StoreOf(table);
+  for (uint8_t* row = store.FirstRow(table); row; row = store.NextRow(row)) {
+    int64_t level;
+    std::memcpy(&level, row + 72, 8);
+    if (level == 0) continue;
+    int code = 0;
+    if (!store.IndexRow(row, table, &code)) {
+      if (out) *out = static_cast<uint32_t>(code);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void CImdbInstance::DropIndexes(const CImdbTable* table) { StoreOf(table).DropIndexes(table); }
+
+uint8_t* CImdbInstance::NewXmlNode(CImdbTable* table, const ImdbXmlNode& node, uint32_t* out) {
+  CImdbStoreBase& store = StoreOf(table);
+  const uint32_t pathRoom = node.pathLength & ~7u;
+  const uint32_t size = 136 + pathRoom + (node.value ? CharacterAreaSize(node.valueLength) : 0);
+  uint8_t* row = store.AllocRow(size);
+  if (!row) {
+    if (out) *out = static_cast<uint32_t>(store.OutOfMemoryCode());
+    return nullptr;
+  }
+  std::memset(row, 0, 120);
+  std::memcpy(row + 72, &node.level, 8);
+  std::memcpy(row + 80, &node.token, 8);
+  std::memcpy(row + 88, &node.position, 8);
+  const int64_t pathAt = 120;
+  std::memcpy(row + 96, &pathAt, 8);
+  std::memcpy(row + 120, &node.pathLength, 4);
+  std::memcpy(row + 124, node.path, node.pathLength);
+  row[124 + node.pathLength] = 0;
+  auto* head = reinterpret_cast<ImdbRowHead*>(row);
+  if (node.value) {
+    const int64_t valueAt = 136 + pathRoom;
+    std::memcpy(row + 104, &valueAt, 8);
+    std::memcpy(row + valueAt, &node.valueLength, 4);
+    std::memcpy(row + valueAt + 4, node.value, node.valueLength);
+    row[valueAt + 4 + node.valueLength] = 0;
+  } else {
+    SetBit(head->nullBits, 4);
+  }
+  if (node.attribute) SetBit(head->boolBits, 5);
+  int64_t id = node.nodeId;
+  if (id == 0) id = ++table->lastValue;
+  std::memcpy(row + 112, &id, 8);
+  return row;
+}
+
+uint32_t CImdbInstance::AddToken(CImdbTable* table, const char* name, uint32_t length) {
+  if (!name) return 0;
+  if (length == 0) length = static_cast<uint32_t>(std::strlen(name));
+  return StoreOf(table).AddTokenRow(table, name, length, false);
+}
+
+uint32_t CImdbInstance::FindToken(const CImdbTable* table, const char* name, uint32_t length) {
+  if (!name) return 0;
+  if (length == 0) length = static_cast<uint32_t>(std::strlen(name));
+  return StoreOf(table).FindToken(table, name, length);
+}
+
+void CImdbInstance::DropTokenRows(CImdbTable* table) { StoreOf(table).DropTokenRows(table); }
+
+}  // namespace vexo::imdb

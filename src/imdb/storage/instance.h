@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "imdb/storage/image_layout.h"
+#include "imdb/storage/store_base.h"
+
+namespace vexo::imdb {
+
+class CImdbCursor;  // a result set, made by the execution engine
+
+// A parsed XML node, the input of an XML node row.
+struct ImdbXmlNode {
+  int64_t level = 0;
+  int64_t token = 0;
+  int64_t position = 0;
+  const char* path = "";
+  uint32_t pathLength = 0;
+  const char* value = nullptr;  // null: the node has no value
+  uint32_t valueLength = 0;
+  bool attribute = false;
+  int64_t nodeId = 0;  // 0: the table's next node id
+};
+
+enum ImdbDateOrder : uint32_t { kMonthDayYear = 1, kYearMonthDay = 2, kDayMonthYear = 3 };
+
+// The state of one database connection: the error word, the options, the
+// statement code area, the table locks it holds and the lists of one
+// statement. It sends every table and row request to the store that holds
+// the table: the shared store for shared tables, the private one otherwise.
+class CImdbInstance {
+ public:
+  CImdbInstance();
+  ~CImdbInstance();
+  CImdbInstance(const CImdbInstance&) = delete;
+  CImdbInstance& operator=(const CImdbInstance&) = delete;
+
+  // Identity of this instance as a table's write owner; unique among the
+  // instances of all processes that are alive.
+  [[nodiscard]] uint32_t Id() const { return id_; }
+
+  // Memory.
+  void* AllocLocal(uint32_t size);
+  void* ReallocLocal(void* block, uint32_t size);
+  void FreeLocal(void* block);
+  void FreeShared(void* block);
+
+  // Table locks. The list is the statement's tables; the touched list keeps
+  // the tables whose locks this instance holds.
+  int AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32_t* error);
+  int AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_t* error);
+  void ReleaseWriteLocks();
+  void ReleaseReadLocks();
+  // Enters the tables into the touched list, each once.
+  void Touch(std::span<CImdbTable* const> tables);
+  // Gives up every lock this instance holds, by the write flag.
+  void ReleaseLocks();
+
+  // Statement lists.
+  int AddPreparedArgument(const void* value);
+  void AddTempTable(CImdbTable* table);
+  [[nodiscard]] uint32_t GetLikeIgnoreCase() const { return likeIgnoreCase; }
+
+  // Tables.
+  CImdbTable* FindTable(const char* name, uint32_t length = 0);
+  CImdbTable* CreateTable(bool shared, const char* name, uint32_t length, uint32_t* error);
+  int AddToCatalog(CImdbTable* table);
+  void RemoveFromCatalog(const CImdbTable* table);
+  int DropTableByName(const char* name, uint32_t length, uint32_t* error);
+  int RenameTable(const char* oldName, uint32_t oldLength, const char* newName, uint32_t newLength, uint32_t* error);
+  int DropAllShared(uint32_t* error);
+  int DropAllLocal(uint32_t* error);
+  int DropTable(const CImdbTable* table);
+  void RemoveProcessTables();
+  // Creates the two catalog tables, shared or (while no shared store is open)
+  // private, unless they exist.
+  int CreateCatalog(bool shared = true);
+  // Moves the rows of a private catalog into the shared one, which a later
+  // open of the shared store brings, and drops the private catalog.
+  int MoveCatalogToShared();
+  // After a start with nobody else attached: nothing that dead processes
+  // held is in use, so their locks and their private tables' catalog rows go.
+  void ClearLeftovers();
+
+  // Rows.
+  uint8_t* FirstRow(const CImdbTable* table);
+  uint8_t* LastRow(const CImdbTable* table);
+  uint8_t* NextRow(const CImdbTable* table, const uint8_t* row);
+  uint8_t* PrevRow(const CImdbTable* table, const uint8_t* row);
+  uint8_t* BuildRow(CImdbTable* table, const ImdbValueEntry* values, uint32_t* error);
+  int InsertRow(CImdbTable* table, uint8_t* row);
+  void InsertRowAfter(CImdbTable* table, uint8_t* row, uint8_t* newRow);
+  void DeleteRow(CImdbTable* table, uint8_t* row);
+  void DeleteAllRows(CImdbTable* table);
+  uint8_t* UpdateRow(CImdbTable* table, uint8_t* row, const ImdbValueEntry* values, uint32_t* error);
+  void TakeRow(CImdbTable* table, uint8_t* row);
+  // Frees a row that a cursor took out of its table.
+  void FreeTakenRow(const CImdbTable* table, uint8_t* row);
+  void ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow);
+  void ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
+  void ClearMarks(const CImdbTable* table, uint8_t* from, const uint8_t* to);
+
+  // Indexes.
+  uint8_t* FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
+  std::vector<uint8_t*> FindIndexedRows(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
+  std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column);
+  int IndexRow(CImdbTable* table, uint8_t* row, uint32_t* error);
+  int IndexAllRows(CImdbTable* table, uint32_t* error);
+  void DropIndexes(const CImdbTable* table);
+
+  // XML tables.
+  uint8_t* NewXmlNode(CImdbTable* table, const ImdbXmlNode& node, uint32_t* error);
+  uint32_t AddToken(CImdbTable* table, const char* name, uint32_t length = 0);
+  uint32_t FindToken(const CImdbTable* table, const char* name, uint32_t length = 0);
+  void DropTokenRows(CImdbTable* table);
+
+  // The store that holds a table.
+  CImdbStoreBase& StoreOf(const CImdbTable* table);
+
+  // Called by the facade before the memory is given back.
+  void Shutdown();
+
+  // The fields of the connection.
+  uint32_t error = 0;
+  uint32_t errorPosition = 0;
+  uint32_t dateOrder = kMonthDayYear;
+  uint32_t xmlMode = 2;
+  char dateFormat[64];
+  char dateTimeFormat[64];
+  char timeFormat[64];
+  uint8_t statementCode[4100] = {};
+  std::vector<CImdbTable*> touchedTables;
+  uint32_t writeFlag = 0;
+  uint32_t retryCount = 10000;
+  CImdbCursor* result = nullptr;
+  void* analyzer = nullptr;
+  void* engine = nullptr;
+  void* query = nullptr;
+  uint8_t* currentRow = nullptr;
+  std::vector<const void*> preparedArguments;
+  std::vector<CImdbTable*> tempTables;
+  uint32_t likeIgnoreCase = 0;
+  uint32_t sharedMemorySize = 16 * 1024 * 1024;
+  uint32_t decimalSeparator = 2;
+
+ private:
+  CImdbTable* FindCatalog(const char* name);
+  void DeleteCatalogRows(bool shared, bool allOfKind, uint32_t tid, const char* name);
+  int DropAll(bool shared, uint32_t* error);
+
+  uint32_t id_ = 0;
+};
+
+// Instances alive in this process, for the release of their locks when the
+// process closes its database.
+void ImdbForEachInstance(void (*visit)(CImdbInstance&));
+
+}  // namespace vexo::imdb

@@ -1,0 +1,94 @@
+#include "imdb/storage/named_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "imdb/storage/shared_store.h"
+
+namespace vexo::imdb {
+namespace {
+
+// POSIX shared-memory objects live in this folder.
+std::string ObjectPath(const std::string& objectName) { return "/dev/shm" + objectName; }
+
+}  // namespace
+
+CImdbNamedLock::~CImdbNamedLock() { Close(); }
+
+CImdbNamedLock& CImdbNamedLock::Process() {
+  static CImdbNamedLock lock;
+  return lock;
+}
+
+bool CImdbNamedLock::Open(const std::string& fullName) {
+  Close();
+  objectName_ = ImdbObjectName(fullName, ".lock");
+  if (objectName_.empty()) return false;
+  fullName_ = fullName;
+  return Reopen();
+}
+
+bool CImdbNamedLock::Reopen() {
+  Unmap();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::shm_open(objectName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  if (fd_ < 0) return false;
+  ::fchmod(fd_, 0660);
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0 && status.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
+      ::ftruncate(fd_, sizeof(uint64_t)) != 0) {
+    return true;  // the lock works without its counter; every take then counts as foreign
+  }
+  void* view = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (view != MAP_FAILED) takes_ = static_cast<uint64_t*>(view);
+  return true;
+}
+
+void CImdbNamedLock::Unmap() {
+  if (takes_) ::munmap(takes_, sizeof(uint64_t));
+  takes_ = nullptr;
+}
+
+void CImdbNamedLock::Close() {
+  Unmap();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  depth_ = 0;
+}
+
+void CImdbNamedLock::Lock() {
+  threads_.lock();
+  if (depth_++ > 0 || fd_ < 0) return;
+  for (;;) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // The last user may have removed the name while this process waited:
+    // then the lock held is an orphan, and the name's new object counts.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) == 0 && ::stat(ObjectPath(objectName_).c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+      break;
+    if (!Reopen()) break;
+  }
+  const bool othersWereIn = !takes_ || *takes_ != lastTake_;
+  if (takes_) lastTake_ = ++*takes_;
+  if (othersWereIn && onOthersChanged) onOthersChanged();
+}
+
+void CImdbNamedLock::Unlock() {
+  if (depth_ > 0 && --depth_ == 0 && fd_ >= 0) ::flock(fd_, LOCK_UN);
+  threads_.unlock();
+}
+
+void CImdbNamedLock::RemoveName() {
+  if (!objectName_.empty()) ::shm_unlink(objectName_.c_str());
+}
+
+}  // namespace vexo::imdb

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "imdb/storage/store_base.h"
+
+namespace vexo::imdb {
+
+// The address at which this process maps the shared image; every offset
+// stored in the image counts from here.
+extern uint8_t* ImdbSharedBase;
+
+// The shared tables: one named mapping that every process of the same base
+// name maps, optionally backed by a database file that holds exactly the
+// image (header and heap up to the break). Each attached process holds a
+// shared lock on the named object, so a process that finds no such lock
+// knows that nobody alive is attached and starts afresh. Every call runs under
+// the database's named lock. One instance per process.
+class CImdbStore : public CImdbStoreBase {
+ public:
+  CImdbStore() : CImdbStoreBase(8) { KeepEntryCache(); }
+  ~CImdbStore() override;
+
+  // Creates or attaches to the mapping of `fullName`. Returns 0 or the code:
+  // 12 the file cannot be opened, 13 an existing mapping cannot be mapped, 14
+  // the file cannot be read or holds no image of ours, 15/61 the mapping cannot
+  // be made or mapped, 812 the file was not closed properly (it has been
+  // repaired and the next open succeeds).
+  int Open(const char* fileName, const std::string& fullName, uint32_t mappingSize);
+  // Detaches; the last process to leave removes the named object and cuts the
+  // backing file to the used size.
+  void Close();
+
+  // True when this process started the image afresh: nobody else was
+  // attached, so nothing that dead processes left behind is still in use.
+  [[nodiscard]] bool Fresh() const { return fresh_; }
+  // True when this process was the last to leave at its Close, or when an
+  // Open failed with nobody else attached.
+  [[nodiscard]] bool WasLast() const { return wasLast_; }
+  [[nodiscard]] const std::string& BackingFile() const { return filePath_; }
+  // Forgets what the address sanitizer knows of the image.
+  void ForgetShadow() const;
+  // Other processes have changed the image since this process last held the
+  // lock: what it remembers of the image's heap and index lists is stale.
+  void OthersChanged() {
+    ForgetShadow();
+    ForgetEntryCache();
+  }
+
+  static CImdbStore& Process();
+
+ protected:
+  bool Commit(uint32_t from, uint32_t to) override;
+  void Decommit(uint32_t from, uint32_t to) override;
+  [[nodiscard]] bool FileBacked() const override { return fileFd_ >= 0; }
+
+ private:
+  int CreateImage(const char* fileName, uint32_t mappingSize);
+  int Attach();
+  void Release();
+
+  std::string objectName_;
+  std::string filePath_;
+  int objectFd_ = -1;
+  int fileFd_ = -1;
+  uint32_t mapped_ = 0;
+  bool fresh_ = false;
+  bool wasLast_ = false;
+};
+
+// The name of a named object of the database: the full name escaped so that it
+// cannot form a path, with a suffix for the kind of object. Empty when the name
+// would be too long.
+std::string ImdbObjectName(const std::string& fullName, const char* suffix);
+
+}  // namespace vexo::imdb

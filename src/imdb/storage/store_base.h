@@ -1,0 +1,223 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "imdb/storage/image_layout.h"
+
+namespace vexo::imdb {
+
+// One column's entry of a value list, the input of the row builders. An entry
+// is NULL when its length is 0, or when its length is 1 and its NULL marker
+// is 1. For integer, counter and double columns `data` points to 8 bytes, for
+// text and binary columns to `length` bytes; for boolean columns `data` being
+// non-null is the value.
+struct ImdbValueEntry {
+  const void* data = nullptr;
+  uint32_t length = 0;
+  uint32_t nullMarker = 0;
+};
+
+[[nodiscard]] inline bool IsNullEntry(const ImdbValueEntry& entry) {
+  return entry.length == 0 || (entry.length == 1 && entry.nullMarker == 1);
+}
+
+// A value to look up in an index, by the storage class of the column.
+struct ImdbKeyValue {
+  ImdbStorageClass storageClass = ImdbStorageClass::kNone;
+  int64_t integer = 0;
+  double real = 0;
+  const char* text = nullptr;
+  uint32_t length = 0;
+};
+
+// The head entries of one column's multi-value index, in key order, as
+// offsets into the store whose image starts at `base`.
+struct ImdbIndexList {
+  const uint8_t* base = nullptr;
+  std::vector<uint32_t> heads;
+};
+
+// What both stores share: a heap inside one image addressed by 32-bit
+// offsets, the ternary trie with its node and entry pools, the table records
+// with their rows, and the indexes that keep step with them. The private store
+// keeps its image in a reservation of its own, the shared store in the shared
+// mapping; they differ in how pages are committed and in the code that reports
+// lack of memory (7 or 8).
+class CImdbStoreBase {
+ public:
+  explicit CImdbStoreBase(int outOfMemoryCode) : outOfMemoryCode_(outOfMemoryCode) {}
+  virtual ~CImdbStoreBase() = default;
+  CImdbStoreBase(const CImdbStoreBase&) = delete;
+  CImdbStoreBase& operator=(const CImdbStoreBase&) = delete;
+
+  [[nodiscard]] bool IsOpen() const { return base_ != nullptr; }
+  [[nodiscard]] uint8_t* Base() const { return base_; }
+  [[nodiscard]] int OutOfMemoryCode() const { return outOfMemoryCode_; }
+  [[nodiscard]] ImdbSharedHeader* Header() const { return reinterpret_cast<ImdbSharedHeader*>(base_); }
+  [[nodiscard]] uint32_t ToOffset(const void* address) const {
+    return address ? static_cast<uint32_t>(static_cast<const uint8_t*>(address) - base_) : 0;
+  }
+  template <class T>
+  [[nodiscard]] T* At(uint32_t offset) const {
+    return offset ? reinterpret_cast<T*>(base_ + offset) : nullptr;
+  }
+  // The heap. Addresses are valid in this process; null on lack of room.
+  [[nodiscard]] virtual void* Alloc(uint32_t size);
+  virtual void Free(void* block);
+  [[nodiscard]] virtual void* Realloc(void* block, uint32_t size);
+  // Moves the end of the used part; returns the old end (growing), the new
+  // end (shrinking) or -1.
+  int64_t MoveBreak(int64_t delta);
+  void ExtendTop(uint32_t rounded);
+  int Trim(uint32_t pad);
+  // Walks every block and bin; a description of the first fault, or empty.
+  [[nodiscard]] virtual std::string VerifyHeap() const;
+
+  // The trie. Keys are NUL-terminated, at most 255 bytes, and begin with a
+  // byte from 1 to 126. Values are offsets, or plain numbers for tokens.
+  int TrieInsert(const char* key, uint32_t value, uint32_t* terminator = nullptr);
+  [[nodiscard]] uint32_t TrieFind(const char* key) const;
+  [[nodiscard]] uint32_t TrieFindNode(const char* key, uint32_t* terminator) const;
+  uint32_t TrieDelete(const char* key);
+  void TrieDeletePrefix(const char* prefix, bool multiValue);
+  int GrowNodePool();
+  int GrowEntryPool();
+
+  // The catalog of this store: upper-cased table names.
+  [[nodiscard]] CImdbTable* FindTableRecord(const char* upperName) const;
+  CImdbTable* CreateTableRecord(const char* upperName, int* error);
+  int DropTableRecord(const char* upperName);
+  int AddKey(const char* upperName, CImdbTable* table);
+  void RemoveKey(const char* upperName);
+
+  // Token dictionary of XML tables.
+  uint32_t AddTokenRow(CImdbTable* table, const char* name, uint32_t length, bool upperCase);
+  [[nodiscard]] uint32_t FindToken(const CImdbTable* table, const char* name, uint32_t length) const;
+  void DropTokenRows(CImdbTable* table);
+
+  // Rows are addressed by the row proper, 8 bytes after the links.
+  [[nodiscard]] uint8_t* FirstRow(const CImdbTable* table) const { return RowAt(table->first); }
+  [[nodiscard]] uint8_t* LastRow(const CImdbTable* table) const { return RowAt(table->last); }
+  [[nodiscard]] uint8_t* NextRow(const uint8_t* row) const { return RowAt(Links(row)[0]); }
+  [[nodiscard]] uint8_t* PrevRow(const uint8_t* row) const { return RowAt(Links(row)[1]); }
+  [[nodiscard]] uint8_t* SideRow(const CImdbTable* table) const { return RowAt(table->sideBlock); }
+
+  uint8_t* BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error);
+  // Allocates an unlinked row block of `rowBytes` bytes (links excluded).
+  uint8_t* AllocRow(uint32_t rowBytes);
+  void FreeRow(uint8_t* row);
+  // A chain {first, last, count} of nodes {next, previous}: inserts after
+  // `after` (0: at the front), and unlinks.
+  void ListInsert(uint32_t* list, uint32_t node, uint32_t after);
+  uint32_t ListUnlink(uint32_t* list, uint32_t node);
+  // Links a finished row after `after` (null: at the end of the chain).
+  void LinkRow(CImdbTable* table, uint8_t* row, uint8_t* after);
+  void LinkRowFirst(CImdbTable* table, uint8_t* row);
+  void UnlinkRow(CImdbTable* table, uint8_t* row);
+
+  uint8_t* UpdateRow(uint8_t* row, CImdbTable* table, const ImdbValueEntry* values, int* error);
+  void DeleteRow(CImdbTable* table, uint8_t* row);
+  void TakeRow(CImdbTable* table, uint8_t* row);
+  void DeleteAllRows(CImdbTable* table);
+
+  // Indexes.
+  int IndexRow(uint8_t* row, const CImdbTable* table, int* error);
+  void UnindexRow(uint8_t* row, const CImdbTable* table);
+  void DropIndexes(const CImdbTable* table);
+  [[nodiscard]] uint8_t* FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value) const;
+  [[nodiscard]] std::vector<uint8_t*> FindIndexedRows(const CImdbTable* table, uint32_t column,
+                                                      const ImdbKeyValue& value) const;
+  [[nodiscard]] std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column) const;
+  // Points the entries for `oldRow` under the TOKEN key of `token` and the
+  // PATH key of `path` at `newRow`.
+  void RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
+
+  [[nodiscard]] ImdbTrieRoots* Roots() const { return At<ImdbTrieRoots>(Header()->rootsOffset); }
+
+  class Key;  // an index key being built, at most 255 bytes
+
+ protected:
+  // Block words of the heap; blocks are given by their offsets.
+  [[nodiscard]] uint32_t& Word(uint32_t offset) const;
+  [[nodiscard]] uint32_t SizeOf(uint32_t block) const { return Word(block + 4) & ~7u; }
+  // What the address sanitizer may know of free and handed-out blocks.
+  void PoisonFree(uint32_t block, uint32_t size) const;
+  void UnpoisonPayload(uint32_t block, uint32_t size) const;
+
+  // Makes [from, to) of the image usable; false when there is no room.
+  virtual bool Commit(uint32_t from, uint32_t to) = 0;
+  // Gives [from, to) back to the system; its content is lost.
+  virtual void Decommit(uint32_t from, uint32_t to) = 0;
+  [[nodiscard]] virtual bool FileBacked() const { return false; }
+
+  // Lays out a new header and trie in an image whose first 1076 bytes are
+  // committed. Returns 0 or the code of lack of memory.
+  int InitImage(uint32_t mappingSize);
+  // Builds the trie's root record and pools through Alloc.
+  int InitTrie();
+  void SetImage(uint8_t* base) {
+    base_ = base;
+    entryOf_.clear();
+  }
+
+ private:
+  [[nodiscard]] uint8_t* RowAt(uint32_t node) const { return node ? base_ + node + kLinkSize : nullptr; }
+  [[nodiscard]] uint32_t* Links(const uint8_t* row) const {
+    return reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(row) - kLinkSize);
+  }
+  [[nodiscard]] uint32_t NodeOf(const uint8_t* row) const { return ToOffset(row - kLinkSize); }
+
+  // Heap internals (offsets of blocks, not of payloads).
+  [[nodiscard]] uint32_t TopSize() const;
+  void Unlink(uint32_t block);
+  void FileBlock(uint32_t block, uint32_t size);
+  void MarkInUse(uint32_t block, uint32_t size);
+  void Split(uint32_t block, uint32_t size, uint32_t wanted, bool asLastRemainder);
+
+  // Trie internals.
+  [[nodiscard]] ImdbTrieNode* Node(uint32_t offset) const { return At<ImdbTrieNode>(offset); }
+  [[nodiscard]] ImdbIndexEntry* Entry(uint32_t offset) const { return At<ImdbIndexEntry>(offset); }
+  bool EnsureFreeNodes(uint32_t needed);
+  uint32_t TakeNode();
+  void ReleaseNode(uint32_t node);
+  uint32_t TakeEntry();
+  void ReleaseEntry(uint32_t entry);
+  void FreeSubtree(uint32_t node, bool multiValue);
+  void CollectValues(uint32_t node, std::vector<uint32_t>& values) const;
+  [[nodiscard]] uint32_t WalkPrefix(const char* prefix) const;
+
+  [[nodiscard]] bool RowHasValue(const CImdbTable* table, uint32_t column, const uint8_t* row,
+                                 const ImdbKeyValue& value) const;
+  int InsertUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t columnMask,
+                   uint32_t firstColumn, uint8_t* row);
+  void RemoveUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t columnMask,
+                    uint32_t firstColumn, uint8_t* row);
+  int InsertMulti(const Key& key, uint32_t slot, uint8_t* row);
+  void RemoveMulti(const Key& key, uint32_t slot, uint8_t* row);
+  void ForgetEntries(const CImdbTable* table);
+  void FreeRowBlocks(CImdbTable* table);
+  bool NeedsRebuild(const CImdbTable* table, const uint8_t* row, const ImdbValueEntry* values) const;
+  [[nodiscard]] bool TouchesIndex(const CImdbTable* table, const ImdbValueEntry* values) const;
+
+  uint8_t* base_ = nullptr;
+  int outOfMemoryCode_;
+  // Where each row's entry in each multi-value list is, so that removing a
+  // row does not search the list. The shared store forgets it whenever
+  // another process may have changed the image.
+  bool cacheEntries_ = false;
+  std::unordered_map<uint64_t, uint32_t> entryOf_;
+
+ protected:
+  void KeepEntryCache() { cacheEntries_ = true; }
+  void ForgetEntryCache() { entryOf_.clear(); }
+};
+
+// Upper-cases ASCII letters of a table name into `out` (at most 64 bytes and
+// a NUL); false when the name is too long or empty.
+bool ImdbUpperName(const char* name, uint32_t length, char* out);
+
+}  // namespace vexo::imdb

@@ -1,0 +1,476 @@
+// Table records, their row chains, token rows and row building and changes.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imdb/storage/store_base.h"
+
+namespace vexo::imdb {
+namespace {
+
+constexpr uint32_t kTrimThreshold = 1024 * 1024;
+
+ImdbRowHead* Head(uint8_t* row) { return reinterpret_cast<ImdbRowHead*>(row); }
+
+ImdbStorageClass ClassOf(const CImdbTable* table, uint32_t column) {
+  return static_cast<ImdbStorageClass>(table->storageClass[column]);
+}
+
+void WriteInt(uint8_t* row, uint32_t offset, int64_t value) { std::memcpy(row + offset, &value, 8); }
+
+int64_t ReadInt(const uint8_t* row, uint32_t offset) {
+  int64_t value;
+  std::memcpy(&value, row + offset, 8);
+  return value;
+}
+
+// The entry of an update: unchanged, set to NULL, or a new value.
+bool SetsNull(const ImdbValueEntry& entry) { return entry.nullMarker == 1 && entry.length <= 1; }
+bool Unchanged(const ImdbValueEntry& entry) { return entry.length == 0 && !SetsNull(entry); }
+
+uint32_t SlotCount(const CImdbTable* table) {
+  uint32_t slots = 0;
+  for (uint32_t c = 0; c < table->columnCount; ++c)
+    if (ClassOf(table, c) != ImdbStorageClass::kBoolean) ++slots;
+  return slots;
+}
+
+}  // namespace
+
+int CImdbStoreBase::InitImage(uint32_t mappingSize) {
+  ImdbSharedHeader* header = Header();
+  std::memset(header, 0, kHeaderSize);
+  header->breakBase = -1;
+  header->trimThreshold = kTrimThreshold;
+  header->mappingSize = mappingSize;
+  header->top = header->bin0Prev = 32;
+  for (uint32_t bin = 1; bin < kBinCount; ++bin) header->bins[bin - 1][0] = header->bins[bin - 1][1] = 32 + 8 * bin;
+  header->lowestBreak = header->breakOffset = kHeaderSize;
+  return InitTrie();
+}
+
+int CImdbStoreBase::InitTrie() {
+  ImdbSharedHeader* header = Header();
+  entryOf_.clear();
+  void* roots = Alloc(sizeof(ImdbTrieRoots));
+  if (!roots) return outOfMemoryCode_;
+  std::memset(roots, 0, sizeof(ImdbTrieRoots));
+  header->rootsOffset = ToOffset(roots);
+  if (GrowNodePool() != 0 || GrowEntryPool() != 0) return outOfMemoryCode_;
+  return 0;
+}
+
+CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error) {
+  void* block = Alloc(sizeof(CImdbTable));
+  if (!block) {
+    *error = outOfMemoryCode_;
+    return nullptr;
+  }
+  auto* table = static_cast<CImdbTable*>(block);
+  const int inserted = TrieInsert(upperName, ToOffset(table));
+  if (inserted != 0) {
+    Free(block);
+    *error = inserted == 10 ? 108 : inserted;
+    return nullptr;
+  }
+  std::memset(table, 0, sizeof(CImdbTable));
+  void* side = Alloc(kSideBlockSize);
+  if (!side) {
+    TrieDelete(upperName);
+    Free(block);
+    *error = outOfMemoryCode_;
+    return nullptr;
+  }
+  // The row that an outer join puts where a table has no partner: all NULL.
+  std::memset(side, 0, kSideBlockSize);
+  std::memset(static_cast<uint8_t*>(side) + kLinkSize + 8, 0xFF, 32);
+  table->sideBlock = ToOffset(side);
+  return table;
+}
+
+void CImdbStoreBase::FreeRowBlocks(CImdbTable* table) {
+  for (uint8_t* row = LastRow(table); row;) {
+    uint8_t* previous = PrevRow(row);
+    Free(row - kLinkSize);
+    row = previous;
+  }
+  table->first = table->last = table->count = 0;
+}
+
+int CImdbStoreBase::DropTableRecord(const char* upperName) {
+  CImdbTable* table = FindTableRecord(upperName);
+  if (!table) return 0;
+  Free(At<uint8_t>(table->sideBlock));
+  table->sideBlock = 0;
+  if (table->flags & kTableXml) TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
+  ForgetEntries(table);
+  FreeRowBlocks(table);
+  DropIndexes(table);
+  TrieDelete(upperName);
+  Free(table);
+  return 1;
+}
+
+uint8_t* CImdbStoreBase::AllocRow(uint32_t rowBytes) {
+  auto* block = static_cast<uint8_t*>(Alloc(rowBytes + kLinkSize));
+  return block ? block + kLinkSize : nullptr;
+}
+
+void CImdbStoreBase::FreeRow(uint8_t* row) {
+  if (row) Free(row - kLinkSize);
+}
+
+void CImdbStoreBase::ListInsert(uint32_t* list, uint32_t node, uint32_t after) {
+  uint32_t* links = At<uint32_t>(node);
+  const uint32_t next = after ? At<uint32_t>(after)[0] : list[0];
+  links[0] = next;
+  links[1] = after;
+  if (after) {
+    At<uint32_t>(after)[0] = node;
+  } else {
+    list[0] = node;
+  }
+  if (next) {
+    At<uint32_t>(next)[1] = node;
+  } else {
+    list[1] = node;
+  }
+  ++list[2];
+}
+
+uint32_t CImdbStoreBase::ListUnlink(uint32_t* list, uint32_t node) {
+  uint32_t* links = At<uint32_t>(node);
+  if (links[1]) {
+    At<uint32_t>(links[1])[0] = links[0];
+  } else {
+    list[0] = links[0];
+  }
+  if (links[0]) {
+    At<uint32_t>(links[0])[1] = links[1];
+  } else {
+    list[1] = links[1];
+  }
+  links[0] = links[1] = 0;
+  --list[2];
+  return node;
+}
+
+void CImdbStoreBase::LinkRow(CImdbTable* table, uint8_t* row, uint8_t* after) {
+  ListInsert(&table->first, NodeOf(row), after ? NodeOf(after) : table->last);
+}
+
+void CImdbStoreBase::LinkRowFirst(CImdbTable* table, uint8_t* row) { ListInsert(&table->first, NodeOf(row), 0); }
+
+void CImdbStoreBase::UnlinkRow(CImdbTable* table, uint8_t* row) { ListUnlink(&table->first, NodeOf(row)); }
+
+namespace {
+
+void TokenKey(std::string& key, const CImdbTable* table, const char* name, uint32_t length) {
+  key.assign(table->keyTag);
+  key += ".T.";
+  key.append(name, length);
+}
+
+}  // namespace
+
+uint32_t CImdbStoreBase::AddTokenRow(CImdbTable* table, const char* name, uint32_t length, bool upperCase) {
+  if (length == 0 || std::memchr(name, 0, length)) return 0;
+  std::string text(name, length);
+  if (upperCase)
+    for (char& c : text)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string key;
+  TokenKey(key, table, text.data(), length);
+  if (key.size() > kMaxKeyLength) return 0;
+  const uint32_t token = ++table->lastToken;
+  uint32_t terminator = 0;
+  const int inserted = TrieInsert(key.c_str(), token, &terminator);
+  if (inserted == 10) {
+    --table->lastToken;
+    return Node(terminator)->equal;
+  }
+  if (inserted != 0) {
+    --table->lastToken;
+    return 0;
+  }
+  const uint32_t rowBytes = 128 + CharacterAreaSize(length);
+  uint8_t* row = AllocRow(rowBytes);
+  if (!row) return token;
+  std::memset(row, 0, rowBytes);
+  WriteInt(row, 80, token);
+  WriteInt(row, 96, 120);
+  const uint32_t one = 1;
+  std::memcpy(row + 120, &one, 4);
+  row[124] = '0';
+  WriteInt(row, 104, 128);
+  std::memcpy(row + 128, &length, 4);
+  std::memcpy(row + 132, text.data(), length);
+  if (table->flags & kTableXmlTouched) SetBit(Head(row)->nullBits, 5);
+  LinkRowFirst(table, row);
+  return token;
+}
+
+uint32_t CImdbStoreBase::FindToken(const CImdbTable* table, const char* name, uint32_t length) const {
+  if (length == 0) return 0;
+  std::string key;
+  TokenKey(key, table, name, length);
+  if (key.size() > kMaxKeyLength || key.find('\0') != std::string::npos) return 0;
+  return TrieFind(key.c_str());
+}
+
+void CImdbStoreBase::DropTokenRows(CImdbTable* table) {
+  std::string key;
+  for (uint8_t* row = FirstRow(table); row;) {
+    if (ReadInt(row, 72) != 0 || !TestBit(Head(row)->nullBits, 5)) break;
+    uint8_t* next = NextRow(row);
+    // The name's dictionary entry goes with its row.
+    const int64_t at = ReadInt(row, 104);
+    if (at) {
+      uint32_t length;
+      std::memcpy(&length, row + at, 4);
+      TokenKey(key, table, reinterpret_cast<const char*>(row + at + 4), length);
+      if (key.size() <= kMaxKeyLength) TrieDelete(key.c_str());
+    }
+    UnlinkRow(table, row);
+    FreeRow(row);
+    row = next;
+  }
+}
+
+uint8_t* CImdbStoreBase::BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error) {
+  const uint32_t columns = table->columnCount;
+  uint32_t size = kRowHeader + 8 * SlotCount(table);
+  for (uint32_t c = 0; c < columns; ++c) {
+    const uint64_t grown =
+        uint64_t{size} + (ClassOf(table, c) == ImdbStorageClass::kCharacter ? CharacterAreaSize(values[c].length)
+                          : ClassOf(table, c) == ImdbStorageClass::kBinary  ? BinaryAreaSize(values[c].length)
+                                                                            : 0);
+    if (grown > 0x7FFF0000u) {
+      *error = outOfMemoryCode_;
+      return nullptr;
+    }
+    size = static_cast<uint32_t>(grown);
+  }
+  uint8_t* row = AllocRow(size);
+  if (!row) {
+    *error = outOfMemoryCode_;
+    return nullptr;
+  }
+  std::memset(row, 0, kRowHeader + 8 * SlotCount(table));
+  const uint32_t savedCounter = table->lastValue;
+  uint32_t area = kRowHeader + 8 * SlotCount(table);
+  ImdbRowHead* head = Head(row);
+  for (uint32_t c = 0; c < columns; ++c) {
+    const ImdbValueEntry& entry = values[c];
+    const uint32_t slot = table->slotOffset[c];
+    const ImdbStorageClass cls = ClassOf(table, c);
+    if (cls == ImdbStorageClass::kCounter) {
+      int64_t value = 0;
+      if (keepCounter || !IsNullEntry(entry)) {
+        if (entry.data && entry.length >= 8) std::memcpy(&value, entry.data, 8);
+        // A loaded value only ever raises the counter.
+        if (!keepCounter && static_cast<uint32_t>(value) > table->lastValue)
+          table->lastValue = static_cast<uint32_t>(value);
+      } else {
+        value = ++table->lastValue;
+      }
+      WriteInt(row, slot, value);
+      continue;
+    }
+    const uint32_t areaSize = cls == ImdbStorageClass::kCharacter ? CharacterAreaSize(entry.length)
+                              : cls == ImdbStorageClass::kBinary  ? BinaryAreaSize(entry.length)
+                                                                  : 0;
+    if (IsNullEntry(entry)) {
+      SetBit(head->nullBits, c);
+      area += areaSize;
+      continue;
+    }
+    switch (cls) {
+      case ImdbStorageClass::kInteger:
+      case ImdbStorageClass::kDouble:
+        std::memcpy(row + slot, entry.data, 8);
+        break;
+      case ImdbStorageClass::kCharacter:
+      case ImdbStorageClass::kBinary:
+        std::memcpy(row + area, &entry.length, 4);
+        std::memcpy(row + area + 4, entry.data, entry.length);
+        if (cls == ImdbStorageClass::kCharacter) row[area + 4 + entry.length] = 0;
+        WriteInt(row, slot, area);
+        area += areaSize;
+        break;
+      case ImdbStorageClass::kBoolean:
+        if (entry.data) SetBit(head->boolBits, c);
+        break;
+      default:
+        break;
+    }
+  }
+  if (!IndexRow(row, table, error)) {
+    table->lastValue = savedCounter;
+    FreeRow(row);
+    return nullptr;
+  }
+  LinkRow(table, row, nullptr);
+  return row;
+}
+
+bool CImdbStoreBase::NeedsRebuild(const CImdbTable* table, const uint8_t* row, const ImdbValueEntry* values) const {
+  const auto* head = reinterpret_cast<const ImdbRowHead*>(row);
+  for (uint32_t c = 0; c < table->columnCount; ++c) {
+    const ImdbStorageClass cls = ClassOf(table, c);
+    if (cls != ImdbStorageClass::kCharacter && cls != ImdbStorageClass::kBinary) continue;
+    const ImdbValueEntry& entry = values[c];
+    const bool rowNull = TestBit(head->nullBits, c);
+    if (SetsNull(entry) && !rowNull) return true;
+    if (entry.length != 0 && rowNull) return true;
+    if (entry.length != 0 && !SetsNull(entry)) {
+      const int64_t at = ReadInt(row, table->slotOffset[c]);
+      uint32_t stored = 0;
+      if (at) std::memcpy(&stored, row + at, 4);
+      if (!at || stored != entry.length) return true;
+    }
+  }
+  return false;
+}
+
+bool CImdbStoreBase::TouchesIndex(const CImdbTable* table, const ImdbValueEntry* values) const {
+  uint64_t composite = 0;
+  for (uint32_t k = 0; k < kCompositeMasks; ++k) composite |= table->compositeMulti[k] | table->compositeUnique[k];
+  for (uint32_t c = 0; c < table->columnCount; ++c) {
+    if (!values[c].data && values[c].length == 0 && !SetsNull(values[c])) continue;
+    if (TestBit(table->uniqueColumns, c) || TestBit(table->multiColumns, c)) return true;
+    if (c < 64 && ((composite >> c) & 1)) return true;
+  }
+  return false;
+}
+
+uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbValueEntry* values, int* error) {
+  if (row == SideRow(table)) return row;  // the NULL row of outer joins never changes
+  ImdbRowHead* head = Head(row);
+  const uint32_t columns = table->columnCount;
+  if (NeedsRebuild(table, row, values)) {
+    std::vector<ImdbValueEntry> full(values, values + columns);
+    std::vector<uint8_t> bits(columns);
+    for (uint32_t c = 0; c < columns; ++c) {
+      ImdbValueEntry& entry = full[c];
+      if (!Unchanged(entry) || TestBit(head->nullBits, c)) continue;
+      const uint32_t slot = table->slotOffset[c];
+      switch (ClassOf(table, c)) {
+        case ImdbStorageClass::kCharacter:
+        case ImdbStorageClass::kBinary: {
+          const int64_t at = ReadInt(row, slot);
+          std::memcpy(&entry.length, row + at, 4);
+          entry.data = row + at + 4;
+          entry.nullMarker = 0;
+          if (entry.length == 0) {  // an empty binary value keeps its room
+            entry.length = 0;
+          }
+          break;
+        }
+        case ImdbStorageClass::kBoolean:
+          entry.data = TestBit(head->boolBits, c) ? &bits[c] : nullptr;
+          entry.length = 1;
+          entry.nullMarker = 0;
+          break;
+        default:
+          entry.data = row + slot;
+          entry.length = 8;
+          entry.nullMarker = 0;
+          break;
+      }
+    }
+    UnindexRow(row, table);
+    uint8_t* fresh = BuildRow(table, full.data(), true, error);
+    if (!fresh) {
+      int ignored = 0;
+      IndexRow(row, table, &ignored);
+      return nullptr;
+    }
+    UnlinkRow(table, row);
+    FreeRow(row);
+    return fresh;
+  }
+
+  const bool reindex = TouchesIndex(table, values);
+  uint8_t* block = row - kLinkSize;
+  const uint32_t usable = SizeOf(ToOffset(block) - 8) - 4;
+  void* backup = Alloc(usable);
+  if (!backup) {
+    *error = outOfMemoryCode_;
+    return nullptr;
+  }
+  std::memcpy(backup, block, usable);
+  if (reindex) UnindexRow(row, table);
+  for (uint32_t c = 0; c < columns; ++c) {
+    const ImdbValueEntry& entry = values[c];
+    if (entry.length == 0 && !SetsNull(entry)) continue;
+    const uint32_t slot = table->slotOffset[c];
+    const bool toNull = SetsNull(entry);
+    switch (ClassOf(table, c)) {
+      case ImdbStorageClass::kInteger:
+      case ImdbStorageClass::kDouble:
+        if (toNull) {
+          WriteInt(row, slot, 0);
+          SetBit(head->nullBits, c);
+        } else {
+          std::memcpy(row + slot, entry.data, 8);
+          ClearBit(head->nullBits, c);
+        }
+        break;
+      case ImdbStorageClass::kCharacter:
+      case ImdbStorageClass::kBinary:
+        if (!toNull) {
+          const int64_t at = ReadInt(row, slot);
+          std::memcpy(row + at + 4, entry.data, entry.length);
+        }
+        break;
+      case ImdbStorageClass::kBoolean:
+        if (toNull) {
+          ClearBit(head->boolBits, c);
+          SetBit(head->nullBits, c);
+        } else {
+          if (entry.data) {
+            SetBit(head->boolBits, c);
+          } else {
+            ClearBit(head->boolBits, c);
+          }
+          ClearBit(head->nullBits, c);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (reindex && !IndexRow(row, table, error)) {
+    std::memcpy(block, backup, usable);
+    int ignored = 0;
+    IndexRow(row, table, &ignored);
+    Free(backup);
+    return nullptr;
+  }
+  Free(backup);
+  return row;
+}
+
+void CImdbStoreBase::DeleteRow(CImdbTable* table, uint8_t* row) {
+  if (row == SideRow(table)) return;
+  UnindexRow(row, table);
+  UnlinkRow(table, row);
+  FreeRow(row);
+}
+
+void CImdbStoreBase::TakeRow(CImdbTable* table, uint8_t* row) {
+  if (row == SideRow(table) || (Head(row)->flags & kRowTaken)) return;
+  Head(row)->flags |= kRowTaken;
+  UnindexRow(row, table);
+  UnlinkRow(table, row);
+}
+
+void CImdbStoreBase::DeleteAllRows(CImdbTable* table) {
+  if (table->flags & kTableXml) TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
+  DropIndexes(table);
+  FreeRowBlocks(table);
+}
+
+}  // namespace vexo::imdb

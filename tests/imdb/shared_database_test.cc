@@ -1,0 +1,311 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imdb/imdb.h"
+#include "imdb/storage/instance.h"
+#include "imdb/storage/named_lock.h"
+#include "imdb/storage/shared_store.h"
+#include "imdb_fixture.h"
+#include "support/temp_folder.h"
+
+namespace vexo::imdb {
+namespace {
+
+// A peer process with its standard output on a pipe.
+class Peer {
+ public:
+  explicit Peer(const std::vector<std::string>& arguments) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(pipeEnds[1], 1);
+      ::close(pipeEnds[0]);
+      std::vector<char*> argv{const_cast<char*>(IMDB_PEER)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv(IMDB_PEER, argv.data());
+      ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    out_ = ::fdopen(pipeEnds[0], "r");
+  }
+  ~Peer() {
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) Wait();
+  }
+  std::string ReadLine() {
+    char line[256];
+    if (!out_ || !std::fgets(line, sizeof line, out_)) return {};
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  std::string ReadAll() {
+    std::string all;
+    for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) all += line + "\n";
+    return all;
+  }
+  void Kill() { ::kill(pid_, SIGKILL); }
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+std::string AddressText(const void* address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", address);
+  return text;
+}
+
+TEST(SharedDatabase, TwoProcessesAtDifferentAddressesShareTablesButNotPrivateOnes) {
+  const std::string base = test::UniqueBaseName("two");
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, base.c_str()), 1);
+  CImdbInstance& db = facade.Instance();
+  ASSERT_EQ(test::FillTable(db, true, "ParentTable", 1000), "");
+  ASSERT_EQ(test::FillTable(db, false, "ParentPrivate", 5), "");
+
+  Peer peer({base, "-", "exchange", "ParentTable", "1000", "PeerTable", "700"});
+  const std::string output = peer.ReadAll();
+  EXPECT_EQ(peer.Wait(), 0) << output;
+  EXPECT_NE(output.find("ok"), std::string::npos) << output;
+  EXPECT_EQ(output.find(AddressText(ImdbSharedBase)), std::string::npos) << "same map address: " << output;
+
+  EXPECT_EQ(test::CheckTable(db, "PeerTable", 700), "");
+  EXPECT_EQ(db.FindTable("PeerPrivate"), nullptr);
+  // The peer's private tables left the catalog with it; ours are there.
+  CImdbTable* catalog = db.FindTable("QSYS_TABLE_INFO");
+  ASSERT_NE(catalog, nullptr);
+  std::vector<std::string> names;
+  for (uint8_t* row = db.FirstRow(catalog); row; row = db.NextRow(catalog, row)) {
+    int64_t at;
+    std::memcpy(&at, row + 80, 8);
+    names.emplace_back(reinterpret_cast<const char*>(row + at + 4));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"ParentTable", "ParentPrivate", "PeerTable"}));
+  facade.Close();
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
+TEST(SharedDatabase, IndexListsStayRightWhenProcessesTakeTurnsUnderTheLock) {
+  const std::string base = test::UniqueBaseName("turns");
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, base.c_str()), 1);
+  CImdbInstance& db = facade.Instance();
+  const auto deleteRange = [&](int64_t from, int64_t to) {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    CImdbTable* table = db.FindTable("Turns");
+    for (int64_t id = from; id < to; ++id) {
+      uint8_t* row = db.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, id});
+      ASSERT_NE(row, nullptr) << id;
+      db.DeleteRow(table, row);
+    }
+  };
+  {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    ASSERT_EQ(test::FillTable(db, true, "Turns", 1000), "");
+  }
+  deleteRange(0, 100);
+  Peer peer({base, "-", "replace", "Turns", "100", "600"});
+  const std::string output = peer.ReadAll();
+  ASSERT_EQ(peer.Wait(), 0) << output;
+  deleteRange(600, 1000);
+  deleteRange(100100, 100600);
+  CImdbLockGuard guard(CImdbNamedLock::Process());
+  CImdbTable* table = db.FindTable("Turns");
+  EXPECT_EQ(table->count, 0u);
+  for (int64_t group = 0; group < 4; ++group)
+    EXPECT_TRUE(db.FindIndexedRows(table, 1, ImdbKeyValue{ImdbStorageClass::kInteger, group}).empty());
+  const auto entries = db.ListIndexEntries(table, 1);
+  EXPECT_TRUE(!entries || entries->heads.empty());
+  EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
+}
+
+TEST(SharedDatabase, ClosedBackingFileHoldsTheImageAndReopensInANewProcess) {
+  vexo::test::TempFolder folder;
+  const std::string file = folder / "base.imdb";
+  const std::string base = test::UniqueBaseName("file");
+  {
+    CImdb facade;
+    ASSERT_EQ(facade.Open(file.c_str(), base.c_str()), 1);
+    ASSERT_EQ(test::FillTable(facade.Instance(), true, "Kept", 3000), "");
+    facade.Close();
+  }
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+  const std::string image = vexo::test::ReadFile(file);
+  ASSERT_GE(image.size(), kHeaderSize);
+  ImdbSharedHeader header;
+  std::memcpy(&header, image.data(), sizeof header);
+  EXPECT_EQ(header.breakOffset, image.size());
+  EXPECT_EQ(header.lowestBreak, 1076u);
+  EXPECT_EQ(header.trimThreshold, 1024u * 1024);
+  EXPECT_EQ(header.openCount, 0u);
+  EXPECT_EQ(header.mappingSize, 16u * 1024 * 1024);
+  EXPECT_EQ(header.breakBase, 1076);
+  EXPECT_EQ(header.bins[1][0] == 32 + 16 || header.bins[1][0] >= 1076, true);
+  ASSERT_LT(header.rootsOffset + sizeof(ImdbTrieRoots), image.size());
+
+  // Another process, at another address, finds rows and indexes.
+  Peer peer({base, file, "check", "Kept", "3000"});
+  const std::string output = peer.ReadAll();
+  EXPECT_EQ(peer.Wait(), 0) << output;
+  EXPECT_NE(output.find("ok"), std::string::npos) << output;
+  EXPECT_EQ(vexo::test::ReadFile(file).size(), image.size());
+}
+
+TEST(SharedDatabase, AKilledLockHolderBlocksNobodyAndItsFileGives812Once) {
+  vexo::test::TempFolder folder;
+  const std::string file = folder / "crashed.imdb";
+  const std::string base = test::UniqueBaseName("kill");
+  {
+    Peer peer({base, file, "die-holding-lock"});
+    ASSERT_EQ(peer.ReadLine(), "holding");
+    peer.Kill();
+    peer.Wait();
+  }
+  CImdb facade;
+  EXPECT_EQ(facade.Open(file.c_str(), base.c_str()), 0);
+  EXPECT_EQ(facade.GetLastError(), 812u);
+  ASSERT_EQ(facade.Open(file.c_str(), base.c_str()), 1) << facade.GetLastError();
+  EXPECT_NE(facade.Instance().FindTable("QSYS_COLUMN_INFO"), nullptr);
+  facade.Close();
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+  EXPECT_EQ(facade.Open(file.c_str(), base.c_str()), 1);
+  facade.Close();
+}
+
+TEST(SharedDatabase, AForeignFileIsRefusedAndLeftUntouched) {
+  vexo::test::TempFolder folder;
+  std::string content(5000, 'x');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  const std::string file = folder.Write("foreign.bin", content);
+  const std::string base = test::UniqueBaseName("foreign");
+  CImdb facade;
+  EXPECT_EQ(facade.Open(file.c_str(), base.c_str()), 0);
+  EXPECT_EQ(facade.GetLastError(), 14u);
+  EXPECT_EQ(vexo::test::ReadFile(file), content);
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
+TEST(SharedDatabase, AFullMappingGives8ChangesNothingAndWorksAfterDeletes) {
+  const std::string base = test::UniqueBaseName("full");
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, base.c_str()), 1);
+  CImdbInstance& db = facade.Instance();
+  CImdbTable* table =
+      test::MakeTable(db, true, "Big", {{"id", kTypeInt, 0, test::IndexKind::kUnique}, {"text", kTypeVarchar, 4000}});
+  ASSERT_NE(table, nullptr);
+  const std::string text(3000, 'q');
+  uint32_t error = 0;
+  int64_t id = 0;
+  for (;; ++id) {
+    const ImdbValueEntry values[2] = {{&id, 8, 0}, {text.data(), uint32_t(text.size()), 0}};
+    if (!db.BuildRow(table, values, &error)) break;
+  }
+  EXPECT_EQ(error, 8u);
+  const uint32_t rows = table->count;
+  EXPECT_GT(rows, 4000u);
+  EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
+  for (int64_t probe = 0; probe < id; probe += 97)
+    EXPECT_NE(db.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, probe}), nullptr);
+  for (int64_t gone = 0; gone < 50; ++gone)
+    db.DeleteRow(table, db.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, gone}));
+  const ImdbValueEntry values[2] = {{&id, 8, 0}, {text.data(), uint32_t(text.size()), 0}};
+  EXPECT_NE(db.BuildRow(table, values, &error), nullptr);
+  EXPECT_EQ(table->count, rows - 49);
+  EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
+}
+
+TEST(Facade, AnInnerFacadesCloseLeavesTheOuterOneWorking) {
+  const std::string base = test::UniqueBaseName("inner");
+  CImdb outer;
+  ASSERT_EQ(outer.Open(nullptr, base.c_str()), 1);
+  {
+    CImdb inner;
+    EXPECT_EQ(inner.Open(nullptr, base.c_str()), 0);
+    EXPECT_EQ(inner.GetLastError(), 1u);
+    EXPECT_EQ(inner.StatementState(), 0u);
+    CImdb other;
+    EXPECT_EQ(other.Open(nullptr, "another"), 0);
+    EXPECT_EQ(other.StatementState(), 1u);  // it would read the wrong database
+    inner.Close();
+  }
+  EXPECT_EQ(outer.StatementState(), 0u);
+  EXPECT_EQ(test::FillTable(outer.Instance(), true, "StillThere", 10), "");
+  EXPECT_EQ(test::CheckTable(outer.Instance(), "StillThere", 10), "");
+  outer.Close();
+  EXPECT_EQ(outer.StatementState(), 20u);
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
+TEST(Facade, NoBaseNameOrAnEmptyOneMeansTheDefaultName) {
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+    CImdb facade;
+    ASSERT_EQ(facade.Open(nullptr, name), 1) << facade.GetLastError();
+    EXPECT_EQ(test::CountNamedObjects("Global%5CLazwumm9x.map"), 1);
+    EXPECT_EQ(test::CountNamedObjects("Global%5CLazwumm9x.lock"), 1);
+    facade.Close();
+  }
+}
+
+TEST(Facade, APrivateHolderKeepsItsTablesAndCatalogWithoutABaseName) {
+  const std::string base = test::UniqueBaseName("private");
+  CImdb lookup;
+  ASSERT_EQ(lookup.HoldPrivate(), 1);
+  EXPECT_EQ(lookup.StatementState(), 0u);
+  ASSERT_EQ(test::FillTable(lookup.Instance(), false, "Lookup", 50), "");
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+  {
+    CImdb cursor;  // the database layer opens the shared base later
+    ASSERT_EQ(cursor.Open(nullptr, base.c_str()), 1) << cursor.GetLastError();
+    CImdbTable* catalog = cursor.Instance().FindTable("QSYS_TABLE_INFO");
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(catalog->shared, 1u);
+    ASSERT_NE(cursor.Instance().FirstRow(catalog), nullptr);
+    EXPECT_EQ(cursor.Instance().FirstRow(catalog), cursor.Instance().LastRow(catalog));
+    cursor.Close();
+  }
+  EXPECT_EQ(test::CheckTable(lookup.Instance(), "Lookup", 50), "");  // the inner close kept it
+  lookup.Close();
+  EXPECT_EQ(lookup.StatementState(), 20u);
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
+TEST(Facade, NamesAreUsedWholeAndObjectsAreClosedToOthers) {
+  // Names that differ in one character are two databases.
+  const std::string base = test::UniqueBaseName("name");
+  CImdb first;
+  ASSERT_EQ(first.Open(nullptr, (base + "/a").c_str()), 1);
+  EXPECT_EQ(test::FillTable(first.Instance(), true, "OnlyHere", 3), "");
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+    if (entry.path().filename().string().find(base) == std::string::npos) continue;
+    EXPECT_NE(entry.path().filename().string().find("%2Fa"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(entry).permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+  }
+  first.Close();
+  Peer peer({base + "/b", "-", "check", "OnlyHere", "3"});
+  const std::string output = peer.ReadAll();
+  EXPECT_NE(peer.Wait(), 0);
+  EXPECT_NE(output.find("missing table"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace vexo::imdb
