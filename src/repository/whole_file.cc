@@ -9,11 +9,10 @@
 #include <memory>
 #include <unordered_map>
 
-#include "foundation/base64.h"
+#include "foundation/md5_digest.h"
 #include "platform/os/file_system.h"
 #include "platform/os/native_path.h"
 #include "platform/zip/zip_archive.h"
-#include "repository/md5.h"
 
 namespace vexo {
 
@@ -106,10 +105,9 @@ bool ExtractZipEntryToString(const CStringEx& archive_path, const CStringEx& ent
 }
 
 CStringEx ContentFingerprint(const std::string& text) {
-  const Md5Digest digest = ComputeMd5(text);
-  std::string encoded = EncodeBase64(digest.data(), digest.size());
-  std::erase_if(encoded, [](char c) { return c == '\r' || c == '\n'; });
-  return CStringEx(encoded);
+  CMd5Digest digest;
+  digest.Update(text.data(), text.size());
+  return CStringEx(digest.ToBase64());
 }
 
 namespace {
