@@ -71,7 +71,7 @@ void CAllRelationsToUse::CopyFrom(const CAllRelationsToUse& other) {
 
 bool CAllRelationsToUse::WriteXML(CXmlDocument& document) const {
   XmlWriteForm form(document);
-  form.List(
+  form.ListOfRecords(
       "AllRelationsToUse", "RelationToUse", entries_, [] { return std::make_unique<CRelationToUse>(); }, [](auto) {});
   return true;
 }
@@ -79,7 +79,7 @@ bool CAllRelationsToUse::WriteXML(CXmlDocument& document) const {
 bool CAllRelationsToUse::ReadXML(CXmlDocument& document) {
   entries_.clear();
   XmlReadForm form(document);
-  form.List(
+  form.ListOfRecords(
       "AllRelationsToUse", "RelationToUse", entries_, [] { return std::make_unique<CRelationToUse>(); },
       [&](std::unique_ptr<CRelationToUse> entry) { entries_.push_back(std::move(entry)); });
   return true;

@@ -124,14 +124,6 @@ void CIFSNode::ItemSetDisplayText(const CStringEx& text, int32_t state) {
   display_state_ = state;
 }
 
-template <class T>
-bool CIFSNode::SetShown(T& member, T value) {
-  if (!display_.Synchronize) return false;
-  member = value;
-  NotifyDisplay();
-  return true;
-}
-
 void CIFSNode::NotifyDisplay() {
   if (view_ != nullptr) view_->UpdateView();
 }

@@ -248,8 +248,14 @@ class CIFSNode : public CTypedObject,
   // kinds that know their node, makes this node its owner.
   template <class T>
   void Adopt(List<T>& list, std::unique_ptr<T> entry);
+  // Display values are taken only while the node is synchronised.
   template <class T>
-  bool SetShown(T& member, T value);
+  bool SetShown(T& member, T value) {
+    if (!display_.Synchronize) return false;
+    member = value;
+    NotifyDisplay();
+    return true;
+  }
   template <class T>
   static CStringEx TextForm(const char* word, const List<T>& list, const CStringEx& name);
   void ReadParamTableValues(CXmlDocument& document);
