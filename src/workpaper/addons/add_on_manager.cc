@@ -98,9 +98,8 @@ template <typename List>
 void UnloadList(List& list) {
   for (auto& descriptor : list) {
     if (descriptor->add_on != nullptr) {
-      auto* add_on = descriptor->add_on;
+      descriptor->destroy(descriptor->add_on);
       descriptor->add_on = nullptr;
-      descriptor->destroy(add_on);
     }
   }
   list.clear();
