@@ -5,6 +5,7 @@
 #include "platform/os/named_semaphore.h"
 #include "workpaper/addons/convert_worker.h"
 #include "workpaper/worker/format_worker.h"
+#include "workpaper/worker/tag_format_worker.h"
 
 namespace vexo {
 
@@ -246,9 +247,9 @@ bool CAddOnManager::ReleaseConvertWorkerTo(CConvertWorkerTo* worker) {
 }
 
 const std::vector<CFormatAddOnFactory>& BuiltInFormatAddOns() {
-  // The tag-markup, database and property workers join this table as they
-  // are built; until then their codes are loaded without an add-on.
-  static const std::vector<CFormatAddOnFactory> table;
+  // The database and property workers join this table as they are built;
+  // until then their codes are loaded without an add-on.
+  static const std::vector<CFormatAddOnFactory> table = {{3, CreateTagFormatAddOn}};
   return table;
 }
 
