@@ -21,6 +21,7 @@ class ReaderAddOn : public CConvertFromAddOn {
   using CConvertFromAddOn::CConvertFromAddOn;
   CConvertWorkerFrom* CreateWorker() override {
     auto reader = std::make_unique<FakeReader>();
+    reader->succeed = NextFakes().reader_succeeds;
     LastReader() = reader.get();
     CConvertWorkerFrom* made = reader.get();
     AddWorker(std::move(reader));
@@ -34,6 +35,7 @@ class OutputAddOn : public CConvertToAddOn {
   using CConvertToAddOn::CConvertToAddOn;
   CConvertWorkerTo* CreateWorker() override {
     auto output = std::make_unique<FakeOutput>(kType, &FakeOutputLog());
+    output->document = NextFakes().document;
     LastOutputs()[kType] = output.get();
     CConvertWorkerTo* made = output.get();
     AddWorker(std::move(output));
@@ -60,6 +62,11 @@ CConvertAddOnFactories FakeConverterFactories() {
   factories.create_pdf = [](CAddOnManager* registry) -> CConvertToAddOn* { return new OutputAddOn<6>(registry); };
   factories.destroy_pdf = Destroy<CConvertToAddOn>;
   return factories;
+}
+
+FakeSettings& NextFakes() {
+  static FakeSettings settings;
+  return settings;
 }
 
 std::vector<std::string>& FakeOutputLog() {

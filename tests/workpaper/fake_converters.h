@@ -268,6 +268,13 @@ class FakeReader : public CConvertWorkerFrom {
   bool succeed = true;
 };
 
+// What the next fake converters made start with.
+struct FakeSettings {
+  std::string document;
+  bool reader_succeeds = true;
+};
+FakeSettings& NextFakes();
+
 // Factories as the converter library hands them to a registry.
 CConvertAddOnFactories FakeConverterFactories();
 // Every call that the fake outputs of all registries received.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "foundation/xml_document.h"
 #include "platform/os/named_semaphore.h"
 #include "workpaper/addons/convert_worker.h"
 #include "workpaper/worker/format_worker.h"
@@ -220,6 +221,30 @@ bool CAddOnManager::ReleaseFormatWorker(CFormatWorker* worker) {
   if (worker == nullptr) return false;
   CFormatAddOnDescriptor* descriptor = FindFormatOf(worker->add_on());
   return descriptor != nullptr && descriptor->release_worker(descriptor->add_on, worker);
+}
+
+CFormatWorker* CAddOnManager::CreateWorkerFromXml(CXmlDocument& xml) {
+  if (!xml.FindChildElement("WorkPaper_1Stage")) return nullptr;
+  xml.EnterElement();
+  CFormatWorker* worker = CreateFormatWorker(xml.GetAttributeInt("Format"), xml.GetAttributeInt("Type"));
+  if (worker == nullptr) {
+    xml.LeaveElement();
+    return nullptr;
+  }
+  bool read = false;
+  try {
+    read = worker->ReadStage1(nullptr, xml);
+  } catch (...) {
+    ReleaseFormatWorker(worker);
+    xml.LeaveElement();
+    throw;
+  }
+  if (!read) {
+    ReleaseFormatWorker(worker);
+    worker = nullptr;
+  }
+  xml.LeaveElement();
+  return worker;
 }
 
 CConvertWorkerFrom* CAddOnManager::CreateConvertWorkerFrom(int32_t code) {

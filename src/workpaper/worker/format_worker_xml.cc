@@ -112,16 +112,17 @@ bool CFormatWorker::SaveToString(std::string& text) {
   CXmlDocument xml;
   if (!xml.SetDocument(kEmptyContent)) return false;
   if (!xml.FindElement("WorkPaperContent")) return false;
-  xml.EnterElement();
   if (!WriteStage1(xml)) return false;
-  xml.LeaveElement();
   text = xml.text();
   return true;
 }
 
 bool CFormatWorker::ReadStage1(CFormatWorkerWrapper* wrapper, CXmlDocument& xml) {
   if (!ReadStage2(wrapper, xml)) return false;
-  if (!xml.FindChildElement("Data")) return false;
+  if (!xml.FindChildElement("Data")) {
+    xml.LeaveElement();  // back out of "WorkPaper_2Stage"
+    return false;
+  }
   xml.EnterElement();
   const std::string data = xml.GetData();
   xml.LeaveElement();
