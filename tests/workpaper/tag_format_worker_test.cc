@@ -39,8 +39,8 @@ Code CaughtCode(const std::function<void()>& call) {
   return Code();
 }
 
-TEST_F(TagWorkerTest, OnlyTheTagAddOnIsLoadedAmongFormats) {
-  for (int32_t code = 0; code <= 11; ++code) EXPECT_EQ(registry_.HasFormatAddOn(code), code == 3) << code;
+TEST_F(TagWorkerTest, TheBuiltFormatAddOnsAreLoaded) {
+  for (int32_t code = 0; code <= 11; ++code) EXPECT_EQ(registry_.HasFormatAddOn(code), code == 3 || code == 5) << code;
   CFormatWorker* worker = Make("x");
   EXPECT_EQ(worker->GetFormat(), 3);
   EXPECT_EQ(worker->GetType(), 2);

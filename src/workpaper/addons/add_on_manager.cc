@@ -6,6 +6,7 @@
 #include "platform/os/named_semaphore.h"
 #include "workpaper/addons/convert_worker.h"
 #include "workpaper/worker/format_worker.h"
+#include "workpaper/worker/prop_format_worker.h"
 #include "workpaper/worker/tag_format_worker.h"
 
 namespace vexo {
@@ -272,9 +273,9 @@ bool CAddOnManager::ReleaseConvertWorkerTo(CConvertWorkerTo* worker) {
 }
 
 const std::vector<CFormatAddOnFactory>& BuiltInFormatAddOns() {
-  // The database and property workers join this table as they are built;
-  // until then their codes are loaded without an add-on.
-  static const std::vector<CFormatAddOnFactory> table = {{3, CreateTagFormatAddOn}};
+  // The database worker joins this table when it is built; until then its
+  // code is loaded without an add-on.
+  static const std::vector<CFormatAddOnFactory> table = {{5, CreateProcessFormatAddOn}, {3, CreateTagFormatAddOn}};
   return table;
 }
 
