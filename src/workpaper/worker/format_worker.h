@@ -193,6 +193,7 @@ class CFormatWorker : public CVariableValueCallBack {
  private:
   void ReleaseChildren();
   bool ReadChildWorker(CXmlDocument& xml);
+  bool ReadChildWrapper(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);
 
   CFormatAddOn* add_on_;
   bool owned_by_parent_ = false;
