@@ -82,8 +82,14 @@ CERField* CERNode::FindField(const CStringEx& name) const {
 void CERNode::AddField(const CERField* field) {
   if (field == nullptr) return;
   auto copy = std::make_unique<CERField>(*field);
-  copy->AttachToModule(GetOwner());
+  JoinModule(*copy);
   AdoptField(std::move(copy));
+}
+
+void CERNode::JoinModule(CModuleItem& copy) const {
+  // A copy has just joined its source's module at the end; when that is the
+  // node's module it stands where attaching would put it.
+  if (copy.GetOwner() != GetOwner()) copy.AttachToModule(GetOwner());
 }
 
 void CERNode::AdoptField(std::unique_ptr<CERField> field) {
@@ -131,7 +137,7 @@ CERParam* CERNode::FindParam(const CStringEx& name) const {
 void CERNode::AddParam(const CERParam* param) {
   if (param == nullptr) return;
   auto copy = std::make_unique<CERParam>(*param);
-  copy->AttachToModule(GetOwner());
+  JoinModule(*copy);
   AdoptParam(std::move(copy));
 }
 

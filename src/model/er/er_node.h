@@ -176,6 +176,7 @@ class CERNode : public CTypedObject, public CERModelItem, public CRenameListener
   static CERRelation* At(const Relations& list, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)].get() : nullptr;
   }
+  void JoinModule(CModuleItem& copy) const;
   void AdoptField(std::unique_ptr<CERField> field);
   void AdoptParam(std::unique_ptr<CERParam> param);
   void AdoptRelation(Relations& list, std::unique_ptr<CERRelation> relation);

@@ -183,7 +183,9 @@ void CIFSNode::WriteParamTableValues(CXmlDocument& document) const {
 
 template <class T>
 void CIFSNode::Adopt(List<T>& list, std::unique_ptr<T> entry) {
-  entry->AttachToModule(GetOwner());
+  // A new entry has just joined its module at the end; when that is the
+  // node's module it stands where attaching would put it.
+  if (entry->GetOwner() != GetOwner()) entry->AttachToModule(GetOwner());
   if constexpr (OwnedByNode<T>) entry->SetOwnerNode(this);
   list.push_back(std::move(entry));
 }
@@ -281,7 +283,7 @@ CGlobalERTable* CIFSNode::FindGlobalERTable(const CStringEx& name) const {
 }
 
 template <class T>
-CStringEx CIFSNode::TextForm(const char* word, const List<T>& list, const CStringEx& name) {
+CStringEx CIFSNode::TextForm(const char* opening, const List<T>& list, const CStringEx& name) {
   size_t position = 1;
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i]->GetName() == name) {
@@ -290,18 +292,18 @@ CStringEx CIFSNode::TextForm(const char* word, const List<T>& list, const CStrin
     }
   }
   CStringEx text;
-  text.Format("%s(%ld)", word, static_cast<long>(position));
+  text.Format("%s%ld)", opening, static_cast<long>(position));
   return text;
 }
 
 CStringEx CIFSNode::GetAssignmentTextForm(const CStringEx& name) const {
-  return TextForm("Zuweisung", assignments_, name);
+  return TextForm("Zuweisung(", assignments_, name);
 }
 CStringEx CIFSNode::GetPreProcessTextForm(const CStringEx& name) const {
-  return TextForm("PreProcess", pre_processes_, name);
+  return TextForm("PreProcess(", pre_processes_, name);
 }
 CStringEx CIFSNode::GetPostProcessTextForm(const CStringEx& name) const {
-  return TextForm("PostProcess", post_processes_, name);
+  return TextForm("PostProcess(", post_processes_, name);
 }
 
 bool CIFSNode::WriteXML(CXmlDocument& document) const { return WriteDescribedElement(document, "Node", *this); }

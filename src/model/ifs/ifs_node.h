@@ -257,7 +257,7 @@ class CIFSNode : public CTypedObject,
     return true;
   }
   template <class T>
-  static CStringEx TextForm(const char* word, const List<T>& list, const CStringEx& name);
+  static CStringEx TextForm(const char* opening, const List<T>& list, const CStringEx& name);
   void ReadParamTableValues(CXmlDocument& document);
   void WriteParamTableValues(CXmlDocument& document) const;
   [[nodiscard]] CStringEx NamePart(const char* prefix) const;
