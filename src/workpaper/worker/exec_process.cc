@@ -144,6 +144,8 @@ class CExecProcessFileMove : public CExecProcess {
 
 }  // namespace
 
+std::unique_ptr<CExecProcess> MakeExecProcess(int32_t type_code);
+
 CExecProcess::CExecProcess() : file_(std::make_unique<CPropStoneFile>(nullptr)) {}
 
 CExecProcess::~CExecProcess() = default;
@@ -173,6 +175,14 @@ void CExecProcess::ThrowText(std::string text) {
 }
 
 std::unique_ptr<CExecProcess> CreateExecProcess(int32_t type_code) {
+  try {
+    return MakeExecProcess(type_code);
+  } catch (const std::bad_alloc&) {
+    throw CStringEx("Verlangte Instanz wurde nicht erzeugt. Wahrscheinlich Speicher Problem.");
+  }
+}
+
+std::unique_ptr<CExecProcess> MakeExecProcess(int32_t type_code) {
   switch (type_code) {
     case 440:
       return std::make_unique<CExecProcessUnzip>();

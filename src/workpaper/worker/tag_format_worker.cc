@@ -347,7 +347,7 @@ bool CTagFormatWorker::WriteOutputFile(CGeneratedFileList& files) {
   if (path.empty()) Throw(kOutputNotWritable);
   if (!Folder.empty() && !CreateDirectoryPath(Folder, true)) Throw(kOutputNotWritable);
   if (conversion == nullptr) {
-    if (!ReplaceFile(path, content_)) Throw(kOutputNotWritable);
+    if (!ReplaceFile(path, content_)) ThrowNotWritten();
   } else {
     Convert(path, format);
   }
@@ -387,7 +387,11 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
     PassWordProperties(conversion);
     if (!conversion.GetOutputText(bytes)) Throw(kOutputNotWritable);
   }
-  if (!ReplaceFile(path, bytes)) Throw(kOutputNotWritable);
+  if (!ReplaceFile(path, bytes)) ThrowNotWritten();
+}
+
+void CTagFormatWorker::ThrowNotWritten() {
+  ThrowText("Die Datei '" + File + "' konnte nicht vollständig geschrieben werden.");
 }
 
 void CTagFormatWorker::PassPdfSettings(CMarkupConversion& conversion) {

@@ -64,6 +64,7 @@ class CTagFormatWorker : public CFormatWorker {
   void PassPdfSettings(CMarkupConversion& conversion);
   void PassWordProperties(CMarkupConversion& conversion);
   [[noreturn]] void ThrowText(std::string text);
+  [[noreturn]] void ThrowNotWritten();
 
   // Where the token of the last insertion first occurs; stones inserted one
   // after the other at one token then need no search from the start.
