@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "repository/work_paper_result_copies.h"
+#include "support/expression_builder.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/wrappers/all_work_papers.h"
 #include "workpaper/wrappers/format_worker_wrapper.h"
@@ -111,6 +112,37 @@ TEST_F(ProcessorTest, AFieldThatCannotBeReplacedLeavesAMessageOnly) {
   EXPECT_EQ(processor.messages(),
             std::vector<std::string>{
                 "Exception bei ReplaceTextField (KEY wrapper) in CTemplateInsertProcessor::FinishWorkWithFields!"});
+}
+
+TEST_F(ProcessorTest, VisibilityDecidesFieldsAndAreas) {
+  CFormatWorker* worker = root_->worker();
+  worker->SetData("a#X#b#Y#c#A#inside#A#d#B#kept#B#e");
+  struct Item {
+    const char* name;
+    const char* condition;
+  };
+  for (const Item& item : {Item{"#X#", "shown == 1"}, Item{"#Y#", "TreeStartElementtyp == 'Undefined'"}}) {
+    CWorkPaperKeyCopy key;
+    key.Name = item.name;
+    key.KeyResult = "v";
+    test::SetExpressionFromInfix(key.visibility, item.condition);
+    key.values[CStringEx("shown")] = CTypedValue(int32_t{0});
+    worker->AddKey(&key);
+  }
+  for (const Item& item : {Item{"#A#", "FALSE"}, Item{"#B#", ""}}) {
+    CWorkPaperAreaCopy area;
+    area.Name = item.name;
+    if (*item.condition != '\0') test::SetExpressionFromInfix(area.visibility, item.condition);
+    worker->AddArea(&area);
+  }
+  root_->DeleteFields();
+  root_->DeleteStones();
+  CWorkPaperProcessor processor;
+  processor.SetFlags(false, false, false);
+  processor.SetTemplateWrapper(root_.get());
+  std::string content;
+  ASSERT_TRUE(processor.Process(content));
+  EXPECT_EQ(content, "abvcdkepte");
 }
 
 }  // namespace
