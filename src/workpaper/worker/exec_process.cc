@@ -46,6 +46,16 @@ class CUnsupportedProcess : public CExecProcess {
   const char* text_;
 };
 
+class CExecProcessFtp : public CUnsupportedProcess {
+ public:
+  CExecProcessFtp() : CUnsupportedProcess(660, kNotExpectedZip, {}, "static lib - FTP not supported") {}
+};
+
+class CExecProcessSmtp : public CUnsupportedProcess {
+ public:
+  CExecProcessSmtp() : CUnsupportedProcess(880, kNotExpected, {}, "static lib - SMTP not supported") {}
+};
+
 class CExecProcessZip : public CExecProcess {
  public:
   bool Execute(const std::string& text) override {
@@ -189,13 +199,11 @@ std::unique_ptr<CExecProcess> MakeExecProcess(int32_t type_code) {
     case 550:
       return std::make_unique<CExecProcessZip>();
     case 660:
-      return std::make_unique<CUnsupportedProcess>(660, kNotExpectedZip, std::vector<int32_t>{},
-                                                   "static lib - FTP not supported");
+      return std::make_unique<CExecProcessFtp>();
     case 770:
       return std::make_unique<CExecProcessCommand>();
     case 880:
-      return std::make_unique<CUnsupportedProcess>(880, kNotExpected, std::vector<int32_t>{},
-                                                   "static lib - SMTP not supported");
+      return std::make_unique<CExecProcessSmtp>();
     case 1100:
       return std::make_unique<CUnsupportedProcess>(1100, kNotExpected, std::vector<int32_t>{1101, 1102, 1103},
                                                    "CExecProcessEncoding::Execute nicht implementiert!");
