@@ -98,6 +98,17 @@ int CPdfFile::Load(const std::string& path) {
 }
 
 int CPdfFile::LoadBytes(std::string bytes, const std::string& name) {
+  // A file object opened a second time starts afresh.
+  pages_.clear();
+  xref_sections_.clear();
+  xref_map_.clear();
+  catalog_.reset();
+  encryption_.reset();
+  info_object_ = root_object_ = page_tree_object_ = size_ = linearization_object_ = encryption_object_ = -1;
+  catalog_offset_ = page_tree_offset_ = last_object_section_ = -1;
+  linearized_length_ = first_page_end_ = main_xref_offset_ = -1;
+  hint_offsets_ = {-1, -1, -1, -1};
+  file_identifier_.clear();
   contents_ = std::move(bytes);
   file_name_ = name;
   load_error_ = Open();
