@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/reader/pdf_file.h"
+
 namespace vexo::pdf {
 namespace {
 
@@ -28,6 +30,10 @@ TEST(PdfScan, KeysAreFoundOnlyWhereTheyAreKeysOfTheOwnDictionary) {
   };
   for (const Case& c : cases) EXPECT_EQ(GetIntValue(c.text, c.key), c.value) << c.text;
   EXPECT_FALSE(FindDictKey("<< /Type /Page >>", "/Typ"));
+  EXPECT_EQ(FindKey("<< /A << /K 1 >> /K [2] >>", "/K"), 17);
+  EXPECT_EQ(FindArrayKey("<< /A << /K 1 >> /K [2] >>", "/K"), 19);
+  EXPECT_EQ(FindNumberKey("<< /A << /K 1 >> /K [2] >>", "/K"), -1);
+  EXPECT_EQ(FindKeyFrom("/K 1 /L 2", 2, "/L"), 5);
 }
 
 TEST(PdfScan, ValuesBehindKeys) {

@@ -121,6 +121,26 @@ int InflateString(std::string& bytes) {
   return 1;
 }
 
+int64_t FindKeyFrom(std::string_view text, size_t start, std::string_view key) {
+  if (start > text.size()) return -1;
+  const auto found = FindDictKey(text.substr(start), key);
+  return found ? static_cast<int64_t>(start + *found) : -1;
+}
+
+int64_t FindKey(std::string_view text, std::string_view key) { return FindKeyFrom(text, 0, key); }
+
+int64_t FindNumberKey(std::string_view text, std::string_view key) {
+  const auto found = FindNumberAfterKey(text, key);
+  if (!found) return -1;
+  return static_cast<int64_t>(*FindDictKey(text, key) + key.size());
+}
+
+int64_t FindArrayKey(std::string_view text, std::string_view key) {
+  const auto found = FindArrayAfterKey(text, key);
+  if (!found) return -1;
+  return static_cast<int64_t>(*FindDictKey(text, key) + key.size());
+}
+
 // CPdfFileObject
 
 int CPdfFileObject::Load(int32_t object_number) {
@@ -288,6 +308,13 @@ bool CPdfFile::ExtractBalanced(std::string_view text, size_t start, std::string_
   }
   out.assign(whole.substr(opening.size(), whole.size() - opening.size() - closing.size()));
   return true;
+}
+
+std::optional<std::string> CPdfFile::CopyBalanced(std::string_view text, size_t start, std::string_view opening,
+                                                  std::string_view closing) {
+  std::string out;
+  if (!ExtractBalanced(text, start, opening, closing, out)) return std::nullopt;
+  return out;
 }
 
 std::optional<std::string> CPdfFile::CopyKeyBalanced(std::string_view text, std::string_view key,

@@ -112,6 +112,8 @@ class CPdfFile {
   // skipped) and its matching closing one.
   static bool ExtractBalanced(std::string_view text, size_t start, std::string_view opening, std::string_view closing,
                               std::string& out);
+  [[nodiscard]] static std::optional<std::string> CopyBalanced(std::string_view text, size_t start,
+                                                               std::string_view opening, std::string_view closing);
   [[nodiscard]] static std::optional<std::string> CopyKeyBalanced(std::string_view text, std::string_view key,
                                                                   std::string_view opening, std::string_view closing);
   // The contents of the value behind the key, following a reference when
@@ -200,6 +202,13 @@ class CPdfFile {
   CPdfDocument* document_;
   PdfLoadError load_error_ = PdfLoadError::kNone;
 };
+
+// Key lookup over a text from `start`: the key's position, -1 when absent.
+[[nodiscard]] int64_t FindKey(std::string_view text, std::string_view key);
+[[nodiscard]] int64_t FindKeyFrom(std::string_view text, size_t start, std::string_view key);
+// The position right behind the key when its value is a number, or an array.
+[[nodiscard]] int64_t FindNumberKey(std::string_view text, std::string_view key);
+[[nodiscard]] int64_t FindArrayKey(std::string_view text, std::string_view key);
 
 // Inflates zlib data in steps, up to a limit of 1 GiB; 0 on bad data.
 int InflateString(std::string& bytes);
