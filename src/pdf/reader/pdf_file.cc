@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "pdf/reader/pdf_scan.h"
@@ -139,6 +141,39 @@ int64_t FindArrayKey(std::string_view text, std::string_view key) {
   const auto found = FindArrayAfterKey(text, key);
   if (!found) return -1;
   return static_cast<int64_t>(*FindDictKey(text, key) + key.size());
+}
+
+bool RewriteXrefEntries(std::string& bytes, size_t begin, const std::function<int64_t(int64_t)>& moved) {
+  const auto section = FindXrefSection(bytes, begin);
+  if (!section) return false;
+  const std::string_view text = *section;
+  std::vector<std::pair<size_t, int64_t>> changes;
+  PdfToken token = ScanPdfToken(text, 0);
+  for (;;) {
+    token = ScanPdfToken(text, token.end);
+    if (token.kind == PdfTokenKind::kEnd || token.kind == PdfTokenKind::kBad) return false;
+    if (token.kind == PdfTokenKind::kKeyword && token.In(text) == "trailer") break;
+    const PdfToken second = ScanPdfToken(text, token.end);
+    const PdfToken kind = ScanPdfToken(text, second.end);
+    const bool keyword = kind.kind == PdfTokenKind::kKeyword;
+    if (keyword && kind.In(text) == "n") {
+      // Entries keep their width, so nothing else moves.
+      if (token.end - token.begin != 10) return false;
+      changes.emplace_back(begin + token.begin, moved(GetIntValue("/O " + std::string(token.In(text)), "/O")));
+      token = kind;
+    } else if (keyword && kind.In(text) == "f") {
+      token = kind;
+    } else {
+      token = second;
+    }
+  }
+  for (const auto& [at, offset] : changes) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%010lld", static_cast<long long>(offset));
+    if (std::strlen(digits) != 10) return false;
+    bytes.replace(at, 10, digits);
+  }
+  return true;
 }
 
 // CPdfFileObject

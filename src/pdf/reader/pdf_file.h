@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +15,9 @@ namespace vexo::pdf {
 
 class CPdfDocument;
 class CPdfFile;
+class CPdfFont;
 class CPdfLayer;
+class CPdfPage;
 
 // One page of an opened file.
 struct CPdfFilePage {
@@ -134,6 +137,22 @@ class CPdfFile {
   // The decoded data of the stream object that starts at `offset`.
   [[nodiscard]] std::optional<std::string> ReadStreamData(int64_t offset) const;
 
+  // Edits. An edited object keeps its place in the output; new objects
+  // follow the file's own bytes. Offsets are worked out once, by GetOutput.
+  [[nodiscard]] std::optional<std::string> GetObjectText(int32_t object_number) const;
+  void ReplaceObject(int32_t object_number, std::string text);
+  // A new object from its value (and stream); gives its number.
+  int32_t AppendObject(std::string_view body);
+  void AppendObjectText(int32_t object_number, std::string text);
+
+  // The document's own pages, fonts and information in this file.
+  int PlaceDocumentPage(const CPdfPage& page);
+  int AddBlankPage(const CPdfPage& page);
+  int AddDocumentFont(CPdfFont& font);
+  int AppendFontObjects(CPdfFont& font);
+  // The file's final bytes as an incremental update, made once.
+  const std::string* GetOutput();
+
   // Stored offsets at and behind `position` move by `delta`.
   int ShiftOffsets(int64_t position, int64_t delta);
 
@@ -168,6 +187,17 @@ class CPdfFile {
     size_t data_end = std::string::npos;
   };
   [[nodiscard]] std::optional<ObjectExtent> MeasureObject(int64_t offset, int depth) const;
+
+  bool AddPageToTree(int32_t page_object);
+  int32_t StateStream(int index);
+  // The page's resources as an inline dictionary, with its fonts inline.
+  std::optional<std::string> FlatResources(int32_t page_object) const;
+  bool WriteInfoObject();
+  bool AssembleOutput();
+
+  std::map<int32_t, std::string> replaced_;
+  std::map<int32_t, std::string> appended_;
+  std::string output_;
 
   std::map<int, CPdfFilePage> pages_;
   std::set<int32_t> page_objects_;
@@ -209,6 +239,11 @@ class CPdfFile {
 // The position right behind the key when its value is a number, or an array.
 [[nodiscard]] int64_t FindNumberKey(std::string_view text, std::string_view key);
 [[nodiscard]] int64_t FindArrayKey(std::string_view text, std::string_view key);
+
+// Rewrites the offsets of the cross-reference table at `begin` in place,
+// through `moved`; false when the table is damaged or an offset outgrows
+// its ten digits.
+bool RewriteXrefEntries(std::string& bytes, size_t begin, const std::function<int64_t(int64_t)>& moved);
 
 // Inflates zlib data in steps, up to a limit of 1 GiB; 0 on bad data.
 int InflateString(std::string& bytes);

@@ -263,13 +263,19 @@ PdfLoadError CPdfFile::Decrypt() {
   }
   decrypted.append(contents_, copied);
   contents_ = std::move(decrypted);
-  auto moved = [&](int64_t& value) {
-    if (value < 0) return;
+  auto shifted = [&](int64_t value) {
     const auto behind = std::upper_bound(moves.begin(), moves.end(), std::pair{value, INT64_MAX});
-    if (behind != moves.begin()) value += std::prev(behind)->second;
+    return behind == moves.begin() ? value : value + std::prev(behind)->second;
+  };
+  auto moved = [&](int64_t& value) {
+    if (value >= 0) value = shifted(value);
   };
   for (auto& [number, offset] : xref_map_) moved(offset);
-  for (auto& [index, offset] : xref_sections_) moved(offset);
+  for (auto& [index, offset] : xref_sections_) {
+    moved(offset);
+    // The tables in the bytes follow, so that they stay true.
+    if (!RewriteXrefEntries(contents_, static_cast<size_t>(offset), shifted)) return PdfLoadError::kBadCrossReference;
+  }
   moved(last_object_section_);
   moved(first_page_end_);
   moved(main_xref_offset_);

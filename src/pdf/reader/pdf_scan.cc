@@ -403,6 +403,51 @@ std::optional<std::string> GetStringBytes(std::string_view text, std::string_vie
   return found;
 }
 
+std::optional<std::pair<size_t, size_t>> FindValueSpan(std::string_view text, std::string_view key) {
+  const auto position = FindDictKey(text, key);
+  if (!position) return std::nullopt;
+  const PdfToken value = ScanPdfValue(text, *position + key.size());
+  if (value.kind == PdfTokenKind::kEnd || value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kDictClose ||
+      value.kind == PdfTokenKind::kArrayClose) {
+    return std::nullopt;
+  }
+  size_t end = value.end;
+  if (value.kind == PdfTokenKind::kNumber) {
+    const PdfToken second = ScanPdfToken(text, value.end);
+    const PdfToken r = ScanPdfToken(text, second.end);
+    if (second.kind == PdfTokenKind::kNumber && r.kind == PdfTokenKind::kKeyword && r.In(text) == "R") end = r.end;
+  }
+  return std::pair{value.begin, end};
+}
+
+bool SetDictionaryValue(std::string& text, std::string_view key, std::string_view value) {
+  if (const auto span = FindValueSpan(text, key)) {
+    text.replace(span->first, span->second - span->first, value);
+    return true;
+  }
+  // The closing bracket of the own dictionary: the first ">>" at depth 0.
+  int depth = 0;
+  for (PdfToken token = ScanPdfToken(text, 0); token.kind != PdfTokenKind::kEnd && token.kind != PdfTokenKind::kBad;
+       token = ScanPdfToken(text, token.end)) {
+    if (token.kind == PdfTokenKind::kDictOpen) ++depth;
+    if (token.kind == PdfTokenKind::kDictClose && --depth == 0) {
+      text.insert(token.begin, std::string(key) + " " + std::string(value) + " ");
+      return true;
+    }
+    if (token.kind == PdfTokenKind::kKeyword && depth == 0 && token.In(text) == "stream") break;
+  }
+  return false;
+}
+
+bool RemoveDictionaryEntry(std::string& text, std::string_view key) {
+  const auto position = FindDictKey(text, key);
+  if (!position) return true;
+  const auto span = FindValueSpan(text, key);
+  if (!span) return false;
+  text.erase(*position, span->second - *position);
+  return true;
+}
+
 std::string NextToken(std::string_view text, size_t& position, size_t end) {
   if (end < text.size()) text = text.substr(0, end);
   const PdfToken token = ScanPdfValue(text, position);

@@ -89,6 +89,14 @@ struct PdfRgb {
 // strings are unescaped, hexadecimal ones decoded.
 [[nodiscard]] std::optional<std::string> GetStringBytes(std::string_view text, std::string_view key);
 
+// Where the value behind the key lies, a reference counting as one value.
+[[nodiscard]] std::optional<std::pair<size_t, size_t>> FindValueSpan(std::string_view text, std::string_view key);
+// Sets the key of the text's own dictionary to a value (a PDF value text),
+// in place of the old one or in front of the dictionary's closing ">>".
+bool SetDictionaryValue(std::string& text, std::string_view key, std::string_view value);
+// Removes the key and its value; true also when the key is absent.
+bool RemoveDictionaryEntry(std::string& text, std::string_view key);
+
 // The next whole value from `position`, which is moved behind it; empty at
 // the end of the text or before a closing bracket.
 std::string NextToken(std::string_view text, size_t& position, size_t end = std::string_view::npos);
