@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/reader/pdf_file.h"
+#include "pdf_fixture.h"
+
+namespace vexo::pdf {
+namespace {
+
+using test::PdfFixture;
+using test::PdfToText;
+using test::QpdfProblems;
+using vexo::test::RunTool;
+
+// Ghostscript's two pages, as qpdf leaves them, linearizes or encrypts them.
+struct Templates {
+  PdfFixture maker;
+  std::string ghostscript, linearized, encrypted, own;
+
+  Templates() {
+    const std::string ps = maker.folder.Write("two.ps",
+                                              "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
+                                              "72 700 moveto (Vorlage eins) show showpage\n"
+                                              "72 700 moveto (Vorlage zwei) show showpage\n");
+    const std::string gs = maker.folder / "gs.pdf";
+    RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=" + gs, ps});
+    ghostscript = maker.folder / "ghostscript.pdf";
+    linearized = maker.folder / "linearized.pdf";
+    encrypted = maker.folder / "encrypted.pdf";
+    RunTool("qpdf", {"--object-streams=disable", gs, ghostscript});
+    RunTool("qpdf", {"--linearize", "--object-streams=disable", gs, linearized});
+    RunTool("qpdf", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--",
+                     "--object-streams=disable", gs, encrypted});
+    // Our own writer, in Courier: its font has the resource name that the
+    // document's Helvetica gets as well.
+    maker.document->SetFont("Courier");
+    maker.WriteLine("Vorlage eigen", 72, 700);
+    own = maker.Save("own.pdf");
+  }
+};
+
+std::string ToolOutput(const std::string& program, const std::vector<std::string>& arguments) {
+  return RunTool(program, arguments).output;
+}
+
+TEST(PdfMerge, DocumentPagesAreLaidOverTemplatesOfOtherPrograms) {
+  Templates templates;
+  struct Case {
+    std::string path;
+    const char* password;
+    const char* first_page_text;
+  };
+  const Case cases[] = {
+      {templates.ghostscript, nullptr, "Vorlage eins"},
+      {templates.linearized, nullptr, "Vorlage eins"},
+      {templates.encrypted, "owner", "Vorlage eins"},
+      {templates.own, nullptr, "Vorlage eigen"},
+  };
+  for (const Case& c : cases) {
+    PdfFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    ASSERT_EQ(document.AddPdfFile(c.path.c_str(), 0, c.password), 1) << c.path;
+    document.SetInfo(InfoCode::kTitle, "Gef\xC3\xBCllt (mit Klammer");
+    document.SetFont("Helvetica");
+    for (int page = 1; page <= 3; ++page) {
+      if (page > 1) document.CreatePage(page, 11905, 16837, 0);
+      document.SelectPage(page);
+      fixture.WriteLine("Aufgedruckt " + std::to_string(page), 72, 600);
+    }
+    EXPECT_EQ(document.GetTotalPageCount(), 3);
+    const std::string path = fixture.Save();
+    ASSERT_FALSE(path.empty()) << c.path;
+    EXPECT_EQ(QpdfProblems(path), "") << c.path;
+    const std::string info = ToolOutput("pdfinfo", {path});
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_NE(info.find("Gef\xC3\xBCllt (mit Klammer"), std::string::npos) << info;
+    EXPECT_NE(info.find("Encrypted:       no"), std::string::npos) << info;
+    const std::string text = PdfToText(path);
+    EXPECT_NE(text.find(c.first_page_text), std::string::npos) << c.path << text;
+    for (int page = 1; page <= 3; ++page) {
+      EXPECT_NE(text.find("Aufgedruckt " + std::to_string(page)), std::string::npos) << c.path << text;
+    }
+    // Both fonts stay on the first page, each under its own name.
+    const std::string fonts = ToolOutput("pdffonts", {"-f", "1", "-l", "1", path});
+    EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
+    if (c.path == templates.own) {
+      EXPECT_NE(fonts.find("Courier"), std::string::npos) << fonts;
+    }
+  }
+}
+
+TEST(PdfMerge, RefusedTemplatesLeaveTheDocumentUsable) {
+  PdfFixture maker;
+  maker.WriteLine("Vorlage", 72, 700);
+  const std::string plain = maker.Save("plain.pdf");
+  const std::string aes = maker.folder / "aes.pdf";
+  const std::string packed = maker.folder / "packed.pdf";
+  const std::string rc4 = maker.folder / "rc4.pdf";
+  RunTool("qpdf", {"--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain, aes});
+  RunTool("qpdf", {"--object-streams=generate", plain, packed});
+  RunTool("qpdf", {"--allow-weak-crypto", "--encrypt", "user", "owner", "40", "--", plain, rc4});
+
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  EXPECT_EQ(document.AddPdfFile(aes.c_str(), 0, "owner"), 0);
+  EXPECT_EQ(document.AddPdfFile(packed.c_str(), 0, nullptr), 0);
+  EXPECT_EQ(document.AddPdfFile(rc4.c_str(), 0, "user"), 0);  // the open password is the owner's
+  EXPECT_EQ(document.AddPdfFile((maker.folder / "missing.pdf").c_str(), 0, nullptr), 0);
+  EXPECT_FALSE(document.HasPdfFiles());
+  document.SetFont("Helvetica");
+  fixture.WriteLine("Eigenes", 72, 700);
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_NE(PdfToText(path).find("Eigenes"), std::string::npos);
+}
+
+TEST(PdfMerge, FilesPageCountFollowsThePlacements) {
+  PdfFixture maker;
+  for (int page = 2; page <= 6; ++page) maker.document->CreatePage(page, 11905, 16837, 0);
+  const std::string six = maker.Save("six.pdf");
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  ASSERT_EQ(document.AddPdfFile(six.c_str(), 0, nullptr), 1);
+  ASSERT_EQ(document.AddPdfFile(six.c_str(), 4, nullptr), 1);
+  EXPECT_EQ(document.GetFilePageCount(0), 6);
+  EXPECT_EQ(document.GetFilePageCount(2), 0);
+  EXPECT_EQ(document.GetFilesPageCount(), 9);  // max(6, 4 + 6 - 1)
+  ASSERT_EQ(document.AddPdfFile(six.c_str(), -1, nullptr), 1);
+  EXPECT_EQ(document.GetFilesPageCount(), 9);
+  EXPECT_EQ(document.GetTotalPageCount(), 9);
+  EXPECT_EQ(document.GetFilePageTextCount(0, 0), 0);
+  EXPECT_EQ(document.GetFilePageText(0, 0, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
