@@ -92,6 +92,40 @@ TEST(PdfMerge, DocumentPagesAreLaidOverTemplatesOfOtherPrograms) {
   }
 }
 
+// The output's key comes from the identifier in its trailer, whether the
+// base brings one or not.
+TEST(PdfMerge, EncryptedOutputOpensWithBothPasswords) {
+  Templates templates;
+  std::string bytes = vexo::test::ReadFile(templates.ghostscript);
+  const size_t id = bytes.rfind("/ID");
+  ASSERT_NE(id, std::string::npos);
+  const size_t id_end = bytes.find(']', id) + 1;
+  bytes.replace(id, id_end - id, std::string(id_end - id, ' '));
+  const std::string without_id = templates.maker.folder.Write("without_id.pdf", bytes);
+  for (const std::string& base : {templates.ghostscript, without_id, templates.encrypted}) {
+    PdfFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    ASSERT_EQ(document.AddPdfFile(base.c_str(), 0, "owner"), 1) << base;
+    document.SetPassword("master", "reader", 4);
+    document.SetInfo(InfoCode::kTitle, "Verschlossen (geheim)");
+    document.SetFont("Helvetica");
+    fixture.WriteLine("Aufgedruckt", 72, 600);
+    const std::string path = fixture.Save();
+    ASSERT_FALSE(path.empty()) << base;
+    for (const char* password : {"master", "reader"}) {
+      const auto check = RunTool("qpdf", {std::string("--password=") + password, "--check", path});
+      EXPECT_EQ(check.exit_code, 0) << base << check.output;
+      EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+      EXPECT_NE(check.output.find("R = 3"), std::string::npos) << check.output;
+    }
+    const std::string text = ToolOutput("pdftotext", {"-upw", "reader", path, "-"});
+    EXPECT_NE(text.find("Vorlage eins"), std::string::npos) << text;
+    EXPECT_NE(text.find("Aufgedruckt"), std::string::npos) << text;
+    EXPECT_NE(ToolOutput("pdfinfo", {"-upw", "reader", path}).find("Verschlossen (geheim)"), std::string::npos);
+    EXPECT_NE(RunTool("pdftotext", {"-upw", "wrong", path, "-"}).exit_code, 0);
+  }
+}
+
 TEST(PdfMerge, RefusedTemplatesLeaveTheDocumentUsable) {
   PdfFixture maker;
   maker.WriteLine("Vorlage", 72, 700);

@@ -194,6 +194,12 @@ class CPdfFile {
   std::optional<std::string> FlatResources(int32_t page_object) const;
   bool WriteInfoObject();
   bool AssembleOutput();
+  // Encrypts an object text of the output under the document's key.
+  std::optional<std::string> EncryptObject(std::string_view text) const;
+  bool PrepareOutputEncryption();
+  std::string output_key_;         // the output's document key; empty: not encrypted
+  std::string output_identifier_;  // hexadecimal, when the trailer gets a new /ID
+  int32_t output_encryption_object_ = -1;
 
   std::map<int32_t, std::string> replaced_;
   std::map<int32_t, std::string> appended_;
@@ -244,6 +250,12 @@ class CPdfFile {
 // through `moved`; false when the table is damaged or an offset outgrows
 // its ten digits.
 bool RewriteXrefEntries(std::string& bytes, size_t begin, const std::function<int64_t(int64_t)>& moved);
+
+// An object text with its strings (written back as literal strings) and its
+// stream data, between `data_begin` and `data_end` (npos without a stream),
+// run through RC4 under the document key.
+std::string CryptObjectText(std::string_view text, size_t data_begin, size_t data_end, std::string_view key,
+                            int32_t number, int32_t generation);
 
 // Inflates zlib data in steps, up to a limit of 1 GiB; 0 on bad data.
 int InflateString(std::string& bytes);

@@ -42,9 +42,10 @@ std::optional<int64_t> StartXrefOffset(std::string_view contents) {
   return offset;
 }
 
-// An object text rewritten with its strings and stream data decrypted.
-std::string DecryptObjectText(std::string_view text, size_t data_begin, size_t data_end, std::string_view key,
-                              int32_t number, int32_t generation) {
+}  // namespace
+
+std::string CryptObjectText(std::string_view text, size_t data_begin, size_t data_end, std::string_view key,
+                            int32_t number, int32_t generation) {
   std::string out;
   out.reserve(text.size() + 16);
   size_t copied = 0;
@@ -80,8 +81,6 @@ std::string DecryptObjectText(std::string_view text, size_t data_begin, size_t d
   }
   return out;
 }
-
-}  // namespace
 
 int CPdfFile::Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -243,7 +242,7 @@ PdfLoadError CPdfFile::Decrypt() {
     const size_t data_begin = extent->data_begin == std::string::npos ? std::string::npos : extent->data_begin - base;
     const size_t data_end = extent->data_end == std::string::npos ? std::string::npos : extent->data_end - base;
     pieces.push_back(
-        {offset, extent->end, DecryptObjectText(text, data_begin, data_end, *key, object_number, generation)});
+        {offset, extent->end, CryptObjectText(text, data_begin, data_end, *key, object_number, generation)});
     previous_end = extent->end;
   }
   std::string decrypted;

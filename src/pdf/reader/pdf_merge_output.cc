@@ -12,6 +12,7 @@
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
+#include "pdf/writer/security_handler.h"
 #include "pdf/writer/text_encoding.h"
 #include "pdf/writer/writer_context.h"
 
@@ -288,13 +289,32 @@ bool CPdfFile::AssembleOutput() {
   };
   std::vector<Piece> pieces;
   std::vector<std::pair<int64_t, int32_t>> order;
+  const bool encrypting = !output_key_.empty();
   for (const auto& [number, offset] : xref_map_) {
-    if (offset > 0 && replaced_.contains(number)) order.emplace_back(offset, number);
+    if (offset > 0 && number != encryption_object_ && (encrypting || replaced_.contains(number))) {
+      order.emplace_back(offset, number);
+    }
   }
+  std::sort(order.begin(), order.end());
+  size_t previous_end = 0;
   for (const auto& [offset, number] : order) {
+    if (static_cast<size_t>(offset) < previous_end) continue;  // listed twice
     const auto extent = MeasureObject(offset, 0);
-    if (!extent) return false;
-    pieces.push_back({static_cast<size_t>(offset), extent->end, replaced_.at(number)});
+    if (!extent) {
+      if (replaced_.contains(number)) return false;
+      continue;  // an unreadable old object is left as it is
+    }
+    const auto found = replaced_.find(number);
+    std::string text = found != replaced_.end()
+                           ? found->second
+                           : contents_.substr(static_cast<size_t>(offset), extent->end - static_cast<size_t>(offset));
+    if (encrypting) {
+      auto encrypted = EncryptObject(text);
+      if (!encrypted) return false;
+      text = std::move(*encrypted);
+    }
+    pieces.push_back({static_cast<size_t>(offset), extent->end, std::move(text)});
+    previous_end = extent->end;
   }
   constexpr std::string_view kPrevPlaceholder = "/Prev 0000000000";
   for (const auto& [key, offset] : xref_sections_) {
@@ -351,7 +371,13 @@ bool CPdfFile::AssembleOutput() {
   std::vector<std::pair<int32_t, int64_t>> entries;
   for (const auto& [number, text] : appended_) {
     entries.emplace_back(number, static_cast<int64_t>(out.size()));
-    out += text;
+    if (encrypting && number != output_encryption_object_) {
+      const auto encrypted = EncryptObject(text);
+      if (!encrypted) return false;
+      out += *encrypted;
+    } else {
+      out += text;
+    }
     if (out.back() != '\n') out += '\n';
   }
   const int64_t newest = moved(xref_sections_.at(0));
@@ -374,12 +400,62 @@ bool CPdfFile::AssembleOutput() {
   if (!RemoveDictionaryEntry(trailer, "/Encrypt") || !RemoveDictionaryEntry(trailer, "/XRefStm") ||
       !SetDictionaryValue(trailer, "/Size", std::to_string(size_)) ||
       !SetDictionaryValue(trailer, "/Prev", std::to_string(newest)) ||
-      (info_object_ > 0 && !SetDictionaryValue(trailer, "/Info", Reference(info_object_)))) {
+      (info_object_ > 0 && !SetDictionaryValue(trailer, "/Info", Reference(info_object_))) ||
+      (encrypting && !SetDictionaryValue(trailer, "/Encrypt", Reference(output_encryption_object_))) ||
+      (!output_identifier_.empty() &&
+       !SetDictionaryValue(trailer, "/ID", "[<" + output_identifier_ + "> <" + output_identifier_ + ">]"))) {
     return false;
   }
   out += trailer + "\r";
   out += "startxref\n" + std::to_string(section_offset) + "\n%%EOF";
   output_ = std::move(out);
+  return true;
+}
+
+std::optional<std::string> CPdfFile::EncryptObject(std::string_view text) const {
+  const PdfToken n = ScanPdfToken(text, 0);
+  const PdfToken g = ScanPdfToken(text, n.end);
+  const PdfToken obj = ScanPdfToken(text, g.end);
+  const PdfToken value = ScanPdfValue(text, obj.end);
+  const PdfToken next = ScanPdfToken(text, value.end);
+  const int64_t number = GetIntValue("/N " + std::string(n.In(text)), "/N");
+  const int64_t generation = GetIntValue("/G " + std::string(g.In(text)), "/G");
+  if (number < 1 || number > INT32_MAX || generation < 0 || generation > 65535) return std::nullopt;
+  size_t begin = std::string::npos, end = std::string::npos;
+  if (next.kind == PdfTokenKind::kKeyword && next.In(text) == "stream") {
+    const auto extent = StreamExtent(text);
+    if (!extent) return std::nullopt;
+    begin = extent->first;
+    end = begin + extent->second;
+  }
+  return CryptObjectText(text, begin, end, output_key_, static_cast<int32_t>(number), static_cast<int32_t>(generation));
+}
+
+bool CPdfFile::PrepareOutputEncryption() {
+  if (document_ == nullptr || document_->GetOwnerPassword().empty()) return true;
+  PdfWriterContext& context = document_->GetWriterContext();
+  // The key comes from the identifier that the output's trailer carries:
+  // the base's own when it has one of 16 bytes, else one written anew.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  if (file_identifier_.size() == 16) {
+    context.file_identifier.clear();
+    for (const char c : file_identifier_) {
+      context.file_identifier += kHex[static_cast<unsigned char>(c) >> 4];
+      context.file_identifier += kHex[static_cast<unsigned char>(c) & 15];
+    }
+  }
+  context.document_key_set = false;
+  context.user_value_set = false;
+  uint8_t probe = 0;
+  if (!EncryptBuffer(context, &probe, 1, 1, 0)) return false;
+  if (file_identifier_.size() != 16) output_identifier_ = context.file_identifier;
+  output_key_.assign(reinterpret_cast<const char*>(context.document_key.data()), 16);
+  output_encryption_object_ = size_++;
+  appended_[output_encryption_object_] =
+      std::to_string(output_encryption_object_) + " 0 obj\n<<\n/Filter /Standard\n/R 3\n/O (" +
+      EscapePdfString({reinterpret_cast<const char*>(context.owner_value.data()), 32}) + ")\n/U (" +
+      EscapePdfString({reinterpret_cast<const char*>(context.user_value.data()), 32}) + ")\n/P " +
+      std::to_string(context.permissions) + "\n/V 2\n/Length 128\n>>\nendobj\n";
   return true;
 }
 
@@ -392,7 +468,7 @@ const std::string* CPdfFile::GetOutput() {
       if (font != nullptr && font->GetObjectNumber().number > 0 && !AppendFontObjects(*font)) return nullptr;
     }
   }
-  if (!AssembleOutput()) return nullptr;
+  if (!PrepareOutputEncryption() || !AssembleOutput()) return nullptr;
   finished_ = 1;
   return &output_;
 }
