@@ -54,12 +54,40 @@ int CPdfDocument::GetTotalPageCount() const {
 
 int CPdfDocument::MergeFiles() {
   if (pdf_files_.empty()) return 0;
-  // Copying further files and repeating a template need the page copy,
-  // which this build does not have: such a merge fails rather than drop
-  // pages.
-  if (pdf_files_.size() > 1) return 0;
+  const int total = GetTotalPageCount();
+  // A repeated template is laid under every page of a copy of itself.
+  if (pdf_files_.front()->GetPlacement() < 0) {
+    const CPdfFile& first = *pdf_files_.front();
+    auto copy = std::make_shared<CPdfFile>(this);
+    copy->SetOpenPassword(first.GetOpenPassword());
+    copy->SetLayer(first.GetLayer());
+    if (!copy->Load(first.GetFileName())) return 0;
+    pdf_files_.insert(pdf_files_.begin(), std::move(copy));
+  }
   CPdfFile& base = *pdf_files_.front();
-  if (base.GetPlacement() < 0 && GetTotalPageCount() > base.GetPageCount()) return 0;
+  int last = -1;
+  for (size_t i = 1; i < pdf_files_.size(); ++i) {
+    CPdfFile& file = *pdf_files_[i];
+    int placement = file.GetPlacement();
+    if (placement >= 0) {
+      if (last >= 0 && (last < placement || placement == 0)) {
+        placement = last + 1;
+        last = placement + file.GetPageCount() - 1;
+        file.SetPlacement(placement);
+      }
+      if (!base.MergeFile(file, total)) return 0;
+      continue;
+    }
+    if (last < 0) last = base.GetPageCount();
+    for (int j = 1; j <= total; ++j) {
+      // The base is this very template on its first page.
+      if (i == 1 && j == 1 && file.GetFileName() == base.GetFileName()) continue;
+      file.SetPlacement(j);
+      const int done = j <= base.GetPageCount() ? base.OverlayPage(j, file, 0) : base.AppendSourcePage(file, 0);
+      if (!done) return 0;
+    }
+    file.SetPlacement(-1);
+  }
   for (const auto& font : fonts_) {
     if (!base.AddDocumentFont(*font)) return 0;
   }

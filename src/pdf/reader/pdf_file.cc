@@ -374,11 +374,10 @@ bool CPdfFile::GetDictionaryEntry(std::string_view text, std::string_view key, s
   int32_t generation = -1;
   const int32_t reference = GetReference(text, key, &generation);
   if (reference < 0 || generation < 0) return false;
-  const int64_t offset = GetObjectOffset(reference);
-  std::string object;
-  if (offset < 1 || !ReadObject(offset, object)) return false;
-  const auto head = ReadHead(object, 0);
-  return head && ExtractBalanced(object, head->end, opening, closing, out);
+  const auto object = GetObjectText(reference);
+  if (!object) return false;
+  const auto head = ReadHead(*object, 0);
+  return head && ExtractBalanced(*object, head->end, opening, closing, out);
 }
 
 void CPdfFile::SkipWhitespace(std::string_view text, size_t& position) {
@@ -390,8 +389,9 @@ int64_t CPdfFile::GetInheritedInteger(int32_t object_number, std::string_view ke
   std::set<int32_t> seen;
   for (int32_t number = object_number; number > 0;) {
     if (!seen.insert(number).second) return 0;  // a /Parent cycle
-    std::string text;
-    if (!ReadObject(GetObjectOffset(number), text)) return 0;
+    const auto object = GetObjectText(number);
+    if (!object) return 0;
+    const std::string& text = *object;
     const int64_t value = GetIntValue(text, key);
     if (value >= 0) return value;
     number = GetReference(text, "/Parent");
@@ -404,8 +404,9 @@ std::optional<std::string> CPdfFile::GetInheritedString(int32_t object_number, s
   std::set<int32_t> seen;
   for (int32_t number = object_number; number > 0;) {
     if (!seen.insert(number).second) return std::nullopt;
-    std::string text;
-    if (!ReadObject(GetObjectOffset(number), text)) return std::nullopt;
+    const auto object = GetObjectText(number);
+    if (!object) return std::nullopt;
+    const std::string& text = *object;
     if (auto value = GetStringValue(text, key)) return value;
     number = GetReference(text, "/Parent");
   }
@@ -416,8 +417,9 @@ std::optional<std::string> CPdfFile::InheritedEntry(int32_t page_object, std::st
   std::set<int32_t> seen;
   for (int32_t number = page_object; number > 0;) {
     if (!seen.insert(number).second) return std::nullopt;
-    std::string text;
-    if (!ReadObject(GetObjectOffset(number), text)) return std::nullopt;
+    const auto object = GetObjectText(number);
+    if (!object) return std::nullopt;
+    const std::string& text = *object;
     if (const auto position = FindDictKey(text, key)) {
       const PdfToken value = ScanPdfValue(text, *position + key.size());
       if (value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kEnd) return std::nullopt;
@@ -438,8 +440,9 @@ int CPdfFile::ResolveKeyPath(int32_t object_number, std::string_view path, int32
   object = object_number;
   position = 0;
   if (path.empty()) return 1;
-  std::string text;
-  if (!ReadObject(GetObjectOffset(object_number), text)) return 0;
+  auto first = GetObjectText(object_number);
+  if (!first) return 0;
+  std::string text = std::move(*first);
   size_t base = 0;  // where the current dictionary lies in the object text
   std::string_view current = text;
   while (!path.empty()) {
@@ -452,7 +455,9 @@ int CPdfFile::ResolveKeyPath(int32_t object_number, std::string_view path, int32
       object = reference;
       position = 0;
       if (path.empty()) return 1;
-      if (!ReadObject(GetObjectOffset(reference), text)) return 0;
+      auto next_text = GetObjectText(reference);
+      if (!next_text) return 0;
+      text = std::move(*next_text);
       current = text;
       base = 0;
       continue;

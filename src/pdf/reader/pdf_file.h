@@ -88,6 +88,7 @@ class CPdfFile {
   [[nodiscard]] PdfLoadError GetLoadError() const { return load_error_; }
 
   void SetOpenPassword(std::string password) { open_password_ = std::move(password); }
+  [[nodiscard]] const std::string& GetOpenPassword() const { return open_password_; }
   void SetPlacement(int placement) { placement_ = placement; }
   [[nodiscard]] int GetPlacement() const { return placement_; }
   void SetLayer(CPdfLayer* layer) { layer_ = layer; }
@@ -150,6 +151,13 @@ class CPdfFile {
   int AddBlankPage(const CPdfPage& page);
   int AddDocumentFont(CPdfFont& font);
   int AppendFontObjects(CPdfFont& font);
+  // Copies another file into this one by its placement: 0 appends its pages,
+  // p > 0 lays them over pages p, p + 1 ... (appending behind the last),
+  // a negative one lays its first page over pages 1 to `page_count`.
+  int MergeFile(const CPdfFile& source, int page_count);
+  int OverlayPage(int base_page, const CPdfFile& source, int page_index);
+  int AppendSourcePage(const CPdfFile& source, int page_index);
+
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
 
@@ -189,6 +197,15 @@ class CPdfFile {
   [[nodiscard]] std::optional<ObjectExtent> MeasureObject(int64_t offset, int depth) const;
 
   bool AddPageToTree(int32_t page_object);
+  // The page's content runs between q and Q, and the stream after it.
+  int AddPageContent(int32_t page_object, int32_t stream);
+  // The source's objects under numbers raised by the returned shift; once
+  // for each source.
+  std::optional<int32_t> ImportObjects(const CPdfFile& source);
+  std::optional<std::string> CopyPageObject(const CPdfFile& source, int page_index, int32_t shift);
+  std::map<const CPdfFile*, int32_t> imported_;
+  std::set<int32_t> appended_pages_;
+  std::map<std::pair<const CPdfFile*, int>, int32_t> overlay_forms_;
   int32_t StateStream(int index);
   // The page's resources as an inline dictionary, with its fonts inline.
   std::optional<std::string> FlatResources(int32_t page_object) const;

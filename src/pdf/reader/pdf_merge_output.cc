@@ -219,6 +219,14 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
   if (!packed) return 0;
   const int32_t stream = AppendObject("<</Length " + std::to_string(packed->size()) +
                                       " /Filter /FlateDecode >>\nstream\n" + *packed + "\nendstream");
+  if (!SetDictionaryValue(*text, "/Resources", *resources)) return 0;
+  ReplaceObject(page_object, std::move(*text));
+  return AddPageContent(page_object, stream);
+}
+
+int CPdfFile::AddPageContent(int32_t page_object, int32_t stream) {
+  auto text = GetObjectText(page_object);
+  if (!text) return 0;
   // The page's own content runs between q and Q, then ours on top.
   std::string old_contents;
   if (const auto span = FindValueSpan(*text, "/Contents")) {
@@ -241,7 +249,7 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
     contents += Reference(StateStream(0)) + " " + old_contents + " " + Reference(StateStream(1)) + " ";
   }
   contents += Reference(stream) + " ]";
-  if (!SetDictionaryValue(*text, "/Contents", contents) || !SetDictionaryValue(*text, "/Resources", *resources)) {
+  if (!SetDictionaryValue(*text, "/Contents", contents)) {
     return 0;
   }
   ReplaceObject(page_object, std::move(*text));
