@@ -126,6 +126,84 @@ TEST(PdfMerge, EncryptedOutputOpensWithBothPasswords) {
   }
 }
 
+// A one-page file of our own writer in one font.
+std::string OnePage(PdfFixture& maker, const std::string& name, const char* font, const std::string& text) {
+  PdfFixture fixture;
+  fixture.document->SetFont(font);
+  fixture.WriteLine(text, 72, 650);
+  const std::string path = fixture.Save();
+  return maker.folder.Write(name, vexo::test::ReadFile(path));
+}
+
+std::string PageText(const std::string& path, int page) {
+  const std::string number = std::to_string(page);
+  return ToolOutput("pdftotext", {"-f", number, "-l", number, path, "-"});
+}
+
+TEST(PdfMerge, FilesAreAppendedOverlaidAndRepeated) {
+  Templates templates;
+  const std::string stamp = OnePage(templates.maker, "stamp.pdf", "Courier", "Stempel");
+  const std::string letterhead = OnePage(templates.maker, "letterhead.pdf", "Times-Roman", "Briefkopf");
+  struct Attached {
+    std::string path;
+    int placement;
+    const char* password;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Attached> files;
+    int document_pages;
+    std::vector<std::vector<const char*>> page_texts;
+  };
+  const Case cases[] = {
+      {"append",
+       {{templates.ghostscript, 0, nullptr}, {templates.encrypted, 0, "owner"}},
+       1,
+       {{"Vorlage eins", "Aufgedruckt 1"}, {"Vorlage zwei"}, {"Vorlage eins"}, {"Vorlage zwei"}}},
+      {"overlay at page 2",
+       {{templates.ghostscript, 0, nullptr}, {stamp, 2, nullptr}},
+       2,
+       {{"Vorlage eins", "Aufgedruckt 1"}, {"Vorlage zwei", "Stempel", "Aufgedruckt 2"}}},
+      {"repeat",
+       {{letterhead, -1, nullptr}},
+       3,
+       {{"Briefkopf", "Aufgedruckt 1"}, {"Briefkopf", "Aufgedruckt 2"}, {"Briefkopf", "Aufgedruckt 3"}}},
+      {"two files that both use one font name",
+       {{letterhead, 0, nullptr}, {stamp, 1, nullptr}},
+       1,
+       {{"Briefkopf", "Stempel", "Aufgedruckt 1"}}},
+  };
+  for (const Case& c : cases) {
+    PdfFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    for (const Attached& file : c.files) {
+      ASSERT_EQ(document.AddPdfFile(file.path.c_str(), file.placement, file.password), 1) << c.what;
+    }
+    document.SetFont("Helvetica");
+    for (int page = 1; page <= c.document_pages; ++page) {
+      if (page > 1) document.CreatePage(page, 11905, 16837, 0);
+      document.SelectPage(page);
+      fixture.WriteLine("Aufgedruckt " + std::to_string(page), 72, 500);
+    }
+    const std::string path = fixture.Save();
+    ASSERT_FALSE(path.empty()) << c.what;
+    EXPECT_EQ(QpdfProblems(path), "") << c.what;
+    const std::string pages = "Pages:           " + std::to_string(c.page_texts.size()) + "\n";
+    EXPECT_NE(ToolOutput("pdfinfo", {path}).find(pages), std::string::npos) << c.what;
+    for (size_t page = 0; page < c.page_texts.size(); ++page) {
+      const std::string text = PageText(path, static_cast<int>(page + 1));
+      for (const char* wanted : c.page_texts[page]) {
+        EXPECT_NE(text.find(wanted), std::string::npos) << c.what << ", page " << page + 1 << ": " << text;
+      }
+    }
+    if (c.files.size() == 2 && c.files[1].path == stamp && c.files[0].path == letterhead) {
+      const std::string fonts = ToolOutput("pdffonts", {"-f", "1", "-l", "1", path});
+      EXPECT_NE(fonts.find("Courier"), std::string::npos) << fonts;
+      EXPECT_NE(fonts.find("Times-Roman"), std::string::npos) << fonts;
+    }
+  }
+}
+
 TEST(PdfMerge, RefusedTemplatesLeaveTheDocumentUsable) {
   PdfFixture maker;
   maker.WriteLine("Vorlage", 72, 700);
