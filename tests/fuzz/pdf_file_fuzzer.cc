@@ -28,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t position = 0;
     (void)file.ResolveKeyPath(page->object_number, "/Resources/Font", object, position);
   }
+  // The file copied into a second opening of itself: appended, then laid
+  // over its own pages, then written out.
+  CPdfFile base;
+  base.SetOpenPassword("owner");
+  if (!base.LoadBytes(std::string(reinterpret_cast<const char*>(data), size))) return 0;
+  if (base.MergeFile(file, 2) && base.OverlayPage(1, file, 0)) (void)base.GetOutput();
   return 0;
 }
