@@ -18,7 +18,7 @@ using vexo::test::RunTool;
 // Ghostscript's two pages, as qpdf leaves them, linearizes or encrypts them.
 struct Templates {
   PdfFixture maker;
-  std::string ghostscript, linearized, encrypted, own;
+  std::string ghostscript, linearized, encrypted, own, reportlab;
 
   Templates() {
     const std::string ps = maker.folder.Write("two.ps",
@@ -39,6 +39,17 @@ struct Templates {
     maker.document->SetFont("Courier");
     maker.WriteLine("Vorlage eigen", 72, 700);
     own = maker.Save("own.pdf");
+    reportlab = maker.folder / "reportlab.pdf";
+    // Debian's interpreter, which carries Debian's ReportLab.
+    RunTool("/usr/bin/python3", {"-c",
+                                 "import sys\n"
+                                 "from reportlab.pdfgen import canvas\n"
+                                 "c = canvas.Canvas(sys.argv[1])\n"
+                                 "c.setFont('Helvetica', 20)\n"
+                                 "c.drawString(72, 700, 'Vorlage ReportLab')\n"
+                                 "c.showPage()\n"
+                                 "c.save()\n",
+                                 reportlab});
   }
 };
 
@@ -168,11 +179,20 @@ TEST(PdfMerge, FilesAreAppendedOverlaidAndRepeated) {
        {{letterhead, -1, nullptr}},
        3,
        {{"Briefkopf", "Aufgedruckt 1"}, {"Briefkopf", "Aufgedruckt 2"}, {"Briefkopf", "Aufgedruckt 3"}}},
+      {"ReportLab repeated, linearized appended",
+       {{templates.reportlab, -1, nullptr}, {templates.linearized, 0, nullptr}},
+       2,
+       {{"Vorlage ReportLab", "Aufgedruckt 1"}, {"Vorlage ReportLab", "eins", "Aufgedruckt 2"}, {"Vorlage zwei"}}},
+      {"Ghostscript repeated over our own pages",
+       {{templates.ghostscript, -1, nullptr}},
+       3,
+       {{"Vorlage eins", "Aufgedruckt 1"}, {"zwei", "eins", "Aufgedruckt 2"}, {"Vorlage eins", "Aufgedruckt 3"}}},
       {"two files that both use one font name",
        {{letterhead, 0, nullptr}, {stamp, 1, nullptr}},
        1,
        {{"Briefkopf", "Stempel", "Aufgedruckt 1"}}},
   };
+  // Texts drawn over each other at one place are words of a page.
   for (const Case& c : cases) {
     PdfFixture fixture;
     CPdfDocument& document = *fixture.document;
