@@ -224,6 +224,42 @@ TEST(PdfMerge, FilesAreAppendedOverlaidAndRepeated) {
   }
 }
 
+// An older copy of an object, left behind by an update of the file, must not
+// stay readable in an encrypted output.
+TEST(PdfMerge, EncryptedOutputBlanksOlderCopiesOfObjects) {
+  Templates templates;
+  std::string bytes = vexo::test::ReadFile(templates.ghostscript);
+  ASSERT_NE(bytes.find("GPL Ghostscript"), std::string::npos);
+  CPdfFile original;
+  ASSERT_EQ(original.Load(templates.ghostscript), 1);
+  const int32_t info = original.GetInfoObject();
+  ASSERT_GT(info, 0);
+  const size_t object = bytes.size();
+  bytes += "\n" + std::to_string(info) + " 0 obj\n<< /Producer (neu) >>\nendobj\n";
+  const size_t xref = bytes.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object + 1);
+  bytes += "xref\n" + std::to_string(info) + " 1\n" + entry + "trailer\n<< /Size " +
+           std::to_string(original.GetSize()) + " /Root " + std::to_string(original.GetRootObject()) + " 0 R /Info " +
+           std::to_string(info) + " 0 R /Prev " + std::to_string(original.GetXrefSections().at(0)) +
+           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  const std::string updated = templates.maker.folder.Write("updated.pdf", bytes);
+  ASSERT_EQ(QpdfProblems(updated), "");
+
+  PdfFixture fixture;
+  ASSERT_EQ(fixture.document->AddPdfFile(updated.c_str(), 0, nullptr), 1);
+  fixture.document->SetPassword("master", "reader", 4);
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(vexo::test::ReadFile(path).find("GPL Ghostscript"), std::string::npos);
+  const auto check = RunTool("qpdf", {"--password=reader", "--check", path});
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  const auto info_output = RunTool("pdfinfo", {"-upw", "reader", path});
+  EXPECT_EQ(info_output.exit_code, 0);
+  EXPECT_EQ(info_output.output.find("Ghostscript"), std::string::npos) << info_output.output;
+}
+
 TEST(PdfMerge, RefusedTemplatesLeaveTheDocumentUsable) {
   PdfFixture maker;
   maker.WriteLine("Vorlage", 72, 700);

@@ -224,6 +224,8 @@ class CPdfFile {
 
   std::map<int, CPdfFilePage> pages_;
   std::set<int32_t> page_objects_;
+  // Every offset that a table lists, older copies of objects included.
+  std::set<int64_t> listed_offsets_;
   std::map<int, int64_t> xref_sections_;
   std::map<int32_t, int64_t> xref_map_;
   std::unique_ptr<CPdfFileObject> catalog_;

@@ -101,6 +101,7 @@ int CPdfFile::LoadBytes(std::string bytes, const std::string& name) {
   pages_.clear();
   xref_sections_.clear();
   xref_map_.clear();
+  listed_offsets_.clear();
   catalog_.reset();
   encryption_.reset();
   info_object_ = root_object_ = page_tree_object_ = size_ = linearization_object_ = encryption_object_ = -1;
@@ -270,6 +271,9 @@ PdfLoadError CPdfFile::Decrypt() {
     if (value >= 0) value = shifted(value);
   };
   for (auto& [number, offset] : xref_map_) moved(offset);
+  std::set<int64_t> listed;
+  for (const int64_t offset : listed_offsets_) listed.insert(shifted(offset));
+  listed_offsets_ = std::move(listed);
   for (auto& [index, offset] : xref_sections_) {
     moved(offset);
     // The tables in the bytes follow, so that they stay true.

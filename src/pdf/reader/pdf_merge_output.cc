@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_page.h"
@@ -323,6 +324,25 @@ bool CPdfFile::AssembleOutput() {
     }
     pieces.push_back({static_cast<size_t>(offset), extent->end, std::move(text)});
     previous_end = extent->end;
+  }
+  // An encrypted output keeps no readable older copy of an object: each
+  // becomes null in the same number of bytes.
+  if (encrypting) {
+    std::set<int64_t> current;
+    for (const auto& [number, offset] : xref_map_) current.insert(offset);
+    for (const int64_t offset : listed_offsets_) {
+      if (current.contains(offset)) continue;
+      const auto extent = MeasureObject(offset, 0);
+      if (!extent) continue;
+      const std::string_view text =
+          std::string_view(contents_).substr(static_cast<size_t>(offset), extent->end - static_cast<size_t>(offset));
+      const PdfToken n = ScanPdfToken(text, 0);
+      const PdfToken g = ScanPdfToken(text, n.end);
+      std::string blank = std::string(text.substr(0, g.end)) + " obj null endobj";
+      if (blank.size() > text.size()) continue;
+      blank.insert(blank.size() - 6, text.size() - blank.size(), ' ');
+      pieces.push_back({static_cast<size_t>(offset), extent->end, std::move(blank)});
+    }
   }
   constexpr std::string_view kPrevPlaceholder = "/Prev 0000000000";
   for (const auto& [key, offset] : xref_sections_) {
