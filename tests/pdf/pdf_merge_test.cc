@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/layout/image_record.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf_fixture.h"
 
@@ -258,6 +259,26 @@ TEST(PdfMerge, EncryptedOutputBlanksOlderCopiesOfObjects) {
   const auto info_output = RunTool("pdfinfo", {"-upw", "reader", path});
   EXPECT_EQ(info_output.exit_code, 0);
   EXPECT_EQ(info_output.output.find("Ghostscript"), std::string::npos) << info_output.output;
+}
+
+TEST(PdfMerge, DocumentPicturesReachTheTemplatePage) {
+  Templates templates;
+  const std::string png = templates.maker.folder / "picture.png";
+  const std::string ps =
+      templates.maker.folder.Write("box.ps", "%!PS\n0 0 1 setrgbcolor 0 0 40 30 rectfill showpage\n");
+  ASSERT_EQ(RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-g40x30", "-o", png, ps}).exit_code, 0);
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  ASSERT_EQ(document.AddPdfFile(templates.ghostscript.c_str(), 0, nullptr), 1);
+  PdfImageRecord* image = document.AddImage(png.c_str());
+  ASSERT_NE(image, nullptr);
+  document.DrawImageObject(1, image, 1440, 8000, 0, 2000, 1500);
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string images = ToolOutput("pdfimages", {"-list", path});
+  EXPECT_NE(images.find("   1     0 image      40    30  rgb"), std::string::npos) << images;
+  EXPECT_NE(PdfToText(path).find("Vorlage eins"), std::string::npos);
 }
 
 TEST(PdfMerge, RefusedTemplatesLeaveTheDocumentUsable) {

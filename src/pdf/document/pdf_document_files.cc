@@ -91,6 +91,9 @@ int CPdfDocument::MergeFiles() {
   for (const auto& font : fonts_) {
     if (!base.AddDocumentFont(*font)) return 0;
   }
+  for (const auto& image : context_.images) {
+    if (!image || !base.AppendImageObjects(*image)) return 0;
+  }
   for (const auto& page : context_.pages) {
     if (!page || !base.PlaceDocumentPage(*page)) return 0;
   }

@@ -18,6 +18,7 @@ class CPdfFile;
 class CPdfFont;
 class CPdfLayer;
 class CPdfPage;
+struct PdfImageRecord;
 
 // One page of an opened file.
 struct CPdfFilePage {
@@ -150,6 +151,7 @@ class CPdfFile {
   int PlaceDocumentPage(const CPdfPage& page);
   int AddBlankPage(const CPdfPage& page);
   int AddDocumentFont(CPdfFont& font);
+  int AppendImageObjects(PdfImageRecord& image);
   int AppendFontObjects(CPdfFont& font);
   // Copies another file into this one by its placement: 0 appends its pages,
   // p > 0 lays them over pages p, p + 1 ... (appending behind the last),

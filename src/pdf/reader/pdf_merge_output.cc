@@ -11,6 +11,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/layout/image_record.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
 #include "pdf/writer/security_handler.h"
@@ -68,7 +69,60 @@ std::string_view ObjectValue(std::string_view text) {
   return ScanPdfValue(text, obj.end).In(text);
 }
 
+// Whole objects of a text that holds one or more, with their numbers.
+std::optional<std::vector<std::pair<int32_t, std::string>>> SplitObjects(std::string_view text) {
+  std::vector<std::pair<int32_t, std::string>> objects;
+  size_t position = 0;
+  while (ScanPdfToken(text, position).kind != PdfTokenKind::kEnd) {
+    const PdfToken n = ScanPdfToken(text, position);
+    const PdfToken g = ScanPdfToken(text, n.end);
+    const PdfToken obj = ScanPdfToken(text, g.end);
+    const PdfToken value = ScanPdfValue(text, obj.end);
+    if (n.kind != PdfTokenKind::kNumber || obj.In(text) != "obj" || value.kind == PdfTokenKind::kBad) {
+      return std::nullopt;
+    }
+    PdfToken next = ScanPdfToken(text, value.end);
+    if (next.kind == PdfTokenKind::kKeyword && next.In(text) == "stream") {
+      const int64_t length = GetIntValue(value.In(text), "/Length");
+      size_t data = next.end;
+      if (data < text.size() && text[data] == '\r') ++data;
+      if (data < text.size() && text[data] == '\n') ++data;
+      if (length < 0 || static_cast<uint64_t>(length) > text.size() - data) return std::nullopt;
+      next = ScanPdfToken(text, data + static_cast<size_t>(length));
+      if (next.In(text) != "endstream") return std::nullopt;
+      next = ScanPdfToken(text, next.end);
+    }
+    if (next.In(text) != "endobj") return std::nullopt;
+    const int64_t number = GetIntValue("/N " + std::string(n.In(text)), "/N");
+    if (number < 1 || number > INT32_MAX) return std::nullopt;
+    objects.emplace_back(static_cast<int32_t>(number), std::string(text.substr(n.begin, next.end - n.begin)) + "\n");
+    position = next.end;
+  }
+  return objects;
+}
+
+// Adds a resource under the document's name, or a free one when the page
+// uses that name already; the content follows a new name.
+bool AddResource(std::string& category, std::string& content, const std::string& resource_name, int32_t object) {
+  const std::string own = resource_name.front() == '/' ? resource_name : "/" + resource_name;
+  std::string name = own;
+  for (int n = 1; FindDictKey(category, name); ++n) name = own + "_" + std::to_string(n);
+  if (name != own) content = RenameInContent(content, own, name);
+  return SetDictionaryValue(category, name, Reference(object));
+}
+
 }  // namespace
+
+int CPdfFile::AppendImageObjects(PdfImageRecord& image) {
+  if (document_ == nullptr) return 0;
+  size_ = AllotImageNumbers(image, size_);
+  std::string text;
+  if (!WriteImageXObjectText(document_->GetWriterContext(), image, text)) return 0;
+  auto objects = SplitObjects(text);
+  if (!objects) return 0;
+  for (auto& [number, object] : *objects) AppendObjectText(number, std::move(object));
+  return 1;
+}
 
 std::optional<std::string> CPdfFile::GetObjectText(int32_t object_number) const {
   if (const auto found = appended_.find(object_number); found != appended_.end()) return found->second;
@@ -208,13 +262,22 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
   for (const int index : page.fonts) {
     CPdfFont* font = document_ != nullptr ? document_->GetFont(index) : nullptr;
     if (font == nullptr) continue;
-    const std::string own = "/" + font->GetResourceName();
-    std::string name = own;
-    for (int n = 1; FindDictKey(fonts, name); ++n) name = own + "_" + std::to_string(n);
-    if (name != own) content = RenameInContent(content, own, name);
-    if (!SetDictionaryValue(fonts, name, Reference(font->GetObjectNumber().number))) return 0;
+    if (!AddResource(fonts, content, font->GetResourceName(), font->GetObjectNumber().number)) return 0;
   }
   if (!SetDictionaryValue(*resources, "/Font", fonts)) return 0;
+  if (!page.images.empty()) {
+    std::string images;
+    if (FindDictKey(*resources, "/XObject") && !GetDictionaryEntry(*resources, "/XObject", "<<", ">>", true, images)) {
+      return 0;
+    }
+    images = "<<" + images + ">>";
+    for (const int index : page.images) {
+      PdfImageRecord* image = document_ != nullptr ? document_->GetImage(index) : nullptr;
+      if (image == nullptr) continue;
+      if (!AddResource(images, content, image->name, image->object_number.number)) return 0;
+    }
+    if (!SetDictionaryValue(*resources, "/XObject", images)) return 0;
+  }
 
   const auto packed = Compress(content);
   if (!packed) return 0;
