@@ -200,7 +200,7 @@ class CPdfFile {
 
   bool AddPageToTree(int32_t page_object);
   // The page's content runs between q and Q, and the stream after it.
-  int AddPageContent(int32_t page_object, int32_t stream);
+  int AddContentReference(int32_t page_object, int32_t stream);
   // The source's objects under numbers raised by the returned shift; once
   // for each source.
   std::optional<int32_t> ImportObjects(const CPdfFile& source);
@@ -208,7 +208,9 @@ class CPdfFile {
   std::map<const CPdfFile*, int32_t> imported_;
   std::set<int32_t> appended_pages_;
   std::map<std::pair<const CPdfFile*, int>, int32_t> overlay_forms_;
-  int32_t StateStream(int index);
+  // The streams "q" and "Q" that wrap a page's own content, made once.
+  int32_t AddSaveStateStream();
+  int32_t AddRestoreStateStream();
   // The page's resources as an inline dictionary, with its fonts inline.
   std::optional<std::string> FlatResources(int32_t page_object) const;
   bool WriteInfoObject();

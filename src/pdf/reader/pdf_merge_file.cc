@@ -173,7 +173,7 @@ int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index)
   const int32_t stream =
       AppendObject("<< /Length " + std::to_string(name.size() + 9) + " >>\nstream\nq " + name + " Do Q\n\nendstream");
   ReplaceObject(page_object, std::move(*text));
-  return AddPageContent(page_object, stream);
+  return AddContentReference(page_object, stream);
 }
 
 int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {

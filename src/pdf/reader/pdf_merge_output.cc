@@ -151,14 +151,20 @@ void CPdfFile::AppendObjectText(int32_t object_number, std::string text) {
   appended_[object_number] = std::move(text);
 }
 
-int32_t CPdfFile::StateStream(int index) {
-  int32_t& number = wrapping_streams_[static_cast<size_t>(index)];
-  if (number < 0) {
-    const auto* bytes = index == 0 ? kSaveState : kRestoreState;
-    number = AppendObject("<<\n/Length 9\n/Filter /FlateDecode\n>>\nstream\n" +
-                          std::string(reinterpret_cast<const char*>(bytes), 9) + "\nendstream");
+int32_t CPdfFile::AddSaveStateStream() {
+  if (wrapping_streams_[0] < 0) {
+    wrapping_streams_[0] = AppendObject("<<\n/Length 9\n/Filter /FlateDecode\n>>\nstream\n" +
+                                        std::string(reinterpret_cast<const char*>(kSaveState), 9) + "\nendstream");
   }
-  return number;
+  return wrapping_streams_[0];
+}
+
+int32_t CPdfFile::AddRestoreStateStream() {
+  if (wrapping_streams_[1] < 0) {
+    wrapping_streams_[1] = AppendObject("<<\n/Length 9\n/Filter /FlateDecode\n>>\nstream\n" +
+                                        std::string(reinterpret_cast<const char*>(kRestoreState), 9) + "\nendstream");
+  }
+  return wrapping_streams_[1];
 }
 
 std::optional<std::string> CPdfFile::FlatResources(int32_t page_object) const {
@@ -285,10 +291,10 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
                                       " /Filter /FlateDecode >>\nstream\n" + *packed + "\nendstream");
   if (!SetDictionaryValue(*text, "/Resources", *resources)) return 0;
   ReplaceObject(page_object, std::move(*text));
-  return AddPageContent(page_object, stream);
+  return AddContentReference(page_object, stream);
 }
 
-int CPdfFile::AddPageContent(int32_t page_object, int32_t stream) {
+int CPdfFile::AddContentReference(int32_t page_object, int32_t stream) {
   auto text = GetObjectText(page_object);
   if (!text) return 0;
   // The page's own content runs between q and Q, then ours on top.
@@ -310,7 +316,7 @@ int CPdfFile::AddPageContent(int32_t page_object, int32_t stream) {
   }
   std::string contents = "[ ";
   if (!old_contents.empty()) {
-    contents += Reference(StateStream(0)) + " " + old_contents + " " + Reference(StateStream(1)) + " ";
+    contents += Reference(AddSaveStateStream()) + " " + old_contents + " " + Reference(AddRestoreStateStream()) + " ";
   }
   contents += Reference(stream) + " ]";
   if (!SetDictionaryValue(*text, "/Contents", contents)) {
