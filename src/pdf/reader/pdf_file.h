@@ -199,6 +199,8 @@ class CPdfFile {
   [[nodiscard]] std::optional<ObjectExtent> MeasureObject(int64_t offset, int depth) const;
 
   bool AddPageToTree(int32_t page_object);
+  bool FlushPageTree();
+  std::vector<int32_t> pending_kids_;
   // The page's content runs between q and Q, and the stream after it.
   int AddContentReference(int32_t page_object, int32_t stream);
   // The source's objects under numbers raised by the returned shift; once

@@ -185,17 +185,26 @@ std::optional<std::string> CPdfFile::FlatResources(int32_t page_object) const {
 }
 
 bool CPdfFile::AddPageToTree(int32_t page_object) {
+  if (page_tree_object_ < 1) return false;
+  // Kids are added to the root in one edit, when the output is made.
+  pending_kids_.push_back(page_object);
+  return true;
+}
+
+bool CPdfFile::FlushPageTree() {
+  if (pending_kids_.empty()) return true;
   auto root = GetObjectText(page_tree_object_);
   if (!root) return false;
-  int32_t generation = -1;
-  const int32_t kids_object = GetReference(*root, "/Kids", &generation);
-  const std::string entry = " " + Reference(page_object) + " ";
+  std::string entries;
+  for (const int32_t kid : pending_kids_) entries += " " + Reference(kid) + " ";
   auto add_to_array = [&](std::string& text, size_t array_begin) {
     const PdfToken array = ScanPdfValue(text, array_begin);
     if (array.kind != PdfTokenKind::kArrayOpen) return false;
-    text.insert(array.end - 1, entry);
+    text.insert(array.end - 1, entries);
     return true;
   };
+  int32_t generation = -1;
+  const int32_t kids_object = GetReference(*root, "/Kids", &generation);
   if (kids_object > 0) {
     auto kids = GetObjectText(kids_object);
     if (!kids) return false;
@@ -209,8 +218,12 @@ bool CPdfFile::AddPageToTree(int32_t page_object) {
     if (!position || !add_to_array(*root, *position)) return false;
   }
   const int64_t count = GetIntValue(*root, "/Count");
-  if (count < 0 || !SetDictionaryValue(*root, "/Count", std::to_string(count + 1))) return false;
+  if (count < 0 ||
+      !SetDictionaryValue(*root, "/Count", std::to_string(count + static_cast<int64_t>(pending_kids_.size())))) {
+    return false;
+  }
   ReplaceObject(page_tree_object_, std::move(*root));
+  pending_kids_.clear();
   return true;
 }
 
@@ -565,7 +578,7 @@ const std::string* CPdfFile::GetOutput() {
       if (font != nullptr && font->GetObjectNumber().number > 0 && !AppendFontObjects(*font)) return nullptr;
     }
   }
-  if (!PrepareOutputEncryption() || !AssembleOutput()) return nullptr;
+  if (!FlushPageTree() || !PrepareOutputEncryption() || !AssembleOutput()) return nullptr;
   finished_ = 1;
   return &output_;
 }
