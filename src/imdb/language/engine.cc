@@ -1,0 +1,2711 @@
+#include "imdb/language/engine.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "imdb/language/tokenizer.h"
+#include "imdb/storage/date_time.h"
+#include "imdb/storage/instance.h"
+#include "imdb/storage/text_helpers.h"
+
+namespace vexo::imdb {
+
+// ---------------------------------------------------------------------------
+// Statement trees
+
+namespace {
+
+struct Select;
+
+enum class Op {
+  kConst,
+  kColumn,
+  kParam,
+  kNeg,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kMod,
+  kCompare,
+  kAnd,
+  kOr,
+  kNot,
+  kIsNull,
+  kLike,
+  kBetween,
+  kInList,
+  kInSelect,
+  kExists,
+  kQuantified,
+  kFunction,
+  kAggregate,
+  kScalarSelect,
+  kStar
+};
+
+enum AggKind { kAggCount, kAggSum, kAggAvg, kAggMin, kAggMax };
+
+struct Expr {
+  Op op = Op::kConst;
+  ImdbValue value;
+  int32_t code = 0;       // comparison token, function keyword or aggregate kind
+  int level = 0;          // column: query levels up from the current one
+  int table = 0;          // column: FROM position within its level
+  uint32_t column = 0;    // column: index within the table
+  int32_t typeToken = 0;  // column: the declared type
+  bool negate = false;
+  bool all = false;       // quantified: ALL
+  bool distinct = false;  // aggregate over distinct values
+  int aggregate = -1;     // aggregate: slot in the group
+  std::vector<std::unique_ptr<Expr>> args;
+  std::unique_ptr<Select> select;
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+enum class JoinKind { kComma, kInner, kLeft, kRight, kFull, kCross };
+
+struct TableRef {
+  CImdbTable* table = nullptr;
+  std::string name;  // alias or name as written
+  JoinKind join = JoinKind::kComma;
+  ExprPtr on;
+};
+
+struct Item {
+  ExprPtr expr;
+  std::string name;
+  int32_t typeToken = kValueNull;
+};
+
+struct OrderKey {
+  ExprPtr expr;
+  int position = 0;  // 1-based projection position, 0 for an expression
+  bool descending = false;
+};
+
+struct Select {
+  std::vector<TableRef> from;
+  std::vector<Item> items;
+  ExprPtr where;
+  std::vector<ExprPtr> groupBy;
+  ExprPtr having;
+  std::vector<OrderKey> orderBy;
+  bool distinct = false;
+  bool hasTop = false;
+  double top = 0;
+  bool topPercent = false;
+  bool grouped = false;  // GROUP BY or aggregates
+  std::vector<Expr*> aggregates;
+  bool correlated = false;
+};
+
+enum class Kind { kNone, kSelect, kGrab, kInsert, kUpdate, kDelete, kLoad, kSave };
+
+}  // namespace
+
+struct ImdbPrepared {
+  std::string text;
+  Kind kind = Kind::kNone;
+  std::unique_ptr<Select> select;
+  CImdbTable* target = nullptr;
+  std::vector<uint32_t> columns;  // insert column list
+  bool columnList = false;
+  std::vector<ExprPtr> values;  // insert values, update expressions
+  std::vector<std::string> files;
+  std::vector<CImdbTable*> tables;
+  bool writes = false;
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Reading table rows
+
+int64_t ReadSlot(const uint8_t* row, uint32_t offset) {
+  int64_t value;
+  std::memcpy(&value, row + offset, 8);
+  return value;
+}
+
+ImdbValue ReadColumn(const CImdbTable* table, const uint8_t* row, uint32_t c) {
+  if (!row) return {};
+  const auto* head = reinterpret_cast<const ImdbRowHead*>(row);
+  const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
+  if (cls == ImdbStorageClass::kBoolean) return ImdbValue::Int(TestBit(head->boolBits, c) ? 1 : 0);
+  if (TestBit(head->nullBits, c)) return {};
+  const uint32_t slot = table->slotOffset[c];
+  switch (cls) {
+    case ImdbStorageClass::kInteger:
+    case ImdbStorageClass::kCounter:
+      return ImdbValue::Int(ReadSlot(row, slot));
+    case ImdbStorageClass::kDouble: {
+      double d;
+      std::memcpy(&d, row + slot, 8);
+      return ImdbValue::Double(d);
+    }
+    case ImdbStorageClass::kCharacter:
+    case ImdbStorageClass::kBinary: {
+      const int64_t at = ReadSlot(row, slot);
+      if (!at) return {};
+      uint32_t length;
+      std::memcpy(&length, row + at, 4);
+      return ImdbValue::Text(std::string(reinterpret_cast<const char*>(row + at + 4), length),
+                             cls == ImdbStorageClass::kBinary ? ImdbValue::kBlob : ImdbValue::kText);
+    }
+    default:
+      return {};
+  }
+}
+
+bool IsDateType(int32_t type) { return type == kTypeDate || type == kTypeTime || type == kTypeDateTime; }
+bool IsCharType(int32_t type) { return type == kTypeChar || type == kTypeCharacter; }
+
+int32_t ValueType(const ImdbValue& v) {
+  switch (v.kind) {
+    case ImdbValue::kInt:
+      return kValueInteger;
+    case ImdbValue::kDouble:
+      return kValueDouble;
+    case ImdbValue::kText:
+      return kValueString;
+    case ImdbValue::kBlob:
+      return kTypeBlob;
+    default:
+      return kValueNull;
+  }
+}
+
+// Compares two non-NULL values: numbers as numbers (as doubles when either
+// is one), texts by signed bytes. Sets `ok` false for values of no common kind.
+int CompareValues(const ImdbValue& a, const ImdbValue& b, bool* ok) {
+  *ok = true;
+  if (a.kind == ImdbValue::kInt && b.kind == ImdbValue::kInt) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+  if (a.IsNumber() && b.IsNumber()) {
+    const double x = a.AsDouble(), y = b.AsDouble();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.kind == ImdbValue::kText && b.kind == ImdbValue::kText) {
+    const int r = ImdbStrCmp(a.s.c_str(), b.s.c_str());
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  }
+  if (a.kind == ImdbValue::kBlob && b.kind == ImdbValue::kBlob) {
+    const int r = a.s.compare(b.s);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  }
+  *ok = false;
+  return 0;
+}
+
+// Order of values for sorting, grouping and DISTINCT: NULL first.
+int SortCompare(const ImdbValue& a, const ImdbValue& b) {
+  if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : a.IsNull() ? -1 : 1;
+  bool ok;
+  const int r = CompareValues(a, b, &ok);
+  if (ok) return r;
+  return a.kind < b.kind ? -1 : a.kind > b.kind ? 1 : 0;
+}
+
+// A key text that is equal for values that compare equal.
+void AppendKey(std::string& key, const ImdbValue& v) {
+  switch (v.kind) {
+    case ImdbValue::kNull:
+      key.push_back('N');
+      break;
+    case ImdbValue::kInt:
+    case ImdbValue::kDouble: {
+      const double d = v.AsDouble();
+      if (v.kind == ImdbValue::kInt && static_cast<int64_t>(d) != v.i) {
+        key.push_back('I');
+        key.append(reinterpret_cast<const char*>(&v.i), 8);
+      } else {
+        key.push_back('D');
+        const double z = d == 0 ? 0.0 : d;
+        key.append(reinterpret_cast<const char*>(&z), 8);
+      }
+      break;
+    }
+    default:
+      key.push_back(v.kind == ImdbValue::kText ? 'T' : 'B');
+      key.append(std::to_string(v.s.size()));
+      key.push_back(':');
+      key.append(v.s);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+
+class Parser {
+ public:
+  Parser(CImdbInstance& db, std::vector<ImdbToken>& tokens, ImdbPrepared& out) : db_(db), t_(tokens), out_(out) {}
+
+  uint32_t error = 0;
+  uint32_t position = 0;
+
+  int Statement() {
+    switch (Code(0)) {
+      case kKwSelect:
+        return QueryStatement(Kind::kSelect);
+      case kKwGrab:
+        return QueryStatement(Kind::kGrab);
+      case kKwInsert:
+        return Insert();
+      case kKwUpdate:
+        return Update();
+      case kKwDelete:
+        return Delete();
+      case kKwCreate:
+        return Create();
+      case kKwDrop:
+        return Drop();
+      case kKwRename:
+        return Rename();
+      case kKwLoad:
+        return Load();
+      case kKwSave:
+        return Save();
+      case kTokEnd:
+        return 1;
+      default:
+        return Fail(137, 0);
+    }
+  }
+
+ private:
+  int32_t Code(size_t at) const { return at < t_.size() ? t_[at].code : 0; }
+  int32_t Cur() const { return Code(at_); }
+  int Fail(uint32_t code, size_t at) {
+    if (!error) {
+      error = code;
+      position = static_cast<uint32_t>(at);
+    }
+    return 0;
+  }
+  bool Accept(int32_t code) {
+    if (Cur() != code) return false;
+    ++at_;
+    return true;
+  }
+  void NoteTable(CImdbTable* table) {
+    if (std::find(out_.tables.begin(), out_.tables.end(), table) == out_.tables.end()) out_.tables.push_back(table);
+  }
+  CImdbTable* LookupTable(const std::string& name) {
+    CImdbTable* table = db_.FindTable(name.c_str(), static_cast<uint32_t>(name.size()));
+    return table && (table->flags & kTableSql) ? table : table;
+  }
+
+  // --- queries -------------------------------------------------------------
+
+  int QueryStatement(Kind kind) {
+    out_.kind = kind;
+    out_.writes = kind == Kind::kGrab;
+    size_t end = t_.size() - 1;
+    if (end >= 2 && Code(end - 1) == kKwUpdate && Code(end - 2) == kKwFor) end -= 2;
+    auto select = std::make_unique<Select>();
+    at_ = 0;
+    if (!ParseSelect(*select, end, kind == Kind::kGrab)) return 0;
+    if (at_ != end) return Fail(143, at_);
+    out_.select = std::move(select);
+    return 1;
+  }
+
+  // Finds the FROM of the query that starts at `at_`, at bracket depth 0.
+  size_t FindFrom(size_t from, size_t end) const {
+    int depth = 0;
+    for (size_t i = from; i < end; ++i) {
+      const int32_t c = Code(i);
+      if (c == '(') ++depth;
+      if (c == ')') {
+        if (depth == 0) return 0;
+        --depth;
+      }
+      if (c == kKwFrom && depth == 0) return i;
+    }
+    return 0;
+  }
+
+  // The end of a query: its closing parenthesis or the range end.
+  size_t QueryEnd(size_t from, size_t end) const {
+    int depth = 0;
+    for (size_t i = from; i < end; ++i) {
+      const int32_t c = Code(i);
+      if (c == '(') ++depth;
+      if (c == ')') {
+        if (depth == 0) return i;
+        --depth;
+      }
+    }
+    return end;
+  }
+
+  int ParseSelect(Select& s, size_t end, bool grab) {
+    const size_t start = at_;
+    ++at_;  // select or grab
+    const size_t fromAt = FindFrom(at_, end);
+    if (!fromAt) return Fail(138, start);
+    // The FROM list first, so that the select list can name its tables.
+    scopes_.push_back(&s);
+    const size_t listStart = at_;
+    at_ = fromAt + 1;
+    if (!ParseFrom(s, end)) return 0;
+    const size_t listEnd = fromAt;
+    // WHERE, GROUP BY, HAVING, ORDER BY.
+    if (Accept(kKwWhere)) {
+      inWhere_ = true;
+      s.where = Condition(end);
+      inWhere_ = false;
+      if (!s.where) return 0;
+    }
+    if (Cur() == kKwGroup) {
+      if (grab) return Fail(307, at_);
+      ++at_;
+      if (!Accept(kKwBy)) return Fail(140, at_);
+      for (;;) {
+        if (Cur() != kTokName) return Fail(145, at_);
+        ExprPtr key = Primary(end);
+        if (!key) return 0;
+        if (key->op != Op::kColumn) return Fail(145, at_);
+        s.groupBy.push_back(std::move(key));
+        if (!Accept(',')) break;
+      }
+      s.grouped = true;
+    }
+    if (Cur() == kKwHaving) {
+      if (s.groupBy.empty()) return Fail(141, at_);
+      ++at_;
+      s.having = Condition(end);
+      if (!s.having) return 0;
+    }
+    const size_t tailAt = at_;
+    // The select list.
+    at_ = listStart;
+    if (Cur() == kKwDistinct && Code(at_ + 1) != '(') {
+      s.distinct = true;
+      ++at_;
+    }
+    if (Cur() == kKwTop) {
+      ++at_;
+      if (Cur() != kTokInteger && Cur() != kTokFloat) return Fail(294, at_);
+      s.hasTop = true;
+      s.top = t_[at_].real;
+      ++at_;
+      if (Accept(kKwPercent)) s.topPercent = true;
+    }
+    for (;;) {
+      if (at_ >= listEnd) return Fail(143, at_);
+      if (!SelectItem(s, listEnd)) return 0;
+      if (at_ == listEnd) break;
+      if (!Accept(',')) return Fail(135, at_);
+    }
+    at_ = tailAt;
+    if (Cur() == kKwOrder) {
+      ++at_;
+      if (!Accept(kKwBy)) return Fail(139, at_);
+      for (;;) {
+        OrderKey key;
+        if (Cur() == kTokInteger) {
+          key.position = static_cast<int>(t_[at_].integer);
+          if (key.position < 1 || key.position > static_cast<int>(s.items.size())) return Fail(189, at_);
+          ++at_;
+        } else if (Cur() == kTokName) {
+          key.expr = Primary(end);
+          if (!key.expr) return 0;
+          if (key.expr->op != Op::kColumn) return Fail(142, at_);
+        } else {
+          return Fail(142, at_);
+        }
+        if (Accept(kKwDesc)) {
+          key.descending = true;
+        } else {
+          Accept(kKwAsc);
+        }
+        s.orderBy.push_back(std::move(key));
+        if (!Accept(',')) break;
+      }
+    }
+    if (Cur() == kKwFor) {
+      if (Code(at_ + 1) != kKwUpdate) return Fail(194, at_);
+      if (grab) return Fail(308, at_);
+      if (!s.groupBy.empty() || !s.orderBy.empty()) return Fail(195, at_);
+      if (s.from.size() > 1) return Fail(196, at_);
+      at_ += 2;
+    }
+    if (!s.aggregates.empty()) s.grouped = true;
+    scopes_.pop_back();
+    return 1;
+  }
+
+  int SelectItem(Select& s, size_t listEnd) {
+    Item item;
+    if (Cur() == kTokStar && (Code(at_ + 1) == ',' || at_ + 1 == listEnd)) {
+      ++at_;
+      return AddAllColumns(s, static_cast<int>(s.from.size()) - 1);
+    }
+    if (Cur() == kTokName && Code(at_ + 1) == '.' && Code(at_ + 2) == kTokStar) {
+      const std::string& name = t_[at_].text;
+      for (int i = static_cast<int>(s.from.size()) - 1; i >= 0; --i)
+        if (s.from[i].name == name) {
+          at_ += 3;
+          return AddAllColumns(s, i);
+        }
+      return Fail(131, at_);
+    }
+    inList_ = true;
+    item.expr = Expression(listEnd);
+    inList_ = false;
+    if (!item.expr) return error ? 0 : Fail(143, at_);
+    // Column aliases are dropped.
+    if (Accept(kKwAs)) {
+      if (Cur() != kTokName) return Fail(134, at_);
+      ++at_;
+    } else if (Cur() == kTokName) {
+      ++at_;
+    }
+    item.name = ItemName(*item.expr);
+    s.items.push_back(std::move(item));
+    return 1;
+  }
+
+  std::string ItemName(const Expr& e) const {
+    if (e.op == Op::kColumn && e.level == 0) {
+      const Select& s = *scopes_.back();
+      return s.from[e.table].table->columnNames[e.column];
+    }
+    if (e.op == Op::kAggregate) {
+      static const char* const names[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+      return names[e.code];
+    }
+    return "EXPR";
+  }
+
+  int AddAllColumns(Select& s, int table) {
+    if (table < 0) return Fail(144, at_);
+    const CImdbTable* t = s.from[table].table;
+    for (uint32_t c = 0; c < t->columnCount; ++c) {
+      Item item;
+      item.expr = std::make_unique<Expr>();
+      item.expr->op = Op::kColumn;
+      item.expr->table = table;
+      item.expr->column = c;
+      item.expr->typeToken = t->typeToken[c];
+      item.name = t->columnNames[c];
+      s.items.push_back(std::move(item));
+    }
+    return 1;
+  }
+
+  bool FromEnd(size_t end) const {
+    const int32_t c = Cur();
+    return at_ >= end || c == kKwWhere || c == kKwGroup || c == kKwOrder || c == kKwHaving || c == kKwFor || c == ')' ||
+           c == kTokEnd;
+  }
+
+  int TableName(Select& s, JoinKind join) {
+    if (Cur() != kTokName && Cur() != kTokString) return Fail(128, at_);
+    TableRef ref;
+    ref.name = t_[at_].text;
+    ref.join = join;
+    ref.table = LookupTable(ref.name);
+    if (!ref.table) return Fail(127, at_);
+    ++at_;
+    if (Accept(kKwAs)) {
+      if (Cur() != kTokName) return Fail(128, at_);
+    }
+    if (Cur() == kTokName) {
+      if (LookupTable(t_[at_].text)) return Fail(130, at_);
+      ref.name = t_[at_].text;
+      ++at_;
+    }
+    for (const TableRef& other : s.from)
+      if (other.name == ref.name) return Fail(129, at_ - 1);
+    if (TotalTables() >= 31) return Fail(136, at_ - 1);
+    NoteTable(ref.table);
+    s.from.push_back(std::move(ref));
+    return 1;
+  }
+
+  size_t TotalTables() const {
+    size_t n = 0;
+    for (const Select* s : scopes_) n += s->from.size();
+    return n;
+  }
+
+  int ParseFrom(Select& s, size_t end) {
+    if (!TableName(s, JoinKind::kComma)) return 0;
+    while (!FromEnd(end)) {
+      JoinKind kind = JoinKind::kInner;
+      if (Accept(',')) {
+        if (!TableName(s, JoinKind::kComma)) return 0;
+        continue;
+      }
+      bool declared = false;
+      switch (Cur()) {
+        case kKwInner:
+          kind = JoinKind::kInner;
+          declared = true;
+          break;
+        case kKwLeft:
+          kind = JoinKind::kLeft;
+          declared = true;
+          break;
+        case kKwRight:
+          kind = JoinKind::kRight;
+          declared = true;
+          break;
+        case kKwFull:
+          kind = JoinKind::kFull;
+          declared = true;
+          break;
+        case kKwCross:
+          kind = JoinKind::kCross;
+          declared = true;
+          break;
+        case kKwUsing:
+          return Fail(298, at_);
+        case kKwUnion:
+          return Fail(297, at_);
+        case kKwNatural:
+          return Fail(302, at_);
+        default:
+          break;
+      }
+      if (declared) ++at_;
+      Accept(kKwOuter);
+      if (!Accept(kKwJoin)) return Fail(declared ? 303 : 117, at_);
+      if (!TableName(s, kind)) return 0;
+      if (kind == JoinKind::kCross) {
+        if (Cur() == kKwOn) return Fail(300, at_);
+        continue;
+      }
+      if (!Accept(kKwOn)) return Fail(303, at_);
+      inOn_ = true;
+      ExprPtr on = Condition(end);
+      inOn_ = false;
+      if (!on) return 0;
+      s.from.back().on = std::move(on);
+    }
+    return 1;
+  }
+
+  // --- expressions ---------------------------------------------------------
+
+  // Conditions: terms joined by AND and OR, of equal precedence, from the left.
+  ExprPtr Condition(size_t end) {
+    ExprPtr left = NotTerm(end);
+    if (!left) return nullptr;
+    while (Cur() == kKwAnd || Cur() == kKwOr) {
+      auto node = std::make_unique<Expr>();
+      node->op = Cur() == kKwAnd ? Op::kAnd : Op::kOr;
+      ++at_;
+      ExprPtr right = NotTerm(end);
+      if (!right) return nullptr;
+      node->args.push_back(std::move(left));
+      node->args.push_back(std::move(right));
+      left = std::move(node);
+    }
+    return left;
+  }
+
+  ExprPtr NotTerm(size_t end) {
+    if (Cur() == kKwNot && Code(at_ + 1) != kKwExists) {
+      ++at_;
+      if (Cur() == kKwAny || Cur() == kKwAll || Cur() == kKwSome) {
+        Fail(191, at_);
+        return nullptr;
+      }
+      ExprPtr inner = NotTerm(end);
+      if (!inner) return nullptr;
+      auto node = std::make_unique<Expr>();
+      node->op = Op::kNot;
+      node->args.push_back(std::move(inner));
+      return node;
+    }
+    return Predicate(end);
+  }
+
+  static bool IsComparison(int32_t c) {
+    return c == kTokLess || c == kTokLessEqual || c == kTokEqual || c == kTokNotEqual || c == kTokGreaterEqual ||
+           c == kTokGreater || c == kTokNodeEqual;
+  }
+
+  ExprPtr Predicate(size_t end) {
+    if (Cur() == kKwExists || (Cur() == kKwNot && Code(at_ + 1) == kKwExists)) {
+      const bool negate = Cur() == kKwNot;
+      at_ += negate ? 2 : 1;
+      if (Cur() != '(' || Code(at_ + 1) != kKwSelect) {
+        Fail(151, at_);
+        return nullptr;
+      }
+      auto node = std::make_unique<Expr>();
+      node->op = Op::kExists;
+      node->negate = negate;
+      node->select = Subselect(end);
+      if (!node->select) return nullptr;
+      return node;
+    }
+    // A parenthesised condition.
+    if (Cur() == '(' && Code(at_ + 1) != kKwSelect && ParenthesisedCondition()) {
+      ++at_;
+      ExprPtr inner = Condition(end);
+      if (!inner) return nullptr;
+      if (!Accept(')')) {
+        Fail(106, at_);
+        return nullptr;
+      }
+      return inner;
+    }
+    const size_t start = at_;
+    ExprPtr left = Expression(end);
+    if (!left) return nullptr;
+    bool negate = false;
+    if (Cur() == kKwNot && (Code(at_ + 1) == kKwIn || Code(at_ + 1) == kKwLike || Code(at_ + 1) == kKwBetween)) {
+      negate = true;
+      ++at_;
+    }
+    const int32_t c = Cur();
+    if (IsComparison(c)) {
+      ++at_;
+      if (Cur() == kKwNull || (Cur() == kKwNot && Code(at_ + 1) == kKwNull)) {
+        const bool notNull = Cur() == kKwNot;
+        at_ += notNull ? 2 : 1;
+        auto node = std::make_unique<Expr>();
+        node->op = Op::kIsNull;
+        node->negate = notNull != (c == kTokNotEqual);
+        node->args.push_back(std::move(left));
+        return node;
+      }
+      if (Cur() == kKwAny || Cur() == kKwAll || Cur() == kKwSome) {
+        auto node = std::make_unique<Expr>();
+        node->op = Op::kQuantified;
+        node->code = c == kTokNodeEqual ? kTokEqual : c;
+        node->all = Cur() == kKwAll;
+        ++at_;
+        if (Cur() != '(' || Code(at_ + 1) != kKwSelect) {
+          Fail(151, at_);
+          return nullptr;
+        }
+        node->args.push_back(std::move(left));
+        node->select = Subselect(end);
+        if (!node->select) return nullptr;
+        return node;
+      }
+      ExprPtr right = Expression(end);
+      if (!right) return nullptr;
+      auto node = std::make_unique<Expr>();
+      node->op = Op::kCompare;
+      node->code = c == kTokNodeEqual ? kTokEqual : c;
+      node->args.push_back(std::move(left));
+      node->args.push_back(std::move(right));
+      return node;
+    }
+    if (c == kKwLike) {
+      ++at_;
+      if (Cur() != kTokString) {
+        Fail(192, at_);
+        return nullptr;
+      }
+      auto node = std::make_unique<Expr>();
+      node->op = Op::kLike;
+      node->negate = negate;
+      node->args.push_back(std::move(left));
+      node->args.push_back(Primary(end));
+      return node;
+    }
+    if (c == kKwBetween) {
+      ++at_;
+      auto node = std::make_unique<Expr>();
+      node->op = Op::kBetween;
+      node->negate = negate;
+      node->args.push_back(std::move(left));
+      ExprPtr low = Expression(end);
+      if (!low) return nullptr;
+      if (!Accept(kKwAnd)) {
+        Fail(149, at_);
+        return nullptr;
+      }
+      ExprPtr high = Expression(end);
+      if (!high) return nullptr;
+      node->args.push_back(std::move(low));
+      node->args.push_back(std::move(high));
+      return node;
+    }
+    if (c == kKwIn) {
+      ++at_;
+      if (Cur() != '(') {
+        Fail(152, at_);
+        return nullptr;
+      }
+      auto node = std::make_unique<Expr>();
+      node->negate = negate;
+      node->args.push_back(std::move(left));
+      if (Code(at_ + 1) == kKwSelect) {
+        node->op = Op::kInSelect;
+        node->select = Subselect(end);
+        if (!node->select) return nullptr;
+        return node;
+      }
+      node->op = Op::kInList;
+      ++at_;
+      for (;;) {
+        const int32_t v = Cur();
+        if (v == kKwNull) {
+          Fail(148, at_);
+          return nullptr;
+        }
+        if (v != kTokString && v != kTokInteger && v != kTokFloat && v != kTokBoolean && v != '?') {
+          Fail(148, at_);
+          return nullptr;
+        }
+        if (node->args.size() > 255) {
+          Fail(168, at_);
+          return nullptr;
+        }
+        node->args.push_back(Primary(end));
+        if (Accept(',')) continue;
+        if (Accept(')')) break;
+        Fail(152, at_);
+        return nullptr;
+      }
+      return node;
+    }
+    if (negate) {
+      Fail(146, at_);
+      return nullptr;
+    }
+    // A bare boolean column is tested for true.
+    if (left->op == Op::kColumn &&
+        (left->typeToken == kTypeBool || left->typeToken == kTypeBoolean || left->typeToken == kTypeYesNo)) {
+      auto node = std::make_unique<Expr>();
+      node->op = Op::kCompare;
+      node->code = kTokEqual;
+      node->args.push_back(std::move(left));
+      node->args.push_back(std::make_unique<Expr>());
+      node->args.back()->value = ImdbValue::Int(1);
+      return node;
+    }
+    if (left->op == Op::kConst && left->value.kind == ImdbValue::kInt && t_[start].code == kTokBoolean) return left;
+    Fail(inWhere_ ? 165 : 146, at_);
+    return nullptr;
+  }
+
+  // Whether the '(' at the cursor opens a condition rather than a value.
+  bool ParenthesisedCondition() const {
+    int depth = 0;
+    for (size_t i = at_; i < t_.size(); ++i) {
+      const int32_t c = Code(i);
+      if (c == '(') ++depth;
+      if (c == ')') {
+        if (--depth == 0) return false;
+      }
+      if (depth == 1 && (IsComparison(c) || c == kKwAnd || c == kKwOr || c == kKwNot || c == kKwLike ||
+                         c == kKwBetween || c == kKwIn || c == kKwExists))
+        return true;
+      if (depth == 1 && c == kKwSelect) return false;
+      if (c == kTokEnd) return false;
+    }
+    return false;
+  }
+
+  std::unique_ptr<Select> Subselect(size_t end) {
+    // At '(' select ... ')'
+    ++at_;
+    const size_t close = QueryEnd(at_, end);
+    if (subselects_ >= 16) {
+      Fail(19, at_);
+      return nullptr;
+    }
+    ++subselects_;
+    auto s = std::make_unique<Select>();
+    const int outerDepth = correlation_;
+    correlation_ = 0;
+    if (!ParseSelect(*s, close, false)) return nullptr;
+    if (at_ != close) {
+      Fail(143, at_);
+      return nullptr;
+    }
+    s->correlated = correlation_ > 0;
+    correlation_ = std::max(outerDepth, correlation_ - 1);
+    ++at_;
+    return s;
+  }
+
+  ExprPtr Expression(size_t end) {
+    ExprPtr left = Term(end);
+    if (!left) return nullptr;
+    while (Cur() == kTokPlus || Cur() == kTokMinus) {
+      auto node = std::make_unique<Expr>();
+      node->op = Cur() == kTokPlus ? Op::kAdd : Op::kSub;
+      ++at_;
+      ExprPtr right = Term(end);
+      if (!right) return nullptr;
+      node->args.push_back(std::move(left));
+      node->args.push_back(std::move(right));
+      left = std::move(node);
+    }
+    return left;
+  }
+
+  ExprPtr Term(size_t end) {
+    ExprPtr left = Unary(end);
+    if (!left) return nullptr;
+    while (Cur() == kTokStar || Cur() == kTokSlash || Cur() == kTokPercent) {
+      auto node = std::make_unique<Expr>();
+      node->op = Cur() == kTokStar ? Op::kMul : Cur() == kTokSlash ? Op::kDiv : Op::kMod;
+      ++at_;
+      ExprPtr right = Unary(end);
+      if (!right) return nullptr;
+      node->args.push_back(std::move(left));
+      node->args.push_back(std::move(right));
+      left = std::move(node);
+    }
+    return left;
+  }
+
+  ExprPtr Unary(size_t end) {
+    if (Cur() == kTokMinus) {
+      ++at_;
+      ExprPtr inner = Unary(end);
+      if (!inner) return nullptr;
+      auto node = std::make_unique<Expr>();
+      node->op = Op::kNeg;
+      node->args.push_back(std::move(inner));
+      return node;
+    }
+    if (Cur() == kTokPlus) ++at_;
+    return Primary(end);
+  }
+
+  static int AggregateOf(int32_t code) {
+    switch (code) {
+      case kKwCount:
+      case kKwSqlCount:
+        return kAggCount;
+      case kKwSum:
+      case kKwSqlSum:
+        return kAggSum;
+      case kKwAvg:
+      case kKwSqlAvg:
+        return kAggAvg;
+      case kKwMin:
+      case kKwSqlMin:
+        return kAggMin;
+      case kKwMax:
+      case kKwSqlMax:
+        return kAggMax;
+      default:
+        return -1;
+    }
+  }
+
+  bool IsFunction(int32_t code) const {
+    return (code <= -301 && code >= -319) && (code != kKwLeft && code != kKwRight ? true : Code(at_ + 1) == '(');
+  }
+
+  ExprPtr Primary(size_t end) {
+    auto node = std::make_unique<Expr>();
+    const ImdbToken& tok = t_[std::min(at_, t_.size() - 1)];
+    switch (tok.code) {
+      case kTokInteger:
+        node->value = ImdbValue::Int(tok.integer);
+        ++at_;
+        return node;
+      case kTokFloat:
+        node->value = ImdbValue::Double(tok.real);
+        ++at_;
+        return node;
+      case kTokBoolean:
+        node->value = ImdbValue::Int(tok.integer);
+        ++at_;
+        return node;
+      case kTokString:
+        node->value = tok.text.empty() ? ImdbValue{} : ImdbValue::Text(tok.text);
+        ++at_;
+        return node;
+      case kKwNull:
+        ++at_;
+        return node;
+      case '?':
+        Fail(43, at_);
+        return nullptr;
+      case '(': {
+        if (Code(at_ + 1) == kKwSelect) {
+          node->op = Op::kScalarSelect;
+          node->select = Subselect(end);
+          if (!node->select) return nullptr;
+          return node;
+        }
+        ++at_;
+        ExprPtr inner = Expression(end);
+        if (!inner) return nullptr;
+        if (!Accept(')')) {
+          Fail(146, at_);
+          return nullptr;
+        }
+        return inner;
+      }
+      case kTokName:
+        return ColumnRef();
+      default:
+        break;
+    }
+    const int agg = AggregateOf(tok.code);
+    if (agg >= 0) {
+      if (inWhere_ || inOn_) {
+        Fail(530, at_);
+        return nullptr;
+      }
+      ++at_;
+      if (!Accept('(')) {
+        Fail(531, at_);
+        return nullptr;
+      }
+      node->op = Op::kAggregate;
+      node->code = agg;
+      if (Accept(kKwDistinct)) node->distinct = true;
+      if (agg == kAggCount && Cur() == kTokStar && Code(at_ + 1) == ')') {
+        ++at_;
+        auto star = std::make_unique<Expr>();
+        star->op = Op::kStar;
+        node->args.push_back(std::move(star));
+      } else {
+        const bool was = inAggregate_;
+        if (inAggregate_) {
+          Fail(234, at_);
+          return nullptr;
+        }
+        inAggregate_ = true;
+        ExprPtr arg = Expression(end);
+        inAggregate_ = was;
+        if (!arg) return nullptr;
+        node->args.push_back(std::move(arg));
+      }
+      if (!Accept(')')) {
+        Fail(531, at_);
+        return nullptr;
+      }
+      if (scopes_.empty()) {
+        Fail(530, at_);
+        return nullptr;
+      }
+      node->aggregate = static_cast<int>(scopes_.back()->aggregates.size());
+      scopes_.back()->aggregates.push_back(node.get());
+      return node;
+    }
+    if (IsFunction(tok.code)) {
+      node->op = Op::kFunction;
+      node->code = tok.code;
+      ++at_;
+      if (!Accept('(')) {
+        Fail(512, at_);
+        return nullptr;
+      }
+      if (!Accept(')')) {
+        for (;;) {
+          ExprPtr arg = Expression(end);
+          if (!arg) return nullptr;
+          node->args.push_back(std::move(arg));
+          if (Accept(',')) continue;
+          if (Accept(')')) break;
+          Fail(146, at_);
+          return nullptr;
+        }
+      }
+      if (!CheckFunction(*node)) return nullptr;
+      return node;
+    }
+    Fail(147, at_);
+    return nullptr;
+  }
+
+  bool CheckFunction(const Expr& f) {
+    size_t want = 1;
+    switch (f.code) {
+      case kKwMid:
+        want = 3;
+        break;
+      case kKwLeft:
+      case kKwRight:
+        want = 2;
+        break;
+      case kKwCharindex:
+      case kKwRegindex:
+      case kKwRegexp:
+      case kKwSubstring:
+        want = 2;
+        break;
+      case kKwLtrim:
+      case kKwRtrim:
+      case kKwUpper:
+      case kKwLower:
+      case kKwToDate:
+      case kKwToNumber:
+      case kKwNchar:
+        want = 1;
+        break;
+      default:
+        Fail(516, at_);
+        return false;
+    }
+    if (f.args.size() < want) {
+      Fail(512, at_);
+      return false;
+    }
+    if (f.args.size() > want) {
+      Fail(513, at_);
+      return false;
+    }
+    return true;
+  }
+
+  ExprPtr ColumnRef() {
+    std::string qualifier;
+    std::string name = t_[at_].text;
+    const size_t start = at_;
+    ++at_;
+    if (Cur() == '.') {
+      ++at_;
+      if (Cur() != kTokName) {
+        Fail(190, at_);
+        return nullptr;
+      }
+      qualifier = name;
+      name = t_[at_].text;
+      ++at_;
+    }
+    auto node = std::make_unique<Expr>();
+    node->op = Op::kColumn;
+    // Current level first, then the enclosing ones.
+    for (int level = 0; level < static_cast<int>(scopes_.size()); ++level) {
+      const Select& s = *scopes_[scopes_.size() - 1 - level];
+      int hits = 0;
+      for (int i = static_cast<int>(s.from.size()) - 1; i >= 0; --i) {
+        const TableRef& ref = s.from[i];
+        if (!qualifier.empty() && ref.name != qualifier) continue;
+        const CImdbTable* t = ref.table;
+        for (uint32_t c = 0; c < t->columnCount; ++c) {
+          if (strcasecmp(t->columnNames[c], name.c_str()) != 0) continue;
+          if (hits++ == 0) {
+            node->level = level;
+            node->table = i;
+            node->column = c;
+            node->typeToken = t->typeToken[c];
+          }
+          break;
+        }
+        if (!qualifier.empty()) break;
+      }
+      if (hits > 1) {
+        Fail(132, start);
+        return nullptr;
+      }
+      if (hits == 1) {
+        if (level > 0) correlation_ = std::max(correlation_, level);
+        return node;
+      }
+      if (!qualifier.empty()) {
+        bool found = false;
+        for (const TableRef& ref : s.from) found = found || ref.name == qualifier;
+        if (found) {
+          Fail(133, start);
+          return nullptr;
+        }
+      }
+    }
+    Fail(qualifier.empty() ? 133 : 131, start);
+    return nullptr;
+  }
+
+  // --- data changes --------------------------------------------------------
+
+  CImdbTable* TargetTable(uint32_t missing) {
+    if (Cur() != kTokName && Cur() != kTokString) {
+      Fail(missing, at_);
+      return nullptr;
+    }
+    CImdbTable* table = LookupTable(t_[at_].text);
+    if (!table) {
+      Fail(127, at_);
+      return nullptr;
+    }
+    ++at_;
+    NoteTable(table);
+    return table;
+  }
+
+  // A one-table scope for the conditions and expressions of a data change.
+  Select& SingleScope(CImdbTable* table, const std::string& name) {
+    auto s = std::make_unique<Select>();
+    TableRef ref;
+    ref.table = table;
+    ref.name = name;
+    s->from.push_back(std::move(ref));
+    out_.select = std::move(s);
+    scopes_.push_back(out_.select.get());
+    return *out_.select;
+  }
+
+  int Insert() {
+    out_.kind = Kind::kInsert;
+    out_.writes = true;
+    at_ = 1;
+    if (!Accept(kKwInto)) return Fail(159, at_);
+    CImdbTable* table = TargetTable(161);
+    if (!table) return 0;
+    out_.target = table;
+    if (Accept('(')) {
+      out_.columnList = true;
+      for (;;) {
+        if (Cur() != kTokName) return Fail(163, at_);
+        uint32_t c = 0;
+        while (c < table->columnCount && strcasecmp(table->columnNames[c], t_[at_].text.c_str()) != 0) ++c;
+        if (c == table->columnCount) return Fail(133, at_);
+        if (table->storageClass[c] == static_cast<uint32_t>(ImdbStorageClass::kCounter)) return Fail(520, at_);
+        out_.columns.push_back(c);
+        ++at_;
+        if (Accept(',')) continue;
+        if (Accept(')')) break;
+        return Fail(163, at_);
+      }
+    }
+    if (Cur() == kKwSelect) {
+      auto s = std::make_unique<Select>();
+      if (!ParseSelect(*s, t_.size() - 1, false)) return 0;
+      if (Cur() != kTokEnd) return Fail(143, at_);
+      out_.select = std::move(s);
+      return 1;
+    }
+    if (!Accept(kKwValues)) return Fail(Cur() == kTokEnd ? 160 : 162, at_);
+    if (!Accept('(')) return Fail(164, at_);
+    for (;;) {
+      const int32_t c = Cur();
+      if (c == kTokName) return Fail(305, at_);
+      if (c != kTokString && c != kTokInteger && c != kTokFloat && c != kTokBoolean && c != kKwNull && c != kTokMinus &&
+          c != '?')
+        return Fail(147, at_);
+      ExprPtr v = Unary(t_.size());
+      if (!v) return 0;
+      out_.values.push_back(std::move(v));
+      if (Accept(',')) continue;
+      if (Accept(')')) break;
+      return Fail(162, at_);
+    }
+    if (Cur() != kTokEnd) return Fail(117, at_);
+    return 1;
+  }
+
+  int Update() {
+    out_.kind = Kind::kUpdate;
+    out_.writes = true;
+    at_ = 1;
+    CImdbTable* table = TargetTable(295);
+    if (!table) return 0;
+    out_.target = table;
+    std::string name = t_[at_ - 1].text;
+    if (Cur() == kTokName) name = t_[at_++].text;
+    if (!Accept(kKwSet)) return Fail(155, at_);
+    Select& s = SingleScope(table, name);
+    for (;;) {
+      if (Cur() != kTokName) return Fail(156, at_);
+      ExprPtr column = ColumnRef();
+      if (!column) return 0;
+      if (column->level != 0) return Fail(156, at_);
+      if (table->storageClass[column->column] == static_cast<uint32_t>(ImdbStorageClass::kCounter))
+        return Fail(536, at_);
+      if (!Accept(kTokEqual)) return Fail(157, at_);
+      inList_ = true;
+      ExprPtr value = Expression(t_.size());
+      inList_ = false;
+      if (!value) return error ? 0 : Fail(158, at_);
+      if (!s.aggregates.empty()) return Fail(530, at_);
+      out_.columns.push_back(column->column);
+      out_.values.push_back(std::move(value));
+      if (Accept(',') || Accept(kKwAnd)) continue;
+      break;
+    }
+    if (Accept(kKwWhere)) {
+      inWhere_ = true;
+      s.where = Condition(t_.size());
+      inWhere_ = false;
+      if (!s.where) return 0;
+    }
+    if (Cur() != kTokEnd) return Fail(156, at_);
+    return 1;
+  }
+
+  int Delete() {
+    out_.kind = Kind::kDelete;
+    out_.writes = true;
+    at_ = 1;
+    if (!Accept(kKwFrom)) return Fail(138, at_);
+    CImdbTable* table = TargetTable(144);
+    if (!table) return 0;
+    out_.target = table;
+    std::string name = t_[at_ - 1].text;
+    if (Cur() == kTokName) name = t_[at_++].text;
+    Select& s = SingleScope(table, name);
+    if (Accept(kKwWhere)) {
+      inWhere_ = true;
+      s.where = Condition(t_.size());
+      inWhere_ = false;
+      if (!s.where) return 0;
+    }
+    if (Cur() != kTokEnd) return Fail(154, at_);
+    return 1;
+  }
+
+  int Load() {
+    out_.kind = Kind::kLoad;
+    out_.writes = true;
+    at_ = 1;
+    for (;;) {
+      if (Cur() == kTokString) {
+        out_.files.push_back(t_[at_].text);
+        ++at_;
+        if (Cur() == kTokEnd) return Fail(116, at_);
+        continue;
+      }
+      if (Accept(',')) continue;
+      if (Cur() == kKwInto) break;
+      return Fail(201, at_);
+    }
+    if (out_.files.empty()) return Fail(201, at_);
+    ++at_;
+    if (Cur() != kTokName) return Fail(48, at_);
+    CImdbTable* table = LookupTable(t_[at_].text);
+    if (!table) return Fail(127, at_);
+    if (!(table->flags & kTableSql)) return Fail(83, at_);
+    ++at_;
+    NoteTable(table);
+    out_.target = table;
+    if (Cur() != kTokEnd) return Fail(117, at_);
+    return 1;
+  }
+
+  int Save() {
+    out_.kind = Kind::kSave;
+    at_ = 1;
+    if (Cur() != kTokName && Cur() != kTokString) return Fail(52, at_);
+    CImdbTable* table = LookupTable(t_[at_].text);
+    if (!table) return Fail(127, at_);
+    ++at_;
+    NoteTable(table);
+    out_.target = table;
+    if (!Accept(kKwInto)) return Fail(203, at_);
+    if (Cur() != kTokString) return Fail(202, at_);
+    out_.files.push_back(t_[at_].text);
+    ++at_;
+    if (Cur() != kTokEnd) return Fail(117, at_);
+    return 1;
+  }
+
+  // --- data definition -----------------------------------------------------
+
+  static ImdbStorageClass ClassOfType(int32_t type) {
+    switch (type) {
+      case kTypeCounter:
+        return ImdbStorageClass::kCounter;
+      case kTypeBlob:
+      case kTypeLongBinary:
+        return ImdbStorageClass::kBinary;
+      case kTypeChar:
+      case kTypeCharacter:
+      case kTypeVarchar:
+      case kTypeText:
+      case kTypeGuid:
+        return ImdbStorageClass::kCharacter;
+      case kTypeSingle:
+      case kTypeFloat:
+      case kTypeDouble:
+      case kTypeCurrency:
+      case kTypeReal:
+        return ImdbStorageClass::kDouble;
+      case kTypeYesNo:
+      case kTypeBool:
+      case kTypeBoolean:
+        return ImdbStorageClass::kBoolean;
+      default:
+        return ImdbStorageClass::kInteger;
+    }
+  }
+
+  static bool Indexable(const CImdbTable* t, uint32_t c) {
+    const auto cls = static_cast<ImdbStorageClass>(t->storageClass[c]);
+    return cls != ImdbStorageClass::kBoolean && cls != ImdbStorageClass::kBinary;
+  }
+
+  static int NextFreeMask(const uint64_t* masks) {
+    for (uint32_t k = 0; k < kCompositeMasks; ++k)
+      if (masks[k] == 0) return static_cast<int>(k);
+    return -1;
+  }
+
+  int Create() {
+    at_ = 1;
+    const int32_t c = Cur();
+    if (c == kKwIndex || c == kKwPrimary || c == kKwUnique) return CreateIndex();
+    bool shared = false;
+    if (c == kKwShared) {
+      shared = true;
+      ++at_;
+    }
+    if (Cur() != kKwTable) return Fail(125, at_);
+    ++at_;
+    if (Cur() != kTokName) return Fail(107, at_);
+    const std::string name = t_[at_].text;
+    uint32_t code = 0;
+    CImdbTable* table = db_.CreateTable(shared, name.c_str(), static_cast<uint32_t>(name.size()), &code);
+    if (!table) return Fail(code, at_);
+    ++at_;
+    table->flags = kTableSql;
+    if (!DefineTable(table)) {
+      uint32_t ignored = 0;
+      db_.DropTableByName(name.c_str(), static_cast<uint32_t>(name.size()), &ignored);
+      return 0;
+    }
+    if (!db_.AddToCatalog(table)) {
+      uint32_t ignored = 0;
+      db_.DropTableByName(name.c_str(), static_cast<uint32_t>(name.size()), &ignored);
+      return Fail(91, at_);
+    }
+    return 1;
+  }
+
+  int DefineTable(CImdbTable* table) {
+    if (!Accept('(')) return Fail(110, at_);
+    uint32_t slot = kRowHeader;
+    uint32_t columns = 0;
+    bool counter = false;
+    for (;;) {
+      const int32_t c = Cur();
+      if (c == kKwPrimary || c == kKwUnique || c == kKwKey) {
+        const bool unique = c != kKwKey;
+        ++at_;
+        if (unique) Accept(kKwKey);
+        if (!Accept('(')) return Fail(114, at_);
+        uint64_t mask = 0;
+        for (;;) {
+          if (Cur() != kTokName) return Fail(117, at_);
+          uint32_t col = 0;
+          while (col < columns && strcasecmp(table->columnNames[col], t_[at_].text.c_str()) != 0) ++col;
+          if (col == columns) return Fail(120, at_);
+          if (col >= 64) return Fail(123, at_);
+          if (!Indexable(table, col)) return Fail(124, at_);
+          mask |= uint64_t{1} << col;
+          ++at_;
+          if (Accept(',')) continue;
+          if (Accept(')')) break;
+          return Fail(117, at_);
+        }
+        uint64_t* masks = unique ? table->compositeUnique : table->compositeMulti;
+        const int k = NextFreeMask(masks);
+        if (k < 0) return Fail(166, at_);
+        masks[k] = mask;
+      } else if (c == kTokName) {
+        if (columns >= kMaxColumns) return Fail(123, at_);
+        const std::string& colName = t_[at_].text;
+        if (colName.size() >= kNameSize) return Fail(104, at_);
+        for (uint32_t k = 0; k < columns; ++k)
+          if (strcasecmp(table->columnNames[k], colName.c_str()) == 0) return Fail(109, at_);
+        ++at_;
+        const int32_t type = Cur();
+        if (!ImdbIsTypeKeyword(type)) return Fail(113, at_);
+        ++at_;
+        const uint32_t col = columns++;
+        std::memcpy(table->columnNames[col], colName.c_str(), colName.size() + 1);
+        table->columnCount = columns;
+        table->typeToken[col] = type;
+        const ImdbStorageClass cls = ClassOfType(type);
+        table->storageClass[col] = static_cast<uint32_t>(cls);
+        if (cls == ImdbStorageClass::kCounter) {
+          if (counter) return Fail(70, at_ - 1);
+          counter = true;
+        }
+        if (type == kTypeChar || type == kTypeCharacter || type == kTypeVarchar) {
+          if (!Accept('(')) return Fail(114, at_);
+          if (Cur() != kTokInteger) return Fail(115, at_);
+          table->maxLength[col] = static_cast<uint32_t>(t_[at_].integer);
+          ++at_;
+          if (!Accept(')')) return Fail(114, at_);
+        } else if (type == kTypeText || type == kTypeGuid) {
+          table->maxLength[col] = 0x80000000u;
+        }
+        if (cls != ImdbStorageClass::kBoolean) {
+          table->slotOffset[col] = slot;
+          slot += 8;
+        }
+        for (;;) {
+          if (Cur() == kKwNot) {
+            ++at_;
+            if (!Accept(kKwNull)) return Fail(118, at_);
+            if (cls != ImdbStorageClass::kCounter) SetBit(table->notNullColumns, col);
+          } else if (Accept(kKwNull)) {
+          } else if (Cur() == kKwPrimary || Cur() == kKwUnique) {
+            ++at_;
+            if (!Indexable(table, col)) return Fail(124, at_ - 1);
+            SetBit(table->uniqueColumns, col);
+            Accept(kKwKey);
+          } else if (Cur() == kKwKey) {
+            ++at_;
+            if (!Indexable(table, col)) return Fail(124, at_ - 1);
+            SetBit(table->multiColumns, col);
+          } else {
+            break;
+          }
+        }
+      } else if (c == kTokEnd) {
+        return Fail(116, at_);
+      } else {
+        return Fail(111, at_);
+      }
+      if (Accept(',')) continue;
+      if (Accept(')')) break;
+      return Fail(Cur() == kTokEnd ? 116 : 117, at_);
+    }
+    table->columnCount = columns;
+    return 1;
+  }
+
+  int CreateIndex() {
+    bool unique = false;
+    if (Cur() == kKwPrimary || Cur() == kKwUnique) {
+      unique = true;
+      ++at_;
+      if (Cur() != kKwIndex) return Fail(199, at_);
+    }
+    ++at_;
+    if (!Accept(kKwOn)) return Fail(197, at_);
+    if (Cur() != kTokName) return Fail(107, at_);
+    CImdbTable* table = LookupTable(t_[at_].text);
+    if (!table) return Fail(127, at_);
+    ++at_;
+    if (!Accept('(')) return Fail(198, at_);
+    std::vector<uint32_t> columns;
+    for (;;) {
+      if (Cur() != kTokName) return Fail(111, at_);
+      uint32_t col = 0;
+      while (col < table->columnCount && strcasecmp(table->columnNames[col], t_[at_].text.c_str()) != 0) ++col;
+      if (col == table->columnCount) return Fail(120, at_);
+      if (!Indexable(table, col)) return Fail(124, at_);
+      columns.push_back(col);
+      ++at_;
+      if (Accept(',')) continue;
+      if (Accept(')')) break;
+      return Fail(Cur() == kTokEnd ? 116 : 117, at_);
+    }
+    if (columns.size() > 6) return Fail(166, at_);
+    if (table->readers || table->writeOwner) return Fail(95, 3);
+    // Existing rows are entered; a failure (a duplicate) undoes the index.
+    const CImdbTable saved = *table;
+    if (columns.size() == 1) {
+      SetBit(unique ? table->uniqueColumns : table->multiColumns, columns[0]);
+    } else {
+      uint64_t mask = 0;
+      for (uint32_t col : columns) {
+        if (col >= 64) return Fail(123, at_);
+        mask |= uint64_t{1} << col;
+      }
+      uint64_t* masks = unique ? table->compositeUnique : table->compositeMulti;
+      const int k = NextFreeMask(masks);
+      if (k < 0) return Fail(166, at_);
+      masks[k] = mask;
+    }
+    db_.DropIndexes(&saved);
+    uint32_t code = 0;
+    if (!db_.IndexAllRows(table, &code)) {
+      db_.DropIndexes(table);
+      std::memcpy(table->multiColumns, saved.multiColumns, sizeof saved.multiColumns);
+      std::memcpy(table->uniqueColumns, saved.uniqueColumns, sizeof saved.uniqueColumns);
+      std::memcpy(table->compositeMulti, saved.compositeMulti, sizeof saved.compositeMulti);
+      std::memcpy(table->compositeUnique, saved.compositeUnique, sizeof saved.compositeUnique);
+      uint32_t ignored = 0;
+      db_.IndexAllRows(table, &ignored);
+      return Fail(code ? code : 10, at_);
+    }
+    return 1;
+  }
+
+  int Drop() {
+    at_ = 1;
+    if (!Accept(kKwTable)) return Fail(126, 1);
+    uint32_t code = 0;
+    if (Cur() == kKwAll) {
+      ++at_;
+      const int ok = Accept(kKwShared) ? db_.DropAllShared(&code) : db_.DropAllLocal(&code);
+      return ok ? 1 : Fail(code, 2);
+    }
+    if (Cur() != kTokName && Cur() != kTokString) return Fail(107, 2);
+    const std::string& name = t_[at_].text;
+    if (!db_.DropTableByName(name.c_str(), static_cast<uint32_t>(name.size()), &code)) return Fail(code, 2);
+    return 1;
+  }
+
+  int Rename() {
+    at_ = 1;
+    if (!Accept(kKwTable)) return Fail(310, 1);
+    if (Cur() != kTokString) return Fail(107, 2);
+    const std::string from = t_[at_++].text;
+    if (!Accept(kKwTo)) return Fail(311, 3);
+    if (Cur() != kTokString) return Fail(107, 2);
+    const std::string to = t_[at_++].text;
+    if (from == to) return 1;
+    if (CImdbTable* table = db_.FindTable(from.c_str(), static_cast<uint32_t>(from.size()));
+        table && (table->readers || table->writeOwner))
+      return Fail(97, 2);
+    uint32_t code = 0;
+    if (!db_.RenameTable(from.c_str(), static_cast<uint32_t>(from.size()), to.c_str(), static_cast<uint32_t>(to.size()),
+                         &code))
+      return Fail(code, 2);
+    return 1;
+  }
+
+  CImdbInstance& db_;
+  std::vector<ImdbToken>& t_;
+  ImdbPrepared& out_;
+  size_t at_ = 0;
+  std::vector<Select*> scopes_;
+  int correlation_ = 0;
+  int subselects_ = 0;
+  bool inWhere_ = false;
+  bool inOn_ = false;
+  bool inList_ = false;
+  bool inAggregate_ = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Execution
+
+namespace {
+
+using Tuple = std::vector<uint8_t*>;
+
+struct Env {
+  const Select* sel = nullptr;
+  const Tuple* rows = nullptr;
+  const Env* outer = nullptr;
+  const std::vector<ImdbValue>* aggs = nullptr;
+};
+
+enum Truth { kFalse = 0, kTrue = 1, kUnknown = 2 };
+
+class Runner {
+ public:
+  explicit Runner(CImdbInstance& db) : db_(db) {}
+  uint32_t error = 0;
+
+  ImdbValue Eval(const Expr& e, const Env& env) {
+    switch (e.op) {
+      case Op::kConst:
+        return e.value;
+      case Op::kColumn: {
+        const Env* at = &env;
+        for (int l = 0; l < e.level && at; ++l) at = at->outer;
+        if (!at || !at->rows) return {};
+        return ReadColumn(at->sel->from[e.table].table, (*at->rows)[e.table], e.column);
+      }
+      case Op::kNeg: {
+        ImdbValue v = Eval(*e.args[0], env);
+        if (v.kind == ImdbValue::kInt) v.i = static_cast<int64_t>(0ULL - static_cast<uint64_t>(v.i));
+        if (v.kind == ImdbValue::kDouble) v.d = -v.d;
+        return v;
+      }
+      case Op::kAdd:
+      case Op::kSub:
+      case Op::kMul:
+      case Op::kDiv:
+      case Op::kMod:
+        return Arithmetic(e.op, Eval(*e.args[0], env), Eval(*e.args[1], env));
+      case Op::kAggregate:
+        if (env.aggs) return (*env.aggs)[e.aggregate];
+        return {};
+      case Op::kFunction:
+        return Function(e, env);
+      case Op::kScalarSelect: {
+        std::vector<std::vector<ImdbValue>> rows;
+        if (!RunSub(*e.select, env, rows, 2)) return {};
+        if (rows.size() > 1) {
+          Fail(800);
+          return {};
+        }
+        if (rows.empty() || rows[0].empty()) return {};
+        return rows[0][0];
+      }
+      default: {
+        const Truth t = Test(e, env);
+        if (t == kUnknown) return {};
+        return ImdbValue::Int(t == kTrue ? 1 : 0);
+      }
+    }
+  }
+
+  Truth Test(const Expr& e, const Env& env) {
+    switch (e.op) {
+      case Op::kAnd: {
+        const Truth a = Test(*e.args[0], env);
+        if (a == kFalse) return kFalse;
+        const Truth b = Test(*e.args[1], env);
+        if (b == kFalse) return kFalse;
+        return a == kTrue && b == kTrue ? kTrue : kUnknown;
+      }
+      case Op::kOr: {
+        const Truth a = Test(*e.args[0], env);
+        if (a == kTrue) return kTrue;
+        const Truth b = Test(*e.args[1], env);
+        if (b == kTrue) return kTrue;
+        return a == kFalse && b == kFalse ? kFalse : kUnknown;
+      }
+      case Op::kNot: {
+        const Truth a = Test(*e.args[0], env);
+        return a == kUnknown ? kUnknown : a == kTrue ? kFalse : kTrue;
+      }
+      case Op::kCompare:
+        return Compare(e.code, Eval(*e.args[0], env), Eval(*e.args[1], env), e.args[0]->typeToken,
+                       e.args[1]->typeToken);
+      case Op::kIsNull: {
+        const bool isNull = Eval(*e.args[0], env).IsNull();
+        return isNull != e.negate ? kTrue : kFalse;
+      }
+      case Op::kLike: {
+        const ImdbValue v = Eval(*e.args[0], env);
+        const ImdbValue p = Eval(*e.args[1], env);
+        if (v.IsNull() || p.IsNull()) return kUnknown;
+        const std::string text = v.kind == ImdbValue::kText ? v.s : Text(v);
+        const bool hit = ImdbLike(text.c_str(), p.s.c_str(), static_cast<int>(db_.GetLikeIgnoreCase())) != 0;
+        return hit != e.negate ? kTrue : kFalse;
+      }
+      case Op::kBetween: {
+        const ImdbValue v = Eval(*e.args[0], env);
+        const Truth low = Compare(kTokGreaterEqual, v, Eval(*e.args[1], env), e.args[0]->typeToken, 0);
+        const Truth high = Compare(kTokLessEqual, v, Eval(*e.args[2], env), e.args[0]->typeToken, 0);
+        Truth t = low == kFalse || high == kFalse ? kFalse : low == kTrue && high == kTrue ? kTrue : kUnknown;
+        if (e.negate && t != kUnknown) t = t == kTrue ? kFalse : kTrue;
+        return t;
+      }
+      case Op::kInList: {
+        const ImdbValue v = Eval(*e.args[0], env);
+        if (v.IsNull()) return kUnknown;
+        bool hit = false;
+        for (size_t i = 1; i < e.args.size() && !hit; ++i)
+          hit = Compare(kTokEqual, v, Eval(*e.args[i], env), e.args[0]->typeToken, 0) == kTrue;
+        return hit != e.negate ? kTrue : kFalse;
+      }
+      case Op::kInSelect:
+      case Op::kQuantified: {
+        const ImdbValue v = Eval(*e.args[0], env);
+        std::vector<std::vector<ImdbValue>> rows;
+        if (!RunSub(*e.select, env, rows, 0)) return kFalse;
+        const int32_t cmp = e.op == Op::kInSelect ? kTokEqual : e.code;
+        const bool all = e.op == Op::kQuantified && e.all;
+        // ALL over no rows is true, ANY false; IN like ANY.
+        Truth t = all ? kTrue : kFalse;
+        for (const auto& row : rows) {
+          const Truth r = row.empty() ? kUnknown : Compare(cmp, v, row[0], e.args[0]->typeToken, 0);
+          if (all) {
+            if (r == kFalse) {
+              t = kFalse;
+              break;
+            }
+            if (r == kUnknown) t = kUnknown;
+          } else {
+            if (r == kTrue) {
+              t = kTrue;
+              break;
+            }
+            if (r == kUnknown) t = kUnknown;
+          }
+        }
+        if (e.op == Op::kInSelect && e.negate && t != kUnknown) t = t == kTrue ? kFalse : kTrue;
+        return t;
+      }
+      case Op::kExists: {
+        std::vector<std::vector<ImdbValue>> rows;
+        if (!RunSub(*e.select, env, rows, 1)) return kFalse;
+        return rows.empty() == e.negate ? kTrue : kFalse;
+      }
+      default: {
+        const ImdbValue v = Eval(e, env);
+        if (v.IsNull()) return kUnknown;
+        if (v.kind == ImdbValue::kInt) return v.i != 0 ? kTrue : kFalse;
+        if (v.kind == ImdbValue::kDouble) return v.d != 0 ? kTrue : kFalse;
+        return v.s.empty() ? kFalse : kTrue;
+      }
+    }
+  }
+
+  // A value as the text a date or number column shows it.
+  static std::string Text(const ImdbValue& v) {
+    char buffer[64];
+    switch (v.kind) {
+      case ImdbValue::kInt:
+        ImdbInt64ToStr(v.i, buffer);
+        return buffer;
+      case ImdbValue::kDouble:
+        std::snprintf(buffer, sizeof buffer, "%.15g", v.d);
+        return buffer;
+      case ImdbValue::kNull:
+        return {};
+      default:
+        return v.s;
+    }
+  }
+
+  // A text compared with a date column is read as a date.
+  ImdbValue AsColumnValue(const ImdbValue& v, int32_t type) {
+    if (v.kind != ImdbValue::kText || !IsDateType(type)) return v;
+    CImdbDateTime dates;
+    uint32_t code = 0;
+    const uint32_t length = static_cast<uint32_t>(v.s.size());
+    const int64_t when = type == kTypeDate   ? dates.ParseDate(v.s.c_str(), length, db_.dateOrder, &code)
+                         : type == kTypeTime ? dates.ParseTime(v.s.c_str(), length, &code)
+                                             : dates.ParseDateTime(v.s.c_str(), length, db_.dateOrder, &code);
+    if (code) {
+      Fail(code);
+      return {};
+    }
+    return ImdbValue::Int(when);
+  }
+
+  Truth Compare(int32_t code, ImdbValue a, ImdbValue b, int32_t typeA, int32_t typeB) {
+    a = AsColumnValue(a, typeB);
+    b = AsColumnValue(b, typeA);
+    if (a.IsNull() || b.IsNull()) return kUnknown;
+    bool ok = true;
+    const int r = CompareValues(a, b, &ok);
+    if (!ok) {
+      Fail(507);
+      return kUnknown;
+    }
+    bool hit = false;
+    switch (code) {
+      case kTokLess:
+        hit = r < 0;
+        break;
+      case kTokLessEqual:
+        hit = r <= 0;
+        break;
+      case kTokEqual:
+        hit = r == 0;
+        break;
+      case kTokNotEqual:
+        hit = r != 0;
+        break;
+      case kTokGreaterEqual:
+        hit = r >= 0;
+        break;
+      case kTokGreater:
+        hit = r > 0;
+        break;
+      default:
+        break;
+    }
+    return hit ? kTrue : kFalse;
+  }
+
+  ImdbValue Arithmetic(Op op, const ImdbValue& a, const ImdbValue& b) {
+    if (op == Op::kAdd) {
+      // A missing operand is left out of a sum.
+      if (a.IsNull()) return b;
+      if (b.IsNull()) return a;
+      if (a.kind == ImdbValue::kText || b.kind == ImdbValue::kText) return ImdbValue::Text(Text(a) + Text(b));
+    }
+    if (a.IsNull() || b.IsNull()) return {};
+    if (!a.IsNumber() || !b.IsNumber()) {
+      Fail(529);
+      return {};
+    }
+    if (a.kind == ImdbValue::kInt && b.kind == ImdbValue::kInt) {
+      const uint64_t x = static_cast<uint64_t>(a.i), y = static_cast<uint64_t>(b.i);
+      switch (op) {
+        case Op::kAdd:
+          return ImdbValue::Int(static_cast<int64_t>(x + y));
+        case Op::kSub:
+          return ImdbValue::Int(static_cast<int64_t>(x - y));
+        case Op::kMul:
+          return ImdbValue::Int(static_cast<int64_t>(x * y));
+        case Op::kDiv:
+          if (b.i == 0 || (a.i == INT64_MIN && b.i == -1)) return {};
+          return ImdbValue::Int(a.i / b.i);
+        default:
+          if (b.i == 0 || (a.i == INT64_MIN && b.i == -1)) return {};
+          return ImdbValue::Int(a.i % b.i);
+      }
+    }
+    const double x = a.AsDouble(), y = b.AsDouble();
+    switch (op) {
+      case Op::kAdd:
+        return ImdbValue::Double(x + y);
+      case Op::kSub:
+        return ImdbValue::Double(x - y);
+      case Op::kMul:
+        return ImdbValue::Double(x * y);
+      case Op::kDiv:
+        return ImdbValue::Double(x / y);
+      default: {
+        if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) >= 9.2e18 || std::fabs(y) >= 9.2e18) return {};
+        const int64_t p = static_cast<int64_t>(x), q = static_cast<int64_t>(y);
+        if (q == 0 || (p == INT64_MIN && q == -1)) return {};
+        return ImdbValue::Double(static_cast<double>(p % q));
+      }
+    }
+  }
+
+  ImdbValue Function(const Expr& e, const Env& env) {
+    std::vector<ImdbValue> a;
+    for (const auto& arg : e.args) a.push_back(Eval(*arg, env));
+    if (a[0].IsNull()) return {};
+    const std::string text = Text(a[0]);
+    auto count = [&](size_t i) { return a[i].kind == ImdbValue::kDouble ? static_cast<int64_t>(a[i].d) : a[i].i; };
+    auto textOrNull = [](std::string s) { return s.empty() ? ImdbValue{} : ImdbValue::Text(std::move(s)); };
+    switch (e.code) {
+      case kKwLtrim: {
+        size_t p = 0;
+        while (p < text.size() && text[p] == ' ') ++p;
+        return textOrNull(text.substr(p));
+      }
+      case kKwRtrim: {
+        size_t p = text.size();
+        while (p > 0 && text[p - 1] == ' ') --p;
+        return textOrNull(text.substr(0, p));
+      }
+      case kKwUpper:
+      case kKwLower: {
+        std::string out = text;
+        for (char& c : out) {
+          if (e.code == kKwUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+          if (e.code == kKwLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        }
+        return textOrNull(out);
+      }
+      case kKwToDate: {
+        CImdbDateTime dates;
+        uint32_t code = 0;
+        const int64_t when =
+            dates.ParseDateTime(text.c_str(), static_cast<uint32_t>(text.size()), db_.dateOrder, &code);
+        if (code) return {};
+        return ImdbValue::Int(when);
+      }
+      case kKwToNumber: {
+        const double d = std::strtod(text.c_str(), nullptr);
+        return ImdbValue::Double(d);
+      }
+      case kKwNchar:
+        return ImdbValue::Int(static_cast<int64_t>(text.size()));
+      case kKwLeft:
+      case kKwRight: {
+        if (a[1].IsNull()) return {};
+        const int64_t n = count(1);
+        if (n < 1) return {};
+        const size_t take = std::min<size_t>(static_cast<size_t>(n), text.size());
+        return textOrNull(e.code == kKwLeft ? text.substr(0, take) : text.substr(text.size() - take));
+      }
+      case kKwMid: {
+        if (a[1].IsNull() || a[2].IsNull()) return {};
+        const int64_t s = count(1);
+        int64_t n = count(2);
+        if (n < 1 || s < 1) return {};
+        const int64_t length = static_cast<int64_t>(text.size());
+        const int64_t p = s - 1;
+        if (p > length) return {};
+        if (p + n > length) n = length - p;
+        if (n <= 0) return {};
+        return textOrNull(text.substr(static_cast<size_t>(p), static_cast<size_t>(n)));
+      }
+      case kKwCharindex:
+      case kKwRegindex:
+      case kKwRegexp:
+      case kKwSubstring: {
+        if (a[1].IsNull()) return e.code == kKwCharindex || e.code == kKwRegindex ? ImdbValue::Int(0) : ImdbValue{};
+        const std::string needle = Text(a[1]);
+        const size_t at = text.find(needle);
+        if (e.code == kKwCharindex || e.code == kKwRegindex)
+          return ImdbValue::Int(at == std::string::npos ? 0 : static_cast<int64_t>(at) + 1);
+        if (at == std::string::npos) return {};
+        return textOrNull(e.code == kKwRegexp ? needle : text.substr(at));
+      }
+      default:
+        return {};
+    }
+  }
+
+  void Fail(uint32_t code) {
+    if (!error) error = code;
+  }
+
+  // --- queries -------------------------------------------------------------
+
+  // Runs a subselect; `limit` stops after that many rows (0: all). The
+  // results of uncorrelated subselects are kept for the run.
+  bool RunSub(const Select& s, const Env& env, std::vector<std::vector<ImdbValue>>& rows, size_t limit) {
+    if (!s.correlated) {
+      auto found = cache_.find(&s);
+      if (found != cache_.end()) {
+        rows = found->second;
+        return true;
+      }
+    }
+    CImdbCursor cursor;
+    if (!RunSelect(s, &env, cursor, s.correlated ? limit : 0)) return false;
+    rows = std::move(cursor.rows);
+    if (!s.correlated) cache_[&s] = rows;
+    return true;
+  }
+
+  static void TablesOf(const Expr& e, int level, uint64_t* mask, bool* outer) {
+    if (e.op == Op::kColumn) {
+      if (e.level == level && e.table < 64) *mask |= uint64_t{1} << e.table;
+      if (e.level > level) *outer = true;
+    }
+    for (const auto& a : e.args) TablesOf(*a, level, mask, outer);
+    if (e.select) SelectTables(*e.select, level + 1, mask, outer);
+  }
+  static void SelectTables(const Select& s, int level, uint64_t* mask, bool* outer) {
+    auto walk = [&](const Expr* e) {
+      if (e) TablesOf(*e, level, mask, outer);
+    };
+    for (const auto& r : s.from) walk(r.on.get());
+    for (const auto& i : s.items) walk(i.expr.get());
+    walk(s.where.get());
+    for (const auto& g : s.groupBy) walk(g.get());
+    walk(s.having.get());
+    for (const auto& o : s.orderBy) walk(o.expr.get());
+  }
+
+  static void Conjuncts(const Expr* e, std::vector<const Expr*>& out) {
+    if (!e) return;
+    if (e->op == Op::kAnd) {
+      Conjuncts(e->args[0].get(), out);
+      Conjuncts(e->args[1].get(), out);
+    } else {
+      out.push_back(e);
+    }
+  }
+
+  // Candidate rows of a table: through an index when a term `col = value`
+  // names an indexed column, else every row.
+  std::vector<uint8_t*> Candidates(const Select& s, int t, const std::vector<const Expr*>& terms, const Env* outer) {
+    CImdbTable* table = s.from[t].table;
+    for (const Expr* term : terms) {
+      if (term->op != Op::kCompare || term->code != kTokEqual) continue;
+      for (int side = 0; side < 2; ++side) {
+        const Expr& col = *term->args[side];
+        const Expr& val = *term->args[1 - side];
+        if (col.op != Op::kColumn || col.level != 0 || col.table != t) continue;
+        uint64_t mask = 0;
+        bool out = false;
+        TablesOf(val, 0, &mask, &out);
+        if (mask || val.op == Op::kScalarSelect) continue;
+        const bool unique = TestBit(table->uniqueColumns, col.column);
+        if (!unique && !TestBit(table->multiColumns, col.column)) continue;
+        Env env;
+        env.sel = &s;
+        env.outer = outer;
+        ImdbValue v = AsColumnValue(Eval(val, env), col.typeToken);
+        if (error) return {};
+        ImdbKeyValue key;
+        key.storageClass = static_cast<ImdbStorageClass>(table->storageClass[col.column]);
+        if (v.IsNull()) return {};
+        switch (key.storageClass) {
+          case ImdbStorageClass::kInteger:
+          case ImdbStorageClass::kCounter:
+            if (v.kind == ImdbValue::kDouble) {
+              if (v.d != std::trunc(v.d) || std::fabs(v.d) > 9e18) return {};
+              v = ImdbValue::Int(static_cast<int64_t>(v.d));
+            }
+            if (v.kind != ImdbValue::kInt) continue;
+            key.integer = v.i;
+            break;
+          case ImdbStorageClass::kDouble:
+            if (!v.IsNumber()) continue;
+            key.real = v.AsDouble();
+            break;
+          case ImdbStorageClass::kCharacter:
+            if (v.kind != ImdbValue::kText) continue;
+            key.text = v.s.c_str();
+            key.length = static_cast<uint32_t>(v.s.size());
+            break;
+          default:
+            continue;
+        }
+        if (unique) {
+          uint8_t* row = db_.FindUniqueRow(table, col.column, key);
+          return row ? std::vector<uint8_t*>{row} : std::vector<uint8_t*>{};
+        }
+        return db_.FindIndexedRows(table, col.column, key);
+      }
+    }
+    std::vector<uint8_t*> rows;
+    rows.reserve(table->count);
+    for (uint8_t* row = db_.FirstRow(table); row; row = db_.NextRow(table, row)) rows.push_back(row);
+    return rows;
+  }
+
+  bool Passes(const std::vector<const Expr*>& terms, const Env& env) {
+    for (const Expr* term : terms)
+      if (Test(*term, env) != kTrue) return false;
+    return !error;
+  }
+
+  // The joined tuples of the FROM list, with the WHERE applied.
+  bool Join(const Select& s, const Env* outer, std::vector<Tuple>& out) {
+    const int n = static_cast<int>(s.from.size());
+    bool outerJoin = false;
+    for (const TableRef& r : s.from)
+      outerJoin = outerJoin || r.join == JoinKind::kLeft || r.join == JoinKind::kRight || r.join == JoinKind::kFull;
+    // Where terms go to the first join step that has all their tables, unless
+    // an outer join must see every row first.
+    std::vector<const Expr*> whereTerms;
+    Conjuncts(s.where.get(), whereTerms);
+    std::vector<std::vector<const Expr*>> stepTerms(n);
+    std::vector<const Expr*> lateTerms;
+    for (const Expr* term : whereTerms) {
+      uint64_t mask = 0;
+      bool out = false;
+      TablesOf(*term, 0, &mask, &out);
+      if (outerJoin || n > 64) {
+        lateTerms.push_back(term);
+        continue;
+      }
+      int last = 0;
+      for (int t = 0; t < n; ++t)
+        if (mask >> t & 1) last = t;
+      stepTerms[last].push_back(term);
+    }
+    Env env;
+    env.sel = &s;
+    env.outer = outer;
+    std::vector<Tuple> current;
+    {
+      std::vector<const Expr*> single;
+      for (const Expr* term : stepTerms[0]) single.push_back(term);
+      Tuple tuple(n, nullptr);
+      env.rows = &tuple;
+      for (uint8_t* row : Candidates(s, 0, single, outer)) {
+        tuple[0] = row;
+        if (Passes(single, env)) current.push_back(tuple);
+        if (error) return false;
+      }
+    }
+    for (int t = 1; t < n; ++t) {
+      const TableRef& ref = s.from[t];
+      std::vector<const Expr*> terms;
+      Conjuncts(ref.on.get(), terms);
+      for (const Expr* term : stepTerms[t]) terms.push_back(term);
+      if (!JoinStep(s, t, ref.join, terms, outer, current)) return false;
+    }
+    if (!lateTerms.empty()) {
+      std::vector<Tuple> kept;
+      for (Tuple& tuple : current) {
+        env.rows = &tuple;
+        if (Passes(lateTerms, env)) kept.push_back(std::move(tuple));
+        if (error) return false;
+      }
+      current.swap(kept);
+    }
+    out = std::move(current);
+    return true;
+  }
+
+  // Joins table t to the tuples so far. An equality between a column of t
+  // and an expression over the earlier tables is hashed.
+  bool JoinStep(const Select& s, int t, JoinKind kind, const std::vector<const Expr*>& terms, const Env* outer,
+                std::vector<Tuple>& current) {
+    const uint64_t before = t >= 64 ? ~uint64_t{0} : (uint64_t{1} << t) - 1;
+    const Expr* hashCol = nullptr;
+    const Expr* hashVal = nullptr;
+    std::vector<const Expr*> rest;
+    std::vector<const Expr*> ownTerms;  // terms on t alone, for index lookups
+    for (const Expr* term : terms) {
+      uint64_t all = 0;
+      bool out = false;
+      TablesOf(*term, 0, &all, &out);
+      if (!hashCol && term->op == Op::kCompare && term->code == kTokEqual) {
+        for (int side = 0; side < 2 && !hashCol; ++side) {
+          const Expr& col = *term->args[side];
+          const Expr& val = *term->args[1 - side];
+          if (col.op != Op::kColumn || col.level != 0 || col.table != t) continue;
+          uint64_t mask = 0;
+          bool o = false;
+          TablesOf(val, 0, &mask, &o);
+          if (mask == 0 || (mask & ~before) || val.op == Op::kScalarSelect) continue;
+          hashCol = &col;
+          hashVal = &val;
+        }
+        if (hashCol && (hashCol == term->args[0].get() || hashCol == term->args[1].get())) continue;
+      }
+      if (t < 64 && all == (uint64_t{1} << t) && kind != JoinKind::kRight && kind != JoinKind::kFull &&
+          kind != JoinKind::kLeft)
+        ownTerms.push_back(term);
+      rest.push_back(term);
+    }
+    const std::vector<uint8_t*> rows = Candidates(s, t, ownTerms, outer);
+    Env env;
+    env.sel = &s;
+    env.outer = outer;
+    std::vector<Tuple> next;
+    std::vector<char> matchedRight(rows.size(), 0);
+    const bool keepLeft = kind == JoinKind::kLeft || kind == JoinKind::kFull;
+    const bool keepRight = kind == JoinKind::kRight || kind == JoinKind::kFull;
+    auto emit = [&](Tuple& tuple, size_t r) -> bool {
+      tuple[t] = rows[r];
+      env.rows = &tuple;
+      const bool ok = Passes(rest, env);
+      if (error) return false;
+      if (ok) {
+        next.push_back(tuple);
+        matchedRight[r] = 1;
+      }
+      return ok;
+    };
+    if (hashCol) {
+      std::unordered_multimap<std::string, size_t> hash;
+      hash.reserve(rows.size());
+      for (size_t r = 0; r < rows.size(); ++r) {
+        ImdbValue v = ReadColumn(s.from[t].table, rows[r], hashCol->column);
+        if (v.IsNull()) continue;
+        std::string key;
+        AppendKey(key, v);
+        hash.emplace(std::move(key), r);
+      }
+      std::vector<size_t> hits;
+      for (Tuple& tuple : current) {
+        env.rows = &tuple;
+        const ImdbValue v = AsColumnValue(Eval(*hashVal, env), hashCol->typeToken);
+        if (error) return false;
+        bool any = false;
+        if (!v.IsNull()) {
+          std::string key;
+          AppendKey(key, v);
+          auto range = hash.equal_range(key);
+          hits.clear();
+          for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
+          std::sort(hits.begin(), hits.end());
+          for (size_t r : hits) {
+            if (emit(tuple, r)) any = true;
+            if (error) return false;
+          }
+        }
+        if (!any && keepLeft) {
+          tuple[t] = nullptr;
+          next.push_back(tuple);
+        }
+      }
+    } else {
+      for (Tuple& tuple : current) {
+        bool any = false;
+        for (size_t r = 0; r < rows.size(); ++r) {
+          if (emit(tuple, r)) any = true;
+          if (error) return false;
+        }
+        if (!any && keepLeft) {
+          tuple[t] = nullptr;
+          next.push_back(tuple);
+        }
+      }
+    }
+    if (keepRight) {
+      for (size_t r = 0; r < rows.size(); ++r) {
+        if (matchedRight[r]) continue;
+        Tuple tuple(s.from.size(), nullptr);
+        tuple[t] = rows[r];
+        next.push_back(std::move(tuple));
+      }
+    }
+    current.swap(next);
+    return true;
+  }
+
+  struct Group {
+    Tuple first;
+    std::vector<ImdbValue> aggs;
+    std::vector<int64_t> counts;
+    std::vector<std::unordered_set<std::string>> seen;
+  };
+
+  void Accumulate(const Select& s, Group& g, const Env& env) {
+    for (size_t k = 0; k < s.aggregates.size(); ++k) {
+      const Expr& a = *s.aggregates[k];
+      ImdbValue v;
+      if (a.args[0]->op == Op::kStar) {
+        v = ImdbValue::Int(1);
+      } else {
+        v = Eval(*a.args[0], env);
+        if (v.IsNull()) continue;
+      }
+      if (a.distinct) {
+        std::string key;
+        AppendKey(key, v);
+        if (!g.seen[k].insert(key).second) continue;
+      }
+      ImdbValue& acc = g.aggs[k];
+      ++g.counts[k];
+      switch (a.code) {
+        case kAggCount:
+          break;
+        case kAggSum:
+        case kAggAvg:
+          if (!v.IsNumber()) {
+            Fail(532);
+            return;
+          }
+          acc.d += v.AsDouble();
+          break;
+        case kAggMin:
+        case kAggMax:
+          if (acc.IsNull() || (a.code == kAggMin ? SortCompare(v, acc) < 0 : SortCompare(v, acc) > 0)) acc = v;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void Finish(const Select& s, Group& g) {
+    for (size_t k = 0; k < s.aggregates.size(); ++k) {
+      const Expr& a = *s.aggregates[k];
+      ImdbValue& acc = g.aggs[k];
+      if (a.code == kAggCount) acc = ImdbValue::Int(g.counts[k]);
+      if (a.code == kAggSum) acc = ImdbValue::Double(acc.d);
+      if (a.code == kAggAvg) acc = ImdbValue::Double(g.counts[k] ? acc.d / static_cast<double>(g.counts[k]) : 0.0);
+    }
+  }
+
+  bool RunSelect(const Select& s, const Env* outer, CImdbCursor& result, size_t limit) {
+    std::vector<Tuple> tuples;
+    if (!Join(s, outer, tuples)) return false;
+    Env env;
+    env.sel = &s;
+    env.outer = outer;
+    result.columns.clear();
+    for (const Item& item : s.items) result.columns.push_back({item.name, kValueNull});
+    // Rows with their sort keys.
+    struct Out {
+      std::vector<ImdbValue> values;
+      std::vector<ImdbValue> keys;
+    };
+    std::vector<Out> outs;
+    auto project = [&](const Env& e) -> bool {
+      Out o;
+      o.values.reserve(s.items.size());
+      for (const Item& item : s.items) o.values.push_back(Eval(*item.expr, e));
+      for (const OrderKey& key : s.orderBy)
+        o.keys.push_back(key.position ? o.values[key.position - 1] : Eval(*key.expr, e));
+      if (error) return false;
+      outs.push_back(std::move(o));
+      return true;
+    };
+    if (s.grouped) {
+      std::unordered_map<std::string, size_t> index;
+      std::vector<Group> groups;
+      for (const Tuple& tuple : tuples) {
+        env.rows = &tuple;
+        std::string key;
+        for (const auto& g : s.groupBy) AppendKey(key, Eval(*g, env));
+        auto [it, fresh] = index.emplace(std::move(key), groups.size());
+        if (fresh) {
+          Group g;
+          g.first = tuple;
+          g.aggs.resize(s.aggregates.size());
+          g.counts.assign(s.aggregates.size(), 0);
+          g.seen.resize(s.aggregates.size());
+          groups.push_back(std::move(g));
+        }
+        Accumulate(s, groups[it->second], env);
+        if (error) return false;
+      }
+      for (Group& g : groups) {
+        Finish(s, g);
+        env.rows = &g.first;
+        env.aggs = &g.aggs;
+        if (s.having && Test(*s.having, env) != kTrue) {
+          if (error) return false;
+          continue;
+        }
+        if (!project(env)) return false;
+      }
+    } else {
+      for (const Tuple& tuple : tuples) {
+        env.rows = &tuple;
+        if (!project(env)) return false;
+        if (limit && s.orderBy.empty() && !s.distinct && outs.size() >= limit) break;
+      }
+    }
+    if (s.distinct) {
+      std::unordered_set<std::string> seen;
+      std::vector<Out> kept;
+      for (Out& o : outs) {
+        std::string key;
+        for (const ImdbValue& v : o.values) AppendKey(key, v);
+        if (seen.insert(std::move(key)).second) kept.push_back(std::move(o));
+      }
+      outs.swap(kept);
+    }
+    if (!s.orderBy.empty()) {
+      std::stable_sort(outs.begin(), outs.end(), [&](const Out& a, const Out& b) {
+        for (size_t k = 0; k < s.orderBy.size(); ++k) {
+          const int r = SortCompare(a.keys[k], b.keys[k]);
+          if (r != 0) return s.orderBy[k].descending ? r > 0 : r < 0;
+        }
+        return false;
+      });
+    }
+    if (s.hasTop) {
+      double n = s.top;
+      if (s.topPercent) n = std::ceil(static_cast<double>(outs.size()) * s.top / 100.0);
+      if (n < 0) n = 0;
+      if (n < static_cast<double>(outs.size())) outs.resize(static_cast<size_t>(n));
+    }
+    result.rows.reserve(outs.size());
+    for (Out& o : outs) result.rows.push_back(std::move(o.values));
+    // One type per column: the declared type of a column, else the kind of
+    // its values, doubles winning over integers.
+    for (size_t c = 0; c < s.items.size(); ++c) {
+      const Expr& e = *s.items[c].expr;
+      int32_t type = kValueNull;
+      if (e.op == Op::kColumn) {
+        const Select* at = &s;
+        const Env* o = outer;
+        for (int l = 0; l < e.level && o; ++l) {
+          at = o->sel;
+          o = o->outer;
+        }
+        type = at->from[e.table].table->typeToken[e.column];
+      } else if (e.op == Op::kAggregate && e.code == kAggCount) {
+        type = kValueInteger;
+      } else if (e.op == Op::kAggregate && (e.code == kAggSum || e.code == kAggAvg)) {
+        type = kValueDouble;
+      } else if (e.op == Op::kAggregate && e.args[0]->op == Op::kColumn && e.args[0]->level == 0) {
+        type = s.from[e.args[0]->table].table->typeToken[e.args[0]->column];
+      } else {
+        for (const auto& row : result.rows) {
+          const int32_t t = ValueType(row[c]);
+          if (t == kValueNull) continue;
+          if (type == kValueNull || (type == kValueInteger && t == kValueDouble)) type = t;
+        }
+        if (type == kValueDouble)
+          for (auto& row : result.rows)
+            if (row[c].kind == ImdbValue::kInt) row[c] = ImdbValue::Double(static_cast<double>(row[c].i));
+      }
+      result.columns[c].typeToken = type;
+    }
+    return true;
+  }
+
+  // --- data changes --------------------------------------------------------
+
+  // The value list entry of one value for a column; `hold` keeps the bytes.
+  bool Entry(const CImdbTable* table, uint32_t c, ImdbValue v, ImdbValueEntry& entry, ImdbValue& hold) {
+    static const uint8_t kTrueByte = 1;
+    const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
+    const int32_t type = table->typeToken[c];
+    v = AsColumnValue(v, type);
+    if (error) return false;
+    if (v.IsNull()) {
+      if (TestBit(table->notNullColumns, c)) {
+        Fail(519);
+        return false;
+      }
+      entry = {nullptr, 1, 1};
+      return true;
+    }
+    switch (cls) {
+      case ImdbStorageClass::kInteger:
+      case ImdbStorageClass::kCounter:
+        if (!v.IsNumber()) {
+          Fail(507);
+          return false;
+        }
+        hold = ImdbValue::Int(v.kind == ImdbValue::kInt ? v.i : static_cast<int64_t>(v.d));
+        entry = {&hold.i, 8, 0};
+        return true;
+      case ImdbStorageClass::kDouble:
+        if (!v.IsNumber()) {
+          Fail(507);
+          return false;
+        }
+        hold = ImdbValue::Double(v.AsDouble());
+        entry = {&hold.d, 8, 0};
+        return true;
+      case ImdbStorageClass::kBoolean:
+        if (!v.IsNumber()) {
+          Fail(507);
+          return false;
+        }
+        entry = {v.AsDouble() != 0 ? &kTrueByte : nullptr, 1, 0};
+        return true;
+      case ImdbStorageClass::kCharacter:
+      case ImdbStorageClass::kBinary:
+        hold = ImdbValue::Text(v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob ? v.s : Text(v));
+        if (IsCharType(type) && hold.s.size() > table->maxLength[c]) {
+          Fail(521);
+          return false;
+        }
+        if (hold.s.empty()) {
+          if (TestBit(table->notNullColumns, c)) {
+            Fail(519);
+            return false;
+          }
+          entry = {nullptr, 1, 1};
+          return true;
+        }
+        entry = {hold.s.data(), static_cast<uint32_t>(hold.s.size()), 0};
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool InsertRow(CImdbTable* table, const std::vector<uint32_t>& columns, const std::vector<ImdbValue>& values) {
+    const uint32_t n = table->columnCount;
+    std::vector<ImdbValueEntry> entries(n);
+    std::vector<ImdbValue> holds(n);
+    std::vector<bool> given(n, false);
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const uint32_t c = columns[k];
+      given[c] = true;
+      if (!Entry(table, c, values[k], entries[c], holds[c])) return false;
+    }
+    for (uint32_t c = 0; c < n; ++c) {
+      if (given[c]) continue;
+      if (TestBit(table->notNullColumns, c)) {
+        Fail(519);
+        return false;
+      }
+      entries[c] = table->storageClass[c] == static_cast<uint32_t>(ImdbStorageClass::kBoolean)
+                       ? ImdbValueEntry{nullptr, 1, 0}
+                       : ImdbValueEntry{nullptr, 0, 0};
+    }
+    uint32_t code = 0;
+    if (!db_.BuildRow(table, entries.data(), &code)) {
+      Fail(code ? code : 7);
+      return false;
+    }
+    return true;
+  }
+
+  // The columns that an INSERT without a column list fills.
+  static std::vector<uint32_t> DefaultColumns(const CImdbTable* table) {
+    std::vector<uint32_t> columns;
+    for (uint32_t c = 0; c < table->columnCount; ++c) {
+      const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
+      if (cls != ImdbStorageClass::kCounter && cls != ImdbStorageClass::kBinary) columns.push_back(c);
+    }
+    return columns;
+  }
+
+  bool Insert(ImdbPrepared& p) {
+    CImdbTable* table = p.target;
+    const std::vector<uint32_t> columns = p.columnList ? p.columns : DefaultColumns(table);
+    if (p.select) {
+      CImdbCursor rows;
+      if (!RunSelect(*p.select, nullptr, rows, 0)) return false;
+      if (rows.columns.size() != columns.size()) {
+        Fail(804);
+        return false;
+      }
+      for (const auto& row : rows.rows)
+        if (!InsertRow(table, columns, row)) return false;
+      return true;
+    }
+    if (p.values.size() < columns.size()) {
+      Fail(517);
+      return false;
+    }
+    if (p.values.size() > columns.size()) {
+      Fail(518);
+      return false;
+    }
+    std::vector<ImdbValue> values;
+    Env env;
+    for (const auto& v : p.values) values.push_back(Eval(*v, env));
+    return InsertRow(table, columns, values);
+  }
+
+  std::vector<uint8_t*> Matching(const Select& s) {
+    std::vector<const Expr*> terms;
+    Conjuncts(s.where.get(), terms);
+    std::vector<uint8_t*> rows;
+    Tuple tuple(1, nullptr);
+    Env env;
+    env.sel = &s;
+    env.rows = &tuple;
+    for (uint8_t* row : Candidates(s, 0, terms, nullptr)) {
+      tuple[0] = row;
+      if (Passes(terms, env)) rows.push_back(row);
+      if (error) return {};
+    }
+    return rows;
+  }
+
+  bool Update(ImdbPrepared& p) {
+    CImdbTable* table = p.target;
+    const Select& s = *p.select;
+    const std::vector<uint8_t*> rows = Matching(s);
+    if (error) return false;
+    const uint32_t n = table->columnCount;
+    // Every new value is computed from the rows as they were.
+    std::vector<std::vector<ImdbValue>> values(rows.size());
+    Tuple tuple(1, nullptr);
+    Env env;
+    env.sel = &s;
+    env.rows = &tuple;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      tuple[0] = rows[r];
+      for (const auto& v : p.values) values[r].push_back(Eval(*v, env));
+      if (error) return false;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+      std::vector<ImdbValueEntry> entries(n);
+      std::vector<ImdbValue> holds(n);
+      for (size_t k = 0; k < p.columns.size(); ++k)
+        if (!Entry(table, p.columns[k], values[r][k], entries[p.columns[k]], holds[p.columns[k]])) return false;
+      uint32_t code = 0;
+      if (!db_.UpdateRow(table, rows[r], entries.data(), &code)) {
+        Fail(code ? code : 7);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Delete(ImdbPrepared& p) {
+    const std::vector<uint8_t*> rows = Matching(*p.select);
+    if (error) return false;
+    for (uint8_t* row : rows) db_.DeleteRow(p.target, row);
+    return true;
+  }
+
+  // GRAB: the rows of a query over one table, taken out of it.
+  bool Grab(ImdbPrepared& p, CImdbCursor& result) {
+    const Select& s = *p.select;
+    if (s.from.size() != 1 || s.grouped || s.distinct) {
+      Fail(309);
+      return false;
+    }
+    std::vector<Tuple> tuples;
+    if (!Join(s, nullptr, tuples)) return false;
+    if (!RunSelect(s, nullptr, result, 0)) return false;
+    std::vector<uint8_t*> taken;
+    if (s.hasTop || !s.orderBy.empty()) {
+      // The projection decides which rows go: repeat the order on the rows.
+      // Without TOP every matching row goes.
+      if (s.hasTop && result.rows.size() < tuples.size()) {
+        Fail(309);
+        return false;
+      }
+    }
+    for (const Tuple& tuple : tuples) taken.push_back(tuple[0]);
+    for (uint8_t* row : taken) db_.DeleteRow(s.from[0].table, row);
+    return true;
+  }
+
+ private:
+  CImdbInstance& db_;
+  std::map<const Select*, std::vector<std::vector<ImdbValue>>> cache_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The engine object
+
+CImdbSqlEngine::CImdbSqlEngine(CImdbInstance& instance) : instance_(instance) {}
+CImdbSqlEngine::~CImdbSqlEngine() = default;
+
+int CImdbSqlEngine::Analyze(const char* text, uint32_t* error, uint32_t* position) {
+  prepared_ = std::make_unique<ImdbPrepared>();
+  prepared_->text = text ? text : "";
+  std::vector<ImdbToken> tokens;
+  if (!ImdbTokenizeSql(prepared_->text.c_str(), prepared_->text.size(), tokens, error, position)) {
+    prepared_.reset();
+    return 0;
+  }
+  Parser parser(instance_, tokens, *prepared_);
+  if (!parser.Statement()) {
+    *error = parser.error ? parser.error : 146;
+    *position = parser.position;
+    prepared_.reset();
+    return 0;
+  }
+  return 1;
+}
+
+bool CImdbSqlEngine::HasStatement() const { return prepared_ && prepared_->kind != Kind::kNone; }
+
+std::vector<CImdbTable*> CImdbSqlEngine::Tables() const {
+  return prepared_ ? prepared_->tables : std::vector<CImdbTable*>{};
+}
+
+bool CImdbSqlEngine::Writes() const { return prepared_ && prepared_->writes; }
+
+int CImdbSqlEngine::ResolveAgain(uint32_t* error) {
+  if (!prepared_) return 1;
+  const std::string text = prepared_->text;
+  uint32_t position = 0;
+  return Analyze(text.c_str(), error, &position);
+}
+
+void CImdbSqlEngine::Clear() { prepared_.reset(); }
+
+int CImdbSqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* error) {
+  result->reset();
+  if (!HasStatement()) return 1;
+  ImdbPrepared& p = *prepared_;
+  Runner runner(instance_);
+  bool ok = false;
+  switch (p.kind) {
+    case Kind::kSelect: {
+      auto cursor = std::make_unique<CImdbCursor>();
+      ok = runner.RunSelect(*p.select, nullptr, *cursor, 0);
+      if (ok) *result = std::move(cursor);
+      break;
+    }
+    case Kind::kGrab: {
+      auto cursor = std::make_unique<CImdbCursor>();
+      ok = runner.Grab(p, *cursor);
+      if (ok) *result = std::move(cursor);
+      break;
+    }
+    case Kind::kInsert:
+      ok = runner.Insert(p);
+      break;
+    case Kind::kUpdate:
+      ok = runner.Update(p);
+      break;
+    case Kind::kDelete:
+      ok = runner.Delete(p);
+      break;
+    case Kind::kLoad:
+      ok = true;
+      for (const std::string& file : p.files) {
+        if (!instance_.Import(p.target->name, file.c_str(), 0, 0)) {
+          runner.error = instance_.error ? instance_.error : 59;
+          ok = false;
+          break;
+        }
+      }
+      break;
+    case Kind::kSave:
+      ok = instance_.Export(p.target->name, p.files[0].c_str(), false, false, 0, 0) != 0;
+      if (!ok) runner.error = instance_.error ? instance_.error : 56;
+      break;
+    default:
+      ok = true;
+      break;
+  }
+  if (!ok) *error = runner.error ? runner.error : 17;
+  prepared_.reset();
+  return ok ? 1 : 0;
+}
+
+}  // namespace vexo::imdb
