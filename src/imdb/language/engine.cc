@@ -807,10 +807,21 @@ class Parser {
       if (c == ')') {
         if (--depth == 0) return false;
       }
-      if (depth == 1 && (IsComparison(c) || c == kKwAnd || c == kKwOr || c == kKwNot || c == kKwLike ||
-                         c == kKwBetween || c == kKwIn || c == kKwExists))
+      if (c == kKwSelect) {
+        // A subselect's own conditions do not count; skip to its end.
+        if (depth == 1) return false;
+        int inner = 1;
+        while (++i < t_.size() && inner > 0) {
+          if (Code(i) == '(') ++inner;
+          if (Code(i) == ')') --inner;
+        }
+        --depth;
+        if (depth == 0) return false;
+        continue;
+      }
+      if (IsComparison(c) || c == kKwAnd || c == kKwOr || c == kKwNot || c == kKwLike || c == kKwBetween ||
+          c == kKwIn || c == kKwExists)
         return true;
-      if (depth == 1 && c == kKwSelect) return false;
       if (c == kTokEnd) return false;
     }
     return false;
