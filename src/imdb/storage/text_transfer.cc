@@ -205,7 +205,9 @@ uint32_t CImdbInstance::Export(const char* tableName, const char* path, bool app
       switch (cls) {
         case ImdbStorageClass::kInteger:
           if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
-            dates.Format(out, type == kTypeDate ? dateFormat : type == kTypeTime ? timeFormat : dateTimeFormat, slot);
+            std::string when;
+            dates.Format(when, type == kTypeDate ? dateFormat : type == kTypeTime ? timeFormat : dateTimeFormat, slot);
+            out += when;
           } else {
             ImdbInt64ToStr(slot, number);
             out += number;

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "imdb/imdb.h"
+#include "imdb/language/engine.h"
+#include "imdb/storage/instance.h"
+#include "imdb_fixture.h"
+#include "support/temp_folder.h"
+
+namespace vexo::imdb {
+namespace {
+
+class SqlStatementsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(db_.Open(nullptr, test::UniqueBaseName("sql").c_str()), 1); }
+  void TearDown() override { db_.Close(); }
+  uint32_t Run(const std::string& sql) { return db_.ExecSql(sql.c_str()) ? 0 : db_.GetLastError(); }
+  CImdb db_;
+};
+
+TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
+  ASSERT_EQ(Run("create table t (a int primary key, b varchar(5), c char(3), f bool, n int not null)"), 0u);
+  ASSERT_EQ(Run("create table u (a int, k int)"), 0u);
+  const struct {
+    const char* sql;
+    uint32_t code;
+  } cases[] = {
+      {"frobnicate t", 137},
+      {"select a t", 138},
+      {"select a from missing", 127},
+      {"select x from t", 133},
+      {"select a from t, u", 132},
+      {"select t.a from t x", 131},
+      {"select a from t order by 'x'", 142},
+      {"select a from t where sum(a) = 1", 530},
+      {"select a from t where a in (null)", 148},
+      {"select top a from t", 294},
+      {"select a from t cross join u on t.a = u.a", 300},
+      {"select a from t join u", 303},
+      {"select (a from t", 106},
+      {"insert into t values (1, 'x', 'y', true)", 517},
+      {"insert into t (a) values (1)", 519},
+      {"insert into t values (1, 'x', 'abcd', true, 1)", 521},
+      {"update t set a = a where", 147},
+      {"create table t (x int)", 108},
+      {"create table v (a counter, b counter)", 70},
+      {"create table v (a char 20)", 114},
+      {"create index on t (f)", 124},
+      {"rename table a to b", 107},
+      {"drop index t", 126},
+      {"load 'x.txt' into 'T'", 48},
+      {"select a from t where a = 1 and b = 'x' or", 147},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.code) << c.sql;
+  // A failed CREATE leaves no table.
+  EXPECT_EQ(Run("select a from v"), 127u);
+  // A failed write blocks nobody.
+  ASSERT_EQ(Run("insert into t values (1, 'x', 'y', true, 1)"), 0u);
+  EXPECT_EQ(Run("insert into t values (1, 'x', 'y', true, 1)"), 10u);
+  CImdb other;
+  other.Open(nullptr, nullptr);
+  other.GetLastError();
+  EXPECT_EQ(other.ExecSql("insert into t values (2, 'x', 'y', true, 1)"), 0);  // another base name
+  EXPECT_EQ(Run("insert into t values (2, 'x', 'y', true, 1)"), 0u);
+}
+
+TEST_F(SqlStatementsTest, CreateIndexEntersExistingRowsAndSharedTablesExist) {
+  ASSERT_EQ(Run("create shared table s (a int, b int)"), 0u);
+  ASSERT_EQ(Run("insert into s values (1, 2)"), 0u);
+  ASSERT_EQ(Run("insert into s values (1, 3)"), 0u);
+  EXPECT_EQ(Run("create unique index on s (a)"), 10u);
+  ASSERT_EQ(Run("create index on s (a)"), 0u);
+  ASSERT_EQ(db_.ExecSql("select b from s where a = 1"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 2);
+  db_.CloseCursor();
+  ASSERT_EQ(Run("create table k (a int, b int, key (a), unique (b))"), 0u);
+  ASSERT_EQ(Run("insert into k values (1, 1)"), 0u);
+  EXPECT_EQ(Run("insert into k values (2, 1)"), 10u);
+}
+
+TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
+  ASSERT_EQ(Run("create table t (a int, d double, s varchar(10), f bool)"), 0u);
+  ASSERT_EQ(Run("insert into t values (7, 2.5, 'seven', true)"), 0u);
+  ASSERT_EQ(Run("insert into t values (8, null, null, false)"), 0u);
+  EXPECT_EQ(db_.GetColumnCount(), -1);
+  EXPECT_EQ(db_.GetLastError(), 32u);
+  ASSERT_EQ(db_.ExecSql("select a, d, s, f, a / 0, min(s) from t group by a order by a desc"), 1);
+  EXPECT_EQ(db_.GetColumnCount(), 6);
+  EXPECT_EQ(db_.GetColumnType(1), 3);
+  EXPECT_EQ(db_.GetColumnType(2), 4);
+  EXPECT_EQ(db_.GetColumnTypeByName("s"), 5);
+  EXPECT_EQ(db_.GetColumnType(4), 1);
+  EXPECT_EQ(db_.GetColumnName(0), nullptr);
+  EXPECT_EQ(db_.GetLastError(), 33u);
+  ASSERT_NE(db_.MoveFirst(), nullptr);
+  EXPECT_EQ(db_.GetInt(1), 8);
+  uint32_t length = 9;
+  EXPECT_STREQ(db_.GetValue(3, &length), "");
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(db_.Result()->rows[0][4].IsNull());
+  ASSERT_NE(db_.MoveNext(), nullptr);
+  EXPECT_STREQ(db_.GetValueByName("s"), "seven");
+  EXPECT_STREQ(db_.GetValue(1), "");  // numbers have no text
+  EXPECT_EQ(db_.MoveNext(), nullptr);
+  EXPECT_NE(db_.MoveNext(), nullptr);  // starts again
+  // The result keeps its tables read-locked until CloseCursor.
+  CImdbTable* table = db_.Instance().FindTable("T");
+  EXPECT_EQ(table->readers, 1u);
+  EXPECT_EQ(db_.CloseCursor(), 1);
+  EXPECT_EQ(table->readers, 0u);
+  EXPECT_EQ(db_.CloseCursor(), 1);
+}
+
+TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
+  vexo::test::TempFolder folder;
+  ASSERT_EQ(Run("create table t (i int, c counter, d double, f bool, w date, s char(4), v varchar(20), b blob)"), 0u);
+  const std::string saved = folder / "t.txt";
+  const std::string again = folder / "u.txt";
+  for (int r = 0; r < 1000; ++r) {
+    const std::string sql = "insert into t (i, d, f, w, s, v) values (" + std::to_string(r - 500) + ", " +
+                            std::to_string(r) + ".25, " + (r % 2 ? "true" : "false") + ", '03/1" +
+                            std::to_string(r % 10) + "/2024', 'ab', " +
+                            (r % 7 ? "'text " + std::to_string(r) + "'" : "null") + ")";
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  }
+  ASSERT_EQ(Run("save t into '" + saved + "'"), 0u);
+  ASSERT_EQ(Run("create table u (i int, c counter, d double, f bool, w date, s char(4), v varchar(20), b blob)"), 0u);
+  ASSERT_EQ(Run("load '" + saved + "' into u"), 0u);
+  ASSERT_EQ(Run("save u into '" + again + "'"), 0u);
+  std::ifstream a(saved, std::ios::binary), b(again, std::ios::binary);
+  std::stringstream x, y;
+  x << a.rdbuf();
+  y << b.rdbuf();
+  EXPECT_EQ(x.str(), y.str());
+  EXPECT_NE(x.str().find("ab  \t"), std::string::npos);
+  // LF line ends and a last line without an end are read.
+  const std::string lf = folder / "lf.txt";
+  std::ofstream(lf, std::ios::binary) << "1\t\t1.5\t1\t01/02/2020\tx\ty\t0FA0\n2\t\t2\t0\t01/03/2020\tz\tw\t";
+  ASSERT_EQ(Run("delete from u"), 0u);
+  ASSERT_EQ(Run("load '" + lf + "' into u"), 0u);
+  ASSERT_EQ(db_.ExecSql("select i, b from u"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 2);
+  db_.MoveFirst();
+  uint32_t length = 0;
+  const char* bytes = db_.GetValue(2, &length);
+  ASSERT_EQ(length, 2u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x0Fu);
+  db_.CloseCursor();
+  // An unreadable date fails with the date's code.
+  std::ofstream(lf, std::ios::binary) << "1\t\t1.5\t1\tnot a date\tx\ty\t\r\n";
+  EXPECT_NE(Run("load '" + lf + "' into u"), 0u);
+}
+
+}  // namespace
+}  // namespace vexo::imdb
