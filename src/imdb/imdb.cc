@@ -314,7 +314,7 @@ const void* CImdb::MoveFirst() {
     return nullptr;
   }
   row_ = 0;
-  return &result_->rows[0];
+  return result_->rows[0].values;
 }
 
 const void* CImdb::MoveNext() {
@@ -325,7 +325,7 @@ const void* CImdb::MoveNext() {
     return nullptr;
   }
   row_ = next;
-  return &result_->rows[static_cast<size_t>(next)];
+  return result_->rows[static_cast<size_t>(next)].values;
 }
 
 int CImdb::GetColumnCount() {

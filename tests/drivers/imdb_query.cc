@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (const vexo::imdb::CImdbCursor* result = db.Result()) {
-      for (const auto& row : result->rows) {
+      for (const auto row : result->rows) {
         for (size_t c = 0; c < row.size(); ++c) {
           if (c) out.push_back('\t');
           out += Show(db.Instance(), row[c], result->columns[c].typeToken);

@@ -28,7 +28,7 @@ std::vector<std::string> OurRows(CImdb& db, const std::string& sql, uint32_t* er
     return rows;
   }
   if (const CImdbCursor* result = db.Result()) {
-    for (const auto& row : result->rows) {
+    for (const auto row : result->rows) {
       std::string line;
       for (size_t c = 0; c < row.size(); ++c) {
         if (c) line += '|';

@@ -1601,9 +1601,18 @@ namespace {
 
 using Tuple = std::vector<uint8_t*>;
 
+// Joined rows, one row pointer per FROM table, kept side by side.
+struct TupleSet {
+  size_t width = 1;
+  std::vector<uint8_t*> cells;
+  [[nodiscard]] size_t size() const { return cells.size() / width; }
+  [[nodiscard]] uint8_t* const* at(size_t i) const { return cells.data() + i * width; }
+  void push(uint8_t* const* tuple) { cells.insert(cells.end(), tuple, tuple + width); }
+};
+
 struct Env {
   const Select* sel = nullptr;
-  const Tuple* rows = nullptr;
+  uint8_t* const* rows = nullptr;
   const Env* outer = nullptr;
   const std::vector<ImdbValue>* aggs = nullptr;
 };
@@ -1623,7 +1632,7 @@ class Runner {
         const Env* at = &env;
         for (int l = 0; l < e.level && at; ++l) at = at->outer;
         if (!at || !at->rows) return {};
-        return ReadColumn(at->sel->from[e.table].table, (*at->rows)[e.table], e.column);
+        return ReadColumn(at->sel->from[e.table].table, at->rows[e.table], e.column);
       }
       case Op::kNeg: {
         ImdbValue v = Eval(*e.args[0], env);
@@ -1967,7 +1976,9 @@ class Runner {
     }
     CImdbCursor cursor;
     if (!RunSelect(s, &env, cursor, s.correlated ? limit : 0)) return false;
-    rows = std::move(cursor.rows);
+    rows.clear();
+    rows.reserve(cursor.rows.size());
+    for (const ImdbRows::Row row : cursor.rows) rows.emplace_back(row.begin(), row.end());
     if (!s.correlated) cache_[&s] = rows;
     return true;
   }
@@ -2068,7 +2079,7 @@ class Runner {
   }
 
   // The joined tuples of the FROM list, with the WHERE applied.
-  bool Join(const Select& s, const Env* outer, std::vector<Tuple>& out) {
+  bool Join(const Select& s, const Env* outer, TupleSet& out) {
     const int n = static_cast<int>(s.from.size());
     bool outerJoin = false;
     for (const TableRef& r : s.from)
@@ -2095,15 +2106,16 @@ class Runner {
     Env env;
     env.sel = &s;
     env.outer = outer;
-    std::vector<Tuple> current;
+    TupleSet current;
+    current.width = static_cast<size_t>(n);
     {
       std::vector<const Expr*> single;
       for (const Expr* term : stepTerms[0]) single.push_back(term);
       Tuple tuple(n, nullptr);
-      env.rows = &tuple;
+      env.rows = tuple.data();
       for (uint8_t* row : Candidates(s, 0, single, outer)) {
         tuple[0] = row;
-        if (Passes(single, env)) current.push_back(tuple);
+        if (Passes(single, env)) current.push(tuple.data());
         if (error) return false;
       }
     }
@@ -2115,13 +2127,14 @@ class Runner {
       if (!JoinStep(s, t, ref.join, terms, outer, current)) return false;
     }
     if (!lateTerms.empty()) {
-      std::vector<Tuple> kept;
-      for (Tuple& tuple : current) {
-        env.rows = &tuple;
-        if (Passes(lateTerms, env)) kept.push_back(std::move(tuple));
+      TupleSet kept;
+      kept.width = current.width;
+      for (size_t i = 0; i < current.size(); ++i) {
+        env.rows = current.at(i);
+        if (Passes(lateTerms, env)) kept.push(current.at(i));
         if (error) return false;
       }
-      current.swap(kept);
+      current.cells.swap(kept.cells);
     }
     out = std::move(current);
     return true;
@@ -2130,7 +2143,7 @@ class Runner {
   // Joins table t to the tuples so far. An equality between a column of t
   // and an expression over the earlier tables is hashed.
   bool JoinStep(const Select& s, int t, JoinKind kind, const std::vector<const Expr*>& terms, const Env* outer,
-                std::vector<Tuple>& current) {
+                TupleSet& current) {
     const uint64_t before = t >= 64 ? ~uint64_t{0} : (uint64_t{1} << t) - 1;
     const Expr* hashCol = nullptr;
     const Expr* hashVal = nullptr;
@@ -2163,17 +2176,19 @@ class Runner {
     Env env;
     env.sel = &s;
     env.outer = outer;
-    std::vector<Tuple> next;
+    TupleSet next;
+    next.width = current.width;
+    Tuple tuple(current.width, nullptr);
     std::vector<char> matchedRight(rows.size(), 0);
     const bool keepLeft = kind == JoinKind::kLeft || kind == JoinKind::kFull;
     const bool keepRight = kind == JoinKind::kRight || kind == JoinKind::kFull;
-    auto emit = [&](Tuple& tuple, size_t r) -> bool {
+    auto emit = [&](size_t r) -> bool {
       tuple[t] = rows[r];
-      env.rows = &tuple;
+      env.rows = tuple.data();
       const bool ok = Passes(rest, env);
       if (error) return false;
       if (ok) {
-        next.push_back(tuple);
+        next.push(tuple.data());
         matchedRight[r] = 1;
       }
       return ok;
@@ -2189,8 +2204,9 @@ class Runner {
         hash.emplace(std::move(key), r);
       }
       std::vector<size_t> hits;
-      for (Tuple& tuple : current) {
-        env.rows = &tuple;
+      for (size_t i = 0; i < current.size(); ++i) {
+        std::copy(current.at(i), current.at(i) + current.width, tuple.begin());
+        env.rows = tuple.data();
         const ImdbValue v = AsColumnValue(Eval(*hashVal, env), hashCol->typeToken);
         if (error) return false;
         bool any = false;
@@ -2202,37 +2218,38 @@ class Runner {
           for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
           std::sort(hits.begin(), hits.end());
           for (size_t r : hits) {
-            if (emit(tuple, r)) any = true;
+            if (emit(r)) any = true;
             if (error) return false;
           }
         }
         if (!any && keepLeft) {
           tuple[t] = nullptr;
-          next.push_back(tuple);
+          next.push(tuple.data());
         }
       }
     } else {
-      for (Tuple& tuple : current) {
+      for (size_t i = 0; i < current.size(); ++i) {
+        std::copy(current.at(i), current.at(i) + current.width, tuple.begin());
         bool any = false;
         for (size_t r = 0; r < rows.size(); ++r) {
-          if (emit(tuple, r)) any = true;
+          if (emit(r)) any = true;
           if (error) return false;
         }
         if (!any && keepLeft) {
           tuple[t] = nullptr;
-          next.push_back(tuple);
+          next.push(tuple.data());
         }
       }
     }
     if (keepRight) {
       for (size_t r = 0; r < rows.size(); ++r) {
         if (matchedRight[r]) continue;
-        Tuple tuple(s.from.size(), nullptr);
+        std::fill(tuple.begin(), tuple.end(), nullptr);
         tuple[t] = rows[r];
-        next.push_back(std::move(tuple));
+        next.push(tuple.data());
       }
     }
-    current.swap(next);
+    current.cells.swap(next.cells);
     return true;
   }
 
@@ -2291,8 +2308,71 @@ class Runner {
     }
   }
 
+  // One key whose values are all integers, or all doubles, besides NULLs:
+  // sorted on plain numbers, ties kept in their order.
+  static bool SortByOneNumber(std::vector<uint32_t>& order, const std::vector<ImdbValue>& keys, bool descending) {
+    bool ints = true, doubles = true;
+    for (uint32_t r : order) {
+      const ImdbValue& v = keys[r];
+      if (v.IsNull()) continue;
+      if (v.kind == ImdbValue::kDouble && std::isnan(v.d)) return false;
+      ints = ints && v.kind == ImdbValue::kInt;
+      doubles = doubles && v.kind == ImdbValue::kDouble;
+      if (!ints && !doubles) return false;
+    }
+    struct Entry {
+      int64_t group;  // NULLs sort before numbers
+      int64_t i;
+      double d;
+      uint32_t row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(order.size());
+    for (uint32_t r : order) {
+      const ImdbValue& v = keys[r];
+      entries.push_back({v.IsNull() ? 0 : 1, v.i, v.d, r});
+    }
+    auto less = [&](const Entry& a, const Entry& b) {
+      if (a.group != b.group) return descending ? a.group > b.group : a.group < b.group;
+      if (ints && a.i != b.i) return descending ? a.i > b.i : a.i < b.i;
+      if (!ints && a.d != b.d) return descending ? a.d > b.d : a.d < b.d;
+      return a.row < b.row;
+    };
+    std::sort(entries.begin(), entries.end(), less);
+    for (size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].row;
+    return true;
+  }
+
+  static bool PositionKeys(const Select& s) {
+    for (const OrderKey& key : s.orderBy)
+      if (key.position) return true;
+    return false;
+  }
+
+  // Orders rows by their keys (`keys` holds them row after row), then keeps
+  // the TOP rows.
+  static void SortOrder(const Select& s, std::vector<uint32_t>& order, const std::vector<ImdbValue>& keys) {
+    const size_t keyCount = s.orderBy.size();
+    if (keyCount == 1 && SortByOneNumber(order, keys, s.orderBy[0].descending)) {
+    } else if (keyCount) {
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        for (size_t k = 0; k < keyCount; ++k) {
+          const int r = SortCompare(keys[a * keyCount + k], keys[b * keyCount + k]);
+          if (r != 0) return s.orderBy[k].descending ? r > 0 : r < 0;
+        }
+        return false;
+      });
+    }
+    if (s.hasTop) {
+      double n = s.top;
+      if (s.topPercent) n = std::ceil(static_cast<double>(order.size()) * s.top / 100.0);
+      if (n < 0) n = 0;
+      if (n < static_cast<double>(order.size())) order.resize(static_cast<size_t>(n));
+    }
+  }
+
   bool RunSelect(const Select& s, const Env* outer, CImdbCursor& result, size_t limit) {
-    std::vector<Tuple> tuples;
+    TupleSet tuples;
     if (!Join(s, outer, tuples)) return false;
     Env env;
     env.sel = &s;
@@ -2300,32 +2380,31 @@ class Runner {
     result.columns.clear();
     for (const Item& item : s.items) result.columns.push_back({item.name, kValueNull});
     // Rows with their sort keys.
-    struct Out {
-      std::vector<ImdbValue> values;
-      std::vector<ImdbValue> keys;
-    };
-    std::vector<Out> outs;
+    // Rows, and their sort keys side by side in one array.
+    ImdbRows& outs = result.rows;
+    outs.Clear();
+    outs.SetWidth(s.items.size());
+    std::vector<ImdbValue> keys;
+    const size_t keyCount = s.orderBy.size();
     auto project = [&](const Env& e) -> bool {
-      Out o;
-      o.values.reserve(s.items.size());
-      for (const Item& item : s.items) o.values.push_back(Eval(*item.expr, e));
+      const size_t row = outs.size();
+      for (const Item& item : s.items) outs.Append(Eval(*item.expr, e));
       for (const OrderKey& key : s.orderBy)
-        o.keys.push_back(key.position ? o.values[key.position - 1] : Eval(*key.expr, e));
-      if (error) return false;
-      outs.push_back(std::move(o));
-      return true;
+        keys.push_back(key.position ? outs[row][key.position - 1] : Eval(*key.expr, e));
+      return !error;
     };
+    bool sorted = false;
     if (s.grouped) {
       std::unordered_map<std::string, size_t> index;
       std::vector<Group> groups;
-      for (const Tuple& tuple : tuples) {
-        env.rows = &tuple;
+      for (size_t i = 0; i < tuples.size(); ++i) {
+        env.rows = tuples.at(i);
         std::string key;
         for (const auto& g : s.groupBy) AppendKey(key, Eval(*g, env));
         auto [it, fresh] = index.emplace(std::move(key), groups.size());
         if (fresh) {
           Group g;
-          g.first = tuple;
+          g.first.assign(tuples.at(i), tuples.at(i) + tuples.width);
           g.aggs.resize(s.aggregates.size());
           g.counts.assign(s.aggregates.size(), 0);
           g.seen.resize(s.aggregates.size());
@@ -2336,7 +2415,7 @@ class Runner {
       }
       for (Group& g : groups) {
         Finish(s, g);
-        env.rows = &g.first;
+        env.rows = g.first.data();
         env.aggs = &g.aggs;
         if (s.having && Test(*s.having, env) != kTrue) {
           if (error) return false;
@@ -2344,40 +2423,49 @@ class Runner {
         }
         if (!project(env)) return false;
       }
+    } else if (keyCount && !s.distinct && !PositionKeys(s)) {
+      // Sorted before the projection: the rows are made in their order.
+      keys.reserve(tuples.size() * keyCount);
+      for (size_t i = 0; i < tuples.size(); ++i) {
+        env.rows = tuples.at(i);
+        for (const OrderKey& key : s.orderBy) keys.push_back(Eval(*key.expr, env));
+        if (error) return false;
+      }
+      std::vector<uint32_t> order(tuples.size());
+      for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
+      SortOrder(s, order, keys);
+      outs.Reserve(order.size());
+      keys.clear();
+      for (uint32_t r : order) {
+        env.rows = tuples.at(r);
+        for (const Item& item : s.items) outs.Append(Eval(*item.expr, env));
+        if (error) return false;
+      }
+      sorted = true;
     } else {
-      for (const Tuple& tuple : tuples) {
-        env.rows = &tuple;
+      outs.Reserve(tuples.size());
+      for (size_t i = 0; i < tuples.size(); ++i) {
+        env.rows = tuples.at(i);
         if (!project(env)) return false;
         if (limit && s.orderBy.empty() && !s.distinct && outs.size() >= limit) break;
       }
     }
+    std::vector<uint32_t> order(outs.size());
+    for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
     if (s.distinct) {
       std::unordered_set<std::string> seen;
-      std::vector<Out> kept;
-      for (Out& o : outs) {
+      std::vector<uint32_t> kept;
+      for (uint32_t r : order) {
         std::string key;
-        for (const ImdbValue& v : o.values) AppendKey(key, v);
-        if (seen.insert(std::move(key)).second) kept.push_back(std::move(o));
+        for (const ImdbValue& v : outs[r]) AppendKey(key, v);
+        if (seen.insert(std::move(key)).second) kept.push_back(r);
       }
-      outs.swap(kept);
+      order.swap(kept);
     }
-    if (!s.orderBy.empty()) {
-      std::stable_sort(outs.begin(), outs.end(), [&](const Out& a, const Out& b) {
-        for (size_t k = 0; k < s.orderBy.size(); ++k) {
-          const int r = SortCompare(a.keys[k], b.keys[k]);
-          if (r != 0) return s.orderBy[k].descending ? r > 0 : r < 0;
-        }
-        return false;
-      });
-    }
-    if (s.hasTop) {
-      double n = s.top;
-      if (s.topPercent) n = std::ceil(static_cast<double>(outs.size()) * s.top / 100.0);
-      if (n < 0) n = 0;
-      if (n < static_cast<double>(outs.size())) outs.resize(static_cast<size_t>(n));
-    }
-    result.rows.reserve(outs.size());
-    for (Out& o : outs) result.rows.push_back(std::move(o.values));
+    if (!sorted) SortOrder(s, order, keys);
+    bool inPlace = order.size() == outs.size();
+    for (size_t r = 0; inPlace && r < order.size(); ++r) inPlace = order[r] == r;
+    if (!inPlace) outs.Reorder(order);
     // One type per column: the declared type of a column, else the kind of
     // its values, doubles winning over integers.
     for (size_t c = 0; c < s.items.size(); ++c) {
@@ -2398,13 +2486,13 @@ class Runner {
       } else if (e.op == Op::kAggregate && e.args[0]->op == Op::kColumn && e.args[0]->level == 0) {
         type = s.from[e.args[0]->table].table->typeToken[e.args[0]->column];
       } else {
-        for (const auto& row : result.rows) {
+        for (const ImdbRows::Row row : result.rows) {
           const int32_t t = ValueType(row[c]);
           if (t == kValueNull) continue;
           if (type == kValueNull || (type == kValueInteger && t == kValueDouble)) type = t;
         }
         if (type == kValueDouble)
-          for (auto& row : result.rows)
+          for (const ImdbRows::Row row : result.rows)
             if (row[c].kind == ImdbValue::kInt) row[c] = ImdbValue::Double(static_cast<double>(row[c].i));
       }
       result.columns[c].typeToken = type;
@@ -2476,7 +2564,7 @@ class Runner {
     }
   }
 
-  bool InsertRow(CImdbTable* table, const std::vector<uint32_t>& columns, const std::vector<ImdbValue>& values) {
+  bool InsertRow(CImdbTable* table, const std::vector<uint32_t>& columns, const ImdbValue* values) {
     const uint32_t n = table->columnCount;
     std::vector<ImdbValueEntry> entries(n);
     std::vector<ImdbValue> holds(n);
@@ -2524,8 +2612,8 @@ class Runner {
         Fail(804);
         return false;
       }
-      for (const auto& row : rows.rows)
-        if (!InsertRow(table, columns, row)) return false;
+      for (const ImdbRows::Row row : rows.rows)
+        if (!InsertRow(table, columns, row.values)) return false;
       return true;
     }
     if (p.values.size() < columns.size()) {
@@ -2539,7 +2627,7 @@ class Runner {
     std::vector<ImdbValue> values;
     Env env;
     for (const auto& v : p.values) values.push_back(Eval(*v, env));
-    return InsertRow(table, columns, values);
+    return InsertRow(table, columns, values.data());
   }
 
   std::vector<uint8_t*> Matching(const Select& s) {
@@ -2549,7 +2637,7 @@ class Runner {
     Tuple tuple(1, nullptr);
     Env env;
     env.sel = &s;
-    env.rows = &tuple;
+    env.rows = tuple.data();
     for (uint8_t* row : Candidates(s, 0, terms, nullptr)) {
       tuple[0] = row;
       if (Passes(terms, env)) rows.push_back(row);
@@ -2569,7 +2657,7 @@ class Runner {
     Tuple tuple(1, nullptr);
     Env env;
     env.sel = &s;
-    env.rows = &tuple;
+    env.rows = tuple.data();
     for (size_t r = 0; r < rows.size(); ++r) {
       tuple[0] = rows[r];
       for (const auto& v : p.values) values[r].push_back(Eval(*v, env));
@@ -2603,7 +2691,7 @@ class Runner {
       Fail(309);
       return false;
     }
-    std::vector<Tuple> tuples;
+    TupleSet tuples;
     if (!Join(s, nullptr, tuples)) return false;
     if (!RunSelect(s, nullptr, result, 0)) return false;
     std::vector<uint8_t*> taken;
@@ -2615,7 +2703,7 @@ class Runner {
         return false;
       }
     }
-    for (const Tuple& tuple : tuples) taken.push_back(tuple[0]);
+    for (size_t i = 0; i < tuples.size(); ++i) taken.push_back(tuples.at(i)[0]);
     for (uint8_t* row : taken) db_.DeleteRow(s.from[0].table, row);
     return true;
   }

@@ -54,13 +54,60 @@ struct ImdbResultColumn {
   int32_t typeToken = kValueNull;
 };
 
+// Rows of values of one width, kept side by side.
+class ImdbRows {
+ public:
+  struct Row {
+    ImdbValue* values;
+    size_t width;
+    ImdbValue& operator[](size_t c) const { return values[c]; }
+    [[nodiscard]] size_t size() const { return width; }
+    [[nodiscard]] bool empty() const { return width == 0; }
+    [[nodiscard]] ImdbValue* begin() const { return values; }
+    [[nodiscard]] ImdbValue* end() const { return values + width; }
+  };
+  struct Iterator {
+    ImdbValue* at;
+    size_t width;
+    Row operator*() const { return {at, width}; }
+    Iterator& operator++() {
+      at += width;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at != other.at; }
+  };
+
+  void SetWidth(size_t width) { width_ = width; }
+  [[nodiscard]] size_t Width() const { return width_; }
+  [[nodiscard]] size_t size() const { return width_ ? values_.size() / width_ : 0; }
+  [[nodiscard]] bool empty() const { return values_.empty(); }
+  Row operator[](size_t r) const { return {const_cast<ImdbValue*>(values_.data()) + r * width_, width_}; }
+  [[nodiscard]] Iterator begin() const { return {const_cast<ImdbValue*>(values_.data()), width_}; }
+  [[nodiscard]] Iterator end() const { return {const_cast<ImdbValue*>(values_.data()) + values_.size(), width_}; }
+  void Append(ImdbValue value) { values_.push_back(std::move(value)); }
+  void Reserve(size_t rows) { values_.reserve(rows * width_); }
+  void Clear() { values_.clear(); }
+  // Keeps the rows of `order`, in that order.
+  void Reorder(const std::vector<uint32_t>& order) {
+    std::vector<ImdbValue> kept;
+    kept.reserve(order.size() * width_);
+    for (uint32_t r : order)
+      for (size_t c = 0; c < width_; ++c) kept.push_back(std::move(values_[r * width_ + c]));
+    values_.swap(kept);
+  }
+
+ private:
+  std::vector<ImdbValue> values_;
+  size_t width_ = 0;
+};
+
 // A result set: columns and rows of values, one null mark per value. The
 // rows are copies, so reading them needs neither the database lock nor the
 // tables.
 class CImdbCursor {
  public:
   std::vector<ImdbResultColumn> columns;
-  std::vector<std::vector<ImdbValue>> rows;
+  ImdbRows rows;
 };
 
 // A statement made ready: its tables (to be locked) and whether it writes.
