@@ -58,4 +58,37 @@ bool IsUtf8Text(const char* text, int length) {
   return pos == length && multi_byte;
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (size_t pos = 0; pos < text.size();) {
+    const unsigned char lead = byte(pos);
+    size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      ++pos;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (pos + length > text.size()) return false;
+    if (byte(pos + 1) < low || byte(pos + 1) > high) return false;
+    for (size_t i = 2; i < length; ++i) {
+      if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
 }  // namespace vexo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace vexo {
 
 // True only when the bytes up to the first zero are legal UTF-8, hold at least
@@ -11,5 +13,10 @@ namespace vexo {
 // True when the `length` bytes from `lead` form one legal sequence. Encoded
 // surrogates pass.
 [[nodiscard]] bool IsLegalUtf8Sequence(const unsigned char* lead, int length);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values above U+10FFFF), whatever control characters they hold. This tells
+// UTF-8 text from ANSI text where a stored value may carry control bytes.
+[[nodiscard]] bool IsWellFormedUtf8(std::string_view text);
 
 }  // namespace vexo

@@ -29,9 +29,9 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-bool IsUtf8(std::string_view text) {
-  return IsAscii(text) || IsUtf8Text(std::string(text).c_str(), static_cast<int>(text.size()));
-}
+// Whether a value's bytes are UTF-8. Control characters do not make UTF-8
+// text ANSI: taking them so would convert the text again at every write.
+bool IsUtf8(std::string_view text) { return IsAscii(text) || IsWellFormedUtf8(text); }
 
 // The code page of local text: under 65001, bytes that are not UTF-8 are read
 // as 1252.
@@ -193,7 +193,7 @@ std::string CXmlDocument::ToUtf8(std::string value) const {
 std::string CXmlDocument::ToStored(const char* value) const {
   if (value == nullptr) return {};
   std::string text(value);
-  if (!utf8_ || IsAscii(text) || IsUtf8Text(text.c_str(), static_cast<int>(text.size()))) return text;
+  if (!utf8_ || IsUtf8(text)) return text;
   return Convert(text, LocalCodePageOf(text), kUtf8);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/string_ex.h"
 #include "model/sync_engine_base.h"
 
 namespace vexo {
 
+class CERNode;
 class CIFSNode;
 class CModuleObject;
 
@@ -122,6 +124,40 @@ class CERModelItem : public virtual CModuleItem {
   ~CERModelItem() override;
   [[nodiscard]] int32_t GetItemKind() const override { return static_cast<int32_t>(kind_); }
 
+  // What the model's items do when a table, field or relation of the model
+  // changes its name or goes, and what they answer about the model; none
+  // has an effect by default.
+  virtual void ItemRenameTable(const CStringEx& /*old_name*/, const CStringEx& /*new_name*/) {}
+  virtual void ItemRemoveTable(const CStringEx& /*name*/) {}
+  virtual void ItemRenameField(const CStringEx& /*table*/, const CStringEx& /*old_name*/,
+                               const CStringEx& /*new_name*/) {}
+  virtual void ItemRenameRelation(const CStringEx& /*child_table*/, const CStringEx& /*parent_table*/,
+                                  const CStringEx& /*old_name*/, const CStringEx& /*new_name*/) {}
+  // False when the item is a relation of the parent side that already
+  // carries the name between the two tables.
+  [[nodiscard]] virtual bool ItemCheckRelationName(const CStringEx& /*child_table*/, const CStringEx& /*parent_table*/,
+                                                   const CStringEx& /*unused*/, const CStringEx& /*name*/) const {
+    return true;
+  }
+  [[nodiscard]] virtual bool ItemShowRelNames() const { return true; }
+  [[nodiscard]] virtual CStringEx ItemDBNameProduction() const { return {}; }
+  [[nodiscard]] virtual CStringEx ItemDBNameTest() const { return {}; }
+  [[nodiscard]] virtual CERNode* ItemERNode() { return nullptr; }
+
+  // Display values that the model diagram pushes to a node.
+  virtual void ItemSetDisplayText(const CStringEx& /*text*/, int32_t /*number*/) {}
+  virtual void ItemSetColor(int32_t /*value*/) {}
+  virtual void ItemSetColorBack(int32_t /*value*/) {}
+  virtual void ItemSetColorHeader(int32_t /*value*/) {}
+  virtual void ItemSetColorHeaderSel(int32_t /*value*/) {}
+  virtual void ItemSetColorHeaderText(int32_t /*value*/) {}
+  virtual void ItemSetColorHeaderSelText(int32_t /*value*/) {}
+  virtual void ItemSetColorSelectedItem(int32_t /*value*/) {}
+  virtual void ItemSetMoveable(bool /*value*/) {}
+  virtual void ItemSetSelectable(bool /*value*/) {}
+  virtual void ItemSetVisible(bool /*value*/) {}
+  virtual void ItemSetSizeable(bool /*value*/) {}
+
  private:
   ERModelItemKind kind_;
 };
@@ -135,6 +171,34 @@ class CIFSItem : public virtual CModuleItem {
   CIFSItem& operator=(const CIFSItem&) = default;
   ~CIFSItem() override;
   [[nodiscard]] int32_t GetItemKind() const override { return static_cast<int32_t>(kind_); }
+
+  // A table (entity) of the IFS changes its name.
+  virtual void ItemRenameTable(const CStringEx& /*old_name*/, const CStringEx& /*new_name*/) {}
+
+  // What the IFS's main items answer about the IFS; empty or no effect for
+  // all other items.
+  [[nodiscard]] virtual CStringEx ItemParamTable() const { return {}; }
+  virtual void ItemSetParamTable(const CStringEx& /*table*/) {}
+  [[nodiscard]] virtual bool ItemShowRelNames() const { return false; }
+  [[nodiscard]] virtual bool ItemShowHitLines() const { return false; }
+  // Appends the names of the IFS's global ER tables (the main node's).
+  virtual void ItemListGlobalERTables(std::vector<CStringEx>& /*names*/) const {}
+  virtual void ItemNotifyWhenMain() {}
+
+  // Display values that the IFS diagram pushes to a node; false when the
+  // item does not take them.
+  virtual void ItemSetDisplayText(const CStringEx& /*text*/, int32_t /*state*/) {}
+  virtual bool ItemSetColor(int32_t /*value*/) { return false; }
+  virtual bool ItemSetColorBack(int32_t /*value*/) { return false; }
+  virtual bool ItemSetColorHeader(int32_t /*value*/) { return false; }
+  virtual bool ItemSetColorHeaderSel(int32_t /*value*/) { return false; }
+  virtual bool ItemSetColorHeaderText(int32_t /*value*/) { return false; }
+  virtual bool ItemSetColorHeaderSelText(int32_t /*value*/) { return false; }
+  virtual bool ItemSetColorSelectedItem(int32_t /*value*/) { return false; }
+  virtual bool ItemSetMoveable(bool /*value*/) { return false; }
+  virtual bool ItemSetSelectable(bool /*value*/) { return false; }
+  virtual bool ItemSetVisible(bool /*value*/) { return false; }
+  virtual bool ItemSetSizeable(bool /*value*/) { return false; }
 
  protected:
   // The post-process is built as a pre-process and then turned.

@@ -31,6 +31,12 @@ class CRenameListener1 : public virtual CSyncEngineBase {
   [[nodiscard]] ListenerCode GetListenerCode() const { return code_; }
 
   virtual void SetModified() {}
+  // Whether the object bears a name: as a table, a field, an entity, or as
+  // itself. Each class answers the one that concerns it.
+  [[nodiscard]] virtual bool IsTableNamed(const CStringEx& /*name*/) const { return false; }
+  [[nodiscard]] virtual bool IsFieldNamed(const CStringEx& /*name*/) const { return false; }
+  [[nodiscard]] virtual bool IsEntityNamed(const CStringEx& /*name*/) const { return false; }
+  [[nodiscard]] virtual bool IsNamed(const CStringEx& /*name*/) const { return false; }
 
  private:
   ListenerCode code_;

@@ -1,6 +1,7 @@
 #include "foundation/string_ex.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "foundation/crc32.h"
 #include "foundation/string_ex_w.h"
@@ -111,6 +112,22 @@ TEST(Crc32, AgreesWithTheStandardCheckValue) {
   pieces.Update("1234", 4);
   pieces.Update("56789", 5);
   EXPECT_EQ(pieces.GetValue(), 0xCBF43926u);
+}
+
+TEST(Crc32, AgreesWithZlibAcrossBlockBordersAndSplits) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<char>((i * 131 + 7) % 256));
+  for (const size_t size : {0, 1, 3, 4, 7, 8, 63, 64, 65, 255, 256, 257, 4095, 4096, 4097, 65535, 65536, 70000}) {
+    const uint32_t reference =
+        static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));
+    CCrc32 whole;
+    whole.Update(bytes.data(), static_cast<uint32_t>(size));
+    EXPECT_EQ(whole.GetValue(), reference) << size;
+    CCrc32 split;
+    split.Update(bytes.data(), static_cast<uint32_t>(size / 3));
+    split.Update(bytes.data() + size / 3, static_cast<uint32_t>(size - size / 3));
+    EXPECT_EQ(split.GetValue(), reference) << size;
+  }
 }
 
 }  // namespace

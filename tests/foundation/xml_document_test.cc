@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/base64.h"
+#include "foundation/utf8.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -245,6 +246,38 @@ TEST(XmlEncoding, AnsiBytesSurviveUnderUtf8LocalText) {
   ASSERT_TRUE(utf8.FindElement("Root"));
   ASSERT_TRUE(utf8.SetAttribute("a", "M\xE4rz"));
   EXPECT_EQ(utf8.GetAttribute("a"), "M\xC3\xA4rz");
+}
+
+TEST(XmlEncoding, ControlCharactersDoNotMakeUtf8TextAnsi) {
+  const LocalCodePage local(65001);
+  CXmlDocument document;
+  ASSERT_TRUE(document.SetDocument(kTemplate));
+  ASSERT_TRUE(document.FindElement("Root"));
+  const std::string value =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e\x01\x0B";
+  ASSERT_TRUE(document.SetAttribute("a", value.c_str()));
+  EXPECT_EQ(document.GetAttribute("a"), value);
+  // Written and read again, the value stays as it was.
+  for (int round = 0; round < 3; ++round) {
+    const std::string text = document.text();
+    CXmlDocument again;
+    ASSERT_TRUE(again.SetDocument(text.c_str()));
+    ASSERT_TRUE(again.FindElement("Root"));
+    EXPECT_EQ(again.GetAttribute("a"), value);
+    ASSERT_TRUE(again.SetAttribute("a", again.GetAttribute("a").c_str()));
+    document.SetDocument(text.c_str());
+    ASSERT_TRUE(document.FindElement("Root"));
+  }
+}
+
+TEST(Utf8Text, WellFormedIgnoresControlCharacters) {
+  EXPECT_TRUE(IsWellFormedUtf8("a\x01\xC3\xA4"));
+  EXPECT_TRUE(IsWellFormedUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_FALSE(IsWellFormedUtf8("\xC3"));
+  EXPECT_FALSE(IsWellFormedUtf8("\xC0\x80"));
+  EXPECT_FALSE(IsWellFormedUtf8("\xED\xA0\x80"));
+  EXPECT_FALSE(IsWellFormedUtf8("M\xE4rz"));
 }
 
 TEST(XmlFiles, ReadsByteOrderMarksAndTellsWhatItRead) {

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pdf/document/pdf_color.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/writer/writer_context.h"
+
+namespace vexo::pdf {
+
+class CPdfFont;
+class CPdfFontMetrics;
+class CPdfFile;
+struct PdfImageRecord;
+struct TrueTypeFontInfo;
+
+// Codes of the document information texts.
+enum class InfoCode : int {
+  kTitle = 1,
+  kAuthor = 2,
+  kSubject = 3,
+  kKeywords = 4,
+  kCreator = 5,
+  kProducer = 6,
+  kCreationDate = 7,
+  kModDate = 8,
+};
+
+// One PDF file built in memory: pages and sections, fonts and the current
+// text state, images, links and outlines, and the writer that turns them into
+// the file on Save.
+class CPdfDocument {
+ public:
+  CPdfDocument();
+  virtual ~CPdfDocument();
+  CPdfDocument(const CPdfDocument&) = delete;
+  CPdfDocument& operator=(const CPdfDocument&) = delete;
+
+  // One open section, empty object tables, the Flate filter; 0 for a null name.
+  int InitDocument(const char* name);
+  [[nodiscard]] PdfWriterContext& GetWriterContext() { return context_; }
+  [[nodiscard]] const PdfWriterContext& GetWriterContext() const { return context_; }
+
+  // Fonts and the text state. Sizes are points unless named twips.
+  virtual CPdfFont* SetFont(const char* name);
+  virtual CPdfFont* SetFontWithSize(const char* name, float size, int code_page);
+  virtual CPdfFont* PreloadFont(const char* name);
+  virtual CPdfFont* PreloadFontKeepSize(const char* name, int ignored);
+  virtual int IgnoreValue(int ignored);
+  virtual int SetFontSize(float points);
+  [[nodiscard]] virtual float GetFontSize() const;
+  [[nodiscard]] virtual float GetFontSizeTwipsAlias() const;
+  [[nodiscard]] virtual long GetLineHeight() const;
+  [[nodiscard]] virtual long GetLineHeightOf(int font_index) const;
+  [[nodiscard]] virtual long GetAscentAtSize() const;
+  [[nodiscard]] virtual long GetDescentAtSize() const;
+  [[nodiscard]] virtual int GetFontCount() const;
+  virtual int SetFontStyle(int code);
+  [[nodiscard]] virtual CPdfFont* GetCurrentFont() const;
+  [[nodiscard]] virtual int GetCurrentFontIndex() const;
+  virtual void SetCurrentFontIndex(int index);
+  [[nodiscard]] virtual float GetFontSizeTwips() const;
+  virtual void SetFontSizeTwips(float size);
+  [[nodiscard]] virtual int GetStyleFlags() const;
+  virtual void SetStyleFlags(int flags);
+  [[nodiscard]] virtual int GetCodePage() const;
+  virtual int SetCodePage(int code_page);
+  [[nodiscard]] virtual CPdfFont* GetFont(int index) const;
+
+  // Images.
+  virtual PdfImageRecord* AddImage(const char* path);
+  [[nodiscard]] virtual int GetImageCount() const;
+  virtual int DrawImageAt(int page_number, const char* path, int x, int y, int rotation, int width, int height);
+  virtual int DrawImageObject(int page_number, PdfImageRecord* image, int x, int y, int rotation, int width,
+                              int height);
+  [[nodiscard]] virtual PdfImageRecord* GetImage(int index) const;
+
+  // TrueType faces are parsed once per document and shared by every font of the face.
+  [[nodiscard]] CPdfFontMetrics* FindFontMetrics(const char* face) const;
+  CPdfFontMetrics* RegisterFontMetrics(CPdfFontMetrics* metrics, const char* face);
+  [[nodiscard]] std::shared_ptr<const TrueTypeFontInfo> FindTrueTypeFace(const std::string& key) const;
+  void RegisterTrueTypeFace(const std::string& key, std::shared_ptr<const TrueTypeFontInfo> face);
+
+  // Document information.
+  void SetInfo(InfoCode code, const char* text);
+  [[nodiscard]] const std::string* GetInfo(InfoCode code) const;
+
+  // Security and output settings.
+  int32_t SetPassword(const char* owner, const char* user, int permissions);
+  [[nodiscard]] const std::string& GetOwnerPassword() const { return context_.owner_password; }
+  [[nodiscard]] const uint8_t* GetOwnerValue() const { return context_.owner_value.data(); }
+  [[nodiscard]] const uint8_t* GetUserValue() const { return context_.user_value.data(); }
+  [[nodiscard]] int32_t GetPermissions() const { return context_.permissions; }
+  void SetFileIdentifier(const char* text);
+  [[nodiscard]] int IsEncrypted() const;
+  void SetCompression(int on);
+  int SetEmbedFonts(int value) { return embed_fonts_ = value; }
+  [[nodiscard]] int GetEmbedFonts() const { return embed_fonts_; }
+  void SetDefaultCellMargins(int left, int right, int top, int bottom);
+  int SetDecimalTab(int interval, int character);
+  [[nodiscard]] int GetDefaultTabInterval() const { return context_.default_tab_interval; }
+  [[nodiscard]] int GetDecimalCharacter() const { return context_.decimal_character; }
+  [[nodiscard]] int GetDefaultStyleFlags() const { return context_.default_style_flags; }
+  [[nodiscard]] bool HasPdfFiles() const { return !pdf_files_.empty(); }
+
+  // Pages and sections.
+  [[nodiscard]] CPdfPage* GetPage(int number) const;
+  [[nodiscard]] int GetPageCount() const { return static_cast<int>(context_.pages.size()); }
+  [[nodiscard]] int GetCurrentPageNumber() const { return context_.current_page_index + 1; }
+  int SelectPage(int number);
+  CPdfPage* CreatePage(int number, int width, int height, int rotation);
+  CPdfPage* CreatePage(int number, const CPdfSection* section, int rotation);
+  CPdfPage* InsertPage(int number, const CPdfSection* section, int rotation);
+  [[nodiscard]] CPdfSection* FindSection(int number) const;
+  CPdfSection* AddSection(const CPdfSection& section);
+  [[nodiscard]] int GetSectionCount() const { return static_cast<int>(sections_.size()); }
+
+  // Drawing on the current content page.
+  int AppendStrokeColor(const CPdfColor& color);
+  int AppendFillColor(const CPdfColor& color);
+  int StrokeLine(float x1, float y1, float x2, float y2);
+  int StrokeLineInt(int x1, int y1, int x2, int y2);
+  int SetLineWidth(float width);
+  int SetLineWidthInt(int width);
+  int RetargetLinks(const char* anchor, int page_number, int view_type, int left, int top, int right, int bottom,
+                    float zoom);
+
+  // Builds the file; a second call returns 1 at once.
+  int Save();
+  // The finished file; its length, 0 when there is none.
+  size_t GetOutput(const uint8_t** data) const;
+  [[nodiscard]] int IsSaved() const { return saved_; }
+  [[nodiscard]] int IsFlowEnabled() const { return flow_enabled_; }
+
+ private:
+  int FindFont(const char* name) const;
+  CPdfFont* CreateFont(const std::string& name);
+  CPdfFont* SelectFont(const std::string& name);
+  CPdfFont* UseNewFont(std::unique_ptr<CPdfFont> font);
+  static std::string RequestKey(std::string_view name, int style_flags, int code_page);
+
+  PdfWriterContext context_;  // first, so that writer and document reach each other
+  int saved_ = 0;
+  int flow_enabled_ = 0;
+  std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
+  std::vector<std::shared_ptr<CPdfFile>> pdf_files_;
+  int embed_fonts_ = 1;
+  std::map<std::string, CPdfFontMetrics*> font_metrics_;
+  std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces_;
+  std::vector<std::unique_ptr<CPdfFont>> fonts_;
+  // Index of the font made for each request of name, style and code page.
+  std::unordered_map<std::string, int> font_requests_;
+  int current_font_index_ = 0;
+  float font_size_ = 200;
+  int style_flags_ = 0;
+  int code_page_ = 1252;
+  std::map<int, std::unique_ptr<CPdfSection>> sections_;
+
+  friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
+};
+
+// Documents by name (case-sensitive).
+class CPdfDocumentRegistry {
+ public:
+  CPdfDocumentRegistry() = default;
+  CPdfDocumentRegistry(const CPdfDocumentRegistry&) = delete;
+  CPdfDocumentRegistry& operator=(const CPdfDocumentRegistry&) = delete;
+
+  CPdfDocument* CreateDocument(const char* name);
+  [[nodiscard]] CPdfDocument* FindDocument(const char* name) const;
+  int SaveAll();
+
+ private:
+  std::map<std::string, std::unique_ptr<CPdfDocument>> documents_;
+};
+
+// Twips helpers of the document's callers.
+[[nodiscard]] inline int RoundUnits(int value) { return value; }
+[[nodiscard]] int RoundTwips(float value);
+[[nodiscard]] int MillimetresToTwips(float millimetres);
+
+}  // namespace vexo::pdf

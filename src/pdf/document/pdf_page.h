@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/writer/writer_context.h"
+
+namespace vexo::pdf {
+
+class CPdfDocument;
+
+// A page rectangle in twips: left, top, bottom, right.
+struct PdfBox {
+  int left = 0;
+  int top = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
+// Which area of a page receives content.
+enum class EditArea : int { kBody = 0, kHeader = 1, kFooter = 2 };
+
+// Windows paper codes of the paper table.
+struct PaperFormat {
+  int16_t code;
+  int16_t width;  // portrait, twips
+  int16_t height;
+};
+[[nodiscard]] const std::vector<PaperFormat>& PaperFormats();
+[[nodiscard]] const PaperFormat* FindPaperFormat(int code);
+
+// Columns of a body: their number, gap and width.
+struct ColumnLayout {
+  int count = 1;
+  int gap = 0;
+  int width = 0;
+};
+// Fits `count` columns with `gap` into `width`; no column is narrower than
+// 30 mm, and a gap that would fall below 5 mm costs a column.
+[[nodiscard]] ColumnLayout ComputeColumns(int width, int count, int gap);
+
+// A run of consecutive pages that share one format.
+class CPdfSection {
+ public:
+  CPdfSection(CPdfDocument* document, int first_page, int last_page)
+      : first_page(first_page), last_page(last_page), document(document) {}
+
+  // The format of this section for the pages after its last one.
+  [[nodiscard]] CPdfSection CopyForNextSection() const;
+  void SetPaperSize(int width, int height) { paper_width = width, paper_height = height; }
+  [[nodiscard]] bool ContainsPage(int number) const;
+  // Width and height of a page of this section, turned for landscape.
+  [[nodiscard]] int PageWidth() const { return orientation == 1 ? paper_width : paper_height; }
+  [[nodiscard]] int PageHeight() const { return orientation == 1 ? paper_height : paper_width; }
+
+  int left_margin = 1134;
+  int right_margin = 1134;
+  int top_margin = 1134;
+  int bottom_margin = 1134;
+  int orientation = 1;
+  int first_page;
+  int last_page;  // -1: open to the document's last page
+  int column_count = 1;
+  int column_gap = 0;
+  int header_distance = 680;
+  int footer_distance = 680;
+  int paper_width = 11905;
+  int paper_height = 16837;
+  int propagation_enabled = 1;
+  CPdfDocument* document;
+};
+
+// A page: the writer's record of its content and resources, and its format.
+class CPdfPage {
+ public:
+  CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation);
+
+  [[nodiscard]] int GetHeight() const { return media_box.top - media_box.bottom; }
+  [[nodiscard]] int GetWidth() const { return media_box.right - media_box.left; }
+  [[nodiscard]] int GetNumber() const { return page_index + 1; }
+  [[nodiscard]] int GetRotation() const { return rotation; }
+  int SetEditArea(EditArea area) { return edit_area = area, 1; }
+  [[nodiscard]] EditArea GetEditArea() const { return edit_area; }
+  void RenumberPage(int number) { page_index = number - 1; }
+  [[nodiscard]] PdfBox GetMediaBox() const { return media_box; }
+  [[nodiscard]] PdfBox GetCropBox() const { return crop_box; }
+
+  // The n-th entry (from 0) of a resource list; -1 when there is none.
+  [[nodiscard]] int GetFontUsed(size_t n) const { return n < fonts.size() ? fonts[n] : -1; }
+  [[nodiscard]] int GetImageUsed(size_t n) const { return n < images.size() ? images[n] : -1; }
+  [[nodiscard]] int GetAnnotationUsed(size_t n) const { return n < annotations.size() ? annotations[n] : -1; }
+  // The compressed content once compressed, else the content as built.
+  [[nodiscard]] const std::string& GetContent() const { return compressed ? compressed_data : content; }
+
+  // Format changes act on the page's section, so later pages follow.
+  int SetPaperSize(int code, int width, int height);
+  int SetOrientation(int code);
+  int SetMargins(int left, int right, int top, int bottom);
+  int SetHeaderDistance(int distance);
+  int SetFooterDistance(int distance);
+  int SetColumns(int count, int gap);
+  // The rectangle of the body within the margins of the page's section.
+  [[nodiscard]] PdfBox GetBodyRect() const;
+
+  PdfOutputBuffer content;
+  int page_index;
+  PdfObjectId page_object, parent_object, contents_object;
+  int compressed = 0;
+  int rotation;
+  PdfBox media_box;
+  PdfBox crop_box;
+  // Indexes into the document's fonts, images and annotations that the page uses.
+  std::vector<int> fonts, images, annotations;
+  std::string compressed_data;
+  int areas_written = 0;
+  int column_count = 1;
+  int column_gap = 0;
+  int column_width = 0;
+  EditArea edit_area = EditArea::kBody;
+  CPdfDocument* document;
+
+ private:
+  CPdfSection* Section() const;
+  void SetBoxesFromSection(const CPdfSection& section);
+  int Relayout();
+};
+
+}  // namespace vexo::pdf

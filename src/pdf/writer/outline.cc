@@ -1,0 +1,154 @@
+#include "pdf/writer/outline.h"
+
+#include "foundation/utf8.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/writer/annotation.h"
+#include "pdf/writer/security_handler.h"
+#include "pdf/writer/text_encoding.h"
+
+namespace vexo::pdf {
+namespace {
+
+void LinkAfter(PdfWriterContext& context, PdfOutlineItem* reference, PdfOutlineItem* item) {
+  item->parent = reference->parent;
+  item->previous = reference;
+  item->next = reference->next;
+  if (reference->next != nullptr) reference->next->previous = item;
+  reference->next = item;
+  if (item->next == nullptr) {
+    if (item->parent != nullptr) {
+      item->parent->last_child = item;
+    } else {
+      context.last_outline = item;
+    }
+  }
+}
+
+void LinkAsLastChild(PdfOutlineItem* parent, PdfOutlineItem* item) {
+  item->parent = parent;
+  item->previous = parent->last_child;
+  if (parent->last_child != nullptr) {
+    parent->last_child->next = item;
+  } else {
+    parent->first_child = item;
+  }
+  parent->last_child = item;
+}
+
+void Count(PdfWriterContext& context, PdfOutlineItem* item) {
+  if (item->parent == nullptr) {
+    ++context.outline_count;
+    return;
+  }
+  if (item->parent->open) ++context.outline_count;
+  for (PdfOutlineItem* ancestor = item->parent; ancestor != nullptr; ancestor = ancestor->parent) {
+    ++ancestor->descendant_count;
+    if (!ancestor->open) break;
+  }
+}
+
+std::string TitleBytes(PdfWriterContext& context, const PdfOutlineItem& item) {
+  if (IsUtf8Text(item.title.c_str(), static_cast<int>(item.title.size()))) return EncodeInfoText(item.title);
+  const CPdfFont* font = context.document ? context.document->GetFont(item.font_index) : nullptr;
+  std::string bytes;
+  if (font != nullptr && font->GetCodePage() != 1252 && font->ToUtf16BE(item.title, bytes)) return bytes;
+  return item.title;
+}
+
+}  // namespace
+
+PdfOutlineItem* AddOutlineItem(PdfWriterContext& context, const OutlineRequest& request) {
+  if (request.target_page_number > static_cast<int>(context.pages.size())) return nullptr;
+  auto owned = std::make_unique<PdfOutlineItem>();
+  PdfOutlineItem* item = owned.get();
+  item->open = request.open;
+  item->target_page_index = request.target_page_number - 1;
+  if (request.target_page_number > 0 && !FormatDestination(item->destination_text, request.view_type, request.left,
+                                                           request.top, request.right, request.bottom, request.zoom)) {
+    return nullptr;
+  }
+  item->title = request.title;
+  item->color = request.color;
+  item->style_flags = static_cast<int16_t>(request.style_flags);
+  item->font_index = request.font_index;
+
+  PdfOutlineItem* reference = request.reference;
+  if (reference == nullptr) {
+    if (context.last_outline == nullptr) {
+      context.first_outline = context.last_outline = item;
+    } else {
+      LinkAfter(context, context.last_outline, item);
+    }
+  } else if (request.as_child) {
+    LinkAsLastChild(reference, item);
+  } else {
+    LinkAfter(context, reference, item);
+  }
+  Count(context, item);
+  context.outline_items.push_back(std::move(owned));
+  return item;
+}
+
+int AllotOutlineNumbers(PdfOutlineItem* first, int next) {
+  for (PdfOutlineItem* item = first; item != nullptr; item = item->next) {
+    item->object_number = {next++};
+    next = AllotOutlineNumbers(item->first_child, next);
+  }
+  return next;
+}
+
+int64_t WriteOutlineRoot(PdfWriterContext& context, PdfObjectId id) {
+  BeginObject(context, id);
+  WriteFormatted(context, "%ld 0 obj\n<<\n/Type /Outlines\n/Count %ld\n", static_cast<long>(id.number),
+                 static_cast<long>(context.outline_count));
+  if (context.outline_count != 0 && context.first_outline != nullptr) {
+    WriteFormatted(context, "/First %ld 0 R\n/Last %ld 0 R\n",
+                   static_cast<long>(context.first_outline->object_number.number),
+                   static_cast<long>(context.last_outline->object_number.number));
+  }
+  WriteBytes(context, ">>\nendobj\n");
+  return context.current_offset;
+}
+
+int64_t WriteOutlineItem(PdfWriterContext& context, PdfOutlineItem& item) {
+  const PdfObjectId id = item.object_number;
+  BeginObject(context, id);
+  const long parent = item.parent ? item.parent->object_number.number : context.special.outline_root.number;
+  WriteFormatted(context, "%ld 0 obj\n<<\n/Parent %ld 0 R\n", static_cast<long>(id.number), parent);
+  const int pages = static_cast<int>(context.pages.size());
+  if (item.target_page_index >= 0 && item.target_page_index < pages && context.pages[item.target_page_index]) {
+    WriteFormatted(context, "/Dest [%ld 0 R %s]\n",
+                   static_cast<long>(context.pages[item.target_page_index]->page_object.number),
+                   item.destination_text.c_str());
+  }
+  WriteFormatted(context, "/C [%.4f %.4f %.4f]/F %d/Title (", item.color[0], item.color[1], item.color[2],
+                 static_cast<int>(item.style_flags));
+  std::string title = TitleBytes(context, item);
+  EncryptIfNeeded(context, title, id.number);
+  WriteBytes(context, EscapePdfString(title));
+  WriteBytes(context, ")\n");
+  if (item.next) WriteFormatted(context, "/Next %ld 0 R\n", static_cast<long>(item.next->object_number.number));
+  if (item.previous) WriteFormatted(context, "/Prev %ld 0 R\n", static_cast<long>(item.previous->object_number.number));
+  if (item.first_child) {
+    WriteFormatted(context, "/First %ld 0 R\n", static_cast<long>(item.first_child->object_number.number));
+  }
+  if (item.last_child)
+    WriteFormatted(context, "/Last %ld 0 R\n", static_cast<long>(item.last_child->object_number.number));
+  if (item.descendant_count != 0) {
+    WriteFormatted(context, item.open ? "/Count %ld\n" : "/Count -%ld\n", static_cast<long>(item.descendant_count));
+  }
+  WriteBytes(context, ">>\nendobj\n");
+  return context.current_offset;
+}
+
+int64_t WriteOutlineSubtree(PdfWriterContext& context, PdfOutlineItem* first) {
+  for (PdfOutlineItem* item = first; item != nullptr; item = item->next) {
+    WriteOutlineItem(context, *item);
+    WriteOutlineSubtree(context, item->first_child);
+  }
+  return context.current_offset;
+}
+
+}  // namespace vexo::pdf

@@ -1,0 +1,274 @@
+#include "pdf/writer/page_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/document/pdf_text.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/layout/image_record.h"
+#include "pdf/writer/annotation.h"
+#include "pdf/writer/pdf_format.h"
+#include "pdf/writer/security_handler.h"
+
+namespace vexo::pdf {
+namespace {
+
+const char* const kPageModeNames[] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen"};
+const char* const kPageLayoutNames[] = {"/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight"};
+
+CPdfPage* PageAt(PdfWriterContext& context, int page_index) {
+  if (page_index < 0 || page_index >= static_cast<int>(context.pages.size())) return nullptr;
+  return context.pages[page_index].get();
+}
+
+bool AddToList(std::vector<int>& list, int value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+  return true;
+}
+
+void AppendBox(PdfWriterContext& context, const char* key, const PdfBox& box) {
+  const std::string text =
+      PdfFormat("%s [%ld %ld %ld %ld]", key, TwipsToPointsRounded(box.left), TwipsToPointsRounded(box.bottom),
+                TwipsToPointsRounded(box.right), TwipsToPointsRounded(box.top));
+  WriteFormatted(context, "%s\n", text.c_str());
+}
+
+}  // namespace
+
+int SelectContentPage(PdfWriterContext& context, int page_number) {
+  if (page_number - 1 == context.current_page_index && PageAt(context, page_number - 1) != nullptr) return 1;
+  CPdfPage* page = PageAt(context, page_number - 1);
+  if (page == nullptr || page->page_index == -1 || page->compressed) return 0;
+  context.current_page_index = page_number - 1;
+  return 1;
+}
+
+int AppendPageContent(PdfWriterContext& context, const void* bytes, size_t n, int page_index) {
+  CPdfPage* page = PageAt(context, page_index);
+  if (page == nullptr || bytes == nullptr || n == 0 || page->compressed) return 0;
+  page->content.append(static_cast<const char*>(bytes), n);
+  return 1;
+}
+
+int AppendPageContent(PdfWriterContext& context, std::string_view bytes) {
+  return AppendPageContent(context, bytes.data(), bytes.size(), context.current_page_index);
+}
+
+int AddFontToPage(PdfWriterContext& context, int font_index, int page_index) {
+  CPdfPage* page = PageAt(context, page_index);
+  if (font_index < 0 || page == nullptr || context.document == nullptr ||
+      font_index >= context.document->GetFontCount()) {
+    return 0;
+  }
+  return AddToList(page->fonts, font_index) ? 1 : 0;
+}
+
+int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int page_index) {
+  CPdfPage* page = PageAt(context, page_index);
+  if (annotation_index < 0 || page == nullptr) return 0;
+  return AddToList(page->annotations, annotation_index) ? 1 : 0;
+}
+
+void BeginText(PdfWriterContext& context) {
+  AppendPageContent(context, "\nBT\n");
+  context.inside_text = 1;
+  context.text_matrix = {1, 0, 0, 1, 0, 0};
+}
+
+void EndText(PdfWriterContext& context) {
+  AppendPageContent(context, "ET\n");
+  context.inside_text = 0;
+}
+
+void SetWordSpacing(PdfWriterContext& context, float spacing) {
+  context.word_spacing = spacing;
+  AppendPageContent(context, PdfFormat("%.2f Tw\n", spacing * 0.05));
+}
+
+void SetTextMatrix(PdfWriterContext& context, float a, float b, float c, float d, float e, float f) {
+  const float x = e * 0.05f;
+  const float y = f * 0.05f;
+  if (CPdfPage* page = PageAt(context, context.current_page_index); page != nullptr && !page->compressed) {
+    // "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", on the path of every line of text.
+    std::string& content = page->content;
+    for (const float value : {a, b, c, d, x, y}) {
+      AppendFixedNumber(content, value, 4);
+      content.push_back(' ');
+    }
+    content += "Tm\n";
+  }
+  context.text_matrix = {a, b, c, d, x, y};
+}
+
+void SetTextMatrixInt(PdfWriterContext& context, int a, int b, int c, int d, int e, int f) {
+  SetTextMatrix(context, static_cast<float>(a), static_cast<float>(b), static_cast<float>(c), static_cast<float>(d),
+                static_cast<float>(e), static_cast<float>(f));
+}
+
+int SetTextFont(PdfWriterContext& context, int font_index, float size_points) {
+  CPdfDocument* document = context.document;
+  CPdfFont* font = document ? document->GetFont(font_index) : nullptr;
+  if (font == nullptr) return 0;
+  AddFontToPage(context, font_index, context.current_page_index);
+  return AppendPageContent(context, PdfFormat("/%s %.5f Tf\n", font->GetResourceName().c_str(), size_points));
+}
+
+int ShowText(PdfWriterContext& context, const PdfText& text, CPdfFont* font) {
+  if (font == nullptr && context.document != nullptr) font = context.document->GetCurrentFont();
+  CPdfPage* page = PageAt(context, context.current_page_index);
+  if (page == nullptr || page->compressed) return 0;
+  if (font != nullptr && font->AppendEncodedText(text, page->content)) {
+    page->content += " Tj\n";
+    return 1;
+  }
+  const std::string* narrow = text.GetNarrow();
+  if (narrow == nullptr) return 0;
+  if (context.hex_text) {
+    std::string bytes;
+    HexToBytes(*narrow, bytes);
+    return AppendPageContent(context, "(" + EscapePdfString(bytes) + ") Tj\n");
+  }
+  return AppendPageContent(context, "(" + EscapePdfString(*narrow) + ") Tj\n");
+}
+
+int ShowText(PdfWriterContext& context, const char* text, CPdfFont* font) {
+  return ShowText(context, PdfText(text), font);
+}
+
+int PruneUnusedResources(PdfWriterContext& context, int page_number) {
+  CPdfPage* page = PageAt(context, page_number - 1);
+  CPdfDocument* document = context.document;
+  if (page == nullptr || document == nullptr || page->page_index == -1 || page->compressed) return 0;
+  const std::string& content = page->content;
+  std::erase_if(page->fonts, [&](int index) {
+    CPdfFont* font = document->GetFont(index);
+    return font == nullptr || content.find(font->GetResourceName()) == std::string::npos;
+  });
+  std::erase_if(page->images, [&](int index) {
+    PdfImageRecord* image = document->GetImage(index);
+    return image == nullptr || content.find(image->name) == std::string::npos;
+  });
+  return 1;
+}
+
+int CompressPageContents(PdfWriterContext& context, int page_number) {
+  CPdfPage* page = PageAt(context, page_number - 1);
+  if (page == nullptr) return -1;
+  if (!context.compression || page->compressed) return 0;
+  thread_local std::string out;
+  uLongf size = compressBound(static_cast<uLong>(page->content.size()));
+  if (out.size() < size) out.resize(size);
+  if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(page->content.data()),
+               static_cast<uLong>(page->content.size())) != Z_OK) {
+    return 3;
+  }
+  page->compressed_data.assign(out.data(), size);
+  page->content = std::string();
+  page->compressed = 1;
+  return 0;
+}
+
+int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
+  const PdfObjectId id = page.contents_object;
+  BeginObject(context, id);
+  WriteFormatted(context, "%ld 0 obj\n", static_cast<long>(id.number));
+  std::string bytes = page.GetContent();
+  if (page.compressed) {
+    WriteFormatted(context, "<<\n/Length %ld\n/Filter [%s]\n>>\nstream\n", static_cast<long>(bytes.size()),
+                   context.filter_name.c_str());
+  } else {
+    WriteFormatted(context, "<</Length %ld>>\nstream\n", static_cast<long>(bytes.size()));
+  }
+  EncryptIfNeeded(context, bytes, id.number);
+  WriteBytes(context, bytes);
+  WriteBytes(context, "\nendstream\nendobj\n");
+  return context.current_offset;
+}
+
+int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
+  CPdfDocument* document = context.document;
+  BeginObject(context, page.page_object);
+  WriteFormatted(context, "%ld 0 obj\n<<\n/Type /Page\n/Parent %ld 0 R\n/Resources <<\n",
+                 static_cast<long>(page.page_object.number), static_cast<long>(context.special.page_tree.number));
+  if (!page.fonts.empty()) {
+    WriteBytes(context, "/Font <<\n");
+    for (const int index : page.fonts) {
+      const CPdfFont* font = document->GetFont(index);
+      WriteFormatted(context, "/%s %ld 0 R\n", font->GetResourceName().c_str(),
+                     static_cast<long>(font->GetObjectNumber().number));
+    }
+    WriteBytes(context, ">>\n");
+  }
+  if (!page.images.empty()) {
+    WriteBytes(context, "/XObject <<\n");
+    for (const int index : page.images) {
+      const PdfImageRecord* image = document->GetImage(index);
+      WriteFormatted(context, "/%s %ld 0 R\n", image->name.c_str(), static_cast<long>(image->object_number.number));
+    }
+    WriteBytes(context, ">>\n");
+  }
+  WriteFormatted(context, "/ProcSet %ld 0 R >>\n", static_cast<long>(context.special.proc_set.number));
+  AppendBox(context, "/MediaBox", page.media_box);
+  AppendBox(context, "/CropBox", page.crop_box);
+  WriteFormatted(context, "/Rotate %ld\n/Contents %ld 0 R\n", static_cast<long>(page.rotation),
+                 static_cast<long>(page.contents_object.number));
+  // Only annotations that are written are listed.
+  std::string annotations;
+  for (const int index : page.annotations) {
+    if (index >= static_cast<int>(context.annotations.size())) continue;
+    const PdfAnnotation& annotation = *context.annotations[index];
+    if (!IsAnnotationWritable(context, annotation)) continue;
+    AppendPdfFormat(annotations, "%ld 0 R ", static_cast<long>(annotation.object_number.number));
+  }
+  if (!annotations.empty()) {
+    WriteBytes(context, "/Annots [ ");
+    WriteBytes(context, annotations);
+    WriteBytes(context, "]\n");
+  }
+  WriteBytes(context, ">>\nendobj\n");
+  return context.current_offset;
+}
+
+int64_t WritePageTree(PdfWriterContext& context, PdfObjectId id) {
+  BeginObject(context, id);
+  WriteFormatted(context, "%ld 0 obj\n<<\n/Type /Pages\n/Count %ld\n/Kids [ ", static_cast<long>(id.number),
+                 static_cast<long>(context.pages.size()));
+  for (const auto& page : context.pages) {
+    if (page) WriteFormatted(context, "%ld 0 R ", static_cast<long>(page->page_object.number));
+  }
+  WriteBytes(context, "]\n>>\nendobj\n");
+  return context.current_offset;
+}
+
+int64_t WriteCatalog(PdfWriterContext& context, PdfObjectId id) {
+  BeginObject(context, id);
+  WriteFormatted(context, "%ld 0 obj\n<<\n/Type /Catalog\n/Pages %ld 0 R\n/Outlines %ld 0 R\n",
+                 static_cast<long>(id.number), static_cast<long>(context.special.page_tree.number),
+                 static_cast<long>(context.special.outline_root.number));
+  WriteFormatted(context, "/PageMode %s\n", kPageModeNames[static_cast<int>(context.page_mode) & 3]);
+  WriteFormatted(context, "/PageLayout %s\n", kPageLayoutNames[static_cast<int>(context.page_layout) & 3]);
+  WriteBytes(context, "/ViewerPreferences <<\n");
+  if (context.hide_toolbar) WriteBytes(context, "/HideToolbar true\n");
+  if (context.hide_menu_bar) WriteBytes(context, "/HideMenubar true\n");
+  if (context.hide_window_ui) WriteBytes(context, "/HideWindowUI true\n");
+  if (context.fit_window) WriteBytes(context, "/FitWindow true\n");
+  if (context.center_window) WriteBytes(context, "/CenterWindow true\n");
+  if (context.page_mode == PageMode::kFullScreen) {
+    if (context.non_full_screen_page_mode < 0 || context.non_full_screen_page_mode > 2) {
+      context.non_full_screen_page_mode = 0;
+    }
+    WriteFormatted(context, "/NonFullScreenPageMode %s\n", kPageModeNames[context.non_full_screen_page_mode]);
+  }
+  if (context.right_to_left) WriteFormatted(context, "%s /R2L\n", "/Direction");
+  WriteBytes(context, ">>\n");
+  if (context.special.acro_form.IsSet()) {
+    WriteFormatted(context, "/AcroForm %ld 0 R\n", static_cast<long>(context.special.acro_form.number));
+  }
+  WriteBytes(context, ">>\nendobj\n");
+  return context.current_offset;
+}
+
+}  // namespace vexo::pdf

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "pdf/writer/writer_context.h"
+
+namespace vexo::pdf {
+
+class CPdfFont;
+class CPdfPage;
+class PdfText;
+
+// Content of the current page.
+int SelectContentPage(PdfWriterContext& context, int page_number);
+int AppendPageContent(PdfWriterContext& context, const void* bytes, size_t n, int page_index);
+int AppendPageContent(PdfWriterContext& context, std::string_view bytes);
+int AddFontToPage(PdfWriterContext& context, int font_index, int page_index);
+int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int page_index);
+void BeginText(PdfWriterContext& context);
+void EndText(PdfWriterContext& context);
+void SetWordSpacing(PdfWriterContext& context, float spacing);
+void SetTextMatrix(PdfWriterContext& context, float a, float b, float c, float d, float e, float f);
+void SetTextMatrixInt(PdfWriterContext& context, int a, int b, int c, int d, int e, int f);
+// Selects a font of the document for the following text: "/Name size Tf".
+int SetTextFont(PdfWriterContext& context, int font_index, float size_points);
+// A null font is the document's current font.
+int ShowText(PdfWriterContext& context, const PdfText& text, CPdfFont* font);
+int ShowText(PdfWriterContext& context, const char* text, CPdfFont* font);
+
+// Run on each page while the numbers are given out.
+int PruneUnusedResources(PdfWriterContext& context, int page_number);
+int CompressPageContents(PdfWriterContext& context, int page_number);
+
+int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page);
+int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page);
+int64_t WritePageTree(PdfWriterContext& context, PdfObjectId id);
+int64_t WriteCatalog(PdfWriterContext& context, PdfObjectId id);
+
+}  // namespace vexo::pdf

@@ -1,0 +1,194 @@
+#include "pdf/writer/pdf_format.h"
+
+#include <bit>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vexo::pdf {
+namespace {
+
+void Pad(std::string& out, const char* text, size_t length, int width, bool left, bool zeros) {
+  const size_t pad = width > 0 && static_cast<size_t>(width) > length ? width - length : 0;
+  if (!left && pad > 0) {
+    if (zeros && length > 0 && (text[0] == '-' || text[0] == '+')) {
+      out.push_back(text[0]);
+      ++text, --length;
+    }
+    out.append(pad, zeros ? '0' : ' ');
+  }
+  out.append(text, length);
+  if (left && pad > 0) out.append(pad, ' ');
+}
+
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The exact decimal rounding that printf makes (half to even on the binary
+// value), worked out with integers: value = mantissa * 2^exponent.
+bool FormatFixedExactly(char* buffer, size_t* length, double value, int precision) {
+  if (precision > 9 || !std::isfinite(value)) return false;
+  const auto bits = std::bit_cast<uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    mantissa |= uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  using Wide = unsigned __int128;
+  const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[precision];
+  Wide units = 0;
+  if (exponent >= 0) {
+    if (exponent > 40) return false;
+    units = scaled << exponent;
+  } else if (-exponent < 127) {
+    const int shift = -exponent;
+    units = scaled >> shift;
+    const Wide rest = scaled & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+  }
+  if (units >> 63 != 0) return false;
+  char digits[40];
+  auto n = static_cast<uint64_t>(units);
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0 || count <= precision);
+  size_t at = 0;
+  if (std::signbit(value)) buffer[at++] = '-';
+  for (int i = count - 1; i >= 0; --i) {
+    buffer[at++] = digits[i];
+    if (i == precision && precision > 0) buffer[at++] = '.';
+  }
+  *length = at;
+  return true;
+}
+
+void AppendFixed(std::string& out, double value, int precision, int width, bool left, bool zeros) {
+  char buffer[400];
+  if (!std::isfinite(value)) value = 0;
+  size_t length = 0;
+  if (!FormatFixedExactly(buffer, &length, value, precision)) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    length = static_cast<size_t>(result.ptr - buffer);
+  }
+  Pad(out, buffer, length, width, left, zeros);
+}
+
+}  // namespace
+
+void AppendFixedNumber(std::string& out, double value, int precision) {
+  // Whole numbers (the 1 and 0 of most matrices) need no rounding.
+  if (value > -1e9 && value < 1e9 && value == static_cast<double>(static_cast<int>(value)) &&
+      !(value == 0 && std::signbit(value)) && precision <= 9) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
+    out.append(buffer, result.ptr);
+    if (precision > 0) {
+      out.push_back('.');
+      out.append(static_cast<size_t>(precision), '0');
+    }
+    return;
+  }
+  AppendFixed(out, value, precision, 0, false, false);
+}
+
+void AppendPdfFormatV(std::string& out, const char* format, va_list arguments) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      const char* next = std::strchr(p, '%');
+      const size_t run = next == nullptr ? std::strlen(p) : static_cast<size_t>(next - p);
+      out.append(p, run);
+      p += run - 1;
+      continue;
+    }
+    const char* start = p++;
+    bool left = false;
+    bool zeros = false;
+    for (; *p == '-' || *p == '0' || *p == '+' || *p == ' '; ++p) {
+      if (*p == '-') left = true;
+      if (*p == '0') zeros = true;
+    }
+    int width = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) width = width * 10 + (*p - '0');
+    int precision = -1;
+    if (*p == '.') {
+      precision = 0;
+      for (++p; *p >= '0' && *p <= '9'; ++p) precision = precision * 10 + (*p - '0');
+    }
+    bool is_long = false;
+    while (*p == 'l') is_long = true, ++p;
+    char buffer[64];
+    switch (*p) {
+      case '%':
+        out.push_back('%');
+        break;
+      case 'f':
+        AppendFixed(out, va_arg(arguments, double), precision < 0 ? 6 : precision, width, left, zeros);
+        break;
+      case 's': {
+        const char* text = va_arg(arguments, const char*);
+        if (text == nullptr) text = "";
+        size_t length = std::strlen(text);
+        if (precision >= 0 && static_cast<size_t>(precision) < length) length = precision;
+        Pad(out, text, length, width, left, false);
+        break;
+      }
+      case 'c':
+        buffer[0] = static_cast<char>(va_arg(arguments, int));
+        Pad(out, buffer, 1, width, left, false);
+        break;
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'x':
+      case 'X': {
+        // Integers never depend on the locale either.
+        const char kind = *p;
+        long long value = 0;
+        if (kind == 'd' || kind == 'i') {
+          value = is_long ? va_arg(arguments, long) : va_arg(arguments, int);
+        } else {
+          value = is_long ? static_cast<long long>(va_arg(arguments, unsigned long)) : va_arg(arguments, unsigned);
+        }
+        const int base = kind == 'x' || kind == 'X' ? 16 : 10;
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
+        if (kind == 'X') {
+          for (char* c = buffer; c < result.ptr; ++c)
+            *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        }
+        Pad(out, buffer, result.ptr - buffer, width, left, zeros);
+        break;
+      }
+      case '\0':
+        out.append(start, p - start);
+        return;
+      default:  // an unknown conversion is written as it stands
+        out.append(start, p + 1 - start);
+    }
+  }
+}
+
+void AppendPdfFormat(std::string& out, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  AppendPdfFormatV(out, format, arguments);
+  va_end(arguments);
+}
+
+std::string PdfFormat(const char* format, ...) {
+  std::string out;
+  va_list arguments;
+  va_start(arguments, format);
+  AppendPdfFormatV(out, format, arguments);
+  va_end(arguments);
+  return out;
+}
+
+long RoundHalfAway(double value) { return static_cast<long>(std::round(value)); }
+
+}  // namespace vexo::pdf

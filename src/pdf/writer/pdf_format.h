@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace vexo::pdf {
+
+// printf-style formatting for PDF output. Numbers never depend on the
+// process's locale: "%.5f" always writes a point. Understood: flags "0" and
+// "-", a width, a precision, the length "l", and the conversions d i u x X c
+// s f %. There is no limit on the length of the result.
+void AppendPdfFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendPdfFormatV(std::string& out, const char* format, va_list arguments);
+[[nodiscard]] std::string PdfFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// One number as "%.<precision>f" writes it, appended without a format.
+void AppendFixedNumber(std::string& out, double value, int precision);
+
+// Half away from zero, the one rounding rule of the library.
+[[nodiscard]] long RoundHalfAway(double value);
+
+}  // namespace vexo::pdf

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vexo::pdf {
+
+class CPdfDocument;
+class CPdfPage;
+struct PdfAnnotation;
+struct PdfImageRecord;
+struct PdfOutlineItem;
+
+// The number of an indirect object. Generation is always 0 in our output.
+struct PdfObjectId {
+  int32_t number = -1;
+  [[nodiscard]] bool IsSet() const { return number > 0; }
+  friend bool operator==(PdfObjectId, PdfObjectId) = default;
+};
+
+// The growing buffer in which a file or a content stream is built.
+using PdfOutputBuffer = std::string;
+
+// Numbers of the objects that every file has, and of those that only some have.
+struct PdfSpecialObjects {
+  PdfObjectId catalog{1};
+  PdfObjectId outline_root{2};
+  PdfObjectId page_tree{3};
+  PdfObjectId proc_set{4};
+  PdfObjectId acro_form;
+  PdfObjectId info;
+  PdfObjectId encrypt;
+};
+
+enum class PageMode : int { kUseNone = 0, kUseOutlines = 1, kUseThumbs = 2, kFullScreen = 3 };
+enum class PageLayout : int { kSinglePage = 0, kOneColumn = 1, kTwoColumnLeft = 2, kTwoColumnRight = 3 };
+
+// Bits of the procedure set that images ask for.
+enum ProcSetBits : uint8_t { kProcSetImageB = 1, kProcSetImageC = 2, kProcSetImageI = 4 };
+
+// Kinds of objects that the layout reports to the document when it places them.
+enum class PlacementKind : int { kTextArea = 2, kTable = 3 };
+using PlacementCallback = std::function<int(void* object, PlacementKind kind, int v1, int v2, int v3, int v4, int v5)>;
+
+constexpr size_t kPasswordLength = 32;
+
+// The writer's record inside every document: everything that the plain
+// writer functions need, and the way back to the document.
+struct PdfWriterContext {
+  PdfWriterContext();
+  ~PdfWriterContext();
+  PdfWriterContext(const PdfWriterContext&) = delete;
+  PdfWriterContext& operator=(const PdfWriterContext&) = delete;
+
+  CPdfDocument* document = nullptr;
+  std::unique_ptr<PdfOutputBuffer> output;
+  std::string document_name;
+  int32_t version_major = 1;
+  int32_t version_minor = 4;
+
+  // Document information, each field cut to its size less one byte.
+  std::string title, author, subject, keywords, creator, producer;
+  std::string creation_date, mod_date;
+
+  PageMode page_mode = PageMode::kUseNone;
+  int hide_toolbar = 0, hide_menu_bar = 0, hide_window_ui = 0, fit_window = 0, center_window = 0;
+  int non_full_screen_page_mode = 0;
+  int right_to_left = 0;
+  PageLayout page_layout = PageLayout::kOneColumn;
+
+  int64_t current_offset = 0;
+  // Offset of each object by number; -1 for a number whose object was not written.
+  std::vector<int64_t> object_offsets;
+  PdfSpecialObjects special;
+  int64_t table_capacity = 0;
+
+  std::vector<std::unique_ptr<CPdfPage>> pages;
+  int current_page_index = -1;
+  std::vector<std::unique_ptr<PdfAnnotation>> annotations;
+  std::vector<std::unique_ptr<PdfImageRecord>> images;
+  std::unordered_map<std::string, int> image_index_by_path;
+  uint8_t image_proc_bits = 0;
+
+  // The outline tree; the items are owned here in creation order.
+  std::vector<std::unique_ptr<PdfOutlineItem>> outline_items;
+  int outline_count = 0;
+  PdfOutlineItem* first_outline = nullptr;
+  PdfOutlineItem* last_outline = nullptr;
+
+  std::array<float, 6> text_matrix{1, 0, 0, 1, 0, 0};
+  float word_spacing = 0;
+  int inside_text = 0;
+  int compression = 0;
+  std::string filter_name;
+  int hex_text = 0;
+  int64_t xref_offset = 0;
+
+  // Standard security handler.
+  std::string owner_password, user_password;
+  std::array<uint8_t, 16> document_key{};
+  bool document_key_set = false;
+  std::array<uint8_t, 32> owner_value{};
+  bool owner_value_set = false;
+  std::array<uint8_t, 32> user_value{};
+  bool user_value_set = false;
+  std::string file_identifier;  // 32 hexadecimal digits, or empty
+  int32_t permissions = 0;
+
+  // Layout defaults that every new text area copies.
+  int default_tab_interval = 35;
+  int decimal_character = ',';
+  int default_style_flags = 0;
+  int default_scale = 100;
+
+  PlacementCallback placement_callback;
+};
+
+// The pair of file identifiers of every file we write.
+extern const char* const kFileIdentifiers[2];
+// "Vexo-Layout, VexoPDFLib Alpha-Version 1.0"
+extern const char* const kProducerText;
+
+int InitWriterContext(PdfWriterContext& context);
+[[nodiscard]] std::unique_ptr<PdfOutputBuffer> CreateOutputBuffer();
+CPdfDocument* DocumentFromContext(PdfWriterContext* context);
+
+// Append to the file being built; both return the number of bytes appended.
+// The caller adds it to the current offset, as WriteBytes does.
+size_t AppendOutput(PdfWriterContext& context, const void* bytes, size_t n);
+size_t AppendFormatted(PdfWriterContext& context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Append and advance the current offset in one step.
+void WriteBytes(PdfWriterContext& context, std::string_view bytes);
+void WriteFormatted(PdfWriterContext& context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Records the current offset as where object `id` begins.
+void BeginObject(PdfWriterContext& context, PdfObjectId id);
+[[nodiscard]] const uint8_t* GetOutputData(const PdfWriterContext& context);
+[[nodiscard]] size_t GetOutputLength(const PdfWriterContext& context);
+
+void SetCompression(PdfWriterContext& context, int on);
+void RequirePdfVersion(PdfWriterContext& context, int major, int minor);
+void SetOwnerPassword(PdfWriterContext& context, const char* text);
+void SetUserPassword(PdfWriterContext& context, const char* text);
+// Turns an 8-bit permission set into the P value and stores it.
+int32_t SetPermissions(PdfWriterContext& context, int flags);
+
+// The document holds no attached PDF files and its owner password is set.
+[[nodiscard]] bool IsEncrypted(const PdfWriterContext& context);
+[[nodiscard]] bool HasFormFields(const PdfWriterContext& context);
+
+int64_t WritePdfFile(PdfWriterContext& context);
+int64_t WriteInfo(PdfWriterContext& context, PdfObjectId id);
+int64_t WriteEncryptDictionary(PdfWriterContext& context, PdfObjectId id);
+int64_t WriteProcSet(PdfWriterContext& context, PdfObjectId id);
+int64_t WriteXrefAndTrailer(PdfWriterContext& context, int32_t count);
+
+// Shared helpers.
+[[nodiscard]] std::string EscapePdfString(std::string_view bytes);
+[[nodiscard]] std::string EscapePdfStringZ(const char* text);
+void AppendEscaped(std::string& out, std::string_view bytes);
+// One byte of a literal string, with its escape when it needs one.
+inline void AppendEscapedByte(std::string& out, char c) {
+  switch (c) {
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '(':
+      out += "\\(";
+      break;
+    case ')':
+      out += "\\)";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    default:
+      out.push_back(c);
+  }
+}
+// Packs digit pairs; other characters are skipped. Returns the byte count.
+size_t HexToBytes(std::string_view hex, std::string& out);
+// A zlib stream at level 6; false when zlib fails.
+bool CompressBuffer(std::string_view bytes, std::string& out);
+[[nodiscard]] int64_t GetFileSize(const std::string& path);
+
+[[nodiscard]] inline float TwipsToPoints(float twips) { return twips * 0.05f; }
+[[nodiscard]] long TwipsToPointsRounded(double twips);
+[[nodiscard]] inline float PointsToTwips(float points) { return points * 20.0f; }
+[[nodiscard]] long PointsToTwipsRounded(double points);
+[[nodiscard]] inline float MillimetresToTwipsF(float mm) { return mm * 56.692913f; }
+
+}  // namespace vexo::pdf

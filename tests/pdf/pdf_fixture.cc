@@ -1,0 +1,75 @@
+#include "pdf_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "pdf/document/pdf_text.h"
+#include "pdf/writer/page_writer.h"
+
+namespace vexo::pdf::test {
+namespace {
+
+// The tests see the Liberation faces and the URW OpenType faces only, whatever the machine has installed.
+const bool kFontsSetUp = [] {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexo-pdf-fontconfig";
+  std::filesystem::create_directories(folder);
+  const std::string config = (folder / "fonts.conf").string();
+  // Test programs run side by side: each writes a file of its own and
+  // renames it over the shared one, so that no reader sees half a file.
+  const std::string own = config + "." + std::to_string(::getpid());
+  std::ofstream(own) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                        "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                        "<dir>/usr/share/fonts/opentype/urw-base35</dir>\n<cachedir>"
+                     << (folder / "cache").string() << "</cachedir>\n</fontconfig>\n";
+  std::filesystem::rename(own, config);
+  ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  return true;
+}();
+
+}  // namespace
+
+PdfFixture::PdfFixture() {
+  (void)kFontsSetUp;
+  document = registry.CreateDocument("VexoDocument1");
+  document->SetCompression(1);
+  document->CreatePage(1, 11905, 16837, 0);
+}
+
+std::string PdfFixture::Save(const std::string& name) {
+  if (!document->Save()) return {};
+  const uint8_t* data = nullptr;
+  const size_t length = document->GetOutput(&data);
+  return folder.Write(name, std::string(reinterpret_cast<const char*>(data), length));
+}
+
+void PdfFixture::WriteText(const PdfText& text, float x, float y, float size) {
+  PdfWriterContext& context = document->GetWriterContext();
+  BeginText(context);
+  SetTextFont(context, document->GetCurrentFontIndex(), size);
+  SetTextMatrix(context, 1, 0, 0, 1, x * 20, y * 20);
+  ShowText(context, text, nullptr);
+  EndText(context);
+}
+
+void PdfFixture::WriteLine(const std::string& text, float x, float y, float size) {
+  WriteText(PdfText(text), x, y, size);
+}
+
+void PdfFixture::WriteLine(const std::u16string& text, float x, float y, float size) {
+  WriteText(PdfText(text), x, y, size);
+}
+
+std::string QpdfProblems(const std::string& path) {
+  const auto result = vexo::test::RunTool("qpdf", {"--check", path});
+  if (result.exit_code == 0 && result.output.find("WARNING") == std::string::npos) return {};
+  return result.output.empty() ? "qpdf exit " + std::to_string(result.exit_code) : result.output;
+}
+
+std::string PdfToText(const std::string& path) {
+  return vexo::test::RunTool("pdftotext", {"-enc", "UTF-8", "-layout", path, "-"}).output;
+}
+
+}  // namespace vexo::pdf::test
