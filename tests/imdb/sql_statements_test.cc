@@ -149,9 +149,25 @@ TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   ASSERT_EQ(length, 2u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x0Fu);
   db_.CloseCursor();
-  // An unreadable date fails with the date's code.
+  // Afternoon times survive a round trip.
+  ASSERT_EQ(Run("create table dt (w datetime)"), 0u);
+  ASSERT_EQ(Run("create table dt2 (w datetime)"), 0u);
+  ASSERT_EQ(Run("insert into dt values ('03/12/2024 15:30')"), 0u);
+  const std::string times = folder / "dt.txt";
+  ASSERT_EQ(Run("save dt into '" + times + "'"), 0u);
+  ASSERT_EQ(Run("load '" + times + "' into dt2"), 0u);
+  ASSERT_EQ(db_.ExecSql("select dt.w from dt, dt2 where dt.w = dt2.w"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 1);
+  db_.CloseCursor();
+  // An unreadable date fails with the date's code, a missing mandatory value
+  // with 519.
   std::ofstream(lf, std::ios::binary) << "1\t\t1.5\t1\tnot a date\tx\ty\t\r\n";
-  EXPECT_NE(Run("load '" + lf + "' into u"), 0u);
+  const uint32_t dateCode = Run("load '" + lf + "' into u");
+  EXPECT_GE(dateCode, 170u);
+  EXPECT_LE(dateCode, 180u);
+  ASSERT_EQ(Run("create table m (a int not null, b int)"), 0u);
+  std::ofstream(lf, std::ios::binary) << "1\t2\n\t3\n";
+  EXPECT_EQ(Run("load '" + lf + "' into m"), 519u);
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ uint32_t CImdbInstance::Import(const char* tableName, const char* path, char fie
       const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
       entry = cls == ImdbStorageClass::kBoolean ? ImdbValueEntry{nullptr, 1, 0} : ImdbValueEntry{};
       if (field.empty()) {
+        // A mandatory column needs a value; a counter numbers itself.
+        if (TestBit(table->notNullColumns, c) && cls != ImdbStorageClass::kCounter) {
+          error = 519;
+          return false;
+        }
         if (cls == ImdbStorageClass::kBoolean) entry = {nullptr, 1, 1};
         continue;
       }
