@@ -139,19 +139,26 @@ class Generator {
   }
 
   // A query and its form for the judge.
+  bool ordered = false;
+
   std::pair<std::string, std::string> Query() {
-    const int tables = 1 + Pick(3);
+    ordered = false;
+    const int tables = 1 + Pick(4);
     std::string from = "t0";
     for (int t = 1; t < tables; ++t) {
-      static const char* const joins[] = {" join ", " left join ", ", "};
-      const int j = Pick(3);
+      static const char* const joins[] = {" join ",      " left join ",  " right join ",
+                                          " full join ", " inner join ", " left outer join "};
       const std::string name = "t" + std::to_string(t);
       const std::string earlier = "t" + std::to_string(Pick(t));
-      if (j == 2) {
+      const int j = Pick(8);
+      if (j == 6) {
         from += ", " + name;
+      } else if (j == 7) {
+        from += " cross join " + name;
       } else {
-        from += std::string(joins[j]) + name + " on " +
-                (Pick(2) ? name + ".k = " + earlier + ".k" : earlier + ".k = " + name + ".k");
+        std::string on = Pick(2) ? name + ".k = " + earlier + ".k" : earlier + ".k = " + name + ".k";
+        if (Pick(4) == 0) on += " and " + name + ".v " + (Pick(2) ? "<" : ">=") + " " + std::to_string(Pick(4));
+        from += std::string(joins[j]) + name + " on " + on;
       }
     }
     bool subselect = false;
@@ -160,15 +167,29 @@ class Generator {
     if (Pick(3) == 0) {
       const std::string key = Column(tables);
       const std::string arg = Column(tables);
-      const std::string head = "select " + key + ", count(*), min(" + arg + "), max(" + arg + "), ";
-      ours = head + "sum(" + arg + ") from " + from + where + " group by " + key;
-      theirs = head + "total(" + arg + ") from " + from + where + " group by " + key;
+      const std::string head =
+          "select " + key + ", count(*), count(distinct " + arg + "), min(" + arg + "), max(" + arg + "), ";
+      const std::string tail = Pick(3) == 0 ? " having count(*) > 1" : "";
+      ours = head + "sum(" + arg + ") from " + from + where + " group by " + key + tail;
+      theirs = head + "total(" + arg + ") from " + from + where + " group by " + key + tail;
     } else {
       std::string list;
       for (int t = 0; t < tables; ++t)
         list += std::string(t ? ", " : "") + "t" + std::to_string(t) + ".k, t" + std::to_string(t) + ".v, t" +
                 std::to_string(t) + ".s";
+      if (Pick(4) == 0) list += ", (select max(t3.v) from t3 where t3.k = t0.v)";
+      if (Pick(5) == 0) list += ", t0.k * 2 - t0.v, t0.v / 2, t0.k % 3";
       ours = theirs = "select " + list + " from " + from + where;
+      if (Pick(3) == 0) {
+        // Ordered by every listed table column, so that the order is total.
+        std::string keys;
+        for (int t = 0; t < tables; ++t)
+          for (const char* c : {".k", ".v", ".s"})
+            keys += std::string(keys.empty() ? "" : ", ") + "t" + std::to_string(t) + c + (Pick(2) ? " desc" : "");
+        ours += " order by " + keys;
+        theirs += " order by " + keys;
+        ordered = true;
+      }
     }
     return {ours, theirs};
   }
@@ -206,14 +227,31 @@ TEST_P(SqlJudgeTest, RandomQueriesAgreeWithTheJudge) {
     std::vector<std::string> got = OurRows(db, ours, &error);
     ASSERT_EQ(error, 0u) << ours;
     std::vector<std::string> want = JudgeRows(judge, theirs);
-    std::sort(got.begin(), got.end());
-    std::sort(want.begin(), want.end());
+    if (!gen.ordered) {
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
     ASSERT_EQ(got, want) << ours;
   }
   // Random changes leave the same tables.
   for (int q = 0; q < 60; ++q) {
     bool subselect = true;
     std::string change;
+    if (gen.Pick(5) == 0) {
+      // GRAB hands back the rows that it takes out of the table.
+      std::string condition = gen.Condition(1, 1, subselect);
+      for (size_t at = 0; (at = condition.find("t0.", at)) != std::string::npos; at += 3)
+        condition.replace(at, 2, "t2");
+      uint32_t error = 0;
+      std::vector<std::string> got = OurRows(db, "grab k, v, s from t2 where " + condition, &error);
+      ASSERT_EQ(error, 0u) << condition;
+      std::vector<std::string> want = JudgeRows(judge, "select k, v, s from t2 where " + condition);
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      ASSERT_EQ(got, want) << condition;
+      JudgeExec(judge, "delete from t2 where " + condition);
+      continue;
+    }
     switch (gen.Pick(3)) {
       case 0:
         change = "update t1 set v = v - 1 where " + gen.Condition(1, 1, subselect);
