@@ -245,35 +245,36 @@ void AppendKey(std::string& key, const ImdbValue& v) {
 // ---------------------------------------------------------------------------
 // Analysis
 
-class Parser {
+class CImdbAnalyzer {
  public:
-  Parser(CImdbInstance& db, std::vector<ImdbToken>& tokens, ImdbPrepared& out) : db_(db), t_(tokens), out_(out) {}
+  CImdbAnalyzer(CImdbInstance& db, std::vector<ImdbToken>& tokens, ImdbPrepared& out)
+      : db_(db), t_(tokens), out_(out) {}
 
   uint32_t error = 0;
   uint32_t position = 0;
 
-  int Statement() {
+  int AnalyzeSql() {
     switch (Code(0)) {
       case kKwSelect:
         return QueryStatement(Kind::kSelect);
       case kKwGrab:
         return QueryStatement(Kind::kGrab);
       case kKwInsert:
-        return Insert();
+        return AnalyzeInsert();
       case kKwUpdate:
-        return Update();
+        return AnalyzeUpdate();
       case kKwDelete:
-        return Delete();
+        return AnalyzeDelete();
       case kKwCreate:
-        return Create();
+        return AnalyzeCreate();
       case kKwDrop:
-        return Drop();
+        return AnalyzeDrop();
       case kKwRename:
-        return Rename();
+        return AnalyzeRename();
       case kKwLoad:
-        return Load();
+        return AnalyzeLoad();
       case kKwSave:
-        return Save();
+        return AnalyzeSave();
       case kTokEnd:
         return 1;
       default:
@@ -313,7 +314,7 @@ class Parser {
     if (end >= 2 && Code(end - 1) == kKwUpdate && Code(end - 2) == kKwFor) end -= 2;
     auto select = std::make_unique<Select>();
     at_ = 0;
-    if (!ParseSelect(*select, end, kind == Kind::kGrab)) return 0;
+    if (!AnalyzeSelect(*select, end, kind == Kind::kGrab)) return 0;
     if (at_ != end) return Fail(143, at_);
     out_.select = std::move(select);
     return 1;
@@ -348,7 +349,7 @@ class Parser {
     return end;
   }
 
-  int ParseSelect(Select& s, size_t end, bool grab) {
+  int AnalyzeSelect(Select& s, size_t end, bool grab) {
     const size_t start = at_;
     ++at_;  // select or grab
     const size_t fromAt = FindFrom(at_, end);
@@ -357,12 +358,12 @@ class Parser {
     scopes_.push_back(&s);
     const size_t listStart = at_;
     at_ = fromAt + 1;
-    if (!ParseFrom(s, end)) return 0;
+    if (!AnalyzeFrom(s, end)) return 0;
     const size_t listEnd = fromAt;
     // WHERE, GROUP BY, HAVING, ORDER BY.
     if (Accept(kKwWhere)) {
       inWhere_ = true;
-      s.where = Condition(end);
+      s.where = ParseCondition(end);
       inWhere_ = false;
       if (!s.where) return 0;
     }
@@ -383,7 +384,7 @@ class Parser {
     if (Cur() == kKwHaving) {
       if (s.groupBy.empty()) return Fail(141, at_);
       ++at_;
-      s.having = Condition(end);
+      s.having = ParseCondition(end);
       if (!s.having) return 0;
     }
     const size_t tailAt = at_;
@@ -461,7 +462,7 @@ class Parser {
       return Fail(131, at_);
     }
     inList_ = true;
-    item.expr = Expression(listEnd);
+    item.expr = ParseExpression(listEnd);
     inList_ = false;
     if (!item.expr) return error ? 0 : Fail(143, at_);
     // Column aliases are dropped.
@@ -540,7 +541,7 @@ class Parser {
     return n;
   }
 
-  int ParseFrom(Select& s, size_t end) {
+  int AnalyzeFrom(Select& s, size_t end) {
     if (!TableName(s, JoinKind::kComma)) return 0;
     while (!FromEnd(end)) {
       JoinKind kind = JoinKind::kInner;
@@ -589,7 +590,7 @@ class Parser {
       }
       if (!Accept(kKwOn)) return Fail(303, at_);
       inOn_ = true;
-      ExprPtr on = Condition(end);
+      ExprPtr on = ParseCondition(end);
       inOn_ = false;
       if (!on) return 0;
       s.from.back().on = std::move(on);
@@ -600,7 +601,7 @@ class Parser {
   // --- expressions ---------------------------------------------------------
 
   // Conditions: terms joined by AND and OR, of equal precedence, from the left.
-  ExprPtr Condition(size_t end) {
+  ExprPtr ParseCondition(size_t end) {
     ExprPtr left = NotTerm(end);
     if (!left) return nullptr;
     while (Cur() == kKwAnd || Cur() == kKwOr) {
@@ -649,14 +650,14 @@ class Parser {
       auto node = std::make_unique<Expr>();
       node->op = Op::kExists;
       node->negate = negate;
-      node->select = Subselect(end);
+      node->select = ParseSubselect(end);
       if (!node->select) return nullptr;
       return node;
     }
     // A parenthesised condition.
     if (Cur() == '(' && Code(at_ + 1) != kKwSelect && ParenthesisedCondition()) {
       ++at_;
-      ExprPtr inner = Condition(end);
+      ExprPtr inner = ParseCondition(end);
       if (!inner) return nullptr;
       if (!Accept(')')) {
         Fail(106, at_);
@@ -665,7 +666,7 @@ class Parser {
       return inner;
     }
     const size_t start = at_;
-    ExprPtr left = Expression(end);
+    ExprPtr left = ParseExpression(end);
     if (!left) return nullptr;
     bool negate = false;
     if (Cur() == kKwNot && (Code(at_ + 1) == kKwIn || Code(at_ + 1) == kKwLike || Code(at_ + 1) == kKwBetween)) {
@@ -695,11 +696,11 @@ class Parser {
           return nullptr;
         }
         node->args.push_back(std::move(left));
-        node->select = Subselect(end);
+        node->select = ParseSubselect(end);
         if (!node->select) return nullptr;
         return node;
       }
-      ExprPtr right = Expression(end);
+      ExprPtr right = ParseExpression(end);
       if (!right) return nullptr;
       auto node = std::make_unique<Expr>();
       node->op = Op::kCompare;
@@ -727,13 +728,13 @@ class Parser {
       node->op = Op::kBetween;
       node->negate = negate;
       node->args.push_back(std::move(left));
-      ExprPtr low = Expression(end);
+      ExprPtr low = ParseExpression(end);
       if (!low) return nullptr;
       if (!Accept(kKwAnd)) {
         Fail(149, at_);
         return nullptr;
       }
-      ExprPtr high = Expression(end);
+      ExprPtr high = ParseExpression(end);
       if (!high) return nullptr;
       node->args.push_back(std::move(low));
       node->args.push_back(std::move(high));
@@ -750,7 +751,7 @@ class Parser {
       node->args.push_back(std::move(left));
       if (Code(at_ + 1) == kKwSelect) {
         node->op = Op::kInSelect;
-        node->select = Subselect(end);
+        node->select = ParseSubselect(end);
         if (!node->select) return nullptr;
         return node;
       }
@@ -827,7 +828,7 @@ class Parser {
     return false;
   }
 
-  std::unique_ptr<Select> Subselect(size_t end) {
+  std::unique_ptr<Select> ParseSubselect(size_t end) {
     // At '(' select ... ')'
     ++at_;
     const size_t close = QueryEnd(at_, end);
@@ -839,7 +840,7 @@ class Parser {
     auto s = std::make_unique<Select>();
     const int outerDepth = correlation_;
     correlation_ = 0;
-    if (!ParseSelect(*s, close, false)) return nullptr;
+    if (!AnalyzeSelect(*s, close, false)) return nullptr;
     if (at_ != close) {
       Fail(143, at_);
       return nullptr;
@@ -850,7 +851,7 @@ class Parser {
     return s;
   }
 
-  ExprPtr Expression(size_t end) {
+  ExprPtr ParseExpression(size_t end) {
     ExprPtr left = Term(end);
     if (!left) return nullptr;
     while (Cur() == kTokPlus || Cur() == kTokMinus) {
@@ -951,12 +952,12 @@ class Parser {
       case '(': {
         if (Code(at_ + 1) == kKwSelect) {
           node->op = Op::kScalarSelect;
-          node->select = Subselect(end);
+          node->select = ParseSubselect(end);
           if (!node->select) return nullptr;
           return node;
         }
         ++at_;
-        ExprPtr inner = Expression(end);
+        ExprPtr inner = ParseExpression(end);
         if (!inner) return nullptr;
         if (!Accept(')')) {
           Fail(146, at_);
@@ -995,7 +996,7 @@ class Parser {
           return nullptr;
         }
         inAggregate_ = true;
-        ExprPtr arg = Expression(end);
+        ExprPtr arg = ParseExpression(end);
         inAggregate_ = was;
         if (!arg) return nullptr;
         node->args.push_back(std::move(arg));
@@ -1022,7 +1023,7 @@ class Parser {
       }
       if (!Accept(')')) {
         for (;;) {
-          ExprPtr arg = Expression(end);
+          ExprPtr arg = ParseExpression(end);
           if (!arg) return nullptr;
           node->args.push_back(std::move(arg));
           if (Accept(',')) continue;
@@ -1165,7 +1166,7 @@ class Parser {
     return *out_.select;
   }
 
-  int Insert() {
+  int AnalyzeInsert() {
     out_.kind = Kind::kInsert;
     out_.writes = true;
     at_ = 1;
@@ -1190,7 +1191,7 @@ class Parser {
     }
     if (Cur() == kKwSelect) {
       auto s = std::make_unique<Select>();
-      if (!ParseSelect(*s, t_.size() - 1, false)) return 0;
+      if (!AnalyzeSelect(*s, t_.size() - 1, false)) return 0;
       if (Cur() != kTokEnd) return Fail(143, at_);
       out_.select = std::move(s);
       return 1;
@@ -1214,7 +1215,7 @@ class Parser {
     return 1;
   }
 
-  int Update() {
+  int AnalyzeUpdate() {
     out_.kind = Kind::kUpdate;
     out_.writes = true;
     at_ = 1;
@@ -1234,7 +1235,7 @@ class Parser {
         return Fail(536, at_);
       if (!Accept(kTokEqual)) return Fail(157, at_);
       inList_ = true;
-      ExprPtr value = Expression(t_.size());
+      ExprPtr value = ParseExpression(t_.size());
       inList_ = false;
       if (!value) return error ? 0 : Fail(158, at_);
       if (!s.aggregates.empty()) return Fail(530, at_);
@@ -1245,7 +1246,7 @@ class Parser {
     }
     if (Accept(kKwWhere)) {
       inWhere_ = true;
-      s.where = Condition(t_.size());
+      s.where = ParseCondition(t_.size());
       inWhere_ = false;
       if (!s.where) return 0;
     }
@@ -1253,7 +1254,7 @@ class Parser {
     return 1;
   }
 
-  int Delete() {
+  int AnalyzeDelete() {
     out_.kind = Kind::kDelete;
     out_.writes = true;
     at_ = 1;
@@ -1266,7 +1267,7 @@ class Parser {
     Select& s = SingleScope(table, name);
     if (Accept(kKwWhere)) {
       inWhere_ = true;
-      s.where = Condition(t_.size());
+      s.where = ParseCondition(t_.size());
       inWhere_ = false;
       if (!s.where) return 0;
     }
@@ -1274,7 +1275,7 @@ class Parser {
     return 1;
   }
 
-  int Load() {
+  int AnalyzeLoad() {
     out_.kind = Kind::kLoad;
     out_.writes = true;
     at_ = 1;
@@ -1302,7 +1303,7 @@ class Parser {
     return 1;
   }
 
-  int Save() {
+  int AnalyzeSave() {
     out_.kind = Kind::kSave;
     at_ = 1;
     if (Cur() != kTokName && Cur() != kTokString) return Fail(52, at_);
@@ -1360,10 +1361,10 @@ class Parser {
     return -1;
   }
 
-  int Create() {
+  int AnalyzeCreate() {
     at_ = 1;
     const int32_t c = Cur();
-    if (c == kKwIndex || c == kKwPrimary || c == kKwUnique) return CreateIndex();
+    if (c == kKwIndex || c == kKwPrimary || c == kKwUnique) return AnalyzeCreateIndex();
     bool shared = false;
     if (c == kKwShared) {
       shared = true;
@@ -1486,7 +1487,7 @@ class Parser {
     return 1;
   }
 
-  int CreateIndex() {
+  int AnalyzeCreateIndex() {
     bool unique = false;
     if (Cur() == kKwPrimary || Cur() == kKwUnique) {
       unique = true;
@@ -1545,7 +1546,7 @@ class Parser {
     return 1;
   }
 
-  int Drop() {
+  int AnalyzeDrop() {
     at_ = 1;
     if (!Accept(kKwTable)) return Fail(126, 1);
     uint32_t code = 0;
@@ -1560,7 +1561,7 @@ class Parser {
     return 1;
   }
 
-  int Rename() {
+  int AnalyzeRename() {
     at_ = 1;
     if (!Accept(kKwTable)) return Fail(310, 1);
     if (Cur() != kTokString) return Fail(107, 2);
@@ -1619,9 +1620,9 @@ struct Env {
 
 enum Truth { kFalse = 0, kTrue = 1, kUnknown = 2 };
 
-class Runner {
+class CImdbEngine {
  public:
-  explicit Runner(CImdbInstance& db) : db_(db) {}
+  explicit CImdbEngine(CImdbInstance& db) : db_(db) {}
   uint32_t error = 0;
 
   ImdbValue Eval(const Expr& e, const Env& env) {
@@ -1653,7 +1654,7 @@ class Runner {
         return Function(e, env);
       case Op::kScalarSelect: {
         std::vector<std::vector<ImdbValue>> rows;
-        if (!RunSub(*e.select, env, rows, 2)) return {};
+        if (!ExecSubselect(*e.select, env, rows, 2)) return {};
         if (rows.size() > 1) {
           Fail(800);
           return {};
@@ -1724,7 +1725,7 @@ class Runner {
       case Op::kQuantified: {
         const ImdbValue v = Eval(*e.args[0], env);
         std::vector<std::vector<ImdbValue>> rows;
-        if (!RunSub(*e.select, env, rows, 0)) return kFalse;
+        if (!ExecSubselect(*e.select, env, rows, 0)) return kFalse;
         const int32_t cmp = e.op == Op::kInSelect ? kTokEqual : e.code;
         const bool all = e.op == Op::kQuantified && e.all;
         // ALL over no rows is true, ANY false; IN like ANY.
@@ -1750,7 +1751,7 @@ class Runner {
       }
       case Op::kExists: {
         std::vector<std::vector<ImdbValue>> rows;
-        if (!RunSub(*e.select, env, rows, 1)) return kFalse;
+        if (!ExecSubselect(*e.select, env, rows, 1)) return kFalse;
         return rows.empty() == e.negate ? kTrue : kFalse;
       }
       default: {
@@ -1966,7 +1967,7 @@ class Runner {
 
   // Runs a subselect; `limit` stops after that many rows (0: all). The
   // results of uncorrelated subselects are kept for the run.
-  bool RunSub(const Select& s, const Env& env, std::vector<std::vector<ImdbValue>>& rows, size_t limit) {
+  bool ExecSubselect(const Select& s, const Env& env, std::vector<std::vector<ImdbValue>>& rows, size_t limit) {
     if (!s.correlated) {
       auto found = cache_.find(&s);
       if (found != cache_.end()) {
@@ -2685,7 +2686,7 @@ class Runner {
   }
 
   // GRAB: the rows of a query over one table, taken out of it.
-  bool Grab(ImdbPrepared& p, CImdbCursor& result) {
+  bool ExecGrab(ImdbPrepared& p, CImdbCursor& result) {
     const Select& s = *p.select;
     if (s.from.size() != 1 || s.grouped || s.distinct) {
       Fail(309);
@@ -2729,8 +2730,8 @@ int CImdbSqlEngine::Analyze(const char* text, uint32_t* error, uint32_t* positio
     prepared_.reset();
     return 0;
   }
-  Parser parser(instance_, tokens, *prepared_);
-  if (!parser.Statement()) {
+  CImdbAnalyzer parser(instance_, tokens, *prepared_);
+  if (!parser.AnalyzeSql()) {
     *error = parser.error ? parser.error : 146;
     *position = parser.position;
     prepared_.reset();
@@ -2760,7 +2761,7 @@ int CImdbSqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
   result->reset();
   if (!HasStatement()) return 1;
   ImdbPrepared& p = *prepared_;
-  Runner runner(instance_);
+  CImdbEngine runner(instance_);
   bool ok = false;
   switch (p.kind) {
     case Kind::kSelect: {
@@ -2771,7 +2772,7 @@ int CImdbSqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
     }
     case Kind::kGrab: {
       auto cursor = std::make_unique<CImdbCursor>();
-      ok = runner.Grab(p, *cursor);
+      ok = runner.ExecGrab(p, *cursor);
       if (ok) *result = std::move(cursor);
       break;
     }
