@@ -81,6 +81,26 @@ TEST_F(SqlStatementsTest, CreateIndexEntersExistingRowsAndSharedTablesExist) {
   EXPECT_EQ(Run("insert into k values (2, 1)"), 10u);
 }
 
+TEST_F(SqlStatementsTest, GrabTakesTheRowsItShows) {
+  ASSERT_EQ(Run("create table g (a int key, b varchar(5))"), 0u);
+  for (int a = 1; a <= 5; ++a) ASSERT_EQ(Run("insert into g values (" + std::to_string(a) + ", 'x')"), 0u);
+  ASSERT_EQ(db_.ExecSql("grab top 2 a from g where a > 1 order by a desc"), 1);
+  ASSERT_EQ(db_.GetRowCount(), 2);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 5);
+  db_.CloseCursor();
+  ASSERT_EQ(db_.ExecSql("select a from g order by a"), 1);
+  std::string left;
+  for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) left += std::to_string(db_.GetInt(1));
+  EXPECT_EQ(left, "123");
+  db_.CloseCursor();
+  EXPECT_EQ(Run("grab a, count(*) from g group by a"), 307u);
+  // The index forgets the grabbed rows.
+  ASSERT_EQ(db_.ExecSql("select a from g where a = 5"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 0);
+  db_.CloseCursor();
+}
+
 TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
   ASSERT_EQ(Run("create table t (a int, d double, s varchar(10), f bool)"), 0u);
   ASSERT_EQ(Run("insert into t values (7, 2.5, 'seven', true)"), 0u);

@@ -2372,7 +2372,10 @@ class CImdbEngine {
     }
   }
 
-  bool RunSelect(const Select& s, const Env* outer, CImdbCursor& result, size_t limit) {
+  // `sources`, when given, receives the first table's row of each result row
+  // of an ungrouped query.
+  bool RunSelect(const Select& s, const Env* outer, CImdbCursor& result, size_t limit,
+                 std::vector<uint8_t*>* sources = nullptr) {
     TupleSet tuples;
     if (!Join(s, outer, tuples)) return false;
     Env env;
@@ -2441,6 +2444,7 @@ class CImdbEngine {
         env.rows = tuples.at(r);
         for (const Item& item : s.items) outs.Append(Eval(*item.expr, env));
         if (error) return false;
+        if (sources) sources->push_back(tuples.at(r)[0]);
       }
       sorted = true;
     } else {
@@ -2463,7 +2467,11 @@ class CImdbEngine {
       }
       order.swap(kept);
     }
-    if (!sorted) SortOrder(s, order, keys);
+    if (!sorted) {
+      SortOrder(s, order, keys);
+      if (sources && !s.grouped)
+        for (uint32_t r : order) sources->push_back(tuples.at(r)[0]);
+    }
     bool inPlace = order.size() == outs.size();
     for (size_t r = 0; inPlace && r < order.size(); ++r) inPlace = order[r] == r;
     if (!inPlace) outs.Reorder(order);
@@ -2692,19 +2700,9 @@ class CImdbEngine {
       Fail(309);
       return false;
     }
-    TupleSet tuples;
-    if (!Join(s, nullptr, tuples)) return false;
-    if (!RunSelect(s, nullptr, result, 0)) return false;
+    // The rows shown are the rows taken: TOP and ORDER BY decide both.
     std::vector<uint8_t*> taken;
-    if (s.hasTop || !s.orderBy.empty()) {
-      // The projection decides which rows go: repeat the order on the rows.
-      // Without TOP every matching row goes.
-      if (s.hasTop && result.rows.size() < tuples.size()) {
-        Fail(309);
-        return false;
-      }
-    }
-    for (size_t i = 0; i < tuples.size(); ++i) taken.push_back(tuples.at(i)[0]);
+    if (!RunSelect(s, nullptr, result, 0, &taken)) return false;
     for (uint8_t* row : taken) db_.DeleteRow(s.from[0].table, row);
     return true;
   }
