@@ -2112,12 +2112,18 @@ class CImdbEngine {
     {
       std::vector<const Expr*> single;
       for (const Expr* term : stepTerms[0]) single.push_back(term);
-      Tuple tuple(n, nullptr);
-      env.rows = tuple.data();
-      for (uint8_t* row : Candidates(s, 0, single, outer)) {
-        tuple[0] = row;
-        if (Passes(single, env)) current.push(tuple.data());
-        if (error) return false;
+      std::vector<uint8_t*> rows = Candidates(s, 0, single, outer);
+      if (error) return false;
+      if (n == 1 && single.empty()) {
+        current.cells = std::move(rows);
+      } else {
+        Tuple tuple(n, nullptr);
+        env.rows = tuple.data();
+        for (uint8_t* row : rows) {
+          tuple[0] = row;
+          if (Passes(single, env)) current.push(tuple.data());
+          if (error) return false;
+        }
       }
     }
     for (int t = 1; t < n; ++t) {
@@ -2405,7 +2411,7 @@ class CImdbEngine {
         env.rows = tuples.at(i);
         std::string key;
         for (const auto& g : s.groupBy) AppendKey(key, Eval(*g, env));
-        auto [it, fresh] = index.emplace(std::move(key), groups.size());
+        auto [it, fresh] = index.try_emplace(std::move(key), groups.size());
         if (fresh) {
           Group g;
           g.first.assign(tuples.at(i), tuples.at(i) + tuples.width);
