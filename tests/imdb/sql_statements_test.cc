@@ -15,9 +15,10 @@ namespace {
 
 class SqlStatementsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(db_.Open(nullptr, test::UniqueBaseName("sql").c_str()), 1); }
+  void SetUp() override { ASSERT_EQ(db_.Open(nullptr, base_.c_str()), 1); }
   void TearDown() override { db_.Close(); }
   uint32_t Run(const std::string& sql) { return db_.ExecSql(sql.c_str()) ? 0 : db_.GetLastError(); }
+  std::string base_ = test::UniqueBaseName("sql");
   CImdb db_;
 };
 
@@ -60,11 +61,13 @@ TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
   // A failed write blocks nobody.
   ASSERT_EQ(Run("insert into t values (1, 'x', 'y', true, 1)"), 0u);
   EXPECT_EQ(Run("insert into t values (1, 'x', 'y', true, 1)"), 10u);
+  // Another facade of the process writes the same table at once.
   CImdb other;
-  other.Open(nullptr, nullptr);
+  other.Open(nullptr, base_.c_str());  // counted beside the first
   other.GetLastError();
-  EXPECT_EQ(other.ExecSql("insert into t values (2, 'x', 'y', true, 1)"), 0);  // another base name
-  EXPECT_EQ(Run("insert into t values (2, 'x', 'y', true, 1)"), 0u);
+  EXPECT_EQ(other.ExecSql("insert into t values (2, 'x', 'y', true, 1)"), 1) << other.GetLastError();
+  EXPECT_EQ(Run("insert into t values (3, 'x', 'y', true, 1)"), 0u);
+  other.Close();
 }
 
 TEST_F(SqlStatementsTest, CreateIndexEntersExistingRowsAndSharedTablesExist) {
