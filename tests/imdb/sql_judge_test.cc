@@ -121,7 +121,9 @@ class Generator {
         if (!subselect) {
           subselect = true;
           const std::string c = Column(tables);
-          switch (Pick(2)) {
+          switch (Pick(3)) {
+            case 2:
+              return "(" + c + " >= (select min(t3.k) from t3 where t3.v = " + c + "))";
             case 0:
               return "(" + c + (Pick(2) ? " not" : "") + " in (select k from t3 where t3.v > " +
                      std::to_string(Pick(3)) + "))";

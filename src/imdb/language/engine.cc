@@ -840,7 +840,14 @@ class CImdbAnalyzer {
     auto s = std::make_unique<Select>();
     const int outerDepth = correlation_;
     correlation_ = 0;
-    if (!AnalyzeSelect(*s, close, false)) return nullptr;
+    // The subselect's own select list may hold aggregates.
+    const bool where = inWhere_, on = inOn_, aggregate = inAggregate_;
+    inWhere_ = inOn_ = inAggregate_ = false;
+    const int ok = AnalyzeSelect(*s, close, false);
+    inWhere_ = where;
+    inOn_ = on;
+    inAggregate_ = aggregate;
+    if (!ok) return nullptr;
     if (at_ != close) {
       Fail(143, at_);
       return nullptr;
