@@ -139,20 +139,33 @@ TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
 
 TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   vexo::test::TempFolder folder;
-  ASSERT_EQ(Run("create table t (i int, c counter, d double, f bool, w date, s char(4), v varchar(20), b blob)"), 0u);
+  const char* const columns =
+      " (i int, c counter, d double, f bool, w date, tm time, dt datetime, s char(4), v varchar(20), x text, "
+      "g guid, b blob, r real)";
+  ASSERT_EQ(Run(std::string("create table t") + columns), 0u);
   const std::string saved = folder / "t.txt";
   const std::string again = folder / "u.txt";
-  for (int r = 0; r < 1000; ++r) {
-    const std::string sql = "insert into t (i, d, f, w, s, v) values (" + std::to_string(r - 500) + ", " +
-                            std::to_string(r) + ".25, " + (r % 2 ? "true" : "false") + ", '03/1" +
-                            std::to_string(r % 10) + "/2024', 'ab', " +
-                            (r % 7 ? "'text " + std::to_string(r) + "'" : "null") + ")";
+  constexpr int kRows = 100000;
+  for (int r = 0; r < kRows; ++r) {
+    const std::string n = std::to_string(r);
+    const std::string sql = "insert into t (i, d, f, w, tm, dt, s, v, x, g, b, r) values (" + std::to_string(r - 500) +
+                            ", " + n + ".25, " + (r % 2 ? "true" : "false") + ", '03/1" + std::to_string(r % 10) +
+                            "/2024', '" + std::to_string(10 + r % 14) + ":3" + std::to_string(r % 6) + "', '12/3" +
+                            std::to_string(r % 2) + "/1999 1" + std::to_string(r % 10) + ":45', 'ab', " +
+                            (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', 'b" + n +
+                            "', -" + n + ".5)";
     ASSERT_EQ(Run(sql), 0u) << sql;
   }
   ASSERT_EQ(Run("save t into '" + saved + "'"), 0u);
-  ASSERT_EQ(Run("create table u (i int, c counter, d double, f bool, w date, s char(4), v varchar(20), b blob)"), 0u);
+  ASSERT_EQ(Run(std::string("create table u") + columns), 0u);
   ASSERT_EQ(Run("load '" + saved + "' into u"), 0u);
   ASSERT_EQ(Run("save u into '" + again + "'"), 0u);
+  ASSERT_EQ(db_.ExecSql("select count(*) from t, u where t.c = u.c and t.i = u.i and t.dt = u.dt and t.tm = u.tm "
+                        "and t.b = u.b and t.d = u.d and t.f = u.f"),
+            1);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), kRows);
+  db_.CloseCursor();
   std::ifstream a(saved, std::ios::binary), b(again, std::ios::binary);
   std::stringstream x, y;
   x << a.rdbuf();
@@ -161,10 +174,11 @@ TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   EXPECT_NE(x.str().find("ab  \t"), std::string::npos);
   // LF line ends and a last line without an end are read.
   const std::string lf = folder / "lf.txt";
-  std::ofstream(lf, std::ios::binary) << "1\t\t1.5\t1\t01/02/2020\tx\ty\t0FA0\n2\t\t2\t0\t01/03/2020\tz\tw\t";
+  std::ofstream(lf, std::ios::binary)
+      << "1\t\t1.5\t1\t01/02/2020\t\t\tx\ty\t\t\t0FA0\t\n2\t\t2\t0\t01/03/2020\t\t\tz\tw\t\t\t\t";
   ASSERT_EQ(Run("delete from u"), 0u);
   ASSERT_EQ(Run("load '" + lf + "' into u"), 0u);
-  ASSERT_EQ(db_.ExecSql("select i, b from u"), 1);
+  ASSERT_EQ(db_.ExecSql("select i, b from u order by i"), 1);
   EXPECT_EQ(db_.GetRowCount(), 2);
   db_.MoveFirst();
   uint32_t length = 0;
@@ -184,7 +198,7 @@ TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   db_.CloseCursor();
   // An unreadable date fails with the date's code, a missing mandatory value
   // with 519.
-  std::ofstream(lf, std::ios::binary) << "1\t\t1.5\t1\tnot a date\tx\ty\t\r\n";
+  std::ofstream(lf, std::ios::binary) << "1\t\t1.5\t1\tnot a date\t\t\tx\ty\t\t\t\t\r\n";
   const uint32_t dateCode = Run("load '" + lf + "' into u");
   EXPECT_GE(dateCode, 170u);
   EXPECT_LE(dateCode, 180u);
