@@ -833,7 +833,7 @@ class CImdbEngine {
             Fail(532);
             return;
           }
-          acc.d += v.AsDouble();
+          acc = ImdbValue::Double((acc.kind == ImdbValue::kDouble ? acc.d : 0.0) + v.AsDouble());
           break;
         case kAggMin:
         case kAggMax:
@@ -850,8 +850,9 @@ class CImdbEngine {
       const Expr& a = *s.aggregates[k];
       ImdbValue& acc = g.aggs[k];
       if (a.code == kAggCount) acc = ImdbValue::Int(g.counts[k]);
-      if (a.code == kAggSum) acc = ImdbValue::Double(acc.d);
-      if (a.code == kAggAvg) acc = ImdbValue::Double(g.counts[k] ? acc.d / static_cast<double>(g.counts[k]) : 0.0);
+      const double total = acc.kind == ImdbValue::kDouble ? acc.d : 0.0;
+      if (a.code == kAggSum) acc = ImdbValue::Double(total);
+      if (a.code == kAggAvg) acc = ImdbValue::Double(g.counts[k] ? total / static_cast<double>(g.counts[k]) : 0.0);
     }
   }
 
@@ -877,7 +878,8 @@ class CImdbEngine {
     entries.reserve(order.size());
     for (uint32_t r : order) {
       const ImdbValue& v = keys[r];
-      entries.push_back({v.IsNull() ? 0 : 1, v.i, v.d, r});
+      const bool isInt = v.kind == ImdbValue::kInt, isDouble = v.kind == ImdbValue::kDouble;
+      entries.push_back({v.IsNull() ? 0 : 1, isInt ? v.i : 0, isDouble ? v.d : 0.0, r});
     }
     auto less = [&](const Entry& a, const Entry& b) {
       if (a.group != b.group) return descending ? a.group > b.group : a.group < b.group;

@@ -16,9 +16,11 @@ class CImdbInstance;
 struct ImdbValue {
   enum Kind : uint8_t { kNull, kInt, kDouble, kText, kBlob };
   Kind kind = kNull;
-  int64_t i = 0;
-  double d = 0;
-  std::string s;
+  union {
+    int64_t i = 0;  // kInt
+    double d;       // kDouble
+  };
+  std::string s;  // kText, kBlob
 
   static ImdbValue Int(int64_t v) {
     ImdbValue out;
