@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "pdf/document/page_area.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/layout/text_area.h"
 #include "pdf/fonts/true_type_data.h"
 #include "pdf/layout/drawing.h"
 #include "pdf/layout/image_record.h"
@@ -396,9 +398,199 @@ int CPdfDocument::RetargetLinks(const char* anchor, int page_number, int view_ty
 
 // ---- Output ----
 
+// ---- Bookmarks ----
+
+CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, const char* title, int left, int top,
+                                           float zoom, float red, float green, float blue, int style_flags,
+                                           int font_index) {
+  PdfOutlineItem* reached = nullptr;
+  bool as_child = false;
+  const std::string steps = path != nullptr ? path : "";
+  if (steps.empty()) {
+    reached = context_.last_outline;
+  } else {
+    reached = context_.first_outline;
+    size_t start = 0;
+    while (reached != nullptr) {
+      const size_t dot = steps.find('.', start);
+      const std::string number = steps.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      long k = 0;
+      for (const char c : number) {
+        if (c < '0' || c > '9') break;
+        k = k * 10 + (c - '0');
+        if (k > 1000000) return nullptr;
+      }
+      for (long i = 1; i < k && reached->next != nullptr; ++i) reached = reached->next;
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+      if (reached->first_child != nullptr) {
+        reached = reached->first_child;
+      } else {
+        as_child = true;
+      }
+    }
+  }
+  if (zoom < 0) zoom = 0;
+  const float destination_zoom = zoom * 0.01f;
+  if (font_index == -1) font_index = GetCurrentFontIndex();
+  OutlineRequest request;
+  request.reference = reached;
+  request.as_child = as_child;
+  request.target_page_number = page_number;
+  request.view_type = static_cast<int>(ViewType::kXyz);
+  request.left = static_cast<int>(TwipsToPointsRounded(left));
+  request.top = static_cast<int>(TwipsToPointsRounded(top));
+  request.zoom = destination_zoom;
+  request.title = title != nullptr ? title : "";
+  request.color = {red, green, blue};
+  request.style_flags = style_flags;
+  request.font_index = font_index;
+  PdfOutlineItem* record = AddOutlineItem(context_, request);
+  const int key = static_cast<int>(outline_items_.size());
+  auto item = std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom);
+  return outline_items_.emplace(key, std::move(item)).first->second.get();
+}
+
+CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
+  const auto it = outline_items_.find(id);
+  return it == outline_items_.end() ? nullptr : it->second.get();
+}
+
+void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
+  outline_anchors_.emplace(item->GetAnchorName(), item);
+}
+
+void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
+  const auto [first, last] = outline_anchors_.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    CPdfOutlineItem* item = it->second;
+    if (item->GetAnchorName() != name) continue;
+    const CPdfPage* page = GetPage(page_number);
+    if (item->GetTopOfPage()) {
+      item->SetDestination(page_number, 1, 0, page ? page->GetHeight() : 0, 0, 0, item->GetZoom());
+    } else {
+      item->SetDestination(page_number, 1, x, y, 0, 0, item->GetZoom());
+    }
+  }
+  RetargetLinks(name.c_str(), page_number, 1, x, y, 0, 0, -1.0f);
+}
+
+// ---- Page flow ----
+
+int CPdfDocument::FlowPages(int number) {
+  if (!flow_enabled_) return 1;
+  if (number == -1) number = GetCurrentPageNumber();
+  // One page at a time: what a page cannot hold moves to the next, which
+  // is then looked at in turn.
+  for (;; ++number) {
+    if (number <= 0 || number > GetPageCount()) return 0;
+    CPdfPage* page = GetPage(number);
+    CPdfSection* section = FindSection(number);
+    if (page == nullptr || page->GetBodyArea() == nullptr || section == nullptr) return 0;
+    CPdfTextArea* area = page->GetBodyArea();
+    if (page->column_count > 1) area = page->LastColumnArea();
+    if (area == nullptr) return 0;
+    int height = 0;
+    if (!area->GetContentSize(nullptr, &height)) return 0;
+    const bool next_in_section = FindSection(number + 1) == section;
+    if (height <= area->GetTextHeight() && !area->HasPendingBreaks()) {
+      if (next_in_section) return 1;
+      continue;
+    }
+    if (!area->IsPageOverflowing()) {
+      if (next_in_section) return 1;
+      continue;
+    }
+    flow_enabled_ = 0;
+    CPdfPage* target = nullptr;
+    if (next_in_section) {
+      target = GetPage(number + 1);
+      if (target == nullptr) target = CreatePage(number + 1, section, 0);
+    } else {
+      section->last_page = number + 1;
+      bool later = false;
+      for (auto& [key, other] : sections_) {
+        if (later) {
+          ++other->first_page;
+          if (other->last_page > 0) ++other->last_page;
+        }
+        if (other.get() == section) later = true;
+      }
+      target = InsertPage(number + 1, section, 0);
+    }
+    flow_enabled_ = 1;
+    if (target == nullptr || target->GetBodyArea() == nullptr) return 0;
+    CPdfTextArea* body = target->GetBodyArea();
+    if (!body->CopyFormatFrom(*area) || !area->FlowInto(*body, 0, -1)) return 0;
+  }
+}
+
+int CPdfDocument::BreakPage() {
+  const int number = GetCurrentPageNumber();
+  CPdfPage* page = GetPage(number);
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  CPdfTextArea* body = page->GetBodyArea();
+  if (!flow_enabled_) return body->InsertPageBreak();
+  CPdfPage* next = GetPage(number + 1);
+  if (next == nullptr) next = CreatePage(number + 1, FindSection(number + 1), 0);
+  if (next == nullptr || next->GetBodyArea() == nullptr) return 0;
+  next->GetBodyArea()->CopyFormatFrom(*body);
+  const int result = body->MoveContentAfterBreak(*next->GetBodyArea());
+  body->ClearBreakMark(1);
+  return result;
+}
+
+int CPdfDocument::BreakPageIfFull() {
+  if (!flow_enabled_) return 1;
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  CPdfTextArea* body = page ? page->GetBodyArea() : nullptr;
+  if (body != nullptr && body->HasBreakMark() && body->GetHeight() < body->GetContentHeight()) return BreakPage();
+  return 1;
+}
+
+int CPdfDocument::SectionBreak() {
+  const int number = GetCurrentPageNumber();
+  CPdfSection* section = FindSection(number);
+  if (section == nullptr) return 0;
+  section->last_page = number;
+  CPdfSection* next = AddSection(section->CopyForNextSection());
+  if (!flow_enabled_) return CreatePage(number + 1, next, 0) != nullptr ? 1 : 0;
+  CPdfPage* page = GetPage(number);
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  if (!page->GetBodyArea()->HasBreakMark()) {
+    BreakPage();
+    return 1;
+  }
+  BreakPage();
+  CPdfPage* current = GetPage(GetCurrentPageNumber());
+  if (GetCurrentPageNumber() == number + 1 && current != nullptr && !current->GetBodyArea()->IsEmpty()) BreakPage();
+  return 1;
+}
+
+int CPdfDocument::ColumnBreak() {
+  if (flow_enabled_) return 0;
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  return page->GetBodyArea()->InsertFrameBreak();
+}
+
+int CPdfDocument::SetBreakMark(int on) {
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  if (!flow_enabled_) {
+    page->GetBodyArea()->SetBreakMark();
+  } else {
+    page->GetBodyArea()->ClearBreakMark(on);
+  }
+  return 1;
+}
+
 int CPdfDocument::Save() {
   if (saved_) return 1;
   flow_enabled_ = 1;
+  // A document without pages has nothing to flow.
+  if (GetPageCount() > 0 && !FlowPages(1)) return 0;
+  for (int number = 1; number <= GetPageCount(); ++number) GetPage(number)->WriteAreas();
   if (WritePdfFile(context_) <= 0) return 0;
   saved_ = 1;
   return 1;

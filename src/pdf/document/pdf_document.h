@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/document/outline_item.h"
 #include "pdf/document/pdf_color.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/writer/writer_context.h"
@@ -131,6 +132,25 @@ class CPdfDocument {
   int RetargetLinks(const char* anchor, int page_number, int view_type, int left, int top, int right, int bottom,
                     float zoom);
 
+  // Bookmarks. The item is kept even when its page does not exist yet; it
+  // is then in no outline.
+  CPdfOutlineItem* AddBookmark(int page_number, const char* path, const char* title, int left, int top, float zoom,
+                               float red, float green, float blue, int style_flags, int font_index);
+  [[nodiscard]] CPdfOutlineItem* FindOutlineItem(int id) const;
+  [[nodiscard]] int GetOutlineItemCount() const { return static_cast<int>(outline_items_.size()); }
+  void IndexOutlineAnchor(CPdfOutlineItem* item);
+  // An anchor met while writing: bookmarks and links that name it point there.
+  void ResolveAnchor(const std::string& name, int page_number, int x, int y);
+
+  // Page flow. While the document is built, breaks are marks in the text;
+  // while it is saved they move content to following pages.
+  int FlowPages(int page_number);
+  int BreakPage();
+  int BreakPageIfFull();
+  int SectionBreak();
+  int ColumnBreak();
+  int SetBreakMark(int on);
+
   // Builds the file; a second call returns 1 at once.
   int Save();
   // The finished file; its length, 0 when there is none.
@@ -161,6 +181,8 @@ class CPdfDocument {
   int style_flags_ = 0;
   int code_page_ = 1252;
   std::map<int, std::unique_ptr<CPdfSection>> sections_;
+  std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
+  std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
 };
