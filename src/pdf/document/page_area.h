@@ -21,6 +21,7 @@ class CPdfPageArea : public CPdfTextArea {
 
   int SetHeight(int height) override;
   int SetTextHeight(int height) override;
+  using CPdfTextArea::AddText;
   int AddText(const PdfText& text) override;
   int NewLine() override;
   int InsertPageField(PageField field) override;

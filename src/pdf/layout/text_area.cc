@@ -716,7 +716,21 @@ int CPdfTextArea::GetContentSize(int* width, int* height) const {
 bool CPdfTextArea::IsEmpty() const { return paragraphs_.size() == 1 && paragraphs_.front().IsEmpty(); }
 
 bool CPdfTextArea::HasPendingBreaks() const {
-  if (page_marker_flag_) return true;
+  // A break counts while something follows it; one at the very end asks
+  // for no empty page.
+  if (page_marker_flag_) {
+    bool after_break = false;
+    for (const TextParagraph& paragraph : paragraphs_) {
+      if (after_break) return true;
+      for (const TextLine& line : paragraph.lines) {
+        if (after_break && !line.runs.empty()) return true;
+        for (const TextRun& run : line.runs) {
+          if (after_break) return true;
+          after_break = run.page_break || run.fill_target >= 0;
+        }
+      }
+    }
+  }
   for (size_t i = 1; i < paragraphs_.size(); ++i) {
     if (paragraphs_[i].page_break_before) return true;
   }

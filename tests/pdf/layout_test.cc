@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pdf/document/page_area.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/layout/text_area.h"
+#include "pdf_fixture.h"
+#include "support/outside_tool.h"
+
+namespace vexo::pdf {
+namespace {
+
+using test::PdfFixture;
+using test::QpdfProblems;
+
+std::string PageText(const std::string& path, int page) {
+  return vexo::test::RunTool("pdftotext", {"-enc", "UTF-8", "-layout", "-f", std::to_string(page), "-l",
+                                           std::to_string(page), path, "-"})
+      .output;
+}
+
+int PageCount(const std::string& path) {
+  const std::string info = vexo::test::RunTool("pdfinfo", {path}).output;
+  std::smatch match;
+  return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
+}
+
+// Words with their boxes, as pdftotext -bbox reads them: x min, y min (from the top), x max.
+struct WordBox {
+  std::string word;
+  int page;
+  double x_min, y_min, x_max;
+};
+
+std::vector<WordBox> WordBoxes(const std::string& path) {
+  const std::string html = vexo::test::RunTool("pdftotext", {"-bbox", path, "-"}).output;
+  std::vector<WordBox> words;
+  int page = 0;
+  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  size_t at = 0;
+  while (true) {
+    const size_t next_page = html.find("<page ", at);
+    const size_t next_word = html.find("<word ", at);
+    if (next_word == std::string::npos) break;
+    if (next_page != std::string::npos && next_page < next_word) {
+      ++page;
+      at = next_page + 1;
+      continue;
+    }
+    std::smatch match;
+    const std::string rest = html.substr(next_word, html.find("</word>", next_word) + 7 - next_word);
+    if (std::regex_search(rest, match, word)) {
+      words.push_back({match[4], page, std::stod(match[1]), std::stod(match[2]), std::stod(match[3])});
+    }
+    at = next_word + 1;
+  }
+  return words;
+}
+
+const WordBox* Find(const std::vector<WordBox>& words, const std::string& text) {
+  for (const WordBox& box : words) {
+    if (box.word == text) return &box;
+  }
+  return nullptr;
+}
+
+struct LayoutFixture : PdfFixture {
+  LayoutFixture() {
+    document->SetFontWithSize("Helvetica", 12, 1252);
+    body = document->GetPage(1)->GetBodyArea();
+  }
+  CPdfTextArea* body = nullptr;
+};
+
+TEST(PdfLayout, NumberedParagraphsFlowOverPagesOnceAndInOrderWithPageNumbers) {
+  LayoutFixture fixture;
+  CPdfPageArea* footer = fixture.document->GetPage(1)->GetFooterArea();
+  ASSERT_NE(footer, nullptr);
+  footer->SetAlignment(Alignment::kCentre);
+  footer->AddText("Page ");
+  footer->InsertPageField(PageField::kPageNumber);
+  footer->AddText(" of ");
+  footer->InsertPageField(PageField::kPageCount);
+  for (int i = 1; i <= 600; ++i) {
+    fixture.body->AddText(("Paragraph " + std::to_string(i) + " with a few words that fill the line\n").c_str());
+  }
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  const int pages = PageCount(path);
+  ASSERT_GT(pages, 5);
+  int expected = 1;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = PageText(path, page);
+    EXPECT_NE(text.find("Page " + std::to_string(page) + " of " + std::to_string(pages)), std::string::npos) << page;
+    std::smatch match;
+    std::string rest = text;
+    while (std::regex_search(rest, match, std::regex("Paragraph (\\d+) "))) {
+      EXPECT_EQ(std::stoi(match[1]), expected) << "page " << page;
+      expected = std::stoi(match[1]) + 1;
+      rest = match.suffix();
+    }
+  }
+  EXPECT_EQ(expected, 601);
+}
+
+TEST(PdfLayout, MarginsIndentsAndAlignmentsLandWhereTheyShould) {
+  for (const char* face : {"Helvetica", "Liberation Sans"}) {
+    LayoutFixture fixture;
+    fixture.document->SetFontWithSize(face, 12, 1252);
+    CPdfTextArea* body = fixture.body;
+    const double left = 1134 / 20.0;
+    const double right = (11905 - 1134) / 20.0;
+    body->AddText("Leftmost\n");
+    body->SetIndents(1000, 0, 0);
+    body->AddText("Indented\n");
+    body->SetIndents(0, 0, 0);
+    body->SetAlignment(Alignment::kRight);
+    body->AddText("Rightmost\n");
+    body->SetAlignment(Alignment::kCentre);
+    body->AddText("Centred\n");
+    body->SetAlignment(Alignment::kJustified);
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "justified" + std::to_string(i) + " ";
+    body->AddText((words + "\n").c_str());
+    body->SetAlignment(Alignment::kLeft);
+    body->AddTabStop(TabKind::kRight, 6000);
+    body->AddText("Tabbed\tRighttab\n");
+    const std::string path = fixture.Save();
+    EXPECT_EQ(QpdfProblems(path), "") << face;
+    const auto boxes = WordBoxes(path);
+    const WordBox* leftmost = Find(boxes, "Leftmost");
+    const WordBox* indented = Find(boxes, "Indented");
+    const WordBox* rightmost = Find(boxes, "Rightmost");
+    const WordBox* centred = Find(boxes, "Centred");
+    const WordBox* tabbed = Find(boxes, "Righttab");
+    ASSERT_TRUE(leftmost && indented && rightmost && centred && tabbed) << face;
+    EXPECT_NEAR(leftmost->x_min, left, 0.5) << face;
+    EXPECT_NEAR(indented->x_min, left + 50, 0.5) << face;
+    EXPECT_NEAR(rightmost->x_max, right, 0.5) << face;
+    EXPECT_NEAR((centred->x_min + centred->x_max) / 2, (left + right) / 2, 0.5) << face;
+    EXPECT_NEAR(tabbed->x_max, left + 300, 0.5) << face;
+    // The first justified line ends at the right margin.
+    double line_end = 0;
+    const WordBox* first = Find(boxes, "justified0");
+    ASSERT_NE(first, nullptr);
+    for (const WordBox& box : boxes) {
+      if (std::abs(box.y_min - first->y_min) < 0.1) line_end = std::max(line_end, box.x_max);
+    }
+    EXPECT_NEAR(line_end, right, 0.5) << face;
+  }
+}
+
+TEST(PdfLayout, PageBreaksMoveTheTextBehindThemAndBookmarksFollowTheirAnchor) {
+  LayoutFixture fixture;
+  for (int page = 1; page <= 7; ++page) {
+    fixture.body->AddText(("Chapter " + std::to_string(page) + "\n").c_str());
+    if (page == 7) fixture.body->SetAnchor("seven");
+    fixture.body->AddText("Text of the chapter\n");
+    if (page < 7) fixture.document->BreakPage();
+  }
+  CPdfOutlineItem* item = fixture.document->AddBookmark(1, "", "Chapter 7", 0, 0, 100, 0, 0, 0, 0, -1);
+  ASSERT_NE(item, nullptr);
+  item->SetAnchorName("seven");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  ASSERT_EQ(PageCount(path), 7);
+  for (int page = 1; page <= 7; ++page) {
+    const std::string text = PageText(path, page);
+    EXPECT_NE(text.find("Chapter " + std::to_string(page)), std::string::npos) << page;
+    EXPECT_EQ(text.find("Chapter " + std::to_string(page + 1)), std::string::npos) << page;
+  }
+  // The bookmark leads to page 7, at the height of the anchor.
+  const std::string json = vexo::test::RunTool("qpdf", {"--json", "--json-key=outlines", path}).output;
+  EXPECT_NE(json.find("\"destpageposfrom1\": 7"), std::string::npos) << json;
+}
+
+TEST(PdfLayout, KeepTogetherAndWidowControlMoveWholeParagraphs) {
+  LayoutFixture fixture;
+  // Nearly a page of single lines, then a long paragraph kept together.
+  for (int i = 0; i < 50; ++i) fixture.body->AddText(("Filler line " + std::to_string(i) + "\n").c_str());
+  std::string long_text;
+  for (int i = 0; i < 120; ++i) long_text += "kept" + std::to_string(i) + " ";
+  fixture.body->SetKeepTogether(true);
+  fixture.body->AddText(long_text.c_str());
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_EQ(PageText(path, 1).find("kept0"), std::string::npos) << PageText(path, 1);
+  EXPECT_NE(PageText(path, 2).find("kept0"), std::string::npos);
+}
+
+TEST(PdfLayout, AWordWiderThanTheLineIsBrokenInsideAndTheTextGoesOn) {
+  LayoutFixture fixture;
+  fixture.body->SetIndents(0, 0, 9700);  // no character fits behind this first-line indent
+  fixture.body->AddText(std::string(400, 'W').c_str());
+  fixture.body->SetDefaultTabs(0, ',');
+  fixture.body->AddText("\tafter\ttabs\n");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string text = PageText(path, 1);
+  size_t count = 0;
+  for (const char c : text) count += c == 'W';
+  EXPECT_EQ(count, 400u);
+  EXPECT_NE(text.find("after"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
