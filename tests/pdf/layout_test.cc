@@ -181,7 +181,7 @@ TEST(PdfLayout, PageBreaksMoveTheTextBehindThemAndBookmarksFollowTheirAnchor) {
 TEST(PdfLayout, KeepTogetherAndWidowControlMoveWholeParagraphs) {
   LayoutFixture fixture;
   // Nearly a page of single lines, then a long paragraph kept together.
-  for (int i = 0; i < 50; ++i) fixture.body->AddText(("Filler line " + std::to_string(i) + "\n").c_str());
+  for (int i = 0; i < 60; ++i) fixture.body->AddText(("Filler line " + std::to_string(i) + "\n").c_str());
   std::string long_text;
   for (int i = 0; i < 120; ++i) long_text += "kept" + std::to_string(i) + " ";
   fixture.body->SetKeepTogether(true);
@@ -189,7 +189,7 @@ TEST(PdfLayout, KeepTogetherAndWidowControlMoveWholeParagraphs) {
   const std::string path = fixture.Save();
   EXPECT_EQ(QpdfProblems(path), "");
   EXPECT_EQ(PageText(path, 1).find("kept0"), std::string::npos) << PageText(path, 1);
-  EXPECT_NE(PageText(path, 2).find("kept0"), std::string::npos);
+  EXPECT_NE(PageText(path, 2).find("kept0"), std::string::npos) << PageCount(path) << PageText(path, 2);
 }
 
 TEST(PdfLayout, AWordWiderThanTheLineIsBrokenInsideAndTheTextGoesOn) {
