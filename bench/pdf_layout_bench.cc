@@ -15,7 +15,7 @@ namespace {
 
 using namespace vexo::pdf;
 
-constexpr int kParagraphsPerPage = 32;
+constexpr int kParagraphsPerPage = 76;
 
 const std::vector<std::string>& Paragraphs(int pages) {
   static std::vector<std::string> paragraphs;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pdf/document/page_area.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/text_area.h"
 #include "pdf_fixture.h"
@@ -205,6 +206,64 @@ TEST(PdfLayout, AWordWiderThanTheLineIsBrokenInsideAndTheTextGoesOn) {
   for (const char c : text) count += c == 'W';
   EXPECT_EQ(count, 400u);
   EXPECT_NE(text.find("after"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+// Dark pixels of page 1 drawn at 30 dots per inch in grey.
+size_t DarkPixels(const std::string& path) {
+  const std::string pgm = vexo::test::RunTool("pdftoppm", {"-gray", "-r", "30", "-f", "1", "-l", "1", path}).output;
+  size_t header = 0;
+  for (int fields = 0; fields < 4 && header < pgm.size(); ++header) {
+    if (pgm[header] == '\n' || pgm[header] == ' ') ++fields;
+  }
+  size_t dark = 0;
+  for (size_t i = header; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
+  return dark;
+}
+
+TEST(PdfLayers, ALayerThatIsOffIsNotRenderedAndNestedLayersStayInsideTheirParent) {
+  for (const int state : {1, 0}) {
+    PdfFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    document.SetFontWithSize("Helvetica", 40, 1252);
+    CPdfLayer* layer = document.CreateLayer("Prices");
+    ASSERT_NE(layer, nullptr);
+    layer->SetDefaultState(state);
+    EXPECT_EQ(document.GetActiveLayer(0), layer);
+    layer->GetPage(1)->GetBodyArea()->AddText("Layered words on page one");
+    CPdfLayer* child = document.CreateLayer("Details");
+    child->SetParentName("Prices");
+    layer->AddChild(child);
+    // The child has content on page 3, which its parent lacks.
+    child->CreatePage(2, child->FindSection(1), 0);
+    child->CreatePage(3, child->FindSection(1), 0);
+    child->GetPage(3)->GetBodyArea()->AddText("Nested");
+    document.EndLayer();
+    EXPECT_EQ(document.GetActiveLayer(0), nullptr);
+    EXPECT_EQ(document.CreateLayer("Prices"), layer);
+    EXPECT_EQ(layer->GetPropertyName(), "VexoLayer0");
+    EXPECT_EQ(child->GetPropertyName(), "VexoLayer1");
+    const std::string path = fixture.Save();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(QpdfProblems(path), "");
+    EXPECT_EQ(PageCount(path), 3);
+    std::string marked;
+    ASSERT_TRUE(layer->GetMarkedContent(3, marked));
+    EXPECT_LT(marked.find("/OC /VexoLayer0 BDC"), marked.find("/OC /VexoLayer1 BDC"));
+    std::string properties;
+    document.GetOptionalContentProperties(properties);
+    EXPECT_NE(properties.find(state ? "/ON [" : "/OFF ["), std::string::npos) << properties;
+    if (state) {
+      EXPECT_GT(DarkPixels(path), 100u);
+    } else {
+      EXPECT_EQ(DarkPixels(path), 0u);
+    }
+  }
 }
 
 }  // namespace

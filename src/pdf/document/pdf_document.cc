@@ -1,9 +1,11 @@
 #include "pdf/document/pdf_document.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "pdf/document/page_area.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/text_area.h"
 #include "pdf/fonts/true_type_data.h"
@@ -585,12 +587,155 @@ int CPdfDocument::SetBreakMark(int on) {
   return 1;
 }
 
-int CPdfDocument::Save() {
-  if (saved_) return 1;
+int CPdfDocument::SaveAreas() {
   flow_enabled_ = 1;
   // A document without pages has nothing to flow.
   if (GetPageCount() > 0 && !FlowPages(1)) return 0;
   for (int number = 1; number <= GetPageCount(); ++number) GetPage(number)->WriteAreas();
+  return 1;
+}
+
+// ---- Layers ----
+
+CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (CPdfLayer* found = FindLayer(name)) return found;
+  current_layer_name_ = name;
+  auto layer = std::make_unique<CPdfLayer>(this);
+  layer->property_name_ = "VexoLayer" + std::to_string(layers_.size());
+  if (!layer->InitDocument(name)) return nullptr;
+  layer->name_ = name;
+  layer->SetDefaultCellMargins(22, 22, 22, 22);
+  layer->SetDecimalTab(GetDefaultTabInterval(), GetDecimalCharacter());
+  if (const CPdfFont* font = GetCurrentFont()) {
+    const std::string base = font->GetRequestedName();
+    layer->SetFontWithSize(base.c_str(), GetFontSize(), font->GetCodePage());
+  }
+  const CPdfSection* first = FindSection(1);
+  if (first == nullptr || layer->CreatePage(1, first, 0) == nullptr) return nullptr;
+  layers_.push_back(std::move(layer));
+  return layers_.back().get();
+}
+
+CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
+  if (!current_layer_name_.empty()) {
+    if (CPdfLayer* layer = FindLayer(current_layer_name_)) return layer;
+  }
+  return fallback ? this : nullptr;
+}
+
+CPdfLayer* CPdfDocument::FindLayer(const std::string& name) {
+  for (const auto& layer : layers_) {
+    if (CPdfLayer* found = layer->FindLayer(name)) return found;
+  }
+  return nullptr;
+}
+
+CPdfLayer* CPdfDocument::GetLayer(int index) const {
+  return index >= 0 && index < GetLayerCount() ? layers_[index].get() : nullptr;
+}
+
+int CPdfDocument::GetLayerOrder(std::string& out) const {
+  out.clear();
+  for (const auto& layer : layers_) {
+    if (!layer->GetParentName().empty()) continue;
+    std::string text;
+    layer->GetLayerOrder(text);
+    out += text;
+  }
+  return 1;
+}
+
+int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
+  out.clear();
+  if (layers_.empty()) return 1;
+  std::string on, off, locked;
+  std::map<std::string, std::string> groups;
+  out += "/OCGs [ ";
+  for (const auto& layer : layers_) {
+    const std::string ref = PdfFormat("%ld 0 R ", static_cast<long>(layer->GetObjectNumber().number));
+    out += ref;
+    (layer->GetDefaultState() ? on : off) += ref;
+    if (layer->IsLocked()) locked += ref;
+    if (!layer->GetGroup().empty()) groups[layer->GetGroup()] += ref;
+  }
+  out += "] /D << /Order [ ";
+  std::string order;
+  GetLayerOrder(order);
+  out += order + "] ";
+  if (!on.empty()) out += "/ON [ " + on + "] ";
+  if (!off.empty()) out += "/OFF [ " + off + "] ";
+  if (!locked.empty()) out += "/Locked [ " + locked + "] ";
+  if (!groups.empty()) {
+    out += "/RBGroups [ ";
+    for (const auto& [name, refs] : groups) out += "[ " + refs + "] ";
+    out += "] ";
+  }
+  out += ">> ";
+  return 1;
+}
+
+int CPdfDocument::MergeLayers() {
+  for (const auto& layer : layers_) {
+    if (!layer->SaveAreas()) return 0;
+  }
+  for (size_t index = 0; index < layers_.size(); ++index) {
+    CPdfLayer& layer = *layers_[index];
+    for (int number = 1; number <= layer.GetPageCount(); ++number) {
+      if (GetPageCount() < number && CreatePage(number, layer.FindSection(number), 0) == nullptr) return 0;
+    }
+  }
+  // Resources and links of every layer page join the document's page;
+  // links move into the document, where the page can name them.
+  for (size_t index = 0; index < layers_.size(); ++index) {
+    CPdfLayer& layer = *layers_[index];
+    for (int number = 1; number <= layer.GetPageCount(); ++number) {
+      CPdfPage* page = GetPage(number);
+      CPdfPage* source = layer.GetPage(number);
+      for (const int font : source->fonts) {
+        if (font < GetFontCount() && std::find(page->fonts.begin(), page->fonts.end(), font) == page->fonts.end()) {
+          page->fonts.push_back(font);
+        }
+      }
+      for (const int image : source->images) {
+        if (image < GetImageCount() && std::find(page->images.begin(), page->images.end(), image) == page->images.end()) {
+          page->images.push_back(image);
+        }
+      }
+      PdfWriterContext& from = layer.GetWriterContext();
+      for (const int annotation : source->annotations) {
+        if (annotation < 0 || annotation >= static_cast<int>(from.annotations.size())) continue;
+        if (!from.annotations[annotation]) continue;
+        context_.annotations.push_back(std::move(from.annotations[annotation]));
+        page->annotations.push_back(static_cast<int>(context_.annotations.size()) - 1);
+      }
+      page->layers.push_back(static_cast<int>(index));
+    }
+  }
+  for (int number = 1; number <= GetPageCount(); ++number) {
+    CPdfPage* page = GetPage(number);
+    for (const auto& layer : layers_) {
+      if (!layer->GetParentName().empty()) continue;
+      std::string text;
+      if (!layer->GetMarkedContent(number, text)) continue;
+      AppendPageContent(context_, text.data(), text.size(), number - 1);
+      // The nested layers named inside the marks are resources of the page too.
+      for (size_t i = 0; i < layers_.size(); ++i) {
+        if (text.find("/OC /" + layers_[i]->GetPropertyName() + " BDC") != std::string::npos &&
+            std::find(page->layers.begin(), page->layers.end(), static_cast<int>(i)) == page->layers.end()) {
+          page->layers.push_back(static_cast<int>(i));
+        }
+      }
+    }
+  }
+  if (!layers_.empty()) RequirePdfVersion(context_, 1, 5);
+  return 1;
+}
+
+int CPdfDocument::Save() {
+  if (saved_) return 1;
+  if (!SaveAreas()) return 0;
+  if (!MergeLayers()) return 0;
   if (WritePdfFile(context_) <= 0) return 0;
   saved_ = 1;
   return 1;

@@ -18,6 +18,7 @@ namespace vexo::pdf {
 class CPdfFont;
 class CPdfFontMetrics;
 class CPdfFile;
+class CPdfLayer;
 struct PdfImageRecord;
 struct TrueTypeFontInfo;
 
@@ -151,6 +152,18 @@ class CPdfDocument {
   int ColumnBreak();
   int SetBreakMark(int on);
 
+  // Layers. Content goes to the layer that is open, else to the document.
+  CPdfLayer* CreateLayer(const char* name);
+  void EndLayer() { current_layer_name_.clear(); }
+  CPdfDocument* GetActiveLayer(int fallback);
+  [[nodiscard]] virtual CPdfLayer* FindLayer(const std::string& name);
+  [[nodiscard]] CPdfLayer* GetLayer(int index) const;
+  [[nodiscard]] int GetLayerCount() const { return static_cast<int>(layers_.size()); }
+  int GetLayerOrder(std::string& out) const;
+  int GetOptionalContentProperties(std::string& out) const;
+  // Lays each layer's pages over the document's pages of the same number.
+  int MergeLayers();
+
   // Builds the file; a second call returns 1 at once.
   int Save();
   // The finished file; its length, 0 when there is none.
@@ -183,6 +196,11 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfSection>> sections_;
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
+  std::string current_layer_name_;
+  std::vector<std::unique_ptr<CPdfLayer>> layers_;
+
+  // Flows the pages and writes their areas into their content.
+  int SaveAreas();
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
 };

@@ -137,6 +137,8 @@ class CPdfPage {
   PdfBox crop_box;
   // Indexes into the document's fonts, images and annotations that the page uses.
   std::vector<int> fonts, images, annotations;
+  // Layers of the document whose marked content the page shows.
+  std::vector<int> layers;
   std::string compressed_data;
   int areas_written = 0;
   int column_count = 1;

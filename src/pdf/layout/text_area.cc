@@ -897,7 +897,10 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
     head.page_break_before = split.page_break_before;
     head.keep_together = split.keep_together;
     head.widow_control = split.widow_control;
+    const int old_space_before = split.SpaceBefore();
+    int head_lines_height = 0;
     for (size_t i = 0; i < line_index; ++i) {
+      head_lines_height += split.lines.front().height;
       head.lines.push_back(std::move(split.lines.front()));
       split.lines.pop_front();
     }
@@ -919,7 +922,9 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
     head.RecomputeHeight();
     split.continued = run_index == 0;
     split.page_break_before = false;
-    split.RecomputeHeight();
+    // The rest of a long paragraph is not walked again: its height follows
+    // from the lines that left it.
+    split.height = split_old_height - head_lines_height - old_space_before + split.SpaceBefore();
     split_new_height = split.height;
     staying += head.height;
     paragraphs_.push_back(std::move(head));
