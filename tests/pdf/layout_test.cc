@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "pdf/document/page_area.h"
-#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/layout/text_area.h"
+#include "pdf/layout/text_frame.h"
 #include "pdf_fixture.h"
 #include "support/outside_tool.h"
 
@@ -264,6 +265,42 @@ TEST(PdfLayers, ALayerThatIsOffIsNotRenderedAndNestedLayersStayInsideTheirParent
       EXPECT_EQ(DarkPixels(path), 0u);
     }
   }
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfFrames, AFramePlacesItsTextAtItsOffsetAndAChainedFrameTakesTheOverflow) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int first_id = -1;
+  int second_id = -1;
+  CPdfTextFrame* first = document.CreateTextFrame(1, 2000, 3000, 2400, 5000, 0, &first_id, "first");
+  CPdfTextFrame* second = document.CreateTextFrame(1, 7000, 3000, 1000, 10000, 0, &second_id, "second");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(document.CreateTextFrame(1, 0, 0, 0, 0, 0, &second_id, "first"), first);
+  EXPECT_EQ(second_id, 0);
+  EXPECT_EQ(document.FindFrameByName("", nullptr), nullptr);
+  ASSERT_TRUE(document.ChainFrame(second, "first"));
+  first->SetSizeMode(FrameSizeMode::kMinimumHeight);
+  second->SetSizeMode(FrameSizeMode::kFixed);
+  first->SetBorderWidths(20.0f, 20.0f, 20.0f, 20.0f);
+  first->SetBorderColor(1, 0, 0);
+  first->AddText("Framed words at the start of a chain, and some more words that do not fit\n");
+  first->AddText("Overflowing into the second frame\n");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  const WordBox* framed = Find(boxes, "Framed");
+  const WordBox* moved = Find(boxes, "Overflowing");
+  ASSERT_TRUE(framed && moved);
+  EXPECT_NEAR(framed->x_min, (2000 + 20 + 20) / 20.0, 0.5);
+  EXPECT_NEAR(moved->x_min, (7000 + 20) / 20.0, 0.5);
+  EXPECT_GT(framed->y_min, 3000 / 20.0);
+  EXPECT_LT(framed->y_min, 3000 / 20.0 + 12);
 }
 
 }  // namespace

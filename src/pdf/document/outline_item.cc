@@ -17,7 +17,8 @@ int CPdfOutlineItem::SetDestination(int page_number, int view_type, int left, in
   if (record_ == nullptr) return 0;
   std::string text;
   if (!FormatDestination(text, view_type, static_cast<double>(TwipsToPointsRounded(left)),
-                         static_cast<double>(TwipsToPointsRounded(top)), static_cast<double>(TwipsToPointsRounded(right)),
+                         static_cast<double>(TwipsToPointsRounded(top)),
+                         static_cast<double>(TwipsToPointsRounded(right)),
                          static_cast<double>(TwipsToPointsRounded(bottom)), zoom)) {
     return 0;
   }

@@ -1,16 +1,17 @@
 #include "pdf/document/pdf_document.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_layer.h"
 #include "pdf/fonts/pdf_font.h"
-#include "pdf/layout/text_area.h"
 #include "pdf/fonts/true_type_data.h"
 #include "pdf/layout/drawing.h"
 #include "pdf/layout/image_record.h"
+#include "pdf/layout/text_area.h"
+#include "pdf/layout/text_frame.h"
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/outline.h"
 #include "pdf/writer/page_writer.h"
@@ -458,9 +459,7 @@ CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
   return it == outline_items_.end() ? nullptr : it->second.get();
 }
 
-void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
-  outline_anchors_.emplace(item->GetAnchorName(), item);
-}
+void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) { outline_anchors_.emplace(item->GetAnchorName(), item); }
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
   const auto [first, last] = outline_anchors_.equal_range(name);
@@ -591,7 +590,52 @@ int CPdfDocument::SaveAreas() {
   flow_enabled_ = 1;
   // A document without pages has nothing to flow.
   if (GetPageCount() > 0 && !FlowPages(1)) return 0;
+  for (auto& [id, frame] : frames_) {
+    if (!frame->ApplyPosition()) return 0;
+  }
+  for (auto& [id, frame] : frames_) frame->DistributeOverflow();
   for (int number = 1; number <= GetPageCount(); ++number) GetPage(number)->WriteAreas();
+  for (auto& [id, frame] : frames_) frame->Write();
+  return 1;
+}
+
+// ---- Frames ----
+
+CPdfTextFrame* CPdfDocument::CreateTextFrame(int page_number, int left, int top, int bottom, int right,
+                                             int position_mode, int* id, const char* name) {
+  if (CPdfTextFrame* existing = FindFrameByName(name, id)) return existing;
+  const int key = static_cast<int>(frames_.size());
+  auto frame = std::make_unique<CPdfTextFrame>(this, page_number, left, top, bottom, right, name, position_mode);
+  if (id != nullptr) *id = key;
+  return frames_.emplace(key, std::move(frame)).first->second.get();
+}
+
+CPdfTextFrame* CPdfDocument::FindFrame(int id) const {
+  const auto it = frames_.find(id);
+  return it == frames_.end() ? nullptr : it->second.get();
+}
+
+CPdfTextFrame* CPdfDocument::FindFrameByName(const char* name, int* id) const {
+  if (id != nullptr) *id = -1;
+  if (name == nullptr || *name == '\0') return nullptr;
+  for (const auto& [key, frame] : frames_) {
+    if (frame->GetName() == name) {
+      if (id != nullptr) *id = key;
+      return frame.get();
+    }
+  }
+  return nullptr;
+}
+
+int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {
+  if (frame == nullptr || name == nullptr || *name == '\0') return 0;
+  CPdfTextFrame* before = FindFrameByName(name, nullptr);
+  if (before == nullptr) return 0;
+  CPdfTextArea* after = before->GetNext();
+  frame->SetNext(after);
+  if (after != nullptr) after->SetPrevious(frame);
+  frame->SetPrevious(before);
+  before->SetNext(frame);
   return 1;
 }
 
@@ -698,7 +742,8 @@ int CPdfDocument::MergeLayers() {
         }
       }
       for (const int image : source->images) {
-        if (image < GetImageCount() && std::find(page->images.begin(), page->images.end(), image) == page->images.end()) {
+        if (image < GetImageCount() &&
+            std::find(page->images.begin(), page->images.end(), image) == page->images.end()) {
           page->images.push_back(image);
         }
       }

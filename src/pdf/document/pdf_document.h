@@ -19,6 +19,7 @@ class CPdfFont;
 class CPdfFontMetrics;
 class CPdfFile;
 class CPdfLayer;
+class CPdfTextFrame;
 struct PdfImageRecord;
 struct TrueTypeFontInfo;
 
@@ -152,6 +153,14 @@ class CPdfDocument {
   int ColumnBreak();
   int SetBreakMark(int on);
 
+  // Named text frames, by id in creation order.
+  CPdfTextFrame* CreateTextFrame(int page_number, int left, int top, int bottom, int right, int position_mode, int* id,
+                                 const char* name);
+  [[nodiscard]] CPdfTextFrame* FindFrame(int id) const;
+  [[nodiscard]] CPdfTextFrame* FindFrameByName(const char* name, int* id) const;
+  // The frame continues the overflow of the frame of that name.
+  int ChainFrame(CPdfTextFrame* frame, const char* name);
+
   // Layers. Content goes to the layer that is open, else to the document.
   CPdfLayer* CreateLayer(const char* name);
   void EndLayer() { current_layer_name_.clear(); }
@@ -196,6 +205,7 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfSection>> sections_;
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
+  std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;
 

@@ -124,9 +124,9 @@ void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
 
 void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
   const CPdfSection* section = Section();
-  const ColumnLayout layout = section ? ComputeColumns(body.right - body.left, section->column_count,
-                                                      section->column_gap)
-                                      : ColumnLayout{1, 0, body.right - body.left};
+  const ColumnLayout layout = section
+                                  ? ComputeColumns(body.right - body.left, section->column_count, section->column_gap)
+                                  : ColumnLayout{1, 0, body.right - body.left};
   rebuild = rebuild || layout.count != column_count;
   column_count = layout.count, column_gap = layout.gap, column_width = layout.width;
   body_area->SetRect(body.left, body.top, body.bottom, body.left + layout.width);
@@ -140,8 +140,8 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
   for (int i = 1; i < layout.count; ++i) {
     const int left = previous->GetRect().right + layout.gap;
     if (rebuild) {
-      auto column = std::make_unique<CPdfTextArea>(document, page_index + 1, left, body.top, body.bottom,
-                                                   left + layout.width);
+      auto column =
+          std::make_unique<CPdfTextArea>(document, page_index + 1, left, body.top, body.bottom, left + layout.width);
       column->CopyFormatFrom(*body_area);
       column->SetPrevious(previous);
       previous->SetNext(column.get());

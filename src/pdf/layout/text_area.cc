@@ -550,8 +550,7 @@ int CPdfTextArea::SetParagraphFormat(int left_indent, int space_before, int righ
   format_ = format;
   TextParagraph& paragraph = LastParagraph();
   if (paragraph.format == format) return 1;
-  const bool sideways = paragraph.format.left_indent != left_indent ||
-                        paragraph.format.right_indent != right_indent ||
+  const bool sideways = paragraph.format.left_indent != left_indent || paragraph.format.right_indent != right_indent ||
                         paragraph.format.first_line_indent != first_line_indent;
   const int old_height = paragraph.height;
   paragraph.format = format;
