@@ -352,17 +352,17 @@ int CPdfTextArea::AddWord(const PdfText& word) {
       if (n < length) rest.Substring(tail, n, length - n);
       rest = n < length ? tail : EmptyTextLike(word);
     }
+    const float full_piece = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
     TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
     const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
                        last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
                        last->font_size == size && last->color.GetFillText() == text_color_.GetFillText() &&
                        last->text.GetKind() == piece.GetKind();
     if (joins) {
-      PdfText joined = last->text;
-      for (size_t i = 0; i < piece.GetLength(); ++i) joined.AppendChar(piece.CharAt(i));
-      const int new_width = static_cast<int>(font->GetTextWidth(joined, size, 0, 0, 100));
+      for (size_t i = 0; i < piece.GetLength(); ++i) last->text.AppendChar(piece.CharAt(i));
+      last->exact_width += full_piece;
+      const int new_width = static_cast<int>(last->exact_width);
       const int grow = new_width - last->width;
-      last->text = std::move(joined);
       last->width = new_width;
       line.width += grow;
       paragraph.widest_line = std::max(paragraph.widest_line, line.width);
@@ -372,7 +372,8 @@ int CPdfTextArea::AddWord(const PdfText& word) {
       run.color = text_color_;
       run.font_index = document_->GetCurrentFontIndex();
       run.font_size = size;
-      run.width = static_cast<int>(font->GetTextWidth(piece, size, 0, 0, 100));
+      run.exact_width = full_piece;
+      run.width = static_cast<int>(full_piece);
       run.height = static_cast<int>(font->GetLeading(size));
       run.text = std::move(piece);
       AppendRun(line, std::move(run));

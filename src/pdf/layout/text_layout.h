@@ -41,6 +41,7 @@ struct TextRun {
   float font_size = 0;  // twips
   int width = 0;
   int height = 0;
+  float exact_width = 0;  // before truncation, so that joining words adds up
   int image_index = -1;
   int link = -1;
   int fill_target = -1;
