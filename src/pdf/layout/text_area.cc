@@ -227,18 +227,22 @@ int CPdfTextArea::LineRight() const { return AvailableWidth(paragraphs_.back());
 
 // Where the runs of a line end, measured from the line's start, with every
 // tab stop measured from that start as well.
-int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std::vector<int>* starts) const {
+int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std::vector<int>* starts,
+                          int extra) const {
   const TextLine& line = paragraph.lines[line_index];
   const int limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
   int x = 0;
   const size_t count = line.runs.size();
+  // `extra` is the width of text about to join the last run.
+  const auto width_of = [&](size_t j) { return line.runs[j].width + (j + 1 == count ? extra : 0); };
+  if (count == 0) return extra;
   for (size_t i = 0; i < count; ++i) {
     const TextRun& run = line.runs[i];
     if (run.tab_index >= 0) {
       int segment = 0;
       for (size_t j = i; j < count; ++j) {
         if (j > i && line.runs[j].tab_index >= 0) break;
-        segment += line.runs[j].width;
+        segment += width_of(j);
       }
       const TabStop stop = paragraph.GetTabStop(run.tab_index);
       int start = stop.position;
@@ -276,7 +280,7 @@ int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std
       x = start;
     }
     if (starts != nullptr) starts->push_back(x);
-    x += run.width;
+    x += width_of(i);
   }
   return x;
 }
@@ -324,7 +328,10 @@ int CPdfTextArea::AddWord(const PdfText& word) {
     const int end = LineEnd(paragraph, line_index);
     const float full = font->GetTextWidth(rest, size, 0, 0, 100);
     const float visible = full - font->GetTrailingSpaceWidth(rest, size, 0, 0, 100);
-    const bool fits = end + visible <= available || rest.IsAllSpaces();
+    // Text behind a right, centred or decimal stop grows to the left, so the
+    // test places the word first.
+    const bool fits =
+        LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= available || rest.IsAllSpaces();
     PdfText piece;
     if (fits) {
       piece = rest;

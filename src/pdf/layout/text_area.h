@@ -139,7 +139,7 @@ class CPdfTextArea {
   int AddWord(const PdfText& word);
   int RegisterTab();
   void AppendRun(TextLine& line, TextRun run);
-  int LineEnd(const TextParagraph& paragraph, size_t line, std::vector<int>* starts = nullptr) const;
+  int LineEnd(const TextParagraph& paragraph, size_t line, std::vector<int>* starts = nullptr, int extra = 0) const;
   [[nodiscard]] int LineRight() const;
   [[nodiscard]] int AvailableWidth(const TextParagraph& paragraph) const;
   void ReplayParagraph(const TextParagraph& paragraph, bool start_new);
