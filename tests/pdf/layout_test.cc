@@ -7,6 +7,7 @@
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
+#include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "pdf/layout/text_frame.h"
 #include "pdf_fixture.h"
@@ -301,6 +302,60 @@ TEST(PdfFrames, AFramePlacesItsTextAtItsOffsetAndAChainedFrameTakesTheOverflow) 
   EXPECT_NEAR(moved->x_min, (7000 + 20) / 20.0, 0.5);
   EXPECT_GT(framed->y_min, 3000 / 20.0);
   EXPECT_LT(framed->y_min, 3000 / 20.0 + 12);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfTables, CellsGrowWithTheirTextAndBordersAndColoursLieOnTheGrid) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  document.SetDefaultCellMargins(40, 40, 40, 40);
+  fixture.body->AddText("Before the table\n");
+  int id = -1;
+  const int width = fixture.body->GetTextWidth() / 3;
+  CPdfTable* table = document.CreateTable(1, 3, 3, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), width,
+                                          static_cast<int>(document.GetLineHeight()), &id);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(id, 0);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      CPdfTableCell* cell = table->GetCell(row, column);
+      ASSERT_NE(cell, nullptr);
+      cell->SetBorderWidth(kBorderLeft | kBorderRight | kBorderTop | kBorderBottom, 20);
+      cell->SetBorderFlags(kBorderLeft | kBorderRight | kBorderTop | kBorderBottom);
+      std::string text = "r" + std::to_string(row) + "c" + std::to_string(column);
+      if (row == 0 && column == 1) text += " with a text that needs more than one line in its narrow cell";
+      cell->AddText(text.c_str());
+    }
+  }
+  table->GetCell(1, 1)->GetBackgroundColor().SetRGB(0, 0, 0);
+  table->GetCell(1, 1)->SetTransparent(0);
+  EXPECT_GT(table->GetRowHeight(0), table->GetRowHeight(1));
+  // The second row starts where the first, grown, one ends.
+  EXPECT_EQ(table->GetCell(1, 0)->GetRect().top, table->GetCell(0, 0)->GetRect().bottom);
+  table->EndTable();
+  fixture.body->AddText("After the table");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  const WordBox* before = Find(boxes, "Before");
+  const WordBox* first = Find(boxes, "r0c0");
+  const WordBox* second_row = Find(boxes, "r1c0");
+  const WordBox* after = Find(boxes, "After");
+  const WordBox* cell = Find(boxes, "r0c2");
+  ASSERT_TRUE(before && first && second_row && after && cell);
+  EXPECT_LT(before->y_min, first->y_min);
+  EXPECT_GT(second_row->y_min, first->y_min + 20);
+  EXPECT_GT(after->y_min, Find(boxes, "r2c0")->y_min);
+  EXPECT_NEAR(cell->x_min, (fixture.body->GetTextLeft() + 2 * width + 40 + 10) / 20.0, 0.6);
+  // The black cell is dark in the picture, the white ones are not.
+  const size_t dark = DarkPixels(path);
+  EXPECT_GT(dark, 100u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pdf/fonts/true_type_data.h"
 #include "pdf/layout/drawing.h"
 #include "pdf/layout/image_record.h"
+#include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "pdf/layout/text_frame.h"
 #include "pdf/writer/annotation.h"
@@ -597,6 +598,22 @@ int CPdfDocument::SaveAreas() {
   for (int number = 1; number <= GetPageCount(); ++number) GetPage(number)->WriteAreas();
   for (auto& [id, frame] : frames_) frame->Write();
   return 1;
+}
+
+// ---- Tables ----
+
+CPdfTable* CPdfDocument::CreateTable(int page_number, int rows, int columns, int left, int top, int cell_width,
+                                     int row_height, int* id) {
+  const int key = static_cast<int>(tables_.size());
+  auto table = std::make_unique<CPdfTable>(this, page_number, rows, columns, left, top, cell_width, row_height);
+  table->SetId(key);
+  if (id != nullptr) *id = key;
+  return tables_.emplace(key, std::move(table)).first->second.get();
+}
+
+CPdfTable* CPdfDocument::FindTable(int id) const {
+  const auto it = tables_.find(id);
+  return it == tables_.end() ? nullptr : it->second.get();
 }
 
 // ---- Frames ----

@@ -20,6 +20,7 @@ class CPdfFontMetrics;
 class CPdfFile;
 class CPdfLayer;
 class CPdfTextFrame;
+class CPdfTable;
 struct PdfImageRecord;
 struct TrueTypeFontInfo;
 
@@ -153,6 +154,12 @@ class CPdfDocument {
   int ColumnBreak();
   int SetBreakMark(int on);
 
+  // Tables, by id in creation order.
+  CPdfTable* CreateTable(int page_number, int rows, int columns, int left, int top, int cell_width, int row_height,
+                         int* id);
+  [[nodiscard]] CPdfTable* FindTable(int id) const;
+  [[nodiscard]] std::array<int, 4> GetDefaultCellMargins() const { return default_cell_margins_; }
+
   // Named text frames, by id in creation order.
   CPdfTextFrame* CreateTextFrame(int page_number, int left, int top, int bottom, int right, int position_mode, int* id,
                                  const char* name);
@@ -206,6 +213,7 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
+  std::map<int, std::unique_ptr<CPdfTable>> tables_;
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;
 

@@ -7,6 +7,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/drawing.h"
+#include "pdf/layout/table.h"
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/page_writer.h"
 #include "pdf/writer/pdf_format.h"
@@ -47,7 +48,7 @@ class SavedFontState {
 
 bool TextLine::IsBlank() const {
   return std::all_of(runs.begin(), runs.end(), [](const TextRun& run) {
-    return run.image_index < 0 && (!run.HasText() || run.text.IsAllSpaces());
+    return run.image_index < 0 && run.object_id < 0 && (!run.HasText() || run.text.IsAllSpaces());
   });
 }
 
@@ -183,12 +184,12 @@ void CPdfTextArea::StartLine(TextParagraph& paragraph) {
 
 void CPdfTextArea::AppendRun(TextLine& line, TextRun run) {
   TextParagraph& paragraph = LastParagraph();
-  const bool blank_text = run.image_index < 0 && (!run.HasText() || run.text.IsAllSpaces());
+  const bool blank_text = run.image_index < 0 && run.object_id < 0 && (!run.HasText() || run.text.IsAllSpaces());
   const int old_height = line.height;
   if (!blank_text) {
     int descent = 0;
     int ascent = run.height;
-    if (run.image_index < 0) {
+    if (run.image_index < 0 && run.object_id < 0) {
       const CPdfFont* font = document_->GetFont(run.font_index);
       descent = font ? static_cast<int>(font->GetDescentAt(run.font_size)) : 0;
       ascent = run.height + descent;
@@ -419,6 +420,7 @@ int CPdfTextArea::AddText(const PdfText& text) {
     }
   }
   flush();
+  if (!reflowing_) Relayout();
   return static_cast<int>(std::max<size_t>(length, 1));
 }
 
@@ -427,6 +429,7 @@ int CPdfTextArea::NewLine() {
   TextParagraph& paragraph = LastParagraph();
   paragraph.lines.back().forced_break = true;
   StartLine(paragraph);
+  if (!reflowing_) Relayout();
   return 1;
 }
 
@@ -711,6 +714,53 @@ int CPdfTextArea::CopyFormatFrom(const CPdfTextArea& other) {
   return GetTextWidth() != old_width ? Reflow() : 1;
 }
 
+// ---- Tables ----
+
+int CPdfTextArea::InsertTable(CPdfTable* table) {
+  if (table == nullptr || document_ == nullptr) return 0;
+  if (!LastParagraph().IsEmpty() || !LastParagraph().lines.back().runs.empty()) StartParagraph();
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.object_id = table->GetId();
+  run.width = GetTextWidth();
+  run.height = table->GetHeight(table->GetRowCount());
+  AppendRun(LastParagraph().lines.back(), std::move(run));
+  table->SetHostArea(this);
+  return 1;
+}
+
+int CPdfTextArea::UpdateTableHeight(int id, int height) {
+  // The table is near the end while it is built; look from there.
+  for (auto paragraph = paragraphs_.rbegin(); paragraph != paragraphs_.rend(); ++paragraph) {
+    for (auto line = paragraph->lines.rbegin(); line != paragraph->lines.rend(); ++line) {
+      for (TextRun& run : line->runs) {
+        if (run.object_id != id) continue;
+        const int change = height + paragraph->extra_line_spacing - line->height;
+        run.height = height;
+        line->height += change;
+        line->ascent += change;
+        paragraph->height += change;
+        content_height_ += change;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+bool CPdfTextArea::LastRunIsObject() const {
+  const TextLine& line = paragraphs_.back().lines.back();
+  return !line.runs.empty() && line.runs.back().object_id >= 0;
+}
+
+bool CPdfTextArea::HoldsOnlyTable() const {
+  if (paragraphs_.size() != 1) return false;
+  const TextLine& line = paragraphs_.front().lines.front();
+  return line.runs.size() == 1 && line.runs.front().object_id >= 0;
+}
+
 // ---- Measuring ----
 
 int CPdfTextArea::GetContentSize(int* width, int* height) const {
@@ -778,6 +828,12 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   document_->SetCurrentFontIndex(run.font_index);
   document_->SetFontSizeTwips(run.font_size);
   text_color_ = run.color;
+  if (run.object_id >= 0) {
+    TextRun copy = run;
+    copy.width = GetTextWidth();
+    AppendRun(LastParagraph().lines.back(), std::move(copy));
+    return;
+  }
   if (run.tab_index >= 0) {
     RegisterTab();
   } else if (run.HasText() && run.field == PageField::kNone) {
@@ -1228,7 +1284,7 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
   }
 }
 
-void CPdfTextArea::WriteText(PdfWriterContext& context) {
+void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<std::pair<int, int>>& tables) {
   const int text_height = GetTextHeight();
   int offset = 0;
   if (vertical_alignment_ == VerticalAlignment::kMiddle) offset = std::max(0, (text_height - content_height_) / 2);
@@ -1242,6 +1298,9 @@ void CPdfTextArea::WriteText(PdfWriterContext& context) {
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
       const TextLine& line = paragraph.lines[l];
       const int baseline = y - line.descent - line.height;
+      for (const TextRun& run : line.runs) {
+        if (run.object_id >= 0) tables.emplace_back(run.object_id, y);
+      }
       const int indent = paragraph.FirstLineIndent(l);
       int width = LineEnd(paragraph, l);
       // Trailing spaces of the last text run do not count.
@@ -1324,11 +1383,21 @@ int CPdfTextArea::Write() {
     DrawRectangle(context, static_cast<float>(rect_.left), static_cast<float>(rect_.top),
                   static_cast<float>(rect_.bottom), static_cast<float>(rect_.right), 1);
   }
-  if (!IsEmpty()) WriteText(context);
+  std::vector<std::pair<int, int>> tables;
+  if (!IsEmpty()) WriteText(context, tables);
+  int result = 1;
+  // Tables write themselves behind the text, where their lines stand.
+  for (const auto& [id, top] : tables) {
+    CPdfTable* table = document_->FindTable(id);
+    if (table == nullptr) continue;
+    table->SetBoxPageNumber(GetPageNumber());
+    table->MoveBoxTo(GetTextLeft(), top - table->GetTopBorderExtent(0));
+    if (!table->WriteBox()) result = 0;
+  }
   SelectContentPage(context, GetPageNumber());
   RestoreGraphicsState(context);
   written_ = 1;
-  return 1;
+  return result;
 }
 
 }  // namespace vexo::pdf

@@ -15,6 +15,7 @@ namespace vexo::pdf {
 
 class CPdfDocument;
 class CPdfFont;
+class CPdfTable;
 
 enum class AreaKind : int { kText = 1, kTableCell = 2, kFrame = 4, kPageArea = 8 };
 
@@ -93,6 +94,12 @@ class CPdfTextArea {
   int RefreshLastLine();
   int CopyFormatFrom(const CPdfTextArea& other);
 
+  // Tables in the flow: a line of the table's height that the table fills.
+  int InsertTable(CPdfTable* table);
+  int UpdateTableHeight(int id, int height);
+  [[nodiscard]] bool LastRunIsObject() const;
+  [[nodiscard]] bool HoldsOnlyTable() const;
+
   // Measuring.
   int GetContentSize(int* width, int* height) const;
   [[nodiscard]] int GetContentHeight() const { return content_height_; }
@@ -147,7 +154,7 @@ class CPdfTextArea {
   void RecomputeContentSize();
   // Splits the content at (paragraph, line, run): what lies before stays.
   void MoveTail(CPdfTextArea& next, size_t paragraph, size_t line, size_t run);
-  void WriteText(PdfWriterContext& context);
+  void WriteText(PdfWriterContext& context, std::vector<std::pair<int, int>>& tables);
   void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
   void ResolveAnchors();
 

@@ -43,6 +43,7 @@ struct TextRun {
   int height = 0;
   float exact_width = 0;  // before truncation, so that joining words adds up
   int image_index = -1;
+  int object_id = -1;  // a table standing in the flow
   int link = -1;
   int fill_target = -1;
   std::array<int, 4> gaps{};  // left, top, bottom, right
