@@ -360,3 +360,48 @@ TEST(PdfTables, CellsGrowWithTheirTextAndBordersAndColoursLieOnTheGrid) {
 
 }  // namespace
 }  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  const int width = fixture.body->GetTextWidth() / 2;
+  CPdfTable* table = document.CreateTable(1, 2, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), width,
+                                          static_cast<int>(document.GetLineHeight()), &id);
+  fixture.body->InsertTable(table);
+  table->GetCell(0, 0)->AddText("Head");
+  table->GetCell(0, 1)->AddText("Second");
+  table->GetCell(1, 0)->AddText("Head2");
+  table->SetHeaderRow(0, 1);
+  table->SetHeaderRow(1, 1);
+  for (int row = 2; row < 502; ++row) {
+    ASSERT_TRUE(table->AddRow(-1, -1));
+    table->GetCell(row, 0)->AddText(("Row" + std::to_string(row - 1)).c_str());
+  }
+  table->EndTable();
+  fixture.body->AddText("After");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const int pages = PageCount(path);
+  ASSERT_GT(pages, 5);
+  int expected = 1;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = PageText(path, page);
+    EXPECT_NE(text.find("Head2"), std::string::npos) << page;
+    std::smatch match;
+    std::string rest = text;
+    while (std::regex_search(rest, match, std::regex("Row(\\d+)\\b"))) {
+      EXPECT_EQ(std::stoi(match[1]), expected) << "page " << page;
+      expected = std::stoi(match[1]) + 1;
+      rest = match.suffix();
+    }
+  }
+  EXPECT_EQ(expected, 501);
+  EXPECT_NE(PageText(path, pages).find("After"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf

@@ -131,6 +131,14 @@ int CPdfTableCell::Relayout() {
   return SetTextHeight(content);
 }
 
+int CPdfTableCell::WriteAt(int page_number, int left, int top) {
+  SetPageNumber(page_number);
+  MoveTo(left, top);
+  written_ = 0;
+  const int result = Write();
+  return result && DrawBorders();
+}
+
 int CPdfTableCell::DrawBorders() {
   CPdfDocument* document = GetDocument();
   if (document == nullptr || !document->SelectPage(GetPageNumber())) return 0;
@@ -532,6 +540,79 @@ void CPdfTable::OnSizeChanged() {
 int CPdfTable::EndTable() {
   if (host_area_ != nullptr && host_area_->LastRunIsObject()) host_area_->AddText("\n");
   return 1;
+}
+
+int CPdfTable::BlockEnd(int first, int* height) const {
+  // Rows that keep with the next one travel with it; header rows do so too.
+  int row = first;
+  *height = 0;
+  while (row < GetRowCount()) {
+    *height += rows_[row].height;
+    const bool joins = rows_[row].keep_with_next && row + 1 < GetRowCount();
+    ++row;
+    if (!joins) break;
+  }
+  return row;
+}
+
+int CPdfTable::ContinueOnPage(int available) {
+  if (available < 0) return -1;
+  if (rows_total_ < 0) {
+    rows_total_ = 0;
+    for (const TableRow& row : rows_) rows_total_ += row.height;
+  }
+  const int part = GetPartCount();
+  const int header_rows = GetHeaderRowCount();
+  const int header = part > 0 ? GetHeaderHeight() : GetTopBorderExtent(0);
+  int row = part_first_rows_.back();
+  int used = header;
+  bool first_block = true;
+  // The walk goes on from the row where the last part ended.
+  while (row < GetRowCount()) {
+    int height = 0;
+    const int end = BlockEnd(row, &height);
+    // A part always takes one block, so that the table goes on.
+    if (!first_block && used + height > available) break;
+    if (first_block && part > 0 && row < header_rows) {
+      row = end;
+      continue;
+    }
+    used += height;
+    rows_placed_ += height;
+    row = end;
+    first_block = false;
+  }
+  if (row >= GetRowCount()) return 0;
+  part_first_rows_.push_back(row);
+  const int64_t rest = rows_total_ - rows_placed_;
+  return static_cast<int>(rest) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+}
+
+int CPdfTable::WritePart(int part, int page_number, int x, int top) {
+  if (document_ == nullptr || part < 0 || part >= static_cast<int>(part_first_rows_.size())) return 0;
+  const int first = part_first_rows_[part];
+  const int end = part + 1 < static_cast<int>(part_first_rows_.size()) ? part_first_rows_[part + 1] : GetRowCount();
+  if (!document_->SelectPage(page_number)) return 0;
+  PdfWriterContext& context = document_->GetWriterContext();
+  SaveGraphicsState(context);
+  int result = 1;
+  int y = top - GetTopBorderExtent(0);
+  const auto write_row = [&](int row) {
+    // Cells of a row stand side by side from the part's left edge.
+    int left = x;
+    for (const auto& cell : rows_[row].cells) {
+      if (!cell->WriteAt(page_number, left, y)) result = 0;
+      left += cell->GetWidth();
+    }
+    y -= rows_[row].height;
+  };
+  if (part > 0) {
+    for (int row = 0; row < GetHeaderRowCount() && row < first; ++row) write_row(row);
+  }
+  for (int row = first; row < end; ++row) write_row(row);
+  document_->SelectPage(page_number);
+  RestoreGraphicsState(context);
+  return result;
 }
 
 int CPdfTable::IsWritten() const {

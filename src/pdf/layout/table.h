@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,8 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   void SetFixedHeight(int flag) { fixed_height_ = flag; }
   int DrawBorders();
   int Relayout() override;
+  // Writes the cell again at another place, for a repeated header row.
+  int WriteAt(int page_number, int left, int top);
 
  private:
   int TellTable();
@@ -141,6 +144,15 @@ class CPdfTable : public CPdfBorderBox {
   int SpreadBorderSpaces(int column, int row, int left, int top, int right, int bottom);
   void OnSizeChanged();
   int EndTable();
+  // Flow over pages. The part that begins at the last recorded one gets
+  // `available` height; the answer is the height that the rest of the table
+  // needs on the next page (its repeated header rows included), 0 when the
+  // table ends on this part.
+  int ContinueOnPage(int available);
+  [[nodiscard]] bool HasParts() const { return part_first_rows_.size() > 1; }
+  [[nodiscard]] int GetPartCount() const { return static_cast<int>(part_first_rows_.size()) - 1; }
+  // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
+  int WritePart(int part, int page_number, int x, int top);
   int WriteBox();
   [[nodiscard]] int IsWritten() const;
 
@@ -148,7 +160,14 @@ class CPdfTable : public CPdfBorderBox {
   std::unique_ptr<CPdfTableCell> MakeCell(int left, int top, int bottom, int right, int row, int column);
   void Renumber(int from_row);
 
+  // Height of the rows from `first` to the end of the block that begins there.
+  int BlockEnd(int first, int* height) const;
+
   std::vector<TableRow> rows_;
+  // First row of each part, and the end; one entry until the table splits.
+  std::vector<int> part_first_rows_{0};
+  int64_t rows_total_ = -1;
+  int64_t rows_placed_ = 0;
   int resizing_ = 0;
   CPdfTextArea* host_area_ = nullptr;
   int default_row_height_;

@@ -1064,6 +1064,7 @@ int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
       const TextLine& line = paragraph.lines[l];
       h += line.height;
       if (h > limit) {
+        if (SplitTableLine(next, p, l, limit - (h - line.height))) return 1;
         if (break_mark_flag_) {
           // The nearest keep mark above the overflowing line decides the cut.
           for (size_t kp = p + 1; kp-- > 0;) {
@@ -1113,6 +1114,52 @@ int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
     }
     h += paragraph.format.space_after;
   }
+  return 1;
+}
+
+int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, size_t line_index, int available) {
+  TextParagraph& paragraph = paragraphs_[paragraph_index];
+  TextLine& line = paragraph.lines[line_index];
+  if (line.runs.size() != 1 || line.runs.front().object_id < 0 || document_ == nullptr) return 0;
+  CPdfTable* table = document_->FindTable(line.runs.front().object_id);
+  if (table == nullptr) return 0;
+  const int part = line.runs.front().table_part;
+  if (part != table->GetPartCount()) return 0;
+  const int rest = table->ContinueOnPage(std::max(0, available));
+  if (rest <= 0) return 0;
+  // This line keeps the rows of its part; a line of the rest opens the next area.
+  const int kept = std::max(0, available);
+  const int change = kept + paragraph.extra_line_spacing - line.height;
+  line.runs.front().height = kept;
+  line.height += change;
+  line.ascent += change;
+  paragraph.height += change;
+  content_height_ += change;
+  TextRun run = line.runs.front();
+  run.height = rest;
+  run.table_part = part + 1;
+  const ParagraphFormat format = paragraph.format;
+  const int extra = paragraph.extra_line_spacing;
+  MoveTail(next, paragraph_index, line_index + 1, 0);
+  TextParagraph continued = next.MakeParagraph();
+  continued.format = format;
+  continued.continued = true;
+  continued.extra_line_spacing = extra;
+  continued.lines.front() = TextLine();
+  continued.lines.front().height = rest + extra;
+  continued.lines.front().ascent = rest;
+  continued.lines.front().width = next.GetTextWidth();
+  run.width = next.GetTextWidth();
+  continued.lines.front().runs.push_back(std::move(run));
+  continued.widest_line = continued.lines.front().width;
+  continued.RecomputeHeight();
+  if (next.IsEmpty()) {
+    next.paragraphs_.clear();
+    next.content_height_ = 0;
+  }
+  next.content_height_ += continued.height;
+  next.paragraphs_.push_front(std::move(continued));
+  table->SetHostArea(&next);
   return 1;
 }
 
@@ -1284,7 +1331,7 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
   }
 }
 
-void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<std::pair<int, int>>& tables) {
+void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables) {
   const int text_height = GetTextHeight();
   int offset = 0;
   if (vertical_alignment_ == VerticalAlignment::kMiddle) offset = std::max(0, (text_height - content_height_) / 2);
@@ -1299,7 +1346,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<std::pair<in
       const TextLine& line = paragraph.lines[l];
       const int baseline = y - line.descent - line.height;
       for (const TextRun& run : line.runs) {
-        if (run.object_id >= 0) tables.emplace_back(run.object_id, y);
+        if (run.object_id >= 0) tables.push_back({run.object_id, run.table_part, y});
       }
       const int indent = paragraph.FirstLineIndent(l);
       int width = LineEnd(paragraph, l);
@@ -1383,15 +1430,19 @@ int CPdfTextArea::Write() {
     DrawRectangle(context, static_cast<float>(rect_.left), static_cast<float>(rect_.top),
                   static_cast<float>(rect_.bottom), static_cast<float>(rect_.right), 1);
   }
-  std::vector<std::pair<int, int>> tables;
+  std::vector<TablePlace> tables;
   if (!IsEmpty()) WriteText(context, tables);
   int result = 1;
   // Tables write themselves behind the text, where their lines stand.
-  for (const auto& [id, top] : tables) {
-    CPdfTable* table = document_->FindTable(id);
+  for (const TablePlace& place : tables) {
+    CPdfTable* table = document_->FindTable(place.id);
     if (table == nullptr) continue;
+    if (table->HasParts()) {
+      if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft(), place.top)) result = 0;
+      continue;
+    }
     table->SetBoxPageNumber(GetPageNumber());
-    table->MoveBoxTo(GetTextLeft(), top - table->GetTopBorderExtent(0));
+    table->MoveBoxTo(GetTextLeft(), place.top - table->GetTopBorderExtent(0));
     if (!table->WriteBox()) result = 0;
   }
   SelectContentPage(context, GetPageNumber());

@@ -154,7 +154,14 @@ class CPdfTextArea {
   void RecomputeContentSize();
   // Splits the content at (paragraph, line, run): what lies before stays.
   void MoveTail(CPdfTextArea& next, size_t paragraph, size_t line, size_t run);
-  void WriteText(PdfWriterContext& context, std::vector<std::pair<int, int>>& tables);
+  struct TablePlace {
+    int id;
+    int part;
+    int top;
+  };
+  void WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables);
+  // A table line that overflows keeps the rows that fit; 1 when it split.
+  int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
   void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
   void ResolveAnchors();
 

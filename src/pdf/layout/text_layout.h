@@ -44,6 +44,7 @@ struct TextRun {
   float exact_width = 0;  // before truncation, so that joining words adds up
   int image_index = -1;
   int object_id = -1;  // a table standing in the flow
+  int table_part = 0;  // which of the table's pages this run shows
   int link = -1;
   int fill_target = -1;
   std::array<int, 4> gaps{};  // left, top, bottom, right
