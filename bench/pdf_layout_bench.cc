@@ -9,6 +9,7 @@
 
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 
 namespace {
@@ -65,6 +66,41 @@ void OneParagraph(benchmark::State& state, int pages) {
   state.counters["pages"] = static_cast<double>(made);
 }
 
+// A table of two columns with a header row, grown row by row and flowed.
+size_t TableDocument(int rows) {
+  CPdfDocumentRegistry registry;
+  CPdfDocument* document = registry.CreateDocument("bench");
+  document->SetCompression(1);
+  document->SetFontWithSize("Helvetica", 10, 1252);
+  document->CreatePage(1, 11905, 16837, 0);
+  CPdfTextArea* body = document->GetPage(1)->GetBodyArea();
+  int id = -1;
+  CPdfTable* table = document->CreateTable(1, 1, 2, body->GetTextLeft(), body->GetTextTop(), body->GetTextWidth() / 2,
+                                           static_cast<int>(document->GetLineHeight()), &id);
+  body->InsertTable(table);
+  table->SetHeaderRow(0, 1);
+  table->GetCell(0, 0)->AddText("Article");
+  table->GetCell(0, 1)->AddText("Price");
+  for (int row = 1; row <= rows; ++row) {
+    table->AddRow(-1, -1);
+    table->GetCell(row, 0)->AddText(("Article number " + std::to_string(row)).c_str());
+    table->GetCell(row, 1)->AddText("42,50 EUR");
+  }
+  table->EndTable();
+  document->Save();
+  const uint8_t* data = nullptr;
+  benchmark::DoNotOptimize(document->GetOutput(&data));
+  return static_cast<size_t>(document->GetPageCount());
+}
+
+void Table(benchmark::State& state, int rows) {
+  size_t made = 0;
+  for (auto _ : state) made = TableDocument(rows);
+  state.counters["pages"] = static_cast<double>(made);
+}
+
+BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 10000)->Name("FlowParagraphs/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OneParagraph, x, 1000)->Name("FlowOneParagraph/small")->Unit(benchmark::kMillisecond);

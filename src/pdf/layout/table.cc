@@ -226,6 +226,7 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
                                    left + (j + 1) * cell_width, i, j));
     }
     rows_.push_back(std::move(row));
+    height_sum_ += row_height;
   }
 }
 
@@ -299,6 +300,7 @@ int CPdfTable::GetBottomBorderExtent(int row) const {
 
 int CPdfTable::GetHeight(int count) const {
   if (count < 0 || count > GetRowCount()) return 0;
+  if (count == GetRowCount()) return GetTopBorderExtent(0) + static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
   int sum = GetTopBorderExtent(0);
   for (int row = 0; row < count; ++row) sum += rows_[row].height;
   if (count == GetRowCount()) sum += GetBottomBorderExtent(-1);
@@ -380,6 +382,7 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
   // Later rows move by the change really made, not by the one asked for.
   const int change = new_height - record.height;
   record.height = new_height;
+  height_sum_ += change;
   for (const auto& cell : record.cells) cell->SetHeight(new_height);
   if (change != 0) {
     for (int later = GetRowCount() - 1; later > row; --later) {
@@ -471,7 +474,10 @@ int CPdfTable::AddRow(int count, int position) {
   for (int later = GetRowCount() - 1; later >= position; --later) {
     for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
   }
-  const int top = top_ - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+  // Appending, the common case, needs no walk over the rows above.
+  const int top = position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
+                      ? rows_[position - 1].cells.front()->GetRect().bottom
+                      : top_ - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
   TableRow row;
   row.height = h;
   int left = left_;
@@ -482,6 +488,7 @@ int CPdfTable::AddRow(int count, int position) {
     left += width;
   }
   rows_.insert(rows_.begin() + position, std::move(row));
+  height_sum_ += h;
   bool copied = true;
   model = position > 0 ? &rows_[position - 1] : nullptr;
   for (int i = 0; model != nullptr && i < count; ++i) {
@@ -504,6 +511,7 @@ int CPdfTable::DeleteRow(int row) {
     for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top + h);
   }
   rows_.erase(rows_.begin() + row);
+  height_sum_ -= h;
   Renumber(row);
   OnSizeChanged();
   return 1;

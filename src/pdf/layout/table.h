@@ -167,6 +167,7 @@ class CPdfTable : public CPdfBorderBox {
   // First row of each part, and the end; one entry until the table splits.
   std::vector<int> part_first_rows_{0};
   int64_t rows_total_ = -1;
+  int64_t height_sum_ = 0;  // of all rows, kept as rows grow
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
   CPdfTextArea* host_area_ = nullptr;

@@ -804,7 +804,9 @@ bool CPdfTextArea::IsPageOverflowing() const {
       h += paragraph.lines[l].height;
       if (h <= limit) continue;
       if (paragraphs_.size() == 1 && l == 0) {
-        return paragraph.lines.size() > 1 && !paragraph.lines[1].runs.empty();
+        if (paragraph.lines.size() > 1 && !paragraph.lines[1].runs.empty()) return true;
+        // A table can go on on the next page; a line of text cannot.
+        return !paragraph.lines[0].runs.empty() && paragraph.lines[0].runs.front().object_id >= 0;
       }
       return true;
     }
