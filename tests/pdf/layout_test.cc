@@ -117,6 +117,7 @@ TEST(PdfLayout, MarginsIndentsAndAlignmentsLandWhereTheyShould) {
     CPdfTextArea* body = fixture.body;
     const double left = 1134 / 20.0;
     const double right = (11905 - 1134) / 20.0;
+    body->ReserveTopBand(2000);
     body->AddText("Leftmost\n");
     body->SetIndents(1000, 0, 0);
     body->AddText("Indented\n");
@@ -142,6 +143,7 @@ TEST(PdfLayout, MarginsIndentsAndAlignmentsLandWhereTheyShould) {
     const WordBox* tabbed = Find(boxes, "Righttab");
     ASSERT_TRUE(leftmost && indented && rightmost && centred && tabbed) << face;
     EXPECT_NEAR(leftmost->x_min, left, 0.5) << face;
+    EXPECT_GT(leftmost->y_min, 1134 / 20.0 + 100) << face;  // below the band
     EXPECT_NEAR(indented->x_min, left + 50, 0.5) << face;
     EXPECT_NEAR(rightmost->x_max, right, 0.5) << face;
     EXPECT_NEAR((centred->x_min + centred->x_max) / 2, (left + right) / 2, 0.5) << face;

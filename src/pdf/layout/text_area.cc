@@ -48,7 +48,7 @@ class SavedFontState {
 
 bool TextLine::IsBlank() const {
   return std::all_of(runs.begin(), runs.end(), [](const TextRun& run) {
-    return run.image_index < 0 && run.object_id < 0 && (!run.HasText() || run.text.IsAllSpaces());
+    return run.image_index < 0 && run.object_id < 0 && !run.band && (!run.HasText() || run.text.IsAllSpaces());
   });
 }
 
@@ -184,12 +184,13 @@ void CPdfTextArea::StartLine(TextParagraph& paragraph) {
 
 void CPdfTextArea::AppendRun(TextLine& line, TextRun run) {
   TextParagraph& paragraph = LastParagraph();
-  const bool blank_text = run.image_index < 0 && run.object_id < 0 && (!run.HasText() || run.text.IsAllSpaces());
+  const bool blank_text =
+      run.image_index < 0 && run.object_id < 0 && !run.band && (!run.HasText() || run.text.IsAllSpaces());
   const int old_height = line.height;
   if (!blank_text) {
     int descent = 0;
     int ascent = run.height;
-    if (run.image_index < 0 && run.object_id < 0) {
+    if (run.image_index < 0 && run.object_id < 0 && !run.band) {
       const CPdfFont* font = document_->GetFont(run.font_index);
       descent = font ? static_cast<int>(font->GetDescentAt(run.font_size)) : 0;
       ascent = run.height + descent;
@@ -714,7 +715,23 @@ int CPdfTextArea::CopyFormatFrom(const CPdfTextArea& other) {
   return GetTextWidth() != old_width ? Reflow() : 1;
 }
 
-// ---- Tables ----
+// ---- Bands and tables ----
+
+int CPdfTextArea::ReserveTopBand(int height) {
+  if (document_ == nullptr || height < 0) return 0;
+  TextParagraph& paragraph = LastParagraph();
+  if (paragraph.lines.back().HasWidth() || !paragraph.lines.back().runs.empty()) StartLine(paragraph);
+  TextRun run;
+  run.band = true;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.width = GetTextWidth();
+  run.height = height;
+  AppendRun(LastParagraph().lines.back(), std::move(run));
+  StartLine(LastParagraph());
+  return 1;
+}
 
 int CPdfTextArea::InsertTable(CPdfTable* table) {
   if (table == nullptr || document_ == nullptr) return 0;
@@ -830,10 +847,11 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   document_->SetCurrentFontIndex(run.font_index);
   document_->SetFontSizeTwips(run.font_size);
   text_color_ = run.color;
-  if (run.object_id >= 0) {
+  if (run.object_id >= 0 || run.band) {
     TextRun copy = run;
     copy.width = GetTextWidth();
     AppendRun(LastParagraph().lines.back(), std::move(copy));
+    if (run.band) StartLine(LastParagraph());
     return;
   }
   if (run.tab_index >= 0) {

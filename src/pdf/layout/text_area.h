@@ -94,6 +94,9 @@ class CPdfTextArea {
   int RefreshLastLine();
   int CopyFormatFrom(const CPdfTextArea& other);
 
+  // A band of that height across the area at the current position; the
+  // text goes on below it.
+  int ReserveTopBand(int height);
   // Tables in the flow: a line of the table's height that the table fills.
   int InsertTable(CPdfTable* table);
   int UpdateTableHeight(int id, int height);

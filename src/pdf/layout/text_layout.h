@@ -45,6 +45,7 @@ struct TextRun {
   int image_index = -1;
   int object_id = -1;  // a table standing in the flow
   int table_part = 0;  // which of the table's pages this run shows
+  bool band = false;   // space reserved across the area, which text stays below
   int link = -1;
   int fill_target = -1;
   std::array<int, 4> gaps{};  // left, top, bottom, right
