@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -403,6 +405,44 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   }
   EXPECT_EQ(expected, 501);
   EXPECT_NE(PageText(path, pages).find("After"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+// A black picture of 30 x 20 pixels, 600 x 400 twips at 72 dots per inch.
+std::string WriteBlackPng(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 30, 20, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(30, 0);
+  for (int y = 0; y < 20; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return path;
+}
+
+TEST(PdfImages, AnInlinePictureKeepsItsAspectRatioAndStandsOnTheBaseline) {
+  LayoutFixture fixture;
+  const std::string picture = WriteBlackPng(fixture.folder.Write("black.png", ""));
+  fixture.body->AddText("Picture ");
+  ASSERT_TRUE(fixture.body->InsertImage(picture.c_str(), 0, 0, 0, 300, 0, 0, 0, 0, 1));
+  const TextLine& line = fixture.body->GetParagraphs().back().lines.back();
+  ASSERT_FALSE(line.runs.empty());
+  EXPECT_EQ(line.runs.back().width, 450);
+  EXPECT_EQ(line.descent, std::min(0, line.descent));
+  EXPECT_EQ(fixture.body->InsertImage("", 0, 0, 0, 0, 0, 0, 0, 0, 1), 0);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_GT(DarkPixels(path), 10u);
 }
 
 }  // namespace

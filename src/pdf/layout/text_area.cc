@@ -7,6 +7,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/drawing.h"
+#include "pdf/layout/image_record.h"
 #include "pdf/layout/table.h"
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/page_writer.h"
@@ -715,6 +716,79 @@ int CPdfTextArea::CopyFormatFrom(const CPdfTextArea& other) {
   return GetTextWidth() != old_width ? Reflow() : 1;
 }
 
+// ---- Pictures ----
+
+namespace {
+
+// Natural size in twips: whole points at the picture's resolution.
+std::pair<int, int> NaturalSize(const PdfImageRecord& image, float scale_x, float scale_y) {
+  const double x_dpi = image.x_resolution > 0 ? image.x_resolution : 72;
+  const double y_dpi = image.y_resolution > 0 ? image.y_resolution : 72;
+  const long width = std::lround(image.width / (x_dpi / 72.0) * scale_x);
+  const long height = std::lround(image.height / (y_dpi / 72.0) * scale_y);
+  return {static_cast<int>(width * 20), static_cast<int>(height * 20)};
+}
+
+}  // namespace
+
+int CPdfTextArea::InsertImage(const char* name, int x, int y, int width, int height, int gap_left, int gap_right,
+                              int gap_top, int gap_bottom, int inline_flag) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  const auto [natural_width, natural_height] = NaturalSize(*image, 1, 1);
+  if (width <= 0 && height <= 0) {
+    width = natural_width, height = natural_height;
+  } else if (width <= 0) {
+    width = natural_height > 0
+                ? static_cast<int>(std::lround(static_cast<double>(height) * natural_width / natural_height))
+                : 0;
+  } else if (height <= 0) {
+    height = natural_width > 0
+                 ? static_cast<int>(std::lround(static_cast<double>(width) * natural_height / natural_width))
+                 : 0;
+  }
+  return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
+}
+
+int CPdfTextArea::InsertImageScaled(const char* name, int x, int y, float scale_x, float scale_y, int gap_left,
+                                    int gap_right, int gap_top, int gap_bottom, int inline_flag) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  const auto [width, height] = NaturalSize(*image, scale_x * 0.01f, scale_y * 0.01f);
+  return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
+}
+
+int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps,
+                             int inline_flag) {
+  const int total_width = gaps[0] + width + gaps[3];
+  const int total_height = height + gaps[1] + gaps[2];
+  if (!inline_flag) {
+    const int left = GetTextLeft() + x;
+    const int top = GetTextTop() - y;
+    floating_images_.push_back({index, {left, top, top - total_height, left + total_width}});
+    return 1;
+  }
+  TextParagraph& paragraph = LastParagraph();
+  const size_t line_index = paragraph.lines.size() - 1;
+  if (paragraph.lines.back().HasWidth() && LineEnd(paragraph, line_index, nullptr, total_width) >
+                                               AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index)) {
+    StartLine(paragraph);
+  }
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.width = total_width;
+  run.height = total_height;
+  run.image_index = index;
+  run.gaps = gaps;
+  AppendRun(LastParagraph().lines.back(), std::move(run));
+  if (!reflowing_) Relayout();
+  return 1;
+}
+
 // ---- Bands and tables ----
 
 int CPdfTextArea::ReserveTopBand(int height) {
@@ -847,8 +921,12 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   document_->SetCurrentFontIndex(run.font_index);
   document_->SetFontSizeTwips(run.font_size);
   text_color_ = run.color;
-  if (run.object_id >= 0 || run.band) {
+  if (run.object_id >= 0 || run.band || run.image_index >= 0) {
     TextRun copy = run;
+    if (run.image_index >= 0) {
+      AppendRun(LastParagraph().lines.back(), std::move(copy));
+      return;
+    }
     copy.width = GetTextWidth();
     AppendRun(LastParagraph().lines.back(), std::move(copy));
     if (run.band) StartLine(LastParagraph());
@@ -1283,6 +1361,19 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
     CPdfFont* font = document_->GetFont(run.font_index);
     const int run_x = x0 + x;
     int advance = run.width;
+    if (run.image_index >= 0) {
+      const PdfImageRecord* image = document_->GetImage(run.image_index);
+      if (image == nullptr) return;
+      UseImageOnPage(context, run.image_index, page_index_);
+      EndText(context);
+      SaveGraphicsState(context);
+      Translate(context, static_cast<float>(run_x + run.gaps[0]), static_cast<float>(baseline + run.gaps[2]));
+      ConcatMatrix(context, static_cast<float>(Nearest((run.width - run.gaps[0] - run.gaps[3]) * 0.05f)), 0, 0,
+                   static_cast<float>(Nearest((run.height - run.gaps[1] - run.gaps[2]) * 0.05f)), 0, 0);
+      AppendPageContent(context, "/" + image->name + " Do\n");
+      RestoreGraphicsState(context);
+      BeginText(context);
+    }
     if (run.HasText() && font != nullptr) {
       SetTextFont(context, run.font_index, run.font_size * 0.05f);
       document_->AppendFillColor(run.color);
@@ -1437,7 +1528,7 @@ int CPdfTextArea::Write() {
   if (written_ || document_ == nullptr) return 0;
   ResolveAnchors();
   PdfWriterContext& context = *Context();
-  if (IsEmpty() && transparent_) {
+  if (IsEmpty() && transparent_ && floating_images_.empty()) {
     written_ = 1;
     return 1;
   }
@@ -1449,6 +1540,17 @@ int CPdfTextArea::Write() {
     document_->AppendStrokeColor(background_color_);
     DrawRectangle(context, static_cast<float>(rect_.left), static_cast<float>(rect_.top),
                   static_cast<float>(rect_.bottom), static_cast<float>(rect_.right), 1);
+  }
+  for (const FloatingImage& floating : floating_images_) {
+    const PdfImageRecord* image = document_->GetImage(floating.index);
+    if (image == nullptr) continue;
+    UseImageOnPage(context, floating.index, page_index_);
+    SaveGraphicsState(context);
+    Translate(context, static_cast<float>(floating.box.left), static_cast<float>(floating.box.bottom));
+    ConcatMatrix(context, static_cast<float>(Nearest((floating.box.right - floating.box.left) * 0.05f)), 0, 0,
+                 static_cast<float>(Nearest((floating.box.top - floating.box.bottom) * 0.05f)), 0, 0);
+    AppendPageContent(context, "/" + image->name + " Do\n");
+    RestoreGraphicsState(context);
   }
   std::vector<TablePlace> tables;
   if (!IsEmpty()) WriteText(context, tables);

@@ -94,6 +94,14 @@ class CPdfTextArea {
   int RefreshLastLine();
   int CopyFormatFrom(const CPdfTextArea& other);
 
+  // Pictures, loaded when the document does not hold them yet. Inline ones
+  // stand on the baseline of the text; others float at (x, y) from the
+  // text's top-left corner. Sizes are twips; 0 or less keeps the aspect ratio.
+  int InsertImage(const char* name, int x, int y, int width, int height, int gap_left, int gap_right, int gap_top,
+                  int gap_bottom, int inline_flag);
+  int InsertImageScaled(const char* name, int x, int y, float scale_x, float scale_y, int gap_left, int gap_right,
+                        int gap_top, int gap_bottom, int inline_flag);
+
   // A band of that height across the area at the current position; the
   // text goes on below it.
   int ReserveTopBand(int height);
@@ -195,6 +203,12 @@ class CPdfTextArea {
   std::deque<TextParagraph> paragraphs_;
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;
+  int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
+  struct FloatingImage {
+    int index;
+    PdfBox box;
+  };
+  std::vector<FloatingImage> floating_images_;
   int current_link_ = -1;
   int written_ = 0;
   // The link whose rectangle is being written, carried from line to line.
