@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -443,6 +446,64 @@ TEST(PdfImages, AnInlinePictureKeepsItsAspectRatioAndStandsOnTheBaseline) {
   const std::string path = fixture.Save();
   EXPECT_EQ(QpdfProblems(path), "");
   EXPECT_GT(DarkPixels(path), 10u);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfLayout, FiveThousandParagraphsInTwoSectionsTheSecondInThreeColumnsAppearOnceAndInOrder) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  document.SetFontWithSize("Helvetica", 10, 1252);
+  CPdfPageArea* footer = document.GetPage(1)->GetFooterArea();
+  footer->SetAlignment(Alignment::kCentre);
+  footer->InsertPageField(PageField::kPageNumber);
+  footer->AddText(" of ");
+  footer->InsertPageField(PageField::kPageCount);
+  for (int i = 1; i <= 2500; ++i) fixture.body->AddText(("Paragraph " + std::to_string(i) + "\n").c_str());
+  ASSERT_TRUE(document.SectionBreak());
+  CPdfPage* second = document.GetPage(document.GetCurrentPageNumber());
+  ASSERT_EQ(second->GetNumber(), 2);
+  ASSERT_TRUE(second->SetColumns(3, 300));
+  EXPECT_EQ(second->column_count, 3);
+  for (int i = 2501; i <= 5000; ++i) second->GetBodyArea()->AddText(("Paragraph " + std::to_string(i) + "\n").c_str());
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const int pages = PageCount(path);
+  // The first section grew by the pages that its text needed; the second follows it.
+  const CPdfSection* first_section = document.FindSection(1);
+  ASSERT_NE(first_section, nullptr);
+  for (int page = 1; page <= first_section->last_page; ++page) {
+    EXPECT_NE(PageText(path, page).find(std::to_string(page) + " of " + std::to_string(pages)), std::string::npos)
+        << page;
+  }
+  struct Placed {
+    int page;
+    double x, y;
+    int number;
+  };
+  std::vector<Placed> placed;
+  const auto boxes = WordBoxes(path);
+  for (size_t i = 0; i + 1 < boxes.size(); ++i) {
+    if (boxes[i].word != "Paragraph") continue;
+    placed.push_back({boxes[i].page, std::round(boxes[i].x_min), boxes[i].y_min, std::stoi(boxes[i + 1].word)});
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    if (a.page != b.page) return a.page < b.page;
+    if (a.x != b.x) return a.x < b.x;
+    return a.y < b.y;
+  });
+  ASSERT_EQ(placed.size(), 5000u);
+  for (size_t i = 0; i < placed.size(); ++i) ASSERT_EQ(placed[i].number, static_cast<int>(i) + 1) << i;
+  // The pages of the second section hold three columns.
+  std::set<double> columns;
+  for (const Placed& p : placed) {
+    if (p.page == pages) columns.insert(p.x);
+  }
+  EXPECT_EQ(columns.size(), 3u);
 }
 
 }  // namespace
