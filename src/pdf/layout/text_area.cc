@@ -1182,10 +1182,10 @@ int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
         }
         size_t cut_p = p;
         size_t cut_l = l;
-        size_t last_content = 0;
-        for (size_t i = 0; i < paragraph.lines.size(); ++i) {
-          if (paragraph.lines[i].HasWidth()) last_content = i;
-        }
+        // The last line with content, looked for from the end: a long
+        // paragraph is not walked for it on every page.
+        size_t last_content = paragraph.lines.size() - 1;
+        while (last_content > 0 && !paragraph.lines[last_content].HasWidth()) --last_content;
         if (paragraph.keep_together && p > 0) {
           cut_p = chain_start(p), cut_l = 0;
         } else if (l == 0) {
