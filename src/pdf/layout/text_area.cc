@@ -852,6 +852,11 @@ bool CPdfTextArea::HoldsOnlyTable() const {
   return line.runs.size() == 1 && line.runs.front().object_id >= 0;
 }
 
+bool CPdfTextArea::StartsWithTable(int id) const {
+  const TextLine& line = paragraphs_.front().lines.front();
+  return !line.runs.empty() && line.runs.front().object_id == id;
+}
+
 // ---- Measuring ----
 
 int CPdfTextArea::GetContentSize(int* width, int* height) const {

@@ -35,6 +35,7 @@ class CPdfTextArea {
   virtual int SetTextHeight(int height);
   virtual int SetWidth(int width);
   int SetRect(int left, int top, int bottom, int right);
+  int SetTextWidth(int width) { return SetWidth(width + GetWidth() - GetTextWidth()); }
   [[nodiscard]] PdfBox GetRect() const { return rect_; }
   [[nodiscard]] int GetTextLeft() const;
   [[nodiscard]] int GetTextRight() const;
@@ -77,6 +78,8 @@ class CPdfTextArea {
                           int* first_line_indent) const;
   virtual int SetIndents(int left, int right, int first_line);
   int SetSpacing(int before, int after);
+  // Keeps spacing and first-line indent.
+  int SetLeftRightIndents(int left, int right) { return SetIndents(left, right, format_.first_line_indent); }
   int SetLineSpacing(int extra);
   virtual int AddTabStop(TabKind kind, int position);
   int SetTabStops(const TabStop* stops, int count);
@@ -110,6 +113,8 @@ class CPdfTextArea {
   int UpdateTableHeight(int id, int height);
   [[nodiscard]] bool LastRunIsObject() const;
   [[nodiscard]] bool HoldsOnlyTable() const;
+  [[nodiscard]] bool StartsWithTable(int id) const;
+  [[nodiscard]] bool LastLineIsBlank() const { return paragraphs_.back().lines.back().IsBlank(); }
 
   // Measuring.
   int GetContentSize(int* width, int* height) const;
