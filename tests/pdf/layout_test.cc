@@ -508,3 +508,35 @@ TEST(PdfLayout, FiveThousandParagraphsInTwoSectionsTheSecondInThreeColumnsAppear
 
 }  // namespace
 }  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfTables, TurnedTextStaysInsideItsCell) {
+  for (const int orientation : {2, 3}) {
+    LayoutFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    int id = -1;
+    CPdfTable* table =
+        document.CreateTable(1, 1, 3, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), 2000, 3000, &id);
+    fixture.body->InsertTable(table);
+    CPdfTableCell* cell = table->GetCell(0, 1);
+    table->SetRowHeight(0, 3000, 1);
+    cell->SetOrientation(orientation);
+    cell->AddText("Turned");
+    table->EndTable();
+    const std::string path = fixture.Save();
+    EXPECT_EQ(QpdfProblems(path), "");
+    const WordBox* turned = Find(WordBoxes(path), "Turned");
+    ASSERT_NE(turned, nullptr) << orientation;
+    const PdfBox box = cell->GetRect();
+    const double page_top = 16837 / 20.0;
+    EXPECT_GE(turned->x_min, box.left / 20.0 - 0.5) << orientation;
+    EXPECT_LE(turned->x_max, box.right / 20.0 + 0.5) << orientation;
+    EXPECT_GE(turned->y_min, page_top - box.top / 20.0 - 0.5) << orientation;
+    EXPECT_LE(turned->y_min, page_top - box.bottom / 20.0) << orientation;
+  }
+}
+
+}  // namespace
+}  // namespace vexo::pdf

@@ -123,7 +123,7 @@ int CPdfTableCell::CanShrinkBy(int* delta) const {
 }
 
 int CPdfTableCell::Relayout() {
-  if (fixed_height_) return 1;
+  if (fixed_height_ || GetOrientation() != 1) return 1;
   const int content = GetContentHeight();
   const int text = GetTextHeight();
   if (content == text) return 1;

@@ -90,10 +90,24 @@ CPdfFont* CPdfTextArea::CurrentFont() const { return document_ ? document_->GetC
 
 // ---- Geometry ----
 
-int CPdfTextArea::GetTextLeft() const { return rect_.left + margins_[0] + Nearest(border_widths_[0]); }
-int CPdfTextArea::GetTextRight() const { return rect_.right - margins_[3] - Nearest(border_widths_[3]); }
-int CPdfTextArea::GetTextTop() const { return rect_.top - margins_[1] - Nearest(border_widths_[1]); }
-int CPdfTextArea::GetTextBottom() const { return rect_.bottom + margins_[2] + Nearest(border_widths_[2]); }
+PdfBox CPdfTextArea::TextBox() const {
+  if (orientation_ != 2 && orientation_ != 3) return rect_;
+  // Both turns lay text out in the same turned box at the area's top-left
+  // corner; writing maps it back onto the area.
+  const PdfBox& r = rect_;
+  return {r.left, r.top, r.left + r.top - r.right, r.top + r.left - r.bottom};
+}
+
+int CPdfTextArea::GetTextLeft() const { return TextBox().left + margins_[0] + Nearest(border_widths_[0]); }
+int CPdfTextArea::GetTextRight() const { return TextBox().right - margins_[3] - Nearest(border_widths_[3]); }
+int CPdfTextArea::GetTextTop() const { return TextBox().top - margins_[1] - Nearest(border_widths_[1]); }
+int CPdfTextArea::GetTextBottom() const { return TextBox().bottom + margins_[2] + Nearest(border_widths_[2]); }
+
+int CPdfTextArea::SetOrientation(int code) {
+  if (code == orientation_) return 1;
+  orientation_ = code;
+  return Reflow();
+}
 
 int CPdfTextArea::MoveTo(int left, int top) {
   const int height = GetHeight();
@@ -1545,6 +1559,14 @@ int CPdfTextArea::Write() {
     document_->AppendStrokeColor(background_color_);
     DrawRectangle(context, static_cast<float>(rect_.left), static_cast<float>(rect_.top),
                   static_cast<float>(rect_.bottom), static_cast<float>(rect_.right), 1);
+  }
+  const PdfBox& r = rect_;
+  if (orientation_ == 2) {
+    Rotate(context, 90);
+    Translate(context, static_cast<float>(r.bottom - r.left), static_cast<float>(-r.left - r.top));
+  } else if (orientation_ == 3) {
+    Rotate(context, -90);
+    Translate(context, static_cast<float>(-r.top - r.left), static_cast<float>(r.right - r.top));
   }
   for (const FloatingImage& floating : floating_images_) {
     const PdfImageRecord* image = document_->GetImage(floating.index);

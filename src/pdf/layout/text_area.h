@@ -48,6 +48,10 @@ class CPdfTextArea {
   int SetMargins(int left, int top, int right, int bottom);
   int SetBorderWidths(float left, float top, float right, float bottom);
   [[nodiscard]] std::array<float, 4> GetBorderWidths() const { return border_widths_; }
+  // 1 normal; 2 text turned by +90 degrees, 3 by -90 degrees, laid out in
+  // the turned rectangle.
+  int SetOrientation(int code);
+  [[nodiscard]] int GetOrientation() const { return orientation_; }
   [[nodiscard]] int GetPageNumber() const { return page_index_ + 1; }
   void SetPageNumber(int number) { page_index_ = number - 1; }
   [[nodiscard]] AreaKind GetKind() const { return kind_; }
@@ -192,8 +196,11 @@ class CPdfTextArea {
   std::array<float, 4> border_widths_{};  // left, top, bottom, right
   Alignment alignment_ = Alignment::kLeft;
   VerticalAlignment vertical_alignment_ = VerticalAlignment::kTop;
+  int orientation_ = 1;
   int page_index_;
   PdfBox rect_;
+  // The rectangle that text is laid out in: turned for orientations 2 and 3.
+  [[nodiscard]] PdfBox TextBox() const;
   int extra_line_spacing_ = 0;
   int break_mark_flag_ = 0;
   int page_marker_flag_ = 0;

@@ -38,7 +38,7 @@ int CPdfTextFrame::SetBorderColor(float red, float green, float blue) {
 }
 
 int CPdfTextFrame::Relayout() {
-  if (!positioned_) return 1;
+  if (!positioned_ || GetOrientation() != 1) return 1;
   if (size_mode_ == FrameSizeMode::kFixed) return 1;
   if (size_mode_ == FrameSizeMode::kMinimumHeight && GetNext() != nullptr) return 1;
   if (size_mode_ == FrameSizeMode::kFollowContent && content_width_ > GetTextWidth()) {
