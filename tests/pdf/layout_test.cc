@@ -527,7 +527,8 @@ TEST(PdfTables, TurnedTextStaysInsideItsCell) {
     table->EndTable();
     const std::string path = fixture.Save();
     EXPECT_EQ(QpdfProblems(path), "");
-    const WordBox* turned = Find(WordBoxes(path), "Turned");
+    const auto boxes = WordBoxes(path);
+    const WordBox* turned = Find(boxes, "Turned");
     ASSERT_NE(turned, nullptr) << orientation;
     const PdfBox box = cell->GetRect();
     const double page_top = 16837 / 20.0;
