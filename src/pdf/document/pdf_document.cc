@@ -1,12 +1,18 @@
 #include "pdf/document/pdf_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "pdf/document/page_area.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/true_type_data.h"
 #include "pdf/layout/drawing.h"
 #include "pdf/layout/image_record.h"
+#include "pdf/layout/table.h"
+#include "pdf/layout/text_area.h"
+#include "pdf/layout/text_frame.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/outline.h"
@@ -397,9 +403,402 @@ int CPdfDocument::RetargetLinks(const char* anchor, int page_number, int view_ty
 
 // ---- Output ----
 
+// ---- Bookmarks ----
+
+CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, const char* title, int left, int top,
+                                           float zoom, float red, float green, float blue, int style_flags,
+                                           int font_index) {
+  PdfOutlineItem* reached = nullptr;
+  bool as_child = false;
+  const std::string steps = path != nullptr ? path : "";
+  if (steps.empty()) {
+    reached = context_.last_outline;
+  } else {
+    reached = context_.first_outline;
+    size_t start = 0;
+    while (reached != nullptr) {
+      const size_t dot = steps.find('.', start);
+      const std::string number = steps.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      long k = 0;
+      for (const char c : number) {
+        if (c < '0' || c > '9') break;
+        k = k * 10 + (c - '0');
+        if (k > 1000000) return nullptr;
+      }
+      for (long i = 1; i < k && reached->next != nullptr; ++i) reached = reached->next;
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+      if (reached->first_child != nullptr) {
+        reached = reached->first_child;
+      } else {
+        as_child = true;
+      }
+    }
+  }
+  if (zoom < 0) zoom = 0;
+  const float destination_zoom = zoom * 0.01f;
+  if (font_index == -1) font_index = GetCurrentFontIndex();
+  OutlineRequest request;
+  request.reference = reached;
+  request.as_child = as_child;
+  request.target_page_number = page_number;
+  request.view_type = static_cast<int>(ViewType::kXyz);
+  request.left = static_cast<int>(TwipsToPointsRounded(left));
+  request.top = static_cast<int>(TwipsToPointsRounded(top));
+  request.zoom = destination_zoom;
+  request.title = title != nullptr ? title : "";
+  request.color = {red, green, blue};
+  request.style_flags = style_flags;
+  request.font_index = font_index;
+  PdfOutlineItem* record = AddOutlineItem(context_, request);
+  const int key = static_cast<int>(outline_items_.size());
+  auto item = std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom);
+  return outline_items_.emplace(key, std::move(item)).first->second.get();
+}
+
+CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
+  const auto it = outline_items_.find(id);
+  return it == outline_items_.end() ? nullptr : it->second.get();
+}
+
+void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) { outline_anchors_.emplace(item->GetAnchorName(), item); }
+
+void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
+  const auto [first, last] = outline_anchors_.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    CPdfOutlineItem* item = it->second;
+    if (item->GetAnchorName() != name) continue;
+    const CPdfPage* page = GetPage(page_number);
+    if (item->GetTopOfPage()) {
+      item->SetDestination(page_number, 1, 0, page ? page->GetHeight() : 0, 0, 0, item->GetZoom());
+    } else {
+      item->SetDestination(page_number, 1, x, y, 0, 0, item->GetZoom());
+    }
+  }
+  RetargetLinks(name.c_str(), page_number, 1, x, y, 0, 0, -1.0f);
+}
+
+// ---- Page flow ----
+
+int CPdfDocument::FlowPages(int number) {
+  if (!flow_enabled_) return 1;
+  if (number == -1) number = GetCurrentPageNumber();
+  // One page at a time: what a page cannot hold moves to the next, which
+  // is then looked at in turn.
+  for (;; ++number) {
+    if (number <= 0 || number > GetPageCount()) return 0;
+    CPdfPage* page = GetPage(number);
+    CPdfSection* section = FindSection(number);
+    if (page == nullptr || page->GetBodyArea() == nullptr || section == nullptr) return 0;
+    CPdfTextArea* area = page->GetBodyArea();
+    if (page->column_count > 1) area = page->LastColumnArea();
+    if (area == nullptr) return 0;
+    int height = 0;
+    if (!area->GetContentSize(nullptr, &height)) return 0;
+    const bool next_in_section = FindSection(number + 1) == section;
+    if (height <= area->GetTextHeight() && !area->HasPendingBreaks()) {
+      if (next_in_section) return 1;
+      continue;
+    }
+    if (!area->IsPageOverflowing()) {
+      if (next_in_section) return 1;
+      continue;
+    }
+    flow_enabled_ = 0;
+    CPdfPage* target = nullptr;
+    if (next_in_section) {
+      target = GetPage(number + 1);
+      if (target == nullptr) target = CreatePage(number + 1, section, 0);
+    } else {
+      section->last_page = number + 1;
+      bool later = false;
+      for (auto& [key, other] : sections_) {
+        if (later) {
+          ++other->first_page;
+          if (other->last_page > 0) ++other->last_page;
+        }
+        if (other.get() == section) later = true;
+      }
+      target = InsertPage(number + 1, section, 0);
+    }
+    flow_enabled_ = 1;
+    if (target == nullptr || target->GetBodyArea() == nullptr) return 0;
+    CPdfTextArea* body = target->GetBodyArea();
+    if (!body->CopyFormatFrom(*area) || !area->FlowInto(*body, 0, -1)) return 0;
+  }
+}
+
+int CPdfDocument::BreakPage() {
+  const int number = GetCurrentPageNumber();
+  CPdfPage* page = GetPage(number);
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  CPdfTextArea* body = page->GetBodyArea();
+  if (!flow_enabled_) return body->InsertPageBreak();
+  CPdfPage* next = GetPage(number + 1);
+  if (next == nullptr) next = CreatePage(number + 1, FindSection(number + 1), 0);
+  if (next == nullptr || next->GetBodyArea() == nullptr) return 0;
+  next->GetBodyArea()->CopyFormatFrom(*body);
+  const int result = body->MoveContentAfterBreak(*next->GetBodyArea());
+  body->ClearBreakMark(1);
+  return result;
+}
+
+int CPdfDocument::BreakPageIfFull() {
+  if (!flow_enabled_) return 1;
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  CPdfTextArea* body = page ? page->GetBodyArea() : nullptr;
+  if (body != nullptr && body->HasBreakMark() && body->GetHeight() < body->GetContentHeight()) return BreakPage();
+  return 1;
+}
+
+int CPdfDocument::SectionBreak() {
+  const int number = GetCurrentPageNumber();
+  CPdfSection* section = FindSection(number);
+  if (section == nullptr) return 0;
+  section->last_page = number;
+  CPdfSection* next = AddSection(section->CopyForNextSection());
+  if (!flow_enabled_) return CreatePage(number + 1, next, 0) != nullptr ? 1 : 0;
+  CPdfPage* page = GetPage(number);
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  if (!page->GetBodyArea()->HasBreakMark()) {
+    BreakPage();
+    return 1;
+  }
+  BreakPage();
+  CPdfPage* current = GetPage(GetCurrentPageNumber());
+  if (GetCurrentPageNumber() == number + 1 && current != nullptr && !current->GetBodyArea()->IsEmpty()) BreakPage();
+  return 1;
+}
+
+int CPdfDocument::ColumnBreak() {
+  if (flow_enabled_) return 0;
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  return page->GetBodyArea()->InsertFrameBreak();
+}
+
+int CPdfDocument::SetBreakMark(int on) {
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  if (!flow_enabled_) {
+    page->GetBodyArea()->SetBreakMark();
+  } else {
+    page->GetBodyArea()->ClearBreakMark(on);
+  }
+  return 1;
+}
+
+int CPdfDocument::SaveAreas() {
+  flow_enabled_ = 1;
+  // A document without pages has nothing to flow.
+  if (GetPageCount() > 0 && !FlowPages(1)) return 0;
+  for (auto& [id, frame] : frames_) {
+    if (!frame->ApplyPosition()) return 0;
+  }
+  for (auto& [id, frame] : frames_) frame->DistributeOverflow();
+  for (int number = 1; number <= GetPageCount(); ++number) GetPage(number)->WriteAreas();
+  for (auto& [id, frame] : frames_) frame->Write();
+  return 1;
+}
+
+// ---- Tables ----
+
+CPdfTable* CPdfDocument::CreateTable(int page_number, int rows, int columns, int left, int top, int cell_width,
+                                     int row_height, int* id) {
+  const int key = static_cast<int>(tables_.size());
+  auto table = std::make_unique<CPdfTable>(this, page_number, rows, columns, left, top, cell_width, row_height);
+  table->SetId(key);
+  if (id != nullptr) *id = key;
+  return tables_.emplace(key, std::move(table)).first->second.get();
+}
+
+CPdfTable* CPdfDocument::FindTable(int id) const {
+  const auto it = tables_.find(id);
+  return it == tables_.end() ? nullptr : it->second.get();
+}
+
+// ---- Frames ----
+
+CPdfTextFrame* CPdfDocument::CreateTextFrame(int page_number, int left, int top, int bottom, int right,
+                                             int position_mode, int* id, const char* name) {
+  if (CPdfTextFrame* existing = FindFrameByName(name, id)) return existing;
+  const int key = static_cast<int>(frames_.size());
+  auto frame = std::make_unique<CPdfTextFrame>(this, page_number, left, top, bottom, right, name, position_mode);
+  if (id != nullptr) *id = key;
+  return frames_.emplace(key, std::move(frame)).first->second.get();
+}
+
+CPdfTextFrame* CPdfDocument::FindFrame(int id) const {
+  const auto it = frames_.find(id);
+  return it == frames_.end() ? nullptr : it->second.get();
+}
+
+CPdfTextFrame* CPdfDocument::FindFrameByName(const char* name, int* id) const {
+  if (id != nullptr) *id = -1;
+  if (name == nullptr || *name == '\0') return nullptr;
+  for (const auto& [key, frame] : frames_) {
+    if (frame->GetName() == name) {
+      if (id != nullptr) *id = key;
+      return frame.get();
+    }
+  }
+  return nullptr;
+}
+
+int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {
+  if (frame == nullptr || name == nullptr || *name == '\0') return 0;
+  CPdfTextFrame* before = FindFrameByName(name, nullptr);
+  if (before == nullptr) return 0;
+  CPdfTextArea* after = before->GetNext();
+  frame->SetNext(after);
+  if (after != nullptr) after->SetPrevious(frame);
+  frame->SetPrevious(before);
+  before->SetNext(frame);
+  return 1;
+}
+
+// ---- Layers ----
+
+CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (CPdfLayer* found = FindLayer(name)) return found;
+  current_layer_name_ = name;
+  auto layer = std::make_unique<CPdfLayer>(this);
+  layer->property_name_ = "VexoLayer" + std::to_string(layers_.size());
+  if (!layer->InitDocument(name)) return nullptr;
+  layer->name_ = name;
+  layer->SetDefaultCellMargins(22, 22, 22, 22);
+  layer->SetDecimalTab(GetDefaultTabInterval(), GetDecimalCharacter());
+  if (const CPdfFont* font = GetCurrentFont()) {
+    const std::string base = font->GetRequestedName();
+    layer->SetFontWithSize(base.c_str(), GetFontSize(), font->GetCodePage());
+  }
+  const CPdfSection* first = FindSection(1);
+  if (first == nullptr || layer->CreatePage(1, first, 0) == nullptr) return nullptr;
+  layers_.push_back(std::move(layer));
+  return layers_.back().get();
+}
+
+CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
+  if (!current_layer_name_.empty()) {
+    if (CPdfLayer* layer = FindLayer(current_layer_name_)) return layer;
+  }
+  return fallback ? this : nullptr;
+}
+
+CPdfLayer* CPdfDocument::FindLayer(const std::string& name) {
+  for (const auto& layer : layers_) {
+    if (CPdfLayer* found = layer->FindLayer(name)) return found;
+  }
+  return nullptr;
+}
+
+CPdfLayer* CPdfDocument::GetLayer(int index) const {
+  return index >= 0 && index < GetLayerCount() ? layers_[index].get() : nullptr;
+}
+
+int CPdfDocument::GetLayerOrder(std::string& out) const {
+  out.clear();
+  for (const auto& layer : layers_) {
+    if (!layer->GetParentName().empty()) continue;
+    std::string text;
+    layer->GetLayerOrder(text);
+    out += text;
+  }
+  return 1;
+}
+
+int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
+  out.clear();
+  if (layers_.empty()) return 1;
+  std::string on, off, locked;
+  std::map<std::string, std::string> groups;
+  out += "/OCGs [ ";
+  for (const auto& layer : layers_) {
+    const std::string ref = PdfFormat("%ld 0 R ", static_cast<long>(layer->GetObjectNumber().number));
+    out += ref;
+    (layer->GetDefaultState() ? on : off) += ref;
+    if (layer->IsLocked()) locked += ref;
+    if (!layer->GetGroup().empty()) groups[layer->GetGroup()] += ref;
+  }
+  out += "] /D << /Order [ ";
+  std::string order;
+  GetLayerOrder(order);
+  out += order + "] ";
+  if (!on.empty()) out += "/ON [ " + on + "] ";
+  if (!off.empty()) out += "/OFF [ " + off + "] ";
+  if (!locked.empty()) out += "/Locked [ " + locked + "] ";
+  if (!groups.empty()) {
+    out += "/RBGroups [ ";
+    for (const auto& [name, refs] : groups) out += "[ " + refs + "] ";
+    out += "] ";
+  }
+  out += ">> ";
+  return 1;
+}
+
+int CPdfDocument::MergeLayers() {
+  for (const auto& layer : layers_) {
+    if (!layer->SaveAreas()) return 0;
+  }
+  for (size_t index = 0; index < layers_.size(); ++index) {
+    CPdfLayer& layer = *layers_[index];
+    for (int number = 1; number <= layer.GetPageCount(); ++number) {
+      if (GetPageCount() < number && CreatePage(number, layer.FindSection(number), 0) == nullptr) return 0;
+    }
+  }
+  // Resources and links of every layer page join the document's page;
+  // links move into the document, where the page can name them.
+  for (size_t index = 0; index < layers_.size(); ++index) {
+    CPdfLayer& layer = *layers_[index];
+    for (int number = 1; number <= layer.GetPageCount(); ++number) {
+      CPdfPage* page = GetPage(number);
+      CPdfPage* source = layer.GetPage(number);
+      for (const int font : source->fonts) {
+        if (font < GetFontCount() && std::find(page->fonts.begin(), page->fonts.end(), font) == page->fonts.end()) {
+          page->fonts.push_back(font);
+        }
+      }
+      for (const int image : source->images) {
+        if (image < GetImageCount() &&
+            std::find(page->images.begin(), page->images.end(), image) == page->images.end()) {
+          page->images.push_back(image);
+        }
+      }
+      PdfWriterContext& from = layer.GetWriterContext();
+      for (const int annotation : source->annotations) {
+        if (annotation < 0 || annotation >= static_cast<int>(from.annotations.size())) continue;
+        if (!from.annotations[annotation]) continue;
+        context_.annotations.push_back(std::move(from.annotations[annotation]));
+        page->annotations.push_back(static_cast<int>(context_.annotations.size()) - 1);
+      }
+      page->layers.push_back(static_cast<int>(index));
+    }
+  }
+  for (int number = 1; number <= GetPageCount(); ++number) {
+    CPdfPage* page = GetPage(number);
+    for (const auto& layer : layers_) {
+      if (!layer->GetParentName().empty()) continue;
+      std::string text;
+      if (!layer->GetMarkedContent(number, text)) continue;
+      AppendPageContent(context_, text.data(), text.size(), number - 1);
+      // The nested layers named inside the marks are resources of the page too.
+      for (size_t i = 0; i < layers_.size(); ++i) {
+        if (text.find("/OC /" + layers_[i]->GetPropertyName() + " BDC") != std::string::npos &&
+            std::find(page->layers.begin(), page->layers.end(), static_cast<int>(i)) == page->layers.end()) {
+          page->layers.push_back(static_cast<int>(i));
+        }
+      }
+    }
+  }
+  if (!layers_.empty()) RequirePdfVersion(context_, 1, 5);
+  return 1;
+}
+
 int CPdfDocument::Save() {
   if (saved_) return 1;
-  flow_enabled_ = 1;
+  if (!SaveAreas()) return 0;
+  if (!MergeLayers()) return 0;
   if (HasPdfFiles()) {
     if (!MergeFiles()) return 0;
     const std::string* bytes = pdf_files_.front()->GetOutput();

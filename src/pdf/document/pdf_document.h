@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/document/outline_item.h"
 #include "pdf/document/pdf_color.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/writer/writer_context.h"
@@ -17,6 +18,9 @@ namespace vexo::pdf {
 class CPdfFont;
 class CPdfFontMetrics;
 class CPdfFile;
+class CPdfLayer;
+class CPdfTextFrame;
+class CPdfTable;
 struct PdfImageRecord;
 struct TrueTypeFontInfo;
 
@@ -144,6 +148,51 @@ class CPdfDocument {
   int RetargetLinks(const char* anchor, int page_number, int view_type, int left, int top, int right, int bottom,
                     float zoom);
 
+  // Bookmarks. The item is kept even when its page does not exist yet; it
+  // is then in no outline.
+  CPdfOutlineItem* AddBookmark(int page_number, const char* path, const char* title, int left, int top, float zoom,
+                               float red, float green, float blue, int style_flags, int font_index);
+  [[nodiscard]] CPdfOutlineItem* FindOutlineItem(int id) const;
+  [[nodiscard]] int GetOutlineItemCount() const { return static_cast<int>(outline_items_.size()); }
+  void IndexOutlineAnchor(CPdfOutlineItem* item);
+  // An anchor met while writing: bookmarks and links that name it point there.
+  void ResolveAnchor(const std::string& name, int page_number, int x, int y);
+
+  // Page flow. While the document is built, breaks are marks in the text;
+  // while it is saved they move content to following pages.
+  int FlowPages(int page_number);
+  int BreakPage();
+  int BreakPageIfFull();
+  int SectionBreak();
+  int ColumnBreak();
+  int SetBreakMark(int on);
+
+  // Tables, by id in creation order.
+  CPdfTable* CreateTable(int page_number, int rows, int columns, int left, int top, int cell_width, int row_height,
+                         int* id);
+  [[nodiscard]] CPdfTable* FindTable(int id) const;
+  [[nodiscard]] std::array<int, 4> GetDefaultCellMargins() const { return default_cell_margins_; }
+
+  // Named text frames, by id in creation order.
+  CPdfTextFrame* CreateTextFrame(int page_number, int left, int top, int bottom, int right, int position_mode, int* id,
+                                 const char* name);
+  [[nodiscard]] CPdfTextFrame* FindFrame(int id) const;
+  [[nodiscard]] CPdfTextFrame* FindFrameByName(const char* name, int* id) const;
+  // The frame continues the overflow of the frame of that name.
+  int ChainFrame(CPdfTextFrame* frame, const char* name);
+
+  // Layers. Content goes to the layer that is open, else to the document.
+  CPdfLayer* CreateLayer(const char* name);
+  void EndLayer() { current_layer_name_.clear(); }
+  CPdfDocument* GetActiveLayer(int fallback);
+  [[nodiscard]] virtual CPdfLayer* FindLayer(const std::string& name);
+  [[nodiscard]] CPdfLayer* GetLayer(int index) const;
+  [[nodiscard]] int GetLayerCount() const { return static_cast<int>(layers_.size()); }
+  int GetLayerOrder(std::string& out) const;
+  int GetOptionalContentProperties(std::string& out) const;
+  // Lays each layer's pages over the document's pages of the same number.
+  int MergeLayers();
+
   // Builds the file; a second call returns 1 at once.
   int Save();
   // The finished file; its length, 0 when there is none.
@@ -174,6 +223,15 @@ class CPdfDocument {
   int style_flags_ = 0;
   int code_page_ = 1252;
   std::map<int, std::unique_ptr<CPdfSection>> sections_;
+  std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
+  std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
+  std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
+  std::map<int, std::unique_ptr<CPdfTable>> tables_;
+  std::string current_layer_name_;
+  std::vector<std::unique_ptr<CPdfLayer>> layers_;
+
+  // Flows the pages and writes their areas into their content.
+  int SaveAreas();
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
 };

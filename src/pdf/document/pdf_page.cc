@@ -1,6 +1,10 @@
 #include "pdf/document/pdf_page.h"
 
+#include <algorithm>
+
+#include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/layout/text_area.h"
 
 namespace vexo::pdf {
 
@@ -56,19 +60,49 @@ bool CPdfSection::ContainsPage(int number) const {
   return document != nullptr && first_page > 0 && number >= first_page && (last_page >= number || last_page == -1);
 }
 
+CPdfPageArea* CPdfSection::GetHeaderTemplate() const {
+  CPdfPage* page = document ? document->GetPage(first_page) : nullptr;
+  return page ? page->header_area.get() : nullptr;
+}
+
+CPdfPageArea* CPdfSection::GetFooterTemplate() const {
+  CPdfPage* page = document ? document->GetPage(first_page) : nullptr;
+  return page ? page->footer_area.get() : nullptr;
+}
+
 CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation)
     : page_index(number - 1),
       rotation(rotation),
       media_box{0, height, 0, width},
       crop_box{0, height, 0, width},
       document(document) {
-  if (const CPdfSection* section = Section()) {
-    const ColumnLayout columns =
-        ComputeColumns(GetBodyRect().right - GetBodyRect().left, section->column_count, section->column_gap);
-    column_count = columns.count, column_gap = columns.gap, column_width = columns.width;
-  } else {
+  const CPdfSection* section = Section();
+  if (section == nullptr) {
     column_width = width;
+    body_area = std::make_unique<CPdfTextArea>(document, number, 0, height, 0, width);
+    return;
   }
+  if (const CPdfPageArea* header = section->GetHeaderTemplate()) {
+    header_area = header->Clone();
+    header_area->SetPageNumber(number);
+  }
+  if (const CPdfPageArea* footer = section->GetFooterTemplate()) {
+    footer_area = footer->Clone();
+    footer_area->SetPageNumber(number);
+  }
+  const PdfBox body = GetBodyRect();
+  body_area = std::make_unique<CPdfTextArea>(document, number, body.left, body.top, body.bottom, body.right);
+  LayoutColumns(body, true);
+}
+
+CPdfPage::~CPdfPage() = default;
+
+void CPdfPage::RenumberPage(int number) {
+  page_index = number - 1;
+  if (header_area) header_area->SetPageNumber(number);
+  if (footer_area) footer_area->SetPageNumber(number);
+  if (body_area) body_area->SetPageNumber(number);
+  for (auto& column : columns) column->SetPageNumber(number);
 }
 
 CPdfSection* CPdfPage::Section() const { return document ? document->FindSection(page_index + 1) : nullptr; }
@@ -76,8 +110,11 @@ CPdfSection* CPdfPage::Section() const { return document ? document->FindSection
 PdfBox CPdfPage::GetBodyRect() const {
   const CPdfSection* section = Section();
   if (section == nullptr) return media_box;
-  return {media_box.left + section->left_margin, media_box.top - section->top_margin,
-          media_box.bottom + section->bottom_margin, media_box.right - section->right_margin};
+  PdfBox body{media_box.left + section->left_margin, media_box.top - section->top_margin,
+              media_box.bottom + section->bottom_margin, media_box.right - section->right_margin};
+  if (header_area) body.top = std::min(body.top, header_area->GetRect().bottom);
+  if (footer_area) body.bottom = std::max(body.bottom, footer_area->GetRect().top);
+  return body;
 }
 
 void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
@@ -85,12 +122,104 @@ void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
   crop_box = media_box;
 }
 
+void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
+  const CPdfSection* section = Section();
+  const ColumnLayout layout = section
+                                  ? ComputeColumns(body.right - body.left, section->column_count, section->column_gap)
+                                  : ColumnLayout{1, 0, body.right - body.left};
+  rebuild = rebuild || layout.count != column_count;
+  column_count = layout.count, column_gap = layout.gap, column_width = layout.width;
+  body_area->SetRect(body.left, body.top, body.bottom, body.left + layout.width);
+  if (rebuild) {
+    // Content of columns that go away returns to the first one.
+    for (auto& column : columns) column->MoveAllContent(*body_area);
+    columns.clear();
+    body_area->SetNext(nullptr);
+  }
+  CPdfTextArea* previous = body_area.get();
+  for (int i = 1; i < layout.count; ++i) {
+    const int left = previous->GetRect().right + layout.gap;
+    if (rebuild) {
+      auto column =
+          std::make_unique<CPdfTextArea>(document, page_index + 1, left, body.top, body.bottom, left + layout.width);
+      column->CopyFormatFrom(*body_area);
+      column->SetPrevious(previous);
+      previous->SetNext(column.get());
+      columns.push_back(std::move(column));
+    } else {
+      columns[i - 1]->SetRect(left, body.top, body.bottom, left + layout.width);
+    }
+    previous = columns[i - 1].get();
+  }
+}
+
 int CPdfPage::Relayout() {
   const CPdfSection* section = Section();
-  if (section == nullptr) return 0;
-  const PdfBox body = GetBodyRect();
-  const ColumnLayout columns = ComputeColumns(body.right - body.left, section->column_count, section->column_gap);
-  column_count = columns.count, column_gap = columns.gap, column_width = columns.width;
+  if (section == nullptr || body_area == nullptr) return 0;
+  LayoutColumns(GetBodyRect(), false);
+  return 1;
+}
+
+CPdfPageArea* CPdfPage::GetHeaderArea() {
+  if (header_area) return header_area.get();
+  const CPdfSection* section = Section();
+  if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
+  const int top = media_box.top - media_box.bottom - section->header_distance;
+  int bottom = top - static_cast<int>(std::max(0L, document->GetLineHeight()));
+  bottom = std::max(bottom, std::min(top, body_area->GetRect().top));
+  header_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kHeader, document, section->left_margin, top, bottom,
+                                               GetWidth() - section->right_margin, page_index + 1);
+  if (!Relayout()) return nullptr;
+  document->FlowPages(section->first_page);
+  return header_area.get();
+}
+
+CPdfPageArea* CPdfPage::GetFooterArea() {
+  if (footer_area) return footer_area.get();
+  const CPdfSection* section = Section();
+  if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
+  const int bottom = section->footer_distance;
+  const int top = bottom + static_cast<int>(std::max(0L, document->GetLineHeight()));
+  footer_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kFooter, document, section->left_margin, top, bottom,
+                                               GetWidth() - section->right_margin, page_index + 1);
+  if (!Relayout()) return nullptr;
+  document->FlowPages(section->first_page);
+  return footer_area.get();
+}
+
+CPdfTextArea* CPdfPage::GetEditTarget() {
+  switch (edit_area) {
+    case EditArea::kBody:
+      return body_area.get();
+    case EditArea::kHeader:
+      return GetHeaderArea();
+    case EditArea::kFooter:
+      return GetFooterArea();
+  }
+  return nullptr;
+}
+
+CPdfTextArea* CPdfPage::LastColumnArea() {
+  if (document == nullptr || !document->IsFlowEnabled()) return nullptr;
+  CPdfTextArea* area = body_area.get();
+  while (area != nullptr && area->GetNext() != nullptr) {
+    if (!area->FlowInto(*area->GetNext(), 1, -1)) return area;
+    area = area->GetNext();
+  }
+  return area;
+}
+
+int CPdfPage::WriteAreas() {
+  if (areas_written) return 1;
+  for (CPdfTextArea* area : {static_cast<CPdfTextArea*>(header_area.get()),
+                             static_cast<CPdfTextArea*>(footer_area.get()), body_area.get()}) {
+    if (area == nullptr) continue;
+    if (!area->ResolveFields() || !area->Write()) return 0;
+  }
+  for (auto& column : columns) {
+    if (!column->ResolveFields() || !column->Write()) return 0;
+  }
+  areas_written = 1;
   return 1;
 }
 
@@ -144,7 +273,9 @@ int CPdfPage::SetColumns(int count, int gap) {
   if (section == nullptr) return 0;
   section->column_count = count <= 0 ? 1 : count;
   section->column_gap = gap;
-  return Relayout();
+  if (body_area == nullptr) return 0;
+  LayoutColumns(GetBodyRect(), true);
+  return 1;
 }
 
 }  // namespace vexo::pdf

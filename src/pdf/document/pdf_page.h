@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 namespace vexo::pdf {
 
 class CPdfDocument;
+class CPdfPageArea;
+class CPdfTextArea;
 
 // A page rectangle in twips: left, top, bottom, right.
 struct PdfBox {
@@ -51,6 +54,9 @@ class CPdfSection {
   [[nodiscard]] CPdfSection CopyForNextSection() const;
   void SetPaperSize(int width, int height) { paper_width = width, paper_height = height; }
   [[nodiscard]] bool ContainsPage(int number) const;
+  // Header and footer of the section's first page, which new pages copy.
+  [[nodiscard]] CPdfPageArea* GetHeaderTemplate() const;
+  [[nodiscard]] CPdfPageArea* GetFooterTemplate() const;
   // Width and height of a page of this section, turned for landscape.
   [[nodiscard]] int PageWidth() const { return orientation == 1 ? paper_width : paper_height; }
   [[nodiscard]] int PageHeight() const { return orientation == 1 ? paper_height : paper_width; }
@@ -76,6 +82,24 @@ class CPdfSection {
 class CPdfPage {
  public:
   CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation);
+  ~CPdfPage();
+  CPdfPage(const CPdfPage&) = delete;
+  CPdfPage& operator=(const CPdfPage&) = delete;
+
+  // The areas of the page. Header and footer are made on first use.
+  [[nodiscard]] CPdfTextArea* GetBodyArea() const { return body_area.get(); }
+  CPdfPageArea* GetHeaderArea();
+  CPdfPageArea* GetFooterArea();
+  [[nodiscard]] bool HasHeader() const { return header_area != nullptr; }
+  [[nodiscard]] bool HasFooter() const { return footer_area != nullptr; }
+  // The area that receives content by the edit area; null for none.
+  CPdfTextArea* GetEditTarget();
+  // The body column that content reaches last; null unless the document flows.
+  CPdfTextArea* LastColumnArea();
+  // Writes header, footer and body columns once.
+  int WriteAreas();
+  // Body rectangle and columns again, after a change of format or header.
+  int Relayout();
 
   [[nodiscard]] int GetHeight() const { return media_box.top - media_box.bottom; }
   [[nodiscard]] int GetWidth() const { return media_box.right - media_box.left; }
@@ -83,7 +107,7 @@ class CPdfPage {
   [[nodiscard]] int GetRotation() const { return rotation; }
   int SetEditArea(EditArea area) { return edit_area = area, 1; }
   [[nodiscard]] EditArea GetEditArea() const { return edit_area; }
-  void RenumberPage(int number) { page_index = number - 1; }
+  void RenumberPage(int number);
   [[nodiscard]] PdfBox GetMediaBox() const { return media_box; }
   [[nodiscard]] PdfBox GetCropBox() const { return crop_box; }
 
@@ -113,6 +137,8 @@ class CPdfPage {
   PdfBox crop_box;
   // Indexes into the document's fonts, images and annotations that the page uses.
   std::vector<int> fonts, images, annotations;
+  // Layers of the document whose marked content the page shows.
+  std::vector<int> layers;
   std::string compressed_data;
   int areas_written = 0;
   int column_count = 1;
@@ -120,11 +146,16 @@ class CPdfPage {
   int column_width = 0;
   EditArea edit_area = EditArea::kBody;
   CPdfDocument* document;
+  std::unique_ptr<CPdfPageArea> header_area;
+  std::unique_ptr<CPdfTextArea> body_area;
+  // Columns behind the first, chained to it in order.
+  std::vector<std::unique_ptr<CPdfTextArea>> columns;
+  std::unique_ptr<CPdfPageArea> footer_area;
 
  private:
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);
-  int Relayout();
+  void LayoutColumns(const PdfBox& body, bool rebuild);
 };
 
 }  // namespace vexo::pdf

@@ -2,6 +2,7 @@
 
 #include "foundation/utf8.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/image_record.h"
@@ -46,6 +47,7 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
       annotation->appearance_numbers[0] = {next++};
     }
   }
+  for (int i = 0; i < document.GetLayerCount(); ++i) document.GetLayer(i)->SetObjectNumber({next++});
   next = AllotOutlineNumbers(context.first_outline, next);
   context.special.info = {next++};
   return next;
@@ -100,7 +102,16 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   }
   WriteFonts(context, *document);
   for (auto& image : context.images) WriteImageXObject(context, *image, next);
-  for (auto& annotation : context.annotations) WriteAnnotation(context, *annotation);
+  for (auto& annotation : context.annotations) {
+    if (annotation) WriteAnnotation(context, *annotation);
+  }
+  for (int i = 0; i < document->GetLayerCount(); ++i) {
+    const CPdfLayer* layer = document->GetLayer(i);
+    std::string text;
+    layer->GetObjectText(text);
+    BeginObject(context, layer->GetObjectNumber());
+    WriteBytes(context, text);
+  }
   WriteOutlineSubtree(context, context.first_outline);
   WriteInfo(context, context.special.info);
   context.special.encrypt = {};

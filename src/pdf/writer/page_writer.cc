@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/document/pdf_text.h"
 #include "pdf/fonts/pdf_font.h"
@@ -210,6 +211,16 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
     }
     WriteBytes(context, ">>\n");
   }
+  if (!page.layers.empty()) {
+    WriteBytes(context, "/Properties <<\n");
+    for (const int index : page.layers) {
+      const CPdfLayer* layer = document->GetLayer(index);
+      if (layer == nullptr) continue;
+      WriteFormatted(context, "/%s %ld 0 R\n", layer->GetPropertyName().c_str(),
+                     static_cast<long>(layer->GetObjectNumber().number));
+    }
+    WriteBytes(context, ">>\n");
+  }
   WriteFormatted(context, "/ProcSet %ld 0 R >>\n", static_cast<long>(context.special.proc_set.number));
   AppendBox(context, "/MediaBox", page.media_box);
   AppendBox(context, "/CropBox", page.crop_box);
@@ -266,6 +277,13 @@ int64_t WriteCatalog(PdfWriterContext& context, PdfObjectId id) {
   WriteBytes(context, ">>\n");
   if (context.special.acro_form.IsSet()) {
     WriteFormatted(context, "/AcroForm %ld 0 R\n", static_cast<long>(context.special.acro_form.number));
+  }
+  if (context.document != nullptr && context.document->GetLayerCount() > 0) {
+    std::string properties;
+    context.document->GetOptionalContentProperties(properties);
+    WriteBytes(context, "/OCProperties << ");
+    WriteBytes(context, properties);
+    WriteBytes(context, " >>\n");
   }
   WriteBytes(context, ">>\nendobj\n");
   return context.current_offset;

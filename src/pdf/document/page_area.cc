@@ -1,0 +1,103 @@
+#include "pdf/document/page_area.h"
+
+#include "pdf/document/pdf_document.h"
+
+namespace vexo::pdf {
+
+CPdfPageArea::CPdfPageArea(PageAreaFlag flag, CPdfDocument* document, int left, int top, int bottom, int right,
+                           int page_number)
+    : CPdfTextArea(document, page_number, left, top, bottom, right, AreaKind::kPageArea), flag_(flag) {}
+
+std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
+  auto copy = std::make_unique<CPdfPageArea>(flag_, document_, rect_.left, rect_.top, rect_.bottom, rect_.right, 0);
+  copy->CopyAreaFrom(*this);
+  copy->paragraphs_ = paragraphs_;
+  copy->content_width_ = content_width_;
+  copy->content_height_ = content_height_;
+  copy->field_flag_ = field_flag_;
+  copy->page_marker_flag_ = page_marker_flag_;
+  copy->frame_marker_flag_ = frame_marker_flag_;
+  copy->break_mark_flag_ = break_mark_flag_;
+  return copy;
+}
+
+int CPdfPageArea::Resize(int height, int current) {
+  if (document_ == nullptr) return 0;
+  CPdfPage* page = document_->GetPage(GetPageNumber());
+  if (page == nullptr) return 0;
+  const int limit = (page->media_box.top - page->media_box.bottom) * 2 / 5;
+  if (IsHeader()) {
+    rect_.bottom = std::max(rect_.bottom + (current - height), limit);
+  } else {
+    rect_.top = std::min(rect_.top + (height - current), limit);
+  }
+  if (!page->Relayout()) return 0;
+  const CPdfSection* section = document_->FindSection(GetPageNumber());
+  return section ? document_->FlowPages(section->first_page) : 0;
+}
+
+int CPdfPageArea::SetHeight(int height) { return Resize(height, GetHeight()); }
+int CPdfPageArea::SetTextHeight(int height) { return Resize(height, GetTextHeight()); }
+
+int CPdfPageArea::Relayout() {
+  int height = 0;
+  if (!GetContentSize(nullptr, &height)) return 0;
+  return height > GetTextHeight() ? SetTextHeight(height) : 1;
+}
+
+int CPdfPageArea::Propagate(const std::function<int(CPdfPageArea&)>& operation) {
+  if (document_ == nullptr) return 0;
+  const int result = operation(*this);
+  if (!result) return 0;
+  const int relaid = Relayout();
+  CPdfSection* section = document_->FindSection(GetPageNumber());
+  if (section == nullptr || !section->propagation_enabled) return relaid;
+  section->propagation_enabled = 0;
+  const int last = section->last_page == -1 ? document_->GetPageCount() : section->last_page;
+  for (int n = section->first_page; n <= last; ++n) {
+    CPdfPage* page = document_->GetPage(n);
+    if (page == nullptr) continue;
+    CPdfPageArea* other = IsHeader() ? page->GetHeaderArea() : page->GetFooterArea();
+    if (other == nullptr || other == this) continue;
+    operation(*other);
+    other->Relayout();
+  }
+  section->propagation_enabled = 1;
+  return relaid;
+}
+
+int CPdfPageArea::AddText(const PdfText& text) {
+  int result = 0;
+  Propagate([&](CPdfPageArea& area) {
+    const int added = area.CPdfTextArea::AddText(text);
+    if (&area == this) result = added;
+    return 1;
+  });
+  return result;
+}
+
+int CPdfPageArea::NewLine() {
+  return Propagate([](CPdfPageArea& area) { return area.CPdfTextArea::NewLine(), 1; });
+}
+
+int CPdfPageArea::InsertPageField(PageField field) {
+  return Propagate([field](CPdfPageArea& area) { return area.CPdfTextArea::InsertPageField(field); });
+}
+
+int CPdfPageArea::SetAlignment(Alignment alignment) {
+  return Propagate([alignment](CPdfPageArea& area) { return area.CPdfTextArea::SetAlignment(alignment); });
+}
+
+int CPdfPageArea::SetIndents(int left, int right, int first_line) {
+  return Propagate([=](CPdfPageArea& area) { return area.CPdfTextArea::SetIndents(left, right, first_line); });
+}
+
+int CPdfPageArea::AddTabStop(TabKind kind, int position) {
+  return Propagate([=](CPdfPageArea& area) { return area.CPdfTextArea::AddTabStop(kind, position); });
+}
+
+int CPdfPageArea::SetTextColor(float red, float green, float blue) {
+  return Propagate([=](CPdfPageArea& area) { return area.CPdfTextArea::SetTextColor(red, green, blue); });
+}
+
+}  // namespace vexo::pdf

@@ -1,0 +1,656 @@
+#include "pdf/layout/table.h"
+
+#include <algorithm>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/layout/drawing.h"
+
+namespace vexo::pdf {
+namespace {
+
+// The bit of each side, in the order of the widths, and its double-line bit.
+constexpr std::array<int, 6> kSideBits = {kBorderLeft,   kBorderRight,  kBorderTop,
+                                          kBorderBottom, kBorderRising, kBorderFalling};
+constexpr std::array<int, 4> kDoubleBits = {kBorderDoubleLeft, kBorderDoubleRight, kBorderDoubleTop,
+                                            kBorderDoubleBottom};
+
+bool Draws(int flags, int side) { return (flags & kSideBits[side]) || (side < 4 && (flags & kDoubleBits[side])); }
+
+}  // namespace
+
+BorderSplit SplitBorderWidth(int flags, int width) {
+  if (width <= 0) return {};
+  if (flags & 0xF00) return {width + 1, width + 1};
+  return {width / 2, width / 2 + (width % 2)};
+}
+
+std::vector<int> CPdfBorderBox::SidesOf(int flags) {
+  std::vector<int> sides;
+  for (int side = 0; side < 6; ++side) {
+    if ((flags & kSideBits[side]) || (side < 4 && (flags & kDoubleBits[side]))) sides.push_back(side);
+  }
+  return sides;
+}
+
+int CPdfBorderBox::GetBorderWidth(int side) const {
+  const std::vector<int> sides = SidesOf(side);
+  return sides.empty() ? 0 : widths_[sides.front()];
+}
+
+const CPdfColor* CPdfBorderBox::GetBorderColor(int side) const {
+  const std::vector<int> sides = SidesOf(side);
+  return sides.empty() ? nullptr : &colors_[sides.front()];
+}
+
+void CPdfBorderBox::SetBorderColor(int sides, const CPdfColor& color) {
+  for (const int side : SidesOf(sides)) colors_[side] = color;
+}
+
+// ---- Cells ----
+
+CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right,
+                             int row, int column, int page_number)
+    : CPdfTextArea(document, page_number, left, top, bottom, right, AreaKind::kTableCell) {
+  owner_ = owner;
+  widths_.fill(1);
+  for (CPdfColor& color : colors_) color.SetRGB(0, 0, 0);
+  if (document != nullptr) {
+    const auto margins = document->GetDefaultCellMargins();  // left, right, top, bottom
+    SetMargins(margins[0], margins[2], margins[1], margins[3]);
+  }
+  position_ = {column, row};
+}
+
+void CPdfTableCell::SetSpace(int index, int width) {
+  spaces_[index] = width;
+  // The space is also the text area's inset on that side.
+  const float w = static_cast<float>(width);
+  switch (index) {
+    case 0:
+      SetBorderWidths(w, -1, -1, -1);
+      break;
+    case 1:
+      SetBorderWidths(-1, -1, w, -1);
+      break;
+    case 2:
+      SetBorderWidths(-1, w, -1, -1);
+      break;
+    default:
+      SetBorderWidths(-1, -1, -1, w);
+      break;
+  }
+}
+
+int CPdfTableCell::TellTable() {
+  std::array<BorderSplit, 4> split{};
+  for (int side = 0; side < 4; ++side) {
+    if (Draws(flags_, side))
+      split[side] = SplitBorderWidth(flags_ & (kSideBits[side] | kDoubleBits[side]), widths_[side]);
+  }
+  SetBorderWidths(static_cast<float>(split[0].inner), static_cast<float>(split[2].inner),
+                  static_cast<float>(split[1].inner), static_cast<float>(split[3].inner));
+  if (owner_ == nullptr) return 1;
+  return owner_->SpreadBorderSpaces(position_.column, position_.row, split[0].outer, split[2].outer, split[1].outer,
+                                    split[3].outer);
+}
+
+int CPdfTableCell::SetBorderWidth(int sides, int width) {
+  if (width <= 0) width = 1;
+  for (const int side : SidesOf(sides)) widths_[side] = width;
+  return TellTable();
+}
+
+int CPdfTableCell::SetBorderFlags(int flags) {
+  flags_ = flags;
+  return TellTable();
+}
+
+int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
+  widths_ = other.widths_;
+  colors_ = other.colors_;
+  flags_ = other.flags_;
+  CopyFormatFrom(other);
+  return TellTable();
+}
+
+int CPdfTableCell::CanShrinkBy(int* delta) const {
+  if (*delta >= 0) return 1;
+  if (GetTextHeight() + *delta < GetContentHeight()) {
+    *delta = std::min(0, GetContentHeight() - GetTextHeight());
+    return 0;
+  }
+  return 1;
+}
+
+int CPdfTableCell::Relayout() {
+  if (fixed_height_ || GetOrientation() != 1) return 1;
+  const int content = GetContentHeight();
+  const int text = GetTextHeight();
+  if (content == text) return 1;
+  if (owner_ != nullptr) return owner_->SetRowHeight(position_.row, GetHeight() + content - text, 0);
+  return SetTextHeight(content);
+}
+
+int CPdfTableCell::WriteAt(int page_number, int left, int top) {
+  SetPageNumber(page_number);
+  MoveTo(left, top);
+  written_ = 0;
+  const int result = Write();
+  return result && DrawBorders();
+}
+
+int CPdfTableCell::DrawBorders() {
+  CPdfDocument* document = GetDocument();
+  if (document == nullptr || !document->SelectPage(GetPageNumber())) return 0;
+  PdfWriterContext& context = document->GetWriterContext();
+  const PdfBox box = GetRect();
+  const float left = static_cast<float>(box.left), right = static_cast<float>(box.right);
+  const float top = static_cast<float>(box.top), bottom = static_cast<float>(box.bottom);
+  std::array<float, 4> half{};
+  for (int side = 0; side < 4; ++side) {
+    const float w = static_cast<float>(widths_[side]);
+    if (flags_ & kDoubleBits[side]) {
+      half[side] = w;
+    } else if (flags_ & kSideBits[side]) {
+      half[side] = widths_[side] % 2 == 0 ? w * 0.5f - 1.0f : w * 0.5f - 0.5f;
+    }
+  }
+  const auto line = [&](int side, float x1, float y1, float x2, float y2) {
+    document->AppendStrokeColor(colors_[side]);
+    SetLineWidth(context, static_cast<float>(widths_[side]));
+    PathMoveTo(context, x1, y1);
+    LineToAndStroke(context, x2, y2);
+  };
+  const float left_offset = (flags_ & kBorderLeft) && widths_[0] > 1 ? 0.5f : 0.0f;
+  for (int side = 0; side < 4; ++side) {
+    const float w = static_cast<float>(widths_[side]);
+    const bool single = (flags_ & kSideBits[side]) && !(flags_ & kDoubleBits[side]);
+    const bool twin = (flags_ & kDoubleBits[side]) != 0;
+    if (!single && !twin) continue;
+    const float y_top = top + half[2], y_bottom = bottom - half[3];
+    const float x_left = left - half[0], x_right = right + half[1];
+    switch (side) {
+      case 0:
+        if (single) line(0, left + left_offset, y_top, left + left_offset, y_bottom);
+        if (twin) {
+          line(0, left + w / 2 + 1, y_top, left + w / 2 + 1, y_bottom);
+          line(0, left - w / 2, y_top, left - w / 2, y_bottom);
+        }
+        break;
+      case 1:
+        if (single) line(1, right, y_top, right, y_bottom);
+        if (twin) {
+          line(1, right - w / 2, y_top, right - w / 2, y_bottom);
+          line(1, right + w / 2 + 1, y_top, right + w / 2 + 1, y_bottom);
+        }
+        break;
+      case 2: {
+        const float y = top - (widths_[2] < 2 ? left_offset : 0.5f);
+        if (single) line(2, x_left, y, x_right, y);
+        if (twin) {
+          line(2, x_left, top - w / 2 - 1, x_right, top - w / 2 - 1);
+          line(2, x_left, top + w / 2, x_right, top + w / 2);
+        }
+        break;
+      }
+      default:
+        if (single) line(3, x_left, bottom, x_right, bottom);
+        if (twin) {
+          line(3, x_left, bottom + w / 2, x_right, bottom + w / 2);
+          line(3, x_left, bottom - w / 2 - 1, x_right, bottom - w / 2 - 1);
+        }
+        break;
+    }
+  }
+  if (flags_ & kBorderRising) line(4, left, bottom, right, top);
+  if (flags_ & kBorderFalling) line(5, left, top, right, bottom);
+  return 1;
+}
+
+// ---- Tables ----
+
+CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int columns, int left, int top, int cell_width,
+                     int row_height)
+    : default_row_height_(row_height),
+      default_cell_width_(cell_width),
+      column_count_(columns),
+      left_(left),
+      top_(top),
+      page_index_(page_number - 1),
+      document_(document) {
+  for (int i = 0; i < rows; ++i) {
+    TableRow row;
+    row.height = row_height;
+    for (int j = 0; j < columns; ++j) {
+      row.cells.push_back(MakeCell(left + j * cell_width, top - i * row_height, top - (i + 1) * row_height,
+                                   left + (j + 1) * cell_width, i, j));
+    }
+    rows_.push_back(std::move(row));
+    height_sum_ += row_height;
+  }
+}
+
+std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int left, int top, int bottom, int right, int row, int column) {
+  auto cell = std::make_unique<CPdfTableCell>(document_, this, left, top, bottom, right, row, column, page_index_ + 1);
+  cell->SetFixedHeight(0);
+  return cell;
+}
+
+int CPdfTable::GetCellCount(int row) const {
+  return row >= 0 && row < GetRowCount() ? static_cast<int>(rows_[row].cells.size()) : 0;
+}
+
+CPdfTableCell* CPdfTable::GetCell(int row, int column) const {
+  if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetCellCount(row)) return nullptr;
+  return rows_[row].cells[column].get();
+}
+
+int CPdfTable::GetMaxCellCount() const {
+  int most = 0;
+  for (int row = 0; row < GetRowCount(); ++row) most = std::max(most, GetCellCount(row));
+  return most;
+}
+
+int CPdfTable::GetCellWidth(int column, int row) const {
+  const CPdfTableCell* cell = GetCell(row, column);
+  return cell ? cell->GetWidth() : 0;
+}
+
+int CPdfTable::GetRowHeight(int row) const { return row >= 0 && row < GetRowCount() ? rows_[row].height : 0; }
+
+int CPdfTable::GetRowWidth(int count, int row) const {
+  int sum = 0;
+  for (int column = 0; column < count; ++column) {
+    const CPdfTableCell* cell = GetCell(row, column);
+    if (cell == nullptr) return 0;
+    sum += cell->GetWidth();
+  }
+  return sum;
+}
+
+int CPdfTable::GetWidth() const {
+  int widest = 0;
+  for (int row = 0; row < GetRowCount(); ++row) widest = std::max(widest, GetRowWidth(GetCellCount(row), row));
+  return widest;
+}
+
+int CPdfTable::GetTopBorderExtent(int row) const {
+  if (rows_.empty()) return 0;
+  if (row == -1) row = 0;
+  int extent = 0;
+  for (const auto& cell : rows_[row].cells) {
+    if (cell->GetBorderFlags() & (kBorderTop | kBorderDoubleTop)) {
+      extent = std::max(extent, cell->GetBorderWidth(kBorderTop) / 2);
+    }
+  }
+  return extent;
+}
+
+int CPdfTable::GetBottomBorderExtent(int row) const {
+  if (rows_.empty()) return 0;
+  if (row == -1) row = GetRowCount() - 1;
+  int extent = 0;
+  for (const auto& cell : rows_[row].cells) {
+    if (cell->GetBorderFlags() & (kBorderBottom | kBorderDoubleBottom)) {
+      extent = std::max(extent, cell->GetBorderWidth(kBorderBottom) / 2);
+    }
+  }
+  return extent;
+}
+
+int CPdfTable::GetHeight(int count) const {
+  if (count < 0 || count > GetRowCount()) return 0;
+  if (count == GetRowCount()) return GetTopBorderExtent(0) + static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
+  int sum = GetTopBorderExtent(0);
+  for (int row = 0; row < count; ++row) sum += rows_[row].height;
+  if (count == GetRowCount()) sum += GetBottomBorderExtent(-1);
+  return sum;
+}
+
+int CPdfTable::GetHeaderRowCount() const {
+  int count = 0;
+  while (count < GetRowCount() && rows_[count].header) ++count;
+  return count;
+}
+
+int CPdfTable::GetHeaderHeight() const {
+  const int count = GetHeaderRowCount();
+  if (count == 0) return 0;
+  int sum = GetTopBorderExtent(0);
+  for (int row = 0; row < count; ++row) sum += rows_[row].height;
+  return sum;
+}
+
+void CPdfTable::SetHeaderRow(int row, int flag) {
+  if (row < 0 || row >= GetRowCount() || rows_[row].header == (flag != 0)) return;
+  rows_[row].header = flag != 0;
+  rows_[row].keep_with_next = flag != 0;
+}
+
+void CPdfTable::SetKeepWithNext(int row, int flag) {
+  if (row >= 0 && row < GetRowCount()) rows_[row].keep_with_next = flag != 0;
+}
+
+void CPdfTable::SetKeepRow(int row, int flag) {
+  if (row >= 0 && row < GetRowCount()) rows_[row].keep = flag != 0;
+}
+
+int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
+  CPdfTableCell* cell = GetCell(row, column);
+  if (cell == nullptr || mode < 0 || mode > 2) return 0;
+  const int d = width - cell->GetWidth();
+  if (d == 0) return 1;
+  const PdfBox box = cell->GetRect();
+  if (mode == 0) {
+    cell->SetRect(box.left - d, box.top, box.bottom, box.right);
+    if (CPdfTableCell* left = GetCell(row, column - 1)) {
+      const PdfBox l = left->GetRect();
+      left->SetRect(l.left, l.top, l.bottom, l.right - d);
+    }
+  } else if (mode == 1) {
+    cell->SetRect(box.left, box.top, box.bottom, box.right + d);
+    if (CPdfTableCell* right = GetCell(row, column + 1)) {
+      const PdfBox r = right->GetRect();
+      right->SetRect(r.left + d, r.top, r.bottom, r.right);
+    }
+  } else {
+    cell->SetRect(box.left, box.top, box.bottom, box.right + d);
+    for (int j = column + 1; j < GetCellCount(row); ++j) {
+      CPdfTableCell* next = GetCell(row, j);
+      const PdfBox r = next->GetRect();
+      next->MoveTo(r.left + d, r.top);
+    }
+  }
+  cell->SetBorderFlags(cell->GetBorderFlags());
+  OnSizeChanged();
+  return 1;
+}
+
+int CPdfTable::SetRowHeight(int row, int height, int fix) {
+  if (resizing_ || row < 0 || row >= GetRowCount()) return 1;
+  TableRow& record = rows_[row];
+  int d = height - record.height;
+  if (d == 0) return 1;
+  if (d < 0) {
+    for (const auto& cell : record.cells) cell->CanShrinkBy(&d);
+    if (d == 0) return 1;
+  }
+  resizing_ = 1;
+  int new_height = record.height + d;
+  if (record.minimum_height >= 0 && new_height < record.minimum_height) new_height = record.minimum_height;
+  if (fix == 1) record.minimum_height = new_height;
+  // Later rows move by the change really made, not by the one asked for.
+  const int change = new_height - record.height;
+  record.height = new_height;
+  height_sum_ += change;
+  for (const auto& cell : record.cells) cell->SetHeight(new_height);
+  if (change != 0) {
+    for (int later = GetRowCount() - 1; later > row; --later) {
+      for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - change);
+    }
+  }
+  resizing_ = 0;
+  OnSizeChanged();
+  return 1;
+}
+
+int CPdfTable::SetRowLeft(int row, int x) {
+  if (row < 0 || row >= GetRowCount() || rows_[row].cells.empty()) return 0;
+  const int dx = x - rows_[row].cells.front()->GetRect().left;
+  if (dx == 0) return 1;
+  for (const auto& cell : rows_[row].cells) cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top);
+  return 1;
+}
+
+int CPdfTable::MoveBoxTo(int x, int y) {
+  if (x == left_ && y == top_) return 1;
+  const int dx = x - left_;
+  const int dy = y - top_;
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top + dy);
+  }
+  left_ = x;
+  top_ = y;
+  return 1;
+}
+
+int CPdfTable::SetBoxPageNumber(int number) {
+  if (number == page_index_ + 1) return 1;
+  page_index_ = number - 1;
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) cell->SetPageNumber(number);
+  }
+  return 1;
+}
+
+void CPdfTable::Renumber(int from_row) {
+  for (int row = std::max(0, from_row); row < GetRowCount(); ++row) {
+    for (int column = 0; column < GetCellCount(row); ++column) rows_[row].cells[column]->SetPosition(column, row);
+  }
+}
+
+int CPdfTable::AddCell(int column, int row, int mode) {
+  if (row < 0 || row >= GetRowCount() || mode != 2) return 0;
+  column = std::clamp(column, 0, GetCellCount(row));
+  CPdfTableCell* at = GetCell(row, column);
+  if (at == nullptr) return 0;
+  const int w = at->GetWidth();
+  const PdfBox box = at->GetRect();
+  const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : left_;
+  for (int j = GetCellCount(row) - 1; j >= column; --j) {
+    CPdfTableCell* cell = GetCell(row, j);
+    cell->MoveTo(cell->GetRect().left + w, cell->GetRect().top);
+  }
+  auto cell = MakeCell(left, box.top, box.bottom, left + w, row, column);
+  cell->CopyBorderFormat(*at);
+  auto& cells = rows_[row].cells;
+  cells.insert(cells.begin() + column, std::move(cell));
+  Renumber(row);
+  ++column_count_;
+  OnSizeChanged();
+  return 1;
+}
+
+int CPdfTable::DeleteCell(int column, int row, int mode) {
+  CPdfTableCell* cell = GetCell(row, column);
+  if (cell == nullptr) return 0;
+  if (mode == 0 && column <= 0) return 0;
+  if (!SetCellWidth(column, row, 0, mode)) return 0;
+  auto& cells = rows_[row].cells;
+  cells.erase(cells.begin() + column);
+  Renumber(row);
+  column_count_ = std::max(1, column_count_ - 1);
+  OnSizeChanged();
+  return 1;
+}
+
+int CPdfTable::AddRow(int count, int position) {
+  if (document_ == nullptr) return 0;
+  if (position < 0 || position >= GetRowCount()) position = GetRowCount();
+  const TableRow* model = position > 0 ? &rows_[position - 1] : nullptr;
+  if (count == -1) count = position > 0 ? GetCellCount(position - 1) : GetCellCount(0);
+  if (count <= 0) return 0;
+  const int h = static_cast<int>(std::max(0L, document_->GetLineHeight()));
+  for (int later = GetRowCount() - 1; later >= position; --later) {
+    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
+  }
+  // Appending, the common case, needs no walk over the rows above.
+  const int top = position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
+                      ? rows_[position - 1].cells.front()->GetRect().bottom
+                      : top_ - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+  TableRow row;
+  row.height = h;
+  int left = left_;
+  for (int i = 0; i < count; ++i) {
+    const CPdfTableCell* like = model && i < static_cast<int>(model->cells.size()) ? model->cells[i].get() : nullptr;
+    const int width = like ? like->GetWidth() : default_cell_width_;
+    row.cells.push_back(MakeCell(left, top, top - h, left + width, position, i));
+    left += width;
+  }
+  rows_.insert(rows_.begin() + position, std::move(row));
+  height_sum_ += h;
+  bool copied = true;
+  model = position > 0 ? &rows_[position - 1] : nullptr;
+  for (int i = 0; model != nullptr && i < count; ++i) {
+    if (i >= static_cast<int>(model->cells.size())) {
+      copied = false;
+      break;
+    }
+    rows_[position].cells[i]->CopyBorderFormat(*model->cells[i]);
+  }
+  if (position + 1 < GetRowCount()) Renumber(position);
+  if (!copied) return 0;
+  OnSizeChanged();
+  return 1;
+}
+
+int CPdfTable::DeleteRow(int row) {
+  if (row < 0 || row >= GetRowCount()) return 0;
+  const int h = rows_[row].height;
+  for (int later = row + 1; later < GetRowCount(); ++later) {
+    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top + h);
+  }
+  rows_.erase(rows_.begin() + row);
+  height_sum_ -= h;
+  Renumber(row);
+  OnSizeChanged();
+  return 1;
+}
+
+int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int right, int bottom) {
+  const CPdfTableCell* cell = GetCell(row, column);
+  if (cell == nullptr) return 0;
+  const PdfBox box = cell->GetRect();
+  const int from = box.left - left;
+  const int to = box.right + right;
+  const auto overlaps = [&](const CPdfTableCell& other) {
+    return other.GetRect().left < to && other.GetRect().right > from;
+  };
+  if (row > 0) {
+    for (const auto& above : rows_[row - 1].cells) {
+      if (overlaps(*above)) above->SetSpace(3, bottom);
+    }
+  }
+  if (row + 1 < GetRowCount()) {
+    for (const auto& below : rows_[row + 1].cells) {
+      if (overlaps(*below)) below->SetSpace(2, top);
+    }
+  }
+  if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetSpace(1, left);
+  if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetSpace(0, right);
+  return 1;
+}
+
+void CPdfTable::OnSizeChanged() {
+  if (host_area_ != nullptr) host_area_->UpdateTableHeight(id_, GetHeight(GetRowCount()));
+}
+
+int CPdfTable::EndTable() {
+  if (host_area_ != nullptr && host_area_->LastRunIsObject()) host_area_->AddText("\n");
+  return 1;
+}
+
+int CPdfTable::BlockEnd(int first, int* height) const {
+  // Rows that keep with the next one travel with it; header rows do so too.
+  int row = first;
+  *height = 0;
+  while (row < GetRowCount()) {
+    *height += rows_[row].height;
+    const bool joins = rows_[row].keep_with_next && row + 1 < GetRowCount();
+    ++row;
+    if (!joins) break;
+  }
+  return row;
+}
+
+int CPdfTable::ContinueOnPage(int available) {
+  if (available < 0) return -1;
+  if (rows_total_ < 0) {
+    rows_total_ = 0;
+    for (const TableRow& row : rows_) rows_total_ += row.height;
+  }
+  const int part = GetPartCount();
+  const int header_rows = GetHeaderRowCount();
+  const int header = part > 0 ? GetHeaderHeight() : GetTopBorderExtent(0);
+  int row = part_first_rows_.back();
+  int used = header;
+  bool first_block = true;
+  // The walk goes on from the row where the last part ended.
+  while (row < GetRowCount()) {
+    int height = 0;
+    const int end = BlockEnd(row, &height);
+    // A part always takes one block, so that the table goes on.
+    if (!first_block && used + height > available) break;
+    if (first_block && part > 0 && row < header_rows) {
+      row = end;
+      continue;
+    }
+    used += height;
+    rows_placed_ += height;
+    row = end;
+    first_block = false;
+  }
+  if (row >= GetRowCount()) return 0;
+  part_first_rows_.push_back(row);
+  const int64_t rest = rows_total_ - rows_placed_;
+  return static_cast<int>(rest) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+}
+
+int CPdfTable::WritePart(int part, int page_number, int x, int top) {
+  if (document_ == nullptr || part < 0 || part >= static_cast<int>(part_first_rows_.size())) return 0;
+  const int first = part_first_rows_[part];
+  const int end = part + 1 < static_cast<int>(part_first_rows_.size()) ? part_first_rows_[part + 1] : GetRowCount();
+  if (!document_->SelectPage(page_number)) return 0;
+  PdfWriterContext& context = document_->GetWriterContext();
+  SaveGraphicsState(context);
+  int result = 1;
+  int y = top - GetTopBorderExtent(0);
+  const auto write_row = [&](int row) {
+    // Cells of a row stand side by side from the part's left edge.
+    int left = x;
+    for (const auto& cell : rows_[row].cells) {
+      if (!cell->WriteAt(page_number, left, y)) result = 0;
+      left += cell->GetWidth();
+    }
+    y -= rows_[row].height;
+  };
+  if (part > 0) {
+    for (int row = 0; row < GetHeaderRowCount() && row < first; ++row) write_row(row);
+  }
+  for (int row = first; row < end; ++row) write_row(row);
+  document_->SelectPage(page_number);
+  RestoreGraphicsState(context);
+  return result;
+}
+
+int CPdfTable::IsWritten() const {
+  for (const TableRow& row : rows_) {
+    for (const auto& cell : row.cells) {
+      if (!cell->IsWritten()) return 0;
+    }
+  }
+  return 1;
+}
+
+int CPdfTable::WriteBox() {
+  if (IsWritten()) return 1;
+  if (document_ == nullptr || !document_->SelectPage(GetPageNumber())) return 0;
+  PdfWriterContext& context = document_->GetWriterContext();
+  SaveGraphicsState(context);
+  int result = 1;
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) {
+      if (!cell->IsWritten() && !cell->Write()) result = 0;
+    }
+  }
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) {
+      if (!cell->DrawBorders()) result = 0;
+    }
+  }
+  document_->SelectPage(GetPageNumber());
+  RestoreGraphicsState(context);
+  return result;
+}
+
+}  // namespace vexo::pdf

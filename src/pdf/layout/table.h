@@ -1,0 +1,184 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pdf/document/pdf_color.h"
+#include "pdf/layout/text_area.h"
+
+namespace vexo::pdf {
+
+class CPdfTable;
+
+// Sides of a border box; the high bits draw the side as a double line.
+enum BorderSide : int {
+  kBorderLeft = 0x1,
+  kBorderRight = 0x2,
+  kBorderTop = 0x4,
+  kBorderBottom = 0x8,
+  kBorderRising = 0x10,
+  kBorderFalling = 0x20,
+  kBorderDoubleLeft = 0x100,
+  kBorderDoubleRight = 0x200,
+  kBorderDoubleTop = 0x400,
+  kBorderDoubleBottom = 0x800,
+};
+
+// A place in a table, ordered by row, then column.
+struct CellPosition {
+  int column = -1;
+  int row = -1;
+  friend bool operator==(const CellPosition&, const CellPosition&) = default;
+  friend bool operator<(const CellPosition& a, const CellPosition& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  }
+};
+
+// The inner and outer part of a border width.
+struct BorderSplit {
+  int inner = 0;
+  int outer = 0;
+};
+[[nodiscard]] BorderSplit SplitBorderWidth(int flags, int width);
+
+// The borders of a table cell: six lines with widths, colours and double
+// styles, and the cell's place in its table.
+class CPdfBorderBox {
+ public:
+  virtual ~CPdfBorderBox() = default;
+  [[nodiscard]] int GetBorderFlags() const { return flags_; }
+  [[nodiscard]] int GetBorderWidth(int side) const;
+  [[nodiscard]] const CPdfColor* GetBorderColor(int side) const;
+  void SetBorderColor(int sides, const CPdfColor& color);
+  [[nodiscard]] CellPosition GetPosition() const { return position_; }
+  void SetPosition(int column, int row) { position_ = {column, row}; }
+  [[nodiscard]] virtual bool IsTable() const { return false; }
+
+ protected:
+  // Index 0 left, 1 right, 2 top, 3 bottom, 4 rising, 5 falling.
+  [[nodiscard]] static std::vector<int> SidesOf(int flags);
+  CPdfTable* owner_ = nullptr;
+  CellPosition position_;
+  int flags_ = 0;
+  std::array<int, 6> widths_{};
+  std::array<int, 4> spaces_{};  // left, right, top, bottom
+  std::array<CPdfColor, 6> colors_;
+};
+
+// A cell: a text area that holds the cell's text and a border box. Its text
+// asks the table for a higher row when it grows.
+class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
+ public:
+  CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right, int row, int column,
+                int page_number);
+
+  int SetBorderWidth(int sides, int width);
+  int SetBorderFlags(int flags);
+  int CopyBorderFormat(const CPdfTableCell& other);
+  void SetSpace(int index, int width);
+  // 0 when the text no longer fits `delta` lower; delta then shrinks.
+  int CanShrinkBy(int* delta) const;
+  void SetFixedHeight(int flag) { fixed_height_ = flag; }
+  int DrawBorders();
+  int Relayout() override;
+  // Writes the cell again at another place, for a repeated header row.
+  int WriteAt(int page_number, int left, int top);
+
+ private:
+  int TellTable();
+  int fixed_height_ = 0;
+};
+
+struct TableRow {
+  int height = 0;
+  int minimum_height = -1;
+  bool keep_with_next = false;
+  bool header = false;
+  bool keep = false;
+  std::vector<std::unique_ptr<CPdfTableCell>> cells;
+};
+
+// A grid of cells that stands in the text flow of its host area.
+class CPdfTable : public CPdfBorderBox {
+ public:
+  CPdfTable(CPdfDocument* document, int page_number, int rows, int columns, int left, int top, int cell_width,
+            int row_height);
+
+  [[nodiscard]] bool IsTable() const override { return true; }
+  [[nodiscard]] int GetRowCount() const { return static_cast<int>(rows_.size()); }
+  [[nodiscard]] int GetCellCount(int row) const;
+  [[nodiscard]] CPdfTableCell* GetCell(int row, int column) const;
+  [[nodiscard]] CPdfTableCell* GetCellAt(int column, int row) const { return GetCell(row, column); }
+  [[nodiscard]] int GetMaxCellCount() const;
+  [[nodiscard]] int GetCellWidth(int column, int row) const;
+  [[nodiscard]] int GetRowHeight(int row) const;
+  [[nodiscard]] int GetRowWidth(int count, int row) const;
+  [[nodiscard]] int GetWidth() const;
+  [[nodiscard]] int GetHeight(int count) const;
+  [[nodiscard]] int GetTopBorderExtent(int row) const;
+  [[nodiscard]] int GetBottomBorderExtent(int row) const;
+  [[nodiscard]] int GetHeaderRowCount() const;
+  [[nodiscard]] int GetHeaderHeight() const;
+  [[nodiscard]] int GetPageNumber() const { return page_index_ + 1; }
+  [[nodiscard]] int GetLeft() const { return left_; }
+  [[nodiscard]] int GetTop() const { return top_; }
+  void SetId(int id) { id_ = id; }
+  [[nodiscard]] int GetId() const { return id_; }
+  void SetHostArea(CPdfTextArea* area) { host_area_ = area; }
+  [[nodiscard]] CPdfTextArea* GetHostArea() const { return host_area_; }
+
+  void SetHeaderRow(int row, int flag);
+  void SetKeepWithNext(int row, int flag);
+  void SetKeepRow(int row, int flag);
+  int SetCellWidth(int column, int row, int width, int mode);
+  int SetRowHeight(int row, int height, int fix);
+  int SetRowLeft(int row, int x);
+  int MoveBoxTo(int x, int y);
+  int SetBoxPageNumber(int number);
+  int AddCell(int column, int row, int mode);
+  int DeleteCell(int column, int row, int mode);
+  int AddRow(int count, int position);
+  int DeleteRow(int row);
+  int SpreadBorderSpaces(int column, int row, int left, int top, int right, int bottom);
+  void OnSizeChanged();
+  int EndTable();
+  // Flow over pages. The part that begins at the last recorded one gets
+  // `available` height; the answer is the height that the rest of the table
+  // needs on the next page (its repeated header rows included), 0 when the
+  // table ends on this part.
+  int ContinueOnPage(int available);
+  [[nodiscard]] bool HasParts() const { return part_first_rows_.size() > 1; }
+  [[nodiscard]] int GetPartCount() const { return static_cast<int>(part_first_rows_.size()) - 1; }
+  // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
+  int WritePart(int part, int page_number, int x, int top);
+  int WriteBox();
+  [[nodiscard]] int IsWritten() const;
+
+ private:
+  std::unique_ptr<CPdfTableCell> MakeCell(int left, int top, int bottom, int right, int row, int column);
+  void Renumber(int from_row);
+
+  // Height of the rows from `first` to the end of the block that begins there.
+  int BlockEnd(int first, int* height) const;
+
+  std::vector<TableRow> rows_;
+  // First row of each part, and the end; one entry until the table splits.
+  std::vector<int> part_first_rows_{0};
+  int64_t rows_total_ = -1;
+  int64_t height_sum_ = 0;  // of all rows, kept as rows grow
+  int64_t rows_placed_ = 0;
+  int resizing_ = 0;
+  CPdfTextArea* host_area_ = nullptr;
+  int default_row_height_;
+  int default_cell_width_;
+  int column_count_;
+  int left_;
+  int top_;
+  int page_index_;
+  int id_ = -1;
+  CPdfDocument* document_;
+};
+
+}  // namespace vexo::pdf

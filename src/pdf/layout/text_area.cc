@@ -1,0 +1,1603 @@
+#include "pdf/layout/text_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/layout/drawing.h"
+#include "pdf/layout/image_record.h"
+#include "pdf/layout/table.h"
+#include "pdf/writer/annotation.h"
+#include "pdf/writer/page_writer.h"
+#include "pdf/writer/pdf_format.h"
+
+namespace vexo::pdf {
+namespace {
+
+int Nearest(float value) { return static_cast<int>(std::lround(value)); }
+
+PdfText EmptyTextLike(const PdfText& text) {
+  return text.GetKind() == TextKind::kWide ? PdfText(std::u16string()) : PdfText(std::string());
+}
+
+// The document state that replaying runs changes, put back when it ends.
+class SavedFontState {
+ public:
+  explicit SavedFontState(CPdfDocument* document)
+      : document_(document),
+        index_(document->GetCurrentFontIndex()),
+        size_(document->GetFontSizeTwips()),
+        word_spacing_(document->GetWriterContext().word_spacing) {}
+  ~SavedFontState() {
+    document_->SetCurrentFontIndex(index_);
+    document_->SetFontSizeTwips(size_);
+    document_->GetWriterContext().word_spacing = word_spacing_;
+  }
+  SavedFontState(const SavedFontState&) = delete;
+  SavedFontState& operator=(const SavedFontState&) = delete;
+
+ private:
+  CPdfDocument* document_;
+  int index_;
+  float size_;
+  float word_spacing_;
+};
+
+}  // namespace
+
+bool TextLine::IsBlank() const {
+  return std::all_of(runs.begin(), runs.end(), [](const TextRun& run) {
+    return run.image_index < 0 && run.object_id < 0 && !run.band && (!run.HasText() || run.text.IsAllSpaces());
+  });
+}
+
+int TextParagraph::LinesHeight() const {
+  int sum = 0;
+  for (const TextLine& line : lines) sum += line.height;
+  return sum;
+}
+
+TabStop TextParagraph::GetTabStop(int index) const {
+  if (index < 0) return {TabKind::kLeft, -1};
+  const int count = static_cast<int>(tab_stops.size());
+  if (index < count) return tab_stops[index];
+  // An interval of 0 would put every default stop at one place.
+  const int interval = default_tab_interval > 0 ? default_tab_interval : 1;
+  const int q = count > 0 ? tab_stops.back().position / interval : 0;
+  return {TabKind::kLeft, interval * (q + (index - count + 1))};
+}
+
+CPdfTextArea::CPdfTextArea(CPdfDocument* document, int page_number, int left, int top, int bottom, int right,
+                           AreaKind kind)
+    : document_(document),
+      kind_(kind),
+      page_index_(page_number - 1),
+      rect_{left, top, bottom, right},
+      default_tab_interval_(document ? document->GetDefaultTabInterval() : 35),
+      decimal_character_(static_cast<char>(document ? document->GetDecimalCharacter() : ',')) {
+  text_color_.SetRGB(0, 0, 0);
+  background_color_.SetRGB(1, 1, 1);
+  StartParagraph();
+}
+
+CPdfTextArea::~CPdfTextArea() = default;
+
+PdfWriterContext* CPdfTextArea::Context() const { return document_ ? &document_->GetWriterContext() : nullptr; }
+
+CPdfFont* CPdfTextArea::CurrentFont() const { return document_ ? document_->GetCurrentFont() : nullptr; }
+
+// ---- Geometry ----
+
+PdfBox CPdfTextArea::TextBox() const {
+  if (orientation_ != 2 && orientation_ != 3) return rect_;
+  // Both turns lay text out in the same turned box at the area's top-left
+  // corner; writing maps it back onto the area.
+  const PdfBox& r = rect_;
+  return {r.left, r.top, r.left + r.top - r.right, r.top + r.left - r.bottom};
+}
+
+int CPdfTextArea::GetTextLeft() const { return TextBox().left + margins_[0] + Nearest(border_widths_[0]); }
+int CPdfTextArea::GetTextRight() const { return TextBox().right - margins_[3] - Nearest(border_widths_[3]); }
+int CPdfTextArea::GetTextTop() const { return TextBox().top - margins_[1] - Nearest(border_widths_[1]); }
+int CPdfTextArea::GetTextBottom() const { return TextBox().bottom + margins_[2] + Nearest(border_widths_[2]); }
+
+int CPdfTextArea::SetOrientation(int code) {
+  if (code == orientation_) return 1;
+  orientation_ = code;
+  return Reflow();
+}
+
+int CPdfTextArea::MoveTo(int left, int top) {
+  const int height = GetHeight();
+  const int width = GetWidth();
+  rect_ = {left, top, top - height, left + width};
+  return 1;
+}
+
+int CPdfTextArea::SetHeight(int height) {
+  rect_.bottom = rect_.top - height;
+  return Relayout();
+}
+
+int CPdfTextArea::SetTextHeight(int height) {
+  const int change = height - GetTextHeight();
+  if (change == 0) return 1;
+  rect_.bottom -= change;
+  return Relayout();
+}
+
+int CPdfTextArea::SetWidth(int width) {
+  if (rect_.right == rect_.left + width) return 1;
+  rect_.right = rect_.left + width;
+  return Reflow();
+}
+
+int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
+  const int old_width = GetTextWidth();
+  rect_ = {left, top, bottom, right};
+  if (GetTextWidth() != old_width && !Reflow()) return 0;
+  return Relayout();
+}
+
+int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
+  const bool sideways = left != margins_[0] || right != margins_[3];
+  margins_ = {left, top, bottom, right};
+  return sideways ? Reflow() : 1;
+}
+
+int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bottom) {
+  const float old_left = border_widths_[0];
+  const float old_right = border_widths_[3];
+  if (left >= 0) border_widths_[0] = left;
+  if (top >= 0) border_widths_[1] = top;
+  if (bottom >= 0) border_widths_[2] = bottom;
+  if (right >= 0) border_widths_[3] = right;
+  return border_widths_[0] != old_left || border_widths_[3] != old_right ? Reflow() : 1;
+}
+
+// ---- Paragraphs, lines and runs ----
+
+TextLine CPdfTextArea::MakeLine(int extra_spacing) const {
+  TextLine line;
+  if (document_ != nullptr) {
+    line.height = static_cast<int>(std::max(0L, document_->GetLineHeight())) + extra_spacing;
+    line.ascent = static_cast<int>(std::max(0L, document_->GetAscentAtSize()));
+    line.descent = static_cast<int>(document_->GetCurrentFont() ? document_->GetDescentAtSize() : 0);
+  }
+  return line;
+}
+
+TextParagraph CPdfTextArea::MakeParagraph() const {
+  TextParagraph paragraph;
+  paragraph.format = format_;
+  paragraph.alignment = alignment_;
+  paragraph.extra_line_spacing = extra_line_spacing_;
+  paragraph.default_tab_interval = default_tab_interval_;
+  paragraph.decimal_character = decimal_character_;
+  paragraph.tab_stops = tab_stops_;
+  paragraph.lines.push_back(MakeLine(extra_line_spacing_));
+  paragraph.RecomputeHeight();
+  return paragraph;
+}
+
+void CPdfTextArea::StartParagraph() {
+  if (document_ != nullptr) {
+    document_->SetCurrentFontIndex(document_->GetCurrentFontIndex());
+    document_->SetFontSizeTwips(document_->GetFontSizeTwips());
+  }
+  paragraphs_.push_back(MakeParagraph());
+  content_height_ += paragraphs_.back().height;
+}
+
+void CPdfTextArea::StartLine(TextParagraph& paragraph) {
+  paragraph.lines.push_back(MakeLine(paragraph.extra_line_spacing));
+  paragraph.height += paragraph.lines.back().height;
+  content_height_ += paragraph.lines.back().height;
+}
+
+void CPdfTextArea::AppendRun(TextLine& line, TextRun run) {
+  TextParagraph& paragraph = LastParagraph();
+  const bool blank_text =
+      run.image_index < 0 && run.object_id < 0 && !run.band && (!run.HasText() || run.text.IsAllSpaces());
+  const int old_height = line.height;
+  if (!blank_text) {
+    int descent = 0;
+    int ascent = run.height;
+    if (run.image_index < 0 && run.object_id < 0 && !run.band) {
+      const CPdfFont* font = document_->GetFont(run.font_index);
+      descent = font ? static_cast<int>(font->GetDescentAt(run.font_size)) : 0;
+      ascent = run.height + descent;
+    }
+    if (line.HasWidth()) {
+      if (line.IsBlank()) {
+        line.height += (ascent - line.ascent) + (line.descent - descent);
+        line.ascent = ascent;
+        line.descent = descent;
+      } else {
+        const int new_ascent = std::max(line.ascent, ascent);
+        const int new_descent = std::min(line.descent, descent);
+        line.height += (new_ascent - line.ascent) + (line.descent - new_descent);
+        line.ascent = new_ascent;
+        line.descent = new_descent;
+      }
+    } else {
+      line.height = run.height + paragraph.extra_line_spacing;
+      line.ascent = ascent;
+      line.descent = descent;
+    }
+  }
+  line.width += run.width;
+  line.runs.push_back(std::move(run));
+  paragraph.height += line.height - old_height;
+  content_height_ += line.height - old_height;
+  paragraph.widest_line = std::max(paragraph.widest_line, line.width);
+  content_width_ = std::max(content_width_, line.width);
+}
+
+int CPdfTextArea::AvailableWidth(const TextParagraph& paragraph) const {
+  return GetTextWidth() - paragraph.format.left_indent - paragraph.format.right_indent;
+}
+
+int CPdfTextArea::LineRight() const { return AvailableWidth(paragraphs_.back()); }
+
+// Where the runs of a line end, measured from the line's start, with every
+// tab stop measured from that start as well.
+int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std::vector<int>* starts,
+                          int extra) const {
+  const TextLine& line = paragraph.lines[line_index];
+  const int limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
+  int x = 0;
+  const size_t count = line.runs.size();
+  // `extra` is the width of text about to join the last run.
+  const auto width_of = [&](size_t j) { return line.runs[j].width + (j + 1 == count ? extra : 0); };
+  if (count == 0) return extra;
+  for (size_t i = 0; i < count; ++i) {
+    const TextRun& run = line.runs[i];
+    if (run.tab_index >= 0) {
+      int segment = 0;
+      for (size_t j = i; j < count; ++j) {
+        if (j > i && line.runs[j].tab_index >= 0) break;
+        segment += width_of(j);
+      }
+      const TabStop stop = paragraph.GetTabStop(run.tab_index);
+      int start = stop.position;
+      switch (stop.kind) {
+        case TabKind::kLeft:
+          break;
+        case TabKind::kRight:
+          start = std::max(stop.position - segment, x);
+          break;
+        case TabKind::kCentre:
+          start = stop.position - segment / 2;
+          start = start + segment > limit ? limit - segment : std::max(start, x);
+          break;
+        case TabKind::kDecimal: {
+          int before = 0;
+          const CPdfFont* font = document_->GetFont(run.font_index);
+          bool found = false;
+          for (size_t j = i; j < count && !found; ++j) {
+            if (j > i && line.runs[j].tab_index >= 0) break;
+            const TextRun& part = line.runs[j];
+            if (!part.HasText() || font == nullptr) continue;
+            size_t n = 0;
+            const size_t length = part.text.GetLength();
+            while (n < length && part.text.CodeAt(n) != static_cast<unsigned char>(paragraph.decimal_character)) ++n;
+            found = n < length;
+            PdfText head;
+            if (n > 0) part.text.Substring(head, 0, n);
+            before += n > 0 ? static_cast<int>(font->GetTextWidth(head, part.font_size, 0, 0, 100)) : 0;
+          }
+          start = stop.position - before;
+          start = start + segment > limit ? limit - segment : std::max(start, x);
+          break;
+        }
+      }
+      x = start;
+    }
+    if (starts != nullptr) starts->push_back(x);
+    x += width_of(i);
+  }
+  return x;
+}
+
+int CPdfTextArea::RegisterTab() {
+  TextParagraph& paragraph = LastParagraph();
+  const size_t line_index = paragraph.lines.size() - 1;
+  const int end = LineEnd(paragraph, line_index);
+  const int limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
+  // The first stop beyond the end, found by index arithmetic for the default stops.
+  int index = 0;
+  const int defined = static_cast<int>(paragraph.tab_stops.size());
+  while (index < defined && paragraph.tab_stops[index].position <= end) ++index;
+  if (index == defined) {
+    const int interval = paragraph.default_tab_interval > 0 ? paragraph.default_tab_interval : 1;
+    const int q = defined > 0 ? paragraph.tab_stops.back().position / interval : 0;
+    const int k = std::max(1, end / interval - q + 1);
+    index = defined - 1 + k;
+    while (paragraph.GetTabStop(index).position <= end) ++index;
+  }
+  if (paragraph.lines[line_index].tab_index >= 0 && paragraph.GetTabStop(index).position > limit) {
+    StartLine(paragraph);
+    index = 0;
+  }
+  TextLine& line = paragraph.lines.back();
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.tab_index = static_cast<int16_t>(index);
+  line.tab_index = static_cast<int16_t>(index);
+  AppendRun(line, std::move(run));
+  return 1;
+}
+
+int CPdfTextArea::AddWord(const PdfText& word) {
+  CPdfFont* font = CurrentFont();
+  const float size = document_->GetFontSizeTwips();
+  PdfText rest = word;
+  while (!rest.IsEmpty()) {
+    TextParagraph& paragraph = LastParagraph();
+    const size_t line_index = paragraph.lines.size() - 1;
+    TextLine& line = paragraph.lines.back();
+    const int available = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
+    const int end = LineEnd(paragraph, line_index);
+    const float full = font->GetTextWidth(rest, size, 0, 0, 100);
+    const float visible = full - font->GetTrailingSpaceWidth(rest, size, 0, 0, 100);
+    // Text behind a right, centred or decimal stop grows to the left, so the
+    // test places the word first.
+    const bool fits =
+        LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= available || rest.IsAllSpaces();
+    PdfText piece;
+    if (fits) {
+      piece = rest;
+      rest = EmptyTextLike(word);
+    } else if (line.HasWidth() || !line.IsBlank()) {
+      StartLine(paragraph);
+      continue;
+    } else {
+      // The word alone is wider than the line: take what fits, and always
+      // at least one character so that the text goes on.
+      const size_t length = rest.GetLength();
+      size_t n = 0;
+      double sum = end;
+      while (n < length) {
+        PdfText one;
+        rest.Substring(one, n, 1);
+        const double w = font->GetTextWidth(one, size, 0, 0, 100);
+        if (sum + w > available) break;
+        sum += w;
+        ++n;
+      }
+      n = std::max<size_t>(n, 1);
+      rest.Substring(piece, 0, n);
+      PdfText tail;
+      if (n < length) rest.Substring(tail, n, length - n);
+      rest = n < length ? tail : EmptyTextLike(word);
+    }
+    const float full_piece = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
+    TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
+    const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
+                       last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
+                       last->font_size == size && last->color.GetFillText() == text_color_.GetFillText() &&
+                       last->text.GetKind() == piece.GetKind();
+    if (joins) {
+      for (size_t i = 0; i < piece.GetLength(); ++i) last->text.AppendChar(piece.CharAt(i));
+      last->exact_width += full_piece;
+      const int new_width = static_cast<int>(last->exact_width);
+      const int grow = new_width - last->width;
+      last->width = new_width;
+      line.width += grow;
+      paragraph.widest_line = std::max(paragraph.widest_line, line.width);
+      content_width_ = std::max(content_width_, line.width);
+    } else {
+      TextRun run;
+      run.color = text_color_;
+      run.font_index = document_->GetCurrentFontIndex();
+      run.font_size = size;
+      run.exact_width = full_piece;
+      run.width = static_cast<int>(full_piece);
+      run.height = static_cast<int>(font->GetLeading(size));
+      run.text = std::move(piece);
+      AppendRun(line, std::move(run));
+    }
+    if (!rest.IsEmpty()) StartLine(LastParagraph());
+  }
+  return 1;
+}
+
+int CPdfTextArea::AddText(const PdfText& text) {
+  if (document_ == nullptr || paragraphs_.empty()) return 0;
+  if (AvailableWidth(LastParagraph()) < 0) return 0;
+  if (CurrentFont() == nullptr) return 0;
+  PdfText word = EmptyTextLike(text);
+  const auto flush = [&] {
+    if (word.IsEmpty()) return;
+    AddWord(word);
+    word = EmptyTextLike(text);
+  };
+  const size_t length = text.GetLength();
+  for (size_t i = 0; i < length; ++i) {
+    const PdfChar c = text.CharAt(i);
+    if (c.IsLineBreak()) {
+      flush();
+      StartParagraph();
+    } else if (c.IsTab()) {
+      flush();
+      RegisterTab();
+    } else if (c.IsControl()) {
+      continue;
+    } else if (c.IsSpace()) {
+      word.AppendChar(c);
+    } else {
+      if (word.EndsWithSpace()) flush();
+      word.AppendChar(c);
+    }
+  }
+  flush();
+  if (!reflowing_) Relayout();
+  return static_cast<int>(std::max<size_t>(length, 1));
+}
+
+int CPdfTextArea::NewLine() {
+  if (paragraphs_.empty()) return 0;
+  TextParagraph& paragraph = LastParagraph();
+  paragraph.lines.back().forced_break = true;
+  StartLine(paragraph);
+  if (!reflowing_) Relayout();
+  return 1;
+}
+
+// ---- Markers ----
+
+TextRun& CPdfTextArea::MarkerRun(bool always_new) {
+  TextParagraph& paragraph = LastParagraph();
+  TextLine& line = paragraph.lines.back();
+  if (!always_new && !line.runs.empty()) return line.runs.back();
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_ ? document_->GetCurrentFontIndex() : -1;
+  run.font_size = document_ ? document_->GetFontSizeTwips() : 0;
+  line.runs.push_back(std::move(run));
+  return line.runs.back();
+}
+
+int CPdfTextArea::InsertPageField(PageField field) {
+  MarkerRun(true).field = field;
+  field_flag_ = 1;
+  return 1;
+}
+
+int CPdfTextArea::SetAnchor(const char* name) {
+  if (name == nullptr || *name == '\0') return 0;
+  const TextLine& line = LastParagraph().lines.back();
+  const bool fresh = line.runs.empty() || !line.runs.back().anchor.empty() || line.runs.back().page_break ||
+                     line.runs.back().frame_break || line.runs.back().keep_mark;
+  MarkerRun(fresh).anchor = name;
+  return 1;
+}
+
+int CPdfTextArea::SetBreakMark() {
+  MarkerRun(true).keep_mark = true;
+  break_mark_flag_ = 1;
+  return 1;
+}
+
+int CPdfTextArea::ClearBreakMark(int clear) {
+  if (clear == 0) return SetBreakMark();
+  for (auto paragraph = paragraphs_.rbegin(); paragraph != paragraphs_.rend(); ++paragraph) {
+    for (auto line = paragraph->lines.rbegin(); line != paragraph->lines.rend(); ++line) {
+      for (auto run = line->runs.rbegin(); run != line->runs.rend(); ++run) {
+        if (run->keep_mark) {
+          run->keep_mark = false;
+          break_mark_flag_ = 0;
+          return 1;
+        }
+      }
+    }
+  }
+  break_mark_flag_ = 0;
+  return 1;
+}
+
+int CPdfTextArea::InsertFrameBreak() {
+  MarkerRun(true).frame_break = true;
+  frame_marker_flag_ = 1;
+  return 1;
+}
+
+int CPdfTextArea::InsertPageBreak() {
+  MarkerRun(true).page_break = true;
+  page_marker_flag_ = 1;
+  return 1;
+}
+
+int CPdfTextArea::InsertFillMarker(int page_count) {
+  MarkerRun(false).fill_target = page_count;
+  page_marker_flag_ = 1;
+  return 1;
+}
+
+int CPdfTextArea::BeginPageLink(const char* name, int page_number, int view_type, int left, int top, int right,
+                                int bottom, float zoom) {
+  PdfWriterContext* context = Context();
+  if (context == nullptr) return 0;
+  const int index = AddPageLink(*context, name, page_number, view_type, left, top, right, bottom, zoom * 0.01f);
+  if (index < 0) return 0;
+  current_link_ = index;
+  const TextLine& line = LastParagraph().lines.back();
+  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = index;
+  return 1;
+}
+
+int CPdfTextArea::BeginUriLink(const char* name, const char* address) {
+  PdfWriterContext* context = Context();
+  if (context == nullptr) return 0;
+  const int index = AddUriLink(*context, name, address);
+  if (index < 0) return 0;
+  current_link_ = index;
+  const TextLine& line = LastParagraph().lines.back();
+  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = index;
+  return 1;
+}
+
+int CPdfTextArea::BeginRemoteLink(const char* name, int page_number, int view_type, int left, int top, int right,
+                                  int bottom, float zoom, const char* file_name) {
+  PdfWriterContext* context = Context();
+  if (context == nullptr) return 0;
+  const int index =
+      AddRemoteLink(*context, name, page_number, view_type, left, top, right, bottom, zoom * 0.01f, file_name);
+  if (index < 0) return 0;
+  current_link_ = index;
+  const TextLine& line = LastParagraph().lines.back();
+  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = index;
+  return 1;
+}
+
+int CPdfTextArea::EndLink() {
+  if (current_link_ < 0) return 0;
+  const TextLine& line = LastParagraph().lines.back();
+  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = current_link_;
+  current_link_ = -1;
+  return 1;
+}
+
+// ---- Formatting ----
+
+int CPdfTextArea::SetAlignment(Alignment alignment) {
+  alignment_ = alignment;
+  LastParagraph().alignment = alignment;
+  return 1;
+}
+
+int CPdfTextArea::SetParagraphFormat(int left_indent, int space_before, int right_indent, int space_after,
+                                     int first_line_indent) {
+  const ParagraphFormat format{left_indent, space_before, space_after, right_indent, first_line_indent};
+  format_ = format;
+  TextParagraph& paragraph = LastParagraph();
+  if (paragraph.format == format) return 1;
+  const bool sideways = paragraph.format.left_indent != left_indent || paragraph.format.right_indent != right_indent ||
+                        paragraph.format.first_line_indent != first_line_indent;
+  const int old_height = paragraph.height;
+  paragraph.format = format;
+  paragraph.RecomputeHeight();
+  content_height_ += paragraph.height - old_height;
+  if (sideways && !paragraph.lines.front().runs.empty()) {
+    const TextParagraph stored = std::move(paragraph);
+    content_height_ -= stored.height;
+    paragraphs_.pop_back();
+    SavedFontState saved(document_);
+    ReplayParagraph(stored, true);
+  }
+  return 1;
+}
+
+void CPdfTextArea::GetParagraphFormat(int* left_indent, int* space_before, int* right_indent, int* space_after,
+                                      int* first_line_indent) const {
+  if (left_indent) *left_indent = format_.left_indent;
+  if (space_before) *space_before = format_.space_before;
+  if (right_indent) *right_indent = format_.right_indent;
+  if (space_after) *space_after = format_.space_after;
+  if (first_line_indent) *first_line_indent = format_.first_line_indent;
+}
+
+int CPdfTextArea::SetIndents(int left, int right, int first_line) {
+  return SetParagraphFormat(left, format_.space_before, right, format_.space_after, first_line);
+}
+
+int CPdfTextArea::SetSpacing(int before, int after) {
+  return SetParagraphFormat(format_.left_indent, before, format_.right_indent, after, format_.first_line_indent);
+}
+
+int CPdfTextArea::SetLineSpacing(int extra) {
+  extra_line_spacing_ = extra;
+  TextParagraph& paragraph = LastParagraph();
+  if (paragraph.extra_line_spacing == extra) return 1;
+  const TextParagraph stored = std::move(paragraph);
+  content_height_ -= stored.height;
+  paragraphs_.pop_back();
+  SavedFontState saved(document_);
+  TextParagraph copy = stored;
+  copy.extra_line_spacing = extra;
+  ReplayParagraph(copy, true);
+  return 1;
+}
+
+int CPdfTextArea::AddTabStop(TabKind kind, int position) {
+  if (position < 0) return 0;
+  const TabStop stop{kind, position};
+  const auto at = std::upper_bound(tab_stops_.begin(), tab_stops_.end(), position,
+                                   [](int p, const TabStop& s) { return p < s.position; });
+  tab_stops_.insert(at, stop);
+  return SetTabStops(tab_stops_.data(), static_cast<int>(tab_stops_.size()));
+}
+
+int CPdfTextArea::SetTabStops(const TabStop* stops, int count) {
+  std::vector<TabStop> sorted;
+  if (stops != nullptr && count > 0) sorted.assign(stops, stops + count);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+  tab_stops_ = std::move(sorted);
+  TextParagraph& paragraph = LastParagraph();
+  paragraph.tab_stops = tab_stops_;
+  if (!paragraph.lines.front().runs.empty()) {
+    const TextParagraph stored = std::move(paragraph);
+    content_height_ -= stored.height;
+    paragraphs_.pop_back();
+    SavedFontState saved(document_);
+    ReplayParagraph(stored, true);
+  }
+  return 1;
+}
+
+int CPdfTextArea::SetDefaultTabs(int interval, char decimal_character) {
+  default_tab_interval_ = interval;
+  decimal_character_ = decimal_character;
+  TextParagraph& paragraph = LastParagraph();
+  if (paragraph.default_tab_interval == interval && paragraph.decimal_character == decimal_character) return 1;
+  paragraph.default_tab_interval = interval;
+  paragraph.decimal_character = decimal_character;
+  if (!paragraph.lines.front().runs.empty()) {
+    const TextParagraph stored = std::move(paragraph);
+    content_height_ -= stored.height;
+    paragraphs_.pop_back();
+    SavedFontState saved(document_);
+    ReplayParagraph(stored, true);
+  }
+  return 1;
+}
+
+int CPdfTextArea::SetTextColor(float red, float green, float blue) {
+  text_color_.SetRGB(red, green, blue);
+  return 1;
+}
+
+int CPdfTextArea::SetVerticalAlignment(VerticalAlignment alignment) {
+  vertical_alignment_ = alignment;
+  return 1;
+}
+
+int CPdfTextArea::SetKeepTogether(bool flag) { return LastParagraph().keep_together = flag, 1; }
+int CPdfTextArea::SetKeepWithNext(bool flag) { return LastParagraph().keep_with_next = flag, 1; }
+int CPdfTextArea::SetWidowControl(bool flag) { return LastParagraph().widow_control = flag, 1; }
+int CPdfTextArea::SetPageBreakBefore(bool flag) { return LastParagraph().page_break_before = flag, 1; }
+
+int CPdfTextArea::RefreshLastLine() {
+  if (document_ == nullptr || document_->GetCurrentFont() == nullptr) return 0;
+  TextParagraph& paragraph = LastParagraph();
+  TextLine& line = paragraph.lines.back();
+  if (!line.IsBlank() || line.HasWidth()) return 1;
+  const TextLine fresh = MakeLine(paragraph.extra_line_spacing);
+  if (fresh.height == line.height) return 1;
+  paragraph.height += fresh.height - line.height;
+  content_height_ += fresh.height - line.height;
+  line.height = fresh.height;
+  line.ascent = fresh.ascent;
+  line.descent = fresh.descent;
+  for (TextRun& run : line.runs) {
+    run.font_index = document_->GetCurrentFontIndex();
+    run.font_size = document_->GetFontSizeTwips();
+  }
+  return 1;
+}
+
+void CPdfTextArea::CopyAreaFrom(const CPdfTextArea& other) {
+  text_color_ = other.text_color_;
+  background_color_ = other.background_color_;
+  transparent_ = other.transparent_;
+  background_image_ = other.background_image_;
+  margins_ = other.margins_;
+  format_ = other.format_;
+  border_widths_ = other.border_widths_;
+  alignment_ = other.alignment_;
+  vertical_alignment_ = other.vertical_alignment_;
+  extra_line_spacing_ = other.extra_line_spacing_;
+  default_tab_interval_ = other.default_tab_interval_;
+  decimal_character_ = other.decimal_character_;
+  tab_stops_ = other.tab_stops_;
+}
+
+int CPdfTextArea::CopyFormatFrom(const CPdfTextArea& other) {
+  const int old_width = GetTextWidth();
+  CopyAreaFrom(other);
+  if (IsEmpty()) {
+    content_height_ -= paragraphs_.front().height;
+    paragraphs_.clear();
+    StartParagraph();
+    return 1;
+  }
+  return GetTextWidth() != old_width ? Reflow() : 1;
+}
+
+// ---- Pictures ----
+
+namespace {
+
+// Natural size in twips: whole points at the picture's resolution.
+std::pair<int, int> NaturalSize(const PdfImageRecord& image, float scale_x, float scale_y) {
+  const double x_dpi = image.x_resolution > 0 ? image.x_resolution : 72;
+  const double y_dpi = image.y_resolution > 0 ? image.y_resolution : 72;
+  const long width = std::lround(image.width / (x_dpi / 72.0) * scale_x);
+  const long height = std::lround(image.height / (y_dpi / 72.0) * scale_y);
+  return {static_cast<int>(width * 20), static_cast<int>(height * 20)};
+}
+
+}  // namespace
+
+int CPdfTextArea::InsertImage(const char* name, int x, int y, int width, int height, int gap_left, int gap_right,
+                              int gap_top, int gap_bottom, int inline_flag) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  const auto [natural_width, natural_height] = NaturalSize(*image, 1, 1);
+  if (width <= 0 && height <= 0) {
+    width = natural_width, height = natural_height;
+  } else if (width <= 0) {
+    width = natural_height > 0
+                ? static_cast<int>(std::lround(static_cast<double>(height) * natural_width / natural_height))
+                : 0;
+  } else if (height <= 0) {
+    height = natural_width > 0
+                 ? static_cast<int>(std::lround(static_cast<double>(width) * natural_height / natural_width))
+                 : 0;
+  }
+  return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
+}
+
+int CPdfTextArea::InsertImageScaled(const char* name, int x, int y, float scale_x, float scale_y, int gap_left,
+                                    int gap_right, int gap_top, int gap_bottom, int inline_flag) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  const auto [width, height] = NaturalSize(*image, scale_x * 0.01f, scale_y * 0.01f);
+  return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
+}
+
+int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps,
+                             int inline_flag) {
+  const int total_width = gaps[0] + width + gaps[3];
+  const int total_height = height + gaps[1] + gaps[2];
+  if (!inline_flag) {
+    const int left = GetTextLeft() + x;
+    const int top = GetTextTop() - y;
+    floating_images_.push_back({index, {left, top, top - total_height, left + total_width}});
+    return 1;
+  }
+  TextParagraph& paragraph = LastParagraph();
+  const size_t line_index = paragraph.lines.size() - 1;
+  if (paragraph.lines.back().HasWidth() && LineEnd(paragraph, line_index, nullptr, total_width) >
+                                               AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index)) {
+    StartLine(paragraph);
+  }
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.width = total_width;
+  run.height = total_height;
+  run.image_index = index;
+  run.gaps = gaps;
+  AppendRun(LastParagraph().lines.back(), std::move(run));
+  if (!reflowing_) Relayout();
+  return 1;
+}
+
+// ---- Bands and tables ----
+
+int CPdfTextArea::ReserveTopBand(int height) {
+  if (document_ == nullptr || height < 0) return 0;
+  TextParagraph& paragraph = LastParagraph();
+  if (paragraph.lines.back().HasWidth() || !paragraph.lines.back().runs.empty()) StartLine(paragraph);
+  TextRun run;
+  run.band = true;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.width = GetTextWidth();
+  run.height = height;
+  AppendRun(LastParagraph().lines.back(), std::move(run));
+  StartLine(LastParagraph());
+  return 1;
+}
+
+int CPdfTextArea::InsertTable(CPdfTable* table) {
+  if (table == nullptr || document_ == nullptr) return 0;
+  if (!LastParagraph().IsEmpty() || !LastParagraph().lines.back().runs.empty()) StartParagraph();
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.object_id = table->GetId();
+  run.width = GetTextWidth();
+  run.height = table->GetHeight(table->GetRowCount());
+  AppendRun(LastParagraph().lines.back(), std::move(run));
+  table->SetHostArea(this);
+  return 1;
+}
+
+int CPdfTextArea::UpdateTableHeight(int id, int height) {
+  // The table is near the end while it is built; look from there.
+  for (auto paragraph = paragraphs_.rbegin(); paragraph != paragraphs_.rend(); ++paragraph) {
+    for (auto line = paragraph->lines.rbegin(); line != paragraph->lines.rend(); ++line) {
+      for (TextRun& run : line->runs) {
+        if (run.object_id != id) continue;
+        const int change = height + paragraph->extra_line_spacing - line->height;
+        run.height = height;
+        line->height += change;
+        line->ascent += change;
+        paragraph->height += change;
+        content_height_ += change;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+bool CPdfTextArea::LastRunIsObject() const {
+  const TextLine& line = paragraphs_.back().lines.back();
+  return !line.runs.empty() && line.runs.back().object_id >= 0;
+}
+
+bool CPdfTextArea::HoldsOnlyTable() const {
+  if (paragraphs_.size() != 1) return false;
+  const TextLine& line = paragraphs_.front().lines.front();
+  return line.runs.size() == 1 && line.runs.front().object_id >= 0;
+}
+
+bool CPdfTextArea::StartsWithTable(int id) const {
+  const TextLine& line = paragraphs_.front().lines.front();
+  return !line.runs.empty() && line.runs.front().object_id == id;
+}
+
+// ---- Measuring ----
+
+int CPdfTextArea::GetContentSize(int* width, int* height) const {
+  if (paragraphs_.empty()) return 0;
+  if (width) *width = content_width_;
+  if (height) *height = content_height_;
+  return 1;
+}
+
+bool CPdfTextArea::IsEmpty() const { return paragraphs_.size() == 1 && paragraphs_.front().IsEmpty(); }
+
+bool CPdfTextArea::HasPendingBreaks() const {
+  // A break counts while something follows it; one at the very end asks
+  // for no empty page.
+  if (page_marker_flag_) {
+    bool after_break = false;
+    for (const TextParagraph& paragraph : paragraphs_) {
+      if (after_break) return true;
+      for (const TextLine& line : paragraph.lines) {
+        if (after_break && !line.runs.empty()) return true;
+        for (const TextRun& run : line.runs) {
+          if (after_break) return true;
+          after_break = run.page_break || run.fill_target >= 0;
+        }
+      }
+    }
+  }
+  for (size_t i = 1; i < paragraphs_.size(); ++i) {
+    if (paragraphs_[i].page_break_before) return true;
+  }
+  return false;
+}
+
+bool CPdfTextArea::IsPageOverflowing() const {
+  const int limit = GetTextHeight();
+  int h = 0;
+  for (size_t p = 0; p < paragraphs_.size(); ++p) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    h += paragraph.SpaceBefore();
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      h += paragraph.lines[l].height;
+      if (h <= limit) continue;
+      if (paragraphs_.size() == 1 && l == 0) {
+        if (paragraph.lines.size() > 1 && !paragraph.lines[1].runs.empty()) return true;
+        // A table can go on on the next page; a line of text cannot.
+        return !paragraph.lines[0].runs.empty() && paragraph.lines[0].runs.front().object_id >= 0;
+      }
+      return true;
+    }
+    h += paragraph.format.space_after;
+  }
+  return HasPendingBreaks();
+}
+
+void CPdfTextArea::RecomputeContentSize() {
+  content_height_ = 0;
+  content_width_ = 0;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    content_height_ += paragraph.height;
+    content_width_ = std::max(content_width_, paragraph.widest_line);
+  }
+}
+
+// ---- Replay ----
+
+void CPdfTextArea::ReplayRun(const TextRun& run) {
+  document_->SetCurrentFontIndex(run.font_index);
+  document_->SetFontSizeTwips(run.font_size);
+  text_color_ = run.color;
+  if (run.object_id >= 0 || run.band || run.image_index >= 0) {
+    TextRun copy = run;
+    if (run.image_index >= 0) {
+      AppendRun(LastParagraph().lines.back(), std::move(copy));
+      return;
+    }
+    copy.width = GetTextWidth();
+    AppendRun(LastParagraph().lines.back(), std::move(copy));
+    if (run.band) StartLine(LastParagraph());
+    return;
+  }
+  if (run.tab_index >= 0) {
+    RegisterTab();
+  } else if (run.HasText() && run.field == PageField::kNone) {
+    AddText(run.text);
+  }
+  if (run.HasMarker()) {
+    const bool on_text = run.HasText() && run.field == PageField::kNone;
+    TextRun& target = MarkerRun(!on_text);
+    target.keep_mark = run.keep_mark;
+    target.page_break = run.page_break;
+    target.frame_break = run.frame_break;
+    target.link = run.link;
+    target.fill_target = run.fill_target;
+    target.anchor = run.anchor;
+    target.field = run.field;
+    if (run.keep_mark) break_mark_flag_ = 1;
+    if (run.page_break || run.fill_target >= 0) page_marker_flag_ = 1;
+    if (run.frame_break) frame_marker_flag_ = 1;
+    if (run.field != PageField::kNone) field_flag_ = 1;
+  }
+}
+
+void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_new) {
+  format_ = paragraph.format;
+  alignment_ = paragraph.alignment;
+  extra_line_spacing_ = paragraph.extra_line_spacing;
+  default_tab_interval_ = paragraph.default_tab_interval;
+  decimal_character_ = paragraph.decimal_character;
+  tab_stops_ = paragraph.tab_stops;
+  if (start_new || paragraphs_.empty()) {
+    StartParagraph();
+  } else {
+    TextParagraph& last = LastParagraph();
+    const int old_height = last.height;
+    last.format = paragraph.format;
+    last.alignment = paragraph.alignment;
+    last.tab_stops = paragraph.tab_stops;
+    last.RecomputeHeight();
+    content_height_ += last.height - old_height;
+  }
+  TextParagraph& target = LastParagraph();
+  target.keep_together = paragraph.keep_together;
+  target.keep_with_next = paragraph.keep_with_next;
+  target.widow_control = paragraph.widow_control;
+  target.page_break_before = paragraph.page_break_before;
+  if (paragraph.continued && !target.continued) {
+    const int old_height = target.height;
+    target.continued = true;
+    target.RecomputeHeight();
+    content_height_ += target.height - old_height;
+  }
+  for (const TextLine& line : paragraph.lines) {
+    for (const TextRun& run : line.runs) ReplayRun(run);
+    if (line.forced_break) NewLine();
+  }
+}
+
+int CPdfTextArea::Reflow() {
+  if (document_ == nullptr) return 0;
+  if (IsEmpty() || reflowing_) return 1;
+  reflowing_ = 1;
+  SavedFontState saved(document_);
+  const ParagraphFormat format = format_;
+  const Alignment alignment = alignment_;
+  const int extra = extra_line_spacing_;
+  const std::vector<TabStop> stops = tab_stops_;
+  const CPdfColor color = text_color_;
+  std::deque<TextParagraph> stored = std::move(paragraphs_);
+  paragraphs_.clear();
+  content_height_ = 0;
+  content_width_ = 0;
+  for (const TextParagraph& paragraph : stored) ReplayParagraph(paragraph, true);
+  format_ = format;
+  alignment_ = alignment;
+  extra_line_spacing_ = extra;
+  tab_stops_ = stops;
+  text_color_ = color;
+  reflowing_ = 0;
+  return 1;
+}
+
+// ---- Flow ----
+
+void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t line_index, size_t run_index) {
+  // Normalise a cut behind the last run of a line to the next line, and
+  // one behind the last line to the next paragraph.
+  if (paragraph_index < paragraphs_.size()) {
+    const TextParagraph& at = paragraphs_[paragraph_index];
+    if (line_index < at.lines.size() && run_index > 0 && run_index >= at.lines[line_index].runs.size()) {
+      ++line_index;
+      run_index = 0;
+    }
+    if (line_index >= at.lines.size()) {
+      ++paragraph_index;
+      line_index = 0;
+      run_index = 0;
+    }
+  }
+  if (paragraph_index >= paragraphs_.size()) return;
+
+  // Take everything, then give back what stays: the cost is that of the
+  // part that stays, however long the rest is.
+  std::deque<TextParagraph> moved = std::move(paragraphs_);
+  paragraphs_.clear();
+  const int old_content = content_height_;
+  int staying = 0;
+  for (size_t i = 0; i < paragraph_index; ++i) {
+    staying += moved.front().height;
+    paragraphs_.push_back(std::move(moved.front()));
+    moved.pop_front();
+  }
+  TextParagraph& split = moved.front();
+  const int split_old_height = split.height;
+  int split_new_height = split_old_height;
+  if (line_index > 0 || run_index > 0) {
+    TextParagraph head;
+    head.format = split.format;
+    head.alignment = split.alignment;
+    head.extra_line_spacing = split.extra_line_spacing;
+    head.tab_stops = split.tab_stops;
+    head.default_tab_interval = split.default_tab_interval;
+    head.decimal_character = split.decimal_character;
+    head.continued = split.continued;
+    head.page_break_before = split.page_break_before;
+    head.keep_together = split.keep_together;
+    head.widow_control = split.widow_control;
+    const int old_space_before = split.SpaceBefore();
+    int head_lines_height = 0;
+    for (size_t i = 0; i < line_index; ++i) {
+      head_lines_height += split.lines.front().height;
+      head.lines.push_back(std::move(split.lines.front()));
+      split.lines.pop_front();
+    }
+    if (run_index > 0) {
+      TextLine& line = split.lines.front();
+      TextLine first;
+      first.height = line.height;
+      first.ascent = line.ascent;
+      first.descent = line.descent;
+      for (size_t i = 0; i < run_index; ++i) {
+        first.width += line.runs[i].width;
+        first.runs.push_back(std::move(line.runs[i]));
+      }
+      line.runs.erase(line.runs.begin(), line.runs.begin() + static_cast<long>(run_index));
+      line.width -= first.width;
+      head.lines.push_back(std::move(first));
+    }
+    for (const TextLine& line : head.lines) head.widest_line = std::max(head.widest_line, line.width);
+    head.RecomputeHeight();
+    split.continued = run_index == 0;
+    split.page_break_before = false;
+    // The rest of a long paragraph is not walked again: its height follows
+    // from the lines that left it.
+    split.height = split_old_height - head_lines_height - old_space_before + split.SpaceBefore();
+    split_new_height = split.height;
+    staying += head.height;
+    paragraphs_.push_back(std::move(head));
+  }
+  content_height_ = staying;
+  content_width_ = 0;
+  for (const TextParagraph& paragraph : paragraphs_) content_width_ = std::max(content_width_, paragraph.widest_line);
+  // What the next area held already follows the moved content.
+  std::deque<TextParagraph> set_aside;
+  if (!next.IsEmpty()) set_aside = std::move(next.paragraphs_);
+  const int set_aside_height = set_aside.empty() ? 0 : next.content_height_;
+  const int moved_width = next.content_width_;
+  next.paragraphs_ = std::move(moved);
+  for (TextParagraph& paragraph : set_aside) next.paragraphs_.push_back(std::move(paragraph));
+  // Heights of the moved part, known without walking it.
+  const int head_height = line_index > 0 || run_index > 0 ? paragraphs_.back().height : 0;
+  const int whole_before = staying - head_height;
+  next.content_height_ = old_content - whole_before - split_old_height + split_new_height + set_aside_height;
+  next.content_width_ = std::max(content_width_, moved_width);
+  next.page_marker_flag_ |= page_marker_flag_;
+  next.frame_marker_flag_ |= frame_marker_flag_;
+  next.break_mark_flag_ |= break_mark_flag_;
+  next.field_flag_ |= field_flag_;
+  if (paragraphs_.empty()) StartParagraph();
+  if (next.GetTextWidth() != GetTextWidth()) next.Reflow();
+}
+
+int CPdfTextArea::MoveContentAfterBreak(CPdfTextArea& next) {
+  if (!break_mark_flag_ && !page_marker_flag_ && !frame_marker_flag_) {
+    page_marker_flag_ = 1;
+    return 1;
+  }
+  for (size_t p = 0; p < paragraphs_.size(); ++p) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const auto& runs = paragraph.lines[l].runs;
+      for (size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].page_break || runs[r].frame_break) {
+          MoveTail(next, p, l, r + 1);
+          page_marker_flag_ = 1;
+          return 1;
+        }
+      }
+    }
+  }
+  page_marker_flag_ = 1;
+  return 1;
+}
+
+int CPdfTextArea::MoveAllContent(CPdfTextArea& next) {
+  if (IsEmpty()) return 1;
+  MoveTail(next, 0, 0, 0);
+  return 1;
+}
+
+int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
+  if (limit == -1) limit = GetTextHeight();
+  if (limit >= content_height_ && !HasPendingBreaks() && !frame_marker_flag_) return 1;
+  // The earliest paragraph of the keep-with-next chain directly before p; p itself when none.
+  const auto chain_start = [&](size_t p) {
+    size_t start = p;
+    while (start > 0 && paragraphs_[start - 1].keep_with_next) --start;
+    return start == 0 ? p : start;
+  };
+  int h = 0;
+  for (size_t p = 0; p < paragraphs_.size(); ++p) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    if (p > 0 && paragraph.page_break_before) {
+      MoveTail(next, p, 0, 0);
+      return 1;
+    }
+    h += paragraph.SpaceBefore();
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      h += line.height;
+      if (h > limit) {
+        if (SplitTableLine(next, p, l, limit - (h - line.height))) return 1;
+        if (break_mark_flag_) {
+          // The nearest keep mark above the overflowing line decides the cut.
+          for (size_t kp = p + 1; kp-- > 0;) {
+            const TextParagraph& above = paragraphs_[kp];
+            const size_t last_line = kp == p ? l : above.lines.size();
+            for (size_t kl = last_line; kl-- > 0;) {
+              const auto& runs = above.lines[kl].runs;
+              for (size_t kr = runs.size(); kr-- > 0;) {
+                if (!runs[kr].keep_mark) continue;
+                if (strict) return 0;
+                MoveTail(next, kp, kl, kr + 1);
+                page_marker_flag_ = 1;
+                return 1;
+              }
+            }
+          }
+        }
+        size_t cut_p = p;
+        size_t cut_l = l;
+        // The last line with content, looked for from the end: a long
+        // paragraph is not walked for it on every page.
+        size_t last_content = paragraph.lines.size() - 1;
+        while (last_content > 0 && !paragraph.lines[last_content].HasWidth()) --last_content;
+        if (paragraph.keep_together && p > 0) {
+          cut_p = chain_start(p), cut_l = 0;
+        } else if (l == 0) {
+          cut_p = chain_start(p), cut_l = 0;
+        } else if (paragraph.widow_control && l == 1) {
+          cut_p = chain_start(p), cut_l = 0;
+        } else if (paragraph.widow_control && l >= 2 && l == last_content) {
+          cut_l = l - 1;
+        }
+        // An area always keeps its first line, so that the flow goes on.
+        if (cut_p == 0 && cut_l == 0) cut_l = 1;
+        MoveTail(next, cut_p, cut_l, 0);
+        return 1;
+      }
+      for (size_t r = 0; r < line.runs.size(); ++r) {
+        const TextRun& run = line.runs[r];
+        if (run.page_break || run.frame_break) {
+          if (strict && run.page_break) return 0;
+          MoveTail(next, p, l, r + 1);
+          page_marker_flag_ = 1;
+          return 1;
+        }
+      }
+    }
+    h += paragraph.format.space_after;
+  }
+  return 1;
+}
+
+int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, size_t line_index, int available) {
+  TextParagraph& paragraph = paragraphs_[paragraph_index];
+  TextLine& line = paragraph.lines[line_index];
+  if (line.runs.size() != 1 || line.runs.front().object_id < 0 || document_ == nullptr) return 0;
+  CPdfTable* table = document_->FindTable(line.runs.front().object_id);
+  if (table == nullptr) return 0;
+  const int part = line.runs.front().table_part;
+  if (part != table->GetPartCount()) return 0;
+  const int rest = table->ContinueOnPage(std::max(0, available));
+  if (rest <= 0) return 0;
+  // This line keeps the rows of its part; a line of the rest opens the next area.
+  const int kept = std::max(0, available);
+  const int change = kept + paragraph.extra_line_spacing - line.height;
+  line.runs.front().height = kept;
+  line.height += change;
+  line.ascent += change;
+  paragraph.height += change;
+  content_height_ += change;
+  TextRun run = line.runs.front();
+  run.height = rest;
+  run.table_part = part + 1;
+  const ParagraphFormat format = paragraph.format;
+  const int extra = paragraph.extra_line_spacing;
+  MoveTail(next, paragraph_index, line_index + 1, 0);
+  TextParagraph continued = next.MakeParagraph();
+  continued.format = format;
+  continued.continued = true;
+  continued.extra_line_spacing = extra;
+  continued.lines.front() = TextLine();
+  continued.lines.front().height = rest + extra;
+  continued.lines.front().ascent = rest;
+  continued.lines.front().width = next.GetTextWidth();
+  run.width = next.GetTextWidth();
+  continued.lines.front().runs.push_back(std::move(run));
+  continued.widest_line = continued.lines.front().width;
+  continued.RecomputeHeight();
+  if (next.IsEmpty()) {
+    next.paragraphs_.clear();
+    next.content_height_ = 0;
+  }
+  next.content_height_ += continued.height;
+  next.paragraphs_.push_front(std::move(continued));
+  table->SetHostArea(&next);
+  return 1;
+}
+
+int CPdfTextArea::DistributeOverflow() {
+  for (CPdfTextArea* area = this; area != nullptr && area->next_ != nullptr; area = area->next_) {
+    area->FlowInto(*area->next_, 0, -1);
+    area->next_->Relayout();
+  }
+  return 1;
+}
+
+// ---- Writing ----
+
+int CPdfTextArea::ResolveFields() {
+  if (!field_flag_ || document_ == nullptr) return 1;
+  for (TextParagraph& paragraph : paragraphs_) {
+    for (TextLine& line : paragraph.lines) {
+      for (TextRun& run : line.runs) {
+        if (run.field == PageField::kNone) continue;
+        const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetPageCount();
+        run.text = PdfText(std::to_string(value));
+        const CPdfFont* font = document_->GetFont(run.font_index);
+        const int width = font ? static_cast<int>(font->GetTextWidth(run.text, run.font_size, 0, 0, 100)) : 0;
+        line.width += width - run.width;
+        run.width = width;
+        paragraph.widest_line = std::max(paragraph.widest_line, line.width);
+      }
+    }
+  }
+  return 1;
+}
+
+void CPdfTextArea::ResolveAnchors() {
+  if (document_ == nullptr) return;
+  int y = GetTextTop();
+  for (const TextParagraph& paragraph : paragraphs_) {
+    y -= paragraph.SpaceBefore();
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      int x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
+      for (const TextRun& run : line.runs) {
+        x += run.width;
+        if (!run.anchor.empty()) document_->ResolveAnchor(run.anchor, GetPageNumber(), x, y);
+      }
+      y -= line.height;
+    }
+    y -= paragraph.format.space_after;
+  }
+}
+
+namespace {
+
+// Places the rectangle of a link on a page; a link that already has one
+// (it spans lines) gets a copy of its annotation for each further line.
+void PlaceLinkRect(PdfWriterContext& context, int index, int left, int top, int bottom, int right, int page_index) {
+  if (index < 0 || index >= static_cast<int>(context.annotations.size())) return;
+  PdfAnnotation* annotation = context.annotations[index].get();
+  const bool placed = annotation->rect != std::array<int, 4>{};
+  if (placed) {
+    auto copy = std::make_unique<PdfAnnotation>();
+    copy->kind = annotation->kind;
+    copy->flags = annotation->flags;
+    copy->border = annotation->border;
+    copy->font_index = annotation->font_index;
+    copy->name = annotation->name;
+    if (annotation->action_text) copy->action_text = std::make_unique<std::string>(*annotation->action_text);
+    if (annotation->destination_text) {
+      copy->destination_text = std::make_unique<std::string>(*annotation->destination_text);
+    }
+    copy->zoom = annotation->zoom;
+    copy->page_index = annotation->page_index;
+    copy->action_uri = annotation->action_uri;
+    copy->action_file = annotation->action_file;
+    copy->action_page = annotation->action_page;
+    context.annotations.push_back(std::move(copy));
+    index = static_cast<int>(context.annotations.size()) - 1;
+    annotation = context.annotations.back().get();
+  }
+  annotation->rect = {left, top, bottom, right};
+  AddAnnotationToPage(context, index, page_index);
+}
+
+}  // namespace
+
+void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line_index, int x0,
+                             int baseline) {
+  const TextLine& line = paragraph.lines[line_index];
+  const int rect_bottom = baseline + line.descent;
+  const int rect_top = rect_bottom + line.height;
+  if (link_state_.index >= 0) link_state_.start_x = x0;
+  const float spacing = context.word_spacing;
+  int x = 0;
+  int shift = 0;
+  std::vector<int> starts;
+  LineEnd(paragraph, line_index, &starts);
+  const size_t count = line.runs.size();
+  for (size_t i = 0; i < count; ++i) {
+    const TextRun& run = line.runs[i];
+    // Tab stops as laid out; justification shifts what follows each run.
+    x = starts[i] + shift;
+    CPdfFont* font = document_->GetFont(run.font_index);
+    const int run_x = x0 + x;
+    int advance = run.width;
+    if (run.image_index >= 0) {
+      const PdfImageRecord* image = document_->GetImage(run.image_index);
+      if (image == nullptr) return;
+      UseImageOnPage(context, run.image_index, page_index_);
+      EndText(context);
+      SaveGraphicsState(context);
+      Translate(context, static_cast<float>(run_x + run.gaps[0]), static_cast<float>(baseline + run.gaps[2]));
+      ConcatMatrix(context, static_cast<float>(Nearest((run.width - run.gaps[0] - run.gaps[3]) * 0.05f)), 0, 0,
+                   static_cast<float>(Nearest((run.height - run.gaps[1] - run.gaps[2]) * 0.05f)), 0, 0);
+      AppendPageContent(context, "/" + image->name + " Do\n");
+      RestoreGraphicsState(context);
+      BeginText(context);
+    }
+    if (run.HasText() && font != nullptr) {
+      SetTextFont(context, run.font_index, run.font_size * 0.05f);
+      document_->AppendFillColor(run.color);
+      SetTextMatrix(context, 1, 0, 0, 1, static_cast<float>(run_x), static_cast<float>(baseline));
+      if (spacing > 0 && font->GetFontKind() == FontKind::kTrueType) {
+        // Composite fonts show two-byte codes, to which word spacing does not
+        // apply: the space goes between the words as adjustments instead.
+        std::string operand = "[";
+        const float adjust = -spacing * 1000.0f / run.font_size;
+        size_t start = 0;
+        const size_t length = run.text.GetLength();
+        for (size_t k = 0; k < length; ++k) {
+          if (run.text.CodeAt(k) != 32 && k + 1 < length) continue;
+          PdfText piece;
+          run.text.Substring(piece, start, k + 1 - start);
+          font->AppendEncodedText(piece, operand);
+          if (run.text.CodeAt(k) == 32 && k + 1 < length) AppendPdfFormat(operand, " %.3f ", adjust);
+          start = k + 1;
+        }
+        operand += "] TJ\n";
+        AppendPageContent(context, operand);
+      } else {
+        ShowText(context, run.text, font);
+      }
+      if (spacing > 0) advance = static_cast<int>(font->GetTextWidth(run.text, run.font_size, 0, spacing, 100));
+      const int style = font->GetStyleFlags();
+      if (run.width >= 1 && (style & (kStyleUnderline | kStyleDoubleUnderline | kStyleStrikeThrough))) {
+        const float size = run.font_size;
+        const float t = std::fabs(font->GetUnderlineThickness() * size / 1000.0f);
+        const float u = baseline + size * font->GetUnderlinePosition() / 1000.0f;
+        const auto stroke = [&](float width, float y) {
+          EndText(context);
+          SaveGraphicsState(context);
+          document_->AppendStrokeColor(run.color);
+          SetLineWidth(context, width);
+          PathMoveTo(context, static_cast<float>(run_x), y);
+          LineToAndStroke(context, static_cast<float>(run_x + advance), y);
+          RestoreGraphicsState(context);
+          BeginText(context);
+        };
+        if (style & kStyleUnderline) stroke(t, u - t);
+        if (style & kStyleDoubleUnderline) {
+          stroke(t / 2, u - t);
+          stroke(t / 2, u + t / 2);
+        }
+        if (style & kStyleStrikeThrough) {
+          const auto box = font->GetBBox();
+          stroke(t, u + size * static_cast<float>(box[1] - box[2]) / 1000.0f * 0.25f);
+        }
+      }
+    }
+    x += advance;
+    shift += advance - run.width;
+    if (run.link >= 0) {
+      if (link_state_.index != run.link) {
+        link_state_.index = run.link;
+        link_state_.start_x = x0 + x;
+      } else {
+        PlaceLinkRect(context, run.link, link_state_.start_x, rect_top, rect_bottom, x0 + x, page_index_);
+        link_state_.index = -1;
+      }
+    }
+  }
+  if (link_state_.index >= 0 && x0 + x > link_state_.start_x) {
+    PlaceLinkRect(context, link_state_.index, link_state_.start_x, rect_top, rect_bottom, x0 + x, page_index_);
+  }
+}
+
+void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables) {
+  const int text_height = GetTextHeight();
+  int offset = 0;
+  if (vertical_alignment_ == VerticalAlignment::kMiddle) offset = std::max(0, (text_height - content_height_) / 2);
+  if (vertical_alignment_ == VerticalAlignment::kBottom) offset = std::max(0, text_height - content_height_);
+  int y = GetTextTop();
+  BeginText(context);
+  for (const TextParagraph& paragraph : paragraphs_) {
+    y -= paragraph.SpaceBefore();
+    const int available = AvailableWidth(paragraph);
+    bool spaced = false;
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      const int baseline = y - line.descent - line.height;
+      for (const TextRun& run : line.runs) {
+        if (run.object_id >= 0) tables.push_back({run.object_id, run.table_part, y});
+      }
+      const int indent = paragraph.FirstLineIndent(l);
+      int width = LineEnd(paragraph, l);
+      // Trailing spaces of the last text run do not count.
+      for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
+        if (!run->HasText()) continue;
+        if (const CPdfFont* font = document_->GetFont(run->font_index)) {
+          width -= static_cast<int>(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
+        }
+        break;
+      }
+      int x = GetTextLeft() + paragraph.format.left_indent + indent;
+      float spacing = 0;
+      switch (paragraph.alignment) {
+        case Alignment::kLeft:
+          break;
+        case Alignment::kCentre:
+          x = GetTextLeft() + paragraph.format.left_indent + (available - width) / 2 + indent / 2;
+          break;
+        case Alignment::kRight:
+          x = GetTextLeft() + paragraph.format.left_indent + available - width;
+          break;
+        case Alignment::kJustified: {
+          const bool last = l + 1 >= paragraph.lines.size() || !paragraph.lines[l + 1].HasWidth();
+          if (last) break;
+          int spaces = 0;
+          const TextRun* last_text = nullptr;
+          for (const TextRun& run : line.runs) {
+            if (!run.HasText()) continue;
+            spaces += static_cast<int>(run.text.CountSpaces());
+            last_text = &run;
+          }
+          if (last_text != nullptr && last_text->text.EndsWithSpace()) {
+            // The trailing spaces are not stretched.
+            size_t n = last_text->text.GetLength();
+            while (n > 0 && last_text->text.CodeAt(n - 1) == 32) --n, --spaces;
+          }
+          if (spaces >= 1) spacing = std::max(0.0f, static_cast<float>(available - width - indent) / spaces);
+          break;
+        }
+      }
+      if (paragraph.alignment == Alignment::kJustified) {
+        const CPdfFont* first_font = nullptr;
+        for (const TextRun& run : line.runs) {
+          if (run.HasText()) first_font = document_->GetFont(run.font_index);
+          if (first_font) break;
+        }
+        const bool standard = first_font == nullptr || first_font->GetFontKind() != FontKind::kTrueType;
+        if (spacing > 0 || spaced) {
+          if (standard) {
+            SetWordSpacing(context, spacing);
+          } else {
+            context.word_spacing = spacing;
+          }
+          spaced = spacing > 0;
+        }
+      }
+      if (baseline >= GetTextBottom()) WriteLine(context, paragraph, l, x, baseline - offset);
+      y = baseline + line.descent;
+    }
+    if (spaced || context.word_spacing != 0) SetWordSpacing(context, 0);
+    y -= paragraph.format.space_after;
+  }
+  EndText(context);
+}
+
+int CPdfTextArea::Write() {
+  if (written_ || document_ == nullptr) return 0;
+  ResolveAnchors();
+  PdfWriterContext& context = *Context();
+  if (IsEmpty() && transparent_ && floating_images_.empty()) {
+    written_ = 1;
+    return 1;
+  }
+  if (!SelectContentPage(context, GetPageNumber())) return 0;
+  SaveGraphicsState(context);
+  if (!transparent_) {
+    SetLineWidth(context, 0);
+    document_->AppendFillColor(background_color_);
+    document_->AppendStrokeColor(background_color_);
+    DrawRectangle(context, static_cast<float>(rect_.left), static_cast<float>(rect_.top),
+                  static_cast<float>(rect_.bottom), static_cast<float>(rect_.right), 1);
+  }
+  const PdfBox& r = rect_;
+  if (orientation_ == 2) {
+    Rotate(context, 90);
+    Translate(context, static_cast<float>(r.bottom - r.left), static_cast<float>(-r.left - r.top));
+  } else if (orientation_ == 3) {
+    Rotate(context, -90);
+    Translate(context, static_cast<float>(-r.top - r.left), static_cast<float>(r.right - r.top));
+  }
+  for (const FloatingImage& floating : floating_images_) {
+    const PdfImageRecord* image = document_->GetImage(floating.index);
+    if (image == nullptr) continue;
+    UseImageOnPage(context, floating.index, page_index_);
+    SaveGraphicsState(context);
+    Translate(context, static_cast<float>(floating.box.left), static_cast<float>(floating.box.bottom));
+    ConcatMatrix(context, static_cast<float>(Nearest((floating.box.right - floating.box.left) * 0.05f)), 0, 0,
+                 static_cast<float>(Nearest((floating.box.top - floating.box.bottom) * 0.05f)), 0, 0);
+    AppendPageContent(context, "/" + image->name + " Do\n");
+    RestoreGraphicsState(context);
+  }
+  std::vector<TablePlace> tables;
+  if (!IsEmpty()) WriteText(context, tables);
+  int result = 1;
+  // Tables write themselves behind the text, where their lines stand.
+  for (const TablePlace& place : tables) {
+    CPdfTable* table = document_->FindTable(place.id);
+    if (table == nullptr) continue;
+    if (table->HasParts()) {
+      if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft(), place.top)) result = 0;
+      continue;
+    }
+    table->SetBoxPageNumber(GetPageNumber());
+    table->MoveBoxTo(GetTextLeft(), place.top - table->GetTopBorderExtent(0));
+    if (!table->WriteBox()) result = 0;
+  }
+  SelectContentPage(context, GetPageNumber());
+  RestoreGraphicsState(context);
+  written_ = 1;
+  return result;
+}
+
+}  // namespace vexo::pdf

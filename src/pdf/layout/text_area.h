@@ -1,0 +1,233 @@
+#pragma once
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/document/pdf_color.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/layout/text_layout.h"
+#include "pdf/writer/writer_context.h"
+
+namespace vexo::pdf {
+
+class CPdfDocument;
+class CPdfFont;
+class CPdfTable;
+
+enum class AreaKind : int { kText = 1, kTableCell = 2, kFrame = 4, kPageArea = 8 };
+
+// A rectangle on one page that owns laid-out paragraphs. Text is broken into
+// lines as it is added; geometry changes lay the affected text out again.
+class CPdfTextArea {
+ public:
+  CPdfTextArea(CPdfDocument* document, int page_number, int left, int top, int bottom, int right,
+               AreaKind kind = AreaKind::kText);
+  virtual ~CPdfTextArea();
+  CPdfTextArea(const CPdfTextArea&) = delete;
+  CPdfTextArea& operator=(const CPdfTextArea&) = delete;
+
+  // Geometry.
+  virtual int MoveTo(int left, int top);
+  virtual int SetHeight(int height);
+  virtual int SetTextHeight(int height);
+  virtual int SetWidth(int width);
+  int SetRect(int left, int top, int bottom, int right);
+  int SetTextWidth(int width) { return SetWidth(width + GetWidth() - GetTextWidth()); }
+  [[nodiscard]] PdfBox GetRect() const { return rect_; }
+  [[nodiscard]] int GetTextLeft() const;
+  [[nodiscard]] int GetTextRight() const;
+  [[nodiscard]] int GetTextTop() const;
+  [[nodiscard]] int GetTextBottom() const;
+  [[nodiscard]] int GetTextWidth() const { return GetTextRight() - GetTextLeft(); }
+  [[nodiscard]] int GetTextHeight() const { return GetTextTop() - GetTextBottom(); }
+  [[nodiscard]] int GetWidth() const { return rect_.right - rect_.left; }
+  [[nodiscard]] int GetHeight() const { return rect_.top - rect_.bottom; }
+  int SetMargins(int left, int top, int right, int bottom);
+  int SetBorderWidths(float left, float top, float right, float bottom);
+  [[nodiscard]] std::array<float, 4> GetBorderWidths() const { return border_widths_; }
+  // 1 normal; 2 text turned by +90 degrees, 3 by -90 degrees, laid out in
+  // the turned rectangle.
+  int SetOrientation(int code);
+  [[nodiscard]] int GetOrientation() const { return orientation_; }
+  [[nodiscard]] int GetPageNumber() const { return page_index_ + 1; }
+  void SetPageNumber(int number) { page_index_ = number - 1; }
+  [[nodiscard]] AreaKind GetKind() const { return kind_; }
+  [[nodiscard]] CPdfDocument* GetDocument() const { return document_; }
+
+  // Content. Each returns 1 on success and 0 on failure.
+  virtual int AddText(const PdfText& text);
+  int AddText(const char* text) { return AddText(PdfText(text)); }
+  virtual int NewLine();
+  virtual int InsertPageField(PageField field);
+  int SetAnchor(const char* name);
+  int SetBreakMark();
+  int ClearBreakMark(int clear);
+  int InsertFrameBreak();
+  int InsertPageBreak();
+  int InsertFillMarker(int page_count);
+  int BeginPageLink(const char* name, int page_number, int view_type, int left, int top, int right, int bottom,
+                    float zoom);
+  int BeginUriLink(const char* name, const char* address);
+  int BeginRemoteLink(const char* name, int page_number, int view_type, int left, int top, int right, int bottom,
+                      float zoom, const char* file_name);
+  int EndLink();
+
+  // Formatting of the current and the last paragraph.
+  virtual int SetAlignment(Alignment alignment);
+  int SetParagraphFormat(int left_indent, int space_before, int right_indent, int space_after, int first_line_indent);
+  void GetParagraphFormat(int* left_indent, int* space_before, int* right_indent, int* space_after,
+                          int* first_line_indent) const;
+  virtual int SetIndents(int left, int right, int first_line);
+  int SetSpacing(int before, int after);
+  // Keeps spacing and first-line indent.
+  int SetLeftRightIndents(int left, int right) { return SetIndents(left, right, format_.first_line_indent); }
+  int SetLineSpacing(int extra);
+  virtual int AddTabStop(TabKind kind, int position);
+  int SetTabStops(const TabStop* stops, int count);
+  int SetDefaultTabs(int interval, char decimal_character);
+  virtual int SetTextColor(float red, float green, float blue);
+  CPdfColor& GetTextColor() { return text_color_; }
+  CPdfColor& GetBackgroundColor() { return background_color_; }
+  void SetTransparent(int flag) { transparent_ = flag; }
+  int SetVerticalAlignment(VerticalAlignment alignment);
+  int SetKeepTogether(bool flag);
+  int SetKeepWithNext(bool flag);
+  int SetWidowControl(bool flag);
+  int SetPageBreakBefore(bool flag);
+  // After a font change: an empty last line takes the current font's height.
+  int RefreshLastLine();
+  int CopyFormatFrom(const CPdfTextArea& other);
+
+  // Pictures, loaded when the document does not hold them yet. Inline ones
+  // stand on the baseline of the text; others float at (x, y) from the
+  // text's top-left corner. Sizes are twips; 0 or less keeps the aspect ratio.
+  int InsertImage(const char* name, int x, int y, int width, int height, int gap_left, int gap_right, int gap_top,
+                  int gap_bottom, int inline_flag);
+  int InsertImageScaled(const char* name, int x, int y, float scale_x, float scale_y, int gap_left, int gap_right,
+                        int gap_top, int gap_bottom, int inline_flag);
+
+  // A band of that height across the area at the current position; the
+  // text goes on below it.
+  int ReserveTopBand(int height);
+  // Tables in the flow: a line of the table's height that the table fills.
+  int InsertTable(CPdfTable* table);
+  int UpdateTableHeight(int id, int height);
+  [[nodiscard]] bool LastRunIsObject() const;
+  [[nodiscard]] bool HoldsOnlyTable() const;
+  [[nodiscard]] bool StartsWithTable(int id) const;
+  [[nodiscard]] bool LastLineIsBlank() const { return paragraphs_.back().lines.back().IsBlank(); }
+
+  // Measuring.
+  int GetContentSize(int* width, int* height) const;
+  [[nodiscard]] int GetContentHeight() const { return content_height_; }
+  [[nodiscard]] bool IsOverflowing() const { return GetTextHeight() < content_height_; }
+  [[nodiscard]] bool IsEmpty() const;
+  [[nodiscard]] bool HasPendingBreaks() const;
+  [[nodiscard]] bool IsPageOverflowing() const;
+  [[nodiscard]] bool HasBreakMark() const { return break_mark_flag_ != 0; }
+  [[nodiscard]] const std::deque<TextParagraph>& GetParagraphs() const { return paragraphs_; }
+
+  // Flow between areas.
+  [[nodiscard]] CPdfTextArea* GetNext() const { return next_; }
+  [[nodiscard]] CPdfTextArea* GetPrevious() const { return previous_; }
+  void SetNext(CPdfTextArea* next) { next_ = next; }
+  void SetPrevious(CPdfTextArea* previous) { previous_ = previous; }
+  // Moves what does not fit below `limit` (-1: the text height) into `next`.
+  virtual int FlowInto(CPdfTextArea& next, int strict, int limit);
+  // Moves everything behind the first page or frame break into `next`.
+  int MoveContentAfterBreak(CPdfTextArea& next);
+  int MoveAllContent(CPdfTextArea& next);
+  int DistributeOverflow();
+  // Lays every paragraph out again from the first one.
+  int Reflow();
+
+  // Writing.
+  virtual int Relayout() { return 1; }
+  int ResolveFields();
+  virtual int Write();
+  [[nodiscard]] int IsWritten() const { return written_; }
+
+ protected:
+  // The same area with the format, content and chain of none.
+  void CopyAreaFrom(const CPdfTextArea& other);
+
+  PdfWriterContext* Context() const;
+  CPdfFont* CurrentFont() const;
+  TextParagraph& LastParagraph() { return paragraphs_.back(); }
+  TextParagraph MakeParagraph() const;
+  TextLine MakeLine(int extra_spacing) const;
+  void StartParagraph();
+  void StartLine(TextParagraph& paragraph);
+  // The run that markers go on: the last run, or a new empty one.
+  TextRun& MarkerRun(bool always_new);
+  int AddWord(const PdfText& word);
+  int RegisterTab();
+  void AppendRun(TextLine& line, TextRun run);
+  int LineEnd(const TextParagraph& paragraph, size_t line, std::vector<int>* starts = nullptr, int extra = 0) const;
+  [[nodiscard]] int LineRight() const;
+  [[nodiscard]] int AvailableWidth(const TextParagraph& paragraph) const;
+  void ReplayParagraph(const TextParagraph& paragraph, bool start_new);
+  void ReplayRun(const TextRun& run);
+  void RecomputeContentSize();
+  // Splits the content at (paragraph, line, run): what lies before stays.
+  void MoveTail(CPdfTextArea& next, size_t paragraph, size_t line, size_t run);
+  struct TablePlace {
+    int id;
+    int part;
+    int top;
+  };
+  void WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables);
+  // A table line that overflows keeps the rows that fit; 1 when it split.
+  int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
+  void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
+  void ResolveAnchors();
+
+  CPdfDocument* document_;
+  AreaKind kind_;
+  CPdfColor text_color_;
+  CPdfColor background_color_;
+  int transparent_ = 1;
+  int background_image_ = -1;
+  std::array<int, 4> margins_{};  // left, top, bottom, right
+  ParagraphFormat format_;
+  std::array<float, 4> border_widths_{};  // left, top, bottom, right
+  Alignment alignment_ = Alignment::kLeft;
+  VerticalAlignment vertical_alignment_ = VerticalAlignment::kTop;
+  int orientation_ = 1;
+  int page_index_;
+  PdfBox rect_;
+  // The rectangle that text is laid out in: turned for orientations 2 and 3.
+  [[nodiscard]] PdfBox TextBox() const;
+  int extra_line_spacing_ = 0;
+  int break_mark_flag_ = 0;
+  int page_marker_flag_ = 0;
+  int frame_marker_flag_ = 0;
+  int field_flag_ = 0;
+  int reflowing_ = 0;
+  int content_width_ = 0;
+  int content_height_ = 0;
+  int default_tab_interval_;
+  char decimal_character_;
+  std::vector<TabStop> tab_stops_;
+  std::deque<TextParagraph> paragraphs_;
+  CPdfTextArea* next_ = nullptr;
+  CPdfTextArea* previous_ = nullptr;
+  int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
+  struct FloatingImage {
+    int index;
+    PdfBox box;
+  };
+  std::vector<FloatingImage> floating_images_;
+  int current_link_ = -1;
+  int written_ = 0;
+  // The link whose rectangle is being written, carried from line to line.
+  struct LinkState {
+    int index = -1;
+    int start_x = 0;
+  } link_state_;
+};
+
+}  // namespace vexo::pdf

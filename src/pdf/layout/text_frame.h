@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include "pdf/layout/text_area.h"
+
+namespace vexo::pdf {
+
+// How a frame's vertical offset is measured.
+enum class FramePosition : int { kFromPageTop = 0, kFromTopMargin = 1, kFromOwnTop = 2 };
+// 0: the frame follows its content; 1: its height is a minimum; 2: no sizing.
+enum class FrameSizeMode : int { kFollowContent = 0, kMinimumHeight = 1, kFixed = 2 };
+
+// A named text frame: a text area placed on a page by its vertical offset,
+// with a border, automatic sizing, a rotation and a chain of frames that take
+// its overflow.
+class CPdfTextFrame : public CPdfTextArea {
+ public:
+  CPdfTextFrame(CPdfDocument* document, int page_number, int left, int top, int bottom, int right, const char* name,
+                int position_mode);
+
+  [[nodiscard]] const std::string& GetName() const { return name_; }
+  [[nodiscard]] bool HasName() const { return !name_.empty(); }
+  int SetColumns(int count, int width, int gap);
+  int SetSizeMode(FrameSizeMode mode);
+  void SetWrap(int flag) { wrap_ = flag; }
+  [[nodiscard]] int GetWrap() const { return wrap_; }
+  void SetRotation(int degrees) { rotation_ = degrees; }
+  int SetBorderColor(float red, float green, float blue);
+  CPdfColor& GetBorderColor() { return border_color_; }
+  // Sizes the frame to its content and moves it to its vertical offset.
+  int ApplyPosition();
+  // The overlap test used before frames are made to flow around one another.
+  [[nodiscard]] bool Overlaps(const CPdfTextFrame& other) const;
+
+  int Relayout() override;
+  int Write() override;
+
+ private:
+  [[nodiscard]] PdfBox WidenedRect() const;
+
+  std::string name_;
+  FramePosition position_mode_;
+  int vertical_offset_;
+  CPdfColor border_color_;
+  FrameSizeMode size_mode_ = FrameSizeMode::kFixed;
+  int wrap_ = 0;
+  int positioned_ = 0;
+  int column_gap_ = -1, column_count_ = -1, column_width_ = -1;
+  int rotation_ = 0;
+};
+
+}  // namespace vexo::pdf

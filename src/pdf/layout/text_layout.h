@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "pdf/document/pdf_color.h"
+#include "pdf/document/pdf_text.h"
+
+namespace vexo::pdf {
+
+// Horizontal alignment of a paragraph.
+enum class Alignment : int16_t { kLeft = 0, kCentre = 1, kRight = 2, kJustified = 3 };
+// Vertical alignment of an area's content.
+enum class VerticalAlignment : int16_t { kTop = 3, kMiddle = 4, kBottom = 5 };
+enum class TabKind : int16_t { kLeft = 0, kRight = 1, kCentre = 2, kDecimal = 3 };
+// Fields that are resolved when the page is written.
+enum class PageField : int { kNone = 0, kPageNumber = 1, kPageCount = 2 };
+
+struct TabStop {
+  TabKind kind = TabKind::kLeft;
+  int32_t position = 0;  // twips from the line's start
+};
+
+// The format that a paragraph takes from its area when it is made.
+struct ParagraphFormat {
+  int left_indent = 0;
+  int space_before = 0;
+  int space_after = 0;
+  int right_indent = 0;
+  int first_line_indent = 0;
+  friend bool operator==(const ParagraphFormat&, const ParagraphFormat&) = default;
+};
+
+// A stretch of a line in one font, size and colour, or one marker or image.
+struct TextRun {
+  CPdfColor color;
+  int font_index = -1;
+  float font_size = 0;  // twips
+  int width = 0;
+  int height = 0;
+  float exact_width = 0;  // before truncation, so that joining words adds up
+  int image_index = -1;
+  int object_id = -1;  // a table standing in the flow
+  int table_part = 0;  // which of the table's pages this run shows
+  bool band = false;   // space reserved across the area, which text stays below
+  int link = -1;
+  int fill_target = -1;
+  std::array<int, 4> gaps{};  // left, top, bottom, right
+  bool keep_mark = false;
+  bool page_break = false;
+  bool frame_break = false;
+  std::string anchor;
+  PageField field = PageField::kNone;
+  int16_t tab_index = -1;
+  PdfText text;
+
+  [[nodiscard]] bool HasText() const { return text.GetKind() != TextKind::kNone && !text.IsEmpty(); }
+  [[nodiscard]] bool HasMarker() const {
+    return keep_mark || page_break || frame_break || link >= 0 || fill_target >= 0 || !anchor.empty() ||
+           field != PageField::kNone;
+  }
+};
+
+struct TextLine {
+  int width = 0;
+  int height = 0;
+  int ascent = 0;
+  int descent = 0;  // <= 0
+  int16_t tab_index = -1;
+  bool forced_break = false;
+  std::vector<TextRun> runs;
+
+  [[nodiscard]] bool HasWidth() const { return width > 0; }
+  // Only blank text so far: no image, no object and no visible character.
+  [[nodiscard]] bool IsBlank() const;
+};
+
+struct TextParagraph {
+  bool keep_together = false;
+  bool keep_with_next = false;
+  bool widow_control = false;
+  bool page_break_before = false;
+  // The paragraph continues one that began in an earlier area: its first
+  // line is not the paragraph's first line.
+  bool continued = false;
+  ParagraphFormat format;
+  Alignment alignment = Alignment::kLeft;
+  int widest_line = 0;
+  int height = 0;
+  int extra_line_spacing = 0;
+  std::vector<TabStop> tab_stops;
+  int default_tab_interval = 0;
+  char decimal_character = ',';
+  std::deque<TextLine> lines;
+
+  [[nodiscard]] int LinesHeight() const;
+  [[nodiscard]] int SpaceBefore() const { return continued ? 0 : format.space_before; }
+  [[nodiscard]] int FirstLineIndent(size_t line) const {
+    return line == 0 && !continued ? format.first_line_indent : 0;
+  }
+  [[nodiscard]] bool IsEmpty() const { return lines.size() == 1 && (lines[0].runs.empty() || !lines[0].HasWidth()); }
+  // Space before and after and the lines.
+  void RecomputeHeight() { height = SpaceBefore() + format.space_after + LinesHeight(); }
+  // Stop i: a defined stop, or a default stop behind the defined ones.
+  [[nodiscard]] TabStop GetTabStop(int index) const;
+};
+
+}  // namespace vexo::pdf

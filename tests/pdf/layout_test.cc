@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/document/page_area.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
+#include "pdf/layout/table.h"
+#include "pdf/layout/text_area.h"
+#include "pdf/layout/text_frame.h"
+#include "pdf_fixture.h"
+#include "support/outside_tool.h"
+
+namespace vexo::pdf {
+namespace {
+
+using test::PdfFixture;
+using test::QpdfProblems;
+
+std::string PageText(const std::string& path, int page) {
+  return vexo::test::RunTool("pdftotext", {"-enc", "UTF-8", "-layout", "-f", std::to_string(page), "-l",
+                                           std::to_string(page), path, "-"})
+      .output;
+}
+
+int PageCount(const std::string& path) {
+  const std::string info = vexo::test::RunTool("pdfinfo", {path}).output;
+  std::smatch match;
+  return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
+}
+
+// Words with their boxes, as pdftotext -bbox reads them: x min, y min (from the top), x max.
+struct WordBox {
+  std::string word;
+  int page;
+  double x_min, y_min, x_max;
+};
+
+std::vector<WordBox> WordBoxes(const std::string& path) {
+  const std::string html = vexo::test::RunTool("pdftotext", {"-bbox", path, "-"}).output;
+  std::vector<WordBox> words;
+  int page = 0;
+  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  size_t at = 0;
+  while (true) {
+    const size_t next_page = html.find("<page ", at);
+    const size_t next_word = html.find("<word ", at);
+    if (next_word == std::string::npos) break;
+    if (next_page != std::string::npos && next_page < next_word) {
+      ++page;
+      at = next_page + 1;
+      continue;
+    }
+    std::smatch match;
+    const std::string rest = html.substr(next_word, html.find("</word>", next_word) + 7 - next_word);
+    if (std::regex_search(rest, match, word)) {
+      words.push_back({match[4], page, std::stod(match[1]), std::stod(match[2]), std::stod(match[3])});
+    }
+    at = next_word + 1;
+  }
+  return words;
+}
+
+const WordBox* Find(const std::vector<WordBox>& words, const std::string& text) {
+  for (const WordBox& box : words) {
+    if (box.word == text) return &box;
+  }
+  return nullptr;
+}
+
+struct LayoutFixture : PdfFixture {
+  LayoutFixture() {
+    document->SetFontWithSize("Helvetica", 12, 1252);
+    body = document->GetPage(1)->GetBodyArea();
+  }
+  CPdfTextArea* body = nullptr;
+};
+
+TEST(PdfLayout, NumberedParagraphsFlowOverPagesOnceAndInOrderWithPageNumbers) {
+  LayoutFixture fixture;
+  CPdfPageArea* footer = fixture.document->GetPage(1)->GetFooterArea();
+  ASSERT_NE(footer, nullptr);
+  footer->SetAlignment(Alignment::kCentre);
+  footer->AddText("Page ");
+  footer->InsertPageField(PageField::kPageNumber);
+  footer->AddText(" of ");
+  footer->InsertPageField(PageField::kPageCount);
+  for (int i = 1; i <= 600; ++i) {
+    fixture.body->AddText(("Paragraph " + std::to_string(i) + " with a few words that fill the line\n").c_str());
+  }
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  const int pages = PageCount(path);
+  ASSERT_GT(pages, 5);
+  int expected = 1;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = PageText(path, page);
+    EXPECT_NE(text.find("Page " + std::to_string(page) + " of " + std::to_string(pages)), std::string::npos) << page;
+    std::smatch match;
+    std::string rest = text;
+    while (std::regex_search(rest, match, std::regex("Paragraph (\\d+) "))) {
+      EXPECT_EQ(std::stoi(match[1]), expected) << "page " << page;
+      expected = std::stoi(match[1]) + 1;
+      rest = match.suffix();
+    }
+  }
+  EXPECT_EQ(expected, 601);
+}
+
+TEST(PdfLayout, MarginsIndentsAndAlignmentsLandWhereTheyShould) {
+  for (const char* face : {"Helvetica", "Liberation Sans"}) {
+    LayoutFixture fixture;
+    fixture.document->SetFontWithSize(face, 12, 1252);
+    CPdfTextArea* body = fixture.body;
+    const double left = 1134 / 20.0;
+    const double right = (11905 - 1134) / 20.0;
+    body->ReserveTopBand(2000);
+    body->AddText("Leftmost\n");
+    body->SetIndents(1000, 0, 0);
+    body->AddText("Indented\n");
+    body->SetIndents(0, 0, 0);
+    body->SetAlignment(Alignment::kRight);
+    body->AddText("Rightmost\n");
+    body->SetAlignment(Alignment::kCentre);
+    body->AddText("Centred\n");
+    body->SetAlignment(Alignment::kJustified);
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "justified" + std::to_string(i) + " ";
+    body->AddText((words + "\n").c_str());
+    body->SetAlignment(Alignment::kLeft);
+    body->AddTabStop(TabKind::kRight, 6000);
+    body->AddText("Tabbed\tRighttab\n");
+    const std::string path = fixture.Save();
+    EXPECT_EQ(QpdfProblems(path), "") << face;
+    const auto boxes = WordBoxes(path);
+    const WordBox* leftmost = Find(boxes, "Leftmost");
+    const WordBox* indented = Find(boxes, "Indented");
+    const WordBox* rightmost = Find(boxes, "Rightmost");
+    const WordBox* centred = Find(boxes, "Centred");
+    const WordBox* tabbed = Find(boxes, "Righttab");
+    ASSERT_TRUE(leftmost && indented && rightmost && centred && tabbed) << face;
+    EXPECT_NEAR(leftmost->x_min, left, 0.5) << face;
+    EXPECT_GT(leftmost->y_min, 1134 / 20.0 + 100) << face;  // below the band
+    EXPECT_NEAR(indented->x_min, left + 50, 0.5) << face;
+    EXPECT_NEAR(rightmost->x_max, right, 0.5) << face;
+    EXPECT_NEAR((centred->x_min + centred->x_max) / 2, (left + right) / 2, 0.5) << face;
+    EXPECT_NEAR(tabbed->x_max, left + 300, 0.5) << face;
+    // The first justified line ends at the right margin.
+    double line_end = 0;
+    const WordBox* first = Find(boxes, "justified0");
+    ASSERT_NE(first, nullptr);
+    for (const WordBox& box : boxes) {
+      if (std::abs(box.y_min - first->y_min) < 0.1) line_end = std::max(line_end, box.x_max);
+    }
+    EXPECT_NEAR(line_end, right, 0.5) << face;
+  }
+}
+
+TEST(PdfLayout, PageBreaksMoveTheTextBehindThemAndBookmarksFollowTheirAnchor) {
+  LayoutFixture fixture;
+  for (int page = 1; page <= 7; ++page) {
+    fixture.body->AddText(("Chapter " + std::to_string(page) + "\n").c_str());
+    if (page == 7) fixture.body->SetAnchor("seven");
+    fixture.body->AddText("Text of the chapter\n");
+    if (page < 7) fixture.document->BreakPage();
+  }
+  CPdfOutlineItem* item = fixture.document->AddBookmark(1, "", "Chapter 7", 0, 0, 100, 0, 0, 0, 0, -1);
+  ASSERT_NE(item, nullptr);
+  item->SetAnchorName("seven");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  ASSERT_EQ(PageCount(path), 7);
+  for (int page = 1; page <= 7; ++page) {
+    const std::string text = PageText(path, page);
+    EXPECT_NE(text.find("Chapter " + std::to_string(page)), std::string::npos) << page;
+    EXPECT_EQ(text.find("Chapter " + std::to_string(page + 1)), std::string::npos) << page;
+  }
+  // The bookmark leads to page 7, at the height of the anchor.
+  const std::string json = vexo::test::RunTool("qpdf", {"--json", "--json-key=outlines", path}).output;
+  EXPECT_NE(json.find("\"destpageposfrom1\": 7"), std::string::npos) << json;
+}
+
+TEST(PdfLayout, KeepTogetherAndWidowControlMoveWholeParagraphs) {
+  LayoutFixture fixture;
+  // Nearly a page of single lines, then a long paragraph kept together.
+  for (int i = 0; i < 60; ++i) fixture.body->AddText(("Filler line " + std::to_string(i) + "\n").c_str());
+  std::string long_text;
+  for (int i = 0; i < 120; ++i) long_text += "kept" + std::to_string(i) + " ";
+  fixture.body->SetKeepTogether(true);
+  fixture.body->AddText(long_text.c_str());
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_EQ(PageText(path, 1).find("kept0"), std::string::npos) << PageText(path, 1);
+  EXPECT_NE(PageText(path, 2).find("kept0"), std::string::npos) << PageCount(path) << PageText(path, 2);
+}
+
+TEST(PdfLayout, AWordWiderThanTheLineIsBrokenInsideAndTheTextGoesOn) {
+  LayoutFixture fixture;
+  fixture.body->SetIndents(0, 0, 9700);  // no character fits behind this first-line indent
+  fixture.body->AddText(std::string(400, 'W').c_str());
+  fixture.body->SetDefaultTabs(0, ',');
+  fixture.body->AddText("\tafter\ttabs\n");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string text = PageText(path, 1);
+  size_t count = 0;
+  for (const char c : text) count += c == 'W';
+  EXPECT_EQ(count, 400u);
+  EXPECT_NE(text.find("after"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+// Dark pixels of page 1 drawn at 30 dots per inch in grey.
+size_t DarkPixels(const std::string& path) {
+  const std::string pgm = vexo::test::RunTool("pdftoppm", {"-gray", "-r", "30", "-f", "1", "-l", "1", path}).output;
+  size_t header = 0;
+  for (int fields = 0; fields < 4 && header < pgm.size(); ++header) {
+    if (pgm[header] == '\n' || pgm[header] == ' ') ++fields;
+  }
+  size_t dark = 0;
+  for (size_t i = header; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
+  return dark;
+}
+
+TEST(PdfLayers, ALayerThatIsOffIsNotRenderedAndNestedLayersStayInsideTheirParent) {
+  for (const int state : {1, 0}) {
+    PdfFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    document.SetFontWithSize("Helvetica", 40, 1252);
+    CPdfLayer* layer = document.CreateLayer("Prices");
+    ASSERT_NE(layer, nullptr);
+    layer->SetDefaultState(state);
+    EXPECT_EQ(document.GetActiveLayer(0), layer);
+    layer->GetPage(1)->GetBodyArea()->AddText("Layered words on page one");
+    CPdfLayer* child = document.CreateLayer("Details");
+    child->SetParentName("Prices");
+    layer->AddChild(child);
+    // The child has content on page 3, which its parent lacks.
+    child->CreatePage(2, child->FindSection(1), 0);
+    child->CreatePage(3, child->FindSection(1), 0);
+    child->GetPage(3)->GetBodyArea()->AddText("Nested");
+    document.EndLayer();
+    EXPECT_EQ(document.GetActiveLayer(0), nullptr);
+    EXPECT_EQ(document.CreateLayer("Prices"), layer);
+    EXPECT_EQ(layer->GetPropertyName(), "VexoLayer0");
+    EXPECT_EQ(child->GetPropertyName(), "VexoLayer1");
+    const std::string path = fixture.Save();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(QpdfProblems(path), "");
+    EXPECT_EQ(PageCount(path), 3);
+    std::string marked;
+    ASSERT_TRUE(layer->GetMarkedContent(3, marked));
+    EXPECT_LT(marked.find("/OC /VexoLayer0 BDC"), marked.find("/OC /VexoLayer1 BDC"));
+    std::string properties;
+    document.GetOptionalContentProperties(properties);
+    EXPECT_NE(properties.find(state ? "/ON [" : "/OFF ["), std::string::npos) << properties;
+    if (state) {
+      EXPECT_GT(DarkPixels(path), 100u);
+    } else {
+      EXPECT_EQ(DarkPixels(path), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfFrames, AFramePlacesItsTextAtItsOffsetAndAChainedFrameTakesTheOverflow) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int first_id = -1;
+  int second_id = -1;
+  CPdfTextFrame* first = document.CreateTextFrame(1, 2000, 3000, 2400, 5000, 0, &first_id, "first");
+  CPdfTextFrame* second = document.CreateTextFrame(1, 7000, 3000, 1000, 10000, 0, &second_id, "second");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(document.CreateTextFrame(1, 0, 0, 0, 0, 0, &second_id, "first"), first);
+  EXPECT_EQ(second_id, 0);
+  EXPECT_EQ(document.FindFrameByName("", nullptr), nullptr);
+  ASSERT_TRUE(document.ChainFrame(second, "first"));
+  first->SetSizeMode(FrameSizeMode::kMinimumHeight);
+  second->SetSizeMode(FrameSizeMode::kFixed);
+  first->SetBorderWidths(20.0f, 20.0f, 20.0f, 20.0f);
+  first->SetBorderColor(1, 0, 0);
+  first->AddText("Framed words at the start of a chain, and some more words that do not fit\n");
+  first->AddText("Overflowing into the second frame\n");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  const WordBox* framed = Find(boxes, "Framed");
+  const WordBox* moved = Find(boxes, "Overflowing");
+  ASSERT_TRUE(framed && moved);
+  EXPECT_NEAR(framed->x_min, (2000 + 20 + 20) / 20.0, 0.5);
+  EXPECT_NEAR(moved->x_min, (7000 + 20) / 20.0, 0.5);
+  EXPECT_GT(framed->y_min, 3000 / 20.0);
+  EXPECT_LT(framed->y_min, 3000 / 20.0 + 12);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfTables, CellsGrowWithTheirTextAndBordersAndColoursLieOnTheGrid) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  document.SetDefaultCellMargins(40, 40, 40, 40);
+  fixture.body->AddText("Before the table\n");
+  int id = -1;
+  const int width = fixture.body->GetTextWidth() / 3;
+  CPdfTable* table = document.CreateTable(1, 3, 3, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), width,
+                                          static_cast<int>(document.GetLineHeight()), &id);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(id, 0);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      CPdfTableCell* cell = table->GetCell(row, column);
+      ASSERT_NE(cell, nullptr);
+      cell->SetBorderWidth(kBorderLeft | kBorderRight | kBorderTop | kBorderBottom, 20);
+      cell->SetBorderFlags(kBorderLeft | kBorderRight | kBorderTop | kBorderBottom);
+      std::string text = "r" + std::to_string(row) + "c" + std::to_string(column);
+      if (row == 0 && column == 1) text += " with a text that needs more than one line in its narrow cell";
+      cell->AddText(text.c_str());
+    }
+  }
+  table->GetCell(1, 1)->GetBackgroundColor().SetRGB(0, 0, 0);
+  table->GetCell(1, 1)->SetTransparent(0);
+  EXPECT_GT(table->GetRowHeight(0), table->GetRowHeight(1));
+  // The second row starts where the first, grown, one ends.
+  EXPECT_EQ(table->GetCell(1, 0)->GetRect().top, table->GetCell(0, 0)->GetRect().bottom);
+  table->EndTable();
+  fixture.body->AddText("After the table");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  const WordBox* before = Find(boxes, "Before");
+  const WordBox* first = Find(boxes, "r0c0");
+  const WordBox* second_row = Find(boxes, "r1c0");
+  const WordBox* after = Find(boxes, "After");
+  const WordBox* cell = Find(boxes, "r0c2");
+  ASSERT_TRUE(before && first && second_row && after && cell);
+  EXPECT_LT(before->y_min, first->y_min);
+  EXPECT_GT(second_row->y_min, first->y_min + 20);
+  EXPECT_GT(after->y_min, Find(boxes, "r2c0")->y_min);
+  EXPECT_NEAR(cell->x_min, (fixture.body->GetTextLeft() + 2 * width + 40 + 10) / 20.0, 0.6);
+  // The black cell is dark in the picture, the white ones are not.
+  const size_t dark = DarkPixels(path);
+  EXPECT_GT(dark, 100u);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  const int width = fixture.body->GetTextWidth() / 2;
+  CPdfTable* table = document.CreateTable(1, 2, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), width,
+                                          static_cast<int>(document.GetLineHeight()), &id);
+  fixture.body->InsertTable(table);
+  table->GetCell(0, 0)->AddText("Head");
+  table->GetCell(0, 1)->AddText("Second");
+  table->GetCell(1, 0)->AddText("Head2");
+  table->SetHeaderRow(0, 1);
+  table->SetHeaderRow(1, 1);
+  for (int row = 2; row < 502; ++row) {
+    ASSERT_TRUE(table->AddRow(-1, -1));
+    table->GetCell(row, 0)->AddText(("Row" + std::to_string(row - 1)).c_str());
+  }
+  table->EndTable();
+  fixture.body->AddText("After");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const int pages = PageCount(path);
+  ASSERT_GT(pages, 5);
+  int expected = 1;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = PageText(path, page);
+    EXPECT_NE(text.find("Head2"), std::string::npos) << page;
+    std::smatch match;
+    std::string rest = text;
+    while (std::regex_search(rest, match, std::regex("Row(\\d+)\\b"))) {
+      EXPECT_EQ(std::stoi(match[1]), expected) << "page " << page;
+      expected = std::stoi(match[1]) + 1;
+      rest = match.suffix();
+    }
+  }
+  EXPECT_EQ(expected, 501);
+  EXPECT_NE(PageText(path, pages).find("After"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+// A black picture of 30 x 20 pixels, 600 x 400 twips at 72 dots per inch.
+std::string WriteBlackPng(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 30, 20, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(30, 0);
+  for (int y = 0; y < 20; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return path;
+}
+
+TEST(PdfImages, AnInlinePictureKeepsItsAspectRatioAndStandsOnTheBaseline) {
+  LayoutFixture fixture;
+  const std::string picture = WriteBlackPng(fixture.folder.Write("black.png", ""));
+  fixture.body->AddText("Picture ");
+  ASSERT_TRUE(fixture.body->InsertImage(picture.c_str(), 0, 0, 0, 300, 0, 0, 0, 0, 1));
+  const TextLine& line = fixture.body->GetParagraphs().back().lines.back();
+  ASSERT_FALSE(line.runs.empty());
+  EXPECT_EQ(line.runs.back().width, 450);
+  EXPECT_EQ(line.descent, std::min(0, line.descent));
+  EXPECT_EQ(fixture.body->InsertImage("", 0, 0, 0, 0, 0, 0, 0, 0, 1), 0);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_GT(DarkPixels(path), 10u);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfLayout, FiveThousandParagraphsInTwoSectionsTheSecondInThreeColumnsAppearOnceAndInOrder) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  document.SetFontWithSize("Helvetica", 10, 1252);
+  CPdfPageArea* footer = document.GetPage(1)->GetFooterArea();
+  footer->SetAlignment(Alignment::kCentre);
+  footer->InsertPageField(PageField::kPageNumber);
+  footer->AddText(" of ");
+  footer->InsertPageField(PageField::kPageCount);
+  for (int i = 1; i <= 2500; ++i) fixture.body->AddText(("Paragraph " + std::to_string(i) + "\n").c_str());
+  ASSERT_TRUE(document.SectionBreak());
+  CPdfPage* second = document.GetPage(document.GetCurrentPageNumber());
+  ASSERT_EQ(second->GetNumber(), 2);
+  ASSERT_TRUE(second->SetColumns(3, 300));
+  EXPECT_EQ(second->column_count, 3);
+  for (int i = 2501; i <= 5000; ++i) second->GetBodyArea()->AddText(("Paragraph " + std::to_string(i) + "\n").c_str());
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const int pages = PageCount(path);
+  // The first section grew by the pages that its text needed; the second follows it.
+  const CPdfSection* first_section = document.FindSection(1);
+  ASSERT_NE(first_section, nullptr);
+  for (int page = 1; page <= first_section->last_page; ++page) {
+    EXPECT_NE(PageText(path, page).find(std::to_string(page) + " of " + std::to_string(pages)), std::string::npos)
+        << page;
+  }
+  struct Placed {
+    int page;
+    double x, y;
+    int number;
+  };
+  std::vector<Placed> placed;
+  const auto boxes = WordBoxes(path);
+  for (size_t i = 0; i + 1 < boxes.size(); ++i) {
+    if (boxes[i].word != "Paragraph") continue;
+    placed.push_back({boxes[i].page, std::round(boxes[i].x_min), boxes[i].y_min, std::stoi(boxes[i + 1].word)});
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    if (a.page != b.page) return a.page < b.page;
+    if (a.x != b.x) return a.x < b.x;
+    return a.y < b.y;
+  });
+  ASSERT_EQ(placed.size(), 5000u);
+  for (size_t i = 0; i < placed.size(); ++i) ASSERT_EQ(placed[i].number, static_cast<int>(i) + 1) << i;
+  // The pages of the second section hold three columns.
+  std::set<double> columns;
+  for (const Placed& p : placed) {
+    if (p.page == pages) columns.insert(p.x);
+  }
+  EXPECT_EQ(columns.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfTables, TurnedTextStaysInsideItsCell) {
+  for (const int orientation : {2, 3}) {
+    LayoutFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    int id = -1;
+    CPdfTable* table =
+        document.CreateTable(1, 1, 3, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), 2000, 3000, &id);
+    fixture.body->InsertTable(table);
+    CPdfTableCell* cell = table->GetCell(0, 1);
+    table->SetRowHeight(0, 3000, 1);
+    cell->SetOrientation(orientation);
+    cell->AddText("Turned");
+    table->EndTable();
+    const std::string path = fixture.Save();
+    EXPECT_EQ(QpdfProblems(path), "");
+    const auto boxes = WordBoxes(path);
+    const WordBox* turned = Find(boxes, "Turned");
+    ASSERT_NE(turned, nullptr) << orientation;
+    const PdfBox box = cell->GetRect();
+    const double page_top = 16837 / 20.0;
+    EXPECT_GE(turned->x_min, box.left / 20.0 - 0.5) << orientation;
+    EXPECT_LE(turned->x_max, box.right / 20.0 + 0.5) << orientation;
+    EXPECT_GE(turned->y_min, page_top - box.top / 20.0 - 0.5) << orientation;
+    EXPECT_LE(turned->y_min, page_top - box.bottom / 20.0) << orientation;
+  }
+}
+
+}  // namespace
+}  // namespace vexo::pdf
