@@ -1,0 +1,166 @@
+#include "engine/run/executor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "foundation/xml_document.h"
+#include "shop_project.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo::engine {
+namespace {
+
+using test::RecordingListener;
+using test::ShopProject;
+using ::testing::ElementsAre;
+
+// One run of an IFS of a project, with a listener and a log.
+struct IfsRun {
+  explicit IfsRun(const std::string& project, const std::string& ifs = "Catalogue", const std::string& log = "") {
+    XmlLocalCodePage = 65001;
+    executor.user_name = "User";
+    executor.session_id = "session";
+    executor.production = true;
+    executor.log().SetLogPath(log);
+    opened = executor.OpenProject(project);
+    if (!opened) return;
+    executor.SetParameters("");
+    executor.BeginExecution(&listener, nullptr, 0);
+    result = executor.RunIFS(true, !log.empty(), ifs);
+    executor.EndExecution();
+  }
+
+  CExecutor executor{60, false, true, nullptr, nullptr};
+  RecordingListener listener;
+  bool opened = false;
+  bool result = false;
+};
+
+TEST(RunDuration, ShowsHoursMinutesAndSeconds) {
+  EXPECT_EQ(FormatRunDuration(0), "");
+  EXPECT_EQ(FormatRunDuration(5), "5 Sek.");
+  EXPECT_EQ(FormatRunDuration(65), "1 Min. 5 Sek.");
+  EXPECT_EQ(FormatRunDuration(3600), "1 St. 0 Min. 0 Sek.");
+  EXPECT_EQ(FormatRunDuration(3725), "1 St. 2 Min. 5 Sek.");
+}
+
+TEST(ParameterText, SplitsAtUnescapedSemicolons) {
+  const ParameterMap parameters = ParseParameterText("a=1; b=x\\;y;c = 2 ;d");
+  EXPECT_EQ(parameters.size(), 3U);
+  EXPECT_EQ(parameters.at("a"), "1");
+  EXPECT_EQ(parameters.at("b"), "x;y");
+  EXPECT_EQ(parameters.at("c"), " 2");
+  EXPECT_EQ(parameters.count("d"), 0U);
+}
+
+TEST(Executor, RunsEveryCategoryAndQueriesItsProductsThroughTheRelation) {
+  test::TempFolder folder;
+  ShopProject shop;
+  IfsRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.opened);
+  EXPECT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  EXPECT_THAT(run.listener.TextsOf("SQL-Abfrage"),
+              ElementsAre("SELECT * FROM \"Category\" ORDER BY Name ASC",
+                          "SELECT * FROM \"Product\" WHERE  (  (\"CategoryId\" = 3)  )  ORDER BY Name ASC",
+                          "SELECT * FROM \"Product\" WHERE  (  (\"CategoryId\" = 2)  )  ORDER BY Name ASC",
+                          "SELECT * FROM \"Product\" WHERE  (  (\"CategoryId\" = 1)  )  ORDER BY Name ASC"));
+  EXPECT_THAT(run.listener.TextsOf("Products"),
+              ElementsAre("Tabelle='Product', Zeilen=0", "Tabelle='Product', Zeilen=1", "Tabelle='Product', Zeilen=2"));
+  EXPECT_THAT(run.listener.started, ElementsAre("Catalogue"));
+  EXPECT_THAT(run.listener.ended, ElementsAre("Catalogue"));
+  EXPECT_EQ(run.listener.messages.back().entry.text, "IFS 'Catalogue' wurde ohne Fehler ausgeführt.");
+  EXPECT_EQ(run.listener.depth, 0);
+}
+
+TEST(Executor, CountsTrueRowsOfTheMainConditionWithAndWithoutPushDown) {
+  struct Case {
+    std::string condition;
+    std::vector<std::string> true_rows;  // "Hauptbedingung (n)" keywords of Products
+  };
+  const std::vector<Case> cases = {
+      {"Stock == 0", {"Hauptbedingung (1)"}},
+      {"0 == Stock", {"Hauptbedingung (1)"}},
+      {"5 < Stock", {"Hauptbedingung (1)"}},
+      {"Products.Price > 12.4", {"Hauptbedingung (1)", "Hauptbedingung (2)"}},
+      {"Name == 'Ham*'", {"Hauptbedingung (1)"}},
+      {"Name != 'Ham*'", {"Hauptbedingung (1)", "Hauptbedingung (1)"}},
+      {"Name == 'Hammer'", {"Hauptbedingung (1)"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool dont_optimize : {false, true}) {
+      test::TempFolder folder;
+      ShopProject shop;
+      shop.product_condition = c.condition;
+      shop.dont_optimize = dont_optimize;
+      IfsRun run(shop.WriteTo(folder.path().string()));
+      ASSERT_TRUE(run.result) << c.condition << ::testing::PrintToString(run.listener.AllTexts());
+      std::vector<std::string> product_hits;
+      for (const auto& message : run.listener.messages) {
+        if (message.entry.entity == "Products" && message.entry.keyword.rfind("Hauptbedingung", 0) == 0) {
+          product_hits.push_back(message.entry.keyword);
+        }
+      }
+      std::sort(product_hits.begin(), product_hits.end());
+      EXPECT_EQ(product_hits, c.true_rows) << c.condition << ", optimisation off: " << dont_optimize;
+    }
+  }
+}
+
+TEST(Executor, MissingIFSFailsWithItsTextAndWritesTheLog) {
+  test::TempFolder folder;
+  ShopProject shop;
+  const std::string log = folder / "logs/run.xml";
+  IfsRun run(shop.WriteTo(folder.path().string()), "Nothing", log);
+  EXPECT_FALSE(run.result);
+  EXPECT_THAT(run.listener.TextsOf("ExecuteIFSModule"),
+              ElementsAre("Die Informationssicht 'Nothing' wurde im Projekt nicht gefunden."));
+  EXPECT_EQ(run.listener.messages.back().entry.text, "IFS 'Nothing' wurde mit Fehler ausgeführt.");
+  ASSERT_EQ(run.listener.files.size(), 1U);
+  EXPECT_EQ(run.listener.files[0].full_name, log);
+  EXPECT_EQ(run.listener.files[0].saved_in_format, 15);
+  const test::ToolResult lint = test::RunTool("xmllint", {"--noout", log});
+  EXPECT_EQ(lint.exit_code, 0) << lint.output;
+}
+
+TEST(Executor, BadSqlFailsTheRunAndIsLoggedWithTheStatement) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.product_where = "Stock >>> 1";
+  const std::string log = folder / "run.xml";
+  IfsRun run(shop.WriteTo(folder.path().string()), "Catalogue", log);
+  EXPECT_FALSE(run.result);
+  EXPECT_FALSE(run.listener.TextsOf("Datenbank Fehler").empty());
+  const test::ToolResult count =
+      test::RunTool("xmllint", {"--xpath", "count(//OutEntry[@MsgKeyword='SQL-Abfrage'])", log});
+  EXPECT_EQ(count.output, "2\n");
+  const test::ToolResult nested =
+      test::RunTool("xmllint", {"--xpath",
+                                "string(//OutEntry[@MsgKeyword='Categories']/OutEntry[@MsgKeyword='Hauptbedingung (1)']"
+                                "/OutEntry[@MsgKeyword='Products']/@Entity)",
+                                log});
+  EXPECT_EQ(nested.output, "Products\n");
+}
+
+TEST(Executor, TypeZeroErrorsAreCountedInTheEndMessage) {
+  CListenerForwarder forwarder;
+  RecordingListener listener;
+  forwarder.SetTarget(&listener);
+  forwarder.OnMessage(0, COutEntry(0, 8));
+  forwarder.OnMessage(0, COutEntry(1, 10));
+  forwarder.OnMessage(0, COutEntry(2, 10));
+  forwarder.OnMessage(0, COutEntry(3, 10));
+  EXPECT_EQ(forwarder.GetErrorCount(), 2);
+  EXPECT_EQ(forwarder.GetWarningCount(), 1);
+}
+
+TEST(Executor, EndExecutionWithoutProjectIsFalse) {
+  CExecutor executor(60, false, true, nullptr, nullptr);
+  EXPECT_FALSE(executor.EndExecution());
+  EXPECT_FALSE(executor.RunIFS(true, true, "X"));
+}
+
+}  // namespace
+}  // namespace vexo::engine
