@@ -2,9 +2,12 @@
 
 #include <array>
 
+#include "foundation/xml_document.h"
 #include "platform/os/named_semaphore.h"
 #include "workpaper/addons/convert_worker.h"
 #include "workpaper/worker/format_worker.h"
+#include "workpaper/worker/prop_format_worker.h"
+#include "workpaper/worker/tag_format_worker.h"
 
 namespace vexo {
 
@@ -98,9 +101,8 @@ template <typename List>
 void UnloadList(List& list) {
   for (auto& descriptor : list) {
     if (descriptor->add_on != nullptr) {
-      auto* add_on = descriptor->add_on;
+      descriptor->destroy(descriptor->add_on);
       descriptor->add_on = nullptr;
-      descriptor->destroy(add_on);
     }
   }
   list.clear();
@@ -222,6 +224,30 @@ bool CAddOnManager::ReleaseFormatWorker(CFormatWorker* worker) {
   return descriptor != nullptr && descriptor->release_worker(descriptor->add_on, worker);
 }
 
+CFormatWorker* CAddOnManager::CreateWorkerFromXml(CXmlDocument& xml) {
+  if (!xml.FindChildElement("WorkPaper_1Stage")) return nullptr;
+  xml.EnterElement();
+  CFormatWorker* worker = CreateFormatWorker(xml.GetAttributeInt("Format"), xml.GetAttributeInt("Type"));
+  if (worker == nullptr) {
+    xml.LeaveElement();
+    return nullptr;
+  }
+  bool read = false;
+  try {
+    read = worker->ReadStage1(nullptr, xml);
+  } catch (...) {
+    ReleaseFormatWorker(worker);
+    xml.LeaveElement();
+    throw;
+  }
+  if (!read) {
+    ReleaseFormatWorker(worker);
+    worker = nullptr;
+  }
+  xml.LeaveElement();
+  return worker;
+}
+
 CConvertWorkerFrom* CAddOnManager::CreateConvertWorkerFrom(int32_t code) {
   CConvertFromAddOnDescriptor* descriptor = FindFrom(code);
   return descriptor == nullptr ? nullptr : descriptor->create_worker(descriptor->add_on);
@@ -247,9 +273,9 @@ bool CAddOnManager::ReleaseConvertWorkerTo(CConvertWorkerTo* worker) {
 }
 
 const std::vector<CFormatAddOnFactory>& BuiltInFormatAddOns() {
-  // The tag-markup, database and property workers join this table as they
-  // are built; until then their codes are loaded without an add-on.
-  static const std::vector<CFormatAddOnFactory> table;
+  // The database worker joins this table when it is built; until then its
+  // code is loaded without an add-on.
+  static const std::vector<CFormatAddOnFactory> table = {{5, CreateProcessFormatAddOn}, {3, CreateTagFormatAddOn}};
   return table;
 }
 

@@ -10,6 +10,8 @@
 
 namespace vexo {
 
+class CXmlDocument;
+
 // The kind name of a type code ("Tag", "Pdf", ...); empty for other codes.
 [[nodiscard]] std::string GetAddOnKindName(int32_t code);
 
@@ -70,6 +72,10 @@ class CAddOnManager {
   CFormatWorker* DuplicateFormatWorker(CFormatWorker* worker);
   // Through the add-on that made the worker, whatever its Format says now.
   bool ReleaseFormatWorker(CFormatWorker* worker);
+
+  // The worker of the "WorkPaper_1Stage" child of the current element, or
+  // null; the position is the same afterwards.
+  CFormatWorker* CreateWorkerFromXml(CXmlDocument& xml);
 
   CConvertWorkerFrom* CreateConvertWorkerFrom(int32_t code);
   bool ReleaseConvertWorkerFrom(CConvertWorkerFrom* worker);
