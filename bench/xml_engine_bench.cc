@@ -1,5 +1,5 @@
 // The first query of the XML-files engine over 100,000 products with 3
-// variants each (about 40 MB), beside xmllint --noout of the file plus the
+// variants each (52 MB), beside xmllint --noout of the file plus the
 // sqlite3 tool's .import of the same rows; and the same at a tenth of the size.
 #include <benchmark/benchmark.h>
 #include <spawn.h>

@@ -88,6 +88,8 @@ TEST(DBServer, ServersDatabasesAndCursorsDeleteInAnyOrder) {
     ASSERT_TRUE(b1->Open());
     switch (order) {
       case 0:
+        ASSERT_TRUE(a->Open());  // opening again keeps the connection that the cursors hold
+        ASSERT_TRUE(a1->Open());
         break;
       case 1:
         delete a2;

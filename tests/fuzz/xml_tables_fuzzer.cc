@@ -1,6 +1,8 @@
 // Outside bytes as a query and an XML file of a fixed two-table model: the
 // first line is split as a statement, the rest is loaded as the file and the
-// query runs on the mirror. Every value read must be the whole field.
+// query runs on the mirror, reading every value of every row.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

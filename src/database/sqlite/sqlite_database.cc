@@ -92,10 +92,8 @@ void CDBDatabaseSQLite::SetNativeError(int32_t native_code) {
 }
 
 bool CDBDatabaseSQLite::Open() {
-  if (handle_ != nullptr) {
-    sqlite3_close(handle_);
-    handle_ = nullptr;
-  }
+  // Cursors hold the connection: an open database stays as it is.
+  if (handle_ != nullptr) return true;
   const CStringEx& name = GetName();
   const std::string path = name == ":memory:" ? std::string(name) : NativePath(name);
   const int result = sqlite3_open(path.c_str(), &handle_);
