@@ -164,3 +164,23 @@ TEST(Executor, EndExecutionWithoutProjectIsFalse) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(Assignments, StoreIntoTheVariableOfTheParentEntityRowByRow) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.assign_target = "'Categories.Total'";
+  shop.assign_value = "Categories.Total + Price";
+  IfsRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  EXPECT_THAT(run.listener.TextsOf("Inhalt"),
+              ElementsAre("Wert='0,990000'", "Wert='1.235,490000'", "Wert='1.247,990000'"));
+  EXPECT_THAT(run.listener.TextsOf("Zuweisung(1)"),
+              ElementsAre("Variable/Feld='Categories.Total'", "Variable/Feld='Categories.Total'",
+                          "Variable/Feld='Categories.Total'"));
+}
+
+}  // namespace
+}  // namespace vexo::engine

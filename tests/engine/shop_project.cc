@@ -37,12 +37,14 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-std::string Condition(const std::string& infix) {
+std::string Expression(const std::string& element, const std::string& infix) {
   if (infix.empty()) return "";
   const ExpressionTokens tokens = BuildExpressionTokens(infix);
-  return "<Main_Condition Expression=\"" + Escape(tokens.text) + "\" ExpressionValues=\"" + Escape(tokens.values) +
+  return "<" + element + " Expression=\"" + Escape(tokens.text) + "\" ExpressionValues=\"" + Escape(tokens.values) +
          "\" ExpressionSymbols=\"" + Escape(tokens.symbols) + "\"/>\r\n";
 }
+
+std::string Condition(const std::string& infix) { return Expression("Main_Condition", infix); }
 
 std::string Field(const std::string& name, int type) {
   return "<Field Name=\"" + name + "\" Type=\"" + std::to_string(type) + "\" DefinedSize=\"255\"/>\r\n";
@@ -93,7 +95,7 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "<Node Name=\"Categories\" Main=\"1\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Category\" "
       "SortField=\"Name\">\r\n<ConnectionsToChild>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" "
       "ChildTable=\"Products\" ParentType=\"3\"/>\r\n</ConnectionsToChild>\r\n" +
-      kNodeUI + "</Node>\r\n" +
+      "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" + kNodeUI + "</Node>\r\n" +
       "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Product\" "
       "SortField=\"Name\" WhereClause=\"" +
       Escape(product_where) + "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\">\r\n" +
@@ -102,6 +104,10 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "ParentType=\"3\">\r\n<AllRelationsToUse>\r\n<RelationToUse RelationName=\"CatProd\" ParentTable=\"Category\" "
       "ChildTable=\"Product\">\r\n<FieldInRelation ParentField=\"Id\" ChildField=\"CategoryId\" UseField=\"1\"/>\r\n"
       "</RelationToUse>\r\n</AllRelationsToUse>\r\n</Connection>\r\n</Connections>\r\n" +
+      (assign_target.empty()
+           ? std::string()
+           : "<Assignments>\r\n<Assignment Name=\"a1\">\r\n" + Expression("AssignField_Assignment", assign_target) +
+                 Expression("AssignValue_Assignment", assign_value) + "</Assignment>\r\n</Assignments>\r\n") +
       kNodeUI + "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   Write(root / "INFO/Catalogue.ifs", ifs);
   const std::string project =

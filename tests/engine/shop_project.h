@@ -14,6 +14,9 @@ struct ShopProject {
   std::string product_condition;  // infix main condition of Products
   std::string product_where;      // WhereClause of Products
   bool dont_optimize = false;
+  // Infix target and value of one assignment of Products, when set.
+  std::string assign_target;
+  std::string assign_value;
   std::string sql = "";  // statements that fill shop.db
 
   // Writes the folder and the database; returns the project file's path.

@@ -121,6 +121,7 @@ bool CIFSInterpreter::ExecuteEntity() {
   if (pool_.IsCancelled()) return false;
   for (;;) {
     bool holds = false;
+    evaluation_ = {};
     if (!EvaluateCondition(main_condition, holds)) return false;
     if (holds) {
       ++counters_.count_true;
@@ -137,6 +138,7 @@ bool CIFSInterpreter::ExecuteEntity() {
         keyword.Format("Hauptbedingung (%ld)", static_cast<long>(counters_.count_true));
         CMessageGroup group(true, 3, kSourceInterpreter, keyword, "Wert=True, Lesemethode=Lesepfad", "",
                             pool_.KeepsMessages() ? &pool_ : nullptr);
+        ExecuteAssignments();
         if (!ProcessHit(guard, true_branch, false_branch)) return false;
       }
     }

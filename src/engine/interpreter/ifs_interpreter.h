@@ -19,6 +19,7 @@ class CIFSNode;
 namespace vexo::engine {
 
 class CDataPool;
+class CLogMessageNode;
 class CProgressGuard;
 
 // One user variable of the entity on a level.
@@ -87,6 +88,7 @@ class CIFSInterpreter : public CVariableValueCallBack {
                          CTypedValue& value);
   bool SetStatusVariable(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value);
   bool GetUserVariable(const CStringEx& name, CTypedValue& value) const;
+  bool GetProjectConstant(const CStringEx& name, CTypedValue& value);
   bool SetUserVariable(const CStringEx& name, const CTypedValue& value);
   [[nodiscard]] bool HasUserVariable(const CStringEx& name) const;
 
@@ -106,6 +108,11 @@ class CIFSInterpreter : public CVariableValueCallBack {
 
  private:
   bool EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result);
+  bool ReportEvaluationFailure(const CStringEx& keyword, const CStringEx& text, const CStringEx& description);
+  bool ExecuteAssignments();
+  // FieldValue[...], FieldName[...] and FieldCount of the row source; true
+  // when the name is none of them or was resolved.
+  bool ResolveFieldVariable(const CStringEx& name, CTypedValue& value, bool& handled);
   bool ExecuteQuery();
   bool ProcessHit(CProgressGuard& guard, const std::vector<CStringEx>& true_branch,
                   const std::vector<CStringEx>& false_branch);
@@ -129,7 +136,14 @@ class CIFSInterpreter : public CVariableValueCallBack {
   std::unique_ptr<CDBCursor> cursor_;
   bool group_open_ = false;
   LevelCounters counters_;
-  int32_t depth_of_evaluation_ = 0;
+  // The message of the evaluation in progress, which later failures of the
+  // same evaluation extend.
+  struct EvaluationPosition {
+    uint32_t handle = 0;
+    CLogMessageNode* node = nullptr;
+  };
+  EvaluationPosition evaluation_;
+  int32_t constant_depth_ = 0;
 };
 
 }  // namespace vexo::engine

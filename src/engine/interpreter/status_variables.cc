@@ -6,7 +6,9 @@
 #include "engine/run/data_pool.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
+#include "model/expression/expression.h"
 #include "repository/project.h"
+#include "repository/project_constants.h"
 
 namespace vexo::engine {
 
@@ -158,6 +160,23 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
     }
     return true;
   }
+  if (EqualsIgnoreCase(qualifier, "global")) return GetProjectConstant(name, value);
+  if (EqualsIgnoreCase(qualifier, "sys")) {
+    const CDataPool::Settings& settings = pool_.GetSettings();
+    if (EqualsIgnoreCase(name, "static")) {
+      value = WholeNumber(settings.dynamic ? 0 : 1);
+    } else if (EqualsIgnoreCase(name, "dynamic")) {
+      value = WholeNumber(settings.dynamic ? 1 : 0);
+    } else if (EqualsIgnoreCase(name, "production")) {
+      value = WholeNumber(settings.production ? 1 : 0);
+    } else {
+      CStringEx text;
+      text.Format("Die Variable '%s' ist im globalen Objekt 'SYS' nicht definiert!", name.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
+    return true;
+  }
   if (EqualsIgnoreCase(qualifier, "parent") || EqualsIgnoreCase(qualifier, "root")) {
     const bool parent = EqualsIgnoreCase(qualifier, "parent");
     CIFSInterpreter* level = parent ? pool_.FindParentLevel(this) : pool_.FindRootLevel(this);
@@ -181,6 +200,11 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
     }
   }
   if (level->GetUserVariable(name, value)) return true;
+  if (level->cursor_ != nullptr) {
+    bool handled = false;
+    if (!level->ResolveFieldVariable(name, value, handled)) return false;
+    if (handled) return true;
+  }
   return level->ReadRowField(qualifier, name, value);
 }
 
@@ -260,6 +284,43 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
   }
   AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
   return false;
+}
+
+}  // namespace vexo::engine
+
+namespace vexo::engine {
+
+namespace {
+// Constants may name each other; a chain this deep is a cycle.
+constexpr int32_t kMaxConstantDepth = 64;
+}  // namespace
+
+bool CIFSInterpreter::GetProjectConstant(const CStringEx& name, CTypedValue& value) {
+  const CProject* project = pool_.GetProject();
+  const CProjectConstant& constants = project->UseTestConstantsForProduction || !pool_.GetSettings().production
+                                          ? project->test_constants
+                                          : project->production_constants;
+  CExpression expression(ExpressionKind::kProjConstantAssignment);
+  if (!constants.GetConstant(name, expression)) {
+    CStringEx text;
+    text.Format("Die Projektkonstante '%s' ist im Projekt nicht definiert.", name.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
+  }
+  if (constant_depth_ >= kMaxConstantDepth) {
+    CStringEx text;
+    text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", ("global." + name).c_str());
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
+  }
+  // The nested evaluation keeps the outer one's message position.
+  const EvaluationPosition outer = evaluation_;
+  evaluation_ = {};
+  ++constant_depth_;
+  const bool evaluated = EvaluateValue(expression, value);
+  --constant_depth_;
+  evaluation_ = outer;
+  return evaluated;
 }
 
 }  // namespace vexo::engine
