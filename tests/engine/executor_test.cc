@@ -184,3 +184,55 @@ TEST(Assignments, StoreIntoTheVariableOfTheParentEntityRowByRow) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(WhereReferences, InsertTheParentValueOnceAsALiteral) {
+  test::TempFolder folder;
+  ShopProject shop;
+  // A category name with a quote and a dot, and a product named like it: the
+  // reference to the parent becomes one literal that is not read again.
+  shop.sql =
+      "CREATE TABLE Category(Id INTEGER PRIMARY KEY, Name TEXT);"
+      "CREATE TABLE Product(Id INTEGER PRIMARY KEY, CategoryId INTEGER, Sku TEXT, Name TEXT, Description TEXT, "
+      "Price REAL, Stock INTEGER);"
+      "INSERT INTO Category VALUES(1,'St. John''s \\ 9.5');"
+      "INSERT INTO Product VALUES(1,1,'a','St. John''s \\ 9.5','',1,1),(2,1,'b','Other','',2,2);";
+  shop.product_where = "Name <> Categories.Name AND Price > 1.5";
+  IfsRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  EXPECT_THAT(run.listener.TextsOf("SQL-Abfrage"),
+              ElementsAre("SELECT * FROM \"Category\" ORDER BY Name ASC",
+                          "SELECT * FROM \"Product\" WHERE  ( Name <> 'St. John''s \\ 9.5' AND Price > 1.5 ) AND (  "
+                          "(\"CategoryId\" = 1)  )  ORDER BY Name ASC"));
+  EXPECT_THAT(run.listener.TextsOf("Products"), ElementsAre("Tabelle='Product', Zeilen=1"));
+}
+
+TEST(Levels, ParentAndRootReadTheRowsOfTheLevelsBelow) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.product_condition = "parent.Name == 'Tools' && root.Id == CategoryId";
+  IfsRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  std::vector<std::string> true_rows;
+  for (const auto& message : run.listener.messages) {
+    if (message.entry.entity == "Products" && message.entry.keyword.rfind("Hauptbedingung", 0) == 0) {
+      true_rows.push_back(message.entry.keyword);
+    }
+  }
+  EXPECT_THAT(true_rows, ElementsAre("Hauptbedingung (1)", "Hauptbedingung (2)"));
+}
+
+TEST(Levels, UnknownEntityIsReportedOnEveryRowAndMakesTheConditionFalse) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.product_condition = "Nobody.Name == 1";
+  IfsRun run(shop.WriteTo(folder.path().string()));
+  EXPECT_TRUE(run.result);
+  const std::string text = "Die Entität 'Nobody' wurde im Ausführungspfad nicht gefunden.";
+  EXPECT_THAT(run.listener.TextsOf("Feldauswertung"), ElementsAre(text, text, text));
+}
+
+}  // namespace
+}  // namespace vexo::engine
