@@ -236,3 +236,26 @@ TEST(Levels, UnknownEntityIsReportedOnEveryRowAndMakesTheConditionFalse) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(GlobalTables, ATemporaryTableIsReadUnderItsOwnNameAndGoneAfterTheRunEvenAFailedOne) {
+  for (const bool fail : {false, true}) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.products_from_global_table = true;
+    if (fail) shop.product_where = "Stock >>> 1";
+    IfsRun run(shop.WriteTo(folder.path().string()));
+    EXPECT_EQ(run.result, !fail) << ::testing::PrintToString(run.listener.AllTexts());
+    const std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
+    ASSERT_GE(queries.size(), 2U);
+    EXPECT_THAT(queries[1], ::testing::MatchesRegex("SELECT \\* FROM \"T[0-9]{20}\" WHERE .*"));
+    const test::ToolResult tables = test::RunTool("sqlite3", {folder / "shop.db", ".tables"});
+    EXPECT_THAT(tables.output, ::testing::MatchesRegex("Category +Product\\s*"))
+        << tables.output << ::testing::PrintToString(run.listener.AllTexts());
+  }
+}
+
+}  // namespace
+}  // namespace vexo::engine

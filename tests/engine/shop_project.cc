@@ -95,8 +95,14 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "<Node Name=\"Categories\" Main=\"1\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Category\" "
       "SortField=\"Name\">\r\n<ConnectionsToChild>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" "
       "ChildTable=\"Products\" ParentType=\"3\"/>\r\n</ConnectionsToChild>\r\n" +
-      "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" + kNodeUI + "</Node>\r\n" +
-      "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Product\" "
+      "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" +
+      (products_from_global_table ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"Product\" "
+                                    "TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"
+                                  : "") +
+      kNodeUI + "</Node>\r\n" +
+      "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"" +
+      (products_from_global_table ? "__GTBL__:Tmp" : "Product") +
+      "\" "
       "SortField=\"Name\" WhereClause=\"" +
       Escape(product_where) + "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\">\r\n" +
       Condition(product_condition) +

@@ -14,6 +14,8 @@ struct ShopProject {
   std::string product_condition;  // infix main condition of Products
   std::string product_where;      // WhereClause of Products
   bool dont_optimize = false;
+  // Products read the main entity's temporary global table Tmp, shaped like Product.
+  bool products_from_global_table = false;
   // Infix target and value of one assignment of Products, when set.
   std::string assign_target;
   std::string assign_value;

@@ -234,7 +234,7 @@ bool CIFSInterpreter::ExecuteChildren(CProgressGuard& guard, const std::vector<C
   return true;
 }
 
-bool CIFSInterpreter::FinishEntity(bool entity_result, bool /*top*/) {
+bool CIFSInterpreter::FinishEntity(bool entity_result, bool top) {
   bool result = true;
   if (entity_result && node_->ReadMethod == kConditionPath) {
     std::vector<CStringEx> true_branch;
@@ -247,6 +247,12 @@ bool CIFSInterpreter::FinishEntity(bool entity_result, bool /*top*/) {
                           pool_.KeepsMessages() ? &pool_ : nullptr);
       if (!ProcessHit(guard, true_branch, false_branch)) result = false;
     }
+  }
+  // Temporary tables go also after a failed run; the entity's own rows are
+  // done with, and an open statement would keep the database from dropping.
+  if (top) {
+    cursor_.reset();
+    DropGlobalTables();
   }
   return entity_result ? result : false;
 }

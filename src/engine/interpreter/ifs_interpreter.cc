@@ -97,18 +97,28 @@ bool CIFSInterpreter::ReportDatabaseError(const CDBError& error) {
   return AddMessage(0, kSourceInterpreter, 0, "Datenbank Fehler", text, description);
 }
 
-bool CIFSInterpreter::PrepareLevel(bool /*top*/) {
+bool CIFSInterpreter::PrepareLevel(bool top) {
   if (node_ == nullptr) return false;
   if (pool_.KeepsMessages()) {
     group_open_ = pool_.BeginMessageGroup(true, 3, kSourceEntityGroup, node_->GetName(), "", "");
   }
-  if (!node_->IsPlainSource())
-    return !node_->IsGlobalTableSource() && !node_->IsDBStoneSource() && !node_->IsPropStoneSource()
-               ? true
-               : ReportUnknownTable();
+  if (top) SetUpGlobalTables();
+  const bool global = node_->IsGlobalTableSource();
+  if (!node_->IsPlainSource() && !global) {
+    return !node_->IsDBStoneSource() && !node_->IsPropStoneSource() ? true : ReportUnknownTable();
+  }
   table_node_ = pool_.FindERNode(node_->GetTableName());
   if (table_node_ == nullptr) return ReportUnknownTable();
   table_name_ = table_node_->GetName();
+  if (global) {
+    CIFSInterpreter* bottom = pool_.GetBottomLevel();
+    bool temporary = false;
+    CStringEx physical;
+    table_name_.clear();
+    if (bottom != nullptr && bottom->GetGlobalTablePhysicalName(node_->GetGlobalTableName(), temporary, physical)) {
+      table_name_ = physical;
+    }
+  }
   CDBDatabase* database = pool_.GetCurrentDatabase();
   if (database == nullptr) {
     AddMessage(0, kSourceInterpreter, 0, "Datenbankfehler", "Die eingestellte Datenbank konnte nicht geöffnet werden.",

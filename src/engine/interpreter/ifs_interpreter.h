@@ -93,6 +93,12 @@ class CIFSInterpreter : public CVariableValueCallBack {
   [[nodiscard]] bool HasUserVariable(const CStringEx& name) const;
 
   bool ReportDatabaseError(const CDBError& error);
+
+  // Global tables of the main entity: made at the start of a run, dropped
+  // at its end (temporary ones get a name of their own).
+  void SetUpGlobalTables();
+  void DropGlobalTables();
+  bool GetGlobalTablePhysicalName(const CStringEx& name, bool& temporary, CStringEx& physical) const;
   bool AddMessage(int32_t type, int32_t source, int32_t code, const CStringEx& keyword, const CStringEx& text,
                   const CStringEx& description);
 

@@ -61,6 +61,7 @@ class CDataPool {
   bool LeaveLevel();
   [[nodiscard]] size_t GetLevelCount() const { return levels_.size(); }
   [[nodiscard]] CIFSInterpreter* GetTopLevel() const { return levels_.empty() ? nullptr : levels_.back().get(); }
+  [[nodiscard]] CIFSInterpreter* GetBottomLevel() const { return levels_.empty() ? nullptr : levels_.front().get(); }
   // "parent", "root" (any case) or the topmost level of an entity name.
   [[nodiscard]] CIFSInterpreter* FindLevel(const CStringEx& qualifier) const;
   [[nodiscard]] CIFSInterpreter* FindParentLevel(const CIFSInterpreter* level) const;
