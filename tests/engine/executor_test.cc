@@ -19,7 +19,9 @@ using ::testing::ElementsAre;
 
 // One run of an IFS of a project, with a listener and a log.
 struct IfsRun {
-  explicit IfsRun(const std::string& project, const std::string& ifs = "Catalogue", const std::string& log = "") {
+  explicit IfsRun(const std::string& project, const std::string& ifs = "Catalogue", const std::string& log = "",
+                  const std::string& parameters = "", bool dynamic = false) {
+    executor.dynamic = dynamic;
     XmlLocalCodePage = 65001;
     executor.user_name = "User";
     executor.session_id = "session";
@@ -27,7 +29,7 @@ struct IfsRun {
     executor.log().SetLogPath(log);
     opened = executor.OpenProject(project);
     if (!opened) return;
-    executor.SetParameters("");
+    executor.SetParameters(parameters);
     executor.BeginExecution(&listener, nullptr, 0);
     result = executor.RunIFS(true, !log.empty(), ifs);
     executor.EndExecution();
@@ -254,6 +256,35 @@ TEST(GlobalTables, ATemporaryTableIsReadUnderItsOwnNameAndGoneAfterTheRunEvenAFa
     const test::ToolResult tables = test::RunTool("sqlite3", {folder / "shop.db", ".tables"});
     EXPECT_THAT(tables.output, ::testing::MatchesRegex("Category +Product\\s*"))
         << tables.output << ::testing::PrintToString(run.listener.AllTexts());
+  }
+}
+
+}  // namespace
+}  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(Parameters, ADynamicRunReadsTheRunsValuesAndAStaticRunTheStoredOnes) {
+  struct Case {
+    bool dynamic;
+    std::vector<std::string> true_rows;
+  };
+  for (const Case& c : {Case{true, {"Hauptbedingung (1)", "Hauptbedingung (2)"}},
+                        Case{false, {"Hauptbedingung (1)", "Hauptbedingung (1)", "Hauptbedingung (2)"}}}) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.product_condition = "Price > Params.MinPrice";
+    IfsRun run(shop.WriteTo(folder.path().string()), "Catalogue", "", "MinPrice=12;Label=x\\;y", c.dynamic);
+    ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+    std::vector<std::string> true_rows;
+    for (const auto& message : run.listener.messages) {
+      if (message.entry.entity == "Products" && message.entry.keyword.rfind("Hauptbedingung", 0) == 0) {
+        true_rows.push_back(message.entry.keyword);
+      }
+    }
+    std::sort(true_rows.begin(), true_rows.end());
+    EXPECT_EQ(true_rows, c.true_rows) << "dynamic " << c.dynamic;
   }
 }
 

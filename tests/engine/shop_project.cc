@@ -85,12 +85,14 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
                          "<Node ObjectType=\"0\" Name=\"Product\">\r\n<Fields>\r\n" + Field("Id", 3) +
                          Field("CategoryId", 3) + Field("Sku", 200) + Field("Name", 200) + Field("Description", 200) +
                          Field("Price", 5) + Field("Stock", 3) + "</Fields>\r\n" + Relation(false) + kNodeUI +
+                         "</Node>\r\n<Node ObjectType=\"0\" Name=\"Params\">\r\n<Fields>\r\n" + Field("MinPrice", 5) +
+                         Field("Label", 200) + "</Fields>\r\n" + kNodeUI +
                          "</Node>\r\n</Nodes>\r\n</ER-Model>\r\n</Vexo-Layout-ER>\r\n";
   Write(root / "ERMOD/Shop.er", er);
   const std::string ifs =
       std::string(kDeclaration) +
       "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"Catalogue\" "
-      "ERModelName=\"Shop\">\r\n" +
+      "ERModelName=\"Shop\" ParamTable=\"Params\">\r\n" +
       kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
       "<Node Name=\"Categories\" Main=\"1\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Category\" "
       "SortField=\"Name\">\r\n<ConnectionsToChild>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" "

@@ -150,6 +150,12 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
       value = CTypedValue(pool_.GetProject()->GetProjectVersion().c_str());
     } else if (EqualsIgnoreCase(name, "@vexoversion")) {
       value = WholeNumber(kVexoVersion);
+    } else if (EqualsIgnoreCase(name, "@progressvalue")) {
+      value = WholeNumber(static_cast<int32_t>(pool_.GetProgressValue()));
+    } else if (EqualsIgnoreCase(name, "@progressmax")) {
+      value = WholeNumber(static_cast<int32_t>(pool_.GetProgressMaximum()));
+    } else if (EqualsIgnoreCase(name, "@progresstext")) {
+      value = CTypedValue(pool_.GetProgressText().c_str());
     } else if (EqualsIgnoreCase(name, "@logfile")) {
       value = CTypedValue(pool_.GetLog() != nullptr ? pool_.GetLog()->GetLogPath().c_str() : "");
     } else {
@@ -176,6 +182,13 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
       return false;
     }
     return true;
+  }
+  if (!qualifier.empty() && pool_.IsParameterTable(qualifier)) {
+    if (pool_.GetParameter(name, value)) return true;
+    CStringEx text;
+    text.Format("Das eingestellte Feld '%s' existiert nicht in der Parametertabelle.", name.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
   }
   if (EqualsIgnoreCase(qualifier, "parent") || EqualsIgnoreCase(qualifier, "root")) {
     const bool parent = EqualsIgnoreCase(qualifier, "parent");
@@ -237,6 +250,25 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
   CIFSInterpreter* level = LevelOf(qualifier);
   if (!name.empty() && name[0] == '@') {
     const CounterName* counter = FindCounter(name);
+    const uint32_t whole = GetValueTypeCategory(value.GetType()) == ValueCategory::kFloat
+                               ? static_cast<uint32_t>(value.GetDouble())
+                               : value.GetUnsignedLong();
+    if (EqualsIgnoreCase(name, "@progressvalue")) {
+      pool_.SetProgressValue(whole);
+      return true;
+    }
+    if (EqualsIgnoreCase(name, "@progressmax")) {
+      pool_.SetProgressMaximum(whole);
+      return true;
+    }
+    if (EqualsIgnoreCase(name, "@progresstext")) {
+      pool_.SetProgressText(value.GetText());
+      return true;
+    }
+    if (EqualsIgnoreCase(name, "@logfile")) {
+      if (pool_.GetLog() != nullptr) pool_.GetLog()->SetLogPath(value.GetText());
+      return true;
+    }
     if (counter == nullptr || !counter->writable) {
       CStringEx text;
       text.Format("Die Statusvariable '%s' ist nicht bekannt.", name.c_str());
@@ -267,6 +299,13 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
   }
   if (EqualsIgnoreCase(qualifier, "global")) {
     AddMessage(1, kSourceInterpreter, 1, kWriting, "Die Projektkonstanten können Sie nicht ändern!", "");
+    return false;
+  }
+  if (!qualifier.empty() && pool_.IsParameterTable(qualifier)) {
+    if (pool_.SetParameter(name, value)) return true;
+    CStringEx text;
+    text.Format("Das eingestellte Feld '%s' existiert nicht in der Parametertabelle.", name.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
     return false;
   }
   if (level == nullptr) {

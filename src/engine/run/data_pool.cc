@@ -76,6 +76,9 @@ bool CDataPool::ExecuteIFSModule(const CStringEx& ifs_name) {
     end_module();
     return false;
   }
+  if (modules_.GetDepth() == 1) {
+    SetUpParameterTable(FindERNode(main_property->GetParamTable()), main_entity->GetParamTableValues());
+  }
   if (main_property->ShowBehaviour != 0 && IsSwitchedOff(main_property->ShowBehaviour)) {
     CStringEx keyword = main_property->GetIFSNameForThirdParty();
     if (keyword.empty()) keyword = main_property->GetName();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "database/db_error.h"
@@ -74,6 +76,21 @@ class CDataPool {
   [[nodiscard]] bool HasCurrentERModel() const;
   [[nodiscard]] CStringEx GetCurrentIFSName() const;
   [[nodiscard]] bool KeepsMessages() const { return messages_; }
+
+  // The parameter table of the outermost IFS: its ER table names the
+  // parameters and their types; a dynamic run reads the run's values, any
+  // other the IFS's stored ones.
+  void SetUpParameterTable(CERNode* node, const std::map<std::string, CStringEx>& static_values);
+  [[nodiscard]] bool IsParameterTable(const CStringEx& name) const;
+  bool GetParameter(const CStringEx& name, CTypedValue& value) const;
+  bool SetParameter(const CStringEx& name, const CTypedValue& value);
+
+  [[nodiscard]] uint32_t GetProgressValue() const { return progress_value_; }
+  [[nodiscard]] uint32_t GetProgressMaximum() const { return progress_maximum_; }
+  [[nodiscard]] const CStringEx& GetProgressText() const { return progress_text_; }
+  void SetProgressValue(uint32_t value) { progress_value_ = value; }
+  void SetProgressMaximum(uint32_t value) { progress_maximum_ = value; }
+  void SetProgressText(const CStringEx& text) { progress_text_ = text; }
   [[nodiscard]] CExecutionListener* GetListener() const { return listener_; }
   void SendProgressStatus();
 
@@ -146,6 +163,9 @@ class CDataPool {
   const CStringEx* db_stone_text_ = nullptr;
   CConditionLockItems overridden_conditions_;
   CModulePreparation modules_;
+  CERNode* parameter_node_ = nullptr;
+  ParameterMap static_parameters_;
+  ParameterMap dynamic_parameters_;
   std::vector<std::unique_ptr<CIFSInterpreter>> levels_;
 
   uint32_t progress_value_ = 0;
