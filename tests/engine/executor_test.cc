@@ -290,3 +290,34 @@ TEST(Parameters, ADynamicRunReadsTheRunsValuesAndAStaticRunTheStoredOnes) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(ExitCondition, ChoosesTheBranchWhoseChildrenRun) {
+  struct Case {
+    int branch;
+    std::vector<std::string> queries;
+  };
+  const std::string query = "SELECT * FROM \"Product\" WHERE  (  (\"CategoryId\" = %)  )  ORDER BY Name ASC";
+  const auto for_category = [&](const char* id) {
+    std::string text = query;
+    text.replace(text.find('%'), 1, id);
+    return text;
+  };
+  for (const Case& c : {Case{3, {for_category("1")}}, Case{4, {for_category("3"), for_category("2")}}}) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.categories_exit = "Name == 'Tools'";
+    shop.products_branch = c.branch;
+    IfsRun run(shop.WriteTo(folder.path().string()));
+    ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+    std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
+    queries.erase(queries.begin());
+    EXPECT_EQ(queries, c.queries) << "branch " << c.branch;
+    EXPECT_THAT(run.listener.TextsOf("Ausgangbedingung"), ElementsAre("Wert='false'", "Wert='false'", "Wert='true'"));
+  }
+}
+
+}  // namespace
+}  // namespace vexo::engine

@@ -95,8 +95,11 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "ERModelName=\"Shop\" ParamTable=\"Params\">\r\n" +
       kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
       "<Node Name=\"Categories\" Main=\"1\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Category\" "
-      "SortField=\"Name\">\r\n<ConnectionsToChild>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" "
-      "ChildTable=\"Products\" ParentType=\"3\"/>\r\n</ConnectionsToChild>\r\n" +
+      "SortField=\"Name\" TypeOfEntity=\"" +
+      std::string(categories_exit.empty() ? "0" : "1") + "\">\r\n" + Expression("Port_Condition", categories_exit) +
+      "<ConnectionsToChild>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" ChildTable=\"Products\" "
+      "ParentType=\"" +
+      std::to_string(products_branch) + "\"/>\r\n</ConnectionsToChild>\r\n" +
       "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" +
       (products_from_global_table ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"Product\" "
                                     "TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"

@@ -16,6 +16,9 @@ struct ShopProject {
   bool dont_optimize = false;
   // Products read the main entity's temporary global table Tmp, shaped like Product.
   bool products_from_global_table = false;
+  // An exit condition of Categories, and the branch (3 true, 4 false) that runs Products.
+  std::string categories_exit;
+  int products_branch = 3;
   // Infix target and value of one assignment of Products, when set.
   std::string assign_target;
   std::string assign_value;
