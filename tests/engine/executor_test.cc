@@ -321,3 +321,27 @@ TEST(ExitCondition, ChoosesTheBranchWhoseChildrenRun) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(SubIFS, RunsWithinTheRunOnEveryTrueRowAndSharesTheDatabase) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.products_run_sub_ifs = true;
+  IfsRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  EXPECT_THAT(run.listener.started, ElementsAre("Catalogue", "Other", "Other", "Other"));
+  EXPECT_THAT(run.listener.ended, ElementsAre("Other", "Other", "Other", "Catalogue"));
+  EXPECT_THAT(run.listener.TextsOf("SubIFS ausgeführt"),
+              ElementsAre("Informationssicht 'Other' wird ausgeführt.", "Informationssicht 'Other' wird ausgeführt.",
+                          "Informationssicht 'Other' wird ausgeführt."));
+  for (const auto& message : run.listener.messages) {
+    if (message.entry.entity == "Once") {
+      EXPECT_EQ(message.entry.module, "Other");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexo::engine

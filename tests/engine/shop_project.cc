@@ -108,9 +108,9 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"" +
       (products_from_global_table ? "__GTBL__:Tmp" : "Product") +
       "\" "
-      "SortField=\"Name\" WhereClause=\"" +
-      Escape(product_where) + "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\">\r\n" +
-      Condition(product_condition) +
+      "SortField=\"Name\" SubIFS=\"" +
+      std::string(products_run_sub_ifs ? "Other" : "") + "\" WhereClause=\"" + Escape(product_where) +
+      "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\">\r\n" + Condition(product_condition) +
       "<Connections>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" ChildTable=\"Products\" "
       "ParentType=\"3\">\r\n<AllRelationsToUse>\r\n<RelationToUse RelationName=\"CatProd\" ParentTable=\"Category\" "
       "ChildTable=\"Product\">\r\n<FieldInRelation ParentField=\"Id\" ChildField=\"CategoryId\" UseField=\"1\"/>\r\n"
@@ -121,12 +121,19 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
                  Expression("AssignValue_Assignment", assign_value) + "</Assignment>\r\n</Assignments>\r\n") +
       kNodeUI + "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   Write(root / "INFO/Catalogue.ifs", ifs);
+  Write(root / "INFO/Other.ifs",
+        std::string(kDeclaration) +
+            "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"Other\" "
+            "ERModelName=\"Shop\">\r\n" +
+            kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n<Node Name=\"Once\" Main=\"1\">\r\n" + kNodeUI +
+            "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n");
   const std::string project =
       std::string(kDeclaration) +
       "<Vexo-Layout-Project ProjectName=\"Shop\">\r\n<DBDefinitions>\r\n"
       "<DBDefinition Name=\"ShopDB\" DBTypeToUse=\"7\" SQLite_DatabaseFileName=\"shop.db\"/>\r\n"
       "</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Shop.er\"/>\r\n</ER-Files>\r\n"
-      "<IFS-Files>\r\n<IFS-File FileName=\"Catalogue.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n"
+      "<IFS-Files>\r\n<IFS-File FileName=\"Catalogue.ifs\"/>\r\n<IFS-File "
+      "FileName=\"Other.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n"
       "<Template-Files>\r\n</Template-Files>\r\n<Python-Files>\r\n</Python-Files>\r\n</Vexo-Layout-Project>\r\n";
   Write(root / "Shop.vexoproj", project);
   const ToolResult made = RunTool("sqlite3", {(root / "shop.db").string(), sql.empty() ? StandardShopSql() : sql});

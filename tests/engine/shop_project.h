@@ -19,6 +19,8 @@ struct ShopProject {
   // An exit condition of Categories, and the branch (3 true, 4 false) that runs Products.
   std::string categories_exit;
   int products_branch = 3;
+  // Products run the IFS Other (main entity Once, no rows) on each true row.
+  bool products_run_sub_ifs = false;
   // Infix target and value of one assignment of Products, when set.
   std::string assign_target;
   std::string assign_value;
