@@ -345,3 +345,21 @@ TEST(SubIFS, RunsWithinTheRunOnEveryTrueRowAndSharesTheDatabase) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(SubIFS, AnIFSThatCallsItselfIsRefusedAsACycle) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.products_run_sub_ifs = true;
+  shop.sub_ifs = "Catalogue";
+  IfsRun run(shop.WriteTo(folder.path().string()));
+  EXPECT_FALSE(run.result);
+  EXPECT_THAT(run.listener.TextsOf("Childausführung"),
+              ElementsAre("Die Entität 'Products' ist bereits im DataPool. Zyklische Aufrufe sind nicht erlaubt."));
+  EXPECT_EQ(run.listener.depth, 0);
+}
+
+}  // namespace
+}  // namespace vexo::engine

@@ -109,7 +109,7 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       (products_from_global_table ? "__GTBL__:Tmp" : "Product") +
       "\" "
       "SortField=\"Name\" SubIFS=\"" +
-      std::string(products_run_sub_ifs ? "Other" : "") + "\" WhereClause=\"" + Escape(product_where) +
+      std::string(products_run_sub_ifs ? sub_ifs : "") + "\" WhereClause=\"" + Escape(product_where) +
       "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\">\r\n" + Condition(product_condition) +
       "<Connections>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" ChildTable=\"Products\" "
       "ParentType=\"3\">\r\n<AllRelationsToUse>\r\n<RelationToUse RelationName=\"CatProd\" ParentTable=\"Category\" "

@@ -21,6 +21,7 @@ struct ShopProject {
   int products_branch = 3;
   // Products run the IFS Other (main entity Once, no rows) on each true row.
   bool products_run_sub_ifs = false;
+  std::string sub_ifs = "Other";
   // Infix target and value of one assignment of Products, when set.
   std::string assign_target;
   std::string assign_value;

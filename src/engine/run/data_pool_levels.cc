@@ -9,6 +9,9 @@ namespace vexo::engine {
 namespace {
 
 constexpr int32_t kSourceDataPool = 8;
+// Far deeper than any IFS goes; reached only by IFS that call each other
+// without end.
+constexpr size_t kMaxLevels = 512;
 
 bool EqualsIgnoreCase(const CStringEx& a, std::string_view b) { return a.CompareNoCase(b) == 0; }
 
@@ -16,6 +19,10 @@ bool EqualsIgnoreCase(const CStringEx& a, std::string_view b) { return a.Compare
 
 CIFSInterpreter* CDataPool::EnterNewLevel(CIFSNode* node) {
   if (cancelled_) return nullptr;
+  if (levels_.size() >= kMaxLevels) {
+    Message(0, kSourceDataPool, 0, "EnterNewLevel", "Stacküberlauf im Pool ist aufgetreten.", "");
+    return nullptr;
+  }
   if (node == nullptr) {
     Message(0, kSourceDataPool, 0, "EnterNewLevel",
             "Aufgrund eines Speicherproblems schlug das Anlegen eines neuen Levels im Datenpool fehl.", "");
