@@ -363,3 +363,22 @@ TEST(SubIFS, AnIFSThatCallsItselfIsRefusedAsACycle) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+TEST(Executor, MissingTableFailsWithItsTextAndWritesTheLog) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.products_table = "Nothing";
+  const std::string log = folder / "run.xml";
+  IfsRun run(shop.WriteTo(folder.path().string()), "Catalogue", log);
+  EXPECT_FALSE(run.result);
+  EXPECT_THAT(run.listener.TextsOf("Levelvorbereitung"), ElementsAre("Die Tabelle 'Nothing' wurde nicht gefunden."));
+  const test::ToolResult text =
+      test::RunTool("xmllint", {"--xpath", "string(//OutEntry[@MsgKeyword='Levelvorbereitung']/@MsgText)", log});
+  EXPECT_EQ(text.output, "Die Tabelle 'Nothing' wurde nicht gefunden.\n");
+}
+
+}  // namespace
+}  // namespace vexo::engine

@@ -106,7 +106,7 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
                                   : "") +
       kNodeUI + "</Node>\r\n" +
       "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"" +
-      (products_from_global_table ? "__GTBL__:Tmp" : "Product") +
+      (products_from_global_table ? "__GTBL__:Tmp" : products_table) +
       "\" "
       "SortField=\"Name\" SubIFS=\"" +
       std::string(products_run_sub_ifs ? sub_ifs : "") + "\" WhereClause=\"" + Escape(product_where) +
