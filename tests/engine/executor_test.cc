@@ -75,6 +75,16 @@ TEST(Executor, RunsEveryCategoryAndQueriesItsProductsThroughTheRelation) {
   EXPECT_THAT(run.listener.ended, ElementsAre("Catalogue"));
   EXPECT_EQ(run.listener.messages.back().entry.text, "IFS 'Catalogue' wurde ohne Fehler ausgeführt.");
   EXPECT_EQ(run.listener.depth, 0);
+  const auto anvil = std::find_if(run.listener.messages.begin(), run.listener.messages.end(), [](const auto& m) {
+    return m.entry.entity == "Products" && m.entry.description.find("Anvil") != std::string::npos;
+  });
+  ASSERT_NE(anvil, run.listener.messages.end());
+  EXPECT_EQ(anvil->entry.description.rfind("Entität: Products\r\nTabelle: Product\r\nId              = 2", 0), 0U)
+      << anvil->entry.description;
+  EXPECT_NE(
+      anvil->entry.description.find("\r\nName            = Anvil <XL>" + std::string(12, ' ') + " (VarChar) \r\n"),
+      std::string::npos)
+      << anvil->entry.description;
 }
 
 TEST(Executor, CountsTrueRowsOfTheMainConditionWithAndWithoutPushDown) {

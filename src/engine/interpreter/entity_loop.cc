@@ -3,6 +3,7 @@
 #include "database/db_cursor.h"
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/run/data_pool.h"
+#include "model/er/ado_types.h"
 #include "model/expression/expression.h"
 #include "model/ifs/connection.h"
 #include "model/ifs/ifs_node.h"
@@ -25,6 +26,22 @@ constexpr int32_t kChildrenBeforeHits = 0;
 constexpr int32_t kSQLiteDone = 101;
 
 bool IsSwitchedOff(int32_t show_behaviour) { return show_behaviour == 2 || show_behaviour == 4; }
+
+constexpr int32_t kMaxDescribedFields = 100;
+
+// One line of a row's description: the name padded to 15, the value, all
+// padded to 40, then the type.
+CStringEx FormatFieldLine(const CStringEx& name, const CStringEx& value, const CStringEx& type) {
+  CStringEx line = name;
+  if (line.size() < 15) line.append(15 - line.size(), ' ');
+  line += " = ";
+  line += value;
+  if (line.size() < 40) line.append(40 - line.size(), ' ');
+  line += " (";
+  line += type;
+  line += ") \r\n";
+  return line;
+}
 
 }  // namespace
 
@@ -50,6 +67,20 @@ class CProgressGuard {
   CExecutionListener* listener_;
   CDataPool& pool_;
 };
+
+CStringEx CIFSInterpreter::DescribeRow() {
+  if (cursor_ == nullptr) return {};
+  CStringEx text = "Entität: " + node_->GetName() + "\r\n";
+  text += "Tabelle: " + table_name_ + "\r\n";
+  const int32_t count = std::min(cursor_->GetFieldCount(), kMaxDescribedFields);
+  for (int32_t i = 0; i < count; ++i) {
+    CStringEx name;
+    CTypedValue value;
+    if (!cursor_->GetFieldName(i, name) || !cursor_->GetFieldValue(i, value)) continue;
+    text += FormatFieldLine(name, value.GetText(), ADOTypeToName(static_cast<int32_t>(value.GetType())));
+  }
+  return text;
+}
 
 const CExpression& CIFSInterpreter::GetMainCondition() const { return node_->MainCondition; }
 
@@ -136,7 +167,8 @@ bool CIFSInterpreter::ExecuteEntity() {
       } else {
         CStringEx keyword;
         keyword.Format("Hauptbedingung (%ld)", static_cast<long>(counters_.count_true));
-        CMessageGroup group(true, 3, kSourceInterpreter, keyword, "Wert=True, Lesemethode=Lesepfad", "",
+        CMessageGroup group(true, 3, kSourceInterpreter, keyword, "Wert=True, Lesemethode=Lesepfad",
+                            pool_.KeepsMessages() ? DescribeRow() : CStringEx(),
                             pool_.KeepsMessages() ? &pool_ : nullptr);
         ExecuteAssignments();
         if (!ProcessHit(guard, true_branch, false_branch)) return false;

@@ -125,6 +125,8 @@ class CIFSInterpreter : public CVariableValueCallBack {
   bool ExecuteChildren(CProgressGuard& guard, const std::vector<CStringEx>& names);
   void CollectChildEntities(std::vector<CStringEx>& names, bool true_branch) const;
   [[nodiscard]] const CExpression& GetMainCondition() const;
+  // The entity, its table and the fields of the current row, for the log.
+  CStringEx DescribeRow();
   bool ExecuteSubIFS();
   bool ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value);
   bool ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const;
