@@ -98,6 +98,68 @@ TEST_F(TagWorkerTest, CopyTypesPlaceTheChildExactly) {
   EXPECT_EQ(CaughtCode<int32_t>([&] { parent->InsertWorkPaper(nullptr, not_found, inserted, total); }), 10009);
 }
 
+// The copy types on a plain string, one search from the start each time.
+std::string Naive(std::string content, const std::string& child, const std::string& token, int32_t type) {
+  const size_t first = content.find(token);
+  if (first == std::string::npos && type != 4 && type != 5) return content;
+  switch (type) {
+    case 0:
+      return content.replace(first, token.size(), child);
+    case 1: {
+      std::string out;
+      size_t from = 0;
+      for (size_t at = first; at != std::string::npos; at = content.find(token, from)) {
+        out += content.substr(from, at - from) + child;
+        from = at + token.size();
+      }
+      return out + content.substr(from);
+    }
+    case 2:
+      return content.insert(first, child);
+    case 4:
+    case 6:
+      return content + child;
+    case 5:
+      return child + content;
+    default: {
+      std::string out;
+      size_t from = 0;
+      for (size_t at = first; at != std::string::npos; at = content.find(token, from)) {
+        out += content.substr(from, at - from) + child + token;
+        from = at + token.size();
+      }
+      return out + content.substr(from);
+    }
+  }
+}
+
+TEST_F(TagWorkerTest, RepeatedInsertionsMatchASearchFromTheStart) {
+  const char* children[] = {"c", "#S#", "x#S", "S#y", "", "##S#", "#S##S#"};
+  CFormatWorker* parent = Make("a#S#b");
+  std::string expected = "a#S#b";
+  uint32_t seed = 12345;
+  for (int step = 0; step < 2000; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const int32_t type = static_cast<int32_t>((seed >> 8) % 7);
+    const std::string child_content = children[(seed >> 16) % 7];
+    CFormatWorker* child = Make(child_content, 1);
+    child->SetCopyType(type);
+    child->SetTokenToReplace("#S#");
+    bool not_found = false;
+    int32_t inserted = 0;
+    int32_t total = 0;
+    parent->InsertWorkPaper(child, not_found, inserted, total);
+    registry_.ReleaseFormatWorker(child);
+    expected = Naive(expected, child_content, "#S#", type);
+    if (step % 5 != 0) continue;  // several insertions between reads
+    if (expected.size() > 4000) {
+      expected = "a#S#b";
+      parent->SetData(expected);
+    }
+    ASSERT_EQ(parent->GetData(), expected) << "step " << step << " type " << type << " child " << child_content;
+  }
+}
+
 TEST_F(TagWorkerTest, FieldsAreEscapedAndAreasCut) {
   struct Case {
     const char* value;

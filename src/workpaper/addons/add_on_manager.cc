@@ -8,6 +8,7 @@
 #include "workpaper/worker/format_worker.h"
 #include "workpaper/worker/prop_format_worker.h"
 #include "workpaper/worker/tag_format_worker.h"
+#include "workpaper/wrappers/format_worker_wrapper.h"
 
 namespace vexo {
 
@@ -246,6 +247,30 @@ CFormatWorker* CAddOnManager::CreateWorkerFromXml(CXmlDocument& xml) {
   }
   xml.LeaveElement();
   return worker;
+}
+
+CFormatWorkerWrapper_Template* CAddOnManager::CreateTemplateWrapper(CAllWorkPapers* owner, const std::string& text) {
+  CXmlDocument xml;
+  if (!xml.SetDocument(text) || !xml.FindElement("*")) return nullptr;
+  if (xml.GetNodeName() != "WorkPaperContent") return nullptr;
+  if (!xml.FindChildElement("WorkPaper_1Stage")) return nullptr;
+  xml.EnterElement();
+  CFormatWorker* worker = CreateFormatWorker(xml.GetAttributeInt("Format"), xml.GetAttributeInt("Type"));
+  if (worker == nullptr) return nullptr;
+  auto wrapper = std::make_unique<CFormatWorkerWrapper_Template>(owner, nullptr);
+  bool read = false;
+  try {
+    read = worker->ReadStage1(wrapper.get(), xml);
+  } catch (...) {
+    ReleaseFormatWorker(worker);
+    throw;
+  }
+  if (!read) {
+    ReleaseFormatWorker(worker);
+    return nullptr;
+  }
+  wrapper->Bind(worker);
+  return wrapper.release();
 }
 
 CConvertWorkerFrom* CAddOnManager::CreateConvertWorkerFrom(int32_t code) {

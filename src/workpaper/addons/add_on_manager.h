@@ -11,6 +11,8 @@
 namespace vexo {
 
 class CXmlDocument;
+class CAllWorkPapers;
+class CFormatWorkerWrapper_Template;
 
 // The kind name of a type code ("Tag", "Pdf", ...); empty for other codes.
 [[nodiscard]] std::string GetAddOnKindName(int32_t code);
@@ -76,6 +78,9 @@ class CAddOnManager {
   // The worker of the "WorkPaper_1Stage" child of the current element, or
   // null; the position is the same afterwards.
   CFormatWorker* CreateWorkerFromXml(CXmlDocument& xml);
+  // The root wrapper of a "WorkPaperContent" text, owned by the collection;
+  // null when the text is no work paper or cannot be read.
+  CFormatWorkerWrapper_Template* CreateTemplateWrapper(CAllWorkPapers* owner, const std::string& text);
 
   CConvertWorkerFrom* CreateConvertWorkerFrom(int32_t code);
   bool ReleaseConvertWorkerFrom(CConvertWorkerFrom* worker);

@@ -46,6 +46,16 @@ class CUnsupportedProcess : public CExecProcess {
   const char* text_;
 };
 
+class CExecProcessFtp : public CUnsupportedProcess {
+ public:
+  CExecProcessFtp() : CUnsupportedProcess(660, kNotExpectedZip, {}, "static lib - FTP not supported") {}
+};
+
+class CExecProcessSmtp : public CUnsupportedProcess {
+ public:
+  CExecProcessSmtp() : CUnsupportedProcess(880, kNotExpected, {}, "static lib - SMTP not supported") {}
+};
+
 class CExecProcessZip : public CExecProcess {
  public:
   bool Execute(const std::string& text) override {
@@ -144,6 +154,8 @@ class CExecProcessFileMove : public CExecProcess {
 
 }  // namespace
 
+std::unique_ptr<CExecProcess> MakeExecProcess(int32_t type_code);
+
 CExecProcess::CExecProcess() : file_(std::make_unique<CPropStoneFile>(nullptr)) {}
 
 CExecProcess::~CExecProcess() = default;
@@ -173,19 +185,25 @@ void CExecProcess::ThrowText(std::string text) {
 }
 
 std::unique_ptr<CExecProcess> CreateExecProcess(int32_t type_code) {
+  try {
+    return MakeExecProcess(type_code);
+  } catch (const std::bad_alloc&) {
+    throw CStringEx("Verlangte Instanz wurde nicht erzeugt. Wahrscheinlich Speicher Problem.");
+  }
+}
+
+std::unique_ptr<CExecProcess> MakeExecProcess(int32_t type_code) {
   switch (type_code) {
     case 440:
       return std::make_unique<CExecProcessUnzip>();
     case 550:
       return std::make_unique<CExecProcessZip>();
     case 660:
-      return std::make_unique<CUnsupportedProcess>(660, kNotExpectedZip, std::vector<int32_t>{},
-                                                   "static lib - FTP not supported");
+      return std::make_unique<CExecProcessFtp>();
     case 770:
       return std::make_unique<CExecProcessCommand>();
     case 880:
-      return std::make_unique<CUnsupportedProcess>(880, kNotExpected, std::vector<int32_t>{},
-                                                   "static lib - SMTP not supported");
+      return std::make_unique<CExecProcessSmtp>();
     case 1100:
       return std::make_unique<CUnsupportedProcess>(1100, kNotExpected, std::vector<int32_t>{1101, 1102, 1103},
                                                    "CExecProcessEncoding::Execute nicht implementiert!");

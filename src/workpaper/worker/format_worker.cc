@@ -1,5 +1,6 @@
 #include "workpaper/worker/format_worker.h"
 
+#include "model/expression/expression_evaluator.h"
 #include "repository/prop_stone.h"
 #include "repository/work_paper_fields.h"
 #include "repository/work_paper_result_copies.h"
@@ -66,7 +67,7 @@ bool CFormatWorker::GetWorkerVariable(const std::string& name, CTypedValue& valu
     return true;
   }
   if (current_item_values_ != nullptr) {
-    auto found = current_item_values_->find(name);
+    auto found = current_item_values_->find(CStringEx(name));
     if (found != current_item_values_->end()) {
       value = found->second;
       return true;
@@ -156,6 +157,62 @@ CWorkPaperAreaCopy* CFormatWorker::GetArea(size_t i) const { return ItemAt(areas
 
 void CFormatWorker::GetConstantNames(std::vector<std::string>& names) const {
   for (const auto& constant : constants_) names.push_back(constant->Name);
+}
+
+namespace {
+
+template <typename Item>
+bool EvaluateVisibility(CFormatWorker& worker, const Item* item, CTypedValue& value, const VisibilityValues*& current) {
+  if (item == nullptr) return false;
+  current = &item->values;
+  const bool result = worker.EvaluateExpression(1, value, item->visibility);
+  current = nullptr;
+  return result;
+}
+
+}  // namespace
+
+bool CFormatWorker::EvaluateKeyVisibility(const CWorkPaperKeyCopy* key, CTypedValue& value) {
+  return EvaluateVisibility(*this, key, value, current_item_values_);
+}
+
+bool CFormatWorker::EvaluateTextVisibility(const CWorkPaperTextCopy* text, CTypedValue& value) {
+  return EvaluateVisibility(*this, text, value, current_item_values_);
+}
+
+bool CFormatWorker::EvaluateAreaVisibility(const CWorkPaperAreaCopy* area, CTypedValue& value) {
+  return EvaluateVisibility(*this, area, value, current_item_values_);
+}
+
+bool CFormatWorker::EvaluateExpression(int32_t mode, CTypedValue& value, const CExpression& expression) {
+  if (expression.text().empty()) {
+    value = CTypedValue(true);
+    return true;
+  }
+  try {
+    CExpressionEvaluator evaluator(0, this);
+    if (!evaluator.Evaluate(expression.text(), expression.symbols(), expression.values())) return false;
+    return evaluator.EvaluateTokens(mode == 1, value) == 0;
+  } catch (int32_t code) {
+    switch (code) {
+      case 101:
+        value = CTypedValue(false);
+        return true;
+      case 102:
+        value = CTypedValue(true);
+        return true;
+      case 103:
+        value = CTypedValue("");
+        return true;
+      case 104:
+        value = CTypedValue(int32_t{0});
+        return true;
+      default:
+        return false;
+    }
+  } catch (...) {
+    return false;
+  }
 }
 
 bool CFormatWorker::FindPropertyValue(int32_t type_code, CTypedValue& value, int32_t property_code) {

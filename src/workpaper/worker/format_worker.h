@@ -8,6 +8,7 @@
 
 #include "foundation/typed_value.h"
 #include "model/expression/variable_value_callback.h"
+#include "repository/work_paper_fields.h"
 #include "workpaper/addons/error_object.h"
 #include "workpaper/worker/generated_file_info.h"
 
@@ -149,6 +150,14 @@ class CFormatWorker : public CVariableValueCallBack {
   [[nodiscard]] CWorkPaperAreaCopy* GetArea(size_t i) const;
   void GetConstantNames(std::vector<std::string>& names) const;
 
+  // The value of an item's visibility condition; an empty one is true.
+  bool EvaluateKeyVisibility(const CWorkPaperKeyCopy* key, CTypedValue& value);
+  bool EvaluateTextVisibility(const CWorkPaperTextCopy* text, CTypedValue& value);
+  bool EvaluateAreaVisibility(const CWorkPaperAreaCopy* area, CTypedValue& value);
+  // False when the expression cannot be read or evaluated; the evaluator's
+  // answers 101 to 104 give false, true, "" and 0.
+  bool EvaluateExpression(int32_t mode, CTypedValue& value, const CExpression& expression);
+
   // Lookups in the property children, the last one first.
   bool FindPropertyValue(int32_t type_code, CTypedValue& value, int32_t property_code);
   bool GetPdfPermissionFlags(CTypedValue& scratch, int32_t& flags);
@@ -188,11 +197,12 @@ class CFormatWorker : public CVariableValueCallBack {
   std::vector<std::unique_ptr<CWorkPaperKeyCopy>> keys_;
   std::vector<std::unique_ptr<CWorkPaperTextCopy>> texts_;
   std::vector<std::unique_ptr<CWorkPaperAreaCopy>> areas_;
-  const std::map<std::string, CTypedValue>* current_item_values_ = nullptr;
+  const VisibilityValues* current_item_values_ = nullptr;
 
  private:
   void ReleaseChildren();
   bool ReadChildWorker(CXmlDocument& xml);
+  bool ReadChildWrapper(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);
 
   CFormatAddOn* add_on_;
   bool owned_by_parent_ = false;

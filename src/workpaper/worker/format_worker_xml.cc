@@ -6,6 +6,7 @@
 #include "repository/work_paper_result_copies.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/worker/format_worker.h"
+#include "workpaper/wrappers/format_worker_wrapper.h"
 
 namespace vexo {
 
@@ -139,19 +140,29 @@ bool CFormatWorker::ReadStage2(CFormatWorkerWrapper*, CXmlDocument& xml) {
 }
 
 bool CFormatWorker::ReadLists(CFormatWorkerWrapper* wrapper, CXmlDocument& xml) {
-  if (wrapper != nullptr) {
-    // Binding items to a wrapper tree is the wrapper's reader.
-    xml.LeaveElement();
-    return false;
-  }
   ReadList<CWorkPaperConstantCopy>(xml, "Constants", "Constant",
                                    [this](const CWorkPaperConstantCopy& item) { AddConstant(&item); });
-  ReadList<CWorkPaperKeyCopy>(xml, "Keys", "Key", [this](const CWorkPaperKeyCopy& item) { AddKey(&item); });
-  ReadList<CWorkPaperTextCopy>(xml, "Texts", "Text", [this](const CWorkPaperTextCopy& item) { AddText(&item); });
-  ReadList<CWorkPaperAreaCopy>(xml, "Areas", "Area", [this](const CWorkPaperAreaCopy& item) { AddArea(&item); });
+  // Read into a wrapper, items and child work papers become its tree.
+  auto field = [wrapper](auto bind) {
+    auto child = std::make_unique<CFormatWorkerWrapper_Field>(wrapper->owner(), wrapper);
+    bind(*child);
+    wrapper->AddChild(std::move(child));
+  };
+  ReadList<CWorkPaperKeyCopy>(xml, "Keys", "Key", [&](const CWorkPaperKeyCopy& item) {
+    if (wrapper == nullptr) return AddKey(&item);
+    field([&](CFormatWorkerWrapper_Field& f) { f.BindKey(new CWorkPaperKeyCopy(item)); });
+  });
+  ReadList<CWorkPaperTextCopy>(xml, "Texts", "Text", [&](const CWorkPaperTextCopy& item) {
+    if (wrapper == nullptr) return AddText(&item);
+    field([&](CFormatWorkerWrapper_Field& f) { f.BindText(new CWorkPaperTextCopy(item)); });
+  });
+  ReadList<CWorkPaperAreaCopy>(xml, "Areas", "Area", [&](const CWorkPaperAreaCopy& item) {
+    if (wrapper == nullptr) return AddArea(&item);
+    field([&](CFormatWorkerWrapper_Field& f) { f.BindArea(new CWorkPaperAreaCopy(item)); });
+  });
   while (xml.FindChildElement(kStage1)) {
     xml.EnterElement();
-    const bool read = ReadChildWorker(xml);
+    const bool read = wrapper == nullptr ? ReadChildWorker(xml) : ReadChildWrapper(wrapper, xml);
     xml.LeaveElement();
     if (!read) {
       xml.LeaveElement();
@@ -160,6 +171,33 @@ bool CFormatWorker::ReadLists(CFormatWorkerWrapper* wrapper, CXmlDocument& xml) 
   }
   xml.LeaveElement();
   return true;
+}
+
+bool CFormatWorker::ReadChildWrapper(CFormatWorkerWrapper* wrapper, CXmlDocument& xml) {
+  CAddOnManager* registry = GetAddOnManager();
+  if (registry == nullptr) return false;
+  const int32_t type = xml.GetAttributeInt("Type");
+  CFormatWorker* child = registry->CreateFormatWorker(xml.GetAttributeInt("Format"), type);
+  if (child == nullptr) return false;
+  std::unique_ptr<CFormatWorkerWrapper> node;
+  if (type == static_cast<int32_t>(WorkPaperType::kStone)) {
+    node = std::make_unique<CFormatWorkerWrapper_Stone>(wrapper->owner(), wrapper);
+  } else {
+    node = std::make_unique<CFormatWorkerWrapper_Template>(wrapper->owner(), wrapper);
+  }
+  bool read = false;
+  try {
+    read = child->ReadStage1(node.get(), xml);
+  } catch (...) {
+    registry->ReleaseFormatWorker(child);
+    throw;
+  }
+  if (!read) {
+    registry->ReleaseFormatWorker(child);
+    return false;
+  }
+  node->Bind(child);  // the wrapper owns the worker from here
+  return wrapper->AddChild(std::move(node));
 }
 
 bool CFormatWorker::ReadChildWorker(CXmlDocument& xml) {

@@ -80,6 +80,8 @@ CTagFormatWorker::CTagFormatWorker(CTagFormatAddOn* add_on, int32_t type)
 CTagFormatWorker::~CTagFormatWorker() = default;
 
 bool CTagFormatWorker::SetData(const std::string& text) {
+  Changed();
+  front_.clear();
   content_ = text;
   return true;
 }
@@ -122,61 +124,139 @@ void CTagFormatWorker::InsertByCopyType(const std::string& child_content, const 
     inserted += n;
     inserted_total += n;
   };
-  const size_t first = token.empty() ? std::string::npos : content_.find(token);
-  if (first == std::string::npos && copy_type != kAppend && copy_type != kPrepend) {
+  if (copy_type == kPrepend) {
+    Changed();
+    front_.push_back(child_content);
+    count(1);
+    return;
+  }
+  const size_t first = token.empty() ? std::string::npos : FirstOccurrence(token);
+  if (first == std::string::npos && copy_type != kAppend) {
     not_found = true;
+    return;
+  }
+  std::string& content = Content();
+  // A match can begin at most one token length before the changed place.
+  auto search_from = [&token](size_t changed) { return changed >= token.size() ? changed - token.size() + 1 : 0; };
+  // Where the token first occurs after a change at `at` that inserted
+  // `length` bytes; with `was_only`, whether that one is the only one.
+  auto remember = [&](size_t at, size_t length, bool was_only) {
+    first_token_ = token;
+    first_at_ = content.find(token, search_from(at));
+    only_ = Only::kUnknown;
+    if (!was_only || first_at_ == std::string::npos) return;
+    const size_t window_end = std::min(content.size(), at + length + 2 * token.size());
+    const bool another = first_at_ + 1 < window_end &&
+                         std::string_view(content).substr(first_at_ + 1, window_end - first_at_ - 1).find(token) !=
+                             std::string_view::npos;
+    only_ = another ? Only::kNo : Only::kYes;
+  };
+  const bool every = copy_type == kReplaceEvery || (copy_type != kReplaceFirst && copy_type != kBeforeFirst &&
+                                                    copy_type != kAppend && copy_type != kAppendWhenFound);
+  if (every && OnlyOccurrence(token)) {
+    // One occurrence: the change is local to it.
+    if (copy_type == kReplaceEvery) {
+      content.replace(first, token.size(), child_content);
+    } else {
+      content.insert(first, child_content);
+    }
+    remember(first, child_content.size(), true);
+    count(1);
     return;
   }
   switch (copy_type) {
     case kReplaceFirst:
-      content_.replace(first, token.size(), child_content);
+      content.replace(first, token.size(), child_content);
+      remember(first, child_content.size(), false);
       count(1);
       return;
     case kReplaceEvery:
-      count(static_cast<int32_t>(ReplaceAll(content_, token, child_content)));
+      Changed();
+      count(static_cast<int32_t>(ReplaceAll(content, token, child_content)));
       return;
     case kBeforeFirst:
-      content_.insert(first, child_content);
+      content.insert(first, child_content);
+      remember(first, child_content.size(), false);
       count(1);
       return;
     case kAppend:
-    case kAppendWhenFound:
-      content_ += child_content;
+    case kAppendWhenFound: {
+      const size_t old_size = content.size();
+      content += child_content;
+      if (first != std::string::npos) {
+        first_token_ = token;
+        first_at_ = first;
+        only_ = Only::kUnknown;
+      } else {
+        remember(old_size, child_content.size(), false);
+      }
       count(1);
       return;
-    case kPrepend:
-      content_.insert(0, child_content);
-      count(1);
-      return;
+    }
     default: {
       std::string out;
-      out.reserve(content_.size() + child_content.size());
+      out.reserve(content.size() + child_content.size());
       size_t from = 0;
       int32_t n = 0;
-      for (size_t at = first; at != std::string::npos; at = content_.find(token, from)) {
-        out.append(content_, from, at - from);
+      for (size_t at = first; at != std::string::npos; at = content.find(token, from)) {
+        out.append(content, from, at - from);
         out += child_content;
-        out.append(content_, at, token.size());
+        out.append(content, at, token.size());
         from = at + token.size();
         ++n;
       }
-      out.append(content_, from, std::string::npos);
-      content_ = std::move(out);
+      out.append(content, from, std::string::npos);
+      content = std::move(out);
+      Changed();
       count(n);
       return;
     }
   }
 }
 
+std::string& CTagFormatWorker::Content() {
+  if (!front_.empty()) {
+    std::string joined;
+    size_t size = content_.size();
+    for (const std::string& piece : front_) size += piece.size();
+    joined.reserve(size);
+    for (auto it = front_.rbegin(); it != front_.rend(); ++it) joined += *it;
+    joined += content_;
+    content_ = std::move(joined);
+    front_.clear();
+  }
+  return content_;
+}
+
+size_t CTagFormatWorker::FirstOccurrence(const std::string& token) {
+  if (token != first_token_) {
+    first_token_ = token;
+    first_at_ = Content().find(token);
+    only_ = Only::kUnknown;
+  }
+  return first_at_;
+}
+
+bool CTagFormatWorker::OnlyOccurrence(const std::string& token) {
+  const size_t first = FirstOccurrence(token);
+  if (first == std::string::npos) return false;
+  if (only_ == Only::kUnknown) only_ = content_.find(token, first + 1) == std::string::npos ? Only::kYes : Only::kNo;
+  return only_ == Only::kYes;
+}
+
 bool CTagFormatWorker::ReplaceTextField(const std::string& token, const std::string& value) {
+  Content();
   if (token.empty() || content_.find(token) == std::string::npos) Throw(kTextFieldNotFound);
+  Changed();
   ReplaceAll(content_, token, EscapeMarkup(value));
   return true;
 }
 
 bool CTagFormatWorker::ReplaceAreaField(const std::string& marker, bool remove) {
+  Content();
   if (marker.empty() || content_.find(marker) == std::string::npos) Throw(kAreaFieldNotFound);
   if (!remove) return ReplaceTextField(marker, std::string());
+  Changed();
   std::string out;
   out.reserve(content_.size());
   size_t from = 0;
@@ -201,6 +281,7 @@ bool CTagFormatWorker::ReplaceLinkField() { Throw(kLinkFieldNotSupported); }
 bool CTagFormatWorker::ReplaceGraphicField() { Throw(kGraphicFieldNotSupported); }
 
 bool CTagFormatWorker::IsFieldInArea(const std::string& marker, const std::string& token) {
+  Content();
   if (marker.empty() || token.empty()) return false;
   const size_t open = content_.find(marker);
   if (open == std::string::npos) return false;
@@ -216,16 +297,22 @@ bool CTagFormatWorker::IsFieldInArea(const std::string& marker, const std::strin
 }
 
 bool CTagFormatWorker::InsertText_Front(const std::string& text) {
+  Content();
+  Changed();
   content_.insert(0, EscapeMarkup(text));
   return true;
 }
 
 bool CTagFormatWorker::InsertText_Tail(const std::string& text) {
+  Content();
+  Changed();
   content_ += EscapeMarkup(text);
   return true;
 }
 
 bool CTagFormatWorker::CleanUpWorkPaper(const std::vector<std::string>& tokens) {
+  Content();
+  Changed();
   for (const std::string& token : tokens) ReplaceAll(content_, token, "");
   return true;
 }
@@ -250,6 +337,7 @@ std::string CTagFormatWorker::OutputPath() const {
 }
 
 bool CTagFormatWorker::WriteOutputFile(CGeneratedFileList& files) {
+  Content();
   const int32_t format = SaveTemplateInFormat;
   const ConversionKind* conversion = ConversionOf(format);
   if (conversion == nullptr && format != static_cast<int32_t>(SaveFormat::kTagMarkup)) {
@@ -259,7 +347,7 @@ bool CTagFormatWorker::WriteOutputFile(CGeneratedFileList& files) {
   if (path.empty()) Throw(kOutputNotWritable);
   if (!Folder.empty() && !CreateDirectoryPath(Folder, true)) Throw(kOutputNotWritable);
   if (conversion == nullptr) {
-    if (!ReplaceFile(path, content_)) Throw(kOutputNotWritable);
+    if (!ReplaceFile(path, content_)) ThrowNotWritten();
   } else {
     Convert(path, format);
   }
@@ -299,7 +387,11 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
     PassWordProperties(conversion);
     if (!conversion.GetOutputText(bytes)) Throw(kOutputNotWritable);
   }
-  if (!ReplaceFile(path, bytes)) Throw(kOutputNotWritable);
+  if (!ReplaceFile(path, bytes)) ThrowNotWritten();
+}
+
+void CTagFormatWorker::ThrowNotWritten() {
+  ThrowText("Die Datei '" + File + "' konnte nicht vollständig geschrieben werden.");
 }
 
 void CTagFormatWorker::PassPdfSettings(CMarkupConversion& conversion) {

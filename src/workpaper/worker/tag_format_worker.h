@@ -35,7 +35,7 @@ class CTagFormatWorker : public CFormatWorker {
   ~CTagFormatWorker() override;
 
   bool SetData(const std::string& text) override;
-  std::string GetData() override { return content_; }
+  std::string GetData() override { return Content(); }
   bool IsSaveFormatAccepted(int32_t code) override;
   int32_t GetDefaultSaveFormat() override { return static_cast<int32_t>(SaveFormat::kTagMarkup); }
   bool InsertWorkPaper(CFormatWorker* child, bool& not_found, int32_t& inserted, int32_t& inserted_total) override;
@@ -64,9 +64,23 @@ class CTagFormatWorker : public CFormatWorker {
   void PassPdfSettings(CMarkupConversion& conversion);
   void PassWordProperties(CMarkupConversion& conversion);
   [[noreturn]] void ThrowText(std::string text);
+  [[noreturn]] void ThrowNotWritten();
+
+  // Where the token of the last insertion first occurs; stones inserted one
+  // after the other at one token then need no search from the start.
+  [[nodiscard]] size_t FirstOccurrence(const std::string& token);
+  // Whether the first occurrence is the only one.
+  [[nodiscard]] bool OnlyOccurrence(const std::string& token);
+  void Changed() { first_token_.clear(); }
+  // Stones put in front wait in `front_` until the content is read.
+  std::string& Content();
 
   std::string content_;
+  std::vector<std::string> front_;
   CTagFormatAddOn* tag_add_on_;
+  std::string first_token_;
+  size_t first_at_ = std::string::npos;
+  enum class Only { kUnknown, kYes, kNo } only_ = Only::kUnknown;
 };
 
 class CTagFormatAddOn : public CFormatAddOn {
