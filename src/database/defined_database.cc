@@ -1,6 +1,7 @@
 #include "database/defined_database.h"
 
 #include "database/db_database.h"
+#include "database/imdb/imdb_engine.h"
 #include "database/sqlite/sqlite_server.h"
 #include "database/xml/xml_server.h"
 #include "model/database_definitions.h"
@@ -34,6 +35,9 @@ std::unique_ptr<CDBServer> CreateDefinedServer(const CDBDefinition& definition, 
       return std::unique_ptr<CDBServer>(
           CreateDBServerXML(definition.GetXMLEngine_UseInMemoryDatabase(),
                             ApplyProjectFolderRule(project_folder, definition.GetXMLEngine_TempDatabaseFileName())));
+    case DBEngine::kIMDB:
+      database_name = definition.GetIMDB_SharedMemoryName();
+      return std::unique_ptr<CDBServer>(CreateDBServerIMDB());
     default:
       return nullptr;
   }

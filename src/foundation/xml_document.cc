@@ -1,5 +1,7 @@
 #include "foundation/xml_document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -54,12 +56,14 @@ bool ReadFileText(const std::string& path, std::string& text, std::string& note,
     note = std::strerror(errno);
     return false;
   }
-  std::string bytes;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > 0) bytes.reserve(static_cast<size_t>(size));
-    std::rewind(file.get());
+  // A folder opens like a file here; it has no text to read.
+  struct stat info {};
+  if (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+    note = std::strerror(EISDIR);
+    return false;
   }
+  std::string bytes;
+  if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, got);
   if (std::ferror(file.get()) != 0) {

@@ -1,8 +1,12 @@
 #include "imdb/imdb.h"
 
+#include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "imdb/language/engine.h"
 #include "imdb/storage/imdb_error.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
@@ -46,6 +50,7 @@ CImdb::CImdb()
     : instance_((State(), CImdbLocalStore::Process(), CImdbStore::Process(), std::make_unique<CImdbInstance>())) {}
 
 CImdb::~CImdb() {
+  CloseCursor();
   Close();
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
@@ -180,6 +185,233 @@ uint32_t CImdb::StatementState() const {
   if (!state.open) return 20;
   if (foreignName_) return 1;
   return 0;
+}
+
+namespace {
+
+const char kEmpty[1] = {0};
+
+// Public type codes of result columns.
+int PublicType(int32_t token) {
+  switch (token) {
+    case kTypeYesNo:
+    case kTypeBool:
+    case kTypeBoolean:
+      return 1;
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+      return 2;
+    case kTypeSmallInt:
+    case kTypeShort:
+    case kTypeLong:
+    case kTypeInteger:
+    case kTypeInt:
+    case kTypeCounter:
+    case kValueInteger:
+      return 3;
+    case kTypeSingle:
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeCurrency:
+    case kTypeReal:
+    case kValueDouble:
+      return 4;
+    case kTypeChar:
+    case kTypeCharacter:
+    case kTypeVarchar:
+    case kTypeText:
+    case kValueString:
+      return 5;
+    case kTypeBlob:
+    case kTypeLongBinary:
+      return 6;
+    case kTypeGuid:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void CImdb::CloseResult() {
+  if (result_) {
+    result_.reset();
+    instance_->result = nullptr;
+    instance_->ReleaseLocks();
+  }
+  row_ = -1;
+  instance_->currentRow = nullptr;
+}
+
+int CImdb::ExecSql(const char* statement) {
+  instance_->error = 0;
+  ProcessState& state = State();
+  std::lock_guard<std::recursive_mutex> hold(state.mutex);
+  if (const uint32_t code = StatementState(); code != 0) {
+    instance_->error = code;
+    return 0;
+  }
+  CImdbLockGuard guard(state.lock);
+  CImdbInstance& db = *instance_;
+  if (!engine_) engine_ = std::make_unique<CImdbSqlEngine>(db);
+  db.preparedArguments.clear();
+  uint32_t code = 0;
+  uint32_t position = 0;
+  if (!engine_->Analyze(statement, &code, &position)) {
+    db.error = code;
+    db.errorPosition = position;
+    return 0;
+  }
+  if (!engine_->HasStatement()) return 1;
+  CloseResult();
+  const bool writes = engine_->Writes();
+  std::vector<CImdbTable*> tables = engine_->Tables();
+  tables.push_back(nullptr);
+  for (uint32_t tries = 0;; ++tries) {
+    code = 0;
+    const int locked = writes ? db.AcquireWriteLocks(tables, &code) : db.AcquireReadLocks(tables, &code);
+    if (locked) break;
+    if (tries + 1 >= db.retryCount) {
+      db.error = writes ? (code == 31 ? 93 : 94) : 93;
+      engine_->Clear();
+      return 0;
+    }
+    state.lock.Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.lock.Lock();
+    // Tables may have been dropped or renamed meanwhile.
+    if (!engine_->ResolveAgain(&code)) {
+      db.error = code;
+      return 0;
+    }
+    tables = engine_->Tables();
+    tables.push_back(nullptr);
+  }
+  db.writeFlag = writes ? 1 : 0;
+  db.Touch(tables);
+  std::unique_ptr<CImdbCursor> result;
+  const int ran = engine_->Execute(&result, &code);
+  row_ = -1;
+  if (result) {
+    result_ = std::move(result);
+    db.result = result_.get();
+  } else {
+    // A run without a result keeps no lock, failed or not.
+    db.ReleaseLocks();
+  }
+  if (!ran) {
+    db.error = code;
+    return 0;
+  }
+  return 1;
+}
+
+const void* CImdb::MoveFirst() {
+  if (!result_ || result_->rows.empty()) {
+    row_ = -1;
+    return nullptr;
+  }
+  row_ = 0;
+  return result_->rows[0].values;
+}
+
+const void* CImdb::MoveNext() {
+  if (!result_) return nullptr;
+  const long next = row_ + 1;
+  if (next >= static_cast<long>(result_->rows.size())) {
+    row_ = -1;
+    return nullptr;
+  }
+  row_ = next;
+  return result_->rows[static_cast<size_t>(next)].values;
+}
+
+int CImdb::GetColumnCount() {
+  if (!result_) {
+    instance_->error = 32;
+    return -1;
+  }
+  return static_cast<int>(result_->columns.size());
+}
+
+const char* CImdb::GetColumnName(int column) {
+  if (!result_) return instance_->error = 32, nullptr;
+  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, nullptr;
+  return result_->columns[static_cast<size_t>(column - 1)].name.c_str();
+}
+
+int CImdb::GetColumnType(int column) {
+  if (!result_) return instance_->error = 32, 0;
+  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, 0;
+  return PublicType(result_->columns[static_cast<size_t>(column - 1)].typeToken);
+}
+
+int CImdb::ColumnIndex(const char* name) {
+  if (!result_) return instance_->error = 32, 0;
+  for (size_t c = 0; name && c < result_->columns.size(); ++c)
+    if (result_->columns[c].name == name) return static_cast<int>(c + 1);
+  instance_->error = 34;
+  return 0;
+}
+
+int CImdb::GetColumnTypeByName(const char* name) {
+  const int column = ColumnIndex(name);
+  return column ? GetColumnType(column) : 0;
+}
+
+int32_t CImdb::GetInt(int column) {
+  if (!result_ || row_ < 0) return instance_->error = 32, 0;
+  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, 0;
+  const ImdbValue& v = result_->rows[static_cast<size_t>(row_)][static_cast<size_t>(column - 1)];
+  if (v.kind == ImdbValue::kInt) return static_cast<int32_t>(static_cast<uint32_t>(v.i));
+  if (v.kind == ImdbValue::kDouble) {
+    if (!(v.d > -2147483649.0 && v.d < 2147483648.0))
+      return static_cast<int32_t>(static_cast<uint32_t>(
+          static_cast<uint64_t>(static_cast<int64_t>(std::isfinite(v.d) && v.d > -9.2e18 && v.d < 9.2e18 ? v.d : 0))));
+    return static_cast<int32_t>(v.d);
+  }
+  return 0;
+}
+
+int32_t CImdb::GetIntByName(const char* name) {
+  const int column = ColumnIndex(name);
+  return column ? GetInt(column) : 0;
+}
+
+const char* CImdb::GetValue(int column, uint32_t* length) {
+  if (length) *length = 0;
+  if (!result_ || row_ < 0) return instance_->error = 32, kEmpty;
+  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, kEmpty;
+  const ImdbValue& v = result_->rows[static_cast<size_t>(row_)][static_cast<size_t>(column - 1)];
+  // Numbers and booleans have no text here.
+  if (v.kind != ImdbValue::kText && v.kind != ImdbValue::kBlob) return kEmpty;
+  if (length) *length = static_cast<uint32_t>(v.s.size());
+  return v.s.c_str();
+}
+
+const char* CImdb::GetValueByName(const char* name, uint32_t* length) {
+  if (length) *length = 0;
+  const int column = ColumnIndex(name);
+  return column ? GetValue(column, length) : kEmpty;
+}
+
+int CImdb::GetRowCount() { return result_ ? static_cast<int>(result_->rows.size()) : 0; }
+
+int CImdb::CloseCursor() {
+  if (!result_) return 1;
+  ProcessState& state = State();
+  std::lock_guard<std::recursive_mutex> hold(state.mutex);
+  if (state.lock.IsOpen()) {
+    CImdbLockGuard guard(state.lock);
+    CloseResult();
+  } else {
+    result_.reset();
+    instance_->result = nullptr;
+    row_ = -1;
+  }
+  return 1;
 }
 
 }  // namespace vexo::imdb

@@ -6,6 +6,8 @@
 namespace vexo::imdb {
 
 class CImdbInstance;
+class CImdbCursor;
+class CImdbSqlEngine;
 
 // The one door into the in-memory database. Every process that opens the
 // same base name sees the same shared tables; each process also has private
@@ -46,10 +48,38 @@ class CImdb {
   // base name than the open one.
   [[nodiscard]] uint32_t StatementState() const;
 
+  // Runs one SQL statement. A query's rows become the current result, whose
+  // tables stay read-locked (written tables write-locked) until CloseCursor
+  // or the next statement. Lock conflicts are retried for about ten seconds.
+  int ExecSql(const char* statement);
+  // The current result. Rows are opaque handles; columns count from 1.
+  const void* MoveFirst();
+  const void* MoveNext();
+  int GetColumnCount();
+  const char* GetColumnName(int column);
+  int GetColumnType(int column);
+  int GetColumnTypeByName(const char* name);
+  int32_t GetInt(int column);
+  int32_t GetIntByName(const char* name);
+  const char* GetValue(int column, uint32_t* length = nullptr);
+  const char* GetValueByName(const char* name, uint32_t* length = nullptr);
+  int GetRowCount();
+  int CloseCursor();
+
   [[nodiscard]] CImdbInstance& Instance() { return *instance_; }
+  // The current result and row, for callers that read NULL marks, doubles
+  // and 64-bit values.
+  [[nodiscard]] const CImdbCursor* Result() const { return result_.get(); }
+  [[nodiscard]] long CurrentRow() const { return row_; }
 
  private:
+  void CloseResult();
+  int ColumnIndex(const char* name);
+
   std::unique_ptr<CImdbInstance> instance_;
+  std::unique_ptr<CImdbSqlEngine> engine_;
+  std::unique_ptr<CImdbCursor> result_;
+  long row_ = -1;
   bool counted_ = false;
   bool foreignName_ = false;
 };

@@ -51,7 +51,7 @@ class CIFSFile : public CModuleFile {
   std::vector<std::unique_ptr<CIFSNode>> loose_nodes_;
   std::vector<std::unique_ptr<CIFSMainProperty>> loose_properties_;
   bool reloading_ = false;
-  bool eager_;
+  [[maybe_unused]] bool eager_;  // kept as given; an IFS file is always read whole
   bool malformed_ = false;
 };
 

@@ -31,7 +31,7 @@ class CPythonModuleFile : public CModuleFile {
   CStringEx module_name_;
   std::string code_;
   bool modified_ = false;
-  bool eager_;
+  [[maybe_unused]] bool eager_;  // kept as given; a script module is always read whole
 };
 
 // The module name of a path: its last component cut at the last ".py".

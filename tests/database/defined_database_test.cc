@@ -1,6 +1,7 @@
 #include "database/defined_database.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "database/db_cursor.h"
 #include "database/db_database.h"
@@ -56,6 +57,13 @@ TEST(DefinedDatabase, OpensSQLiteAndXMLFilesOfAProjectByEngineCode) {
   opened = OpenDefinedDatabase(xml, project, model);
   EXPECT_EQ(opened.database, nullptr);
   EXPECT_EQ(opened.native_code, 1);
+
+  CDBDefinition imdb;
+  imdb.DBTypeToUse = 3;
+  imdb.IMDB_SharedMemoryName = "DefinedDatabaseTest" + std::to_string(::getpid());
+  opened = OpenDefinedDatabase(imdb, project, model);
+  EXPECT_NE(opened.server, nullptr);
+  EXPECT_NE(opened.database, nullptr) << opened.error_code << " " << opened.error_text;
 
   CDBDefinition unknown;
   unknown.DBTypeToUse = 8;

@@ -305,6 +305,8 @@ TEST(XmlFiles, ReadsByteOrderMarksAndTellsWhatItRead) {
   EXPECT_EQ(doc.result_text(), "10 bytes, End tag 'r' at offset 7 does not match start tag 'x' at offset 3");
   EXPECT_FALSE(doc.LoadFile(folder / "missing.xml"));
   EXPECT_EQ(doc.result_text(), "No such file or directory");
+  EXPECT_FALSE(doc.LoadFile(folder.path().string()));
+  EXPECT_EQ(doc.result_text(), "Is a directory");
 }
 
 TEST(XmlFiles, UnpairedSurrogatesBecomeReplacementCharacters) {

@@ -124,7 +124,7 @@ TEST(PrivateHeap, FastListsBinsAndDirectMappings) {
   EXPECT_EQ(heap.State().fastBins[7], heap.ToOffset(small) - 8);
   EXPECT_EQ(heap.Alloc(64), small);
   void* larger = heap.Alloc(69);
-  heap.Alloc(8);
+  [[maybe_unused]] void* fence = heap.Alloc(8);
   heap.Free(larger);
   for (uint32_t list : heap.State().fastBins) EXPECT_NE(list, heap.ToOffset(larger) - 8);
   // A quarter mebibyte is mapped on its own and given back at once.

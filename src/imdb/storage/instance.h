@@ -117,6 +117,13 @@ class CImdbInstance {
   uint32_t FindToken(const CImdbTable* table, const char* name, uint32_t length = 0);
   void DropTokenRows(CImdbTable* table);
 
+  // Text files: appends the lines of a file to an SQL table, or writes a
+  // table's rows; separators of 0 are the defaults. The number of rows, or 0
+  // with the error word set.
+  uint32_t Import(const char* tableName, const char* path, char fieldSeparator, char rowSeparator);
+  uint32_t Export(const char* tableName, const char* path, bool append, bool header, char fieldSeparator,
+                  char rowSeparator);
+
   // The store that holds a table.
   CImdbStoreBase& StoreOf(const CImdbTable* table);
 

@@ -7,6 +7,7 @@
 #include "pdf/fonts/true_type_data.h"
 #include "pdf/layout/drawing.h"
 #include "pdf/layout/image_record.h"
+#include "pdf/reader/pdf_file.h"
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/outline.h"
 #include "pdf/writer/page_writer.h"
@@ -399,6 +400,14 @@ int CPdfDocument::RetargetLinks(const char* anchor, int page_number, int view_ty
 int CPdfDocument::Save() {
   if (saved_) return 1;
   flow_enabled_ = 1;
+  if (HasPdfFiles()) {
+    if (!MergeFiles()) return 0;
+    const std::string* bytes = pdf_files_.front()->GetOutput();
+    if (bytes == nullptr || !context_.output) return 0;
+    *context_.output = *bytes;
+    saved_ = 1;
+    return 1;
+  }
   if (WritePdfFile(context_) <= 0) return 0;
   saved_ = 1;
   return 1;

@@ -109,6 +109,19 @@ class CPdfDocument {
   [[nodiscard]] int GetDefaultStyleFlags() const { return context_.default_style_flags; }
   [[nodiscard]] bool HasPdfFiles() const { return !pdf_files_.empty(); }
 
+  // Attached PDF files: the first is the base of the output, into which
+  // the document's own pages are merged on Save.
+  int AddPdfFile(const char* path, int placement, const char* open_password);
+  [[nodiscard]] int GetFileCount() const { return static_cast<int>(pdf_files_.size()); }
+  [[nodiscard]] int GetFilePageCount(int index) const;
+  [[nodiscard]] int GetFilePageTextCount(int index, int page) const;
+  [[nodiscard]] const std::u16string* GetFilePageText(int index, int page, int n) const;
+  // The pages that the attached files imply by their placements.
+  [[nodiscard]] int GetFilesPageCount() const;
+  [[nodiscard]] int GetTotalPageCount() const;
+  int MergeFiles();
+  int AppendDocumentFonts();
+
   // Pages and sections.
   [[nodiscard]] CPdfPage* GetPage(int number) const;
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(context_.pages.size()); }

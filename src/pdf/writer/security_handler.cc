@@ -195,4 +195,29 @@ int DecryptBuffer(uint8_t* data, size_t length, int32_t number, int32_t generati
   return 1;
 }
 
+std::optional<std::string> OpenInputFileKey(std::string_view password, const uint8_t* owner_value,
+                                            const uint8_t* user_value, const uint8_t* identifier, int32_t permissions,
+                                            int revision, int key_length_bits) {
+  if (revision != 2 && revision != 3) return std::nullopt;
+  const size_t n = revision >= 3 ? static_cast<size_t>(std::clamp(key_length_bits / 8, 5, 16)) : 5;
+  const std::string user = RecoverUserPassword(password, owner_value, revision, key_length_bits);
+  const Md5Bytes key = FileKey(user, owner_value, identifier, permissions, revision, n);
+  if (revision == 2) {
+    uint8_t value[32];
+    std::memcpy(value, kPasswordPadding, 32);
+    Rc4Rounds(value, 32, key.data(), n, 0, 0, 1);
+    if (std::memcmp(value, user_value, 32) != 0) return std::nullopt;
+  } else {
+    Md5Bytes hash = Md5({{kPasswordPadding, 32}, {identifier, 16}});
+    Rc4Rounds(hash.data(), 16, key.data(), n, 0, 19, 1);
+    if (std::memcmp(hash.data(), user_value, 16) != 0) return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(key.data()), n);
+}
+
+void CryptWithFileKey(std::string_view file_key, uint8_t* data, size_t length, int32_t number, int32_t generation) {
+  InitObjectKey(reinterpret_cast<const uint8_t*>(file_key.data()), file_key.size(), number, generation);
+  Rc4Crypt(g_rc4, data, length);
+}
+
 }  // namespace vexo::pdf

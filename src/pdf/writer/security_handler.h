@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ void EncryptIfNeeded(PdfWriterContext& context, std::string& bytes, int32_t numb
 int DecryptBuffer(uint8_t* data, size_t length, int32_t number, int32_t generation, std::string_view file_identifier,
                   const uint8_t* owner_value, int32_t permissions, std::string_view password, int revision,
                   int key_length_bits);
+
+// The document key of an encrypted input file of revision 2 or 3, from its
+// OWNER password; nothing when the password does not give the stored U.
+[[nodiscard]] std::optional<std::string> OpenInputFileKey(std::string_view password, const uint8_t* owner_value,
+                                                          const uint8_t* user_value, const uint8_t* identifier,
+                                                          int32_t permissions, int revision, int key_length_bits);
+// Decrypts (or encrypts) bytes of object `number` under a document key.
+void CryptWithFileKey(std::string_view file_key, uint8_t* data, size_t length, int32_t number, int32_t generation);
 
 [[nodiscard]] Md5Bytes ComputeFileKey(std::string_view user_password, const uint8_t* owner_value,
                                       const uint8_t* identifier, int32_t permissions);

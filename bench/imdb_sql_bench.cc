@@ -1,0 +1,199 @@
+// SQL statements of the in-memory database beside SQLite in memory, each
+// statement given as a text and prepared anew, as callers of both do.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "imdb/imdb.h"
+
+namespace {
+
+using vexo::imdb::CImdb;
+
+CImdb& Ours() {
+  static CImdb db;
+  static const bool opened = db.Open(nullptr, ("sqlbench" + std::to_string(::getpid())).c_str()) == 1;
+  if (!opened) std::abort();
+  return db;
+}
+
+void OurExec(const std::string& sql) {
+  CImdb& db = Ours();
+  if (!db.ExecSql(sql.c_str())) {
+    std::fprintf(stderr, "%s: %u\n", sql.c_str(), db.GetLastError());
+    std::abort();
+  }
+}
+
+// Runs a query and walks its rows; returns the row count.
+int OurQuery(const std::string& sql) {
+  CImdb& db = Ours();
+  OurExec(sql);
+  int rows = 0;
+  for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) ++rows;
+  db.CloseCursor();
+  return rows;
+}
+
+struct Judge {
+  sqlite3* db = nullptr;
+  Judge() { sqlite3_open(":memory:", &db); }
+  ~Judge() { sqlite3_close(db); }
+  void Exec(const std::string& sql) const {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      std::fprintf(stderr, "%s: %s\n", sql.c_str(), message);
+      std::abort();
+    }
+  }
+  int Query(const std::string& sql) const {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(statement);
+    return rows;
+  }
+};
+
+std::string Row(const char* table, int64_t k, int64_t v) {
+  return std::string("insert into ") + table + " values (" + std::to_string(k) + ", " + std::to_string(v) + ", 'name" +
+         std::to_string(k) + "')";
+}
+
+// Fills a table of `rows` rows whose v column holds `v(k)`.
+template <class Exec, class Value>
+void Fill(Exec exec, const char* table, int64_t rows, Value v) {
+  for (int64_t k = 0; k < rows; ++k) exec(Row(table, k, v(k)));
+}
+
+constexpr int64_t kPointRows = 200000;
+constexpr int64_t kJoinRows = 100000;
+
+void InsertAndPointSelect(benchmark::State& state, bool ours) {
+  int counter = 0;
+  for (auto _ : state) {
+    const std::string table = "p" + std::to_string(counter++);
+    Judge judge;
+    const std::string create = "create table " + table + " (k int primary key, v int, s varchar(20))";
+    ours ? OurExec(create) : judge.Exec(create);
+    for (int64_t k = 0; k < kPointRows; ++k) {
+      const std::string sql = Row(table.c_str(), k, k % 97);
+      ours ? OurExec(sql) : judge.Exec(sql);
+    }
+    int found = 0;
+    for (int64_t k = 0; k < kPointRows; ++k) {
+      const std::string sql = "select v, s from " + table + " where k = " + std::to_string((k * 7919) % kPointRows);
+      found += ours ? OurQuery(sql) : judge.Query(sql);
+    }
+    if (found != kPointRows) std::abort();
+    if (ours) OurExec("drop table " + table);
+  }
+}
+
+// Two unindexed tables of 100,000 rows whose keys meet one to one.
+void Join(benchmark::State& state, bool ours, bool left) {
+  Judge judge;
+  static int counter = 0;
+  const std::string a = "ja" + std::to_string(counter), b = "jb" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  exec("create table " + a + " (k int, v int, s varchar(20))");
+  exec("create table " + b + " (k int, v int, s varchar(20))");
+  Fill(exec, a.c_str(), kJoinRows, [](int64_t k) { return k; });
+  Fill(exec, b.c_str(), kJoinRows, [](int64_t k) { return (k * 31) % kJoinRows; });
+  const std::string sql = "select " + a + ".k, " + b + ".s from " + a + (left ? " left join " : " join ") + b + " on " +
+                          a + ".k = " + b + ".v";
+  for (auto _ : state) {
+    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
+    if (rows != kJoinRows) std::abort();
+  }
+  if (ours) {
+    OurExec("drop table " + a);
+    OurExec("drop table " + b);
+  }
+}
+
+void GroupBy(benchmark::State& state, bool ours) {
+  Judge judge;
+  static int counter = 0;
+  const std::string t = "g" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  exec("create table " + t + " (k int, v int, s varchar(20))");
+  Fill(exec, t.c_str(), 200000, [](int64_t k) { return k % 50000; });
+  const std::string sql = "select v, count(*), max(k) from " + t + " group by v";
+  for (auto _ : state) {
+    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
+    if (rows != 50000) std::abort();
+  }
+  if (ours) OurExec("drop table " + t);
+}
+
+void OrderBy(benchmark::State& state, bool ours) {
+  Judge judge;
+  static int counter = 0;
+  const std::string t = "o" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  exec("create table " + t + " (k int, v int, s varchar(20))");
+  if (!ours) judge.Exec("begin");
+  Fill(exec, t.c_str(), 1000000, [](int64_t k) { return (k * 7919) % 1000003; });
+  if (!ours) judge.Exec("commit");
+  const std::string sql = "select k, v from " + t + " order by v";
+  for (auto _ : state) {
+    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
+    if (rows != 1000000) std::abort();
+  }
+  if (ours) OurExec("drop table " + t);
+}
+
+void DeleteHalf(benchmark::State& state, bool ours) {
+  static int counter = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Judge judge;
+    const std::string t = "d" + std::to_string(counter++);
+    auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+    exec("create table " + t + " (k int, v int, s varchar(20))");
+    Fill(exec, t.c_str(), 200000, [](int64_t k) { return k % 2; });
+    state.ResumeTiming();
+    exec("delete from " + t + " where v = 1");
+    state.PauseTiming();
+    if ((ours ? OurQuery("select k from " + t) : judge.Query("select k from " + t)) != 100000) std::abort();
+    if (ours) OurExec("drop table " + t);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK_CAPTURE(InsertAndPointSelect, vexo, true)
+    ->Name("InsertAndPointSelect/vexo")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InsertAndPointSelect, reference, false)
+    ->Name("InsertAndPointSelect/reference")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, vexo, true, false)->Name("InnerJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, reference, false, false)
+    ->Name("InnerJoin/reference")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, vexo, true, true)->Name("LeftJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, reference, false, true)
+    ->Name("LeftJoin/reference")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GroupBy, vexo, true)->Name("GroupBy/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GroupBy, reference, false)->Name("GroupBy/reference")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderBy, vexo, true)->Name("OrderBy/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderBy, reference, false)->Name("OrderBy/reference")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeleteHalf, vexo, true)->Name("DeleteHalf/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeleteHalf, reference, false)
+    ->Name("DeleteHalf/reference")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,140 @@
+// Templates against qpdf: a generated document laid over a repeated template
+// of 400 KB (qpdf --underlay --repeat=1), and two files of generated pages
+// appended with encrypted output (qpdf --encrypt --pages). The files are made
+// once by our writer; both sides read and write files.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_text.h"
+#include "pdf/writer/page_writer.h"
+
+namespace {
+
+using namespace vexo::pdf;
+
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = [] {
+    auto path = std::filesystem::temp_directory_path() / "vexo-pdf-merge-bench";
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+void Line(CPdfDocument& document, const std::string& text, int x, int y, float size) {
+  PdfWriterContext& context = document.GetWriterContext();
+  BeginText(context);
+  SetTextFont(context, document.GetCurrentFontIndex(), size);
+  SetTextMatrix(context, 1, 0, 0, 1, static_cast<float>(x), static_cast<float>(y));
+  ShowText(context, PdfText(text), nullptr);
+  EndText(context);
+}
+
+// Pages with one line each.
+void FillPages(CPdfDocument& document, int pages) {
+  for (int page = 1; page <= pages; ++page) {
+    document.CreatePage(page, 11905, 16837, 0);
+    document.SelectPage(page);
+    if (page == 1) document.SetFont("Helvetica");
+    Line(document, "Rechnung " + std::to_string(page), 1440, 12000, 12);
+  }
+}
+
+void Write(CPdfDocument& document, const std::filesystem::path& path) {
+  document.Save();
+  const uint8_t* data = nullptr;
+  const size_t length = document.GetOutput(&data);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+}
+
+// An uncompressed one-page template of 4,200 short lines.
+const std::string& Template() {
+  static const std::string path = [] {
+    CPdfDocumentRegistry registry;
+    CPdfDocument& document = *registry.CreateDocument("template");
+    document.SetCompression(0);
+    document.CreatePage(1, 11905, 16837, 0);
+    document.SetFont("Helvetica");
+    for (int i = 0; i < 4200; ++i)
+      Line(document, "Briefpapier Zeile", (i % 6) * 1900 + 400, (i / 6) % 700 * 22 + 400, 4);
+    const auto file = Folder() / "template.pdf";
+    Write(document, file);
+    return file.string();
+  }();
+  return path;
+}
+
+const std::string& Generated(int pages) {
+  static std::map<int, std::string> files;
+  auto& path = files[pages];
+  if (path.empty()) {
+    CPdfDocumentRegistry registry;
+    CPdfDocument& document = *registry.CreateDocument("generated");
+    document.SetCompression(1);
+    FillPages(document, pages);
+    path = (Folder() / ("generated" + std::to_string(pages) + ".pdf")).string();
+    Write(document, path);
+  }
+  return path;
+}
+
+void Repeat(benchmark::State& state, int pages) {
+  (void)Template();
+  for (auto _ : state) {
+    CPdfDocumentRegistry registry;
+    CPdfDocument& document = *registry.CreateDocument("repeat");
+    document.SetCompression(1);
+    document.AddPdfFile(Template().c_str(), -1, nullptr);
+    FillPages(document, pages);
+    Write(document, Folder() / "repeat.pdf");
+  }
+}
+
+void RepeatReference(benchmark::State& state, int pages) {
+  const std::string command = "qpdf " + Generated(pages) + " --underlay " + Template() + " --repeat=1 -- " +
+                              (Folder() / "underlay.pdf").string();
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+}
+
+void Append(benchmark::State& state, int pages) {
+  const std::string& file = Generated(pages);
+  for (auto _ : state) {
+    CPdfDocumentRegistry registry;
+    CPdfDocument& document = *registry.CreateDocument("append");
+    document.SetCompression(1);
+    document.AddPdfFile(file.c_str(), 0, nullptr);
+    document.AddPdfFile(file.c_str(), 0, nullptr);
+    document.SetPassword("master", "reader", 4);
+    FillPages(document, 1);
+    Write(document, Folder() / "append.pdf");
+  }
+}
+
+void AppendReference(benchmark::State& state, int pages) {
+  const std::string& file = Generated(pages);
+  const std::string command = "qpdf --allow-weak-crypto --encrypt reader master 128 --use-aes=n -- --empty --pages " +
+                              file + " " + file + " -- " + (Folder() / "pages.pdf").string();
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Repeat, x, 2000)->Name("RepeatTemplate2000Pages/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RepeatReference, x, 2000)->Name("RepeatTemplate2000Pages/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Repeat, x, 200)->Name("RepeatTemplatePages/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Repeat, x, 2000)->Name("RepeatTemplatePages/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Append, x, 2000)->Name("AppendEncrypted2x2000Pages/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendReference, x, 2000)
+    ->Name("AppendEncrypted2x2000Pages/reference")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Append, x, 200)->Name("AppendEncryptedPages/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Append, x, 2000)->Name("AppendEncryptedPages/large")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

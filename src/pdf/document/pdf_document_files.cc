@@ -1,0 +1,111 @@
+// The document's attached PDF files: attaching, their pages and the merge
+// of the document's own pages into the first of them.
+#include <algorithm>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/reader/pdf_file.h"
+
+namespace vexo::pdf {
+
+int CPdfDocument::AddPdfFile(const char* path, int placement, const char* open_password) {
+  if (path == nullptr) return 0;
+  auto file = std::make_shared<CPdfFile>(this);
+  if (open_password != nullptr) file->SetOpenPassword(open_password);
+  if (!file->Load(path)) return 0;
+  file->SetPlacement(placement);
+  pdf_files_.push_back(std::move(file));
+  return 1;
+}
+
+int CPdfDocument::GetFilePageCount(int index) const {
+  if (index < 0 || index >= GetFileCount()) return 0;
+  return pdf_files_[static_cast<size_t>(index)]->GetPageCount();
+}
+
+int CPdfDocument::GetFilePageTextCount(int index, int page) const {
+  if (index < 0 || index >= GetFileCount()) return 0;
+  return pdf_files_[static_cast<size_t>(index)]->GetPageTextCount(page);
+}
+
+const std::u16string* CPdfDocument::GetFilePageText(int index, int page, int n) const {
+  if (index < 0 || index >= GetFileCount()) return nullptr;
+  return pdf_files_[static_cast<size_t>(index)]->GetPageText(page, n);
+}
+
+int CPdfDocument::GetFilesPageCount() const {
+  int count = 0;
+  for (const auto& file : pdf_files_) {
+    const int placement = file->GetPlacement();
+    const int pages = file->GetPageCount();
+    if (placement == 0) {
+      count += pages;
+    } else if (placement > 0) {
+      count = count < placement ? count + pages : std::max(count, placement + pages - 1);
+    }
+  }
+  return count;
+}
+
+int CPdfDocument::GetTotalPageCount() const {
+  return std::max(GetFilesPageCount(), static_cast<int>(context_.pages.size()));
+}
+
+int CPdfDocument::MergeFiles() {
+  if (pdf_files_.empty()) return 0;
+  const int total = GetTotalPageCount();
+  // A repeated template is laid under every page of a copy of itself.
+  if (pdf_files_.front()->GetPlacement() < 0) {
+    const CPdfFile& first = *pdf_files_.front();
+    auto copy = std::make_shared<CPdfFile>(this);
+    copy->SetOpenPassword(first.GetOpenPassword());
+    copy->SetLayer(first.GetLayer());
+    if (!copy->Load(first.GetFileName())) return 0;
+    pdf_files_.insert(pdf_files_.begin(), std::move(copy));
+  }
+  CPdfFile& base = *pdf_files_.front();
+  int last = -1;
+  for (size_t i = 1; i < pdf_files_.size(); ++i) {
+    CPdfFile& file = *pdf_files_[i];
+    int placement = file.GetPlacement();
+    if (placement >= 0) {
+      if (last >= 0 && (last < placement || placement == 0)) {
+        placement = last + 1;
+        last = placement + file.GetPageCount() - 1;
+        file.SetPlacement(placement);
+      }
+      if (!base.MergeFile(file, total)) return 0;
+      continue;
+    }
+    if (last < 0) last = base.GetPageCount();
+    for (int j = 1; j <= total; ++j) {
+      // The base is this very template on its first page.
+      if (i == 1 && j == 1 && file.GetFileName() == base.GetFileName()) continue;
+      file.SetPlacement(j);
+      const int done = j <= base.GetPageCount() ? base.OverlayPage(j, file, 0) : base.AppendSourcePage(file, 0);
+      if (!done) return 0;
+    }
+    file.SetPlacement(-1);
+  }
+  for (const auto& font : fonts_) {
+    if (!base.AddDocumentFont(*font)) return 0;
+  }
+  for (const auto& image : context_.images) {
+    if (!image || !base.AppendImageObjects(*image)) return 0;
+  }
+  for (const auto& page : context_.pages) {
+    if (!page || !base.PlaceDocumentPage(*page)) return 0;
+  }
+  return 1;
+}
+
+int CPdfDocument::AppendDocumentFonts() {
+  if (pdf_files_.empty()) return 0;
+  for (const auto& font : fonts_) {
+    if (!pdf_files_.front()->AppendFontObjects(*font)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace vexo::pdf

@@ -1,0 +1,288 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexo::pdf {
+
+class CPdfDocument;
+class CPdfFile;
+class CPdfFont;
+class CPdfLayer;
+class CPdfPage;
+struct PdfImageRecord;
+
+// One page of an opened file.
+struct CPdfFilePage {
+  int32_t object_number = -1;
+  int64_t offset = -1;
+  std::map<std::string, int32_t> font_names;  // resource name -> font object
+  std::vector<std::u16string> page_texts;
+};
+
+// One object of an opened file, held as its text (head through "endobj"),
+// with the objects reached from it through keys.
+class CPdfFileObject {
+ public:
+  explicit CPdfFileObject(CPdfFile* owner) : owner_(owner) {}
+
+  int Load(int32_t object_number);
+  // The object that the key refers to, loaded on first use and kept.
+  CPdfFileObject* GetChild(const std::string& key);
+  // The integer behind the key; -1 when absent or not a number.
+  [[nodiscard]] int64_t GetInteger(std::string_view key) const;
+  bool GetEntry(std::string_view key, std::string_view opening, std::string_view closing, std::string& out) const;
+  void ClearChildren() { children_.clear(); }
+
+  [[nodiscard]] const std::string& text() const { return text_; }
+  std::string& text() { return text_; }
+
+ private:
+  std::map<std::string, std::unique_ptr<CPdfFileObject>> children_;
+  std::string text_;
+  CPdfFile* owner_;
+};
+
+// Why a file could not be opened.
+enum class PdfLoadError {
+  kNone,
+  kUnreadable,
+  kNoEndMarker,
+  kBadStartXref,
+  kCrossReferenceStream,
+  kHybridFile,
+  kBadCrossReference,
+  kPrevCycle,
+  kNoCatalog,
+  kBadPageTree,
+  kUnsupportedEncryption,
+  kWrongPassword,
+  kBadObject,
+};
+
+[[nodiscard]] const char* DescribeLoadError(PdfLoadError error);
+
+// An existing PDF file taken into a document: its bytes stay in memory and
+// objects are read as text at the offsets of its cross-reference tables.
+// Classic cross-reference tables and the standard security handler with RC4
+// (revisions 2 and 3) are read; cross-reference streams, object streams and
+// other encryption are refused.
+class CPdfFile {
+ public:
+  explicit CPdfFile(CPdfDocument* document = nullptr);
+  ~CPdfFile();
+  CPdfFile(const CPdfFile&) = delete;
+  CPdfFile& operator=(const CPdfFile&) = delete;
+
+  // Opens the file at `path`, decrypting it with the open password.
+  int Load(const std::string& path);
+  // The same on bytes in memory.
+  int LoadBytes(std::string bytes, const std::string& name = {});
+  [[nodiscard]] PdfLoadError GetLoadError() const { return load_error_; }
+
+  void SetOpenPassword(std::string password) { open_password_ = std::move(password); }
+  [[nodiscard]] const std::string& GetOpenPassword() const { return open_password_; }
+  void SetPlacement(int placement) { placement_ = placement; }
+  [[nodiscard]] int GetPlacement() const { return placement_; }
+  void SetLayer(CPdfLayer* layer) { layer_ = layer; }
+  [[nodiscard]] CPdfLayer* GetLayer() const { return layer_; }
+  [[nodiscard]] const std::string& GetFileName() const { return file_name_; }
+
+  // Pages in page-tree order.
+  [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
+  [[nodiscard]] const CPdfFilePage* GetPage(int index) const;
+  // Page texts are not recorded: 0 and nothing.
+  [[nodiscard]] int GetPageTextCount(int page) const;
+  [[nodiscard]] const std::u16string* GetPageText(int page, int n) const;
+
+  // Reading objects.
+  [[nodiscard]] int64_t GetObjectOffset(int32_t object_number) const;
+  int ReadObject(int64_t offset, std::string& out) const;
+  [[nodiscard]] std::optional<std::string> CopyObject(int64_t offset) const;
+  std::unique_ptr<CPdfFileObject> LoadObject(int32_t object_number);
+
+  // Reading values.
+  [[nodiscard]] std::optional<std::string> CopyDictionaryAt(int64_t offset) const;
+  [[nodiscard]] static std::optional<std::string> CopyKeyDictionary(std::string_view text, std::string_view key);
+  [[nodiscard]] std::optional<std::string> CopyTrailerAt(size_t& position) const;
+  // The contents between an opening delimiter at `start` (white space
+  // skipped) and its matching closing one.
+  static bool ExtractBalanced(std::string_view text, size_t start, std::string_view opening, std::string_view closing,
+                              std::string& out);
+  [[nodiscard]] static std::optional<std::string> CopyBalanced(std::string_view text, size_t start,
+                                                               std::string_view opening, std::string_view closing);
+  [[nodiscard]] static std::optional<std::string> CopyKeyBalanced(std::string_view text, std::string_view key,
+                                                                  std::string_view opening, std::string_view closing);
+  // The contents of the value behind the key, following a reference when
+  // asked to; true with an empty output when the key is absent.
+  bool GetDictionaryEntry(std::string_view text, std::string_view key, std::string_view opening,
+                          std::string_view closing, bool follow_references, std::string& out) const;
+  static void SkipWhitespace(std::string_view text, size_t& position);
+  [[nodiscard]] int64_t GetInheritedInteger(int32_t object_number, std::string_view key) const;
+  [[nodiscard]] std::optional<std::string> GetInheritedString(int32_t object_number, std::string_view key) const;
+  int ResolveKeyPath(int32_t object_number, std::string_view path, int32_t& object, size_t& position) const;
+
+  // Cross-reference sections, linearization, streams.
+  int ReadXrefSection(std::string_view section, int64_t section_offset);
+  // 0 when the dictionary is damaged (an "/H" array of over four numbers).
+  int ReadLinearization(int32_t object_number, int64_t offset);
+  // Decoded data of the streams named by a list of references.
+  int ReadContentStreams(std::string_view references, std::vector<std::string>& out) const;
+  // The decoded data of the stream object that starts at `offset`.
+  [[nodiscard]] std::optional<std::string> ReadStreamData(int64_t offset) const;
+
+  // Edits. An edited object keeps its place in the output; new objects
+  // follow the file's own bytes. Offsets are worked out once, by GetOutput.
+  [[nodiscard]] std::optional<std::string> GetObjectText(int32_t object_number) const;
+  void ReplaceObject(int32_t object_number, std::string text);
+  // A new object from its value (and stream); gives its number.
+  int32_t AppendObject(std::string_view body);
+  void AppendObjectText(int32_t object_number, std::string text);
+
+  // The document's own pages, fonts and information in this file.
+  int PlaceDocumentPage(const CPdfPage& page);
+  int AddBlankPage(const CPdfPage& page);
+  int AddDocumentFont(CPdfFont& font);
+  int AppendImageObjects(PdfImageRecord& image);
+  int AppendFontObjects(CPdfFont& font);
+  // Copies another file into this one by its placement: 0 appends its pages,
+  // p > 0 lays them over pages p, p + 1 ... (appending behind the last),
+  // a negative one lays its first page over pages 1 to `page_count`.
+  int MergeFile(const CPdfFile& source, int page_count);
+  int OverlayPage(int base_page, const CPdfFile& source, int page_index);
+  int AppendSourcePage(const CPdfFile& source, int page_index);
+
+  // The file's final bytes as an incremental update, made once.
+  const std::string* GetOutput();
+
+  // Stored offsets at and behind `position` move by `delta`.
+  int ShiftOffsets(int64_t position, int64_t delta);
+
+  [[nodiscard]] const std::string& contents() const { return contents_; }
+  [[nodiscard]] int32_t GetSize() const { return size_; }
+  [[nodiscard]] int32_t GetRootObject() const { return root_object_; }
+  [[nodiscard]] int32_t GetInfoObject() const { return info_object_; }
+  [[nodiscard]] int32_t GetPageTreeObject() const { return page_tree_object_; }
+  [[nodiscard]] int32_t GetEncryptionObject() const { return encryption_object_; }
+  [[nodiscard]] int32_t GetLinearizationObject() const { return linearization_object_; }
+  [[nodiscard]] const std::string& GetFileIdentifier() const { return file_identifier_; }
+  [[nodiscard]] const std::map<int32_t, int64_t>& GetXrefMap() const { return xref_map_; }
+  [[nodiscard]] const std::map<int, int64_t>& GetXrefSections() const { return xref_sections_; }
+  [[nodiscard]] CPdfFileObject* GetCatalog() const { return catalog_.get(); }
+
+ private:
+  PdfLoadError Open();
+  PdfLoadError ReadCrossReferences();
+  PdfLoadError Decrypt();
+  bool ReadPageTree(int32_t node, std::vector<int32_t>& path);
+  bool ReadPageFonts(std::string_view page, int32_t page_object, CPdfFilePage& record);
+  // The value of a page attribute that may be inherited from the tree.
+  [[nodiscard]] std::optional<std::string> InheritedEntry(int32_t page_object, std::string_view key) const;
+  // The stream's data as stored, located by its "/Length".
+  [[nodiscard]] std::optional<std::pair<size_t, size_t>> StreamExtent(std::string_view object_text) const;
+  [[nodiscard]] int64_t StreamLength(std::string_view object_text) const;
+  // Where the object that starts at `offset` ends, and where its stream data
+  // lies (npos when it has none).
+  struct ObjectExtent {
+    size_t end = 0;
+    size_t data_begin = std::string::npos;
+    size_t data_end = std::string::npos;
+  };
+  [[nodiscard]] std::optional<ObjectExtent> MeasureObject(int64_t offset, int depth) const;
+
+  bool AddPageToTree(int32_t page_object);
+  bool FlushPageTree();
+  std::vector<int32_t> pending_kids_;
+  // The page's content runs between q and Q, and the stream after it.
+  int AddContentReference(int32_t page_object, int32_t stream);
+  // The source's objects under numbers raised by the returned shift; once
+  // for each source.
+  std::optional<int32_t> ImportObjects(const CPdfFile& source);
+  std::optional<std::string> CopyPageObject(const CPdfFile& source, int page_index, int32_t shift);
+  std::map<const CPdfFile*, int32_t> imported_;
+  std::set<int32_t> appended_pages_;
+  std::map<std::pair<const CPdfFile*, int>, int32_t> overlay_forms_;
+  // The streams "q" and "Q" that wrap a page's own content, made once.
+  int32_t AddSaveStateStream();
+  int32_t AddRestoreStateStream();
+  // The page's resources as an inline dictionary, with its fonts inline.
+  std::optional<std::string> FlatResources(int32_t page_object) const;
+  bool WriteInfoObject();
+  bool AssembleOutput();
+  // Encrypts an object text of the output under the document's key.
+  std::optional<std::string> EncryptObject(std::string_view text) const;
+  bool PrepareOutputEncryption();
+  std::string output_key_;         // the output's document key; empty: not encrypted
+  std::string output_identifier_;  // hexadecimal, when the trailer gets a new /ID
+  int32_t output_encryption_object_ = -1;
+
+  std::map<int32_t, std::string> replaced_;
+  std::map<int32_t, std::string> appended_;
+  std::string output_;
+
+  std::map<int, CPdfFilePage> pages_;
+  std::set<int32_t> page_objects_;
+  // Every offset that a table lists, older copies of objects included.
+  std::set<int64_t> listed_offsets_;
+  std::map<int, int64_t> xref_sections_;
+  std::map<int32_t, int64_t> xref_map_;
+  std::unique_ptr<CPdfFileObject> catalog_;
+  int32_t info_object_ = -1;
+  int64_t catalog_offset_ = -1;
+  int32_t root_object_ = -1;
+  int64_t page_tree_offset_ = -1;
+  int32_t page_tree_object_ = -1;
+  int32_t size_ = -1;
+  int32_t object_number_shift_ = 0;
+  int64_t last_object_section_ = -1;
+  int32_t linearization_object_ = -1;
+  int64_t linearized_length_ = -1;
+  int64_t first_page_end_ = -1;
+  int64_t main_xref_offset_ = -1;
+  std::array<int64_t, 4> hint_offsets_{-1, -1, -1, -1};
+  std::string contents_;
+  std::string file_name_;
+  int finished_ = 0;
+  int32_t encryption_object_ = -1;
+  std::unique_ptr<CPdfFileObject> encryption_;
+  std::string open_password_;
+  std::string file_identifier_;
+  int placement_ = 0;
+  std::array<int32_t, 2> wrapping_streams_{-1, -1};
+  int32_t rename_counter_ = 0;
+  std::array<int32_t, 2> layer_streams_{-1, -1};
+  CPdfLayer* layer_ = nullptr;
+  CPdfDocument* document_;
+  PdfLoadError load_error_ = PdfLoadError::kNone;
+};
+
+// Key lookup over a text from `start`: the key's position, -1 when absent.
+[[nodiscard]] int64_t FindKey(std::string_view text, std::string_view key);
+[[nodiscard]] int64_t FindKeyFrom(std::string_view text, size_t start, std::string_view key);
+// The position right behind the key when its value is a number, or an array.
+[[nodiscard]] int64_t FindNumberKey(std::string_view text, std::string_view key);
+[[nodiscard]] int64_t FindArrayKey(std::string_view text, std::string_view key);
+
+// Rewrites the offsets of the cross-reference table at `begin` in place,
+// through `moved`; false when the table is damaged or an offset outgrows
+// its ten digits.
+bool RewriteXrefEntries(std::string& bytes, size_t begin, const std::function<int64_t(int64_t)>& moved);
+
+// An object text with its strings (written back as literal strings) and its
+// stream data, between `data_begin` and `data_end` (npos without a stream),
+// run through RC4 under the document key.
+std::string CryptObjectText(std::string_view text, size_t data_begin, size_t data_end, std::string_view key,
+                            int32_t number, int32_t generation);
+
+// Inflates zlib data in steps, up to a limit of 1 GiB; 0 on bad data.
+int InflateString(std::string& bytes);
+
+}  // namespace vexo::pdf

@@ -1,0 +1,202 @@
+// Copying another opened file into this one: its objects under new numbers,
+// its pages appended or laid over pages of this file.
+#include <zlib.h>
+
+#include "pdf/reader/pdf_file.h"
+#include "pdf/reader/pdf_scan.h"
+
+namespace vexo::pdf {
+
+namespace {
+
+std::string Reference(int32_t number) { return std::to_string(number) + " 0 R"; }
+
+// The object text with its head and every reference raised by `shift`;
+// stream data stays untouched.
+std::optional<std::string> Renumber(std::string_view text, int32_t shift, size_t data_begin) {
+  const std::string_view scanned = text.substr(0, std::min(data_begin, text.size()));
+  std::string out;
+  size_t copied = 0;
+  std::vector<PdfToken> window;  // the last three tokens
+  bool head = true;
+  for (PdfToken token = ScanPdfToken(scanned, 0); token.kind != PdfTokenKind::kEnd;
+       token = ScanPdfToken(scanned, token.end)) {
+    if (token.kind == PdfTokenKind::kBad) return std::nullopt;
+    window.push_back(token);
+    if (window.size() > 3) window.erase(window.begin());
+    if (window.size() < 3) continue;
+    const PdfToken& n = window[0];
+    const PdfToken& g = window[1];
+    const std::string_view word = window[2].In(scanned);
+    const bool is_reference = window[2].kind == PdfTokenKind::kKeyword && (word == "R" || (head && word == "obj"));
+    if (!is_reference || n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber) continue;
+    const int64_t number = GetIntValue("/N " + std::string(n.In(scanned)), "/N");
+    if (number < 1 || number + shift > INT32_MAX) return std::nullopt;
+    out.append(text.substr(copied, n.begin - copied));
+    out += std::to_string(number + shift) + " 0";
+    copied = g.end;
+    head = false;
+    window.clear();
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+}  // namespace
+
+std::optional<int32_t> CPdfFile::ImportObjects(const CPdfFile& source) {
+  if (const auto found = imported_.find(&source); found != imported_.end()) return found->second;
+  const int32_t shift = size_ - 1;
+  for (const auto& [number, offset] : source.xref_map_) {
+    if (number < 1 || offset < 1 || number == source.encryption_object_) continue;
+    const auto extent = source.MeasureObject(offset, 0);
+    if (!extent) continue;  // an unreadable object: references to it find nothing
+    const std::string_view text = std::string_view(source.contents_)
+                                      .substr(static_cast<size_t>(offset), extent->end - static_cast<size_t>(offset));
+    const size_t data =
+        extent->data_begin == std::string::npos ? std::string::npos : extent->data_begin - static_cast<size_t>(offset);
+    auto renumbered = Renumber(text, shift, data);
+    if (!renumbered) return std::nullopt;
+    AppendObjectText(number + shift, std::move(*renumbered) + "\n");
+  }
+  size_ = std::max(size_, shift + source.size_);
+  imported_[&source] = shift;
+  return shift;
+}
+
+std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int page_index, int32_t shift) {
+  const CPdfFilePage* page = source.GetPage(page_index);
+  if (page == nullptr) return std::nullopt;
+  auto text = GetObjectText(page->object_number + shift);
+  if (!text) return std::nullopt;
+  // Inherited attributes become the page's own: it leaves its tree.
+  for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
+    if (FindDictKey(*text, key)) continue;
+    const auto value = source.InheritedEntry(page->object_number, key);
+    if (!value) continue;
+    auto renumbered = Renumber(*value, shift, std::string::npos);
+    if (!renumbered || !SetDictionaryValue(*text, key, *renumbered)) return std::nullopt;
+  }
+  if (!SetDictionaryValue(*text, "/Parent", Reference(page_tree_object_))) return std::nullopt;
+  return text;
+}
+
+int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
+  const auto shift = ImportObjects(source);
+  if (!shift) return 0;
+  auto text = CopyPageObject(source, page_index, *shift);
+  if (!text) return 0;
+  // The first copy is the imported page itself; further copies of the same
+  // page are new page objects that share its content and resources.
+  int32_t number = source.GetPage(page_index)->object_number + *shift;
+  if (!appended_pages_.insert(number).second) {
+    number = size_++;
+    const PdfToken n = ScanPdfToken(*text, 0);
+    text->replace(n.begin, n.end - n.begin, std::to_string(number));
+    RemoveDictionaryEntry(*text, "/Annots");  // annotations belong to one page
+  }
+  if (!AddPageToTree(number)) return 0;
+  AppendObjectText(number, std::move(*text));
+  CPdfFilePage record;
+  record.object_number = number;
+  pages_.emplace(static_cast<int>(pages_.size()), std::move(record));
+  return 1;
+}
+
+int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index) {
+  const auto shift = ImportObjects(source);
+  const CPdfFilePage* page = source.GetPage(page_index);
+  if (!shift || page == nullptr || base_page < 1 || base_page > GetPageCount()) return 0;
+  // The source page becomes one form that the base page draws on top of its
+  // own content, so neither page's resource names can clash.
+  int32_t& form = overlay_forms_[{&source, page_index}];
+  if (form <= 0) {
+    auto copy = CopyPageObject(source, page_index, *shift);
+    if (!copy) return 0;
+    std::string contents;
+    std::vector<std::string> streams;
+    if (const auto span = FindValueSpan(*copy, "/Contents")) {
+      std::string list = copy->substr(span->first, span->second - span->first);
+      if (list.front() == '[') list = list.substr(1, list.size() - 2);
+      int32_t generation = -1;
+      const int32_t referenced = GetReference(*copy, "/Contents", &generation);
+      if (referenced > 0) {
+        auto target = GetObjectText(referenced);
+        if (!target) return 0;
+        const PdfToken n = ScanPdfToken(*target, 0);
+        const PdfToken g = ScanPdfToken(*target, n.end);
+        const PdfToken obj = ScanPdfToken(*target, g.end);
+        const PdfToken value = ScanPdfValue(*target, obj.end);
+        if (value.kind == PdfTokenKind::kArrayOpen) list = target->substr(value.begin + 1, value.end - value.begin - 2);
+      }
+      // The streams are read in the source, under their old numbers.
+      if (!Renumber(list, -*shift, std::string::npos) ||
+          !source.ReadContentStreams(*Renumber(list, -*shift, std::string::npos), streams)) {
+        return 0;
+      }
+    }
+    for (const std::string& stream : streams) contents += stream + "\n";
+    const PdfRect box = GetRectValue(*copy, "/MediaBox");
+    std::string resources = "<< >>";
+    if (const auto span = FindValueSpan(*copy, "/Resources")) {
+      resources = copy->substr(span->first, span->second - span->first);
+    }
+    uLongf length = compressBound(static_cast<uLong>(contents.size()));
+    std::string packed(length, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(contents.data()),
+                  static_cast<uLong>(contents.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+      return 0;
+    }
+    packed.resize(length);
+    char bbox[96];
+    std::snprintf(bbox, sizeof bbox, "[%.4f %.4f %.4f %.4f]", box.left, box.bottom, box.right, box.top);
+    form = AppendObject("<< /Type /XObject /Subtype /Form /BBox " + std::string(bbox) + " /Resources " + resources +
+                        " /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+                        "\nendstream");
+  }
+  const int32_t page_object = pages_.at(base_page - 1).object_number;
+  auto text = GetObjectText(page_object);
+  auto resources = FlatResources(page_object);
+  if (!text || !resources) return 0;
+  std::string forms;
+  if (FindDictKey(*resources, "/XObject") && !GetDictionaryEntry(*resources, "/XObject", "<<", ">>", true, forms)) {
+    return 0;
+  }
+  forms = "<<" + forms + ">>";
+  std::string name;
+  for (int n = 0; name.empty() || FindDictKey(forms, name); ++n)
+    name = "/VexoName__" + std::to_string(rename_counter_++);
+  if (!SetDictionaryValue(forms, name, Reference(form)) || !SetDictionaryValue(*resources, "/XObject", forms) ||
+      !SetDictionaryValue(*text, "/Resources", *resources)) {
+    return 0;
+  }
+  const int32_t stream =
+      AppendObject("<< /Length " + std::to_string(name.size() + 9) + " >>\nstream\nq " + name + " Do Q\n\nendstream");
+  ReplaceObject(page_object, std::move(*text));
+  return AddContentReference(page_object, stream);
+}
+
+int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
+  const int placement = source.GetPlacement();
+  if (placement == 0) {
+    for (int i = 0; i < source.GetPageCount(); ++i) {
+      if (!AppendSourcePage(source, i)) return 0;
+    }
+    return 1;
+  }
+  if (placement > 0) {
+    for (int i = 0; i < source.GetPageCount(); ++i) {
+      const int target = placement + i;
+      const int done = target <= GetPageCount() ? OverlayPage(target, source, i) : AppendSourcePage(source, i);
+      if (!done) return 0;
+    }
+    return 1;
+  }
+  for (int target = 1; target <= page_count; ++target) {
+    const int done = target <= GetPageCount() ? OverlayPage(target, source, 0) : AppendSourcePage(source, 0);
+    if (!done) return 0;
+  }
+  return 1;
+}
+
+}  // namespace vexo::pdf

@@ -1,0 +1,56 @@
+// SQL statements from outside: any bytes, one statement a line, against two
+// small private tables. Every statement must either run or fail with a code,
+// without reading or writing beyond its data. Lines that name files (LOAD,
+// SAVE) are left out, so that a run writes nothing outside memory.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "imdb/imdb.h"
+
+namespace {
+
+bool NamesFiles(std::string line) {
+  std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return static_cast<char>(c | 0x20); });
+  return line.find("load") != std::string::npos || line.find("save") != std::string::npos;
+}
+
+const char* const kSetup[] = {
+    "create table t (a int primary key, b varchar(8), c double, f bool, d date, n counter)",
+    "create table u (a int key, s char(4) not null, x blob)",
+    "insert into t (a, b, c, f, d) values (1, 'one', 1.5, true, '01/02/2020')",
+    "insert into t (a, b, c, f, d) values (2, null, -2, false, null)",
+    "insert into t (a, b, c, f, d) values (3, 'three', null, true, '12/31/1999')",
+    "insert into u (a, s) values (1, 'ab')",
+    "insert into u (a, s) values (3, 'cd')",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vexo::imdb::CImdb db;
+  if (!db.HoldPrivate()) return 0;
+  for (const char* statement : kSetup) db.ExecSql(statement);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  size_t start = 0;
+  int statements = 0;
+  while (start <= text.size() && statements++ < 16) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (NamesFiles(line)) continue;
+    if (db.ExecSql(line.c_str())) {
+      for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
+        for (int c = 1; c <= db.GetColumnCount(); ++c) {
+          db.GetInt(c);
+          db.GetValue(c);
+        }
+    }
+    db.GetLastError();
+  }
+  db.CloseCursor();
+  db.Close();
+  return 0;
+}

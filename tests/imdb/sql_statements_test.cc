@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "imdb/imdb.h"
+#include "imdb/language/engine.h"
+#include "imdb/storage/instance.h"
+#include "imdb_fixture.h"
+#include "support/temp_folder.h"
+
+namespace vexo::imdb {
+namespace {
+
+class SqlStatementsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(db_.Open(nullptr, base_.c_str()), 1); }
+  void TearDown() override { db_.Close(); }
+  uint32_t Run(const std::string& sql) { return db_.ExecSql(sql.c_str()) ? 0 : db_.GetLastError(); }
+  std::string base_ = test::UniqueBaseName("sql");
+  CImdb db_;
+};
+
+TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
+  ASSERT_EQ(Run("create table t (a int primary key, b varchar(5), c char(3), f bool, n int not null)"), 0u);
+  ASSERT_EQ(Run("create table u (a int, k int)"), 0u);
+  const struct {
+    const char* sql;
+    uint32_t code;
+  } cases[] = {
+      {"frobnicate t", 137},
+      {"select a t", 138},
+      {"select a from missing", 127},
+      {"select x from t", 133},
+      {"select a from t, u", 132},
+      {"select t.a from t x", 131},
+      {"select a from t order by 'x'", 142},
+      {"select a from t where sum(a) = 1", 530},
+      {"select a from t where a in (null)", 148},
+      {"select top a from t", 294},
+      {"select a from t cross join u on t.a = u.a", 300},
+      {"select a from t join u", 303},
+      {"select (a from t", 106},
+      {"insert into t values (1, 'x', 'y', true)", 517},
+      {"insert into t (a) values (1)", 519},
+      {"insert into t values (1, 'x', 'abcd', true, 1)", 521},
+      {"update t set a = a where", 147},
+      {"create table t (x int)", 108},
+      {"create table v (a counter, b counter)", 70},
+      {"create table v (a char 20)", 114},
+      {"create index on t (f)", 124},
+      {"rename table a to b", 107},
+      {"drop index t", 126},
+      {"load 'x.txt' into 'T'", 48},
+      {"select a from t where a = 1 and b = 'x' or", 147},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.code) << c.sql;
+  // A failed CREATE leaves no table.
+  EXPECT_EQ(Run("select a from v"), 127u);
+  // A failed write blocks nobody.
+  ASSERT_EQ(Run("insert into t values (1, 'x', 'y', true, 1)"), 0u);
+  EXPECT_EQ(Run("insert into t values (1, 'x', 'y', true, 1)"), 10u);
+  // Another facade of the process writes the same table at once.
+  CImdb other;
+  other.Open(nullptr, base_.c_str());  // counted beside the first
+  other.GetLastError();
+  EXPECT_EQ(other.ExecSql("insert into t values (2, 'x', 'y', true, 1)"), 1) << other.GetLastError();
+  EXPECT_EQ(Run("insert into t values (3, 'x', 'y', true, 1)"), 0u);
+  other.Close();
+}
+
+TEST_F(SqlStatementsTest, CreateIndexEntersExistingRowsAndSharedTablesExist) {
+  ASSERT_EQ(Run("create shared table s (a int, b int)"), 0u);
+  ASSERT_EQ(Run("insert into s values (1, 2)"), 0u);
+  ASSERT_EQ(Run("insert into s values (1, 3)"), 0u);
+  EXPECT_EQ(Run("create unique index on s (a)"), 10u);
+  ASSERT_EQ(Run("create index on s (a)"), 0u);
+  ASSERT_EQ(db_.ExecSql("select b from s where a = 1"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 2);
+  db_.CloseCursor();
+  ASSERT_EQ(Run("create table k (a int, b int, key (a), unique (b))"), 0u);
+  ASSERT_EQ(Run("insert into k values (1, 1)"), 0u);
+  EXPECT_EQ(Run("insert into k values (2, 1)"), 10u);
+}
+
+TEST_F(SqlStatementsTest, GrabTakesTheRowsItShows) {
+  ASSERT_EQ(Run("create table g (a int key, b varchar(5))"), 0u);
+  for (int a = 1; a <= 5; ++a) ASSERT_EQ(Run("insert into g values (" + std::to_string(a) + ", 'x')"), 0u);
+  ASSERT_EQ(db_.ExecSql("grab top 2 a from g where a > 1 order by a desc"), 1);
+  ASSERT_EQ(db_.GetRowCount(), 2);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 5);
+  db_.CloseCursor();
+  ASSERT_EQ(db_.ExecSql("select a from g order by a"), 1);
+  std::string left;
+  for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) left += std::to_string(db_.GetInt(1));
+  EXPECT_EQ(left, "123");
+  db_.CloseCursor();
+  EXPECT_EQ(Run("grab a, count(*) from g group by a"), 307u);
+  // The index forgets the grabbed rows.
+  ASSERT_EQ(db_.ExecSql("select a from g where a = 5"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 0);
+  db_.CloseCursor();
+}
+
+TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
+  ASSERT_EQ(Run("create table t (a int, d double, s varchar(10), f bool)"), 0u);
+  ASSERT_EQ(Run("insert into t values (7, 2.5, 'seven', true)"), 0u);
+  ASSERT_EQ(Run("insert into t values (8, null, null, false)"), 0u);
+  EXPECT_EQ(db_.GetColumnCount(), -1);
+  EXPECT_EQ(db_.GetLastError(), 32u);
+  ASSERT_EQ(db_.ExecSql("select a, d, s, f, a / 0, min(s) from t group by a order by a desc"), 1);
+  EXPECT_EQ(db_.GetColumnCount(), 6);
+  EXPECT_EQ(db_.GetColumnType(1), 3);
+  EXPECT_EQ(db_.GetColumnType(2), 4);
+  EXPECT_EQ(db_.GetColumnTypeByName("s"), 5);
+  EXPECT_EQ(db_.GetColumnType(4), 1);
+  EXPECT_EQ(db_.GetColumnName(0), nullptr);
+  EXPECT_EQ(db_.GetLastError(), 33u);
+  ASSERT_NE(db_.MoveFirst(), nullptr);
+  EXPECT_EQ(db_.GetInt(1), 8);
+  uint32_t length = 9;
+  EXPECT_STREQ(db_.GetValue(3, &length), "");
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(db_.Result()->rows[0][4].IsNull());
+  ASSERT_NE(db_.MoveNext(), nullptr);
+  EXPECT_STREQ(db_.GetValueByName("s"), "seven");
+  EXPECT_STREQ(db_.GetValue(1), "");  // numbers have no text
+  EXPECT_EQ(db_.MoveNext(), nullptr);
+  EXPECT_NE(db_.MoveNext(), nullptr);  // starts again
+  // The result keeps its tables read-locked until CloseCursor.
+  CImdbTable* table = db_.Instance().FindTable("T");
+  EXPECT_EQ(table->readers, 1u);
+  EXPECT_EQ(db_.CloseCursor(), 1);
+  EXPECT_EQ(table->readers, 0u);
+  EXPECT_EQ(db_.CloseCursor(), 1);
+}
+
+TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
+  vexo::test::TempFolder folder;
+  const char* const columns =
+      " (i int, c counter, d double, f bool, w date, tm time, dt datetime, s char(4), v varchar(20), x text, "
+      "g guid, b blob, r real)";
+  ASSERT_EQ(Run(std::string("create table t") + columns), 0u);
+  const std::string saved = folder / "t.txt";
+  const std::string again = folder / "u.txt";
+  constexpr int kRows = 100000;
+  for (int r = 0; r < kRows; ++r) {
+    const std::string n = std::to_string(r);
+    const std::string sql = "insert into t (i, d, f, w, tm, dt, s, v, x, g, b, r) values (" + std::to_string(r - 500) +
+                            ", " + n + ".25, " + (r % 2 ? "true" : "false") + ", '03/1" + std::to_string(r % 10) +
+                            "/2024', '" + std::to_string(10 + r % 14) + ":3" + std::to_string(r % 6) + "', '12/3" +
+                            std::to_string(r % 2) + "/1999 1" + std::to_string(r % 10) + ":45', 'ab', " +
+                            (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', 'b" + n +
+                            "', -" + n + ".5)";
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  }
+  ASSERT_EQ(Run("save t into '" + saved + "'"), 0u);
+  ASSERT_EQ(Run(std::string("create table u") + columns), 0u);
+  ASSERT_EQ(Run("load '" + saved + "' into u"), 0u);
+  ASSERT_EQ(Run("save u into '" + again + "'"), 0u);
+  ASSERT_EQ(db_.ExecSql("select count(*) from t, u where t.c = u.c and t.i = u.i and t.dt = u.dt and t.tm = u.tm "
+                        "and t.b = u.b and t.d = u.d and t.f = u.f"),
+            1);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), kRows);
+  db_.CloseCursor();
+  std::ifstream a(saved, std::ios::binary), b(again, std::ios::binary);
+  std::stringstream x, y;
+  x << a.rdbuf();
+  y << b.rdbuf();
+  EXPECT_EQ(x.str(), y.str());
+  EXPECT_NE(x.str().find("ab  \t"), std::string::npos);
+  // LF line ends and a last line without an end are read.
+  const std::string lf = folder / "lf.txt";
+  std::ofstream(lf, std::ios::binary)
+      << "1\t\t1.5\t1\t01/02/2020\t\t\tx\ty\t\t\t0FA0\t\n2\t\t2\t0\t01/03/2020\t\t\tz\tw\t\t\t\t";
+  ASSERT_EQ(Run("delete from u"), 0u);
+  ASSERT_EQ(Run("load '" + lf + "' into u"), 0u);
+  ASSERT_EQ(db_.ExecSql("select i, b from u order by i"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 2);
+  db_.MoveFirst();
+  uint32_t length = 0;
+  const char* bytes = db_.GetValue(2, &length);
+  ASSERT_EQ(length, 2u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x0Fu);
+  db_.CloseCursor();
+  // Afternoon times survive a round trip.
+  ASSERT_EQ(Run("create table dt (w datetime)"), 0u);
+  ASSERT_EQ(Run("create table dt2 (w datetime)"), 0u);
+  ASSERT_EQ(Run("insert into dt values ('03/12/2024 15:30')"), 0u);
+  const std::string times = folder / "dt.txt";
+  ASSERT_EQ(Run("save dt into '" + times + "'"), 0u);
+  ASSERT_EQ(Run("load '" + times + "' into dt2"), 0u);
+  ASSERT_EQ(db_.ExecSql("select dt.w from dt, dt2 where dt.w = dt2.w"), 1);
+  EXPECT_EQ(db_.GetRowCount(), 1);
+  db_.CloseCursor();
+  // An unreadable date fails with the date's code, a missing mandatory value
+  // with 519.
+  std::ofstream(lf, std::ios::binary) << "1\t\t1.5\t1\tnot a date\t\t\tx\ty\t\t\t\t\r\n";
+  const uint32_t dateCode = Run("load '" + lf + "' into u");
+  EXPECT_GE(dateCode, 170u);
+  EXPECT_LE(dateCode, 180u);
+  ASSERT_EQ(Run("create table m (a int not null, b int)"), 0u);
+  std::ofstream(lf, std::ios::binary) << "1\t2\n\t3\n";
+  EXPECT_EQ(Run("load '" + lf + "' into m"), 519u);
+}
+
+}  // namespace
+}  // namespace vexo::imdb
