@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/string_ex.h"
+#include "foundation/typed_value.h"
+#include "model/expression/variable_value_callback.h"
+
+namespace vexo {
+class CDBCursor;
+class CDBError;
+class CERNode;
+class CExpression;
+class CIFSNode;
+}  // namespace vexo
+
+namespace vexo::engine {
+
+class CDataPool;
+class CLogMessageNode;
+class CProgressGuard;
+
+// One user variable of the entity on a level.
+class CEntityVariable {
+ public:
+  CEntityVariable(const CStringEx& name, int32_t declared_type, int32_t initial_data);
+
+  [[nodiscard]] const CStringEx& GetName() const { return name_; }
+  [[nodiscard]] const CTypedValue& GetValue() const { return value_; }
+  // A variable of type 20 takes the whole number of the new value.
+  void SetValue(const CTypedValue& value);
+
+ private:
+  CStringEx name_;
+  int32_t declared_type_;
+  int32_t initial_data_;
+  CTypedValue value_;
+};
+
+// The counters of a level, shown as status variables.
+struct LevelCounters {
+  uint32_t loop_count = 0;
+  uint32_t count_true = 0;
+  uint32_t count_false = 0;
+  uint32_t order = 0;
+  uint32_t main_condition = 0;
+  uint32_t insert_count = 0;
+  uint32_t count_db_rows = 0;
+  uint32_t count_db_cols = 0;
+  uint32_t actual_db_row = 0;
+};
+
+// Runs one entity of an IFS on one level of the data pool: prepares its row
+// source, loops over the rows, evaluates the conditions and runs the child
+// entities one level deeper. It answers the evaluator's questions for
+// identifiers: status variables, user variables and row fields.
+class CIFSInterpreter : public CVariableValueCallBack {
+ public:
+  CIFSInterpreter(CDataPool& pool, int32_t level);
+  ~CIFSInterpreter() override;
+  CIFSInterpreter(const CIFSInterpreter&) = delete;
+  CIFSInterpreter& operator=(const CIFSInterpreter&) = delete;
+
+  bool SetEntity(CIFSNode* node);
+  bool PrepareLevel(bool top);
+  bool ExecuteEntity();
+  bool FinishEntity(bool entity_result, bool top);
+
+  [[nodiscard]] CIFSNode* GetEntity() const { return node_; }
+  [[nodiscard]] CStringEx GetEntityName() const;
+  [[nodiscard]] const CStringEx& GetIFSName() const { return ifs_name_; }
+  [[nodiscard]] int32_t GetLevel() const { return level_; }
+  [[nodiscard]] CERNode* GetTableNode() const { return table_node_; }
+  [[nodiscard]] const CStringEx& GetTableName() const { return table_name_; }
+  [[nodiscard]] CDBCursor* GetCursor() const { return cursor_.get(); }
+  [[nodiscard]] bool HasRowSource() const { return cursor_ != nullptr; }
+  [[nodiscard]] LevelCounters& counters() { return counters_; }
+
+  // Evaluation entries: conditions treat an unresolved name as false.
+  bool EvaluateCheck(const CExpression& expression);
+  bool EvaluateCondition(const CExpression& expression, bool& result);
+  bool EvaluateValue(const CExpression& expression, CTypedValue& value);
+
+  bool GetVariableValue(const CStringEx& module, const CStringEx& name, CTypedValue& value) override;
+  bool GetStatusVariable(const CStringEx& qualifier, const CStringEx& part_name, const CStringEx& name,
+                         CTypedValue& value);
+  bool SetStatusVariable(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value);
+  bool GetUserVariable(const CStringEx& name, CTypedValue& value) const;
+  bool GetProjectConstant(const CStringEx& name, CTypedValue& value);
+  bool SetUserVariable(const CStringEx& name, const CTypedValue& value);
+  [[nodiscard]] bool HasUserVariable(const CStringEx& name) const;
+
+  bool ReportDatabaseError(const CDBError& error);
+
+  // Global tables of the main entity: made at the start of a run, dropped
+  // at its end (temporary ones get a name of their own).
+  void SetUpGlobalTables();
+  void DropGlobalTables();
+  bool GetGlobalTablePhysicalName(const CStringEx& name, bool& temporary, CStringEx& physical) const;
+  bool AddMessage(int32_t type, int32_t source, int32_t code, const CStringEx& keyword, const CStringEx& text,
+                  const CStringEx& description);
+
+  // The statement of a plain table: the entity's own filter, the relation
+  // to the parent's current row and the pushed-down main condition.
+  bool BuildSelectStatement(CStringEx& statement);
+  bool BuildRelationFilter(CStringEx& filter);
+  bool PushDownMainCondition(CStringEx& filter);
+  // Replaces the references Entity.Field of a WHERE text in one pass: this
+  // entity's own by the bare field name, another's by its current value as
+  // a literal of the engine. Quoted and numeric literals stay as they are.
+  bool ResolveWhereReferences(CStringEx& text);
+
+ private:
+  bool EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result);
+  bool ReportEvaluationFailure(const CStringEx& keyword, const CStringEx& text, const CStringEx& description);
+  bool ExecuteAssignments();
+  // FieldValue[...], FieldName[...] and FieldCount of the row source; true
+  // when the name is none of them or was resolved.
+  bool ResolveFieldVariable(const CStringEx& name, CTypedValue& value, bool& handled);
+  bool ExecuteQuery();
+  bool ProcessHit(CProgressGuard& guard, const std::vector<CStringEx>& true_branch,
+                  const std::vector<CStringEx>& false_branch);
+  bool ExecuteChildren(CProgressGuard& guard, const std::vector<CStringEx>& names);
+  void CollectChildEntities(std::vector<CStringEx>& names, bool true_branch) const;
+  [[nodiscard]] const CExpression& GetMainCondition() const;
+  // The entity, its table and the fields of the current row, for the log.
+  CStringEx DescribeRow();
+  bool ExecuteSubIFS();
+  bool ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value);
+  bool ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const;
+  CIFSInterpreter* LevelOf(const CStringEx& qualifier);
+  void SetCurrentMessageText(const CStringEx& text);
+  bool ReportUnknownTable();
+
+  CDataPool& pool_;
+  int32_t level_;
+  CIFSNode* node_ = nullptr;
+  CStringEx ifs_name_;
+  std::vector<CEntityVariable> variables_;
+  CERNode* table_node_ = nullptr;
+  CStringEx table_name_;
+  std::unique_ptr<CDBCursor> cursor_;
+  bool group_open_ = false;
+  LevelCounters counters_;
+  // The message of the evaluation in progress, which later failures of the
+  // same evaluation extend.
+  struct EvaluationPosition {
+    uint32_t handle = 0;
+    CLogMessageNode* node = nullptr;
+  };
+  EvaluationPosition evaluation_;
+  int32_t constant_depth_ = 0;
+};
+
+}  // namespace vexo::engine

@@ -1,0 +1,365 @@
+#include <array>
+#include <string_view>
+
+#include "database/db_cursor.h"
+#include "engine/interpreter/ifs_interpreter.h"
+#include "engine/run/data_pool.h"
+#include "model/er/er_field.h"
+#include "model/er/er_node.h"
+#include "model/expression/expression.h"
+#include "repository/project.h"
+#include "repository/project_constants.h"
+
+namespace vexo::engine {
+
+namespace {
+
+constexpr int32_t kSourceInterpreter = 10;
+constexpr int32_t kVexoVersion = 101;
+constexpr const char* kReading = "Feldauswertung";
+constexpr const char* kWriting = "Feldänderung";
+
+bool EqualsIgnoreCase(const CStringEx& a, std::string_view b) { return a.CompareNoCase(b) == 0; }
+
+// The counters by name, with their place in the level's counters.
+struct CounterName {
+  const char* name;
+  uint32_t LevelCounters::*member;
+  bool writable;
+};
+
+constexpr std::array<CounterName, 9> kCounters{{
+    {"@loopcount", &LevelCounters::loop_count, true},
+    {"@counttrue", &LevelCounters::count_true, true},
+    {"@countfalse", &LevelCounters::count_false, true},
+    {"@order", &LevelCounters::order, false},
+    {"@maincondition", &LevelCounters::main_condition, true},
+    {"@insertcount", &LevelCounters::insert_count, true},
+    {"@countdbrows", &LevelCounters::count_db_rows, true},
+    {"@countdbcols", &LevelCounters::count_db_cols, true},
+    {"@actualdbrow", &LevelCounters::actual_db_row, true},
+}};
+
+const CounterName* FindCounter(const CStringEx& name) {
+  for (const CounterName& counter : kCounters) {
+    if (EqualsIgnoreCase(name, counter.name)) return &counter;
+  }
+  return nullptr;
+}
+
+CTypedValue WholeNumber(int32_t number) {
+  CTypedValue value;
+  value.SetLong(number);
+  return value;
+}
+
+}  // namespace
+
+CIFSInterpreter* CIFSInterpreter::LevelOf(const CStringEx& qualifier) {
+  if (qualifier.empty() || qualifier == GetEntityName()) return this;
+  return pool_.FindLevel(qualifier);
+}
+
+bool CIFSInterpreter::HasUserVariable(const CStringEx& name) const {
+  for (const CEntityVariable& variable : variables_) {
+    if (variable.GetName() == name) return true;
+  }
+  return false;
+}
+
+bool CIFSInterpreter::GetUserVariable(const CStringEx& name, CTypedValue& value) const {
+  for (const CEntityVariable& variable : variables_) {
+    if (variable.GetName() == name) {
+      value = variable.GetValue();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CIFSInterpreter::SetUserVariable(const CStringEx& name, const CTypedValue& value) {
+  for (CEntityVariable& variable : variables_) {
+    if (variable.GetName() == name) {
+      variable.SetValue(value);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CIFSInterpreter::GetVariableValue(const CStringEx& module, const CStringEx& name, CTypedValue& value) {
+  CStringEx qualifier = module;
+  CStringEx field = name;
+  CStringEx part_name;
+  if (name.CountTokens('.') == 2) {
+    part_name = name.GetToken('.', 0);
+    field = name.GetToken('.', 1);
+  }
+  return GetStatusVariable(qualifier, part_name, field, value);
+}
+
+bool CIFSInterpreter::ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const {
+  const CounterName* counter = FindCounter(name);
+  if (counter == nullptr) return false;
+  value = WholeNumber(static_cast<int32_t>(level.counters_.*(counter->member)));
+  return true;
+}
+
+bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStringEx& /*part_name*/,
+                                        const CStringEx& name, CTypedValue& value) {
+  if (!name.empty() && name[0] == '@') {
+    const bool with_level = FindCounter(name) != nullptr || EqualsIgnoreCase(name, "@currentifs") ||
+                            EqualsIgnoreCase(name, "@currententity") || EqualsIgnoreCase(name, "@ertable") ||
+                            EqualsIgnoreCase(name, "@isdebug") || EqualsIgnoreCase(name, "@isdynamic") ||
+                            EqualsIgnoreCase(name, "@isproduction");
+    CIFSInterpreter* level = this;
+    if (with_level && !qualifier.empty()) {
+      level = pool_.FindLevel(qualifier);
+      if (level == nullptr) {
+        CStringEx text;
+        text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
+        AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+        return false;
+      }
+    }
+    const CDataPool::Settings& settings = pool_.GetSettings();
+    if (ReadCounter(name, *level, value)) return true;
+    if (EqualsIgnoreCase(name, "@currentifs")) {
+      value = CTypedValue(level->ifs_name_.c_str());
+    } else if (EqualsIgnoreCase(name, "@currententity")) {
+      value = CTypedValue(level->GetEntityName().c_str());
+    } else if (EqualsIgnoreCase(name, "@ertable")) {
+      value = CTypedValue(level->table_name_.c_str());
+    } else if (EqualsIgnoreCase(name, "@isdebug")) {
+      value = WholeNumber(settings.debug ? 1 : 0);
+    } else if (EqualsIgnoreCase(name, "@isdynamic")) {
+      value = WholeNumber(settings.dynamic ? 1 : 0);
+    } else if (EqualsIgnoreCase(name, "@isproduction")) {
+      value = WholeNumber(settings.production ? 1 : 0);
+    } else if (EqualsIgnoreCase(name, "@user")) {
+      value = CTypedValue(settings.user_name.c_str());
+    } else if (EqualsIgnoreCase(name, "@sessionid")) {
+      value = CTypedValue(settings.session_id.c_str());
+    } else if (EqualsIgnoreCase(name, "@vprojpath")) {
+      value = CTypedValue(pool_.GetProject()->GetProjectFolder().c_str());
+    } else if (EqualsIgnoreCase(name, "@vprojtitle")) {
+      value = CTypedValue(pool_.GetProject()->GetProjectName().c_str());
+    } else if (EqualsIgnoreCase(name, "@vprojsubject")) {
+      value = CTypedValue(pool_.GetProject()->GetProjectSubject().c_str());
+    } else if (EqualsIgnoreCase(name, "@vprojversion")) {
+      value = CTypedValue(pool_.GetProject()->GetProjectVersion().c_str());
+    } else if (EqualsIgnoreCase(name, "@vexoversion")) {
+      value = WholeNumber(kVexoVersion);
+    } else if (EqualsIgnoreCase(name, "@progressvalue")) {
+      value = WholeNumber(static_cast<int32_t>(pool_.GetProgressValue()));
+    } else if (EqualsIgnoreCase(name, "@progressmax")) {
+      value = WholeNumber(static_cast<int32_t>(pool_.GetProgressMaximum()));
+    } else if (EqualsIgnoreCase(name, "@progresstext")) {
+      value = CTypedValue(pool_.GetProgressText().c_str());
+    } else if (EqualsIgnoreCase(name, "@logfile")) {
+      value = CTypedValue(pool_.GetLog() != nullptr ? pool_.GetLog()->GetLogPath().c_str() : "");
+    } else {
+      CStringEx text;
+      text.Format("Die Statusvariable '%s' ist nicht bekannt.", name.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
+    return true;
+  }
+  if (EqualsIgnoreCase(qualifier, "global")) return GetProjectConstant(name, value);
+  if (EqualsIgnoreCase(qualifier, "sys")) {
+    const CDataPool::Settings& settings = pool_.GetSettings();
+    if (EqualsIgnoreCase(name, "static")) {
+      value = WholeNumber(settings.dynamic ? 0 : 1);
+    } else if (EqualsIgnoreCase(name, "dynamic")) {
+      value = WholeNumber(settings.dynamic ? 1 : 0);
+    } else if (EqualsIgnoreCase(name, "production")) {
+      value = WholeNumber(settings.production ? 1 : 0);
+    } else {
+      CStringEx text;
+      text.Format("Die Variable '%s' ist im globalen Objekt 'SYS' nicht definiert!", name.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
+    return true;
+  }
+  if (!qualifier.empty() && pool_.IsParameterTable(qualifier)) {
+    if (pool_.GetParameter(name, value)) return true;
+    CStringEx text;
+    text.Format("Das eingestellte Feld '%s' existiert nicht in der Parametertabelle.", name.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
+  }
+  if (EqualsIgnoreCase(qualifier, "parent") || EqualsIgnoreCase(qualifier, "root")) {
+    const bool parent = EqualsIgnoreCase(qualifier, "parent");
+    CIFSInterpreter* level = parent ? pool_.FindParentLevel(this) : pool_.FindRootLevel(this);
+    if (level == nullptr) {
+      AddMessage(1, kSourceInterpreter, 1, kReading,
+                 parent ? "Für diese Entität wurde keine Parententität gefunden!"
+                        : "Für diese Entität wurde kein Rootentität gefunden!",
+                 "");
+      return false;
+    }
+    return level->GetStatusVariable(level->GetEntityName(), "", name, value);
+  }
+  CIFSInterpreter* level = this;
+  if (!qualifier.empty() && qualifier != GetEntityName()) {
+    level = pool_.FindLevel(qualifier);
+    if (level == nullptr) {
+      CStringEx text;
+      text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
+  }
+  if (level->GetUserVariable(name, value)) return true;
+  if (level->cursor_ != nullptr) {
+    bool handled = false;
+    if (!level->ResolveFieldVariable(name, value, handled)) return false;
+    if (handled) return true;
+  }
+  return level->ReadRowField(qualifier, name, value);
+}
+
+bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value) {
+  if (cursor_ == nullptr) {
+    CStringEx text;
+    if (qualifier.empty()) {
+      text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
+    } else {
+      text.Format("Ausdruck '%s.%s' konnte nicht ausgewertet werden.", qualifier.c_str(), name.c_str());
+    }
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
+  }
+  if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) {
+    CStringEx text;
+    text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
+                table_name_.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
+  }
+  if (!cursor_->GetFieldValue(name, value)) {
+    ReportDatabaseError(cursor_->GetError());
+    return false;
+  }
+  return true;
+}
+
+bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value) {
+  CIFSInterpreter* level = LevelOf(qualifier);
+  if (!name.empty() && name[0] == '@') {
+    const CounterName* counter = FindCounter(name);
+    const uint32_t whole = GetValueTypeCategory(value.GetType()) == ValueCategory::kFloat
+                               ? static_cast<uint32_t>(value.GetDouble())
+                               : value.GetUnsignedLong();
+    if (EqualsIgnoreCase(name, "@progressvalue")) {
+      pool_.SetProgressValue(whole);
+      return true;
+    }
+    if (EqualsIgnoreCase(name, "@progressmax")) {
+      pool_.SetProgressMaximum(whole);
+      return true;
+    }
+    if (EqualsIgnoreCase(name, "@progresstext")) {
+      pool_.SetProgressText(value.GetText());
+      return true;
+    }
+    if (EqualsIgnoreCase(name, "@logfile")) {
+      if (pool_.GetLog() != nullptr) pool_.GetLog()->SetLogPath(value.GetText());
+      return true;
+    }
+    if (counter == nullptr || !counter->writable) {
+      CStringEx text;
+      text.Format("Die Statusvariable '%s' ist nicht bekannt.", name.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
+      return false;
+    }
+    if (level == nullptr) {
+      CStringEx text;
+      text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
+      return false;
+    }
+    // Counters take the number itself, not its regional text.
+    const uint32_t number = GetValueTypeCategory(value.GetType()) == ValueCategory::kFloat
+                                ? static_cast<uint32_t>(value.GetDouble())
+                                : value.GetUnsignedLong();
+    if (counter->member == &LevelCounters::loop_count && level->HasRowSource() && number != 0) {
+      CStringEx text;
+      text.Format(
+          "Wenn in einer Entität DB Tabelle eingestellt ist, dann können Sie in Statusvariable '%s' nur 0 "
+          "zuordnen!",
+          "@loopcount");
+      AddMessage(2, kSourceInterpreter, 0, kWriting, text, "");
+      return true;
+    }
+    level->counters_.*(counter->member) = number;
+    return true;
+  }
+  if (EqualsIgnoreCase(qualifier, "global")) {
+    AddMessage(1, kSourceInterpreter, 1, kWriting, "Die Projektkonstanten können Sie nicht ändern!", "");
+    return false;
+  }
+  if (!qualifier.empty() && pool_.IsParameterTable(qualifier)) {
+    if (pool_.SetParameter(name, value)) return true;
+    CStringEx text;
+    text.Format("Das eingestellte Feld '%s' existiert nicht in der Parametertabelle.", name.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
+    return false;
+  }
+  if (level == nullptr) {
+    CStringEx text;
+    text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
+    return false;
+  }
+  if (level->SetUserVariable(name, value)) return true;
+  CStringEx text;
+  if (qualifier.empty()) {
+    text.Format("Benutzervariable '%s' konnte nicht gesetzt werden!", name.c_str());
+  } else {
+    text.Format("Benutzervariable '%s.%s' konnte nicht gesetzt werden!", qualifier.c_str(), name.c_str());
+  }
+  AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
+  return false;
+}
+
+}  // namespace vexo::engine
+
+namespace vexo::engine {
+
+namespace {
+// Constants may name each other; a chain this deep is a cycle.
+constexpr int32_t kMaxConstantDepth = 64;
+}  // namespace
+
+bool CIFSInterpreter::GetProjectConstant(const CStringEx& name, CTypedValue& value) {
+  const CProject* project = pool_.GetProject();
+  const CProjectConstant& constants = project->UseTestConstantsForProduction || !pool_.GetSettings().production
+                                          ? project->test_constants
+                                          : project->production_constants;
+  CExpression expression(ExpressionKind::kProjConstantAssignment);
+  if (!constants.GetConstant(name, expression)) {
+    CStringEx text;
+    text.Format("Die Projektkonstante '%s' ist im Projekt nicht definiert.", name.c_str());
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
+  }
+  if (constant_depth_ >= kMaxConstantDepth) {
+    CStringEx text;
+    text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", ("global." + name).c_str());
+    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    return false;
+  }
+  // The nested evaluation keeps the outer one's message position.
+  const EvaluationPosition outer = evaluation_;
+  evaluation_ = {};
+  ++constant_depth_;
+  const bool evaluated = EvaluateValue(expression, value);
+  --constant_depth_;
+  evaluation_ = outer;
+  return evaluated;
+}
+
+}  // namespace vexo::engine

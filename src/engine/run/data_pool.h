@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/db_error.h"
+#include "engine/interpreter/ifs_interpreter.h"
+#include "engine/run/execution_listener.h"
+#include "engine/run/execution_log.h"
+#include "engine/run/module_preparation.h"
+#include "engine/run/parameter_text.h"
+#include "foundation/string_ex.h"
+#include "model/ifs/condition_lock_items.h"
+
+namespace vexo {
+class CProject;
+class CAddOnManager;
+class CIFSFile;
+class CIFSNode;
+class CERNode;
+}  // namespace vexo
+
+namespace vexo::engine {
+
+// The execution context of one run: the project, the registry, the message
+// operations with their group stacks, the current IFS module and the flags
+// that the status variables show.
+class CDataPool {
+ public:
+  struct Settings {
+    CStringEx user_name;
+    CStringEx session_id;
+    bool debug = false;
+    int32_t bridge_parameter = 0;
+    bool dynamic = false;
+    bool production = false;
+    CStringEx database_semaphore_name;
+  };
+
+  CDataPool(const Settings& settings, CProject* project, CAddOnManager* registry);
+  virtual ~CDataPool();
+  CDataPool(const CDataPool&) = delete;
+  CDataPool& operator=(const CDataPool&) = delete;
+
+  // An empty text clears the overridden conditions.
+  bool SetOverriddenConditions(const CStringEx& xml_text);
+  void SetListener(CExecutionListener* listener) { listener_ = listener; }
+  void SetLog(CExecutionLog* log) { log_ = log; }
+  void SetOwner(void* owner_handle, int32_t owner_value) {
+    owner_handle_ = owner_handle;
+    owner_value_ = owner_value;
+  }
+
+  bool ExecuteModule(bool messages, bool hits, const CStringEx& ifs_name, const ParameterMap* parameters,
+                     const CStringEx* prop_stone_text, const CStringEx* db_stone_text);
+  bool ExecuteIFSModule(const CStringEx& ifs_name);
+
+  // The level stack: one interpreter per entity being executed.
+  CIFSInterpreter* EnterNewLevel(CIFSNode* node);
+  bool LeaveLevel();
+  [[nodiscard]] size_t GetLevelCount() const { return levels_.size(); }
+  [[nodiscard]] CIFSInterpreter* GetTopLevel() const { return levels_.empty() ? nullptr : levels_.back().get(); }
+  [[nodiscard]] CIFSInterpreter* GetBottomLevel() const { return levels_.empty() ? nullptr : levels_.front().get(); }
+  // "parent", "root" (any case) or the topmost level of an entity name.
+  [[nodiscard]] CIFSInterpreter* FindLevel(const CStringEx& qualifier) const;
+  [[nodiscard]] CIFSInterpreter* FindParentLevel(const CIFSInterpreter* level) const;
+  [[nodiscard]] CIFSInterpreter* FindRootLevel(const CIFSInterpreter* level) const;
+  // Whether an entity of that name runs in an IFS module of that name.
+  [[nodiscard]] bool IsEntityRunning(const CStringEx& entity, const CStringEx& ifs_name) const;
+
+  [[nodiscard]] CERNode* FindERNode(const CStringEx& name) const;
+  [[nodiscard]] CIFSNode* FindIFSNode(const CStringEx& name) const;
+  [[nodiscard]] bool HasCurrentERModel() const;
+  [[nodiscard]] CStringEx GetCurrentIFSName() const;
+  [[nodiscard]] bool KeepsMessages() const { return messages_; }
+
+  // The parameter table of the outermost IFS: its ER table names the
+  // parameters and their types; a dynamic run reads the run's values, any
+  // other the IFS's stored ones.
+  void SetUpParameterTable(CERNode* node, const std::map<std::string, CStringEx>& static_values);
+  [[nodiscard]] bool IsParameterTable(const CStringEx& name) const;
+  bool GetParameter(const CStringEx& name, CTypedValue& value) const;
+  bool SetParameter(const CStringEx& name, const CTypedValue& value);
+
+  [[nodiscard]] uint32_t GetProgressValue() const { return progress_value_; }
+  [[nodiscard]] uint32_t GetProgressMaximum() const { return progress_maximum_; }
+  [[nodiscard]] const CStringEx& GetProgressText() const { return progress_text_; }
+  void SetProgressValue(uint32_t value) { progress_value_ = value; }
+  void SetProgressMaximum(uint32_t value) { progress_maximum_ = value; }
+  void SetProgressText(const CStringEx& text) { progress_text_ = text; }
+  [[nodiscard]] CExecutionListener* GetListener() const { return listener_; }
+  void SendProgressStatus();
+
+  // Messages. Without the messages flag nothing is sent and Message is true.
+  virtual bool Message(int32_t type, int32_t source, int32_t code, const CStringEx& keyword, const CStringEx& text,
+                       const CStringEx& description);
+  virtual bool SetMessageTexts(uint32_t handle, CLogMessageNode* node, const CStringEx& text,
+                               const CStringEx& description);
+  virtual bool SetPendingTexts(const CStringEx& text, const CStringEx& description);
+  virtual bool AppendMessageTextAt(uint32_t handle, CLogMessageNode* node, const CStringEx& text);
+  virtual bool AppendPendingText(const CStringEx& text);
+  virtual bool SetMessageSource(uint32_t handle, CLogMessageNode* node, int32_t source);
+  virtual bool ReportDBError(const CDBError& error);
+  bool ReportDBError(int32_t code, int32_t native_code, const CStringEx& text);
+
+  bool BeginMessageGroup(bool emit_now, int32_t type, int32_t source, const CStringEx& keyword, const CStringEx& text,
+                         const CStringEx& description);
+  void EndMessageGroup();
+  void PushMessageHandles(uint32_t handle, CLogMessageNode* node);
+  void PopMessageHandles();
+  void NotifyHit(const CHitEntry& hit, bool realised);
+  [[nodiscard]] uint32_t GetLastHandle() const { return last_handle_; }
+  [[nodiscard]] CLogMessageNode* GetLastNode() const { return last_node_; }
+
+  void PushModuleName(const CStringEx& name) { module_names_.push_back(name); }
+  void PopModuleName();
+  void PushEntityName(const CStringEx& name) { entity_names_.push_back(name); }
+  void PopEntityName();
+  void PushWorkPaperName(const CStringEx& name) { work_paper_names_.push_back(name); }
+  void PopWorkPaperName();
+
+  [[nodiscard]] bool IsCancelled() const { return cancelled_; }
+  [[nodiscard]] CProject* GetProject() const { return project_; }
+  [[nodiscard]] CAddOnManager* GetRegistry() const { return registry_; }
+  [[nodiscard]] const Settings& GetSettings() const { return settings_; }
+  [[nodiscard]] CDBDatabase* GetCurrentDatabase() const { return modules_.GetCurrentDatabase(); }
+  [[nodiscard]] CExecutionLog* GetLog() const { return log_; }
+  [[nodiscard]] void* GetOwnerHandle() const { return owner_handle_; }
+  [[nodiscard]] int32_t GetOwnerValue() const { return owner_value_; }
+
+ private:
+  // One open group: its header's handles, or deferred until a message
+  // inside it needs the header; the header record when the group has one.
+  struct OpenGroup {
+    uint32_t handle = 0;
+    CLogMessageNode* node = nullptr;
+    bool deferred = false;
+    std::unique_ptr<COutEntry> header;
+  };
+
+  [[nodiscard]] COutEntry MakeEntry(int32_t type, int32_t source) const;
+  bool GetParentHandles(uint32_t& handle, CLogMessageNode*& node);
+  bool PreprocessIFS(CIFSFile& ifs);
+  bool RunMainEntity(CIFSNode& main_entity);
+
+  Settings settings_;
+  CProject* project_;
+  CAddOnManager* registry_;
+  CExecutionListener* listener_ = nullptr;
+  CExecutionLog* log_ = nullptr;
+  void* owner_handle_ = nullptr;
+  int32_t owner_value_ = 0;
+  bool messages_ = false;
+  bool hits_ = false;
+  bool cancelled_ = false;
+  bool emitting_headers_ = false;
+
+  const ParameterMap* parameters_ = nullptr;
+  const CStringEx* prop_stone_text_ = nullptr;
+  const CStringEx* db_stone_text_ = nullptr;
+  CConditionLockItems overridden_conditions_;
+  CModulePreparation modules_;
+  CERNode* parameter_node_ = nullptr;
+  ParameterMap static_parameters_;
+  ParameterMap dynamic_parameters_;
+  std::vector<std::unique_ptr<CIFSInterpreter>> levels_;
+
+  uint32_t progress_value_ = 0;
+  uint32_t progress_maximum_ = 0;
+  CStringEx progress_text_;
+  CStringEx ifs_name_;
+  CStringEx ifs_alternative_name_;
+
+  uint32_t last_handle_ = 0;
+  CLogMessageNode* last_node_ = nullptr;
+  std::vector<OpenGroup> groups_;
+  std::vector<CStringEx> module_names_;
+  std::vector<CStringEx> entity_names_;
+  std::vector<CStringEx> work_paper_names_;
+};
+
+// Opens a message group for the length of a scope; does nothing without a
+// data pool.
+class CMessageGroup {
+ public:
+  CMessageGroup(bool emit_now, int32_t type, int32_t source, const CStringEx& keyword, const CStringEx& text,
+                const CStringEx& description, CDataPool* pool);
+  ~CMessageGroup();
+  CMessageGroup(const CMessageGroup&) = delete;
+  CMessageGroup& operator=(const CMessageGroup&) = delete;
+
+ private:
+  CDataPool* pool_;
+};
+
+}  // namespace vexo::engine

@@ -1,0 +1,124 @@
+#include "engine/interpreter/ifs_interpreter.h"
+#include "engine/run/data_pool.h"
+#include "model/ifs/ifs_node.h"
+#include "repository/er_model_file.h"
+#include "repository/ifs_file.h"
+
+namespace vexo::engine {
+
+namespace {
+
+constexpr int32_t kSourceDataPool = 8;
+// Far deeper than any IFS goes; reached only by IFS that call each other
+// without end.
+constexpr size_t kMaxLevels = 512;
+
+bool EqualsIgnoreCase(const CStringEx& a, std::string_view b) { return a.CompareNoCase(b) == 0; }
+
+}  // namespace
+
+CIFSInterpreter* CDataPool::EnterNewLevel(CIFSNode* node) {
+  if (cancelled_) return nullptr;
+  if (levels_.size() >= kMaxLevels) {
+    Message(0, kSourceDataPool, 0, "EnterNewLevel", "Stacküberlauf im Pool ist aufgetreten.", "");
+    return nullptr;
+  }
+  if (node == nullptr) {
+    Message(0, kSourceDataPool, 0, "EnterNewLevel",
+            "Aufgrund eines Speicherproblems schlug das Anlegen eines neuen Levels im Datenpool fehl.", "");
+    return nullptr;
+  }
+  PushEntityName(node->GetName());
+  auto level = std::make_unique<CIFSInterpreter>(*this, static_cast<int32_t>(levels_.size()));
+  if (!level->SetEntity(node)) {
+    PopEntityName();
+    Message(0, kSourceDataPool, 0, "EnterNewLevel",
+            "Aufgrund eines Speicherproblems schlug das Anlegen eines neuen Levels im Datenpool fehl.", "");
+    return nullptr;
+  }
+  levels_.push_back(std::move(level));
+  return levels_.back().get();
+}
+
+bool CDataPool::LeaveLevel() {
+  if (levels_.empty()) {
+    Message(0, kSourceDataPool, 0, "LeaveLevel", "Stacküberlauf im Pool ist aufgetreten.", "");
+    return false;
+  }
+  levels_.pop_back();
+  PopEntityName();
+  return true;
+}
+
+CIFSInterpreter* CDataPool::FindParentLevel(const CIFSInterpreter* level) const {
+  for (size_t i = levels_.size(); i-- > 1;) {
+    if (levels_[i].get() == level) return levels_[i - 1].get();
+  }
+  return nullptr;
+}
+
+CIFSInterpreter* CDataPool::FindRootLevel(const CIFSInterpreter* level) const {
+  size_t i = levels_.size();
+  while (i > 0 && levels_[i - 1].get() != level) --i;
+  if (i == 0) return nullptr;
+  for (size_t j = i - 1; j-- > 0;) {
+    if (levels_[j]->GetEntity() != nullptr && levels_[j]->GetEntity()->Main) return levels_[j].get();
+  }
+  return nullptr;
+}
+
+CIFSInterpreter* CDataPool::FindLevel(const CStringEx& qualifier) const {
+  if (levels_.empty()) return nullptr;
+  if (EqualsIgnoreCase(qualifier, "parent")) return FindParentLevel(levels_.back().get());
+  if (EqualsIgnoreCase(qualifier, "root")) return FindRootLevel(levels_.back().get());
+  for (size_t i = levels_.size(); i-- > 0;) {
+    if (levels_[i]->GetEntityName() == qualifier) return levels_[i].get();
+  }
+  return nullptr;
+}
+
+bool CDataPool::IsEntityRunning(const CStringEx& entity, const CStringEx& ifs_name) const {
+  // Every level is looked at, not only the topmost of the name: two IFS
+  // that call each other through entities of one name are caught too.
+  for (const auto& level : levels_) {
+    if (level->GetEntityName() == entity && level->GetIFSName() == ifs_name) return true;
+  }
+  return false;
+}
+
+CERNode* CDataPool::FindERNode(const CStringEx& name) const {
+  const CModulePreparation::Module* module = modules_.GetCurrent();
+  return module != nullptr && module->er_model != nullptr ? module->er_model->FindNode(name) : nullptr;
+}
+
+CIFSNode* CDataPool::FindIFSNode(const CStringEx& name) const {
+  const CModulePreparation::Module* module = modules_.GetCurrent();
+  return module != nullptr && module->ifs != nullptr ? module->ifs->FindEntity(name) : nullptr;
+}
+
+bool CDataPool::HasCurrentERModel() const {
+  const CModulePreparation::Module* module = modules_.GetCurrent();
+  return module != nullptr && module->er_model != nullptr;
+}
+
+CStringEx CDataPool::GetCurrentIFSName() const {
+  const CModulePreparation::Module* module = modules_.GetCurrent();
+  return module != nullptr && module->ifs != nullptr ? module->ifs->GetName() : CStringEx();
+}
+
+void CDataPool::SendProgressStatus() {
+  if (listener_ == nullptr) return;
+  listener_->OnProgressStatus(progress_value_, progress_maximum_, progress_text_, ifs_name_, ifs_alternative_name_);
+}
+
+bool CDataPool::RunMainEntity(CIFSNode& main_entity) {
+  CIFSInterpreter* level = EnterNewLevel(&main_entity);
+  if (level == nullptr) return false;
+  const bool top = levels_.size() == 1;
+  bool result = level->PrepareLevel(top) && level->ExecuteEntity();
+  result = level->FinishEntity(result, top);
+  LeaveLevel();
+  return result;
+}
+
+}  // namespace vexo::engine

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/run/execution_listener.h"
+
+namespace vexo::test {
+
+// A small shop as a project folder: an ER model of Category and Product over
+// the SQLite file shop.db, and the IFS "Catalogue" whose main entity
+// Categories runs Products for each category through the relation CatProd.
+struct ShopProject {
+  std::string product_condition;  // infix main condition of Products
+  std::string product_where;      // WhereClause of Products
+  bool dont_optimize = false;
+  // Products read the main entity's temporary global table Tmp, shaped like Product.
+  bool products_from_global_table = false;
+  std::string products_table = "Product";
+  // An exit condition of Categories, and the branch (3 true, 4 false) that runs Products.
+  std::string categories_exit;
+  int products_branch = 3;
+  // Products run the IFS Other (main entity Once, no rows) on each true row.
+  bool products_run_sub_ifs = false;
+  std::string sub_ifs = "Other";
+  // Infix target and value of one assignment of Products, when set.
+  std::string assign_target;
+  std::string assign_value;
+  std::string sql = "";  // statements that fill shop.db
+
+  // Writes the folder and the database; returns the project file's path.
+  std::string WriteTo(const std::string& folder) const;
+};
+
+// The statements of the standard small shop.
+std::string StandardShopSql();
+
+// A listener that keeps what it is told.
+class RecordingListener final : public engine::CExecutionListener {
+ public:
+  struct Message {
+    uint32_t parent;
+    uint32_t handle;
+    COutEntry entry;
+  };
+
+  bool OnRunStart() override { return true; }
+  uint32_t OnMessage(uint32_t parent, const COutEntry& entry) override;
+  bool SetMessageSource(uint32_t handle, int32_t source) override;
+  bool SetMessageTexts(uint32_t handle, const CStringEx& text, const CStringEx& description) override;
+  bool AppendMessageText(uint32_t handle, const CStringEx& text) override;
+  bool OnHit(const CHitEntry&, bool) override { return true; }
+  bool OnResultFile(const CStringEx& name, const CGeneratedFileInfo& file) override;
+  void OnIFSStart(const CStringEx& name) override { started.push_back(name); }
+  void OnIFSEnd(const CStringEx& name) override { ended.push_back(name); }
+  void PushProgressRange(int32_t) override { ++depth; }
+  void PopProgressRange() override { --depth; }
+  void StepProgress() override {}
+  void OnProgressStatus(uint32_t, uint32_t, const CStringEx&, const CStringEx&, const CStringEx&) override {}
+
+  // The texts of the messages with this keyword, in order.
+  [[nodiscard]] std::vector<std::string> TextsOf(const std::string& keyword) const;
+  [[nodiscard]] std::vector<std::string> AllTexts() const;
+
+  std::vector<Message> messages;
+  std::vector<CGeneratedFileInfo> files;
+  std::vector<CStringEx> started;
+  std::vector<CStringEx> ended;
+  int depth = 0;
+};
+
+}  // namespace vexo::test
