@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/string_ex.h"
+#include "foundation/typed_value.h"
+#include "model/expression/expression.h"
+#include "model/module_item.h"
+#include "model/rename_listener.h"
+#include "model/typed_object.h"
+
+namespace vexo {
+
+class CDBStone;
+class CStoneMainProperty;
+class CXmlDocument;
+
+// One field of a database stone: name, key flag, typed value and the
+// expression that can compute it ("Field").
+class CDBStoneField : public CTypedObject,
+                      public CWorkPaperItem,
+                      public CRenameListener2,
+                      public CRenameListener3,
+                      public CRenameListener4 {
+ public:
+  CDBStoneField(CDBStone* owner, CModuleObject* module);
+  // Joins the source's module.
+  CDBStoneField(const CDBStoneField& other);
+  CDBStoneField& operator=(const CDBStoneField&) = delete;
+  ~CDBStoneField() override;
+
+  void CopyFrom(const CDBStoneField* source);
+  bool WriteXML(CXmlDocument& document);
+  bool ReadXML(CXmlDocument& document);
+
+  void SetFieldName(const CStringEx& name);
+  void SetValue(const CTypedValue& value);
+  [[nodiscard]] CTypedValue GetValue() const { return value_; }
+  [[nodiscard]] bool HasExpression() const { return !expression.text().empty(); }
+  [[nodiscard]] CStringEx GetFieldName() const { return FieldName; }
+  [[nodiscard]] CDBStone* GetOwnerStone() const { return owner_; }
+  void SetOwnerStone(CDBStone* owner) { owner_ = owner; }
+  [[nodiscard]] bool IsModified() const { return modified_; }
+  // Whether a run has given the field its value; never stored.
+  [[nodiscard]] bool IsAssigned() const { return assigned_; }
+  void SetAssigned(bool assigned) { assigned_ = assigned; }
+
+  CStringEx FieldName;
+  bool FieldIsKey = false;
+  CExpression expression{ExpressionKind::kDBStoneValueAssignment};
+
+ private:
+  CDBStone* owner_;
+  CTypedValue value_;
+  bool modified_ = false;
+  bool assigned_ = false;
+};
+
+// One row to be written into a table of a source database ("DBStone").
+class CDBStone : public CTypedObject, public CWorkPaperItem, public CRenameListener3 {
+ public:
+  explicit CDBStone(CModuleObject* module);
+  CDBStone(const CDBStone&) = delete;
+  CDBStone& operator=(const CDBStone&) = delete;
+  ~CDBStone() override;
+
+  // Adds "DBStone" below the current element.
+  bool WriteXML(CXmlDocument& document);
+  // Reads the child "DBStone" of the current element; false without one.
+  bool ReadXML(CXmlDocument& document);
+  // A "DBStoneFile" document.
+  bool SaveToString(std::string& text);
+  // Empties the stone, then reads a "DBStoneFile" text; another root or a
+  // text that does not parse leaves it empty and answers true.
+  bool LoadFromString(const std::string& text);
+
+  void AddField(const CDBStoneField& field);
+  [[nodiscard]] CDBStoneField* FindField(const CStringEx& name) const;
+  [[nodiscard]] CDBStoneField* GetField(size_t index) const;
+  [[nodiscard]] size_t GetFieldCount() const { return fields_.size(); }
+  bool RemoveFieldAt(size_t index);
+  bool RemoveField(const CStringEx& name);
+  bool DeleteAllFields();
+  void CopyFrom(const CDBStone* source);
+
+  void SetERModelName(const CStringEx& name);
+  void SetTableName(const CStringEx& name);
+  [[nodiscard]] CStringEx GetERModelName() const { return ERModel; }
+  [[nodiscard]] CStringEx GetTableName() const { return Table; }
+  [[nodiscard]] int32_t GetProcessingType() const { return ProcessingType; }
+  void SetProcessingType(int32_t type) { ProcessingType = type; }
+  [[nodiscard]] bool IsModified() const { return modified_; }
+
+  // The main property of the stone whose content this is; not owned.
+  void SetStoneMainProperty(CStoneMainProperty* property) { stone_main_property_ = property; }
+  [[nodiscard]] CStoneMainProperty* GetStoneMainProperty() const { return stone_main_property_; }
+
+ private:
+  void ReadStone(CXmlDocument& document);
+
+  CStringEx ERModel;
+  CStringEx Table;
+  int32_t ProcessingType = 1;
+  std::vector<std::unique_ptr<CDBStoneField>> fields_;
+  bool modified_ = false;
+  CStoneMainProperty* stone_main_property_ = nullptr;
+};
+
+// One named entry of a database-stone container, with its own stone.
+struct CDBStoneEntry {
+  CDBStoneEntry() : stone(std::make_unique<CDBStone>(nullptr)) {}
+  CDBStoneEntry(const CDBStoneEntry& other);
+
+  CStringEx name;
+  std::unique_ptr<CDBStone> stone;
+};
+
+// Database stones under names ("DBStones"); names need not be unique.
+class CDBStoneContainer {
+ public:
+  bool SaveToString(std::string& text) const;
+  // Appends the entries of a "DBStones" text; always true.
+  bool LoadFromString(const std::string& text);
+  bool AddEntry(const CDBStoneEntry& entry);
+  bool DeleteAll();
+  [[nodiscard]] const std::vector<std::unique_ptr<CDBStoneEntry>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::unique_ptr<CDBStoneEntry>> entries_;
+};
+
+}  // namespace vexo

@@ -1,0 +1,134 @@
+#include "workpaper/addons/markup_conversion.h"
+
+#include "workpaper/addons/add_on_manager.h"
+#include "workpaper/addons/convert_worker.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr int32_t kTagReaderCode = 3;
+constexpr int32_t kInsertModeKeep = 6;
+
+// The convert-to code of an output type; 0 for a type without one.
+int32_t OutputCodeOf(int32_t output_type) {
+  switch (static_cast<MarkupOutput>(output_type)) {
+    case MarkupOutput::kRtf:
+      return 2;
+    case MarkupOutput::kPdf:
+      return 6;
+    case MarkupOutput::kInDesign:
+      return 9;
+    case MarkupOutput::kFdf:
+      return 10;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CMarkupConversion::~CMarkupConversion() {
+  if (manager_ == nullptr) return;
+  try {
+    Release();
+  } catch (...) {
+    // A destructor reports nothing; the registry keeps what it could not free.
+  }
+}
+
+bool CMarkupConversion::SetAddOnManager(CAddOnManager* manager) {
+  if (manager == nullptr) return false;
+  manager_ = manager;
+  return true;
+}
+
+bool CMarkupConversion::CreateWorkers(int32_t output_type) {
+  if (manager_ == nullptr) return false;
+  const int32_t code = OutputCodeOf(output_type);
+  if (code == 0) return false;
+  output_code_ = code;
+  Release();
+  input_ = manager_->CreateConvertWorkerFrom(kTagReaderCode);
+  if (input_ == nullptr) return false;
+  input_->SetProgress(progress_);
+  if (!manager_->HasConvertToAddOn(output_code_)) return false;
+  output_ = manager_->CreateConvertWorkerTo(output_code_);
+  if (output_ == nullptr) return false;
+  input_->Connect(output_);
+  return true;
+}
+
+bool CMarkupConversion::SetPassword(const std::string& owner, const std::string& user, int32_t permissions) {
+  if (output_ == nullptr) return false;
+  const int32_t kind = output_->GetOutputKind();
+  if (kind != 0 && kind != 4) return false;
+  return output_->SetPassword(owner, user, permissions);
+}
+
+bool CMarkupConversion::SetDocumentInfo(int32_t kind, const std::string& text) {
+  if (output_ == nullptr || text.empty()) return true;
+  return output_->SetDocumentInfo(kind, text);
+}
+
+bool CMarkupConversion::Convert(const std::string& markup) {
+  if (input_ == nullptr || output_ == nullptr) return false;
+  return input_->Convert(markup, std::string(), kInsertModeKeep);
+}
+
+bool CMarkupConversion::SaveOutputFile(const std::string& path) {
+  if (input_ == nullptr || output_ == nullptr) return false;
+  return output_->SaveOutputFile(path);
+}
+
+bool CMarkupConversion::GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length) {
+  if (input_ == nullptr || output_ == nullptr) return false;
+  if (!output_->HasOutputBuffer(output_code_)) return true;
+  int64_t size = 0;
+  output_->GetOutputBuffer(output_code_, nullptr, size);
+  if (size <= 0) return false;
+  auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(size) + 1);
+  block[static_cast<size_t>(size)] = 0;
+  int64_t room = size + 1;
+  if (!output_->GetOutputBuffer(output_code_, block.get(), room)) {
+    buffer.reset();
+    length = 0;
+    return false;
+  }
+  buffer = std::move(block);
+  length = size;
+  return true;
+}
+
+bool CMarkupConversion::GetOutputText(std::string& text) {
+  if (output_code_ == 2 && output_ != nullptr) {
+    text = output_->GetOutputText(2);
+    return true;
+  }
+  std::unique_ptr<uint8_t[]> buffer;
+  int64_t length = 0;
+  if (!GetOutputBuffer(buffer, length)) return false;
+  text.clear();
+  if (buffer != nullptr) {
+    const char* bytes = reinterpret_cast<const char*>(buffer.get());
+    size_t end = 0;
+    while (end < static_cast<size_t>(length) && bytes[end] != '\0') ++end;
+    text.assign(bytes, end);
+  }
+  return true;
+}
+
+bool CMarkupConversion::Release() {
+  if (manager_ == nullptr) return false;
+  CConvertWorkerFrom* input = input_;
+  CConvertWorkerTo* output = output_;
+  input_ = nullptr;
+  output_ = nullptr;
+  if (input != nullptr) {
+    if (input->output() != nullptr) input->Disconnect();
+    manager_->ReleaseConvertWorkerFrom(input);
+  }
+  if (output != nullptr) manager_->ReleaseConvertWorkerTo(output);
+  return true;
+}
+
+}  // namespace vexo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vexo {
+
+class CAddOnManager;
+class CConversionProgress;
+class CConvertWorkerFrom;
+class CConvertWorkerTo;
+
+enum class MarkupOutput : int32_t { kRtf = 0, kPdf = 1, kInDesign = 2, kFdf = 3 };
+
+// One conversion of tag markup into an output format, through the tag
+// reader and an output converter that the registry makes. Reports by its
+// results only; the registry and the converters may throw their codes.
+class CMarkupConversion {
+ public:
+  explicit CMarkupConversion(CConversionProgress* progress) : progress_(progress) {}
+  // Releases what Release has not.
+  ~CMarkupConversion();
+  CMarkupConversion(const CMarkupConversion&) = delete;
+  CMarkupConversion& operator=(const CMarkupConversion&) = delete;
+
+  bool SetAddOnManager(CAddOnManager* manager);
+  // False for an output type without a code, or when either converter
+  // cannot be made; converters made before stay until Release.
+  bool CreateWorkers(int32_t output_type);
+  bool SetPassword(const std::string& owner, const std::string& user, int32_t permissions);
+  bool SetDocumentInfo(int32_t kind, const std::string& text);
+  // The reader's own result.
+  bool Convert(const std::string& markup);
+  bool SaveOutputFile(const std::string& path);
+  // The document as a block of exactly its size.
+  bool GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length);
+  bool GetOutputText(std::string& text);
+  bool Release();
+
+ private:
+  CAddOnManager* manager_ = nullptr;
+  CConversionProgress* progress_;
+  CConvertWorkerFrom* input_ = nullptr;
+  CConvertWorkerTo* output_ = nullptr;
+  int32_t output_code_ = 0;
+};
+
+}  // namespace vexo

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/typed_value.h"
+#include "model/expression/variable_value_callback.h"
+#include "workpaper/addons/error_object.h"
+#include "workpaper/worker/generated_file_info.h"
+
+namespace vexo {
+
+class CAddOnManager;
+class CFormatAddOn;
+class CERModelFile;
+class CDBDefinition;
+
+enum class WorkPaperType : int32_t { kStone = 1, kTemplate = 2 };
+
+enum class SaveFormat : int32_t {
+  kPropertyStone = 0,
+  kRtf = 3,
+  kTagMarkup = 4,
+  kDatabase = 5,
+  kPdf = 6,
+  kInDesign = 16,
+  kFdf = 17,
+};
+
+// How a worker reaches the project of the run.
+class CProjectAccess {
+ public:
+  virtual CERModelFile* FindERModelFile(const std::string& name) = 0;
+  virtual CDBDefinition* FindDBDefinition(const std::string& name) = 0;
+  virtual std::string GetUser() = 0;
+  virtual std::string GetProjectFolder() = 0;  // ends with its separator
+  virtual std::string GetSessionId() = 0;
+
+ protected:
+  ~CProjectAccess() = default;
+};
+
+// The one interface through which the engine, the processors and the
+// wrappers drive a work paper. Workers are made, copied and released only by
+// their add-on through the registry; a child worker has one owner, the
+// worker that holds it.
+class CFormatWorker : public CVariableValueCallBack {
+ public:
+  CFormatWorker(CFormatAddOn* add_on, int32_t type);
+  ~CFormatWorker() override;
+  CFormatWorker(const CFormatWorker&) = delete;
+  CFormatWorker& operator=(const CFormatWorker&) = delete;
+
+  bool GetVariableValue(const CStringEx& context, const CStringEx& name, CTypedValue& value) override;
+  virtual std::string GetProvider() { return Provider; }
+  virtual std::string GetDBName() { return DBName; }
+  virtual std::string GetFileShowName() { return FileShowName; }
+  virtual std::string GetFile() { return File; }
+  virtual std::string GetFolder() { return Folder; }
+  virtual int32_t GetFormat() { return Format; }
+  virtual int32_t GetTemplateTarget() { return TemplateTarget; }
+  virtual void SetTemplateTarget(int32_t value) { TemplateTarget = value; }
+  virtual int32_t GetSaveTemplateInFormat() { return SaveTemplateInFormat; }
+  virtual void SetSaveTemplateInFormat(int32_t value) { SaveTemplateInFormat = value; }
+  virtual int32_t GetType() { return Type; }
+  virtual std::string GetAddOnValue() { return AddOnValue; }
+  virtual void SetAddOnValue(std::string value) { AddOnValue = std::move(value); }
+  virtual int32_t GetCopyType() { return CopyType; }
+  virtual void SetCopyType(int32_t value) { CopyType = value; }
+  virtual int32_t GetProcessingMode() { return ProcessingMode; }
+  virtual void SetProcessingMode(int32_t value) { ProcessingMode = value; }
+  virtual std::string GetTokenToReplace() { return TokenToReplace; }
+  virtual void SetTokenToReplace(std::string value) { TokenToReplace = std::move(value); }
+  virtual std::string GetTagProperty() { return TagProperty; }
+  virtual void SetTagProperty(std::string value) { TagProperty = std::move(value); }
+  virtual std::string GetName() { return Name; }
+  virtual void SetName(std::string value) { Name = std::move(value); }
+  virtual std::string GetComment() { return Comment; }
+  virtual void SetComment(std::string value) { Comment = std::move(value); }
+  virtual void SetFileTarget(std::string folder, std::string file, std::string file_show_name);
+  virtual void SetDBTarget(std::string er_model_name, std::string symbolic_db_name, std::string db_name,
+                           std::string file_show_name);
+  virtual bool SetData(const std::string& text) = 0;
+  virtual std::string GetData() = 0;
+  virtual bool IsSaveFormatAccepted(int32_t code) = 0;
+  virtual int32_t GetDefaultSaveFormat() = 0;
+  virtual bool InsertWorkPaper(CFormatWorker* child, bool& not_found, int32_t& inserted, int32_t& inserted_total) = 0;
+  virtual bool ReplaceTextField(const std::string& token, const std::string& value) = 0;
+  virtual bool ReplaceAreaField(const std::string& marker, bool remove) = 0;
+  virtual bool ReplaceLinkField() = 0;
+  virtual bool ReplaceGraphicField() = 0;
+  virtual bool IsFieldInArea(const std::string& marker, const std::string& token) = 0;
+  virtual bool InsertText_Front(const std::string& text);
+  virtual bool InsertText_Tail(const std::string& text);
+  virtual bool ResetOutputState() { return true; }
+  virtual void BeforeRelease() {}
+  virtual void OnAddOnRelease(size_t count) = 0;
+  virtual CAddOnManager* GetAddOnManager() = 0;
+  virtual bool HasPropertyData() = 0;
+  virtual void* GetPropertyData() { return nullptr; }
+  virtual bool PrepareOutput() = 0;
+  virtual bool WriteOutputFile(CGeneratedFileList& files) = 0;
+  virtual bool WriteOutputDatabase(CGeneratedFileList& files) = 0;
+  virtual bool CleanUpWorkPaper(const std::vector<std::string>& tokens) = 0;
+  virtual CFormatWorker* Duplicate() = 0;
+  virtual void SetFormat(int32_t value) { Format = value; }
+  virtual void SetCallbackContext(void* status_interface, CProjectAccess* project_access);
+  virtual void SetCallbackFlag(void* owner_value) { output_flag_ = owner_value; }
+  virtual bool GetWorkerVariable(const std::string& name, CTypedValue& value);
+
+  // Keeps a duplicate of the worker as a child; false when none can be made.
+  bool AddChildWorker(CFormatWorker* worker);
+  [[nodiscard]] size_t GetChildCount() const { return children_.size(); }
+  [[nodiscard]] CFormatWorker* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  bool CopyTo(CFormatWorker* target);
+  bool HasNonPropChildWorker();
+
+  void SetTreeStartElementtyp(std::string value) { TreeStartElementtyp = std::move(value); }
+  void ResetTreeStartVariables();
+
+  // The add-on that made this worker; it alone releases it.
+  [[nodiscard]] CFormatAddOn* add_on() const { return add_on_; }
+  // Set while the worker is held as a child of another worker.
+  [[nodiscard]] bool owned_by_parent() const { return owned_by_parent_; }
+  void set_owned_by_parent(bool owned) { owned_by_parent_ = owned; }
+
+  int32_t Format = 0;
+  int32_t Type;
+  int32_t TemplateTarget = 0;
+  int32_t SaveTemplateInFormat = 0;
+  int32_t CopyType = 0;
+  int32_t ProcessingMode = 0;
+  std::string AddOnValue, TokenToReplace, TagProperty, Name, Comment, FileShowName, Folder, File, ERModelName,
+      SymbolicDBName, DBName, Provider;
+  int32_t TreeStartActiontyp = 0;
+  std::string TreeStartElementtyp = "Undefined";
+  bool TextFocusActive = false;
+
+ protected:
+  void* status_interface_ = nullptr;
+  CProjectAccess* project_access_ = nullptr;
+  void* output_flag_ = nullptr;
+  std::string error_text_;
+  CErrorObject error_object_;
+  std::vector<CFormatWorker*> children_;
+  const std::map<std::string, CTypedValue>* current_item_values_ = nullptr;
+
+ private:
+  void ReleaseChildren();
+
+  CFormatAddOn* add_on_;
+  bool owned_by_parent_ = false;
+};
+
+}  // namespace vexo

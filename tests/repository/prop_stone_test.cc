@@ -1,0 +1,121 @@
+#include "repository/prop_stone.h"
+
+#include <gtest/gtest.h>
+
+#include "repository/prop_stone_types.h"
+#include "repository/whole_file.h"
+#include "support/temp_folder.h"
+#include "support/xml_fixture.h"
+
+namespace vexo {
+namespace {
+
+using test::XmlLines;
+
+std::vector<int32_t> Codes(const CPropStone& stone) {
+  std::vector<int32_t> codes;
+  for (const auto& property : stone.properties()) codes.push_back(property->Property);
+  return codes;
+}
+
+TEST(PropStoneTypes, TableOrderNamesAndCodes) {
+  EXPECT_EQ(GetPropStoneTypeCount(), 18);
+  EXPECT_EQ(GetPropStoneTypeName(2), "PDF-Dokument");
+  EXPECT_EQ(GetPropStoneTypeName(18), "");
+  EXPECT_EQ(GetPropStoneTypeCode("Excel"), 110);
+  EXPECT_EQ(GetPropStoneTypeCode("excel"), 0);
+  EXPECT_EQ(StripNonIdentifierChars("Drucken<br><font size=1>(hohe Auflösung)</font>"), "Drucken");
+  EXPECT_EQ(StripNonIdentifierChars("Lok. Datei"), "LokDatei");
+  EXPECT_EQ(StripNonIdentifierChars("<b>"), "b");
+  EXPECT_EQ(StripNonIdentifierChars("<b>x<i>"), "");
+}
+
+TEST(PropStone, PdfDefaultsKeepTheirTableOrder) {
+  const CPropStone pdf(330, true);
+  const std::vector<int32_t> codes = Codes(pdf);
+  const auto at = [&](int32_t code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
+  EXPECT_LT(at(337), at(336));
+  EXPECT_LT(at(342), at(341));
+  EXPECT_EQ(pdf.FindProperty("Erstellt mit")->expression.GetText(), "'Vexo-Layout, Designer'");
+  EXPECT_EQ(pdf.GetTypeCategory(), 1);
+  const CPropStone plain(330, false);
+  EXPECT_TRUE(plain.FindProperty("Erstellt mit")->expression.GetText().empty());
+}
+
+TEST(PropStone, ReadingKnowsTheTemplatesOfItsType) {
+  struct Case {
+    int32_t stored;
+    int32_t type;
+  };
+  for (const Case c : {Case{115, 0}, Case{2090, 0}, Case{1870, 1870}}) {
+    CXmlDocument document;
+    ASSERT_TRUE(document.SetDocument(XmlLines({"<Properties PropGroup=\"" + std::to_string(c.stored) + "\">",
+                                               "<Property InternalName=\"Extra\" Property=\"77\" ValueType=\"200\" "
+                                               "ValueValue=\"v\"/>",
+                                               "</Properties>"})));
+    document.FindElement(nullptr);
+    CPropStone stone(nullptr);
+    stone.ReadXML(document);
+    EXPECT_EQ(stone.GetType(), c.type);
+    if (c.type == 0) {
+      EXPECT_EQ(Codes(stone), (std::vector<int32_t>{1, 77}));  // "Name" and the stored one
+    } else {
+      EXPECT_EQ(stone.properties().size(), 6u);
+      EXPECT_EQ(stone.FindProperty("Extra"), nullptr);
+    }
+    EXPECT_FALSE(stone.IsModified());
+  }
+}
+
+TEST(PropStone, FilePropertiesComeFromTheNamedFile) {
+  test::TempFolder folder;
+  const std::string path = folder.Write("data.bin", "abc");
+  CPropStone info(1870, false);
+  info.SetPropertyValue("Dateiname", CTypedValue(path.c_str()));
+  ASSERT_TRUE(info.ApplyPropertyFunction(3));
+  CTypedValue md5;
+  info.GetPropertyValue("FileMD5", md5);
+  EXPECT_EQ(md5.GetText(), ContentFingerprint("abc"));
+  ASSERT_TRUE(info.ApplyPropertyFunction(5));
+  CTypedValue length;
+  info.GetPropertyValue("FileLength", length);
+  EXPECT_EQ(length.GetType(), AdoType::kInteger);
+  EXPECT_EQ(length.GetLong(), 3);
+  ASSERT_TRUE(info.ApplyPropertyFunction(4));
+  CTypedValue date;
+  info.GetPropertyValue("FileDatum", date);
+  EXPECT_EQ(date.GetType(), AdoType::kDate);
+  EXPECT_FALSE(info.ApplyPropertyFunction(0));  // not a file property
+  info.SetPropertyValue("Dateiname", CTypedValue((folder / "missing").c_str()));
+  EXPECT_FALSE(info.ApplyPropertyFunction(3));
+  EXPECT_EQ(md5.GetText(), ContentFingerprint("abc"));
+}
+
+TEST(PropStoneContainer, TypedObjectsWalkTheStonesOfOneType) {
+  CPropStoneContainer container;
+  CPropStone first(1650, true);
+  first.SetPropertyValue("Seitenzahl", CTypedValue(int32_t{1}));
+  CPropStone second(1650, false);
+  second.SetPropertyValue("Seitenzahl", CTypedValue(int32_t{2}));
+  CPropStone transfer(1760, false);
+  container.AddPropStone(&first);
+  container.AddPropStone(&transfer);
+  container.AddPropStone(&second);
+  std::string text;
+  container.SaveToString(text);
+  CPropStoneContainer loaded;
+  loaded.LoadFromString(text);
+  ASSERT_EQ(loaded.stones().size(), 3u);
+  CPropStone* a = loaded.GetPropStoneByType(1650, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(dynamic_cast<CPropStoneInDesignDocument*>(a), nullptr);
+  CPropStone* b = loaded.GetPropStoneByType(1650, a);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(loaded.GetPropStoneByType(1650, b), nullptr);
+  EXPECT_EQ(loaded.GetPropStoneByType(1760, nullptr), nullptr);
+  CPropStone* free_copy = loaded.GetPropStoneByType(0, nullptr);
+  EXPECT_EQ(free_copy, nullptr);
+}
+
+}  // namespace
+}  // namespace vexo
