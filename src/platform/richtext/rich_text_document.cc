@@ -338,13 +338,16 @@ int32_t Document::TextWidth() const {
   return std::max(1440, width - setup.margins[0] - setup.margins[1]);
 }
 
-int32_t Document::PageOfCursor() const {
+int32_t Document::PageOf(const Cursor& place) const {
   // Explicit breaks are counted; the height of the text between them is
   // estimated from characters per line and the line height.
-  const Story* story = cursor_.story;
+  const Story* story = place.story;
   while (story != nullptr && story->section == nullptr) {
     story = story->owner != nullptr ? story->owner->parent : story->parent;
   }
+  bool in_body = false;
+  for (const auto& section : sections_) in_body = in_body || story == &section->body;
+  if (!in_body) return 0;  // headers and footers show the first page
   int32_t page = 0;
   double used = 0.0;
   for (const auto& section : sections_) {
@@ -356,14 +359,14 @@ int32_t Document::PageOfCursor() const {
     const bool here = story == &section->body;
     for (size_t b = 0; b < section->body.blocks.size(); ++b) {
       const Block& block = section->body.blocks[b];
-      if (here && b > cursor_.block) return page;
+      if (here && b > place.block) return page;
       if (block.table) {
         used += 300.0 * static_cast<double>(block.table->rows.size());
       } else if (block.paragraph) {
         double characters = 0;
         int32_t size = 12;
         for (size_t i = 0; i < block.paragraph->items.size(); ++i) {
-          if (here && b == cursor_.block && i >= cursor_.item) break;
+          if (here && b == place.block && i >= place.item) break;
           const Item& item = block.paragraph->items[i];
           size = item.format.size;
           if (item.kind == ItemKind::kPageBreak) {
@@ -388,6 +391,12 @@ int32_t Document::PageOfCursor() const {
     used = 0;
   }
   return page;
+}
+
+void Document::BreakBefore(const Cursor& place) {
+  if (place.story == nullptr || place.block >= place.story->blocks.size()) return;
+  Block& block = place.story->blocks[place.block];
+  if (block.paragraph) block.paragraph->format.page_break_before = true;
 }
 
 int32_t Document::LineCount() const {

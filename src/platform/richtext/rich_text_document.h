@@ -219,7 +219,11 @@ class Document {
   // Finds a text in the body texts; with `remove` it is taken out. The cursor
   // goes to its place.
   bool FindAndPlace(const std::string& utf8, bool remove);
-  [[nodiscard]] int32_t PageOfCursor() const;
+  [[nodiscard]] int32_t PageOfCursor() const { return PageOf(cursor_); }
+  // Explicit breaks counted, the text between them estimated.
+  [[nodiscard]] int32_t PageOf(const Cursor& place) const;
+  // A page break in front of the paragraph at the place.
+  void BreakBefore(const Cursor& place);
   [[nodiscard]] int32_t LineCount() const;
   bool RemoveTrailingEmptyParagraph();
 
@@ -242,7 +246,9 @@ class Document {
   [[nodiscard]] bool EditingStyle() const { return editing_ >= 0; }
 
   void SetInformation(int32_t id, const std::string& text) { information_[id] = text; }
-  void SetBookmarkTitle(const std::string& name, const std::string& title) { titles_[name] = title; }
+  // A bookmark with the title at the named place; a name that is never
+  // placed gives none.
+  void AddBookmarkTitle(const std::string& name, const std::string& title) { titles_[name].push_back(title); }
   void SetDefaultTab(int32_t width) { default_tab_ = width; }
   void SetLanguage(int32_t language) { language_ = language; }
 
@@ -271,7 +277,7 @@ class Document {
   int32_t default_tab_ = 708;
   int32_t language_ = 1033;
   std::map<int32_t, std::string> information_;
-  std::map<std::string, std::string> titles_;
+  std::map<std::string, std::vector<std::string>> titles_;
   std::vector<Table*> tables_;
 };
 

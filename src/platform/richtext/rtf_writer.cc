@@ -1,6 +1,7 @@
 // The RTF form of a document.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/richtext/rich_text_document.h"
 
@@ -274,15 +275,17 @@ class RtfWriter {
   void WriteItem(std::string& out, const Item& item) {
     switch (item.kind) {
       case ItemKind::kBookmark: {
-        auto title = document_.titles_.find(item.code);
-        if (title == document_.titles_.end()) return;
-        std::string name = title->second;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        out += "{\\*\\bkmkstart ";
-        EscapeUtf8(out, name);
-        out += "}{\\*\\bkmkend ";
-        EscapeUtf8(out, name);
-        out += "}";
+        auto titles = document_.titles_.find(item.code);
+        if (titles == document_.titles_.end()) return;
+        for (std::string name : titles->second) {
+          std::replace(name.begin(), name.end(), ' ', '_');
+          if (!written_bookmarks_.insert(name).second) continue;
+          out += "{\\*\\bkmkstart ";
+          EscapeUtf8(out, name);
+          out += "}{\\*\\bkmkend ";
+          EscapeUtf8(out, name);
+          out += "}";
+        }
         return;
       }
       case ItemKind::kShape:
@@ -389,7 +392,8 @@ class RtfWriter {
   }
 
   void WriteRowProperties(std::string& out, const Row& row) {
-    out += "\\trowd\\trgaph108\\trleft0";
+    out += "\\trowd\\trgaph108";
+    AppendNumber(out, "\\trleft", row.position);
     if (row.header) out += "\\trhdr";
     if (row.keep) out += "\\trkeep";
     if (row.height != 0) AppendNumber(out, "\\trrh", row.height);
@@ -491,6 +495,7 @@ class RtfWriter {
   const Document& document_;
   std::map<std::pair<std::string, int32_t>, int32_t> fonts_;
   std::map<int32_t, int32_t> colors_;
+  std::set<std::string> written_bookmarks_;
 };
 
 std::string Document::WriteRtf() const { return RtfWriter(*this).Write(); }
