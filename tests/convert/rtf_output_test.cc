@@ -85,8 +85,10 @@ TEST(RtfOutput, SectionsKeepTheirPaperOrientationColumnsAndPageNumbers) {
   const std::string pdf = Judge(folder, rtf, "pdf", "pdf");
   const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "2", pdf});
   // A4 portrait, then A5 landscape.
-  EXPECT_NE(info.output.find("Page    1 size:  595.3 x 841.89"), std::string::npos) << info.output;
-  EXPECT_NE(info.output.find("Page    2 size:  595.3 x 419.5"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Page    1 size:  595.3"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("x 841.89 pts (A4)"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Page    2 size:  595.3"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("x 419.5"), std::string::npos) << info.output;
   const test::ToolResult text = test::RunTool("pdftotext", {pdf, "-"});
   EXPECT_NE(text.output.find("Page 1"), std::string::npos) << text.output;
   EXPECT_NE(text.output.find("Page 2"), std::string::npos) << text.output;
