@@ -23,6 +23,7 @@ class RecordingConverter : public CConvertWorkerTo {
   int32_t column = -1;
   int32_t tables = 0;
   int32_t table_rows = 1;
+  bool record = true;  // false: a converter that does nothing
 
   [[nodiscard]] std::string Joined() const {
     std::string text;
@@ -481,7 +482,7 @@ class RecordingConverter : public CConvertWorkerTo {
   static std::string Text(double value) { return std::to_string(static_cast<int64_t>(value)); }
   static std::string Text(float value) { return std::to_string(static_cast<int64_t>(value)); }
   void Log(const char* name, const std::string& arguments) {
-    calls.push_back(std::string(name) + "(" + arguments + ")");
+    if (record) calls.push_back(std::string(name) + "(" + arguments + ")");
   }
   bool Result(const char* name) const { return failing.count(name) == 0; }
 };

@@ -56,7 +56,10 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
   CConvertWorkerTo* out = output();
   if (out == nullptr) return false;
   const bool outermost = depth_ == 0;
-  if (outermost) depth_exceeded_ = false;
+  if (outermost) {
+    depth_exceeded_ = false;
+    runs_ = 0;
+  }
   std::string text = markup;
   UnescapeMarkup(text);
   out->StartConversion(position, mode);
@@ -151,7 +154,7 @@ bool CTagConvertWorker::DispatchTag(const std::string& tag) {
 }
 
 bool CTagConvertWorker::Run(const std::string& markup) {
-  if (depth_ >= kMaxLibraryDepth) {
+  if (depth_ >= kMaxLibraryDepth || ++runs_ > kMaxLibraryRuns) {
     depth_exceeded_ = true;
     return false;
   }

@@ -46,6 +46,9 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   static constexpr int32_t kTypeCode = 3;
   // Library runs nest no deeper; a run beyond is skipped and Convert fails.
   static constexpr int kMaxLibraryDepth = 32;
+  // A library text that runs another twice doubles the work at each level,
+  // so the runs of one conversion are counted too.
+  static constexpr int64_t kMaxLibraryRuns = 10000;
 
   explicit CTagConvertWorker(CTagConvertAddOn* add_on);
   ~CTagConvertWorker() override;
@@ -133,6 +136,7 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   LengthUnit unit_ = LengthUnit::kMillimetre;
   ReadingState state_ = ReadingState::kSecondReading;
   int depth_ = 0;
+  int64_t runs_ = 0;
   bool depth_exceeded_ = false;
   std::map<std::string, std::string> markup_library_;
   std::map<std::string, std::string> overset_texts_;
