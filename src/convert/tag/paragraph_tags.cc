@@ -31,7 +31,10 @@ bool CTagConvertWorker::OnParagraphEnd(const CTagAttributes&, const CTagRecord&)
   if (!Output()) return true;
   output()->NewParagraph();
   // A page break asked for one paragraph does not carry on to the next.
-  style_manager().stack().SetPageBreak(0);
+  if (page_break_pending_) {
+    style_manager().stack().SetPageBreak(0);
+    page_break_pending_ = false;
+  }
   return true;
 }
 
@@ -52,6 +55,7 @@ bool CTagConvertWorker::OnParagraphFormat(const CTagAttributes& tag, const CTagR
     const int32_t v = ParseInteger(tag.Part("pagebreak="));
     if (scope) {
       stack.SetPageBreak(v);
+      page_break_pending_ = v != 0;
       scope_done();
       output()->ParagraphPageBreak(v);
     } else if (style != nullptr) {

@@ -137,6 +137,7 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   ReadingState state_ = ReadingState::kSecondReading;
   int depth_ = 0;
   int64_t runs_ = 0;
+  bool page_break_pending_ = false;  // a <par pagebreak= that "<p>" takes back
   bool depth_exceeded_ = false;
   std::map<std::string, std::string> markup_library_;
   std::map<std::string, std::string> overset_texts_;
