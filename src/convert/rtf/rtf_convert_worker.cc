@@ -89,7 +89,7 @@ CConvertWorkerTo* CRtfConvertWorker::Duplicate() { return std::make_unique<CRtfC
 bool CRtfConvertWorker::HasOutputBuffer(int32_t output_type) { return output_type == kTypeCode; }
 
 bool CRtfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& length) {
-  const std::string text = document_.WriteRtf();
+  const std::string text = GetRtfText();
   const int64_t size = static_cast<int64_t>(text.size());
   if (length == 0) {
     length = size;
@@ -101,9 +101,9 @@ bool CRtfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
   return true;
 }
 
-std::string CRtfConvertWorker::GetOutputText(int32_t) { return document_.WriteRtf(); }
+std::string CRtfConvertWorker::GetOutputText(int32_t) { return GetRtfText(); }
 
-bool CRtfConvertWorker::SaveOutputFile(const std::string& path) { return ReplaceFile(path, document_.WriteRtf()); }
+bool CRtfConvertWorker::SaveOutputFile(const std::string& path) { return ReplaceFile(path, GetRtfText()); }
 
 bool CRtfConvertWorker::StartConversion(const std::string& position, int32_t mode) {
   switch (mode) {

@@ -150,12 +150,14 @@ class CRtfConvertWorker : public CConvertWorkerTo {
     int32_t column = -1;
   };
 
+  // The document as RTF; bookmarks are placed while it is written.
+  [[nodiscard]] std::string GetRtfText() const { return document_.WriteRtf(); }
   void ApplyCharacterFormatting(const CStyleDefinition& style);
   void ApplyParagraphFormatting(const CStyleDefinition& style);
   [[nodiscard]] richtext::Table* Table(int32_t id) const;
   // The cells that a row and a column address: one cell, a row, a column or
   // the whole table (0 for all); -1 is the current row or column.
-  std::vector<richtext::Cell*> Selection(int32_t row, int32_t column);
+  std::vector<richtext::Cell*> ResolveCell(int32_t row, int32_t column);
   [[nodiscard]] richtext::Row* RowOf(int32_t row);
   void InsertFieldItem(const std::string& code, const std::string& display);
 

@@ -113,11 +113,9 @@ bool CRtfConvertWorker::InsertMergeField(const std::string& tag) {
   if (!attributes.Has("name=")) return false;
   const std::string name = attributes.Part("name=");
   if (ContainsNoCase(name, "next")) {
-    InsertFieldItem("NEXT \\* MERGEFORMAT",
-                    "\xC2\xABN\xC3\xA4"
-                    "chster Datensatz\xC2\xBB");
+    InsertFieldItem("NEXT \\* MERGEFORMAT", "«Nächster Datensatz»");
   } else {
-    InsertFieldItem("MERGEFIELD " + name + kMergeFormat, "\xC2\xAB" + name + "\xC2\xBB");
+    InsertFieldItem("MERGEFIELD " + name + kMergeFormat, "«" + name + "»");
   }
   return true;
 }

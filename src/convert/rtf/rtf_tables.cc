@@ -26,7 +26,7 @@ richtext::Row* CRtfConvertWorker::RowOf(int32_t row) {
   return &table->rows[static_cast<size_t>(row) - 1];
 }
 
-std::vector<richtext::Cell*> CRtfConvertWorker::Selection(int32_t row, int32_t column) {
+std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t column) {
   std::vector<richtext::Cell*> cells;
   richtext::Table* table = Table(-1);
   if (table == nullptr) return cells;
@@ -123,13 +123,13 @@ bool CRtfConvertWorker::SetRowHeight(int32_t, int32_t row, int32_t, int32_t heig
 
 bool CRtfConvertWorker::SetCellWidth(int32_t, int32_t row, int32_t column, int32_t width, int32_t) {
   if (width < 0) return true;
-  auto cells = Selection(row, column);
+  auto cells = ResolveCell(row, column);
   for (richtext::Cell* cell : cells) cell->width = width;
   return !cells.empty();
 }
 
 bool CRtfConvertWorker::SetCellMargin(int32_t, int32_t row, int32_t column, int32_t left, int32_t, int32_t, int32_t) {
-  auto cells = Selection(row, column);
+  auto cells = ResolveCell(row, column);
   for (richtext::Cell* cell : cells) cell->margin = left;
   return !cells.empty();
 }
@@ -149,26 +149,26 @@ bool CRtfConvertWorker::SetCellVerticalAlignment(int32_t, int32_t row, int32_t c
     default:
       return false;
   }
-  auto cells = Selection(row, column);
+  auto cells = ResolveCell(row, column);
   for (richtext::Cell* cell : cells) cell->vertical = value;
   return !cells.empty();
 }
 
 bool CRtfConvertWorker::SetCellRotation(int32_t, int32_t row, int32_t column, int32_t direction) {
-  auto cells = Selection(row, column);
+  auto cells = ResolveCell(row, column);
   for (richtext::Cell* cell : cells) cell->rotation = direction;
   return !cells.empty();
 }
 
 bool CRtfConvertWorker::SetCellColor(int32_t, int32_t row, int32_t column, CColorValue color) {
-  auto cells = Selection(row, column);
+  auto cells = ResolveCell(row, column);
   for (richtext::Cell* cell : cells) cell->color = color.ToRGB();
   return !cells.empty();
 }
 
 bool CRtfConvertWorker::SetCellBorderWidth(int32_t, int32_t row, int32_t column, int32_t left, int32_t top,
                                            int32_t right, int32_t bottom) {
-  auto cells = Selection(row, column);
+  auto cells = ResolveCell(row, column);
   for (richtext::Cell* cell : cells) {
     cell->borders[0] = left;
     cell->borders[1] = top;
@@ -180,7 +180,7 @@ bool CRtfConvertWorker::SetCellBorderWidth(int32_t, int32_t row, int32_t column,
 
 bool CRtfConvertWorker::SetCellBorderColor(int32_t, int32_t row, int32_t column, CColorValue left, CColorValue top,
                                            CColorValue right, CColorValue bottom) {
-  auto cells = Selection(row, column);
+  auto cells = ResolveCell(row, column);
   for (richtext::Cell* cell : cells) {
     cell->border_colors[0] = left.ToRGB();
     cell->border_colors[1] = top.ToRGB();

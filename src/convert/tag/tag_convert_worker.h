@@ -139,10 +139,14 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   int64_t runs_ = 0;
   bool page_break_pending_ = false;  // a <par pagebreak= that "<p>" takes back
   bool depth_exceeded_ = false;
-  std::map<std::string, std::string> markup_library_;
-  std::map<std::string, std::string> overset_texts_;
-  std::map<std::string, CTypedValue> field_fit_states_;
-  std::map<std::string, std::string> field_name_counters_;
+  using MarkupLibrary = std::map<std::string, std::string>;
+  using OversetTexts = std::map<std::string, std::string>;
+  using FieldFitStates = std::map<std::string, CTypedValue>;
+  using FieldNameCounters = std::map<std::string, std::string>;
+  MarkupLibrary markup_library_;
+  OversetTexts overset_texts_;
+  FieldFitStates field_fit_states_;
+  FieldNameCounters field_name_counters_;
   struct SavedSelection {
     std::string name;
   };
