@@ -47,6 +47,8 @@ class CDBStoneField : public CTypedObject,
   // Whether a run has given the field its value; never stored.
   [[nodiscard]] bool IsAssigned() const { return assigned_; }
   void SetAssigned(bool assigned) { assigned_ = assigned; }
+  // What the rename listeners call when a name in the field changed.
+  void SetModified() override { modified_ = true; }
 
   CStringEx FieldName;
   bool FieldIsKey = false;
@@ -93,6 +95,7 @@ class CDBStone : public CTypedObject, public CWorkPaperItem, public CRenameListe
   [[nodiscard]] int32_t GetProcessingType() const { return ProcessingType; }
   void SetProcessingType(int32_t type) { ProcessingType = type; }
   [[nodiscard]] bool IsModified() const { return modified_; }
+  void SetModified() override { modified_ = true; }
 
   // The main property of the stone whose content this is; not owned.
   void SetStoneMainProperty(CStoneMainProperty* property) { stone_main_property_ = property; }

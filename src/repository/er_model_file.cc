@@ -84,6 +84,7 @@ void CERModelFile::ClearModel(bool regenerate) {
   if (regenerate) RegenerateText();
   main_property_.reset();
   nodes_.clear();
+  first_by_name_.clear();
   walk_.reset();
   walk_done_ = false;
 }
@@ -104,7 +105,7 @@ void CERModelFile::Reload() {
       document->EnterElement();
       auto node = std::make_unique<CERNode>(&module_);
       node->ReadXML(*document);
-      nodes_.push_back(std::move(node));
+      AppendNode(std::move(node));
       document->LeaveElement();
     }
   } else {
@@ -138,8 +139,22 @@ bool CERModelFile::ReadNextNode() {
   auto node = std::make_unique<CERNode>(&module_);
   node->ReadXML(*walk_);
   walk_->LeaveElement();
-  nodes_.push_back(std::move(node));
+  AppendNode(std::move(node));
   return true;
+}
+
+void CERModelFile::AppendNode(std::unique_ptr<CERNode> node) {
+  first_by_name_.emplace(node->GetName(), node.get());
+  nodes_.push_back(std::move(node));
+}
+
+CERNode* CERModelFile::FindCached(const CStringEx& name) {
+  const auto found = first_by_name_.find(name);
+  if (found != first_by_name_.end() && found->second->GetName() == name) return found->second;
+  for (const auto& node : nodes_) {
+    if (node->GetName() == name) return node.get();
+  }
+  return nullptr;
 }
 
 CERNode* CERModelFile::GetNode(size_t index) {
@@ -153,9 +168,7 @@ CERNode* CERModelFile::GetNode(size_t index) {
 
 CERNode* CERModelFile::FindNode(const CStringEx& name) {
   if (name.empty()) return nullptr;
-  for (const auto& node : nodes_) {
-    if (node->GetName() == name) return node.get();
-  }
+  if (CERNode* cached = FindCached(name)) return cached;
   if (eager_) return nullptr;
   while (ReadNextNode()) {
     if (nodes_.back()->GetName() == name) return nodes_.back().get();
@@ -165,7 +178,7 @@ CERNode* CERModelFile::FindNode(const CStringEx& name) {
 
 CERNode* CERModelFile::CreateNode() {
   if (!eager_) return nullptr;
-  nodes_.push_back(std::make_unique<CERNode>(&module_));
+  AppendNode(std::make_unique<CERNode>(&module_));
   return nodes_.back().get();
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/xml_document.h"
@@ -51,11 +52,16 @@ class CERModelFile : public CModuleFile {
   // Reads the next "Node" of the lazy walk into the cache; false at the end.
   bool ReadNextNode();
   void StartNodeWalk();
+  void AppendNode(std::unique_ptr<CERNode> node);
+  // The cached node of a name, through the index; a stale entry (a node
+  // renamed since) falls back to a scan of the cache.
+  [[nodiscard]] CERNode* FindCached(const CStringEx& name);
 
   CERModelModule module_;
   std::string xml_text_;
   std::unique_ptr<CERMainProperty> main_property_;
   std::vector<std::unique_ptr<CERNode>> nodes_;
+  std::unordered_map<std::string, CERNode*> first_by_name_;
   std::vector<std::unique_ptr<CERMainProperty>> loose_properties_;  // handed out without a loaded model
   bool reloading_ = false;
   bool eager_;

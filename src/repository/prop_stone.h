@@ -81,7 +81,7 @@ class CPropStone : public CTypedObject,
   bool ReadXML(CXmlDocument& document);
 
   [[nodiscard]] bool IsModified() const { return modified_; }
-  void SetModified() { modified_ = true; }
+  void SetModified() override { modified_ = true; }
   CPropStoneFile* owner = nullptr;
 
  private:

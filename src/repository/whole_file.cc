@@ -4,15 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
 
-#include "foundation/base64.h"
+#include "foundation/md5_digest.h"
 #include "platform/os/file_system.h"
 #include "platform/os/native_path.h"
 #include "platform/zip/zip_archive.h"
-#include "repository/md5.h"
 
 namespace vexo {
 
@@ -67,12 +67,12 @@ OpenArchiveScope::~OpenArchiveScope() {
 }
 
 bool ReadWholeFile(const CStringEx& path, std::string& text) {
-  int64_t size = 0;
-  if (!ReadFileToBuffer(path, size, nullptr)) return false;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  int64_t read = size;
-  if (!ReadFileToBuffer(path, read, bytes.data())) return false;
-  bytes.resize(static_cast<size_t>(read));
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(NativePath(path).c_str(), "rb"), &std::fclose);
+  if (file == nullptr) return false;
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
   text = std::move(bytes);
   return true;
 }
@@ -105,10 +105,9 @@ bool ExtractZipEntryToString(const CStringEx& archive_path, const CStringEx& ent
 }
 
 CStringEx ContentFingerprint(const std::string& text) {
-  const Md5Digest digest = ComputeMd5(text);
-  std::string encoded = EncodeBase64(digest.data(), digest.size());
-  std::erase_if(encoded, [](char c) { return c == '\r' || c == '\n'; });
-  return CStringEx(encoded);
+  CMd5Digest digest;
+  digest.Update(text.data(), text.size());
+  return CStringEx(digest.ToBase64());
 }
 
 namespace {

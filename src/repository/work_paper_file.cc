@@ -98,11 +98,15 @@ void CWorkPaperFile::RegenerateText() {
 void CWorkPaperFile::Reload() {
   RegenerateText();
   if (MainProperty() != nullptr) DropModel();
-  reloading_ = true;
   CXmlDocument document;
   const bool has_model = EnterModelElement(document, xml_text_, {root_, model_}, &malformed_);
   bool in_main_property = false;
   ReadDataFormat(document, has_model, in_main_property);
+  BuildModel(document, in_main_property);
+}
+
+void CWorkPaperFile::BuildModel(CXmlDocument& document, bool in_main_property) {
+  reloading_ = true;
   CreateMainProperty();
   if (in_main_property) ReadMainProperty(document);
   content_malformed_ = false;
@@ -136,12 +140,22 @@ bool CWorkPaperFile::LoadFromProject(const CStringEx& project_folder, CXmlDocume
   };
   std::string text;
   if (!read(main_path, text)) return false;
-  const CStringEx content_path = prefix + GetFolderName() + "/" + GetContentFileName(&text);
+  // One parse of the main text names the content file and builds the model.
+  CXmlDocument document;
+  bool malformed = false;
+  const bool has_model = EnterModelElement(document, text, {root_, model_}, &malformed);
+  bool in_main_property = false;
+  const int32_t data_format = ReadDataFormat(document, has_model, in_main_property);
+  const CStringEx content_path = prefix + GetFolderName() + "/" + ContentFileNameFor(data_format);
   std::string content;
   if (!read(content_path, content)) return false;
+  // The model of the empty text that construction built is replaced.
+  if (MainProperty() != nullptr) DropModel();
   SetContentText(content);
   content_fingerprint_ = ContentFingerprint(content_text_);
-  SetXMLText(text);
+  xml_text_ = std::move(text);
+  malformed_ = malformed;
+  BuildModel(document, in_main_property);
   main_fingerprint_ = ContentFingerprint(xml_text_);
   main_file_time_ = ModificationTimeOf(main_path);
   content_file_time_ = ModificationTimeOf(content_path);

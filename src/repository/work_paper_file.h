@@ -65,6 +65,9 @@ class CWorkPaperFile : public CModuleFile {
 
  private:
   [[nodiscard]] CStringEx ContentFileNameFor(int32_t data_format) const;
+  // Builds main property and content model from the parsed main text, with
+  // the cursor inside its "MainProperty" when there is one.
+  void BuildModel(CXmlDocument& document, bool in_main_property);
 
   const char* root_;
   const char* model_;

@@ -225,6 +225,12 @@ TEST_F(ProjectTest, SavesAreReloadedEqualAndRewriteOnlyWhatChanged) {
   CProject reloaded;
   ASSERT_TRUE(reloaded.Load(saved + "/Shop.vexoproj", true));
   EXPECT_EQ(Describe(reloaded), Describe(project));
+  EXPECT_EQ(reloaded.LastFilterIFS, "ignored");
+  EXPECT_EQ(reloaded.external_editors.EditorForRTF, "write");
+  EXPECT_EQ(reloaded.db_definitions.GetCount(), 1);
+  CExpression discount(ExpressionKind::kProjConstantAssignment);
+  EXPECT_TRUE(reloaded.test_constants.GetConstant("Rabatt", discount));
+  EXPECT_EQ(discount.GetText(), "5");
   const std::string again = folder_ / "Again";
   ASSERT_TRUE(reloaded.Save(again + "/Shop.vexoproj"));
   EXPECT_EQ(test::ReadFolder(again), first);
@@ -355,6 +361,35 @@ TEST_F(ProjectTest, APropertyStoneCarriesAFiveMegabyteFile) {
   ASSERT_TRUE(back.GetPropertyValue("FileLength", length));
   EXPECT_EQ(length.GetLong(), static_cast<int32_t>(bytes.size()));
   reloaded.Close();
+}
+
+TEST_F(ProjectTest, SavingUnderANewNameWritesANewGuiStateAndCopiesNoItems) {
+  test::ProjectBuilder("Shop").Module("Tools", "x = 1\n").WriteTo(folder_ / "Shop");
+  CProject project;
+  ASSERT_TRUE(project.Load(folder_ / "Shop/Shop.vexoproj", false));
+  project.zoom_factors_er.Set("Model", 150);
+  project.opened_modules.Add(1, "Model");
+  project.LastIFSForExec = "Main";
+  ASSERT_TRUE(project.Save(folder_ / "Shop/Renamed.vexoproj"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "Shop/Shop.vexogui"));
+  project.Close();
+  ASSERT_TRUE(project.Load(folder_ / "Shop/Renamed.vexoproj", false));
+  EXPECT_EQ(project.LastIFSForExec, "Main");
+  ASSERT_EQ(project.zoom_factors_er.entries().size(), 1u);
+  EXPECT_EQ(project.zoom_factors_er.entries()[0].zoom_factor, 150);
+  ASSERT_EQ(project.opened_modules.entries().size(), 1u);
+  project.Close();
+  ASSERT_TRUE(project.Load(folder_ / "Shop/Shop.vexoproj", false));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "Shop/Renamed.vexogui"));
+
+  CProject other;
+  other.New();
+  other.CopySettingsFrom(project);
+  EXPECT_EQ(other.GetProjectName(), "Shop");
+  EXPECT_EQ(other.GetProjectFolder(), project.GetProjectFolder());
+  EXPECT_TRUE(other.GetBaseName().empty());
+  EXPECT_TRUE(other.module_files.empty());
+  project.Close();
 }
 
 TEST(ProjectPath, SplitsAtTheLaterSeparator) {

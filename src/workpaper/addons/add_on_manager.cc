@@ -2,9 +2,13 @@
 
 #include <array>
 
+#include "foundation/xml_document.h"
 #include "platform/os/named_semaphore.h"
 #include "workpaper/addons/convert_worker.h"
 #include "workpaper/worker/format_worker.h"
+#include "workpaper/worker/prop_format_worker.h"
+#include "workpaper/worker/tag_format_worker.h"
+#include "workpaper/wrappers/format_worker_wrapper.h"
 
 namespace vexo {
 
@@ -98,9 +102,8 @@ template <typename List>
 void UnloadList(List& list) {
   for (auto& descriptor : list) {
     if (descriptor->add_on != nullptr) {
-      auto* add_on = descriptor->add_on;
+      descriptor->destroy(descriptor->add_on);
       descriptor->add_on = nullptr;
-      descriptor->destroy(add_on);
     }
   }
   list.clear();
@@ -222,6 +225,54 @@ bool CAddOnManager::ReleaseFormatWorker(CFormatWorker* worker) {
   return descriptor != nullptr && descriptor->release_worker(descriptor->add_on, worker);
 }
 
+CFormatWorker* CAddOnManager::CreateWorkerFromXml(CXmlDocument& xml) {
+  if (!xml.FindChildElement("WorkPaper_1Stage")) return nullptr;
+  xml.EnterElement();
+  CFormatWorker* worker = CreateFormatWorker(xml.GetAttributeInt("Format"), xml.GetAttributeInt("Type"));
+  if (worker == nullptr) {
+    xml.LeaveElement();
+    return nullptr;
+  }
+  bool read = false;
+  try {
+    read = worker->ReadStage1(nullptr, xml);
+  } catch (...) {
+    ReleaseFormatWorker(worker);
+    xml.LeaveElement();
+    throw;
+  }
+  if (!read) {
+    ReleaseFormatWorker(worker);
+    worker = nullptr;
+  }
+  xml.LeaveElement();
+  return worker;
+}
+
+CFormatWorkerWrapper_Template* CAddOnManager::CreateTemplateWrapper(CAllWorkPapers* owner, const std::string& text) {
+  CXmlDocument xml;
+  if (!xml.SetDocument(text) || !xml.FindElement("*")) return nullptr;
+  if (xml.GetNodeName() != "WorkPaperContent") return nullptr;
+  if (!xml.FindChildElement("WorkPaper_1Stage")) return nullptr;
+  xml.EnterElement();
+  CFormatWorker* worker = CreateFormatWorker(xml.GetAttributeInt("Format"), xml.GetAttributeInt("Type"));
+  if (worker == nullptr) return nullptr;
+  auto wrapper = std::make_unique<CFormatWorkerWrapper_Template>(owner, nullptr);
+  bool read = false;
+  try {
+    read = worker->ReadStage1(wrapper.get(), xml);
+  } catch (...) {
+    ReleaseFormatWorker(worker);
+    throw;
+  }
+  if (!read) {
+    ReleaseFormatWorker(worker);
+    return nullptr;
+  }
+  wrapper->Bind(worker);
+  return wrapper.release();
+}
+
 CConvertWorkerFrom* CAddOnManager::CreateConvertWorkerFrom(int32_t code) {
   CConvertFromAddOnDescriptor* descriptor = FindFrom(code);
   return descriptor == nullptr ? nullptr : descriptor->create_worker(descriptor->add_on);
@@ -247,9 +298,9 @@ bool CAddOnManager::ReleaseConvertWorkerTo(CConvertWorkerTo* worker) {
 }
 
 const std::vector<CFormatAddOnFactory>& BuiltInFormatAddOns() {
-  // The tag-markup, database and property workers join this table as they
-  // are built; until then their codes are loaded without an add-on.
-  static const std::vector<CFormatAddOnFactory> table;
+  // The database worker joins this table when it is built; until then its
+  // code is loaded without an add-on.
+  static const std::vector<CFormatAddOnFactory> table = {{5, CreateProcessFormatAddOn}, {3, CreateTagFormatAddOn}};
   return table;
 }
 

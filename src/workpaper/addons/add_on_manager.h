@@ -10,6 +10,10 @@
 
 namespace vexo {
 
+class CXmlDocument;
+class CAllWorkPapers;
+class CFormatWorkerWrapper_Template;
+
 // The kind name of a type code ("Tag", "Pdf", ...); empty for other codes.
 [[nodiscard]] std::string GetAddOnKindName(int32_t code);
 
@@ -70,6 +74,13 @@ class CAddOnManager {
   CFormatWorker* DuplicateFormatWorker(CFormatWorker* worker);
   // Through the add-on that made the worker, whatever its Format says now.
   bool ReleaseFormatWorker(CFormatWorker* worker);
+
+  // The worker of the "WorkPaper_1Stage" child of the current element, or
+  // null; the position is the same afterwards.
+  CFormatWorker* CreateWorkerFromXml(CXmlDocument& xml);
+  // The root wrapper of a "WorkPaperContent" text, owned by the collection;
+  // null when the text is no work paper or cannot be read.
+  CFormatWorkerWrapper_Template* CreateTemplateWrapper(CAllWorkPapers* owner, const std::string& text);
 
   CConvertWorkerFrom* CreateConvertWorkerFrom(int32_t code);
   bool ReleaseConvertWorkerFrom(CConvertWorkerFrom* worker);

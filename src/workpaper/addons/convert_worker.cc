@@ -129,6 +129,10 @@ bool CConvertWorkerFrom::IsTagAttributeEnabled(const std::string& tag, const std
   return true;
 }
 
+CConvertWorkerTo::~CConvertWorkerTo() {
+  if (input_ != nullptr) input_->output_ = nullptr;
+}
+
 void CConvertWorkerTo::ApplyStyle(int32_t, CStyleDefinition*) {}
 
 bool CConvertWorkerTo::DefineStyle(CStyleDefinition*) { return true; }

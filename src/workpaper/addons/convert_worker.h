@@ -75,7 +75,8 @@ struct CTagFilterEntry {
 class CConvertWorkerFrom : public CConvertWorker {
  public:
   explicit CConvertWorkerFrom(int32_t type) : type_(type) {}
-  ~CConvertWorkerFrom() override = default;
+  // A reader that goes unlinks its output.
+  ~CConvertWorkerFrom() override { Disconnect(); }
 
   [[nodiscard]] int32_t GetType() const override { return type_; }
   virtual bool Convert(const std::string& markup, const std::string& position, int32_t mode) = 0;
@@ -104,6 +105,8 @@ class CConvertWorkerFrom : public CConvertWorker {
   [[nodiscard]] CVexoStyleManager& style_manager() { return style_manager_; }
 
  private:
+  friend class CConvertWorkerTo;
+
   [[nodiscard]] const CTagFilterEntry* FindTag(const std::string& tag) const;
 
   int32_t type_;
@@ -131,7 +134,7 @@ enum class StyleEvent : int32_t {
 class CConvertWorkerTo : public CConvertWorker {
  public:
   explicit CConvertWorkerTo(int32_t type) : type_(type) {}
-  ~CConvertWorkerTo() override = default;
+  ~CConvertWorkerTo() override;
 
   [[nodiscard]] int32_t GetType() const override { return type_; }
 

@@ -8,15 +8,24 @@
 
 #include "foundation/typed_value.h"
 #include "model/expression/variable_value_callback.h"
+#include "repository/work_paper_fields.h"
 #include "workpaper/addons/error_object.h"
 #include "workpaper/worker/generated_file_info.h"
 
 namespace vexo {
 
 class CAddOnManager;
+class CConversionProgress;
 class CFormatAddOn;
 class CERModelFile;
 class CDBDefinition;
+class CFormatWorkerWrapper;
+class CPropStone;
+class CWorkPaperAreaCopy;
+class CWorkPaperConstantCopy;
+class CWorkPaperKeyCopy;
+class CWorkPaperTextCopy;
+class CXmlDocument;
 
 enum class WorkPaperType : int32_t { kStone = 1, kTemplate = 2 };
 
@@ -100,15 +109,25 @@ class CFormatWorker : public CVariableValueCallBack {
   virtual void OnAddOnRelease(size_t count) = 0;
   virtual CAddOnManager* GetAddOnManager() = 0;
   virtual bool HasPropertyData() = 0;
-  virtual void* GetPropertyData() { return nullptr; }
+  virtual CPropStone* GetPropertyData() { return nullptr; }
   virtual bool PrepareOutput() = 0;
   virtual bool WriteOutputFile(CGeneratedFileList& files) = 0;
   virtual bool WriteOutputDatabase(CGeneratedFileList& files) = 0;
+  virtual bool WriteStage1(CXmlDocument& xml);
+  virtual bool SaveToString(std::string& text);
   virtual bool CleanUpWorkPaper(const std::vector<std::string>& tokens) = 0;
+  // Without a wrapper the worker keeps its own items and child workers.
+  virtual bool ReadStage1(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);
+  virtual bool ReadStage2(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);
+  virtual bool ReadLists(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);
+  virtual bool WriteData(CXmlDocument& xml);
+  virtual bool WriteStage2(CXmlDocument& xml);
+  virtual bool WriteLists(CXmlDocument& xml);
   virtual CFormatWorker* Duplicate() = 0;
   virtual void SetFormat(int32_t value) { Format = value; }
   virtual void SetCallbackContext(void* status_interface, CProjectAccess* project_access);
-  virtual void SetCallbackFlag(void* owner_value) { output_flag_ = owner_value; }
+  // The run's progress sink, handed on to the markup conversion.
+  virtual void SetCallbackFlag(CConversionProgress* owner_value) { output_flag_ = owner_value; }
   virtual bool GetWorkerVariable(const std::string& name, CTypedValue& value);
 
   // Keeps a duplicate of the worker as a child; false when none can be made.
@@ -116,6 +135,34 @@ class CFormatWorker : public CVariableValueCallBack {
   [[nodiscard]] size_t GetChildCount() const { return children_.size(); }
   [[nodiscard]] CFormatWorker* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
   bool CopyTo(CFormatWorker* target);
+
+  // Each adds a copy; null adds nothing.
+  void AddConstant(const CWorkPaperConstantCopy* item);
+  void AddKey(const CWorkPaperKeyCopy* item);
+  void AddText(const CWorkPaperTextCopy* item);
+  void AddArea(const CWorkPaperAreaCopy* item);
+  [[nodiscard]] size_t GetConstantCount() const { return constants_.size(); }
+  [[nodiscard]] size_t GetKeyCount() const { return keys_.size(); }
+  [[nodiscard]] size_t GetTextCount() const { return texts_.size(); }
+  [[nodiscard]] size_t GetAreaCount() const { return areas_.size(); }
+  [[nodiscard]] CWorkPaperKeyCopy* GetKey(size_t i) const;
+  [[nodiscard]] CWorkPaperTextCopy* GetText(size_t i) const;
+  [[nodiscard]] CWorkPaperAreaCopy* GetArea(size_t i) const;
+  void GetConstantNames(std::vector<std::string>& names) const;
+
+  // The value of an item's visibility condition; an empty one is true.
+  bool EvaluateKeyVisibility(const CWorkPaperKeyCopy* key, CTypedValue& value);
+  bool EvaluateTextVisibility(const CWorkPaperTextCopy* text, CTypedValue& value);
+  bool EvaluateAreaVisibility(const CWorkPaperAreaCopy* area, CTypedValue& value);
+  // False when the expression cannot be read or evaluated; the evaluator's
+  // answers 101 to 104 give false, true, "" and 0.
+  bool EvaluateExpression(int32_t mode, CTypedValue& value, const CExpression& expression);
+
+  // Lookups in the property children, the last one first.
+  bool FindPropertyValue(int32_t type_code, CTypedValue& value, int32_t property_code);
+  bool GetPdfPermissionFlags(CTypedValue& scratch, int32_t& flags);
+  void AddCopyFileOutputs(CGeneratedFileList& files);
+  bool FindFreePropertyValue(CTypedValue& value, const std::string& name);
   bool HasNonPropChildWorker();
 
   void SetTreeStartElementtyp(std::string value) { TreeStartElementtyp = std::move(value); }
@@ -142,14 +189,20 @@ class CFormatWorker : public CVariableValueCallBack {
  protected:
   void* status_interface_ = nullptr;
   CProjectAccess* project_access_ = nullptr;
-  void* output_flag_ = nullptr;
+  CConversionProgress* output_flag_ = nullptr;
   std::string error_text_;
   CErrorObject error_object_;
   std::vector<CFormatWorker*> children_;
-  const std::map<std::string, CTypedValue>* current_item_values_ = nullptr;
+  std::vector<std::unique_ptr<CWorkPaperConstantCopy>> constants_;
+  std::vector<std::unique_ptr<CWorkPaperKeyCopy>> keys_;
+  std::vector<std::unique_ptr<CWorkPaperTextCopy>> texts_;
+  std::vector<std::unique_ptr<CWorkPaperAreaCopy>> areas_;
+  const VisibilityValues* current_item_values_ = nullptr;
 
  private:
   void ReleaseChildren();
+  bool ReadChildWorker(CXmlDocument& xml);
+  bool ReadChildWrapper(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);
 
   CFormatAddOn* add_on_;
   bool owned_by_parent_ = false;

@@ -1,0 +1,432 @@
+#include "workpaper/worker/tag_format_worker.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/os/file_system.h"
+#include "platform/os/native_path.h"
+#include "platform/os/replace_file.h"
+#include "workpaper/addons/add_on_manager.h"
+#include "workpaper/addons/markup_conversion.h"
+#include "workpaper/worker/markup_text.h"
+
+namespace vexo {
+
+namespace {
+
+enum CopyType : int32_t {
+  kReplaceFirst = 0,
+  kReplaceEvery = 1,
+  kBeforeFirst = 2,
+  kBeforeEvery = 3,
+  kAppend = 4,
+  kPrepend = 5,
+  kAppendWhenFound = 6,
+};
+
+constexpr int32_t kPropertyFormat = 5;
+constexpr int32_t kPdfDocument = 330;
+constexpr int32_t kWordDocument = 220;
+
+struct PropertyToInfo {
+  int32_t property;
+  int32_t kind;
+};
+constexpr PropertyToInfo kPdfInfo[] = {{332, 1}, {333, 7}, {334, 6}, {335, 8}, {336, 9}, {337, 10}};
+constexpr PropertyToInfo kWordInfo[] = {{222, 1}, {223, 7}, {224, 6}, {228, 8}, {227, 3}, {229, 2}, {225, 5}};
+
+struct ConversionKind {
+  int32_t save_format;
+  int32_t output_type;
+  const char* name;
+};
+constexpr ConversionKind kConversions[] = {
+    {static_cast<int32_t>(SaveFormat::kRtf), 0, "RTF"},
+    {static_cast<int32_t>(SaveFormat::kPdf), 1, "PDF"},
+    {static_cast<int32_t>(SaveFormat::kInDesign), 2, "InDesign"},
+    {static_cast<int32_t>(SaveFormat::kFdf), 3, "FDF"},
+};
+
+const ConversionKind* ConversionOf(int32_t save_format) {
+  for (const ConversionKind& kind : kConversions) {
+    if (kind.save_format == save_format) return &kind;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void Throw(int32_t code) { throw code; }
+
+// True when a component of the stored path is "..".
+bool LeavesFolder(const std::string& file) {
+  size_t start = 0;
+  while (start <= file.size()) {
+    size_t end = file.find_first_of("/\\", start);
+    if (end == std::string::npos) end = file.size();
+    if (file.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string ValueText(const CTypedValue& value) { return value.GetText(); }
+
+}  // namespace
+
+CTagFormatWorker::CTagFormatWorker(CTagFormatAddOn* add_on, int32_t type)
+    : CFormatWorker(add_on, type), tag_add_on_(add_on) {
+  Format = kFormat;
+}
+
+CTagFormatWorker::~CTagFormatWorker() = default;
+
+bool CTagFormatWorker::SetData(const std::string& text) {
+  Changed();
+  front_.clear();
+  content_ = text;
+  return true;
+}
+
+bool CTagFormatWorker::IsSaveFormatAccepted(int32_t code) {
+  return code == 3 || code == 4 || code == 6 || code == 8 || (code >= 16 && code <= 21);
+}
+
+CAddOnManager* CTagFormatWorker::GetAddOnManager() {
+  return tag_add_on_ == nullptr ? nullptr : tag_add_on_->registry();
+}
+
+bool CTagFormatWorker::InsertWorkPaper(CFormatWorker* child, bool& not_found, int32_t& inserted,
+                                       int32_t& inserted_total) {
+  if (child == nullptr) Throw(kNullChildWorkPaper);
+  if (child->GetProcessingMode() == 1 || child->GetFormat() == kPropertyFormat) {
+    AddChildWorker(child);
+    ++inserted;
+    ++inserted_total;
+    return true;
+  }
+  if (child->GetSaveTemplateInFormat() == static_cast<int32_t>(SaveFormat::kInDesign)) {
+    CGeneratedFileList own;
+    if (!child->WriteOutputFile(own)) {
+      error_object_ = CErrorObject(20, "Indesign Dokument", "Fehler beim Erstellen eines Dokumentes aufgetretern",
+                                   "Das verlangte Indesign-Dokument konnte nicht gespeichert werden.");
+      throw CErrorObject(error_object_);
+    }
+    AddChildWorker(child);
+  }
+  if (child->GetFormat() != Format && child->GetFormat() != 0) Throw(kChildOfOtherFormat);
+  InsertByCopyType(child->GetData(), child->GetTokenToReplace(), child->GetCopyType(), not_found, inserted,
+                   inserted_total);
+  return true;
+}
+
+void CTagFormatWorker::InsertByCopyType(const std::string& child_content, const std::string& token, int32_t copy_type,
+                                        bool& not_found, int32_t& inserted, int32_t& inserted_total) {
+  auto count = [&](int32_t n) {
+    inserted += n;
+    inserted_total += n;
+  };
+  if (copy_type == kPrepend) {
+    Changed();
+    front_.push_back(child_content);
+    count(1);
+    return;
+  }
+  const size_t first = token.empty() ? std::string::npos : FirstOccurrence(token);
+  if (first == std::string::npos && copy_type != kAppend) {
+    not_found = true;
+    return;
+  }
+  std::string& content = Content();
+  // A match can begin at most one token length before the changed place.
+  auto search_from = [&token](size_t changed) { return changed >= token.size() ? changed - token.size() + 1 : 0; };
+  // Where the token first occurs after a change at `at` that inserted
+  // `length` bytes; with `was_only`, whether that one is the only one.
+  auto remember = [&](size_t at, size_t length, bool was_only) {
+    first_token_ = token;
+    first_at_ = content.find(token, search_from(at));
+    only_ = Only::kUnknown;
+    if (!was_only || first_at_ == std::string::npos) return;
+    const size_t window_end = std::min(content.size(), at + length + 2 * token.size());
+    const bool another = first_at_ + 1 < window_end &&
+                         std::string_view(content).substr(first_at_ + 1, window_end - first_at_ - 1).find(token) !=
+                             std::string_view::npos;
+    only_ = another ? Only::kNo : Only::kYes;
+  };
+  const bool every = copy_type == kReplaceEvery || (copy_type != kReplaceFirst && copy_type != kBeforeFirst &&
+                                                    copy_type != kAppend && copy_type != kAppendWhenFound);
+  if (every && OnlyOccurrence(token)) {
+    // One occurrence: the change is local to it.
+    if (copy_type == kReplaceEvery) {
+      content.replace(first, token.size(), child_content);
+    } else {
+      content.insert(first, child_content);
+    }
+    remember(first, child_content.size(), true);
+    count(1);
+    return;
+  }
+  switch (copy_type) {
+    case kReplaceFirst:
+      content.replace(first, token.size(), child_content);
+      remember(first, child_content.size(), false);
+      count(1);
+      return;
+    case kReplaceEvery:
+      Changed();
+      count(static_cast<int32_t>(ReplaceAll(content, token, child_content)));
+      return;
+    case kBeforeFirst:
+      content.insert(first, child_content);
+      remember(first, child_content.size(), false);
+      count(1);
+      return;
+    case kAppend:
+    case kAppendWhenFound: {
+      const size_t old_size = content.size();
+      content += child_content;
+      if (first != std::string::npos) {
+        first_token_ = token;
+        first_at_ = first;
+        only_ = Only::kUnknown;
+      } else {
+        remember(old_size, child_content.size(), false);
+      }
+      count(1);
+      return;
+    }
+    default: {
+      std::string out;
+      out.reserve(content.size() + child_content.size());
+      size_t from = 0;
+      int32_t n = 0;
+      for (size_t at = first; at != std::string::npos; at = content.find(token, from)) {
+        out.append(content, from, at - from);
+        out += child_content;
+        out.append(content, at, token.size());
+        from = at + token.size();
+        ++n;
+      }
+      out.append(content, from, std::string::npos);
+      content = std::move(out);
+      Changed();
+      count(n);
+      return;
+    }
+  }
+}
+
+std::string& CTagFormatWorker::Content() {
+  if (!front_.empty()) {
+    std::string joined;
+    size_t size = content_.size();
+    for (const std::string& piece : front_) size += piece.size();
+    joined.reserve(size);
+    for (auto it = front_.rbegin(); it != front_.rend(); ++it) joined += *it;
+    joined += content_;
+    content_ = std::move(joined);
+    front_.clear();
+  }
+  return content_;
+}
+
+size_t CTagFormatWorker::FirstOccurrence(const std::string& token) {
+  if (token != first_token_) {
+    first_token_ = token;
+    first_at_ = Content().find(token);
+    only_ = Only::kUnknown;
+  }
+  return first_at_;
+}
+
+bool CTagFormatWorker::OnlyOccurrence(const std::string& token) {
+  const size_t first = FirstOccurrence(token);
+  if (first == std::string::npos) return false;
+  if (only_ == Only::kUnknown) only_ = content_.find(token, first + 1) == std::string::npos ? Only::kYes : Only::kNo;
+  return only_ == Only::kYes;
+}
+
+bool CTagFormatWorker::ReplaceTextField(const std::string& token, const std::string& value) {
+  Content();
+  if (token.empty() || content_.find(token) == std::string::npos) Throw(kTextFieldNotFound);
+  Changed();
+  ReplaceAll(content_, token, EscapeMarkup(value));
+  return true;
+}
+
+bool CTagFormatWorker::ReplaceAreaField(const std::string& marker, bool remove) {
+  Content();
+  if (marker.empty() || content_.find(marker) == std::string::npos) Throw(kAreaFieldNotFound);
+  if (!remove) return ReplaceTextField(marker, std::string());
+  Changed();
+  std::string out;
+  out.reserve(content_.size());
+  size_t from = 0;
+  for (;;) {
+    const size_t open = content_.find(marker, from);
+    if (open == std::string::npos) break;
+    out.append(content_, from, open - from);
+    const size_t close = content_.find(marker, open + 1);
+    if (close == std::string::npos) {
+      from = open + marker.size();  // a lone marker goes alone
+      break;
+    }
+    from = close + marker.size();
+  }
+  out.append(content_, from, std::string::npos);
+  content_ = std::move(out);
+  return true;
+}
+
+bool CTagFormatWorker::ReplaceLinkField() { Throw(kLinkFieldNotSupported); }
+
+bool CTagFormatWorker::ReplaceGraphicField() { Throw(kGraphicFieldNotSupported); }
+
+bool CTagFormatWorker::IsFieldInArea(const std::string& marker, const std::string& token) {
+  Content();
+  if (marker.empty() || token.empty()) return false;
+  const size_t open = content_.find(marker);
+  if (open == std::string::npos) return false;
+  const size_t inside = open + marker.size();
+  const size_t close = content_.find(marker, inside);
+  if (close == std::string::npos) return false;
+  bool any = false;
+  for (size_t at = content_.find(token); at != std::string::npos; at = content_.find(token, at + 1)) {
+    if (at < inside || at + token.size() > close) return false;
+    any = true;
+  }
+  return any;
+}
+
+bool CTagFormatWorker::InsertText_Front(const std::string& text) {
+  Content();
+  Changed();
+  content_.insert(0, EscapeMarkup(text));
+  return true;
+}
+
+bool CTagFormatWorker::InsertText_Tail(const std::string& text) {
+  Content();
+  Changed();
+  content_ += EscapeMarkup(text);
+  return true;
+}
+
+bool CTagFormatWorker::CleanUpWorkPaper(const std::vector<std::string>& tokens) {
+  Content();
+  Changed();
+  for (const std::string& token : tokens) ReplaceAll(content_, token, "");
+  return true;
+}
+
+CFormatWorker* CTagFormatWorker::Duplicate() {
+  auto copy = std::make_unique<CTagFormatWorker>(tag_add_on_, GetType());
+  if (!CopyTo(copy.get())) throw static_cast<int32_t>(kDuplicateNotCopied);
+  copy->SetData(GetData());
+  return copy.release();
+}
+
+void CTagFormatWorker::ThrowText(std::string text) {
+  error_text_ = std::move(text);
+  throw CStringEx(error_text_);
+}
+
+std::string CTagFormatWorker::OutputPath() const {
+  if (!Folder.empty() && LeavesFolder(File)) Throw(kOutputNotWritable);
+  if (Folder.empty()) return File;
+  const char last = Folder.back();
+  return (last == '\\' || last == '/') ? Folder + File : Folder + "/" + File;
+}
+
+bool CTagFormatWorker::WriteOutputFile(CGeneratedFileList& files) {
+  Content();
+  const int32_t format = SaveTemplateInFormat;
+  const ConversionKind* conversion = ConversionOf(format);
+  if (conversion == nullptr && format != static_cast<int32_t>(SaveFormat::kTagMarkup)) {
+    ThrowText("Dateiformat wird nicht unterstützt.");
+  }
+  const std::string path = OutputPath();
+  if (path.empty()) Throw(kOutputNotWritable);
+  if (!Folder.empty() && !CreateDirectoryPath(Folder, true)) Throw(kOutputNotWritable);
+  if (conversion == nullptr) {
+    if (!ReplaceFile(path, content_)) ThrowNotWritten();
+  } else {
+    Convert(path, format);
+  }
+  files.push_back(CGeneratedFileInfo{path, FileShowName, SaveTemplateInFormat, 0, TagProperty, 0});
+  AddCopyFileOutputs(files);
+  return true;
+}
+
+void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
+  const ConversionKind& kind = *ConversionOf(format);
+  CMarkupConversion conversion(output_flag_);
+  conversion.SetAddOnManager(GetAddOnManager());
+  if (!conversion.CreateWorkers(kind.output_type)) {
+    ThrowText(std::string("Konvert Worker für '") + kind.name + "' ist nicht vorhanden.");
+  }
+  const bool pdf = format == static_cast<int32_t>(SaveFormat::kPdf);
+  const bool rtf = format == static_cast<int32_t>(SaveFormat::kRtf);
+  if (pdf || format == static_cast<int32_t>(SaveFormat::kInDesign)) PassPdfSettings(conversion);
+  if (!conversion.Convert(content_)) Throw(kOutputNotWritable);
+  if (!pdf && !rtf) {
+    // The converter writes the file itself: next to the old one, then over it.
+    const std::string neighbour = path + ".vexo-new";
+    if (!conversion.SaveOutputFile(neighbour) ||
+        std::rename(NativePath(neighbour).c_str(), NativePath(path).c_str()) != 0) {
+      (void)RemoveFile(neighbour);
+      Throw(kOutputNotWritable);
+    }
+    return;
+  }
+  std::string bytes;
+  if (pdf) {
+    std::unique_ptr<uint8_t[]> buffer;
+    int64_t length = 0;
+    if (!conversion.GetOutputBuffer(buffer, length)) Throw(kOutputNotWritable);
+    if (buffer != nullptr) bytes.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length));
+  } else {
+    PassWordProperties(conversion);
+    if (!conversion.GetOutputText(bytes)) Throw(kOutputNotWritable);
+  }
+  if (!ReplaceFile(path, bytes)) ThrowNotWritten();
+}
+
+void CTagFormatWorker::ThrowNotWritten() {
+  ThrowText("Die Datei '" + File + "' konnte nicht vollständig geschrieben werden.");
+}
+
+void CTagFormatWorker::PassPdfSettings(CMarkupConversion& conversion) {
+  CTypedValue value;
+  std::string permission_password;
+  std::string opening_password;
+  if (FindPropertyValue(kPdfDocument, value, 340)) permission_password = ValueText(value);
+  if (FindPropertyValue(kPdfDocument, value, 339)) opening_password = ValueText(value);
+  int32_t flags = 0;
+  CTypedValue scratch;
+  GetPdfPermissionFlags(scratch, flags);
+  if (!permission_password.empty()) conversion.SetPassword(permission_password, opening_password, flags);
+  for (const PropertyToInfo& info : kPdfInfo) {
+    if (FindPropertyValue(kPdfDocument, value, info.property) && !ValueText(value).empty()) {
+      conversion.SetDocumentInfo(info.kind, ValueText(value));
+    }
+  }
+}
+
+void CTagFormatWorker::PassWordProperties(CMarkupConversion& conversion) {
+  CTypedValue value;
+  for (const PropertyToInfo& info : kWordInfo) {
+    if (FindPropertyValue(kWordDocument, value, info.property) && !ValueText(value).empty()) {
+      conversion.SetDocumentInfo(info.kind, ValueText(value));
+    }
+  }
+}
+
+CFormatWorker* CTagFormatAddOn::CreateWorker(int32_t type) {
+  auto worker = std::make_unique<CTagFormatWorker>(this, type);
+  CFormatWorker* made = worker.get();
+  RegisterWorker(std::move(worker));
+  return made;
+}
+
+CFormatAddOn* CreateTagFormatAddOn(CAddOnManager* registry) { return new CTagFormatAddOn(registry); }
+
+}  // namespace vexo

@@ -1,0 +1,173 @@
+#include "workpaper/wrappers/format_worker_wrapper.h"
+
+#include <gtest/gtest.h>
+
+#include "repository/work_paper_result_copies.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+#include "workpaper/addons/add_on_manager.h"
+#include "workpaper/worker/markup_text.h"
+#include "workpaper/wrappers/all_work_papers.h"
+
+namespace vexo {
+namespace {
+
+class WrapperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry_.LoadAddOns();
+    papers_.SetAddOnManager(&registry_);
+  }
+
+  // A template with two keys and a stone that holds a text field.
+  std::string WorkPaperText() {
+    CFormatWorker* stone = registry_.CreateFormatWorker(3, 1);
+    stone->SetData("stone");
+    stone->SetTagProperty("stone-1");
+    CWorkPaperTextCopy text;
+    text.Name = "T";
+    text.TagPropertyResult = "text<1>";
+    stone->AddText(&text);
+    CFormatWorker* paper = registry_.CreateFormatWorker(3, 2);
+    paper->SetData("template");
+    paper->SetTagProperty("root");
+    for (const char* id : {"key-a", "key-b"}) {
+      CWorkPaperKeyCopy key;
+      key.Name = id;
+      key.TagPropertyResult = id;
+      paper->AddKey(&key);
+    }
+    EXPECT_TRUE(paper->AddChildWorker(stone));
+    std::string saved;
+    EXPECT_TRUE(paper->SaveToString(saved));
+    registry_.ReleaseFormatWorker(stone);
+    registry_.ReleaseFormatWorker(paper);
+    return saved;
+  }
+
+  CAddOnManager registry_;
+  CAllWorkPapers papers_;
+};
+
+TEST_F(WrapperTest, AWorkPaperReadIntoAWrapperBecomesItsTree) {
+  std::unique_ptr<CFormatWorkerWrapper_Template> root(registry_.CreateTemplateWrapper(&papers_, WorkPaperText()));
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetElementID(), "root");
+  ASSERT_EQ(root->GetFieldCount(), 2u);
+  EXPECT_EQ(root->GetField(1)->GetElementID(), "key-b");
+  EXPECT_EQ(root->GetField(0)->GetFieldItemName(), "key-a");
+  ASSERT_EQ(root->GetStoneCount(), 1u);
+  CFormatWorkerWrapper_Stone* stone = root->GetStone(0);
+  EXPECT_EQ(stone->GetElementID(), "stone-1");
+  ASSERT_EQ(stone->GetFieldCount(), 1u);
+  EXPECT_EQ(stone->GetField(0)->GetElementID(), "text<1>");
+  EXPECT_EQ(root->worker()->GetKeyCount(), 0u);
+  EXPECT_EQ(root->worker()->GetChildCount(), 0u);
+  EXPECT_EQ(root->FindTagStone(), stone);
+
+  EXPECT_EQ(registry_.CreateTemplateWrapper(&papers_, "<WorkPaperWrapperContent/>"), nullptr);
+  EXPECT_EQ(registry_.CreateTemplateWrapper(&papers_, "not xml"), nullptr);
+}
+
+TEST_F(WrapperTest, TheStoredTreeLoadsWithItsIdsAndWorkers) {
+  std::unique_ptr<CFormatWorkerWrapper_Template> root(registry_.CreateTemplateWrapper(&papers_, WorkPaperText()));
+  ASSERT_NE(root, nullptr);
+  root->ClientAddress = "0";
+  root->GUITreeStatus = 2;
+  root->GetStone(0)->ClientAddress = "0.2";
+  root->status = 5;
+  std::string saved;
+  ASSERT_TRUE(root->SaveToText(saved));
+  test::TempFolder folder;
+  const test::ToolResult lint = test::RunTool("xmllint", {"--noout", folder.Write("tree.xml", saved)});
+  EXPECT_EQ(lint.exit_code, 0) << lint.output;
+
+  CFormatWorkerWrapper_Template loaded(&papers_, nullptr);
+  ASSERT_TRUE(loaded.LoadFromText(saved));
+  EXPECT_EQ(loaded.GetElementID(), "root");
+  EXPECT_EQ(loaded.ClientAddress, "0");
+  EXPECT_EQ(loaded.GUITreeStatus, 2);
+  EXPECT_EQ(loaded.status, 0);
+  ASSERT_NE(loaded.worker(), nullptr);
+  EXPECT_EQ(loaded.worker()->GetData(), "template");
+  ASSERT_EQ(loaded.GetStoneCount(), 1u);
+  EXPECT_EQ(loaded.GetStone(0)->ClientAddress, "0.2");
+  EXPECT_EQ(loaded.GetStone(0)->GetField(0)->GetElementID(), "text<1>");
+  EXPECT_EQ(loaded.GetFieldCount(), 2u);
+  std::string again;
+  ASSERT_TRUE(loaded.SaveToText(again));
+  EXPECT_EQ(again, saved);
+
+  CFormatWorkerWrapper_Template copy(loaded);
+  ASSERT_NE(copy.worker(), nullptr);
+  EXPECT_NE(copy.worker(), loaded.worker());
+  EXPECT_EQ(copy.GetStone(0)->GetField(0)->GetElementID(), "text<1>");
+}
+
+TEST_F(WrapperTest, StoredFormEdges) {
+  const char* text =
+      "<WorkPaperWrapperContent><WorkPaperWrapper_Template>"
+      "<WorkPaperWrapper_Base ElementID=\"t\" GUITreeStatus=\"3\"/>"
+      "<WorkPaperWrapper_Field><WorkPaperWrapper_Base ElementID=\"early\"/>"
+      "<WorkPaperWrapper_Field_Area><Area Name=\"a\"/></WorkPaperWrapper_Field_Area></WorkPaperWrapper_Field>"
+      "<WorkPaperWrapper_Stone><WorkPaperWrapper_Base ElementID=\"s\" GUITreeStatus=\"2\"/>"
+      "<WorkPaperWrapper_Template><WorkPaperWrapper_Base ElementID=\"never\"/></WorkPaperWrapper_Template>"
+      "</WorkPaperWrapper_Stone>"
+      "<WorkPaperWrapper_Field><WorkPaperWrapper_Base ElementID=\"empty\"/>"
+      "<WorkPaperWrapper_Field_Key/></WorkPaperWrapper_Field>"
+      "</WorkPaperWrapper_Template></WorkPaperWrapperContent>";
+  CFormatWorkerWrapper_Template root(&papers_, nullptr);
+  ASSERT_TRUE(root.LoadFromText(text));
+  EXPECT_EQ(root.GUITreeStatus, 1);
+  ASSERT_EQ(root.GetStoneCount(), 1u);
+  EXPECT_EQ(root.GetStone(0)->GUITreeStatus, 2);
+  EXPECT_EQ(root.GetStone(0)->GetTemplateCount(), 0u);
+  EXPECT_EQ(root.GetFieldCount(), 0u);  // the early field is not read, the empty one is dropped
+  EXPECT_EQ(root.worker(), nullptr);
+}
+
+TEST_F(WrapperTest, MarkersGiveBackTheElementIdThroughEscaping) {
+  CFormatWorkerWrapper_Stone stone(&papers_, nullptr);
+  EXPECT_EQ(stone.GetStartMarker(), "");
+  stone.ElementID = "a&b<c>'d";
+  EXPECT_EQ(EscapeMarkup(stone.GetStartMarker()), "<field name=\"a&b<c>'d\" type=\"stone\" start >");
+  EXPECT_EQ(EscapeMarkup(stone.GetEndMarker()), "<field name=\"a&b<c>'d\" type=\"stone\" end >");
+  CFormatWorkerWrapper_Field field(&papers_, nullptr);
+  field.ElementID = "f";
+  EXPECT_EQ(field.GetStartMarker(), field.GetEndMarker());
+  EXPECT_EQ(EscapeMarkup(field.GetStartMarker()), "<field name=\"f\" type=\"field\" >");
+
+  CFormatWorker* worker = registry_.CreateFormatWorker(3, 1);
+  worker->SetTagProperty("x");
+  stone.Bind(worker);
+  EXPECT_EQ(stone.GetElementID(), "x");
+  stone.element_values["x"] = "v";
+  stone.Bind(nullptr);
+  EXPECT_EQ(stone.GetElementID(), "");
+  EXPECT_TRUE(stone.element_values.empty());
+  registry_.ReleaseFormatWorker(worker);
+}
+
+TEST_F(WrapperTest, PropertyStonesAreRemovedAndOthersKeepTheirOrder) {
+  CFormatWorkerWrapper_Template root(&papers_, nullptr);
+  for (int32_t format : {3, 5, 3}) {
+    auto stone = std::make_unique<CFormatWorkerWrapper_Stone>(&papers_, &root);
+    CFormatWorker* worker = registry_.CreateFormatWorker(format, 1);
+    worker->SetName(std::to_string(root.GetStoneCount()));
+    stone->Bind(worker);
+    ASSERT_TRUE(root.AddChild(std::move(stone)));
+  }
+  root.SetTreeStartElementtyp("Stone");
+  EXPECT_EQ(root.GetStone(2)->worker()->TreeStartElementtyp, "Stone");
+  EXPECT_EQ(root.SetTreeStartActiontyp(1), nullptr);
+  root.RemovePropStones();
+  ASSERT_EQ(root.GetStoneCount(), 2u);
+  EXPECT_EQ(root.GetStone(0)->worker()->GetName(), "0");
+  EXPECT_EQ(root.GetStone(1)->worker()->GetName(), "2");
+  root.ResetTreeStartVariables();
+  EXPECT_EQ(root.GetStone(1)->worker()->TreeStartElementtyp, "Undefined");
+  EXPECT_FALSE(root.AddChild(nullptr));
+}
+
+}  // namespace
+}  // namespace vexo
