@@ -156,6 +156,13 @@ TEST(TagConverter, LibraryBlocksStoreRunAndStopAtTheirDepth) {
       worker.Convert("<library name=\"R\">x<library name=\"R\" mode=1></library></library>"
                      "<library name=\"R\" mode=1></library>",
                      "", 6));
+  // A text that runs itself twice would double at every level: the runs of
+  // one conversion are counted as well.
+  out.record = false;
+  EXPECT_FALSE(
+      worker.Convert("<library name=\"D\">x<library name=\"D\" mode=1><library name=\"D\" mode=1>"
+                     "</library><library name=\"D\" mode=1></library>",
+                     "", 6));
   worker.Disconnect();
 }
 
