@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/os/code_page.h"
+
 namespace vexo::richtext {
 
 namespace {
@@ -285,30 +287,7 @@ void Document::MoveToDocumentEnd() {
 
 bool Document::FindAndPlace(const std::string& utf8, bool remove) {
   if (utf8.empty()) return false;
-  std::u16string wanted;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char32_t code = c;
-    size_t length = 1;
-    if (c >= 0xF0 && i + 3 < utf8.size()) {
-      code = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) | (utf8[i + 3] & 0x3Fu);
-      length = 4;
-    } else if (c >= 0xE0 && i + 2 < utf8.size()) {
-      code = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
-      length = 3;
-    } else if (c >= 0xC0 && i + 1 < utf8.size()) {
-      code = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
-      length = 2;
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      wanted.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      wanted.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      wanted.push_back(static_cast<char16_t>(code));
-    }
-    i += length;
-  }
+  const std::u16string wanted = MultiByteToWide(utf8, CodePage::kUtf8);
   for (auto& section : sections_) {
     Story& body = section->body;
     for (size_t b = 0; b < body.blocks.size(); ++b) {

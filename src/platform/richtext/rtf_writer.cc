@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "platform/os/code_page.h"
 #include "platform/richtext/rich_text_document.h"
 
 namespace vexo::richtext {
@@ -448,32 +449,7 @@ class RtfWriter {
   }
 
   static void EscapeUtf8(std::string& out, const std::string& text) {
-    std::u16string wide;
-    for (size_t i = 0; i < text.size();) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      char32_t code = c;
-      size_t length = 1;
-      if (c >= 0xF0 && i + 3 < text.size()) {
-        code =
-            ((c & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) | (text[i + 3] & 0x3Fu);
-        length = 4;
-      } else if (c >= 0xE0 && i + 2 < text.size()) {
-        code = ((c & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3Fu);
-        length = 3;
-      } else if (c >= 0xC0 && i + 1 < text.size()) {
-        code = ((c & 0x1Fu) << 6) | (text[i + 1] & 0x3Fu);
-        length = 2;
-      }
-      if (code >= 0x10000) {
-        code -= 0x10000;
-        wide.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-        wide.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-      } else {
-        wide.push_back(static_cast<char16_t>(code));
-      }
-      i += length;
-    }
-    Escape16(out, wide);
+    Escape16(out, MultiByteToWide(text, CodePage::kUtf8));
   }
 
   static void Escape16(std::string& out, const std::u16string& text) {
