@@ -69,6 +69,8 @@ TEST(RtfWorker, InformationTakesWholeDecodedValuesAndKeepsLongerNamesApart) {
 TEST(RtfWorker, TablesRejectEmptySizesAndNestedEndsRestoreTheOuterCell) {
   CRtfConvertWorker worker(nullptr);
   EXPECT_EQ(worker.CreateTable(3, 0), -1);
+  EXPECT_EQ(worker.CreateTable(2, 2147483647), -1);
+  EXPECT_EQ(worker.CreateTable(2000000, 6), -1);
   const int32_t outer = worker.CreateTable(2, 2);
   ASSERT_GT(outer, 0);
   worker.SetCurrentTable(outer);

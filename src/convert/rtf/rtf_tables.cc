@@ -11,6 +11,11 @@ namespace {
 
 std::atomic<int32_t> next_table_id{0};
 
+// RTF rows hold at most 63 cells; a table made at once holds at most a
+// million, so that a size in outside markup cannot exhaust the memory.
+constexpr int32_t kMaxColumns = 63;
+constexpr int64_t kMaxCells = 1000000;
+
 }  // namespace
 
 richtext::Table* CRtfConvertWorker::Table(int32_t id) const {
@@ -44,7 +49,8 @@ std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t
 }
 
 int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
-  if (rows < 1 || columns < 1) return -1;
+  if (rows < 1 || columns < 1 || columns > kMaxColumns) return -1;
+  if (static_cast<int64_t>(rows) * columns > kMaxCells) return -1;
   const int32_t id = ++next_table_id;
   auto open = open_tables_.find(current_table_);
   if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_};
