@@ -1,0 +1,17 @@
+#include "convert/converter_factories.h"
+
+#include "convert/rtf/rtf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
+
+namespace vexo {
+
+CConvertAddOnFactories ConverterFactories() {
+  CConvertAddOnFactories factories;
+  factories.create_tag = &CreateTagConvertAddOn;
+  factories.destroy_tag = &DestroyTagConvertAddOn;
+  factories.create_rtf = &CreateRtfConvertAddOn;
+  factories.destroy_rtf = &DestroyRtfConvertAddOn;
+  return factories;
+}
+
+}  // namespace vexo

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "workpaper/addons/add_on_manager.h"
+
+namespace vexo {
+
+// The converter add-ons of this library, for a registry to load: the markup
+// reader and the RTF output.
+[[nodiscard]] CConvertAddOnFactories ConverterFactories();
+
+}  // namespace vexo

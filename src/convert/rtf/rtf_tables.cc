@@ -1,0 +1,279 @@
+// Tables of the RTF output. Tables are found by the id that CreateTable
+// gave them; rows and columns count from 1, 0 means all, -1 the current one.
+#include <algorithm>
+#include <atomic>
+
+#include "convert/rtf/rtf_convert_worker.h"
+
+namespace vexo {
+
+namespace {
+
+std::atomic<int32_t> next_table_id{0};
+
+// RTF rows hold at most 63 cells; a table made at once holds at most a
+// million, so that a size in outside markup cannot exhaust the memory.
+constexpr int32_t kMaxColumns = 63;
+constexpr int64_t kMaxCells = 1000000;
+
+}  // namespace
+
+richtext::Table* CRtfConvertWorker::Table(int32_t id) const {
+  if (id < 0) id = current_table_;
+  richtext::Table* table = document_.FindTable(id);
+  return table != nullptr ? table : document_.CurrentTable();
+}
+
+richtext::Row* CRtfConvertWorker::RowOf(int32_t row) {
+  richtext::Table* table = Table(-1);
+  if (row == -1) row = current_row_;
+  if (table == nullptr || row < 1 || static_cast<size_t>(row) > table->rows.size()) return nullptr;
+  return &table->rows[static_cast<size_t>(row) - 1];
+}
+
+std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t column) {
+  std::vector<richtext::Cell*> cells;
+  richtext::Table* table = Table(-1);
+  if (table == nullptr) return cells;
+  if (row == -1) row = current_row_;
+  if (column == -1) column = current_column_;
+  for (size_t r = 0; r < table->rows.size(); ++r) {
+    if (row != 0 && static_cast<int32_t>(r) + 1 != row) continue;
+    auto& row_cells = table->rows[r].cells;
+    for (size_t c = 0; c < row_cells.size(); ++c) {
+      if (column != 0 && static_cast<int32_t>(c) + 1 != column) continue;
+      cells.push_back(&row_cells[c]);
+    }
+  }
+  return cells;
+}
+
+int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
+  if (rows < 1 || columns < 1 || columns > kMaxColumns) return -1;
+  if (static_cast<int64_t>(rows) * columns > kMaxCells) return -1;
+  const int32_t id = ++next_table_id;
+  auto open = open_tables_.find(current_table_);
+  if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_};
+  if (document_.CreateTable(rows, columns, id) == nullptr) return -1;
+  open_tables_[id] = OpenTable{current_row_, current_column_};
+  return id;
+}
+
+bool CRtfConvertWorker::EndTable(int32_t) {
+  const bool ok = document_.LeaveTable();
+  open_tables_.erase(current_table_);
+  if (!open_tables_.empty()) {
+    const auto& [id, place] = *open_tables_.rbegin();
+    current_table_ = id;
+    current_row_ = place.row;
+    current_column_ = place.column;
+  } else {
+    current_table_ = -1;
+  }
+  return ok;
+}
+
+bool CRtfConvertWorker::SetCurrentTable(int32_t table) {
+  current_table_ = table;
+  return true;
+}
+
+bool CRtfConvertWorker::SetCurrentRow(int32_t row) {
+  if (row != -1) current_row_ = row;
+  return true;
+}
+
+bool CRtfConvertWorker::SetCurrentColumn(int32_t column) {
+  if (column != -1) current_column_ = column;
+  return true;
+}
+
+bool CRtfConvertWorker::GetTableSize(int32_t table, int32_t& rows, int32_t& columns) {
+  richtext::Table* found = Table(table);
+  if (found == nullptr || found->rows.empty()) return false;
+  rows = static_cast<int32_t>(found->rows.size());
+  columns = static_cast<int32_t>(found->rows.front().cells.size());
+  return rows > 0 && columns > 0;
+}
+
+bool CRtfConvertWorker::AddRow(int32_t table, int32_t mode, int32_t count) {
+  richtext::Table* found = Table(table);
+  if (found == nullptr) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    size_t at = found->rows.size();
+    if (mode == 2 && current_row_ >= 1) at = std::min(found->rows.size(), static_cast<size_t>(current_row_));
+    if (!document_.InsertRow(found, at)) return false;
+  }
+  return true;
+}
+
+bool CRtfConvertWorker::SetCurrentCell(int32_t table, int32_t row, int32_t column, int32_t) {
+  if (row == -1) row = current_row_;
+  if (column == -1) column = current_column_;
+  return document_.GoToCell(Table(table), static_cast<size_t>(std::max(row - 1, 0)),
+                            static_cast<size_t>(std::max(column - 1, 0)));
+}
+
+bool CRtfConvertWorker::SetRowHeight(int32_t, int32_t row, int32_t, int32_t height, int32_t) {
+  richtext::Table* table = Table(-1);
+  if (table == nullptr) return false;
+  if (row == 0) {
+    for (richtext::Row& each : table->rows) each.height = height;
+    return true;
+  }
+  richtext::Row* target = RowOf(row);
+  if (target == nullptr) return false;
+  target->height = height;
+  return true;
+}
+
+bool CRtfConvertWorker::SetCellWidth(int32_t, int32_t row, int32_t column, int32_t width, int32_t) {
+  if (width < 0) return true;
+  auto cells = ResolveCell(row, column);
+  for (richtext::Cell* cell : cells) cell->width = width;
+  return !cells.empty();
+}
+
+bool CRtfConvertWorker::SetCellMargin(int32_t, int32_t row, int32_t column, int32_t left, int32_t, int32_t, int32_t) {
+  auto cells = ResolveCell(row, column);
+  for (richtext::Cell* cell : cells) cell->margin = left;
+  return !cells.empty();
+}
+
+bool CRtfConvertWorker::SetCellVerticalAlignment(int32_t, int32_t row, int32_t column, int32_t alignment) {
+  richtext::VerticalAlignment value;
+  switch (alignment) {
+    case 1:
+      value = richtext::VerticalAlignment::kMiddle;
+      break;
+    case 2:
+      value = richtext::VerticalAlignment::kBottom;
+      break;
+    case 3:
+      value = richtext::VerticalAlignment::kTop;
+      break;
+    default:
+      return false;
+  }
+  auto cells = ResolveCell(row, column);
+  for (richtext::Cell* cell : cells) cell->vertical = value;
+  return !cells.empty();
+}
+
+bool CRtfConvertWorker::SetCellRotation(int32_t, int32_t row, int32_t column, int32_t direction) {
+  auto cells = ResolveCell(row, column);
+  for (richtext::Cell* cell : cells) cell->rotation = direction;
+  return !cells.empty();
+}
+
+bool CRtfConvertWorker::SetCellColor(int32_t, int32_t row, int32_t column, CColorValue color) {
+  auto cells = ResolveCell(row, column);
+  for (richtext::Cell* cell : cells) cell->color = color.ToRGB();
+  return !cells.empty();
+}
+
+bool CRtfConvertWorker::SetCellBorderWidth(int32_t, int32_t row, int32_t column, int32_t left, int32_t top,
+                                           int32_t right, int32_t bottom) {
+  auto cells = ResolveCell(row, column);
+  for (richtext::Cell* cell : cells) {
+    cell->borders[0] = left;
+    cell->borders[1] = top;
+    cell->borders[2] = right;
+    cell->borders[3] = bottom;
+  }
+  return !cells.empty();
+}
+
+bool CRtfConvertWorker::SetCellBorderColor(int32_t, int32_t row, int32_t column, CColorValue left, CColorValue top,
+                                           CColorValue right, CColorValue bottom) {
+  auto cells = ResolveCell(row, column);
+  for (richtext::Cell* cell : cells) {
+    cell->border_colors[0] = left.ToRGB();
+    cell->border_colors[1] = top.ToRGB();
+    cell->border_colors[2] = right.ToRGB();
+    cell->border_colors[3] = bottom.ToRGB();
+  }
+  return !cells.empty();
+}
+
+bool CRtfConvertWorker::SetHeaderRow(int32_t, int32_t row, int32_t, int32_t flag) {
+  richtext::Table* table = Table(-1);
+  if (table == nullptr) return false;
+  if (row == 0) {
+    for (richtext::Row& each : table->rows) each.header = flag != 0;
+    return true;
+  }
+  richtext::Row* target = RowOf(row);
+  if (target == nullptr) return false;
+  target->header = flag != 0;
+  return true;
+}
+
+bool CRtfConvertWorker::SetKeepRow(int32_t, int32_t row, int32_t, int32_t flag) {
+  richtext::Row* target = RowOf(row);
+  if (target == nullptr) return false;
+  target->keep = flag != 0;
+  return true;
+}
+
+bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
+  richtext::Table* table = Table(-1);
+  if (table == nullptr) return false;
+  if (row == -1) row = current_row_;
+  if (column == -1) column = current_column_;
+  bool deleted = false;
+  for (size_t r = table->rows.size(); r-- > 0;) {
+    if (row != 0 && static_cast<int32_t>(r) + 1 != row) continue;
+    auto& cells = table->rows[r].cells;
+    for (size_t c = cells.size(); c-- > 0;) {
+      if (column != 0 && static_cast<int32_t>(c) + 1 != column) continue;
+      if (cells[c].story.get() == document_.cursor().story) continue;  // the cursor's cell stays
+      cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
+      deleted = true;
+    }
+    if (cells.empty()) table->rows.erase(table->rows.begin() + static_cast<std::ptrdiff_t>(r));
+  }
+  return deleted;
+}
+
+bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
+  richtext::Table* table = document_.CurrentTable();
+  size_t row = 0;
+  size_t column = 0;
+  if (table == nullptr || !document_.CellOfCursor(row, column)) return false;
+  auto& cells = table->rows[row].cells;
+  richtext::Cell cell;
+  cell.width = cells[column].width;
+  cell.story = std::make_unique<richtext::Story>();
+  cell.story->owner = table;
+  cell.story->blocks.push_back(richtext::Block{std::make_unique<richtext::Paragraph>(), nullptr});
+  cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(column + 1), std::move(cell));
+  return true;
+}
+
+bool CRtfConvertWorker::SplitCell(int32_t table_id, int32_t row, int32_t column) {
+  richtext::Table* table = document_.CurrentTable();
+  size_t r = 0;
+  size_t c = 0;
+  if (table == nullptr || !document_.CellOfCursor(r, c)) return false;
+  const int32_t half = std::max(table->rows[r].cells[c].width / 2, 1);
+  table->rows[r].cells[c].width = half;
+  if (!AddCell(table_id, row, column)) return false;
+  table->rows[r].cells[c + 1].width = half;
+  return true;
+}
+
+bool CRtfConvertWorker::SetRowPosition(int32_t, int32_t row, int32_t position) {
+  richtext::Table* table = Table(-1);
+  if (table == nullptr) return false;
+  if (row == 0) {
+    for (richtext::Row& each : table->rows) each.position = position;
+    return true;
+  }
+  richtext::Row* target = RowOf(row);
+  if (target == nullptr) return false;
+  target->position = position;
+  return true;
+}
+
+}  // namespace vexo

@@ -1,0 +1,80 @@
+// Pictures and symbol pictures.
+#include "convert/tag/picture_tools.h"
+#include "convert/tag/tag_convert_worker.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr int32_t kDefaultDpi = 96;
+constexpr int32_t kTwipsPerInch = 1440;
+
+}  // namespace
+
+bool CTagConvertWorker::OnPicture(const CTagAttributes& tag, const CTagRecord& record) {
+  if (!Output()) return true;
+  return record.kind == 33 ? InsertSymbol(tag) : InsertPicture(tag);
+}
+
+bool CTagConvertWorker::InsertSymbol(const CTagAttributes& tag) {
+  const std::string key = tag.text().substr(1, 4);
+  std::string value;
+  ReadAppIniString(value, "SYMBOLS", key, "ic32.ini");
+  if (value.empty()) return false;
+  std::string folder;
+  GetApplicationDirectory(folder);
+  std::string temporary;
+  if (!MakeTempPictureName(folder + value, temporary, ".png")) return false;
+  if (!ScalePicture(folder + value, temporary, 100, kDefaultDpi, kDefaultDpi)) return false;
+  temporary_files_.push_back(temporary);
+  if (FileExists(temporary)) output()->InsertImage(temporary, -1.0f, -1.0f, 100, 0);
+  return true;
+}
+
+bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
+  const std::string name = DecodeValueEntities(tag.Whole("name="));
+  if (name.empty()) return false;
+  const std::string path = ResolveFileName(name, false);
+  if (path.empty()) return false;
+  const bool shrink = tag.Part("shrink=") == "True";
+  int32_t width = Length(tag, "width=", -1);
+  int32_t height = Length(tag, "height=", -1);
+  const int32_t dpi = tag.Has("dpi=") ? ParseInteger(tag.Part("dpi=")) : kDefaultDpi;
+  int32_t zoom = -1;
+  if (tag.Has("zoom=")) {
+    zoom = ParseInteger(tag.Part("zoom="));
+    width = -1;
+    height = -1;
+  }
+  const bool thumbnail = tag.HasWord("thumbnail");
+  std::string picture = path;
+  bool made_here = false;
+  std::string temporary;
+  if ((shrink || thumbnail) && MakeTempPictureName(path, temporary, ".png")) {
+    if (!thumbnail) {
+      bool ok = false;
+      if (zoom == -1) {
+        const auto pixels = [dpi](int32_t twips) {
+          return twips < 0 ? -1 : static_cast<int32_t>(static_cast<int64_t>(twips) * dpi / kTwipsPerInch);
+        };
+        ok = ResizePicture(path, temporary, pixels(width), pixels(height), dpi, dpi);
+      } else {
+        ok = ScalePicture(path, temporary, zoom, kDefaultDpi, kDefaultDpi);
+      }
+      picture = temporary;
+      made_here = ok;
+    } else {
+      if (zoom == -1) return false;
+      if (!MakeThumbnails(path, zoom, 0, 0)) return false;
+      MakeSmallPictureName(path, picture);
+    }
+    zoom = 100;
+  }
+  if (!FileExists(picture)) return true;
+  // Only a picture that this handler made may be deleted after use.
+  output()->InsertImage(picture, static_cast<float>(width), static_cast<float>(height), zoom,
+                        (shrink && made_here) ? 1 : 0);
+  return true;
+}
+
+}  // namespace vexo

@@ -1,0 +1,143 @@
+#include "convert/tag/picture_tools.h"
+
+#include <Magick++.h>
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/string_ex.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr const char* kPictureExtensions[] = {".jpg", ".gif", ".tif", ".png", ".psd", ".pcx"};
+
+void InitializeMagick() {
+  static const bool initialized = [] {
+    Magick::InitializeMagick(nullptr);
+    return true;
+  }();
+  (void)initialized;
+}
+
+bool WritePicture(Magick::Image& image, const std::string& target, int32_t dpi_x, int32_t dpi_y) {
+  image.resolutionUnits(Magick::PixelsPerInchResolution);
+  image.density(Magick::Geometry(static_cast<size_t>(std::max(dpi_x, 1)), static_cast<size_t>(std::max(dpi_y, 1))));
+  image.write(target);
+  return true;
+}
+
+template <typename Work>
+bool Guarded(const std::string& target, Work work) {
+  InitializeMagick();
+  try {
+    return work();
+  } catch (const std::exception&) {
+    std::remove(target.c_str());
+    return false;
+  }
+}
+
+bool IsPictureName(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = name.substr(dot);
+  for (const char* known : kPictureExtensions) {
+    if (EqualsNoCase(extension, known)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ScalePicture(const std::string& source, const std::string& target, int32_t percent, int32_t dpi_x, int32_t dpi_y) {
+  if (percent < 1) return false;
+  return Guarded(target, [&] {
+    Magick::Image image(source);
+    Magick::Geometry geometry(0, 0);
+    geometry.percent(true);
+    geometry.width(static_cast<size_t>(percent));
+    geometry.height(static_cast<size_t>(percent));
+    image.scale(geometry);
+    return WritePicture(image, target, dpi_x, dpi_y);
+  });
+}
+
+bool ResizePicture(const std::string& source, const std::string& target, int32_t width, int32_t height, int32_t dpi_x,
+                   int32_t dpi_y) {
+  return Guarded(target, [&] {
+    Magick::Image image(source);
+    const Magick::Geometry natural = image.size();
+    size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+    size_t h = height > 0 ? static_cast<size_t>(height) : 0;
+    if (w == 0 && h == 0) {
+      w = natural.width();
+      h = natural.height();
+    } else if (w == 0) {
+      w = std::max<size_t>(1, natural.width() * h / std::max<size_t>(natural.height(), 1));
+    } else if (h == 0) {
+      h = std::max<size_t>(1, natural.height() * w / std::max<size_t>(natural.width(), 1));
+    }
+    Magick::Geometry geometry(w, h);
+    geometry.aspect(true);
+    image.scale(geometry);
+    return WritePicture(image, target, dpi_x, dpi_y);
+  });
+}
+
+void MakeSmallPictureName(const std::string& path, std::string& name) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    name = path + "_small";
+    return;
+  }
+  name = path.substr(0, dot) + "_small" + path.substr(dot);
+}
+
+void ListPictures(const std::string& pattern, std::vector<std::string>& pictures) {
+  pictures.clear();
+  const size_t slash = pattern.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (fnmatch(mask.c_str(), name.c_str(), 0) != 0) continue;
+    CStringEx base{name.substr(0, name.find_last_of('.'))};
+    base.MakeLower();
+    if (base.find("_small") != std::string::npos || !IsPictureName(name)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) pictures.push_back(folder + name);
+}
+
+bool MakeThumbnails(const std::string& pattern, int32_t size, int32_t border, int32_t color) {
+  std::vector<std::string> pictures;
+  ListPictures(pattern, pictures);
+  for (const std::string& picture : pictures) {
+    std::string target;
+    MakeSmallPictureName(picture, target);
+    Guarded(target, [&] {
+      Magick::Image image(picture);
+      image.resolutionUnits(Magick::PixelsPerInchResolution);
+      image.scale(Magick::Geometry(static_cast<size_t>(std::max(size, 1)), static_cast<size_t>(std::max(size, 1))));
+      image.density(Magick::Geometry(96, 96));
+      if (border > 0) {
+        image.borderColor(
+            Magick::ColorRGB((color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0));
+        image.border(Magick::Geometry(static_cast<size_t>(border), static_cast<size_t>(border)));
+      }
+      image.write(target);
+      return true;
+    });
+  }
+  return !pictures.empty();
+}
+
+}  // namespace vexo

@@ -1,0 +1,100 @@
+#include "convert/tag/tag_attributes.h"
+
+#include "foundation/string_ex.h"
+
+namespace vexo {
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+void StripQuotes(std::string& value) {
+  size_t start = 0;
+  size_t end = value.size();
+  while (end > start && value[end - 1] == '"') --end;
+  while (start < end && value[start] == '"') ++start;
+  value = value.substr(start, end - start);
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+}  // namespace
+
+CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag), masked_(Lower(tag)) {
+  bool quoted = false;
+  for (char& c : masked_) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      c = '\x01';
+    }
+  }
+}
+
+size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
+  const std::string wanted = Lower(name);
+  for (size_t at = masked_.find(wanted); at != std::string::npos; at = masked_.find(wanted, at + 1)) {
+    if (after_blank) {
+      if (at > 0 && masked_[at - 1] == ' ') return at;
+    } else if (at == 0 || !IsLetter(masked_[at - 1])) {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
+bool CTagAttributes::Has(std::string_view name) const { return FindName(name, false) != std::string::npos; }
+
+bool CTagAttributes::Value(std::string_view name, std::string& value) const {
+  value.clear();
+  const size_t at = FindName(name, true);
+  if (at == std::string::npos) return false;
+  const size_t start = at + name.size();
+  if (start < tag_.size() && tag_[start] == '"') {
+    const size_t close = tag_.find('"', start + 1);
+    value = close == std::string::npos ? tag_.substr(start) : tag_.substr(start, close - start + 1);
+  } else {
+    const size_t blank = tag_.find(' ', start);
+    value = blank == std::string::npos ? tag_.substr(start) : tag_.substr(start, blank - start + 1);
+  }
+  StripQuotes(value);
+  return true;
+}
+
+std::string CTagAttributes::Whole(std::string_view name) const {
+  std::string value;
+  Value(name, value);
+  return value;
+}
+
+std::string CTagAttributes::Part(std::string_view name, int index) const { return CommaPart(Whole(name), index); }
+
+bool CTagAttributes::HasWord(std::string_view word) const { return masked_.find(Lower(word)) != std::string::npos; }
+
+std::string CommaPart(std::string_view value, int index) {
+  size_t from = 0;
+  for (int i = 0; i < index; ++i) {
+    const size_t comma = value.find(',', from);
+    if (comma == std::string_view::npos) return {};
+    from = comma + 1;
+  }
+  const size_t comma = value.find(',', from);
+  return std::string(value.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+}
+
+int CommaPartCount(std::string_view value) {
+  if (value.empty()) return 0;
+  int count = 1;
+  for (char c : value) count += c == ',' ? 1 : 0;
+  return count;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  return Lower(text).find(Lower(word)) != std::string::npos;
+}
+
+}  // namespace vexo

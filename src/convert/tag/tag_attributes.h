@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vexo {
+
+// One tag of the markup, read for its attributes. Names and bare words count
+// only outside the quoted values of other attributes, and a name directly
+// behind a letter is part of another name ("bgcolor=" is not "color=").
+class CTagAttributes {
+ public:
+  explicit CTagAttributes(std::string_view tag);
+
+  // The presence test: "name=" (name given with its "=") anywhere outside a
+  // quoted value, not behind a letter.
+  [[nodiscard]] bool Has(std::string_view name) const;
+  // The value of " name=", quotes stripped; false when no blank stands
+  // before the name, in which case the value is empty.
+  bool Value(std::string_view name, std::string& value) const;
+  // The whole value, or empty.
+  [[nodiscard]] std::string Whole(std::string_view name) const;
+  // One comma part of the value, empty when there are fewer.
+  [[nodiscard]] std::string Part(std::string_view name, int index = 0) const;
+  // A word anywhere outside quoted values, without regard to letter case.
+  [[nodiscard]] bool HasWord(std::string_view word) const;
+
+  [[nodiscard]] const std::string& text() const { return tag_; }
+  // The tag in lower case with the contents of quoted values blanked out.
+  [[nodiscard]] const std::string& unquoted() const { return masked_; }
+
+ private:
+  [[nodiscard]] size_t FindName(std::string_view name, bool after_blank) const;
+
+  std::string tag_;
+  std::string masked_;  // lower case, quoted contents blanked out
+};
+
+// The comma part of a value, empty when there are fewer.
+[[nodiscard]] std::string CommaPart(std::string_view value, int index);
+[[nodiscard]] int CommaPartCount(std::string_view value);
+// Case-blind search of a word in a text.
+[[nodiscard]] bool ContainsNoCase(std::string_view text, std::string_view word);
+
+}  // namespace vexo

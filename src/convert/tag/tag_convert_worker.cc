@@ -1,0 +1,229 @@
+#include "convert/tag/tag_convert_worker.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "convert/tag/tag_table.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr size_t kLibraryLength = 8;  // "<library"
+constexpr const char* kLibraryEnd = "</library>";
+constexpr int32_t kNestedMode = 6;
+
+// The line template of the overflow table: "%s" takes the next text, "%%"
+// gives "%"; nothing else is interpreted.
+std::string FillLineTemplate(const std::string& line, const std::string& first, const std::string& second) {
+  std::string out;
+  int used = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '%' && i + 1 < line.size()) {
+      if (line[i + 1] == 's') {
+        out += used == 0 ? first : used == 1 ? second : std::string();
+        ++used;
+        ++i;
+        continue;
+      }
+      if (line[i + 1] == '%') {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(line[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+CTagConvertWorker::CTagConvertWorker(CTagConvertAddOn* add_on) : CConvertWorkerFrom(kTypeCode), add_on_(add_on) {}
+
+CTagConvertWorker::~CTagConvertWorker() = default;
+
+CConvertWorkerFrom* CTagConvertWorker::Duplicate() { return std::make_unique<CTagConvertWorker>(add_on_).release(); }
+
+bool CTagConvertWorker::Convert(const std::string& markup, const std::string& position, int32_t mode) {
+  return ConvertMarkup(markup, position, mode);
+}
+
+bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::string& position, int32_t mode) {
+  CConvertWorkerTo* out = output();
+  if (out == nullptr) return false;
+  const bool outermost = depth_ == 0;
+  if (outermost) {
+    depth_exceeded_ = false;
+    runs_ = 0;
+  }
+  std::string text = markup;
+  UnescapeMarkup(text);
+  out->StartConversion(position, mode);
+  CConversionProgress* sink = outermost ? progress() : nullptr;
+  if (sink != nullptr) sink->Begin();
+  bool ok = true;
+  state_ = ReadingState::kFirstReading;
+  if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kFirstRead), nullptr);
+  ok = ReadOnce(text, false);
+  if (ok) {
+    state_ = ReadingState::kSecondReading;
+    if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kSecondRead), nullptr);
+    ok = ReadOnce(text, true);
+  }
+  state_ = ReadingState::kSecondReading;
+  if (sink != nullptr) sink->End();
+  if (outermost) {
+    for (const std::string& file : temporary_files_) std::remove(file.c_str());
+    temporary_files_.clear();
+    if (depth_exceeded_) ok = false;
+  }
+  return ok;
+}
+
+bool CTagConvertWorker::SendText(const std::string& text, size_t from, size_t to) {
+  if (to <= from || !Output()) return true;
+  const std::string decoded = DecodeTextEntities(std::string_view(text).substr(from, to - from));
+  if (decoded.empty()) return true;
+  return output()->InsertText(decoded, 2);
+}
+
+bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
+  CConversionProgress* sink = depth_ == 0 ? progress() : nullptr;
+  const uint64_t length = text.size();
+  size_t pending_start = 0;
+  size_t next_close = 0;  // the first ">" at or after the last search, npos when none is left
+  bool close_known = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '<') {
+      i += 2;
+      continue;
+    }
+    if (c != '<') {
+      ++i;
+      continue;
+    }
+    if (!SendText(text, pending_start, i)) return false;
+    if (!close_known || (next_close != std::string::npos && next_close < i)) {
+      next_close = text.find('>', i);
+      close_known = true;
+    }
+    if (next_close == std::string::npos) {
+      ++i;
+      pending_start = i;
+      continue;
+    }
+    size_t p = next_close;
+    const std::string tag = text.substr(i, p - i + 1);
+    if (tag.find('<', 1) != std::string::npos) {
+      if (Output()) output()->InsertText(tag, 2);
+    } else if (!DispatchTag(tag) && tag.size() >= kLibraryLength &&
+               strncasecmp(tag.c_str(), "<library", kLibraryLength) == 0) {
+      std::string body;
+      const size_t end = text.find(kLibraryEnd, p);
+      if (end != std::string::npos) {
+        body = text.substr(p + 1, end - p - 1);
+        p = end + 9;
+      }
+      RunLibraryBlock(tag, body);
+    }
+    if (sink != nullptr && length > 0) {
+      sink->SetPosition(static_cast<int32_t>(static_cast<uint64_t>(p) * 500 / length + (second ? 500 : 0)));
+    }
+    i = p + 1;
+    pending_start = i;
+  }
+  return SendText(text, pending_start, text.size());
+}
+
+bool CTagConvertWorker::DispatchTag(const std::string& tag) {
+  for (const CTagRecord& record : TagTable()) {
+    const size_t length = strlen(record.text);
+    if (tag.size() < length || strncasecmp(tag.c_str(), record.text, length) != 0) continue;
+    if (record.handler == nullptr) return false;
+    const bool exact = strchr(record.text, '>') != nullptr;
+    const CTagAttributes attributes(exact ? std::string_view(record.text) : std::string_view(tag));
+    return (this->*record.handler)(attributes, record);
+  }
+  return false;
+}
+
+bool CTagConvertWorker::Run(const std::string& markup) {
+  if (depth_ >= kMaxLibraryDepth || ++runs_ > kMaxLibraryRuns) {
+    depth_exceeded_ = true;
+    return false;
+  }
+  ++depth_;
+  const bool ok = ConvertMarkup(markup, std::string(), kNestedMode);
+  --depth_;
+  return ok;
+}
+
+bool CTagConvertWorker::RunLibraryBlock(const std::string& tag, const std::string& body) {
+  if (!Output()) return true;
+  const CTagAttributes attributes(tag);
+  const std::string name = attributes.Part("name=");
+  if (attributes.Has("name=") && !body.empty()) markup_library_[name] = body;
+  if (!attributes.Has("mode=")) return true;
+  const int32_t mode = ParseInteger(attributes.Part("mode="));
+  if (name == "OvTableIf") {
+    if (overset_texts_.empty()) return true;
+    Run(markup_library_["OvTableBegin"]);
+    const std::string line = markup_library_["OvTableLine"];
+    // A copy: a nested run may add entries.
+    const std::map<std::string, std::string> texts = overset_texts_;
+    for (const auto& [field, stored] : texts) Run(FillLineTemplate(line, field, stored));
+    Run(markup_library_["OvTableEnd"]);
+    return true;
+  }
+  if (mode != 0 && !name.empty()) Run(markup_library_[name]);
+  return true;
+}
+
+int32_t CTagConvertWorker::Length(const CTagAttributes& tag, std::string_view name, int32_t absent) const {
+  if (!tag.Has(name)) return absent;
+  return ParseLength(tag.Part(name), unit_);
+}
+
+CStyleDefinition* CTagConvertWorker::Current() { return style_manager().GetCurrentStyle(); }
+
+CStyleDefinition* CTagConvertWorker::InDefinition() { return style_manager().GetStyleInDefinition(); }
+
+void CTagConvertWorker::ApplyStyle(StyleEvent kind, CStyleDefinition* style) {
+  output()->ApplyStyle(static_cast<int32_t>(kind), style);
+}
+
+void CTagConvertWorker::SaveSelection() { saved_selections_.push_back({style_manager().GetSelectedStyleName()}); }
+
+void CTagConvertWorker::RestoreSelection() {
+  if (saved_selections_.empty()) return;
+  const std::string name = saved_selections_.back().name;
+  saved_selections_.pop_back();
+  style_manager().SelectStyle(name.empty() ? std::string("Normal") : name);
+}
+
+CTagConvertAddOn::~CTagConvertAddOn() { ReleaseAllWorkers(); }
+
+CConvertWorkerFrom* CTagConvertAddOn::CreateWorker() {
+  auto worker = std::make_unique<CTagConvertWorker>(this);
+  CConvertWorkerFrom* made = worker.get();
+  if (!AddWorker(std::move(worker))) throw static_cast<int32_t>(kWorkerNotRegistered);
+  return made;
+}
+
+CConvertFromAddOn* CreateTagConvertAddOn(CAddOnManager* registry) {
+  return std::make_unique<CTagConvertAddOn>(registry).release();
+}
+
+bool DestroyTagConvertAddOn(CConvertFromAddOn* add_on) {
+  if (add_on == nullptr) throw static_cast<int32_t>(kNullAddOnDestroy);
+  std::unique_ptr<CConvertFromAddOn> owned(add_on);
+  return true;
+}
+
+}  // namespace vexo

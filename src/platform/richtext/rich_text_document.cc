@@ -1,0 +1,539 @@
+#include "platform/richtext/rich_text_document.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/os/code_page.h"
+
+namespace vexo::richtext {
+
+namespace {
+
+std::unique_ptr<Section> NewSection() {
+  auto section = std::make_unique<Section>();
+  for (Story* story : {&section->body, &section->header, &section->footer}) {
+    story->section = section.get();
+    story->blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
+  }
+  return section;
+}
+
+void CopyStory(const Story& from, Story& to);
+
+std::unique_ptr<Table> CopyTable(const Table& from, Story* parent) {
+  auto table = std::make_unique<Table>();
+  table->id = from.id;
+  table->parent = parent;
+  for (const Row& row : from.rows) {
+    Row copy;
+    copy.height = row.height;
+    copy.header = row.header;
+    copy.keep = row.keep;
+    copy.position = row.position;
+    for (const Cell& cell : row.cells) {
+      Cell c;
+      c.width = cell.width;
+      c.color = cell.color;
+      std::copy(std::begin(cell.borders), std::end(cell.borders), c.borders);
+      std::copy(std::begin(cell.border_colors), std::end(cell.border_colors), c.border_colors);
+      c.vertical = cell.vertical;
+      c.margin = cell.margin;
+      c.rotation = cell.rotation;
+      c.story = std::make_unique<Story>();
+      c.story->owner = table.get();
+      CopyStory(*cell.story, *c.story);
+      copy.cells.push_back(std::move(c));
+    }
+    table->rows.push_back(std::move(copy));
+  }
+  return table;
+}
+
+void CopyStory(const Story& from, Story& to) {
+  to.blocks.clear();
+  for (const Block& block : from.blocks) {
+    Block copy;
+    if (block.paragraph) copy.paragraph = std::make_unique<Paragraph>(*block.paragraph);
+    if (block.table) copy.table = CopyTable(*block.table, &to);
+    to.blocks.push_back(std::move(copy));
+  }
+}
+
+Cell NewCell(Table* owner, int32_t width) {
+  Cell cell;
+  cell.width = width;
+  cell.story = std::make_unique<Story>();
+  cell.story->owner = owner;
+  cell.story->blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
+  return cell;
+}
+
+}  // namespace
+
+Document::Document() {
+  sections_.push_back(NewSection());
+  cursor_.story = &sections_.front()->body;
+  Style normal;
+  normal.name = "Normal";
+  styles_.push_back(normal);
+}
+
+Paragraph& Document::CurrentParagraph() {
+  Story& story = *cursor_.story;
+  if (cursor_.block >= story.blocks.size() || !story.blocks[cursor_.block].paragraph) {
+    // The cursor stands behind a table: a paragraph is made for it.
+    const size_t at = std::min(cursor_.block, story.blocks.size());
+    story.blocks.insert(story.blocks.begin() + static_cast<std::ptrdiff_t>(at),
+                        Block{std::make_unique<Paragraph>(), nullptr});
+    cursor_.block = at;
+    cursor_.item = 0;
+  }
+  return *story.blocks[cursor_.block].paragraph;
+}
+
+ParaFormat& Document::paragraph_format() {
+  if (editing_ >= 0) return styles_[static_cast<size_t>(editing_)].para;
+  return CurrentParagraph().format;
+}
+
+void Document::InsertItem(Item item) {
+  Paragraph& paragraph = CurrentParagraph();
+  const size_t at = std::min(cursor_.item, paragraph.items.size());
+  if (item.kind == ItemKind::kText && at > 0) {
+    Item& before = paragraph.items[at - 1];
+    if (before.kind == ItemKind::kText && before.format.font == item.format.font &&
+        before.format.charset == item.format.charset && before.format.size == item.format.size &&
+        before.format.bold == item.format.bold && before.format.italic == item.format.italic &&
+        before.format.underline == item.format.underline &&
+        before.format.double_underline == item.format.double_underline && before.format.strike == item.format.strike &&
+        before.format.color == item.format.color && before.format.background == item.format.background &&
+        before.format.character_style == item.format.character_style) {
+      before.text += item.text;
+      return;
+    }
+  }
+  paragraph.items.insert(paragraph.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+  cursor_.item = at + 1;
+}
+
+void Document::InsertText(const std::u16string& text) {
+  if (text.empty()) return;
+  Item item;
+  item.format = format_;
+  item.text = text;
+  InsertItem(std::move(item));
+}
+
+void Document::InsertTab() {
+  Item item{ItemKind::kTab, format_, {}, {}, nullptr, nullptr};
+  InsertItem(std::move(item));
+}
+
+void Document::InsertLineBreak() { InsertItem(Item{ItemKind::kLineBreak, format_, {}, {}, nullptr, nullptr}); }
+void Document::InsertPageBreak() { InsertItem(Item{ItemKind::kPageBreak, format_, {}, {}, nullptr, nullptr}); }
+void Document::InsertColumnBreak() { InsertItem(Item{ItemKind::kColumnBreak, format_, {}, {}, nullptr, nullptr}); }
+
+void Document::InsertField(const std::string& code, const std::u16string& result) {
+  InsertItem(Item{ItemKind::kField, format_, result, code, nullptr, nullptr});
+}
+
+void Document::InsertBookmark(const std::string& name) {
+  InsertItem(Item{ItemKind::kBookmark, format_, {}, name, nullptr, nullptr});
+}
+
+void Document::InsertPicture(std::shared_ptr<Picture> picture) {
+  InsertItem(Item{ItemKind::kPicture, format_, {}, {}, std::move(picture), nullptr});
+}
+
+void Document::InsertLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int32_t color) {
+  auto shape = std::make_shared<Shape>();
+  shape->left = x1;
+  shape->top = y1;
+  shape->right = x2;
+  shape->bottom = y2;
+  shape->line_width = width;
+  shape->line_color = color;
+  InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(shape)});
+}
+
+void Document::InsertFrame(std::shared_ptr<Shape> frame) {
+  frame->frame = true;
+  frame->text = std::make_unique<Story>();
+  frame->text->parent = cursor_.story;
+  frame->text->blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
+  Story* inside = frame->text.get();
+  InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(frame)});
+  frame_returns_.push_back(cursor_);
+  cursor_ = Cursor{inside, 0, 0};
+}
+
+bool Document::LeaveFrame() {
+  if (frame_returns_.empty()) return false;
+  cursor_ = frame_returns_.back();
+  frame_returns_.pop_back();
+  return true;
+}
+
+void Document::NewParagraph() {
+  Paragraph& paragraph = CurrentParagraph();
+  auto next = std::make_unique<Paragraph>();
+  next->format = paragraph.format;
+  const size_t at = std::min(cursor_.item, paragraph.items.size());
+  std::move(paragraph.items.begin() + static_cast<std::ptrdiff_t>(at), paragraph.items.end(),
+            std::back_inserter(next->items));
+  paragraph.items.resize(at);
+  Story& story = *cursor_.story;
+  story.blocks.insert(story.blocks.begin() + static_cast<std::ptrdiff_t>(cursor_.block + 1),
+                      Block{std::move(next), nullptr});
+  ++cursor_.block;
+  cursor_.item = 0;
+}
+
+size_t Document::CursorSection() const {
+  const Story* story = cursor_.story;
+  while (story != nullptr && story->section == nullptr) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  }
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (story != nullptr && sections_[i].get() == story->section) return i;
+  }
+  return sections_.size() - 1;
+}
+
+void Document::EnsureParagraph(Story& story) {
+  if (story.blocks.empty() || !story.blocks.back().paragraph) {
+    story.blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
+  }
+}
+
+void Document::SectionBreak() {
+  const size_t index = CursorSection();
+  Section& current = *sections_[index];
+  auto next = NewSection();
+  next->setup = current.setup;
+  next->setup.first_page = 0;
+  CopyStory(current.header, next->header);
+  CopyStory(current.footer, next->footer);
+  if (cursor_.story == &current.body) {
+    // The body behind the cursor moves into the new section.
+    NewParagraph();
+    Story& body = current.body;
+    next->body.blocks.clear();
+    for (size_t i = cursor_.block; i < body.blocks.size(); ++i) {
+      if (body.blocks[i].table) body.blocks[i].table->parent = &next->body;
+      next->body.blocks.push_back(std::move(body.blocks[i]));
+    }
+    body.blocks.resize(cursor_.block);
+    EnsureParagraph(body);
+    Section* made = next.get();
+    sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(next));
+    cursor_ = Cursor{&made->body, 0, 0};
+    return;
+  }
+  sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(next));
+}
+
+bool Document::EnterArea(StoryKind kind) {
+  Section& section = *sections_[CursorSection()];
+  Story* target = kind == StoryKind::kHeader   ? &section.header
+                  : kind == StoryKind::kFooter ? &section.footer
+                                               : &section.body;
+  if (area_return_.story == nullptr) area_return_ = cursor_;
+  frame_returns_.clear();
+  EnsureParagraph(*target);
+  cursor_ = Cursor{target, target->blocks.size() - 1, target->blocks.back().paragraph->items.size()};
+  return true;
+}
+
+void Document::LeaveArea() {
+  if (area_return_.story == nullptr) return;
+  cursor_ = area_return_;
+  area_return_ = Cursor{};
+}
+
+void Document::MoveToSectionStart() {
+  LeaveArea();
+  frame_returns_.clear();
+  Section& section = *sections_[CursorSection()];
+  cursor_ = Cursor{&section.body, 0, 0};
+}
+
+void Document::MoveToSectionEnd() {
+  if (!frame_returns_.empty()) {
+    // "end of section" first leaves a frame.
+    while (LeaveFrame()) {
+    }
+    return;
+  }
+  LeaveArea();
+  Section& section = *sections_[CursorSection()];
+  EnsureParagraph(section.body);
+  cursor_ = Cursor{&section.body, section.body.blocks.size() - 1, section.body.blocks.back().paragraph->items.size()};
+}
+
+void Document::MoveToDocumentStart() {
+  area_return_ = Cursor{};
+  frame_returns_.clear();
+  cursor_ = Cursor{&sections_.front()->body, 0, 0};
+}
+
+void Document::MoveToDocumentEnd() {
+  area_return_ = Cursor{};
+  frame_returns_.clear();
+  Story& body = sections_.back()->body;
+  EnsureParagraph(body);
+  cursor_ = Cursor{&body, body.blocks.size() - 1, body.blocks.back().paragraph->items.size()};
+}
+
+bool Document::FindAndPlace(const std::string& utf8, bool remove) {
+  if (utf8.empty()) return false;
+  const std::u16string wanted = MultiByteToWide(utf8, CodePage::kUtf8);
+  for (auto& section : sections_) {
+    Story& body = section->body;
+    for (size_t b = 0; b < body.blocks.size(); ++b) {
+      if (!body.blocks[b].paragraph) continue;
+      auto& items = body.blocks[b].paragraph->items;
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind != ItemKind::kText) continue;
+        const size_t at = items[i].text.find(wanted);
+        if (at == std::u16string::npos) continue;
+        Item tail = items[i];
+        tail.text = items[i].text.substr(at + wanted.size());
+        items[i].text.resize(remove ? at : at + wanted.size());
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(tail));
+        area_return_ = Cursor{};
+        frame_returns_.clear();
+        cursor_ = Cursor{&body, b, i + 1};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int32_t Document::TextWidth() const {
+  const PageSetup& setup = sections_[CursorSection()]->setup;
+  const int32_t width = setup.landscape ? setup.height : setup.width;
+  return std::max(1440, width - setup.margins[0] - setup.margins[1]);
+}
+
+int32_t Document::PageOf(const Cursor& place) const {
+  // Explicit breaks are counted; the height of the text between them is
+  // estimated from characters per line and the line height.
+  const Story* story = place.story;
+  while (story != nullptr && story->section == nullptr) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  }
+  bool in_body = false;
+  for (const auto& section : sections_) in_body = in_body || story == &section->body;
+  if (!in_body) return 0;  // headers and footers show the first page
+  int32_t page = 0;
+  double used = 0.0;
+  for (const auto& section : sections_) {
+    const PageSetup& setup = section->setup;
+    const double page_height =
+        std::max(1440, (setup.landscape ? setup.width : setup.height) - setup.margins[2] - setup.margins[3]);
+    const double width =
+        std::max(1440, (setup.landscape ? setup.height : setup.width) - setup.margins[0] - setup.margins[1]);
+    const bool here = story == &section->body;
+    for (size_t b = 0; b < section->body.blocks.size(); ++b) {
+      const Block& block = section->body.blocks[b];
+      if (here && b > place.block) return page;
+      if (block.table) {
+        used += 300.0 * static_cast<double>(block.table->rows.size());
+      } else if (block.paragraph) {
+        double characters = 0;
+        int32_t size = 12;
+        for (size_t i = 0; i < block.paragraph->items.size(); ++i) {
+          if (here && b == place.block && i >= place.item) break;
+          const Item& item = block.paragraph->items[i];
+          size = item.format.size;
+          if (item.kind == ItemKind::kPageBreak) {
+            ++page;
+            used = 0;
+            characters = 0;
+          }
+          characters += static_cast<double>(item.text.size());
+        }
+        const double line_height = size * 20.0 * 1.2;
+        const double per_line = std::max(1.0, width / (size * 10.0));
+        used += line_height * std::max(1.0, std::ceil(characters / per_line)) + block.paragraph->format.before +
+                block.paragraph->format.after;
+      }
+      while (used > page_height) {
+        ++page;
+        used -= page_height;
+      }
+    }
+    if (here) return page;
+    ++page;
+    used = 0;
+  }
+  return page;
+}
+
+void Document::BreakBefore(const Cursor& place) {
+  if (place.story == nullptr || place.block >= place.story->blocks.size()) return;
+  Block& block = place.story->blocks[place.block];
+  if (block.paragraph) block.paragraph->format.page_break_before = true;
+}
+
+int32_t Document::LineCount() const {
+  int32_t lines = 0;
+  for (const auto& section : sections_) lines += static_cast<int32_t>(section->body.blocks.size());
+  return lines;
+}
+
+bool Document::RemoveTrailingEmptyParagraph() {
+  Story& body = sections_.back()->body;
+  if (body.blocks.size() < 2) return false;
+  const Block& last = body.blocks.back();
+  const Block& before = body.blocks[body.blocks.size() - 2];
+  if (!last.paragraph || !before.paragraph || !last.paragraph->items.empty() || !before.paragraph->items.empty()) {
+    return false;
+  }
+  if (cursor_.story == &body && cursor_.block == body.blocks.size() - 1) {
+    --cursor_.block;
+    cursor_.item = 0;
+  }
+  body.blocks.pop_back();
+  return true;
+}
+
+Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
+  if (rows < 1 || columns < 1) return nullptr;
+  auto table = std::make_unique<Table>();
+  table->id = id;
+  table->parent = cursor_.story;
+  const int32_t width = TextWidth() / columns;
+  for (int32_t r = 0; r < rows; ++r) {
+    Row row;
+    for (int32_t c = 0; c < columns; ++c) row.cells.push_back(NewCell(table.get(), width));
+    table->rows.push_back(std::move(row));
+  }
+  Table* made = table.get();
+  // The table goes in front of the paragraph at the cursor, splitting it
+  // when the cursor stands inside.
+  Paragraph& paragraph = CurrentParagraph();
+  if (cursor_.item > 0 && cursor_.item < paragraph.items.size()) NewParagraph();
+  Story& story = *cursor_.story;
+  size_t at = cursor_.block;
+  if (cursor_.item > 0) ++at;
+  story.blocks.insert(story.blocks.begin() + static_cast<std::ptrdiff_t>(at), Block{nullptr, std::move(table)});
+  if (at <= cursor_.block) ++cursor_.block;
+  if (at + 1 >= story.blocks.size()) {
+    story.blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
+  }
+  tables_.push_back(made);
+  return made;
+}
+
+Table* Document::FindTable(int32_t id) const {
+  for (Table* table : tables_) {
+    if (table->id == id) return table;
+  }
+  return nullptr;
+}
+
+bool Document::GoToCell(Table* table, size_t row, size_t column) {
+  if (table == nullptr || row >= table->rows.size() || table->rows[row].cells.empty()) return false;
+  Row& target = table->rows[row];
+  column = std::min(column, target.cells.size() - 1);
+  Story& story = *target.cells[column].story;
+  EnsureParagraph(story);
+  cursor_ = Cursor{&story, story.blocks.size() - 1, story.blocks.back().paragraph->items.size()};
+  return true;
+}
+
+bool Document::CellOfCursor(size_t& row, size_t& column) const {
+  const Table* table = cursor_.story->owner;
+  if (table == nullptr) return false;
+  for (size_t r = 0; r < table->rows.size(); ++r) {
+    for (size_t c = 0; c < table->rows[r].cells.size(); ++c) {
+      if (table->rows[r].cells[c].story.get() == cursor_.story) {
+        row = r;
+        column = c;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Document::LeaveTable() {
+  Table* table = cursor_.story->owner;
+  if (table == nullptr) return false;
+  Story& parent = *table->parent;
+  for (size_t b = 0; b < parent.blocks.size(); ++b) {
+    if (parent.blocks[b].table.get() != table) continue;
+    if (b + 1 >= parent.blocks.size() || !parent.blocks[b + 1].paragraph) {
+      parent.blocks.insert(parent.blocks.begin() + static_cast<std::ptrdiff_t>(b + 1),
+                           Block{std::make_unique<Paragraph>(), nullptr});
+    }
+    cursor_ = Cursor{&parent, b + 1, 0};
+    return true;
+  }
+  return false;
+}
+
+bool Document::InsertRow(Table* table, size_t at) {
+  if (table == nullptr || table->rows.empty()) return false;
+  at = std::min(at, table->rows.size());
+  const Row& neighbour = table->rows[at == 0 ? 0 : at - 1];
+  Row row;
+  row.height = neighbour.height;
+  for (const Cell& cell : neighbour.cells) {
+    Cell copy = NewCell(table, cell.width);
+    copy.color = cell.color;
+    std::copy(std::begin(cell.borders), std::end(cell.borders), copy.borders);
+    std::copy(std::begin(cell.border_colors), std::end(cell.border_colors), copy.border_colors);
+    copy.vertical = cell.vertical;
+    copy.margin = cell.margin;
+    copy.rotation = cell.rotation;
+    row.cells.push_back(std::move(copy));
+  }
+  // The cursor's story pointer stays valid: cells own their stories.
+  table->rows.insert(table->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+  return true;
+}
+
+int32_t Document::FindStyle(const std::string& name, bool paragraph) const {
+  for (size_t i = 0; i < styles_.size(); ++i) {
+    if (styles_[i].name == name && styles_[i].paragraph == paragraph) return static_cast<int32_t>(i);
+  }
+  if (name == "Normal" && paragraph) return 0;
+  return -1;
+}
+
+int32_t Document::BeginStyle(const std::string& name, bool paragraph) {
+  if (name.empty()) return -1;
+  int32_t id = FindStyle(name, paragraph);
+  if (id < 0) {
+    Style style;
+    style.name = name;
+    style.paragraph = paragraph;
+    styles_.push_back(style);
+    id = static_cast<int32_t>(styles_.size() - 1);
+  }
+  editing_ = id;
+  return id;
+}
+
+void Document::SelectParagraphStyle(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= styles_.size() || editing_ >= 0) return;
+  const Style& style = styles_[static_cast<size_t>(id)];
+  ParaFormat& format = CurrentParagraph().format;
+  format = style.para;
+  format.style = id;
+  format_ = style.chars;
+  format_.character_style = -1;
+}
+
+void Document::SelectCharacterStyle(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= styles_.size() || editing_ >= 0) return;
+  const Style& style = styles_[static_cast<size_t>(id)];
+  format_ = style.chars;
+  format_.character_style = style.paragraph ? -1 : id;
+}
+
+}  // namespace vexo::richtext

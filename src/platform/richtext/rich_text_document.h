@@ -1,0 +1,284 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexo::richtext {
+
+// Lengths are twips, font sizes points, colours packed RGB with red in the
+// low byte (-1: none).
+enum class Alignment : int32_t { kLeft, kCenter, kRight, kJustified };
+enum class TabKind : int32_t { kLeft, kRight, kCenter, kDecimal };
+enum class VerticalAlignment : int32_t { kTop, kMiddle, kBottom };
+enum class StoryKind : int32_t { kBody, kHeader, kFooter };
+
+struct CharFormat {
+  std::string font = "Arial";
+  int32_t charset = 0;
+  int32_t size = 12;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool double_underline = false;
+  bool strike = false;
+  int32_t color = -1;
+  int32_t background = -1;
+  int32_t character_style = -1;
+};
+
+struct TabStop {
+  int32_t position = 0;
+  TabKind kind = TabKind::kLeft;
+};
+
+struct ParaFormat {
+  int32_t left = 0;
+  int32_t right = 0;
+  int32_t first = 0;
+  int32_t before = 0;
+  int32_t after = 0;
+  int32_t line = 0;  // at least this height; 0 is single spacing
+  Alignment alignment = Alignment::kLeft;
+  bool keep_together = false;
+  bool keep_next = false;
+  bool widow_control = true;
+  bool page_break_before = false;
+  std::vector<TabStop> tabs;
+  int32_t style = 0;
+};
+
+struct Story;
+
+// A picture as it is embedded: PNG or JPEG bytes.
+struct Picture {
+  std::string data;
+  bool jpeg = false;
+  int32_t pixel_width = 0;
+  int32_t pixel_height = 0;
+  int32_t width = 0;  // shown size in twips
+  int32_t height = 0;
+};
+
+// A line or a text frame, anchored to its paragraph.
+struct Shape {
+  bool frame = false;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int32_t line_width = 0;
+  int32_t line_color = 0;
+  bool line_on = true;
+  int32_t fill_color = -1;
+  int32_t vertical_reference = 0;  // 0 margin, 1 page, 2 paragraph
+  int32_t rotation = 0;
+  std::unique_ptr<Story> text;  // frames only
+};
+
+enum class ItemKind : int32_t {
+  kText,
+  kTab,
+  kLineBreak,
+  kPageBreak,
+  kColumnBreak,
+  kField,
+  kPicture,
+  kBookmark,  // a named place; becomes a bookmark when it has a title
+  kShape,
+};
+
+struct Item {
+  ItemKind kind = ItemKind::kText;
+  CharFormat format;
+  std::u16string text;  // text, or the result of a field
+  std::string code;     // field instruction, or the bookmark's name
+  std::shared_ptr<Picture> picture;
+  std::shared_ptr<Shape> shape;
+};
+
+struct Paragraph {
+  ParaFormat format;
+  std::vector<Item> items;
+};
+
+struct Table;
+
+struct Block {
+  std::unique_ptr<Paragraph> paragraph;
+  std::unique_ptr<Table> table;
+};
+
+struct Section;
+
+struct Story {
+  std::vector<Block> blocks;
+  Table* owner = nullptr;      // the table whose cell this is
+  Story* parent = nullptr;     // the story that holds this frame
+  Section* section = nullptr;  // set for the three stories of a section
+};
+
+struct Cell {
+  std::unique_ptr<Story> story;
+  int32_t width = 0;
+  int32_t color = -1;
+  int32_t borders[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  int32_t border_colors[4] = {-1, -1, -1, -1};
+  VerticalAlignment vertical = VerticalAlignment::kTop;
+  int32_t margin = -1;
+  int32_t rotation = 0;
+};
+
+struct Row {
+  std::vector<Cell> cells;
+  int32_t height = 0;
+  bool header = false;
+  bool keep = false;
+  int32_t position = 0;
+};
+
+struct Table {
+  int32_t id = 0;
+  std::vector<Row> rows;
+  Story* parent = nullptr;
+};
+
+struct PageSetup {
+  int32_t width = 11905;  // held portrait; landscape swaps on writing
+  int32_t height = 16837;
+  bool landscape = false;
+  int32_t margins[4] = {1133, 1133, 1133, 1133};  // left, right, top, bottom
+  int32_t header_distance = 708;
+  int32_t footer_distance = 708;
+  int32_t columns = 1;
+  int32_t column_gap = 720;
+  int32_t first_page = 0;  // 0 continues the numbering
+};
+
+struct Section {
+  PageSetup setup;
+  Story body;
+  Story header;
+  Story footer;
+};
+
+struct Style {
+  std::string name;
+  bool paragraph = true;
+  CharFormat chars;
+  ParaFormat para;
+  int32_t next = -1;
+};
+
+// Where text goes: a paragraph of a story and a place in it.
+struct Cursor {
+  Story* story = nullptr;
+  size_t block = 0;
+  size_t item = 0;
+};
+
+// A rich-text document in memory with one cursor. Operations act at the
+// cursor; what they insert lies before it afterwards.
+class Document {
+ public:
+  Document();
+
+  // Text and breaks.
+  void InsertText(const std::u16string& text);
+  void InsertTab();
+  void InsertLineBreak();
+  void InsertPageBreak();
+  void InsertColumnBreak();
+  void NewParagraph();
+  void InsertField(const std::string& code, const std::u16string& result);
+  void InsertBookmark(const std::string& name);
+  void InsertPicture(std::shared_ptr<Picture> picture);
+  void InsertLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int32_t color);
+  // The cursor moves into the frame; LeaveFrame brings it back.
+  void InsertFrame(std::shared_ptr<Shape> frame);
+  bool LeaveFrame();
+  [[nodiscard]] bool InFrame() const { return !frame_returns_.empty(); }
+
+  // Formatting of following text, and of the paragraph at the cursor (or of
+  // the style being edited).
+  CharFormat& format() { return editing_ < 0 ? format_ : styles_[static_cast<size_t>(editing_)].chars; }
+  ParaFormat& paragraph_format();
+
+  // Sections and page set-up. The cursor's section is the one set up.
+  PageSetup& setup() { return sections_[CursorSection()]->setup; }
+  void SectionBreak();
+  bool EnterArea(StoryKind kind);
+  void LeaveArea();
+  [[nodiscard]] bool InArea() const { return area_return_.story != nullptr; }
+  void MoveToSectionStart();
+  void MoveToSectionEnd();
+  void MoveToDocumentStart();
+  void MoveToDocumentEnd();
+  // Finds a text in the body texts; with `remove` it is taken out. The cursor
+  // goes to its place.
+  bool FindAndPlace(const std::string& utf8, bool remove);
+  [[nodiscard]] int32_t PageOfCursor() const { return PageOf(cursor_); }
+  // Explicit breaks counted, the text between them estimated.
+  [[nodiscard]] int32_t PageOf(const Cursor& place) const;
+  // A page break in front of the paragraph at the place.
+  void BreakBefore(const Cursor& place);
+  [[nodiscard]] int32_t LineCount() const;
+  bool RemoveTrailingEmptyParagraph();
+
+  // Tables. Create inserts at the cursor and leaves the cursor where it was.
+  Table* CreateTable(int32_t rows, int32_t columns, int32_t id);
+  [[nodiscard]] Table* FindTable(int32_t id) const;
+  [[nodiscard]] Table* CurrentTable() const { return cursor_.story->owner; }
+  bool GoToCell(Table* table, size_t row, size_t column);
+  [[nodiscard]] bool CellOfCursor(size_t& row, size_t& column) const;
+  bool LeaveTable();
+  bool InsertRow(Table* table, size_t at);
+
+  // Styles.
+  int32_t BeginStyle(const std::string& name, bool paragraph);
+  void EndStyle() { editing_ = -1; }
+  [[nodiscard]] int32_t FindStyle(const std::string& name, bool paragraph) const;
+  void SelectParagraphStyle(int32_t id);
+  void SelectCharacterStyle(int32_t id);
+  [[nodiscard]] const std::vector<Style>& styles() const { return styles_; }
+  [[nodiscard]] bool EditingStyle() const { return editing_ >= 0; }
+
+  void SetInformation(int32_t id, const std::string& text) { information_[id] = text; }
+  // A bookmark with the title at the named place; a name that is never
+  // placed gives none.
+  void AddBookmarkTitle(const std::string& name, const std::string& title) { titles_[name].push_back(title); }
+  void SetDefaultTab(int32_t width) { default_tab_ = width; }
+  void SetLanguage(int32_t language) { language_ = language; }
+
+  // The whole document as RTF.
+  [[nodiscard]] std::string WriteRtf() const;
+
+  [[nodiscard]] const std::vector<std::unique_ptr<Section>>& sections() const { return sections_; }
+  [[nodiscard]] const Cursor& cursor() const { return cursor_; }
+
+ private:
+  friend class RtfWriter;
+
+  [[nodiscard]] Paragraph& CurrentParagraph();
+  void InsertItem(Item item);
+  [[nodiscard]] size_t CursorSection() const;
+  void EnsureParagraph(Story& story);
+  [[nodiscard]] int32_t TextWidth() const;
+
+  std::vector<std::unique_ptr<Section>> sections_;
+  std::vector<Style> styles_;
+  CharFormat format_;
+  Cursor cursor_;
+  Cursor area_return_;
+  std::vector<Cursor> frame_returns_;
+  int32_t editing_ = -1;
+  int32_t default_tab_ = 708;
+  int32_t language_ = 1033;
+  std::map<int32_t, std::string> information_;
+  std::map<std::string, std::vector<std::string>> titles_;
+  std::vector<Table*> tables_;
+};
+
+}  // namespace vexo::richtext

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "convert/tag/markup_values.h"
+#include "convert/tag/tag_attributes.h"
+
+namespace vexo {
+namespace {
+
+TEST(MarkupValues, LengthsTruncateInTheirUnit) {
+  EXPECT_EQ(ParseLength("12", LengthUnit::kMillimetre), 680);
+  EXPECT_EQ(ParseLength("-3", LengthUnit::kMillimetre), -170);
+  EXPECT_EQ(ParseLength("12,5", LengthUnit::kMillimetre), 680);
+  EXPECT_EQ(ParseLength("1", LengthUnit::kInch), 1440);
+  EXPECT_EQ(ParseLength("2", LengthUnit::kPica), 480);
+  EXPECT_EQ(ParseLength("9000000", LengthUnit::kPica), 0);
+  EXPECT_EQ(ParseLength("", LengthUnit::kMillimetre), 0);
+}
+
+TEST(MarkupValues, ColoursByNamePrefixRgbAndCmyk) {
+  struct Case {
+    const char* text;
+    int32_t rgb;
+  } cases[] = {
+      {"re", 0x0000FF},
+      {"", 0},
+      {"Blau", 0x800000},
+      {"fuchsia", 0x8080FF},
+      {"Gr\xC3\xBCn", 0x008000},
+      {"Gr\xFCn", 0x008000},
+      {"RGB(1,2,3)", 0x030201},
+      {"RGB(1,2)", -1},
+      {"red ", -1},
+      {"CMYK(0,0,0,255)", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseColor(c.text).ToRGB(), c.rgb) << c.text;
+}
+
+TEST(MarkupValues, EntitiesDecodeInOrderAndKeepUtf8RunsUtf8) {
+  EXPECT_EQ(DecodeTextEntities("&amp;lt; &amp; &foo;"), "&lt; & &foo;");
+  EXPECT_EQ(DecodeTextEntities("a\nb\\nc\td\r"), "abcd");
+  EXPECT_EQ(DecodeTextEntities("&#228;"), "\xE4");
+  EXPECT_EQ(DecodeTextEntities("\xC3\xB6 &#228;"), "\xC3\xB6 \xC3\xA4");
+  EXPECT_EQ(DecodeValueEntities("A &amp;amp; B &lt;"), "A &amp; B <");
+}
+
+TEST(TagAttributes, NamesInsideQuotedValuesAndLongerNamesDoNotCount) {
+  const CTagAttributes tag(R"(<table bgimage="header.png delete" cellcolor=red>)");
+  EXPECT_FALSE(tag.HasWord("header"));
+  EXPECT_FALSE(tag.HasWord("delete"));
+  EXPECT_TRUE(tag.Has("cellcolor="));
+  EXPECT_EQ(tag.Whole("cellcolor="), "red>");
+  const CTagAttributes font(R"(<font bgcolor="red">)");
+  EXPECT_FALSE(font.Has("color="));
+  EXPECT_EQ(font.Whole("bgcolor="), "red");
+  const CTagAttributes unquoted("<metrics name=Inch>");
+  EXPECT_EQ(unquoted.Part("name="), "Inch>");
+  const CTagAttributes parts(R"(<table rowcol="2,3">)");
+  EXPECT_EQ(parts.Part("rowcol=", 1), "3");
+}
+
+}  // namespace
+}  // namespace vexo

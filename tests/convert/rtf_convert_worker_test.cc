@@ -1,0 +1,94 @@
+#include "convert/rtf/rtf_convert_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vexo {
+namespace {
+
+TEST(RtfWorker, OutputBufferNeedsOneByteMoreThanTheText) {
+  CRtfConvertWorker worker(nullptr);
+  worker.InsertText("x", 2);
+  int64_t length = 0;
+  ASSERT_TRUE(worker.GetOutputBuffer(2, nullptr, length));
+  std::vector<uint8_t> buffer(static_cast<size_t>(length) + 1);
+  int64_t exact = length;
+  EXPECT_FALSE(worker.GetOutputBuffer(2, buffer.data(), exact));
+  int64_t roomy = length + 1;
+  EXPECT_TRUE(worker.GetOutputBuffer(2, buffer.data(), roomy));
+  EXPECT_EQ(roomy, length);
+  EXPECT_TRUE(worker.HasOutputBuffer(2));
+  EXPECT_FALSE(worker.HasOutputBuffer(6));
+}
+
+TEST(RtfWorker, FieldCodesAsWordWritesThem) {
+  struct Case {
+    const char* tag;
+    const char* code;
+  } cases[] = {
+      {"<field date=\"dd.MM.yyyy\">", "{\\*\\fldinst DATE \\\\@ \"dd.MM.yyyy\"  \\\\* MERGEFORMAT}{\\fldrslt }"},
+      {"<field symbol=254>", "{\\*\\fldinst SYMBOL 254 \\\\a \\\\f Wingdings \\\\h  \\\\* MERGEFORMAT}"},
+      {"<field name=NUMPAGES>", "{\\*\\fldinst NUMPAGES \\\\* MERGEFORMAT}{\\fldrslt *}"},
+      {"<field name=SECTIONPAGES>", "{\\*\\fldinst SECTIONPAGES \\\\* MERGEFORMAT}"},
+      {"<field formel=2*3>", "{\\*\\fldinst =2*3 \\\\* MERGEFORMAT}{\\fldrslt *******}"},
+      {"<field hyperlink=http://x>", "{\\*\\fldinst HYPERLINK http://x \\\\* MERGEFORMAT}"},
+      {"<field hyperlink=\"http://x\">", "HYPERLINK \"http://x\"\\\\* MERGEFORMAT"},
+      {"<mergefield name=\"NextRecord\">", "{\\*\\fldinst NEXT \\\\* MERGEFORMAT}{\\fldrslt \\u171?N\\u228?chster"},
+      {"<mergefield name=\"Kunde\">",
+       "{\\*\\fldinst MERGEFIELD Kunde \\\\* MERGEFORMAT}{\\fldrslt \\u171?Kunde\\u187?}"},
+  };
+  for (const Case& c : cases) {
+    CRtfConvertWorker worker(nullptr);
+    const std::string tag = c.tag;
+    if (tag.rfind("<mergefield", 0) == 0) {
+      EXPECT_TRUE(worker.InsertMergeField(tag));
+    } else {
+      EXPECT_TRUE(worker.InsertField(tag));
+    }
+    const std::string rtf = worker.GetOutputText(2);
+    EXPECT_NE(rtf.find(c.code), std::string::npos) << c.tag << "\n" << rtf;
+  }
+}
+
+TEST(RtfWorker, InformationTakesWholeDecodedValuesAndKeepsLongerNamesApart) {
+  CRtfConvertWorker worker(nullptr);
+  EXPECT_TRUE(
+      worker.SetDocumentInformation("<information title=\"A, B &amp; C\" addComment=\"extra\" company=\"Firma\">"));
+  EXPECT_TRUE(worker.SetDocumentInfo(4, "op"));
+  EXPECT_TRUE(worker.SetDocumentInfo(9, "nothing"));
+  const std::string rtf = worker.GetOutputText(2);
+  EXPECT_NE(rtf.find("{\\title A, B & C}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\doccomm extra}"), std::string::npos);
+  EXPECT_EQ(rtf.find("{\\comment"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\company Firma}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\operator op}"), std::string::npos);
+  EXPECT_EQ(rtf.find("nothing"), std::string::npos);
+}
+
+TEST(RtfWorker, TablesRejectEmptySizesAndNestedEndsRestoreTheOuterCell) {
+  CRtfConvertWorker worker(nullptr);
+  EXPECT_EQ(worker.CreateTable(3, 0), -1);
+  EXPECT_EQ(worker.CreateTable(2, 2147483647), -1);
+  EXPECT_EQ(worker.CreateTable(2000000, 6), -1);
+  const int32_t outer = worker.CreateTable(2, 2);
+  ASSERT_GT(outer, 0);
+  worker.SetCurrentTable(outer);
+  worker.SetCurrentRow(2);
+  worker.SetCurrentColumn(1);
+  worker.SetCurrentCell(outer, 2, 1, 1);
+  const int32_t inner = worker.CreateTable(1, 1);
+  EXPECT_EQ(inner, outer + 1);
+  worker.SetCurrentTable(inner);
+  worker.SetCurrentRow(1);
+  worker.SetCurrentColumn(1);
+  EXPECT_TRUE(worker.EndTable(inner));
+  EXPECT_EQ(worker.GetCurrentTable(), outer);
+  EXPECT_EQ(worker.GetCurrentRow(), 2);
+  EXPECT_EQ(worker.GetCurrentColumn(), 1);
+  EXPECT_TRUE(worker.SetKeepRow(outer, 2, 3, 1));
+  EXPECT_FALSE(worker.SetCellVerticalAlignment(outer, 1, 1, 4));
+}
+
+}  // namespace
+}  // namespace vexo

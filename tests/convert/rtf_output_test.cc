@@ -1,0 +1,174 @@
+// RTF output judged by LibreOffice Writer: its text, its flat ODT and its PDF.
+#include <Magick++.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "convert/rtf/rtf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+std::string ConvertToRtf(const std::string& markup) {
+  CTagConvertWorker reader(nullptr);
+  CRtfConvertWorker writer(nullptr);
+  EXPECT_TRUE(reader.Connect(&writer));
+  EXPECT_TRUE(reader.Convert(markup, "", 6));
+  const std::string rtf = writer.GetOutputText(2);
+  reader.Disconnect();
+  return rtf;
+}
+
+// LibreOffice's conversion of the RTF to a format ("txt:Text", "fodt", "pdf").
+std::string Judge(const test::TempFolder& folder, const std::string& rtf, const std::string& format,
+                  const std::string& ending) {
+  const std::string input = folder.Write("doc.rtf", rtf);
+  const test::ToolResult result =
+      test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless", "--convert-to",
+                                format, "--outdir", folder.path().string(), input});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  return folder / ("doc." + ending);
+}
+
+std::string TextOf(const std::string& markup) {
+  test::TempFolder folder;
+  std::string text = test::ReadFile(Judge(folder, ConvertToRtf(markup), "txt:Text", "txt"));
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return text;
+}
+
+TEST(RtfOutput, LibreOfficeReadsTheTextOfEveryEncoding) {
+  struct Case {
+    const char* markup;
+    const char* text;
+  } cases[] = {
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e &#228;<p>",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xC3\xA4\n"},
+      {"Gr\xFC\xDF"
+       "e &#228;<p>",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xC3\xA4\n"},
+      {"<font codepage=1251 name=\"Arial\">\xCF\xF0\xE8\xE2\xE5\xF2<p>",
+       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n"},
+      {"{braces} back\\\\slash \xF0\x9F\x98\x80 &lt;b&gt;<p>", "{braces} back\\\\slash \xF0\x9F\x98\x80 <b>\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextOf(c.markup), std::string(c.text) + "\n") << c.markup;
+}
+
+TEST(RtfOutput, FlatDocumentShowsNamedStylesAndOverlappingFormatting) {
+  test::TempFolder folder;
+  const std::string rtf = ConvertToRtf(
+      "<style name=\"Titel\" type=\"Paragraph\"><font size=20><bold></style>"
+      "<style select=\"Titel\">Heading<p><style select=\"Normal\">"
+      "a <bold>b <italic>c <font color=\"red\">d</bold> e</italic> f</font> g<p>");
+  const std::string flat = test::ReadFile(Judge(folder, rtf, "fodt", "fodt"));
+  EXPECT_NE(flat.find("style:name=\"Titel\""), std::string::npos);
+  EXPECT_NE(flat.find("fo:font-weight=\"bold\""), std::string::npos);
+  EXPECT_NE(flat.find("fo:font-style=\"italic\""), std::string::npos);
+  EXPECT_NE(flat.find("fo:color=\"#ff0000\""), std::string::npos);
+  const std::string text = test::ReadFile(Judge(folder, rtf, "txt:Text", "txt"));
+  EXPECT_NE(text.find("a b c d e f g"), std::string::npos) << text;
+}
+
+TEST(RtfOutput, SectionsKeepTheirPaperOrientationColumnsAndPageNumbers) {
+  test::TempFolder folder;
+  const std::string rtf = ConvertToRtf(
+      "<document format=\"A4\"><footer>Page <pagenbr></footer>First section<p>"
+      "<sectionbreak><document format=\"A5\" orientation=\"landscape\"><section numcols=2>"
+      "<header>Head</header>Second section<p>");
+  const std::string pdf = Judge(folder, rtf, "pdf", "pdf");
+  const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "2", pdf});
+  // A4 portrait, then A5 landscape.
+  EXPECT_NE(info.output.find("Page    1 size:  595.3"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("x 841.89 pts (A4)"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Page    2 size:  595.3"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("x 419.5"), std::string::npos) << info.output;
+  const test::ToolResult text = test::RunTool("pdftotext", {pdf, "-"});
+  EXPECT_NE(text.output.find("Page 1"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("Page 2"), std::string::npos) << text.output;
+  EXPECT_NE(text.output.find("Head"), std::string::npos) << text.output;
+}
+
+TEST(RtfOutput, LargeTableWithHeaderBordersOutOfOrderCellsAndANestedTable) {
+  std::string markup =
+      "<table create=\"1,3\"><table rowcol=\"1,1\" header=1>H1<table rowcol=\"1,2\">H2"
+      "<table rowcol=\"1,3\">H3";
+  for (int row = 2; row <= 300; ++row) {
+    markup += "<table addrow><table rowcol=\"" + std::to_string(row) +
+              ",3\" bordercolor=\"red,green,blue,navy\""
+              " borderwidth=\"0.5,0.5,0.5,0.5\">c" +
+              std::to_string(row) + "<table rowcol=\"" + std::to_string(row) + ",1\">a" + std::to_string(row);
+  }
+  markup +=
+      "<table rowcol=\"2,2\">outer<table create=\"1,2\"><table rowcol=\"1,1\">in1<table rowcol=\"1,2\">in2"
+      "</table>after nested</table>Behind<p>";
+  const std::string text = TextOf(markup);
+  EXPECT_NE(text.find("H1\nH2\nH3\n"), std::string::npos);
+  EXPECT_NE(text.find("a2\nouter\nin1\nin2\nafter nested\nc2\n"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find("a300\n\nc300\n"), std::string::npos);
+  EXPECT_NE(text.find("Behind"), std::string::npos);
+  const std::string rtf = ConvertToRtf(markup);
+  EXPECT_NE(rtf.find("\\trhdr"), std::string::npos);
+  EXPECT_NE(rtf.find("\\nestrow"), std::string::npos);
+}
+
+TEST(RtfOutput, FieldsBookmarksFramesAndLinesAppearAsSuch) {
+  test::TempFolder folder;
+  const std::string rtf = ConvertToRtf(
+      "<anchor name=\"top\">Start <field date=\"dd.MM.yyyy\"> <mergefield name=\"Kunde\">"
+      "<bookmark name=\"Erstes Kapitel\" anchor=\"top\"><bookmark name=\"Hier\">"
+      "<textframe left=10 top=10 width=50 height=20 borderwidth=0.5>In frame</textframe>"
+      "<line x1=0 y1=0 x2=100 y2=0 thick=1 color=\"red\">After<p>");
+  EXPECT_NE(rtf.find("{\\*\\fldinst DATE \\\\@ \"dd.MM.yyyy\"  \\\\* MERGEFORMAT}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("MERGEFIELD Kunde \\\\* MERGEFORMAT"), std::string::npos);
+  const std::string flat = test::ReadFile(Judge(folder, rtf, "fodt", "fodt"));
+  EXPECT_NE(flat.find("text:bookmark text:name=\"Erstes_Kapitel\""), std::string::npos);
+  EXPECT_NE(flat.find("text:name=\"Hier\""), std::string::npos);
+  EXPECT_NE(flat.find("In frame"), std::string::npos);
+  EXPECT_NE(flat.find("draw:line"), std::string::npos);
+  EXPECT_NE(flat.find("Kunde"), std::string::npos);
+}
+
+TEST(RtfOutput, PicturesTakeTheirSizeAndLeaveNoTemporaryFile) {
+  test::TempFolder folder;
+  Magick::InitializeMagick(nullptr);
+  Magick::Image image(Magick::Geometry(200, 100), Magick::Color("blue"));
+  image.resolutionUnits(Magick::PixelsPerInchResolution);
+  image.density(Magick::Geometry(96, 96));
+  const std::string png = folder / "pic.png";
+  image.write(png);
+  Magick::Image gif(Magick::Geometry(40, 40), Magick::Color("red"));
+  const std::string gif_path = folder / "pic.gif";
+  gif.write(gif_path);
+  const auto temporary_pictures = [] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+      if (entry.path().filename().string().rfind("$vexopic", 0) == 0) ++count;
+    }
+    return count;
+  };
+  const int before = temporary_pictures();
+  const std::string rtf =
+      ConvertToRtf("<image name=\"" + png + "\"><image name=\"" + png + "\" width=100>" + "<image name=\"" + png +
+                   "\" zoom=50 shrink=\"True\">" + "<image name=\"" + gif_path + "\">");
+  // 200 x 100 pixels at 96 dpi: 3000 x 1500 twips; 100 mm wide: 5669 x 2834;
+  // halved: 1500 x 750.
+  EXPECT_NE(rtf.find("\\picwgoal3000\\pichgoal1500"), std::string::npos);
+  EXPECT_NE(rtf.find("\\picwgoal5669\\pichgoal2834"), std::string::npos);
+  EXPECT_NE(rtf.find("\\picw100\\pich50\\picwgoal1500\\pichgoal750"), std::string::npos);
+  EXPECT_NE(rtf.find("\\pngblip\\picw40\\pich40"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(png));
+  EXPECT_TRUE(std::filesystem::exists(gif_path));
+  EXPECT_EQ(temporary_pictures(), before);
+  const std::string flat = test::ReadFile(Judge(folder, rtf, "fodt", "fodt"));
+  EXPECT_NE(flat.find("svg:width=\"2.0835in\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo
