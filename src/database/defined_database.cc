@@ -1,6 +1,7 @@
 #include "database/defined_database.h"
 
 #include "database/db_database.h"
+#include "database/mysql/mysql_engine.h"
 #include "database/sqlite/sqlite_server.h"
 #include "database/xml/xml_server.h"
 #include "model/database_definitions.h"
@@ -25,6 +26,11 @@ CStringEx ApplyProjectFolderRule(const CStringEx& project_folder, const CStringE
 std::unique_ptr<CDBServer> CreateDefinedServer(const CDBDefinition& definition, const CStringEx& project_folder,
                                                CStringEx& database_name) {
   switch (static_cast<DBEngine>(definition.GetDBTypeToUse())) {
+    case DBEngine::kMySQL:
+      database_name = definition.GetMySQL_DBName();
+      return std::unique_ptr<CDBServer>(CreateDBServerMySQL(
+          definition.GetMySQL_DBHostNameOrIP(), definition.GetMySQL_DBPort(), definition.GetMySQL_DBUser(),
+          definition.GetMySQL_DBPassword(), definition.GetMySQL_DBCompress()));
     case DBEngine::kSQLite:
       database_name = ApplyProjectFolderRule(project_folder, definition.GetSQLite_DatabaseFileName());
       return std::unique_ptr<CDBServer>(CreateDBServerSQLite());
