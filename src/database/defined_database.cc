@@ -1,5 +1,6 @@
 #include "database/defined_database.h"
 
+#include "database/ado/ado_engine.h"
 #include "database/db_database.h"
 #include "database/mysql/mysql_engine.h"
 #include "database/sqlite/sqlite_server.h"
@@ -31,6 +32,10 @@ std::unique_ptr<CDBServer> CreateDefinedServer(const CDBDefinition& definition, 
       return std::unique_ptr<CDBServer>(CreateDBServerMySQL(
           definition.GetMySQL_DBHostNameOrIP(), definition.GetMySQL_DBPort(), definition.GetMySQL_DBUser(),
           definition.GetMySQL_DBPassword(), definition.GetMySQL_DBCompress()));
+    case DBEngine::kADO:
+      database_name = ApplyProjectFolderRule(project_folder, definition.GetMSADO_DBName());
+      return std::unique_ptr<CDBServer>(CreateDBServerADO(
+          definition.GetMSADO_DBProvider(), definition.GetMSADO_DBUser(), definition.GetMSADO_DBPassword()));
     case DBEngine::kSQLite:
       database_name = ApplyProjectFolderRule(project_folder, definition.GetSQLite_DatabaseFileName());
       return std::unique_ptr<CDBServer>(CreateDBServerSQLite());

@@ -286,8 +286,11 @@ void BindValue(SQLHSTMT statement, SQLUSMALLINT position, const Value& value, Bo
     case Value::kByte:
     case Value::kLongLong:
       bound.integer = value.integer;
-      result = SQLBindParameter(statement, position, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &bound.integer,
-                                0, nullptr);
+      result = SQLBindParameter(statement, position, SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                                value.type == Value::kShort  ? SQL_SMALLINT
+                                : value.type == Value::kLong ? SQL_INTEGER
+                                                             : SQL_BIGINT,
+                                0, 0, &bound.integer, 0, nullptr);
       break;
     case Value::kBool:
       bound.bit = value.integer != 0 ? 1 : 0;
