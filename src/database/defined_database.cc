@@ -2,6 +2,7 @@
 
 #include "database/ado/ado_engine.h"
 #include "database/db_database.h"
+#include "database/firebird/firebird_engine.h"
 #include "database/mysql/mysql_engine.h"
 #include "database/sqlite/sqlite_server.h"
 #include "database/xml/xml_server.h"
@@ -36,6 +37,11 @@ std::unique_ptr<CDBServer> CreateDefinedServer(const CDBDefinition& definition, 
       database_name = ApplyProjectFolderRule(project_folder, definition.GetMSADO_DBName());
       return std::unique_ptr<CDBServer>(CreateDBServerADO(
           definition.GetMSADO_DBProvider(), definition.GetMSADO_DBUser(), definition.GetMSADO_DBPassword()));
+    case DBEngine::kFirebird:
+      database_name = definition.GetFirebird_DatabaseName();
+      return std::unique_ptr<CDBServer>(CreateDBServerFirebird(definition.GetFirebird_ServerName(),
+                                                               definition.GetFirebird_UserName(),
+                                                               definition.GetFirebird_UserPassword()));
     case DBEngine::kSQLite:
       database_name = ApplyProjectFolderRule(project_folder, definition.GetSQLite_DatabaseFileName());
       return std::unique_ptr<CDBServer>(CreateDBServerSQLite());

@@ -1,0 +1,120 @@
+#include "database/firebird/firebird_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "database/published_settings.h"
+#include "database/reading_cases.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+using test::PublishedSettings;
+
+// An embedded database made and filled by Firebird's own isql.
+class FirebirdEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder.path() / "lock");
+    std::filesystem::create_directories(folder.path() / "tmp");
+    setenv("FIREBIRD_LOCK", (folder / "lock").c_str(), 1);
+    setenv("FIREBIRD_TMP", (folder / "tmp").c_str(), 1);
+    file = folder / "t.fdb";
+    Isql("create database '" + file + "' default character set UTF8;", false);
+  }
+  void Isql(const std::string& sql, bool connect = true) {
+    std::vector<std::string> arguments{"-q", "-user", "SYSDBA"};
+    if (connect) arguments.push_back(file);
+    const test::ToolResult result = test::RunTool("isql-fb", arguments, sql + "\n");
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    ASSERT_EQ(result.output.find("Statement failed"), std::string::npos) << result.output;
+  }
+  CDBDatabase* Open() {
+    server.reset(CreateDBServerFirebird("", "SYSDBA", ""));
+    EXPECT_TRUE(server->Initialise());
+    CDBDatabase* database = server->OpenDatabase(file, "");
+    EXPECT_NE(database, nullptr);
+    EXPECT_TRUE(database->Open()) << database->GetError().GetText();
+    return database;
+  }
+  test::TempFolder folder;
+  std::string file;
+  std::unique_ptr<CDBServer> server;
+};
+
+TEST_F(FirebirdEngine, BlobsNumericsTimesAndTextsReadWhole) {
+  Isql(
+      "create table kinds(id integer, body blob sub_type text, price numeric(10,2), at_time time, code char(5), "
+      "flag boolean, big bigint, name varchar(40), made timestamp);"
+      "insert into kinds values(1, rpad(cast('' as blob sub_type text), 100000, 'x'), -12.05, '13:45:10', 'ab', true, "
+      "9007199254740993, 'Müller', '2006-03-03 14:05:09');"
+      "insert into kinds(id) values(2); commit;");
+  PublishedSettings settings(PublishedSettings::Region::kGerman);
+  CDBDatabase* database = Open();
+  CDBCursor* cursor = database->CreateCursor();
+  ASSERT_TRUE(
+      cursor->SetStatement("select id, body, price, at_time, code, flag, big, name as NAME, made from kinds "
+                           "order by id"))
+      << cursor->GetError().GetText();
+  ASSERT_TRUE(cursor->Open()) << cursor->GetError().GetText();
+  EXPECT_EQ(cursor->GetRowCount(), 2);
+  ASSERT_TRUE(cursor->MoveFirst());
+  CTypedValue value;
+  ASSERT_TRUE(cursor->GetFieldValue("body", value)) << cursor->GetError().GetText();
+  EXPECT_EQ(value.GetText(), std::string(100000, 'x'));
+  ASSERT_TRUE(cursor->GetFieldValue("price", value));
+  EXPECT_DOUBLE_EQ(value.GetDouble(), -12.05);
+  ASSERT_TRUE(cursor->GetFieldValue("at_time", value));
+  CDateTimeParts parts;
+  FileTimeToDateTimeParts(&parts, value.GetDateTime().GetTicks());
+  EXPECT_EQ(parts.hour * 10000 + parts.minute * 100 + parts.second, 134510);
+  ASSERT_TRUE(cursor->GetFieldValue("code", value));
+  EXPECT_EQ(value.GetText().size(), 20U);             // blank-padded to its bytes
+  ASSERT_TRUE(cursor->GetFieldValue("name", value));  // ignoring case
+  EXPECT_EQ(value.GetText(), "Müller");
+  ASSERT_TRUE(cursor->GetFieldValue("made", value));
+  EXPECT_EQ(value.GetDateTime().GetTicks(), test::TicksOf(2006, 3, 3, 14, 5, 9));
+  ASSERT_TRUE(cursor->GetFieldValue("big", value));
+  EXPECT_EQ(value.GetText(), "9007199254740993");
+  int32_t type = -1;
+  ASSERT_TRUE(cursor->GetFieldTypeByName("flag", type));
+  EXPECT_EQ(type, 0);  // the other kind
+  ASSERT_TRUE(cursor->MoveNext());
+  ASSERT_TRUE(cursor->GetFieldValue("price", value));
+  EXPECT_TRUE(value.IsEmpty());
+  EXPECT_FALSE(cursor->MoveNext());
+  CStringEx name;
+  EXPECT_FALSE(cursor->GetFieldName(9, name));
+  EXPECT_EQ(cursor->GetErrorCode(), DB_ERR_INDEX_OUT_OF_SCOPE);
+  EXPECT_FALSE(cursor->GetFieldValue("missing", value));
+  EXPECT_EQ(cursor->GetErrorCode(), DB_ERR_INDEX_OUT_OF_SCOPE);
+
+  CDBCursor* broken = database->CreateCursor();
+  EXPECT_FALSE(broken->Open());
+  EXPECT_EQ(broken->GetErrorCode(), DB_ERR_CURSOR_NOT_INITIALISED);
+  EXPECT_FALSE(broken->SetStatement("select * from nowhere"));
+  EXPECT_EQ(broken->GetErrorCode(), DB_ERR_DB_SPECIFIC);
+  EXPECT_EQ(broken->GetNativeErrorCode(), -204);
+  // Deleting the server deletes the cursors before the connection.
+  server.reset();
+}
+
+TEST_F(FirebirdEngine, AMissingDatabaseGivesTheKitsCode) {
+  server.reset(CreateDBServerFirebird("", "SYSDBA", ""));
+  ASSERT_TRUE(server->Initialise());
+  CDBDatabase* database = server->OpenDatabase(folder / "missing.fdb", "");
+  EXPECT_FALSE(database->Open());
+  EXPECT_EQ(database->GetErrorCode(), DB_ERR_DB_SPECIFIC);
+  EXPECT_EQ(database->GetNativeErrorCode(), -902);
+  EXPECT_EQ(database->CreateCursor(), nullptr);
+  EXPECT_EQ(database->GetErrorCode(), DB_ERR_DATABASE_NOT_INITIALISED);
+}
+
+}  // namespace
+}  // namespace vexo
