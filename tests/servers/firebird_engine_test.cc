@@ -9,6 +9,7 @@
 
 #include "database/published_settings.h"
 #include "database/reading_cases.h"
+#include "servers/odbc_setup.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -114,6 +115,48 @@ TEST_F(FirebirdEngine, AMissingDatabaseGivesTheKitsCode) {
   EXPECT_EQ(database->GetNativeErrorCode(), -902);
   EXPECT_EQ(database->CreateCursor(), nullptr);
   EXPECT_EQ(database->GetErrorCode(), DB_ERR_DATABASE_NOT_INITIALISED);
+}
+
+TEST(FirebirdServer, ADatabaseByTcpReadsItsValuesAndAWrongPasswordGivesItsCode) {
+  const std::string port = test::StateValue(VEXO_FIREBIRD_STATE, "FIREBIRD_PORT");
+  const std::string dir = test::StateValue(VEXO_FIREBIRD_STATE, "FIREBIRD_DIR");
+  ASSERT_FALSE(port.empty()) << "the Firebird server of the tests is not running";
+  const std::string server_name = "127.0.0.1/" + port;
+  const std::string file = dir + "/fb/t.fdb";
+  const test::ToolResult filled = test::RunTool(
+      "isql-fb", {"-q", "-user", "SYSDBA", "-password", "testpw", server_name + ":" + file},
+      "create table tcp_kinds(body blob sub_type text, price numeric(10,2), at_time time);\n"
+      "insert into tcp_kinds values(rpad(cast('' as blob sub_type text), 100000, 'y'), 1234.5, '23:59:58');\n"
+      "commit;\n");
+  ASSERT_EQ(filled.exit_code, 0) << filled.output;
+  ASSERT_EQ(filled.output.find("failed"), std::string::npos) << filled.output;
+
+  std::unique_ptr<CDBServer> server(CreateDBServerFirebird(server_name, "SYSDBA", "testpw"));
+  ASSERT_TRUE(server->Initialise());
+  CDBDatabase* database = server->OpenDatabase(file, "");
+  ASSERT_TRUE(database->Open()) << database->GetError().GetText();
+  CDBCursor* cursor = database->CreateCursor();
+  ASSERT_TRUE(cursor->SetStatement("select * from tcp_kinds")) << cursor->GetError().GetText();
+  ASSERT_TRUE(cursor->Open());
+  EXPECT_EQ(cursor->GetRowCount(), 1);
+  ASSERT_TRUE(cursor->MoveFirst());
+  CTypedValue value;
+  ASSERT_TRUE(cursor->GetFieldValue("BODY", value));
+  EXPECT_EQ(value.GetText(), std::string(100000, 'y'));
+  ASSERT_TRUE(cursor->GetFieldValue("PRICE", value));
+  EXPECT_DOUBLE_EQ(value.GetDouble(), 1234.5);
+  ASSERT_TRUE(cursor->GetFieldValue("AT_TIME", value));
+  CDateTimeParts parts;
+  FileTimeToDateTimeParts(&parts, value.GetDateTime().GetTicks());
+  EXPECT_EQ(parts.hour * 10000 + parts.minute * 100 + parts.second, 235958);
+
+  std::unique_ptr<CDBServer> wrong(CreateDBServerFirebird(server_name, "SYSDBA", "nottheone"));
+  ASSERT_TRUE(wrong->Initialise());
+  CDBDatabase* refused = wrong->OpenDatabase(file, "");
+  EXPECT_FALSE(refused->Open());
+  EXPECT_EQ(refused->GetErrorCode(), DB_ERR_DB_SPECIFIC);
+  EXPECT_EQ(refused->GetNativeErrorCode(), -902);
+  EXPECT_NE(refused->GetError().GetText().find("password"), std::string::npos) << refused->GetError().GetText();
 }
 
 }  // namespace
