@@ -106,6 +106,80 @@ TEST_F(FirebirdEngine, BlobsNumericsTimesAndTextsReadWhole) {
   server.reset();
 }
 
+std::string FirebirdType(AdoType type) {
+  switch (type) {
+    case AdoType::kDouble:
+      return "DOUBLE PRECISION";
+    case AdoType::kInteger:
+      return "INTEGER";
+    case AdoType::kBigInt:
+      return "BIGINT";
+    case AdoType::kDate:
+      return "TIMESTAMP";
+    case AdoType::kChar:
+      return "VARCHAR(3)";
+    case AdoType::kLongVarChar:
+      return "BLOB SUB_TYPE TEXT";
+    default:
+      return "VARCHAR(100)";
+  }
+}
+
+TEST_F(FirebirdEngine, ReadingCasesFilledByIsqlGiveTheSameValuesUnderBothRegions) {
+  const auto cases = test::ReadingCases();
+  std::string columns = "row_number INTEGER";
+  std::string names = "row_number";
+  std::string values = "1";
+  for (const auto& c : cases) {
+    // Quoted: some names of the cases are words of the language.
+    columns += std::string(", \"") + c.name + "\" " + FirebirdType(c.column_type);
+    names += std::string(", \"") + c.name + "\"";
+    std::string text = c.stored;
+    if (c.column_type == AdoType::kDate && text[2] == '/') {
+      text = text.substr(6, 4) + "-" + text.substr(0, 2) + "-" + text.substr(3, 2) + text.substr(10);
+    }
+    std::string quoted;
+    for (const char ch : text) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    // isql reads one line of at most 32 KB; a long text is put together.
+    if (quoted.size() > 1000) {
+      values += ", cast('' as blob sub_type text) || '" + quoted.substr(0, 1000) + "'";
+      for (size_t at = 1000; at < quoted.size(); at += 1000) values += " || '" + quoted.substr(at, 1000) + "'";
+    } else {
+      values += ", '" + quoted + "'";
+    }
+  }
+  Isql("create table cases(" + columns + "); commit; insert into cases(" + names + ") values(" + values +
+       "); insert into cases(row_number) values(2); commit;");
+  for (const auto region : {PublishedSettings::Region::kGerman, PublishedSettings::Region::kEnglish}) {
+    PublishedSettings settings(region);
+    CDBDatabase* database = Open();
+    std::unique_ptr<CDBCursor> cursor(database->CreateCursor());
+    ASSERT_TRUE(cursor->SetStatement("select * from cases order by row_number"));
+    ASSERT_TRUE(cursor->Open()) << cursor->GetError().GetText();
+    ASSERT_TRUE(cursor->MoveFirst());
+    for (const auto& c : cases) {
+      CTypedValue value;
+      ASSERT_TRUE(cursor->GetFieldValue(c.name, value)) << c.name << cursor->GetError().GetText();
+      EXPECT_EQ(value.GetType(), c.expected_type) << c.name;
+      switch (c.expected_type) {
+        case AdoType::kDouble:
+        case AdoType::kInteger:
+          EXPECT_DOUBLE_EQ(value.GetDouble(), c.expected_number) << c.name;
+          break;
+        case AdoType::kDate:
+          EXPECT_EQ(value.GetDateTime().GetTicks(), c.expected_ticks) << c.name;
+          break;
+        default:
+          EXPECT_EQ(value.GetText(), c.expected_text) << c.name;
+      }
+    }
+    ASSERT_TRUE(cursor->MoveNext());
+    CTypedValue value;
+    ASSERT_TRUE(cursor->GetFieldValue("umlauts", value));
+    EXPECT_TRUE(value.IsEmpty());
+  }
+}
+
 TEST_F(FirebirdEngine, AMissingDatabaseGivesTheKitsCode) {
   server.reset(CreateDBServerFirebird("", "SYSDBA", ""));
   ASSERT_TRUE(server->Initialise());
