@@ -251,5 +251,39 @@ TEST_F(AdoEngine, AStoredProcedureGivesItsRowsAndErrorsKeepTheDriversText) {
   EXPECT_EQ(closed->GetErrorCode(), DB_ERR_CURSOR_NOT_INITIALISED);
 }
 
+TEST_F(AdoEngine, ARecordSetWritesTimesAndTextsAndKnowsWhatItCannotRead) {
+  const std::string file = folder / "times.db";
+  Sqlite(file,
+         "create table t(id integer primary key, at timestamp, n double, label varchar(20));"
+         "insert into t(id) values(1);");
+  CDBConnectionADO connection;
+  connection.CreateInstance();
+  connection.Get()->Open("Driver=SQLite3;Database=" + file + ";NoCreat=1", "", "");
+  PublishedSettings settings(PublishedSettings::Region::kGerman);
+  {
+    CDBRecordsetADO rows(connection);
+    rows.OpenTable("t");
+    ASSERT_TRUE(rows.IsOpen());
+    rows.MoveFirst();
+    EXPECT_TRUE(rows.SetTime(1141394709, "at"));  // a moment of 3 March 2006
+    EXPECT_TRUE(rows.SetText("12,5", "n", 0));    // in the regional form
+    EXPECT_TRUE(
+        rows.SetText("Gr\xfc\xdf"
+                     "e",
+                     "label", 0));  // ANSI text
+    EXPECT_FALSE(rows.SetText("viele", "n", 0));
+    rows.Update();
+    int64_t back = 0;
+    ASSERT_TRUE(rows.GetTime(back, "at", -1));
+    EXPECT_EQ(back, 1141394709);
+    ado::Value value;
+    EXPECT_TRUE(rows.GetVariantByName("missing", value));
+    EXPECT_EQ(value.type, ado::Value::kError);
+    EXPECT_EQ(value.integer, ado::kItemNotFound);
+    EXPECT_FALSE(rows.SetBinary({1, 2}, "label"));
+  }
+  EXPECT_EQ(Sqlite(file, "select n, label from t"), "12.5|Grüße\n");
+}
+
 }  // namespace
 }  // namespace vexo

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "database/engine_value.h"
 #include "foundation/date_time.h"
@@ -69,6 +70,8 @@ CStringEx AdoValueText(const ado::Value& value) {
       return CStringEx(value.text);
     case ado::Value::kBytes:
       return CStringEx(std::string(value.bytes.begin(), value.bytes.end()));
+    case ado::Value::kError:
+      break;
   }
   return CStringEx();
 }
@@ -161,7 +164,46 @@ void SetFromAdoValue(CTypedValue& out, const ado::Value& value, int32_t column_t
     case ado::Value::kBytes:
       out.SetString(std::string(value.bytes.begin(), value.bytes.end()));
       return;
+    case ado::Value::kError:
+      out.Clear();
+      return;
   }
+}
+
+bool CDBRecordset::GetTime(int64_t& out, const CStringEx& name, int32_t row) {
+  ado::Value value;
+  if (!RawRead(value, name, row)) return false;
+  if (value.type != ado::Value::kDate) return true;
+  struct tm parts {};
+  ado::DateToParts(value.real, parts.tm_year, parts.tm_mon, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  parts.tm_isdst = -1;
+  out = static_cast<int64_t>(std::mktime(&parts));
+  return true;
+}
+
+bool CDBRecordset::SetTime(int64_t time, const CStringEx& name) {
+  const auto seconds = static_cast<time_t>(time);
+  struct tm parts {};
+  localtime_r(&seconds, &parts);
+  ado::Value value;
+  value.type = ado::Value::kDate;
+  value.real = ado::DateFromParts(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                                  parts.tm_sec);
+  return RawWrite(value, name);
+}
+
+bool CDBRecordsetADO::GetVariantByName(const CStringEx& name, ado::Value& value) {
+  if (!IsOpen()) return false;
+  try {
+    value = recordset_->GetValue(recordset_->FindField(name));
+  } catch (const ado::Error& error) {
+    value = ado::Value{};
+    value.type = ado::Value::kError;
+    value.integer = error.GetHResult();
+  }
+  return true;
 }
 
 CDBRecordsetADO::CDBRecordsetADO(const CDBConnectionADO& connection) : connection_(connection) {

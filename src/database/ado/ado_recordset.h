@@ -80,13 +80,28 @@ struct CDBFieldInfo {
   int32_t attributes = 0;
 };
 
-// A record set of the ADO engine: typed access to the fields of the current
-// row or of a numbered one (-1 for the current row).
-class CDBRecordsetADO : public CDBComHolder {
+// Typed access to the fields of a record set, each by its name and a row
+// number (-1 for the current row), over a raw read and write.
+class CDBRecordset : public CDBComHolder {
+ public:
+  // Not supported: false, nothing written.
+  virtual bool SetBinary(const std::vector<uint8_t>& /*bytes*/, const CStringEx& /*name*/) { return false; }
+  // Seconds since 1970 in local time, for a date value.
+  virtual bool GetTime(int64_t& out, const CStringEx& name, int32_t row);
+  virtual bool SetTime(int64_t time, const CStringEx& name);
+
+ protected:
+  virtual bool RawRead(ado::Value& value, const CStringEx& name, int32_t row) = 0;
+  virtual bool RawWrite(const ado::Value& value, const CStringEx& name) = 0;
+};
+
+// A record set of the ADO engine.
+class CDBRecordsetADO : public CDBRecordset {
  public:
   CDBRecordsetADO() { CreateInstances(); }
   explicit CDBRecordsetADO(const CDBConnectionADO& connection);
   ~CDBRecordsetADO() override = default;
+  using CDBRecordset::SetBinary;
 
   bool GetVariant(ado::Value& value, const CStringEx& name, int32_t row);
   bool GetDouble(double& out, const CStringEx& name, int32_t row);
@@ -105,6 +120,13 @@ class CDBRecordsetADO : public CDBComHolder {
   // it to the column's type with the regional settings.
   bool SetText(const CStringEx& text, const CStringEx& name, uint32_t code_page);
 
+  // The field's value of the current row; false when not open.
+  bool GetVariantByName(const CStringEx& name, ado::Value& value);
+  // The data sources here have no table indexes to choose: the position is
+  // reset and the row order stays.
+  void SetIndex(const CStringEx& /*index*/) {
+    if (IsOpen()) position_ = -1;
+  }
   void AddNew();
   void ResetPosition() { position_ = -1; }
   void Update();
@@ -140,10 +162,11 @@ class CDBRecordsetADO : public CDBComHolder {
   }
   [[nodiscard]] ado::Recordset* Get() const { return recordset_.get(); }
 
- private:
-  bool RawRead(ado::Value& value, const CStringEx& name, int32_t row);
-  bool RawWrite(const ado::Value& value, const CStringEx& name);
+ protected:
+  bool RawRead(ado::Value& value, const CStringEx& name, int32_t row) override;
+  bool RawWrite(const ado::Value& value, const CStringEx& name) override;
 
+ private:
   CStringEx statement_;
   CDBConnectionADO connection_;
   std::unique_ptr<ado::Recordset> recordset_;

@@ -46,6 +46,7 @@ struct Value {
     kCurrency = 6,
     kDate = 7,
     kString = 8,
+    kError = 10,  // a value that could not be read; integer holds the HRESULT
     kBool = 11,
     kDecimal = 14,
     kSignedByte = 16,
