@@ -522,10 +522,7 @@ bool CDBCursorADO::Open() {
     std::smatch match;
     const std::string text = statement_;
     if (std::regex_match(text, match, whole_table)) {
-      recordset_.OpenStatement(RewriteDateLiterals(statement_), database->GetADOServer()->GetConnection(), 1);
-      recordset_.OpenTable(CStringEx(match[1].str()));
-      if (!recordset_.IsOpen()) throw recordset_.GetLastError();
-      recordset_.CountRows();
+      recordset_.OpenTable(CStringEx(match[1].str()), database->GetADOServer()->GetConnection());
       return true;
     }
     recordset_.OpenStatement(RewriteDateLiterals(statement_), database->GetADOServer()->GetConnection(), 1);

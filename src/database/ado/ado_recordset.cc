@@ -418,6 +418,18 @@ bool CDBRecordsetADO::OpenTable(const CStringEx& table) {
   return true;
 }
 
+void CDBRecordsetADO::OpenTable(const CStringEx& table, const CDBConnectionADO& connection) {
+  CreateInstances();
+  if (connection.Get() != nullptr) {
+    CopyHolder(connection);
+    connection_ = connection;
+  }
+  OpenTable(table);
+  if (!IsOpen()) throw GetLastError();
+  CountRows();
+  statement_ = "SELECT * FROM " + table;
+}
+
 bool CDBRecordsetADO::OpenStatement(const CStringEx& statement, const CDBConnectionADO& connection, int32_t kind) {
   CreateInstances();
   if (connection.Get() != nullptr) {

@@ -147,6 +147,9 @@ class CDBRecordsetADO : public CDBRecordset {
   bool GetFieldInfo(int32_t index, CDBFieldInfo& info);
   bool GetFieldInfo(const CStringEx& name, CDBFieldInfo& info);
   bool OpenTable(const CStringEx& table);
+  // OpenTable on that connection, with the rows counted; errors are
+  // remembered and thrown on.
+  void OpenTable(const CStringEx& table, const CDBConnectionADO& connection);
   // Kind 1: a statement text. Errors are remembered and thrown on.
   bool OpenStatement(const CStringEx& statement, const CDBConnectionADO& connection, int32_t kind);
   bool ExecuteProcedure(const CStringEx& name, const CDBConnectionADO& connection,
