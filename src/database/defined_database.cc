@@ -1,6 +1,9 @@
 #include "database/defined_database.h"
 
+#include "database/ado/ado_engine.h"
 #include "database/db_database.h"
+#include "database/firebird/firebird_engine.h"
+#include "database/mysql/mysql_engine.h"
 #include "database/imdb/imdb_engine.h"
 #include "database/sqlite/sqlite_server.h"
 #include "database/xml/xml_server.h"
@@ -26,6 +29,20 @@ CStringEx ApplyProjectFolderRule(const CStringEx& project_folder, const CStringE
 std::unique_ptr<CDBServer> CreateDefinedServer(const CDBDefinition& definition, const CStringEx& project_folder,
                                                CStringEx& database_name) {
   switch (static_cast<DBEngine>(definition.GetDBTypeToUse())) {
+    case DBEngine::kMySQL:
+      database_name = definition.GetMySQL_DBName();
+      return std::unique_ptr<CDBServer>(CreateDBServerMySQL(
+          definition.GetMySQL_DBHostNameOrIP(), definition.GetMySQL_DBPort(), definition.GetMySQL_DBUser(),
+          definition.GetMySQL_DBPassword(), definition.GetMySQL_DBCompress()));
+    case DBEngine::kADO:
+      database_name = ApplyProjectFolderRule(project_folder, definition.GetMSADO_DBName());
+      return std::unique_ptr<CDBServer>(CreateDBServerADO(
+          definition.GetMSADO_DBProvider(), definition.GetMSADO_DBUser(), definition.GetMSADO_DBPassword()));
+    case DBEngine::kFirebird:
+      database_name = definition.GetFirebird_DatabaseName();
+      return std::unique_ptr<CDBServer>(CreateDBServerFirebird(definition.GetFirebird_ServerName(),
+                                                               definition.GetFirebird_UserName(),
+                                                               definition.GetFirebird_UserPassword()));
     case DBEngine::kSQLite:
       database_name = ApplyProjectFolderRule(project_folder, definition.GetSQLite_DatabaseFileName());
       return std::unique_ptr<CDBServer>(CreateDBServerSQLite());
