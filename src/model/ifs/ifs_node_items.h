@@ -202,6 +202,15 @@ class CGlobalERTable : public CTypedObject, public CIFSItem, public CRenameListe
     form.Bool("TableIsTemporary", self.TableIsTemporary);
   }
 
+  // The ER table that the global table is based on.
+  void SetModified() override;
+  void ApplyERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                          CReferenceHit& hit) override;
+  void FindERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                         ReferenceHits& hits) override;
+  void ApplyERTableDelete(const CStringEx& model, const CStringEx& name, CReferenceHit& hit) override;
+  void FindERTableDelete(const CStringEx& model, const CStringEx& name, ReferenceHits& hits) override;
+
   bool TableIsTemporary = false;
   // Set by the execution engine once the table exists for the run.
   bool Ready = false;
