@@ -116,6 +116,8 @@ class CDBTemplateFile : public CTypedObject, public CWorkPaperItem, public CRena
 
   void SetOwningTemplate(CTemplateMainProperty* owner) { owning_template_ = owner; }
   [[nodiscard]] CTemplateMainProperty* GetOwningTemplate() const { return owning_template_; }
+  // The template main property that holds the database template, or null.
+  [[nodiscard]] CTemplateMainProperty* GetTemplate() const { return owning_template_; }
   [[nodiscard]] bool IsModified() const { return modified_; }
 
   bool DropTables = true;

@@ -20,8 +20,8 @@ HitHeader CDBTemplateTable::MakeHitHeader(ListenerIdentity owner) const {
 }
 
 CStringEx CDBTemplateTable::TemplateIFSView() const {
-  if (parent == nullptr || parent->GetOwningTemplate() == nullptr) return {};
-  return parent->GetOwningTemplate()->GetIFSView();
+  if (parent == nullptr || parent->GetTemplate() == nullptr) return {};
+  return parent->GetTemplate()->GetIFSView();
 }
 
 void CDBTemplateTable::FindInValue(const NameQuery& query, ListenerIdentity owner, ReferenceHits& hits) {
