@@ -8,12 +8,15 @@
 
 namespace vexo {
 
+// Identity of a listener object as seen through one of its interfaces.
+using ListenerIdentity = uint64_t;
+
 // One property of one object that holds a name being renamed or deleted. A
 // find records it; the driver marks the occurrences to change in Selected;
 // the matching apply of the object that recorded it consumes it.
 struct CReferenceHit {
   CReferenceHit(int32_t kind, const CStringEx& module_name, const CStringEx& entity_name, const CStringEx& object_name,
-                int32_t owner_class_code, const void* owner)
+                int32_t owner_class_code, ListenerIdentity owner)
       : Kind(kind),
         ModuleName(module_name),
         EntityName(entity_name),
@@ -42,12 +45,15 @@ struct CReferenceHit {
     Selected.push_back(false);
   }
 
+  // The first occurrence is selected; false for a hit without occurrences.
+  [[nodiscard]] bool IsFirstSelected() const { return !Selected.empty() && Selected.front(); }
+
   int32_t Kind;
   CStringEx ModuleName;
   CStringEx EntityName;
   CStringEx ObjectName;
   int32_t OwnerClassCode;
-  const void* Owner;  // identity only, as seen through the recording interface
+  ListenerIdentity Owner;  // the recording object, as seen through the recording interface
   int32_t PlaceCode = 0;
   int32_t PropertyIndex = 0;
   CStringEx MatchedText;

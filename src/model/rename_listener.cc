@@ -1,8 +1,15 @@
 #include "model/rename_listener.h"
 
+#include <atomic>
+
 #include "model/reference_registry.h"
 
 namespace vexo {
+
+ListenerIdentity NextListenerIdentity() {
+  static std::atomic<ListenerIdentity> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Each listener joins its registry list for its life, when a registry exists.
 #define VEXO_LISTENER_LIFETIME(N)                                                                                   \

@@ -22,13 +22,24 @@ class CERRelation;
 // Listener code of each implementing class; it goes into every hit.
 using ListenerCode = int32_t;
 
+// A number per listener object and interface, never given twice in a process;
+// hits carry it so that an object recognises its own hits without anyone
+// holding a pointer that could dangle.
+[[nodiscard]] ListenerIdentity NextListenerIdentity();
+
 class CRenameListener1 : public virtual CSyncEngineBase {
  public:
   explicit CRenameListener1(ListenerCode code);
   CRenameListener1(const CRenameListener1& other);
-  CRenameListener1& operator=(const CRenameListener1&) = default;
+  // Assignment keeps the listener's own identity.
+  CRenameListener1& operator=(const CRenameListener1& other) {
+    code_ = other.code_;
+    return *this;
+  }
   ~CRenameListener1() override;
   [[nodiscard]] ListenerCode GetListenerCode() const { return code_; }
+  // The identity that this object's hits carry through this interface.
+  [[nodiscard]] ListenerIdentity GetListenerIdentity() const { return identity_; }
 
   virtual void SetModified() {}
   // Whether the object bears a name: as a table, a field, an entity, or as
@@ -40,6 +51,7 @@ class CRenameListener1 : public virtual CSyncEngineBase {
 
  private:
   ListenerCode code_;
+  ListenerIdentity identity_ = NextListenerIdentity();
 };
 
 // Listener for project-level names: project constants and symbolic database names.
@@ -47,9 +59,15 @@ class CRenameListener2 : public virtual CSyncEngineBase {
  public:
   explicit CRenameListener2(ListenerCode code);
   CRenameListener2(const CRenameListener2& other);
-  CRenameListener2& operator=(const CRenameListener2&) = default;
+  // Assignment keeps the listener's own identity.
+  CRenameListener2& operator=(const CRenameListener2& other) {
+    code_ = other.code_;
+    return *this;
+  }
   ~CRenameListener2() override;
   [[nodiscard]] ListenerCode GetListenerCode() const { return code_; }
+  // The identity that this object's hits carry through this interface.
+  [[nodiscard]] ListenerIdentity GetListenerIdentity() const { return identity_; }
 
   virtual void SetModified() {}
   virtual void ApplyProjectConstantRename(const CStringEx& /*old_name*/, const CStringEx& /*new_name*/,
@@ -71,6 +89,7 @@ class CRenameListener2 : public virtual CSyncEngineBase {
 
  private:
   ListenerCode code_;
+  ListenerIdentity identity_ = NextListenerIdentity();
 };
 
 // Listener for names of ER models and of their tables, fields, parameters and relations.
@@ -78,9 +97,15 @@ class CRenameListener3 : public virtual CSyncEngineBase {
  public:
   explicit CRenameListener3(ListenerCode code);
   CRenameListener3(const CRenameListener3& other);
-  CRenameListener3& operator=(const CRenameListener3&) = default;
+  // Assignment keeps the listener's own identity.
+  CRenameListener3& operator=(const CRenameListener3& other) {
+    code_ = other.code_;
+    return *this;
+  }
   ~CRenameListener3() override;
   [[nodiscard]] ListenerCode GetListenerCode() const { return code_; }
+  // The identity that this object's hits carry through this interface.
+  [[nodiscard]] ListenerIdentity GetListenerIdentity() const { return identity_; }
 
   virtual void SetModified() {}
   virtual void ApplyERModelRename(const CStringEx& /*old_name*/, const CStringEx& /*new_name*/,
@@ -162,6 +187,7 @@ class CRenameListener3 : public virtual CSyncEngineBase {
 
  private:
   ListenerCode code_;
+  ListenerIdentity identity_ = NextListenerIdentity();
 };
 
 // Listener for names of IFS definitions, entities, variables and global ER tables.
@@ -169,9 +195,15 @@ class CRenameListener4 : public virtual CSyncEngineBase {
  public:
   explicit CRenameListener4(ListenerCode code);
   CRenameListener4(const CRenameListener4& other);
-  CRenameListener4& operator=(const CRenameListener4&) = default;
+  // Assignment keeps the listener's own identity.
+  CRenameListener4& operator=(const CRenameListener4& other) {
+    code_ = other.code_;
+    return *this;
+  }
   ~CRenameListener4() override;
   [[nodiscard]] ListenerCode GetListenerCode() const { return code_; }
+  // The identity that this object's hits carry through this interface.
+  [[nodiscard]] ListenerIdentity GetListenerIdentity() const { return identity_; }
 
   virtual void SetModified() {}
   virtual void ApplyIFSRename(const CStringEx& /*old_name*/, const CStringEx& /*new_name*/, CReferenceHit& /*hit*/) {}
@@ -212,6 +244,7 @@ class CRenameListener4 : public virtual CSyncEngineBase {
 
  private:
   ListenerCode code_;
+  ListenerIdentity identity_ = NextListenerIdentity();
 };
 
 // Listener for names of stones and templates, and the references inside them.
@@ -219,9 +252,15 @@ class CRenameListener5 : public virtual CSyncEngineBase {
  public:
   explicit CRenameListener5(ListenerCode code);
   CRenameListener5(const CRenameListener5& other);
-  CRenameListener5& operator=(const CRenameListener5&) = default;
+  // Assignment keeps the listener's own identity.
+  CRenameListener5& operator=(const CRenameListener5& other) {
+    code_ = other.code_;
+    return *this;
+  }
   ~CRenameListener5() override;
   [[nodiscard]] ListenerCode GetListenerCode() const { return code_; }
+  // The identity that this object's hits carry through this interface.
+  [[nodiscard]] ListenerIdentity GetListenerIdentity() const { return identity_; }
 
   virtual void SetModified() {}
   virtual void ApplyStoneOrTemplateRename(const CStringEx& /*old_name*/, const CStringEx& /*new_name*/,
@@ -248,6 +287,7 @@ class CRenameListener5 : public virtual CSyncEngineBase {
 
  private:
   ListenerCode code_;
+  ListenerIdentity identity_ = NextListenerIdentity();
 };
 
 }  // namespace vexo

@@ -9,6 +9,7 @@
 #include "foundation/typed_value.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -50,11 +51,48 @@ class CDBStoneField : public CTypedObject,
   // What the rename listeners call when a name in the field changed.
   void SetModified() override { modified_ = true; }
 
+  // Constants, ER fields, entities and variables in the value expression;
+  // the field's own name follows a rename of its ER field.
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
   CStringEx FieldName;
   bool FieldIsKey = false;
   CExpression expression{ExpressionKind::kDBStoneValueAssignment};
 
  private:
+  [[nodiscard]] HitHeader MakeHitHeader(ListenerIdentity owner) const;
+  [[nodiscard]] std::vector<ExpressionSite> ValueSites();
+  // The IFS that the owning stone works on; empty when it names none.
+  [[nodiscard]] CStringEx StoneIFSView() const;
+  void FindInValue(const NameQuery& query, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToValue(const CReferenceHit& hit, ListenerIdentity owner, const CStringEx& old_name,
+                    const CStringEx& new_name);
+
   CDBStone* owner_;
   CTypedValue value_;
   bool modified_ = false;
@@ -96,6 +134,22 @@ class CDBStone : public CTypedObject, public CWorkPaperItem, public CRenameListe
   void SetProcessingType(int32_t type) { ProcessingType = type; }
   [[nodiscard]] bool IsModified() const { return modified_; }
   void SetModified() override { modified_ = true; }
+
+  // The ER model, table and fields that the stone writes.
+  void ApplyERModelRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERModelRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERModelDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindERModelDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                          CReferenceHit& hit) override;
+  void FindERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                         ReferenceHits& hits) override;
+  void ApplyERTableDelete(const CStringEx& model, const CStringEx& name, CReferenceHit& hit) override;
+  void FindERTableDelete(const CStringEx& model, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
 
   // The main property of the stone whose content this is; not owned.
   void SetStoneMainProperty(CStoneMainProperty* property) { stone_main_property_ = property; }

@@ -8,6 +8,7 @@
 #include "foundation/string_ex.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -43,7 +44,47 @@ class CDBTemplateTable : public CTypedObject,
   bool CreateTable = true;
   CExpression value{ExpressionKind::kDBTemplateValueAssignment};
 
+  // Constants, ER fields, entities and variables in the value expression;
+  // the entry's table follows a rename of its ER table.
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                          CReferenceHit& hit) override;
+  void FindERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                         ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
  private:
+  [[nodiscard]] HitHeader MakeHitHeader(ListenerIdentity owner) const;
+  // The IFS view of the template that holds the entry; empty without one.
+  [[nodiscard]] CStringEx TemplateIFSView() const;
+  void FindInValue(const NameQuery& query, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToValue(const CReferenceHit& hit, ListenerIdentity owner, const CStringEx& old_name,
+                    const CStringEx& new_name);
+
   bool modified_ = false;
 };
 
@@ -75,11 +116,22 @@ class CDBTemplateFile : public CTypedObject, public CWorkPaperItem, public CRena
 
   void SetOwningTemplate(CTemplateMainProperty* owner) { owning_template_ = owner; }
   [[nodiscard]] CTemplateMainProperty* GetOwningTemplate() const { return owning_template_; }
+  // The template main property that holds the database template, or null.
+  [[nodiscard]] CTemplateMainProperty* GetTemplate() const { return owning_template_; }
   [[nodiscard]] bool IsModified() const { return modified_; }
 
   bool DropTables = true;
   bool DeleteDBAfterNoHit = true;
   bool DeleteDBTablesAfterNoHit = true;
+
+  // The ER model that the template fills, and its tables as ER tables that
+  // can be deleted.
+  void ApplyERModelRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERModelRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERModelDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindERModelDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERTableDelete(const CStringEx& model, const CStringEx& name, CReferenceHit& hit) override;
+  void FindERTableDelete(const CStringEx& model, const CStringEx& name, ReferenceHits& hits) override;
 
  private:
   CStringEx er_model_name_;

@@ -9,6 +9,7 @@
 #include "foundation/typed_value.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -82,9 +83,43 @@ class CPropStone : public CTypedObject,
 
   [[nodiscard]] bool IsModified() const { return modified_; }
   void SetModified() override { modified_ = true; }
+
+  // Constants, ER fields, entities and variables in the properties'
+  // expressions; the extra name of the rename finds is not used.
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
   CPropStoneFile* owner = nullptr;
 
  private:
+  void FindInProperties(const NameQuery& query, int32_t listener_code, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToProperty(const CReferenceHit& hit, ListenerIdentity owner, const CStringEx& old_name,
+                       const CStringEx& new_name);
+
   int32_t type_ = -1;
   std::vector<std::unique_ptr<CPropStoneProperty>> properties_;
   bool modified_ = false;

@@ -9,6 +9,7 @@
 #include "foundation/typed_value.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -101,8 +102,49 @@ class CWorkPaperField : public CTypedObject,
   int32_t owner_kind;
   CStringEx ifs_view;
 
+  // Constants, ER fields, entities and variables in the item's expressions.
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
  protected:
+  // One searched expression, with the object name that its hits carry.
+  struct FieldSite {
+    ExpressionSite site;
+    CStringEx object_name;
+  };
+  // The item's expressions in search order; entity_group: the indexes of
+  // the entity group.
+  [[nodiscard]] virtual std::vector<FieldSite> ReferenceSites(bool entity_group) = 0;
   void CopyCommon(const CWorkPaperField& source);
+
+ private:
+  void FindInExpressions(const NameQuery& query, bool entity_group, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToExpressions(const CReferenceHit& hit, bool entity_group, ListenerIdentity owner,
+                          const CStringEx& old_name, const CStringEx& new_name);
 };
 
 // A field whose text is looked up in a text table ("Key").
@@ -125,6 +167,9 @@ class CWorkPaperKey : public CWorkPaperField {
   CStringEx TextTable;
   CStringEx TextColumn;
   std::vector<std::unique_ptr<CTextTableKeyValue>> key_values;
+
+ protected:
+  [[nodiscard]] std::vector<FieldSite> ReferenceSites(bool entity_group) override;
 };
 
 // A text field ("Text").
@@ -143,6 +188,9 @@ class CWorkPaperText : public CWorkPaperField {
   CExpression tag{ExpressionKind::kTagAssignment};
   CExpression content{ExpressionKind::kContentAssignment};
   CStringEx ContentTextMask;
+
+ protected:
+  [[nodiscard]] std::vector<FieldSite> ReferenceSites(bool entity_group) override;
 };
 
 // A link field ("Link").
@@ -163,6 +211,9 @@ class CWorkPaperLink : public CWorkPaperField {
   CExpression quick_info{ExpressionKind::kQuickInfoAssignment};
   CExpression tag{ExpressionKind::kTagAssignment};
   CStringEx TargetFrame;
+
+ protected:
+  [[nodiscard]] std::vector<FieldSite> ReferenceSites(bool entity_group) override;
 };
 
 // A picture field ("Graphic").
@@ -186,6 +237,9 @@ class CWorkPaperGraphic : public CWorkPaperField {
   int32_t PicSizeInPercent = 100;
   int32_t PicWidth = 10;
   int32_t PicHeight = 10;
+
+ protected:
+  [[nodiscard]] std::vector<FieldSite> ReferenceSites(bool entity_group) override;
 };
 
 // Visibility values recorded during a run: variable name to value, in
@@ -207,6 +261,9 @@ class CWorkPaperArea : public CWorkPaperField {
   CExpression visibility{ExpressionKind::kVisibilityCondition};
   bool visible = false;
   VisibilityValues visibility_values;
+
+ protected:
+  [[nodiscard]] std::vector<FieldSite> ReferenceSites(bool entity_group) override;
 };
 
 }  // namespace vexo

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/string_ex.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 #include "repository/work_paper_fields.h"
@@ -103,7 +105,62 @@ class CWorkPaperMainProperty : public CTypedObject,
   std::vector<std::unique_ptr<CWorkPaperLink>> links;
   std::vector<std::unique_ptr<CWorkPaperGraphic>> graphics;
 
+  // Names that the main property holds: constants, ER fields, entities and
+  // variables in its expressions; the IFS, target entity and stone or
+  // template that it names.
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyIFSRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindIFSRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyIFSDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindIFSDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateDelete(const CStringEx& name, ReferenceHits& hits) override;
+
  protected:
+  // Where a main property holds names: its hit kind, the place codes of its
+  // IFS view, target entity and stone or template, and its expressions in
+  // index order with their place codes.
+  struct ReferenceTable {
+    int32_t kind;
+    int32_t ifs_place;
+    int32_t entity_place;
+    int32_t stone_place;
+    std::vector<std::pair<CExpression*, int32_t>> expressions;
+  };
+  [[nodiscard]] virtual ReferenceTable GetReferenceTable() = 0;
+  [[nodiscard]] HitHeader MakeHitHeader(ListenerIdentity owner) const;
+  // The expressions numbered from the first index on.
+  [[nodiscard]] std::vector<ExpressionSite> ExpressionSites(int32_t first_index);
+  void FindInExpressions(const NameQuery& query, int32_t first_index, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToExpressions(const CReferenceHit& hit, int32_t first_index, ListenerIdentity owner,
+                          const CStringEx& old_name, const CStringEx& new_name);
   CWorkPaperMainProperty(WorkPaperItemKind kind, ListenerCode code, FieldOwnerKind owner_kind, CModuleObject* module);
 
   // The six containers, written also when empty.
@@ -152,6 +209,15 @@ class CTemplateMainProperty : public CWorkPaperMainProperty {
   CExpression folder{ExpressionKind::kTemplateFolderAssignment};
   CStringEx SymbolicDBName;
   CExpression db_name{ExpressionKind::kTemplateDBNameAssignment};
+
+  // The symbolic database that the template names.
+  void ApplyDatabaseRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindDatabaseRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyDatabaseDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindDatabaseDelete(const CStringEx& name, ReferenceHits& hits) override;
+
+ protected:
+  [[nodiscard]] ReferenceTable GetReferenceTable() override;
 };
 
 // The main property of a stone.
@@ -170,6 +236,19 @@ class CStoneMainProperty : public CWorkPaperMainProperty {
 
   CStringEx StoneOrTemplateRef;
   CStringEx AddOnValue;
+
+  // The name inside the stone or template that the stone names.
+  void ApplyStoneOrTemplateRefRename(const CStringEx& stoneOrTemplate, const CStringEx& old_name,
+                                     const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateRefRename(const CStringEx& stoneOrTemplate, const CStringEx& old_name,
+                                    const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateRefDelete(const CStringEx& stoneOrTemplate, const CStringEx& name,
+                                     CReferenceHit& hit) override;
+  void FindStoneOrTemplateRefDelete(const CStringEx& stoneOrTemplate, const CStringEx& name,
+                                    ReferenceHits& hits) override;
+
+ protected:
+  [[nodiscard]] ReferenceTable GetReferenceTable() override;
 };
 
 }  // namespace vexo

@@ -64,6 +64,12 @@ class CERMainProperty : public CTypedObject, public CERModelItem, public CRename
     return form.Element("NodeUI", [&] { CBoxDisplay::Describe(self.display_, form); });
   }
 
+  // Database names: "DBNameProduction" and "DBNameTest".
+  void ApplyDatabaseRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindDatabaseRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyDatabaseDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindDatabaseDelete(const CStringEx& name, ReferenceHits& hits) override;
+
  private:
   // The model's change notification; nothing listens to it here.
   void OnChanged() {}

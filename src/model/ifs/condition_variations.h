@@ -10,6 +10,7 @@
 #include "model/ifs/constants.h"
 #include "model/ifs/sql_command.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -73,7 +74,40 @@ class CCondition : public CTypedObject,
   bool DontShowCondition = false;
   int32_t ConditionShowMethod = kDefaultShowMethod;
 
+  // Constants, ER fields, entities and variables in the expression.
+  [[nodiscard]] CStringEx GetNodeName() const;
+  void SetModified() override;
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
  private:
+  void FindInCondition(const NameQuery& query, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToCondition(const CReferenceHit& hit, ListenerIdentity owner, const CStringEx& old_name,
+                        const CStringEx& new_name);
   CConditionVariations* owner_;
   CStringEx name_;
   CStringEx description_;
@@ -160,6 +194,23 @@ class CConditionVariations : public CTypedObject, public CIFSItem, public CRenam
   CVariationList<CCondition>& variations() { return list_; }
   [[nodiscard]] const CVariationList<CCondition>& variations() const { return list_; }
 
+  // The entity and variable through which the active entry is determined.
+  [[nodiscard]] CStringEx GetNodeName() const;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
  private:
   CIFSNode* owner_node_ = nullptr;
   CVariationList<CCondition> list_;
@@ -192,6 +243,23 @@ class CSQLCommandVariations : public CTypedObject, public CIFSItem, public CRena
 
   CVariationList<CSQLCommand>& variations() { return list_; }
   [[nodiscard]] const CVariationList<CSQLCommand>& variations() const { return list_; }
+
+  // The entity and variable through which the active entry is determined.
+  [[nodiscard]] CStringEx GetNodeName() const;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
 
  private:
   CIFSNode* owner_node_ = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/xml_document.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -87,7 +88,58 @@ class CHitName : public CTypedObject,
   CExpression TemplateFolder{ExpressionKind::kTemplateFolderAssignment};
   CExpression TemplateDBName{ExpressionKind::kTemplateDBNameAssignment};
 
+  // Names that the hit name holds, in its plain properties and expressions.
+  void SetModified() override;
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyIFSRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindIFSRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyIFSDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindIFSDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateRefRename(const CStringEx& stoneOrTemplate, const CStringEx& old_name,
+                                     const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateRefRename(const CStringEx& stoneOrTemplate, const CStringEx& old_name,
+                                    const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateRefDelete(const CStringEx& stoneOrTemplate, const CStringEx& name,
+                                     CReferenceHit& hit) override;
+  void FindStoneOrTemplateRefDelete(const CStringEx& stoneOrTemplate, const CStringEx& name,
+                                    ReferenceHits& hits) override;
+
  private:
+  [[nodiscard]] HitHeader MakeHitHeader(ListenerIdentity owner) const;
+  // The expressions numbered from the first index on; the hit name
+  // expression only for the expression hit type.
+  [[nodiscard]] std::vector<ExpressionSite> Sites(int32_t first_index);
+  void ApplyToExpressions(const CReferenceHit& hit, int32_t first_index, ListenerIdentity owner,
+                          const CStringEx& old_name, const CStringEx& new_name);
   // A name with the flag that says whether it is used.
   struct UsedText {
     CStringEx text;

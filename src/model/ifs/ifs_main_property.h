@@ -77,6 +77,18 @@ class CIFSMainProperty : public CTypedObject, public CIFSItem, public CRenameLis
   bool ShowExpanded = true;
   int32_t ShowBehaviour = 0;
 
+  // The ER model that the IFS reads, and its parameter table.
+  void ApplyERModelRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERModelRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERModelDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindERModelDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                          CReferenceHit& hit) override;
+  void FindERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                         ReferenceHits& hits) override;
+  void ApplyERTableDelete(const CStringEx& model, const CStringEx& name, CReferenceHit& hit) override;
+  void FindERTableDelete(const CStringEx& model, const CStringEx& name, ReferenceHits& hits) override;
+
  private:
   // The IFS's change notification; nothing listens to it here.
   void OnChanged() {}

@@ -224,7 +224,16 @@ class CIFSNode : public CTypedObject,
   CExpression MainCondition{ExpressionKind::kMainCondition};
   CExpression HitCondition{ExpressionKind::kHitCondition};
 
+  // The item told of each change that the node's rename operations make
+  // (none after construction; not owned).
+  void SetChangeObserver(CModuleItem* observer) { change_observer_ = observer; }
+  [[nodiscard]] CModuleItem* GetChangeObserver() const { return change_observer_; }
+  void SetModified() override {
+    if (change_observer_ != nullptr) change_observer_->ItemNotify();
+  }
+
  private:
+  CModuleItem* change_observer_ = nullptr;
   template <class T>
   using List = std::vector<std::unique_ptr<T>>;
 

@@ -6,6 +6,7 @@
 #include "foundation/xml_document.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -124,7 +125,42 @@ class CAssignment : public CTypedObject,
   CExpression AssignField{ExpressionKind::kAssignFieldAssignment};
   CExpression AssignValue{ExpressionKind::kAssignValueAssignment};
 
+  // Constants, ER fields, entities and variables in the three expressions;
+  // the entity in "Table".
+  [[nodiscard]] CStringEx GetNodeName() const;
+  void SetModified() override;
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
  private:
+  [[nodiscard]] HitHeader MakeHitHeader(ListenerIdentity owner) const;
+  [[nodiscard]] std::vector<ExpressionSite> Sites(int32_t first_index);
+  void FindInExpressions(const NameQuery& query, int32_t first_index, ListenerIdentity owner, ReferenceHits& hits);
+
   CIFSNode* owner_node_ = nullptr;
   CStringEx name_;
   CStringEx table_;
@@ -165,7 +201,46 @@ class CPrePostProcess : public CTypedObject,
 
   CExpression Visibility{ExpressionKind::kVisibilityCondition};
 
+  // Constants, ER fields, entities and variables in the condition; the
+  // stone that the process runs.
+  [[nodiscard]] CStringEx GetNodeName() const;
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateDelete(const CStringEx& name, ReferenceHits& hits) override;
+
  private:
+  [[nodiscard]] HitHeader MakeHitHeader(ListenerIdentity owner) const;
+  void FindInCondition(const NameQuery& query, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToCondition(const CReferenceHit& hit, ListenerIdentity owner, const CStringEx& old_name,
+                        const CStringEx& new_name);
+
   CIFSNode* owner_node_ = nullptr;
   bool pre_;
   CStringEx name_;
@@ -201,6 +276,15 @@ class CGlobalERTable : public CTypedObject, public CIFSItem, public CRenameListe
     form.Text("GlobalERTableName", self.global_er_table_name_);
     form.Bool("TableIsTemporary", self.TableIsTemporary);
   }
+
+  // The ER table that the global table is based on.
+  void SetModified() override;
+  void ApplyERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                          CReferenceHit& hit) override;
+  void FindERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                         ReferenceHits& hits) override;
+  void ApplyERTableDelete(const CStringEx& model, const CStringEx& name, CReferenceHit& hit) override;
+  void FindERTableDelete(const CStringEx& model, const CStringEx& name, ReferenceHits& hits) override;
 
   bool TableIsTemporary = false;
   // Set by the execution engine once the table exists for the run.
