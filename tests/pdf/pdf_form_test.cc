@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "pdf/document/pdf_document.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf_fixture.h"
 
@@ -83,6 +84,29 @@ TEST(PdfForm, FieldsAreReadFilledMovedAndWrittenBack) {
   EXPECT_STREQ(again.GetFieldValue("kunde"), "Müller & Söhne (Köln)");
   EXPECT_EQ(again.GetField("kunde")->rect[0], left + 10);
   RunTool("pdftoppm", {"-png", "-r", "60", "-singlefile", out, folder / "filled"});
+}
+
+TEST(PdfForm, DocumentFillsTheFieldsOfItsFilesAndJudgesOverflow) {
+  test::PdfFixture fixture;
+  const std::string form = MakeForm(fixture.folder);
+  CPdfDocument& document = *fixture.document;
+  EXPECT_FALSE(document.SetFieldValue("kunde", "x"));  // no files yet
+  ASSERT_TRUE(document.AddPdfFile(form.c_str(), 0, nullptr));
+  EXPECT_STREQ(document.GetFieldValue("kunde"), "alt");
+  EXPECT_TRUE(document.SetFieldValue("kunde", "neu"));
+  EXPECT_FALSE(document.SetFieldValue("nirgends", "neu"));
+  EXPECT_STREQ(document.GetFieldValue("kunde"), "neu");
+  EXPECT_TRUE(document.MoveAllFields(20, 20));
+
+  // ReportLab's fields are 300 points wide at 12 points: fifty letters
+  // overflow, five do not; the multi-line field takes some lines only.
+  EXPECT_FALSE(document.FieldValueOverflows("kunde", "kurz"));
+  EXPECT_TRUE(document.FieldValueOverflows("kunde", std::string(60, 'W').c_str()));
+  EXPECT_FALSE(document.FieldValueOverflows("notiz", "eins\\nzwei\\ndrei"));
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += "Zeile\\n";
+  EXPECT_TRUE(document.FieldValueOverflows("notiz", many.c_str()));
+  EXPECT_FALSE(document.FieldValueOverflows("ok", std::string(60, 'W').c_str()));  // only text fields
 }
 
 TEST(PdfForm, FieldsThatReferToEachOtherAreRefused) {

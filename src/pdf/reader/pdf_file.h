@@ -198,6 +198,8 @@ class CPdfFile {
   int MoveField(const std::string& name, long dx, long dy);
   int MoveAllFields(long dx, long dy);
   int SetFieldPage(int32_t object_number, int page_number);
+  // 1 when the value would not fit the text field.
+  [[nodiscard]] int FieldValueOverflows(const std::string& name, const std::string& value) const;
   [[nodiscard]] const CPdfFileField* GetField(const std::string& name) const;
   [[nodiscard]] const std::map<std::string, std::unique_ptr<CPdfFileField>>& GetFields() const { return fields_; }
   // Line feeds and the escapes "\\r" and "\\n" become carriage returns.
@@ -248,6 +250,9 @@ class CPdfFile {
                  const std::string& inherited_type, int inherited_flags, const std::string& inherited_appearance,
                  std::set<int32_t>& seen);
   std::optional<std::string> BuildFieldAppearance(const CPdfFileField& field);
+  // The lines of a multi-line field's value at a size, within a width.
+  static std::vector<std::string> BreakFieldLines(const CPdfFont& font, const std::string& value, double size,
+                                                  double limit);
   int32_t FormFontObject();
   std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
   int32_t form_font_object_ = -1;

@@ -483,32 +483,9 @@ std::optional<std::string> CPdfFile::BuildFieldAppearance(const CPdfFileField& f
     return static_cast<double>(font->GetTextWidth(PdfText(text), static_cast<float>(size), 0, 0, 100));
   };
 
-  // Lines: a CR breaks; a multi-line field also breaks where a line grows
-  // too wide, behind its last blank, and always keeps one character.
   std::vector<std::string> lines;
   if ((field.flags & kMultiLine) != 0) {
-    const double limit = w - 4 * b;
-    std::string line;
-    for (size_t i = 0; i < value.size(); ++i) {
-      if (value[i] == '\r') {
-        lines.push_back(line);
-        line.clear();
-        continue;
-      }
-      line += value[i];
-      if (line.size() > 1 && width_of(line) > limit) {
-        const size_t blank = line.find_last_of(" \t", line.size() - 2);
-        if (blank != std::string::npos && blank > 0) {
-          lines.push_back(line.substr(0, blank));
-          line = line.substr(blank + 1);
-        } else {
-          line.pop_back();
-          lines.push_back(line);
-          line = std::string(1, value[i]);
-        }
-      }
-    }
-    lines.push_back(line);
+    lines = BreakFieldLines(*font, value, size, w - 4 * b);
   } else {
     std::string line = value;
     for (char& c : line) {
@@ -549,6 +526,60 @@ std::optional<std::string> CPdfFile::BuildFieldAppearance(const CPdfFileField& f
   std::snprintf(head, sizeof head, "<< /Length %zu /Subtype /Form /BBox [ 0 0 %.5f %.5f ] ", content.size(), w, h);
   return std::string(head) + "/Resources << /ProcSet [ /PDF /Text ] /Font << /VexoHelv " + std::to_string(font_object) +
          " 0 R >> >> >>\nstream\n" + content + "\nendstream";
+}
+
+// A CR breaks; a line that grows too wide breaks behind its last blank, else
+// in front of the character, and always keeps one character.
+std::vector<std::string> CPdfFile::BreakFieldLines(const CPdfFont& font, const std::string& value, double size,
+                                                   double limit) {
+  auto width_of = [&](const std::string& text) {
+    return static_cast<double>(font.GetTextWidth(PdfText(text), static_cast<float>(size), 0, 0, 100));
+  };
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r') {
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += value[i];
+    if (line.size() > 1 && width_of(line) > limit) {
+      const size_t blank = line.find_last_of(" \t", line.size() - 2);
+      if (blank != std::string::npos && blank > 0) {
+        lines.push_back(line.substr(0, blank));
+        line = line.substr(blank + 1);
+      } else {
+        line.pop_back();
+        lines.push_back(line);
+        line = std::string(1, value[i]);
+      }
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+int CPdfFile::FieldValueOverflows(const std::string& name, const std::string& given) const {
+  const CPdfFileField* field = GetField(name);
+  if (field == nullptr || field->kind != 0) return 0;
+  std::string value = given;
+  NormalizeLineBreaks(value);
+  if (field->max_length > 0 && Utf8ToUtf16(value).size() > static_cast<size_t>(field->max_length)) return 1;
+  const auto& r = field->rect;
+  const double b = field->border_width;
+  const double width = r[3] - r[0] - 4 * b;
+  const double height = r[1] - r[2] - 4 * b;
+  auto font = CreateStandardFont("Helvetica", 0, 0, 1252, nullptr);
+  if (!font || field->font_size <= 0) return 0;
+  const std::string bytes = ToWinAnsi(value);
+  if ((field->flags & kMultiLine) == 0) {
+    return font->GetTextWidth(PdfText(bytes), static_cast<float>(field->font_size), 0, 0, 100) >= width ? 1 : 0;
+  }
+  const std::array<int, 4> box = font->GetBBox();
+  const double line_height = (box[1] - box[2]) * 0.001 * field->font_size;
+  const auto lines = BreakFieldLines(*font, bytes, field->font_size, width);
+  return static_cast<double>(lines.size()) * line_height > height ? 1 : 0;
 }
 
 int CPdfFile::WriteChangedFields() {
