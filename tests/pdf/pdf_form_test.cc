@@ -109,6 +109,31 @@ TEST(PdfForm, DocumentFillsTheFieldsOfItsFilesAndJudgesOverflow) {
   EXPECT_FALSE(document.FieldValueOverflows("ok", std::string(60, 'W').c_str()));  // only text fields
 }
 
+TEST(PdfForm, RepeatedTemplateKeepsItsFilledAndMovedFieldsOnPageOne) {
+  test::PdfFixture fixture;
+  const std::string form = MakeForm(fixture.folder);
+  CPdfDocument& document = *fixture.document;
+  ASSERT_TRUE(document.AddPdfFile(form.c_str(), -1, nullptr));
+  ASSERT_TRUE(document.SetFieldValue("kunde", "Wiederholt"));
+  ASSERT_TRUE(document.MoveField(0, -2000, "kunde"));  // 100 points down
+  document.SetFont("Helvetica");
+  for (int page = 1; page <= 2; ++page) {
+    if (page > 1) document.CreatePage(page, 11905, 16837, 0);
+    document.SelectPage(page);
+    fixture.WriteLine("Seite " + std::to_string(page), 72, 300);
+  }
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string first = RunTool("pdftotext", {"-f", "1", "-l", "1", path, "-"}).output;
+  EXPECT_NE(first.find("Wiederholt"), std::string::npos) << first;
+  CPdfFile written;
+  ASSERT_TRUE(written.Load(path));
+  ASSERT_NE(written.GetField("kunde"), nullptr);
+  EXPECT_STREQ(written.GetFieldValue("kunde"), "Wiederholt");
+  EXPECT_EQ(written.GetField("kunde")->rect[2], 600.0F);  // ReportLab's bottom was 700
+}
+
 TEST(PdfForm, FieldsThatReferToEachOtherAreRefused) {
   vexo::test::TempFolder folder;
   std::string body = "%PDF-1.4\n";

@@ -62,7 +62,7 @@ int CPdfDocument::MergeFiles() {
     auto copy = std::make_shared<CPdfFile>(this);
     copy->SetOpenPassword(first.GetOpenPassword());
     copy->SetLayer(first.GetLayer());
-    if (!copy->Load(first.GetFileName())) return 0;
+    if (!copy->Load(first.GetFileName()) || !copy->TakeFieldChanges(first)) return 0;
     pdf_files_.insert(pdf_files_.begin(), std::move(copy));
   }
   CPdfFile& base = *pdf_files_.front();

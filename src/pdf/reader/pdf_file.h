@@ -204,6 +204,8 @@ class CPdfFile {
   [[nodiscard]] const std::map<std::string, std::unique_ptr<CPdfFileField>>& GetFields() const { return fields_; }
   // Line feeds and the escapes "\\r" and "\\n" become carriage returns.
   static void NormalizeLineBreaks(std::string& text);
+  // A fresh load of the same file takes over the other's changed fields.
+  int TakeFieldChanges(const CPdfFile& other);
   // Rewrites every changed field, a text field with a new appearance.
   int WriteChangedFields();
 

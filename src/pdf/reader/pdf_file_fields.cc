@@ -582,6 +582,18 @@ int CPdfFile::FieldValueOverflows(const std::string& name, const std::string& gi
   return static_cast<double>(lines.size()) * line_height > height ? 1 : 0;
 }
 
+int CPdfFile::TakeFieldChanges(const CPdfFile& other) {
+  for (const auto& [name, field] : other.fields_) {
+    if (!field->changed) continue;
+    const auto own = fields_.find(name);
+    if (own == fields_.end() || own->second->object_number != field->object_number) return 0;
+    own->second->value = field->value;
+    own->second->rect = field->rect;
+    own->second->changed = 1;
+  }
+  return 1;
+}
+
 int CPdfFile::WriteChangedFields() {
   for (auto& [name, record] : fields_) {
     CPdfFileField& field = *record;
