@@ -54,7 +54,9 @@ TEST(PdfForm, FieldsAreReadFilledMovedAndWrittenBack) {
   EXPECT_EQ(file.GetField("ok")->kind, 2);
   ASSERT_NE(file.GetField("wahl"), nullptr);
   EXPECT_EQ(file.GetField("wahl")->kind, 1);
-  EXPECT_EQ(file.GetField("wahl")->kid_names.size(), 2U);
+  ASSERT_EQ(file.GetField("wahl")->kid_names.size(), 2U);
+  EXPECT_EQ(file.GetField(file.GetField("wahl")->kid_names[1])->on_state, "/zwei");
+  EXPECT_EQ(file.GetField(file.GetField("wahl")->kid_names[1])->off_state, "/Off");
   EXPECT_EQ(file.GetFieldValue("nirgends"), nullptr);
 
   EXPECT_TRUE(file.SetFieldValue("kunde", "Müller & Söhne (Köln)"));
@@ -83,6 +85,11 @@ TEST(PdfForm, FieldsAreReadFilledMovedAndWrittenBack) {
   ASSERT_TRUE(again.Load(out));
   EXPECT_STREQ(again.GetFieldValue("kunde"), "Müller & Söhne (Köln)");
   EXPECT_EQ(again.GetField("kunde")->rect[0], left + 10);
+  const auto& radios = again.GetField("wahl")->kid_names;
+  ASSERT_EQ(radios.size(), 2U);
+  EXPECT_EQ(RunTool("qpdf", {"--show-object=" + std::to_string(again.GetField(radios[1])->object_number), out})
+                    .output.find("/AS /zwei") != std::string::npos,
+            true);
   RunTool("pdftoppm", {"-png", "-r", "60", "-singlefile", out, folder / "filled"});
 }
 

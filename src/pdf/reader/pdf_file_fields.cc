@@ -146,8 +146,10 @@ float RoundPoint(double value) { return static_cast<float>(std::round(value)); }
 // The names of a dictionary's own keys.
 std::vector<std::string> DictionaryKeys(std::string_view dictionary) {
   std::vector<std::string> keys;
+  // The text may begin with the key that holds the dictionary.
   size_t position = 0;
   PdfToken open = ScanPdfToken(dictionary, position);
+  if (open.kind == PdfTokenKind::kName) open = ScanPdfToken(dictionary, open.end);
   if (open.kind == PdfTokenKind::kDictOpen) position = open.end;
   for (;;) {
     const PdfToken key = ScanPdfToken(dictionary, position);
