@@ -124,6 +124,12 @@ class CPdfDocument {
   [[nodiscard]] int GetFilesPageCount() const;
   [[nodiscard]] int GetTotalPageCount() const;
   int MergeFiles();
+  // Form fields of the attached files, by full name.
+  int SetFieldValue(const char* name, const char* value);
+  [[nodiscard]] const char* GetFieldValue(const char* name) const;
+  [[nodiscard]] int FieldValueOverflows(const char* name, const char* value) const;
+  int MoveAllFields(long dx, long dy);
+  int MoveField(long dx, long dy, const char* name);
   int AppendDocumentFonts();
 
   // Pages and sections.

@@ -6,6 +6,7 @@
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/reader/pdf_file.h"
+#include "pdf/writer/annotation.h"
 
 namespace vexo::pdf {
 
@@ -61,7 +62,7 @@ int CPdfDocument::MergeFiles() {
     auto copy = std::make_shared<CPdfFile>(this);
     copy->SetOpenPassword(first.GetOpenPassword());
     copy->SetLayer(first.GetLayer());
-    if (!copy->Load(first.GetFileName())) return 0;
+    if (!copy->Load(first.GetFileName()) || !copy->TakeFieldChanges(first)) return 0;
     pdf_files_.insert(pdf_files_.begin(), std::move(copy));
   }
   CPdfFile& base = *pdf_files_.front();
@@ -98,6 +99,68 @@ int CPdfDocument::MergeFiles() {
     if (!page || !base.PlaceDocumentPage(*page)) return 0;
   }
   return 1;
+}
+
+int CPdfDocument::SetFieldValue(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return 0;
+  int result = 0;
+  for (const auto& file : pdf_files_) {
+    if (file->SetFieldValue(name, value)) result = 1;
+  }
+  return result;
+}
+
+const char* CPdfDocument::GetFieldValue(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (auto file = pdf_files_.rbegin(); file != pdf_files_.rend(); ++file) {
+    if (const char* value = (*file)->GetFieldValue(name)) return value;
+  }
+  return nullptr;
+}
+
+int CPdfDocument::FieldValueOverflows(const char* name, const char* value) const {
+  if (name == nullptr || value == nullptr) return 0;
+  for (const auto& file : pdf_files_) {
+    if (file->FieldValueOverflows(name, value)) return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// Our own widgets move with the fields of the files; rectangles in twips.
+bool MoveWidgets(PdfWriterContext& context, long dx, long dy, const char* name) {
+  for (const auto& annotation : context.annotations) {
+    if (!annotation) return false;
+    if (annotation->kind != AnnotationKind::kWidget) continue;
+    if (name != nullptr && annotation->name.empty()) return false;
+    if (name != nullptr && annotation->name != name) continue;
+    annotation->rect[0] += static_cast<int>(dx);
+    annotation->rect[3] += static_cast<int>(dx);
+    annotation->rect[1] += static_cast<int>(dy);
+    annotation->rect[2] += static_cast<int>(dy);
+  }
+  return true;
+}
+
+}  // namespace
+
+int CPdfDocument::MoveAllFields(long dx, long dy) {
+  if (!MoveWidgets(context_, dx, dy, nullptr)) return 0;
+  int result = 0;
+  for (const auto& file : pdf_files_) {
+    if (file->MoveAllFields(dx, dy)) result = 1;
+  }
+  return result;
+}
+
+int CPdfDocument::MoveField(long dx, long dy, const char* name) {
+  if (name == nullptr || !MoveWidgets(context_, dx, dy, name)) return 0;
+  int result = 0;
+  for (const auto& file : pdf_files_) {
+    if (file->MoveField(name, dx, dy)) result = 1;
+  }
+  return result;
 }
 
 int CPdfDocument::AppendDocumentFonts() {

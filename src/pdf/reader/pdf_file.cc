@@ -87,6 +87,8 @@ const char* DescribeLoadError(PdfLoadError error) {
       return "only RC4 encryption of the standard security handler, revisions 2 and 3, is supported";
     case PdfLoadError::kWrongPassword:
       return "the password is wrong";
+    case PdfLoadError::kFieldCycle:
+      return "the form fields refer to each other in a cycle";
     case PdfLoadError::kBadObject:
       return "an object is damaged";
   }

@@ -51,6 +51,37 @@ class CPdfFileObject {
   CPdfFile* owner_;
 };
 
+// One form field or widget of an opened file.
+struct CPdfFileField {
+  virtual ~CPdfFileField() = default;
+  int kind = -1;  // 0 text, 1 radio button, 2 check box, 3 push button
+  int changed = 0;
+  std::optional<std::string> value;  // text as UTF-8 with CR line breaks; buttons: a state name with "/"
+  int32_t object_number = -1;
+  int32_t generation = -1;
+  std::string default_appearance;
+  std::array<float, 3> background{-1, -1, -1};
+  std::array<float, 3> border{-1, -1, -1};
+  std::string appearance;  // the "/AP" dictionary's contents
+  std::string font_name;
+  int font_key = -1;
+  int font_size = 0;
+  int max_length = -1;
+  std::string name;
+  std::vector<std::string> kid_names;
+  int quadding = 0;
+  float border_width = 1.0F;
+  int32_t appearance_object = -1;
+  int32_t appearance_generation = -1;
+  int flags = 0;
+  std::string on_state;
+  std::string off_state;
+  int page_number = -1;
+  CPdfFile* file = nullptr;
+  CPdfFileField* parent = nullptr;
+  std::array<float, 4> rect{-1, -1, -1, -1};  // left, top, bottom, right
+};
+
 // Why a file could not be opened.
 enum class PdfLoadError {
   kNone,
@@ -66,6 +97,7 @@ enum class PdfLoadError {
   kUnsupportedEncryption,
   kWrongPassword,
   kBadObject,
+  kFieldCycle,
 };
 
 [[nodiscard]] const char* DescribeLoadError(PdfLoadError error);
@@ -160,6 +192,23 @@ class CPdfFile {
   int OverlayPage(int base_page, const CPdfFile& source, int page_index);
   int AppendSourcePage(const CPdfFile& source, int page_index);
 
+  // Form fields by their full name.
+  int SetFieldValue(const std::string& name, const std::string& value);
+  [[nodiscard]] const char* GetFieldValue(const std::string& name) const;
+  int MoveField(const std::string& name, long dx, long dy);
+  int MoveAllFields(long dx, long dy);
+  int SetFieldPage(int32_t object_number, int page_number);
+  // 1 when the value would not fit the text field.
+  [[nodiscard]] int FieldValueOverflows(const std::string& name, const std::string& value) const;
+  [[nodiscard]] const CPdfFileField* GetField(const std::string& name) const;
+  [[nodiscard]] const std::map<std::string, std::unique_ptr<CPdfFileField>>& GetFields() const { return fields_; }
+  // Line feeds and the escapes "\\r" and "\\n" become carriage returns.
+  static void NormalizeLineBreaks(std::string& text);
+  // A fresh load of the same file takes over the other's changed fields.
+  int TakeFieldChanges(const CPdfFile& other);
+  // Rewrites every changed field, a text field with a new appearance.
+  int WriteChangedFields();
+
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
 
@@ -197,6 +246,19 @@ class CPdfFile {
     size_t data_end = std::string::npos;
   };
   [[nodiscard]] std::optional<ObjectExtent> MeasureObject(int64_t offset, int depth) const;
+
+  PdfLoadError ReadFields();
+  bool ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
+                 const std::string& inherited_type, int inherited_flags, const std::string& inherited_appearance,
+                 std::set<int32_t>& seen);
+  std::optional<std::string> BuildFieldAppearance(const CPdfFileField& field);
+  // The lines of a multi-line field's value at a size, within a width.
+  static std::vector<std::string> BreakFieldLines(const CPdfFont& font, const std::string& value, double size,
+                                                  double limit);
+  int32_t FormFontObject();
+  std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
+  int32_t form_font_object_ = -1;
+  int kid_counter_ = 0;
 
   bool AddPageToTree(int32_t page_object);
   bool FlushPageTree();

@@ -134,7 +134,7 @@ PdfLoadError CPdfFile::Open() {
   std::vector<int32_t> path;
   page_objects_.clear();
   if (!ReadPageTree(page_tree_object_, path)) return PdfLoadError::kBadPageTree;
-  return PdfLoadError::kNone;
+  return ReadFields();
 }
 
 PdfLoadError CPdfFile::ReadCrossReferences() {

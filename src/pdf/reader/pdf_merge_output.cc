@@ -571,7 +571,7 @@ bool CPdfFile::PrepareOutputEncryption() {
 
 const std::string* CPdfFile::GetOutput() {
   if (finished_) return &output_;
-  if (!WriteInfoObject()) return nullptr;
+  if (!WriteInfoObject() || !WriteChangedFields()) return nullptr;
   if (document_ != nullptr) {
     for (int i = 0; i < document_->GetFontCount(); ++i) {
       CPdfFont* font = document_->GetFont(i);

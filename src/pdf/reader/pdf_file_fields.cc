@@ -1,0 +1,635 @@
+// Form fields of an opened file: reading the form, changing values and
+// positions, and writing changed fields back with new appearances.
+#include <cmath>
+#include <cstdio>
+
+#include "pdf/document/pdf_text.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/reader/pdf_file.h"
+#include "pdf/reader/pdf_scan.h"
+
+namespace vexo::pdf {
+
+namespace {
+
+constexpr int kMultiLine = 0x1000;
+constexpr int kRadio = 0x8000;
+constexpr int kPushButton = 0x10000;
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    uint32_t code = lead;
+    size_t length = 1;
+    if (lead >= 0xF0 && i + 3 < text.size() + 0) {
+      code = lead & 0x07U;
+      length = 4;
+    } else if (lead >= 0xE0) {
+      code = lead & 0x0FU;
+      length = 3;
+    } else if (lead >= 0xC0) {
+      code = lead & 0x1FU;
+      length = 2;
+    }
+    if (length > 1) {
+      bool valid = i + length <= text.size();
+      for (size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = (next & 0xC0U) == 0x80U;
+        code = (code << 6U) | (next & 0x3FU);
+      }
+      // Bytes that are no UTF-8 are taken one by one as Latin-1.
+      if (!valid) {
+        code = lead;
+        length = 1;
+      }
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10U));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FFU));
+    } else {
+      out += static_cast<char16_t>(code);
+    }
+    i += length;
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6U));
+    out += static_cast<char>(0x80 | (code & 0x3FU));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12U));
+    out += static_cast<char>(0x80 | ((code >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (code & 0x3FU));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18U));
+    out += static_cast<char>(0x80 | ((code >> 12U) & 0x3FU));
+    out += static_cast<char>(0x80 | ((code >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (code & 0x3FU));
+  }
+}
+
+// A text string of the file as UTF-8: UTF-16BE with its mark, or bytes of
+// the document encoding (taken as Latin-1).
+std::string DecodeTextString(std::string_view bytes) {
+  std::string out;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      uint32_t code = (static_cast<unsigned char>(bytes[i]) << 8U) | static_cast<unsigned char>(bytes[i + 1]);
+      if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size()) {
+        const uint32_t low =
+            (static_cast<unsigned char>(bytes[i + 2]) << 8U) | static_cast<unsigned char>(bytes[i + 3]);
+        if (low >= 0xDC00 && low < 0xE000) {
+          code = 0x10000 + ((code - 0xD800) << 10U) + (low - 0xDC00);
+          i += 2;
+        }
+      }
+      AppendUtf8(out, code);
+    }
+    return out;
+  }
+  for (const char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+// A hexadecimal string of UTF-16BE with its byte-order mark.
+std::string Utf16HexString(std::string_view utf8) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "<FEFF";
+  for (const char16_t unit : Utf8ToUtf16(utf8)) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+  }
+  return out + ">";
+}
+
+// A literal string of the field's own name part.
+std::string LiteralString(std::string_view bytes) {
+  std::string out = "(";
+  for (const char c : bytes) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out + ")";
+}
+
+// The value in the one-byte encoding of the form font; other characters
+// show as "?".
+std::string ToWinAnsi(std::string_view utf8) {
+  std::string out;
+  for (const char16_t unit : Utf8ToUtf16(utf8)) out += unit < 256 ? static_cast<char>(unit) : '?';
+  return out;
+}
+
+std::string Format(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string Number(double value) { return Format("%.4f", value); }
+
+float RoundPoint(double value) { return static_cast<float>(std::round(value)); }
+
+// The names of a dictionary's own keys.
+std::vector<std::string> DictionaryKeys(std::string_view dictionary) {
+  std::vector<std::string> keys;
+  // The text may begin with the key that holds the dictionary.
+  size_t position = 0;
+  PdfToken open = ScanPdfToken(dictionary, position);
+  if (open.kind == PdfTokenKind::kName) open = ScanPdfToken(dictionary, open.end);
+  if (open.kind == PdfTokenKind::kDictOpen) position = open.end;
+  for (;;) {
+    const PdfToken key = ScanPdfToken(dictionary, position);
+    if (key.kind != PdfTokenKind::kName) break;
+    keys.emplace_back(key.In(dictionary));
+    const PdfToken value = ScanPdfValue(dictionary, key.end);
+    if (value.kind == PdfTokenKind::kEnd || value.kind == PdfTokenKind::kBad) break;
+    position = value.end;
+    // A reference counts as one value.
+    const PdfToken generation = ScanPdfToken(dictionary, position);
+    if (value.kind == PdfTokenKind::kNumber && generation.kind == PdfTokenKind::kNumber) {
+      const PdfToken r = ScanPdfToken(dictionary, generation.end);
+      if (r.kind == PdfTokenKind::kKeyword && r.In(dictionary) == "R") position = r.end;
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+void CPdfFile::NormalizeLineBreaks(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
+      out += '\r';
+      ++i;
+    } else if (text[i] == '\n') {
+      out += '\r';
+    } else {
+      out += text[i];
+    }
+  }
+  text = std::move(out);
+}
+
+PdfLoadError CPdfFile::ReadFields() {
+  fields_.clear();
+  const std::string& catalog = catalog_->text();
+  std::optional<std::string> form;
+  if (const int32_t reference = GetReference(catalog, "/AcroForm"); reference > 0) {
+    form = GetObjectText(reference);
+  } else {
+    form = CopyKeyDictionary(catalog, "/AcroForm");
+  }
+  if (!form) return PdfLoadError::kNone;
+  std::string list;
+  if (!GetDictionaryEntry(*form, "/Fields", "[", "]", true, list)) return PdfLoadError::kNone;
+  const std::string appearance = GetStringBytes(*form, "/DA").value_or("");
+  std::set<int32_t> seen;
+  size_t position = 0;
+  for (;;) {
+    const std::string number = NextToken(list, position);
+    if (number.empty()) break;
+    const std::string generation = NextToken(list, position);
+    const std::string r = NextToken(list, position);
+    if (!IsNumberToken(number) || r != "R") return PdfLoadError::kBadObject;
+    const int64_t object = std::atoll(number.c_str());
+    if (object < 1 || object > INT32_MAX) return PdfLoadError::kBadObject;
+    if (!ReadField(static_cast<int32_t>(object), {}, nullptr, {}, 0, appearance, seen)) {
+      return PdfLoadError::kFieldCycle;
+    }
+  }
+  // Each widget takes the page whose annotations list it.
+  for (const auto& [index, page] : pages_) {
+    auto text = GetObjectText(page.object_number);
+    if (!text) continue;
+    std::string annotations;
+    if (!GetDictionaryEntry(*text, "/Annots", "[", "]", true, annotations)) continue;
+    size_t at = 0;
+    for (;;) {
+      const std::string token = NextToken(annotations, at);
+      if (token.empty()) break;
+      if (IsNumberToken(token)) SetFieldPage(static_cast<int32_t>(std::atoll(token.c_str())), index + 1);
+    }
+  }
+  return PdfLoadError::kNone;
+}
+
+bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
+                         const std::string& inherited_type, int inherited_flags,
+                         const std::string& inherited_appearance, std::set<int32_t>& seen) {
+  if (!seen.insert(object_number).second) return false;
+  const auto text = GetObjectText(object_number);
+  if (!text) return true;  // a missing field object is passed over
+  const std::string type = GetNameValue(*text, "/FT").value_or(inherited_type);
+  const int64_t own_flags = GetIntValue(*text, "/Ff");
+  const int flags = own_flags >= 0 ? static_cast<int>(own_flags) : inherited_flags;
+  const std::string appearance = GetStringBytes(*text, "/DA").value_or(inherited_appearance);
+  const auto partial = GetStringBytes(*text, "/T");
+
+  auto field = std::make_unique<CPdfFileField>();
+  field->object_number = object_number;
+  field->generation = 0;
+  field->file = this;
+  field->flags = flags;
+  field->default_appearance = appearance;
+  if (type == "/Tx") {
+    field->kind = 0;
+  } else if (type == "/Btn") {
+    field->kind = (flags & kPushButton) != 0 ? 3 : (flags & kRadio) != 0 ? 1 : 2;
+  }
+  if (partial) {
+    const std::string own = DecodeTextString(*partial);
+    field->name = parent_name.empty() ? own : parent_name + "." + own;
+  } else if (parent != nullptr) {
+    field->name = parent->name + "vexo____" + std::to_string(kid_counter_++);
+    field->parent = parent;
+  } else {
+    field->name = "vexo____" + std::to_string(kid_counter_++);
+  }
+  // The font is the name in front of the size in front of "Tf".
+  {
+    std::vector<PdfToken> tokens;
+    for (size_t at = 0;;) {
+      const PdfToken token = ScanPdfToken(appearance, at);
+      if (token.kind == PdfTokenKind::kEnd || token.kind == PdfTokenKind::kBad) break;
+      if (token.kind == PdfTokenKind::kKeyword && token.In(appearance) == "Tf" && tokens.size() >= 2 &&
+          tokens[tokens.size() - 2].kind == PdfTokenKind::kName) {
+        field->font_name = std::string(tokens[tokens.size() - 2].In(appearance));
+        field->font_size = static_cast<int>(std::atof(std::string(tokens.back().In(appearance)).c_str()));
+      }
+      tokens.push_back(token);
+      at = token.end;
+    }
+  }
+  if (const int64_t max_length = GetIntValue(*text, "/MaxLen"); max_length >= 0) {
+    field->max_length = static_cast<int>(max_length);
+  } else if (parent != nullptr) {
+    field->max_length = parent->max_length;
+  }
+  if (const int64_t quadding = GetIntValue(*text, "/Q"); quadding >= 0 && quadding <= 2) {
+    field->quadding = static_cast<int>(quadding);
+  }
+  if (field->kind == 0) {
+    if (const auto value = GetStringBytes(*text, "/V")) {
+      std::string decoded = DecodeTextString(*value);
+      NormalizeLineBreaks(decoded);
+      field->value = decoded;
+    }
+  } else if (const auto state = GetNameValue(*text, "/V")) {
+    field->value = *state;
+  }
+  if (FindDictKey(*text, "/Rect")) {
+    const PdfRect rect = GetRectValue(*text, "/Rect");
+    field->rect = {static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.bottom),
+                   static_cast<float>(rect.right)};
+  }
+  if (const auto characteristics = CopyKeyDictionary(*text, "/MK")) {
+    const PdfRgb background = GetColorValue(*characteristics, "/BG");
+    const PdfRgb border = GetColorValue(*characteristics, "/BC");
+    field->background = {static_cast<float>(background.red), static_cast<float>(background.green),
+                         static_cast<float>(background.blue)};
+    field->border = {static_cast<float>(border.red), static_cast<float>(border.green), static_cast<float>(border.blue)};
+  }
+  if (const auto style = CopyKeyDictionary(*text, "/BS")) {
+    std::string width;
+    size_t at = 0;
+    if (const auto found = FindNumberAfterKey(*style, "/W")) {
+      at = *found;
+      width = NextToken(*style, at);
+      field->border_width = static_cast<float>(std::atof(width.c_str()));
+    }
+  }
+  if (const auto appearances = CopyKeyDictionary(*text, "/AP")) {
+    field->appearance = *appearances;
+    int32_t generation = -1;
+    field->appearance_object = GetReference(*appearances, "/N", &generation);
+    field->appearance_generation = generation;
+    std::optional<std::string> normal;
+    if (field->appearance_object > 0) {
+      if (const auto object = GetObjectText(field->appearance_object)) {
+        const size_t open = object->find("<<");
+        if (open != std::string::npos) normal = CopyBalanced(*object, open, "<<", ">>");
+      }
+    } else {
+      normal = CopyKeyDictionary(*appearances, "/N");
+    }
+    if (field->kind == 1 || field->kind == 2) {
+      for (const std::string& key : DictionaryKeys(normal.value_or(""))) {
+        if (key == "/Off") {
+          field->off_state = key;
+        } else if (field->on_state.empty()) {
+          field->on_state = key;
+        } else if (field->off_state.empty()) {
+          field->off_state = key;
+        }
+      }
+      if (field->off_state.empty()) field->off_state = "/Off";
+    }
+  }
+
+  CPdfFileField* record = field.get();
+  const std::string name = record->name;
+  if (parent != nullptr && !partial) parent->kid_names.push_back(name);
+  fields_[name] = std::move(field);
+
+  std::string kids;
+  if (!GetDictionaryEntry(*text, "/Kids", "[", "]", true, kids)) return true;
+  size_t position = 0;
+  for (;;) {
+    const std::string number = NextToken(kids, position);
+    if (number.empty()) break;
+    NextToken(kids, position);
+    NextToken(kids, position);
+    if (!IsNumberToken(number)) continue;
+    const int64_t kid = std::atoll(number.c_str());
+    if (kid < 1 || kid > INT32_MAX) continue;
+    if (!ReadField(static_cast<int32_t>(kid), record->name, record, type, flags, appearance, seen)) return false;
+  }
+  return true;
+}
+
+const CPdfFileField* CPdfFile::GetField(const std::string& name) const {
+  const auto found = fields_.find(name);
+  return found == fields_.end() ? nullptr : found->second.get();
+}
+
+const char* CPdfFile::GetFieldValue(const std::string& name) const {
+  const CPdfFileField* field = GetField(name);
+  return field != nullptr && field->value ? field->value->c_str() : nullptr;
+}
+
+int CPdfFile::SetFieldValue(const std::string& name, const std::string& given) {
+  const auto found = fields_.find(name);
+  if (found == fields_.end()) return 0;
+  CPdfFileField& field = *found->second;
+  std::string value = given;
+  NormalizeLineBreaks(value);
+  if (field.kind == 0) {
+    if (field.max_length > 0 && Utf8ToUtf16(value).size() > static_cast<size_t>(field.max_length)) {
+      // Cut behind whole characters.
+      size_t characters = 0;
+      size_t i = 0;
+      while (i < value.size() && characters < static_cast<size_t>(field.max_length)) {
+        ++i;
+        while (i < value.size() && (static_cast<unsigned char>(value[i]) & 0xC0U) == 0x80U) ++i;
+        ++characters;
+      }
+      value.resize(i);
+    }
+    field.value = value;
+    for (const std::string& kid : field.kid_names) {
+      if (const auto child = fields_.find(kid); child != fields_.end()) {
+        child->second->value = value;
+        child->second->changed = 1;
+      }
+    }
+  } else if (field.kind == 1 || field.kind == 2) {
+    if (value.empty() || value.front() != '/') value = "/" + value;
+    field.value = value;
+    for (const std::string& kid : field.kid_names) {
+      const auto child = fields_.find(kid);
+      if (child == fields_.end()) continue;
+      CPdfFileField& widget = *child->second;
+      widget.value = widget.on_state == value || field.kid_names.size() == 1 ? value : widget.off_state;
+      widget.changed = 1;
+    }
+  } else {
+    return 0;
+  }
+  field.changed = 1;
+  return 1;
+}
+
+int CPdfFile::MoveField(const std::string& name, long dx, long dy) {
+  const auto found = fields_.find(name);
+  if (found == fields_.end()) return 0;
+  CPdfFileField& field = *found->second;
+  auto& r = field.rect;
+  if (r[0] >= 0 && r[1] >= 0 && r[2] >= 0 && r[3] >= 0) {
+    r[0] = RoundPoint(r[0] + dx * 0.05);
+    r[3] = RoundPoint(r[3] + dx * 0.05);
+    r[1] = RoundPoint(r[1] + dy * 0.05);
+    r[2] = RoundPoint(r[2] + dy * 0.05);
+    field.changed = 1;
+  }
+  int result = 1;
+  for (const std::string& kid : field.kid_names) {
+    if (!MoveField(kid, dx, dy)) result = 0;
+  }
+  return result;
+}
+
+int CPdfFile::MoveAllFields(long dx, long dy) {
+  int result = 1;
+  std::vector<std::string> names;
+  for (const auto& [name, field] : fields_) {
+    if (field->parent == nullptr) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    if (!MoveField(name, dx, dy)) result = 0;
+  }
+  return result;
+}
+
+int CPdfFile::SetFieldPage(int32_t object_number, int page_number) {
+  for (auto& [name, field] : fields_) {
+    if (field->object_number == object_number) field->page_number = page_number;
+  }
+  return 1;
+}
+
+int32_t CPdfFile::FormFontObject() {
+  if (form_font_object_ < 0) {
+    form_font_object_ =
+        AppendObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  }
+  return form_font_object_;
+}
+
+std::optional<std::string> CPdfFile::BuildFieldAppearance(const CPdfFileField& field) {
+  const auto& r = field.rect;
+  const double w = r[3] - r[0];
+  const double h = r[1] - r[2];
+  if (w <= 0 || h <= 0) return std::nullopt;
+  const double b = field.border_width;
+  auto font = CreateStandardFont("Helvetica", 0, 0, 1252, nullptr);
+  if (!font) return std::nullopt;
+  const std::array<int, 4> box = font->GetBBox();
+  const double height = (box[1] - box[2]) * 0.001;
+  const std::string value = ToWinAnsi(field.value.value_or(""));
+  double size = field.font_size;
+  if (size <= 0) {
+    const double k = height > 0 ? 1.0 / height : 1.0;
+    size = std::min((h - 2 * b) * k,
+                    static_cast<double>(font->GetFitSize(PdfText(value), 12.0F, static_cast<float>(w - 2 * b))));
+    if (size <= 0) size = 1;
+  }
+  const double leading = height * size;
+  const double descent = font->GetDescent() * size;
+  auto width_of = [&](const std::string& text) {
+    return static_cast<double>(font->GetTextWidth(PdfText(text), static_cast<float>(size), 0, 0, 100));
+  };
+
+  std::vector<std::string> lines;
+  if ((field.flags & kMultiLine) != 0) {
+    lines = BreakFieldLines(*font, value, size, w - 4 * b);
+  } else {
+    std::string line = value;
+    for (char& c : line) {
+      if (c == '\r') c = ' ';
+    }
+    lines.push_back(line);
+  }
+
+  std::string content;
+  if (field.background[0] >= 0 && field.background[1] >= 0 && field.background[2] >= 0) {
+    content += Number(field.background[0]) + " " + Number(field.background[1]) + " " + Number(field.background[2]) +
+               " rg 0 0 " + Number(w) + " " + Number(h) + " re f ";
+  }
+  if (field.border[0] >= 0 && field.border[1] >= 0 && field.border[2] >= 0) {
+    content += Number(field.border[0]) + " " + Number(field.border[1]) + " " + Number(field.border[2]) + " RG " +
+               Number(b) + " w " + Number(b / 2) + " " + Number(b / 2) + " " + Number(w - b) + " " + Number(h - b) +
+               " re s ";
+  }
+  content += "/Tx BMC q " + Number(b) + " " + Number(b) + " " + Number(w - 2 * b) + " " + Number(h - 2 * b) +
+             " re W n BT\n/VexoHelv " + Number(size) + " Tf 0 g\n";
+  double previous_x = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    const double text_width = width_of(line);
+    const double x = field.quadding == 1 ? (w - text_width) / 2 : field.quadding == 2 ? w - text_width - 2 * b : 2 * b;
+    if (i == 0) {
+      const double y = (field.flags & kMultiLine) != 0 ? h - leading - 2 * b : (h - leading) / 2 - descent;
+      content += Number(x) + " " + Number(y) + " Td\n" + Number(leading) + " TL\n" + LiteralString(line) + " Tj\n";
+    } else {
+      content += Number(x - previous_x) + " 0 Td\n" + LiteralString(line) + " '\n";
+    }
+    previous_x = x;
+  }
+  content += "ET Q EMC";
+  const int32_t font_object = FormFontObject();
+  char head[256];
+  std::snprintf(head, sizeof head, "<< /Length %zu /Subtype /Form /BBox [ 0 0 %.5f %.5f ] ", content.size(), w, h);
+  return std::string(head) + "/Resources << /ProcSet [ /PDF /Text ] /Font << /VexoHelv " + std::to_string(font_object) +
+         " 0 R >> >> >>\nstream\n" + content + "\nendstream";
+}
+
+// A CR breaks; a line that grows too wide breaks behind its last blank, else
+// in front of the character, and always keeps one character.
+std::vector<std::string> CPdfFile::BreakFieldLines(const CPdfFont& font, const std::string& value, double size,
+                                                   double limit) {
+  auto width_of = [&](const std::string& text) {
+    return static_cast<double>(font.GetTextWidth(PdfText(text), static_cast<float>(size), 0, 0, 100));
+  };
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r') {
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += value[i];
+    if (line.size() > 1 && width_of(line) > limit) {
+      const size_t blank = line.find_last_of(" \t", line.size() - 2);
+      if (blank != std::string::npos && blank > 0) {
+        lines.push_back(line.substr(0, blank));
+        line = line.substr(blank + 1);
+      } else {
+        line.pop_back();
+        lines.push_back(line);
+        line = std::string(1, value[i]);
+      }
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+int CPdfFile::FieldValueOverflows(const std::string& name, const std::string& given) const {
+  const CPdfFileField* field = GetField(name);
+  if (field == nullptr || field->kind != 0) return 0;
+  std::string value = given;
+  NormalizeLineBreaks(value);
+  if (field->max_length > 0 && Utf8ToUtf16(value).size() > static_cast<size_t>(field->max_length)) return 1;
+  const auto& r = field->rect;
+  const double b = field->border_width;
+  const double width = r[3] - r[0] - 4 * b;
+  const double height = r[1] - r[2] - 4 * b;
+  auto font = CreateStandardFont("Helvetica", 0, 0, 1252, nullptr);
+  if (!font || field->font_size <= 0) return 0;
+  const std::string bytes = ToWinAnsi(value);
+  if ((field->flags & kMultiLine) == 0) {
+    return font->GetTextWidth(PdfText(bytes), static_cast<float>(field->font_size), 0, 0, 100) >= width ? 1 : 0;
+  }
+  const std::array<int, 4> box = font->GetBBox();
+  const double line_height = (box[1] - box[2]) * 0.001 * field->font_size;
+  const auto lines = BreakFieldLines(*font, bytes, field->font_size, width);
+  return static_cast<double>(lines.size()) * line_height > height ? 1 : 0;
+}
+
+int CPdfFile::TakeFieldChanges(const CPdfFile& other) {
+  for (const auto& [name, field] : other.fields_) {
+    if (!field->changed) continue;
+    const auto own = fields_.find(name);
+    if (own == fields_.end() || own->second->object_number != field->object_number) return 0;
+    own->second->value = field->value;
+    own->second->rect = field->rect;
+    own->second->changed = 1;
+  }
+  return 1;
+}
+
+int CPdfFile::WriteChangedFields() {
+  for (auto& [name, record] : fields_) {
+    CPdfFileField& field = *record;
+    if (!field.changed) continue;
+    auto text = GetObjectText(field.object_number);
+    if (!text) return 0;
+    const auto& r = field.rect;
+    if (r[0] >= 0 && r[1] >= 0 && r[2] >= 0 && r[3] >= 0) {
+      if (!SetDictionaryValue(*text, "/Rect",
+                              "[" + Format("%g", r[0]) + " " + Format("%g", r[2]) + " " + Format("%g", r[3]) + " " +
+                                  Format("%g", r[1]) + "]")) {
+        return 0;
+      }
+    }
+    if ((field.kind == 1 || field.kind == 2) && field.value && !field.value->empty()) {
+      const bool is_widget = field.kid_names.empty() && FindDictKey(*text, "/Rect");
+      if (field.parent == nullptr && !SetDictionaryValue(*text, "/V", *field.value)) return 0;
+      if (is_widget && !SetDictionaryValue(*text, "/AS", *field.value)) return 0;
+    } else if (field.kind == 0) {
+      const std::string value = field.value.value_or("");
+      if (field.parent == nullptr && !SetDictionaryValue(*text, "/V", Utf16HexString(value))) return 0;
+      if (field.kid_names.empty() && r[0] >= 0 && r[1] >= 0 && r[2] >= 0 && r[3] >= 0) {
+        if (const auto appearance = BuildFieldAppearance(field)) {
+          const int32_t stream = AppendObject(*appearance);
+          field.appearance_object = stream;
+          field.appearance_generation = 0;
+          if (!SetDictionaryValue(*text, "/AP", "<< /N " + std::to_string(stream) + " 0 R >>")) return 0;
+        }
+      }
+    }
+    ReplaceObject(field.object_number, std::move(*text));
+    field.changed = 0;
+  }
+  return 1;
+}
+
+}  // namespace vexo::pdf
