@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/workpaper/fake_converters.h"
-#include "workpaper/addons/tag_attribute_parts.h"
+#include "workpaper/addons/tag_attribute_reader.h"
 
 namespace vexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "workpaper/addons/tag_attribute_parts.h"
+#include "workpaper/addons/tag_attribute_reader.h"
 
 #include <strings.h>
 
