@@ -259,5 +259,59 @@ TEST_F(CollectionTest, ActionStonesAreFoundByNumberAndByText) {
   EXPECT_TRUE(root.GetShowChilds());
 }
 
+TEST_F(CollectionTest, FlatHeaderOutputFillsTheColumnsThatTheTagStoneHas) {
+  CFormatWorkerWrapper_Template root(&papers_, nullptr);
+  CFormatWorker* paper = registry_.CreateFormatWorker(3, 2);
+  paper->SetData("[#S#]");
+  root.Bind(paper);
+  root.ElementID = "T";
+  auto tag = std::make_unique<CFormatWorkerWrapper_Stone>(&papers_, &root);
+  CFormatWorker* row = registry_.CreateFormatWorker(3, 1);
+  row->SetData("<$$COLUMN01|$$COLUMN02>#S#");  // no $$COLUMN03 to $$COLUMN10
+  row->SetCopyType(0);
+  row->SetTokenToReplace("#S#");
+  tag->Bind(row);
+  ASSERT_TRUE(root.AddChild(std::move(tag)));
+  ASSERT_TRUE(root.AddChild(PropStone(&root, {{"Name", "FlatHeader"}, {"ColumnCount", "2"}})));
+  ASSERT_TRUE(root.AddChild(PropStone(
+      &root,
+      {{"Name", "Fields"}, {"ColumnCount", "2"}, {"Column1", "a"}, {"Column2", "b"}, {"Column2Picture", "pic"}})));
+  ASSERT_TRUE(root.HasFlatHeader());
+  std::string text;
+  ASSERT_TRUE(root.GetElementOutput("T", "Template", true, true, text));
+  EXPECT_NE(text.find("<a|pic>"), std::string::npos) << text;
+  EXPECT_EQ(root.GetStoneCount(), 3u);  // the tree itself is untouched
+  EXPECT_EQ(root.GetStone(0)->worker()->GetData(), "<$$COLUMN01|$$COLUMN02>#S#");
+
+  // A stone under a stone has no template to take the tag stone from.
+  root.GetStone(0)->ElementID = "S";
+  auto inner = std::make_unique<CFormatWorkerWrapper_Stone>(&papers_, root.GetStone(0));
+  inner->ElementID = "inner";
+  ASSERT_TRUE(root.GetStone(0)->AddChild(std::move(inner)));
+  text = "unchanged";
+  EXPECT_FALSE(root.GetElementOutput("inner", "Stone", true, true, text));
+  EXPECT_EQ(text, "unchanged");
+}
+
+TEST_F(CollectionTest, MainAndSecondDocumentsAreTakenOver) {
+  CAllWorkPapers host;
+  host.SetAddOnManager(&registry_);
+  ASSERT_TRUE(host.AddDocument(WorkPaperText("one")));
+  ASSERT_TRUE(host.AddDocument(WorkPaperText("two")));
+  ASSERT_TRUE(papers_.AppendDocument(host.GetDocument(1)));
+  ASSERT_EQ(papers_.GetDocumentCount(), 1u);
+  EXPECT_EQ(papers_.GetDocument(0)->Index, 1);
+  ASSERT_TRUE(papers_.SetMainDocument(host.GetDocument(0)));
+  ASSERT_TRUE(papers_.AppendDocument(host.GetDocument(1)));
+  ASSERT_EQ(papers_.GetDocumentCount(), 2u);
+  EXPECT_EQ(papers_.GetDocument(0)->Name, "Paper one");
+  ASSERT_TRUE(papers_.ActivateSecondDocument(true));
+  EXPECT_EQ(papers_.GetActiveTemplate()->GetElementID(), "two");
+  ASSERT_TRUE(papers_.RemoveSecondaryDocuments());
+  EXPECT_EQ(papers_.GetActiveTemplate(), nullptr);
+  EXPECT_EQ(papers_.GetDocumentCount(), 1u);
+  EXPECT_FALSE(papers_.ActivateSecondDocument(false));
+}
+
 }  // namespace
 }  // namespace vexo
