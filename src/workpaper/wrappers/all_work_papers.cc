@@ -236,6 +236,22 @@ const std::unordered_map<std::string, CAllWorkPapers::ElementPlace>& CAllWorkPap
   return index_;
 }
 
+const CAllWorkPapers::ElementPlace* CAllWorkPapers::FindElementPlace(const std::string& id) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto& index = ElementIndex();
+    auto it = index.find(id);
+    if (it == index.end()) return nullptr;
+    const ElementPlace& place = it->second;
+    const bool still_there =
+        place.column == 0 ? place.wrapper->ElementID == id : place.wrapper->GetColumnElementID(place.column) == id;
+    if (still_there) return &place;
+    // An ID of the tree was changed since the index was built.
+    index_.clear();
+    index_ready_ = false;
+  }
+  return nullptr;
+}
+
 CFormatWorkerWrapper* CAllWorkPapers::FindByElementID(const std::string& id, CFormatWorkerWrapper_Stone** stone) {
   return active_ == nullptr ? nullptr : active_->FindByElementID(id, stone);
 }
@@ -247,10 +263,9 @@ std::string CAllWorkPapers::GetClientAddressByElementID(const std::string& id) {
 
 bool CAllWorkPapers::GetStatusByElementID(const std::string& id, int32_t& status) {
   if (active_ == nullptr) return false;
-  const auto& index = ElementIndex();
-  auto it = index.find(id);
-  if (it == index.end()) return false;
-  status = it->second.column == 0 ? it->second.wrapper->status : it->second.wrapper->GetColumnStatus(id);
+  const ElementPlace* place = FindElementPlace(id);
+  if (place == nullptr) return false;
+  status = place->column == 0 ? place->wrapper->status : place->wrapper->GetColumnStatus(id);
   return true;
 }
 
@@ -270,13 +285,12 @@ bool CAllWorkPapers::SetDataByElementID(const std::string& id, intptr_t data) {
 bool CAllWorkPapers::SetStatusByElementID(const std::string& id, int32_t status) {
   if (active_ == nullptr) return false;
   const int32_t stored = IsReadOnlyElement(id) ? 0 : status;
-  const auto& index = ElementIndex();
-  auto it = index.find(id);
-  if (it == index.end()) return false;
-  if (it->second.column == 0)
-    it->second.wrapper->status = stored;
+  const ElementPlace* place = FindElementPlace(id);
+  if (place == nullptr) return false;
+  if (place->column == 0)
+    place->wrapper->status = stored;
   else
-    it->second.wrapper->column_statuses[id] = stored;
+    place->wrapper->column_statuses[id] = stored;
   return true;
 }
 

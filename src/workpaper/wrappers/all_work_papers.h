@@ -114,6 +114,8 @@ class CAllWorkPapers {
   void RebuildStones(CFormatWorkerWrapper_Document& document);
   void SetActive(CFormatWorkerWrapper_Template* active);
   const std::unordered_map<std::string, ElementPlace>& ElementIndex();
+  // The indexed place of an ID, checked against the tree; null when none.
+  const ElementPlace* FindElementPlace(const std::string& id);
 
   std::vector<std::unique_ptr<CFormatWorkerWrapper_Document>> documents_;
   CFormatWorkerWrapper_Template* active_ = nullptr;
@@ -122,7 +124,9 @@ class CAllWorkPapers {
   std::unique_ptr<CFormatWorkerWrapper_Stone> value_stone_;
   std::string XMLVersion;
   CAddOnManager* registry_ = nullptr;
-  // Element IDs of the active template, built on first use.
+  // Element IDs of the active template in visiting order, first match
+  // kept; built on first use and dropped whenever the active template
+  // changes.
   std::unordered_map<std::string, ElementPlace> index_;
   bool index_ready_ = false;
 };
