@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "repository/work_paper_result_copies.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/wrappers/all_work_papers.h"
 #include "workpaper/wrappers/format_worker_wrapper.h"
@@ -112,6 +113,62 @@ void TreeReference(benchmark::State& state) {
 
 BENCHMARK(TreeOurs)->Name("WrapperTree/vexo")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(TreeReference)->Name("WrapperTree/reference")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A collection whose one document has `stones` stones with two text fields
+// each; every stone and field carries an element ID. The status of every
+// ID is set once, then the statuses are aggregated.
+void SetAllStatuses(benchmark::State& state) {
+  const int stones = static_cast<int>(state.range(0));
+  vexo::CAddOnManager registry;
+  registry.LoadAddOns();
+  vexo::CAllWorkPapers papers;
+  papers.SetAddOnManager(&registry);
+  std::vector<std::string> ids;
+  {
+    vexo::CFormatWorker* paper = registry.CreateFormatWorker(3, 2);
+    paper->SetData("template");
+    paper->SetTagProperty("root");
+    vexo::CFormatWorker* stone = registry.CreateFormatWorker(3, 1);
+    for (int i = 0; i < stones; ++i) {
+      vexo::CFormatWorker* row = registry.CreateFormatWorker(3, 1);
+      row->SetData("stone");
+      row->SetTagProperty("s" + std::to_string(i));
+      ids.push_back("s" + std::to_string(i));
+      for (int f = 0; f < 2; ++f) {
+        vexo::CWorkPaperTextCopy text;
+        text.Name = "T";
+        text.TagPropertyResult = "s" + std::to_string(i) + "/f" + std::to_string(f);
+        ids.push_back(text.TagPropertyResult);
+        row->AddText(&text);
+      }
+      paper->AddChildWorker(row);
+      registry.ReleaseFormatWorker(row);
+    }
+    std::string text;
+    paper->SaveToString(text);
+    registry.ReleaseFormatWorker(stone);
+    registry.ReleaseFormatWorker(paper);
+    papers.AddDocument(text);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    papers.ActivateFirstDocument(false);
+    state.ResumeTiming();
+    for (size_t i = 0; i < ids.size(); ++i) papers.SetStatusByElementID(ids[i], static_cast<int32_t>(i % 12));
+    papers.UpdateStatus();
+    int32_t status = 0;
+    papers.GetStatusByElementID("root", status);
+    benchmark::DoNotOptimize(status);
+  }
+  state.counters["ids"] = static_cast<double>(ids.size());
+}
+
+BENCHMARK(SetAllStatuses)
+    ->Name("ElementStatus/all")
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

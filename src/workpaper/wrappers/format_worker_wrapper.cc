@@ -192,6 +192,10 @@ CFormatWorkerWrapper_Stone* CFormatWorkerWrapper::FindTagStone() const {
   return nullptr;
 }
 
+std::string FieldMarkerFor(const std::string& id) {
+  return "\\<field name=\\\"" + ProtectedId(id) + "\\\" type=\\\"field\\\" \\>";
+}
+
 std::string CFormatWorkerWrapper::GetStartMarker() const {
   if (ElementID.empty()) return {};
   const std::string head = "\\<field name=\\\"" + ProtectedId(ElementID);
@@ -201,7 +205,7 @@ std::string CFormatWorkerWrapper::GetStartMarker() const {
     case WrapperKind::kStone:
       return head + "\\\" type=\\\"stone\\\" start \\>";
     case WrapperKind::kField:
-      return head + "\\\" type=\\\"field\\\" \\>";
+      return FieldMarkerFor(ElementID);
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@ namespace vexo {
 
 class CAllWorkPapers;
 class CFormatWorker;
+class CPropStone;
+class CPropertyData;
 class CWorkPaperAreaCopy;
 class CWorkPaperKeyCopy;
 class CWorkPaperTextCopy;
@@ -17,6 +20,17 @@ class CXmlDocument;
 class CFormatWorkerWrapper_Field;
 class CFormatWorkerWrapper_Stone;
 class CFormatWorkerWrapper_Template;
+
+// What the collection lists of one document element.
+struct CElementRecord {
+  std::string ElementID;
+  std::string GeneratedText;
+  std::string Value;
+  int32_t Status = 0;
+};
+
+// The marker that stands for a field element with this ID in markup.
+std::string FieldMarkerFor(const std::string& id);
 
 enum class WrapperKind : int32_t { kTemplate = 1, kStone = 2, kField = 3 };
 
@@ -63,6 +77,91 @@ class CFormatWorkerWrapper {
   [[nodiscard]] std::string GetFieldItemComment() const;
   [[nodiscard]] std::string GetFieldContentTextResult() const;
   [[nodiscard]] std::string GetFieldContentTextMask() const;
+
+  // Settings that the wrapper's own free-properties stone carries; column n
+  // counts from 1.
+  [[nodiscard]] CPropertyData* GetNamedPropertyData() const;
+  [[nodiscard]] std::string GetPropStoneName() const;
+  [[nodiscard]] int32_t GetColumnCount() const;
+  [[nodiscard]] std::string GetColumn(int32_t n) const;
+  [[nodiscard]] std::string GetColumnMask(int32_t n) const;
+  [[nodiscard]] std::string GetColumnElementID(int32_t n) const;
+  [[nodiscard]] std::string GetColumnPicture(int32_t n) const;
+  [[nodiscard]] std::string GetColumnTag(int32_t n) const;
+  [[nodiscard]] bool HasColumnWidth(int32_t n) const;
+  [[nodiscard]] int32_t GetColumnWidth(int32_t n) const;
+  [[nodiscard]] bool HasColumnIcon(int32_t n) const;
+  [[nodiscard]] int32_t GetColumnIcon(int32_t n) const;
+  [[nodiscard]] bool HasColumnAlignment(int32_t n) const;
+  [[nodiscard]] int32_t GetColumnAlignment(int32_t n) const;
+  [[nodiscard]] bool HasColumnButton(int32_t n) const;
+  [[nodiscard]] int32_t GetColumnButton(int32_t n) const;
+  [[nodiscard]] std::string GetColumnFieldMarker(int32_t n) const;
+
+  // The same settings read from the child stone named "Fields" or
+  // "FlatHeader".
+  [[nodiscard]] CPropertyData* FindChildPropStone(const std::string& name) const;
+  [[nodiscard]] bool HasFields() const;
+  [[nodiscard]] int32_t GetFieldsColumnCount() const;
+  [[nodiscard]] std::string GetFieldsColumn(int32_t n) const;
+  [[nodiscard]] std::string GetFieldsColumnElementID(int32_t n) const;
+  [[nodiscard]] std::string GetFieldsColumnTag(int32_t n) const;
+  [[nodiscard]] bool HasFieldsColumnWidth(int32_t n) const;
+  [[nodiscard]] int32_t GetFieldsColumnWidth(int32_t n) const;
+  [[nodiscard]] bool HasFieldsColumnIcon(int32_t n) const;
+  [[nodiscard]] int32_t GetFieldsColumnIcon(int32_t n) const;
+  [[nodiscard]] bool HasFieldsColumnAlignment(int32_t n) const;
+  [[nodiscard]] int32_t GetFieldsColumnAlignment(int32_t n) const;
+  [[nodiscard]] bool HasFieldsColumnButton(int32_t n) const;
+  [[nodiscard]] int32_t GetFieldsColumnButton(int32_t n) const;
+  [[nodiscard]] bool HasFlatHeader() const;
+  [[nodiscard]] int32_t GetFlatHeaderColumnCount() const;
+  [[nodiscard]] std::string GetFlatHeaderColumn(int32_t n) const;
+  [[nodiscard]] bool HasFlatHeaderColumnWidth(int32_t n) const;
+  [[nodiscard]] int32_t GetFlatHeaderColumnWidth(int32_t n) const;
+  [[nodiscard]] bool HasFlatHeaderColumnIcon(int32_t n) const;
+  [[nodiscard]] int32_t GetFlatHeaderColumnIcon(int32_t n) const;
+  [[nodiscard]] bool HasFlatHeaderColumnAlignment(int32_t n) const;
+  [[nodiscard]] int32_t GetFlatHeaderColumnAlignment(int32_t n) const;
+  [[nodiscard]] bool HasFlatHeaderColumnButton(int32_t n) const;
+  [[nodiscard]] int32_t GetFlatHeaderColumnButton(int32_t n) const;
+  [[nodiscard]] bool GetShow() const;
+  [[nodiscard]] bool GetShowChilds() const;
+
+  // Action stones among the children.
+  [[nodiscard]] CPropertyData* GetExecuteActionRemote() const;
+  [[nodiscard]] CPropertyData* GetExecuteActionLocal() const;
+  [[nodiscard]] CFormatWorkerWrapper_Stone* FindExecuteActionRemoteByNumber(int32_t number) const;
+  [[nodiscard]] CFormatWorkerWrapper_Stone* FindExecuteActionLocalByNumber(int32_t number) const;
+  [[nodiscard]] CPropStone* GetExecuteActionRemotePropStoneByNumber(int32_t number) const;
+  [[nodiscard]] CPropStone* GetExecuteActionLocalPropStoneByNumber(int32_t number) const;
+
+  // Element services over this wrapper and everything below it.
+  CFormatWorkerWrapper* FindByElementID(const std::string& id, CFormatWorkerWrapper_Stone** stone);
+  std::string GetClientAddressByElementID(const std::string& id, bool& found);
+  bool GetStatusByElementID(const std::string& id, int32_t& status);
+  bool GetFieldInfoByElementID(const std::string& id, std::string& generated, std::string& mask, std::string& value);
+  bool SetValueByElementID(const std::string& id, const std::string& value);
+  bool SetStatusByElementID(const std::string& id, int32_t status);
+  bool GetDataByElementID(const std::string& id, intptr_t& data);
+  bool SetDataByElementID(const std::string& id, intptr_t data);
+  [[nodiscard]] std::string GetElementValue(const std::string& id) const;
+  [[nodiscard]] int32_t GetColumnStatus(const std::string& id) const;
+  [[nodiscard]] bool HasElements(int32_t depth) const;
+  void CollectElements(std::map<std::string, CElementRecord>& templates, std::map<std::string, CElementRecord>& stones,
+                       std::map<std::string, CElementRecord>& fields);
+  bool GetElementOutput(const std::string& id, const std::string& element_type, bool text_focus, bool flat_header,
+                        std::string& text);
+
+  void UpdateStatus();
+  void CollectStatusBits(int32_t depth, uint32_t& bits) const;
+  [[nodiscard]] bool DiffersFromStatus(int32_t status) const;
+  void ClearElementStatus();
+  void ClearElementValues();
+
+  // Every wrapper of the tree in visiting order: itself, then its fields,
+  // stones and templates, depth first.
+  void VisitTree(const std::function<void(CFormatWorkerWrapper&)>& visit);
 
   [[nodiscard]] WrapperKind kind() const { return kind_; }
   [[nodiscard]] CFormatWorker* worker() const { return worker_; }
@@ -123,6 +222,15 @@ class CFormatWorkerWrapper_Template : public CFormatWorkerWrapper {
   [[nodiscard]] std::string GetWorkerComment() const;
   [[nodiscard]] std::string GetWorkerFileShowName() const;
   [[nodiscard]] bool flat_header() const { return flat_header_; }
+
+  [[nodiscard]] CFormatWorkerWrapper_Stone* FindExecuteActionRemote(const std::string& action_id) const;
+  [[nodiscard]] CFormatWorkerWrapper_Stone* FindExecuteActionLocal(const std::string& action_id) const;
+  [[nodiscard]] CFormatWorkerWrapper_Stone* FindValueAndStatus() const;
+  [[nodiscard]] CFormatWorkerWrapper_Stone* FindReportFilter() const;
+  [[nodiscard]] CFormatWorkerWrapper_Stone* FindPicture() const;
+  [[nodiscard]] CPropStone* GetExecuteActionRemotePropStone(const std::string& action_id) const;
+  [[nodiscard]] CPropStone* GetExecuteActionLocalPropStone(const std::string& action_id) const;
+  [[nodiscard]] CPropStone* GetReportFilterPropStone() const;
 
  private:
   friend class CFormatWorkerWrapper;
