@@ -393,19 +393,23 @@ TEST(SqliteEngine, AFileLockedByAnotherProcessMakesOpenFailWithItsCode) {
   test::TempFolder folder;
   const std::string path = folder / "locked.db";
   Sqlite(path, "create table t(a TEXT); insert into t values('x');");
+  const std::string ready = folder / "ready";
   FILE* holder = ::popen(("sqlite3 '" + path + "'").c_str(), "w");
   ASSERT_NE(holder, nullptr);
-  std::fputs("BEGIN EXCLUSIVE; insert into t values('y');\n", holder);
+  // The holder says when it has the lock, so that our reader cannot come first.
+  std::fputs(("BEGIN EXCLUSIVE; insert into t values('y');\n.output '" + ready + "'\nselect 'ready';\n.output stdout\n")
+                 .c_str(),
+             holder);
   std::fflush(holder);
+  for (int attempt = 0; attempt < 500 && test::ReadFile(ready) != "ready\n"; ++attempt) {
+    SleepMilliseconds(10);
+  }
+  ASSERT_EQ(test::ReadFile(ready), "ready\n");
 
   OpenedFile file(path);
   CDBCursor* cursor = file.database->CreateCursor();
   ASSERT_TRUE(cursor->SetStatement("select * from t"));
-  bool failed = false;
-  for (int attempt = 0; attempt < 200 && !failed; ++attempt) {
-    failed = !cursor->Open();
-    if (!failed) SleepMilliseconds(10);
-  }
+  const bool failed = !cursor->Open();
   EXPECT_TRUE(failed);
   EXPECT_EQ(cursor->GetErrorCode(), DB_ERR_DB_SPECIFIC);
   EXPECT_EQ(cursor->GetNativeErrorCode(), 5);  // busy, not retried
