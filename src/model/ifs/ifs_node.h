@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "model/ifs/parameters.h"
 #include "model/module_item.h"
 #include "model/node_display.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -184,6 +186,70 @@ class CIFSNode : public CTypedObject,
 
   [[nodiscard]] bool IsEntityNamed(const CStringEx& name) const override { return name_ == name; }
 
+  // The names that the node holds: its source, sub-IFS and identity, its
+  // three conditions, its parameter-table fields and its connections.
+  void ApplyERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                          CReferenceHit& hit) override;
+  void FindERTableRename(const CStringEx& model, const CStringEx& old_name, const CStringEx& new_name,
+                         ReferenceHits& hits) override;
+  void ApplyERTableDelete(const CStringEx& model, const CStringEx& name, CReferenceHit& hit) override;
+  void FindERTableDelete(const CStringEx& model, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyERRelationRename(const CStringEx& model, const CStringEx& first_table, const CStringEx& second_table,
+                             const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERRelationRename(const CStringEx& model, const CStringEx& first_table, const CStringEx& second_table,
+                            const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERRelationDelete(const CStringEx& model, const CStringEx& first_table, const CStringEx& second_table,
+                             const CStringEx& name, CReferenceHit& hit) override;
+  void FindERRelationDelete(const CStringEx& model, const CStringEx& first_table, const CStringEx& second_table,
+                            const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERRelationUpdate(const CStringEx& model, const CStringEx& first_table, const CStringEx& second_table,
+                             const CStringEx& name, const CERRelation* relation, CReferenceHit& hit) override;
+  void FindERRelationUpdate(const CStringEx& model, const CStringEx& first_table, const CStringEx& second_table,
+                            const CStringEx& name, const CERRelation* relation, ReferenceHits& hits) override;
+
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+
+  void ApplyIFSRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindIFSRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyIFSDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindIFSDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+  void ApplyGlobalERTableRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                                CReferenceHit& hit) override;
+  void FindGlobalERTableRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                               ReferenceHits& hits) override;
+  void ApplyGlobalERTableDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindGlobalERTableDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+
+  void ApplyStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyStoneOrTemplateDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindStoneOrTemplateDelete(const CStringEx& name, ReferenceHits& hits) override;
+
   [[nodiscard]] CIFSNode* ItemNode() override { return this; }
   [[nodiscard]] CStringEx ItemNodeName() const override { return name_; }
   [[nodiscard]] bool ItemIsMainEntity() const override { return Main; }
@@ -233,6 +299,19 @@ class CIFSNode : public CTypedObject,
   }
 
  private:
+  [[nodiscard]] HitHeader MakeHitHeader(ListenerIdentity owner) const;
+  [[nodiscard]] std::vector<ExpressionSite> ConditionSites(int32_t first_index);
+  [[nodiscard]] std::vector<CConnection*> ConnectionList(int32_t base) const;
+  [[nodiscard]] CRelationToUse* RelationToUseOfHit(int32_t index) const;
+  void FindRelationsToUse(const CStringEx& table, const CStringEx& field, ListenerIdentity owner,
+                          ReferenceHits& hits) const;
+  void FindInConditions(const NameQuery& query, int32_t first_index, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToConditions(const CReferenceHit& hit, int32_t first_index, ListenerIdentity owner,
+                         const CStringEx& old_name, const CStringEx& new_name);
+  void ApplyToParamTableValues(const CReferenceHit& hit, const CStringEx& old_name, const CStringEx& new_name);
+  void ApplyToConnection(const CReferenceHit& hit, const CStringEx& name,
+                         const std::function<void(CAllRelationsToUse&)>& change, bool updated);
+
   CModuleItem* change_observer_ = nullptr;
   template <class T>
   using List = std::vector<std::unique_ptr<T>>;

@@ -8,6 +8,7 @@
 #include "foundation/xml_document.h"
 #include "model/ifs/constants.h"
 #include "model/module_item.h"
+#include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
 
@@ -64,6 +65,55 @@ class CParameters : public CTypedObject,
   // nothing changes.
   bool ReadXML(CXmlDocument& document);
 
+  // The name of the owning entity; empty without one.
+  [[nodiscard]] CStringEx GetNodeName() const;
+  void SetModified() override;
+
+  // The names in the constants' expressions, and the ER parameters that the
+  // constants and the text form mirror.
+  void ApplyProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindProjectConstantRename(const CStringEx& old_name, const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyProjectConstantDelete(const CStringEx& name, CReferenceHit& hit) override;
+  void FindProjectConstantDelete(const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERFieldRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERFieldDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyERParamRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                          const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindERParamRename(const CStringEx& model, const CStringEx& table, const CStringEx& old_name,
+                         const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyERParamDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                          CReferenceHit& hit) override;
+  void FindERParamDelete(const CStringEx& model, const CStringEx& table, const CStringEx& name,
+                         ReferenceHits& hits) override;
+  void ApplyERParamInsert(const CStringEx& model, const CStringEx& table, const CStringEx& name, const CERParam* param,
+                          CReferenceHit& hit) override;
+  void FindERParamInsert(const CStringEx& model, const CStringEx& table, const CStringEx& name, const CERParam* param,
+                         ReferenceHits& hits) override;
+  void ApplyERParamUpdate(const CStringEx& model, const CStringEx& table, const CStringEx& name, const CERParam* param,
+                          CReferenceHit& hit) override;
+  void FindERParamUpdate(const CStringEx& model, const CStringEx& table, const CStringEx& name, const CERParam* param,
+                         ReferenceHits& hits) override;
+  void ApplyEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                         CReferenceHit& hit) override;
+  void FindEntityRename(const CStringEx& ifs, const CStringEx& old_name, const CStringEx& new_name,
+                        ReferenceHits& hits) override;
+  void ApplyEntityDelete(const CStringEx& ifs, const CStringEx& name, CReferenceHit& hit) override;
+  void FindEntityDelete(const CStringEx& ifs, const CStringEx& name, ReferenceHits& hits) override;
+  void ApplyVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                           const CStringEx& new_name, CReferenceHit& hit) override;
+  void FindVariableRename(const CStringEx& ifs, const CStringEx& entity, const CStringEx& old_name,
+                          const CStringEx& new_name, ReferenceHits& hits) override;
+  void ApplyVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                           CReferenceHit& hit) override;
+  void FindVariableDelete(const CStringEx& ifs, const CStringEx& entity, const CStringEx& name,
+                          ReferenceHits& hits) override;
+
   template <class Self, class Form>
   static void Describe(Self& self, Form& form) {
     form.Text("Name", self.name_);
@@ -81,6 +131,16 @@ class CParameters : public CTypedObject,
   bool SPSQLAttached = false;
 
  private:
+  [[nodiscard]] HitHeader MakeHitHeader(const CStringEx& object_name, ListenerIdentity owner) const;
+  void FindInConstants(const NameQuery& query, ListenerIdentity owner, ReferenceHits& hits);
+  void ApplyToConstant(const CReferenceHit& hit, ListenerIdentity owner, const CStringEx& old_name,
+                       const CStringEx& new_name);
+  // The ER-parameter finds go ahead: attached, same model, owned by an
+  // entity that reads the table.
+  [[nodiscard]] bool ReadsTable(const CStringEx& model, const CStringEx& table) const;
+  void AppendPlainHit(const CStringEx& object_name, int32_t place, int32_t index, const CStringEx& matched,
+                      int32_t offset, ReferenceHits& hits) const;
+
   CIFSNode* owner_node_ = nullptr;
   CStringEx name_;
   CStringEx text_form_;
