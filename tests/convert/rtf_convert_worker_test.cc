@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "workpaper/styles/style_definition.h"
 
 namespace vexo {
 namespace {
@@ -88,6 +91,30 @@ TEST(RtfWorker, TablesRejectEmptySizesAndNestedEndsRestoreTheOuterCell) {
   EXPECT_EQ(worker.GetCurrentColumn(), 1);
   EXPECT_TRUE(worker.SetKeepRow(outer, 2, 3, 1));
   EXPECT_FALSE(worker.SetCellVerticalAlignment(outer, 1, 1, 4));
+}
+
+TEST(RtfWorker, TheEndOfACharacterStyleSelectsTheDefaultParagraphFont) {
+  CRtfConvertWorker worker(nullptr);
+  CStyleDefinition paragraph;
+  paragraph.type = 1;
+  worker.ApplyStyle(5, &paragraph);  // only a character style ends this way
+  worker.ApplyStyle(5, nullptr);
+  CStyleDefinition emphasis;
+  emphasis.name = "Emphasis";
+  emphasis.type = 2;
+  worker.ApplyStyle(5, &emphasis);
+  worker.ApplyStyle(5, &emphasis);  // made once, then only selected
+  worker.InsertText("x", 2);
+  int64_t length = 0;
+  ASSERT_TRUE(worker.GetOutputBuffer(2, nullptr, length));
+  std::string rtf(static_cast<size_t>(length) + 1, '\0');
+  ++length;
+  ASSERT_TRUE(worker.GetOutputBuffer(2, reinterpret_cast<uint8_t*>(rtf.data()), length));
+  rtf.resize(static_cast<size_t>(length));
+  size_t first = rtf.find("Default Paragraph Font");
+  ASSERT_NE(first, std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("Default Paragraph Font", first + 1), std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\cs"), std::string::npos);
 }
 
 }  // namespace

@@ -35,6 +35,25 @@ TEST(StyleManager, SelectingAnUnknownStyleKeepsItsNameAndUsesNormal) {
   EXPECT_EQ(manager.GetCurrentStyle()->name, "Normal");
 }
 
+TEST(StyleManager, NestedScopesGiveBackTheirOwnSelections) {
+  CVexoStyleManager manager;
+  manager.CreateStyle("Body", "");
+  manager.CreateStyle("Caption", "");
+  manager.SelectStyle("Body");
+  manager.SaveSelection();  // a header opens
+  manager.SelectStyle("Caption");
+  manager.SaveSelection();  // a frame inside it opens
+  manager.SelectStyle("Missing");
+  EXPECT_EQ(manager.GetStackDepth(), manager.stack().size());
+  manager.RestoreSelection();
+  EXPECT_EQ(manager.GetSelectedStyle()->name, "Caption");
+  manager.RestoreSelection();
+  EXPECT_EQ(manager.GetSelectedStyle()->name, "Body");
+  EXPECT_EQ(manager.GetSelectedStyleName(), "Body");
+  manager.RestoreSelection();  // nothing saved: nothing changes
+  EXPECT_EQ(manager.GetSelectedStyle()->name, "Body");
+}
+
 TEST(StyleManager, DefiningNormalUpdatesTheBaseEntry) {
   CVexoStyleManager manager;
   manager.BeginStyleDefinition("NORMAL");

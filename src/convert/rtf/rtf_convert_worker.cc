@@ -519,9 +519,15 @@ void CRtfConvertWorker::ApplyStyle(int32_t kind, CStyleDefinition* style) {
       }
       ApplyCharacterFormatting(*style);
       return;
-    case StyleEvent::kDefaultCharacter:
-      if (style != nullptr && style->type == 2) document_.format().character_style = -1;
+    case StyleEvent::kDefaultCharacter: {
+      // A character style ends: the text goes back to the editor's default
+      // character style, made when the document lacks it.
+      if (style == nullptr || style->type != 2) return;
+      const int32_t id = document_.BeginStyle("Default Paragraph Font", false);
+      document_.EndStyle();
+      if (id >= 0) document_.SelectCharacterStyle(id);
       return;
+    }
     case StyleEvent::kParagraphAttributes: {
       if (styles == nullptr) return;
       CStyleDefinition* current = styles->GetCurrentStyle();

@@ -198,14 +198,9 @@ void CTagConvertWorker::ApplyStyle(StyleEvent kind, CStyleDefinition* style) {
   output()->ApplyStyle(static_cast<int32_t>(kind), style);
 }
 
-void CTagConvertWorker::SaveSelection() { saved_selections_.push_back({style_manager().GetSelectedStyleName()}); }
+void CTagConvertWorker::SaveSelection() { style_manager().SaveSelection(); }
 
-void CTagConvertWorker::RestoreSelection() {
-  if (saved_selections_.empty()) return;
-  const std::string name = saved_selections_.back().name;
-  saved_selections_.pop_back();
-  style_manager().SelectStyle(name.empty() ? std::string("Normal") : name);
-}
+void CTagConvertWorker::RestoreSelection() { style_manager().RestoreSelection(); }
 
 CTagConvertAddOn::~CTagConvertAddOn() { ReleaseAllWorkers(); }
 

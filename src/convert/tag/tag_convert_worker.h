@@ -147,10 +147,6 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   OversetTexts overset_texts_;
   FieldFitStates field_fit_states_;
   FieldNameCounters field_name_counters_;
-  struct SavedSelection {
-    std::string name;
-  };
-  std::vector<SavedSelection> saved_selections_;
   // Header and footer scopes that are open, so that a closing tag pops only
   // the scope that its own opening tag made.
   std::vector<int32_t> open_areas_;

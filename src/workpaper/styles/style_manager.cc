@@ -85,4 +85,16 @@ void CVexoStyleManager::PushNormalScope() {
   if (normal != nullptr) stack_.PushScope(*normal);
 }
 
+void CVexoStyleManager::SaveSelection() {
+  saved_selections_.push_back({selected_ != nullptr ? selected_->name : std::string(), selected_name_});
+}
+
+void CVexoStyleManager::RestoreSelection() {
+  if (saved_selections_.empty()) return;
+  const SavedSelection saved = saved_selections_.back();
+  saved_selections_.pop_back();
+  SelectStyle(saved.selected.empty() ? std::string("Normal") : saved.selected);
+  selected_name_ = saved.current;
+}
+
 }  // namespace vexo

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "workpaper/styles/style_definition.h"
 #include "workpaper/styles/style_stack.h"
@@ -48,10 +49,22 @@ class CVexoStyleManager : public CBridgeToStyleManager {
   void SelectStyle(const std::string& name);
   void PushNormalScope();
 
+  // Scopes for headers, footers, frames and layers: the selected style and
+  // the current style name are saved when one opens and come back when it
+  // closes. Scopes nest, so the saved selections do too.
+  void SaveSelection();
+  void RestoreSelection();
+  [[nodiscard]] size_t GetStackDepth() const { return stack_.size(); }
+
   [[nodiscard]] CStyleStack& stack() { return stack_; }
 
  private:
+  struct SavedSelection {
+    std::string selected;
+    std::string current;
+  };
   std::string selected_name_;
+  std::vector<SavedSelection> saved_selections_;
   CStyleDefinition* selected_ = nullptr;
   CStyleDefinition* in_definition_ = nullptr;
   std::map<std::string, std::unique_ptr<CStyleDefinition>> styles_;
