@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "convert/rtf/rtf_convert_worker.h"
@@ -81,8 +82,25 @@ TEST(RtfOutput, SectionsKeepTheirPaperOrientationColumnsAndPageNumbers) {
   const std::string rtf = ConvertToRtf(
       "<document format=\"A4\"><footer>Page <pagenbr></footer>First section<p>"
       "<sectionbreak><document format=\"A5\" orientation=\"landscape\"><section numcols=2>"
-      "<header>Head</header>Second section<p>");
+      "<header>Head</header>Second section<p>" +
+      [] {
+        std::string lines;
+        for (int i = 1; i <= 40; ++i) lines += "Line" + std::to_string(i) + "<p>";
+        return lines;
+      }());
   const std::string pdf = Judge(folder, rtf, "pdf", "pdf");
+  // Forty lines do not fit one column of A5 landscape: the last ones stand
+  // in the right half of the page, the first ones in the left.
+  const test::ToolResult boxes = test::RunTool("pdftotext", {"-f", "2", "-l", "2", "-bbox", pdf, "-"});
+  auto x_of = [&](const std::string& word) {
+    const size_t at = boxes.output.find(">" + word + "<");
+    if (at == std::string::npos) return -1.0;
+    const size_t x = boxes.output.rfind("xMin=\"", at);
+    return std::stod(boxes.output.substr(x + 6));
+  };
+  EXPECT_GT(x_of("Line1"), 0.0) << boxes.output;
+  EXPECT_LT(x_of("Line1"), 297.0);
+  EXPECT_GT(x_of("Line40"), 297.0);
   const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "2", pdf});
   // A4 portrait, then A5 landscape.
   EXPECT_NE(info.output.find("Page    1 size:  595.3"), std::string::npos) << info.output;
@@ -168,6 +186,39 @@ TEST(RtfOutput, PicturesTakeTheirSizeAndLeaveNoTemporaryFile) {
   EXPECT_EQ(temporary_pictures(), before);
   const std::string flat = test::ReadFile(Judge(folder, rtf, "fodt", "fodt"));
   EXPECT_NE(flat.find("svg:width=\"2.0835in\""), std::string::npos);
+}
+
+TEST(RtfOutput, ThumbnailsAndSymbolsTakeTheirSize) {
+  test::TempFolder folder;
+  Magick::InitializeMagick(nullptr);
+  Magick::Image image(Magick::Geometry(200, 100), Magick::Color("green"));
+  image.resolutionUnits(Magick::PixelsPerInchResolution);
+  image.density(Magick::Geometry(96, 96));
+  const std::string png = folder / "photo.png";
+  image.write(png);
+  // A thumbnail fits 120 by 120 pixels beside the picture; without a zoom
+  // there is none.
+  std::string rtf =
+      ConvertToRtf("<image name=\"" + png + "\" thumbnail><image name=\"" + png + "\" thumbnail zoom=120>");
+  EXPECT_EQ(rtf.find("\\picw200"), std::string::npos);
+  EXPECT_NE(rtf.find("\\picw120\\pich60\\picwgoal1800\\pichgoal900"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(folder / "photo_small.png"));
+
+  // Symbols are named in an ini file beside the program.
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::filesystem::path ini = program / "ic32.ini";
+  const std::filesystem::path symbol = program / "symbol_for_test.gif";
+  Magick::Image mark(Magick::Geometry(64, 32), Magick::Color("red"));
+  mark.write(symbol.string());
+  {
+    std::ofstream out(ini);
+    out << "[SYMBOLS]\nsymA=symbol_for_test.gif\n";
+  }
+  rtf = ConvertToRtf("<symA><symB>");
+  std::filesystem::remove(ini);
+  std::filesystem::remove(symbol);
+  EXPECT_NE(rtf.find("\\pngblip\\picw64\\pich32\\picwgoal960\\pichgoal480"), std::string::npos) << rtf.substr(0, 400);
+  EXPECT_EQ(rtf.find("\\pngblip", rtf.find("\\pngblip") + 1), std::string::npos);  // symB is not in the file
 }
 
 }  // namespace
