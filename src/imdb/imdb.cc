@@ -238,11 +238,10 @@ int PublicType(int32_t token) {
 void CImdb::CloseResult() {
   if (result_) {
     result_.reset();
-    instance_->result = nullptr;
     instance_->ReleaseLocks();
   }
   row_ = -1;
-  instance_->currentRow = nullptr;
+  instance_->ClearResult();
 }
 
 int CImdb::ExecSql(const char* statement) {
@@ -294,9 +293,10 @@ int CImdb::ExecSql(const char* statement) {
   std::unique_ptr<CImdbCursor> result;
   const int ran = engine_->Execute(&result, &code);
   row_ = -1;
+  db.ClearResult();
   if (result) {
     result_ = std::move(result);
-    db.result = result_.get();
+    db.SetResult(result_.get());
   } else {
     // A run without a result keeps no lock, failed or not.
     db.ReleaseLocks();
@@ -309,23 +309,15 @@ int CImdb::ExecSql(const char* statement) {
 }
 
 const void* CImdb::MoveFirst() {
-  if (!result_ || result_->rows.empty()) {
-    row_ = -1;
-    return nullptr;
-  }
-  row_ = 0;
-  return result_->rows[0].values;
+  const void* row = instance_->MoveFirst();
+  row_ = instance_->rowIndex;
+  return row;
 }
 
 const void* CImdb::MoveNext() {
-  if (!result_) return nullptr;
-  const long next = row_ + 1;
-  if (next >= static_cast<long>(result_->rows.size())) {
-    row_ = -1;
-    return nullptr;
-  }
-  row_ = next;
-  return result_->rows[static_cast<size_t>(next)].values;
+  const void* row = instance_->MoveNext();
+  row_ = instance_->rowIndex;
+  return row;
 }
 
 int CImdb::GetColumnCount() {
@@ -381,14 +373,7 @@ int32_t CImdb::GetIntByName(const char* name) {
 }
 
 const char* CImdb::GetValue(int column, uint32_t* length) {
-  if (length) *length = 0;
-  if (!result_ || row_ < 0) return instance_->error = 32, kEmpty;
-  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, kEmpty;
-  const ImdbValue& v = result_->rows[static_cast<size_t>(row_)][static_cast<size_t>(column - 1)];
-  // Numbers and booleans have no text here.
-  if (v.kind != ImdbValue::kText && v.kind != ImdbValue::kBlob) return kEmpty;
-  if (length) *length = static_cast<uint32_t>(v.s.size());
-  return v.s.c_str();
+  return instance_->GetValue(column < 0 ? 0U : static_cast<uint32_t>(column), length);
 }
 
 const char* CImdb::GetValueByName(const char* name, uint32_t* length) {
@@ -408,7 +393,7 @@ int CImdb::CloseCursor() {
     CloseResult();
   } else {
     result_.reset();
-    instance_->result = nullptr;
+    instance_->ClearResult();
     row_ = -1;
   }
   return 1;

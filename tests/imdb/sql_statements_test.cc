@@ -137,6 +137,49 @@ TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
   EXPECT_EQ(db_.CloseCursor(), 1);
 }
 
+TEST_F(SqlStatementsTest, TheInstanceReadsTheCurrentRowByType) {
+  ASSERT_EQ(Run("create table t (a long, d double, s varchar(10))"), 0u);
+  ASSERT_EQ(Run("insert into t values (5000000000, -2.75, 'x')"), 0u);
+  ASSERT_EQ(Run("insert into t values (0, null, '')"), 0u);
+  ASSERT_EQ(db_.ExecSql("select a, d, s from t order by a desc"), 1);
+  CImdbInstance& instance = db_.Instance();
+  EXPECT_EQ(instance.GetInt64(1), 0);  // no current row yet
+  EXPECT_EQ(instance.error, 32u);
+  ASSERT_NE(instance.MoveFirst(), nullptr);
+  EXPECT_EQ(instance.GetInt64(1), 5000000000);
+  EXPECT_EQ(instance.GetInt64(2), -2);  // toward zero
+  EXPECT_EQ(instance.GetDouble(1), 5000000000.0);
+  EXPECT_EQ(instance.GetInt64(3), 0);  // texts read as 0
+  EXPECT_EQ(instance.GetBool(2), 1);
+  EXPECT_EQ(instance.GetData(1, nullptr), nullptr);  // numbers have no data
+  uint32_t length = 0;
+  EXPECT_STREQ(instance.GetData(3, &length), "x");
+  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(instance.GetInt64(4), 0);
+  EXPECT_EQ(instance.error, 33u);
+  ASSERT_NE(instance.MoveNext(), nullptr);
+  EXPECT_EQ(instance.IsNull(1), 0);
+  EXPECT_EQ(instance.IsNull(2), 1);
+  EXPECT_EQ(instance.IsNull(3), 1);  // an empty text has no value
+  EXPECT_EQ(instance.GetBool(1), 0);
+  // A caller that reads another result sets it, walks it and clears it.
+  CImdbCursor other;
+  other.columns = {{"n", kValueInteger}};
+  other.rows.SetWidth(1);
+  other.rows.Append(ImdbValue::Int(42));
+  const CImdbCursor* own = db_.Result();
+  instance.ClearResult();
+  instance.SetResult(&other);
+  ASSERT_NE(instance.MoveNext(), nullptr);
+  EXPECT_EQ(instance.GetInt64(1), 42);
+  EXPECT_EQ(instance.MoveNext(), nullptr);
+  instance.ClearResult();
+  instance.SetResult(const_cast<CImdbCursor*>(own));
+  ASSERT_NE(db_.MoveFirst(), nullptr);
+  EXPECT_EQ(db_.GetInt(1), 705032704);  // the low 32 bits
+  EXPECT_EQ(db_.CloseCursor(), 1);
+}
+
 TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   vexo::test::TempFolder folder;
   const char* const columns =

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
+#include "imdb/language/engine.h"
 #include "imdb/storage/local_store.h"
 #include "imdb/storage/shared_store.h"
 
@@ -319,5 +322,82 @@ uint32_t CImdbInstance::FindToken(const CImdbTable* table, const char* name, uin
 }
 
 void CImdbInstance::DropTokenRows(CImdbTable* table) { StoreOf(table).DropTokenRows(table); }
+
+// The current result.
+
+const void* CImdbInstance::MoveFirst() {
+  rowIndex = -1;
+  return MoveNext();
+}
+
+const void* CImdbInstance::MoveNext() {
+  currentRow = nullptr;
+  if (result == nullptr || rowIndex + 1 >= static_cast<long>(result->rows.size())) {
+    rowIndex = -1;
+    return nullptr;
+  }
+  ++rowIndex;
+  currentRow = reinterpret_cast<uint8_t*>(result->rows[static_cast<size_t>(rowIndex)].values);
+  return currentRow;
+}
+
+const ImdbValue* CImdbInstance::CurrentValue(uint32_t column) {
+  if (result == nullptr || rowIndex < 0 || currentRow == nullptr) {
+    error = 32;
+    return nullptr;
+  }
+  if (column < 1 || column > result->columns.size()) {
+    error = 33;
+    return nullptr;
+  }
+  return &result->rows[static_cast<size_t>(rowIndex)][column - 1];
+}
+
+int64_t CImdbInstance::GetInt64(uint32_t column) {
+  const ImdbValue* value = CurrentValue(column);
+  if (value == nullptr) return 0;
+  if (value->kind == ImdbValue::kInt) return value->i;
+  if (value->kind != ImdbValue::kDouble || !std::isfinite(value->d)) return 0;
+  // Toward zero; values beyond the range stop at its ends.
+  if (value->d >= 9223372036854775807.0) return INT64_MAX;
+  if (value->d <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(value->d);
+}
+
+double CImdbInstance::GetDouble(uint32_t column) {
+  const ImdbValue* value = CurrentValue(column);
+  if (value == nullptr || !value->IsNumber()) return 0.0;
+  return value->AsDouble();
+}
+
+const char* CImdbInstance::GetValue(uint32_t column, uint32_t* length) {
+  if (length != nullptr) *length = 0;
+  const ImdbValue* value = CurrentValue(column);
+  if (value == nullptr || (value->kind != ImdbValue::kText && value->kind != ImdbValue::kBlob)) return "";
+  if (length != nullptr) *length = static_cast<uint32_t>(value->s.size());
+  return value->s.c_str();
+}
+
+const char* CImdbInstance::GetData(uint32_t column, uint32_t* length) {
+  if (length != nullptr) *length = 0;
+  const ImdbValue* value = CurrentValue(column);
+  if (value == nullptr || (value->kind != ImdbValue::kText && value->kind != ImdbValue::kBlob)) return nullptr;
+  if (length != nullptr) *length = static_cast<uint32_t>(value->s.size());
+  return value->s.c_str();
+}
+
+int CImdbInstance::GetBool(uint32_t column) {
+  const ImdbValue* value = CurrentValue(column);
+  if (value == nullptr || !value->IsNumber()) return 0;
+  return value->kind == ImdbValue::kInt ? (value->i != 0 ? 1 : 0) : (value->d != 0.0 ? 1 : 0);
+}
+
+int CImdbInstance::IsNull(uint32_t column) {
+  const ImdbValue* value = CurrentValue(column);
+  if (value == nullptr) return 0;
+  if (value->kind == ImdbValue::kNull) return 1;
+  if (value->IsNumber()) return 0;
+  return value->s.empty() ? 1 : 0;  // an empty text has no stored value
+}
 
 }  // namespace vexo::imdb

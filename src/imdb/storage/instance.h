@@ -11,6 +11,7 @@
 namespace vexo::imdb {
 
 class CImdbCursor;  // a result set, made by the execution engine
+struct ImdbValue;
 
 // A parsed XML node, the input of an XML node row.
 struct ImdbXmlNode {
@@ -58,6 +59,29 @@ class CImdbInstance {
   void Touch(std::span<CImdbTable* const> tables);
   // Gives up every lock this instance holds, by the write flag.
   void ReleaseLocks();
+
+  // The current result and row, which the cursor calls and the readers of
+  // a subselect's result walk. Setting a result leaves the row alone;
+  // clearing forgets both and frees nothing.
+  void SetResult(CImdbCursor* set) { result = set; }
+  void ClearResult() {
+    result = nullptr;
+    currentRow = nullptr;
+    rowIndex = -1;
+  }
+  // The current row's values, or null past the end or without a result.
+  const void* MoveFirst();
+  const void* MoveNext();
+  // Typed reads of column `column` (from 1) of the current row: 32 without
+  // a row, 33 for a column out of range, each giving its zero value.
+  int64_t GetInt64(uint32_t column);
+  double GetDouble(uint32_t column);
+  // Text and byte values; numbers have none (the empty text, length 0).
+  const char* GetValue(uint32_t column, uint32_t* length);
+  // As GetValue, but null for numbers, NULL and on errors.
+  const char* GetData(uint32_t column, uint32_t* length);
+  int GetBool(uint32_t column);
+  int IsNull(uint32_t column);
 
   // Statement lists.
   int AddPreparedArgument(const void* value);
@@ -147,6 +171,7 @@ class CImdbInstance {
   void* engine = nullptr;
   void* query = nullptr;
   uint8_t* currentRow = nullptr;
+  long rowIndex = -1;  // the current row's place in the result
   std::vector<const void*> preparedArguments;
   std::vector<CImdbTable*> tempTables;
   uint32_t likeIgnoreCase = 0;
@@ -154,6 +179,8 @@ class CImdbInstance {
   uint32_t decimalSeparator = 2;
 
  private:
+  // The value at the column of the current row, or null with the code set.
+  const ImdbValue* CurrentValue(uint32_t column);
   CImdbTable* FindCatalog(const char* name);
   void DeleteCatalogRows(bool shared, bool allOfKind, uint32_t tid, const char* name);
   int DropAll(bool shared, uint32_t* error);
