@@ -16,6 +16,7 @@
 #include "repository/prop_stone.h"
 #include "repository/work_paper_fields.h"
 #include "repository/work_paper_main_property.h"
+#include "support/reference_driver.h"
 
 namespace vexo {
 namespace {
@@ -274,6 +275,39 @@ TEST(PlaceCodeCoverage, TheFindsOfEveryGroupTogetherReachEveryPlaceCode) {
   }
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
   EXPECT_EQ(places, expected);
+}
+
+TEST(PlaceCodeCoverage, DeletesAppliedInEitherOrderLeaveNoNameBehind) {
+  for (const bool reverse : {false, true}) {
+    Project project;
+    test::ReferenceDriver<CRenameListener3> driver([&] { return project.Listeners<CRenameListener3>(); });
+    driver.Collect([](CRenameListener3& l, ReferenceHits& h) {
+      l.FindERFieldDelete("N", "N", "N", h);
+      l.FindERParamDelete("N", "N", "N", h);
+      l.FindERRelationDelete("N", "N", "N", "N", h);
+      l.FindERTableDelete("N", "N", h);
+      l.FindERModelDelete("N", h);
+    });
+    ASSERT_FALSE(driver.hits().empty());
+    driver.SelectAll();
+    driver.ApplyAll(
+        [](CRenameListener3& l, CReferenceHit& h) {
+          l.ApplyERFieldDelete("N", "N", "N", h);
+          l.ApplyERParamDelete("N", "N", "N", h);
+          l.ApplyERRelationDelete("N", "N", "N", "N", h);
+          l.ApplyERTableDelete("N", "N", h);
+          l.ApplyERModelDelete("N", h);
+        },
+        reverse);
+    // Found again, none of the deleted names stands anywhere.
+    driver.Collect([](CRenameListener3& l, ReferenceHits& h) {
+      l.FindERModelDelete("N", h);
+      l.FindERTableDelete("N", "N", h);
+      l.FindERParamDelete("N", "N", "N", h);
+      l.FindERRelationDelete("N", "N", "N", "N", h);
+    });
+    EXPECT_TRUE(driver.hits().empty()) << (reverse ? "reverse" : "in order");
+  }
 }
 
 }  // namespace
