@@ -1,0 +1,223 @@
+// XML tables through the XML query language, judged by xmllint.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imdb/imdb.h"
+#include "imdb/language/engine.h"
+#include "imdb/storage/instance.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo::imdb {
+namespace {
+
+class XqueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(db_.HoldPrivate(), 1); }
+  void TearDown() override {
+    db_.CloseCursor();
+    db_.Close();
+  }
+
+  // Runs a statement; its rows, one line each with tabs between the values,
+  // or "error CODE".
+  std::string Xql(const std::string& statement) {
+    if (!db_.ExecXql(statement.c_str())) return "error " + std::to_string(db_.GetLastError());
+    std::string out;
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
+      for (int c = 1; c <= db_.GetColumnCount(); ++c) {
+        if (c > 1) out += '\t';
+        const int type = db_.GetColumnType(c);
+        const ImdbValue& v = db_.Result()->rows[static_cast<size_t>(db_.CurrentRow())][static_cast<size_t>(c - 1)];
+        if (type == 3)
+          out += std::to_string(db_.GetInt(c));
+        else if (type == 4)
+          out += std::to_string(v.d);
+        else
+          out += db_.GetValue(c);
+      }
+      out += '\n';
+    }
+    db_.CloseCursor();
+    return out;
+  }
+
+  std::string Load(const std::string& table, const std::string& file) {
+    Xql("drop table " + table);
+    std::string made = Xql("create table " + table);
+    if (!made.empty()) return made;
+    return Xql("load '" + file + "' into " + table);
+  }
+
+  static std::string XPath(const std::string& file, const std::string& expression) {
+    const auto result = test::RunTool("xmllint", {"--xpath", expression, file});
+    return result.output;
+  }
+
+  static std::string Canonical(const std::string& file) {
+    return test::RunTool("xmllint", {"--noblanks", "--c14n", file}).output;
+  }
+
+  CImdb db_;
+  test::TempFolder folder_;
+};
+
+const char* const kCatalog =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<catalog>\n"
+    " <book id=\"1\" lang=\"de\"><title>Dune</title><price>12</price><tag>a</tag><tag>b</tag></book>\n"
+    " <book id=\"2\"><title>Emma</title><price>7.5</price><tag>c</tag></book>\n"
+    " <book id=\"3\" lang=\"en\"><title>M\xc3\xbcller &amp; Co</title><price>30</price>"
+    "<part><title>Inner</title></part></book>\n"
+    "</catalog>\n";
+
+TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  struct Case {
+    const char* query;
+    const char* xpath;
+  };
+  const Case cases[] = {
+      {"for $b in cat/catalog/book return $b/title/text()", "/catalog/book/title/text()"},
+      {"for $b in cat/catalog/book where $b/price > 10 return $b/title/text()",
+       "/catalog/book[price > 10]/title/text()"},
+      {"for $b in cat/catalog/book where $b/@lang = 'de' or $b/@id = '2' return $b/title/text()",
+       "/catalog/book[@lang = 'de' or @id = '2']/title/text()"},
+      {"for $t in cat//title return $t/text()", "//title/text()"},
+      {"for $b in cat/catalog/book[2] return $b/title/text()", "/catalog/book[2]/title/text()"},
+      {"for $b in cat/catalog/book[@id = '3'] return $b/title/text()", "/catalog/book[@id = '3']/title/text()"},
+      {"for $b in cat/catalog/book where $b/title like 'E%' return $b/@id/text()",
+       "/catalog/book[starts-with(title, 'E')]/@id"},
+      {"for $b in cat/catalog/book where $b/@id in ('1', '3') return $b/price/text()",
+       "/catalog/book[@id = '1' or @id = '3']/price/text()"},
+  };
+  for (const Case& c : cases) {
+    std::string ours = Xql(c.query);
+    std::string theirs = XPath(file, c.xpath);
+    // xmllint writes attributes as id="1"; ours give the value alone.
+    std::string normalised;
+    for (size_t at = 0; at < theirs.size();) {
+      const size_t end = theirs.find('\n', at);
+      std::string line = theirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (const size_t q = line.find("=\""); line.size() > 1 && line[0] == ' ' && q != std::string::npos)
+        line = line.substr(q + 2, line.size() - q - 3);
+      const auto unescape = [](std::string s) {
+        for (size_t p; (p = s.find("&amp;")) != std::string::npos;) s.replace(p, 5, "&");
+        return s;
+      };
+      normalised += unescape(line) + "\n";
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    EXPECT_EQ(ours, normalised) << c.query;
+  }
+  // Joins between variables and LET aggregates.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book, $t in $b/tag where $b/@id = '1' return $t/text()"), "a\nb\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book let $n := count($b/tag) return $b/@id/text(), $n"), "1\t2\n2\t1\n3\t0\n");
+  EXPECT_EQ(XPath(file, "count(/catalog/book[1]/tag)"), "2\n");
+  EXPECT_EQ(Xql("let $s := sum(cat/catalog/book/price) for $b in cat/catalog/book[1] return $s"), "49.500000\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book[1] return $b/tag"), "<tag>a</tag><tag>b</tag>\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where max($b/tag/text()) > 5 return $b"), "");
+  EXPECT_EQ(Xql("select a from t"), "error 255");
+  EXPECT_EQ(Xql("for $x in cat/a where $y/b = 1 return $x"), "error 211");
+  EXPECT_EQ(Xql("for $x in cat/a, $x in cat/b return $x"), "error 209");
+  EXPECT_EQ(Xql("for $x in cat/a/ return $x"), "error 276");
+  EXPECT_EQ(Xql("for $x in cat/a/foo() return $x"), "error 218");
+}
+
+TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 320; ++i)
+    xml += "<n" + std::to_string(i) + "><v>" + std::to_string(i) + "</v></n" + std::to_string(i) + ">";
+  xml += "<n5><v>again</v></n5></r>";
+  const std::string file = folder_.Write("many.xml", xml);
+  ASSERT_EQ(Load("many", file), "");
+  EXPECT_EQ(Xql("for $x in many/r/n300 return $x/v/text()"), XPath(file, "/r/n300/v/text()"));
+  EXPECT_EQ(Xql("for $x in many/r/n5[2] return $x/v/text()"), XPath(file, "/r/n5[2]/v/text()"));
+  EXPECT_EQ(Xql("for $x in many/r/n5 return $x/position()"), "1\n2\n");
+}
+
+TEST_F(XqueryTest, LoadAndSaveKeepTheDocument) {
+  const std::string utf8 = folder_.Write("u.xml", kCatalog);
+  const std::string latin = folder_.Write("l.xml",
+                                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"\xe4\"><b>Gr\xfc\xdf"
+                                          "e &lt;3&gt; \xa7</b><c/><b>\xe9t\xe9</b></a>");
+  for (const std::string& file : {utf8, latin}) {
+    ASSERT_EQ(Load("doc", file), "") << file;
+    const std::string saved = folder_ / "saved.xml";
+    ASSERT_EQ(Xql("save doc into '" + saved + "'"), "");
+    EXPECT_EQ(Canonical(saved), Canonical(file)) << file;
+  }
+  // Characters beyond ISO-8859-1 become references under its declaration.
+  ASSERT_EQ(Load("doc", folder_.Write("e.xml", "<a>\xe2\x82\xac</a>")), "");
+  const std::string saved = folder_ / "euro.xml";
+  ASSERT_EQ(Xql("save doc into '" + saved + "'"), "");
+  EXPECT_NE(test::ReadFile(saved).find("&#8364;"), std::string::npos);
+  EXPECT_EQ(Canonical(saved), "<a>\xe2\x82\xac</a>");
+}
+
+TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
+  Xql("create table w");
+  EXPECT_EQ(Xql("load '" + folder_.Write("cut.xml", "<a><b>") + "' into w"), "error 1007");
+  EXPECT_EQ(Xql("load '" + folder_.Write("empty.xml", "") + "' into w"), "error 1007");
+  EXPECT_EQ(Xql("load '" + (folder_ / "none.xml") + "' into w"), "error 1001");
+  folder_.Write("sub/B.XML", "<r><i>2</i></r>");
+  folder_.Write("sub/a.xml", "<r><i>1</i><j/><i>3</i></r>");
+  ASSERT_EQ(Load("w", (folder_ / "sub") + "\\*.xml/r/i"), "");
+  EXPECT_EQ(Xql("for $i in w/i return $i/text(), $i/position()"), "2\t1\n1\t1\n3\t1\n");
+  ASSERT_EQ(Load("w", (folder_ / "sub") + "/a.xml//i"), "");
+  EXPECT_EQ(Xql("for $i in w/i return $i/position()"), "1\n2\n");
+  // document() loads for the statement alone.
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "sub") + "/a.xml')/r/i return $i/text()"), "1\n3\n");
+  EXPECT_EQ(db_.Instance().FindTable("XQDOC"), nullptr);
+}
+
+TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
+  ASSERT_EQ(Load("t", folder_.Write("t.xml", "<r><a> x <b>y</b> z</a><c/>t<d/></r>")), "");
+  EXPECT_EQ(Xql("for $r in t/r return $r/a/text(), $r/a/b/text(), $r/d/text()"), "x \ty\t\n");
+}
+
+// Every update form, then SAVE, against the same edit by xmlstarlet.
+TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
+  const char* const doc = "<r><a k=\"1\"><b>1</b><b>2</b><b>3</b></a><a k=\"2\"><b>4</b></a></r>";
+  const std::string source = folder_.Write("src.xml", doc);
+  struct Case {
+    const char* update;
+    std::vector<std::string> edit;
+  };
+  const Case cases[] = {
+      {"for $a in u/r/a delete $a/b[2]", {"-d", "/r/a/b[2]"}},
+      {"for $a in u/r/a where $a/@k = '1' delete $a/b, $a/@k", {"-d", "/r/a[@k='1']/b", "-d", "/r/a[1]/@k"}},
+      {"for $a in u/r/a rename $a/b to c", {"-r", "/r/a/b", "-v", "c"}},
+      {"for $b in u/r/a/b replace $b/text() with 'v'", {"-u", "/r/a/b", "-v", "v"}},
+      {"for $a in u/r/a insert attribute('n', 5) into $a", {"-i", "/r/a", "-t", "attr", "-n", "n", "-v", "5"}},
+      {"for $a in u/r/a insert attribute('k', 'x') into $a", {"-u", "/r/a/@k", "-v", "x"}},
+      {"for $a in u/r/a insert '<e>z</e>' into $a", {"-s", "/r/a", "-t", "elem", "-n", "e", "-v", "z"}},
+      {"for $a in u/r/a[2] insert '<e/>' before $a", {"-i", "/r/a[2]", "-t", "elem", "-n", "e", "-v", ""}},
+      {"for $a in u/r/a[1] insert '<e/>' after $a", {"-a", "/r/a[1]", "-t", "elem", "-n", "e", "-v", ""}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Load("u", source), "");
+    ASSERT_EQ(Xql(c.update), "") << c.update;
+    const std::string saved = folder_ / "u.xml";
+    ASSERT_EQ(Xql("save u into '" + saved + "'"), "");
+    std::vector<std::string> arguments = {"ed"};
+    arguments.insert(arguments.end(), c.edit.begin(), c.edit.end());
+    arguments.push_back(source);
+    const auto edited = test::RunTool("xmlstarlet", arguments);
+    ASSERT_EQ(edited.exit_code, 0) << edited.output;
+    const std::string expected = folder_.Write("expected.xml", edited.output);
+    EXPECT_EQ(Canonical(saved), Canonical(expected)) << c.update;
+    // Queries on the changed table give what they give on its saved copy.
+    ASSERT_EQ(Load("v", saved), "");
+    EXPECT_EQ(Xql("for $x in u//b return $x/text(), $x/position()"),
+              Xql("for $x in v//b return $x/text(), $x/position()"))
+        << c.update;
+  }
+}
+
+}  // namespace
+}  // namespace vexo::imdb
