@@ -45,7 +45,8 @@ class XqueryTest : public ::testing::Test {
   }
 
   std::string Load(const std::string& table, const std::string& file) {
-    Xql("drop table " + table);
+    if (const std::string dropped = Xql("drop table " + table); !dropped.empty() && dropped != "error 79")
+      return "drop " + dropped;
     std::string made = Xql("create table " + table);
     if (!made.empty()) return made;
     return Xql("load '" + file + "' into " + table);
