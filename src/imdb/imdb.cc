@@ -419,9 +419,9 @@ int CImdb::CloseCursor() {
     CImdbLockGuard guard(state.lock);
     CloseResult();
   } else {
-    result_.reset();
-    instance_->result = nullptr;
-    row_ = -1;
+    // A database of private tables alone has no named lock, but the result's
+    // table locks go all the same.
+    CloseResult();
   }
   return 1;
 }

@@ -45,7 +45,7 @@ class XqueryTest : public ::testing::Test {
   }
 
   std::string Load(const std::string& table, const std::string& file) {
-    if (const std::string dropped = Xql("drop table " + table); !dropped.empty() && dropped != "error 79")
+    if (const std::string dropped = Xql("drop table " + table); !dropped.empty() && dropped != "error 127")
       return "drop " + dropped;
     std::string made = Xql("create table " + table);
     if (!made.empty()) return made;
