@@ -5,7 +5,7 @@
 
 #include "imdb/imdb.h"
 
-namespace vexo {
+namespace vexo::engine {
 namespace {
 
 // A text as a string literal of the query language.
@@ -129,4 +129,4 @@ bool CKeyMappingTable::Lookup(const CStringEx& tableName, const CStringEx& resul
   return true;
 }
 
-}  // namespace vexo
+}  // namespace vexo::engine

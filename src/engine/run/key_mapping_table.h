@@ -6,11 +6,11 @@
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
 
-namespace vexo {
-
-namespace imdb {
+namespace vexo::imdb {
 class CImdb;
 }
+
+namespace vexo::engine {
 
 // One key of a lookup: the key column of a translation record and the value
 // it must hold.
@@ -53,4 +53,4 @@ class CKeyMappingTable {
   CStringEx loadError_;  // why the file is not there; empty when it is
 };
 
-}  // namespace vexo
+}  // namespace vexo::engine
