@@ -173,7 +173,18 @@ TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
   EXPECT_EQ(Xql("for $i in w/i return $i/position()"), "1\n2\n");
   // document() loads for the statement alone.
   EXPECT_EQ(Xql("for $i in document('" + (folder_ / "sub") + "/a.xml')/r/i return $i/text()"), "1\n3\n");
-  EXPECT_EQ(db_.Instance().FindTable("XQDOC"), nullptr);
+  // The document's table is gone afterwards, also after a failed statement.
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  const int32_t tables = db_.GetInt(1);
+  db_.CloseCursor();
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "sub") + "/a.xml')/r/i return $i/text()"), "1\n3\n");
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "cut.xml") + "')/r/i return $i/text()"), "error 1007");
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "sub") + "/a.xml')/r/i return $i/foo()"), "error 218");
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), tables);
+  db_.CloseCursor();
 }
 
 TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
@@ -217,6 +228,65 @@ TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
     EXPECT_EQ(Xql("for $x in u//b return $x/text(), $x/position()"),
               Xql("for $x in v//b return $x/text(), $x/position()"))
         << c.update;
+  }
+}
+
+TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
+  ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
+  // Aggregates of RETURN land in the first row; the other rows keep their values.
+  EXPECT_EQ(Xql("for $v in r/r/v return count($v/text())"), "5\n1\n3\n\n10\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return max($v/number())"), "10\n1\n3\n0\n10\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return distinct $v/text()"), "3\n1\n\n10\n");
+  EXPECT_EQ(Xql("for $v in distinct r/r/v return $v/text()"), "3\n1\n\n10\n");
+  // The longest text has two characters; the count is that of the result rows.
+  EXPECT_EQ(Xql("for $r in r/r where max($r/v/text()) = 2 return count($r/v)"), "1\n");
+  EXPECT_EQ(Xql("let $m := min(r/r/w) for $r in r/r return $r/name(), $m"), "r\t\n");
+  EXPECT_EQ(Xql("for $r in r/r where $r/v = null return $r/v[last()]/text()"), "10\n");
+}
+
+// After random updates a table answers as its saved and reloaded copy does.
+TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
+  std::string doc = "<r>";
+  for (int i = 0; i < 12; ++i)
+    doc += "<a k=\"" + std::to_string(i % 3) + "\"><b>" + std::to_string(i) + "</b><c><b>x</b></c></a>";
+  doc += "</r>";
+  ASSERT_EQ(Load("m", folder_.Write("m.xml", doc)), "");
+  const char* const updates[] = {
+      "for $a in m/r/a[@k = '1'] delete $a/b",
+      "for $a in m/r/a[2] insert '<b>new</b><d/>' before $a/c",
+      "for $a in m/r/a rename $a/c to e",
+      "for $a in m/r/a[1] insert '<h>1</h>' after $a",
+      "for $a in m/r/a[3] replace $a/e with '<f><b>y</b></f>'",
+      "for $a in m/r/a[@k = '2'] replace $a/children() with '<g/>'",
+      "for $a in m/r/a insert attribute('k', 'z') into $a",
+      "for $e in m//e delete $e/b, $e",
+      "for $a in m/r/a[4] insert '<a k=\"9\"/>' after $a",
+      "for $a in m/r/a delete $a/g",
+  };
+  const char* const queries[] = {
+      "for $x in m//b return $x/text(), $x/position(), $x/node()",
+      "for $a in m/r/a return $a/@k/text(), $a/position(), count($a/b), $a",
+      "for $x in m//* return $x/name(), $x/position()",
+  };
+  unsigned seed = 7;
+  for (int round = 0; round < 30; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const char* update = updates[(seed >> 16) % (sizeof updates / sizeof *updates)];
+    ASSERT_EQ(Xql(update), "") << update;
+    const std::string saved = folder_ / "m-saved.xml";
+    ASSERT_EQ(Xql("save m into '" + saved + "'"), "");
+    ASSERT_EQ(Load("copy", saved), "");
+    for (const char* query : queries) {
+      std::string copyQuery = query;
+      for (size_t at;
+           (at = copyQuery.find(" m/")) != std::string::npos || (at = copyQuery.find(" m//")) != std::string::npos;)
+        copyQuery.replace(at, 2, " copy");
+      std::string ours = Xql(query);
+      std::string theirs = Xql(copyQuery);
+      // Node ids differ between the copy and the changed table.
+      if (std::string(query).find("node()") != std::string::npos) continue;
+      EXPECT_EQ(ours, theirs) << update << " then " << query;
+    }
   }
 }
 

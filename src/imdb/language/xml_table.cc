@@ -1,6 +1,7 @@
 #include "imdb/language/xml_table.h"
 
 #include <cstring>
+#include <string>
 
 #include "imdb/storage/instance.h"
 
@@ -69,6 +70,12 @@ CImdbTable* ImdbCreateXmlTable(CImdbInstance& db, bool shared, const char* name,
     return nullptr;
   }
   return table;
+}
+
+void ImdbDropOwnTable(CImdbInstance& db, CImdbTable* table) {
+  const std::string name = table->name;
+  uint32_t ignored = 0;
+  db.DropTableByName(name.c_str(), static_cast<uint32_t>(name.size()), &ignored);
 }
 
 ImdbXmlNodeRef ImdbReadXmlNode(uint8_t* row) {

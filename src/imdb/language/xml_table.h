@@ -18,6 +18,9 @@ class CImdbInstance;
 // 65 characters or more).
 CImdbTable* ImdbCreateXmlTable(CImdbInstance& db, bool shared, const char* name, uint32_t length, uint32_t* error);
 
+// Drops a table that a statement made for itself, with its catalog rows.
+void ImdbDropOwnTable(CImdbInstance& db, CImdbTable* table);
+
 // One node row as the XQuery steps read it.
 struct ImdbXmlNodeRef {
   uint8_t* row = nullptr;

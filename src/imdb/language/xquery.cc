@@ -359,7 +359,10 @@ class Parser {
     for (size_t i = 0; i < s_.sources.size(); ++i)
       if (s_.sources[i].table == table) return static_cast<int>(i);
     s_.sources.push_back({table, temporary, document});
-    if (std::find(s_.tables.begin(), s_.tables.end(), table) == s_.tables.end()) s_.tables.push_back(table);
+    // A document's table belongs to the statement alone and is dropped by
+    // it before the locks of its result go, so it takes no lock.
+    if (!temporary && std::find(s_.tables.begin(), s_.tables.end(), table) == s_.tables.end())
+      s_.tables.push_back(table);
     return static_cast<int>(s_.sources.size() - 1);
   }
 
@@ -478,6 +481,15 @@ class Parser {
     inPredicate_++;
     ExprPtr e = Condition();
     inPredicate_--;
+    // A number alone, as last() gives, stands for that position.
+    if (e && (e->op == Op::kLast || e->op == Op::kArith || (e->op == Op::kConst && e->value.IsNumber()))) {
+      auto test = std::make_unique<Expr>();
+      test->op = Op::kCompare;
+      test->code = kTokEqual;
+      test->args.push_back(ContextPath(Fn::kPosition));
+      test->args.push_back(std::move(e));
+      return test;
+    }
     return e;
   }
 
@@ -1724,8 +1736,11 @@ class Runner {
       const int32_t kind = s_.columns[c].aggregate;
       if (kind == kAggNone || kind == kAggDistinct) continue;
       if (kind == kAggCount) {
-        rows[0][c] = ImdbValue::Int(static_cast<int64_t>(rows.size()));
-        cursor_->columns[c].typeToken = kValueInteger;
+        // The column keeps the kind of its values.
+        const auto count = static_cast<int64_t>(rows.size());
+        rows[0][c] = cursor_->columns[c].typeToken == kValueString   ? ImdbValue::Text(std::to_string(count))
+                     : cursor_->columns[c].typeToken == kValueDouble ? ImdbValue::Double(static_cast<double>(count))
+                                                                     : ImdbValue::Int(count);
         continue;
       }
       const int32_t type = cursor_->columns[c].typeToken;
@@ -1868,7 +1883,7 @@ void CImdbXqlEngine::Clear() {
     for (const Source& source : statement_->sources)
       if (source.temporary) {
         views_.erase(source.table);
-        db_.DropTable(source.table);
+        ImdbDropOwnTable(db_, source.table);
       }
   }
   statement_.reset();
@@ -1882,7 +1897,7 @@ int CImdbXqlEngine::Analyze(const char* text, uint32_t* error, uint32_t* positio
   auto statement = std::make_unique<ImdbXqlStatement>();
   Parser parser(db_, tokens, *statement);
   if (!parser.Run(error, position)) {
-    for (CImdbTable* table : parser.made) db_.DropTable(table);
+    for (CImdbTable* table : parser.made) ImdbDropOwnTable(db_, table);
     return 0;
   }
   if (statement->kind == Kind::kNone) return 1;

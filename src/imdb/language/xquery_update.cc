@@ -176,7 +176,7 @@ class Fragment {
  public:
   explicit Fragment(CImdbInstance& db) : db_(db) {}
   ~Fragment() {
-    if (table_) db_.DropTable(table_);
+    if (table_) ImdbDropOwnTable(db_, table_);
   }
   int Parse(const std::string& text, uint32_t* error) {
     static uint32_t serial = 0;
