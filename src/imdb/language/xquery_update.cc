@@ -28,7 +28,11 @@ struct Node {
   int32_t nodeId = 0;  // 0: a new node
   int32_t position = 0;
   bool renumber = false;  // the children's positions are counted anew
+  bool deleted = false;
   Node* parent = nullptr;
+  // Siblings inserted before and after this node, in their order.
+  std::vector<Node*> before;
+  std::vector<Node*> after;
   std::vector<Node*> attributes;
   std::vector<Node*> children;
 };
@@ -105,14 +109,6 @@ class Tree {
     return false;
   }
 
-  static std::vector<Node*>& ListOf(Node* n) { return n->attribute ? n->parent->attributes : n->parent->children; }
-
-  static size_t IndexIn(std::vector<Node*>& list, const Node* n) {
-    for (size_t i = 0; i < list.size(); ++i)
-      if (list[i] == n) return i;
-    return list.size();
-  }
-
   // Writes the table's node rows anew from the tree, behind its token rows.
   int Write(uint32_t* error) {
     std::vector<uint8_t*> old;
@@ -124,15 +120,28 @@ class Tree {
   }
 
  private:
+  // The children in their new order: inserted siblings around their
+  // anchors, deleted nodes left out.
+  static void Expand(const std::vector<Node*>& list, std::vector<Node*>& out) {
+    for (Node* n : list) {
+      Expand(n->before, out);
+      if (!n->deleted) out.push_back(n);
+      Expand(n->after, out);
+    }
+  }
+
   int WriteChildren(Node* parent, int64_t level, std::string& path, uint32_t* error) {
     std::unordered_map<int32_t, int32_t> counts;
-    for (Node* n : parent->children) {
+    std::vector<Node*> children;
+    Expand(parent->children, children);
+    for (Node* n : children) {
       if (parent->renumber || n->position <= 0) n->position = ++counts[n->token];
       const size_t before = path.size();
       if (!path.empty()) path.push_back('.');
       path += std::to_string(n->token);
       if (!WriteRow(n, level, path, error)) return 0;
       for (Node* a : n->attributes) {
+        if (a->deleted) continue;
         const std::string attributePath = path + ".@" + std::to_string(a->token);
         a->position = 0;
         if (!WriteRow(a, level, attributePath, error)) return 0;
@@ -262,11 +271,9 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
       // Each live target changes once: not twice, and not after it went
       // with a node above it.
       if (!done.insert(n).second || Tree::Inside(n, gone)) continue;
-      std::vector<Node*>& list = Tree::ListOf(n);
-      const size_t at = Tree::IndexIn(list, n);
       switch (s.action) {
         case Action::kDelete:
-          list.erase(list.begin() + static_cast<long>(at));
+          n->deleted = true;
           n->parent->renumber = true;
           gone.insert(n);
           break;
@@ -297,12 +304,10 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
         case Action::kReplace: {
           if (s.nodes.kind == NodeSource::kAttribute) {
             // An attribute of the new name that the element holds goes.
-            std::vector<Node*>& attributes = n->parent->attributes;
-            for (size_t i = 0; i < attributes.size(); ++i)
-              if (attributes[i] != n && attributes[i]->token == newToken) {
-                gone.insert(attributes[i]);
-                attributes.erase(attributes.begin() + static_cast<long>(i));
-                break;
+            for (Node* a : n->parent->attributes)
+              if (a != n && !a->deleted && a->token == newToken) {
+                a->deleted = true;
+                gone.insert(a);
               }
             n->token = newToken;
             n->value = ValueText(s.nodes.value);
@@ -318,8 +323,8 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
             for (Node* f : fresh) f->parent = n;
             n->renumber = true;
           } else {
-            list.erase(list.begin() + static_cast<long>(at));
-            list.insert(list.begin() + static_cast<long>(at), fresh.begin(), fresh.end());
+            n->deleted = true;
+            n->after.insert(n->after.begin(), fresh.begin(), fresh.end());
             for (Node* f : fresh) f->parent = n->parent;
             n->parent->renumber = true;
             gone.insert(n);
@@ -331,7 +336,7 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
             const std::string value = ValueText(s.nodes.value);
             Node* existing = nullptr;
             for (Node* a : n->attributes)
-              if (a->token == newToken) existing = a;
+              if (!a->deleted && a->token == newToken) existing = a;
             if (existing) {
               // The new value replaces the old: a name stays once.
               existing->value = value;
@@ -357,9 +362,12 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
             }
             n->renumber = true;
           } else {
-            const size_t place = s.where_ == Where::kBefore ? at : at + 1;
             for (Node* f : fresh) f->parent = n->parent;
-            list.insert(list.begin() + static_cast<long>(place), fresh.begin(), fresh.end());
+            // Right before the target, or right after it.
+            if (s.where_ == Where::kBefore)
+              n->before.insert(n->before.end(), fresh.begin(), fresh.end());
+            else
+              n->after.insert(n->after.begin(), fresh.begin(), fresh.end());
             n->parent->renumber = true;
           }
           break;
