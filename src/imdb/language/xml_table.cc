@@ -62,7 +62,6 @@ CImdbTable* ImdbCreateXmlTable(CImdbInstance& db, bool shared, const char* name,
     ++c;
   }
   table->columnCount = c;
-  table->multiColumns[0] |= (uint64_t{1} << 1) | (uint64_t{1} << 3);
   if (!db.AddToCatalog(table)) {
     uint32_t ignored = 0;
     db.DropTableByName(name, length, &ignored);

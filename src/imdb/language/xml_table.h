@@ -13,8 +13,9 @@ namespace vexo::imdb {
 class CImdbInstance;
 
 // Makes an XML table of the seven node columns LEVEL, TOKEN, POSITION, PATH,
-// VALUE, ATTRIB and NODEID, with TOKEN and PATH in the multi-value index set,
-// and enters it into the catalog. Null with `error` set (1000: the name has
+// VALUE, ATTRIB and NODEID and enters it into the catalog. It keeps no index
+// trees: queries find nodes through the views below, whose PATH and VALUE
+// lookup is made once per table state, so loading pays for no index. Null with `error` set (1000: the name has
 // 65 characters or more).
 CImdbTable* ImdbCreateXmlTable(CImdbInstance& db, bool shared, const char* name, uint32_t length, uint32_t* error);
 

@@ -1770,7 +1770,9 @@ class Runner {
   void KeepDistinct(int column) {
     ImdbRows& rows = cursor_->rows;
     std::unordered_set<std::string> seen;
+    seen.reserve(rows.size());
     std::vector<uint32_t> kept;
+    kept.reserve(rows.size());
     for (size_t r = 0; r < rows.size(); ++r) {
       std::string key;
       for (size_t c = 0; c < rows.Width(); ++c) {
