@@ -94,6 +94,10 @@ TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
        "/catalog/book[starts-with(title, 'E')]/@id"},
       {"for $b in cat/catalog/book where $b/@id in ('1', '3') return $b/price/text()",
        "/catalog/book[@id = '1' or @id = '3']/price/text()"},
+      {"for $x in cat/catalog/book/title|price return $x/text()",
+       "/catalog/book/title/text() | /catalog/book/price/text()"},
+      {"for $b in cat/catalog/book where $b/tag = 'c' or $b//title = 'Inner' return $b/@id/text()",
+       "/catalog/book[tag = 'c' or .//title = 'Inner']/@id"},
   };
   for (const Case& c : cases) {
     std::string ours = Xql(c.query);
@@ -210,7 +214,14 @@ TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
       {"for $a in u/r/a insert '<e>z</e>' into $a", {"-s", "/r/a", "-t", "elem", "-n", "e", "-v", "z"}},
       {"for $a in u/r/a[2] insert '<e/>' before $a", {"-i", "/r/a[2]", "-t", "elem", "-n", "e", "-v", ""}},
       {"for $a in u/r/a[1] insert '<e/>' after $a", {"-a", "/r/a[1]", "-t", "elem", "-n", "e", "-v", ""}},
+      {"for $a in u/r/a replace $a/b[1] with '<z/>'", {"-r", "/r/a/b[1]", "-v", "z", "-u", "/r/a/z", "-v", ""}},
+      {"for $a in u/r/a replace $a/@k with attribute('m', 'q')",
+       {"-r", "/r/a/@k", "-v", "m", "-u", "/r/a/@m", "-v", "q"}},
+      {"for $a in u/r/a[1], $p in p/x insert $p/n into $a", {"-s", "/r/a[1]", "-t", "elem", "-n", "n", "-v", "9"}},
+      {"for $a in u/r/a replace $a/children() with '<y>0</y>'",
+       {"-d", "/r/a/b", "-s", "/r/a", "-t", "elem", "-n", "y", "-v", "0"}},
   };
+  ASSERT_EQ(Load("p", folder_.Write("p.xml", "<x><n>9</n></x>")), "");
   for (const Case& c : cases) {
     ASSERT_EQ(Load("u", source), "");
     ASSERT_EQ(Xql(c.update), "") << c.update;

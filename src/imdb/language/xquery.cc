@@ -421,6 +421,12 @@ class Parser {
           at_ += 2;
         }
         step.name = name;
+        while (Cur() == '|') {
+          ++at_;
+          if (!((IsWord(Tok()) && !ClauseWord(Cur())) || Cur() == kTokName)) return Fail(217, at_);
+          step.alternatives.push_back(Tok().text);
+          ++at_;
+        }
       } else {
         return Fail(276, at_);
       }
@@ -1079,12 +1085,19 @@ class Runner {
   bool Matches(const CImdbXmlView& view, uint32_t j, const Step& step, int32_t token) const {
     const ImdbXmlNodeRef& n = view[j];
     if (n.attribute != step.attribute) return false;
-    return step.wildcard || n.token == token;
+    if (step.wildcard || n.token == token) return true;
+    for (const int32_t other : alternatives_)
+      if (n.token == other) return true;
+    return false;
   }
 
   int ApplyStep(Nodes& nodes, const Step& step) {
     const CImdbXmlView& view = *nodes.view;
     const int32_t token = step.wildcard ? 0 : view.Token(step.name);
+    alternatives_.clear();
+    for (const std::string& name : step.alternatives) alternatives_.push_back(view.Token(name));
+    const bool anyName =
+        token != 0 || std::any_of(alternatives_.begin(), alternatives_.end(), [](int32_t t) { return t; });
     std::vector<uint32_t> out;
     uint32_t covered = 0;  // descendant steps: the end of the last range walked
     for (const uint32_t s : nodes.list) {
@@ -1094,7 +1107,7 @@ class Runner {
         if (s != kRoot) out.push_back(s);
         continue;
       }
-      if (!step.wildcard && token == 0) continue;
+      if (!step.wildcard && !anyName) continue;
       if (step.axis == Step::kDescendant || (step.wildcard && !step.attribute)) {
         // "//" and "*" reach every level below.
         for (uint32_t j = std::max(begin, covered); j < end; ++j)
@@ -1544,7 +1557,9 @@ class Runner {
       view = views_[static_cast<size_t>(s_.clauses[static_cast<size_t>(t)].path->table)];
     }
     for (const Step& step : p.steps) {
-      if (step.axis != Step::kChild || step.wildcard || step.attribute || !step.predicates.empty()) return false;
+      if (step.axis != Step::kChild || step.wildcard || step.attribute || !step.predicates.empty() ||
+          !step.alternatives.empty())
+        return false;
       if (!out.empty()) out.push_back('.');
       out += std::to_string(view->Token(step.name));
     }
@@ -1580,7 +1595,8 @@ class Runner {
       CImdbXmlView* view = views_[static_cast<size_t>(s_.clauses[static_cast<size_t>(t)].path->table)];
       bool simple = !p.steps.empty();
       for (const Step& step : p.steps) {
-        if (step.axis != Step::kChild || step.wildcard || !step.predicates.empty()) simple = false;
+        if (step.axis != Step::kChild || step.wildcard || !step.predicates.empty() || !step.alternatives.empty())
+          simple = false;
         if (!simple) break;
         pattern += step.attribute ? ".@" : ".";
         pattern += std::to_string(view->Token(step.name));
@@ -1827,6 +1843,7 @@ class Runner {
     uint32_t node;
   };
   std::vector<Context> context_;
+  std::vector<int32_t> alternatives_;  // the tokens of the step being applied
   std::vector<std::vector<uint32_t>> candidates_;
   std::vector<bool> pruned_;
   std::unique_ptr<CImdbCursor> cursor_;

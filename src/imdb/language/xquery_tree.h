@@ -29,6 +29,7 @@ struct Step {
   bool attribute = false;
   bool wildcard = false;
   std::string name;
+  std::vector<std::string> alternatives;  // further names after "|"
   std::vector<ExprPtr> predicates;
 };
 
