@@ -255,6 +255,22 @@ TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   EXPECT_EQ(Xql("for $r in r/r where $r/v = null return $r/v[last()]/text()"), "10\n");
 }
 
+TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
+  ASSERT_TRUE(db_.ExecSql("create table items (x int, y varchar(10), ok bool, d date)"));
+  ASSERT_TRUE(db_.ExecSql("insert into items values (1, 'a''b', true, '01/02/2020')"));
+  ASSERT_TRUE(db_.ExecSql("insert into items (x, ok) values (2, false)"));
+  EXPECT_EQ(Xql("for $r in (select x, y, ok, d from items) return $r/name(), $r/position(), $r/x/text(), "
+                "$r/y/text(), $r/ok/text(), $r/d/text()"),
+            "items\t1\t1\ta'b\ttrue\t01/02/2020\nitems\t2\t2\t\tfalse\t\n");
+  EXPECT_EQ(Xql("for $r in (select x from items where x > 1) return $r"), "<items><x>2</x></items>\n");
+  EXPECT_EQ(Xql("for $r in (select x from items where x > 5) return $r"), "");
+  EXPECT_EQ(Xql("for $r in (select nothing from items) return $r"), "error 133");
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 1);  // only the SQL table
+  db_.CloseCursor();
+}
+
 // After random updates a table answers as its saved and reloaded copy does.
 TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
   std::string doc = "<r>";

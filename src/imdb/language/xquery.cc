@@ -311,7 +311,12 @@ class Parser {
         break;
       }
     }
-    clause.path = PathFrom();
+    if (parens > 0 && Cur() == kKwSelect) {
+      clause.path = SqlSource();
+      --parens;
+    } else {
+      clause.path = PathFrom();
+    }
     if (!clause.path) return 0;
     while (parens > 0 && Accept(')')) --parens;
     if (parens) return Fail(106, at_);
@@ -349,6 +354,51 @@ class Parser {
     return path;
   }
 
+  // An SQL subselect as a source: its rows become row elements with one
+  // child element per column that is not NULL, in a table of the statement.
+  std::unique_ptr<Path> SqlSource() {
+    std::string text;
+    int depth = 0;
+    while (Cur() != kTokEnd && !(depth == 0 && Cur() == ')')) {
+      if (Cur() == '(') ++depth;
+      if (Cur() == ')') --depth;
+      if (!text.empty()) text.push_back(' ');
+      if (Cur() == kTokString) {
+        text.push_back('\'');
+        for (const char c : Tok().text) {
+          text.push_back(c);
+          if (c == '\'') text.push_back('\'');
+        }
+        text.push_back('\'');
+      } else if (Cur() == kTokVariable) {
+        return Fail(252, at_), nullptr;
+      } else {
+        text += Tok().text;
+      }
+      ++at_;
+    }
+    if (!Accept(')')) return Fail(106, at_), nullptr;
+    auto engine = std::make_shared<CImdbSqlEngine>(db_);
+    uint32_t code = 0;
+    uint32_t ignored = 0;
+    if (!engine->Analyze(text.c_str(), &code, &ignored)) return Fail(code, at_), nullptr;
+    if (!engine->HasStatement()) return Fail(255, at_), nullptr;
+    static uint32_t serial = 0;
+    const std::string tableName = "XQSQL" + std::to_string(db_.Id()) + "X" + std::to_string(++serial);
+    CImdbTable* table =
+        ImdbCreateXmlTable(db_, false, tableName.c_str(), static_cast<uint32_t>(tableName.size()), &code);
+    if (!table) return Fail(code, at_), nullptr;
+    made.push_back(table);
+    for (CImdbTable* read : engine->Tables())
+      if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
+    s_.sources.push_back({table, true, "", engine});
+    auto path = std::make_unique<Path>();
+    path->table = static_cast<int>(s_.sources.size() - 1);
+    path->tops = true;
+    if (!Steps(*path)) return nullptr;
+    return path;
+  }
+
   int FindVariable(const std::string& name) const {
     for (size_t v = s_.variables.size(); v-- > 0;)
       if (s_.variables[v] == name) return static_cast<int>(v);
@@ -358,7 +408,7 @@ class Parser {
   int AddSource(CImdbTable* table, bool temporary, const std::string& document) {
     for (size_t i = 0; i < s_.sources.size(); ++i)
       if (s_.sources[i].table == table) return static_cast<int>(i);
-    s_.sources.push_back({table, temporary, document});
+    s_.sources.push_back({table, temporary, document, nullptr});
     // A document's table belongs to the statement alone and is dropped by
     // it before the locks of its result go, so it takes no lock.
     if (!temporary && std::find(s_.tables.begin(), s_.tables.end(), table) == s_.tables.end())
@@ -1027,6 +1077,89 @@ bool IntegerFunction(Fn fn) {
          fn == Fn::kDateTime || fn == Fn::kNode;
 }
 
+// The rows of an SQL subselect as nodes of `table`: a row element named
+// after the subselect's one table (else "row") per row, numbered 1, 2, …,
+// with a child element per column that is not NULL.
+int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* table, uint32_t* error) {
+  const std::vector<CImdbTable*> read = engine.Tables();
+  std::unique_ptr<CImdbCursor> result;
+  if (!engine.Execute(&result, error)) return 0;
+  if (!result) return 1;
+  const std::string rowName = read.size() == 1 ? std::string(read[0]->name) : "row";
+  const uint32_t rowToken = db.AddToken(table, rowName.c_str(), static_cast<uint32_t>(rowName.size()));
+  if (rowToken == 0) {
+    *error = db.error ? db.error : 7;
+    return 0;
+  }
+  const std::string rowPath = std::to_string(rowToken);
+  std::vector<uint32_t> tokens;
+  std::vector<std::string> paths;
+  for (const ImdbResultColumn& column : result->columns) {
+    const uint32_t k = db.AddToken(table, column.name.c_str(), static_cast<uint32_t>(column.name.size()));
+    if (k == 0) {
+      *error = db.error ? db.error : 7;
+      return 0;
+    }
+    tokens.push_back(k);
+    paths.push_back(rowPath + "." + std::to_string(k));
+  }
+  auto append = [&](const ImdbXmlNode& node) {
+    uint8_t* row = db.NewXmlNode(table, node, error);
+    if (!row) return false;
+    if (!db.InsertRow(table, row)) {
+      *error = db.error ? db.error : 7;
+      return false;
+    }
+    return true;
+  };
+  int64_t position = 0;
+  CImdbDateTime dates;
+  for (const auto row : result->rows) {
+    ImdbXmlNode element;
+    element.level = 1;
+    element.token = rowToken;
+    element.position = ++position;
+    element.path = rowPath.c_str();
+    element.pathLength = static_cast<uint32_t>(rowPath.size());
+    if (!append(element)) return 0;
+    for (size_t c = 0; c < row.size(); ++c) {
+      const ImdbValue& v = row[c];
+      if (v.IsNull()) continue;
+      const int32_t type = result->columns[c].typeToken;
+      std::string text;
+      if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
+        text = v.s;
+      } else if (type == kTypeBool || type == kTypeBoolean || type == kTypeYesNo) {
+        text = v.i ? "true" : "false";
+      } else if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
+        dates.Format(text,
+                     type == kTypeDate   ? db.dateFormat
+                     : type == kTypeTime ? db.timeFormat
+                                         : db.dateTimeFormat,
+                     v.i);
+      } else if (v.kind == ImdbValue::kDouble) {
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%lf", v.d);
+        text = buffer;
+      } else {
+        text = std::to_string(v.i);
+      }
+      ImdbXmlNode child;
+      child.level = 2;
+      child.token = tokens[c];
+      child.position = 1;
+      child.path = paths[c].c_str();
+      child.pathLength = static_cast<uint32_t>(paths[c].size());
+      if (!text.empty()) {
+        child.value = text.data();
+        child.valueLength = static_cast<uint32_t>(text.size());
+      }
+      if (!append(child)) return 0;
+    }
+  }
+  return 1;
+}
+
 class Runner {
  public:
   Runner(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s) : db_(db), engine_(engine), s_(s) {}
@@ -1065,7 +1198,9 @@ class Runner {
     out.list.clear();
     out.view = ViewOf(p);
     if (!out.view) return false;
-    if (p.table >= 0) {
+    if (p.table >= 0 && p.tops) {
+      out.list = out.view->Tops();
+    } else if (p.table >= 0) {
       out.list.push_back(kRoot);
     } else if (p.variable >= 0) {
       const Binding& b = bindings_[static_cast<size_t>(p.variable)];
@@ -1542,7 +1677,7 @@ class Runner {
     const Clause& c = s_.clauses[static_cast<size_t>(variable)];
     if (c.let || c.distinct) return false;
     const Path& p = *c.path;
-    if (p.fn != Fn::kNone) return false;
+    if (p.fn != Fn::kNone || p.tops) return false;
     if (p.variable >= 0) {
       if (!PatternOf(p.variable, out)) return false;
     } else {
@@ -2002,6 +2137,13 @@ int CImdbXqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
     case Kind::kFlwr: {
       for (const Source& source : s.sources) {
         if (!source.temporary) continue;
+        if (source.select) {
+          if (!ImdbSqlRowsAsNodes(db_, *source.select, source.table, error)) {
+            ok = 0;
+            break;
+          }
+          continue;
+        }
         if (!ImdbLoadXmlFiles(db_, source.table, {source.document}, error)) {
           ok = 0;
           break;

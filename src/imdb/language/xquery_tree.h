@@ -38,6 +38,7 @@ struct Step {
 struct Path {
   int variable = -1;
   int table = -1;
+  bool tops = false;  // starts at the table's top nodes, as a subselect's rows
   std::vector<Step> steps;
   Fn fn = Fn::kNone;
 };
@@ -62,6 +63,7 @@ struct Source {
   CImdbTable* table = nullptr;
   bool temporary = false;
   std::string document;
+  std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect whose rows become the table's nodes
 };
 
 struct Clause {
