@@ -2006,7 +2006,7 @@ int Runner::Update() {
 }  // namespace
 
 struct CImdbXqlEngine::CachedView {
-  uint32_t count, first, last, lastValue, lastToken;
+  uint32_t count, first, last, lastValue, lastToken, changeCount;
   std::string name;
   std::unique_ptr<CImdbXmlView> view;
 };
@@ -2017,13 +2017,15 @@ CImdbXqlEngine::~CImdbXqlEngine() = default;
 CImdbXmlView& CImdbXqlEngine::View(CImdbTable* table) {
   std::unique_ptr<CachedView>& cached = views_[table];
   if (!cached || cached->count != table->count || cached->first != table->first || cached->last != table->last ||
-      cached->lastValue != table->lastValue || cached->lastToken != table->lastToken || cached->name != table->name) {
+      cached->lastValue != table->lastValue || cached->lastToken != table->lastToken ||
+      cached->changeCount != table->changeCount || cached->name != table->name) {
     cached = std::make_unique<CachedView>();
     cached->count = table->count;
     cached->first = table->first;
     cached->last = table->last;
     cached->lastValue = table->lastValue;
     cached->lastToken = table->lastToken;
+    cached->changeCount = table->changeCount;
     cached->name = table->name;
     cached->view = std::make_unique<CImdbXmlView>(db_, table);
   }
