@@ -271,6 +271,14 @@ TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   db_.CloseCursor();
 }
 
+TEST_F(XqueryTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
+  ASSERT_EQ(Load("c", folder_.Write("c.xml", "<r><a>1</a><a>3</a></r>")), "");
+  EXPECT_EQ(Xql("for $a in c/r/a where $a = '1' return $a/text()"), "1\n");
+  ASSERT_TRUE(db_.ExecSql("update c set VALUE = '2' where LEVEL = 2 and VALUE = '1'")) << db_.GetLastError();
+  EXPECT_EQ(Xql("for $a in c/r/a where $a = '1' return $a/text()"), "");
+  EXPECT_EQ(Xql("for $a in c/r/a where $a = '2' return $a/text()"), "2\n");
+}
+
 // After random updates a table answers as its saved and reloaded copy does.
 TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
   std::string doc = "<r>";
