@@ -194,6 +194,10 @@ TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
 TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
   ASSERT_EQ(Load("t", folder_.Write("t.xml", "<r><a> x <b>y</b> z</a><c/>t<d/></r>")), "");
   EXPECT_EQ(Xql("for $r in t/r return $r/a/text(), $r/a/b/text(), $r/d/text()"), "x \ty\t\n");
+  // Attributes follow their element in the reverse of their order in the tag.
+  ASSERT_EQ(Load("t", folder_.Write("p.xml", "<r><a p=\"1\" q=\"2\"/><i/><j/><i/></r>")), "");
+  EXPECT_EQ(Xql("for $a in t/r/a return $a/@*, $a"), "q=\"2\" p=\"1\"\t<a q=\"2\" p=\"1\"></a>\n");
+  EXPECT_EQ(Xql("for $x in t/r/* return $x/name(), $x/position()"), "a\t1\ni\t1\nj\t1\ni\t2\n");
 }
 
 // Every update form, then SAVE, against the same edit by xmlstarlet.
