@@ -269,6 +269,9 @@ TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   EXPECT_EQ(Xql("for $r in (select x from items where x > 1) return $r"), "<items><x>2</x></items>\n");
   EXPECT_EQ(Xql("for $r in (select x from items where x > 5) return $r"), "");
   EXPECT_EQ(Xql("for $r in (select nothing from items) return $r"), "error 133");
+  // A subselect as a value: the texts of its first column joined, or the last number.
+  EXPECT_EQ(Xql("for $r in (select x from items) where $r/x = (select max(x) from items) return $r/x/text()"), "2\n");
+  EXPECT_EQ(Xql("for $r in (select x from items) where $r/x = 1 return (select y from items)"), "a'b\n");
   ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
   db_.MoveFirst();
   EXPECT_EQ(db_.GetInt(1), 1);  // only the SQL table

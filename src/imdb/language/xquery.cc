@@ -356,7 +356,9 @@ class Parser {
 
   // An SQL subselect as a source: its rows become row elements with one
   // child element per column that is not NULL, in a table of the statement.
-  std::unique_ptr<Path> SqlSource() {
+  // The text of an SQL subselect up to its closing parenthesis, which is
+  // passed over, analysed; its tables are locked with the statement's.
+  std::shared_ptr<CImdbSqlEngine> SqlSubselect() {
     std::string text;
     int depth = 0;
     while (Cur() != kTokEnd && !(depth == 0 && Cur() == ')')) {
@@ -383,14 +385,21 @@ class Parser {
     uint32_t ignored = 0;
     if (!engine->Analyze(text.c_str(), &code, &ignored)) return Fail(code, at_), nullptr;
     if (!engine->HasStatement()) return Fail(255, at_), nullptr;
+    for (CImdbTable* read : engine->Tables())
+      if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
+    return engine;
+  }
+
+  std::unique_ptr<Path> SqlSource() {
+    std::shared_ptr<CImdbSqlEngine> engine = SqlSubselect();
+    if (!engine) return nullptr;
+    uint32_t code = 0;
     static uint32_t serial = 0;
     const std::string tableName = "XQSQL" + std::to_string(db_.Id()) + "X" + std::to_string(++serial);
     CImdbTable* table =
         ImdbCreateXmlTable(db_, false, tableName.c_str(), static_cast<uint32_t>(tableName.size()), &code);
     if (!table) return Fail(code, at_), nullptr;
     made.push_back(table);
-    for (CImdbTable* read : engine->Tables())
-      if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
     s_.sources.push_back({table, true, "", engine});
     auto path = std::make_unique<Path>();
     path->table = static_cast<int>(s_.sources.size() - 1);
@@ -785,6 +794,14 @@ class Parser {
         t_[at_] = slash;
       }
       if (!Steps(*e->path)) return nullptr;
+      return e;
+    }
+    if (t.code == '(' && Tok(1).code == kKwSelect) {
+      ++at_;
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kSelect;
+      e->select = SqlSubselect();
+      if (!e->select) return nullptr;
       return e;
     }
     if (t.code == '(') {
@@ -1611,9 +1628,41 @@ class Runner {
       }
       case Op::kPath:
         return PathValue(*e.path);
+      case Op::kSelect:
+        return SelectValue(const_cast<Expr&>(e));
       default:
         return ImdbValue::Int(Truth(e) ? 1 : 0);
     }
+  }
+
+  // The value of an SQL subselect: the texts of its first column joined, or
+  // the last row's number; NULL without a value. It sees no variable, so it
+  // runs once.
+  ImdbValue SelectValue(Expr& e) {
+    if (e.selectDone) return e.selectValue;
+    e.selectDone = true;
+    std::unique_ptr<CImdbCursor> result;
+    uint32_t code = 0;
+    if (!e.select->Execute(&result, &code)) {
+      error = code ? code : 7;
+      return {};
+    }
+    if (!result || result->columns.empty()) return {};
+    std::string text;
+    bool anyText = false;
+    ImdbValue last;
+    for (const auto row : result->rows) {
+      const ImdbValue& v = row[0];
+      if (v.IsNull()) continue;
+      if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
+        text += v.s;
+        anyText = true;
+      } else {
+        last = v;
+      }
+    }
+    e.selectValue = anyText ? ImdbValue::Text(std::move(text)) : last;
+    return e.selectValue;
   }
 
   // The value of a path as RETURN gives it: the XML text of its nodes, the

@@ -43,7 +43,22 @@ struct Path {
   Fn fn = Fn::kNone;
 };
 
-enum class Op { kConst, kPath, kAggregate, kCompare, kAnd, kOr, kNot, kLike, kIn, kBetween, kArith, kLast, kConcat };
+enum class Op {
+  kConst,
+  kPath,
+  kAggregate,
+  kCompare,
+  kAnd,
+  kOr,
+  kNot,
+  kLike,
+  kIn,
+  kBetween,
+  kArith,
+  kLast,
+  kConcat,
+  kSelect
+};
 
 enum Aggregate : int32_t { kAggNone = 0, kAggCount, kAggSum, kAggAvg, kAggMin, kAggMax, kAggDistinct };
 
@@ -55,6 +70,9 @@ struct Expr {
   bool distinct = false;
   std::unique_ptr<Path> path;
   std::vector<ExprPtr> args;
+  std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect as a value, run once
+  bool selectDone = false;
+  ImdbValue selectValue;
 };
 
 // A table that the statement reads: a named XML table or a document loaded
