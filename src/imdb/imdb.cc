@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "imdb/language/engine.h"
+#include "imdb/language/xquery.h"
 #include "imdb/storage/imdb_error.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
@@ -51,6 +52,7 @@ CImdb::CImdb()
 
 CImdb::~CImdb() {
   CloseCursor();
+  xql_.reset();
   Close();
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
@@ -245,6 +247,17 @@ void CImdb::CloseResult() {
 }
 
 int CImdb::ExecSql(const char* statement) {
+  if (!engine_) engine_ = std::make_unique<CImdbSqlEngine>(*instance_);
+  return Exec(*engine_, statement);
+}
+
+int CImdb::ExecXql(const char* statement) {
+  if (!xql_) xql_ = std::make_unique<CImdbXqlEngine>(*instance_);
+  return Exec(*xql_, statement);
+}
+
+template <class Engine>
+int CImdb::Exec(Engine& engine, const char* statement) {
   instance_->error = 0;
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
@@ -254,19 +267,18 @@ int CImdb::ExecSql(const char* statement) {
   }
   CImdbLockGuard guard(state.lock);
   CImdbInstance& db = *instance_;
-  if (!engine_) engine_ = std::make_unique<CImdbSqlEngine>(db);
   db.preparedArguments.clear();
   uint32_t code = 0;
   uint32_t position = 0;
-  if (!engine_->Analyze(statement, &code, &position)) {
+  if (!engine.Analyze(statement, &code, &position)) {
     db.error = code;
     db.errorPosition = position;
     return 0;
   }
-  if (!engine_->HasStatement()) return 1;
+  if (!engine.HasStatement()) return 1;
   CloseResult();
-  const bool writes = engine_->Writes();
-  std::vector<CImdbTable*> tables = engine_->Tables();
+  const bool writes = engine.Writes();
+  std::vector<CImdbTable*> tables = engine.Tables();
   tables.push_back(nullptr);
   for (uint32_t tries = 0;; ++tries) {
     code = 0;
@@ -274,24 +286,24 @@ int CImdb::ExecSql(const char* statement) {
     if (locked) break;
     if (tries + 1 >= db.retryCount) {
       db.error = writes ? (code == 31 ? 93 : 94) : 93;
-      engine_->Clear();
+      engine.Clear();
       return 0;
     }
     state.lock.Unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     state.lock.Lock();
     // Tables may have been dropped or renamed meanwhile.
-    if (!engine_->ResolveAgain(&code)) {
+    if (!engine.ResolveAgain(&code)) {
       db.error = code;
       return 0;
     }
-    tables = engine_->Tables();
+    tables = engine.Tables();
     tables.push_back(nullptr);
   }
   db.writeFlag = writes ? 1 : 0;
   db.Touch(tables);
   std::unique_ptr<CImdbCursor> result;
-  const int ran = engine_->Execute(&result, &code);
+  const int ran = engine.Execute(&result, &code);
   row_ = -1;
   db.ClearResult();
   if (result) {
@@ -392,9 +404,9 @@ int CImdb::CloseCursor() {
     CImdbLockGuard guard(state.lock);
     CloseResult();
   } else {
-    result_.reset();
-    instance_->ClearResult();
-    row_ = -1;
+    // A database of private tables alone has no named lock, but the result's
+    // table locks go all the same.
+    CloseResult();
   }
   return 1;
 }

@@ -8,6 +8,7 @@ namespace vexo::imdb {
 class CImdbInstance;
 class CImdbCursor;
 class CImdbSqlEngine;
+class CImdbXqlEngine;
 
 // The one door into the in-memory database. Every process that opens the
 // same base name sees the same shared tables; each process also has private
@@ -52,6 +53,10 @@ class CImdb {
   // tables stay read-locked (written tables write-locked) until CloseCursor
   // or the next statement. Lock conflicts are retried for about ten seconds.
   int ExecSql(const char* statement);
+  // Runs one statement of the XML query language (FOR, LET, WHERE and
+  // RETURN or a node update; LOAD, SAVE, CREATE TABLE, DROP TABLE, INSERT
+  // INTO and DELETE FROM of XML tables), the same way.
+  int ExecXql(const char* statement);
   // The current result. Rows are opaque handles; columns count from 1.
   const void* MoveFirst();
   const void* MoveNext();
@@ -74,10 +79,13 @@ class CImdb {
 
  private:
   void CloseResult();
+  template <class Engine>
+  int Exec(Engine& engine, const char* statement);
   int ColumnIndex(const char* name);
 
   std::unique_ptr<CImdbInstance> instance_;
   std::unique_ptr<CImdbSqlEngine> engine_;
+  std::unique_ptr<CImdbXqlEngine> xql_;
   std::unique_ptr<CImdbCursor> result_;
   long row_ = -1;
   bool counted_ = false;

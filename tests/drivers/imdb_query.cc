@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     out.clear();
-    if (!db.ExecSql(line.c_str())) {
+    const bool xquery = line.rfind("xql ", 0) == 0;
+    if (!(xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str()))) {
       const uint32_t code = db.GetLastError();
       out += "error " + std::to_string(code) + ' ' + db.GetErrorText(code) + '\n';
       std::cout << out << std::flush;

@@ -1,7 +1,9 @@
 // SQL statements from outside: any bytes, one statement a line, against two
-// small private tables. Every statement must either run or fail with a code,
-// without reading or writing beyond its data. Lines that name files (LOAD,
-// SAVE) are left out, so that a run writes nothing outside memory.
+// small private tables and an XML table. A line that begins with "xql " is a
+// statement of the XML query language. Every statement must either run or
+// fail with a code, without reading or writing beyond its data. Lines that
+// name files (LOAD, SAVE, document()) are left out, so that a run writes
+// nothing outside memory.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,8 @@ namespace {
 
 bool NamesFiles(std::string line) {
   std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return static_cast<char>(c | 0x20); });
-  return line.find("load") != std::string::npos || line.find("save") != std::string::npos;
+  return line.find("load") != std::string::npos || line.find("save") != std::string::npos ||
+         line.find("document") != std::string::npos;
 }
 
 const char* const kSetup[] = {
@@ -26,12 +29,18 @@ const char* const kSetup[] = {
     "insert into u (a, s) values (3, 'cd')",
 };
 
+const char* const kXmlSetup[] = {
+    "create table x",
+    "insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'",
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vexo::imdb::CImdb db;
   if (!db.HoldPrivate()) return 0;
   for (const char* statement : kSetup) db.ExecSql(statement);
+  for (const char* statement : kXmlSetup) db.ExecXql(statement);
   const std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int statements = 0;
@@ -41,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (NamesFiles(line)) continue;
-    if (db.ExecSql(line.c_str())) {
+    const bool xquery = line.rfind("xql ", 0) == 0;
+    if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
         for (int c = 1; c <= db.GetColumnCount(); ++c) {
           db.GetInt(c);

@@ -22,7 +22,9 @@ bool IsSwitchedOff(int32_t show_behaviour) { return show_behaviour == 2 || show_
 }  // namespace
 
 CDataPool::CDataPool(const Settings& settings, CProject* project, CAddOnManager* registry)
-    : settings_(settings), project_(project), registry_(registry) {}
+    : settings_(settings), project_(project), registry_(registry) {
+  if (project_) key_mapping_.Load(project_->GetProjectFolder(), project_->GetTranslateCodeFile());
+}
 
 CDataPool::~CDataPool() {
   while (!modules_.IsEmpty()) modules_.Pop();

@@ -10,6 +10,7 @@
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/run/execution_listener.h"
 #include "engine/run/execution_log.h"
+#include "engine/run/key_mapping_table.h"
 #include "engine/run/module_preparation.h"
 #include "engine/run/parameter_text.h"
 #include "foundation/string_ex.h"
@@ -42,6 +43,9 @@ class CDataPool {
 
   CDataPool(const Settings& settings, CProject* project, CAddOnManager* registry);
   virtual ~CDataPool();
+
+  // The project's key mapping, loaded when the pool is made.
+  [[nodiscard]] CKeyMappingTable& KeyMapping() { return key_mapping_; }
   CDataPool(const CDataPool&) = delete;
   CDataPool& operator=(const CDataPool&) = delete;
 
@@ -163,6 +167,7 @@ class CDataPool {
   const CStringEx* db_stone_text_ = nullptr;
   CConditionLockItems overridden_conditions_;
   CModulePreparation modules_;
+  CKeyMappingTable key_mapping_;
   CERNode* parameter_node_ = nullptr;
   ParameterMap static_parameters_;
   ParameterMap dynamic_parameters_;

@@ -78,7 +78,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Lexer {
  public:
-  Lexer(const char* text, size_t length, std::vector<ImdbToken>& tokens) : text_(text), end_(length), out_(tokens) {}
+  Lexer(const char* text, size_t length, std::vector<ImdbToken>& tokens, bool xquery = false)
+      : text_(text), end_(length), xquery_(xquery), out_(tokens) {}
 
   int Run(uint32_t* error, uint32_t* position) {
     out_.clear();
@@ -111,7 +112,14 @@ class Lexer {
 
   uint32_t Next(ImdbToken& token) {
     const char c = Peek();
-    if (c == '[') return Bracketed(token);
+    if (xquery_ && c == '$' && IsLetter(Peek(1))) {
+      ++at_;
+      const uint32_t code = Word(token);
+      token.code = kTokVariable;
+      signAllowed_ = false;
+      return code;
+    }
+    if (c == '[' && !xquery_) return Bracketed(token);
     if (IsLetter(c)) {
       signAllowed_ = false;
       return Word(token);
@@ -138,7 +146,7 @@ class Lexer {
       for (char& ch : lookup)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     const int32_t code = ImdbLookupKeyword(lookup.data(), lookup.size());
-    if (code == 0 || XmlOnlyWord(code)) {
+    if (code == 0 || (!xquery_ && XmlOnlyWord(code))) {
       token.code = kTokName;
       signAllowed_ = false;
       return 0;
@@ -302,6 +310,7 @@ class Lexer {
 
   const char* text_;
   size_t end_;
+  bool xquery_;
   size_t at_ = 0;
   bool signAllowed_ = true;
   std::vector<char> brackets_;
@@ -320,6 +329,12 @@ int32_t ImdbLookupKeyword(const char* word, size_t length) {
 int ImdbTokenizeSql(const char* text, size_t length, std::vector<ImdbToken>& tokens, uint32_t* error,
                     uint32_t* position) {
   Lexer lexer(text, length, tokens);
+  return lexer.Run(error, position);
+}
+
+int ImdbTokenizeXql(const char* text, size_t length, std::vector<ImdbToken>& tokens, uint32_t* error,
+                    uint32_t* position) {
+  Lexer lexer(text, length, tokens, true);
   return lexer.Run(error, position);
 }
 

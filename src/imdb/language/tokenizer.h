@@ -148,6 +148,12 @@ int32_t ImdbLookupKeyword(const char* word, size_t length);
 int ImdbTokenizeSql(const char* text, size_t length, std::vector<ImdbToken>& tokens, uint32_t* error,
                     uint32_t* position);
 
+// The same for the XML query language: "$name" is a variable (its name in
+// `text`), "[" and "]" are brackets of path predicates, and the words of
+// paths and actions are keywords. Every word keeps its text.
+int ImdbTokenizeXql(const char* text, size_t length, std::vector<ImdbToken>& tokens, uint32_t* error,
+                    uint32_t* position);
+
 // True for a column type keyword.
 bool ImdbIsTypeKeyword(int32_t code);
 

@@ -126,7 +126,7 @@ struct CImdbTable {
   uint32_t maxLength[kMaxColumns];
   uint32_t slotOffset[kMaxColumns];
   int32_t typeToken[kMaxColumns];
-  uint32_t reserved;
+  uint32_t changeCount;  // grows with every change of the rows, so that readers can tell a changed table
   uint64_t multiColumns[4];
   uint64_t uniqueColumns[4];
   uint64_t compositeMulti[kCompositeMasks];   // ended by a zero mask or by the sixth

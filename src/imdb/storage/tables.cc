@@ -157,12 +157,19 @@ uint32_t CImdbStoreBase::ListUnlink(uint32_t* list, uint32_t node) {
 }
 
 void CImdbStoreBase::LinkRow(CImdbTable* table, uint8_t* row, uint8_t* after) {
+  ++table->changeCount;
   ListInsert(&table->first, NodeOf(row), after ? NodeOf(after) : table->last);
 }
 
-void CImdbStoreBase::LinkRowFirst(CImdbTable* table, uint8_t* row) { ListInsert(&table->first, NodeOf(row), 0); }
+void CImdbStoreBase::LinkRowFirst(CImdbTable* table, uint8_t* row) {
+  ++table->changeCount;
+  ListInsert(&table->first, NodeOf(row), 0);
+}
 
-void CImdbStoreBase::UnlinkRow(CImdbTable* table, uint8_t* row) { ListUnlink(&table->first, NodeOf(row)); }
+void CImdbStoreBase::UnlinkRow(CImdbTable* table, uint8_t* row) {
+  ++table->changeCount;
+  ListUnlink(&table->first, NodeOf(row));
+}
 
 namespace {
 
@@ -347,6 +354,7 @@ bool CImdbStoreBase::TouchesIndex(const CImdbTable* table, const ImdbValueEntry*
 
 uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbValueEntry* values, int* error) {
   if (row == SideRow(table)) return row;  // the NULL row of outer joins never changes
+  ++table->changeCount;
   ImdbRowHead* head = Head(row);
   const uint32_t columns = table->columnCount;
   if (NeedsRebuild(table, row, values)) {
@@ -468,6 +476,7 @@ void CImdbStoreBase::TakeRow(CImdbTable* table, uint8_t* row) {
 }
 
 void CImdbStoreBase::DeleteAllRows(CImdbTable* table) {
+  ++table->changeCount;
   if (table->flags & kTableXml) TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
   DropIndexes(table);
   FreeRowBlocks(table);

@@ -1,0 +1,2216 @@
+#include "imdb/language/xquery.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "imdb/language/tokenizer.h"
+#include "imdb/language/xml_loader.h"
+#include "imdb/language/xml_table.h"
+#include "imdb/language/xml_writer.h"
+#include "imdb/language/xquery_tree.h"
+#include "imdb/storage/date_time.h"
+#include "imdb/storage/instance.h"
+#include "imdb/storage/text_helpers.h"
+#include "platform/os/native_path.h"
+#include "platform/os/replace_file.h"
+
+namespace vexo::imdb {
+
+using namespace xql;
+
+namespace {
+
+constexpr uint32_t kMaxVariables = 31;
+constexpr uint32_t kMaxDocuments = 64;
+
+bool IsWord(const ImdbToken& t) {
+  return t.code != kTokString && t.code != kTokVariable && !t.text.empty() &&
+         ((t.text[0] >= 'a' && t.text[0] <= 'z') || (t.text[0] >= 'A' && t.text[0] <= 'Z') || t.text[0] == '_');
+}
+
+// Words that end a path rather than name a step.
+bool ClauseWord(int32_t code) {
+  switch (code) {
+    case kKwReturn:
+    case kKwWhere:
+    case kKwFor:
+    case kKwLet:
+    case kKwAnd:
+    case kKwOr:
+    case kKwDelete:
+    case kKwInsert:
+    case kKwRename:
+    case kKwReplace:
+    case kKwInto:
+    case kKwBefore:
+    case kKwAfter:
+    case kKwTo:
+    case kKwWith:
+    case kKwIn:
+    case kKwLike:
+    case kKwBetween:
+    case kKwNot:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsComparison(int32_t code) {
+  return code == kTokLess || code == kTokLessEqual || code == kTokEqual || code == kTokNotEqual ||
+         code == kTokGreaterEqual || code == kTokGreater;
+}
+
+Fn FunctionOf(const std::string& word) {
+  static const struct {
+    const char* name;
+    Fn fn;
+  } kFunctions[] = {{"text", Fn::kText},         {"number", Fn::kNumber},     {"real", Fn::kReal},
+                    {"bool", Fn::kBool},         {"date", Fn::kDate},         {"time", Fn::kTime},
+                    {"datetime", Fn::kDateTime}, {"position", Fn::kPosition}, {"name", Fn::kName},
+                    {"node", Fn::kNode},         {"children", Fn::kChildren}};
+  for (const auto& f : kFunctions)
+    if (word == f.name) return f.fn;
+  return Fn::kNone;
+}
+
+int32_t AggregateOf(int32_t code) {
+  switch (code) {
+    case kKwCount:
+      return kAggCount;
+    case kKwSum:
+      return kAggSum;
+    case kKwAvg:
+      return kAggAvg;
+    case kKwMin:
+      return kAggMin;
+    case kKwMax:
+      return kAggMax;
+    case kKwDistinct:
+      return kAggDistinct;
+    default:
+      return kAggNone;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+
+class Parser {
+ public:
+  Parser(CImdbInstance& db, std::vector<ImdbToken>& tokens, ImdbXqlStatement& out) : db_(db), t_(tokens), s_(out) {}
+
+  int Run(uint32_t* error, uint32_t* position) {
+    const int ok = Statement();
+    if (!ok) {
+      *error = error_;
+      *position = position_;
+    }
+    return ok;
+  }
+
+  // The temporary tables made so far, to be dropped when analysis fails.
+  std::vector<CImdbTable*> made;
+
+ private:
+  int Fail(uint32_t code, size_t at) {
+    if (error_ == 0) {
+      error_ = code;
+      position_ = static_cast<uint32_t>(at);
+    }
+    return 0;
+  }
+  const ImdbToken& Tok(size_t ahead = 0) const {
+    const size_t i = std::min(at_ + ahead, t_.size() - 1);
+    return t_[i];
+  }
+  int32_t Cur() const { return Tok().code; }
+  bool Accept(int32_t code) {
+    if (Cur() != code) return false;
+    ++at_;
+    return true;
+  }
+  bool IsKeyword(const char* word) const { return IsWord(Tok()) && Tok().text == word; }
+
+  int Statement() {
+    switch (Cur()) {
+      case kKwFor:
+      case kKwLet:
+        s_.kind = Kind::kFlwr;
+        return Flwr();
+      case kKwLoad:
+        return Load();
+      case kKwSave:
+        return Save();
+      case kKwCreate:
+        return Create();
+      case kKwDrop:
+        return Drop();
+      case kKwInsert:
+        return InsertText();
+      case kKwDelete:
+        return DeleteAll();
+      case kKwSelect:
+        return Fail(255, 0);
+      default:
+        return Fail(137, 0);
+    }
+  }
+
+  CImdbTable* XmlTable(uint32_t missing) {
+    if (Cur() != kTokName && !IsWord(Tok())) return Fail(107, at_), nullptr;
+    CImdbTable* table = db_.FindTable(Tok().text.c_str());
+    if (!table) return Fail(missing, at_), nullptr;
+    if (!(table->flags & kTableXml)) return Fail(79, at_), nullptr;
+    ++at_;
+    return table;
+  }
+
+  int Load() {
+    ++at_;
+    s_.kind = Kind::kLoad;
+    for (;;) {
+      if (Cur() != kTokString) return Fail(108, at_);
+      s_.files.push_back(Tok().text);
+      ++at_;
+      if (!Accept(',')) break;
+    }
+    if (!Accept(kKwInto)) return Fail(109, at_);
+    s_.table = XmlTable(254);
+    if (!s_.table) return 0;
+    s_.tables.push_back(s_.table);
+    s_.writes = true;
+    return End();
+  }
+
+  int Save() {
+    ++at_;
+    s_.kind = Kind::kSave;
+    s_.table = XmlTable(79);
+    if (!s_.table) return 0;
+    if (!Accept(kKwInto)) return Fail(109, at_);
+    if (Cur() != kTokString) return Fail(108, at_);
+    s_.files.push_back(Tok().text);
+    ++at_;
+    if (IsWord(Tok()) && Tok().text == "append") {
+      s_.append = true;
+      ++at_;
+    }
+    s_.tables.push_back(s_.table);
+    return End();
+  }
+
+  int Create() {
+    ++at_;
+    bool shared = Accept(kKwShared);
+    if (!Accept(kKwTable)) return Fail(125, at_);
+    if (Cur() != kTokName && !IsWord(Tok())) return Fail(107, at_);
+    const std::string name = Tok().text;
+    ++at_;
+    if (Cur() != kTokEnd) return Fail(110, at_);
+    uint32_t code = 0;
+    if (!ImdbCreateXmlTable(db_, shared, name.c_str(), static_cast<uint32_t>(name.size()), &code))
+      return Fail(code, at_ - 1);
+    return 1;
+  }
+
+  int Drop() {
+    ++at_;
+    if (!Accept(kKwTable)) return Fail(125, at_);
+    if (Cur() != kTokName && Cur() != kTokString && !IsWord(Tok())) return Fail(107, at_);
+    const std::string name = Tok().text;
+    ++at_;
+    uint32_t code = 0;
+    if (!db_.DropTableByName(name.c_str(), static_cast<uint32_t>(name.size()), &code)) return Fail(code, at_ - 1);
+    return End();
+  }
+
+  int InsertText() {
+    ++at_;
+    if (!Accept(kKwInto)) return Fail(109, at_);
+    s_.kind = Kind::kInsertText;
+    s_.table = XmlTable(259);
+    if (!s_.table) return 0;
+    if (Cur() != kTokString) return Fail(286, at_);
+    s_.files.push_back(Tok().text);
+    ++at_;
+    s_.tables.push_back(s_.table);
+    s_.writes = true;
+    return End();
+  }
+
+  int DeleteAll() {
+    ++at_;
+    if (!Accept(kKwFrom)) return Fail(137, at_);
+    s_.kind = Kind::kDeleteAll;
+    s_.table = XmlTable(79);
+    if (!s_.table) return 0;
+    s_.tables.push_back(s_.table);
+    s_.writes = true;
+    return End();
+  }
+
+  int End() { return Cur() == kTokEnd ? 1 : Fail(137, at_); }
+
+  // FOR and LET clauses, WHERE, the action.
+  int Flwr() {
+    while (Cur() == kKwFor || Cur() == kKwLet) {
+      const bool let = Cur() == kKwLet;
+      ++at_;
+      for (;;) {
+        if (Cur() != kTokVariable) return Fail(226, at_);
+        const std::string name = Tok().text;
+        for (const std::string& v : s_.variables)
+          if (v == name) return Fail(209, at_);
+        if (s_.variables.size() >= kMaxVariables) return Fail(210, at_);
+        ++at_;
+        if (!Accept(kKwIn)) return Fail(225, at_);
+        Clause clause;
+        clause.let = let;
+        clause.variable = static_cast<int>(s_.variables.size());
+        if (!ClauseSource(clause)) return 0;
+        s_.variables.push_back(name);
+        s_.clauses.push_back(std::move(clause));
+        if (!Accept(',')) break;
+        if (Cur() == kKwFor || Cur() == kKwLet) break;
+      }
+    }
+    if (Accept(kKwWhere)) {
+      s_.where = Condition();
+      if (!s_.where) return 0;
+    }
+    if (Accept(kKwReturn)) return Return();
+    if (Cur() == kKwDelete) return Delete();
+    if (IsKeyword("rename") || Cur() == kKwRename) return Rename();
+    if (IsKeyword("replace") || Cur() == kKwReplace) return Replace();
+    if (Cur() == kKwInsert) return Insert();
+    return Fail(238, at_);
+  }
+
+  int ClauseSource(Clause& clause) {
+    int parens = 0;
+    for (;;) {
+      const int32_t aggregate = AggregateOf(Cur());
+      if (aggregate == kAggDistinct) {
+        clause.distinct = true;
+        ++at_;
+      } else if (aggregate != kAggNone) {
+        if (!clause.let) return Fail(222, at_);
+        if (clause.aggregate != kAggNone) return Fail(234, at_);
+        clause.aggregate = aggregate;
+        ++at_;
+      } else if (Accept('(')) {
+        ++parens;
+      } else {
+        break;
+      }
+    }
+    if (parens > 0 && Cur() == kKwSelect) {
+      clause.path = SqlSource();
+      --parens;
+    } else {
+      clause.path = PathFrom();
+    }
+    if (!clause.path) return 0;
+    while (parens > 0 && Accept(')')) --parens;
+    if (parens) return Fail(106, at_);
+    if (clause.aggregate != kAggNone && clause.path->fn == Fn::kText && clause.aggregate != kAggCount)
+      return Fail(251, at_);
+    return 1;
+  }
+
+  // A variable, document() or table name, followed by a path.
+  std::unique_ptr<Path> PathFrom() {
+    auto path = std::make_unique<Path>();
+    if (Cur() == kTokVariable) {
+      const int v = FindVariable(Tok().text);
+      if (v < 0) return Fail(211, at_), nullptr;
+      path->variable = v;
+      ++at_;
+    } else if (IsWord(Tok()) && Tok().text == "document" && Tok(1).code == '(') {
+      at_ += 2;
+      if (Cur() != kTokString) return Fail(108, at_), nullptr;
+      const std::string name = Tok().text;
+      at_ += 1;
+      if (!Accept(')')) return Fail(106, at_), nullptr;
+      path->table = Document(name);
+      if (path->table < 0) return nullptr;
+    } else if (Cur() == kTokName || IsWord(Tok())) {
+      CImdbTable* table = db_.FindTable(Tok().text.c_str());
+      if (!table) return Fail(79, at_), nullptr;
+      if (!(table->flags & kTableXml)) return Fail(79, at_), nullptr;
+      path->table = AddSource(table, false, "");
+      ++at_;
+    } else {
+      return Fail(233, at_), nullptr;
+    }
+    if (!Steps(*path)) return nullptr;
+    return path;
+  }
+
+  // An SQL subselect as a source: its rows become row elements with one
+  // child element per column that is not NULL, in a table of the statement.
+  // The text of an SQL subselect up to its closing parenthesis, which is
+  // passed over, analysed; its tables are locked with the statement's.
+  std::shared_ptr<CImdbSqlEngine> SqlSubselect() {
+    std::string text;
+    int depth = 0;
+    while (Cur() != kTokEnd && !(depth == 0 && Cur() == ')')) {
+      if (Cur() == '(') ++depth;
+      if (Cur() == ')') --depth;
+      if (!text.empty()) text.push_back(' ');
+      if (Cur() == kTokString) {
+        text.push_back('\'');
+        for (const char c : Tok().text) {
+          text.push_back(c);
+          if (c == '\'') text.push_back('\'');
+        }
+        text.push_back('\'');
+      } else if (Cur() == kTokVariable) {
+        return Fail(252, at_), nullptr;
+      } else {
+        text += Tok().text;
+      }
+      ++at_;
+    }
+    if (!Accept(')')) return Fail(106, at_), nullptr;
+    auto engine = std::make_shared<CImdbSqlEngine>(db_);
+    uint32_t code = 0;
+    uint32_t ignored = 0;
+    if (!engine->Analyze(text.c_str(), &code, &ignored)) return Fail(code, at_), nullptr;
+    if (!engine->HasStatement()) return Fail(255, at_), nullptr;
+    for (CImdbTable* read : engine->Tables())
+      if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
+    return engine;
+  }
+
+  std::unique_ptr<Path> SqlSource() {
+    std::shared_ptr<CImdbSqlEngine> engine = SqlSubselect();
+    if (!engine) return nullptr;
+    uint32_t code = 0;
+    static uint32_t serial = 0;
+    const std::string tableName = "XQSQL" + std::to_string(db_.Id()) + "X" + std::to_string(++serial);
+    CImdbTable* table =
+        ImdbCreateXmlTable(db_, false, tableName.c_str(), static_cast<uint32_t>(tableName.size()), &code);
+    if (!table) return Fail(code, at_), nullptr;
+    made.push_back(table);
+    s_.sources.push_back({table, true, "", engine});
+    auto path = std::make_unique<Path>();
+    path->table = static_cast<int>(s_.sources.size() - 1);
+    path->tops = true;
+    if (!Steps(*path)) return nullptr;
+    return path;
+  }
+
+  int FindVariable(const std::string& name) const {
+    for (size_t v = s_.variables.size(); v-- > 0;)
+      if (s_.variables[v] == name) return static_cast<int>(v);
+    return -1;
+  }
+
+  int AddSource(CImdbTable* table, bool temporary, const std::string& document) {
+    for (size_t i = 0; i < s_.sources.size(); ++i)
+      if (s_.sources[i].table == table) return static_cast<int>(i);
+    s_.sources.push_back({table, temporary, document, nullptr});
+    // A document's table belongs to the statement alone and is dropped by
+    // it before the locks of its result go, so it takes no lock.
+    if (!temporary && std::find(s_.tables.begin(), s_.tables.end(), table) == s_.tables.end())
+      s_.tables.push_back(table);
+    return static_cast<int>(s_.sources.size() - 1);
+  }
+
+  // A document named by its file: an XML table of that name when there is
+  // one, else a temporary table loaded for the statement. References with
+  // the same text share one table.
+  int Document(const std::string& name) {
+    for (size_t i = 0; i < s_.sources.size(); ++i)
+      if (s_.sources[i].temporary && s_.sources[i].document == name) return static_cast<int>(i);
+    if (CImdbTable* table = db_.FindTable(name.c_str()); table && (table->flags & kTableXml))
+      return AddSource(table, false, "");
+    uint32_t documents = 0;
+    for (const Source& s : s_.sources) documents += s.temporary ? 1 : 0;
+    if (documents >= kMaxDocuments) return Fail(810, at_), -1;
+    static uint32_t serial = 0;
+    const std::string tableName = "XQDOC" + std::to_string(db_.Id()) + "X" + std::to_string(++serial);
+    uint32_t code = 0;
+    CImdbTable* table =
+        ImdbCreateXmlTable(db_, false, tableName.c_str(), static_cast<uint32_t>(tableName.size()), &code);
+    if (!table) return Fail(code, at_), -1;
+    made.push_back(table);
+    return AddSource(table, true, name);
+  }
+
+  // Path steps after a source or a variable; they end at the first token
+  // that is no part of a path.
+  int Steps(Path& path) {
+    while (Cur() == kTokSlash) {
+      ++at_;
+      Step step;
+      if (Cur() == kTokSlash) {
+        step.axis = Step::kDescendant;
+        ++at_;
+      }
+      if (Accept('@')) step.attribute = true;
+      if (Accept(kTokStar)) {
+        step.wildcard = true;
+      } else if (Cur() == '.') {
+        if (Tok(1).code == '.') return Fail(224, at_);
+        ++at_;
+        step.axis = Step::kSelf;
+      } else if ((IsWord(Tok()) && !ClauseWord(Cur())) || Cur() == kTokName) {
+        std::string name = Tok().text;
+        ++at_;
+        if (Cur() == '(' && Tok(1).code == ')') {
+          if (step.attribute || step.axis == Step::kDescendant) return Fail(218, at_);
+          const Fn fn = FunctionOf(name);
+          if (fn == Fn::kNone) return Fail(218, at_ - 1);
+          path.fn = fn;
+          at_ += 2;
+          if (Cur() == kTokSlash) return Fail(276, at_);
+          return 1;
+        }
+        while (Cur() == ':' && (IsWord(Tok(1)) || Tok(1).code == kTokName)) {
+          name += ":" + Tok(1).text;
+          at_ += 2;
+        }
+        step.name = name;
+        while (Cur() == '|') {
+          ++at_;
+          if (!((IsWord(Tok()) && !ClauseWord(Cur())) || Cur() == kTokName)) return Fail(217, at_);
+          step.alternatives.push_back(Tok().text);
+          ++at_;
+        }
+      } else {
+        return Fail(276, at_);
+      }
+      while (Cur() == '[') {
+        ++at_;
+        ExprPtr predicate = Predicate();
+        if (!predicate) return 0;
+        if (!Accept(']')) return Fail(106, at_);
+        step.predicates.push_back(std::move(predicate));
+      }
+      path.steps.push_back(std::move(step));
+    }
+    return 1;
+  }
+
+  ExprPtr PositionEquals(int64_t n) {
+    auto e = std::make_unique<Expr>();
+    e->op = Op::kCompare;
+    e->code = kTokEqual;
+    e->args.push_back(ContextPath(Fn::kPosition));
+    e->args.push_back(Const(ImdbValue::Int(n)));
+    return e;
+  }
+
+  ExprPtr Predicate() {
+    if (Cur() == kTokInteger && Tok(1).code == ']') {
+      const int64_t n = Tok().integer;
+      ++at_;
+      return PositionEquals(n);
+    }
+    if (Cur() == kTokInteger && Tok(1).code == ',') {
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kIn;
+      e->args.push_back(ContextPath(Fn::kPosition));
+      for (;;) {
+        if (Cur() != kTokInteger) return Fail(227, at_), nullptr;
+        if (e->args.size() > 256) return Fail(229, at_), nullptr;
+        e->args.push_back(Const(ImdbValue::Int(Tok().integer)));
+        ++at_;
+        if (Cur() == ']') break;
+        if (!Accept(',')) return Fail(228, at_), nullptr;
+      }
+      return e;
+    }
+    if (Cur() == kTokInteger && Tok(1).code == kKwTo) {
+      const int64_t from = Tok().integer;
+      if (Tok(2).code != kTokInteger) return Fail(230, at_ + 2), nullptr;
+      const int64_t to = Tok(2).integer;
+      if (from < 1 || from >= to) return Fail(231, at_), nullptr;
+      at_ += 3;
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kBetween;
+      e->args.push_back(ContextPath(Fn::kPosition));
+      e->args.push_back(Const(ImdbValue::Int(from)));
+      e->args.push_back(Const(ImdbValue::Int(to)));
+      return e;
+    }
+    inPredicate_++;
+    ExprPtr e = Condition();
+    inPredicate_--;
+    // A number alone, as last() gives, stands for that position.
+    if (e && (e->op == Op::kLast || e->op == Op::kArith || (e->op == Op::kConst && e->value.IsNumber()))) {
+      auto test = std::make_unique<Expr>();
+      test->op = Op::kCompare;
+      test->code = kTokEqual;
+      test->args.push_back(ContextPath(Fn::kPosition));
+      test->args.push_back(std::move(e));
+      return test;
+    }
+    return e;
+  }
+
+  ExprPtr ContextPath(Fn fn) {
+    auto e = std::make_unique<Expr>();
+    e->op = Op::kPath;
+    e->path = std::make_unique<Path>();
+    e->path->fn = fn;
+    return e;
+  }
+
+  static ExprPtr Const(ImdbValue v) {
+    auto e = std::make_unique<Expr>();
+    e->op = Op::kConst;
+    e->value = std::move(v);
+    return e;
+  }
+
+  // Conditions: AND and OR of one precedence, from the left, as in SQL.
+  ExprPtr Condition() {
+    ExprPtr left = Negation();
+    if (!left) return nullptr;
+    while (Cur() == kKwAnd || Cur() == kKwOr) {
+      auto e = std::make_unique<Expr>();
+      e->op = Cur() == kKwAnd ? Op::kAnd : Op::kOr;
+      ++at_;
+      ExprPtr right = Negation();
+      if (!right) return nullptr;
+      e->args.push_back(std::move(left));
+      e->args.push_back(std::move(right));
+      left = std::move(e);
+    }
+    return left;
+  }
+
+  ExprPtr Negation() {
+    if (Cur() == kKwNot && Tok(1).code == '(') {
+      ++at_;
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kNot;
+      ++at_;
+      ExprPtr inner = Condition();
+      if (!inner) return nullptr;
+      if (!Accept(')')) return Fail(106, at_), nullptr;
+      e->args.push_back(std::move(inner));
+      return e;
+    }
+    if (Cur() == '(') {
+      // A parenthesised condition or a parenthesised value.
+      const size_t mark = at_;
+      ++at_;
+      ExprPtr inner = Condition();
+      if (inner && Accept(')') && !IsComparison(Cur()) && Cur() != kKwLike && Cur() != kKwIn && Cur() != kKwBetween &&
+          Cur() != kKwNot)
+        return inner;
+      at_ = mark;
+      error_ = 0;
+    }
+    return Predicate1();
+  }
+
+  // One test: a comparison, LIKE, IN, BETWEEN, or a value alone (a path
+  // that exists, or a true boolean).
+  ExprPtr Predicate1() {
+    ExprPtr left = Value();
+    if (!left) return nullptr;
+    bool negate = false;
+    if (Cur() == kKwNot && (Tok(1).code == kKwLike || Tok(1).code == kKwIn || Tok(1).code == kKwBetween)) {
+      negate = true;
+      ++at_;
+    }
+    if (IsComparison(Cur())) {
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kCompare;
+      e->code = Cur();
+      ++at_;
+      if (Cur() == kKwNot && Tok(1).code == kKwNull) {
+        // "is not null": a value exists.
+        at_ += 2;
+        e->code = kTokNotEqual;
+        e->args.push_back(std::move(left));
+        e->args.push_back(Const(ImdbValue()));
+        return e;
+      }
+      ExprPtr right = Value();
+      if (!right) return nullptr;
+      e->args.push_back(std::move(left));
+      e->args.push_back(std::move(right));
+      return e;
+    }
+    if (Accept(kKwLike)) {
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kLike;
+      e->negate = negate;
+      ExprPtr right = Value();
+      if (!right) return nullptr;
+      e->args.push_back(std::move(left));
+      e->args.push_back(std::move(right));
+      return e;
+    }
+    if (Accept(kKwIn)) {
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kIn;
+      e->negate = negate;
+      if (!Accept('(')) return Fail(110, at_), nullptr;
+      e->args.push_back(std::move(left));
+      for (;;) {
+        if (Cur() == kKwNull) return Fail(148, at_), nullptr;
+        ExprPtr v = Value();
+        if (!v) return nullptr;
+        e->args.push_back(std::move(v));
+        if (Accept(')')) break;
+        if (!Accept(',')) return Fail(106, at_), nullptr;
+      }
+      return e;
+    }
+    if (Accept(kKwBetween)) {
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kBetween;
+      e->negate = negate;
+      ExprPtr low = Value();
+      if (!low) return nullptr;
+      if (!Accept(kKwAnd)) return Fail(146, at_), nullptr;
+      ExprPtr high = Value();
+      if (!high) return nullptr;
+      e->args.push_back(std::move(left));
+      e->args.push_back(std::move(low));
+      e->args.push_back(std::move(high));
+      return e;
+    }
+    return left;
+  }
+
+  // Sums and products of operands.
+  ExprPtr Value() {
+    ExprPtr left = Term();
+    if (!left) return nullptr;
+    while (Cur() == kTokPlus || Cur() == kTokMinus) {
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kArith;
+      e->code = Cur();
+      ++at_;
+      ExprPtr right = Term();
+      if (!right) return nullptr;
+      e->args.push_back(std::move(left));
+      e->args.push_back(std::move(right));
+      left = std::move(e);
+    }
+    return left;
+  }
+
+  ExprPtr Term() {
+    ExprPtr left = Operand();
+    if (!left) return nullptr;
+    while (Cur() == kTokStar || Cur() == kTokSlash || Cur() == kTokPercent) {
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kArith;
+      e->code = Cur();
+      ++at_;
+      ExprPtr right = Operand();
+      if (!right) return nullptr;
+      e->args.push_back(std::move(left));
+      e->args.push_back(std::move(right));
+      left = std::move(e);
+    }
+    return left;
+  }
+
+  ExprPtr Operand() {
+    const ImdbToken& t = Tok();
+    switch (t.code) {
+      case kTokString:
+        ++at_;
+        return Const(ImdbValue::Text(t.text));
+      case kTokInteger:
+        if (IsWord(t)) break;  // the word "number"
+        ++at_;
+        return Const(ImdbValue::Int(t.integer));
+      case kTokFloat:
+        ++at_;
+        return Const(ImdbValue::Double(t.real));
+      case kTokBoolean:
+        ++at_;
+        return Const(ImdbValue::Int(t.integer));
+      case kKwNull:
+        ++at_;
+        return Const(ImdbValue());
+      case kTokVariable: {
+        auto e = std::make_unique<Expr>();
+        e->op = Op::kPath;
+        e->path = PathFrom();
+        if (!e->path) return nullptr;
+        return e;
+      }
+      default:
+        break;
+    }
+    if (const int32_t aggregate = AggregateOf(t.code); aggregate != kAggNone && Tok(1).code == '(') {
+      at_ += 2;
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kAggregate;
+      e->code = aggregate;
+      if (Accept(kKwDistinct)) e->distinct = true;
+      ExprPtr inner = Value();
+      if (!inner) return nullptr;
+      if (inner->op != Op::kPath) return Fail(232, at_), nullptr;
+      if (!Accept(')')) return Fail(106, at_), nullptr;
+      e->args.push_back(std::move(inner));
+      return e;
+    }
+    if (IsWord(t) && Tok(1).code == '(' && Tok(2).code == ')') {
+      at_ += 3;
+      if (t.text == "first") return Const(ImdbValue::Int(1));
+      if (t.text == "last") {
+        auto e = std::make_unique<Expr>();
+        e->op = Op::kLast;
+        return e;
+      }
+      if (t.text == "position") return ContextPath(Fn::kPosition);
+      if (inPredicate_) {
+        const Fn fn = FunctionOf(t.text);
+        if (fn != Fn::kNone) return ContextPath(fn);
+      }
+      return Fail(219, at_ - 3), nullptr;
+    }
+    if (inPredicate_ && (t.code == '@' || t.code == '.' || t.code == kTokStar || IsWord(t) || t.code == kTokName)) {
+      // A path relative to the node that the predicate tests.
+      auto e = ContextPath(Fn::kNone);
+      if (t.code == '.') {
+        if (Tok(1).code == '.') return Fail(224, at_), nullptr;
+        ++at_;
+      } else {
+        // The first step has no "/" before it.
+        --at_;
+        ImdbToken slash;
+        slash.code = kTokSlash;
+        t_[at_] = slash;
+      }
+      if (!Steps(*e->path)) return nullptr;
+      return e;
+    }
+    if (t.code == '(' && Tok(1).code == kKwSelect) {
+      ++at_;
+      auto e = std::make_unique<Expr>();
+      e->op = Op::kSelect;
+      e->select = SqlSubselect();
+      if (!e->select) return nullptr;
+      return e;
+    }
+    if (t.code == '(') {
+      ++at_;
+      ExprPtr inner = Value();
+      if (!inner) return nullptr;
+      if (!Accept(')')) return Fail(106, at_), nullptr;
+      return inner;
+    }
+    return Fail(248, at_), nullptr;
+  }
+
+  int Return() {
+    s_.action = Action::kReturn;
+    if (Cur() == kKwDistinct && Tok(1).code != '(') {
+      s_.distinctRows = true;
+      ++at_;
+    }
+    Column column;
+    for (;;) {
+      if (Cur() == kTokEnd) break;
+      if (Cur() == ',') {
+        if (column.items.empty()) return Fail(248, at_);
+        s_.columns.push_back(std::move(column));
+        column = Column();
+        ++at_;
+        continue;
+      }
+      if (column.items.empty()) {
+        const int32_t aggregate = AggregateOf(Cur());
+        if (aggregate != kAggNone && Tok(1).code == '(') {
+          at_ += 2;
+          column.aggregate = aggregate;
+          ExprPtr inner = Value();
+          if (!inner) return 0;
+          if (!Accept(')')) return Fail(106, at_);
+          column.items.push_back(std::move(inner));
+          continue;
+        }
+      }
+      ExprPtr item = Value();
+      if (!item) return 0;
+      column.items.push_back(std::move(item));
+    }
+    if (column.items.empty()) return Fail(248, at_);
+    s_.columns.push_back(std::move(column));
+    if (s_.columns.size() > 255) return Fail(550, at_);
+    return 1;
+  }
+
+  std::unique_ptr<Path> Target(uint32_t notPath, uint32_t aggregate) {
+    if (AggregateOf(Cur()) != kAggNone) return Fail(aggregate, at_), nullptr;
+    if (Cur() != kTokVariable) return Fail(notPath, at_), nullptr;
+    std::unique_ptr<Path> path = PathFrom();
+    if (!path) return nullptr;
+    if (s_.clauses[static_cast<size_t>(path->variable)].let) return Fail(564, at_), nullptr;
+    return path;
+  }
+
+  int Delete() {
+    ++at_;
+    s_.action = Action::kDelete;
+    for (;;) {
+      std::unique_ptr<Path> target = Target(261, 263);
+      if (!target) return 0;
+      if (target->fn != Fn::kNone) return Fail(262, at_);
+      s_.targets.push_back(std::move(target));
+      if (!Accept(',')) break;
+    }
+    s_.writes = true;
+    return End();
+  }
+
+  int Rename() {
+    ++at_;
+    s_.action = Action::kRename;
+    std::unique_ptr<Path> target = Target(266, 269);
+    if (!target) return 0;
+    if (target->fn != Fn::kNone) return Fail(270, at_);
+    s_.targets.push_back(std::move(target));
+    if (!Accept(kKwTo)) return Fail(267, at_);
+    if (Cur() != kTokString && Cur() != kTokName && !IsWord(Tok())) return Fail(268, at_);
+    s_.newName = Tok().text;
+    ++at_;
+    s_.writes = true;
+    return End();
+  }
+
+  int NewNodes(uint32_t bad, uint32_t badAttribute) {
+    NodeSource& n = s_.nodes;
+    if (Cur() == kKwAttribute || (IsWord(Tok()) && Tok().text == "attribute")) {
+      ++at_;
+      if (!Accept('(')) return Fail(277, at_);
+      if (Cur() != kTokString) return Fail(278, at_);
+      n.kind = NodeSource::kAttribute;
+      n.text = Tok().text;
+      ++at_;
+      if (!Accept(',')) return Fail(279, at_);
+      const ImdbToken& v = Tok();
+      if (v.code == kTokString)
+        n.value = ImdbValue::Text(v.text);
+      else if (v.code == kTokInteger && !IsWord(v))
+        n.value = ImdbValue::Int(v.integer);
+      else if (v.code == kTokFloat)
+        n.value = ImdbValue::Double(v.real);
+      else
+        return Fail(280, at_);
+      ++at_;
+      if (!Accept(')')) return Fail(106, at_);
+      return 1;
+    }
+    if (Cur() == kKwNull) return Fail(283, at_);
+    if (Cur() == kTokString) {
+      n.kind = NodeSource::kText;
+      n.text = Tok().text;
+      ++at_;
+      return 1;
+    }
+    if (Cur() == kTokVariable) {
+      n.kind = NodeSource::kPath;
+      n.path = PathFrom();
+      if (!n.path) return 0;
+      return 1;
+    }
+    (void)badAttribute;
+    return Fail(bad, at_);
+  }
+
+  int Replace() {
+    ++at_;
+    std::unique_ptr<Path> target = Target(273, 272);
+    if (!target) return 0;
+    if (!Accept(kKwWith)) return Fail(274, at_);
+    const Fn fn = target->fn;
+    s_.targets.push_back(std::move(target));
+    s_.writes = true;
+    if (fn != Fn::kNone && fn != Fn::kChildren) {
+      if (fn == Fn::kNode) return Fail(555, at_);
+      if (fn == Fn::kPosition) return Fail(554, at_);
+      s_.action = Action::kReplaceValue;
+      s_.newValue = Value();
+      if (!s_.newValue) return 0;
+      return End();
+    }
+    s_.action = Action::kReplace;
+    if (!NewNodes(275, 558)) return 0;
+    const Path& t = *s_.targets.back();
+    const bool attributeTarget = !t.steps.empty() && t.steps.back().attribute;
+    if (s_.nodes.kind == NodeSource::kAttribute && !attributeTarget) return Fail(557, at_);
+    if (s_.nodes.kind != NodeSource::kAttribute && attributeTarget) return Fail(558, at_);
+    if (s_.nodes.kind == NodeSource::kPath && SameTable(*s_.nodes.path, t)) return Fail(559, at_);
+    return End();
+  }
+
+  int Insert() {
+    ++at_;
+    s_.action = Action::kInsert;
+    if (!NewNodes(568, 568)) return 0;
+    if (Cur() == kKwBefore || (IsWord(Tok()) && Tok().text == "before"))
+      s_.where_ = Where::kBefore;
+    else if (Cur() == kKwAfter || (IsWord(Tok()) && Tok().text == "after"))
+      s_.where_ = Where::kAfter;
+    else if (Cur() == kKwInto)
+      s_.where_ = Where::kInto;
+    else
+      return Fail(288, at_);
+    ++at_;
+    std::unique_ptr<Path> target = Target(290, 289);
+    if (!target) return 0;
+    if (!target->steps.empty() && target->steps.back().attribute) return Fail(565, at_);
+    if (s_.nodes.kind == NodeSource::kPath && SameTable(*s_.nodes.path, *target)) return Fail(566, at_);
+    s_.targets.push_back(std::move(target));
+    s_.writes = true;
+    return End();
+  }
+
+  // The table of a path, through the variables it stands on.
+  int TableOf(const Path& p) const {
+    if (p.table >= 0) return p.table;
+    if (p.variable < 0) return -1;
+    return TableOf(*s_.clauses[static_cast<size_t>(p.variable)].path);
+  }
+  bool SameTable(const Path& a, const Path& b) const { return TableOf(a) == TableOf(b); }
+
+  CImdbInstance& db_;
+  std::vector<ImdbToken>& t_;
+  ImdbXqlStatement& s_;
+  size_t at_ = 0;
+  uint32_t error_ = 0;
+  uint32_t position_ = 0;
+  int inPredicate_ = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Evaluation
+
+namespace {
+
+constexpr uint32_t kRoot = UINT32_MAX;
+
+struct Binding {
+  bool bound = false;
+  CImdbXmlView* view = nullptr;
+  uint32_t node = 0;  // a FOR variable's node
+  bool let = false;
+  bool isValue = false;  // a LET aggregate
+  ImdbValue value;
+  std::vector<uint32_t> sequence;  // a LET sequence
+  Fn fn = Fn::kNone;
+};
+
+struct Nodes {
+  CImdbXmlView* view = nullptr;
+  std::vector<uint32_t> list;
+};
+
+int SignedCompare(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<signed char>(a[i]);
+    const auto y = static_cast<signed char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool Holds(int32_t op, int c) {
+  switch (op) {
+    case kTokLess:
+      return c < 0;
+    case kTokLessEqual:
+      return c <= 0;
+    case kTokEqual:
+      return c == 0;
+    case kTokNotEqual:
+      return c != 0;
+    case kTokGreaterEqual:
+      return c >= 0;
+    case kTokGreater:
+      return c > 0;
+    default:
+      return false;
+  }
+}
+
+double NumberOf(const ImdbValue& v) {
+  if (v.kind == ImdbValue::kInt) return static_cast<double>(v.i);
+  if (v.kind == ImdbValue::kDouble) return v.d;
+  return std::strtod(v.s.c_str(), nullptr);
+}
+
+// Numbers compare as numbers (a text beside a number is read as one), texts
+// by signed bytes.
+bool CompareValues(const ImdbValue& a, const ImdbValue& b, int32_t op) {
+  if (a.IsNull() || b.IsNull()) return false;
+  if (a.kind == ImdbValue::kInt && b.kind == ImdbValue::kInt) return Holds(op, a.i < b.i ? -1 : a.i > b.i ? 1 : 0);
+  if (a.IsNumber() || b.IsNumber()) {
+    const double x = NumberOf(a);
+    const double y = NumberOf(b);
+    return Holds(op, x < y ? -1 : x > y ? 1 : 0);
+  }
+  return Holds(op, SignedCompare(a.s, b.s));
+}
+
+std::string TextOf(const ImdbValue& v) {
+  switch (v.kind) {
+    case ImdbValue::kInt:
+      return std::to_string(v.i);
+    case ImdbValue::kDouble: {
+      char buffer[400];
+      std::snprintf(buffer, sizeof buffer, "%lf", v.d);
+      return buffer;
+    }
+    case ImdbValue::kNull:
+      return {};
+    default:
+      return v.s;
+  }
+}
+
+bool ValueFunction(Fn fn) {
+  return fn == Fn::kText || fn == Fn::kBool || fn == Fn::kNumber || fn == Fn::kDate || fn == Fn::kTime ||
+         fn == Fn::kDateTime || fn == Fn::kReal;
+}
+
+bool IntegerFunction(Fn fn) {
+  return fn == Fn::kNumber || fn == Fn::kPosition || fn == Fn::kName || fn == Fn::kDate || fn == Fn::kTime ||
+         fn == Fn::kDateTime || fn == Fn::kNode;
+}
+
+// The rows of an SQL subselect as nodes of `table`: a row element named
+// after the subselect's one table (else "row") per row, numbered 1, 2, …,
+// with a child element per column that is not NULL.
+int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* table, uint32_t* error) {
+  const std::vector<CImdbTable*> read = engine.Tables();
+  std::unique_ptr<CImdbCursor> result;
+  if (!engine.Execute(&result, error)) return 0;
+  if (!result) return 1;
+  const std::string rowName = read.size() == 1 ? std::string(read[0]->name) : "row";
+  const uint32_t rowToken = db.AddToken(table, rowName.c_str(), static_cast<uint32_t>(rowName.size()));
+  if (rowToken == 0) {
+    *error = db.error ? db.error : 7;
+    return 0;
+  }
+  const std::string rowPath = std::to_string(rowToken);
+  std::vector<uint32_t> tokens;
+  std::vector<std::string> paths;
+  for (const ImdbResultColumn& column : result->columns) {
+    const uint32_t k = db.AddToken(table, column.name.c_str(), static_cast<uint32_t>(column.name.size()));
+    if (k == 0) {
+      *error = db.error ? db.error : 7;
+      return 0;
+    }
+    tokens.push_back(k);
+    paths.push_back(rowPath + "." + std::to_string(k));
+  }
+  auto append = [&](const ImdbXmlNode& node) {
+    uint8_t* row = db.NewXmlNode(table, node, error);
+    if (!row) return false;
+    if (!db.InsertRow(table, row)) {
+      *error = db.error ? db.error : 7;
+      return false;
+    }
+    return true;
+  };
+  int64_t position = 0;
+  CImdbDateTime dates;
+  for (const auto row : result->rows) {
+    ImdbXmlNode element;
+    element.level = 1;
+    element.token = rowToken;
+    element.position = ++position;
+    element.path = rowPath.c_str();
+    element.pathLength = static_cast<uint32_t>(rowPath.size());
+    if (!append(element)) return 0;
+    for (size_t c = 0; c < row.size(); ++c) {
+      const ImdbValue& v = row[c];
+      if (v.IsNull()) continue;
+      const int32_t type = result->columns[c].typeToken;
+      std::string text;
+      if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
+        text = v.s;
+      } else if (type == kTypeBool || type == kTypeBoolean || type == kTypeYesNo) {
+        text = v.i ? "true" : "false";
+      } else if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
+        dates.Format(text,
+                     type == kTypeDate   ? db.dateFormat
+                     : type == kTypeTime ? db.timeFormat
+                                         : db.dateTimeFormat,
+                     v.i);
+      } else if (v.kind == ImdbValue::kDouble) {
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%lf", v.d);
+        text = buffer;
+      } else {
+        text = std::to_string(v.i);
+      }
+      ImdbXmlNode child;
+      child.level = 2;
+      child.token = tokens[c];
+      child.position = 1;
+      child.path = paths[c].c_str();
+      child.pathLength = static_cast<uint32_t>(paths[c].size());
+      if (!text.empty()) {
+        child.value = text.data();
+        child.valueLength = static_cast<uint32_t>(text.size());
+      }
+      if (!append(child)) return 0;
+    }
+  }
+  return 1;
+}
+
+class Runner {
+ public:
+  Runner(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s) : db_(db), engine_(engine), s_(s) {}
+
+  uint32_t error = 0;
+
+  int Run(std::unique_ptr<CImdbCursor>* result) {
+    for (const Source& source : s_.sources) views_.push_back(&engine_.View(source.table));
+    bindings_.assign(s_.variables.size(), Binding());
+    candidates_.assign(s_.clauses.size(), {});
+    pruned_.assign(s_.clauses.size(), false);
+    Prune();
+    if (s_.action == Action::kReturn) {
+      cursor_ = std::make_unique<CImdbCursor>();
+      cursor_->rows.SetWidth(s_.columns.size());
+    }
+    if (!Iterate(0)) return 0;
+    if (s_.action == Action::kReturn) {
+      FinishReturn();
+      *result = std::move(cursor_);
+      return 1;
+    }
+    return Update();
+  }
+
+ private:
+  // -- paths
+
+  CImdbXmlView* ViewOf(const Path& p) {
+    if (p.table >= 0) return views_[static_cast<size_t>(p.table)];
+    if (p.variable >= 0) return bindings_[static_cast<size_t>(p.variable)].view;
+    return context_.empty() ? nullptr : context_.back().view;
+  }
+
+  bool Start(const Path& p, Nodes& out) {
+    out.list.clear();
+    out.view = ViewOf(p);
+    if (!out.view) return false;
+    if (p.table >= 0 && p.tops) {
+      out.list = out.view->Tops();
+    } else if (p.table >= 0) {
+      out.list.push_back(kRoot);
+    } else if (p.variable >= 0) {
+      const Binding& b = bindings_[static_cast<size_t>(p.variable)];
+      if (!b.bound) return false;
+      if (b.let) {
+        if (b.isValue) return false;
+        out.list = b.sequence;
+      } else {
+        out.list.push_back(b.node);
+      }
+    } else {
+      out.list.push_back(context_.back().node);
+    }
+    return true;
+  }
+
+  bool Matches(const CImdbXmlView& view, uint32_t j, const Step& step, int32_t token) const {
+    const ImdbXmlNodeRef& n = view[j];
+    if (n.attribute != step.attribute) return false;
+    if (step.wildcard || n.token == token) return true;
+    for (const int32_t other : alternatives_)
+      if (n.token == other) return true;
+    return false;
+  }
+
+  int ApplyStep(Nodes& nodes, const Step& step) {
+    const CImdbXmlView& view = *nodes.view;
+    const int32_t token = step.wildcard ? 0 : view.Token(step.name);
+    alternatives_.clear();
+    for (const std::string& name : step.alternatives) alternatives_.push_back(view.Token(name));
+    const bool anyName =
+        token != 0 || std::any_of(alternatives_.begin(), alternatives_.end(), [](int32_t t) { return t; });
+    std::vector<uint32_t> out;
+    uint32_t covered = 0;  // descendant steps: the end of the last range walked
+    for (const uint32_t s : nodes.list) {
+      const uint32_t begin = s == kRoot ? 0 : s + 1;
+      const uint32_t end = s == kRoot ? static_cast<uint32_t>(view.size()) : view.End(s);
+      if (step.axis == Step::kSelf) {
+        if (s != kRoot) out.push_back(s);
+        continue;
+      }
+      if (!step.wildcard && !anyName) continue;
+      if (step.axis == Step::kDescendant || (step.wildcard && !step.attribute)) {
+        // "//" and "*" reach every level below.
+        for (uint32_t j = std::max(begin, covered); j < end; ++j)
+          if (Matches(view, j, step, token)) out.push_back(j);
+        covered = std::max(covered, end);
+        continue;
+      }
+      if (step.attribute) {
+        if (s == kRoot) continue;
+        for (uint32_t j = begin; j < end && view[j].attribute && view.Parent(j) == static_cast<int32_t>(s); ++j)
+          if (Matches(view, j, step, token)) out.push_back(j);
+        continue;
+      }
+      if (s == kRoot) {
+        for (const uint32_t j : view.Tops())
+          if (Matches(view, j, step, token)) out.push_back(j);
+        continue;
+      }
+      for (uint32_t j = begin; j < end;) {
+        if (view[j].attribute) {
+          ++j;
+          continue;
+        }
+        if (Matches(view, j, step, token)) out.push_back(j);
+        j = view.End(j);
+      }
+    }
+    if (step.axis == Step::kSelf || (step.wildcard && nodes.list.size() > 1)) {
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    if (!step.predicates.empty()) {
+      std::vector<uint32_t> kept;
+      for (const uint32_t j : out) {
+        bool holds = true;
+        for (const ExprPtr& predicate : step.predicates) {
+          context_.push_back({nodes.view, j});
+          holds = Truth(*predicate);
+          context_.pop_back();
+          if (error) return 0;
+          if (!holds) break;
+        }
+        if (holds) kept.push_back(j);
+      }
+      out.swap(kept);
+    }
+    nodes.list.swap(out);
+    return 1;
+  }
+
+  int EvalPath(const Path& p, Nodes& out) {
+    if (!Start(p, out)) {
+      out.list.clear();
+      return 1;
+    }
+    for (const Step& step : p.steps)
+      if (!ApplyStep(out, step)) return 0;
+    return 1;
+  }
+
+  // The value of a node by a type function; NULL for a node that takes no
+  // part.
+  ImdbValue NodeValue(const CImdbXmlView& view, uint32_t n, Fn fn) {
+    const ImdbXmlNodeRef& node = view[n];
+    switch (fn) {
+      case Fn::kPosition:
+        return ImdbValue::Int(node.position);
+      case Fn::kName:
+        return ImdbValue::Text(std::string(view.Name(node.token)));
+      case Fn::kNode:
+        return ImdbValue::Int(node.nodeId);
+      default:
+        break;
+    }
+    if (!node.hasValue) return {};
+    const std::string text(node.value);
+    switch (fn) {
+      case Fn::kNumber:
+        return ImdbValue::Int(ImdbStrToInt64(text.c_str()));
+      case Fn::kReal:
+        return ImdbValue::Double(std::strtod(text.c_str(), nullptr));
+      case Fn::kBool: {
+        const char c = text[0];
+        return ImdbValue::Int(c == '0' || c == 'F' || c == 'f' ? 0 : 1);
+      }
+      case Fn::kDate:
+      case Fn::kTime:
+      case Fn::kDateTime: {
+        CImdbDateTime parser;
+        uint32_t code = 0;
+        const auto length = static_cast<uint32_t>(text.size());
+        const int64_t ticks = fn == Fn::kDate   ? parser.ParseDate(text.c_str(), length, db_.dateOrder, &code)
+                              : fn == Fn::kTime ? parser.ParseTime(text.c_str(), length, &code)
+                                                : parser.ParseDateTime(text.c_str(), length, db_.dateOrder, &code);
+        if (code) {
+          error = code;
+          return {};
+        }
+        return ImdbValue::Int(ticks);
+      }
+      default:
+        return ImdbValue::Text(text);
+    }
+  }
+
+  // -- values
+
+  // The values that an operand stands for; `nodes` tells a path apart.
+  int Atoms(const Expr& e, std::vector<ImdbValue>& out, bool* isPath, Nodes* nodes) {
+    out.clear();
+    *isPath = false;
+    if (e.op == Op::kPath) {
+      const Path& p = *e.path;
+      if (p.variable >= 0) {
+        const Binding& b = bindings_[static_cast<size_t>(p.variable)];
+        if (b.let && b.isValue) {
+          if (!p.steps.empty()) {
+            error = 549;
+            return 0;
+          }
+          out.push_back(b.value);
+          return 1;
+        }
+      }
+      *isPath = true;
+      Nodes local;
+      Nodes& n = nodes ? *nodes : local;
+      if (!EvalPath(p, n)) return 0;
+      Fn fn = p.fn;
+      if (fn == Fn::kNone && p.variable >= 0 && p.steps.empty()) fn = bindings_[static_cast<size_t>(p.variable)].fn;
+      for (const uint32_t j : n.list) {
+        ImdbValue v = NodeValue(*n.view, j, fn);
+        if (error) return 0;
+        if (!v.IsNull()) out.push_back(std::move(v));
+      }
+      return 1;
+    }
+    ImdbValue v = Scalar(e);
+    if (error) return 0;
+    out.push_back(std::move(v));
+    return 1;
+  }
+
+  bool Truth(const Expr& e) {
+    switch (e.op) {
+      case Op::kAnd:
+        return Truth(*e.args[0]) && !error && Truth(*e.args[1]);
+      case Op::kOr:
+        return (Truth(*e.args[0]) && !error) || (!error && Truth(*e.args[1]));
+      case Op::kNot:
+        return !Truth(*e.args[0]);
+      case Op::kCompare:
+        return Compare(e);
+      case Op::kLike:
+      case Op::kIn:
+      case Op::kBetween:
+        return Test(e);
+      case Op::kPath: {
+        std::vector<ImdbValue> atoms;
+        bool isPath = false;
+        Nodes nodes;
+        if (!Atoms(e, atoms, &isPath, &nodes)) return false;
+        if (isPath) return !nodes.list.empty();
+        return !atoms.empty() && !atoms[0].IsNull() && NumberOf(atoms[0]) != 0;
+      }
+      default: {
+        const ImdbValue v = Scalar(e);
+        return !v.IsNull() && (v.IsNumber() ? NumberOf(v) != 0 : !v.s.empty());
+      }
+    }
+  }
+
+  bool Compare(const Expr& e) {
+    const Expr& l = *e.args[0];
+    const Expr& r = *e.args[1];
+    const bool leftNull = l.op == Op::kConst && l.value.IsNull();
+    const bool rightNull = r.op == Op::kConst && r.value.IsNull();
+    if (leftNull) return false;
+    if (rightNull) {
+      // "= null" asks for a node without a value, "<> null" for one with.
+      if (l.op != Op::kPath || (e.code != kTokEqual && e.code != kTokNotEqual)) return false;
+      Nodes nodes;
+      if (!EvalPath(*l.path, nodes)) return false;
+      for (const uint32_t j : nodes.list)
+        if ((*nodes.view)[j].hasValue == (e.code == kTokNotEqual)) return true;
+      return false;
+    }
+    std::vector<ImdbValue> a;
+    std::vector<ImdbValue> b;
+    bool pathA = false;
+    bool pathB = false;
+    if (!Atoms(l, a, &pathA, nullptr) || a.empty()) return false;
+    if (!Atoms(r, b, &pathB, nullptr) || b.empty()) return false;
+    for (const ImdbValue& x : a)
+      for (const ImdbValue& y : b)
+        if (CompareValues(x, y, e.code)) return true;
+    return false;
+  }
+
+  bool Test(const Expr& e) {
+    std::vector<ImdbValue> atoms;
+    bool isPath = false;
+    if (!Atoms(*e.args[0], atoms, &isPath, nullptr)) return false;
+    if (e.op == Op::kLike) {
+      const ImdbValue pattern = Scalar(*e.args[1]);
+      if (pattern.IsNull()) return false;
+      const std::string p = TextOf(pattern);
+      for (const ImdbValue& v : atoms)
+        if (!v.IsNull() &&
+            (ImdbLike(TextOf(v).c_str(), p.c_str(), static_cast<int>(db_.likeIgnoreCase)) != 0) != e.negate)
+          return true;
+      return false;
+    }
+    if (e.op == Op::kIn) {
+      std::vector<ImdbValue> list;
+      for (size_t i = 1; i < e.args.size(); ++i) list.push_back(Scalar(*e.args[i]));
+      for (const ImdbValue& v : atoms) {
+        bool found = false;
+        for (const ImdbValue& item : list)
+          if (CompareValues(v, item, kTokEqual)) found = true;
+        if (found != e.negate) return true;
+      }
+      return false;
+    }
+    ImdbValue low = Scalar(*e.args[1]);
+    ImdbValue high = Scalar(*e.args[2]);
+    if (CompareValues(low, high, kTokGreater)) std::swap(low, high);
+    for (const ImdbValue& v : atoms) {
+      const bool inside = CompareValues(v, low, kTokGreaterEqual) && CompareValues(v, high, kTokLessEqual);
+      if (inside != e.negate) return true;
+    }
+    return false;
+  }
+
+  ImdbValue Aggregate(int32_t kind, bool distinct, const Expr& operand) {
+    Nodes nodes;
+    Fn fn = Fn::kNone;
+    if (operand.op == Op::kPath) {
+      const Path& p = *operand.path;
+      fn = p.fn;
+      if (p.variable >= 0 && bindings_[static_cast<size_t>(p.variable)].let &&
+          bindings_[static_cast<size_t>(p.variable)].isValue)
+        return kind == kAggCount ? ImdbValue::Int(1) : bindings_[static_cast<size_t>(p.variable)].value;
+      if (!EvalPath(p, nodes)) return {};
+      if (fn == Fn::kNone && p.variable >= 0 && p.steps.empty()) fn = bindings_[static_cast<size_t>(p.variable)].fn;
+    }
+    return AggregateNodes(kind, distinct, nodes, fn);
+  }
+
+  ImdbValue AggregateNodes(int32_t kind, bool distinct, const Nodes& nodes, Fn fn) {
+    std::unordered_set<std::string_view> seenText;
+    std::unordered_set<int32_t> seenToken;
+    const bool integer = IntegerFunction(fn);
+    int64_t count = 0;
+    int64_t isum = 0;
+    double dsum = 0;
+    bool any = false;
+    ImdbValue best;
+    for (const uint32_t j : nodes.list) {
+      const ImdbXmlNodeRef& n = (*nodes.view)[j];
+      if (kind == kAggCount) {
+        if (distinct) {
+          if (ValueFunction(fn)) {
+            if (!n.hasValue || !seenText.insert(n.value).second) continue;
+          } else if (!seenToken.insert(n.token).second) {
+            continue;
+          }
+        } else if (ValueFunction(fn) && !n.hasValue) {
+          continue;
+        }
+        ++count;
+        continue;
+      }
+      if (distinct && (!n.hasValue || !seenText.insert(n.value).second)) continue;
+      ImdbValue v;
+      if ((kind == kAggMin || kind == kAggMax) && fn == Fn::kText) {
+        if (!n.hasValue) continue;
+        v = ImdbValue::Int(static_cast<int64_t>(n.value.size()));  // the longest or shortest text
+      } else if (integer) {
+        v = NodeValue(*nodes.view, j, fn);
+        if (error) return {};
+      } else {
+        if (!n.hasValue) continue;
+        v = ImdbValue::Double(std::strtod(std::string(n.value).c_str(), nullptr));
+      }
+      if (v.IsNull()) continue;
+      any = true;
+      ++count;
+      if (kind == kAggSum || kind == kAggAvg) {
+        if (v.kind == ImdbValue::kInt) isum += v.i;
+        dsum += NumberOf(v);
+      } else if (best.IsNull() || CompareValues(v, best, kind == kAggMax ? kTokGreater : kTokLess)) {
+        best = v;
+      }
+    }
+    const bool intResult = integer || ((kind == kAggMin || kind == kAggMax) && fn == Fn::kText);
+    switch (kind) {
+      case kAggCount:
+        return ImdbValue::Int(count);
+      case kAggSum:
+        return intResult ? ImdbValue::Int(isum) : ImdbValue::Double(dsum);
+      case kAggAvg: {
+        const int64_t n = count ? count : 1;
+        return intResult ? ImdbValue::Int(isum / n) : ImdbValue::Double(dsum / static_cast<double>(n));
+      }
+      default:
+        return any ? best : ImdbValue();
+    }
+  }
+
+  // A value: a constant, an aggregate, arithmetic, or the first value of a
+  // path.
+  ImdbValue Scalar(const Expr& e) {
+    switch (e.op) {
+      case Op::kConst:
+        return e.value;
+      case Op::kAggregate:
+        return Aggregate(e.code, e.distinct, *e.args[0]);
+      case Op::kLast: {
+        if (context_.empty()) return {};
+        const CImdbXmlView& view = *context_.back().view;
+        const uint32_t n = context_.back().node;
+        const int32_t parent = view.Parent(n);
+        const uint32_t end = parent < 0 ? static_cast<uint32_t>(view.size()) : view.End(static_cast<uint32_t>(parent));
+        int32_t last = view[n].position;
+        for (uint32_t j = n + 1; j < end; j = view[j].attribute ? j + 1 : view.End(j))
+          if (!view[j].attribute && view[j].token == view[n].token && view.Parent(j) == parent) last = view[j].position;
+        return ImdbValue::Int(last);
+      }
+      case Op::kArith: {
+        const ImdbValue a = Scalar(*e.args[0]);
+        const ImdbValue b = Scalar(*e.args[1]);
+        if (e.code == kTokPlus && a.IsNull()) return b;
+        if (e.code == kTokPlus && b.IsNull()) return a;
+        if (a.IsNull() || b.IsNull()) return {};
+        if (a.kind == ImdbValue::kInt && b.kind == ImdbValue::kInt) {
+          switch (e.code) {
+            case kTokPlus:
+              return ImdbValue::Int(static_cast<int64_t>(static_cast<uint64_t>(a.i) + static_cast<uint64_t>(b.i)));
+            case kTokMinus:
+              return ImdbValue::Int(static_cast<int64_t>(static_cast<uint64_t>(a.i) - static_cast<uint64_t>(b.i)));
+            case kTokStar:
+              return ImdbValue::Int(static_cast<int64_t>(static_cast<uint64_t>(a.i) * static_cast<uint64_t>(b.i)));
+            case kTokSlash:
+              if (b.i == 0 || (b.i == -1 && a.i == INT64_MIN)) return {};
+              return ImdbValue::Int(a.i / b.i);
+            default:
+              if (b.i == 0 || (b.i == -1 && a.i == INT64_MIN)) return {};
+              return ImdbValue::Int(a.i % b.i);
+          }
+        }
+        const double x = NumberOf(a);
+        const double y = NumberOf(b);
+        switch (e.code) {
+          case kTokPlus:
+            return ImdbValue::Double(x + y);
+          case kTokMinus:
+            return ImdbValue::Double(x - y);
+          case kTokStar:
+            return ImdbValue::Double(x * y);
+          case kTokSlash:
+            return ImdbValue::Double(x / y);
+          default:
+            return ImdbValue::Double(std::fmod(x, y));
+        }
+      }
+      case Op::kPath:
+        return PathValue(*e.path);
+      case Op::kSelect:
+        return SelectValue(const_cast<Expr&>(e));
+      default:
+        return ImdbValue::Int(Truth(e) ? 1 : 0);
+    }
+  }
+
+  // The value of an SQL subselect: the texts of its first column joined, or
+  // the last row's number; NULL without a value. It sees no variable, so it
+  // runs once.
+  ImdbValue SelectValue(Expr& e) {
+    if (e.selectDone) return e.selectValue;
+    e.selectDone = true;
+    std::unique_ptr<CImdbCursor> result;
+    uint32_t code = 0;
+    if (!e.select->Execute(&result, &code)) {
+      error = code ? code : 7;
+      return {};
+    }
+    if (!result || result->columns.empty()) return {};
+    std::string text;
+    bool anyText = false;
+    ImdbValue last;
+    for (const auto row : result->rows) {
+      const ImdbValue& v = row[0];
+      if (v.IsNull()) continue;
+      if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
+        text += v.s;
+        anyText = true;
+      } else {
+        last = v;
+      }
+    }
+    e.selectValue = anyText ? ImdbValue::Text(std::move(text)) : last;
+    return e.selectValue;
+  }
+
+  // The value of a path as RETURN gives it: the XML text of its nodes, the
+  // texts of text() joined by one blank, or the first node's value.
+  ImdbValue PathValue(const Path& p) {
+    Fn fn = p.fn;
+    Nodes nodes;
+    if (p.variable >= 0) {
+      const Binding& b = bindings_[static_cast<size_t>(p.variable)];
+      if (b.let && b.isValue) return b.value;
+      if (b.let && p.steps.empty() && fn == Fn::kNone) {
+        fn = b.fn;
+        if (fn == Fn::kNone) {
+          std::string text;
+          for (const uint32_t j : b.sequence) AppendXml(*b.view, j, text, !text.empty());
+          return ImdbValue::Text(std::move(text));
+        }
+      }
+      if (p.steps.empty() && fn == Fn::kNone) fn = b.fn;
+    }
+    if (!EvalPath(p, nodes)) return {};
+    if (nodes.list.empty()) return {};
+    if (fn == Fn::kNone || fn == Fn::kChildren) {
+      std::string text;
+      const bool attributes = (*nodes.view)[nodes.list[0]].attribute;
+      for (const uint32_t j : nodes.list) AppendXml(*nodes.view, j, text, attributes && !text.empty());
+      return ImdbValue::Text(std::move(text));
+    }
+    if (fn == Fn::kText) {
+      std::string text;
+      size_t parts = 0;
+      for (const uint32_t j : nodes.list) {
+        const ImdbXmlNodeRef& n = (*nodes.view)[j];
+        if (!n.hasValue) continue;
+        if (parts++) text.push_back(' ');
+        text.append(n.value);
+      }
+      if (parts == 0) return {};
+      return ImdbValue::Text(std::move(text));
+    }
+    return NodeValue(*nodes.view, nodes.list[0], fn);
+  }
+
+  void AppendXml(const CImdbXmlView& view, uint32_t j, std::string& out, bool blank) {
+    const bool escape = db_.xmlMode == 2;
+    const ImdbXmlNodeRef& n = view[j];
+    if (n.attribute) {
+      if (blank) out.push_back(' ');
+      out.append(view.Name(n.token));
+      out += "=\"";
+      out.append(n.value);
+      out.push_back('"');
+      return;
+    }
+    ImdbSerializeNode(view, j, escape, out);
+  }
+
+  // -- pruning through the PATH and VALUE lookup of a view
+
+  bool PatternOf(int variable, std::string& out) {
+    const Clause& c = s_.clauses[static_cast<size_t>(variable)];
+    if (c.let || c.distinct) return false;
+    const Path& p = *c.path;
+    if (p.fn != Fn::kNone || p.tops) return false;
+    if (p.variable >= 0) {
+      if (!PatternOf(p.variable, out)) return false;
+    } else {
+      out.clear();
+    }
+    const CImdbXmlView* view = p.table >= 0 ? views_[static_cast<size_t>(p.table)] : nullptr;
+    if (!view) {
+      int t = p.variable;
+      while (t >= 0 && s_.clauses[static_cast<size_t>(t)].path->table < 0)
+        t = s_.clauses[static_cast<size_t>(t)].path->variable;
+      if (t < 0) return false;
+      view = views_[static_cast<size_t>(s_.clauses[static_cast<size_t>(t)].path->table)];
+    }
+    for (const Step& step : p.steps) {
+      if (step.axis != Step::kChild || step.wildcard || step.attribute || !step.predicates.empty() ||
+          !step.alternatives.empty())
+        return false;
+      if (!out.empty()) out.push_back('.');
+      out += std::to_string(view->Token(step.name));
+    }
+    return !out.empty();
+  }
+
+  void Prune() {
+    if (!s_.where) return;
+    std::vector<const Expr*> terms;
+    std::vector<const Expr*> work{s_.where.get()};
+    while (!work.empty()) {
+      const Expr* e = work.back();
+      work.pop_back();
+      if (e->op == Op::kAnd) {
+        work.push_back(e->args[0].get());
+        work.push_back(e->args[1].get());
+      } else {
+        terms.push_back(e);
+      }
+    }
+    for (const Expr* term : terms) {
+      if (term->op != Op::kCompare || term->code != kTokEqual) continue;
+      const Expr* path = term->args[0].get();
+      const Expr* constant = term->args[1].get();
+      if (path->op != Op::kPath) std::swap(path, constant);
+      if (path->op != Op::kPath || constant->op != Op::kConst || constant->value.kind != ImdbValue::kText) continue;
+      const Path& p = *path->path;
+      if (p.variable < 0 || (p.fn != Fn::kNone && p.fn != Fn::kText)) continue;
+      std::string pattern;
+      if (!PatternOf(p.variable, pattern)) continue;
+      int t = p.variable;
+      while (s_.clauses[static_cast<size_t>(t)].path->table < 0) t = s_.clauses[static_cast<size_t>(t)].path->variable;
+      CImdbXmlView* view = views_[static_cast<size_t>(s_.clauses[static_cast<size_t>(t)].path->table)];
+      bool simple = !p.steps.empty();
+      for (const Step& step : p.steps) {
+        if (step.axis != Step::kChild || step.wildcard || !step.predicates.empty() || !step.alternatives.empty())
+          simple = false;
+        if (!simple) break;
+        pattern += step.attribute ? ".@" : ".";
+        pattern += std::to_string(view->Token(step.name));
+      }
+      if (!simple) continue;
+      std::vector<uint32_t> found;
+      if (const std::vector<uint32_t>* hits = view->Lookup(pattern, constant->value.s)) {
+        for (uint32_t n : *hits) {
+          int32_t a = static_cast<int32_t>(n);
+          for (size_t k = 0; k < p.steps.size() && a >= 0; ++k) a = view->Parent(static_cast<uint32_t>(a));
+          if (a >= 0) found.push_back(static_cast<uint32_t>(a));
+        }
+      }
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      const size_t v = static_cast<size_t>(p.variable);
+      if (pruned_[v]) {
+        std::vector<uint32_t> both;
+        std::set_intersection(candidates_[v].begin(), candidates_[v].end(), found.begin(), found.end(),
+                              std::back_inserter(both));
+        candidates_[v].swap(both);
+      } else {
+        candidates_[v].swap(found);
+        pruned_[v] = true;
+      }
+    }
+  }
+
+  // -- tuples
+
+  int Iterate(size_t k) {
+    if (error) return 0;
+    if (k == s_.clauses.size()) return Tuple();
+    const Clause& c = s_.clauses[k];
+    Binding& b = bindings_[static_cast<size_t>(c.variable)];
+    if (c.let) {
+      Nodes nodes;
+      if (!EvalPath(*c.path, nodes)) return 0;
+      b = Binding();
+      b.bound = true;
+      b.let = true;
+      b.view = nodes.view;
+      b.fn = c.path->fn;
+      if (c.distinct) Distinct(nodes, c.path->fn);
+      if (c.aggregate != kAggNone) {
+        b.isValue = true;
+        b.value = AggregateNodes(c.aggregate, false, nodes, c.path->fn);
+        if (error) return 0;
+      } else {
+        b.sequence = std::move(nodes.list);
+      }
+      return Iterate(k + 1);
+    }
+    Nodes nodes;
+    if (pruned_[k]) {
+      nodes.view = ViewOf(*c.path);
+      const std::vector<uint32_t>& all = candidates_[k];
+      if (c.path->table >= 0) {
+        nodes.list = all;
+      } else {
+        const Binding& source = bindings_[static_cast<size_t>(c.path->variable)];
+        auto from = std::upper_bound(all.begin(), all.end(), source.node);
+        auto to = std::lower_bound(from, all.end(), nodes.view->End(source.node));
+        nodes.list.assign(from, to);
+      }
+    } else if (!EvalPath(*c.path, nodes)) {
+      return 0;
+    }
+    if (c.distinct) Distinct(nodes, c.path->fn);
+    for (const uint32_t n : nodes.list) {
+      b = Binding();
+      b.bound = true;
+      b.view = nodes.view;
+      b.node = n;
+      b.fn = c.path->fn;
+      if (!Iterate(k + 1)) return 0;
+    }
+    b = Binding();
+    return 1;
+  }
+
+  // Keeps the first node of each name (name()), subtree (node()) or VALUE
+  // text; the first node without a value stays too.
+  void Distinct(Nodes& nodes, Fn fn) {
+    std::unordered_set<std::string> seen;
+    bool nullSeen = false;
+    std::vector<uint32_t> kept;
+    for (const uint32_t j : nodes.list) {
+      const ImdbXmlNodeRef& n = (*nodes.view)[j];
+      std::string key;
+      if (fn == Fn::kName) {
+        key = std::to_string(n.token);
+      } else if (fn == Fn::kNode) {
+        ImdbSerializeNode(*nodes.view, j, false, key);
+      } else if (!n.hasValue) {
+        if (nullSeen) continue;
+        nullSeen = true;
+        kept.push_back(j);
+        continue;
+      } else {
+        key.assign(n.value);
+      }
+      if (seen.insert(key).second) kept.push_back(j);
+    }
+    nodes.list.swap(kept);
+  }
+
+  int Tuple() {
+    if (s_.where) {
+      const bool holds = Truth(*s_.where);
+      if (error) return 0;
+      if (!holds) return 1;
+    }
+    if (s_.action == Action::kReturn) return ReturnRow();
+    return CollectTargets();
+  }
+
+  int ReturnRow() {
+    for (const Column& column : s_.columns) {
+      ImdbValue v;
+      if (column.items.size() == 1) {
+        v = Scalar(*column.items[0]);
+      } else {
+        std::string text;
+        for (const ExprPtr& item : column.items) text += TextOf(Scalar(*item));
+        v = ImdbValue::Text(std::move(text));
+      }
+      if (error) return 0;
+      if (v.kind == ImdbValue::kText && v.s.empty()) v = ImdbValue::Text("");
+      cursor_->rows.Append(std::move(v));
+    }
+    return 1;
+  }
+
+  void FinishReturn() {
+    ImdbRows& rows = cursor_->rows;
+    const size_t width = s_.columns.size();
+    cursor_->columns.resize(width);
+    for (size_t c = 0; c < width; ++c) {
+      cursor_->columns[c].name = "COL" + std::to_string(c + 1);
+      int32_t type = kValueString;
+      if (!rows.empty()) {
+        const ImdbValue& v = rows[0][c];
+        type = v.kind == ImdbValue::kInt ? kValueInteger : v.kind == ImdbValue::kDouble ? kValueDouble : kValueString;
+      }
+      cursor_->columns[c].typeToken = type;
+    }
+    if (s_.distinctRows) KeepDistinct(-1);
+    for (size_t c = 0; c < width; ++c)
+      if (s_.columns[c].aggregate == kAggDistinct) KeepDistinct(static_cast<int>(c));
+    if (rows.empty()) return;
+    for (size_t c = 0; c < width; ++c) {
+      const int32_t kind = s_.columns[c].aggregate;
+      if (kind == kAggNone || kind == kAggDistinct) continue;
+      if (kind == kAggCount) {
+        // The column keeps the kind of its values.
+        const auto count = static_cast<int64_t>(rows.size());
+        rows[0][c] = cursor_->columns[c].typeToken == kValueString   ? ImdbValue::Text(std::to_string(count))
+                     : cursor_->columns[c].typeToken == kValueDouble ? ImdbValue::Double(static_cast<double>(count))
+                                                                     : ImdbValue::Int(count);
+        continue;
+      }
+      const int32_t type = cursor_->columns[c].typeToken;
+      if (type != kValueInteger && type != kValueDouble) continue;
+      double sum = 0;
+      int64_t n = 0;
+      ImdbValue best;
+      for (const auto row : rows) {
+        const ImdbValue& v = row[c];
+        if (!v.IsNumber()) continue;
+        sum += NumberOf(v);
+        ++n;
+        if (best.IsNull() || CompareValues(v, best, kind == kAggMax ? kTokGreater : kTokLess)) best = v;
+      }
+      ImdbValue out;
+      if (kind == kAggSum || kind == kAggAvg) {
+        const double value = kind == kAggAvg && n ? sum / static_cast<double>(n) : sum;
+        out = type == kValueInteger ? ImdbValue::Int(static_cast<int64_t>(value)) : ImdbValue::Double(value);
+      } else {
+        out = best;
+      }
+      rows[0][c] = std::move(out);
+    }
+  }
+
+  // Drops the rows whose key (a column, or the whole row) came before.
+  void KeepDistinct(int column) {
+    ImdbRows& rows = cursor_->rows;
+    std::unordered_set<std::string> seen;
+    seen.reserve(rows.size());
+    std::vector<uint32_t> kept;
+    kept.reserve(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+      std::string key;
+      for (size_t c = 0; c < rows.Width(); ++c) {
+        if (column >= 0 && static_cast<size_t>(column) != c) continue;
+        const ImdbValue& v = rows[r][c];
+        key.push_back(static_cast<char>('0' + v.kind));
+        key += TextOf(v);
+        key.push_back('\0');
+      }
+      if (seen.insert(key).second) kept.push_back(static_cast<uint32_t>(r));
+    }
+    rows.Reorder(kept);
+  }
+
+  // -- updates
+
+  int CollectTargets() {
+    std::vector<uint32_t> list;
+    for (const auto& target : s_.targets) {
+      Nodes nodes;
+      if (!EvalPath(*target, nodes)) return 0;
+      if (!targetView_) targetView_ = nodes.view;
+      list.insert(list.end(), nodes.list.begin(), nodes.list.end());
+    }
+    std::vector<uint32_t> source;
+    if (s_.nodes.kind == NodeSource::kPath) {
+      Nodes nodes;
+      if (!EvalPath(*s_.nodes.path, nodes)) return 0;
+      if (!sourceView_) sourceView_ = nodes.view;
+      source = std::move(nodes.list);
+    }
+    ImdbValue value;
+    if (s_.action == Action::kReplaceValue) {
+      value = Scalar(*s_.newValue);
+      if (error) return 0;
+    }
+    targets_.push_back(std::move(list));
+    sources_.push_back(std::move(source));
+    values_.push_back(std::move(value));
+    return 1;
+  }
+
+  int Update();
+
+  CImdbInstance& db_;
+  CImdbXqlEngine& engine_;
+  ImdbXqlStatement& s_;
+  std::vector<CImdbXmlView*> views_;
+  std::vector<Binding> bindings_;
+  struct Context {
+    CImdbXmlView* view;
+    uint32_t node;
+  };
+  std::vector<Context> context_;
+  std::vector<int32_t> alternatives_;  // the tokens of the step being applied
+  std::vector<std::vector<uint32_t>> candidates_;
+  std::vector<bool> pruned_;
+  std::unique_ptr<CImdbCursor> cursor_;
+  CImdbXmlView* targetView_ = nullptr;
+  CImdbXmlView* sourceView_ = nullptr;
+  std::vector<std::vector<uint32_t>> targets_;
+  std::vector<std::vector<uint32_t>> sources_;
+  std::vector<ImdbValue> values_;
+};
+
+}  // namespace
+
+namespace {
+
+int Runner::Update() {
+  if (!targetView_) return 1;  // no tuple, or no target node
+  uint32_t code = 0;
+  CImdbTable* table = targetView_->Table();
+  const int ok = ImdbXqlRunUpdate(db_, s_, *targetView_, targets_, sourceView_, sources_, values_, &code);
+  engine_.Forget(table);
+  if (!ok) error = code;
+  return ok;
+}
+
+}  // namespace
+
+struct CImdbXqlEngine::CachedView {
+  uint32_t count, first, last, lastValue, lastToken, changeCount;
+  std::string name;
+  std::unique_ptr<CImdbXmlView> view;
+};
+
+CImdbXqlEngine::CImdbXqlEngine(CImdbInstance& instance) : db_(instance) {}
+CImdbXqlEngine::~CImdbXqlEngine() = default;
+
+CImdbXmlView& CImdbXqlEngine::View(CImdbTable* table) {
+  std::unique_ptr<CachedView>& cached = views_[table];
+  if (!cached || cached->count != table->count || cached->first != table->first || cached->last != table->last ||
+      cached->lastValue != table->lastValue || cached->lastToken != table->lastToken ||
+      cached->changeCount != table->changeCount || cached->name != table->name) {
+    cached = std::make_unique<CachedView>();
+    cached->count = table->count;
+    cached->first = table->first;
+    cached->last = table->last;
+    cached->lastValue = table->lastValue;
+    cached->lastToken = table->lastToken;
+    cached->changeCount = table->changeCount;
+    cached->name = table->name;
+    cached->view = std::make_unique<CImdbXmlView>(db_, table);
+  }
+  return *cached->view;
+}
+
+void CImdbXqlEngine::Forget(const CImdbTable* table) { views_.erase(table); }
+
+void CImdbXqlEngine::Clear() {
+  if (statement_) {
+    for (const Source& source : statement_->sources)
+      if (source.temporary) {
+        views_.erase(source.table);
+        ImdbDropOwnTable(db_, source.table);
+      }
+  }
+  statement_.reset();
+}
+
+int CImdbXqlEngine::Analyze(const char* text, uint32_t* error, uint32_t* position) {
+  Clear();
+  std::vector<ImdbToken> tokens;
+  const size_t length = text ? std::strlen(text) : 0;
+  if (!ImdbTokenizeXql(text ? text : "", length, tokens, error, position)) return 0;
+  auto statement = std::make_unique<ImdbXqlStatement>();
+  Parser parser(db_, tokens, *statement);
+  if (!parser.Run(error, position)) {
+    for (CImdbTable* table : parser.made) ImdbDropOwnTable(db_, table);
+    return 0;
+  }
+  if (statement->kind == Kind::kNone) return 1;
+  statement_ = std::move(statement);
+  return 1;
+}
+
+int CImdbXqlEngine::ResolveAgain(uint32_t* error) {
+  if (!statement_) return 1;
+  for (CImdbTable* table : statement_->tables) {
+    if (db_.FindTable(table->name) != table) {
+      *error = 79;
+      Clear();
+      return 0;
+    }
+  }
+  return 1;
+}
+
+bool CImdbXqlEngine::HasStatement() const { return statement_ != nullptr; }
+
+std::vector<CImdbTable*> CImdbXqlEngine::Tables() const {
+  return statement_ ? statement_->tables : std::vector<CImdbTable*>();
+}
+
+bool CImdbXqlEngine::Writes() const {
+  if (!statement_) return false;
+  if (statement_->writes) return true;
+  for (const Source& source : statement_->sources)
+    if (source.temporary) return true;
+  return false;
+}
+
+int CImdbXqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* error) {
+  if (!statement_) return 1;
+  ImdbXqlStatement& s = *statement_;
+  int ok = 1;
+  switch (s.kind) {
+    case Kind::kLoad:
+      ok = ImdbLoadXmlFiles(db_, s.table, s.files, error);
+      Forget(s.table);
+      break;
+    case Kind::kSave: {
+      if (s.table->count == 0) {
+        *error = 1028;
+        ok = 0;
+        break;
+      }
+      CImdbXmlView& view = View(s.table);
+      std::string content = ImdbWriteXmlDocument(view, db_.xmlMode == 2);
+      std::string stored = s.files[0];
+      if (s.append) {
+        std::error_code ignored;
+        std::string old;
+        if (FILE* f = std::fopen(NativePath(stored).c_str(), "rb")) {
+          char buffer[65536];
+          size_t got;
+          while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) old.append(buffer, got);
+          std::fclose(f);
+        }
+        content = old + content;
+      }
+      if (!ReplaceFile(stored, content)) {
+        *error = 55;
+        ok = 0;
+      }
+      break;
+    }
+    case Kind::kInsertText: {
+      CImdbXmlLoader loader(db_, s.table);
+      const std::string& text = s.files[0];
+      if (!loader.Begin("", false) || !loader.Feed(text.data(), text.size(), true)) {
+        *error = loader.Error() ? loader.Error() : 284;
+        ok = 0;
+      }
+      Forget(s.table);
+      break;
+    }
+    case Kind::kDeleteAll:
+      db_.DeleteAllRows(s.table);
+      Forget(s.table);
+      break;
+    case Kind::kFlwr: {
+      for (const Source& source : s.sources) {
+        if (!source.temporary) continue;
+        if (source.select) {
+          if (!ImdbSqlRowsAsNodes(db_, *source.select, source.table, error)) {
+            ok = 0;
+            break;
+          }
+          continue;
+        }
+        if (!ImdbLoadXmlFiles(db_, source.table, {source.document}, error)) {
+          ok = 0;
+          break;
+        }
+      }
+      if (!ok) break;
+      Runner runner(db_, *this, s);
+      ok = runner.Run(result);
+      if (!ok) *error = runner.error ? runner.error : 7;
+      break;
+    }
+    default:
+      break;
+  }
+  Clear();
+  return ok;
+}
+
+}  // namespace vexo::imdb

@@ -1,0 +1,146 @@
+#pragma once
+
+// The statement trees of the XML query language, shared by its analyzer,
+// its evaluator and its node updates.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imdb/language/engine.h"
+
+namespace vexo::imdb {
+
+class CImdbInstance;
+class CImdbXmlView;
+class CImdbXqlEngine;
+
+namespace xql {
+
+// Type functions at the end of a path; each reads a node in its own way.
+enum class Fn { kNone, kText, kNumber, kReal, kBool, kDate, kTime, kDateTime, kPosition, kName, kNode, kChildren };
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Step {
+  enum Axis { kChild, kDescendant, kSelf } axis = kChild;
+  bool attribute = false;
+  bool wildcard = false;
+  std::string name;
+  std::vector<std::string> alternatives;  // further names after "|"
+  std::vector<ExprPtr> predicates;
+};
+
+// A path below a variable's node (`variable` >= 0), below the node that a
+// predicate tests (-1), or from the top of an XML table (`table` >= 0).
+struct Path {
+  int variable = -1;
+  int table = -1;
+  bool tops = false;  // starts at the table's top nodes, as a subselect's rows
+  std::vector<Step> steps;
+  Fn fn = Fn::kNone;
+};
+
+enum class Op {
+  kConst,
+  kPath,
+  kAggregate,
+  kCompare,
+  kAnd,
+  kOr,
+  kNot,
+  kLike,
+  kIn,
+  kBetween,
+  kArith,
+  kLast,
+  kConcat,
+  kSelect
+};
+
+enum Aggregate : int32_t { kAggNone = 0, kAggCount, kAggSum, kAggAvg, kAggMin, kAggMax, kAggDistinct };
+
+struct Expr {
+  Op op = Op::kConst;
+  ImdbValue value;
+  int32_t code = 0;  // comparison token, arithmetic operator or aggregate
+  bool negate = false;
+  bool distinct = false;
+  std::unique_ptr<Path> path;
+  std::vector<ExprPtr> args;
+  std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect as a value, run once
+  bool selectDone = false;
+  ImdbValue selectValue;
+};
+
+// A table that the statement reads: a named XML table or a document loaded
+// for the statement alone.
+struct Source {
+  CImdbTable* table = nullptr;
+  bool temporary = false;
+  std::string document;
+  std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect whose rows become the table's nodes
+};
+
+struct Clause {
+  bool let = false;
+  int variable = 0;
+  std::unique_ptr<Path> path;  // the source; its variable or table
+  int32_t aggregate = kAggNone;
+  bool distinct = false;
+};
+
+struct Column {
+  std::vector<ExprPtr> items;  // joined as text when there are several
+  int32_t aggregate = kAggNone;
+};
+
+enum class Action { kNone, kReturn, kDelete, kRename, kReplace, kReplaceValue, kInsert };
+enum class Where { kInto, kBefore, kAfter };
+
+// The new nodes of REPLACE and INSERT.
+struct NodeSource {
+  enum Kind { kNone, kText, kAttribute, kPath } kind = kNone;
+  std::string text;  // XML text, or the attribute's name
+  ImdbValue value;   // the attribute's value
+  std::unique_ptr<Path> path;
+};
+
+enum class Kind { kNone, kFlwr, kLoad, kSave, kInsertText, kDeleteAll };
+
+}  // namespace xql
+
+struct ImdbXqlStatement {
+  xql::Kind kind = xql::Kind::kNone;
+  std::vector<std::string> variables;
+  std::vector<xql::Source> sources;
+  std::vector<xql::Clause> clauses;
+  xql::ExprPtr where;
+  xql::Action action = xql::Action::kNone;
+  std::vector<xql::Column> columns;
+  bool distinctRows = false;
+  std::vector<std::unique_ptr<xql::Path>> targets;
+  std::string newName;
+  xql::ExprPtr newValue;
+  xql::NodeSource nodes;
+  xql::Where where_ = xql::Where::kInto;
+  // LOAD, SAVE and the table statements.
+  CImdbTable* table = nullptr;
+  std::vector<std::string> files;
+  bool append = false;
+  std::vector<CImdbTable*> tables;
+  bool writes = false;
+};
+
+// Applies the update action of a FLWR statement: per tuple its target nodes
+// in `targetView`, the source nodes of a path source in `sourceView` and the
+// new value of REPLACE of a value. Each live target changes once. Returns 0
+// with `error` set.
+int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& statement, CImdbXmlView& targetView,
+                     const std::vector<std::vector<uint32_t>>& targets, const CImdbXmlView* sourceView,
+                     const std::vector<std::vector<uint32_t>>& sources, const std::vector<ImdbValue>& values,
+                     uint32_t* error);
+
+}  // namespace vexo::imdb

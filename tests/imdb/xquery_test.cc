@@ -1,0 +1,336 @@
+// XML tables through the XML query language, judged by xmllint.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "imdb/imdb.h"
+#include "imdb/language/engine.h"
+#include "imdb/storage/instance.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo::imdb {
+namespace {
+
+class XqueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(db_.HoldPrivate(), 1); }
+  void TearDown() override {
+    db_.CloseCursor();
+    db_.Close();
+  }
+
+  // Runs a statement; its rows, one line each with tabs between the values,
+  // or "error CODE".
+  std::string Xql(const std::string& statement) {
+    if (!db_.ExecXql(statement.c_str())) return "error " + std::to_string(db_.GetLastError());
+    std::string out;
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
+      for (int c = 1; c <= db_.GetColumnCount(); ++c) {
+        if (c > 1) out += '\t';
+        const int type = db_.GetColumnType(c);
+        const ImdbValue& v = db_.Result()->rows[static_cast<size_t>(db_.CurrentRow())][static_cast<size_t>(c - 1)];
+        if (type == 3)
+          out += std::to_string(db_.GetInt(c));
+        else if (type == 4)
+          out += std::to_string(v.d);
+        else
+          out += db_.GetValue(c);
+      }
+      out += '\n';
+    }
+    db_.CloseCursor();
+    return out;
+  }
+
+  std::string Load(const std::string& table, const std::string& file) {
+    if (const std::string dropped = Xql("drop table " + table); !dropped.empty() && dropped != "error 127")
+      return "drop " + dropped;
+    std::string made = Xql("create table " + table);
+    if (!made.empty()) return made;
+    return Xql("load '" + file + "' into " + table);
+  }
+
+  static std::string XPath(const std::string& file, const std::string& expression) {
+    const auto result = test::RunTool("xmllint", {"--xpath", expression, file});
+    return result.output;
+  }
+
+  static std::string Canonical(const std::string& file) {
+    return test::RunTool("xmllint", {"--noblanks", "--c14n", file}).output;
+  }
+
+  CImdb db_;
+  test::TempFolder folder_;
+};
+
+const char* const kCatalog =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<catalog>\n"
+    " <book id=\"1\" lang=\"de\"><title>Dune</title><price>12</price><tag>a</tag><tag>b</tag></book>\n"
+    " <book id=\"2\"><title>Emma</title><price>7.5</price><tag>c</tag></book>\n"
+    " <book id=\"3\" lang=\"en\"><title>M\xc3\xbcller &amp; Co</title><price>30</price>"
+    "<part><title>Inner</title></part></book>\n"
+    "</catalog>\n";
+
+TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  struct Case {
+    const char* query;
+    const char* xpath;
+  };
+  const Case cases[] = {
+      {"for $b in cat/catalog/book return $b/title/text()", "/catalog/book/title/text()"},
+      {"for $b in cat/catalog/book where $b/price > 10 return $b/title/text()",
+       "/catalog/book[price > 10]/title/text()"},
+      {"for $b in cat/catalog/book where $b/@lang = 'de' or $b/@id = '2' return $b/title/text()",
+       "/catalog/book[@lang = 'de' or @id = '2']/title/text()"},
+      {"for $t in cat//title return $t/text()", "//title/text()"},
+      {"for $b in cat/catalog/book[2] return $b/title/text()", "/catalog/book[2]/title/text()"},
+      {"for $b in cat/catalog/book[@id = '3'] return $b/title/text()", "/catalog/book[@id = '3']/title/text()"},
+      {"for $b in cat/catalog/book where $b/title like 'E%' return $b/@id/text()",
+       "/catalog/book[starts-with(title, 'E')]/@id"},
+      {"for $b in cat/catalog/book where $b/@id in ('1', '3') return $b/price/text()",
+       "/catalog/book[@id = '1' or @id = '3']/price/text()"},
+      {"for $x in cat/catalog/book/title|price return $x/text()",
+       "/catalog/book/title/text() | /catalog/book/price/text()"},
+      {"for $b in cat/catalog/book where $b/tag = 'c' or $b//title = 'Inner' return $b/@id/text()",
+       "/catalog/book[tag = 'c' or .//title = 'Inner']/@id"},
+  };
+  for (const Case& c : cases) {
+    std::string ours = Xql(c.query);
+    std::string theirs = XPath(file, c.xpath);
+    // xmllint writes attributes as id="1"; ours give the value alone.
+    std::string normalised;
+    for (size_t at = 0; at < theirs.size();) {
+      const size_t end = theirs.find('\n', at);
+      std::string line = theirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (const size_t q = line.find("=\""); line.size() > 1 && line[0] == ' ' && q != std::string::npos)
+        line = line.substr(q + 2, line.size() - q - 3);
+      const auto unescape = [](std::string s) {
+        for (size_t p; (p = s.find("&amp;")) != std::string::npos;) s.replace(p, 5, "&");
+        return s;
+      };
+      normalised += unescape(line) + "\n";
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    EXPECT_EQ(ours, normalised) << c.query;
+  }
+  // Joins between variables and LET aggregates.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book, $t in $b/tag where $b/@id = '1' return $t/text()"), "a\nb\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book let $n := count($b/tag) return $b/@id/text(), $n"), "1\t2\n2\t1\n3\t0\n");
+  EXPECT_EQ(XPath(file, "count(/catalog/book[1]/tag)"), "2\n");
+  EXPECT_EQ(Xql("let $s := sum(cat/catalog/book/price) for $b in cat/catalog/book[1] return $s"), "49.500000\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book[1] return $b/tag"), "<tag>a</tag><tag>b</tag>\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where max($b/tag/text()) > 5 return $b"), "");
+  EXPECT_EQ(Xql("select a from t"), "error 255");
+  EXPECT_EQ(Xql("for $x in cat/a where $y/b = 1 return $x"), "error 211");
+  EXPECT_EQ(Xql("for $x in cat/a, $x in cat/b return $x"), "error 209");
+  EXPECT_EQ(Xql("for $x in cat/a/ return $x"), "error 276");
+  EXPECT_EQ(Xql("for $x in cat/a/foo() return $x"), "error 218");
+}
+
+TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 320; ++i)
+    xml += "<n" + std::to_string(i) + "><v>" + std::to_string(i) + "</v></n" + std::to_string(i) + ">";
+  xml += "<n5><v>again</v></n5></r>";
+  const std::string file = folder_.Write("many.xml", xml);
+  ASSERT_EQ(Load("many", file), "");
+  EXPECT_EQ(Xql("for $x in many/r/n300 return $x/v/text()"), XPath(file, "/r/n300/v/text()"));
+  EXPECT_EQ(Xql("for $x in many/r/n5[2] return $x/v/text()"), XPath(file, "/r/n5[2]/v/text()"));
+  EXPECT_EQ(Xql("for $x in many/r/n5 return $x/position()"), "1\n2\n");
+}
+
+TEST_F(XqueryTest, LoadAndSaveKeepTheDocument) {
+  const std::string utf8 = folder_.Write("u.xml", kCatalog);
+  const std::string latin = folder_.Write("l.xml",
+                                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"\xe4\"><b>Gr\xfc\xdf"
+                                          "e &lt;3&gt; \xa7</b><c/><b>\xe9t\xe9</b></a>");
+  for (const std::string& file : {utf8, latin}) {
+    ASSERT_EQ(Load("doc", file), "") << file;
+    const std::string saved = folder_ / "saved.xml";
+    ASSERT_EQ(Xql("save doc into '" + saved + "'"), "");
+    EXPECT_EQ(Canonical(saved), Canonical(file)) << file;
+  }
+  // Characters beyond ISO-8859-1 become references under its declaration.
+  ASSERT_EQ(Load("doc", folder_.Write("e.xml", "<a>\xe2\x82\xac</a>")), "");
+  const std::string saved = folder_ / "euro.xml";
+  ASSERT_EQ(Xql("save doc into '" + saved + "'"), "");
+  EXPECT_NE(test::ReadFile(saved).find("&#8364;"), std::string::npos);
+  EXPECT_EQ(Canonical(saved), "<a>\xe2\x82\xac</a>");
+}
+
+TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
+  Xql("create table w");
+  EXPECT_EQ(Xql("load '" + folder_.Write("cut.xml", "<a><b>") + "' into w"), "error 1007");
+  EXPECT_EQ(Xql("load '" + folder_.Write("empty.xml", "") + "' into w"), "error 1007");
+  EXPECT_EQ(Xql("load '" + (folder_ / "none.xml") + "' into w"), "error 1001");
+  folder_.Write("sub/B.XML", "<r><i>2</i></r>");
+  folder_.Write("sub/a.xml", "<r><i>1</i><j/><i>3</i></r>");
+  ASSERT_EQ(Load("w", (folder_ / "sub") + "\\*.xml/r/i"), "");
+  EXPECT_EQ(Xql("for $i in w/i return $i/text(), $i/position()"), "2\t1\n1\t1\n3\t1\n");
+  ASSERT_EQ(Load("w", (folder_ / "sub") + "/a.xml//i"), "");
+  EXPECT_EQ(Xql("for $i in w/i return $i/position()"), "1\n2\n");
+  // document() loads for the statement alone.
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "sub") + "/a.xml')/r/i return $i/text()"), "1\n3\n");
+  // The document's table is gone afterwards, also after a failed statement.
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  const int32_t tables = db_.GetInt(1);
+  db_.CloseCursor();
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "sub") + "/a.xml')/r/i return $i/text()"), "1\n3\n");
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "cut.xml") + "')/r/i return $i/text()"), "error 1007");
+  EXPECT_EQ(Xql("for $i in document('" + (folder_ / "sub") + "/a.xml')/r/i return $i/foo()"), "error 218");
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), tables);
+  db_.CloseCursor();
+}
+
+TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
+  ASSERT_EQ(Load("t", folder_.Write("t.xml", "<r><a> x <b>y</b> z</a><c/>t<d/></r>")), "");
+  EXPECT_EQ(Xql("for $r in t/r return $r/a/text(), $r/a/b/text(), $r/d/text()"), "x \ty\t\n");
+  // Attributes follow their element in the reverse of their order in the tag.
+  ASSERT_EQ(Load("t", folder_.Write("p.xml", "<r><a p=\"1\" q=\"2\"/><i/><j/><i/></r>")), "");
+  EXPECT_EQ(Xql("for $a in t/r/a return $a/@*, $a"), "q=\"2\" p=\"1\"\t<a q=\"2\" p=\"1\"></a>\n");
+  EXPECT_EQ(Xql("for $x in t/r/* return $x/name(), $x/position()"), "a\t1\ni\t1\nj\t1\ni\t2\n");
+}
+
+// Every update form, then SAVE, against the same edit by xmlstarlet.
+TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
+  const char* const doc = "<r><a k=\"1\"><b>1</b><b>2</b><b>3</b></a><a k=\"2\"><b>4</b></a></r>";
+  const std::string source = folder_.Write("src.xml", doc);
+  struct Case {
+    const char* update;
+    std::vector<std::string> edit;
+  };
+  const Case cases[] = {
+      {"for $a in u/r/a delete $a/b[2]", {"-d", "/r/a/b[2]"}},
+      {"for $a in u/r/a where $a/@k = '1' delete $a/b, $a/@k", {"-d", "/r/a[@k='1']/b", "-d", "/r/a[1]/@k"}},
+      {"for $a in u/r/a rename $a/b to c", {"-r", "/r/a/b", "-v", "c"}},
+      {"for $b in u/r/a/b replace $b/text() with 'v'", {"-u", "/r/a/b", "-v", "v"}},
+      {"for $a in u/r/a insert attribute('n', 5) into $a", {"-i", "/r/a", "-t", "attr", "-n", "n", "-v", "5"}},
+      {"for $a in u/r/a insert attribute('k', 'x') into $a", {"-u", "/r/a/@k", "-v", "x"}},
+      {"for $a in u/r/a insert '<e>z</e>' into $a", {"-s", "/r/a", "-t", "elem", "-n", "e", "-v", "z"}},
+      {"for $a in u/r/a[2] insert '<e/>' before $a", {"-i", "/r/a[2]", "-t", "elem", "-n", "e", "-v", ""}},
+      {"for $a in u/r/a[1] insert '<e/>' after $a", {"-a", "/r/a[1]", "-t", "elem", "-n", "e", "-v", ""}},
+      {"for $a in u/r/a replace $a/b[1] with '<z/>'", {"-r", "/r/a/b[1]", "-v", "z", "-u", "/r/a/z", "-v", ""}},
+      {"for $a in u/r/a replace $a/@k with attribute('m', 'q')",
+       {"-r", "/r/a/@k", "-v", "m", "-u", "/r/a/@m", "-v", "q"}},
+      {"for $a in u/r/a[1], $p in p/x insert $p/n into $a", {"-s", "/r/a[1]", "-t", "elem", "-n", "n", "-v", "9"}},
+      {"for $a in u/r/a replace $a/children() with '<y>0</y>'",
+       {"-d", "/r/a/b", "-s", "/r/a", "-t", "elem", "-n", "y", "-v", "0"}},
+  };
+  ASSERT_EQ(Load("p", folder_.Write("p.xml", "<x><n>9</n></x>")), "");
+  for (const Case& c : cases) {
+    ASSERT_EQ(Load("u", source), "");
+    ASSERT_EQ(Xql(c.update), "") << c.update;
+    const std::string saved = folder_ / "u.xml";
+    ASSERT_EQ(Xql("save u into '" + saved + "'"), "");
+    std::vector<std::string> arguments = {"ed"};
+    arguments.insert(arguments.end(), c.edit.begin(), c.edit.end());
+    arguments.push_back(source);
+    const auto edited = test::RunTool("xmlstarlet", arguments);
+    ASSERT_EQ(edited.exit_code, 0) << edited.output;
+    const std::string expected = folder_.Write("expected.xml", edited.output);
+    EXPECT_EQ(Canonical(saved), Canonical(expected)) << c.update;
+    // Queries on the changed table give what they give on its saved copy.
+    ASSERT_EQ(Load("v", saved), "");
+    EXPECT_EQ(Xql("for $x in u//b return $x/text(), $x/position()"),
+              Xql("for $x in v//b return $x/text(), $x/position()"))
+        << c.update;
+  }
+}
+
+TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
+  ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
+  // Aggregates of RETURN land in the first row; the other rows keep their values.
+  EXPECT_EQ(Xql("for $v in r/r/v return count($v/text())"), "5\n1\n3\n\n10\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return max($v/number())"), "10\n1\n3\n0\n10\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return distinct $v/text()"), "3\n1\n\n10\n");
+  EXPECT_EQ(Xql("for $v in distinct r/r/v return $v/text()"), "3\n1\n\n10\n");
+  // The longest text has two characters; the count is that of the result rows.
+  EXPECT_EQ(Xql("for $r in r/r where max($r/v/text()) = 2 return count($r/v)"), "1\n");
+  EXPECT_EQ(Xql("let $m := min(r/r/w) for $r in r/r return $r/name(), $m"), "r\t\n");
+  EXPECT_EQ(Xql("for $r in r/r where $r/v = null return $r/v[last()]/text()"), "10\n");
+}
+
+TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
+  ASSERT_TRUE(db_.ExecSql("create table items (x int, y varchar(10), ok bool, d date)"));
+  ASSERT_TRUE(db_.ExecSql("insert into items values (1, 'a''b', true, '01/02/2020')"));
+  ASSERT_TRUE(db_.ExecSql("insert into items (x, ok) values (2, false)"));
+  EXPECT_EQ(Xql("for $r in (select x, y, ok, d from items) return $r/name(), $r/position(), $r/x/text(), "
+                "$r/y/text(), $r/ok/text(), $r/d/text()"),
+            "items\t1\t1\ta'b\ttrue\t01/02/2020\nitems\t2\t2\t\tfalse\t\n");
+  EXPECT_EQ(Xql("for $r in (select x from items where x > 1) return $r"), "<items><x>2</x></items>\n");
+  EXPECT_EQ(Xql("for $r in (select x from items where x > 5) return $r"), "");
+  EXPECT_EQ(Xql("for $r in (select nothing from items) return $r"), "error 133");
+  // A subselect as a value: the texts of its first column joined, or the last number.
+  EXPECT_EQ(Xql("for $r in (select x from items) where $r/x = (select max(x) from items) return $r/x/text()"), "2\n");
+  EXPECT_EQ(Xql("for $r in (select x from items) where $r/x = 1 return (select y from items)"), "a'b\n");
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 1);  // only the SQL table
+  db_.CloseCursor();
+}
+
+TEST_F(XqueryTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
+  ASSERT_EQ(Load("c", folder_.Write("c.xml", "<r><a>1</a><a>3</a></r>")), "");
+  EXPECT_EQ(Xql("for $a in c/r/a where $a = '1' return $a/text()"), "1\n");
+  ASSERT_TRUE(db_.ExecSql("update c set VALUE = '2' where LEVEL = 2 and VALUE = '1'")) << db_.GetLastError();
+  EXPECT_EQ(Xql("for $a in c/r/a where $a = '1' return $a/text()"), "");
+  EXPECT_EQ(Xql("for $a in c/r/a where $a = '2' return $a/text()"), "2\n");
+}
+
+// After random updates a table answers as its saved and reloaded copy does.
+TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
+  std::string doc = "<r>";
+  for (int i = 0; i < 12; ++i)
+    doc += "<a k=\"" + std::to_string(i % 3) + "\"><b>" + std::to_string(i) + "</b><c><b>x</b></c></a>";
+  doc += "</r>";
+  ASSERT_EQ(Load("m", folder_.Write("m.xml", doc)), "");
+  const char* const updates[] = {
+      "for $a in m/r/a[@k = '1'] delete $a/b",
+      "for $a in m/r/a[2] insert '<b>new</b><d/>' before $a/c",
+      "for $a in m/r/a rename $a/c to e",
+      "for $a in m/r/a[1] insert '<h>1</h>' after $a",
+      "for $a in m/r/a[3] replace $a/e with '<f><b>y</b></f>'",
+      "for $a in m/r/a[@k = '2'] replace $a/children() with '<g/>'",
+      "for $a in m/r/a insert attribute('k', 'z') into $a",
+      "for $e in m//e delete $e/b, $e",
+      "for $a in m/r/a[4] insert '<a k=\"9\"/>' after $a",
+      "for $a in m/r/a delete $a/g",
+  };
+  const char* const queries[] = {
+      "for $x in m//b return $x/text(), $x/position(), $x/node()",
+      "for $a in m/r/a return $a/@k/text(), $a/position(), count($a/b), $a",
+      "for $x in m//* return $x/name(), $x/position()",
+  };
+  unsigned seed = 7;
+  for (int round = 0; round < 30; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const char* update = updates[(seed >> 16) % (sizeof updates / sizeof *updates)];
+    ASSERT_EQ(Xql(update), "") << update;
+    const std::string saved = folder_ / "m-saved.xml";
+    ASSERT_EQ(Xql("save m into '" + saved + "'"), "");
+    ASSERT_EQ(Load("copy", saved), "");
+    for (const char* query : queries) {
+      std::string copyQuery = query;
+      for (size_t at;
+           (at = copyQuery.find(" m/")) != std::string::npos || (at = copyQuery.find(" m//")) != std::string::npos;)
+        copyQuery.replace(at, 2, " copy");
+      std::string ours = Xql(query);
+      std::string theirs = Xql(copyQuery);
+      // Node ids differ between the copy and the changed table.
+      if (std::string(query).find("node()") != std::string::npos) continue;
+      EXPECT_EQ(ours, theirs) << update << " then " << query;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexo::imdb
