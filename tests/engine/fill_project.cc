@@ -63,8 +63,9 @@ std::string WorkPaper(const char* root, const char* kind, const std::string& att
 }
 
 std::string Hit(int type, const std::string& name, const std::string& attributes, const std::string& expressions = "") {
-  return "<HitNames>\r\n<HitName HitType=\"" + std::to_string(type) + "\" OverloadProperties=\"1\" " + attributes +
-         ">\r\n" + Expression("HitName_Assignment", name) + expressions + "</HitName>\r\n</HitNames>\r\n";
+  return "<HitNames>\r\n<HitName HitType=\"" + std::to_string(type) +
+         "\" OverloadProperties=\"1\" UseIFSView=\"1\" UseIFSTargetEntity=\"1\" UseStoneOrTemplate=\"1\" " +
+         attributes + ">\r\n" + Expression("HitName_Assignment", name) + expressions + "</HitName>\r\n</HitNames>\r\n";
 }
 
 }  // namespace
@@ -88,9 +89,10 @@ std::string FillProject::WriteTo(const std::string& folder) const {
                                        "StoneOrTemplateRef=\"$$Categories\" TargetForTemplate=\"1\"");
   std::string category_hits = category_hit;
   if (with_password_stone) {
-    category_hits.insert(category_hits.find("</HitNames>"),
-                         "<HitName HitType=\"1\" OverloadProperties=\"1\" StoneOrTemplate=\"Catalogue\">\r\n" +
-                             Expression("HitName_Assignment", "Secret") + "</HitName>\r\n");
+    category_hits.insert(
+        category_hits.find("</HitNames>"),
+        "<HitName HitType=\"1\" OverloadProperties=\"1\" UseStoneOrTemplate=\"1\" StoneOrTemplate=\"Catalogue\">\r\n" +
+            Expression("HitName_Assignment", "Secret") + "</HitName>\r\n");
   }
   const std::string connection =
       "<Connection Name=\"c1\" ParentTable=\"Catalogue\" ChildTable=\"Categories\" "
@@ -115,7 +117,8 @@ std::string FillProject::WriteTo(const std::string& folder) const {
       "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Product\" "
       "SortField=\"Name\">\r\n<Connections>\r\n" +
       relation + "</Connections>\r\n" +
-      Hit(1, "Product", "WorkPaperCopyType=\"2\" StoneOrTemplate=\"Category\" StoneOrTemplateRef=\"$$Products\"") +
+      Hit(1, "Product",
+          "WorkPaperCopyType=\"2\" StoneOrTemplate=\"" + product_target + "\" StoneOrTemplateRef=\"$$Products\"") +
       kNodeUI + "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   Write(root / "INFO/Shop.ifs", ifs);
 

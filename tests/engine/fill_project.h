@@ -18,6 +18,8 @@ struct FillProject {
   // The Categories hit: its type (1 static, 10 dynamic) and name expression.
   int category_hit_type = 1;
   std::string category_hit_name = "Category";
+  // Where the product stones go: the work paper of that name, or any.
+  std::string product_target = "Category";
   // Category as a template delivered by reference instead of a stone.
   bool category_as_template = false;
   // A property stone filled on each category, with its password property.

@@ -117,6 +117,7 @@ TEST(WorkPaperFill, ADynamicHitTakesTheChildrenThatArrivedBeforeItLoaded) {
   FillProject project;
   project.category_hit_type = 10;
   project.category_hit_name = "'Cate' + 'gory'";
+  project.product_target = "";
   FillRun run(project);
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   // The products run before their category's hit and wait for its work paper.
@@ -135,7 +136,10 @@ TEST(WorkPaperFill, ADynamicHitOfAnUnknownNameWarnsForEachRowAndProducesNothing)
                           "Der Baustein oder die Vorlage 'NoGarden & Home' wurde im Projekt nicht gefunden.",
                           "Der Baustein oder die Vorlage 'NoEmpty' wurde im Projekt nicht gefunden."));
   EXPECT_EQ(run.Output(), "<bold>Catalogue</bold><p>");
-  EXPECT_THAT(run.listener.messages.back().entry.text, HasSubstr("mit 0 Fehler und 3 Warnungen"));
+  // Each product then finds no work paper to go into.
+  EXPECT_THAT(run.listener.TextsOf("Referenzzuweisung"),
+              Contains("Die Referenz 'Category.$$Products' konnte in keinem Baustein, Vorlage aufgelöst werden."));
+  EXPECT_THAT(run.listener.messages.back().entry.text, HasSubstr("mit 0 Fehler und 6 Warnungen"));
 }
 
 TEST(WorkPaperFill, ATemplateGoesByReferenceLikeAStone) {
