@@ -93,8 +93,10 @@ bool CHitExecutor::AcceptChildWorkPaper(CFormatWorker* child, const CStringEx& t
                  [&] { return worker_->InsertWorkPaper(child, not_found, inserted, inserted_total); })) {
       return false;
     }
-    if (not_found) entry_.AddNotRealised(*child_entry);
-    for (int32_t i = 0; i < inserted; ++i) entry_.AddRealised(*child_entry);
+    if (pool().LogsHits()) {
+      if (not_found) entry_.AddNotRealised(*child_entry);
+      for (int32_t i = 0; i < inserted; ++i) entry_.AddRealised(*child_entry);
+    }
     interpreter_.counters().insert_count += static_cast<uint32_t>(inserted_total);
     insert_total_ += inserted_total;
     if (inserted != 0) delivered = true;

@@ -81,6 +81,8 @@ class CDataPool : public CProjectAccess {
   [[nodiscard]] bool HasCurrentERModel() const;
   [[nodiscard]] CStringEx GetCurrentIFSName() const;
   [[nodiscard]] bool KeepsMessages() const { return messages_; }
+  // Whether hit entries are reported; without it none are kept.
+  [[nodiscard]] bool LogsHits() const { return hits_; }
 
   // The parameter table of the outermost IFS: its ER table names the
   // parameters and their types; a dynamic run reads the run's values, any
