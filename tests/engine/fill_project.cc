@@ -86,7 +86,8 @@ std::string FillProject::WriteTo(const std::string& folder) const {
           Expression("TemplateFile_Assignment", file_name) + Expression("TemplateFolder_Assignment", output_folder));
   const std::string category_hit = Hit(category_hit_type, category_hit_name,
                                        "WorkPaperCopyType=\"2\" StoneOrTemplate=\"Catalogue\" "
-                                       "StoneOrTemplateRef=\"$$Categories\" TargetForTemplate=\"1\"");
+                                       "StoneOrTemplateRef=\"$$Categories\" TargetForTemplate=\"1\"",
+                                       Expression("Visibility_Condition", category_visibility));
   std::string category_hits = category_hit;
   if (with_password_stone) {
     category_hits.insert(

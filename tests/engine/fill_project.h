@@ -20,6 +20,8 @@ struct FillProject {
   std::string category_hit_name = "Category";
   // Where the product stones go: the work paper of that name, or any.
   std::string product_target = "Category";
+  // The visibility condition of the Categories hit.
+  std::string category_visibility;
   // Category as a template delivered by reference instead of a stone.
   bool category_as_template = false;
   // A property stone filled on each category, with its password property.

@@ -125,6 +125,31 @@ TEST(WorkPaperFill, ADynamicHitTakesTheChildrenThatArrivedBeforeItLoaded) {
   EXPECT_THAT(run.listener.TextsOf("Treffer(1)"), Contains("Category"));
 }
 
+TEST(WorkPaperFill, ADynamicWorkPaperDroppedForItsVisibilityTakesItsChildrenAlong) {
+  FillProject project;
+  project.category_hit_type = 10;
+  project.category_hit_name = "'Category'";
+  project.product_target = "";
+  project.category_visibility = "Id != 1";
+  FillRun run(project);
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  // The products of Tools waited for its work paper; they go with it.
+  EXPECT_EQ(run.Output(),
+            "<bold>Catalogue</bold><p><bold>Garden &amp; Home</bold><p>Gie\xC3\x9F"
+            "kanne<tab>0,99<p><bold>Empty</bold><p>");
+  EXPECT_THAT(run.listener.TextsOf("G\xC3\xBCltigkeit"),
+              Contains("Der Baustein 'Category' wird wegen Gültigkeit nicht weiterverarbeitet."));
+}
+
+TEST(WorkPaperFill, AFolderThatCannotBeComputedWritesNothing) {
+  FillProject project;
+  project.output_folder = "Missing.Field";
+  FillRun run(project);
+  EXPECT_FALSE(run.result);
+  EXPECT_FALSE(std::filesystem::exists(run.folder.path() / "shop.txt"));
+  EXPECT_THAT(run.listener.TextsOf("Vorlagenerstellung"), ElementsAre("Fehler beim Anlegen der Datei '' aufgetreten."));
+}
+
 TEST(WorkPaperFill, ADynamicHitOfAnUnknownNameWarnsForEachRowAndProducesNothing) {
   FillProject project;
   project.category_hit_type = 10;

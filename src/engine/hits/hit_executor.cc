@@ -259,6 +259,7 @@ bool CHitExecutor::NameTemplateOutput(int32_t data_format) {
       } else {
         if (pool().KeepsMessages()) pool().SetPendingTexts(ValueText(table->value.text()), "");
         table->value.SetText("");
+        naming_failed_ = true;
       }
     }
     std::string text;
