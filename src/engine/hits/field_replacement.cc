@@ -18,9 +18,7 @@ namespace {
 constexpr int32_t kPropertyPlain = 1;
 constexpr int32_t kPropertyFunction = 5;
 constexpr int32_t kWorkerMode = 1;
-constexpr const char* kNotValid =
-    "G\xC3\xBCltigkeit=\xE2\x80\x99"
-    "false\xE2\x80\x99";
+constexpr const char* kNotValid = "Gültigkeit=’false’";
 
 // The message sources of a field kind: its group, not valid, evaluation failed.
 struct FieldSources {
@@ -126,7 +124,7 @@ bool CHitExecutor::EvaluateAreaValidity(CWorkPaperArea& area) {
   const GroupHandles handles = LastHandles(pool());
   bool failed = false;
   {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "G\xC3\xBCltigkeit", "", "", MessagePool(pool()));
+    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", "", "", MessagePool(pool()));
     interpreter_.evaluation_ = {};
     if (worker_ != nullptr && processing_mode_ == kWorkerMode) {
       area.visible = true;
@@ -145,8 +143,7 @@ bool CHitExecutor::EvaluateAreaValidity(CWorkPaperArea& area) {
       }
       interpreter_.SetCurrentMessageText(area.visibility.text());
       area.visible = valid;
-      pool().SetMessageTexts(handles.handle, handles.node,
-                             valid ? "G\xC3\xBCltigkeit='true'" : "G\xC3\xBCltigkeit='false'", "");
+      pool().SetMessageTexts(handles.handle, handles.node, valid ? "Gültigkeit='true'" : "Gültigkeit='false'", "");
       if (!valid) pool().SetMessageSource(handles.handle, handles.node, kAreaSources.not_valid);
     }
   }
@@ -182,7 +179,7 @@ bool CHitExecutor::ProcessTextField(const CWorkPaperText& text, const CWorkPaper
   bool valid = true;
   VisibilityValues recorded;
   {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "G\xC3\xBCltigkeit", "", "", MessagePool(pool()));
+    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", "", "", MessagePool(pool()));
     interpreter_.evaluation_ = {};
     if (worker_mode) {
       if (interpreter_.EvaluateCheck(text.visibility, &recorded)) {
@@ -246,7 +243,7 @@ bool CHitExecutor::ProcessKeyField(const CWorkPaperKey& key, const CWorkPaperMai
   bool valid = true;
   VisibilityValues recorded;
   {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "G\xC3\xBCltigkeit", "", "", MessagePool(pool()));
+    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", "", "", MessagePool(pool()));
     interpreter_.evaluation_ = {};
     if (worker_mode) {
       if (interpreter_.EvaluateCheck(key.visibility, &recorded)) {
@@ -270,7 +267,7 @@ bool CHitExecutor::ProcessKeyField(const CWorkPaperKey& key, const CWorkPaperMai
     {
       // No key-mapping table is open in a run of this system, so every lookup
       // fails and lists the values it was asked with.
-      CMessageGroup lookup(true, 3, kSourceFieldStep, "Schl\xC3\xBCssel", "", "", MessagePool(pool()));
+      CMessageGroup lookup(true, 3, kSourceFieldStep, "Schlüssel", "", "", MessagePool(pool()));
       CStringEx listed;
       for (const auto& key_value : key.key_values) {
         CTypedValue value;
@@ -285,7 +282,7 @@ bool CHitExecutor::ProcessKeyField(const CWorkPaperKey& key, const CWorkPaperMai
       failed = true;
       interpreter_.SetCurrentMessageText(listed);
     }
-    pool().SetMessageTexts(handles.handle, handles.node, "Schl\xC3\xBCssel='" + result + "'", "");
+    pool().SetMessageTexts(handles.handle, handles.node, "Schlüssel='" + result + "'", "");
     CTypedValue tag;
     EvaluateInGroup("Tag", key.tag, tag, failed);
     if (worker_mode) {
@@ -320,8 +317,7 @@ bool CHitExecutor::ProcessLinkField(const CWorkPaperLink& link, const CWorkPaper
   bool failed = false;
   bool valid = true;
   {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "G\xC3\xBCltigkeit", link.visibility.text(), "",
-                           MessagePool(pool()));
+    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", link.visibility.text(), "", MessagePool(pool()));
     interpreter_.evaluation_ = {};
     if (!interpreter_.EvaluateCondition(link.visibility, valid)) {
       valid = false;
@@ -361,8 +357,7 @@ bool CHitExecutor::ProcessGraphicField(const CWorkPaperGraphic& graphic,
   bool failed = false;
   bool valid = true;
   {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "G\xC3\xBCltigkeit", graphic.visibility.text(), "",
-                           MessagePool(pool()));
+    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", graphic.visibility.text(), "", MessagePool(pool()));
     interpreter_.evaluation_ = {};
     if (!interpreter_.EvaluateCondition(graphic.visibility, valid)) {
       valid = false;

@@ -70,7 +70,7 @@ void CHitExecutor::EvaluateTag(const CExpression& tag) {
 }
 
 int32_t CHitExecutor::EvaluateVisibility() {
-  CMessageGroup group(true, 3, kSourceFieldStep, "G\xC3\xBCltigkeit", "", "", MessagePool(pool()));
+  CMessageGroup group(true, 3, kSourceFieldStep, "Gültigkeit", "", "", MessagePool(pool()));
   bool valid = false;
   interpreter_.evaluation_ = {};
   if (!interpreter_.EvaluateCondition(visibility_, valid)) {
