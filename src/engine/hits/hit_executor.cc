@@ -20,10 +20,15 @@ constexpr int32_t kHitStaticDefault = 2;
 constexpr int32_t kHitDynamic = 10;
 constexpr int32_t kDatabaseFormat = static_cast<int32_t>(DataFormatCode::kDatabase);
 
-// A relative output folder lies in the project's folder.
-CStringEx InProjectFolder(const CStringEx& folder, const CStringEx& project_folder) {
-  if (folder.empty() || project_folder.empty()) return folder;
-  if (folder[0] == '/' || folder[0] == '\\' || (folder.size() > 1 && folder[1] == ':')) return folder;
+bool IsAbsolute(const CStringEx& path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+}
+
+// A relative output folder lies in the project's folder, and so does a
+// relative file without a folder.
+CStringEx InProjectFolder(const CStringEx& folder, const CStringEx& file, const CStringEx& project_folder) {
+  if (project_folder.empty() || IsAbsolute(folder)) return folder;
+  if (folder.empty()) return IsAbsolute(file) || file.empty() ? folder : project_folder;
   return project_folder + folder;
 }
 
@@ -272,7 +277,7 @@ bool CHitExecutor::NameTemplateOutput(int32_t data_format) {
   const CStringEx folder = EvaluateNaming("Verzeichnis", folder_);
   CStringEx file = EvaluateNaming("Dateiname", file_);
   ReplaceRunningNumber(file);
-  worker_->SetFileTarget(InProjectFolder(folder, pool().GetProject()->GetProjectFolder()), file, show_name);
+  worker_->SetFileTarget(InProjectFolder(folder, file, pool().GetProject()->GetProjectFolder()), file, show_name);
   return true;
 }
 
