@@ -84,10 +84,12 @@ std::string FillProject::WriteTo(const std::string& folder) const {
           "WorkPaperCopyType=\"2\" TargetForTemplate=\"" + std::to_string(template_target) +
               "\" SaveTemplateInFormat=\"4\"",
           Expression("TemplateFile_Assignment", file_name) + Expression("TemplateFolder_Assignment", output_folder));
-  const std::string category_hit = Hit(category_hit_type, category_hit_name,
-                                       "WorkPaperCopyType=\"2\" StoneOrTemplate=\"Catalogue\" "
-                                       "StoneOrTemplateRef=\"$$Categories\" TargetForTemplate=\"1\"",
-                                       Expression("Visibility_Condition", category_visibility));
+  const std::string category_hit =
+      Hit(category_hit_type, category_hit_name,
+          "WorkPaperCopyType=\"2\" WorkPaperProcessingMode=\"" + std::to_string(processing_mode) +
+              "\" StoneOrTemplate=\"Catalogue\" "
+              "StoneOrTemplateRef=\"$$Categories\" TargetForTemplate=\"1\"",
+          Expression("Visibility_Condition", category_visibility));
   std::string category_hits = category_hit;
   if (with_password_stone) {
     category_hits.insert(
@@ -119,7 +121,8 @@ std::string FillProject::WriteTo(const std::string& folder) const {
       "SortField=\"Name\">\r\n<Connections>\r\n" +
       relation + "</Connections>\r\n" +
       Hit(1, "Product",
-          "WorkPaperCopyType=\"2\" StoneOrTemplate=\"" + product_target + "\" StoneOrTemplateRef=\"$$Products\"") +
+          "WorkPaperCopyType=\"2\" WorkPaperProcessingMode=\"" + std::to_string(processing_mode) +
+              "\" StoneOrTemplate=\"" + product_target + "\" StoneOrTemplateRef=\"$$Products\"") +
       kNodeUI + "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   Write(root / "INFO/Shop.ifs", ifs);
 

@@ -20,6 +20,9 @@ struct FillProject {
   std::string category_hit_name = "Category";
   // Where the product stones go: the work paper of that name, or any.
   std::string product_target = "Category";
+  // The processing mode of the category and product hits: 1 keeps them as
+  // a tree of child work papers.
+  int processing_mode = 0;
   // The visibility condition of the Categories hit.
   std::string category_visibility;
   // Category as a template delivered by reference instead of a stone.

@@ -89,28 +89,39 @@ TEST(WorkPaperFill, TheSmallShopGivesExactBytesInItsProjectFolder) {
   EXPECT_THAT(text, HasSubstr("Tabelle=&apos;Product&apos;, Zeilen=2"));
 }
 
-TEST(WorkPaperFill, DeliveredInMemoryAndProcessedGivesTheSameBytes) {
+// Delivered in memory and processed as the panel does.
+std::string ProcessedInMemory(int processing_mode) {
   FillProject project;
   project.template_target = 2;
+  project.processing_mode = processing_mode;
   FillRun run(project);
-  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  EXPECT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   EXPECT_FALSE(std::filesystem::exists(run.folder.path() / "out"));
-  ASSERT_EQ(run.sink.contents.size(), 1U);
+  if (run.sink.contents.size() != 1U) return "no work paper in memory";
   EXPECT_EQ(run.sink.names[0], "Catalogue");
   EXPECT_THAT(run.listener.TextsOf("Vorlagenerstellung"), ElementsAre("Vorlage wurde über Speicher abgelegt."));
-
   CAddOnManager registry;
-  ASSERT_TRUE(registry.LoadAddOns());
+  EXPECT_TRUE(registry.LoadAddOns());
   CAllWorkPapers papers;
   papers.SetAddOnManager(&registry);
   CFormatWorkerWrapper_Template* wrapper = registry.CreateTemplateWrapper(&papers, run.sink.contents[0]);
-  ASSERT_NE(wrapper, nullptr);
+  if (wrapper == nullptr) return "no wrapper";
   CWorkPaperProcessor processor;
   processor.SetFlags(false, false, false);
   processor.SetTemplateWrapper(wrapper);
   std::string content;
-  ASSERT_TRUE(processor.Process(content));
-  EXPECT_EQ(content, test::SmallShopBytes());
+  EXPECT_TRUE(processor.Process(content)) << ::testing::PrintToString(processor.messages());
+  return content;
+}
+
+TEST(WorkPaperFill, DeliveredInMemoryAndProcessedGivesTheSameBytes) {
+  EXPECT_EQ(ProcessedInMemory(0), test::SmallShopBytes());
+}
+
+TEST(WorkPaperFill, ATreeOfStonesInMemoryProcessedGivesTheSameBytes) {
+  // The stones stay child work papers; the sold-out area is decided from the
+  // values recorded for the worker.
+  EXPECT_EQ(ProcessedInMemory(1), test::SmallShopBytes());
 }
 
 TEST(WorkPaperFill, ADynamicHitTakesTheChildrenThatArrivedBeforeItLoaded) {
