@@ -90,10 +90,8 @@ TEST(WorkPaperFill, TheSmallShopGivesExactBytesInItsProjectFolder) {
 }
 
 // Delivered in memory and processed as the panel does.
-std::string ProcessedInMemory(int processing_mode) {
-  FillProject project;
+std::string ProcessedInMemory(FillProject project) {
   project.template_target = 2;
-  project.processing_mode = processing_mode;
   FillRun run(project);
   EXPECT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   EXPECT_FALSE(std::filesystem::exists(run.folder.path() / "out"));
@@ -115,13 +113,20 @@ std::string ProcessedInMemory(int processing_mode) {
 }
 
 TEST(WorkPaperFill, DeliveredInMemoryAndProcessedGivesTheSameBytes) {
-  EXPECT_EQ(ProcessedInMemory(0), test::SmallShopBytes());
+  EXPECT_EQ(ProcessedInMemory(FillProject{}), test::SmallShopBytes());
 }
 
 TEST(WorkPaperFill, ATreeOfStonesInMemoryProcessedGivesTheSameBytes) {
   // The stones stay child work papers; the sold-out area is decided from the
   // values recorded for the worker.
-  EXPECT_EQ(ProcessedInMemory(1), test::SmallShopBytes());
+  FillProject tree;
+  tree.processing_mode = 1;
+  EXPECT_EQ(ProcessedInMemory(tree), test::SmallShopBytes());
+  // Children that wait for a dynamic work paper keep their mode too.
+  tree.category_hit_type = 10;
+  tree.category_hit_name = "'Category'";
+  tree.product_target = "";
+  EXPECT_EQ(ProcessedInMemory(tree), test::SmallShopBytes());
 }
 
 TEST(WorkPaperFill, ADynamicHitTakesTheChildrenThatArrivedBeforeItLoaded) {
