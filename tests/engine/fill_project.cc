@@ -1,10 +1,8 @@
 #include "fill_project.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "shop_project.h"
-#include "support/expression_builder.h"
 
 namespace vexo::test {
 
@@ -13,40 +11,11 @@ namespace {
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 constexpr const char* kNodeUI = "<NodeUI X=\"10\" Y=\"10\" CX=\"100\" CY=\"80\"/>\r\n";
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
+std::string Escape(const std::string& text) { return XmlEscaped(text); }
 std::string Expression(const std::string& element, const std::string& infix) {
-  if (infix.empty()) return "";
-  const ExpressionTokens tokens = BuildExpressionTokens(infix);
-  return "<" + element + " Expression=\"" + Escape(tokens.text) + "\" ExpressionValues=\"" + Escape(tokens.values) +
-         "\" ExpressionSymbols=\"" + Escape(tokens.symbols) + "\"/>\r\n";
+  return ExpressionElement(element, infix);
 }
-
-void Write(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void Write(const std::filesystem::path& path, const std::string& bytes) { WriteBytes(path.string(), bytes); }
 
 std::string Text(const std::string& name, const std::string& content, const std::string& mask = "") {
   return "<Text Name=\"" + Escape(name) + "\" ContentTextMask=\"" + Escape(mask) + "\">\r\n" +

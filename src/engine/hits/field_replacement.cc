@@ -119,6 +119,40 @@ bool CHitExecutor::FindRemovedArea(const CStringEx& field, const CWorkPaperMainP
   return false;
 }
 
+bool CHitExecutor::InRemovedArea(const CStringEx& field, const CWorkPaperMainProperty* template_property,
+                                 const CWorkPaperMainProperty* stone_property, uint32_t handle, CLogMessageNode* node) {
+  CStringEx area;
+  if (!FindRemovedArea(field, template_property, stone_property, area)) return false;
+  CStringEx shown;
+  shown.Format("Feld wegen Bereich '%s' nicht ausgewertet.", area.c_str());
+  pool().SetMessageTexts(handle, node, shown, "");
+  return true;
+}
+
+bool CHitExecutor::EvaluateFieldValidity(const CExpression& visibility, VisibilityValues* recorded, uint32_t handle,
+                                         CLogMessageNode* node, int32_t not_valid_source, bool& failed) {
+  CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", "", "", MessagePool(pool()));
+  interpreter_.evaluation_ = {};
+  if (recorded != nullptr) {
+    // The worker decides later from the recorded values.
+    if (interpreter_.EvaluateCheck(visibility, recorded)) {
+      interpreter_.SetCurrentMessageText("Wird in FormatWorker ausgewertet - " + visibility.text());
+    } else {
+      failed = true;
+      interpreter_.SetCurrentMessageText(visibility.text());
+    }
+    return true;
+  }
+  bool valid = false;
+  if (!interpreter_.EvaluateCondition(visibility, valid)) {
+    valid = false;
+    failed = true;
+  }
+  interpreter_.SetCurrentMessageText(visibility.text());
+  if (!valid) pool().SetMessageSource(handle, node, not_valid_source);
+  return valid;
+}
+
 bool CHitExecutor::EvaluateAreaValidity(CWorkPaperArea& area) {
   CMessageGroup group(true, 3, kAreaSources.group, area.Name, "", "", MessagePool(pool()));
   const GroupHandles handles = LastHandles(pool());
@@ -167,36 +201,12 @@ bool CHitExecutor::ProcessTextField(const CWorkPaperText& text, const CWorkPaper
                                     const CWorkPaperMainProperty* stone_property) {
   CMessageGroup group(true, 3, kTextSources.group, text.Name, "", "", MessagePool(pool()));
   const GroupHandles handles = LastHandles(pool());
-  CStringEx area;
-  if (FindRemovedArea(text.Name, template_property, stone_property, area)) {
-    CStringEx shown;
-    shown.Format("Feld wegen Bereich '%s' nicht ausgewertet.", area.c_str());
-    pool().SetMessageTexts(handles.handle, handles.node, shown, "");
-    return true;
-  }
+  if (InRemovedArea(text.Name, template_property, stone_property, handles.handle, handles.node)) return true;
   const bool worker_mode = processing_mode_ == kWorkerMode && !text.tag.text().empty();
   bool failed = false;
-  bool valid = true;
   VisibilityValues recorded;
-  {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", "", "", MessagePool(pool()));
-    interpreter_.evaluation_ = {};
-    if (worker_mode) {
-      if (interpreter_.EvaluateCheck(text.visibility, &recorded)) {
-        interpreter_.SetCurrentMessageText("Wird in FormatWorker ausgewertet - " + text.visibility.text());
-      } else {
-        failed = true;
-        interpreter_.SetCurrentMessageText(text.visibility.text());
-      }
-    } else {
-      if (!interpreter_.EvaluateCondition(text.visibility, valid)) {
-        valid = false;
-        failed = true;
-      }
-      interpreter_.SetCurrentMessageText(text.visibility.text());
-      if (!valid) pool().SetMessageSource(handles.handle, handles.node, kTextSources.not_valid);
-    }
-  }
+  const bool valid = EvaluateFieldValidity(text.visibility, worker_mode ? &recorded : nullptr, handles.handle,
+                                           handles.node, kTextSources.not_valid, failed);
   CStringEx content;
   bool replaced = true;
   if (valid) {
@@ -231,36 +241,12 @@ bool CHitExecutor::ProcessKeyField(const CWorkPaperKey& key, const CWorkPaperMai
                                    const CWorkPaperMainProperty* stone_property) {
   CMessageGroup group(true, 3, kKeySources.group, key.Name, "", "", MessagePool(pool()));
   const GroupHandles handles = LastHandles(pool());
-  CStringEx area;
-  if (FindRemovedArea(key.Name, template_property, stone_property, area)) {
-    CStringEx shown;
-    shown.Format("Feld wegen Bereich '%s' nicht ausgewertet.", area.c_str());
-    pool().SetMessageTexts(handles.handle, handles.node, shown, "");
-    return true;
-  }
+  if (InRemovedArea(key.Name, template_property, stone_property, handles.handle, handles.node)) return true;
   const bool worker_mode = processing_mode_ == kWorkerMode && !key.tag.text().empty();
   bool failed = false;
-  bool valid = true;
   VisibilityValues recorded;
-  {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", "", "", MessagePool(pool()));
-    interpreter_.evaluation_ = {};
-    if (worker_mode) {
-      if (interpreter_.EvaluateCheck(key.visibility, &recorded)) {
-        interpreter_.SetCurrentMessageText("Wird in FormatWorker ausgewertet - " + key.visibility.text());
-      } else {
-        failed = true;
-        interpreter_.SetCurrentMessageText(key.visibility.text());
-      }
-    } else {
-      if (!interpreter_.EvaluateCondition(key.visibility, valid)) {
-        valid = false;
-        failed = true;
-      }
-      interpreter_.SetCurrentMessageText(key.visibility.text());
-      if (!valid) pool().SetMessageSource(handles.handle, handles.node, kKeySources.not_valid);
-    }
-  }
+  const bool valid = EvaluateFieldValidity(key.visibility, worker_mode ? &recorded : nullptr, handles.handle,
+                                           handles.node, kKeySources.not_valid, failed);
   CStringEx result;
   bool replaced = true;
   if (valid) {
@@ -307,24 +293,10 @@ bool CHitExecutor::ProcessLinkField(const CWorkPaperLink& link, const CWorkPaper
                                     const CWorkPaperMainProperty* stone_property) {
   CMessageGroup group(true, 3, kLinkSources.group, link.Name, "", "", MessagePool(pool()));
   const GroupHandles handles = LastHandles(pool());
-  CStringEx area;
-  if (FindRemovedArea(link.Name, template_property, stone_property, area)) {
-    CStringEx shown;
-    shown.Format("Feld wegen Bereich '%s' nicht ausgewertet.", area.c_str());
-    pool().SetMessageTexts(handles.handle, handles.node, shown, "");
-    return true;
-  }
+  if (InRemovedArea(link.Name, template_property, stone_property, handles.handle, handles.node)) return true;
   bool failed = false;
-  bool valid = true;
-  {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", link.visibility.text(), "", MessagePool(pool()));
-    interpreter_.evaluation_ = {};
-    if (!interpreter_.EvaluateCondition(link.visibility, valid)) {
-      valid = false;
-      failed = true;
-    }
-    if (!valid) pool().SetMessageSource(handles.handle, handles.node, kLinkSources.not_valid);
-  }
+  const bool valid =
+      EvaluateFieldValidity(link.visibility, nullptr, handles.handle, handles.node, kLinkSources.not_valid, failed);
   bool replaced = true;
   if (valid) {
     CTypedValue address;
@@ -347,24 +319,10 @@ bool CHitExecutor::ProcessGraphicField(const CWorkPaperGraphic& graphic,
                                        const CWorkPaperMainProperty* stone_property) {
   CMessageGroup group(true, 3, kGraphicSources.group, graphic.Name, "", "", MessagePool(pool()));
   const GroupHandles handles = LastHandles(pool());
-  CStringEx area;
-  if (FindRemovedArea(graphic.Name, template_property, stone_property, area)) {
-    CStringEx shown;
-    shown.Format("Feld wegen Bereich '%s' nicht ausgewertet.", area.c_str());
-    pool().SetMessageTexts(handles.handle, handles.node, shown, "");
-    return true;
-  }
+  if (InRemovedArea(graphic.Name, template_property, stone_property, handles.handle, handles.node)) return true;
   bool failed = false;
-  bool valid = true;
-  {
-    CMessageGroup validity(true, 3, kSourceFieldStep, "Gültigkeit", graphic.visibility.text(), "", MessagePool(pool()));
-    interpreter_.evaluation_ = {};
-    if (!interpreter_.EvaluateCondition(graphic.visibility, valid)) {
-      valid = false;
-      failed = true;
-    }
-    if (!valid) pool().SetMessageSource(handles.handle, handles.node, kGraphicSources.not_valid);
-  }
+  const bool valid = EvaluateFieldValidity(graphic.visibility, nullptr, handles.handle, handles.node,
+                                           kGraphicSources.not_valid, failed);
   bool replaced = true;
   if (valid) {
     CTypedValue picture;

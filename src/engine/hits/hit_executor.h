@@ -87,6 +87,14 @@ class CHitExecutor : public CHitName {
   // Field replacement.
   bool FindRemovedArea(const CStringEx& field, const CWorkPaperMainProperty* template_property,
                        const CWorkPaperMainProperty* stone_property, CStringEx& area) const;
+  // True (and said in the field's group) when the field lies in an area
+  // that is removed.
+  bool InRemovedArea(const CStringEx& field, const CWorkPaperMainProperty* template_property,
+                     const CWorkPaperMainProperty* stone_property, uint32_t handle, CLogMessageNode* node);
+  // The field's visibility as a condition, or, with `recorded`, evaluated
+  // for the worker (then always valid).
+  bool EvaluateFieldValidity(const CExpression& visibility, VisibilityValues* recorded, uint32_t handle,
+                             CLogMessageNode* node, int32_t not_valid_source, bool& failed);
   bool EvaluateAreaValidity(CWorkPaperArea& area);
   bool ProcessArea(CWorkPaperArea& area);
   bool ProcessTextField(const CWorkPaperText& text, const CWorkPaperMainProperty* template_property,
