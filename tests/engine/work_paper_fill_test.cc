@@ -87,6 +87,14 @@ TEST(WorkPaperFill, TheSmallShopGivesExactBytesInItsProjectFolder) {
   const std::string text = ReadFile(log);
   EXPECT_THAT(text, HasSubstr("HitEntryRealised"));
   EXPECT_THAT(text, HasSubstr("Tabelle=&apos;Product&apos;, Zeilen=2"));
+  EXPECT_THAT(text, HasSubstr("MsgText=\"SELECT * FROM &quot;Category&quot; ORDER BY Id ASC\""));
+  // Each category's products, their query and their hits nest in its group.
+  const test::ToolResult nested =
+      test::RunTool("xmllint", {"--xpath",
+                                "count(//OutEntry[@MsgKeyword='Categories']/OutEntry/OutEntry[@MsgKeyword='Products']"
+                                "[OutEntry[@MsgKeyword='SQL-Abfrage']])",
+                                log});
+  EXPECT_EQ(nested.output, "3\n") << nested.output;
 }
 
 // Delivered in memory and processed as the panel does.
