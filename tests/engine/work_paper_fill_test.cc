@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "engine/run/executor.h"
@@ -110,11 +111,11 @@ std::string ProcessedInMemory(FillProject project) {
   EXPECT_TRUE(registry.LoadAddOns());
   CAllWorkPapers papers;
   papers.SetAddOnManager(&registry);
-  CFormatWorkerWrapper_Template* wrapper = registry.CreateTemplateWrapper(&papers, run.sink.contents[0]);
+  std::unique_ptr<CFormatWorkerWrapper_Template> wrapper(registry.CreateTemplateWrapper(&papers, run.sink.contents[0]));
   if (wrapper == nullptr) return "no wrapper";
   CWorkPaperProcessor processor;
   processor.SetFlags(false, false, false);
-  processor.SetTemplateWrapper(wrapper);
+  processor.SetTemplateWrapper(wrapper.get());
   std::string content;
   EXPECT_TRUE(processor.Process(content)) << ::testing::PrintToString(processor.messages());
   return content;
