@@ -4,6 +4,8 @@
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/drawing.h"
+#include "pdf/layout/image_record.h"
+#include "pdf/writer/page_writer.h"
 
 namespace vexo::pdf {
 namespace {
@@ -596,6 +598,65 @@ int CPdfTable::ContinueOnPage(int available) {
   return static_cast<int>(rest) + GetHeaderHeight() + GetBottomBorderExtent(-1);
 }
 
+int CPdfTable::SetBackgroundImage(int row, int column, const char* name) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  if (row > 0 && column > 0) {
+    CPdfTableCell* cell = GetCell(row - 1, column - 1);
+    if (cell == nullptr || !cell->SetBackgroundImage(name)) return 0;
+    cell->SetTransparent(0);
+    return 1;
+  }
+  if (row > GetRowCount() || column > GetMaxCellCount()) return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  background_images_[CellPosition{std::max(column, 0), std::max(row, 0)}] = image->index;
+  return 1;
+}
+
+void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
+  if (background_images_.empty() || document_ == nullptr || first >= end) return;
+  PdfWriterContext& context = document_->GetWriterContext();
+  // The rows before `first` stand above the clip, so that a picture of the
+  // whole table continues where the previous part left it.
+  int above = 0;
+  for (int row = 0; row < first; ++row) above += rows_[row].height;
+  int shown = 0;
+  for (int row = first; row < end; ++row) shown += rows_[row].height;
+  int total = 0;
+  for (const TableRow& row : rows_) total += row.height;
+  const int width = GetWidth();
+  const int table_top = top + above;
+  const auto draw = [&](int index, int x, int y_top, int w, int h) {
+    const PdfImageRecord* image = document_->GetImage(index);
+    if (image == nullptr || w <= 0 || h <= 0) return;
+    UseImageOnPage(context, index, context.current_page_index);
+    SaveGraphicsState(context);
+    ClipToRectangleInt(context, left, top, top - shown, left + width);
+    Translate(context, static_cast<float>(x), static_cast<float>(y_top - h));
+    ConcatMatrix(context, static_cast<float>(w) * 0.05f, 0, 0, static_cast<float>(h) * 0.05f, 0, 0);
+    AppendPageContent(context, "/" + image->name + " Do\n");
+    RestoreGraphicsState(context);
+  };
+  for (const auto& [position, index] : background_images_) {
+    if (position.row > 0 && position.column > 0) continue;
+    if (position.row == 0 && position.column == 0) {
+      draw(index, left, table_top, width, total);
+    } else if (position.row > 0) {
+      const int row = position.row - 1;
+      if (row < first || row >= end) continue;
+      int y = top;
+      for (int r = first; r < row; ++r) y -= rows_[r].height;
+      draw(index, left, y, GetRowWidth(GetCellCount(row), row), rows_[row].height);
+    } else {
+      const int column = position.column - 1;
+      const CPdfTableCell* cell = GetCell(0, column);
+      const CPdfTableCell* base = GetCell(0, 0);
+      if (cell == nullptr || base == nullptr) continue;
+      draw(index, left + cell->GetRect().left - base->GetRect().left, table_top, cell->GetWidth(), total);
+    }
+  }
+}
+
 int CPdfTable::WritePart(int part, int page_number, int x, int top) {
   if (document_ == nullptr || part < 0 || part >= static_cast<int>(part_first_rows_.size())) return 0;
   const int first = part_first_rows_[part];
@@ -617,6 +678,8 @@ int CPdfTable::WritePart(int part, int page_number, int x, int top) {
   if (part > 0) {
     for (int row = 0; row < GetHeaderRowCount() && row < first; ++row) write_row(row);
   }
+  const int rows_top = y;
+  DrawBackgroundImages(first, end, x, rows_top);
   for (int row = first; row < end; ++row) write_row(row);
   document_->SelectPage(page_number);
   RestoreGraphicsState(context);
@@ -638,6 +701,9 @@ int CPdfTable::WriteBox() {
   PdfWriterContext& context = document_->GetWriterContext();
   SaveGraphicsState(context);
   int result = 1;
+  if (const CPdfTableCell* first = GetCell(0, 0)) {
+    DrawBackgroundImages(0, GetRowCount(), first->GetRect().left, first->GetRect().top);
+  }
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) {
       if (!cell->IsWritten() && !cell->Write()) result = 0;
