@@ -27,9 +27,9 @@ struct InformationKey {
 
 // The keys of the information tag, in the order in which they are read.
 constexpr InformationKey kInformationKeys[] = {
-    {"title=", pdf::InfoCode::kTitle},       {"author=", pdf::InfoCode::kAuthor},
-    {"subject=", pdf::InfoCode::kSubject},   {"keywords=", pdf::InfoCode::kKeywords},
-    {"creator=", pdf::InfoCode::kCreator},   {"created=", pdf::InfoCode::kCreationDate},
+    {"title=", pdf::InfoCode::kTitle},     {"author=", pdf::InfoCode::kAuthor},
+    {"subject=", pdf::InfoCode::kSubject}, {"keywords=", pdf::InfoCode::kKeywords},
+    {"creator=", pdf::InfoCode::kCreator}, {"created=", pdf::InfoCode::kCreationDate},
     {"moddate=", pdf::InfoCode::kModDate},
 };
 

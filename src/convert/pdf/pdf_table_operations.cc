@@ -4,8 +4,8 @@
 #include <string>
 
 #include "convert/pdf/pdf_convert_worker.h"
-#include "pdf/document/pdf_layer.h"
 #include "pdf/document/page_area.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
@@ -433,8 +433,8 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
   const pdf::CPdfSection* section = page != nullptr ? active->FindSection(active->GetCurrentPageNumber()) : nullptr;
   if (section == nullptr) return -1;
   const int left = section->left_margin + x;
-  pdf::CPdfTextFrame* frame = active->CreateTextFrame(active->GetCurrentPageNumber(), left, y, y - height,
-                                                      left + width, vertical_reference, &id, frame_name.c_str());
+  pdf::CPdfTextFrame* frame = active->CreateTextFrame(active->GetCurrentPageNumber(), left, y, y - height, left + width,
+                                                      vertical_reference, &id, frame_name.c_str());
   if (frame == nullptr) return -1;
   const auto w = static_cast<float>(border_width);
   if (frame->SetBorderWidths(w, w, w, w) == 0) return id;
@@ -488,12 +488,10 @@ bool CPdfConvertWorker::BreakFrame() {
   return frame != nullptr && frame->InsertFrameBreak() != 0;
 }
 
-bool CPdfConvertWorker::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t thickness,
-                                 CColorValue color) {
+bool CPdfConvertWorker::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t thickness, CColorValue color) {
   pdf::CPdfDocument* active = ActiveTarget();
   pdf::CPdfPage* page = CurrentPage();
-  const pdf::CPdfSection* section =
-      page != nullptr ? active->FindSection(active->GetCurrentPageNumber()) : nullptr;
+  const pdf::CPdfSection* section = page != nullptr ? active->FindSection(active->GetCurrentPageNumber()) : nullptr;
   if (section == nullptr) return false;
   const int left = section->left_margin;
   const int top = page->HasHeader() ? page->GetHeaderArea()->GetRect().top : page->GetHeight() - section->top_margin;
@@ -560,8 +558,8 @@ bool CPdfConvertWorker::MoveFormField(const std::string& field, int32_t x, int32
   return (field.empty() ? document_->MoveAllFields(dx, dy) : document_->MoveField(dx, dy, field.c_str())) != 0;
 }
 
-bool CPdfConvertWorker::FillFormField(const std::string& field, const std::string& value, int32_t,
-                                      const std::string&, int32_t, const std::string&, int32_t, int32_t) {
+bool CPdfConvertWorker::FillFormField(const std::string& field, const std::string& value, int32_t, const std::string&,
+                                      int32_t, const std::string&, int32_t, int32_t) {
   if (document_ == nullptr || !document_->HasPdfFiles()) return false;
   return document_->SetFieldValue(field.c_str(), value.c_str()) != 0;
 }
@@ -594,8 +592,7 @@ bool CPdfConvertWorker::UseTemplate(const std::string& file, const std::string&,
 // ---- Layers ----
 
 bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& group, const std::string& parent,
-                                    int32_t intent, int32_t default_state, int32_t locked, int32_t, int32_t,
-                                    int32_t) {
+                                    int32_t intent, int32_t default_state, int32_t locked, int32_t, int32_t, int32_t) {
   if (document_ == nullptr) return false;
   pdf::CPdfLayer* layer = document_->CreateLayer(name.c_str());
   if (layer == nullptr) return false;

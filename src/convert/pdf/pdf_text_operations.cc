@@ -183,7 +183,9 @@ bool CPdfConvertWorker::ParagraphPageBreak(int32_t value) {
   return target != nullptr && target->SetPageBreakBefore(value != 0) != 0;
 }
 
-bool CPdfConvertWorker::ApplyCurrentFont() { return SetFont(default_font_name_, default_font_size_, default_code_page_); }
+bool CPdfConvertWorker::ApplyCurrentFont() {
+  return SetFont(default_font_name_, default_font_size_, default_code_page_);
+}
 
 bool CPdfConvertWorker::SetFont(const std::string& name, int32_t size, const std::string& code_page) {
   pdf::CPdfDocument* active = ActiveTarget();
