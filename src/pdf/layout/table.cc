@@ -565,6 +565,37 @@ int CPdfTable::BlockEnd(int first, int* height) const {
   return row;
 }
 
+int CPdfTable::SplitRow(int row, int room) {
+  if (row < 0 || row >= GetRowCount() || rows_[row].keep || rows_[row].header) return 0;
+  // Each cell must be able to keep its first line; one must give some up.
+  bool overflows = false;
+  for (const auto& cell : rows_[row].cells) {
+    const int limit = room - (cell->GetHeight() - cell->GetTextHeight());
+    if (limit <= 0) return 0;
+    if (cell->GetContentHeight() <= limit) continue;
+    const auto& paragraphs = cell->GetParagraphs();
+    if (paragraphs.empty() || paragraphs.front().lines.empty()) return 0;
+    if (paragraphs.front().SpaceBefore() + paragraphs.front().lines.front().height > limit) return 0;
+    overflows = true;
+  }
+  if (!overflows || !AddRow(-1, row + 1)) return 0;
+  TableRow& upper = rows_[row];
+  TableRow& lower = rows_[row + 1];
+  lower.keep_with_next = upper.keep_with_next;
+  upper.keep_with_next = false;
+  upper.minimum_height = -1;
+  for (size_t i = 0; i < upper.cells.size() && i < lower.cells.size(); ++i) {
+    CPdfTableCell& cell = *upper.cells[i];
+    CPdfTableCell& next = *lower.cells[i];
+    next.CopyFormatFrom(cell);
+    const int limit = room - (cell.GetHeight() - cell.GetTextHeight());
+    if (cell.GetContentHeight() > limit) cell.FlowInto(next, 0, limit);
+  }
+  SetRowHeight(row, room, 0);
+  for (const auto& cell : lower.cells) cell->Relayout();
+  return 1;
+}
+
 int CPdfTable::ContinueOnPage(int available) {
   if (available < 0) return -1;
   if (rows_total_ < 0) {
@@ -581,6 +612,20 @@ int CPdfTable::ContinueOnPage(int available) {
   while (row < GetRowCount()) {
     int height = 0;
     const int end = BlockEnd(row, &height);
+    // A row higher than the room left is cut where the room ends.
+    // The last row of a block that cannot fit is cut where the room ends.
+    if (first_block && used + height > available && !(part > 0 && row < header_rows)) {
+      const int last = end - 1;
+      const int old_height = rows_[last].height;
+      const int before = height - old_height;
+      if (available - used - before > 0 && SplitRow(last, available - used - before)) {
+        rows_total_ += rows_[last].height + rows_[last + 1].height - old_height;
+        used += before + rows_[last].height;
+        rows_placed_ += before + rows_[last].height;
+        row = last + 1;
+        break;
+      }
+    }
     // A part always takes one block, so that the table goes on.
     if (!first_block && used + height > available) break;
     if (first_block && part > 0 && row < header_rows) {

@@ -169,6 +169,11 @@ class CPdfTable : public CPdfBorderBox {
   // `left`; each is clipped to those rows.
   void DrawBackgroundImages(int first, int end, int left, int top);
 
+  // Cuts a row that does not fit into `room`: what its cells cannot hold
+  // within that height goes into a new row below it. 0 when the row keeps
+  // together or no cell could give up a line.
+  int SplitRow(int row, int room);
+
   // Height of the rows from `first` to the end of the block that begins there.
   int BlockEnd(int first, int* height) const;
 
