@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,110 @@ TEST(PdfOutput, UriLinksTakeBothSchemesInAnyCase) {
   size_t uris = 0;
   for (size_t at = out.find("/URI ("); at != std::string::npos; at = out.find("/URI (", at + 1)) ++uris;
   EXPECT_EQ(uris, 2u);
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+// A page rendered by pdftoppm at 36 dpi (half a point a pixel) as RGB rows.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string pixels;
+  // The colour at (x, y) points from the top-left corner.
+  [[nodiscard]] std::array<int, 3> At(double x, double y) const {
+    const int px = static_cast<int>(x / 2);
+    const int py = static_cast<int>(y / 2);
+    const size_t at = (static_cast<size_t>(py) * width + px) * 3;
+    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
+            static_cast<unsigned char>(pixels[at + 2])};
+  }
+};
+
+Picture Render(const test::TempFolder& folder, const std::string& path) {
+  const std::string stem = folder / "page";
+  EXPECT_EQ(test::RunTool("pdftoppm", {"-r", "36", "-f", "1", "-l", "1", "-singlefile", path, stem}).exit_code, 0);
+  const std::string data = test::ReadFile(stem + ".ppm");
+  Picture picture;
+  std::istringstream header(data);
+  std::string magic;
+  int depth = 0;
+  header >> magic >> picture.width >> picture.height >> depth;
+  EXPECT_EQ(magic, "P6");
+  const size_t start = static_cast<size_t>(header.tellg()) + 1;
+  picture.pixels = data.substr(start);
+  return picture;
+}
+
+TEST(PdfOutput, PictureShowsBordersCellColoursAndTurnedTextInItsCell) {
+  test::TempFolder folder;
+  const std::string path = ConvertToPdf(
+      folder,
+      "<margins left=20 top=20><table create=\"2,2\"><table rowcol=\"0,0\" borderwidth=\"0.5,0.5,0.5,0.5\">"
+      "<table rowcol=\"0,0\" rowheight=\"30\"><table rowcol=\"1,2\" cellcolor=\"RGB(255,0,0)\">"
+      "<table rowcol=\"1,1\" rotate=\"topbottom\">Turnedword<table rowcol=\"2,2\">x</table>");
+  const Picture picture = Render(folder, path);
+  constexpr double kMm = 72.0 / 25.4;
+  const double left = 20 * kMm;
+  const double top = 20 * kMm;
+  const double cell = (595.25 - 40 * kMm) / 2;
+  // Inside the red cell, inside a white cell, and on the middle border line.
+  EXPECT_EQ(picture.At(left + cell * 1.5, top + 15 * kMm), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(picture.At(left + cell * 1.5, top + 45 * kMm), (std::array<int, 3>{255, 255, 255}));
+  const auto line = picture.At(left + cell, top + 45 * kMm);
+  EXPECT_LT(line[0] + line[1] + line[2], 200);
+  const auto bottom = picture.At(left + cell * 0.5, top + 60 * kMm);
+  EXPECT_LT(bottom[0] + bottom[1] + bottom[2], 200);
+  const std::vector<Word> words = WordsOf(path);
+  const Word* turned = FindWord(words, "Turnedword");
+  ASSERT_NE(turned, nullptr);
+  EXPECT_GT(turned->y_max - turned->y_min, turned->x_max - turned->x_min);
+  EXPECT_GE(turned->x_min, left);
+  EXPECT_LE(turned->x_max, left + cell);
+  EXPECT_GE(turned->y_min, top);
+  EXPECT_LE(turned->y_max, top + 30 * kMm);
+}
+
+TEST(PdfOutput, RowHigherThanAPageNestedTableAndFrameInACellLoseNothing) {
+  test::TempFolder folder;
+  std::string markup =
+      "<table create=\"4,2\"><table rowcol=\"1,0\" header=\"1\">"
+      "<table rowcol=\"1,1\">Headword<table rowcol=\"2,1\">";
+  for (int i = 0; i < 150; ++i) markup += "Tall" + std::to_string(i) + "<p>";
+  markup +=
+      "<table rowcol=\"2,2\">Beside<table rowcol=\"3,1\"><table create=\"2,2\">"
+      "<table rowcol=\"1,1\">Inner1<table rowcol=\"2,2\">Inner4</table>"
+      "<table rowcol=\"3,2\"><textframe name=\"Boxed\" left=100 top=250 width=40 height=20>Framed</textframe>"
+      "Aftertheframe<table rowcol=\"4,1\">Lastrow</table>Tail<p>";
+  const std::string path = ConvertToPdf(folder, markup);
+  const int pages = PageCount(path);
+  ASSERT_GE(pages, 3);
+  const std::string text = PageText(path);
+  for (int i = 0; i < 150; ++i) {
+    const std::string word = "Tall" + std::to_string(i) + "\n";
+    ASSERT_NE(text.find(word), std::string::npos) << word;
+    EXPECT_EQ(text.find(word, text.find(word) + 1), std::string::npos) << word;
+  }
+  for (const char* word : {"Beside", "Inner1", "Inner4", "Framed", "Aftertheframe", "Lastrow", "Tail"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+  for (int page = 1; page <= pages; ++page) {
+    EXPECT_NE(PageText(path, page, page).find("Headword"), std::string::npos) << page;
+  }
+  // No two words of a page overlap.
+  const std::vector<Word> words = WordsOf(path);
+  for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+      const Word& a = words[i];
+      const Word& b = words[j];
+      const bool overlap =
+          a.x_min < b.x_max - 0.5 && b.x_min < a.x_max - 0.5 && a.y_min < b.y_max - 0.5 && b.y_min < a.y_max - 0.5;
+      EXPECT_FALSE(overlap) << a.text << " and " << b.text << " on page " << a.page;
+    }
+  }
 }
 
 }  // namespace
