@@ -613,18 +613,31 @@ int CPdfTable::ContinueOnPage(int available) {
     int height = 0;
     const int end = BlockEnd(row, &height);
     // A row higher than the room left is cut where the room ends.
-    // The last row of a block that cannot fit is cut where the room ends.
+    // A block higher than the room left keeps the rows that fit, and the
+    // first row that does not is cut where the room ends; no row is lost.
     if (first_block && used + height > available && !(part > 0 && row < header_rows)) {
-      const int last = end - 1;
-      const int old_height = rows_[last].height;
-      const int before = height - old_height;
-      if (available - used - before > 0 && SplitRow(last, available - used - before)) {
-        rows_total_ += rows_[last].height + rows_[last + 1].height - old_height;
-        used += before + rows_[last].height;
-        rows_placed_ += before + rows_[last].height;
-        row = last + 1;
-        break;
+      int r = row;
+      while (r < end && used + rows_[r].height <= available) {
+        used += rows_[r].height;
+        rows_placed_ += rows_[r].height;
+        ++r;
       }
+      if (r < end) {
+        const int old_height = rows_[r].height;
+        if (available - used > 0 && SplitRow(r, available - used)) {
+          rows_total_ += rows_[r].height + rows_[r + 1].height - old_height;
+          used += rows_[r].height;
+          rows_placed_ += rows_[r].height;
+          ++r;
+        } else if (r == row) {
+          // Not even a line fits: the row goes whole, so that the table goes on.
+          used += old_height;
+          rows_placed_ += old_height;
+          ++r;
+        }
+      }
+      row = r;
+      break;
     }
     // A part always takes one block, so that the table goes on.
     if (!first_block && used + height > available) break;
