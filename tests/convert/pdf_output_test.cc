@@ -554,5 +554,20 @@ TEST(PdfOutput, RowHigherThanAPageNestedTableAndFrameInACellLoseNothing) {
   }
 }
 
+TEST(PdfOutput, RowsThatAllKeepWithTheNextAreStillSetOnSeveralPages) {
+  test::TempFolder folder;
+  // The heading keeps with its table, and every row with the next one.
+  std::string markup = "<par keepnext=\"1\">Heading<p><table create=\"1,2\"><table rowcol=\"1,1\" header=\"1\">H";
+  for (int r = 0; r < 200; ++r) {
+    markup += "<table addrow>Kept" + std::to_string(r) + "<table rowcol=\"-1,2\" valign=\"top\"><par align=\"right\">x";
+  }
+  markup += "</table>End<p>";
+  const std::string path = ConvertToPdf(folder, markup);
+  EXPECT_GE(PageCount(path), 2);
+  const std::string text = PageText(path);
+  for (int r = 0; r < 200; ++r) EXPECT_NE(text.find("Kept" + std::to_string(r) + "\n"), std::string::npos) << r;
+  EXPECT_NE(text.find("End"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo
