@@ -143,8 +143,11 @@ int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
 
 int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
   const bool sideways = left != margins_[0] || right != margins_[3];
+  const bool vertical = top != margins_[1] || bottom != margins_[2];
   margins_ = {left, top, bottom, right};
-  return sideways ? Reflow() : 1;
+  if (sideways && !Reflow()) return 0;
+  // A cell whose text lost height asks for a higher row.
+  return vertical ? Relayout() : 1;
 }
 
 int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bottom) {
