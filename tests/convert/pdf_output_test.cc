@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
@@ -567,6 +568,32 @@ TEST(PdfOutput, RowsThatAllKeepWithTheNextAreStillSetOnSeveralPages) {
   const std::string text = PageText(path);
   for (int r = 0; r < 200; ++r) EXPECT_NE(text.find("Kept" + std::to_string(r) + "\n"), std::string::npos) << r;
   EXPECT_NE(text.find("End"), std::string::npos);
+}
+
+TEST(PdfOutput, BackgroundPicturesCoverTheirTableAndCell) {
+  test::TempFolder folder;
+  std::string programs;
+  CConvertWorkerFrom::GetApplicationDirectory(programs);
+  const std::string picture = (std::filesystem::path(programs) / "chkboxYes.jpg").string();
+  // Dark pixels in the band of the table's rows, below the first line of text.
+  const auto dark_pixels = [&](const std::string& attributes) {
+    const std::string path = ConvertToPdf(folder,
+                                          "<margins left=20 top=20><table create=\"3,2\"><table rowcol=\"0,0\" "
+                                          "rowheight=\"20\"><table rowcol=\"0,0\"" +
+                                              attributes + "></table>");
+    const Picture page = Render(folder, path);
+    constexpr double kMm = 72.0 / 25.4;
+    int count = 0;
+    for (double y = 25 * kMm; y < 75 * kMm; y += 2) {
+      for (double x = 20 * kMm; x < 190 * kMm; x += 2) {
+        const auto colour = page.At(x, y);
+        if (colour[0] + colour[1] + colour[2] < 300) ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(dark_pixels(""), 0);
+  EXPECT_GT(dark_pixels(" bgimage=\"" + picture + "\""), 200);
 }
 
 }  // namespace
