@@ -209,7 +209,7 @@ bool CIFSInterpreter::ResolveFieldVariable(const CStringEx& name, CTypedValue& v
   const bool field_name = name.rfind("FieldName", 0) == 0;
   if (!field_value && !field_name) {
     if (name == "FieldCount") {
-      value.SetLong(cursor_ != nullptr ? cursor_->GetFieldCount() : 0);
+      value.SetLong(GetSourceFieldCount());
       handled = true;
     }
     return true;
@@ -222,15 +222,23 @@ bool CIFSInterpreter::ResolveFieldVariable(const CStringEx& name, CTypedValue& v
     AddMessage(1, kSourceInterpreter, 1, "Feldauswertung", text, "");
     return false;
   }
-  if (cursor_ == nullptr) return true;
+  if (!HasRowSource()) return true;
   CStringEx inner = name.substr(open + 1, close - open - 1);
   inner.Trim();
   inner.Strip("'");
   if (inner.empty()) inner.push_back('0');
   CStringEx field = inner;
   if (inner[0] >= '0' && inner[0] <= '9') {
-    if (!cursor_->GetFieldName(static_cast<int32_t>(CTypedValue(inner, AdoType::kInteger).GetLong()), field)) {
-      ReportDatabaseError(cursor_->GetError());
+    const auto index = static_cast<int32_t>(CTypedValue(inner, AdoType::kInteger).GetLong());
+    const bool named = cursor_ != nullptr ? cursor_->GetFieldName(index, field) : rows_->GetFieldName(index, field);
+    if (!named) {
+      if (cursor_ != nullptr) {
+        ReportDatabaseError(cursor_->GetError());
+      } else if (dll_table_ != nullptr) {
+        ReportDLLError(dll_table_->GetError());
+      } else {
+        AddMessage(1, kSourceInterpreter, 1, "Bausteine iterieren", "Fehler bei GetFieldName", "");
+      }
       return false;
     }
   }
@@ -239,11 +247,9 @@ bool CIFSInterpreter::ResolveFieldVariable(const CStringEx& name, CTypedValue& v
     value.SetString(field);
     return true;
   }
-  if (!cursor_->GetFieldValue(field, value)) {
-    ReportDatabaseError(cursor_->GetError());
-    return false;
-  }
-  return true;
+  if (ReadSourceField(field, value)) return true;
+  ReportSourceFailure(field);
+  return false;
 }
 
 }  // namespace vexo::engine

@@ -213,7 +213,7 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
     }
   }
   if (level->GetUserVariable(name, value)) return true;
-  if (level->cursor_ != nullptr) {
+  if (level->HasRowSource()) {
     bool handled = false;
     if (!level->ResolveFieldVariable(name, value, handled)) return false;
     if (handled) return true;
@@ -222,7 +222,7 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
 }
 
 bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value) {
-  if (cursor_ == nullptr) {
+  if (!HasRowSource()) {
     CStringEx text;
     if (qualifier.empty()) {
       text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
@@ -232,18 +232,55 @@ bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& 
     AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
     return false;
   }
-  if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) {
+  if (cursor_ != nullptr || dll_table_ != nullptr) {
+    if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) {
+      CStringEx text;
+      text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
+                  table_name_.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
+    if (ReadSourceField(name, value)) return true;
+    ReportSourceFailure(name);
+    return false;
+  }
+  if (rows_->GetFieldValueByName(name, value)) return true;
+  CStringEx text;
+  text.Format("Error bei GetValue vom Feld '%s'", name.c_str());
+  AddMessage(1, kSourceInterpreter, 1, "Bausteine iterieren", text, node_->GetSourceName());
+  return false;
+}
+
+bool CIFSInterpreter::WriteRowField(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value) {
+  if (!HasRowSource()) {
     CStringEx text;
-    text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
-                table_name_.c_str());
-    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    if (qualifier.empty()) {
+      text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
+    } else {
+      text.Format("Ausdruck '%s.%s' konnte nicht ausgewertet werden.", qualifier.c_str(), name.c_str());
+    }
+    AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
     return false;
   }
-  if (!cursor_->GetFieldValue(name, value)) {
-    ReportDatabaseError(cursor_->GetError());
+  if (cursor_ != nullptr || dll_table_ != nullptr) {
+    if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) {
+      CStringEx text;
+      text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
+                  table_name_.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
+      return false;
+    }
+    const bool written =
+        cursor_ != nullptr ? cursor_->SetFieldValue(name, value) : rows_->SetFieldValueByName(name, value);
+    if (written) return true;
+    ReportSourceFailure(name);
     return false;
   }
-  return true;
+  if (rows_->SetFieldValueByName(name, value)) return true;
+  CStringEx text;
+  text.Format("Fehler bei SetValue vom Feld '%s'", name.c_str());
+  AddMessage(1, kSourceInterpreter, 1, "Bausteine iterieren", text, node_->GetSourceName());
+  return false;
 }
 
 bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value) {
@@ -315,6 +352,7 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
     return false;
   }
   if (level->SetUserVariable(name, value)) return true;
+  if (!level->HasUserVariable(name) && level->HasRowSource()) return level->WriteRowField(qualifier, name, value);
   CStringEx text;
   if (qualifier.empty()) {
     text.Format("Benutzervariable '%s' konnte nicht gesetzt werden!", name.c_str());

@@ -8,6 +8,7 @@
 
 #include "database/db_error.h"
 #include "engine/interpreter/ifs_interpreter.h"
+#include "engine/run/data_bridge_registry.h"
 #include "engine/run/execution_listener.h"
 #include "engine/run/execution_log.h"
 #include "engine/run/module_preparation.h"
@@ -76,6 +77,21 @@ class CDataPool {
   [[nodiscard]] bool HasCurrentERModel() const;
   [[nodiscard]] CStringEx GetCurrentIFSName() const;
   [[nodiscard]] bool KeepsMessages() const { return messages_; }
+  [[nodiscard]] CStringEx GetCurrentERModelXML() const;
+
+  // The stones that stone row sources read: the run's texts in a dynamic
+  // run, the current IFS's stored ones otherwise.
+  [[nodiscard]] CStringEx GetPropStoneText() const;
+  [[nodiscard]] CStringEx GetDBStoneText() const;
+  [[nodiscard]] CDataBridgeRegistry& GetBridges() { return bridges_; }
+
+  // The overridden conditions of the run, found by the key of the current
+  // path: the IFS modules and the entities on the way down.
+  [[nodiscard]] CStringEx GetLockKey() const { return condition_levels_.GetKey(); }
+  [[nodiscard]] CConditionItem* FindConditionItem(const CStringEx& key) const;
+  [[nodiscard]] CLockItem* FindLockItem(const CStringEx& key) const;
+  [[nodiscard]] CParametersItem* FindParametersItem(const CStringEx& key) const;
+  [[nodiscard]] CFreeSelectionsItem* FindFreeSelectionItem(const CStringEx& key) const;
 
   // The parameter table of the outermost IFS: its ER table names the
   // parameters and their types; a dynamic run reads the run's values, any
@@ -145,6 +161,8 @@ class CDataPool {
   bool GetParentHandles(uint32_t& handle, CLogMessageNode*& node);
   bool PreprocessIFS(CIFSFile& ifs);
   bool RunMainEntity(CIFSNode& main_entity);
+  // The condition level of an entity, when its kind has one.
+  bool AddConditionLevel(const CIFSNode& node);
 
   Settings settings_;
   CProject* project_;
@@ -162,11 +180,15 @@ class CDataPool {
   const CStringEx* prop_stone_text_ = nullptr;
   const CStringEx* db_stone_text_ = nullptr;
   CConditionLockItems overridden_conditions_;
+  CConditionLockItem condition_levels_;
+  // Per level on the stack: whether it added a condition level.
+  std::vector<bool> level_has_condition_level_;
   CModulePreparation modules_;
   CERNode* parameter_node_ = nullptr;
   ParameterMap static_parameters_;
   ParameterMap dynamic_parameters_;
   std::vector<std::unique_ptr<CIFSInterpreter>> levels_;
+  CDataBridgeRegistry bridges_;
 
   uint32_t progress_value_ = 0;
   uint32_t progress_maximum_ = 0;
