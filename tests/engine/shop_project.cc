@@ -64,6 +64,9 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
+std::string ExpressionXml(const std::string& element, const std::string& infix) { return Expression(element, infix); }
+std::string EscapeXml(const std::string& text) { return Escape(text); }
+
 std::string StandardShopSql() {
   return "CREATE TABLE Category(Id INTEGER PRIMARY KEY, Name TEXT);"
          "CREATE TABLE Product(Id INTEGER PRIMARY KEY, CategoryId INTEGER, Sku TEXT, Name TEXT, "
@@ -86,20 +89,20 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
                          Field("CategoryId", 3) + Field("Sku", 200) + Field("Name", 200) + Field("Description", 200) +
                          Field("Price", 5) + Field("Stock", 3) + "</Fields>\r\n" + Relation(false) + kNodeUI +
                          "</Node>\r\n<Node ObjectType=\"0\" Name=\"Params\">\r\n<Fields>\r\n" + Field("MinPrice", 5) +
-                         Field("Label", 200) + "</Fields>\r\n" + kNodeUI +
-                         "</Node>\r\n</Nodes>\r\n</ER-Model>\r\n</Vexo-Layout-ER>\r\n";
+                         Field("Label", 200) + "</Fields>\r\n" + kNodeUI + "</Node>\r\n" + extra_er_nodes +
+                         "</Nodes>\r\n</ER-Model>\r\n</Vexo-Layout-ER>\r\n";
   Write(root / "ERMOD/Shop.er", er);
   const std::string ifs =
       std::string(kDeclaration) +
       "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"Catalogue\" "
-      "ERModelName=\"Shop\" ParamTable=\"Params\">\r\n" +
-      kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
+      "ERModelName=\"Shop\" ParamTable=\"Params\" " +
+      ifs_main_attributes + ">\r\n" + kNodeUI + ifs_main_property + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
       "<Node Name=\"Categories\" Main=\"1\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Category\" "
       "SortField=\"Name\" TypeOfEntity=\"" +
       std::string(categories_exit.empty() ? "0" : "1") + "\">\r\n" + Expression("Port_Condition", categories_exit) +
       "<ConnectionsToChild>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" ChildTable=\"Products\" "
       "ParentType=\"" +
-      std::to_string(products_branch) + "\"/>\r\n</ConnectionsToChild>\r\n" +
+      std::to_string(products_branch) + "\"/>\r\n" + categories_children + "</ConnectionsToChild>\r\n" +
       "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" +
       (products_from_global_table ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"Product\" "
                                     "TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"
@@ -110,7 +113,8 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "\" "
       "SortField=\"Name\" SubIFS=\"" +
       std::string(products_run_sub_ifs ? sub_ifs : "") + "\" WhereClause=\"" + Escape(product_where) +
-      "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\">\r\n" + Condition(product_condition) +
+      "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\" " + products_attributes + ">\r\n" +
+      Condition(product_condition) + products_elements +
       "<Connections>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" ChildTable=\"Products\" "
       "ParentType=\"3\">\r\n<AllRelationsToUse>\r\n<RelationToUse RelationName=\"CatProd\" ParentTable=\"Category\" "
       "ChildTable=\"Product\">\r\n<FieldInRelation ParentField=\"Id\" ChildField=\"CategoryId\" UseField=\"1\"/>\r\n"
@@ -119,8 +123,16 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
            ? std::string()
            : "<Assignments>\r\n<Assignment Name=\"a1\">\r\n" + Expression("AssignField_Assignment", assign_target) +
                  Expression("AssignValue_Assignment", assign_value) + "</Assignment>\r\n</Assignments>\r\n") +
-      kNodeUI + "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
+      kNodeUI + "</Node>\r\n" + extra_ifs_nodes + "</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   Write(root / "INFO/Catalogue.ifs", ifs);
+  std::string stone_items;
+  for (const auto& [name, content] : prop_stones) {
+    Write(root / ("STONES/" + name + ".stone"),
+          std::string(kDeclaration) + "<Vexo-Layout-Stone>\r\n<Stone>\r\n<Properties>\r\n<MainProperty Name=\"" + name +
+              "\" DataFormat=\"5\">\r\n</MainProperty>\r\n</Properties>\r\n</Stone>\r\n</Vexo-Layout-Stone>\r\n");
+    Write(root / ("STONES/" + name + ".prop"), content);
+    stone_items += "<Stone-File FileName=\"" + name + ".stone\"/>\r\n";
+  }
   Write(root / "INFO/Other.ifs",
         std::string(kDeclaration) +
             "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"Other\" "
@@ -133,7 +145,9 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "<DBDefinition Name=\"ShopDB\" DBTypeToUse=\"7\" SQLite_DatabaseFileName=\"shop.db\"/>\r\n"
       "</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Shop.er\"/>\r\n</ER-Files>\r\n"
       "<IFS-Files>\r\n<IFS-File FileName=\"Catalogue.ifs\"/>\r\n<IFS-File "
-      "FileName=\"Other.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n"
+      "FileName=\"Other.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n" +
+      stone_items +
+      "</Stone-Files>\r\n"
       "<Template-Files>\r\n</Template-Files>\r\n<Python-Files>\r\n</Python-Files>\r\n</Vexo-Layout-Project>\r\n";
   Write(root / "Shop.vexoproj", project);
   const ToolResult made = RunTool("sqlite3", {(root / "shop.db").string(), sql.empty() ? StandardShopSql() : sql});

@@ -27,10 +27,27 @@ struct ShopProject {
   std::string assign_target;
   std::string assign_value;
   std::string sql = "";  // statements that fill shop.db
+  // Further XML: ER nodes, IFS nodes, connections to children of
+  // Categories, attributes and elements of Products, and children of the
+  // IFS's main property.
+  std::string extra_er_nodes;
+  std::string extra_ifs_nodes;
+  std::string categories_children;
+  std::string products_attributes;
+  std::string products_elements;
+  std::string ifs_main_property;
+  std::string ifs_main_attributes;
+  // Property stones of the project: name and "PropStoneFile" text.
+  std::vector<std::pair<std::string, std::string>> prop_stones;
 
   // Writes the folder and the database; returns the project file's path.
   std::string WriteTo(const std::string& folder) const;
 };
+
+// An expression element of a stored kind ("Main_Condition") from infix text.
+std::string ExpressionXml(const std::string& element, const std::string& infix);
+// Text escaped for an XML attribute or element.
+std::string EscapeXml(const std::string& text);
 
 // The statements of the standard small shop.
 std::string StandardShopSql();

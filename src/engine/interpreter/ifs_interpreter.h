@@ -8,6 +8,7 @@
 #include "database/db_record.h"
 #include "engine/interpreter/row_source.h"
 #include "engine/run/data_bridge.h"
+#include "engine/run/data_bridge_registry.h"
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
 #include "model/expression/variable_value_callback.h"
@@ -170,6 +171,8 @@ class CIFSInterpreter : public CVariableValueCallBack {
   CIFSInterpreter* LevelOf(const CStringEx& qualifier);
   void SetCurrentMessageText(const CStringEx& text);
   bool ReportUnknownTable();
+  CDLLTablePtr OpenGlobalDLLTable(const CERNode& structure, bool report_missing_library,
+                                  bool* library_missing = nullptr);
   bool PrepareDLLTableSource();
   bool PrepareStoneSource();
   bool ExecuteStoneQuery();

@@ -1,0 +1,148 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/run/data_bridge_registry.h"
+#include "engine/run/executor.h"
+#include "foundation/xml_document.h"
+#include "shop_project.h"
+#include "support/temp_folder.h"
+
+namespace vexo::engine {
+namespace {
+
+using test::RecordingListener;
+using test::ShopProject;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct SourceRun {
+  explicit SourceRun(const std::string& project, bool messages = true) {
+    XmlLocalCodePage = 65001;
+    executor.production = true;
+    opened = executor.OpenProject(project);
+    if (!opened) return;
+    executor.BeginExecution(&listener, nullptr, 0);
+    result = executor.RunIFS(messages, false, "Catalogue");
+    executor.EndExecution();
+  }
+  CExecutor executor{60, false, true, nullptr, nullptr};
+  RecordingListener listener;
+  bool opened = false;
+  bool result = false;
+};
+
+// Keeps the test bridge loaded, so that its journal outlives the run.
+class BridgeJournal {
+ public:
+  BridgeJournal() : handle_(dlopen(VEXO_TEST_BRIDGE, RTLD_NOW | RTLD_LOCAL)) {}
+  ~BridgeJournal() {
+    if (handle_ != nullptr) dlclose(handle_);
+  }
+  BridgeJournal(const BridgeJournal&) = delete;
+  BridgeJournal& operator=(const BridgeJournal&) = delete;
+  [[nodiscard]] std::string Text() const {
+    using Read = const char* (*)();
+    const auto read = reinterpret_cast<Read>(dlsym(handle_, "TestBridgeJournal"));
+    return read != nullptr ? read() : "no journal";
+  }
+
+ private:
+  void* handle_;
+};
+
+// The ER node of the bridge's table, and the entity Suppliers that reads it
+// for each category through the relation CatSup.
+void AddSuppliers(ShopProject& shop, const std::string& library, const std::string& interface_name = "Suppliers") {
+  shop.extra_er_nodes =
+      "<Node ObjectType=\"3\" Name=\"Supplier\" DLLName=\"" + library + "\" DLLInterface=\"" + interface_name +
+      "\" SQLCommand=\"all suppliers\">\r\n<Fields>\r\n<Field Name=\"Id\" Type=\"3\"/>\r\n<Field Name=\"Name\" "
+      "Type=\"200\"/>\r\n<Field Name=\"CategoryId\" Type=\"3\"/>\r\n</Fields>\r\n<Relations>\r\n<Relation "
+      "Name=\"CatSup\" Type=\"1\" ParentTable=\"Category\" ChildTable=\"Supplier\" ParentFields=\"Id\" "
+      "ChildFields=\"CategoryId\"/>\r\n</Relations>\r\n<NodeUI X=\"1\" Y=\"1\" CX=\"1\" CY=\"1\"/>\r\n</Node>\r\n";
+  shop.categories_children =
+      "<Connection Name=\"c2\" ParentTable=\"Categories\" ChildTable=\"Suppliers\" ParentType=\"3\"/>\r\n";
+  shop.extra_ifs_nodes =
+      "<Node Name=\"Suppliers\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Supplier\" "
+      "SortField=\"Name\" WhereClause=\"Id &gt; 0\">\r\n" +
+      test::ExpressionXml("Main_Condition", "Name != 'Forge'") +
+      "<Connections>\r\n<Connection Name=\"c2\" ParentTable=\"Categories\" ChildTable=\"Suppliers\" "
+      "ParentType=\"3\">\r\n<AllRelationsToUse>\r\n<RelationToUse RelationName=\"CatSup\" ParentTable=\"Category\" "
+      "ChildTable=\"Supplier\">\r\n<FieldInRelation ParentField=\"Id\" ChildField=\"CategoryId\" "
+      "UseField=\"1\"/>\r\n</RelationToUse>\r\n</AllRelationsToUse>\r\n</Connection>\r\n</Connections>\r\n"
+      "<NodeUI X=\"500\" Y=\"10\" CX=\"100\" CY=\"80\"/>\r\n</Node>\r\n";
+}
+
+std::vector<std::string> TrueRowsOf(const RecordingListener& listener, const std::string& entity) {
+  std::vector<std::string> rows;
+  for (const auto& message : listener.messages) {
+    if (message.entry.entity == entity && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0) {
+      rows.push_back(message.entry.description);
+    }
+  }
+  return rows;
+}
+
+TEST(DataBridge, ServesTheRowsOfADllTableFilteredByTheParentRow) {
+  const BridgeJournal journal;
+  test::TempFolder folder;
+  ShopProject shop;
+  AddSuppliers(shop, VEXO_TEST_BRIDGE);
+  SourceRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  EXPECT_THAT(run.listener.TextsOf("Suppliers"),
+              ElementsAre("Datenbank(DLL-Tabelle)='Supplier', Zeilen=0", "Datenbank(DLL-Tabelle)='Supplier', Zeilen=1",
+                          "Datenbank(DLL-Tabelle)='Supplier', Zeilen=2"));
+  const std::vector<std::string> rows = TrueRowsOf(run.listener, "Suppliers");
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_THAT(rows[0], HasSubstr("DLL: " VEXO_TEST_BRIDGE "\r\nDLL: Suppliers\r\n"));
+  EXPECT_THAT(rows[0], HasSubstr("Gartenbau Müller"));
+  EXPECT_THAT(rows[1], HasSubstr("Acme"));
+  std::vector<std::string> calls;
+  for (const auto& message : run.listener.messages) {
+    if (message.entry.keyword == "SQL-Abfrage(Execute)") calls.push_back(message.entry.description);
+  }
+  ASSERT_EQ(calls.size(), 3U);
+  EXPECT_EQ(calls[2],
+            "SetParameters();SetCondition(Name != 'Forge');SetRelationValues(CategoryId=1,);"
+            "SetSQLCommand(all suppliers,);SetWhereClause(Id > 0);SetOrder(Name,1);");
+  const std::string text = journal.Text();
+  EXPECT_THAT(text, HasSubstr("GetDataBridgeManager(60);OpenTable(Suppliers,Catalogue,Supplier,Suppliers,er);"));
+  // Loaded once, every table closed before it is deleted, the manager
+  // finished and released before it is closed.
+  EXPECT_EQ(text.find("GetDataBridgeManager"), text.rfind("GetDataBridgeManager"));
+  EXPECT_THAT(text, HasSubstr("Close;Delete;"));
+  EXPECT_THAT(text, HasSubstr("Finish;Release;CloseDataBridgeManager;"));
+}
+
+TEST(DataBridge, AMissingLibraryOrTableFailsTheEntity) {
+  for (const auto& [library, interface_name] : std::vector<std::pair<std::string, std::string>>{
+           {"libnothing-at-all.so", "Suppliers"}, {"libc.so.6", "Suppliers"}, {VEXO_TEST_BRIDGE, "Nobody"}}) {
+    test::TempFolder folder;
+    ShopProject shop;
+    AddSuppliers(shop, library, interface_name);
+    SourceRun run(shop.WriteTo(folder.path().string()));
+    EXPECT_FALSE(run.result) << library;
+    EXPECT_THAT(run.listener.TextsOf("Datenbankfehler"),
+                ElementsAre("Die eingestellte Datenbank konnte nicht initialisiert werden."))
+        << library;
+  }
+}
+
+TEST(DataBridge, TheRegistryLoadsEachLibraryOnce) {
+  const BridgeJournal journal;
+  CDataBridgeRegistry registry;
+  CDataBridge* first = registry.GetBridge(VEXO_TEST_BRIDGE, 60);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(registry.GetBridge(VEXO_TEST_BRIDGE, 61), first);
+  EXPECT_EQ(registry.GetBridge("libc.so.6", 60), nullptr);
+  EXPECT_EQ(registry.GetBridge("", 60), nullptr);
+  EXPECT_EQ(first->OpenTable("Nobody", "I", "T", "E", ""), nullptr);
+  EXPECT_NE(first->OpenTable("Suppliers", "I", "T", "E", ""), nullptr);
+}
+
+}  // namespace
+}  // namespace vexo::engine
