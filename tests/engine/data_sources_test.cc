@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/interpreter/stone_row_sources.h"
 #include "engine/run/data_bridge_registry.h"
 #include "engine/run/executor.h"
 #include "foundation/xml_document.h"
+#include "repository/db_stone.h"
+#include "repository/prop_stone.h"
+#include "repository/prop_stone_types.h"
 #include "shop_project.h"
 #include "support/temp_folder.h"
 
@@ -142,6 +146,137 @@ TEST(DataBridge, TheRegistryLoadsEachLibraryOnce) {
   EXPECT_EQ(registry.GetBridge("", 60), nullptr);
   EXPECT_EQ(first->OpenTable("Nobody", "I", "T", "E", ""), nullptr);
   EXPECT_NE(first->OpenTable("Suppliers", "I", "T", "E", ""), nullptr);
+}
+
+}  // namespace
+}  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+int32_t TypeIndexOf(int32_t code) {
+  for (int32_t i = 0; i < GetPropStoneTypeCount(); ++i) {
+    if (PropStoneTypes()[static_cast<size_t>(i)].code == code) return i;
+  }
+  return -1;
+}
+
+std::string PropStonesText() {
+  CPropStoneContainer stones;
+  for (const char* source : {"a.txt", "b.txt"}) {
+    CPropStone move(1320, true);
+    move.SetPropertyValue("Quelldatei", CTypedValue(source));
+    move.SetPropertyValue("Zieldatei", CTypedValue("out"));
+    stones.AddPropStone(&move);
+  }
+  CPropStone other(1430, true);
+  stones.AddPropStone(&other);
+  std::string text;
+  stones.SaveToString(text);
+  return text;
+}
+
+std::string DBStonesText() {
+  CDBStoneContainer container;
+  for (const auto& [name, quantity] :
+       std::vector<std::pair<std::string, int32_t>>{{"Row", 1}, {"Other", 5}, {"Row", 7}}) {
+    CDBStoneEntry entry;
+    entry.name = name;
+    CDBStoneField field(entry.stone.get(), nullptr);
+    field.SetFieldName("Qty");
+    CTypedValue value;
+    value.SetLong(quantity);
+    field.SetValue(value);
+    entry.stone->AddField(field);
+    container.AddEntry(entry);
+  }
+  std::string text;
+  container.SaveToString(text);
+  return text;
+}
+
+TEST(StoneRowSources, PropertyStonesOfATypeAreRowsByTypeCodeAndByTableIndex) {
+  for (const int32_t number : {1320, TypeIndexOf(1320)}) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.products_table = "__PST__:" + std::to_string(number);
+    shop.product_condition = "Quelldatei == 'b.txt' && FieldCount == 2";
+    shop.ifs_main_property = "<IFSPropertyStones>" + test::EscapeXml(PropStonesText()) + "</IFSPropertyStones>\r\n";
+    SourceRun run(shop.WriteTo(folder.path().string()));
+    ASSERT_TRUE(run.result) << number << ::testing::PrintToString(run.listener.AllTexts());
+    const std::string rows = "Bausteine von Typ 'Datei verschieben', Zeilen=2";
+    EXPECT_THAT(run.listener.TextsOf("Products"), ElementsAre(rows, rows, rows));
+    EXPECT_THAT(run.listener.TextsOf("Property Bausteine"),
+                ElementsAre("Datei verschieben", "Datei verschieben", "Datei verschieben"));
+    const std::vector<std::string> hits = TrueRowsOf(run.listener, "Products");
+    ASSERT_EQ(hits.size(), 3U);
+    EXPECT_EQ(hits[0].rfind("Entität: Products\r\nQuelldatei      = b.txt", 0), 0U) << hits[0];
+  }
+}
+
+TEST(StoneRowSources, AnUnknownPropertyStoneTypeIsATableThatWasNotFound) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.products_table = "__PST__:1321";
+  SourceRun run(shop.WriteTo(folder.path().string()));
+  EXPECT_FALSE(run.result);
+  EXPECT_EQ(run.listener.TextsOf("Levelvorbereitung").size(), 1U);
+}
+
+TEST(StoneRowSources, DatabaseStonesOfANameAreRowsAndTheirFieldsColumns) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.products_table = "__DBST__:Row";
+  shop.product_condition = "Qty > 1";
+  shop.ifs_main_property = "<IFSDBStones>" + test::EscapeXml(DBStonesText()) + "</IFSDBStones>\r\n";
+  SourceRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  const std::string rows = "Datenbankbausteine des Namen 'Row', Zeilen=2";
+  EXPECT_THAT(run.listener.TextsOf("Products"), ElementsAre(rows, rows, rows));
+  const std::vector<std::string> hits = TrueRowsOf(run.listener, "Products");
+  ASSERT_EQ(hits.size(), 3U);
+  EXPECT_THAT(hits[0], HasSubstr("Qty             = 7"));
+}
+
+TEST(StoneRowSources, FieldsAreReadAndWrittenOnTheLoadedCopy) {
+  CDBStoneRowSource db;
+  db.SetStoneName("Row");
+  ASSERT_TRUE(db.Load(DBStonesText()));
+  EXPECT_EQ(db.GetRowCount(), 2);
+  ASSERT_TRUE(db.MoveFirst());
+  CTypedValue value;
+  ASSERT_TRUE(db.GetFieldValueByName("Qty", value));
+  EXPECT_EQ(value.GetLong(), 1);
+  EXPECT_TRUE(db.SetFieldValueByName("Qty", CTypedValue(int32_t{9})));
+  ASSERT_TRUE(db.GetFieldValue(0, value));
+  EXPECT_EQ(value.GetLong(), 9);
+  EXPECT_FALSE(db.SetFieldValueByName("Nothing", value));
+  ASSERT_TRUE(db.MoveNext());
+  ASSERT_TRUE(db.GetFieldValueByName("Qty", value));
+  EXPECT_EQ(value.GetLong(), 7);
+  EXPECT_FALSE(db.MoveNext());
+
+  CPropStoneRowSource props;
+  props.SetTypeName("Datei verschieben");
+  ASSERT_TRUE(props.Load(PropStonesText()));
+  EXPECT_EQ(props.GetTypeCode(), 1320);
+  EXPECT_EQ(props.GetRowCount(), 2);
+  EXPECT_EQ(props.GetFieldCount(), 2);
+  ASSERT_TRUE(props.MoveFirst());
+  CStringEx name;
+  ASSERT_TRUE(props.GetFieldName(1, name));
+  EXPECT_EQ(name, "Zieldatei");
+  EXPECT_FALSE(props.GetFieldName(2, name));
+  EXPECT_TRUE(props.SetFieldValueByName("Zieldatei", CTypedValue("elsewhere")));
+  ASSERT_TRUE(props.GetFieldValueByName("Zieldatei", value));
+  EXPECT_EQ(value.GetText(), "elsewhere");
+
+  CPropStoneRowSource unknown;
+  unknown.SetTypeName("No such type");
+  ASSERT_TRUE(unknown.Load(PropStonesText()));
+  EXPECT_EQ(unknown.GetTypeCode(), 0);
+  EXPECT_EQ(unknown.GetRowCount(), 0);
+  EXPECT_FALSE(unknown.MoveFirst());
 }
 
 }  // namespace
