@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "repository/prop_stone.h"
 #include "repository/prop_stone_types.h"
 #include "shop_project.h"
+#include "support/expression_builder.h"
 #include "support/temp_folder.h"
 
 namespace vexo::engine {
@@ -277,6 +280,86 @@ TEST(StoneRowSources, FieldsAreReadAndWrittenOnTheLoadedCopy) {
   EXPECT_EQ(unknown.GetTypeCode(), 0);
   EXPECT_EQ(unknown.GetRowCount(), 0);
   EXPECT_FALSE(unknown.MoveFirst());
+}
+
+}  // namespace
+}  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A property stone whose properties are given as infix expressions.
+std::string ProcessStone(int32_t type, const std::vector<std::pair<std::string, std::string>>& assignments) {
+  CPropStoneFile file(nullptr);
+  file.GetStone().SetType(type, true);
+  for (const auto& [name, infix] : assignments) {
+    CPropStoneProperty* property = file.GetStone().FindProperty(name);
+    if (property != nullptr) test::SetExpressionFromInfix(property->expression, infix);
+  }
+  std::string text;
+  file.SaveToString(text);
+  return text;
+}
+
+std::string ProcessEntry(const char* element, const std::string& stone, const std::string& validity) {
+  return std::string("<") + element + " Name=\"" + stone + "\" PrePostProcessStone=\"" + stone + "\">\r\n" +
+         test::ExpressionXml("Visibility_Condition", validity) + "</" + element + ">\r\n";
+}
+
+TEST(PrePostProcesses, RunAroundEachHitForItsRowWhenValid) {
+  test::TempFolder folder;
+  const std::string root = folder.path().string();
+  for (const char* sku : {"H-1", "A-1", "G-1"}) WriteFile(root + "/in/" + sku + ".txt", sku);
+  ShopProject shop;
+  shop.prop_stones = {
+      {"MoveIt", ProcessStone(1320, {{"Quelldatei", "'" + root + "/in/' + Sku + '.txt'"},
+                                     {"Zieldatei", "'" + root + "/out/' + Sku + '.txt'"}})},
+      {"CopyIt", ProcessStone(1430, {{"Quelldatei", "'a'"}, {"Zieldatei", "'b'"}})},
+      {"Secret", ProcessStone(110, {{"Kennwort zum Öffnen", "'geheim'"}})},
+  };
+  shop.products_lists = "<PreProcesses>\r\n" + ProcessEntry("PreProcess", "MoveIt", "Stock > 0") +
+                        ProcessEntry("PreProcess", "", "") + ProcessEntry("PreProcess", "Secret", "Stock == 3") +
+                        "</PreProcesses>\r\n<PostProcesses>\r\n" + ProcessEntry("PostProcess", "Missing", "") +
+                        ProcessEntry("PostProcess", "CopyIt", "") + "</PostProcesses>\r\n";
+  SourceRun run(shop.WriteTo(root));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  EXPECT_TRUE(std::filesystem::exists(root + "/out/H-1.txt"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/out/G-1.txt"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/in/A-1.txt"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/out/A-1.txt"));
+  // Prepared once for each level of Products, that is for each category.
+  const std::string no_stone = "Es ist kein Baustein eingestellt.";
+  const std::string missing = "Der Baustein 'Missing' wurde im Projekt nicht gefunden.";
+  EXPECT_THAT(run.listener.TextsOf("PreProcess(2)"),
+              ElementsAre("Vorbereitung", no_stone, "Vorbereitung", no_stone, "Vorbereitung", no_stone));
+  EXPECT_THAT(run.listener.TextsOf("PostProcess(1)"),
+              ElementsAre("Vorbereitung", missing, "Vorbereitung", missing, "Vorbereitung", missing));
+  std::vector<std::string> copies;
+  for (const std::string& text : run.listener.TextsOf("PostProcess(2)")) {
+    if (text != "Ausführung") copies.push_back(text);
+  }
+  EXPECT_THAT(copies, ElementsAre("CExecProcessFileCopy::Execute nicht implementiert!",
+                                  "CExecProcessFileCopy::Execute nicht implementiert!",
+                                  "CExecProcessFileCopy::Execute nicht implementiert!"));
+  EXPECT_THAT(run.listener.TextsOf("Kennwort zum Öffnen"), ElementsAre("Wert='***'"));
+  for (const auto& message : run.listener.messages) {
+    EXPECT_EQ(message.entry.text.find("geheim"), std::string::npos) << message.entry.text;
+    EXPECT_EQ(message.entry.description.find("geheim"), std::string::npos) << message.entry.description;
+  }
+}
+
+TEST(PrePostProcesses, AnEntityWithoutProcessesOpensNoGroupForThem) {
+  test::TempFolder folder;
+  ShopProject shop;
+  SourceRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(run.listener.TextsOf("PreProcess").empty());
+  EXPECT_TRUE(run.listener.TextsOf("PostProcess").empty());
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
            ? std::string()
            : "<Assignments>\r\n<Assignment Name=\"a1\">\r\n" + Expression("AssignField_Assignment", assign_target) +
                  Expression("AssignValue_Assignment", assign_value) + "</Assignment>\r\n</Assignments>\r\n") +
-      kNodeUI + "</Node>\r\n" + extra_ifs_nodes + "</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
+      products_lists + kNodeUI + "</Node>\r\n" + extra_ifs_nodes +
+      "</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   Write(root / "INFO/Catalogue.ifs", ifs);
   std::string stone_items;
   for (const auto& [name, content] : prop_stones) {

@@ -34,7 +34,8 @@ struct ShopProject {
   std::string extra_ifs_nodes;
   std::string categories_children;
   std::string products_attributes;
-  std::string products_elements;
+  std::string products_elements;  // after the main condition
+  std::string products_lists;     // after the assignments
   std::string ifs_main_property;
   std::string ifs_main_attributes;
   // Property stones of the project: name and "PropStoneFile" text.
