@@ -81,8 +81,9 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
   const std::filesystem::path root(folder);
   const std::string er = std::string(kDeclaration) +
                          "<Vexo-Layout-ER>\r\n<ER-Model>\r\n<Properties>\r\n<MainProperty Name=\"Shop\" "
-                         "DBNameTest=\"ShopDB\" DBNameProduction=\"ShopDB\">\r\n" +
-                         kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
+                         "DBNameTest=\"" +
+                         db_reference + "\" DBNameProduction=\"" + db_reference + "\">\r\n" + kNodeUI +
+                         "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
                          "<Node ObjectType=\"0\" Name=\"Category\">\r\n<Fields>\r\n" + Field("Id", 3) +
                          Field("Name", 200) + "</Fields>\r\n" + Relation(true) + kNodeUI + "</Node>\r\n" +
                          "<Node ObjectType=\"0\" Name=\"Product\">\r\n<Fields>\r\n" + Field("Id", 3) +
@@ -95,8 +96,9 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
   const std::string ifs =
       std::string(kDeclaration) +
       "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"Catalogue\" "
-      "ERModelName=\"Shop\" ParamTable=\"Params\" " +
-      ifs_main_attributes + ">\r\n" + kNodeUI + ifs_main_property + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
+      "ERModelName=\"" +
+      er_model_name + "\" ParamTable=\"Params\" " + ifs_main_attributes + ">\r\n" + kNodeUI + ifs_main_property +
+      "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
       "<Node Name=\"Categories\" Main=\"1\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Category\" "
       "SortField=\"Name\" TypeOfEntity=\"" +
       std::string(categories_exit.empty() ? "0" : "1") + "\">\r\n" + Expression("Port_Condition", categories_exit) +
@@ -142,8 +144,8 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
             kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n<Node Name=\"Once\" Main=\"1\">\r\n" + kNodeUI +
             "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n");
   const std::string project =
-      std::string(kDeclaration) +
-      "<Vexo-Layout-Project ProjectName=\"Shop\">\r\n<DBDefinitions>\r\n"
+      std::string(kDeclaration) + "<Vexo-Layout-Project ProjectName=\"Shop\">\r\n" + project_constants +
+      "<DBDefinitions>\r\n"
       "<DBDefinition Name=\"ShopDB\" DBTypeToUse=\"7\" SQLite_DatabaseFileName=\"shop.db\"/>\r\n"
       "</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Shop.er\"/>\r\n</ER-Files>\r\n"
       "<IFS-Files>\r\n<IFS-File FileName=\"Catalogue.ifs\"/>\r\n<IFS-File "

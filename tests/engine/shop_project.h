@@ -39,6 +39,9 @@ struct ShopProject {
   std::string products_lists;     // after the assignments
   std::string ifs_main_property;
   std::string ifs_main_attributes;
+  std::string er_model_name = "Shop";   // the IFS's ER model
+  std::string db_reference = "ShopDB";  // the ER model's database definition
+  std::string project_constants;        // "ProjectConstants" element
   // Property stones of the project: name and "PropStoneFile" text.
   std::vector<std::pair<std::string, std::string>> prop_stones;
 

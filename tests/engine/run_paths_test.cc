@@ -1,0 +1,102 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/run/executor.h"
+#include "foundation/xml_document.h"
+#include "shop_project.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo::engine {
+namespace {
+
+using test::RecordingListener;
+using test::ShopProject;
+using ::testing::ElementsAre;
+
+struct PathRun {
+  PathRun(const std::string& project, const std::string& log = "") {
+    XmlLocalCodePage = 65001;
+    executor.production = true;
+    executor.log().SetLogPath(log);
+    if (!executor.OpenProject(project)) return;
+    executor.BeginExecution(&listener, nullptr, 0);
+    result = executor.RunIFS(true, false, "Catalogue");
+    executor.EndExecution();
+  }
+  CExecutor executor{60, false, true, nullptr, nullptr};
+  RecordingListener listener;
+  bool result = false;
+};
+
+size_t CountOf(const std::vector<std::string>& texts, const std::string& text) {
+  return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+TEST(ConditionPath, CountsTheRowsAndProcessesTheEntityOnceWhenOneHeld) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.product_condition = "Stock > 0";
+  shop.products_attributes = "ReadMethod=\"1\"";
+  PathRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  // Tools and Garden & Home have a product in stock; Empty has none.
+  EXPECT_THAT(run.listener.TextsOf("Hauptbedingung"),
+              ElementsAre("Wert=True, Lesemethode=Bedingungspfad", "Wert=True, Lesemethode=Bedingungspfad"));
+  for (const auto& message : run.listener.messages) {
+    EXPECT_FALSE(message.entry.entity == "Products" && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0);
+  }
+}
+
+TEST(ProjectConstants, GlobalNamesAConstantThatMayNameAnother) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.project_constants = "<ProjectConstants>\r\n<ProjectConstantsTest/>\r\n<ProjectConstantsProduction>\r\n" +
+                           std::string("<ProjectConstant Name=\"Base\">") +
+                           test::ExpressionXml("ProjConstant_Assignment", "2") +
+                           "</ProjectConstant>\r\n<ProjectConstant Name=\"Limit\">" +
+                           test::ExpressionXml("ProjConstant_Assignment", "global.Base * 6") +
+                           "</ProjectConstant>\r\n</ProjectConstantsProduction>\r\n</ProjectConstants>\r\n";
+  shop.product_condition = "Price > global.Limit";
+  PathRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  size_t true_rows = 0;
+  for (const auto& message : run.listener.messages) {
+    if (message.entry.entity == "Products" && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0) ++true_rows;
+  }
+  EXPECT_EQ(true_rows, 2U);  // Hammer 12.5 and Anvil 1234.5 over 12
+}
+
+TEST(Executor, AMissingERModelOrDatabaseDefinitionFailsWithItsTextAndWritesTheLog) {
+  struct Case {
+    std::string er_model;
+    std::string reference;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"Nothing", "ShopDB",
+       "Das in der Informationssicht 'Catalogue' eingestellte ER-Modell 'Nothing' wurde im Projekt nicht gefunden."},
+      {"Shop", "Nowhere", "Für eingegebenem Datenbankverweis 'Nowhere' im ER-Modell existiert keine Datenbank."},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.er_model_name = c.er_model;
+    shop.db_reference = c.reference;
+    const std::string log = folder / "run.xml";
+    PathRun run(shop.WriteTo(folder.path().string()), log);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(CountOf(run.listener.TextsOf("Vorverarbeitung"), c.text), 1U)
+        << ::testing::PrintToString(run.listener.AllTexts());
+    const test::ToolResult text =
+        test::RunTool("xmllint", {"--xpath", "string(//OutEntry[@MsgKeyword='Vorverarbeitung']/@MsgText)", log});
+    EXPECT_EQ(text.output, c.text + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace vexo::engine
