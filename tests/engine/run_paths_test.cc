@@ -98,5 +98,22 @@ TEST(Executor, AMissingERModelOrDatabaseDefinitionFailsWithItsTextAndWritesTheLo
   }
 }
 
+TEST(Assignments, TheLogDescribesTheExpressionAndEveryNameItRead) {
+  test::TempFolder folder;
+  ShopProject shop;
+  shop.assign_target = "'Categories.Total'";
+  shop.assign_value = "Categories.Total + Price";
+  PathRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  std::vector<std::string> descriptions;
+  for (const auto& message : run.listener.messages) {
+    if (message.entry.keyword == "Inhalt") descriptions.push_back(message.entry.description);
+  }
+  ASSERT_EQ(descriptions.size(), 3U);
+  EXPECT_EQ(descriptions[0],
+            "Expression: 'Categories.Total + Price'\r\nCategories.Total = '0,000000' (Double)\r\n.Price = '0,990000' "
+            "(Double)\r\n");
+}
+
 }  // namespace
 }  // namespace vexo::engine

@@ -77,13 +77,25 @@ bool CIFSInterpreter::ReportEvaluationFailure(const CStringEx& keyword, const CS
   return false;
 }
 
-bool CIFSInterpreter::EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result) {
+bool CIFSInterpreter::EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result,
+                                         CStringEx* description) {
+  if (description != nullptr) description->clear();
   if (condition_mode) {
     result.SetBool(true);
   } else {
     result.SetString("");
   }
   if (expression.text().empty()) return true;
+  if (description != nullptr) *description += "Expression: '" + expression.text() + "'\r\n";
+  // A nested evaluation (a project constant) has a trace of its own.
+  CStringEx* const outer = trace_;
+  trace_ = description;
+  const bool evaluated = RunEvaluator(expression, condition_mode, result);
+  trace_ = outer;
+  return evaluated;
+}
+
+bool CIFSInterpreter::RunEvaluator(const CExpression& expression, bool condition_mode, CTypedValue& result) {
   CExpressionEvaluator evaluator(kScriptContext, this);
   try {
     if (!evaluator.Evaluate(expression.text(), expression.symbols(), expression.values())) {
@@ -125,15 +137,15 @@ bool CIFSInterpreter::EvaluateCheck(const CExpression& expression) {
   return EvaluateExpression(expression, true, scratch);
 }
 
-bool CIFSInterpreter::EvaluateCondition(const CExpression& expression, bool& result) {
+bool CIFSInterpreter::EvaluateCondition(const CExpression& expression, bool& result, CStringEx* description) {
   CTypedValue value;
-  if (!EvaluateExpression(expression, true, value)) return false;
+  if (!EvaluateExpression(expression, true, value, description)) return false;
   result = value.MatchesBool(true);
   return true;
 }
 
-bool CIFSInterpreter::EvaluateValue(const CExpression& expression, CTypedValue& value) {
-  return EvaluateExpression(expression, false, value);
+bool CIFSInterpreter::EvaluateValue(const CExpression& expression, CTypedValue& value, CStringEx* description) {
+  return EvaluateExpression(expression, false, value, description);
 }
 
 bool CIFSInterpreter::ExecuteAssignments() {
@@ -149,13 +161,15 @@ bool CIFSInterpreter::ExecuteAssignments() {
     CLogMessageNode* const header_node = pool_.GetLastNode();
     bool error = false;
     bool valid = false;
+    CStringEx trace;
+    CStringEx* const description = groups != nullptr ? &trace : nullptr;
     {
       CMessageGroup validity(true, 3, kSourceAssignmentStep, "Gültigkeit", "", "", groups);
       evaluation_ = {};
-      if (EvaluateCondition(assignment->Assignment, valid)) {
-        SetCurrentMessageText(valid ? "Wert='true'" : "Wert='false'");
+      if (EvaluateCondition(assignment->Assignment, valid, description)) {
+        pool_.SetPendingTexts(valid ? "Wert='true'" : "Wert='false'", trace);
       } else {
-        SetCurrentMessageText(assignment->Assignment.GetText());
+        pool_.SetPendingTexts(assignment->Assignment.GetText(), trace);
         error = true;
       }
     }
@@ -178,12 +192,12 @@ bool CIFSInterpreter::ExecuteAssignments() {
       {
         CMessageGroup content(true, 3, kSourceAssignmentStep, "Inhalt", "", "", groups);
         evaluation_ = {};
-        if (EvaluateValue(assignment->AssignValue, value)) {
+        if (EvaluateValue(assignment->AssignValue, value, description)) {
           CStringEx content_text;
           content_text.Format("Wert='%s'", value.GetText().c_str());
-          SetCurrentMessageText(content_text);
+          pool_.SetPendingTexts(content_text, trace);
         } else {
-          SetCurrentMessageText(assignment->AssignValue.GetText());
+          pool_.SetPendingTexts(assignment->AssignValue.GetText(), trace);
           error = true;
         }
       }

@@ -139,6 +139,20 @@ bool CIFSInterpreter::WriteGlobalTableRecord(const CStringEx& name, CDBStone& st
   return false;
 }
 
+bool CIFSInterpreter::IsGlobalTableReady(const CStringEx& name) const {
+  if (node_ == nullptr || !node_->Main) return false;
+  const CGlobalERTable* table = node_->FindGlobalERTable(name);
+  return table != nullptr && table->Ready;
+}
+
+int32_t CIFSInterpreter::GetGlobalTableCount() const {
+  return node_ != nullptr && node_->Main ? node_->GetGlobalERTableCount() : 0;
+}
+
+CGlobalERTable* CIFSInterpreter::GetGlobalTable(int32_t index) const {
+  return node_ != nullptr && node_->Main ? node_->GetGlobalERTable(index) : nullptr;
+}
+
 bool CIFSInterpreter::GetGlobalTablePhysicalName(const CStringEx& name, bool& temporary, CStringEx& physical) const {
   if (node_ == nullptr || !node_->Main) return false;
   const CGlobalERTable* table = node_->FindGlobalERTable(name);

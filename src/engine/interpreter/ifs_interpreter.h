@@ -19,6 +19,7 @@ class CDBError;
 class CERField;
 class CERNode;
 class CExpression;
+class CGlobalERTable;
 class CIFSNode;
 }  // namespace vexo
 
@@ -94,12 +95,23 @@ class CIFSInterpreter : public CVariableValueCallBack {
   [[nodiscard]] CPropStoneRowSource* GetPropStoneSource() const { return prop_stones_; }
   [[nodiscard]] CDBStoneRowSource* GetDBStoneSource() const { return db_stones_; }
   [[nodiscard]] const CStringEx& GetLockKey() const { return lock_key_; }
+  // The table and row sources of a level: an empty name or this entity's
+  // own gives this level's, another the level that runs that entity.
+  [[nodiscard]] CERNode* FindLevelTable(const CStringEx& entity) const;
+  [[nodiscard]] CDBCursor* FindLevelCursor(const CStringEx& entity) const;
+  [[nodiscard]] CDLLTable* FindLevelDLLTable(const CStringEx& entity) const;
+  [[nodiscard]] CPropStoneRowSource* FindLevelPropStoneSource(const CStringEx& entity) const;
+  [[nodiscard]] CDBStoneRowSource* FindLevelDBStoneSource(const CStringEx& entity) const;
+  // The ADO type of a field of an entity's ER table.
+  bool GetFieldType(const CStringEx& entity, const CStringEx& field, int32_t& type);
   [[nodiscard]] LevelCounters& counters() { return counters_; }
 
   // Evaluation entries: conditions treat an unresolved name as false.
   bool EvaluateCheck(const CExpression& expression);
-  bool EvaluateCondition(const CExpression& expression, bool& result);
-  bool EvaluateValue(const CExpression& expression, CTypedValue& value);
+  // With a description, it receives the expression and every name read, for
+  // the log.
+  bool EvaluateCondition(const CExpression& expression, bool& result, CStringEx* description = nullptr);
+  bool EvaluateValue(const CExpression& expression, CTypedValue& value, CStringEx* description = nullptr);
 
   bool GetVariableValue(const CStringEx& module, const CStringEx& name, CTypedValue& value) override;
   bool GetStatusVariable(const CStringEx& qualifier, const CStringEx& part_name, const CStringEx& name,
@@ -118,6 +130,9 @@ class CIFSInterpreter : public CVariableValueCallBack {
   void SetUpGlobalTables();
   void DropGlobalTables();
   bool GetGlobalTablePhysicalName(const CStringEx& name, bool& temporary, CStringEx& physical) const;
+  [[nodiscard]] bool IsGlobalTableReady(const CStringEx& name) const;
+  [[nodiscard]] int32_t GetGlobalTableCount() const;
+  [[nodiscard]] CGlobalERTable* GetGlobalTable(int32_t index) const;
   bool AddMessage(int32_t type, int32_t source, int32_t code, const CStringEx& keyword, const CStringEx& text,
                   const CStringEx& description);
 
@@ -146,7 +161,9 @@ class CIFSInterpreter : public CVariableValueCallBack {
   bool RunPostProcesses();
 
  private:
-  bool EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result);
+  bool EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result,
+                          CStringEx* description = nullptr);
+  bool RunEvaluator(const CExpression& expression, bool condition_mode, CTypedValue& result);
   bool ReportEvaluationFailure(const CStringEx& keyword, const CStringEx& text, const CStringEx& description);
   bool ExecuteAssignments();
   // FieldValue[...], FieldName[...] and FieldCount of the row source; true
@@ -169,6 +186,7 @@ class CIFSInterpreter : public CVariableValueCallBack {
   bool WriteRowField(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value);
   bool ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const;
   CIFSInterpreter* LevelOf(const CStringEx& qualifier);
+  [[nodiscard]] const CIFSInterpreter* ConstLevelOf(const CStringEx& entity) const;
   void SetCurrentMessageText(const CStringEx& text);
   bool ReportUnknownTable();
   CDLLTablePtr OpenGlobalDLLTable(const CERNode& structure, bool report_missing_library,
@@ -218,6 +236,7 @@ class CIFSInterpreter : public CVariableValueCallBack {
   };
   EvaluationPosition evaluation_;
   int32_t constant_depth_ = 0;
+  CStringEx* trace_ = nullptr;  // the description of the evaluation in progress
 };
 
 }  // namespace vexo::engine

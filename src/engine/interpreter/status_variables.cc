@@ -4,6 +4,7 @@
 #include "database/db_cursor.h"
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/run/data_pool.h"
+#include "model/er/ado_types.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
 #include "model/expression/expression.h"
@@ -60,6 +61,52 @@ CIFSInterpreter* CIFSInterpreter::LevelOf(const CStringEx& qualifier) {
   return pool_.FindLevel(qualifier);
 }
 
+const CIFSInterpreter* CIFSInterpreter::ConstLevelOf(const CStringEx& entity) const {
+  if (entity.empty() || entity == GetEntityName()) return this;
+  return pool_.FindLevel(entity);
+}
+
+CERNode* CIFSInterpreter::FindLevelTable(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->table_node_ : nullptr;
+}
+
+CDBCursor* CIFSInterpreter::FindLevelCursor(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->cursor_.get() : nullptr;
+}
+
+CDLLTable* CIFSInterpreter::FindLevelDLLTable(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->dll_table_ : nullptr;
+}
+
+CPropStoneRowSource* CIFSInterpreter::FindLevelPropStoneSource(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->prop_stones_ : nullptr;
+}
+
+CDBStoneRowSource* CIFSInterpreter::FindLevelDBStoneSource(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->db_stones_ : nullptr;
+}
+
+bool CIFSInterpreter::GetFieldType(const CStringEx& entity, const CStringEx& field, int32_t& type) {
+  const CERNode* table = FindLevelTable(entity);
+  CStringEx text;
+  if (table == nullptr) {
+    text.Format("In Entität '%s' ist keine Tabelle eingestellt.", entity.c_str());
+  } else if (const CERField* er_field = table->FindField(field)) {
+    type = er_field->GetType();
+    return true;
+  } else {
+    text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", field.c_str(),
+                table->GetName().c_str());
+  }
+  AddMessage(1, kSourceInterpreter, 1, "Feldtypbestimmung", text, "");
+  return false;
+}
+
 bool CIFSInterpreter::HasUserVariable(const CStringEx& name) const {
   for (const CEntityVariable& variable : variables_) {
     if (variable.GetName() == name) return true;
@@ -95,7 +142,16 @@ bool CIFSInterpreter::GetVariableValue(const CStringEx& module, const CStringEx&
     part_name = name.GetToken('.', 0);
     field = name.GetToken('.', 1);
   }
-  return GetStatusVariable(qualifier, part_name, field, value);
+  const bool resolved = GetStatusVariable(qualifier, part_name, field, value);
+  if (trace_ != nullptr) {
+    CStringEx line = module + "." + name + " = ";
+    if (resolved) {
+      line += "'" + value.GetText() + "' (" + ADOTypeToName(static_cast<int32_t>(value.GetType())) + ")";
+    }
+    line += "\r\n";
+    if (trace_->find(line) == std::string::npos) *trace_ += line;
+  }
+  return resolved;
 }
 
 bool CIFSInterpreter::ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const {
@@ -233,7 +289,14 @@ bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& 
     return false;
   }
   if (cursor_ != nullptr || dll_table_ != nullptr) {
-    if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) {
+    if (table_node_ == nullptr) {
+      CStringEx text;
+      text.Format("Das eingestellte Feld '%s.%s' wurde nicht als Datenbankfeld, oder Variable erkannt werden.",
+                  qualifier.c_str(), name.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
+    if (table_node_->FindField(name) == nullptr) {
       CStringEx text;
       text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
                   table_name_.c_str());

@@ -22,6 +22,8 @@ class CAddOnManager;
 class CIFSFile;
 class CIFSNode;
 class CERNode;
+class CDBStone;
+class CGlobalERTable;
 }  // namespace vexo
 
 namespace vexo::engine {
@@ -84,6 +86,14 @@ class CDataPool {
   [[nodiscard]] CStringEx GetPropStoneText() const;
   [[nodiscard]] CStringEx GetDBStoneText() const;
   [[nodiscard]] CDataBridgeRegistry& GetBridges() { return bridges_; }
+
+  // The global tables of the main entity of the outermost IFS; false, 0 or
+  // null without a level.
+  [[nodiscard]] bool IsGlobalTable(const CStringEx& name) const;
+  bool GetGlobalTableInfo(const CStringEx& name, bool& temporary, CStringEx& physical_name) const;
+  [[nodiscard]] int32_t GetGlobalTableCount() const;
+  [[nodiscard]] CGlobalERTable* GetGlobalTable(int32_t index) const;
+  bool WriteGlobalTableRecord(const CStringEx& name, CDBStone& stone);
 
   // The overridden conditions of the run, found by the key of the current
   // path: the IFS modules and the entities on the way down.

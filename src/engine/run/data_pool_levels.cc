@@ -146,6 +146,31 @@ CStringEx CDataPool::GetDBStoneText() const {
   return property != nullptr ? property->GetIFSDBStones() : CStringEx();
 }
 
+bool CDataPool::IsGlobalTable(const CStringEx& name) const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr && bottom->IsGlobalTableReady(name);
+}
+
+bool CDataPool::GetGlobalTableInfo(const CStringEx& name, bool& temporary, CStringEx& physical_name) const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr && bottom->GetGlobalTablePhysicalName(name, temporary, physical_name);
+}
+
+int32_t CDataPool::GetGlobalTableCount() const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr ? bottom->GetGlobalTableCount() : 0;
+}
+
+CGlobalERTable* CDataPool::GetGlobalTable(int32_t index) const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr ? bottom->GetGlobalTable(index) : nullptr;
+}
+
+bool CDataPool::WriteGlobalTableRecord(const CStringEx& name, CDBStone& stone) {
+  CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr && bottom->WriteGlobalTableRecord(name, stone);
+}
+
 CConditionItem* CDataPool::FindConditionItem(const CStringEx& key) const {
   return overridden_conditions_.FindConditionItem(key);
 }
