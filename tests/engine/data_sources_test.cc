@@ -223,7 +223,8 @@ TEST(StoneRowSources, AnUnknownPropertyStoneTypeIsATableThatWasNotFound) {
   shop.products_table = "__PST__:1321";
   SourceRun run(shop.WriteTo(folder.path().string()));
   EXPECT_FALSE(run.result);
-  EXPECT_EQ(run.listener.TextsOf("Levelvorbereitung").size(), 1U);
+  EXPECT_THAT(run.listener.TextsOf("Levelvorbereitung"),
+              ElementsAre("Die Tabelle '__PST__:1321' wurde nicht gefunden."));
 }
 
 TEST(StoneRowSources, DatabaseStonesOfANameAreRowsAndTheirFieldsColumns) {

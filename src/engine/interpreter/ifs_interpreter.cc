@@ -224,13 +224,15 @@ bool CIFSInterpreter::PrepareDLLTableSource() {
 }
 
 bool CIFSInterpreter::ReportUnknownTable() {
+  // A stone source names no table; its source name stands for it.
+  const CStringEx table = node_->GetTableName().empty() ? node_->GetSourceName() : node_->GetTableName();
   CStringEx text;
   if (pool_.HasCurrentERModel()) {
-    text.Format("Die Tabelle '%s' wurde nicht gefunden.", node_->GetTableName().c_str());
+    text.Format("Die Tabelle '%s' wurde nicht gefunden.", table.c_str());
     AddMessage(0, kSourceInterpreter, 0, "Levelvorbereitung", text, text);
   } else {
     text.Format("Sie probieren Tabelle '%s' benutzen, aber in Informationsicht ist kein ERModel eingestellt.",
-                node_->GetTableName().c_str());
+                table.c_str());
     AddMessage(0, kSourceInterpreter, 0, "Levelvorbereitung", text, "");
   }
   return false;

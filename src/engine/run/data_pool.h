@@ -197,8 +197,9 @@ class CDataPool {
   CERNode* parameter_node_ = nullptr;
   ParameterMap static_parameters_;
   ParameterMap dynamic_parameters_;
-  std::vector<std::unique_ptr<CIFSInterpreter>> levels_;
+  // Declared before the levels, whose bridge tables must go first.
   CDataBridgeRegistry bridges_;
+  std::vector<std::unique_ptr<CIFSInterpreter>> levels_;
 
   uint32_t progress_value_ = 0;
   uint32_t progress_maximum_ = 0;
