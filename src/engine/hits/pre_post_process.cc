@@ -92,20 +92,20 @@ bool CPrePostProcessRun::Execute() {
       return true;
     }
   }
-  std::string text = stone_text_;
+  // A fresh copy of the stone for every row.
   CPropStoneFile file(nullptr);
-  file.LoadFromString(text);
+  file.LoadFromString(stone_text_);
   const int32_t type_code = file.GetStone().GetType();
-  EvaluateProperties(text);
+  EvaluateProperties(file);
+  std::string text;
+  file.SaveToString(text);
   RunProcess(type_code, text);
   return true;
 }
 
-void CPrePostProcessRun::EvaluateProperties(std::string& text) {
+void CPrePostProcessRun::EvaluateProperties(CPropStoneFile& file) {
   CIFSInterpreter& interpreter = holder_.GetInterpreter();
   CDataPool* groups = GroupsOf(interpreter);
-  CPropStoneFile file(nullptr);
-  file.LoadFromString(text);
   for (const auto& property : file.GetStone().properties()) {
     const auto kind = static_cast<PropertyType>(property->PropertyType);
     if (kind == PropertyType::kHeading || kind == PropertyType::kFromFile) continue;
@@ -124,7 +124,6 @@ void CPrePostProcessRun::EvaluateProperties(std::string& text) {
     }
     property->SetValue(evaluated ? value : CTypedValue());
   }
-  file.SaveToString(text);
 }
 
 void CPrePostProcessRun::RunProcess(int32_t type_code, const std::string& text) {

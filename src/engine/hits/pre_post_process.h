@@ -10,6 +10,7 @@
 namespace vexo {
 class CErrorObject;
 class CPrePostProcess;
+class CPropStoneFile;
 }  // namespace vexo
 
 namespace vexo::engine {
@@ -32,7 +33,7 @@ class CPrePostProcessRun {
  private:
   [[nodiscard]] CStringEx Keyword() const;
   [[nodiscard]] int32_t Source() const;
-  void EvaluateProperties(std::string& text);
+  void EvaluateProperties(CPropStoneFile& file);
   void RunProcess(int32_t type_code, const std::string& text);
 
   const CPrePostProcess& entry_;
