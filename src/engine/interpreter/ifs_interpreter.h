@@ -184,6 +184,8 @@ class CIFSInterpreter : public CVariableValueCallBack {
   bool NextRow(bool& failed);
   bool ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value);
   bool WriteRowField(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value);
+  bool ReportNotEvaluated(const char* keyword, const CStringEx& qualifier, const CStringEx& name);
+  bool ReportMissingField(const char* keyword, const CStringEx& name);
   bool ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const;
   CIFSInterpreter* LevelOf(const CStringEx& qualifier);
   [[nodiscard]] const CIFSInterpreter* ConstLevelOf(const CStringEx& entity) const;

@@ -277,17 +277,27 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
   return level->ReadRowField(qualifier, name, value);
 }
 
-bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value) {
-  if (!HasRowSource()) {
-    CStringEx text;
-    if (qualifier.empty()) {
-      text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
-    } else {
-      text.Format("Ausdruck '%s.%s' konnte nicht ausgewertet werden.", qualifier.c_str(), name.c_str());
-    }
-    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
-    return false;
+bool CIFSInterpreter::ReportNotEvaluated(const char* keyword, const CStringEx& qualifier, const CStringEx& name) {
+  CStringEx text;
+  if (qualifier.empty()) {
+    text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
+  } else {
+    text.Format("Ausdruck '%s.%s' konnte nicht ausgewertet werden.", qualifier.c_str(), name.c_str());
   }
+  AddMessage(1, kSourceInterpreter, 1, keyword, text, "");
+  return false;
+}
+
+bool CIFSInterpreter::ReportMissingField(const char* keyword, const CStringEx& name) {
+  CStringEx text;
+  text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
+              table_name_.c_str());
+  AddMessage(1, kSourceInterpreter, 1, keyword, text, "");
+  return false;
+}
+
+bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value) {
+  if (!HasRowSource()) return ReportNotEvaluated(kReading, qualifier, name);
   if (cursor_ != nullptr || dll_table_ != nullptr) {
     if (table_node_ == nullptr) {
       CStringEx text;
@@ -296,13 +306,7 @@ bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& 
       AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
       return false;
     }
-    if (table_node_->FindField(name) == nullptr) {
-      CStringEx text;
-      text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
-                  table_name_.c_str());
-      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
-      return false;
-    }
+    if (table_node_->FindField(name) == nullptr) return ReportMissingField(kReading, name);
     if (ReadSourceField(name, value)) return true;
     ReportSourceFailure(name);
     return false;
@@ -315,24 +319,9 @@ bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& 
 }
 
 bool CIFSInterpreter::WriteRowField(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value) {
-  if (!HasRowSource()) {
-    CStringEx text;
-    if (qualifier.empty()) {
-      text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
-    } else {
-      text.Format("Ausdruck '%s.%s' konnte nicht ausgewertet werden.", qualifier.c_str(), name.c_str());
-    }
-    AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
-    return false;
-  }
+  if (!HasRowSource()) return ReportNotEvaluated(kWriting, qualifier, name);
   if (cursor_ != nullptr || dll_table_ != nullptr) {
-    if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) {
-      CStringEx text;
-      text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
-                  table_name_.c_str());
-      AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
-      return false;
-    }
+    if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) return ReportMissingField(kWriting, name);
     const bool written =
         cursor_ != nullptr ? cursor_->SetFieldValue(name, value) : rows_->SetFieldValueByName(name, value);
     if (written) return true;
