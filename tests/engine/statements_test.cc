@@ -104,6 +104,25 @@ TEST(SqlCommands, ParametersAreSubstitutedOnceAsLiteralsOfTheEngine) {
   }
 }
 
+TEST(SqlCommands, TheActiveVariationOrTheOneAVariableChoosesReplacesTheCommand) {
+  test::TempFolder folder;
+  ShopProject shop = CheapProducts("x", "100");
+  // Categories by name: Empty, Garden & Home, Tools; their @counttrue 1, 2
+  // and 3 choose v1 and no variation, which keeps the active v0.
+  shop.products_elements +=
+      "<SQLCommandVariations ActiveSQLCommand=\"\" UseDetermineViaEntityAndVariable=\"1\" "
+      "DetermineViaEntity=\"Categories\" DetermineViaVariable=\"@counttrue\">\r\n"
+      "<SQLCommandVariation Name=\"v0\" SQLCommand=\"SELECT * FROM Product WHERE 0\"/>\r\n"
+      "<SQLCommandVariation Name=\"v1\" SQLCommand=\"SELECT * FROM Product WHERE CategoryId = :cat\"/>\r\n"
+      "</SQLCommandVariations>\r\n";
+  StatementRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  const std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
+  EXPECT_THAT(std::vector<std::string>(queries.begin() + 1, queries.end()),
+              ElementsAre("SELECT * FROM Product WHERE CategoryId = 3", "SELECT * FROM Product WHERE 0",
+                          "SELECT * FROM Product WHERE 0"));
+}
+
 TEST(SqlCommands, ATemporaryGlobalTableIsNamedByItsPhysicalName) {
   test::TempFolder folder;
   ShopProject shop = CheapProducts("x", "100");
