@@ -37,6 +37,30 @@ size_t CountOf(const std::vector<std::string>& texts, const std::string& text) {
   return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
+TEST(FieldVariables, FieldValueFieldNameAndFieldCountReadTheCurrentRow) {
+  struct Case {
+    std::string value;
+    std::string first;  // the content of the first product row (Gießkanne)
+  };
+  const std::vector<Case> cases = {
+      {"FieldValue[3]", "Wert='Gießkanne'"},
+      {"FieldValue['Name']", "Wert='Gießkanne'"},
+      {"FieldName[2]", "Wert='Sku'"},
+      {"FieldCount", "Wert='7'"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.assign_target = "'Categories.Total'";
+    shop.assign_value = c.value;
+    PathRun run(shop.WriteTo(folder.path().string()));
+    ASSERT_TRUE(run.result) << c.value << ::testing::PrintToString(run.listener.AllTexts());
+    const std::vector<std::string> contents = run.listener.TextsOf("Inhalt");
+    ASSERT_EQ(contents.size(), 3U) << c.value;
+    EXPECT_EQ(contents[0], c.first) << c.value;
+  }
+}
+
 TEST(ConditionPath, CountsTheRowsAndProcessesTheEntityOnceWhenOneHeld) {
   test::TempFolder folder;
   ShopProject shop;
