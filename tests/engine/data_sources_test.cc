@@ -125,6 +125,21 @@ TEST(DataBridge, ServesTheRowsOfADllTableFilteredByTheParentRow) {
   EXPECT_THAT(text, HasSubstr("Finish;Release;CloseDataBridgeManager;"));
 }
 
+TEST(DataBridge, MakesAndDropsTheTemporaryGlobalTablesOfItsTables) {
+  const BridgeJournal journal;
+  test::TempFolder folder;
+  ShopProject shop;
+  AddSuppliers(shop, VEXO_TEST_BRIDGE);
+  shop.main_global_table = true;
+  shop.global_table_structure = "Supplier";
+  SourceRun run(shop.WriteTo(folder.path().string()));
+  ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  const std::string text = journal.Text();
+  // The physical name is "T" and 20 digits.
+  EXPECT_THAT(text, HasSubstr("OpenTable(Suppliers,Catalogue,Supplier,Categories,er);Create(Supplier,21,1);Close;"));
+  EXPECT_THAT(text, HasSubstr("OpenTable(Suppliers,Catalogue,Supplier,Categories,er);Drop(Supplier,21,1);Close;"));
+}
+
 TEST(DataBridge, AMissingLibraryOrTableFailsTheEntity) {
   for (const auto& [library, interface_name] : std::vector<std::pair<std::string, std::string>>{
            {"libnothing-at-all.so", "Suppliers"}, {"libc.so.6", "Suppliers"}, {VEXO_TEST_BRIDGE, "Nobody"}}) {

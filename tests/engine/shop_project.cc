@@ -107,9 +107,9 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       std::to_string(products_branch) + "\"/>\r\n" + categories_children + "</ConnectionsToChild>\r\n" +
       "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" +
       (products_from_global_table || main_global_table
-           ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"Product\" "
-             "TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"
-           : "") +
+           ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"" + global_table_structure +
+                 "\" TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"
+           : std::string()) +
       kNodeUI + "</Node>\r\n" +
       "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"" +
       (products_from_global_table ? "__GTBL__:Tmp" : products_table) +

@@ -16,7 +16,8 @@ struct ShopProject {
   bool dont_optimize = false;
   // Products read the main entity's temporary global table Tmp, shaped like Product.
   bool products_from_global_table = false;
-  bool main_global_table = false;  // Tmp without Products reading it
+  bool main_global_table = false;                  // Tmp without Products reading it
+  std::string global_table_structure = "Product";  // the ER table that Tmp is shaped like
   std::string products_table = "Product";
   // An exit condition of Categories, and the branch (3 true, 4 false) that runs Products.
   std::string categories_exit;
