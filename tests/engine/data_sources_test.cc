@@ -26,22 +26,6 @@ using test::ShopProject;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct SourceRun {
-  explicit SourceRun(const std::string& project, bool messages = true) {
-    XmlLocalCodePage = 65001;
-    executor.production = true;
-    opened = executor.OpenProject(project);
-    if (!opened) return;
-    executor.BeginExecution(&listener, nullptr, 0);
-    result = executor.RunIFS(messages, false, "Catalogue");
-    executor.EndExecution();
-  }
-  CExecutor executor{60, false, true, nullptr, nullptr};
-  RecordingListener listener;
-  bool opened = false;
-  bool result = false;
-};
-
 // Keeps the test bridge loaded, so that its journal outlives the run.
 class BridgeJournal {
  public:
@@ -83,27 +67,17 @@ void AddSuppliers(ShopProject& shop, const std::string& library, const std::stri
       "<NodeUI X=\"500\" Y=\"10\" CX=\"100\" CY=\"80\"/>\r\n</Node>\r\n";
 }
 
-std::vector<std::string> TrueRowsOf(const RecordingListener& listener, const std::string& entity) {
-  std::vector<std::string> rows;
-  for (const auto& message : listener.messages) {
-    if (message.entry.entity == entity && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0) {
-      rows.push_back(message.entry.description);
-    }
-  }
-  return rows;
-}
-
 TEST(DataBridge, ServesTheRowsOfADllTableFilteredByTheParentRow) {
   const BridgeJournal journal;
   test::TempFolder folder;
   ShopProject shop;
   AddSuppliers(shop, VEXO_TEST_BRIDGE);
-  SourceRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   EXPECT_THAT(run.listener.TextsOf("Suppliers"),
               ElementsAre("Datenbank(DLL-Tabelle)='Supplier', Zeilen=0", "Datenbank(DLL-Tabelle)='Supplier', Zeilen=1",
                           "Datenbank(DLL-Tabelle)='Supplier', Zeilen=2"));
-  const std::vector<std::string> rows = TrueRowsOf(run.listener, "Suppliers");
+  const std::vector<std::string> rows = test::TrueRows(run.listener, "Suppliers");
   ASSERT_EQ(rows.size(), 2U);
   EXPECT_THAT(rows[0], HasSubstr("DLL: " VEXO_TEST_BRIDGE "\r\nDLL: Suppliers\r\n"));
   EXPECT_THAT(rows[0], HasSubstr("Gartenbau Müller"));
@@ -132,7 +106,7 @@ TEST(DataBridge, MakesAndDropsTheTemporaryGlobalTablesOfItsTables) {
   AddSuppliers(shop, VEXO_TEST_BRIDGE);
   shop.main_global_table = true;
   shop.global_table_structure = "Supplier";
-  SourceRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   const std::string text = journal.Text();
   // The physical name is "T" and 20 digits.
@@ -146,7 +120,7 @@ TEST(DataBridge, AMissingLibraryOrTableFailsTheEntity) {
     test::TempFolder folder;
     ShopProject shop;
     AddSuppliers(shop, library, interface_name);
-    SourceRun run(shop.WriteTo(folder.path().string()));
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
     EXPECT_FALSE(run.result) << library;
     EXPECT_THAT(run.listener.TextsOf("Datenbankfehler"),
                 ElementsAre("Die eingestellte Datenbank konnte nicht initialisiert werden."))
@@ -220,13 +194,13 @@ TEST(StoneRowSources, PropertyStonesOfATypeAreRowsByTypeCodeAndByTableIndex) {
     shop.products_table = "__PST__:" + std::to_string(number);
     shop.product_condition = "Quelldatei == 'b.txt' && FieldCount == 2";
     shop.ifs_main_property = "<IFSPropertyStones>" + test::EscapeXml(PropStonesText()) + "</IFSPropertyStones>\r\n";
-    SourceRun run(shop.WriteTo(folder.path().string()));
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
     ASSERT_TRUE(run.result) << number << ::testing::PrintToString(run.listener.AllTexts());
     const std::string rows = "Bausteine von Typ 'Datei verschieben', Zeilen=2";
     EXPECT_THAT(run.listener.TextsOf("Products"), ElementsAre(rows, rows, rows));
     EXPECT_THAT(run.listener.TextsOf("Property Bausteine"),
                 ElementsAre("Datei verschieben", "Datei verschieben", "Datei verschieben"));
-    const std::vector<std::string> hits = TrueRowsOf(run.listener, "Products");
+    const std::vector<std::string> hits = test::TrueRows(run.listener, "Products");
     ASSERT_EQ(hits.size(), 3U);
     EXPECT_EQ(hits[0].rfind("Entität: Products\r\nQuelldatei      = b.txt", 0), 0U) << hits[0];
   }
@@ -236,7 +210,7 @@ TEST(StoneRowSources, AnUnknownPropertyStoneTypeIsATableThatWasNotFound) {
   test::TempFolder folder;
   ShopProject shop;
   shop.products_table = "__PST__:1321";
-  SourceRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   EXPECT_FALSE(run.result);
   EXPECT_THAT(run.listener.TextsOf("Levelvorbereitung"),
               ElementsAre("Die Tabelle '__PST__:1321' wurde nicht gefunden."));
@@ -248,11 +222,11 @@ TEST(StoneRowSources, DatabaseStonesOfANameAreRowsAndTheirFieldsColumns) {
   shop.products_table = "__DBST__:Row";
   shop.product_condition = "Qty > 1";
   shop.ifs_main_property = "<IFSDBStones>" + test::EscapeXml(DBStonesText()) + "</IFSDBStones>\r\n";
-  SourceRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   const std::string rows = "Datenbankbausteine des Namen 'Row', Zeilen=2";
   EXPECT_THAT(run.listener.TextsOf("Products"), ElementsAre(rows, rows, rows));
-  const std::vector<std::string> hits = TrueRowsOf(run.listener, "Products");
+  const std::vector<std::string> hits = test::TrueRows(run.listener, "Products");
   ASSERT_EQ(hits.size(), 3U);
   EXPECT_THAT(hits[0], HasSubstr("Qty             = 7"));
 }
@@ -342,7 +316,7 @@ TEST(PrePostProcesses, RunAroundEachHitForItsRowWhenValid) {
                         ProcessEntry("PreProcess", "", "") + ProcessEntry("PreProcess", "Secret", "Stock == 3") +
                         "</PreProcesses>\r\n<PostProcesses>\r\n" + ProcessEntry("PostProcess", "Missing", "") +
                         ProcessEntry("PostProcess", "CopyIt", "") + "</PostProcesses>\r\n";
-  SourceRun run(shop.WriteTo(root));
+  test::ShopRun run(shop.WriteTo(root));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   EXPECT_TRUE(std::filesystem::exists(root + "/out/H-1.txt"));
   EXPECT_TRUE(std::filesystem::exists(root + "/out/G-1.txt"));
@@ -372,7 +346,7 @@ TEST(PrePostProcesses, RunAroundEachHitForItsRowWhenValid) {
 TEST(PrePostProcesses, AnEntityWithoutProcessesOpensNoGroupForThem) {
   test::TempFolder folder;
   ShopProject shop;
-  SourceRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result);
   EXPECT_TRUE(run.listener.TextsOf("PreProcess").empty());
   EXPECT_TRUE(run.listener.TextsOf("PostProcess").empty());

@@ -17,21 +17,6 @@ using test::RecordingListener;
 using test::ShopProject;
 using ::testing::ElementsAre;
 
-struct ConditionRun {
-  ConditionRun(const std::string& project, const std::string& overridden) {
-    XmlLocalCodePage = 65001;
-    executor.production = true;
-    executor.overridden_conditions = overridden;
-    if (!executor.OpenProject(project)) return;
-    executor.BeginExecution(&listener, nullptr, 0);
-    result = executor.RunIFS(true, false, "Catalogue");
-    executor.EndExecution();
-  }
-  CExecutor executor{60, false, true, nullptr, nullptr};
-  RecordingListener listener;
-  bool result = false;
-};
-
 // The names of the products whose main condition held, sorted.
 std::vector<std::string> TrueProducts(const RecordingListener& listener) {
   std::vector<std::string> names;
@@ -45,6 +30,12 @@ std::vector<std::string> TrueProducts(const RecordingListener& listener) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+test::ShopRun::Options Overriding(const std::string& document) {
+  test::ShopRun::Options options;
+  options.overridden_conditions = document;
+  return options;
 }
 
 std::string Document(const std::string& condition_items, const std::string& lock_items) {
@@ -89,7 +80,7 @@ TEST(OverriddenConditions, AConditionItemOfTheEntitysPathReplacesItsMainConditio
     ShopProject shop;
     shop.products_attributes = "OpenedEntity=\"1\"";
     shop.products_elements = Variations("");
-    ConditionRun run(shop.WriteTo(folder.path().string()), Document(c.item, ""));
+    test::ShopRun run(shop.WriteTo(folder.path().string()), Overriding(Document(c.item, "")));
     ASSERT_TRUE(run.result) << c.item << ::testing::PrintToString(run.listener.AllTexts());
     EXPECT_EQ(TrueProducts(run.listener), c.products) << c.item;
   }
@@ -103,7 +94,7 @@ TEST(OverriddenConditions, AVariableOfAnotherEntityChoosesTheVariation) {
   shop.product_condition = "Price > 100000";
   shop.products_elements = Variations(
       "UseDetermineViaEntityAndVariable=\"1\" DetermineViaEntity=\"Categories\" DetermineViaVariable=\"@counttrue\"");
-  ConditionRun run(shop.WriteTo(folder.path().string()), "");
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   EXPECT_THAT(TrueProducts(run.listener), ElementsAre("Gießkanne"));
 }
@@ -113,8 +104,8 @@ TEST(OverriddenConditions, LockItemsSwitchAnEntityOrTheWholeIFSOff) {
     test::TempFolder folder;
     ShopProject shop;
     shop.products_attributes = "OpenedEntity=\"1\" ShowBehaviour=\"1\"";
-    ConditionRun run(shop.WriteTo(folder.path().string()),
-                     Document("", std::string("<LockItem ") + kProductsPath + " ShowBehaviour=\"2\"/>"));
+    test::ShopRun run(shop.WriteTo(folder.path().string()),
+                      Overriding(Document("", std::string("<LockItem ") + kProductsPath + " ShowBehaviour=\"2\"/>")));
     ASSERT_TRUE(run.result);
     const std::vector<std::string> texts = run.listener.TextsOf("Products");
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Die Entität ist von Ausführung ausgeschaltet!"), 3);
@@ -124,8 +115,9 @@ TEST(OverriddenConditions, LockItemsSwitchAnEntityOrTheWholeIFSOff) {
     test::TempFolder folder;
     ShopProject shop;
     shop.ifs_main_attributes = "ShowBehaviour=\"1\"";
-    ConditionRun run(shop.WriteTo(folder.path().string()),
-                     Document("", locked ? "<LockItem Name0=\"Catalogue\" Type0=\"1\" ShowBehaviour=\"4\"/>" : ""));
+    test::ShopRun run(
+        shop.WriteTo(folder.path().string()),
+        Overriding(Document("", locked ? "<LockItem Name0=\"Catalogue\" Type0=\"1\" ShowBehaviour=\"4\"/>" : "")));
     ASSERT_TRUE(run.result);
     EXPECT_EQ(run.listener.TextsOf("Catalogue").size(), locked ? 1U : 0U);
     EXPECT_EQ(run.listener.TextsOf("SQL-Abfrage").empty(), locked);

@@ -18,21 +18,6 @@ using test::RecordingListener;
 using test::ShopProject;
 using ::testing::ElementsAre;
 
-struct PathRun {
-  PathRun(const std::string& project, const std::string& log = "") {
-    XmlLocalCodePage = 65001;
-    executor.production = true;
-    executor.log().SetLogPath(log);
-    if (!executor.OpenProject(project)) return;
-    executor.BeginExecution(&listener, nullptr, 0);
-    result = executor.RunIFS(true, false, "Catalogue");
-    executor.EndExecution();
-  }
-  CExecutor executor{60, false, true, nullptr, nullptr};
-  RecordingListener listener;
-  bool result = false;
-};
-
 size_t CountOf(const std::vector<std::string>& texts, const std::string& text) {
   return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
 }
@@ -53,7 +38,7 @@ TEST(FieldVariables, FieldValueFieldNameAndFieldCountReadTheCurrentRow) {
     ShopProject shop;
     shop.assign_target = "'Categories.Total'";
     shop.assign_value = c.value;
-    PathRun run(shop.WriteTo(folder.path().string()));
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
     ASSERT_TRUE(run.result) << c.value << ::testing::PrintToString(run.listener.AllTexts());
     const std::vector<std::string> contents = run.listener.TextsOf("Inhalt");
     ASSERT_EQ(contents.size(), 3U) << c.value;
@@ -66,7 +51,7 @@ TEST(ConditionPath, CountsTheRowsAndProcessesTheEntityOnceWhenOneHeld) {
   ShopProject shop;
   shop.product_condition = "Stock > 0";
   shop.products_attributes = "ReadMethod=\"1\"";
-  PathRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   // Tools and Garden & Home have a product in stock; Empty has none.
   EXPECT_THAT(run.listener.TextsOf("Hauptbedingung"),
@@ -86,7 +71,7 @@ TEST(ProjectConstants, GlobalNamesAConstantThatMayNameAnother) {
                            test::ExpressionXml("ProjConstant_Assignment", "global.Base * 6") +
                            "</ProjectConstant>\r\n</ProjectConstantsProduction>\r\n</ProjectConstants>\r\n";
   shop.product_condition = "Price > global.Limit";
-  PathRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   size_t true_rows = 0;
   for (const auto& message : run.listener.messages) {
@@ -112,7 +97,9 @@ TEST(Executor, AMissingERModelOrDatabaseDefinitionFailsWithItsTextAndWritesTheLo
     shop.er_model_name = c.er_model;
     shop.db_reference = c.reference;
     const std::string log = folder / "run.xml";
-    PathRun run(shop.WriteTo(folder.path().string()), log);
+    test::ShopRun::Options options;
+    options.log = log;
+    test::ShopRun run(shop.WriteTo(folder.path().string()), options);
     EXPECT_FALSE(run.result);
     EXPECT_EQ(CountOf(run.listener.TextsOf("Vorverarbeitung"), c.text), 1U)
         << ::testing::PrintToString(run.listener.AllTexts());
@@ -127,7 +114,7 @@ TEST(Assignments, TheLogDescribesTheExpressionAndEveryNameItRead) {
   ShopProject shop;
   shop.assign_target = "'Categories.Total'";
   shop.assign_value = "Categories.Total + Price";
-  PathRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   std::vector<std::string> descriptions;
   for (const auto& message : run.listener.messages) {

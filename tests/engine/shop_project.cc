@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/xml_document.h"
 #include "support/expression_builder.h"
 #include "support/outside_tool.h"
 
@@ -157,6 +158,28 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
   const ToolResult made = RunTool("sqlite3", {(root / "shop.db").string(), sql.empty() ? StandardShopSql() : sql});
   if (made.exit_code != 0) throw std::runtime_error("sqlite3: " + made.output);
   return (root / "Shop.vexoproj").string();
+}
+
+ShopRun::ShopRun(const std::string& project, const Options& options) {
+  XmlLocalCodePage = 65001;
+  executor.production = true;
+  executor.overridden_conditions = options.overridden_conditions;
+  executor.log().SetLogPath(options.log);
+  opened = executor.OpenProject(project);
+  if (!opened) return;
+  executor.BeginExecution(&listener, nullptr, 0);
+  result = executor.RunIFS(true, false, options.ifs);
+  executor.EndExecution();
+}
+
+std::vector<std::string> TrueRows(const RecordingListener& listener, const std::string& entity) {
+  std::vector<std::string> rows;
+  for (const auto& message : listener.messages) {
+    if (message.entry.entity == entity && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0) {
+      rows.push_back(message.entry.description);
+    }
+  }
+  return rows;
 }
 
 uint32_t RecordingListener::OnMessage(uint32_t parent, const COutEntry& entry) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/run/execution_listener.h"
+#include "engine/run/executor.h"
 
 namespace vexo::test {
 
@@ -91,5 +92,25 @@ class RecordingListener final : public engine::CExecutionListener {
   std::vector<CStringEx> ended;
   int depth = 0;
 };
+
+// One production run of an IFS of a project, with messages, a recording
+// listener and, when a path is given, a log.
+struct ShopRun {
+  struct Options {
+    std::string ifs = "Catalogue";
+    std::string log;
+    std::string overridden_conditions;
+  };
+  explicit ShopRun(const std::string& project) : ShopRun(project, Options()) {}
+  ShopRun(const std::string& project, const Options& options);
+
+  engine::CExecutor executor{60, false, true, nullptr, nullptr};
+  RecordingListener listener;
+  bool opened = false;
+  bool result = false;
+};
+
+// The row descriptions of the true rows ("Hauptbedingung (n)") of an entity.
+std::vector<std::string> TrueRows(const RecordingListener& listener, const std::string& entity);
 
 }  // namespace vexo::test

@@ -18,20 +18,6 @@ using test::ShopProject;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct StatementRun {
-  explicit StatementRun(const std::string& project) {
-    XmlLocalCodePage = 65001;
-    executor.production = true;
-    if (!executor.OpenProject(project)) return;
-    executor.BeginExecution(&listener, nullptr, 0);
-    result = executor.RunIFS(true, false, "Catalogue");
-    executor.EndExecution();
-  }
-  CExecutor executor{60, false, true, nullptr, nullptr};
-  RecordingListener listener;
-  bool result = false;
-};
-
 std::string ProductFields() {
   std::string fields = "<Fields>\r\n";
   for (const auto& [name, type] : std::vector<std::pair<std::string, int>>{{"Id", 3},
@@ -91,7 +77,7 @@ TEST(SqlCommands, ParametersAreSubstitutedOnceAsLiteralsOfTheEngine) {
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
-    StatementRun run(CheapProducts(c.who, c.max).WriteTo(folder.path().string()));
+    test::ShopRun run(CheapProducts(c.who, c.max).WriteTo(folder.path().string()));
     ASSERT_TRUE(run.result) << c.who << ::testing::PrintToString(run.listener.AllTexts());
     const std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
     ASSERT_EQ(queries.size(), 4U);
@@ -115,7 +101,7 @@ TEST(SqlCommands, TheActiveVariationOrTheOneAVariableChoosesReplacesTheCommand) 
       "<SQLCommandVariation Name=\"v0\" SQLCommand=\"SELECT * FROM Product WHERE 0\"/>\r\n"
       "<SQLCommandVariation Name=\"v1\" SQLCommand=\"SELECT * FROM Product WHERE CategoryId = :cat\"/>\r\n"
       "</SQLCommandVariations>\r\n";
-  StatementRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   const std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
   EXPECT_THAT(std::vector<std::string>(queries.begin() + 1, queries.end()),
@@ -131,7 +117,7 @@ TEST(SqlCommands, ATemporaryGlobalTableIsNamedByItsPhysicalName) {
       "'ProductX' &lt;&gt; ''\">\r\n" +
       ProductFields() + "<NodeUI X=\"1\" Y=\"1\" CX=\"1\" CY=\"1\"/>\r\n</Node>\r\n";
   shop.main_global_table = true;
-  StatementRun run(shop.WriteTo(folder.path().string()));
+  test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
   const std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
   ASSERT_EQ(queries.size(), 4U);
@@ -154,7 +140,7 @@ TEST(RealTableName, AnExpressionNamesTheTableWhenItIsAName) {
     test::TempFolder folder;
     ShopProject shop;
     shop.products_elements = test::ExpressionXml("ERTableRealName_Condition", c.expression);
-    StatementRun run(shop.WriteTo(folder.path().string()));
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
     EXPECT_EQ(run.result, c.result) << c.expression << ::testing::PrintToString(run.listener.AllTexts());
     const std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
     if (c.result) {
@@ -181,7 +167,7 @@ TEST(StoredProcedures, AParameterThatTheTableLacksAndAnEngineWithoutProceduresFa
     shop.products_table = "Proc";
     shop.products_elements = "<Parameters Name=\"\">\r\n<ParameterConstants>\r\n" + Parameter("p", 3, "7") +
                              "</ParameterConstants>\r\n</Parameters>\r\n";
-    StatementRun run(shop.WriteTo(folder.path().string()));
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
     EXPECT_FALSE(run.result);
     if (declared) {
       EXPECT_FALSE(run.listener.TextsOf("Datenbank Fehler").empty())
