@@ -82,10 +82,7 @@ TEST(DataBridge, ServesTheRowsOfADllTableFilteredByTheParentRow) {
   EXPECT_THAT(rows[0], HasSubstr("DLL: " VEXO_TEST_BRIDGE "\r\nDLL: Suppliers\r\n"));
   EXPECT_THAT(rows[0], HasSubstr("Gartenbau Müller"));
   EXPECT_THAT(rows[1], HasSubstr("Acme"));
-  std::vector<std::string> calls;
-  for (const auto& message : run.listener.messages) {
-    if (message.entry.keyword == "SQL-Abfrage(Execute)") calls.push_back(message.entry.description);
-  }
+  const std::vector<std::string> calls = run.listener.DescriptionsOf("SQL-Abfrage(Execute)");
   ASSERT_EQ(calls.size(), 3U);
   EXPECT_EQ(calls[2],
             "SetParameters();SetCondition(Name != 'Forge');SetRelationValues(CategoryId=1,);"

@@ -56,9 +56,7 @@ TEST(ConditionPath, CountsTheRowsAndProcessesTheEntityOnceWhenOneHeld) {
   // Tools and Garden & Home have a product in stock; Empty has none.
   EXPECT_THAT(run.listener.TextsOf("Hauptbedingung"),
               ElementsAre("Wert=True, Lesemethode=Bedingungspfad", "Wert=True, Lesemethode=Bedingungspfad"));
-  for (const auto& message : run.listener.messages) {
-    EXPECT_FALSE(message.entry.entity == "Products" && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0);
-  }
+  EXPECT_TRUE(test::TrueRows(run.listener, "Products").empty());
 }
 
 TEST(ProjectConstants, GlobalNamesAConstantThatMayNameAnother) {
@@ -73,11 +71,7 @@ TEST(ProjectConstants, GlobalNamesAConstantThatMayNameAnother) {
   shop.product_condition = "Price > global.Limit";
   test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
-  size_t true_rows = 0;
-  for (const auto& message : run.listener.messages) {
-    if (message.entry.entity == "Products" && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0) ++true_rows;
-  }
-  EXPECT_EQ(true_rows, 2U);  // Hammer 12.5 and Anvil 1234.5 over 12
+  EXPECT_EQ(test::TrueRows(run.listener, "Products").size(), 2U);  // Hammer 12.5 and Anvil 1234.5 over 12
 }
 
 TEST(Executor, AMissingERModelOrDatabaseDefinitionFailsWithItsTextAndWritesTheLog) {
@@ -116,10 +110,7 @@ TEST(Assignments, TheLogDescribesTheExpressionAndEveryNameItRead) {
   shop.assign_value = "Categories.Total + Price";
   test::ShopRun run(shop.WriteTo(folder.path().string()));
   ASSERT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
-  std::vector<std::string> descriptions;
-  for (const auto& message : run.listener.messages) {
-    if (message.entry.keyword == "Inhalt") descriptions.push_back(message.entry.description);
-  }
+  const std::vector<std::string> descriptions = run.listener.DescriptionsOf("Inhalt");
   ASSERT_EQ(descriptions.size(), 3U);
   EXPECT_EQ(descriptions[0],
             "Expression: 'Categories.Total + Price'\r\nCategories.Total = '0,000000' (Double)\r\n.Price = '0,990000' "

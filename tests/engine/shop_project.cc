@@ -219,6 +219,14 @@ std::vector<std::string> RecordingListener::TextsOf(const std::string& keyword) 
   return texts;
 }
 
+std::vector<std::string> RecordingListener::DescriptionsOf(const std::string& keyword) const {
+  std::vector<std::string> descriptions;
+  for (const Message& message : messages) {
+    if (message.entry.keyword == keyword) descriptions.push_back(message.entry.description);
+  }
+  return descriptions;
+}
+
 std::vector<std::string> RecordingListener::AllTexts() const {
   std::vector<std::string> texts;
   for (const Message& message : messages) texts.push_back(message.entry.keyword + ": " + message.entry.text);

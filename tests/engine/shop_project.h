@@ -85,6 +85,7 @@ class RecordingListener final : public engine::CExecutionListener {
   // The texts of the messages with this keyword, in order.
   [[nodiscard]] std::vector<std::string> TextsOf(const std::string& keyword) const;
   [[nodiscard]] std::vector<std::string> AllTexts() const;
+  [[nodiscard]] std::vector<std::string> DescriptionsOf(const std::string& keyword) const;
 
   std::vector<Message> messages;
   std::vector<CGeneratedFileInfo> files;
