@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/xml_document.h"
 #include "support/expression_builder.h"
 #include "support/outside_tool.h"
 
@@ -88,39 +89,43 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
   const std::filesystem::path root(folder);
   const std::string er = std::string(kDeclaration) +
                          "<Vexo-Layout-ER>\r\n<ER-Model>\r\n<Properties>\r\n<MainProperty Name=\"Shop\" "
-                         "DBNameTest=\"ShopDB\" DBNameProduction=\"ShopDB\">\r\n" +
-                         kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
+                         "DBNameTest=\"" +
+                         db_reference + "\" DBNameProduction=\"" + db_reference + "\">\r\n" + kNodeUI +
+                         "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
                          "<Node ObjectType=\"0\" Name=\"Category\">\r\n<Fields>\r\n" + Field("Id", 3) +
                          Field("Name", 200) + "</Fields>\r\n" + Relation(true) + kNodeUI + "</Node>\r\n" +
                          "<Node ObjectType=\"0\" Name=\"Product\">\r\n<Fields>\r\n" + Field("Id", 3) +
                          Field("CategoryId", 3) + Field("Sku", 200) + Field("Name", 200) + Field("Description", 200) +
                          Field("Price", 5) + Field("Stock", 3) + "</Fields>\r\n" + Relation(false) + kNodeUI +
                          "</Node>\r\n<Node ObjectType=\"0\" Name=\"Params\">\r\n<Fields>\r\n" + Field("MinPrice", 5) +
-                         Field("Label", 200) + "</Fields>\r\n" + kNodeUI +
-                         "</Node>\r\n</Nodes>\r\n</ER-Model>\r\n</Vexo-Layout-ER>\r\n";
+                         Field("Label", 200) + "</Fields>\r\n" + kNodeUI + "</Node>\r\n" + extra_er_nodes +
+                         "</Nodes>\r\n</ER-Model>\r\n</Vexo-Layout-ER>\r\n";
   Write(root / "ERMOD/Shop.er", er);
   const std::string ifs =
       std::string(kDeclaration) +
       "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"Catalogue\" "
-      "ERModelName=\"Shop\" ParamTable=\"Params\">\r\n" +
-      kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
+      "ERModelName=\"" +
+      er_model_name + "\" ParamTable=\"Params\" " + ifs_main_attributes + ">\r\n" + kNodeUI + ifs_main_property +
+      "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
       "<Node Name=\"Categories\" Main=\"1\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"Category\" "
       "SortField=\"Name\" TypeOfEntity=\"" +
       std::string(categories_exit.empty() ? "0" : "1") + "\">\r\n" + Expression("Port_Condition", categories_exit) +
       "<ConnectionsToChild>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" ChildTable=\"Products\" "
       "ParentType=\"" +
-      std::to_string(products_branch) + "\"/>\r\n</ConnectionsToChild>\r\n" +
+      std::to_string(products_branch) + "\"/>\r\n" + categories_children + "</ConnectionsToChild>\r\n" +
       "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" +
-      (products_from_global_table ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"Product\" "
-                                    "TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"
-                                  : "") +
+      (products_from_global_table || main_global_table
+           ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"" + global_table_structure +
+                 "\" TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"
+           : std::string()) +
       kNodeUI + "</Node>\r\n" +
       "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"" +
       (products_from_global_table ? "__GTBL__:Tmp" : products_table) +
       "\" "
       "SortField=\"Name\" SubIFS=\"" +
       std::string(products_run_sub_ifs ? sub_ifs : "") + "\" WhereClause=\"" + Escape(product_where) +
-      "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\">\r\n" + Condition(product_condition) +
+      "\" DontOptimizeCondition=\"" + (dont_optimize ? "1" : "0") + "\" " + products_attributes + ">\r\n" +
+      Condition(product_condition) + products_elements +
       "<Connections>\r\n<Connection Name=\"c1\" ParentTable=\"Categories\" ChildTable=\"Products\" "
       "ParentType=\"3\">\r\n<AllRelationsToUse>\r\n<RelationToUse RelationName=\"CatProd\" ParentTable=\"Category\" "
       "ChildTable=\"Product\">\r\n<FieldInRelation ParentField=\"Id\" ChildField=\"CategoryId\" UseField=\"1\"/>\r\n"
@@ -129,8 +134,17 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
            ? std::string()
            : "<Assignments>\r\n<Assignment Name=\"a1\">\r\n" + Expression("AssignField_Assignment", assign_target) +
                  Expression("AssignValue_Assignment", assign_value) + "</Assignment>\r\n</Assignments>\r\n") +
-      kNodeUI + "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
+      products_lists + kNodeUI + "</Node>\r\n" + extra_ifs_nodes +
+      "</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   Write(root / "INFO/Catalogue.ifs", ifs);
+  std::string stone_items;
+  for (const auto& [name, content] : prop_stones) {
+    Write(root / ("STONES/" + name + ".stone"),
+          std::string(kDeclaration) + "<Vexo-Layout-Stone>\r\n<Stone>\r\n<Properties>\r\n<MainProperty Name=\"" + name +
+              "\" DataFormat=\"5\">\r\n</MainProperty>\r\n</Properties>\r\n</Stone>\r\n</Vexo-Layout-Stone>\r\n");
+    Write(root / ("STONES/" + name + ".prop"), content);
+    stone_items += "<Stone-File FileName=\"" + name + ".stone\"/>\r\n";
+  }
   Write(root / "INFO/Other.ifs",
         std::string(kDeclaration) +
             "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"Other\" "
@@ -138,17 +152,41 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
             kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n<Node Name=\"Once\" Main=\"1\">\r\n" + kNodeUI +
             "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n");
   const std::string project =
-      std::string(kDeclaration) +
-      "<Vexo-Layout-Project ProjectName=\"Shop\">\r\n<DBDefinitions>\r\n"
+      std::string(kDeclaration) + "<Vexo-Layout-Project ProjectName=\"Shop\">\r\n" + project_constants +
+      "<DBDefinitions>\r\n"
       "<DBDefinition Name=\"ShopDB\" DBTypeToUse=\"7\" SQLite_DatabaseFileName=\"shop.db\"/>\r\n"
       "</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Shop.er\"/>\r\n</ER-Files>\r\n"
       "<IFS-Files>\r\n<IFS-File FileName=\"Catalogue.ifs\"/>\r\n<IFS-File "
-      "FileName=\"Other.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n"
+      "FileName=\"Other.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n" +
+      stone_items +
+      "</Stone-Files>\r\n"
       "<Template-Files>\r\n</Template-Files>\r\n<Python-Files>\r\n</Python-Files>\r\n</Vexo-Layout-Project>\r\n";
   Write(root / "Shop.vexoproj", project);
   const ToolResult made = RunTool("sqlite3", {(root / "shop.db").string(), sql.empty() ? StandardShopSql() : sql});
   if (made.exit_code != 0) throw std::runtime_error("sqlite3: " + made.output);
   return (root / "Shop.vexoproj").string();
+}
+
+ShopRun::ShopRun(const std::string& project, const Options& options) {
+  XmlLocalCodePage = 65001;
+  executor.production = true;
+  executor.overridden_conditions = options.overridden_conditions;
+  executor.log().SetLogPath(options.log);
+  opened = executor.OpenProject(project);
+  if (!opened) return;
+  executor.BeginExecution(&listener, nullptr, 0);
+  result = executor.RunIFS(true, false, options.ifs);
+  executor.EndExecution();
+}
+
+std::vector<std::string> TrueRows(const RecordingListener& listener, const std::string& entity) {
+  std::vector<std::string> rows;
+  for (const auto& message : listener.messages) {
+    if (message.entry.entity == entity && message.entry.keyword.rfind("Hauptbedingung (", 0) == 0) {
+      rows.push_back(message.entry.description);
+    }
+  }
+  return rows;
 }
 
 uint32_t RecordingListener::OnMessage(uint32_t parent, const COutEntry& entry) {
@@ -186,6 +224,14 @@ std::vector<std::string> RecordingListener::TextsOf(const std::string& keyword) 
     if (message.entry.keyword == keyword) texts.push_back(message.entry.text);
   }
   return texts;
+}
+
+std::vector<std::string> RecordingListener::DescriptionsOf(const std::string& keyword) const {
+  std::vector<std::string> descriptions;
+  for (const Message& message : messages) {
+    if (message.entry.keyword == keyword) descriptions.push_back(message.entry.description);
+  }
+  return descriptions;
 }
 
 std::vector<std::string> RecordingListener::AllTexts() const {

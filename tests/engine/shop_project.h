@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/run/execution_listener.h"
+#include "engine/run/executor.h"
 
 namespace vexo::test {
 
@@ -16,6 +17,8 @@ struct ShopProject {
   bool dont_optimize = false;
   // Products read the main entity's temporary global table Tmp, shaped like Product.
   bool products_from_global_table = false;
+  bool main_global_table = false;                  // Tmp without Products reading it
+  std::string global_table_structure = "Product";  // the ER table that Tmp is shaped like
   std::string products_table = "Product";
   // An exit condition of Categories, and the branch (3 true, 4 false) that runs Products.
   std::string categories_exit;
@@ -27,6 +30,22 @@ struct ShopProject {
   std::string assign_target;
   std::string assign_value;
   std::string sql = "";  // statements that fill shop.db
+  // Further XML: ER nodes, IFS nodes, connections to children of
+  // Categories, attributes and elements of Products, and children of the
+  // IFS's main property.
+  std::string extra_er_nodes;
+  std::string extra_ifs_nodes;
+  std::string categories_children;
+  std::string products_attributes;
+  std::string products_elements;  // after the main condition
+  std::string products_lists;     // after the assignments
+  std::string ifs_main_property;
+  std::string ifs_main_attributes;
+  std::string er_model_name = "Shop";   // the IFS's ER model
+  std::string db_reference = "ShopDB";  // the ER model's database definition
+  std::string project_constants;        // "ProjectConstants" element
+  // Property stones of the project: name and "PropStoneFile" text.
+  std::vector<std::pair<std::string, std::string>> prop_stones;
 
   // Writes the folder and the database; returns the project file's path.
   std::string WriteTo(const std::string& folder) const;
@@ -67,6 +86,7 @@ class RecordingListener final : public engine::CExecutionListener {
   // The texts of the messages with this keyword, in order.
   [[nodiscard]] std::vector<std::string> TextsOf(const std::string& keyword) const;
   [[nodiscard]] std::vector<std::string> AllTexts() const;
+  [[nodiscard]] std::vector<std::string> DescriptionsOf(const std::string& keyword) const;
 
   std::vector<Message> messages;
   std::vector<CGeneratedFileInfo> files;
@@ -74,5 +94,25 @@ class RecordingListener final : public engine::CExecutionListener {
   std::vector<CStringEx> ended;
   int depth = 0;
 };
+
+// One production run of an IFS of a project, with messages, a recording
+// listener and, when a path is given, a log.
+struct ShopRun {
+  struct Options {
+    std::string ifs = "Catalogue";
+    std::string log;
+    std::string overridden_conditions;
+  };
+  explicit ShopRun(const std::string& project) : ShopRun(project, Options()) {}
+  ShopRun(const std::string& project, const Options& options);
+
+  engine::CExecutor executor{60, false, true, nullptr, nullptr};
+  RecordingListener listener;
+  bool opened = false;
+  bool result = false;
+};
+
+// The row descriptions of the true rows ("Hauptbedingung (n)") of an entity.
+std::vector<std::string> TrueRows(const RecordingListener& listener, const std::string& entity);
 
 }  // namespace vexo::test

@@ -159,7 +159,7 @@ bool CHitExecutor::WriteIntoGlobalTable(const CStringEx& stone_name) {
   }
   CDBStone stone(&stone_file_->GetModule());
   stone.LoadFromString(worker_->GetData());
-  const bool written = pool().WriteGlobalTableRecord(stone_or_template_, &stone);
+  const bool written = pool().WriteGlobalTableRecord(stone_or_template_, stone);
   if (!written) pool().NoteFailedWrite();
   pool().NotifyHit(entry_, written);
   return written;

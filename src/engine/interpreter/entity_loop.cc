@@ -2,8 +2,10 @@
 
 #include "database/db_cursor.h"
 #include "engine/interpreter/ifs_interpreter.h"
+#include "engine/interpreter/stone_row_sources.h"
 #include "engine/run/data_pool.h"
 #include "model/er/ado_types.h"
+#include "model/er/er_node.h"
 #include "model/expression/expression.h"
 #include "model/ifs/connection.h"
 #include "model/ifs/ifs_node.h"
@@ -24,6 +26,12 @@ constexpr int32_t kEntityStopsAtFirstTrueChild = 2;
 constexpr int32_t kHitsBeforeChildren = 1;
 constexpr int32_t kChildrenBeforeHits = 0;
 constexpr int32_t kSQLiteDone = 101;
+// How a condition item of the overridden conditions picks the condition.
+constexpr int32_t kConditionByIndex = 1;
+constexpr int32_t kConditionOwnIndexed = 2;
+constexpr int32_t kConditionByName = 3;
+constexpr int32_t kConditionOwnNamed = 4;
+constexpr int32_t kConditionOwn = 5;
 
 bool IsSwitchedOff(int32_t show_behaviour) { return show_behaviour == 2 || show_behaviour == 4; }
 
@@ -69,20 +77,61 @@ class CProgressGuard {
 };
 
 CStringEx CIFSInterpreter::DescribeRow() {
-  if (cursor_ == nullptr) return {};
+  if (!HasRowSource()) return {};
   CStringEx text = "Entität: " + node_->GetName() + "\r\n";
-  text += "Tabelle: " + table_name_ + "\r\n";
-  const int32_t count = std::min(cursor_->GetFieldCount(), kMaxDescribedFields);
+  if (cursor_ != nullptr || dll_table_ != nullptr) text += "Tabelle: " + table_name_ + "\r\n";
+  if (dll_table_ != nullptr && table_node_ != nullptr) {
+    text += "DLL: " + table_node_->GetDLLName() + "\r\n";
+    text += "DLL: " + table_node_->GetDLLInterface() + "\r\n";
+  }
+  const int32_t count = std::min(GetSourceFieldCount(), kMaxDescribedFields);
   for (int32_t i = 0; i < count; ++i) {
     CStringEx name;
     CTypedValue value;
-    if (!cursor_->GetFieldName(i, name) || !cursor_->GetFieldValue(i, value)) continue;
+    const bool read = cursor_ != nullptr ? cursor_->GetFieldName(i, name) && cursor_->GetFieldValue(i, value)
+                                         : rows_->GetFieldName(i, name) && rows_->GetFieldValue(i, value);
+    if (!read) continue;
     text += FormatFieldLine(name, value.GetText(), ADOTypeToName(static_cast<int32_t>(value.GetType())));
   }
   return text;
 }
 
-const CExpression& CIFSInterpreter::GetMainCondition() const { return node_->MainCondition; }
+int32_t CIFSInterpreter::GetSourceFieldCount() {
+  if (cursor_ != nullptr) return cursor_->GetFieldCount();
+  return rows_ != nullptr ? rows_->GetFieldCount() : 0;
+}
+
+const CExpression& CIFSInterpreter::GetMainCondition() {
+  const CExpression* condition = &node_->MainCondition;
+  const CConditionVariations& variations = node_->GetConditionVariations();
+  const CConditionItem* item = node_->OpenedEntity ? pool_.FindConditionItem(lock_key_) : nullptr;
+  if (item != nullptr) {
+    const CCondition* variation = nullptr;
+    switch (item->ConditionType) {
+      case kConditionByIndex:
+        variation = variations.GetCondition(item->ConditionIndex);
+        break;
+      case kConditionByName:
+        variation = variations.FindCondition(item->ConditionName);
+        break;
+      case kConditionOwnIndexed:
+      case kConditionOwnNamed:
+      case kConditionOwn:
+        condition = &item->Condition;
+        break;
+      default:
+        break;
+    }
+    if (variation != nullptr) condition = &variation->Condition;
+  }
+  const auto& list = variations.variations();
+  int32_t index = 0;
+  if (list.UseDetermineViaEntityAndVariable &&
+      SelectVariationIndex(list.DetermineViaEntity, list.DetermineViaVariable, index)) {
+    if (const CCondition* chosen = variations.GetCondition(index)) condition = &chosen->Condition;
+  }
+  return *condition;
+}
 
 void CIFSInterpreter::CollectChildEntities(std::vector<CStringEx>& names, bool true_branch) const {
   std::vector<CIFSNode*> children;
@@ -112,7 +161,11 @@ void CIFSInterpreter::CollectChildEntities(std::vector<CStringEx>& names, bool t
 }
 
 bool CIFSInterpreter::ExecuteEntity() {
-  if (node_->ShowBehaviour != 0 && IsSwitchedOff(node_->ShowBehaviour)) {
+  int32_t show_behaviour = node_->ShowBehaviour;
+  if (show_behaviour != 0) {
+    if (const CLockItem* lock = pool_.FindLockItem(lock_key_)) show_behaviour = lock->ShowBehaviour;
+  }
+  if (IsSwitchedOff(show_behaviour)) {
     const CStringEx keyword = node_->GetOpenedEntityName().empty() ? node_->GetName() : node_->GetOpenedEntityName();
     AddMessage(2, kSourceInterpreter, 0, keyword, "Die Entität ist von Ausführung ausgeschaltet!", "");
     return true;
@@ -129,25 +182,19 @@ bool CIFSInterpreter::ExecuteEntity() {
   counters_.actual_db_row = 0;
   counters_.loop_count = 1;
   uint32_t rows = 0;
-  if (cursor_ != nullptr) {
-    const int32_t row_count = cursor_->GetRowCount();
-    CStringEx text;
-    text.Format("Tabelle='%s', Zeilen=%ld", table_name_.c_str(), static_cast<long>(row_count));
-    SetCurrentMessageText(text);
+  if (HasRowSource()) {
+    int32_t row_count = 0;
+    if (!StartRows(row_count)) return false;
     if (row_count <= 0) return true;
-    if (!cursor_->MoveFirst()) {
-      ReportDatabaseError(cursor_->GetError());
-      return false;
-    }
     rows = static_cast<uint32_t>(row_count);
     counters_.count_db_rows = rows;
-    counters_.count_db_cols = static_cast<uint32_t>(cursor_->GetFieldCount());
+    counters_.count_db_cols = static_cast<uint32_t>(GetSourceFieldCount());
     counters_.actual_db_row = 1;
     counters_.loop_count = rows;
   } else {
     SetCurrentMessageText("Tabelle=<keine Auswahl>");
   }
-  const uint32_t total = cursor_ == nullptr ? child_count : child_count != 0 ? child_count * rows : rows;
+  const uint32_t total = !HasRowSource() ? child_count : child_count != 0 ? child_count * rows : rows;
   CProgressGuard guard(pool_, total);
   if (pool_.IsCancelled()) return false;
   for (;;) {
@@ -175,13 +222,10 @@ bool CIFSInterpreter::ExecuteEntity() {
       }
     }
     if (node_->ReadMethod == kReadPath && child_count == 0) guard.Step();
-    if (cursor_ == nullptr) break;
-    if (!cursor_->MoveNext()) {
-      // The end of the rows is no error; anything else is.
-      if (cursor_->GetErrorCode() != 0 && cursor_->GetNativeErrorCode() != kSQLiteDone) {
-        ReportDatabaseError(cursor_->GetError());
-        return false;
-      }
+    if (!HasRowSource()) break;
+    bool failed = false;
+    if (!NextRow(failed)) {
+      if (failed) return false;
       break;
     }
     if (counters_.loop_count == 0) break;
@@ -193,8 +237,50 @@ bool CIFSInterpreter::ExecuteEntity() {
   return true;
 }
 
+bool CIFSInterpreter::StartRows(int32_t& row_count) {
+  CStringEx text;
+  if (cursor_ != nullptr) {
+    row_count = cursor_->GetRowCount();
+    text.Format("Tabelle='%s', Zeilen=%ld", table_name_.c_str(), static_cast<long>(row_count));
+  } else {
+    row_count = rows_->GetRowCount();
+    if (dll_table_ != nullptr) {
+      text.Format("Datenbank(DLL-Tabelle)='%s', Zeilen=%ld", table_name_.c_str(), static_cast<long>(row_count));
+    } else if (prop_stones_ != nullptr) {
+      text.Format("Bausteine von Typ '%s', Zeilen=%ld", prop_stones_->GetTypeName().c_str(),
+                  static_cast<long>(row_count));
+    } else {
+      text.Format("Datenbankbausteine des Namen '%s', Zeilen=%ld", db_stones_->GetStoneName().c_str(),
+                  static_cast<long>(row_count));
+    }
+  }
+  SetCurrentMessageText(text);
+  if (row_count <= 0) return true;
+  if (cursor_ != nullptr) {
+    if (cursor_->MoveFirst()) return true;
+    ReportDatabaseError(cursor_->GetError());
+    return false;
+  }
+  // No first row of a counted source ends the entity as if it had none.
+  if (!rows_->MoveFirst()) row_count = 0;
+  return true;
+}
+
+bool CIFSInterpreter::NextRow(bool& failed) {
+  failed = false;
+  if (cursor_ == nullptr) return rows_->MoveNext();
+  if (cursor_->MoveNext()) return true;
+  // The end of the rows is no error; anything else is.
+  if (cursor_->GetErrorCode() != 0 && cursor_->GetNativeErrorCode() != kSQLiteDone) {
+    ReportDatabaseError(cursor_->GetError());
+    failed = true;
+  }
+  return false;
+}
+
 bool CIFSInterpreter::ProcessHit(CProgressGuard& guard, bool read_path, const std::vector<CStringEx>& true_branch,
                                  const std::vector<CStringEx>& false_branch) {
+  RunPreProcesses();
   if (IsOwnReadPath(read_path)) PrepareHits();
   bool exit_result = true;
   if (node_->TypeOfEntity == kEntityWithExit) {
@@ -214,6 +300,7 @@ bool CIFSInterpreter::ProcessHit(CProgressGuard& guard, bool read_path, const st
     if (!false_branch.empty() && !ExecuteChildren(guard, false_branch)) return false;
   }
   if (node_->ChildExecution == kChildrenBeforeHits && (!ExecuteSubIFS() || !RunHitStep(read_path))) return false;
+  RunPostProcesses();
   return true;
 }
 

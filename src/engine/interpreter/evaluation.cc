@@ -77,13 +77,25 @@ bool CIFSInterpreter::ReportEvaluationFailure(const CStringEx& keyword, const CS
   return false;
 }
 
-bool CIFSInterpreter::EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result) {
+bool CIFSInterpreter::EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result,
+                                         CStringEx* description) {
+  if (description != nullptr) description->clear();
   if (condition_mode) {
     result.SetBool(true);
   } else {
     result.SetString("");
   }
   if (expression.text().empty()) return true;
+  if (description != nullptr) *description += "Expression: '" + expression.text() + "'\r\n";
+  // A nested evaluation (a project constant) has a trace of its own.
+  CStringEx* const outer = trace_;
+  trace_ = description;
+  const bool evaluated = RunEvaluator(expression, condition_mode, result);
+  trace_ = outer;
+  return evaluated;
+}
+
+bool CIFSInterpreter::RunEvaluator(const CExpression& expression, bool condition_mode, CTypedValue& result) {
   CExpressionEvaluator evaluator(kScriptContext, this);
   try {
     if (!evaluator.Evaluate(expression.text(), expression.symbols(), expression.values())) {
@@ -134,15 +146,15 @@ bool CIFSInterpreter::EvaluateCheck(const CExpression& expression, VisibilityVal
   return evaluated;
 }
 
-bool CIFSInterpreter::EvaluateCondition(const CExpression& expression, bool& result) {
+bool CIFSInterpreter::EvaluateCondition(const CExpression& expression, bool& result, CStringEx* description) {
   CTypedValue value;
-  if (!EvaluateExpression(expression, true, value)) return false;
+  if (!EvaluateExpression(expression, true, value, description)) return false;
   result = value.MatchesBool(true);
   return true;
 }
 
-bool CIFSInterpreter::EvaluateValue(const CExpression& expression, CTypedValue& value) {
-  return EvaluateExpression(expression, false, value);
+bool CIFSInterpreter::EvaluateValue(const CExpression& expression, CTypedValue& value, CStringEx* description) {
+  return EvaluateExpression(expression, false, value, description);
 }
 
 bool CIFSInterpreter::ExecuteAssignments() {
@@ -158,13 +170,15 @@ bool CIFSInterpreter::ExecuteAssignments() {
     CLogMessageNode* const header_node = pool_.GetLastNode();
     bool error = false;
     bool valid = false;
+    CStringEx trace;
+    CStringEx* const description = groups != nullptr ? &trace : nullptr;
     {
       CMessageGroup validity(true, 3, kSourceAssignmentStep, "Gültigkeit", "", "", groups);
       evaluation_ = {};
-      if (EvaluateCondition(assignment->Assignment, valid)) {
-        SetCurrentMessageText(valid ? "Wert='true'" : "Wert='false'");
+      if (EvaluateCondition(assignment->Assignment, valid, description)) {
+        pool_.SetPendingTexts(valid ? "Wert='true'" : "Wert='false'", trace);
       } else {
-        SetCurrentMessageText(assignment->Assignment.GetText());
+        pool_.SetPendingTexts(assignment->Assignment.GetText(), trace);
         error = true;
       }
     }
@@ -187,12 +201,12 @@ bool CIFSInterpreter::ExecuteAssignments() {
       {
         CMessageGroup content(true, 3, kSourceAssignmentStep, "Inhalt", "", "", groups);
         evaluation_ = {};
-        if (EvaluateValue(assignment->AssignValue, value)) {
+        if (EvaluateValue(assignment->AssignValue, value, description)) {
           CStringEx content_text;
           content_text.Format("Wert='%s'", value.GetText().c_str());
-          SetCurrentMessageText(content_text);
+          pool_.SetPendingTexts(content_text, trace);
         } else {
-          SetCurrentMessageText(assignment->AssignValue.GetText());
+          pool_.SetPendingTexts(assignment->AssignValue.GetText(), trace);
           error = true;
         }
       }
@@ -218,7 +232,7 @@ bool CIFSInterpreter::ResolveFieldVariable(const CStringEx& name, CTypedValue& v
   const bool field_name = name.rfind("FieldName", 0) == 0;
   if (!field_value && !field_name) {
     if (name == "FieldCount") {
-      value.SetLong(cursor_ != nullptr ? cursor_->GetFieldCount() : 0);
+      value.SetLong(GetSourceFieldCount());
       handled = true;
     }
     return true;
@@ -231,15 +245,23 @@ bool CIFSInterpreter::ResolveFieldVariable(const CStringEx& name, CTypedValue& v
     AddMessage(1, kSourceInterpreter, 1, "Feldauswertung", text, "");
     return false;
   }
-  if (cursor_ == nullptr) return true;
+  if (!HasRowSource()) return true;
   CStringEx inner = name.substr(open + 1, close - open - 1);
   inner.Trim();
   inner.Strip("'");
   if (inner.empty()) inner.push_back('0');
   CStringEx field = inner;
   if (inner[0] >= '0' && inner[0] <= '9') {
-    if (!cursor_->GetFieldName(static_cast<int32_t>(CTypedValue(inner, AdoType::kInteger).GetLong()), field)) {
-      ReportDatabaseError(cursor_->GetError());
+    const auto index = static_cast<int32_t>(CTypedValue(inner, AdoType::kInteger).GetLong());
+    const bool named = cursor_ != nullptr ? cursor_->GetFieldName(index, field) : rows_->GetFieldName(index, field);
+    if (!named) {
+      if (cursor_ != nullptr) {
+        ReportDatabaseError(cursor_->GetError());
+      } else if (dll_table_ != nullptr) {
+        ReportDLLError(dll_table_->GetError());
+      } else {
+        AddMessage(1, kSourceInterpreter, 1, "Bausteine iterieren", "Fehler bei GetFieldName", "");
+      }
       return false;
     }
   }
@@ -248,11 +270,9 @@ bool CIFSInterpreter::ResolveFieldVariable(const CStringEx& name, CTypedValue& v
     value.SetString(field);
     return true;
   }
-  if (!cursor_->GetFieldValue(field, value)) {
-    ReportDatabaseError(cursor_->GetError());
-    return false;
-  }
-  return true;
+  if (ReadSourceField(field, value)) return true;
+  ReportSourceFailure(field);
+  return false;
 }
 
 }  // namespace vexo::engine

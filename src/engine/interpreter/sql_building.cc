@@ -18,8 +18,6 @@ namespace vexo::engine {
 namespace {
 
 constexpr int32_t kSourceInterpreter = 10;
-constexpr int32_t kSourceQuery = 13;
-constexpr int32_t kObjectTypeTable = 0;
 
 // A comparison operator of the evaluator and its mirror image, for a
 // constant on the left ("5 < Price" is "Price > 5").
@@ -62,26 +60,10 @@ CStringEx UnquoteString(const CStringEx& token) {
 
 }  // namespace
 
-bool CIFSInterpreter::ExecuteQuery() {
-  if (table_node_->GetObjectType() != kObjectTypeTable) {
-    CStringEx text;
-    text.Format("Objekttyp für Tabelle '%s' ist nicht bekannt!", table_name_.c_str());
-    AddMessage(0, kSourceInterpreter, 0, "ERModel Fehler", text, "");
-    return false;
-  }
-  CStringEx statement;
-  if (!BuildSelectStatement(statement)) return false;
-  if (pool_.KeepsMessages()) AddMessage(3, kSourceQuery, 0, "SQL-Abfrage", statement, statement);
-  if (!cursor_->SetStatement(statement) || !cursor_->Open()) {
-    ReportDatabaseError(cursor_->GetError());
-    return false;
-  }
-  return true;
-}
-
 bool CIFSInterpreter::BuildSelectStatement(CStringEx& statement) {
-  CDBDatabase* database = pool_.GetCurrentDatabase();
-  statement = "SELECT * FROM " + (database != nullptr ? database->QuoteName(table_name_) : table_name_);
+  CStringEx table;
+  if (!ResolveRealTableName(table)) return false;
+  statement = "SELECT * FROM " + table;
   CStringEx own = node_->GetWhereClause();
   CStringEx relation;
   CStringEx pushed;
@@ -104,13 +86,43 @@ bool CIFSInterpreter::BuildRelationFilter(CStringEx& filter) {
   filter.clear();
   CDBDatabase* database = pool_.GetCurrentDatabase();
   CStringEx conditions;
+  const bool walked = WalkRelationValues([&](const CStringEx& field, const CERField&, const CTypedValue& value) {
+    if (!conditions.empty()) conditions += " AND ";
+    if (value.IsEmpty()) {
+      // A missing parent key selects no rows.
+      conditions += "1 = 0";
+    } else {
+      conditions += (database != nullptr ? database->QuoteName(field) : field) + " = " +
+                    (database != nullptr ? database->MakeLiteral(value) : value.GetText());
+    }
+  });
+  if (!walked) return false;
+  if (!conditions.empty()) filter = " (" + conditions + ") ";
+  return true;
+}
+
+bool CIFSInterpreter::ReadSourceField(const CStringEx& name, CTypedValue& value) {
+  if (cursor_ != nullptr) return cursor_->GetFieldValue(name, value);
+  return rows_ != nullptr && rows_->GetFieldValueByName(name, value);
+}
+
+bool CIFSInterpreter::ReportSourceFailure(const CStringEx& field) {
+  if (cursor_ != nullptr) return ReportDatabaseError(cursor_->GetError());
+  if (dll_table_ != nullptr) return ReportDLLError(dll_table_->GetError());
+  CStringEx text;
+  text.Format("Fehler bei GetValue und Feld '%s'", field.c_str());
+  return AddMessage(1, kSourceInterpreter, 1, "Bausteine iterieren", text, "");
+}
+
+bool CIFSInterpreter::WalkRelationValues(
+    const std::function<void(const CStringEx&, const CERField&, const CTypedValue&)>& visit) {
   for (int32_t c = 0; c < node_->GetConnectionCount(); ++c) {
     const CConnection* connection = node_->GetConnection(c);
     const CAllRelationsToUse relations = connection->GetAllRelationsToUse();
     if (!relations.UsesAnyField()) continue;
     CIFSInterpreter* parent = pool_.FindLevel(connection->GetParentTable());
     if (parent == nullptr || parent->level_ != level_ - 1 || parent->table_node_ == nullptr || table_node_ == nullptr ||
-        parent->cursor_ == nullptr) {
+        (parent->cursor_ == nullptr && parent->dll_table_ == nullptr)) {
       continue;
     }
     const CStringEx parent_table = parent->table_node_->GetName();
@@ -142,26 +154,17 @@ bool CIFSInterpreter::BuildRelationFilter(CStringEx& filter) {
         const CStringEx their_field = from_relations ? parent_field : child_field;
         // The stored pair may name the two fields in either order.
         if (!use->UsesField(their_field, own_field) && !use->UsesField(own_field, their_field)) continue;
-        if (table_node_->FindField(own_field) == nullptr || parent->table_node_->FindField(their_field) == nullptr) {
-          continue;
-        }
+        const CERField* own = table_node_->FindField(own_field);
+        if (own == nullptr || parent->table_node_->FindField(their_field) == nullptr) continue;
         CTypedValue value;
-        if (!parent->cursor_->GetFieldValue(their_field, value)) {
-          parent->ReportDatabaseError(parent->cursor_->GetError());
+        if (!parent->ReadSourceField(their_field, value)) {
+          parent->ReportSourceFailure(their_field);
           return false;
         }
-        if (!conditions.empty()) conditions += " AND ";
-        const CStringEx quoted = database != nullptr ? database->QuoteName(own_field) : own_field;
-        if (value.IsEmpty()) {
-          // A missing parent key selects no rows.
-          conditions += "1 = 0";
-        } else {
-          conditions += quoted + " = " + (database != nullptr ? database->MakeLiteral(value) : value.GetText());
-        }
+        visit(own_field, *own, value);
       }
     }
   }
-  if (!conditions.empty()) filter = " (" + conditions + ") ";
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "database/db_cursor.h"
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/run/data_pool.h"
+#include "model/er/ado_types.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
 #include "model/expression/expression.h"
@@ -60,6 +61,52 @@ CIFSInterpreter* CIFSInterpreter::LevelOf(const CStringEx& qualifier) {
   return pool_.FindLevel(qualifier);
 }
 
+const CIFSInterpreter* CIFSInterpreter::ConstLevelOf(const CStringEx& entity) const {
+  if (entity.empty() || entity == GetEntityName()) return this;
+  return pool_.FindLevel(entity);
+}
+
+CERNode* CIFSInterpreter::FindLevelTable(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->table_node_ : nullptr;
+}
+
+CDBCursor* CIFSInterpreter::FindLevelCursor(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->cursor_.get() : nullptr;
+}
+
+CDLLTable* CIFSInterpreter::FindLevelDLLTable(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->dll_table_ : nullptr;
+}
+
+CPropStoneRowSource* CIFSInterpreter::FindLevelPropStoneSource(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->prop_stones_ : nullptr;
+}
+
+CDBStoneRowSource* CIFSInterpreter::FindLevelDBStoneSource(const CStringEx& entity) const {
+  const CIFSInterpreter* level = ConstLevelOf(entity);
+  return level != nullptr ? level->db_stones_ : nullptr;
+}
+
+bool CIFSInterpreter::GetFieldType(const CStringEx& entity, const CStringEx& field, int32_t& type) {
+  const CERNode* table = FindLevelTable(entity);
+  CStringEx text;
+  if (table == nullptr) {
+    text.Format("In Entität '%s' ist keine Tabelle eingestellt.", entity.c_str());
+  } else if (const CERField* er_field = table->FindField(field)) {
+    type = er_field->GetType();
+    return true;
+  } else {
+    text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", field.c_str(),
+                table->GetName().c_str());
+  }
+  AddMessage(1, kSourceInterpreter, 1, "Feldtypbestimmung", text, "");
+  return false;
+}
+
 bool CIFSInterpreter::HasUserVariable(const CStringEx& name) const {
   for (const CEntityVariable& variable : variables_) {
     if (variable.GetName() == name) return true;
@@ -97,6 +144,14 @@ bool CIFSInterpreter::GetVariableValue(const CStringEx& module, const CStringEx&
   }
   const bool resolved = GetStatusVariable(qualifier, part_name, field, value);
   if (resolved && recorded_ != nullptr) (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = value;
+  if (trace_ != nullptr) {
+    CStringEx line = module + "." + name + " = ";
+    if (resolved) {
+      line += "'" + value.GetText() + "' (" + ADOTypeToName(static_cast<int32_t>(value.GetType())) + ")";
+    }
+    line += "\r\n";
+    if (trace_->find(line) == std::string::npos) *trace_ += line;
+  }
   return resolved;
 }
 
@@ -215,7 +270,7 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
     }
   }
   if (level->GetUserVariable(name, value)) return true;
-  if (level->cursor_ != nullptr) {
+  if (level->HasRowSource()) {
     bool handled = false;
     if (!level->ResolveFieldVariable(name, value, handled)) return false;
     if (handled) return true;
@@ -223,29 +278,62 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
   return level->ReadRowField(qualifier, name, value);
 }
 
+bool CIFSInterpreter::ReportNotEvaluated(const char* keyword, const CStringEx& qualifier, const CStringEx& name) {
+  CStringEx text;
+  if (qualifier.empty()) {
+    text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
+  } else {
+    text.Format("Ausdruck '%s.%s' konnte nicht ausgewertet werden.", qualifier.c_str(), name.c_str());
+  }
+  AddMessage(1, kSourceInterpreter, 1, keyword, text, "");
+  return false;
+}
+
+bool CIFSInterpreter::ReportMissingField(const char* keyword, const CStringEx& name) {
+  CStringEx text;
+  text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
+              table_name_.c_str());
+  AddMessage(1, kSourceInterpreter, 1, keyword, text, "");
+  return false;
+}
+
 bool CIFSInterpreter::ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value) {
-  if (cursor_ == nullptr) {
-    CStringEx text;
-    if (qualifier.empty()) {
-      text.Format("Ausdruck '%s' konnte nicht ausgewertet werden.", name.c_str());
-    } else {
-      text.Format("Ausdruck '%s.%s' konnte nicht ausgewertet werden.", qualifier.c_str(), name.c_str());
+  if (!HasRowSource()) return ReportNotEvaluated(kReading, qualifier, name);
+  if (cursor_ != nullptr || dll_table_ != nullptr) {
+    if (table_node_ == nullptr) {
+      CStringEx text;
+      text.Format("Das eingestellte Feld '%s.%s' wurde nicht als Datenbankfeld, oder Variable erkannt werden.",
+                  qualifier.c_str(), name.c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
     }
-    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+    if (table_node_->FindField(name) == nullptr) return ReportMissingField(kReading, name);
+    if (ReadSourceField(name, value)) return true;
+    ReportSourceFailure(name);
     return false;
   }
-  if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) {
-    CStringEx text;
-    text.Format("Das eingestellte Feld '%s' aus '%s' ist im ER-Modell nicht vorhanden.", name.c_str(),
-                table_name_.c_str());
-    AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+  if (rows_->GetFieldValueByName(name, value)) return true;
+  CStringEx text;
+  text.Format("Error bei GetValue vom Feld '%s'", name.c_str());
+  AddMessage(1, kSourceInterpreter, 1, "Bausteine iterieren", text, node_->GetSourceName());
+  return false;
+}
+
+bool CIFSInterpreter::WriteRowField(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value) {
+  if (!HasRowSource()) return ReportNotEvaluated(kWriting, qualifier, name);
+  if (cursor_ != nullptr || dll_table_ != nullptr) {
+    if (table_node_ == nullptr || table_node_->FindField(name) == nullptr) return ReportMissingField(kWriting, name);
+    const bool written =
+        cursor_ != nullptr ? cursor_->SetFieldValue(name, value) : rows_->SetFieldValueByName(name, value);
+    if (written) return true;
+    ReportSourceFailure(name);
     return false;
   }
-  if (!cursor_->GetFieldValue(name, value)) {
-    ReportDatabaseError(cursor_->GetError());
-    return false;
-  }
-  return true;
+  if (rows_->SetFieldValueByName(name, value)) return true;
+  CStringEx text;
+  text.Format("Fehler bei SetValue vom Feld '%s'", name.c_str());
+  AddMessage(1, kSourceInterpreter, 1, "Bausteine iterieren", text, node_->GetSourceName());
+  return false;
 }
 
 bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value) {
@@ -317,6 +405,7 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
     return false;
   }
   if (level->SetUserVariable(name, value)) return true;
+  if (!level->HasUserVariable(name) && level->HasRowSource()) return level->WriteRowField(qualifier, name, value);
   CStringEx text;
   if (qualifier.empty()) {
     text.Format("Benutzervariable '%s' konnte nicht gesetzt werden!", name.c_str());

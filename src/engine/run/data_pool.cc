@@ -82,14 +82,25 @@ bool CDataPool::ExecuteIFSModule(const CStringEx& ifs_name) {
     end_module();
     return false;
   }
+  condition_levels_.AddLevel(main_property->GetIFSNameForThirdParty(), main_property->GetName(),
+                             main_property->ShowOpenedNameAlways, main_property->ShowOpenedEntitiesHierarchical,
+                             main_property->ShowExpanded, main_property->ShowBehaviour, false, false);
+  const auto end_module_with_level = [this, &end_module] {
+    condition_levels_.RemoveLastLevel();
+    end_module();
+  };
   if (modules_.GetDepth() == 1) {
     SetUpParameterTable(FindERNode(main_property->GetParamTable()), main_entity->GetParamTableValues());
   }
-  if (main_property->ShowBehaviour != 0 && IsSwitchedOff(main_property->ShowBehaviour)) {
+  int32_t show_behaviour = main_property->ShowBehaviour;
+  if (show_behaviour != 0) {
+    if (const CLockItem* lock = FindLockItem(GetLockKey())) show_behaviour = lock->ShowBehaviour;
+  }
+  if (IsSwitchedOff(show_behaviour)) {
     CStringEx keyword = main_property->GetIFSNameForThirdParty();
     if (keyword.empty()) keyword = main_property->GetName();
     Message(2, kSourceFrame, 0, keyword, "Informationssicht ist von Ausführung ausgeschaltet!", "");
-    end_module();
+    end_module_with_level();
     return true;
   }
   progress_value_ = 0;
@@ -100,7 +111,7 @@ bool CDataPool::ExecuteIFSModule(const CStringEx& ifs_name) {
   if (listener_ != nullptr) listener_->OnIFSStart(ifs_name);
   const bool result = RunMainEntity(*main_entity);
   if (listener_ != nullptr) listener_->OnIFSEnd(ifs_name);
-  end_module();
+  end_module_with_level();
   return result;
 }
 

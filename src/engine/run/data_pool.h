@@ -8,6 +8,7 @@
 
 #include "database/db_error.h"
 #include "engine/interpreter/ifs_interpreter.h"
+#include "engine/run/data_bridge_registry.h"
 #include "engine/run/execution_listener.h"
 #include "engine/run/execution_log.h"
 #include "engine/run/key_mapping_table.h"
@@ -25,6 +26,7 @@ class CIFSFile;
 class CIFSNode;
 class CERNode;
 class CDBStone;
+class CGlobalERTable;
 }  // namespace vexo
 
 namespace vexo::engine {
@@ -87,6 +89,29 @@ class CDataPool : public CProjectAccess {
   [[nodiscard]] bool KeepsMessages() const { return messages_; }
   // Whether hit entries are reported; without it none are kept.
   [[nodiscard]] bool LogsHits() const { return hits_; }
+  [[nodiscard]] CStringEx GetCurrentERModelXML() const;
+
+  // The stones that stone row sources read: the run's texts in a dynamic
+  // run, the current IFS's stored ones otherwise.
+  [[nodiscard]] CStringEx GetPropStoneText() const;
+  [[nodiscard]] CStringEx GetDBStoneText() const;
+  [[nodiscard]] CDataBridgeRegistry& GetBridges() { return bridges_; }
+
+  // The global tables of the main entity of the outermost IFS; false, 0 or
+  // null without a level.
+  [[nodiscard]] bool IsGlobalTable(const CStringEx& name) const;
+  bool GetGlobalTableInfo(const CStringEx& name, bool& temporary, CStringEx& physical_name) const;
+  [[nodiscard]] int32_t GetGlobalTableCount() const;
+  [[nodiscard]] CGlobalERTable* GetGlobalTable(int32_t index) const;
+  bool WriteGlobalTableRecord(const CStringEx& name, CDBStone& stone);
+
+  // The overridden conditions of the run, found by the key of the current
+  // path: the IFS modules and the entities on the way down.
+  [[nodiscard]] CStringEx GetLockKey() const { return condition_levels_.GetKey(); }
+  [[nodiscard]] CConditionItem* FindConditionItem(const CStringEx& key) const;
+  [[nodiscard]] CLockItem* FindLockItem(const CStringEx& key) const;
+  [[nodiscard]] CParametersItem* FindParametersItem(const CStringEx& key) const;
+  [[nodiscard]] CFreeSelectionsItem* FindFreeSelectionItem(const CStringEx& key) const;
 
   // The parameter table of the outermost IFS: its ER table names the
   // parameters and their types; a dynamic run reads the run's values, any
@@ -151,10 +176,6 @@ class CDataPool : public CProjectAccess {
   void NoteFailedWrite() { failed_write_ = true; }
   [[nodiscard]] bool HasFailedWrite() const { return failed_write_; }
 
-  // The global tables of the main entity at the bottom of the stack.
-  [[nodiscard]] bool IsGlobalTable(const CStringEx& name) const;
-  bool WriteGlobalTableRecord(const CStringEx& name, const CDBStone* stone);
-
   CERModelFile* FindERModelFile(const std::string& name) override;
   CDBDefinition* FindDBDefinition(const std::string& name) override;
   std::string GetUser() override { return settings_.user_name; }
@@ -175,6 +196,8 @@ class CDataPool : public CProjectAccess {
   bool GetParentHandles(uint32_t& handle, CLogMessageNode*& node);
   bool PreprocessIFS(CIFSFile& ifs);
   bool RunMainEntity(CIFSNode& main_entity);
+  // The condition level of an entity, when its kind has one.
+  bool AddConditionLevel(const CIFSNode& node);
 
   Settings settings_;
   CProject* project_;
@@ -194,11 +217,16 @@ class CDataPool : public CProjectAccess {
   const CStringEx* prop_stone_text_ = nullptr;
   const CStringEx* db_stone_text_ = nullptr;
   CConditionLockItems overridden_conditions_;
+  CConditionLockItem condition_levels_;
+  // Per level on the stack: whether it added a condition level.
+  std::vector<bool> level_has_condition_level_;
   CModulePreparation modules_;
   CKeyMappingTable key_mapping_;
   CERNode* parameter_node_ = nullptr;
   ParameterMap static_parameters_;
   ParameterMap dynamic_parameters_;
+  // Declared before the levels, whose bridge tables must go first.
+  CDataBridgeRegistry bridges_;
   std::vector<std::unique_ptr<CIFSInterpreter>> levels_;
 
   uint32_t progress_value_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/run/data_pool.h"
+#include "model/ifs/ifs_main_property.h"
 #include "model/ifs/ifs_node.h"
 #include "repository/er_model_file.h"
 #include "repository/ifs_file.h"
@@ -37,6 +38,7 @@ CIFSInterpreter* CDataPool::EnterNewLevel(CIFSNode* node) {
     return nullptr;
   }
   levels_.push_back(std::move(level));
+  level_has_condition_level_.push_back(AddConditionLevel(*node));
   return levels_.back().get();
 }
 
@@ -46,7 +48,29 @@ bool CDataPool::LeaveLevel() {
     return false;
   }
   levels_.pop_back();
+  if (level_has_condition_level_.back()) condition_levels_.RemoveLastLevel();
+  level_has_condition_level_.pop_back();
   PopEntityName();
+  return true;
+}
+
+bool CDataPool::AddConditionLevel(const CIFSNode& node) {
+  const bool sub_ifs = !node.GetSubIFS().empty();
+  const CStringEx opened = node.GetOpenedEntityName();
+  const CStringEx name = node.GetName();
+  if (node.OpenedEntity) {
+    if (sub_ifs) {
+      condition_levels_.AddLevelType4(opened, name, node.ShowExpanded, node.ShowBehaviour, node.ShowAddCondition,
+                                      node.ShowAddFreeSelection);
+    } else {
+      condition_levels_.AddLevelType2(opened, name, node.ShowExpanded, node.ShowBehaviour, node.ShowAddCondition,
+                                      node.ShowAddFreeSelection);
+    }
+    return true;
+  }
+  if (!sub_ifs) return false;
+  condition_levels_.AddLevelType3(opened, name, node.ShowExpanded, node.ShowBehaviour, node.ShowAddCondition,
+                                  node.ShowAddFreeSelection);
   return true;
 }
 
@@ -99,6 +123,66 @@ CIFSNode* CDataPool::FindIFSNode(const CStringEx& name) const {
 bool CDataPool::HasCurrentERModel() const {
   const CModulePreparation::Module* module = modules_.GetCurrent();
   return module != nullptr && module->er_model != nullptr;
+}
+
+CStringEx CDataPool::GetCurrentERModelXML() const {
+  const CModulePreparation::Module* module = modules_.GetCurrent();
+  return module != nullptr && module->er_model != nullptr ? CStringEx(module->er_model->GetXMLText()) : CStringEx();
+}
+
+CStringEx CDataPool::GetPropStoneText() const {
+  if (settings_.dynamic) return prop_stone_text_ != nullptr ? *prop_stone_text_ : CStringEx();
+  const CModulePreparation::Module* module = modules_.GetCurrent();
+  const CIFSMainProperty* property =
+      module != nullptr && module->ifs != nullptr ? module->ifs->GetMainProperty() : nullptr;
+  return property != nullptr ? property->GetIFSPropertyStones() : CStringEx();
+}
+
+CStringEx CDataPool::GetDBStoneText() const {
+  if (settings_.dynamic) return db_stone_text_ != nullptr ? *db_stone_text_ : CStringEx();
+  const CModulePreparation::Module* module = modules_.GetCurrent();
+  const CIFSMainProperty* property =
+      module != nullptr && module->ifs != nullptr ? module->ifs->GetMainProperty() : nullptr;
+  return property != nullptr ? property->GetIFSDBStones() : CStringEx();
+}
+
+bool CDataPool::IsGlobalTable(const CStringEx& name) const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr && bottom->IsGlobalTableReady(name);
+}
+
+bool CDataPool::GetGlobalTableInfo(const CStringEx& name, bool& temporary, CStringEx& physical_name) const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr && bottom->GetGlobalTablePhysicalName(name, temporary, physical_name);
+}
+
+int32_t CDataPool::GetGlobalTableCount() const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr ? bottom->GetGlobalTableCount() : 0;
+}
+
+CGlobalERTable* CDataPool::GetGlobalTable(int32_t index) const {
+  const CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr ? bottom->GetGlobalTable(index) : nullptr;
+}
+
+bool CDataPool::WriteGlobalTableRecord(const CStringEx& name, CDBStone& stone) {
+  CIFSInterpreter* bottom = GetBottomLevel();
+  return bottom != nullptr && bottom->WriteGlobalTableRecord(name, stone);
+}
+
+CConditionItem* CDataPool::FindConditionItem(const CStringEx& key) const {
+  return overridden_conditions_.FindConditionItem(key);
+}
+
+CLockItem* CDataPool::FindLockItem(const CStringEx& key) const { return overridden_conditions_.FindLockItem(key); }
+
+CParametersItem* CDataPool::FindParametersItem(const CStringEx& key) const {
+  return overridden_conditions_.FindParametersItem(key);
+}
+
+CFreeSelectionsItem* CDataPool::FindFreeSelectionItem(const CStringEx& key) const {
+  return overridden_conditions_.FindFreeSelectionsItem(key);
 }
 
 CStringEx CDataPool::GetCurrentIFSName() const {
