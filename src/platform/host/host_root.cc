@@ -73,6 +73,8 @@ void CHostRoot::AddPlugIn(CHostPlugIn* plug_in) {
   for (const IdNameEntry& entry : resources_->id_names) SetIdName(entry.kind, entry.value, entry.name);
   GetRegistry()->AddClassDescriptions(resources_->classes);
   plug_in->Register(this);
+  // The plug-in's add-ins to the root class.
+  GetRegistry()->Populate(*this);
 }
 
 const StringTable* CHostRoot::TableForLocale() const {
