@@ -5,6 +5,7 @@
 #include <magick/api.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/regional_settings.h"
@@ -27,15 +28,20 @@ constexpr const char* kIniFileName = "VexoInDesignPlugIn.ini";
 std::string ModulePath() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
+  char* resolved = ::realpath(info.dli_fname, nullptr);
+  if (resolved == nullptr) return info.dli_fname;
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
 }
 
 void InitImageLibrary(const std::string& module_path, const char* client_name) {
   static std::string client;
   client = client_name;
-  SetClientFilename(client.c_str());
   const std::string folder = FolderOf(module_path);
+  // This library's logging must stand before it takes the client's name.
   InitializeMagick(folder.c_str());
+  SetClientFilename(client.c_str());
   PutFolderInFrontOfPath(folder);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/host/tree_view.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vexo::host {
 namespace {
@@ -211,12 +212,16 @@ const CNodeIDBase* CTreeViewMgr::FindRow(const std::string& text) const {
 
 std::string RowText(const CTreeViewMgr::Row& row) {
   std::string text;
-  if (row.widget != nullptr) {
-    for (const auto& child : row.widget->GetChildren()) {
+  std::function<void(const CWidget&)> collect = [&](const CWidget& widget) {
+    for (const auto& child : widget.GetChildren()) {
+      if (child->GetKind() == WidgetKind::kContainer) collect(*child);
       if (child->GetKind() != WidgetKind::kStaticText || child->GetFrame().Width() <= 0) continue;
       if (!text.empty()) text += " | ";
       text += child->GetText();
     }
+  };
+  if (row.widget != nullptr) {
+    collect(*row.widget);
     if (text.empty()) text = row.widget->GetText();
   }
   return text.empty() ? row.node->GetDescription() : text;
