@@ -56,7 +56,7 @@ class BuildFile {
 }  // namespace
 
 CStringEx ImportCsvIntoSQLite(CDelimitedTextReader& reader, const CStringEx& database_file, bool first_line_names) {
-  if (reader.GetKind() == CDelimitedTextReader::Kind::kNone) return "Error on CSV file open!";
+  if (!reader.IsOpen()) return "Error on CSV file open!";
   const int32_t lines = reader.GetLineCount();
   if (lines <= 0) return "Nothing in CSV file!";
   const int32_t columns = reader.GetFieldCount();

@@ -27,8 +27,7 @@ class CImportPreviewModel : public host::CTreeViewHierarchyAdapter {
   [[nodiscard]] int32_t GetNumChildren(const host::CNodeIDBase* node) const override {
     const CImportPreviewNode* preview = AsPreviewNode(node);
     CDelimitedTextReader* reader = ImportTextSource();
-    if (preview == nullptr || !preview->IsRoot() || reader == nullptr ||
-        reader->GetKind() == CDelimitedTextReader::Kind::kNone) {
+    if (preview == nullptr || !preview->IsRoot() || reader == nullptr || !reader->IsOpen()) {
       return 0;
     }
     return reader->GetLineCount();
