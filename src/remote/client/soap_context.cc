@@ -104,8 +104,9 @@ void CSoapContext::BeginCall(const char* response) { check_ = ResponseCheck{resp
 int32_t CSoapContext::EndCall(int result) {
   const bool mismatch = check_.mismatch;
   check_ = ResponseCheck{};
-  if (result == SOAP_OK) return 0;
+  // The runtime may take a mismatching element for an empty answer.
   if (mismatch) return SOAP_TAG_MISMATCH;
+  if (result == SOAP_OK) return 0;
   return SoapErrorNumber(result, FaultCodeOf(proxy_.soap));
 }
 
