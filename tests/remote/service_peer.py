@@ -166,8 +166,9 @@ def local(tag):
     return tag.rsplit("}", 1)[-1]
 
 
-def read_members(element, members):
-    """The values of a request element, checked against its member table."""
+def read_members(element, members, ids):
+    """The values of a request element, checked against its member table.
+    A member that refers to an independent element ("href") takes its value."""
     children = list(element)
     names = [local(child.tag) for child in children]
     expected = [name for name, _ in members]
@@ -177,9 +178,14 @@ def read_members(element, members):
     for child, (name, kind) in zip(children, members):
         if child.tag != name:
             raise Refusal("member %s is qualified" % child.tag)
+        href = child.get("href")
+        if href is not None:
+            if not href.startswith("#") or href[1:] not in ids:
+                raise Refusal("unresolved reference %s" % href)
+            child = ids[href[1:]]
         text = child.text or ""
         if kind in CLASSES:
-            values[name] = read_members(child, CLASSES[kind])
+            values[name] = read_members(child, CLASSES[kind], ids)
         elif kind == "B":
             values[name] = base64.b64decode(text, validate=True)
         elif kind in "il":
@@ -506,16 +512,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             document = ET.fromstring(gzip.decompress(raw))
             body = document.find("{%s}Body" % ENV)
-            if document.tag != "{%s}Envelope" % ENV or body is None or len(body) != 1:
-                raise Refusal("no envelope with one request")
+            if document.tag != "{%s}Envelope" % ENV or body is None or len(body) == 0:
+                raise Refusal("no envelope with a request")
             request = body[0]
+            ids = {element.get("id"): element for element in body[1:]}
+            if None in ids:
+                raise Refusal("an independent element without an id")
             if not request.tag.startswith("{%s}" % URN):
                 raise Refusal("request element %s" % request.tag)
             operation = local(request.tag)
             if operation not in TABLE:
                 raise Refusal("unknown operation " + operation)
             members, (response, answer_members) = TABLE[operation]
-            values = read_members(request, members)
+            values = read_members(request, members, ids)
         except (Refusal, ET.ParseError, ValueError, OSError) as error:
             return self.refuse(str(error))
         rule = peer.injection(operation)
