@@ -1,5 +1,6 @@
 #include "indesign/ui/panel_controller.h"
 
+#include "foundation/xml_document.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/registration.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -8,6 +9,7 @@
 #include "indesign/ui/shell_state.h"
 #include "platform/host/host_root.h"
 #include "platform/host/tree_view.h"
+#include "platform/os/code_page.h"
 
 namespace vexo {
 namespace {
@@ -29,6 +31,10 @@ constexpr WidgetProtocol kObserved[] = {
 };
 
 }  // namespace
+
+CPanelController::CPanelController(host::CHostObject* owner) : host::CObserver(owner) {
+  XmlLocalCodePage = static_cast<uint32_t>(CodePage::kUtf8);
+}
 
 CPanelController* FindPanelController() {
   host::CHostRoot* root = Shell().root;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/string_ex.h"
+#include "indesign/document/execution_host.h"
 #include "platform/host/subject.h"
 
 namespace vexo {
@@ -14,10 +15,12 @@ class CWidget;
 }
 
 // The panel's controller: catalogs, projects, the parameter field and the
-// panel's commands. It is attached while the panel is shown.
-class CPanelController : public host::CObserver {
+// panel's commands. It is attached while the panel is shown, and it is the
+// execution host of the panel's own runs for its whole life.
+class CPanelController : public host::CObserver, public CExecutionHost {
  public:
-  using host::CObserver::CObserver;
+  // From now on the XML classes take local strings as UTF-8.
+  explicit CPanelController(host::CHostObject* owner);
 
   void AutoAttach() override;
   void AutoDetach() override;
