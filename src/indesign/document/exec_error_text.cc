@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "indesign/ui/shell_state.h"
-#include "platform/host/host_root.h"
+#include "platform/host/host_services.h"
 
 namespace vexo {
 namespace {
@@ -95,8 +94,6 @@ std::string ExecErrorMessage(int32_t code) {
   return "Unknown error";
 }
 
-void ExecErrorText(int32_t code) {
-  if (host::CHostRoot* root = Shell().root) root->GetPrompts().Alert(ExecErrorMessage(code), {"OK"});
-}
+void ExecErrorText(int32_t code) { host::CAlert::InformationAlert(ExecErrorMessage(code)); }
 
 }  // namespace vexo

@@ -22,9 +22,7 @@ CExecutionHost::CExecutionHost() : work_papers(std::make_unique<CAllWorkPapers>(
 }
 
 CExecutionHost::~CExecutionHost() {
-  if (progress_open_) {
-    if (host::CHostRoot* root = Shell().root) root->GetPrompts().EndProgress();
-  }
+  progress_bar_.reset();
   work_papers->Clear();
 }
 
@@ -37,27 +35,28 @@ bool CExecutionHost::Reset() {
 void CExecutionHost::EndProgress() { OnProgress(kProgressRange, static_cast<int32_t>(remote::ProgressPhase::kEnd)); }
 
 void CExecutionHost::OnProgress(int32_t position, int32_t phase) {
-  host::CHostRoot* root = Shell().root;
-  if (root == nullptr) return;
   switch (static_cast<remote::ProgressPhase>(phase)) {
-    case remote::ProgressPhase::kStart:
-      if (progress_open_) return;
+    case remote::ProgressPhase::kStart: {
+      host::CHostRoot* root = Shell().root;
+      if (progress_bar_ != nullptr || root == nullptr) return;
       cancelled = false;
-      progress_open_ = true;
-      root->GetPrompts().StartProgress(root->Translate("0xe4301kExecProgressCaption"),
-                                       root->Translate("0xe4301kExecProgressText"), kProgressRange);
+      progress_bar_ =
+          std::make_unique<host::RangeProgressBar>(root->Translate("0xe4301kExecProgressCaption"),
+                                                   root->Translate("0xe4301kExecProgressText"), 1, kProgressRange);
       return;
+    }
     case remote::ProgressPhase::kStep:
-      if (!progress_open_) return;
-      if (!root->GetPrompts().SetProgress(position) || root->GetPrompts().ProgressCancelled()) {
+      if (progress_bar_ == nullptr) return;
+      progress_bar_->SetPosition(position);
+      if (progress_bar_->WasCancelled()) {
         cancelled = true;
         facade.CancelRemoteExecution();
       }
       return;
     case remote::ProgressPhase::kEnd:
-      if (!progress_open_) return;
-      progress_open_ = false;
-      root->GetPrompts().EndProgress();
+      if (progress_bar_ == nullptr) return;
+      progress_bar_->Abort();
+      progress_bar_.reset();
       return;
   }
 }

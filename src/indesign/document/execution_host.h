@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/host_services.h"
 #include "remote/execution_callback.h"
 #include "remote/execution_facade.h"
 
@@ -38,7 +39,7 @@ class CExecutionHost : public remote::CExecutionCallback {
   bool cancelled = false;
 
  private:
-  bool progress_open_ = false;
+  std::unique_ptr<host::RangeProgressBar> progress_bar_;
 };
 
 }  // namespace vexo

@@ -56,7 +56,7 @@ class CStartupService : public host::CStartupShutdownService {
  public:
   using host::CStartupShutdownService::CStartupShutdownService;
 
-  void Startup() override {
+  void PluginStartup() override {
     const std::string module = ModulePath();
     Shell().plug_in_folder = FolderOf(module);
     Shell().ini_path = Shell().plug_in_folder + kIniFileName;
@@ -65,7 +65,7 @@ class CStartupService : public host::CStartupShutdownService {
     if (host::CObserver* observer = FindAddInObserver()) observer->AutoAttach();
   }
 
-  void Shutdown() override {
+  void PluginShutdown() override {
     DestroyRegionalSettings();
     ExitImageLibrary();
     if (host::CObserver* observer = FindAddInObserver()) observer->AutoDetach();

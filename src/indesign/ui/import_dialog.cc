@@ -25,10 +25,6 @@ host::ProtocolID ProtocolOf(uint32_t widget) {
   return widget == 0xE4309 || widget == 0xE430A ? host::ids::kListDataProtocol : host::ids::kTriStateProtocol;
 }
 
-void Inform(const std::string& text) {
-  if (host::CHostRoot* root = Shell().root) root->GetPrompts().Alert(text, {"OK"});
-}
-
 // The host's dialog controller without additions.
 class CImportDialogController : public host::CDialogController {
  public:
@@ -107,7 +103,12 @@ void CImportDialogObserver::ReloadPreview() {
   reader_.SetDelimiter(separator);
   reader_.SetQuoteChar(u'"');
   reader_.ComputeFieldCount(first_line_names);
-  if (manager != nullptr) manager->ChangeRoot();
+  if (manager == nullptr) return;
+  try {
+    manager->ChangeRoot();
+  } catch (...) {
+    host::CAlert::InformationAlert("ChangeRoot failed !!!!!");
+  }
 }
 
 void CImportDialogObserver::ChooseImportFile() {
@@ -126,7 +127,7 @@ void CImportDialogObserver::ImportCsvIntoSQLite() {
   const CStringEx database = data == nullptr ? CStringEx() : data->GetText(PluginText::kImportDatabase);
   const host::CWidget* names = Widget(0xE4308);
   const CStringEx message = vexo::ImportCsvIntoSQLite(reader_, database, names != nullptr && names->IsSelected());
-  if (!message.empty()) Inform(message);
+  if (!message.empty()) host::CAlert::InformationAlert(message);
 }
 
 VEXO_REGISTER_IMPLEMENTATION(CImportDialogController, 0xE4305, nullptr);

@@ -18,13 +18,13 @@ class CImportPreviewModel : public host::CTreeViewHierarchyAdapter {
  public:
   using host::CTreeViewHierarchyAdapter::CTreeViewHierarchyAdapter;
 
-  [[nodiscard]] host::NodeID GetRootNode() const override { return CImportPreviewNode::Root(); }
-  [[nodiscard]] host::NodeID GetParentNode(const host::CNodeIDBase* node) const override {
+  [[nodiscard]] host::NodeID GetRoot() const override { return CImportPreviewNode::Root(); }
+  [[nodiscard]] host::NodeID GetParentOf(const host::CNodeIDBase* node) const override {
     const CImportPreviewNode* preview = AsPreviewNode(node);
     if (preview == nullptr || preview->IsRoot()) return nullptr;
     return CImportPreviewNode::Root();
   }
-  [[nodiscard]] int32_t GetNumChildren(const host::CNodeIDBase* node) const override {
+  [[nodiscard]] int32_t CountChildrenOf(const host::CNodeIDBase* node) const override {
     const CImportPreviewNode* preview = AsPreviewNode(node);
     CDelimitedTextReader* reader = ImportTextSource();
     if (preview == nullptr || !preview->IsRoot() || reader == nullptr || !reader->IsOpen()) {
@@ -32,16 +32,16 @@ class CImportPreviewModel : public host::CTreeViewHierarchyAdapter {
     }
     return reader->GetLineCount();
   }
-  [[nodiscard]] host::NodeID GetNthChild(const host::CNodeIDBase* node, int32_t n) const override {
+  [[nodiscard]] host::NodeID GetChildOf(const host::CNodeIDBase* node, int32_t n) const override {
     if (AsPreviewNode(node) == nullptr) return nullptr;
     return CImportPreviewNode::Row(n);
   }
-  [[nodiscard]] int32_t GetChildIndex(const host::CNodeIDBase* parent, const host::CNodeIDBase* child) const override {
+  [[nodiscard]] int32_t IndexOfChild(const host::CNodeIDBase* parent, const host::CNodeIDBase* child) const override {
     const CImportPreviewNode* row = AsPreviewNode(child);
     if (AsPreviewNode(parent) == nullptr || row == nullptr) return -1;
     return row->GetRow();
   }
-  [[nodiscard]] host::NodeID GetGenericNodeID() const override { return CImportPreviewNode::Root(); }
+  [[nodiscard]] host::NodeID GetGenericNode() const override { return CImportPreviewNode::Root(); }
 };
 
 class CImportPreviewWidgetMgr : public host::CTreeViewWidgetMgr {

@@ -251,7 +251,7 @@ void CPanelController::StoreParameterValue() {
   const int32_t remote = data->GetRemoteCatalogCount();
   auto store = [&](auto catalog, auto write_back) {
     auto entry = catalog.GetProject(selected_project_);
-    const int32_t p = PanelParameterIndex(entry);
+    const int32_t p = FindPanelParameter(entry);
     if (p < 0 || entry.Parameters()[static_cast<size_t>(p)].value == text) return;
     entry.Parameters()[static_cast<size_t>(p)].value = text;
     catalog.SetProject(selected_project_, entry);
@@ -284,11 +284,11 @@ int32_t CPanelController::PanelParameterOfSelection(CStringEx& import_file) cons
   if (data == nullptr || selected_catalog_ < 0 || selected_project_ < 0) return -1;
   const int32_t remote = data->GetRemoteCatalogCount();
   if (selected_catalog_ < remote) {
-    return PanelParameterIndex(data->GetRemoteCatalog(selected_catalog_).GetProject(selected_project_));
+    return FindPanelParameter(data->GetRemoteCatalog(selected_catalog_).GetProject(selected_project_));
   }
   const CLocalExecEntry entry = data->GetLocalCatalog(selected_catalog_ - remote).GetProject(selected_project_);
   import_file = entry.Get(LocalText::kDBForImport);
-  return PanelParameterIndex(entry);
+  return FindPanelParameter(entry);
 }
 
 void CPanelController::LayoutPanel() {
@@ -346,7 +346,7 @@ void CPanelController::OpenImportDialog() {
   CPluginData* data = Data();
   if (!attached_ || root == nullptr || data == nullptr) return;
   if (selected_catalog_ < 0 || selected_project_ < 0) {
-    if (root->GetPrompts().Alert(root->Translate("0xe4301kAlert_NoProjectExist_Key"), {"Yes", "No"}) == 1) {
+    if (host::CAlert::ModalAlert(root->Translate("0xe4301kAlert_NoProjectExist_Key"), {"Yes", "No"}) == 1) {
       OpenSettingsDialog();
     }
     return;

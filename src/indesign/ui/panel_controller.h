@@ -66,7 +66,7 @@ class CPanelController : public host::CObserver, public CExecutionHost {
 // The first parameter of an entry that is visible and shown in the panel, or
 // -1.
 template <class Entry>
-[[nodiscard]] int32_t PanelParameterIndex(const Entry& entry) {
+[[nodiscard]] int32_t FindPanelParameter(const Entry& entry) {
   const auto& parameters = entry.Parameters();
   for (size_t i = 0; i < parameters.size(); ++i) {
     if (parameters[i].visible && parameters[i].panel_visible) return static_cast<int32_t>(i);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/host/host_root.h"
 #include "platform/host/host_services.h"
 
 namespace vexo::host {
@@ -96,6 +97,37 @@ void CHostPrompts::EndProgress() {
   if (!progress_log_.empty()) Out() << ", last " << progress_log_.back();
   Out() << "\n";
   cancel_at_ = -1;
+}
+
+void CAlert::InformationAlert(const std::string& text) {
+  if (CHostRoot* root = GetHostRoot()) root->GetPrompts().Alert(text, {"OK"});
+}
+
+int32_t CAlert::ModalAlert(const std::string& text, const std::vector<std::string>& buttons) {
+  CHostRoot* root = GetHostRoot();
+  return root == nullptr ? 0 : root->GetPrompts().Alert(text, buttons);
+}
+
+RangeProgressBar::RangeProgressBar(const std::string& title, const std::string& task_text, int32_t minimum,
+                                   int32_t maximum) {
+  if (CHostRoot* root = GetHostRoot()) root->GetPrompts().StartProgress(title, task_text, maximum - minimum + 1);
+}
+
+RangeProgressBar::~RangeProgressBar() { Abort(); }
+
+void RangeProgressBar::SetPosition(int32_t position) {
+  if (CHostRoot* root = GetHostRoot(); open_ && root != nullptr) root->GetPrompts().SetProgress(position);
+}
+
+bool RangeProgressBar::WasCancelled() const {
+  const CHostRoot* root = GetHostRoot();
+  return root != nullptr && root->GetPrompts().ProgressCancelled();
+}
+
+void RangeProgressBar::Abort() {
+  if (!open_) return;
+  open_ = false;
+  if (CHostRoot* root = GetHostRoot()) root->GetPrompts().EndProgress();
 }
 
 }  // namespace vexo::host

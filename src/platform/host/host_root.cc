@@ -166,7 +166,7 @@ void CHostRoot::StartServices() {
       if (pair.interface_id != InterfaceID{0x149}) continue;
       auto service = CreateObject(description.class_id);
       if (auto* startup = service->FindAs<CStartupShutdownService>(InterfaceID{0x149})) {
-        startup->Startup();
+        startup->PluginStartup();
         services_.push_back(std::move(service));
       }
     }
@@ -181,7 +181,7 @@ void CHostRoot::StopServices() {
     }
   }
   for (auto it = services_.rbegin(); it != services_.rend(); ++it) {
-    if (auto* startup = (*it)->FindAs<CStartupShutdownService>(InterfaceID{0x149})) startup->Shutdown();
+    if (auto* startup = (*it)->FindAs<CStartupShutdownService>(InterfaceID{0x149})) startup->PluginShutdown();
   }
   services_.clear();
 }

@@ -52,6 +52,7 @@ class CHostRoot : public CHostObject {
   [[nodiscard]] CWorkspace* GetWorkspace() const { return workspace_.get(); }
   [[nodiscard]] CSubject& GetDocumentList() { return document_list_; }
   [[nodiscard]] CHostPrompts& GetPrompts() { return prompts_; }
+  [[nodiscard]] const CHostPrompts& GetPrompts() const { return prompts_; }
 
   // Locale: a language code and a feature set.
   void SetLocale(int32_t language, int32_t feature_set = 0) {

@@ -27,8 +27,8 @@ class CHostPlugIn {
 class CStartupShutdownService : public CHostInterface {
  public:
   using CHostInterface::CHostInterface;
-  virtual void Startup() = 0;
-  virtual void Shutdown() = 0;
+  virtual void PluginStartup() = 0;
+  virtual void PluginShutdown() = 0;
 };
 
 struct ActionState {
@@ -122,6 +122,32 @@ class CHostPrompts {
   bool terminal_ = false;
   std::vector<int32_t> progress_log_;
   bool ctrl_down_ = false;
+};
+
+// Alerts as plug-ins show them, through the root's prompts; texts come
+// translated or marked as not to be translated by the caller.
+class CAlert {
+ public:
+  static void InformationAlert(const std::string& text);
+  // The chosen button's index from 1; 0 when no answer came.
+  static int32_t ModalAlert(const std::string& text, const std::vector<std::string>& buttons);
+};
+
+// A progress bar of positions between a minimum and a maximum with a cancel
+// button; it closes when it goes.
+class RangeProgressBar {
+ public:
+  RangeProgressBar(const std::string& title, const std::string& task_text, int32_t minimum, int32_t maximum);
+  ~RangeProgressBar();
+  RangeProgressBar(const RangeProgressBar&) = delete;
+  RangeProgressBar& operator=(const RangeProgressBar&) = delete;
+
+  void SetPosition(int32_t position);
+  [[nodiscard]] bool WasCancelled() const;
+  void Abort();
+
+ private:
+  bool open_ = true;
 };
 
 }  // namespace vexo::host

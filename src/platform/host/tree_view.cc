@@ -114,11 +114,11 @@ bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
 
 int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
   auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
-  const int32_t children = adapter->GetNumChildren(node);
+  const int32_t children = adapter->CountChildrenOf(node);
   if (!HoldsExpanded(node)) return children;
   int32_t count = 0;
   for (int32_t n = 0; n < children; ++n) {
-    NodeID child = adapter->GetNthChild(node, n);
+    NodeID child = adapter->GetChildOf(node, n);
     count += 1;
     if (child != nullptr && IsExpanded(child.get())) count += CountVisible(child.get());
   }
@@ -127,7 +127,7 @@ int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
 
 void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last) {
   auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
-  const int32_t children = adapter->GetNumChildren(node);
+  const int32_t children = adapter->CountChildrenOf(node);
   const bool deep = HoldsExpanded(node);
   int32_t n = 0;
   if (!deep && index < first_row_) {
@@ -138,7 +138,7 @@ void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& inde
   }
   for (; n < children && index < last; ++n) {
     const bool in_window = index >= first_row_;
-    NodeID child = adapter->GetNthChild(node, n);
+    NodeID child = adapter->GetChildOf(node, n);
     if (child == nullptr) continue;
     const bool expanded = deep && IsExpanded(child.get());
     if (in_window) rows_.push_back(Row{child->Clone(), depth, nullptr});
@@ -165,8 +165,8 @@ void CTreeViewMgr::Layout() {
 
   expanded_ancestors_.clear();
   for (const NodeID& node : expanded_) {
-    for (NodeID parent = adapter->GetParentNode(node.get()); parent != nullptr;
-         parent = adapter->GetParentNode(parent.get())) {
+    for (NodeID parent = adapter->GetParentOf(node.get()); parent != nullptr;
+         parent = adapter->GetParentOf(parent.get())) {
       if (FindNode(expanded_ancestors_, parent.get()) == expanded_ancestors_.end()) {
         expanded_ancestors_.push_back(parent->Clone());
       }
@@ -175,7 +175,7 @@ void CTreeViewMgr::Layout() {
       expanded_ancestors_.push_back(node->Clone());
     }
   }
-  NodeID root = adapter->GetRootNode();
+  NodeID root = adapter->GetRoot();
   if (root == nullptr) return;
   total_rows_ = CountVisible(root.get());
   first_row_ = std::clamp(first_row_, 0, std::max(0, total_rows_ - GetWindowSize()));

@@ -28,13 +28,13 @@ using NodeID = std::unique_ptr<CNodeIDBase>;
 class CTreeViewHierarchyAdapter : public CHostInterface {
  public:
   using CHostInterface::CHostInterface;
-  [[nodiscard]] virtual NodeID GetRootNode() const = 0;
+  [[nodiscard]] virtual NodeID GetRoot() const = 0;
   // Null for the root.
-  [[nodiscard]] virtual NodeID GetParentNode(const CNodeIDBase* node) const = 0;
-  [[nodiscard]] virtual int32_t GetNumChildren(const CNodeIDBase* node) const = 0;
-  [[nodiscard]] virtual NodeID GetNthChild(const CNodeIDBase* node, int32_t n) const = 0;
-  [[nodiscard]] virtual int32_t GetChildIndex(const CNodeIDBase* parent, const CNodeIDBase* child) const = 0;
-  [[nodiscard]] virtual NodeID GetGenericNodeID() const = 0;
+  [[nodiscard]] virtual NodeID GetParentOf(const CNodeIDBase* node) const = 0;
+  [[nodiscard]] virtual int32_t CountChildrenOf(const CNodeIDBase* node) const = 0;
+  [[nodiscard]] virtual NodeID GetChildOf(const CNodeIDBase* node, int32_t n) const = 0;
+  [[nodiscard]] virtual int32_t IndexOfChild(const CNodeIDBase* parent, const CNodeIDBase* child) const = 0;
+  [[nodiscard]] virtual NodeID GetGenericNode() const = 0;
 };
 
 // Interface 0x672: makes and fills the row widgets.

@@ -85,25 +85,25 @@ class CountingAdapter : public CTreeViewHierarchyAdapter {
     int32_t row_;
   };
   using CTreeViewHierarchyAdapter::CTreeViewHierarchyAdapter;
-  [[nodiscard]] NodeID GetRootNode() const override { return std::make_unique<Node>(-1); }
-  [[nodiscard]] NodeID GetParentNode(const CNodeIDBase* node) const override {
+  [[nodiscard]] NodeID GetRoot() const override { return std::make_unique<Node>(-1); }
+  [[nodiscard]] NodeID GetParentOf(const CNodeIDBase* node) const override {
     return dynamic_cast<const Node*>(node)->row_ < 0 ? nullptr : std::make_unique<Node>(-1);
   }
-  [[nodiscard]] int32_t GetNumChildren(const CNodeIDBase* node) const override {
+  [[nodiscard]] int32_t CountChildrenOf(const CNodeIDBase* node) const override {
     ++calls;
     return dynamic_cast<const Node*>(node)->row_ < 0 ? rows : 0;
   }
-  [[nodiscard]] NodeID GetNthChild(const CNodeIDBase* node, int32_t n) const override {
+  [[nodiscard]] NodeID GetChildOf(const CNodeIDBase* node, int32_t n) const override {
     ++calls;
     (void)node;
     ++children_made;
     return std::make_unique<Node>(n);
   }
-  [[nodiscard]] int32_t GetChildIndex(const CNodeIDBase* parent, const CNodeIDBase* child) const override {
+  [[nodiscard]] int32_t IndexOfChild(const CNodeIDBase* parent, const CNodeIDBase* child) const override {
     (void)parent;
     return dynamic_cast<const Node*>(child)->row_;
   }
-  [[nodiscard]] NodeID GetGenericNodeID() const override { return GetRootNode(); }
+  [[nodiscard]] NodeID GetGenericNode() const override { return GetRoot(); }
 
   int32_t rows = 100000;
   mutable int32_t children_made = 0;
