@@ -65,23 +65,35 @@ bool CPanelController::IsLocalCatalog(int32_t catalog) const {
   return data != nullptr && catalog >= data->GetRemoteCatalogCount();
 }
 
-void CPanelController::AttachWidgets(bool attach) {
-  for (const WidgetProtocol& observed : kObserved) {
-    host::CWidget* widget = Widget(observed.widget);
-    if (widget == nullptr) continue;
-    host::CSubject& subject = widget->GetSubject();
-    if (attach && !subject.IsAttached(this, observed.protocol)) subject.AttachObserver(this, observed.protocol);
-    if (!attach && subject.IsAttached(this, observed.protocol)) subject.DetachObserver(this, observed.protocol);
-  }
+void CPanelController::AttachWidgetObserver(uint32_t id, host::ProtocolID protocol, bool attach) {
+  host::CWidget* widget = Widget(id);
+  if (widget == nullptr) return;
+  host::CSubject& subject = widget->GetSubject();
+  if (attach && !subject.IsAttached(this, protocol)) subject.AttachObserver(this, protocol);
+  if (!attach && subject.IsAttached(this, protocol)) subject.DetachObserver(this, protocol);
+}
+
+void RefreshPanelCatalogs() {
+  if (CPanelController* controller = FindPanelController()) controller->RefreshCatalogs();
+}
+
+void CPanelController::RefreshCatalogs() { FillCatalogList(); }
+
+void CPanelController::ClearCatalogList() {
+  if (host::CWidget* catalogs = Widget(0xE4314)) catalogs->ClearEntries();
+}
+
+void CPanelController::ClearProjectList() {
+  if (host::CWidget* projects = Widget(0xE4317)) projects->ClearEntries();
 }
 
 void CPanelController::AutoAttach() {
   CPluginData* data = Data();
   if (Panel() == nullptr || data == nullptr) return;
-  AttachWidgets(true);
+  for (const WidgetProtocol& observed : kObserved) AttachWidgetObserver(observed.widget, observed.protocol, true);
   attached_ = true;
   TakeOverPluginIni(*data, Shell().ini_path, Shell().plug_in_folder);
-  FillCatalogList();
+  RefreshCatalogs();
   if (host::CWidget* insert = Widget(0xE4369)) insert->Enable(false);
 }
 
@@ -90,7 +102,7 @@ void CPanelController::AutoDetach() {
   ClearTree();
   SaveProjectWorkPapers();
   attached_ = false;
-  AttachWidgets(false);
+  for (const WidgetProtocol& observed : kObserved) AttachWidgetObserver(observed.widget, observed.protocol, false);
 }
 
 void CPanelController::Update(host::MessageID change, host::CSubject* subject, host::ProtocolID protocol, void* data) {
@@ -132,8 +144,8 @@ void CPanelController::FillCatalogList() {
   work_paper_path_.clear();
   xml_version_.clear();
   selected_catalog_ = selected_project_ = -1;
-  catalogs->ClearEntries();
-  projects->ClearEntries();
+  ClearCatalogList();
+  ClearProjectList();
   const int32_t previous = data->GetIndexedInt(static_cast<int32_t>(PluginText::kSelectedCatalog));
   const int32_t remote = data->GetRemoteCatalogCount();
   int32_t chosen = 0;
@@ -155,7 +167,7 @@ void CPanelController::OnCatalogSelected(bool save_first) {
   const int32_t previous_catalog = selected_catalog_;
   selected_catalog_ = selected_project_ = -1;
   ClearTree();
-  if (host::CWidget* projects = Widget(0xE4317)) projects->ClearEntries();
+  ClearProjectList();
   CPluginData* data = Data();
   host::CWidget* catalogs = Widget(0xE4314);
   if (data != nullptr && catalogs != nullptr) {
@@ -175,7 +187,7 @@ void CPanelController::FillProjectList() {
   CPluginData* data = Data();
   host::CWidget* projects = Widget(0xE4317);
   if (data == nullptr || projects == nullptr) return;
-  projects->ClearEntries();
+  ClearProjectList();
   const int32_t previous = data->GetIndexedInt(static_cast<int32_t>(PluginText::kSelectedProject));
   const int32_t remote = data->GetRemoteCatalogCount();
   std::vector<std::pair<CStringEx, CStringEx>> names;

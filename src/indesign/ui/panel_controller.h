@@ -31,7 +31,11 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   [[nodiscard]] int32_t GetSelectedProject() const { return selected_project_; }
   [[nodiscard]] const CStringEx& GetWorkPaperPath() const { return work_paper_path_; }
 
+  // Refills the catalog and project lists from the stored catalogs.
+  void RefreshCatalogs();
   void FillCatalogList();
+  void ClearCatalogList();
+  void ClearProjectList();
   void OnCatalogSelected(bool save_first);
   void FillProjectList();
   void OnProjectSelected(bool save_first);
@@ -53,7 +57,7 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   [[nodiscard]] CWorkPaperHolder* Holder() const;
   [[nodiscard]] bool IsLocalCatalog(int32_t catalog) const;
   [[nodiscard]] int32_t PanelParameterOfSelection(CStringEx& import_file) const;
-  void AttachWidgets(bool attach);
+  void AttachWidgetObserver(uint32_t widget, host::ProtocolID protocol, bool attach);
   void ClearTree();
 
   bool attached_ = false;
@@ -76,5 +80,7 @@ template <class Entry>
 
 // The panel's controller, when the panel exists.
 [[nodiscard]] CPanelController* FindPanelController();
+// The panel, when it exists, refills its catalog and project lists.
+void RefreshPanelCatalogs();
 
 }  // namespace vexo

@@ -88,6 +88,16 @@ void CWidget::SetEntries(std::vector<std::string> entries, bool translate) {
 
 void CWidget::AddEntry(const std::string& entry) { entries_.push_back(entry); }
 
+void CWidget::RemoveEntry(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return;
+  entries_.erase(entries_.begin() + index);
+  if (selection_ == index) {
+    selection_ = -1;
+  } else if (selection_ > index) {
+    --selection_;
+  }
+}
+
 void CWidget::ClearEntries() {
   entries_.clear();
   selection_ = -1;

@@ -98,6 +98,8 @@ class CWidget : public CHostObject {
   [[nodiscard]] const std::vector<std::string>& GetEntries() const { return entries_; }
   void SetEntries(std::vector<std::string> entries, bool translate = false);
   void AddEntry(const std::string& entry);
+  // Removes the entry; a selection behind it moves up with it.
+  void RemoveEntry(int32_t index);
   void ClearEntries();
   [[nodiscard]] int32_t GetSelection() const { return selection_; }
   [[nodiscard]] std::string GetSelectedEntry() const;

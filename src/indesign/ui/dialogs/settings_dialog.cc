@@ -107,12 +107,11 @@ void CSettingsDialogObserver::AutoDetach() {
       DetachFromWidget(host::WidgetID{row.panel_visible}, host::ids::kTriStateProtocol);
     }
   }
-  if (host::CWidget* list = Widget(kRowList)) list->ClearEntries();
+  RemoveRemoteRows();
+  RemoveLocalRows();
   // The panel's catalog index names a catalog of the stored lists: they are
   // read again whenever they changed.
-  if (catalogs_changed_) {
-    if (CPanelController* controller = FindPanelController()) controller->FillCatalogList();
-  }
+  if (catalogs_changed_) RefreshPanelCatalogs();
 }
 
 void CSettingsDialogObserver::Update(host::MessageID change, host::CSubject* subject, host::ProtocolID protocol,
@@ -176,7 +175,50 @@ void CSettingsDialogObserver::LoadSettings() {
   ReloadLocalCatalogs();
 }
 
-void CSettingsDialogObserver::AddRows() {
+namespace {
+
+template <class Catalogs>
+int32_t RowCount(const Catalogs& catalogs) {
+  int32_t rows = 0;
+  for (const auto& catalog : catalogs) rows += 1 + catalog.GetProjectCount();
+  return rows;
+}
+
+template <class Catalogs>
+void AppendRows(host::CWidget& list, const Catalogs& catalogs) {
+  for (const auto& catalog : catalogs) {
+    list.AddEntry(catalog.name);
+    for (const auto& entry : catalog.Projects()) {
+      const CStringEx& name = entry.GetText(0);
+      const CStringEx& comment = entry.GetText(1);
+      list.AddEntry(comment.empty() ? " - " + name : " - " + name + " (" + comment + ")");
+    }
+  }
+}
+
+}  // namespace
+
+void CSettingsDialogObserver::AddRemoteRows() {
+  if (host::CWidget* list = Widget(kRowList)) AppendRows(*list, remote_);
+}
+
+void CSettingsDialogObserver::AddLocalRows() {
+  if (host::CWidget* list = Widget(kRowList)) AppendRows(*list, local_);
+}
+
+// The remote part starts at row 2; the local part follows it, so it is
+// removed after the remote one.
+void CSettingsDialogObserver::RemoveRemoteRows() {
+  host::CWidget* list = Widget(kRowList);
+  for (int32_t i = RowCount(remote_); list != nullptr && i > 0; --i) list->RemoveEntry(2);
+}
+
+void CSettingsDialogObserver::RemoveLocalRows() {
+  host::CWidget* list = Widget(kRowList);
+  for (int32_t i = RowCount(local_); list != nullptr && i > 0; --i) list->RemoveEntry(2);
+}
+
+void CSettingsDialogObserver::FillPanelList() {
   host::CWidget* list = Widget(kRowList);
   host::CHostRoot* root = Shell().root;
   if (list == nullptr || root == nullptr) return;
@@ -184,60 +226,81 @@ void CSettingsDialogObserver::AddRows() {
   list->ClearEntries();
   list->AddEntry(root->Translate("0xe4301kSettingsPanel_Name_Key"));
   list->AddEntry(root->Translate("0xe4301kLISPanel_Name_Key"));
-  auto add = [&](const auto& catalogs) {
-    for (const auto& catalog : catalogs) {
-      list->AddEntry(catalog.name);
-      for (const auto& entry : catalog.Projects()) {
-        const CStringEx& name = entry.GetText(0);
-        const CStringEx& comment = entry.GetText(1);
-        list->AddEntry(comment.empty() ? " - " + name : " - " + name + " (" + comment + ")");
-      }
-    }
-  };
-  add(remote_);
-  add(local_);
+  list->Select(0);
+  AddRemoteRows();
+  AddLocalRows();
 }
 
-void CSettingsDialogObserver::FillPanelList() {
-  AddRows();
-  if (host::CWidget* list = Widget(kRowList)) list->Select(0);
+void CSettingsDialogObserver::SetPanelHeading(const CStringEx& text, bool translate) {
+  if (host::CWidget* heading = Widget(kHeading)) heading->SetText(text, translate, host::Notify::kNo);
 }
 
-void CSettingsDialogObserver::ShowPanel(uint32_t page) {
-  for (const uint32_t id : {kSettingsPage, kLoginServerPage, kRemotePage, kLocalPage}) {
-    if (host::CWidget* widget = Widget(id)) widget->Show(id == page);
-  }
+void CSettingsDialogObserver::ShowPage(uint32_t page, bool show) {
+  if (host::CWidget* widget = Widget(page)) widget->Show(show);
+}
+
+void CSettingsDialogObserver::ShowSettingsPanel(bool show) { ShowPage(kSettingsPage, show); }
+void CSettingsDialogObserver::ShowLoginServerPanel(bool show) { ShowPage(kLoginServerPage, show); }
+void CSettingsDialogObserver::ShowRemoteProjectPanel(bool show) { ShowPage(kRemotePage, show); }
+void CSettingsDialogObserver::ShowLocalProjectPanel(bool show) { ShowPage(kLocalPage, show); }
+
+void CSettingsDialogObserver::LoadRemoteProjectPanel() {
+  LoadProjectPanel(RemotePanel(), remote_, remote_catalog_, remote_project_);
+}
+void CSettingsDialogObserver::SaveRemoteProjectPanel() {
+  SaveProjectPanel(RemotePanel(), remote_, remote_catalog_, remote_project_);
+}
+void CSettingsDialogObserver::LoadLocalProjectPanel() {
+  LoadProjectPanel(LocalPanel(), local_, local_catalog_, local_project_);
+}
+void CSettingsDialogObserver::SaveLocalProjectPanel() {
+  SaveProjectPanel(LocalPanel(), local_, local_catalog_, local_project_);
+}
+
+void CSettingsDialogObserver::StoreRemoteCatalogs() {
+  CPluginData* data = Data();
+  if (data == nullptr) return;
+  data->ClearRemoteCatalogs();
+  for (const CRemoteCatalog& catalog : remote_) data->AddRemoteCatalog(catalog);
+}
+
+void CSettingsDialogObserver::StoreLocalCatalogs() {
+  CPluginData* data = Data();
+  if (data == nullptr) return;
+  data->ClearLocalCatalogs();
+  for (const CLocalCatalog& catalog : local_) data->AddLocalCatalog(catalog);
 }
 
 void CSettingsDialogObserver::SaveCurrentProject() {
-  if (remote_catalog_ >= 0) SaveProjectPanel(RemotePanel(), remote_, remote_catalog_, remote_project_);
-  if (local_catalog_ >= 0) SaveProjectPanel(LocalPanel(), local_, local_catalog_, local_project_);
+  if (remote_catalog_ >= 0) SaveRemoteProjectPanel();
+  if (local_catalog_ >= 0) SaveLocalProjectPanel();
   remote_catalog_ = remote_project_ = local_catalog_ = local_project_ = -1;
 }
 
 void CSettingsDialogObserver::ShowSelectedRow() {
   host::CWidget* list = Widget(kRowList);
-  host::CWidget* heading = Widget(kHeading);
-  host::CHostRoot* root = Shell().root;
-  if (list == nullptr || heading == nullptr || root == nullptr) return;
+  if (list == nullptr) return;
   const int32_t n = list->GetSelection();
   if (n < 0) return;
   SaveCurrentProject();
   if (n == 0 || n == 1) {
-    heading->SetText(n == 0 ? "0xe4301kSettingsPanel_Name_Key" : "0xe4301kLISPanel_Name_Key", true, host::Notify::kNo);
-    ShowPanel(n == 0 ? kSettingsPage : kLoginServerPage);
+    SetPanelHeading(n == 0 ? "0xe4301kSettingsPanel_Name_Key" : "0xe4301kLISPanel_Name_Key", true);
+    ShowSettingsPanel(n == 0);
+    ShowLoginServerPanel(n == 1);
+    ShowRemoteProjectPanel(false);
+    ShowLocalProjectPanel(false);
     return;
   }
   // Walks the catalogs of one kind to row m: the catalog row, or a project.
   auto walk = [&](const auto& catalogs, int32_t m, int32_t& catalog, int32_t& project) {
     for (size_t i = 0; i < catalogs.size(); ++i) {
       if (m == 0) {
-        heading->SetText(catalogs[i].name, false, host::Notify::kNo);
+        SetPanelHeading(catalogs[i].name);
         return;
       }
       --m;
       if (m < catalogs[i].GetProjectCount()) {
-        heading->SetText(catalogs[i].GetProject(m).GetText(0), false, host::Notify::kNo);
+        SetPanelHeading(catalogs[i].GetProject(m).GetText(0));
         catalog = static_cast<int32_t>(i);
         project = m;
         return;
@@ -245,17 +308,20 @@ void CSettingsDialogObserver::ShowSelectedRow() {
       m -= catalogs[i].GetProjectCount();
     }
   };
-  int32_t remote_rows = 0;
-  for (const CRemoteCatalog& catalog : remote_) remote_rows += 1 + catalog.GetProjectCount();
+  const int32_t remote_rows = RowCount(remote_);
   const int32_t m = n - 2;
+  ShowSettingsPanel(false);
+  ShowLoginServerPanel(false);
   if (m < remote_rows) {
     walk(remote_, m, remote_catalog_, remote_project_);
-    ShowPanel(remote_catalog_ >= 0 ? kRemotePage : 0);
-    if (remote_catalog_ >= 0) LoadProjectPanel(RemotePanel(), remote_, remote_catalog_, remote_project_);
+    ShowLocalProjectPanel(false);
+    ShowRemoteProjectPanel(remote_catalog_ >= 0);
+    if (remote_catalog_ >= 0) LoadRemoteProjectPanel();
   } else {
     walk(local_, m - remote_rows, local_catalog_, local_project_);
-    ShowPanel(local_catalog_ >= 0 ? kLocalPage : 0);
-    if (local_catalog_ >= 0) LoadProjectPanel(LocalPanel(), local_, local_catalog_, local_project_);
+    ShowRemoteProjectPanel(false);
+    ShowLocalProjectPanel(local_catalog_ >= 0);
+    if (local_catalog_ >= 0) LoadLocalProjectPanel();
   }
 }
 
@@ -330,11 +396,8 @@ void CSettingsDialogObserver::ChooseWorkspaceFolder() {
 
 void CSettingsDialogObserver::DeleteRemoteProjects() {
   SaveCurrentProject();
+  RemoveRemoteRows();
   remote_.clear();
-  const host::CWidget* list = Widget(kRowList);
-  const int32_t row = list == nullptr ? 0 : list->GetSelection();
-  AddRows();
-  if (host::CWidget* rows = Widget(kRowList)) rows->Select(row == 1 ? 1 : 0, host::Notify::kNo);
 }
 
 void CSettingsDialogObserver::GetProjectsFromLoginServer() {
@@ -353,6 +416,8 @@ void CSettingsDialogObserver::GetProjectsFromLoginServer() {
     return;
   }
   SaveCurrentProject();
+  RemoveRemoteRows();
+  RemoveLocalRows();
   remote_.clear();
   for (const remote::CLisCatalog& lis : downloaded) {
     CRemoteCatalog catalog;
@@ -375,11 +440,11 @@ void CSettingsDialogObserver::GetProjectsFromLoginServer() {
     }
     remote_.push_back(catalog);
   }
-  data->ClearRemoteCatalogs();
-  for (const CRemoteCatalog& catalog : remote_) data->AddRemoteCatalog(catalog);
+  // The download is stored at once; the local working copy keeps its edits.
+  StoreRemoteCatalogs();
   catalogs_changed_ = true;
-  AddRows();
-  if (host::CWidget* rows = Widget(kRowList)) rows->Select(1, host::Notify::kNo);
+  AddRemoteRows();
+  AddLocalRows();
 }
 
 bool CSettingsDialogObserver::StoredCatalogsDiffer() const {
@@ -412,10 +477,8 @@ void CSettingsDialogObserver::ApplySettings() {
     if (const host::CWidget* box = Widget(kLoginServerBoxes[i])) data->SetIndexedString(box->GetText(), 16 + i);
   }
   catalogs_changed_ = catalogs_changed_ || StoredCatalogsDiffer();
-  data->ClearRemoteCatalogs();
-  for (const CRemoteCatalog& catalog : remote_) data->AddRemoteCatalog(catalog);
-  data->ClearLocalCatalogs();
-  for (const CLocalCatalog& catalog : local_) data->AddLocalCatalog(catalog);
+  StoreRemoteCatalogs();
+  StoreLocalCatalogs();
 }
 
 namespace {

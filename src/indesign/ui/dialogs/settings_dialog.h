@@ -36,8 +36,22 @@ class CSettingsDialogObserver : public host::CDialogObserver {
  private:
   [[nodiscard]] host::CWidget* Widget(uint32_t id) const;
   [[nodiscard]] CPluginData* Data() const;
-  void AddRows();
-  void ShowPanel(uint32_t page);
+  void AddRemoteRows();
+  void AddLocalRows();
+  void RemoveRemoteRows();
+  void RemoveLocalRows();
+  void SetPanelHeading(const CStringEx& text, bool translate = false);
+  void ShowSettingsPanel(bool show);
+  void ShowLoginServerPanel(bool show);
+  void ShowRemoteProjectPanel(bool show);
+  void ShowLocalProjectPanel(bool show);
+  void LoadRemoteProjectPanel();
+  void SaveRemoteProjectPanel();
+  void LoadLocalProjectPanel();
+  void SaveLocalProjectPanel();
+  void StoreRemoteCatalogs();
+  void StoreLocalCatalogs();
+  void ShowPage(uint32_t page, bool show);
   template <class Catalog>
   void LoadProjectPanel(const ProjectPanel& panel, const std::vector<Catalog>& catalogs, int32_t catalog,
                         int32_t project);
