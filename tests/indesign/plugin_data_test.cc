@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "indesign/ui/exec_entries.h"
 #include "platform/host/host_stream.h"
@@ -143,6 +144,14 @@ TEST_F(PluginDataTest, AStreamRoundTripsWithSealedPasswordsAndOlderClearOnesStil
   EXPECT_EQ(copy->GetRemoteCatalogCount(), 0);
 }
 
+TEST(ExecEntryTest, TheParameterTextKeepsASemicolonInsideItsValue) {
+  CLocalExecEntry entry;
+  EXPECT_EQ(entry.GetParameterString(), "");
+  entry.Parameters().push_back({"a", "1", "", true, false});
+  entry.Parameters().push_back({"b", "x;c=3", "", true, false});
+  EXPECT_EQ(entry.GetParameterString(), "a=1;b=x\\;c=3;");
+}
+
 TEST_F(PluginDataTest, AStreamOfAnotherVersionResetsEverything) {
   data->AddRemoteCatalog(RemoteCatalog("R", "x"));
   data->SetIndexedString("kept?", 40);
@@ -159,6 +168,9 @@ TEST_F(PluginDataTest, ASealedPasswordDoesNotOpenUnderAnotherKey) {
   std::string sealed;
   ASSERT_TRUE(CPasswordProtection::Protect("pw", sealed));
   EXPECT_TRUE(CPasswordProtection::IsProtected(sealed));
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "keys/password.key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   CPasswordProtection::SetKeyFile(folder / "other.key");
   std::string clear;
   EXPECT_FALSE(CPasswordProtection::Unprotect(sealed, clear));

@@ -55,6 +55,17 @@ void CExecEntry<TextIndex, kTextCount>::Reset() {
 }
 
 template <class TextIndex, int32_t kTextCount>
+CStringEx CExecEntry<TextIndex, kTextCount>::GetParameterString() const {
+  CStringEx text;
+  for (const CExecParameter& parameter : parameters_) {
+    CStringEx value = parameter.value;
+    value.Replace(";", "\\;");
+    text += parameter.name + "=" + value + ";";
+  }
+  return text;
+}
+
+template <class TextIndex, int32_t kTextCount>
 bool CExecEntry<TextIndex, kTextCount>::ReadWrite(host::CHostStream& stream) {
   bool sound = true;
   for (int32_t i = 0; i < kTextCount; ++i) {

@@ -405,6 +405,13 @@ void CHostRoot::CloseDialog(HostDialog* dialog, bool ok) {
   AttachObservers(*dialog->widget, false);
 }
 
+HostDialog* CHostRoot::FindDialog(const CWidget* widget) const {
+  for (const auto& dialog : dialogs_) {
+    if (dialog->widget.get() == widget) return dialog.get();
+  }
+  return nullptr;
+}
+
 HostDialog* CHostRoot::GetFrontDialog() const {
   for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it) {
     if ((*it)->open) return it->get();
@@ -449,11 +456,7 @@ void CDialogObserver::Update(MessageID change, CSubject* subject, ProtocolID pro
     if (controller->ValidateDialogFields().IsValid()) return;
     controller->ApplyDialogFields(widget->GetID());
   }
-  CHostRoot* root = GetHostRoot();
-  if (root == nullptr) return;
-  for (HostDialog* dialog = root->GetFrontDialog(); dialog != nullptr; dialog = nullptr) {
-    if (dialog->widget.get() == dialog_widget) root->CloseDialog(dialog, ok);
-  }
+  if (CHostRoot* root = GetHostRoot()) root->CloseDialog(root->FindDialog(dialog_widget), ok);
 }
 
 }  // namespace vexo::host

@@ -111,6 +111,7 @@ class CHostRoot : public CHostObject {
   void WaitForDialog(HostDialog* dialog);
   void CloseDialog(HostDialog* dialog, bool ok);
   [[nodiscard]] HostDialog* GetFrontDialog() const;
+  [[nodiscard]] HostDialog* FindDialog(const CWidget* widget) const;
   // The loop that takes commands while a dialog waits; it returns false when
   // the commands ran out.
   void SetCommandLoop(std::function<bool(const std::function<bool()>& done)> loop) { command_loop_ = std::move(loop); }
