@@ -368,6 +368,13 @@ bool CHostShell::Tree(const Arguments& arguments) {
         manager->CollapseNode(copy.get());
       } else if (verb == "select") {
         manager->SelectNode(copy.get(), root_.GetPrompts().IsCtrlDown());
+      } else if (verb == "drag") {
+        CWidget* widget = nullptr;
+        for (const CTreeViewMgr::Row& shown : manager->GetRows()) {
+          if (SameNode(shown.node.get(), copy.get())) widget = shown.widget;
+        }
+        if (widget == nullptr || !RunDrag(*widget, out_)) return Fail("the row \"" + row + "\" cannot be dragged");
+        return true;
       } else {
         return Fail("tree knows no \"" + verb + "\"");
       }

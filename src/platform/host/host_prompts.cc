@@ -99,6 +99,17 @@ void CHostPrompts::EndProgress() {
   cancel_at_ = -1;
 }
 
+bool RunDrag(CWidget& row, std::ostream& out) {
+  auto* source = row.FindAs<CDragDropSource>(InterfaceID{0x7502});
+  if (source == nullptr || !source->WillDrag()) return false;
+  std::string flavour;
+  std::string content;
+  const bool added = source->DoAddDragContent(flavour, content);
+  if (added) out << "drag: flavour " << flavour << ": " << content << "\n";
+  source->DoEndDrag(added);
+  return added;
+}
+
 void CAlert::InformationAlert(const std::string& text) {
   if (CHostRoot* root = GetHostRoot()) root->GetPrompts().Alert(text, {"OK"});
 }

@@ -69,6 +69,22 @@ class CDialogObserver : public CObserver {
   void DetachFromWidget(WidgetID widget, ProtocolID protocol);
 };
 
+// Interface 0x7502 of a tree row: what the row hands over when it is
+// dragged. The host asks WillDrag, then the content with its flavour, then
+// tells the end of the drag.
+class CDragDropSource : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  virtual bool WillDrag() = 0;
+  // The content's flavour (its kind) and the content itself.
+  virtual bool DoAddDragContent(std::string& flavour, std::string& content) = 0;
+  virtual void DoEndDrag(bool dropped) = 0;
+};
+
+// Runs a drag of the widget's source and prints its flavour; false when the
+// widget has no source or the source refuses.
+bool RunDrag(CWidget& row, std::ostream& out);
+
 // Interface 0x601 of a panel: the size limits of the panel.
 class CPanelView : public CHostInterface {
  public:

@@ -162,6 +162,34 @@ TEST(HostTreeTest, OnlyTheRowsInTheWindowAreMadeAndRowWidgetsAreReused) {
   EXPECT_TRUE(manager->GetSelection().empty());
 }
 
+class TextSource : public CDragDropSource {
+ public:
+  using CDragDropSource::CDragDropSource;
+  bool WillDrag() override {
+    calls += "will ";
+    return true;
+  }
+  bool DoAddDragContent(std::string& flavour, std::string& content) override {
+    calls += "add ";
+    flavour = "text";
+    content = "Tea";
+    return true;
+  }
+  void DoEndDrag(bool dropped) override { calls += dropped ? "end" : "cancel"; }
+  std::string calls;
+};
+
+TEST(HostDragTest, ADragRunsTheSourcesThreeOperationsAndPrintsTheFlavour) {
+  CWidget row(WidgetID{9}, WidgetKind::kTreeRow);
+  std::ostringstream out;
+  EXPECT_FALSE(RunDrag(row, out));
+  row.AddImplementation(InterfaceID{0x7502}, ImplementationID{1}, &ImplementationTraits<TextSource>::Construct,
+                        &ImplementationTraits<TextSource>::Destroy, &ImplementationTraits<TextSource>::Size, nullptr);
+  EXPECT_TRUE(RunDrag(row, out));
+  EXPECT_EQ(row.FindAs<TextSource>(InterfaceID{0x7502})->calls, "will add end");
+  EXPECT_EQ(out.str(), "drag: flavour text: Tea\n");
+}
+
 TEST(HostPromptsTest, QuestionsTakeTheQueuedAnswersAndTheProgressBarCancelsAtItsStep) {
   std::ostringstream out;
   CHostPrompts prompts(out);
