@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  void* library = ::dlopen(options.plug_in.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The plug-in stays mapped after it is closed: thread-local values that it
+  // made are taken down with the thread at the process's end.
+  void* library = ::dlopen(options.plug_in.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library == nullptr) {
     std::cerr << "vexo-host: cannot load the plug-in: " << ::dlerror() << "\n";
     return 1;

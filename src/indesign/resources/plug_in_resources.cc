@@ -1,5 +1,7 @@
 #include "indesign/resources/plug_in_resources.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "indesign/resources/plug_in_ids.h"
@@ -215,9 +217,10 @@ struct Tables {
 // The Japanese table holds placeholders for its first 70 keys.
 constexpr size_t kJapaneseEntries = 70;
 
+// The tables are built once; they go with the library when it is unloaded.
 const Tables& BuildTables() {
-  static const Tables* tables = [] {
-    auto* made = new Tables;
+  static const std::unique_ptr<Tables> tables = [] {
+    auto made = std::make_unique<Tables>();
     const auto& texts = PlugInStringTexts();
     for (const StringTexts& text : texts) {
       made->english.push_back({text.key, text.english});
