@@ -75,6 +75,8 @@ class CDelimitedTextReader {
   [[nodiscard]] int32_t GetFieldCount() const { return field_count_; }
   [[nodiscard]] int32_t GetLineCount() const;
   [[nodiscard]] Kind GetKind() const { return kind_; }
+  // Whether a file is open, an empty one included.
+  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
   // The field as UTF-8; empty when the line or the field does not exist.
   [[nodiscard]] CStringEx GetField(int32_t line, int32_t field);
   bool Close();

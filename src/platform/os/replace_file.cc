@@ -18,11 +18,11 @@ class TemporaryFile {
  public:
   // The name is unique in the process; O_EXCL guards against other processes.
   // Opening with 0666 lets the umask decide a new file's permissions.
-  explicit TemporaryFile(const std::string& target) {
+  TemporaryFile(const std::string& target, mode_t mode) {
     static std::atomic<uint64_t> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       name_ = target + ".~" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ < 0 && errno != EEXIST) break;
     }
   }
@@ -73,9 +73,18 @@ bool KeepMode(const std::string& target, int fd) {
 bool ReplaceFile(std::string_view stored_path, std::string_view content) {
   const std::string target = NativePath(stored_path);
   if (target.empty()) return false;
-  TemporaryFile temporary(target);
+  TemporaryFile temporary(target, 0666);
   if (!temporary.valid()) return false;
   if (!KeepMode(target, temporary.fd())) return false;
+  return temporary.WriteAll(content) && temporary.CloseAndRename(target);
+}
+
+bool ReplacePrivateFile(std::string_view stored_path, std::string_view content) {
+  const std::string target = NativePath(stored_path);
+  if (target.empty()) return false;
+  TemporaryFile temporary(target, 0600);
+  if (!temporary.valid()) return false;
+  if (::fchmod(temporary.fd(), 0600) != 0) return false;
   return temporary.WriteAll(content) && temporary.CloseAndRename(target);
 }
 

@@ -11,4 +11,8 @@ namespace vexo {
 // existing file keeps its own. Returns false when anything failed.
 [[nodiscard]] bool ReplaceFile(std::string_view stored_path, std::string_view content);
 
+// The same for a file that only its owner may read or write: it has mode 0600
+// whatever it had before.
+[[nodiscard]] bool ReplacePrivateFile(std::string_view stored_path, std::string_view content);
+
 }  // namespace vexo

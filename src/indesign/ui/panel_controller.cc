@@ -1,0 +1,400 @@
+#include "indesign/ui/panel_controller.h"
+
+#include "foundation/xml_document.h"
+#include "indesign/resources/plug_in_ids.h"
+#include "indesign/shell/registration.h"
+#include "indesign/shell/work_paper_holder.h"
+#include "indesign/ui/catalog_ini.h"
+#include "indesign/ui/plugin_data.h"
+#include "indesign/ui/shell_state.h"
+#include "platform/host/host_root.h"
+#include "platform/host/tree_view.h"
+#include "platform/os/code_page.h"
+
+namespace vexo {
+namespace {
+
+using host::ids::kListDataProtocol;
+using host::ids::kTriStateProtocol;
+
+struct WidgetProtocol {
+  uint32_t widget;
+  host::ProtocolID protocol;
+};
+// The widgets the controller hears, in the order it attaches to them; the
+// parameter field is detached under the protocol it was attached with.
+constexpr WidgetProtocol kObserved[] = {
+    {0xE4314, kListDataProtocol}, {0xE4315, kTriStateProtocol}, {0xE4316, kTriStateProtocol},
+    {0xE4317, kListDataProtocol}, {0xE4318, kTriStateProtocol}, {0xE4369, kTriStateProtocol},
+    {0xE436A, kTriStateProtocol}, {0xE436B, kTriStateProtocol}, {0xE436C, kTriStateProtocol},
+    {0xE431C, kListDataProtocol},
+};
+
+}  // namespace
+
+CPanelController::CPanelController(host::CHostObject* owner) : host::CObserver(owner) {
+  XmlLocalCodePage = static_cast<uint32_t>(CodePage::kUtf8);
+}
+
+CPanelController* FindPanelController() {
+  host::CHostRoot* root = Shell().root;
+  if (root == nullptr) return nullptr;
+  host::CWidget* panel = root->FindPanel(ids::kPanelWidget);
+  return panel == nullptr ? nullptr : panel->FindAs<CPanelController>(ids::kPanelControllerInterface);
+}
+
+host::CWidget* CPanelController::Panel() const { return dynamic_cast<host::CWidget*>(GetOwner()); }
+
+host::CWidget* CPanelController::Widget(uint32_t id) const {
+  host::CWidget* panel = Panel();
+  return panel == nullptr ? nullptr : panel->FindWidget(host::WidgetID{id});
+}
+
+CPluginData* CPanelController::Data() const {
+  host::CHostRoot* root = Shell().root;
+  return root == nullptr ? nullptr : root->GetWorkspace()->FindAs<CPluginData>(ids::kPluginDataInterface);
+}
+
+CWorkPaperHolder* CPanelController::Holder() const {
+  host::CHostRoot* root = Shell().root;
+  return root == nullptr ? nullptr : root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
+}
+
+bool CPanelController::IsLocalCatalog(int32_t catalog) const {
+  const CPluginData* data = Data();
+  return data != nullptr && catalog >= data->GetRemoteCatalogCount();
+}
+
+void CPanelController::AttachWidgetObserver(uint32_t id, host::ProtocolID protocol, bool attach) {
+  host::CWidget* widget = Widget(id);
+  if (widget == nullptr) return;
+  host::CSubject& subject = widget->GetSubject();
+  if (attach && !subject.IsAttached(this, protocol)) subject.AttachObserver(this, protocol);
+  if (!attach && subject.IsAttached(this, protocol)) subject.DetachObserver(this, protocol);
+}
+
+void RefreshPanelCatalogs() {
+  if (CPanelController* controller = FindPanelController()) controller->RefreshCatalogs();
+}
+
+void CPanelController::RefreshCatalogs() { FillCatalogList(); }
+
+void CPanelController::ClearCatalogList() {
+  if (host::CWidget* catalogs = Widget(0xE4314)) catalogs->ClearEntries();
+}
+
+void CPanelController::ClearProjectList() {
+  if (host::CWidget* projects = Widget(0xE4317)) projects->ClearEntries();
+}
+
+void CPanelController::AutoAttach() {
+  CPluginData* data = Data();
+  if (Panel() == nullptr || data == nullptr) return;
+  for (const WidgetProtocol& observed : kObserved) AttachWidgetObserver(observed.widget, observed.protocol, true);
+  attached_ = true;
+  TakeOverPluginIni(*data, Shell().ini_path, Shell().plug_in_folder);
+  RefreshCatalogs();
+  if (host::CWidget* insert = Widget(0xE4369)) insert->Enable(false);
+}
+
+void CPanelController::AutoDetach() {
+  // The tree's rows point into the work papers that the save unloads.
+  ClearTree();
+  SaveProjectWorkPapers();
+  attached_ = false;
+  for (const WidgetProtocol& observed : kObserved) AttachWidgetObserver(observed.widget, observed.protocol, false);
+}
+
+void CPanelController::Update(host::MessageID change, host::CSubject* subject, host::ProtocolID protocol, void* data) {
+  (void)protocol;
+  (void)data;
+  auto* widget = dynamic_cast<host::CWidget*>(subject->GetOwner());
+  if (!attached_ || widget == nullptr) return;
+  const uint32_t id = widget->GetID().value();
+  const uint32_t message = change.value();
+  if (message == 0x775 && id == 0xE4314) {
+    OnCatalogSelected(true);
+  } else if (message == 0x775 && id == 0xE4317) {
+    OnProjectSelected(true);
+  } else if (id == 0xE4318 && (message == 0x767 || message == 0x768)) {
+    ShowWorkPapers(message == 0x767);
+  } else if (message == 0x768 && id == 0xE4316) {
+    OpenImportDialog();
+  }
+}
+
+void CPanelController::ClearTree() {
+  host::CWidget* tree = Widget(0xE431A);
+  if (tree == nullptr) return;
+  if (auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface)) {
+    manager->ClearTree();
+  } else {
+    tree->RemoveChildren();
+  }
+}
+
+void CPanelController::FillCatalogList() {
+  CPluginData* data = Data();
+  host::CWidget* catalogs = Widget(0xE4314);
+  host::CWidget* projects = Widget(0xE4317);
+  if (data == nullptr || catalogs == nullptr || projects == nullptr) return;
+  // The last run's work papers go to the file of the project they belong to
+  // before the lists forget it.
+  SaveProjectWorkPapers();
+  work_paper_path_.clear();
+  xml_version_.clear();
+  selected_catalog_ = selected_project_ = -1;
+  ClearCatalogList();
+  ClearProjectList();
+  const int32_t previous = data->GetIndexedInt(static_cast<int32_t>(PluginText::kSelectedCatalog));
+  const int32_t remote = data->GetRemoteCatalogCount();
+  int32_t chosen = 0;
+  for (int32_t i = 0; i < remote; ++i) {
+    catalogs->AddEntry(data->GetRemoteCatalog(i).name);
+    if (i == previous) chosen = i;
+  }
+  for (int32_t j = 0; j < data->GetLocalCatalogCount(); ++j) {
+    catalogs->AddEntry(data->GetLocalCatalog(j).name);
+    if (remote + j == previous) chosen = remote + j;
+  }
+  if (!catalogs->GetEntries().empty()) catalogs->Select(chosen);
+}
+
+void CPanelController::OnCatalogSelected(bool save_first) {
+  if (save_first) SaveProjectWorkPapers();
+  work_paper_path_.clear();
+  xml_version_.clear();
+  const int32_t previous_catalog = selected_catalog_;
+  selected_catalog_ = selected_project_ = -1;
+  ClearTree();
+  ClearProjectList();
+  CPluginData* data = Data();
+  host::CWidget* catalogs = Widget(0xE4314);
+  if (data != nullptr && catalogs != nullptr) {
+    const int32_t selected = catalogs->GetSelection();
+    // The remembered project holds as long as the catalog stays the same one.
+    const int32_t stored = data->GetIndexedInt(static_cast<int32_t>(PluginText::kSelectedCatalog));
+    if (selected != stored || (previous_catalog >= 0 && previous_catalog != selected)) {
+      data->SetIndexedInt(-1, static_cast<int32_t>(PluginText::kSelectedProject));
+    }
+    data->SetIndexedInt(selected, static_cast<int32_t>(PluginText::kSelectedCatalog));
+    selected_catalog_ = selected;
+  }
+  FillProjectList();
+}
+
+void CPanelController::FillProjectList() {
+  CPluginData* data = Data();
+  host::CWidget* projects = Widget(0xE4317);
+  if (data == nullptr || projects == nullptr) return;
+  ClearProjectList();
+  const int32_t previous = data->GetIndexedInt(static_cast<int32_t>(PluginText::kSelectedProject));
+  const int32_t remote = data->GetRemoteCatalogCount();
+  std::vector<std::pair<CStringEx, CStringEx>> names;
+  if (selected_catalog_ >= 0 && selected_catalog_ < remote) {
+    const CRemoteCatalog catalog = data->GetRemoteCatalog(selected_catalog_);
+    for (const CRemoteExecEntry& entry : catalog.Projects()) {
+      names.emplace_back(entry.Get(RemoteText::kSymbolicName), entry.Get(RemoteText::kComment));
+    }
+  } else if (selected_catalog_ >= remote) {
+    const CLocalCatalog catalog = data->GetLocalCatalog(selected_catalog_ - remote);
+    for (const CLocalExecEntry& entry : catalog.Projects()) {
+      names.emplace_back(entry.Get(LocalText::kSymbolicName), entry.Get(LocalText::kComment));
+    }
+  }
+  int32_t chosen = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    projects->AddEntry(names[i].second.empty() ? names[i].first : names[i].first + " / " + names[i].second);
+    if (static_cast<int32_t>(i) == previous) chosen = previous;
+  }
+  if (!names.empty()) projects->Select(chosen);
+}
+
+void CPanelController::OnProjectSelected(bool save_first) {
+  if (save_first) SaveProjectWorkPapers();
+  work_paper_path_.clear();
+  xml_version_.clear();
+  selected_project_ = -1;
+  CPluginData* data = Data();
+  host::CWidget* projects = Widget(0xE4317);
+  if (data == nullptr || projects == nullptr) return;
+  const int32_t selected = projects->GetSelection();
+  data->SetIndexedInt(selected, static_cast<int32_t>(PluginText::kSelectedProject));
+  selected_project_ = selected;
+  ClearTree();
+  const int32_t remote = data->GetRemoteCatalogCount();
+  if (selected_catalog_ >= 0 && selected_catalog_ < remote) {
+    work_paper_path_ = data->GetRemoteWorkPaperPath(selected_catalog_, selected);
+    xml_version_ = data->GetRemoteXMLVersion(selected_catalog_, selected);
+  } else if (selected_catalog_ >= remote) {
+    work_paper_path_ = data->GetLocalWorkPaperPath(selected_catalog_ - remote, selected);
+    xml_version_ = data->GetLocalXMLVersion(selected_catalog_ - remote, selected);
+  }
+  if (CWorkPaperHolder* holder = Holder()) holder->LoadWorkPapers(work_paper_path_, xml_version_);
+  if (host::CWidget* option = Widget(0xE4318)) {
+    option->SetTriState(host::TriState::kUnselected, host::Notify::kNo);
+  }
+  ShowWorkPapers(true);
+}
+
+void CPanelController::SaveProjectWorkPapers() {
+  CPluginData* data = Data();
+  CWorkPaperHolder* holder = Holder();
+  if (!attached_ || work_paper_path_.empty() || selected_catalog_ < 0 || selected_project_ < 0 || data == nullptr ||
+      holder == nullptr) {
+    return;
+  }
+  StoreParameterValue();
+  const int32_t remote = data->GetRemoteCatalogCount();
+  work_paper_path_ = selected_catalog_ >= remote
+                         ? data->GetLocalWorkPaperPath(selected_catalog_ - remote, selected_project_)
+                         : data->GetRemoteWorkPaperPath(selected_catalog_, selected_project_);
+  holder->SaveWorkPapers(work_paper_path_, xml_version_);
+}
+
+void CPanelController::StoreParameterValue() {
+  CPluginData* data = Data();
+  host::CWidget* field = Widget(0xE431C);
+  if (!attached_ || work_paper_path_.empty() || data == nullptr || field == nullptr || selected_catalog_ < 0 ||
+      selected_project_ < 0) {
+    return;
+  }
+  const CStringEx text = field->GetText();
+  const int32_t remote = data->GetRemoteCatalogCount();
+  auto store = [&](auto catalog, auto write_back) {
+    auto entry = catalog.GetProject(selected_project_);
+    const int32_t p = FindPanelParameter(entry);
+    if (p < 0 || entry.Parameters()[static_cast<size_t>(p)].value == text) return;
+    entry.Parameters()[static_cast<size_t>(p)].value = text;
+    catalog.SetProject(selected_project_, entry);
+    write_back(catalog);
+  };
+  if (selected_catalog_ >= remote) {
+    const int32_t local = selected_catalog_ - remote;
+    store(data->GetLocalCatalog(local), [&](const CLocalCatalog& c) { data->SetLocalCatalog(local, c); });
+  } else {
+    store(data->GetRemoteCatalog(selected_catalog_),
+          [&](const CRemoteCatalog& c) { data->SetRemoteCatalog(selected_catalog_, c); });
+  }
+}
+
+void CPanelController::ShowWorkPapers(bool project_mode) {
+  CWorkPaperHolder* holder = Holder();
+  if (!attached_ || holder == nullptr) return;
+  ClearTree();
+  if (project_mode) {
+    holder->ActivateFirstDocument();
+  } else {
+    holder->ActivateSecondDocument();
+  }
+  LayoutPanel();
+}
+
+int32_t CPanelController::PanelParameterOfSelection(CStringEx& import_file) const {
+  const CPluginData* data = Data();
+  import_file.clear();
+  if (data == nullptr || selected_catalog_ < 0 || selected_project_ < 0) return -1;
+  const int32_t remote = data->GetRemoteCatalogCount();
+  if (selected_catalog_ < remote) {
+    return FindPanelParameter(data->GetRemoteCatalog(selected_catalog_).GetProject(selected_project_));
+  }
+  const CLocalExecEntry entry = data->GetLocalCatalog(selected_catalog_ - remote).GetProject(selected_project_);
+  import_file = entry.Get(LocalText::kDBForImport);
+  return FindPanelParameter(entry);
+}
+
+void CPanelController::LayoutPanel() {
+  host::CWidget* panel = Panel();
+  host::CWidget* name = Widget(0xE431B);
+  host::CWidget* value = Widget(0xE431C);
+  host::CWidget* group = Widget(0xE4319);
+  host::CWidget* tree = Widget(0xE431A);
+  host::CWidget* import = Widget(0xE4316);
+  CPluginData* data = Data();
+  if (!attached_ || panel == nullptr || name == nullptr || value == nullptr || group == nullptr || tree == nullptr ||
+      import == nullptr || data == nullptr) {
+    return;
+  }
+  const bool option_off = !IsDocumentDataOptionOn();
+  CStringEx import_file;
+  const int32_t p = PanelParameterOfSelection(import_file);
+  const bool show_parameter = p >= 0 && option_off;
+  if (show_parameter) {
+    const int32_t remote = data->GetRemoteCatalogCount();
+    const CExecParameter parameter = selected_catalog_ < remote ? data->GetRemoteCatalog(selected_catalog_)
+                                                                      .GetProject(selected_project_)
+                                                                      .Parameters()[static_cast<size_t>(p)]
+                                                                : data->GetLocalCatalog(selected_catalog_ - remote)
+                                                                      .GetProject(selected_project_)
+                                                                      .Parameters()[static_cast<size_t>(p)];
+    name->SetText(parameter.visible_name, false, host::Notify::kNo);
+    value->SetText(parameter.value, false, host::Notify::kNo);
+  }
+  host::Frame frame = group->GetFrame();
+  const int32_t height = panel->GetFrame().Height();
+  frame.bottom = show_parameter ? height - 18 - 10 - 18 : height - 18 - 5;
+  group->SetFrame(frame);
+  host::Frame tree_frame = tree->GetFrame();
+  tree_frame.bottom = tree_frame.top + frame.Height() - 2;
+  tree->SetFrame(tree_frame);
+  name->Show(show_parameter);
+  value->Show(show_parameter);
+  import->Show(!import_file.empty() && option_off);
+}
+
+void CPanelController::OpenSettingsDialog() {
+  host::CHostRoot* root = Shell().root;
+  if (!attached_ || root == nullptr) return;
+  host::HostDialog* dialog = root->CreateNewDialog(ids::kSettingsDialogView);
+  if (dialog == nullptr) return;
+  StoreParameterValue();
+  root->OpenDialog(dialog);
+  root->WaitForDialog(dialog);
+  LayoutPanel();
+}
+
+void CPanelController::OpenImportDialog() {
+  host::CHostRoot* root = Shell().root;
+  CPluginData* data = Data();
+  if (!attached_ || root == nullptr || data == nullptr) return;
+  if (selected_catalog_ < 0 || selected_project_ < 0) {
+    if (host::CAlert::ModalAlert(root->Translate("0xe4301kAlert_NoProjectExist_Key"), {"Yes", "No"}) == 1) {
+      OpenSettingsDialog();
+    }
+    return;
+  }
+  const int32_t remote = data->GetRemoteCatalogCount();
+  if (selected_catalog_ < remote) return;
+  const CLocalCatalog catalog = data->GetLocalCatalog(selected_catalog_ - remote);
+  if (selected_project_ >= catalog.GetProjectCount()) return;
+  data->SetText(PluginText::kImportDatabase, catalog.GetProject(selected_project_).Get(LocalText::kDBForImport));
+  host::HostDialog* dialog = root->CreateNewDialog(ids::kImportDialogView);
+  if (dialog == nullptr) return;
+  root->OpenDialog(dialog);
+  root->WaitForDialog(dialog);
+}
+
+void CPanelController::ToggleTaggedFrames() {
+  if (host::CHostRoot* root = Shell().root; attached_ && root != nullptr) {
+    root->show_tagged_frames = !root->show_tagged_frames;
+  }
+}
+
+void CPanelController::ToggleTagMarkers() {
+  if (host::CHostRoot* root = Shell().root; attached_ && root != nullptr) {
+    root->show_tag_markers = !root->show_tag_markers;
+  }
+}
+
+void CPanelController::ToggleDocumentData() {
+  if (host::CWidget* option = Widget(0xE4318); attached_ && option != nullptr) option->Click(host::Origin::kProgram);
+}
+
+bool CPanelController::IsDocumentDataOptionOn() const {
+  const host::CWidget* option = Widget(0xE4318);
+  return option != nullptr && option->GetTriState() == host::TriState::kSelected;
+}
+
+VEXO_REGISTER_IMPLEMENTATION(CPanelController, 0xE4301, nullptr);
+
+}  // namespace vexo

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/string_ex.h"
+#include "indesign/document/execution_host.h"
+#include "platform/host/subject.h"
+
+namespace vexo {
+
+class CPluginData;
+class CWorkPaperHolder;
+namespace host {
+class CWidget;
+}
+
+// The panel's controller: catalogs, projects, the parameter field and the
+// panel's commands. It is attached while the panel is shown, and it is the
+// execution host of the panel's own runs for its whole life.
+class CPanelController : public host::CObserver, public CExecutionHost {
+ public:
+  // From now on the XML classes take local strings as UTF-8.
+  explicit CPanelController(host::CHostObject* owner);
+
+  void AutoAttach() override;
+  void AutoDetach() override;
+  void Update(host::MessageID change, host::CSubject* subject, host::ProtocolID protocol, void* data) override;
+
+  [[nodiscard]] bool IsAttached() const { return attached_; }
+  [[nodiscard]] int32_t GetSelectedCatalog() const { return selected_catalog_; }
+  [[nodiscard]] int32_t GetSelectedProject() const { return selected_project_; }
+  [[nodiscard]] const CStringEx& GetWorkPaperPath() const { return work_paper_path_; }
+
+  // Refills the catalog and project lists from the stored catalogs.
+  void RefreshCatalogs();
+  void FillCatalogList();
+  void ClearCatalogList();
+  void ClearProjectList();
+  void OnCatalogSelected(bool save_first);
+  void FillProjectList();
+  void OnProjectSelected(bool save_first);
+  void SaveProjectWorkPapers();
+  void StoreParameterValue();
+  void ShowWorkPapers(bool project_mode);
+  void LayoutPanel();
+  void OpenSettingsDialog();
+  void OpenImportDialog();
+  void ToggleTaggedFrames();
+  void ToggleTagMarkers();
+  void ToggleDocumentData();
+  [[nodiscard]] bool IsDocumentDataOptionOn() const;
+
+ private:
+  [[nodiscard]] host::CWidget* Panel() const;
+  [[nodiscard]] host::CWidget* Widget(uint32_t id) const;
+  [[nodiscard]] CPluginData* Data() const;
+  [[nodiscard]] CWorkPaperHolder* Holder() const;
+  [[nodiscard]] bool IsLocalCatalog(int32_t catalog) const;
+  [[nodiscard]] int32_t PanelParameterOfSelection(CStringEx& import_file) const;
+  void AttachWidgetObserver(uint32_t widget, host::ProtocolID protocol, bool attach);
+  void ClearTree();
+
+  bool attached_ = false;
+  int32_t selected_catalog_ = -1;
+  int32_t selected_project_ = -1;
+  CStringEx work_paper_path_;
+  CStringEx xml_version_;
+};
+
+// The first parameter of an entry that is visible and shown in the panel, or
+// -1.
+template <class Entry>
+[[nodiscard]] int32_t FindPanelParameter(const Entry& entry) {
+  const auto& parameters = entry.Parameters();
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].visible && parameters[i].panel_visible) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// The panel's controller, when the panel exists.
+[[nodiscard]] CPanelController* FindPanelController();
+// The panel, when it exists, refills its catalog and project lists.
+void RefreshPanelCatalogs();
+
+}  // namespace vexo

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_object.h"
+#include "platform/host/widget.h"
+
+namespace vexo::host {
+
+// The host's plug-in base classes for the roles that the host asks for.
+
+class CHostPlugIn {
+ public:
+  virtual ~CHostPlugIn() = default;
+  // Called once with the root object; the plug-in registers its
+  // implementations with the root's registry (interface 0x104).
+  virtual void Register(IHostUnknown* root) = 0;
+  [[nodiscard]] virtual const struct PlugInResources& GetResources() const = 0;
+};
+
+// Interface 0x149.
+class CStartupShutdownService : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  virtual void PluginStartup() = 0;
+  virtual void PluginShutdown() = 0;
+};
+
+struct ActionState {
+  ActionID action;
+  bool enabled = true;
+  bool checked = false;
+};
+
+// Interface 0xD201: carries out and judges the plug-in's menu actions.
+class CActionComponent : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  virtual void DoAction(ActionID action) = 0;
+  virtual void UpdateActionStates(std::vector<ActionState>& states) = 0;
+};
+
+// Interface 0x62A.
+class CDialogController : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  virtual void InitializeDialogFields() {}
+  // The widget whose content is wrong, or an invalid ID when all is well.
+  virtual WidgetID ValidateDialogFields() { return WidgetID{}; }
+  virtual void ApplyDialogFields(WidgetID widget) { (void)widget; }
+  [[nodiscard]] CWidget* GetDialogWidget() const { return dynamic_cast<CWidget*>(GetOwner()); }
+};
+
+// Interface 0x11A of a dialog: the host's part attaches to the OK and Cancel
+// buttons and closes the dialog on them.
+class CDialogObserver : public CObserver {
+ public:
+  using CObserver::CObserver;
+  void AutoAttach() override;
+  void AutoDetach() override;
+  void Update(MessageID change, CSubject* subject, ProtocolID protocol, void* data) override;
+  [[nodiscard]] CWidget* GetDialogWidget() const { return dynamic_cast<CWidget*>(GetOwner()); }
+  void AttachToWidget(WidgetID widget, ProtocolID protocol);
+  void DetachFromWidget(WidgetID widget, ProtocolID protocol);
+};
+
+// Interface 0x7502 of a tree row: what the row hands over when it is
+// dragged. The host asks WillDrag, then the content with its flavour, then
+// tells the end of the drag.
+class CDragDropSource : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  virtual bool WillDrag() = 0;
+  // The content's flavour (its kind) and the content itself.
+  virtual bool DoAddDragContent(std::string& flavour, std::string& content) = 0;
+  virtual void DoEndDrag(bool dropped) = 0;
+};
+
+// Runs a drag of the widget's source and prints its flavour; false when the
+// widget has no source or the source refuses.
+bool RunDrag(CWidget& row, std::ostream& out);
+
+// Interface 0x601 of a panel: the size limits of the panel.
+class CPanelView : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  // Brings the wanted frame within the panel's limits.
+  virtual Frame ConstrainFrame(const Frame& wanted) { return wanted; }
+};
+
+// The answers that a person would give, queued by the host's driver, and the
+// printing of what the host shows.
+class CHostPrompts {
+ public:
+  explicit CHostPrompts(std::ostream& out) : out_(&out) {}
+
+  void QueueAnswer(const std::string& answer) { answers_.push_back(answer); }
+  [[nodiscard]] bool HasUnansweredQuestion() const { return unanswered_; }
+  void ClearUnansweredQuestion() { unanswered_ = false; }
+  [[nodiscard]] std::ostream& Out() const { return *out_; }
+
+  // Shows a message; with more than one button it takes the next answer,
+  // a button's text or its number from 1. Returns the button's index; 0 when
+  // no answer was queued (and the question counts as unanswered).
+  int32_t Alert(const std::string& text, const std::vector<std::string>& buttons);
+  // A file or folder chooser: the next answer is the path, "cancel" cancels.
+  bool ChooseFile(const std::string& title, std::string& path);
+  bool ChooseFolder(const std::string& title, std::string& path);
+
+  // The progress bar: positions are logged; reaching the scripted step
+  // cancels.
+  void CancelAt(int32_t step) { cancel_at_ = step; }
+  void StartProgress(const std::string& caption, const std::string& text, int32_t range);
+  // False once cancelled.
+  bool SetProgress(int32_t position);
+  void EndProgress();
+  [[nodiscard]] bool ProgressCancelled() const { return cancelled_; }
+  [[nodiscard]] const std::vector<int32_t>& GetProgressLog() const { return progress_log_; }
+  void SetTerminal(bool terminal) { terminal_ = terminal; }
+
+  void SetCtrlDown(bool down) { ctrl_down_ = down; }
+  [[nodiscard]] bool IsCtrlDown() const { return ctrl_down_; }
+
+ private:
+  bool TakeAnswer(std::string& answer);
+
+  std::ostream* out_;
+  std::deque<std::string> answers_;
+  bool unanswered_ = false;
+  int32_t cancel_at_ = -1;
+  int32_t range_ = 1000;
+  bool cancelled_ = false;
+  bool terminal_ = false;
+  std::vector<int32_t> progress_log_;
+  bool ctrl_down_ = false;
+};
+
+// Alerts as plug-ins show them, through the root's prompts; texts come
+// translated or marked as not to be translated by the caller.
+class CAlert {
+ public:
+  static void InformationAlert(const std::string& text);
+  // The chosen button's index from 1; 0 when no answer came.
+  static int32_t ModalAlert(const std::string& text, const std::vector<std::string>& buttons);
+};
+
+// A progress bar of positions between a minimum and a maximum with a cancel
+// button; it closes when it goes.
+class RangeProgressBar {
+ public:
+  RangeProgressBar(const std::string& title, const std::string& task_text, int32_t minimum, int32_t maximum);
+  ~RangeProgressBar();
+  RangeProgressBar(const RangeProgressBar&) = delete;
+  RangeProgressBar& operator=(const RangeProgressBar&) = delete;
+
+  void SetPosition(int32_t position);
+  [[nodiscard]] bool WasCancelled() const;
+  void Abort();
+
+ private:
+  bool open_ = true;
+};
+
+}  // namespace vexo::host

@@ -1,0 +1,230 @@
+#include "platform/host/tree_view.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace vexo::host {
+namespace {
+
+template <class List>
+auto FindNode(List& list, const CNodeIDBase* node) {
+  return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return SameNode(entry.get(), node); });
+}
+
+}  // namespace
+
+bool SameNode(const CNodeIDBase* first, const CNodeIDBase* second) {
+  if (first == nullptr || second == nullptr) return first == second;
+  return first->GetNodeType() == second->GetNodeType() && first->Compare(second) == 0;
+}
+
+bool CTreeViewWidgetMgr::ApplyNodeIDToWidget(const CNodeIDBase* node, CWidget* widget, int32_t message) {
+  (void)message;
+  if (node == nullptr || widget == nullptr) return false;
+  widget->SetText(node->GetDescription(), false, Notify::kNo);
+  return true;
+}
+
+int32_t CTreeViewMgr::GetWindowSize() const {
+  const CWidget* tree = GetTreeWidget();
+  const int32_t height = tree == nullptr ? 0 : tree->GetFrame().Height();
+  return std::max(1, height / kRowHeight);
+}
+
+void CTreeViewMgr::ExpandNode(const CNodeIDBase* node) {
+  if (node == nullptr || IsExpanded(node)) return;
+  expanded_.push_back(node->Clone());
+  Layout();
+}
+
+void CTreeViewMgr::CollapseNode(const CNodeIDBase* node) {
+  const auto found = FindNode(expanded_, node);
+  if (found == expanded_.end()) return;
+  expanded_.erase(found);
+  Layout();
+}
+
+bool CTreeViewMgr::IsExpanded(const CNodeIDBase* node) const { return FindNode(expanded_, node) != expanded_.end(); }
+
+bool CTreeViewMgr::Search(const std::string& text) {
+  const CNodeIDBase* node = FindRow(text);
+  if (node == nullptr) return false;
+  SelectNode(node);
+  return true;
+}
+
+void CTreeViewMgr::SelectNode(const CNodeIDBase* node, bool add) {
+  if (node == nullptr) return;
+  if (!add) selection_.clear();
+  if (!IsSelected(node)) selection_.push_back(node->Clone());
+  GetTreeWidget()->GetSubject().Change(MessageID{0x775}, ProtocolID{0x66A});
+}
+
+void CTreeViewMgr::DeselectAll() { selection_.clear(); }
+
+bool CTreeViewMgr::IsSelected(const CNodeIDBase* node) const { return FindNode(selection_, node) != selection_.end(); }
+
+void CTreeViewMgr::NodeChanged(const CNodeIDBase* node) {
+  if (node == nullptr) return;
+  auto found = std::find_if(changed_counts_.begin(), changed_counts_.end(),
+                            [&](const auto& entry) { return SameNode(entry.first.get(), node); });
+  if (found == changed_counts_.end()) {
+    changed_counts_.emplace_back(node->Clone(), 1);
+  } else {
+    ++found->second;
+  }
+  auto* widget_mgr = GetOwner()->FindAs<CTreeViewWidgetMgr>(InterfaceID{0x672});
+  for (Row& row : rows_) {
+    if (widget_mgr != nullptr && SameNode(row.node.get(), node)) widget_mgr->ApplyNodeIDToWidget(node, row.widget);
+  }
+}
+
+int32_t CTreeViewMgr::GetNodeChangedCount(const CNodeIDBase* node) const {
+  for (const auto& [changed, count] : changed_counts_) {
+    if (SameNode(changed.get(), node)) return count;
+  }
+  return 0;
+}
+
+void CTreeViewMgr::ClearTree() {
+  CWidget* tree = GetTreeWidget();
+  rows_.clear();
+  if (tree != nullptr) tree->RemoveChildren();
+  pool_.clear();
+  expanded_.clear();
+  expanded_ancestors_.clear();
+  selection_.clear();
+  first_row_ = 0;
+  total_rows_ = 0;
+}
+
+void CTreeViewMgr::ChangeRoot() {
+  ClearTree();
+  Layout();
+}
+
+void CTreeViewMgr::ScrollTo(int32_t first_row) {
+  first_row_ = std::max(0, first_row);
+  Layout();
+}
+
+bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
+  return FindNode(expanded_ancestors_, node) != expanded_ancestors_.end();
+}
+
+int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
+  auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
+  const int32_t children = adapter->CountChildrenOf(node);
+  if (!HoldsExpanded(node)) return children;
+  int32_t count = 0;
+  for (int32_t n = 0; n < children; ++n) {
+    NodeID child = adapter->GetChildOf(node, n);
+    count += 1;
+    if (child != nullptr && IsExpanded(child.get())) count += CountVisible(child.get());
+  }
+  return count;
+}
+
+void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last) {
+  auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
+  const int32_t children = adapter->CountChildrenOf(node);
+  const bool deep = HoldsExpanded(node);
+  int32_t n = 0;
+  if (!deep && index < first_row_) {
+    // Nothing below is open: skip straight to the window.
+    const int32_t skip = std::min(children, first_row_ - index);
+    index += skip;
+    n = skip;
+  }
+  for (; n < children && index < last; ++n) {
+    const bool in_window = index >= first_row_;
+    NodeID child = adapter->GetChildOf(node, n);
+    if (child == nullptr) continue;
+    const bool expanded = deep && IsExpanded(child.get());
+    if (in_window) rows_.push_back(Row{child->Clone(), depth, nullptr});
+    ++index;
+    if (expanded) {
+      const int32_t below = CountVisible(child.get());
+      if (index + below <= first_row_) {
+        index += below;
+      } else {
+        Collect(child.get(), depth + 1, index, last);
+      }
+    }
+  }
+}
+
+void CTreeViewMgr::Layout() {
+  CWidget* tree = GetTreeWidget();
+  auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
+  auto* widget_mgr = GetOwner()->FindAs<CTreeViewWidgetMgr>(InterfaceID{0x672});
+  if (tree == nullptr || adapter == nullptr || widget_mgr == nullptr) return;
+  // Row widgets go back to the pool, to be taken again by their type.
+  rows_.clear();
+  for (auto& child : tree->TakeChildren()) pool_.push_back(std::move(child));
+
+  expanded_ancestors_.clear();
+  for (const NodeID& node : expanded_) {
+    for (NodeID parent = adapter->GetParentOf(node.get()); parent != nullptr;
+         parent = adapter->GetParentOf(parent.get())) {
+      if (FindNode(expanded_ancestors_, parent.get()) == expanded_ancestors_.end()) {
+        expanded_ancestors_.push_back(parent->Clone());
+      }
+    }
+    if (FindNode(expanded_ancestors_, node.get()) == expanded_ancestors_.end()) {
+      expanded_ancestors_.push_back(node->Clone());
+    }
+  }
+  NodeID root = adapter->GetRoot();
+  if (root == nullptr) return;
+  total_rows_ = CountVisible(root.get());
+  first_row_ = std::clamp(first_row_, 0, std::max(0, total_rows_ - GetWindowSize()));
+  int32_t index = 0;
+  Collect(root.get(), 0, index, first_row_ + GetWindowSize());
+
+  int32_t top = 0;
+  for (Row& row : rows_) {
+    const WidgetID type = widget_mgr->GetWidgetTypeForNode(row.node.get());
+    std::unique_ptr<CWidget> widget;
+    const auto reusable =
+        std::find_if(pool_.begin(), pool_.end(), [&](const auto& pooled) { return pooled->GetID() == type; });
+    if (reusable != pool_.end()) {
+      widget = std::move(*reusable);
+      pool_.erase(reusable);
+    } else {
+      widget = widget_mgr->CreateWidgetForNode(row.node.get());
+      if (widget == nullptr) continue;
+      ++widgets_made_;
+    }
+    widget->SetFrame(Frame{0, top, tree->GetFrame().Width(), top + kRowHeight});
+    top += kRowHeight;
+    row.widget = tree->AddChild(std::move(widget));
+    widget_mgr->ApplyNodeIDToWidget(row.node.get(), row.widget);
+  }
+}
+
+const CNodeIDBase* CTreeViewMgr::FindRow(const std::string& text) const {
+  for (const Row& row : rows_) {
+    if (RowText(row) == text || row.node->GetDescription() == text) return row.node.get();
+  }
+  return nullptr;
+}
+
+std::string RowText(const CTreeViewMgr::Row& row) {
+  std::string text;
+  std::function<void(const CWidget&)> collect = [&](const CWidget& widget) {
+    for (const auto& child : widget.GetChildren()) {
+      if (child->GetKind() == WidgetKind::kContainer) collect(*child);
+      if (child->GetKind() != WidgetKind::kStaticText || child->GetFrame().Width() <= 0) continue;
+      if (!text.empty()) text += " | ";
+      text += child->GetText();
+    }
+  };
+  if (row.widget != nullptr) {
+    collect(*row.widget);
+    if (text.empty()) text = row.widget->GetText();
+  }
+  return text.empty() ? row.node->GetDescription() : text;
+}
+
+}  // namespace vexo::host
