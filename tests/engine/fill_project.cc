@@ -112,9 +112,17 @@ std::string FillProject::WriteTo(const std::string& folder) const {
   const std::string product_items = "<Texts>\r\n" + Text("$$ProdName", "Name") + Text("$$Price", "Price", "#.##0,00") +
                                     "</Texts>\r\n<Areas>\r\n<Area Name=\"#OUT#\">\r\n" +
                                     Expression("Visibility_Condition", "Stock == 0") + "</Area>\r\n</Areas>\r\n";
+  const std::string product_keys =
+      key_file.empty() ? std::string()
+                       : "<Keys>\r\n<Key Name=\"$$Color\" TextTable=\"Farbe\" TextColumn=\"Text\">\r\n<KeyValues>\r\n"
+                         "<KeyValue KeyColumn=\"Nr\">\r\n" +
+                             Expression("KeyFieldValue_Assignment", "Stock") +
+                             "</KeyValue>\r\n</KeyValues>\r\n</Key>\r\n</Keys>\r\n";
   Write(root / "STONES/Product.stone",
-        WorkPaper("Vexo-Layout-Stone", "Stone", "Name=\"Product\" DataFormat=\"3\"", product_items));
-  Write(root / "STONES/Product.vexotag", "$$ProdName<tab>$$Price#OUT# (sold out)#OUT#<p>");
+        WorkPaper("Vexo-Layout-Stone", "Stone", "Name=\"Product\" DataFormat=\"3\"", product_keys + product_items));
+  Write(root / "STONES/Product.vexotag", key_file.empty()
+                                             ? "$$ProdName<tab>$$Price#OUT# (sold out)#OUT#<p>"
+                                             : "$$ProdName<tab>$$Color<tab>$$Price#OUT# (sold out)#OUT#<p>");
   std::string stones = "<Stone-File FileName=\"Product.stone\"/>\r\n";
   if (!category_as_template) stones += "<Stone-File FileName=\"Category.stone\"/>\r\n";
   if (with_password_stone) {
@@ -132,8 +140,8 @@ std::string FillProject::WriteTo(const std::string& folder) const {
   std::string templates = "<Template-File FileName=\"Catalogue.template\"/>\r\n";
   if (category_as_template) templates += "<Template-File FileName=\"Category.template\"/>\r\n";
   const std::string project =
-      std::string(kDeclaration) +
-      "<Vexo-Layout-Project ProjectName=\"Shop\">\r\n<DBDefinitions>\r\n"
+      std::string(kDeclaration) + "<Vexo-Layout-Project ProjectName=\"Shop\" TranslateCodeFile=\"" + Escape(key_file) +
+      "\">\r\n<DBDefinitions>\r\n"
       "<DBDefinition Name=\"ShopDB\" DBTypeToUse=\"7\" SQLite_DatabaseFileName=\"shop.db\"/>\r\n"
       "</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Shop.er\"/>\r\n</ER-Files>\r\n"
       "<IFS-Files>\r\n<IFS-File FileName=\"Shop.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n" +

@@ -29,6 +29,9 @@ struct FillProject {
   bool category_as_template = false;
   // A property stone filled on each category, with its password property.
   bool with_password_stone = false;
+  // The project's key file: with one, each product shows the text that the
+  // key table "Farbe" gives for its Stock in "$$Color" after its name.
+  std::string key_file;
 
   // Writes the folder and the database; returns the project file's path.
   std::string WriteTo(const std::string& folder) const;

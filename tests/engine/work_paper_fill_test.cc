@@ -121,6 +121,44 @@ std::string ProcessedInMemory(FillProject project) {
   return content;
 }
 
+TEST(WorkPaperFill, KeyFieldsTakeTheValuesOfTheProjectsKeyFile) {
+  const auto key_file = [](const char* three, const char* zero) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tables>\n <table name=\"Farbe\">\n") +
+           "  <record><Nr>3</Nr><Text>" + three + "</Text></record>\n  <record><Nr>0</Nr><Text>" + zero +
+           "</Text></record>\n </table>\n</tables>\n";
+  };
+  FillProject project;
+  project.key_file = "Schl\xC3\xBCssel.xml";
+  test::TempFolder folder;
+  const std::string root = folder / "Gr\xC3\xBC\xC3\x9F\x65 Projekt";
+  const std::string path = project.WriteTo(root);
+  const std::string keys =
+      folder.Write("Gr\xC3\xBC\xC3\x9F\x65 Projekt/Schl\xC3\xBCssel.xml", key_file("rot", "gr\xC3\xBCn"));
+  std::string judged =
+      test::RunTool("xmllint", {"--xpath", "string(//table[@name='Farbe']/record[Nr='0']/Text)", keys}).output;
+  if (!judged.empty() && judged.back() == '\n') judged.pop_back();
+  const auto run = [&] {
+    CExecutor executor{60, false, true, nullptr, nullptr};
+    RecordingListener listener;
+    EXPECT_TRUE(executor.OpenProject(path));
+    executor.BeginExecution(&listener, nullptr, 0);
+    EXPECT_TRUE(executor.RunIFS(true, false, "Shop"));
+    executor.EndExecution();
+    return ReadFile(std::filesystem::path(root) / "out/shop.txt");
+  };
+  XmlLocalCodePage = 65001;
+  std::string out = run();
+  EXPECT_THAT(out, HasSubstr("Anvil &lt;XL&gt;<tab>" + judged + "<tab>1.234,50"));
+  EXPECT_THAT(out, HasSubstr("Hammer<tab>rot<tab>12,50"));
+  EXPECT_THAT(out, HasSubstr("Gie\xC3\x9F"
+                             "kanne<tab><tab>0,99"));  // stock 7 has no record
+  // Run again with a changed file, the new values show.
+  folder.Write("Gr\xC3\xBC\xC3\x9F\x65 Projekt/Schl\xC3\xBCssel.xml", key_file("blau", "schwarz"));
+  out = run();
+  EXPECT_THAT(out, HasSubstr("Anvil &lt;XL&gt;<tab>schwarz<tab>"));
+  EXPECT_THAT(out, HasSubstr("Hammer<tab>blau<tab>"));
+}
+
 TEST(WorkPaperFill, DeliveredInMemoryAndProcessedGivesTheSameBytes) {
   EXPECT_EQ(ProcessedInMemory(FillProject{}), test::SmallShopBytes());
 }

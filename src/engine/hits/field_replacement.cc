@@ -251,10 +251,9 @@ bool CHitExecutor::ProcessKeyField(const CWorkPaperKey& key, const CWorkPaperMai
   bool replaced = true;
   if (valid) {
     {
-      // No key-mapping table is open in a run of this system, so every lookup
-      // fails and lists the values it was asked with.
+      // The key values, in stored order, ask the project's key-mapping table.
       CMessageGroup lookup(true, 3, kSourceFieldStep, "Schlüssel", "", "", MessagePool(pool()));
-      CStringEx listed;
+      std::vector<CKeyValuePair> pairs;
       for (const auto& key_value : key.key_values) {
         CTypedValue value;
         interpreter_.evaluation_ = {};
@@ -262,11 +261,21 @@ bool CHitExecutor::ProcessKeyField(const CWorkPaperKey& key, const CWorkPaperMai
           failed = true;
           continue;
         }
-        if (!listed.empty()) listed += ", ";
-        listed += "Zugriffswert='" + value.GetText() + "'";
+        pairs.push_back({key_value->KeyColumn, value});
       }
-      failed = true;
-      interpreter_.SetCurrentMessageText(listed);
+      CTypedValue found;
+      if (pool().KeyMapping().Lookup(key.TextTable, key.TextColumn, pairs, found)) {
+        result = found.GetText();
+        interpreter_.SetCurrentMessageText("Wert='" + result + "'");
+      } else {
+        failed = true;
+        CStringEx listed;
+        for (const CKeyValuePair& pair : pairs) {
+          if (!listed.empty()) listed += ", ";
+          listed += "Zugriffswert='" + pair.value.GetText() + "'";
+        }
+        interpreter_.SetCurrentMessageText(listed);
+      }
     }
     pool().SetMessageTexts(handles.handle, handles.node, "Schlüssel='" + result + "'", "");
     CTypedValue tag;
