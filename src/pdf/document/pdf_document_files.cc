@@ -5,6 +5,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/layout/text_area.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/writer/annotation.h"
 
@@ -124,6 +125,60 @@ int CPdfDocument::FieldValueOverflows(const char* name, const char* value) const
     if (file->FieldValueOverflows(name, value)) return 1;
   }
   return 0;
+}
+
+int CPdfDocument::SetFieldFont(const char* name, const char* font_name, float size, int code_page) {
+  if (name == nullptr || pdf_files_.empty()) return 0;
+  // The text state is the caller's again afterwards, whatever happens.
+  const int font_index = current_font_index_;
+  const float font_size = font_size_;
+  const int style_flags = style_flags_;
+  const int old_code_page = code_page_;
+  auto restore = [&] {
+    current_font_index_ = font_index;
+    font_size_ = font_size;
+    style_flags_ = style_flags;
+    SetCodePage(old_code_page);
+  };
+  int result = 0;
+  for (const auto& file : pdf_files_) {
+    const CPdfFont* field_font = file->GetFieldFont(name);
+    if (field_font == nullptr) continue;
+    style_flags_ = 0;
+    std::string face = font_name != nullptr && *font_name != '\0' ? font_name : field_font->GetBaseFontName();
+    const int page = code_page > 0 ? code_page : field_font->GetCodePage();
+    if (const int index = FindStandardFontIndex(face); index >= 0) {
+      if (page != 1252) {
+        static constexpr const char* kSubstitutes[] = {"Arial", "Times New Roman", "Courier", "Symbol", "Wingdings"};
+        face = kSubstitutes[index < 12 ? index / 4 : index - 9];
+      }
+      // The face within its family sets the style: bold, italic or both.
+      if (index < 12)
+        style_flags_ = (index % 4 == 1 ? kStyleBold : 0) | (index % 4 == 2 ? kStyleItalic : 0) |
+                       (index % 4 == 3 ? kStyleBold | kStyleItalic : 0);
+    }
+    CPdfFont* font = SetFontWithSize(face.c_str(), size, page);
+    if (font == nullptr) {
+      restore();
+      return 0;
+    }
+    if (file->SetFieldFont(name, *font, size)) result = 1;
+  }
+  restore();
+  return result;
+}
+
+int CPdfDocument::FillPageBreak() {
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  return page->GetBodyArea()->InsertFillMarker(GetFilesPageCount());
+}
+
+int CPdfDocument::EnsureFilePages() {
+  for (int missing = GetTotalPageCount() - GetPageCount(); missing > 0; --missing) {
+    if (!BreakPage()) return 0;
+  }
+  return 1;
 }
 
 namespace {

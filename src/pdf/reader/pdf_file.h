@@ -16,6 +16,7 @@ namespace vexo::pdf {
 class CPdfDocument;
 class CPdfFile;
 class CPdfFont;
+class CPdfImportedFont;
 class CPdfLayer;
 class CPdfPage;
 struct PdfImageRecord;
@@ -68,6 +69,8 @@ struct CPdfFileField {
   int font_size = 0;
   int max_length = -1;
   std::string name;
+  std::string own_name;  // the field's own part of the name, "/T"
+  int renamed = 0;       // "/T" is written back
   std::vector<std::string> kid_names;
   int quadding = 0;
   float border_width = 1.0F;
@@ -182,6 +185,13 @@ class CPdfFile {
   // The document's own pages, fonts and information in this file.
   int PlaceDocumentPage(const CPdfPage& page);
   int AddBlankPage(const CPdfPage& page);
+  // A document font that a field uses joins the form's default fonts.
+  int AddFormFont(const std::string& resource_name, int32_t object_number);
+  // The form of a file copied in (references already renumbered) joins
+  // this file's form; the form is made when this file has none.
+  int MergeAcroForm(const CPdfFile& source, int32_t shift);
+  // Edits the form dictionary where it stands, made when there is none.
+  bool EditForm(const std::function<bool(std::string&)>& edit);
   int AddDocumentFont(CPdfFont& font);
   int AppendImageObjects(PdfImageRecord& image);
   int AppendFontObjects(CPdfFont& font);
@@ -192,6 +202,23 @@ class CPdfFile {
   int OverlayPage(int base_page, const CPdfFile& source, int page_index);
   int AppendSourcePage(const CPdfFile& source, int page_index);
 
+  // Fonts of the file by key: the object number of a font dictionary; 0 to
+  // -13 the standard fonts by index; -20 and below the document's fonts.
+  [[nodiscard]] CPdfFont* GetFont(int key) const;
+  int LoadStandardFont(int index);
+  // The font dictionary object read into a font, once; null for a font that
+  // cannot be read (the file stays usable without it).
+  CPdfFont* ImportFont(int32_t object_number);
+  // The font that a page's resources name.
+  CPdfFont* GetPageFont(int page_index, const std::string& name);
+  bool ReadToUnicode(std::string_view font_text, CPdfImportedFont& font) const;
+  bool ReadEncoding(std::string_view font_text, CPdfImportedFont& font) const;
+  bool ReadFontDescriptor(std::string_view font_text, CPdfImportedFont& font) const;
+  bool ReadDescendantFont(std::string_view font_text, CPdfImportedFont& font) const;
+  // A default-appearance font: one of the form's default fonts, else a
+  // standard font by its form name.
+  bool FindFormFont(const std::string& name, int& key);
+
   // Form fields by their full name.
   int SetFieldValue(const std::string& name, const std::string& value);
   [[nodiscard]] const char* GetFieldValue(const std::string& name) const;
@@ -201,6 +228,14 @@ class CPdfFile {
   // 1 when the value would not fit the text field.
   [[nodiscard]] int FieldValueOverflows(const std::string& name, const std::string& value) const;
   [[nodiscard]] const CPdfFileField* GetField(const std::string& name) const;
+  // The field's font, from its own default appearance or as given later.
+  [[nodiscard]] CPdfFont* GetFieldFont(const std::string& name) const;
+  // Gives the field and its widgets a font of the document; a negative size
+  // keeps theirs.
+  int SetFieldFont(const std::string& name, CPdfFont& font, float size);
+  // Copies the fields into a file that this one was copied into; a field of
+  // the target with a clashing name is renamed.
+  int MergeFieldsInto(CPdfFile& target) const;
   [[nodiscard]] const std::map<std::string, std::unique_ptr<CPdfFileField>>& GetFields() const { return fields_; }
   // Line feeds and the escapes "\\r" and "\\n" become carriage returns.
   static void NormalizeLineBreaks(std::string& text);
@@ -253,11 +288,15 @@ class CPdfFile {
                  std::set<int32_t>& seen);
   std::optional<std::string> BuildFieldAppearance(const CPdfFileField& field);
   // The lines of a multi-line field's value at a size, within a width.
-  static std::vector<std::string> BreakFieldLines(const CPdfFont& font, const std::string& value, double size,
-                                                  double limit);
-  int32_t FormFontObject();
+  static std::vector<std::u16string> BreakFieldLines(const CPdfFont& font, const std::u16string& value, double size,
+                                                     double limit);
   std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
-  int32_t form_font_object_ = -1;
+  std::map<int, std::shared_ptr<CPdfFont>> fonts_;
+  std::set<int32_t> failed_fonts_;
+  std::string form_fonts_;  // the form's default fonts, "/DR" "/Font"
+  std::map<int, int32_t> standard_font_objects_;
+  // The object that an appearance stream names for the field's font.
+  int32_t FieldFontObject(const CPdfFileField& field);
   int kid_counter_ = 0;
 
   bool AddPageToTree(int32_t page_object);

@@ -244,7 +244,10 @@ int CPdfFile::AddBlankPage(const CPdfPage& page) {
 }
 
 int CPdfFile::AddDocumentFont(CPdfFont& font) {
+  // A font that fields show must travel with the file.
+  if (font.IsFormFont()) font.SetEmbedding(1);
   size_ = font.AllotObjectNumbers(size_);
+  if (font.IsFormFont()) return AddFormFont(font.GetResourceName(), font.GetObjectNumber().number);
   return 1;
 }
 
