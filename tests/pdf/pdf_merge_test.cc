@@ -19,7 +19,7 @@ using vexo::test::RunTool;
 // Ghostscript's two pages, as qpdf leaves them, linearizes or encrypts them.
 struct Templates {
   PdfFixture maker;
-  std::string ghostscript, linearized, encrypted, own, reportlab;
+  std::string ghostscript, linearized, encrypted, own, reportlab, libreoffice;
 
   Templates() {
     const std::string ps = maker.folder.Write("two.ps",
@@ -51,6 +51,12 @@ struct Templates {
                                  "c.showPage()\n"
                                  "c.save()\n",
                                  reportlab});
+    // LibreOffice's export of a text, with a profile of its own so that
+    // parallel runs do not share one.
+    const std::string text = maker.folder.Write("libreoffice.txt", "Vorlage LibreOffice\n");
+    RunTool("soffice", {"-env:UserInstallation=file://" + (maker.folder / "profile"), "--headless", "--convert-to",
+                        "pdf", "--outdir", maker.folder.path().string(), text});
+    libreoffice = maker.folder / "libreoffice.pdf";
   }
 };
 
@@ -66,10 +72,9 @@ TEST(PdfMerge, DocumentPagesAreLaidOverTemplatesOfOtherPrograms) {
     const char* first_page_text;
   };
   const Case cases[] = {
-      {templates.ghostscript, nullptr, "Vorlage eins"},
-      {templates.linearized, nullptr, "Vorlage eins"},
-      {templates.encrypted, "owner", "Vorlage eins"},
-      {templates.own, nullptr, "Vorlage eigen"},
+      {templates.ghostscript, nullptr, "Vorlage eins"},    {templates.linearized, nullptr, "Vorlage eins"},
+      {templates.encrypted, "owner", "Vorlage eins"},      {templates.own, nullptr, "Vorlage eigen"},
+      {templates.reportlab, nullptr, "Vorlage ReportLab"}, {templates.libreoffice, nullptr, "Vorlage LibreOffice"},
   };
   for (const Case& c : cases) {
     PdfFixture fixture;
@@ -188,6 +193,10 @@ TEST(PdfMerge, FilesAreAppendedOverlaidAndRepeated) {
        {{templates.ghostscript, -1, nullptr}},
        3,
        {{"Vorlage eins", "Aufgedruckt 1"}, {"zwei", "eins", "Aufgedruckt 2"}, {"Vorlage eins", "Aufgedruckt 3"}}},
+      {"LibreOffice repeated, appended and appended again",
+       {{templates.libreoffice, -1, nullptr}, {templates.libreoffice, 0, nullptr}, {templates.libreoffice, 0, nullptr}},
+       1,
+       {{"Vorlage LibreOffice", "Aufgedruckt 1"}, {"Vorlage LibreOffice"}, {"Vorlage LibreOffice"}}},
       {"two files that both use one font name",
        {{letterhead, 0, nullptr}, {stamp, 1, nullptr}},
        1,
