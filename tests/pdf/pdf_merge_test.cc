@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/layout/image_record.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf_fixture.h"
@@ -332,6 +333,65 @@ TEST(PdfMerge, FilesPageCountFollowsThePlacements) {
   EXPECT_EQ(document.GetTotalPageCount(), 9);
   EXPECT_EQ(document.GetFilePageTextCount(0, 0), 0);
   EXPECT_EQ(document.GetFilePageText(0, 0, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+// The uncompressed text of a file, for looking at its objects.
+std::string Uncompressed(const std::string& path) {
+  return RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"}).output;
+}
+
+TEST(PdfMerge, FilesOnLayersAndLayersOfTheBaseAreKept) {
+  PdfFixture maker;
+  // A template of our own with a hidden layer "Alt".
+  CPdfLayer* old_layer = maker.document->CreateLayer("Alt");
+  ASSERT_NE(old_layer, nullptr);
+  old_layer->SetDefaultState(0);
+  CPdfDocument* main = maker.document;
+  maker.document = old_layer;
+  maker.document->SetFont("Helvetica");
+  maker.WriteLine("Verborgen", 72, 650);
+  maker.document = main;
+  maker.document->EndLayer();
+  maker.document->SetFont("Helvetica");
+  maker.WriteLine("Sichtbar", 72, 700);
+  const std::string layered = maker.Save("layered.pdf");
+  ASSERT_FALSE(layered.empty());
+  ASSERT_NE(Uncompressed(layered).find("/OFF"), std::string::npos);
+
+  const std::string stamp = OnePage(maker, "stamp.pdf", "Courier", "Stempel");
+
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  // The base goes on the layer "Vorlage", the stamp over page 1 on "Stempel".
+  ASSERT_NE(document.CreateLayer("Vorlage"), nullptr);
+  ASSERT_TRUE(document.AddPdfFile(layered.c_str(), 0, nullptr));
+  document.EndLayer();
+  ASSERT_NE(document.CreateLayer("Stempel"), nullptr);
+  ASSERT_TRUE(document.AddPdfFile(stamp.c_str(), 1, nullptr));
+  document.EndLayer();
+  ASSERT_TRUE(document.AddPdfFile(stamp.c_str(), 0, nullptr));  // no layer
+  document.SetFont("Helvetica");
+  fixture.WriteLine("Aufgedruckt", 72, 500);
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string text = PdfToText(path);
+  for (const char* wanted : {"Sichtbar", "Stempel", "Aufgedruckt"}) {
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << ": " << text;
+  }
+  const std::string objects = Uncompressed(path);
+  // Every group is there, the base's hidden one still hidden.
+  for (const char* wanted : {"/Name (Alt)", "/Name (Vorlage)", "/Name (Stempel)", "/OFF", "/VexoLayer0 BDC",
+                             "/VexoLayer1 BDC", "/VexoLayer0 ", "/VexoLayer1 "}) {
+    EXPECT_NE(objects.find(wanted), std::string::npos) << wanted;
+  }
+  EXPECT_EQ(RunTool("qpdf", {"--show-npages", path}).output, "2\n");
 }
 
 }  // namespace

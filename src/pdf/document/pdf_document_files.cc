@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/text_area.h"
@@ -17,6 +18,9 @@ int CPdfDocument::AddPdfFile(const char* path, int placement, const char* open_p
   if (open_password != nullptr) file->SetOpenPassword(open_password);
   if (!file->Load(path)) return 0;
   file->SetPlacement(placement);
+  if (!current_layer_name_.empty()) {
+    if (CPdfLayer* layer = FindLayer(current_layer_name_)) file->SetLayer(layer);
+  }
   pdf_files_.push_back(std::move(file));
   return 1;
 }
@@ -67,6 +71,7 @@ int CPdfDocument::MergeFiles() {
     pdf_files_.insert(pdf_files_.begin(), std::move(copy));
   }
   CPdfFile& base = *pdf_files_.front();
+  if (!base.WrapPagesInLayer()) return 0;
   int last = -1;
   for (size_t i = 1; i < pdf_files_.size(); ++i) {
     CPdfFile& file = *pdf_files_[i];
@@ -96,10 +101,15 @@ int CPdfDocument::MergeFiles() {
   for (const auto& image : context_.images) {
     if (!image || !base.AppendImageObjects(*image)) return 0;
   }
+  for (const auto& layer : layers_) {
+    if (!base.AppendLayerObject(*layer)) return 0;
+  }
   for (const auto& page : context_.pages) {
     if (!page || !base.PlaceDocumentPage(*page)) return 0;
   }
-  return 1;
+  if (layers_.empty()) return 1;
+  std::string properties;
+  return GetOptionalContentProperties(properties) && base.MergeOCProperties(properties) ? 1 : 0;
 }
 
 int CPdfDocument::SetFieldValue(const char* name, const char* value) {

@@ -185,6 +185,18 @@ class CPdfFile {
   // The document's own pages, fonts and information in this file.
   int PlaceDocumentPage(const CPdfPage& page);
   int AddBlankPage(const CPdfPage& page);
+  // Layers of the document in this file: the group object (made once), the
+  // page resource that names it, the pages of this file put on the file's
+  // layer, and the document's optional-content properties merged into the
+  // catalog's.
+  int AppendLayerObject(CPdfLayer& layer);
+  // The name under which the page's resources list the layer's group: its
+  // own, or a free one when the page uses that name for something else.
+  std::optional<std::string> AddLayerResource(int32_t page_object, CPdfLayer& layer);
+  std::optional<std::string> AddPropertyEntry(std::string& resources, CPdfLayer& layer);
+  int WrapPagesInLayer();
+  int WrapPageInLayer(int32_t page_object, CPdfLayer& layer);
+  int MergeOCProperties(const std::string& properties);
   // A document font that a field uses joins the form's default fonts.
   int AddFormFont(const std::string& resource_name, int32_t object_number);
   // The form of a file copied in (references already renumbered) joins
@@ -304,6 +316,13 @@ class CPdfFile {
   std::vector<int32_t> pending_kids_;
   // The page's content runs between q and Q, and the stream after it.
   int AddContentReference(int32_t page_object, int32_t stream);
+  // The references of the page's content streams, as a list without brackets.
+  [[nodiscard]] std::optional<std::string> ContentReferences(int32_t page_object) const;
+  int SetContentReferences(int32_t page_object, const std::string& references);
+  // The marked-content streams that open and close a layer, made once.
+  std::pair<int32_t, int32_t> LayerStreams(const std::string& property);
+  std::map<std::string, std::pair<int32_t, int32_t>> layer_marks_;
+  std::map<const CPdfLayer*, int32_t> layer_objects_;
   // The source's objects under numbers raised by the returned shift; once
   // for each source.
   std::optional<int32_t> ImportObjects(const CPdfFile& source);

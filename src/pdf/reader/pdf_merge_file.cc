@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "pdf/document/pdf_layer.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
 
@@ -107,7 +108,8 @@ int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
   CPdfFilePage record;
   record.object_number = number;
   pages_.emplace(static_cast<int>(pages_.size()), std::move(record));
-  return 1;
+  // A file attached on a layer shows its pages only with that layer.
+  return source.GetLayer() == nullptr ? 1 : WrapPageInLayer(number, *source.GetLayer());
 }
 
 int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index) {
@@ -177,9 +179,15 @@ int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index)
       !SetDictionaryValue(*text, "/Resources", *resources)) {
     return 0;
   }
-  const int32_t stream =
-      AppendObject("<< /Length " + std::to_string(name.size() + 9) + " >>\nstream\nq " + name + " Do Q\n\nendstream");
   ReplaceObject(page_object, std::move(*text));
+  std::string drawing = "q " + name + " Do Q\n";
+  if (CPdfLayer* layer = source.GetLayer()) {
+    const auto property = AddLayerResource(page_object, *layer);
+    if (!property) return 0;
+    drawing = "/OC " + *property + " BDC\n" + drawing + "EMC\n";
+  }
+  const int32_t stream =
+      AppendObject("<< /Length " + std::to_string(drawing.size() + 1) + " >>\nstream\n" + drawing + "\nendstream");
   return AddContentReference(page_object, stream);
 }
 
