@@ -13,8 +13,10 @@
 namespace vexo::pdf {
 namespace {
 
+using test::BuildPdf;
 using test::PdfToText;
 using test::QpdfProblems;
+using test::Stream;
 using vexo::test::RunTool;
 
 // A ReportLab form: a text field, a multi-line one, a check box and a radio
@@ -142,29 +144,6 @@ TEST(PdfForm, RepeatedTemplateKeepsItsFilledAndMovedFieldsOnPageOne) {
   ASSERT_NE(written.GetField("kunde"), nullptr);
   EXPECT_STREQ(written.GetFieldValue("kunde"), "Wiederholt");
   EXPECT_EQ(written.GetField("kunde")->rect[2], 600.0F);  // ReportLab's bottom was 700
-}
-
-// A file of the given object bodies, numbered from 1, with its table.
-std::string BuildPdf(const std::vector<std::string>& objects) {
-  std::string body = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(body.size());
-    body += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = body.size();
-  body += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    body += line;
-  }
-  return body + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
-
-std::string Stream(const std::string& data) {
-  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
 std::string Repeat(const std::string& item, int count) {

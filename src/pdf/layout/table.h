@@ -171,7 +171,7 @@ class CPdfTable : public CPdfBorderBox {
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
   CPdfTextArea* host_area_ = nullptr;
-  int default_row_height_;
+  [[maybe_unused]] int default_row_height_;
   int default_cell_width_;
   int column_count_;
   int left_;

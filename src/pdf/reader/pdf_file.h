@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/reader/pdf_text_operators.h"
+
 namespace vexo::pdf {
 
 class CPdfDocument;
@@ -256,6 +258,18 @@ class CPdfFile {
   // Rewrites every changed field, a text field with a new appearance.
   int WriteChangedFields();
 
+  // Text operators of content streams: the handler tables, the text state
+  // and the text objects that the showing operators made, top down.
+  [[nodiscard]] const std::map<std::string, PdfOperatorHandler>& GetTextOperators() const { return text_operators_; }
+  [[nodiscard]] const std::map<std::string, PdfOperatorHandler>& GetStateOperators() const { return state_operators_; }
+  PdfTextState& GetTextState() { return text_state_; }
+  // A text object of the token shown in the current state; null for an
+  // empty token.
+  CPdfTextObject* AddToObjects(const std::string& token);
+  [[nodiscard]] const std::multimap<PdfTextMatrix, CPdfTextObject, TextPositionOrder>& GetTextObjects() const {
+    return text_objects_;
+  }
+
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
 
@@ -303,6 +317,11 @@ class CPdfFile {
   static std::vector<std::u16string> BreakFieldLines(const CPdfFont& font, const std::u16string& value, double size,
                                                      double limit);
   std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
+  std::map<std::string, PdfOperatorHandler> text_operators_;
+  std::map<std::string, PdfOperatorHandler> state_operators_;
+  PdfTextState text_state_;
+  void InstallTextOperators();
+  std::multimap<PdfTextMatrix, CPdfTextObject, TextPositionOrder> text_objects_;
   std::map<int, std::shared_ptr<CPdfFont>> fonts_;
   std::set<int32_t> failed_fonts_;
   std::string form_fonts_;  // the form's default fonts, "/DR" "/Font"
