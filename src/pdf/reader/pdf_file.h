@@ -270,6 +270,34 @@ class CPdfFile {
     return text_objects_;
   }
 
+  // Edits of a dictionary text. A key that is absent goes in front of the
+  // anchor key; without an anchor nothing is inserted (and that is no
+  // failure); an anchor that is not there fails. 1 on success.
+  static int SetIntegerEntry(std::string& text, std::string_view key, std::string_view anchor, long value);
+  static int SetReferenceEntry(std::string& text, std::string_view key, std::string_view anchor, long number,
+                               long generation);
+  static int ReplaceReferenceAt(std::string& text, size_t position, long number, long generation);
+  // The string's bytes as given (a C text when `length` is negative).
+  static int SetStringEntry(std::string& text, std::string_view key, std::string_view anchor, const char* value,
+                            long length);
+  static int SetNameEntry(std::string& text, std::string_view key, std::string_view anchor, std::string_view name);
+  static int AddEntry(std::string& text, std::string_view key, std::string_view anchor, std::string_view value);
+  static int SetColorEntry(std::string& text, std::string_view key, std::string_view anchor,
+                           const std::array<float, 3>& color);
+  // Given in the library's order, written in the PDF order.
+  static int SetRectEntry(std::string& text, std::string_view key, std::string_view anchor, float left, float top,
+                          float bottom, float right);
+  // Arrays of references: the bytes added, 0 on failure.
+  static int WrapReferenceInArray(std::string& text, size_t position);
+  static int InsertIntoReferenceArray(std::string& text, size_t position, std::string_view insert, bool at_start);
+  static int AddReferenceToArray(std::string& text, size_t position, long number, bool at_start);
+  // Inserts right behind the opening delimiter at `position`.
+  static bool InsertAfter(std::string& text, size_t position, std::string_view opening, std::string_view closing,
+                          std::string_view insert);
+  // Gives every resource of one category's dictionary contents a new name
+  // "/VexoName__n", and its uses in the content streams with it.
+  int RenameResources(std::string& resources, std::vector<std::string>& streams);
+
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
 
@@ -320,6 +348,9 @@ class CPdfFile {
   std::map<std::string, PdfOperatorHandler> text_operators_;
   std::map<std::string, PdfOperatorHandler> state_operators_;
   PdfTextState text_state_;
+  static int InsertInFront(std::string& text, std::string_view key, std::string_view anchor, std::string_view value);
+  static int SetArrayEntry(std::string& text, std::string_view key, std::string_view anchor,
+                           const std::string& numbers);
   void InstallTextOperators();
   std::multimap<PdfTextMatrix, CPdfTextObject, TextPositionOrder> text_objects_;
   std::map<int, std::shared_ptr<CPdfFont>> fonts_;
