@@ -679,6 +679,12 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   return layers_.back().get();
 }
 
+int CPdfDocument::OpenLayer(const char* name) {
+  if (name == nullptr || FindLayer(name) == nullptr) return 0;
+  current_layer_name_ = name;
+  return 1;
+}
+
 CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
   if (!current_layer_name_.empty()) {
     if (CPdfLayer* layer = FindLayer(current_layer_name_)) return layer;
