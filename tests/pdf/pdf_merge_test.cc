@@ -6,6 +6,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
 #include "pdf/layout/image_record.h"
+#include "pdf/layout/text_area.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf_fixture.h"
 
@@ -392,6 +393,37 @@ TEST(PdfMerge, FilesOnLayersAndLayersOfTheBaseAreKept) {
     EXPECT_NE(objects.find(wanted), std::string::npos) << wanted;
   }
   EXPECT_EQ(RunTool("qpdf", {"--show-npages", path}).output, "2\n");
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfMerge, FillBreakPadsTheContentToTheTemplatePages) {
+  Templates templates;  // Ghostscript's template has two pages
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  ASSERT_TRUE(document.AddPdfFile(templates.ghostscript.c_str(), 0, nullptr));
+  ASSERT_TRUE(document.AddPdfFile(templates.reportlab.c_str(), 0, nullptr));
+  document.SetFont("Helvetica");
+  document.SelectPage(1);
+  CPdfTextArea* body = document.GetPage(1)->GetBodyArea();
+  ASSERT_NE(body, nullptr);
+  body->AddText("Vorher\n");
+  ASSERT_TRUE(document.FillPageBreak());
+  body->AddText("Nachher\n");
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  // The content is padded to the files' three pages.
+  EXPECT_EQ(RunTool("qpdf", {"--show-npages", path}).output, "3\n");
+  EXPECT_NE(PageText(path, 1).find("Vorher"), std::string::npos);
+  EXPECT_EQ(PageText(path, 2).find("Nachher"), std::string::npos);
+  const std::string third = PageText(path, 3);
+  EXPECT_NE(third.find("Nachher"), std::string::npos) << third;
+  EXPECT_NE(third.find("Vorlage ReportLab"), std::string::npos) << third;
 }
 
 }  // namespace
