@@ -450,6 +450,61 @@ TEST(PdfOutput, UriLinksTakeBothSchemesInAnyCase) {
   EXPECT_EQ(uris, 2u);
 }
 
+// A ReportLab form with a text field 300 points wide and a multi-line one.
+std::string MakeForm(const test::TempFolder& folder) {
+  const std::string path = folder / "form.pdf";
+  test::RunTool("/usr/bin/python3", {"-c",
+                                     "import sys\n"
+                                     "from reportlab.pdfgen import canvas\n"
+                                     "c = canvas.Canvas(sys.argv[1])\n"
+                                     "c.drawString(72, 760, 'Formular')\n"
+                                     "f = c.acroForm\n"
+                                     "f.textfield(name='kunde', x=72, y=700, width=300, height=24)\n"
+                                     "f.textfield(name='notiz', x=72, y=560, width=300, height=120, "
+                                     "fieldFlags='multiline')\n"
+                                     "c.showPage()\n"
+                                     "c.save()\n",
+                                     path});
+  return path;
+}
+
+TEST(PdfOutput, TextThatOverflowsItsFieldReachesTheOverflowTable) {
+  test::TempFolder folder;
+  const std::string form = MakeForm(folder);
+  const std::string long_text(70, 'W');
+  const std::string path = ConvertToPdf(
+      folder, "<template name=\"" + form +
+                  "\" mode=\"append\">"
+                  "<library name=\"OvTableBegin\">Zu lang: </library>"
+                  "<library name=\"OvTableLine\">[%s = %s] </library>"
+                  "<library name=\"OvTableEnd\">Ende der Tabelle</library>"
+                  "<formfield name=\"kunde\" value=\"" +
+                  long_text +
+                  "\" alternate=\"siehe Tabelle\">"
+                  "<formfield name=\"notiz\" value=\"passt\" alternate=\"nie\" fontname=\"Courier\" fontsize=\"10\">"
+                  "<formfield name=\"notiz\" position=\"0,20\">"
+                  "<library name=\"OvTableIf\" mode=1></library>");
+  const std::string text = PageText(path);
+  // The table's line may wrap on the page.
+  std::string joined = text;
+  joined.erase(std::remove_if(joined.begin(), joined.end(), [](char c) { return c == ' ' || c == '\n'; }),
+               joined.end());
+  const size_t line = joined.find("[kunde=");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_NE(joined.find("]", line), std::string::npos) << text;
+  EXPECT_EQ(std::count(joined.begin() + static_cast<std::ptrdiff_t>(line), joined.end(), 'W'), 70) << text;
+  EXPECT_EQ(text.find("[notiz"), std::string::npos) << text;
+  EXPECT_NE(text.find("Ende der Tabelle"), std::string::npos) << text;
+  // The fields show what they were given: the alternate text, and the text
+  // that fits in Courier.
+  EXPECT_NE(text.find("siehe Tabelle"), std::string::npos) << text;
+  EXPECT_NE(text.find("passt"), std::string::npos) << text;
+  const std::string json = test::RunTool("qpdf", {"--json", "--json-key=acroform", path}).output;
+  EXPECT_NE(json.find("\"u:siehe Tabelle\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"u:passt\""), std::string::npos) << json;
+  EXPECT_NE(test::RunTool("pdffonts", {path}).output.find("Courier"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo
 

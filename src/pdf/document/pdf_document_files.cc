@@ -154,6 +154,11 @@ int CPdfDocument::SetFieldFont(const char* name, const char* font_name, float si
   for (const auto& file : pdf_files_) {
     const CPdfFont* field_font = file->GetFieldFont(name);
     if (field_font == nullptr) continue;
+    // Neither a face nor a size asked for: the field keeps its own font.
+    if ((font_name == nullptr || *font_name == '\0') && size <= 0) {
+      result = 1;
+      continue;
+    }
     style_flags_ = 0;
     std::string face = font_name != nullptr && *font_name != '\0' ? font_name : field_font->GetBaseFontName();
     const int page = code_page > 0 ? code_page : field_font->GetCodePage();
@@ -167,7 +172,9 @@ int CPdfDocument::SetFieldFont(const char* name, const char* font_name, float si
         style_flags_ = (index % 4 == 1 ? kStyleBold : 0) | (index % 4 == 2 ? kStyleItalic : 0) |
                        (index % 4 == 3 ? kStyleBold | kStyleItalic : 0);
     }
-    CPdfFont* font = SetFontWithSize(face.c_str(), size, page);
+    const CPdfFileField* field = file->GetField(name);
+    const float points = size > 0 ? size : field != nullptr && field->font_size > 0 ? field->font_size : 12.0F;
+    CPdfFont* font = SetFontWithSize(face.c_str(), points, page);
     if (font == nullptr) {
       restore();
       return 0;
