@@ -216,6 +216,16 @@ class CPdfFile {
   int OverlayPage(int base_page, const CPdfFile& source, int page_index);
   int AppendSourcePage(const CPdfFile& source, int page_index);
 
+  // The form: the form dictionary's text (empty when the file has none; 0
+  // when it cannot be read), its default resources and appearance.
+  int GetAcroForm(std::string& out) const;
+  bool GetAcroFormResources(std::string& out) const;
+  bool GetAcroFormAppearance(std::string& out) const;
+  // Each field learns the page whose annotations list its widget.
+  int AssignFieldPages();
+  // A button's on and off states from its appearance dictionary's contents.
+  int GetAppearanceStates(std::string_view appearances, std::string& on, std::string& off) const;
+
   // Fonts of the file by key: the object number of a font dictionary; 0 to
   // -13 the standard fonts by index; -20 and below the document's fonts.
   [[nodiscard]] CPdfFont* GetFont(int key) const;

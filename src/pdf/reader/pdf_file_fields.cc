@@ -179,22 +179,91 @@ void CPdfFile::NormalizeLineBreaks(std::string& text) {
   text = std::move(out);
 }
 
+int CPdfFile::GetAcroForm(std::string& out) const {
+  out.clear();
+  if (!catalog_) return 0;
+  const std::string& catalog = catalog_->text();
+  if (const int32_t reference = GetReference(catalog, "/AcroForm"); reference > 0) {
+    const auto form = GetObjectText(reference);
+    if (!form) return 0;
+    out = *form;
+    return 1;
+  }
+  if (!FindDictKey(catalog, "/AcroForm")) return 1;
+  const auto form = CopyKeyDictionary(catalog, "/AcroForm");
+  if (!form) return 0;
+  out = *form;
+  return 1;
+}
+
+bool CPdfFile::GetAcroFormResources(std::string& out) const {
+  std::string form;
+  if (!GetAcroForm(form)) return false;
+  out.clear();
+  return form.empty() || GetDictionaryEntry(form, "/DR", "<<", ">>", true, out);
+}
+
+bool CPdfFile::GetAcroFormAppearance(std::string& out) const {
+  std::string form;
+  if (!GetAcroForm(form)) return false;
+  out = form.empty() ? std::string() : GetStringBytes(form, "/DA").value_or("");
+  return true;
+}
+
+int CPdfFile::AssignFieldPages() {
+  for (const auto& [index, page] : pages_) {
+    auto text = GetObjectText(page.object_number);
+    if (!text) return 0;
+    std::string annotations;
+    if (!GetDictionaryEntry(*text, "/Annots", "[", "]", true, annotations)) continue;
+    size_t at = 0;
+    for (;;) {
+      const std::string token = NextToken(annotations, at);
+      if (token.empty()) break;
+      if (IsNumberToken(token)) SetFieldPage(static_cast<int32_t>(std::atoll(token.c_str())), index + 1);
+    }
+  }
+  return 1;
+}
+
+int CPdfFile::GetAppearanceStates(std::string_view appearances, std::string& on, std::string& off) const {
+  on.clear();
+  off.clear();
+  std::optional<std::string> normal;
+  if (const int32_t object = GetReference(appearances, "/N"); object > 0) {
+    if (const auto text = GetObjectText(object)) {
+      const size_t open = text->find("<<");
+      if (open != std::string::npos) normal = CopyBalanced(*text, open, "<<", ">>");
+    }
+  } else {
+    normal = CopyKeyDictionary(appearances, "/N");
+  }
+  // "/Off" is the off state wherever it stands; a button with one state
+  // is off under "/Off".
+  for (const std::string& key : DictionaryKeys(normal.value_or(""))) {
+    if (key == "/Off") {
+      off = key;
+    } else if (on.empty()) {
+      on = key;
+    } else if (off.empty()) {
+      off = key;
+    }
+  }
+  if (off.empty()) off = "/Off";
+  return on.empty() ? 0 : 1;
+}
+
 PdfLoadError CPdfFile::ReadFields() {
   fields_.clear();
-  const std::string& catalog = catalog_->text();
-  std::optional<std::string> form;
-  if (const int32_t reference = GetReference(catalog, "/AcroForm"); reference > 0) {
-    form = GetObjectText(reference);
-  } else {
-    form = CopyKeyDictionary(catalog, "/AcroForm");
-  }
-  if (!form) return PdfLoadError::kNone;
+  std::string form_text;
+  if (!GetAcroForm(form_text) || form_text.empty()) return PdfLoadError::kNone;
+  const std::optional<std::string> form = form_text;
   std::string list;
   if (!GetDictionaryEntry(*form, "/Fields", "[", "]", true, list)) return PdfLoadError::kNone;
-  const std::string appearance = GetStringBytes(*form, "/DA").value_or("");
+  std::string appearance;
+  GetAcroFormAppearance(appearance);
   std::string resources;
-  if (GetDictionaryEntry(*form, "/DR", "<<", ">>", true, resources) &&
-      !GetDictionaryEntry(resources, "/Font", "<<", ">>", true, form_fonts_)) {
+  if (GetAcroFormResources(resources) && !GetDictionaryEntry(resources, "/Font", "<<", ">>", true, form_fonts_)) {
     form_fonts_.clear();
   }
   std::set<int32_t> seen;
@@ -212,18 +281,7 @@ PdfLoadError CPdfFile::ReadFields() {
     }
   }
   // Each widget takes the page whose annotations list it.
-  for (const auto& [index, page] : pages_) {
-    auto text = GetObjectText(page.object_number);
-    if (!text) continue;
-    std::string annotations;
-    if (!GetDictionaryEntry(*text, "/Annots", "[", "]", true, annotations)) continue;
-    size_t at = 0;
-    for (;;) {
-      const std::string token = NextToken(annotations, at);
-      if (token.empty()) break;
-      if (IsNumberToken(token)) SetFieldPage(static_cast<int32_t>(std::atoll(token.c_str())), index + 1);
-    }
-  }
+  AssignFieldPages();
   return PdfLoadError::kNone;
 }
 
@@ -323,27 +381,7 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
     int32_t generation = -1;
     field->appearance_object = GetReference(*appearances, "/N", &generation);
     field->appearance_generation = generation;
-    std::optional<std::string> normal;
-    if (field->appearance_object > 0) {
-      if (const auto object = GetObjectText(field->appearance_object)) {
-        const size_t open = object->find("<<");
-        if (open != std::string::npos) normal = CopyBalanced(*object, open, "<<", ">>");
-      }
-    } else {
-      normal = CopyKeyDictionary(*appearances, "/N");
-    }
-    if (field->kind == 1 || field->kind == 2) {
-      for (const std::string& key : DictionaryKeys(normal.value_or(""))) {
-        if (key == "/Off") {
-          field->off_state = key;
-        } else if (field->on_state.empty()) {
-          field->on_state = key;
-        } else if (field->off_state.empty()) {
-          field->off_state = key;
-        }
-      }
-      if (field->off_state.empty()) field->off_state = "/Off";
-    }
+    if (field->kind == 1 || field->kind == 2) GetAppearanceStates(*appearances, field->on_state, field->off_state);
   }
 
   CPdfFileField* record = field.get();
