@@ -128,6 +128,7 @@ TEST(PdfForm, RepeatedTemplateKeepsItsFilledAndMovedFieldsOnPageOne) {
   ASSERT_TRUE(document.AddPdfFile(form.c_str(), -1, nullptr));
   ASSERT_TRUE(document.SetFieldValue("kunde", "Wiederholt"));
   ASSERT_TRUE(document.MoveField(0, -2000, "kunde"));  // 100 points down
+  ASSERT_TRUE(document.SetFieldFont("kunde", "Courier", 14, 1252));
   document.SetFont("Helvetica");
   for (int page = 1; page <= 2; ++page) {
     if (page > 1) document.CreatePage(page, 11905, 16837, 0);
@@ -144,6 +145,8 @@ TEST(PdfForm, RepeatedTemplateKeepsItsFilledAndMovedFieldsOnPageOne) {
   ASSERT_NE(written.GetField("kunde"), nullptr);
   EXPECT_STREQ(written.GetFieldValue("kunde"), "Wiederholt");
   EXPECT_EQ(written.GetField("kunde")->rect[2], 600.0F);  // ReportLab's bottom was 700
+  EXPECT_EQ(written.GetField("kunde")->font_size, 14);
+  EXPECT_NE(RunTool("pdffonts", {"-f", "1", "-l", "1", path}).output.find("Courier"), std::string::npos);
 }
 
 std::string Repeat(const std::string& item, int count) {

@@ -765,9 +765,19 @@ int CPdfFile::TakeFieldChanges(const CPdfFile& other) {
     if (!field->changed) continue;
     const auto own = fields_.find(name);
     if (own == fields_.end() || own->second->object_number != field->object_number) return 0;
-    own->second->value = field->value;
-    own->second->rect = field->rect;
-    own->second->changed = 1;
+    CPdfFileField& copy = *own->second;
+    copy.value = field->value;
+    copy.rect = field->rect;
+    // A font given to the field goes with it.
+    copy.default_appearance = field->default_appearance;
+    copy.font_name = field->font_name;
+    copy.font_size = field->font_size;
+    if (copy.font_key != field->font_key) {
+      copy.font_key = field->font_key;
+      if (field->font_key > -20 && field->font_key <= 0 && !LoadStandardFont(-field->font_key)) return 0;
+      if (field->font_key > 0 && ImportFont(field->font_key) == nullptr) return 0;
+    }
+    copy.changed = 1;
   }
   return 1;
 }
