@@ -237,7 +237,13 @@ TEST(PdfForm, DocumentGivesAFieldItsFontAndKeepsItsTextState) {
   EXPECT_FALSE(document.SetFieldFont("nirgends", "Times-Roman", 12, 1252));
   EXPECT_EQ(document.GetCurrentFontIndex(), font);
   EXPECT_EQ(document.GetFontSize(), size);
+  // Overflow is judged in the font that the field has at the time.
+  const std::string narrow(40, 'i');
+  EXPECT_FALSE(document.FieldValueOverflows("kunde", narrow.c_str()));
+  ASSERT_TRUE(document.SetFieldFont("kunde", "Courier", 14, 1252));
+  EXPECT_TRUE(document.FieldValueOverflows("kunde", narrow.c_str()));
   ASSERT_TRUE(document.SetFieldFont("kunde", "Times-BoldItalic", 14, 1252));
+  EXPECT_FALSE(document.FieldValueOverflows("kunde", narrow.c_str()));
   EXPECT_EQ(document.GetCurrentFontIndex(), font);
   EXPECT_EQ(document.GetFontSize(), size);
   EXPECT_EQ(document.GetStyleFlags(), style);
