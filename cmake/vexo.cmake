@@ -37,8 +37,7 @@ function(vexo_test name)
   target_link_libraries(${name}_tests PRIVATE vexo_options vexo::test_support ${ARG_DEPENDS}
                                               GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT
-                       "VEXO_TEST_TOOLS=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+                       PROPERTIES ENVIRONMENT "VEXO_TEST_TOOLS=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # vexo_fuzzer(NAME SOURCE DEPENDS targets...)
