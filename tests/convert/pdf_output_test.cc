@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
@@ -622,6 +623,99 @@ TEST(PdfOutput, RowsThatAllKeepWithTheNextAreStillSetOnSeveralPages) {
   const std::string text = PageText(path);
   for (int r = 0; r < 200; ++r) EXPECT_NE(text.find("Kept" + std::to_string(r) + "\n"), std::string::npos) << r;
   EXPECT_NE(text.find("End"), std::string::npos);
+}
+
+TEST(PdfOutput, BackgroundPicturesCoverTheirTableAndCell) {
+  test::TempFolder folder;
+  std::string programs;
+  CConvertWorkerFrom::GetApplicationDirectory(programs);
+  const std::string picture = (std::filesystem::path(programs) / "chkboxYes.jpg").string();
+  // Dark pixels in the band of the table's rows, below the first line of text.
+  const auto dark_pixels = [&](const std::string& attributes) {
+    const std::string path = ConvertToPdf(folder,
+                                          "<margins left=20 top=20><table create=\"3,2\"><table rowcol=\"0,0\" "
+                                          "rowheight=\"20\"><table rowcol=\"0,0\"" +
+                                              attributes + "></table>");
+    const Picture page = Render(folder, path);
+    constexpr double kMm = 72.0 / 25.4;
+    int count = 0;
+    for (double y = 25 * kMm; y < 75 * kMm; y += 2) {
+      for (double x = 20 * kMm; x < 190 * kMm; x += 2) {
+        const auto colour = page.At(x, y);
+        if (colour[0] + colour[1] + colour[2] < 300) ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(dark_pixels(""), 0);
+  EXPECT_GT(dark_pixels(" bgimage=\"" + picture + "\""), 200);
+}
+
+// The non-empty lines of a page.
+std::vector<std::string> LinesOf(const std::string& path, int page) {
+  std::vector<std::string> lines;
+  std::istringstream text(PageText(path, page, page));
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line != "\f") lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(PdfOutput, KeepsWidowControlAndBreaksMoveTheRightLines) {
+  test::TempFolder folder;
+  // A page of this body holds 54 lines of the default font.
+  const auto fillers = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "Filler " + std::to_string(i) + "<p>";
+    return text;
+  };
+  struct Case {
+    int fillers;
+    const char* markup;
+    const char* last_on_first;
+    const char* first_on_second;
+  } cases[] = {
+      {53, "Keeper<p>Follower<p>", "Keeper", "Follower"},
+      {53, "<par keepnext=\"1\">Keeper<p><par keepnext=\"0\">Follower<p>", "Filler 52", "Keeper"},
+      {52, "K1<l>K2<l>K3<l>K4<p>", "K2", "K3"},
+      {52, "<par keep=\"1\">K1<l>K2<l>K3<l>K4<p>", "Filler 51", "K1"},
+      {52, "<par widow=\"0\">W1<l>W2<l>W3<p>", "W2", "W3"},
+      {52, "<par widow=\"1\">W1<l>W2<l>W3<p>", "W1", "W2"},
+      {10, "Before<p><pagebreak>After<p>", "Before", "After"},
+      {10, "Before<p><sectionbreak>After<p>", "Before", "After"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = ConvertToPdf(folder, fillers(c.fillers) + c.markup);
+    const std::vector<std::string> first = LinesOf(path, 1);
+    const std::vector<std::string> second = LinesOf(path, 2);
+    ASSERT_FALSE(first.empty()) << c.markup;
+    ASSERT_FALSE(second.empty()) << c.markup;
+    EXPECT_EQ(first.back(), c.last_on_first) << c.markup;
+    EXPECT_EQ(second.front(), c.first_on_second) << c.markup;
+  }
+
+  // A column break starts the second column; a chained frame takes the overflow of the first.
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "w" + std::to_string(i) + " ";
+  const std::string path = ConvertToPdf(
+      folder,
+      "<section numcols=2>Left column<p><columnbreak>Right column<p>"
+      "<textframe name=\"A\" left=10 top=150 width=40 height=10>" +
+          words + "</textframe><textframe name=\"B\" left=100 top=150 width=40 height=40 join=\"A\"></textframe>");
+  const std::vector<Word> all = WordsOf(path);
+  const Word* left = FindWord(all, "Left");
+  const Word* right = FindWord(all, "Right");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_NEAR(left->y_min, right->y_min, 0.5);
+  EXPECT_GT(right->x_min, 250);
+  const Word* first_word = FindWord(all, "w0");
+  const Word* last_word = FindWord(all, "w59");
+  ASSERT_NE(first_word, nullptr);
+  ASSERT_NE(last_word, nullptr);
+  EXPECT_LT(first_word->x_min, 200);
+  EXPECT_GT(last_word->x_min, 250);
+  for (int i = 0; i < 60; ++i) EXPECT_NE(FindWord(all, "w" + std::to_string(i)), nullptr) << i;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "engine/run/executor.h"
@@ -103,11 +104,11 @@ TEST(WorkPaperFill, DeliveredInMemoryAndProcessedGivesTheSameBytes) {
   ASSERT_TRUE(registry.LoadAddOns());
   CAllWorkPapers papers;
   papers.SetAddOnManager(&registry);
-  CFormatWorkerWrapper_Template* wrapper = registry.CreateTemplateWrapper(&papers, run.sink.contents[0]);
+  std::unique_ptr<CFormatWorkerWrapper_Template> wrapper(registry.CreateTemplateWrapper(&papers, run.sink.contents[0]));
   ASSERT_NE(wrapper, nullptr);
   CWorkPaperProcessor processor;
   processor.SetFlags(false, false, false);
-  processor.SetTemplateWrapper(wrapper);
+  processor.SetTemplateWrapper(wrapper.get());
   std::string content;
   ASSERT_TRUE(processor.Process(content));
   EXPECT_EQ(content, test::SmallShopBytes());

@@ -375,13 +375,13 @@ CPdfSection* CPdfDocument::AddSection(const CPdfSection& section) {
 // ---- Drawing ----
 
 int CPdfDocument::AppendStrokeColor(const CPdfColor& color) {
-  if (color.GetStrokeText().empty()) return 0;
-  return AppendPageContent(context_, color.GetStrokeText());
+  const std::string text = color.GetStrokeText();
+  return text.empty() ? 0 : AppendPageContent(context_, text);
 }
 
 int CPdfDocument::AppendFillColor(const CPdfColor& color) {
-  if (color.GetFillText().empty()) return 0;
-  return AppendPageContent(context_, color.GetFillText());
+  const std::string text = color.GetFillText();
+  return text.empty() ? 0 : AppendPageContent(context_, text);
 }
 
 int CPdfDocument::StrokeLine(float x1, float y1, float x2, float y2) {
@@ -609,12 +609,12 @@ CPdfTable* CPdfDocument::CreateTable(int page_number, int rows, int columns, int
   auto table = std::make_unique<CPdfTable>(this, page_number, rows, columns, left, top, cell_width, row_height);
   table->SetId(key);
   if (id != nullptr) *id = key;
-  return tables_.emplace(key, std::move(table)).first->second.get();
+  tables_.push_back(std::move(table));
+  return tables_.back().get();
 }
 
 CPdfTable* CPdfDocument::FindTable(int id) const {
-  const auto it = tables_.find(id);
-  return it == tables_.end() ? nullptr : it->second.get();
+  return id >= 0 && id < static_cast<int>(tables_.size()) ? tables_[static_cast<size_t>(id)].get() : nullptr;
 }
 
 // ---- Frames ----

@@ -241,7 +241,7 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
-  std::map<int, std::unique_ptr<CPdfTable>> tables_;
+  std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;
 

@@ -383,8 +383,7 @@ int CPdfTextArea::AddWord(const PdfText& word) {
     TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
     const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
                        last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
-                       last->font_size == size && last->color.GetFillText() == text_color_.GetFillText() &&
-                       last->text.GetKind() == piece.GetKind();
+                       last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
     if (joins) {
       for (size_t i = 0; i < piece.GetLength(); ++i) last->text.AppendChar(piece.CharAt(i));
       last->exact_width += full_piece;
