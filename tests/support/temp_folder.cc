@@ -35,7 +35,3 @@ std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace vexo::test
-
-// fontconfig keeps its configuration and caches for the life of the process;
-// the leak checker is told not to count them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
