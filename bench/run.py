@@ -44,6 +44,11 @@ def main():
             elif kind == "small" and f"{case}/large" in times:
                 print(f"| {case} (x10 work) | {times[f'{case}/large']:.3g} | {ours:.3g} | "
                       f"{times[f'{case}/large'] / ours:.2f} |")
+    # The whole run of the example's Pdf IFS beside ReportLab: a table of its own.
+    if not wanted or wanted in "catalogue_pdf":
+        print()
+        subprocess.run([sys.executable, str(pathlib.Path(__file__).parent / "catalogue_pdf.py"), str(folder)],
+                       check=True)
 
 
 if __name__ == "__main__":

@@ -451,6 +451,61 @@ TEST(PdfOutput, UriLinksTakeBothSchemesInAnyCase) {
   EXPECT_EQ(uris, 2u);
 }
 
+// A ReportLab form with a text field 300 points wide and a multi-line one.
+std::string MakeForm(const test::TempFolder& folder) {
+  const std::string path = folder / "form.pdf";
+  test::RunTool("/usr/bin/python3", {"-c",
+                                     "import sys\n"
+                                     "from reportlab.pdfgen import canvas\n"
+                                     "c = canvas.Canvas(sys.argv[1])\n"
+                                     "c.drawString(72, 760, 'Formular')\n"
+                                     "f = c.acroForm\n"
+                                     "f.textfield(name='kunde', x=72, y=700, width=300, height=24)\n"
+                                     "f.textfield(name='notiz', x=72, y=560, width=300, height=120, "
+                                     "fieldFlags='multiline')\n"
+                                     "c.showPage()\n"
+                                     "c.save()\n",
+                                     path});
+  return path;
+}
+
+TEST(PdfOutput, TextThatOverflowsItsFieldReachesTheOverflowTable) {
+  test::TempFolder folder;
+  const std::string form = MakeForm(folder);
+  const std::string long_text(70, 'W');
+  const std::string path = ConvertToPdf(
+      folder, "<template name=\"" + form +
+                  "\" mode=\"append\">"
+                  "<library name=\"OvTableBegin\">Zu lang: </library>"
+                  "<library name=\"OvTableLine\">[%s = %s] </library>"
+                  "<library name=\"OvTableEnd\">Ende der Tabelle</library>"
+                  "<formfield name=\"kunde\" value=\"" +
+                  long_text +
+                  "\" alternate=\"siehe Tabelle\">"
+                  "<formfield name=\"notiz\" value=\"passt\" alternate=\"nie\" fontname=\"Courier\" fontsize=\"10\">"
+                  "<formfield name=\"notiz\" position=\"0,20\">"
+                  "<library name=\"OvTableIf\" mode=1></library>");
+  const std::string text = PageText(path);
+  // The table's line may wrap on the page.
+  std::string joined = text;
+  joined.erase(std::remove_if(joined.begin(), joined.end(), [](char c) { return c == ' ' || c == '\n'; }),
+               joined.end());
+  const size_t line = joined.find("[kunde=");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_NE(joined.find("]", line), std::string::npos) << text;
+  EXPECT_EQ(std::count(joined.begin() + static_cast<std::ptrdiff_t>(line), joined.end(), 'W'), 70) << text;
+  EXPECT_EQ(text.find("[notiz"), std::string::npos) << text;
+  EXPECT_NE(text.find("Ende der Tabelle"), std::string::npos) << text;
+  // The fields show what they were given: the alternate text, and the text
+  // that fits in Courier.
+  EXPECT_NE(text.find("siehe Tabelle"), std::string::npos) << text;
+  EXPECT_NE(text.find("passt"), std::string::npos) << text;
+  const std::string json = test::RunTool("qpdf", {"--json", "--json-key=acroform", path}).output;
+  EXPECT_NE(json.find("\"u:siehe Tabelle\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"u:passt\""), std::string::npos) << json;
+  EXPECT_NE(test::RunTool("pdffonts", {path}).output.find("Courier"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo
 
@@ -594,6 +649,73 @@ TEST(PdfOutput, BackgroundPicturesCoverTheirTableAndCell) {
   };
   EXPECT_EQ(dark_pixels(""), 0);
   EXPECT_GT(dark_pixels(" bgimage=\"" + picture + "\""), 200);
+}
+
+// The non-empty lines of a page.
+std::vector<std::string> LinesOf(const std::string& path, int page) {
+  std::vector<std::string> lines;
+  std::istringstream text(PageText(path, page, page));
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line != "\f") lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(PdfOutput, KeepsWidowControlAndBreaksMoveTheRightLines) {
+  test::TempFolder folder;
+  // A page of this body holds 54 lines of the default font.
+  const auto fillers = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "Filler " + std::to_string(i) + "<p>";
+    return text;
+  };
+  struct Case {
+    int fillers;
+    const char* markup;
+    const char* last_on_first;
+    const char* first_on_second;
+  } cases[] = {
+      {53, "Keeper<p>Follower<p>", "Keeper", "Follower"},
+      {53, "<par keepnext=\"1\">Keeper<p><par keepnext=\"0\">Follower<p>", "Filler 52", "Keeper"},
+      {52, "K1<l>K2<l>K3<l>K4<p>", "K2", "K3"},
+      {52, "<par keep=\"1\">K1<l>K2<l>K3<l>K4<p>", "Filler 51", "K1"},
+      {52, "<par widow=\"0\">W1<l>W2<l>W3<p>", "W2", "W3"},
+      {52, "<par widow=\"1\">W1<l>W2<l>W3<p>", "W1", "W2"},
+      {10, "Before<p><pagebreak>After<p>", "Before", "After"},
+      {10, "Before<p><sectionbreak>After<p>", "Before", "After"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = ConvertToPdf(folder, fillers(c.fillers) + c.markup);
+    const std::vector<std::string> first = LinesOf(path, 1);
+    const std::vector<std::string> second = LinesOf(path, 2);
+    ASSERT_FALSE(first.empty()) << c.markup;
+    ASSERT_FALSE(second.empty()) << c.markup;
+    EXPECT_EQ(first.back(), c.last_on_first) << c.markup;
+    EXPECT_EQ(second.front(), c.first_on_second) << c.markup;
+  }
+
+  // A column break starts the second column; a chained frame takes the overflow of the first.
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "w" + std::to_string(i) + " ";
+  const std::string path = ConvertToPdf(
+      folder,
+      "<section numcols=2>Left column<p><columnbreak>Right column<p>"
+      "<textframe name=\"A\" left=10 top=150 width=40 height=10>" +
+          words + "</textframe><textframe name=\"B\" left=100 top=150 width=40 height=40 join=\"A\"></textframe>");
+  const std::vector<Word> all = WordsOf(path);
+  const Word* left = FindWord(all, "Left");
+  const Word* right = FindWord(all, "Right");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_NEAR(left->y_min, right->y_min, 0.5);
+  EXPECT_GT(right->x_min, 250);
+  const Word* first_word = FindWord(all, "w0");
+  const Word* last_word = FindWord(all, "w59");
+  ASSERT_NE(first_word, nullptr);
+  ASSERT_NE(last_word, nullptr);
+  EXPECT_LT(first_word->x_min, 200);
+  EXPECT_GT(last_word->x_min, 250);
+  for (int i = 0; i < 60; ++i) EXPECT_NE(FindWord(all, "w" + std::to_string(i)), nullptr) << i;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/fonts/pdf_font.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
 
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.GetDictionaryEntry(text, "/Contents", "[", "]", true, contents) && !contents.empty()) {
       std::vector<std::string> streams;
       (void)file.ReadContentStreams(contents, streams);
+    }
+    // The page's fonts, read with their widths, encodings and maps.
+    for (const auto& [name, object] : page->font_names) {
+      if (CPdfFont* font = file.GetPageFont(i, name)) (void)font->GetTextWidth(PdfText(u"Abc"), 10, 0, 0, 100);
     }
     (void)file.GetInheritedInteger(page->object_number, "/Rotate");
     (void)GetRectValue(text, "/MediaBox");

@@ -30,4 +30,10 @@ std::string QpdfProblems(const std::string& path);
 // The text that pdftotext reads from the file, in reading order.
 std::string PdfToText(const std::string& path);
 
+// A file of the given object bodies, numbered from 1, with its table; the
+// first object is the catalog.
+std::string BuildPdf(const std::vector<std::string>& objects);
+// A stream object's value with the data uncompressed.
+std::string Stream(const std::string& data);
+
 }  // namespace vexo::pdf::test

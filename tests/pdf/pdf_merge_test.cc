@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/layout/image_record.h"
+#include "pdf/layout/text_area.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf_fixture.h"
 
@@ -19,7 +21,7 @@ using vexo::test::RunTool;
 // Ghostscript's two pages, as qpdf leaves them, linearizes or encrypts them.
 struct Templates {
   PdfFixture maker;
-  std::string ghostscript, linearized, encrypted, own, reportlab;
+  std::string ghostscript, linearized, encrypted, own, reportlab, libreoffice;
 
   Templates() {
     const std::string ps = maker.folder.Write("two.ps",
@@ -51,6 +53,12 @@ struct Templates {
                                  "c.showPage()\n"
                                  "c.save()\n",
                                  reportlab});
+    // LibreOffice's export of a text, with a profile of its own so that
+    // parallel runs do not share one.
+    const std::string text = maker.folder.Write("libreoffice.txt", "Vorlage LibreOffice\n");
+    RunTool("soffice", {"-env:UserInstallation=file://" + (maker.folder / "profile"), "--headless", "--convert-to",
+                        "pdf", "--outdir", maker.folder.path().string(), text});
+    libreoffice = maker.folder / "libreoffice.pdf";
   }
 };
 
@@ -66,10 +74,9 @@ TEST(PdfMerge, DocumentPagesAreLaidOverTemplatesOfOtherPrograms) {
     const char* first_page_text;
   };
   const Case cases[] = {
-      {templates.ghostscript, nullptr, "Vorlage eins"},
-      {templates.linearized, nullptr, "Vorlage eins"},
-      {templates.encrypted, "owner", "Vorlage eins"},
-      {templates.own, nullptr, "Vorlage eigen"},
+      {templates.ghostscript, nullptr, "Vorlage eins"},    {templates.linearized, nullptr, "Vorlage eins"},
+      {templates.encrypted, "owner", "Vorlage eins"},      {templates.own, nullptr, "Vorlage eigen"},
+      {templates.reportlab, nullptr, "Vorlage ReportLab"}, {templates.libreoffice, nullptr, "Vorlage LibreOffice"},
   };
   for (const Case& c : cases) {
     PdfFixture fixture;
@@ -188,6 +195,10 @@ TEST(PdfMerge, FilesAreAppendedOverlaidAndRepeated) {
        {{templates.ghostscript, -1, nullptr}},
        3,
        {{"Vorlage eins", "Aufgedruckt 1"}, {"zwei", "eins", "Aufgedruckt 2"}, {"Vorlage eins", "Aufgedruckt 3"}}},
+      {"LibreOffice repeated, appended and appended again",
+       {{templates.libreoffice, -1, nullptr}, {templates.libreoffice, 0, nullptr}, {templates.libreoffice, 0, nullptr}},
+       1,
+       {{"Vorlage LibreOffice", "Aufgedruckt 1"}, {"Vorlage LibreOffice"}, {"Vorlage LibreOffice"}}},
       {"two files that both use one font name",
        {{letterhead, 0, nullptr}, {stamp, 1, nullptr}},
        1,
@@ -323,6 +334,96 @@ TEST(PdfMerge, FilesPageCountFollowsThePlacements) {
   EXPECT_EQ(document.GetTotalPageCount(), 9);
   EXPECT_EQ(document.GetFilePageTextCount(0, 0), 0);
   EXPECT_EQ(document.GetFilePageText(0, 0, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+// The uncompressed text of a file, for looking at its objects.
+std::string Uncompressed(const std::string& path) {
+  return RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"}).output;
+}
+
+TEST(PdfMerge, FilesOnLayersAndLayersOfTheBaseAreKept) {
+  PdfFixture maker;
+  // A template of our own with a hidden layer "Alt".
+  CPdfLayer* old_layer = maker.document->CreateLayer("Alt");
+  ASSERT_NE(old_layer, nullptr);
+  old_layer->SetDefaultState(0);
+  CPdfDocument* main = maker.document;
+  maker.document = old_layer;
+  maker.document->SetFont("Helvetica");
+  maker.WriteLine("Verborgen", 72, 650);
+  maker.document = main;
+  maker.document->EndLayer();
+  maker.document->SetFont("Helvetica");
+  maker.WriteLine("Sichtbar", 72, 700);
+  const std::string layered = maker.Save("layered.pdf");
+  ASSERT_FALSE(layered.empty());
+  ASSERT_NE(Uncompressed(layered).find("/OFF"), std::string::npos);
+
+  const std::string stamp = OnePage(maker, "stamp.pdf", "Courier", "Stempel");
+
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  // The base goes on the layer "Vorlage", the stamp over page 1 on "Stempel".
+  ASSERT_NE(document.CreateLayer("Vorlage"), nullptr);
+  ASSERT_TRUE(document.AddPdfFile(layered.c_str(), 0, nullptr));
+  document.EndLayer();
+  ASSERT_NE(document.CreateLayer("Stempel"), nullptr);
+  ASSERT_TRUE(document.AddPdfFile(stamp.c_str(), 1, nullptr));
+  document.EndLayer();
+  ASSERT_TRUE(document.AddPdfFile(stamp.c_str(), 0, nullptr));  // no layer
+  document.SetFont("Helvetica");
+  fixture.WriteLine("Aufgedruckt", 72, 500);
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  const std::string text = PdfToText(path);
+  for (const char* wanted : {"Sichtbar", "Stempel", "Aufgedruckt"}) {
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << ": " << text;
+  }
+  const std::string objects = Uncompressed(path);
+  // Every group is there, the base's hidden one still hidden.
+  for (const char* wanted : {"/Name (Alt)", "/Name (Vorlage)", "/Name (Stempel)", "/OFF", "/VexoLayer0 BDC",
+                             "/VexoLayer1 BDC", "/VexoLayer0 ", "/VexoLayer1 "}) {
+    EXPECT_NE(objects.find(wanted), std::string::npos) << wanted;
+  }
+  EXPECT_EQ(RunTool("qpdf", {"--show-npages", path}).output, "2\n");
+}
+
+}  // namespace
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+namespace {
+
+TEST(PdfMerge, FillBreakPadsTheContentToTheTemplatePages) {
+  Templates templates;  // Ghostscript's template has two pages
+  PdfFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  ASSERT_TRUE(document.AddPdfFile(templates.ghostscript.c_str(), 0, nullptr));
+  ASSERT_TRUE(document.AddPdfFile(templates.reportlab.c_str(), 0, nullptr));
+  document.SetFont("Helvetica");
+  document.SelectPage(1);
+  CPdfTextArea* body = document.GetPage(1)->GetBodyArea();
+  ASSERT_NE(body, nullptr);
+  body->AddText("Vorher\n");
+  ASSERT_TRUE(document.FillPageBreak());
+  body->AddText("Nachher\n");
+  const std::string path = fixture.Save();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(QpdfProblems(path), "");
+  // The content is padded to the files' three pages.
+  EXPECT_EQ(RunTool("qpdf", {"--show-npages", path}).output, "3\n");
+  EXPECT_NE(PageText(path, 1).find("Vorher"), std::string::npos);
+  EXPECT_EQ(PageText(path, 2).find("Nachher"), std::string::npos);
+  const std::string third = PageText(path, 3);
+  EXPECT_NE(third.find("Nachher"), std::string::npos) << third;
+  EXPECT_NE(third.find("Vorlage ReportLab"), std::string::npos) << third;
 }
 
 }  // namespace

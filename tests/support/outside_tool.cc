@@ -71,3 +71,10 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
 }
 
 }  // namespace vexo::test
+
+// Under the leak sanitizer: fontconfig loses a few hundred bytes while it
+// parses its configuration on its first use (a bare FcInit shows it); the
+// loss is its own, once a process. The tests that judge PDF output reach it
+// through the fonts, and they all run outside tools, so the suppression
+// lives here.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

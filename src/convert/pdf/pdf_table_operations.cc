@@ -559,9 +559,11 @@ bool CPdfConvertWorker::MoveFormField(const std::string& field, int32_t x, int32
 }
 
 bool CPdfConvertWorker::FillFormField(const std::string& field, const std::string& value, int32_t, const std::string&,
-                                      int32_t, const std::string&, int32_t, int32_t) {
+                                      int32_t, const std::string& font_name, int32_t font_size, int32_t code_page) {
   if (document_ == nullptr || !document_->HasPdfFiles()) return false;
-  return document_->SetFieldValue(field.c_str(), value.c_str()) != 0;
+  if (document_->SetFieldValue(field.c_str(), value.c_str()) == 0) return false;
+  if (code_page < 1) code_page = DefaultCodePage();
+  return document_->SetFieldFont(field.c_str(), font_name.c_str(), static_cast<float>(font_size), code_page) != 0;
 }
 
 bool CPdfConvertWorker::IsFormFieldOverset(const std::string& field, const std::string& value) {

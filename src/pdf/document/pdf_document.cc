@@ -609,12 +609,12 @@ CPdfTable* CPdfDocument::CreateTable(int page_number, int rows, int columns, int
   auto table = std::make_unique<CPdfTable>(this, page_number, rows, columns, left, top, cell_width, row_height);
   table->SetId(key);
   if (id != nullptr) *id = key;
-  return tables_.emplace(key, std::move(table)).first->second.get();
+  tables_.push_back(std::move(table));
+  return tables_.back().get();
 }
 
 CPdfTable* CPdfDocument::FindTable(int id) const {
-  const auto it = tables_.find(id);
-  return it == tables_.end() ? nullptr : it->second.get();
+  return id >= 0 && id < static_cast<int>(tables_.size()) ? tables_[static_cast<size_t>(id)].get() : nullptr;
 }
 
 // ---- Frames ----

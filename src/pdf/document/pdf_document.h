@@ -128,6 +128,13 @@ class CPdfDocument {
   int SetFieldValue(const char* name, const char* value);
   [[nodiscard]] const char* GetFieldValue(const char* name) const;
   [[nodiscard]] int FieldValueOverflows(const char* name, const char* value) const;
+  // Gives the field a font of the document in every file that has it; an
+  // empty name or a code page below 1 keeps the field's own.
+  int SetFieldFont(const char* name, const char* font_name, float size, int code_page);
+  // Pads the current page body to the pages that the files imply.
+  int FillPageBreak();
+  // Breaks pages until the document has as many as the files imply.
+  int EnsureFilePages();
   int MoveAllFields(long dx, long dy);
   int MoveField(long dx, long dy, const char* name);
   int AppendDocumentFonts();
@@ -234,7 +241,7 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
-  std::map<int, std::unique_ptr<CPdfTable>> tables_;
+  std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/layout/text_area.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/writer/annotation.h"
 
@@ -16,6 +18,9 @@ int CPdfDocument::AddPdfFile(const char* path, int placement, const char* open_p
   if (open_password != nullptr) file->SetOpenPassword(open_password);
   if (!file->Load(path)) return 0;
   file->SetPlacement(placement);
+  if (!current_layer_name_.empty()) {
+    if (CPdfLayer* layer = FindLayer(current_layer_name_)) file->SetLayer(layer);
+  }
   pdf_files_.push_back(std::move(file));
   return 1;
 }
@@ -66,6 +71,7 @@ int CPdfDocument::MergeFiles() {
     pdf_files_.insert(pdf_files_.begin(), std::move(copy));
   }
   CPdfFile& base = *pdf_files_.front();
+  if (!base.WrapPagesInLayer()) return 0;
   int last = -1;
   for (size_t i = 1; i < pdf_files_.size(); ++i) {
     CPdfFile& file = *pdf_files_[i];
@@ -95,10 +101,15 @@ int CPdfDocument::MergeFiles() {
   for (const auto& image : context_.images) {
     if (!image || !base.AppendImageObjects(*image)) return 0;
   }
+  for (const auto& layer : layers_) {
+    if (!base.AppendLayerObject(*layer)) return 0;
+  }
   for (const auto& page : context_.pages) {
     if (!page || !base.PlaceDocumentPage(*page)) return 0;
   }
-  return 1;
+  if (layers_.empty()) return 1;
+  std::string properties;
+  return GetOptionalContentProperties(properties) && base.MergeOCProperties(properties) ? 1 : 0;
 }
 
 int CPdfDocument::SetFieldValue(const char* name, const char* value) {
@@ -124,6 +135,67 @@ int CPdfDocument::FieldValueOverflows(const char* name, const char* value) const
     if (file->FieldValueOverflows(name, value)) return 1;
   }
   return 0;
+}
+
+int CPdfDocument::SetFieldFont(const char* name, const char* font_name, float size, int code_page) {
+  if (name == nullptr || pdf_files_.empty()) return 0;
+  // The text state is the caller's again afterwards, whatever happens.
+  const int font_index = current_font_index_;
+  const float font_size = font_size_;
+  const int style_flags = style_flags_;
+  const int old_code_page = code_page_;
+  auto restore = [&] {
+    current_font_index_ = font_index;
+    font_size_ = font_size;
+    style_flags_ = style_flags;
+    SetCodePage(old_code_page);
+  };
+  int result = 0;
+  for (const auto& file : pdf_files_) {
+    const CPdfFont* field_font = file->GetFieldFont(name);
+    if (field_font == nullptr) continue;
+    // Neither a face nor a size asked for: the field keeps its own font.
+    if ((font_name == nullptr || *font_name == '\0') && size <= 0) {
+      result = 1;
+      continue;
+    }
+    style_flags_ = 0;
+    std::string face = font_name != nullptr && *font_name != '\0' ? font_name : field_font->GetBaseFontName();
+    const int page = code_page > 0 ? code_page : field_font->GetCodePage();
+    if (const int index = FindStandardFontIndex(face); index >= 0) {
+      if (page != 1252) {
+        static constexpr const char* kSubstitutes[] = {"Arial", "Times New Roman", "Courier", "Symbol", "Wingdings"};
+        face = kSubstitutes[index < 12 ? index / 4 : index - 9];
+      }
+      // The face within its family sets the style: bold, italic or both.
+      if (index < 12)
+        style_flags_ = (index % 4 == 1 ? kStyleBold : 0) | (index % 4 == 2 ? kStyleItalic : 0) |
+                       (index % 4 == 3 ? kStyleBold | kStyleItalic : 0);
+    }
+    const CPdfFileField* field = file->GetField(name);
+    const float points = size > 0 ? size : field != nullptr && field->font_size > 0 ? field->font_size : 12.0F;
+    CPdfFont* font = SetFontWithSize(face.c_str(), points, page);
+    if (font == nullptr) {
+      restore();
+      return 0;
+    }
+    if (file->SetFieldFont(name, *font, size)) result = 1;
+  }
+  restore();
+  return result;
+}
+
+int CPdfDocument::FillPageBreak() {
+  CPdfPage* page = GetPage(GetCurrentPageNumber());
+  if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
+  return page->GetBodyArea()->InsertFillMarker(GetFilesPageCount());
+}
+
+int CPdfDocument::EnsureFilePages() {
+  for (int missing = GetTotalPageCount() - GetPageCount(); missing > 0; --missing) {
+    if (!BreakPage()) return 0;
+  }
+  return 1;
 }
 
 namespace {

@@ -52,6 +52,7 @@ class CPdfLayer : public CPdfDocument {
   void SetDefaultState(int on) { default_state_ = on; }
   [[nodiscard]] int GetDefaultState() const { return default_state_; }
   void SetDesignIntent(int value) { design_intent_ = value; }
+  [[nodiscard]] int GetDesignIntent() const { return design_intent_; }
   void SetLocked(int value) { locked_ = value; }
   [[nodiscard]] int IsLocked() const { return locked_; }
   void AddChild(CPdfLayer* layer) {

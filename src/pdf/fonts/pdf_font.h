@@ -25,7 +25,7 @@ enum StyleFlags : int {
   kStyleStrikeThrough = 16,
 };
 
-enum class FontKind : int { kUnresolved = -1, kStandard = 0, kTrueType = 3 };
+enum class FontKind : int { kUnresolved = -1, kStandard = 0, kImported = 1, kTrueType = 3 };
 
 // One character of a font's character map: its width in 1/1000 em, the code
 // written into content streams, and whether it was shown.
@@ -143,6 +143,10 @@ class CPdfFont {
   [[nodiscard]] int GetStyleFlags() const { return style_flags_; }
   [[nodiscard]] int GetCodePage() const { return code_page_ < 0 ? 1252 : code_page_; }
   [[nodiscard]] CPdfFontMetrics* GetMetrics() const { return metrics_.get(); }
+  // A form field of an attached file was given this font: it is embedded
+  // and listed among the form's default fonts.
+  void SetFormFont(bool on) { form_font_ = on; }
+  [[nodiscard]] bool IsFormFont() const { return form_font_; }
 
   // The entry of a byte (`wide` false) or of a UTF-16 unit.
   [[nodiscard]] virtual const PdfCharEntry* FindEntry(uint32_t code, bool wide) const;
@@ -174,6 +178,7 @@ class CPdfFont {
   PdfObjectId to_unicode_number_;
   std::map<int, int> width_map_;
   int missing_width_ = -1;
+  bool form_font_ = false;
 };
 
 // The fourteen standard fonts; null when the name is none of them.

@@ -248,8 +248,10 @@ CPdfTableCell* CPdfTable::GetCell(int row, int column) const {
 }
 
 int CPdfTable::GetMaxCellCount() const {
+  if (max_cells_ >= 0) return max_cells_;
   int most = 0;
   for (int row = 0; row < GetRowCount(); ++row) most = std::max(most, GetCellCount(row));
+  max_cells_ = most;
   return most;
 }
 
@@ -447,6 +449,7 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   cell->CopyBorderFormat(*at);
   auto& cells = rows_[row].cells;
   cells.insert(cells.begin() + column, std::move(cell));
+  if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
   Renumber(row);
   ++column_count_;
   OnSizeChanged();
@@ -460,6 +463,7 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
   if (!SetCellWidth(column, row, 0, mode)) return 0;
   auto& cells = rows_[row].cells;
   cells.erase(cells.begin() + column);
+  max_cells_ = -1;
   Renumber(row);
   column_count_ = std::max(1, column_count_ - 1);
   OnSizeChanged();
@@ -490,6 +494,7 @@ int CPdfTable::AddRow(int count, int position) {
     left += width;
   }
   rows_.insert(rows_.begin() + position, std::move(row));
+  if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, count);
   height_sum_ += h;
   bool copied = true;
   model = position > 0 ? &rows_[position - 1] : nullptr;
@@ -513,6 +518,7 @@ int CPdfTable::DeleteRow(int row) {
     for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top + h);
   }
   rows_.erase(rows_.begin() + row);
+  max_cells_ = -1;
   height_sum_ -= h;
   Renumber(row);
   OnSizeChanged();

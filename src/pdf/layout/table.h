@@ -179,6 +179,8 @@ class CPdfTable : public CPdfBorderBox {
 
   std::vector<TableRow> rows_;
   std::map<CellPosition, int> background_images_;
+  // The most cells of a row, -1 until asked for again after a removal.
+  mutable int max_cells_ = -1;
   // First row of each part, and the end; one entry until the table splits.
   std::vector<int> part_first_rows_{0};
   int64_t rows_total_ = -1;
@@ -186,7 +188,7 @@ class CPdfTable : public CPdfBorderBox {
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
   CPdfTextArea* host_area_ = nullptr;
-  int default_row_height_;
+  [[maybe_unused]] int default_row_height_;
   int default_cell_width_;
   int column_count_;
   int left_;

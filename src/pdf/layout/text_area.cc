@@ -1156,6 +1156,20 @@ int CPdfTextArea::MoveContentAfterBreak(CPdfTextArea& next) {
   return 1;
 }
 
+void CPdfTextArea::ExpandFillMarker(size_t paragraph, size_t line, size_t run) {
+  // The content behind the marker starts behind the pages of the attached
+  // files: one page break for every page from here to the last of them.
+  auto& runs = paragraphs_[paragraph].lines[line].runs;
+  const int pages = document_ != nullptr ? document_->GetPageCount() : 0;
+  const int breaks = std::max(1, runs[run].fill_target - pages + 1);
+  TextRun marker;
+  marker.page_break = true;
+  runs[run].fill_target = -1;
+  runs[run].page_break = true;
+  runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(run) + 1, static_cast<size_t>(breaks - 1), marker);
+  page_marker_flag_ = 1;
+}
+
 int CPdfTextArea::MoveAllContent(CPdfTextArea& next) {
   if (IsEmpty()) return 1;
   MoveTail(next, 0, 0, 0);
@@ -1222,6 +1236,7 @@ int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
         return 1;
       }
       for (size_t r = 0; r < line.runs.size(); ++r) {
+        if (line.runs[r].fill_target > 0) ExpandFillMarker(p, l, r);
         const TextRun& run = line.runs[r];
         if (run.page_break || run.frame_break) {
           if (strict && run.page_break) return 0;

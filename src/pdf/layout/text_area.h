@@ -68,6 +68,8 @@ class CPdfTextArea {
   int InsertFrameBreak();
   int InsertPageBreak();
   int InsertFillMarker(int page_count);
+  // A fill marker met by the flow becomes page breaks up to the files' pages.
+  void ExpandFillMarker(size_t paragraph, size_t line, size_t run);
   int BeginPageLink(const char* name, int page_number, int view_type, int left, int top, int right, int bottom,
                     float zoom);
   int BeginUriLink(const char* name, const char* address);

@@ -211,7 +211,7 @@ bool CPdfFileObject::GetEntry(std::string_view key, std::string_view opening, st
 
 // CPdfFile: reading objects
 
-CPdfFile::CPdfFile(CPdfDocument* document) : document_(document) {}
+CPdfFile::CPdfFile(CPdfDocument* document) : document_(document) { InstallTextOperators(); }
 
 CPdfFile::~CPdfFile() = default;
 

@@ -11,11 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/reader/pdf_text_operators.h"
+
 namespace vexo::pdf {
 
 class CPdfDocument;
 class CPdfFile;
 class CPdfFont;
+class CPdfImportedFont;
 class CPdfLayer;
 class CPdfPage;
 struct PdfImageRecord;
@@ -68,6 +71,8 @@ struct CPdfFileField {
   int font_size = 0;
   int max_length = -1;
   std::string name;
+  std::string own_name;  // the field's own part of the name, "/T"
+  int renamed = 0;       // "/T" is written back
   std::vector<std::string> kid_names;
   int quadding = 0;
   float border_width = 1.0F;
@@ -182,6 +187,25 @@ class CPdfFile {
   // The document's own pages, fonts and information in this file.
   int PlaceDocumentPage(const CPdfPage& page);
   int AddBlankPage(const CPdfPage& page);
+  // Layers of the document in this file: the group object (made once), the
+  // page resource that names it, the pages of this file put on the file's
+  // layer, and the document's optional-content properties merged into the
+  // catalog's.
+  int AppendLayerObject(CPdfLayer& layer);
+  // The name under which the page's resources list the layer's group: its
+  // own, or a free one when the page uses that name for something else.
+  std::optional<std::string> AddLayerResource(int32_t page_object, CPdfLayer& layer);
+  std::optional<std::string> AddPropertyEntry(std::string& resources, CPdfLayer& layer);
+  int WrapPagesInLayer();
+  int WrapPageInLayer(int32_t page_object, CPdfLayer& layer);
+  int MergeOCProperties(const std::string& properties);
+  // A document font that a field uses joins the form's default fonts.
+  int AddFormFont(const std::string& resource_name, int32_t object_number);
+  // The form of a file copied in (references already renumbered) joins
+  // this file's form; the form is made when this file has none.
+  int MergeAcroForm(const CPdfFile& source, int32_t shift);
+  // Edits the form dictionary where it stands, made when there is none.
+  bool EditForm(const std::function<bool(std::string&)>& edit);
   int AddDocumentFont(CPdfFont& font);
   int AppendImageObjects(PdfImageRecord& image);
   int AppendFontObjects(CPdfFont& font);
@@ -192,6 +216,33 @@ class CPdfFile {
   int OverlayPage(int base_page, const CPdfFile& source, int page_index);
   int AppendSourcePage(const CPdfFile& source, int page_index);
 
+  // The form: the form dictionary's text (empty when the file has none; 0
+  // when it cannot be read), its default resources and appearance.
+  int GetAcroForm(std::string& out) const;
+  bool GetAcroFormResources(std::string& out) const;
+  bool GetAcroFormAppearance(std::string& out) const;
+  // Each field learns the page whose annotations list its widget.
+  int AssignFieldPages();
+  // A button's on and off states from its appearance dictionary's contents.
+  int GetAppearanceStates(std::string_view appearances, std::string& on, std::string& off) const;
+
+  // Fonts of the file by key: the object number of a font dictionary; 0 to
+  // -13 the standard fonts by index; -20 and below the document's fonts.
+  [[nodiscard]] CPdfFont* GetFont(int key) const;
+  int LoadStandardFont(int index);
+  // The font dictionary object read into a font, once; null for a font that
+  // cannot be read (the file stays usable without it).
+  CPdfFont* ImportFont(int32_t object_number);
+  // The font that a page's resources name.
+  CPdfFont* GetPageFont(int page_index, const std::string& name);
+  bool ReadToUnicode(std::string_view font_text, CPdfImportedFont& font) const;
+  bool ReadEncoding(std::string_view font_text, CPdfImportedFont& font) const;
+  bool ReadFontDescriptor(std::string_view font_text, CPdfImportedFont& font) const;
+  bool ReadDescendantFont(std::string_view font_text, CPdfImportedFont& font) const;
+  // A default-appearance font: one of the form's default fonts, else a
+  // standard font by its form name.
+  bool FindFormFont(const std::string& name, int& key);
+
   // Form fields by their full name.
   int SetFieldValue(const std::string& name, const std::string& value);
   [[nodiscard]] const char* GetFieldValue(const std::string& name) const;
@@ -201,6 +252,14 @@ class CPdfFile {
   // 1 when the value would not fit the text field.
   [[nodiscard]] int FieldValueOverflows(const std::string& name, const std::string& value) const;
   [[nodiscard]] const CPdfFileField* GetField(const std::string& name) const;
+  // The field's font, from its own default appearance or as given later.
+  [[nodiscard]] CPdfFont* GetFieldFont(const std::string& name) const;
+  // Gives the field and its widgets a font of the document; a negative size
+  // keeps theirs.
+  int SetFieldFont(const std::string& name, CPdfFont& font, float size);
+  // Copies the fields into a file that this one was copied into; a field of
+  // the target with a clashing name is renamed.
+  int MergeFieldsInto(CPdfFile& target) const;
   [[nodiscard]] const std::map<std::string, std::unique_ptr<CPdfFileField>>& GetFields() const { return fields_; }
   // Line feeds and the escapes "\\r" and "\\n" become carriage returns.
   static void NormalizeLineBreaks(std::string& text);
@@ -208,6 +267,46 @@ class CPdfFile {
   int TakeFieldChanges(const CPdfFile& other);
   // Rewrites every changed field, a text field with a new appearance.
   int WriteChangedFields();
+
+  // Text operators of content streams: the handler tables, the text state
+  // and the text objects that the showing operators made, top down.
+  [[nodiscard]] const std::map<std::string, PdfOperatorHandler>& GetTextOperators() const { return text_operators_; }
+  [[nodiscard]] const std::map<std::string, PdfOperatorHandler>& GetStateOperators() const { return state_operators_; }
+  PdfTextState& GetTextState() { return text_state_; }
+  // A text object of the token shown in the current state; null for an
+  // empty token.
+  CPdfTextObject* AddToObjects(const std::string& token);
+  [[nodiscard]] const std::multimap<PdfTextMatrix, CPdfTextObject, TextPositionOrder>& GetTextObjects() const {
+    return text_objects_;
+  }
+
+  // Edits of a dictionary text. A key that is absent goes in front of the
+  // anchor key; without an anchor nothing is inserted (and that is no
+  // failure); an anchor that is not there fails. 1 on success.
+  static int SetIntegerEntry(std::string& text, std::string_view key, std::string_view anchor, long value);
+  static int SetReferenceEntry(std::string& text, std::string_view key, std::string_view anchor, long number,
+                               long generation);
+  static int ReplaceReferenceAt(std::string& text, size_t position, long number, long generation);
+  // The string's bytes as given (a C text when `length` is negative).
+  static int SetStringEntry(std::string& text, std::string_view key, std::string_view anchor, const char* value,
+                            long length);
+  static int SetNameEntry(std::string& text, std::string_view key, std::string_view anchor, std::string_view name);
+  static int AddEntry(std::string& text, std::string_view key, std::string_view anchor, std::string_view value);
+  static int SetColorEntry(std::string& text, std::string_view key, std::string_view anchor,
+                           const std::array<float, 3>& color);
+  // Given in the library's order, written in the PDF order.
+  static int SetRectEntry(std::string& text, std::string_view key, std::string_view anchor, float left, float top,
+                          float bottom, float right);
+  // Arrays of references: the bytes added, 0 on failure.
+  static int WrapReferenceInArray(std::string& text, size_t position);
+  static int InsertIntoReferenceArray(std::string& text, size_t position, std::string_view insert, bool at_start);
+  static int AddReferenceToArray(std::string& text, size_t position, long number, bool at_start);
+  // Inserts right behind the opening delimiter at `position`.
+  static bool InsertAfter(std::string& text, size_t position, std::string_view opening, std::string_view closing,
+                          std::string_view insert);
+  // Gives every resource of one category's dictionary contents a new name
+  // "/VexoName__n", and its uses in the content streams with it.
+  int RenameResources(std::string& resources, std::vector<std::string>& streams);
 
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
@@ -253,11 +352,23 @@ class CPdfFile {
                  std::set<int32_t>& seen);
   std::optional<std::string> BuildFieldAppearance(const CPdfFileField& field);
   // The lines of a multi-line field's value at a size, within a width.
-  static std::vector<std::string> BreakFieldLines(const CPdfFont& font, const std::string& value, double size,
-                                                  double limit);
-  int32_t FormFontObject();
+  static std::vector<std::u16string> BreakFieldLines(const CPdfFont& font, const std::u16string& value, double size,
+                                                     double limit);
   std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
-  int32_t form_font_object_ = -1;
+  std::map<std::string, PdfOperatorHandler> text_operators_;
+  std::map<std::string, PdfOperatorHandler> state_operators_;
+  PdfTextState text_state_;
+  static int InsertInFront(std::string& text, std::string_view key, std::string_view anchor, std::string_view value);
+  static int SetArrayEntry(std::string& text, std::string_view key, std::string_view anchor,
+                           const std::string& numbers);
+  void InstallTextOperators();
+  std::multimap<PdfTextMatrix, CPdfTextObject, TextPositionOrder> text_objects_;
+  std::map<int, std::shared_ptr<CPdfFont>> fonts_;
+  std::set<int32_t> failed_fonts_;
+  std::string form_fonts_;  // the form's default fonts, "/DR" "/Font"
+  std::map<int, int32_t> standard_font_objects_;
+  // The object that an appearance stream names for the field's font.
+  int32_t FieldFontObject(const CPdfFileField& field);
   int kid_counter_ = 0;
 
   bool AddPageToTree(int32_t page_object);
@@ -265,6 +376,13 @@ class CPdfFile {
   std::vector<int32_t> pending_kids_;
   // The page's content runs between q and Q, and the stream after it.
   int AddContentReference(int32_t page_object, int32_t stream);
+  // The references of the page's content streams, as a list without brackets.
+  [[nodiscard]] std::optional<std::string> ContentReferences(int32_t page_object) const;
+  int SetContentReferences(int32_t page_object, const std::string& references);
+  // The marked-content streams that open and close a layer, made once.
+  std::pair<int32_t, int32_t> LayerStreams(const std::string& property);
+  std::map<std::string, std::pair<int32_t, int32_t>> layer_marks_;
+  std::map<const CPdfLayer*, int32_t> layer_objects_;
   // The source's objects under numbers raised by the returned shift; once
   // for each source.
   std::optional<int32_t> ImportObjects(const CPdfFile& source);

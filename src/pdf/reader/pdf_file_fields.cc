@@ -1,5 +1,6 @@
 // Form fields of an opened file: reading the form, changing values and
 // positions, and writing changed fields back with new appearances.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -125,14 +126,6 @@ std::string LiteralString(std::string_view bytes) {
   return out + ")";
 }
 
-// The value in the one-byte encoding of the form font; other characters
-// show as "?".
-std::string ToWinAnsi(std::string_view utf8) {
-  std::string out;
-  for (const char16_t unit : Utf8ToUtf16(utf8)) out += unit < 256 ? static_cast<char>(unit) : '?';
-  return out;
-}
-
 std::string Format(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
@@ -186,19 +179,93 @@ void CPdfFile::NormalizeLineBreaks(std::string& text) {
   text = std::move(out);
 }
 
+int CPdfFile::GetAcroForm(std::string& out) const {
+  out.clear();
+  if (!catalog_) return 0;
+  const std::string& catalog = catalog_->text();
+  if (const int32_t reference = GetReference(catalog, "/AcroForm"); reference > 0) {
+    const auto form = GetObjectText(reference);
+    if (!form) return 0;
+    out = *form;
+    return 1;
+  }
+  if (!FindDictKey(catalog, "/AcroForm")) return 1;
+  const auto form = CopyKeyDictionary(catalog, "/AcroForm");
+  if (!form) return 0;
+  out = *form;
+  return 1;
+}
+
+bool CPdfFile::GetAcroFormResources(std::string& out) const {
+  std::string form;
+  if (!GetAcroForm(form)) return false;
+  out.clear();
+  return form.empty() || GetDictionaryEntry(form, "/DR", "<<", ">>", true, out);
+}
+
+bool CPdfFile::GetAcroFormAppearance(std::string& out) const {
+  std::string form;
+  if (!GetAcroForm(form)) return false;
+  out = form.empty() ? std::string() : GetStringBytes(form, "/DA").value_or("");
+  return true;
+}
+
+int CPdfFile::AssignFieldPages() {
+  for (const auto& [index, page] : pages_) {
+    auto text = GetObjectText(page.object_number);
+    if (!text) return 0;
+    std::string annotations;
+    if (!GetDictionaryEntry(*text, "/Annots", "[", "]", true, annotations)) continue;
+    size_t at = 0;
+    for (;;) {
+      const std::string token = NextToken(annotations, at);
+      if (token.empty()) break;
+      if (IsNumberToken(token)) SetFieldPage(static_cast<int32_t>(std::atoll(token.c_str())), index + 1);
+    }
+  }
+  return 1;
+}
+
+int CPdfFile::GetAppearanceStates(std::string_view appearances, std::string& on, std::string& off) const {
+  on.clear();
+  off.clear();
+  std::optional<std::string> normal;
+  if (const int32_t object = GetReference(appearances, "/N"); object > 0) {
+    if (const auto text = GetObjectText(object)) {
+      const size_t open = text->find("<<");
+      if (open != std::string::npos) normal = CopyBalanced(*text, open, "<<", ">>");
+    }
+  } else {
+    normal = CopyKeyDictionary(appearances, "/N");
+  }
+  // "/Off" is the off state wherever it stands; a button with one state
+  // is off under "/Off".
+  for (const std::string& key : DictionaryKeys(normal.value_or(""))) {
+    if (key == "/Off") {
+      off = key;
+    } else if (on.empty()) {
+      on = key;
+    } else if (off.empty()) {
+      off = key;
+    }
+  }
+  if (off.empty()) off = "/Off";
+  return on.empty() ? 0 : 1;
+}
+
 PdfLoadError CPdfFile::ReadFields() {
   fields_.clear();
-  const std::string& catalog = catalog_->text();
-  std::optional<std::string> form;
-  if (const int32_t reference = GetReference(catalog, "/AcroForm"); reference > 0) {
-    form = GetObjectText(reference);
-  } else {
-    form = CopyKeyDictionary(catalog, "/AcroForm");
-  }
-  if (!form) return PdfLoadError::kNone;
+  std::string form_text;
+  if (!GetAcroForm(form_text) || form_text.empty()) return PdfLoadError::kNone;
+  const std::optional<std::string> form = form_text;
   std::string list;
   if (!GetDictionaryEntry(*form, "/Fields", "[", "]", true, list)) return PdfLoadError::kNone;
-  const std::string appearance = GetStringBytes(*form, "/DA").value_or("");
+  std::string appearance;
+  GetAcroFormAppearance(appearance);
+  std::string resources;
+  if (GetAcroFormResources(resources) && !GetDictionaryEntry(resources, "/Font", "<<", ">>", true, form_fonts_)) {
+    form_fonts_.clear();
+  }
   std::set<int32_t> seen;
   size_t position = 0;
   for (;;) {
@@ -214,18 +281,7 @@ PdfLoadError CPdfFile::ReadFields() {
     }
   }
   // Each widget takes the page whose annotations list it.
-  for (const auto& [index, page] : pages_) {
-    auto text = GetObjectText(page.object_number);
-    if (!text) continue;
-    std::string annotations;
-    if (!GetDictionaryEntry(*text, "/Annots", "[", "]", true, annotations)) continue;
-    size_t at = 0;
-    for (;;) {
-      const std::string token = NextToken(annotations, at);
-      if (token.empty()) break;
-      if (IsNumberToken(token)) SetFieldPage(static_cast<int32_t>(std::atoll(token.c_str())), index + 1);
-    }
-  }
+  AssignFieldPages();
   return PdfLoadError::kNone;
 }
 
@@ -254,6 +310,7 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
   }
   if (partial) {
     const std::string own = DecodeTextString(*partial);
+    field->own_name = own;
     field->name = parent_name.empty() ? own : parent_name + "." + own;
   } else if (parent != nullptr) {
     field->name = parent->name + "vexo____" + std::to_string(kid_counter_++);
@@ -274,6 +331,11 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
       }
       tokens.push_back(token);
       at = token.end;
+    }
+    // An unknown font, or none, is measured as Helvetica.
+    if (field->font_name.empty() || !FindFormFont(field->font_name, field->font_key)) {
+      if (field->font_name.empty()) field->font_name = "/Helv";
+      field->font_key = LoadStandardFont(0) ? 0 : -1;
     }
   }
   if (const int64_t max_length = GetIntValue(*text, "/MaxLen"); max_length >= 0) {
@@ -319,27 +381,7 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
     int32_t generation = -1;
     field->appearance_object = GetReference(*appearances, "/N", &generation);
     field->appearance_generation = generation;
-    std::optional<std::string> normal;
-    if (field->appearance_object > 0) {
-      if (const auto object = GetObjectText(field->appearance_object)) {
-        const size_t open = object->find("<<");
-        if (open != std::string::npos) normal = CopyBalanced(*object, open, "<<", ">>");
-      }
-    } else {
-      normal = CopyKeyDictionary(*appearances, "/N");
-    }
-    if (field->kind == 1 || field->kind == 2) {
-      for (const std::string& key : DictionaryKeys(normal.value_or(""))) {
-        if (key == "/Off") {
-          field->off_state = key;
-        } else if (field->on_state.empty()) {
-          field->on_state = key;
-        } else if (field->off_state.empty()) {
-          field->off_state = key;
-        }
-      }
-      if (field->off_state.empty()) field->off_state = "/Off";
-    }
+    if (field->kind == 1 || field->kind == 2) GetAppearanceStates(*appearances, field->on_state, field->off_state);
   }
 
   CPdfFileField* record = field.get();
@@ -453,12 +495,23 @@ int CPdfFile::SetFieldPage(int32_t object_number, int page_number) {
   return 1;
 }
 
-int32_t CPdfFile::FormFontObject() {
-  if (form_font_object_ < 0) {
-    form_font_object_ =
-        AppendObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+int32_t CPdfFile::FieldFontObject(const CPdfFileField& field) {
+  if (field.font_key > 0) return field.font_key;
+  if (field.font_key <= -20) {
+    const CPdfFont* font = GetFont(field.font_key);
+    return font != nullptr ? font->GetObjectNumber().number : -1;
   }
-  return form_font_object_;
+  // A standard font of the form gets an object of its own, once.
+  const int index = -field.font_key;
+  int32_t& object = standard_font_objects_[index];
+  if (object <= 0) {
+    const CPdfFont* font = GetFont(field.font_key);
+    if (font == nullptr) return -1;
+    std::string body = "<< /Type /Font /Subtype /Type1 /BaseFont /" + font->GetBaseFontName();
+    if (index < 12) body += " /Encoding /WinAnsiEncoding";
+    object = AppendObject(body + " >>");
+  }
+  return object;
 }
 
 std::optional<std::string> CPdfFile::BuildFieldAppearance(const CPdfFileField& field) {
@@ -467,31 +520,40 @@ std::optional<std::string> CPdfFile::BuildFieldAppearance(const CPdfFileField& f
   const double h = r[1] - r[2];
   if (w <= 0 || h <= 0) return std::nullopt;
   const double b = field.border_width;
-  auto font = CreateStandardFont("Helvetica", 0, 0, 1252, nullptr);
-  if (!font) return std::nullopt;
+  CPdfFont* font = GetFont(field.font_key);
+  const int32_t font_object = FieldFontObject(field);
+  if (font == nullptr || font_object <= 0) return std::nullopt;
   const std::array<int, 4> box = font->GetBBox();
-  const double height = (box[1] - box[2]) * 0.001;
-  const std::string value = ToWinAnsi(field.value.value_or(""));
+  const double height = (box[1] - box[2]) * 0.001 > 0 ? (box[1] - box[2]) * 0.001 : 1.0;
+  const std::u16string value = Utf8ToUtf16(field.value.value_or(""));
   double size = field.font_size;
-  if (size <= 0) {
-    const double k = height > 0 ? 1.0 / height : 1.0;
-    size = std::min((h - 2 * b) * k,
-                    static_cast<double>(font->GetFitSize(PdfText(value), 12.0F, static_cast<float>(w - 2 * b))));
+  double leading = 0;
+  double descent = 0;
+  if (size > 0) {
+    leading = height * size;
+    descent = font->GetDescent() * size;
+  } else {
+    const double k = 1.0 / height;
+    size = (h - 2 * b) * k;
+    if (!value.empty()) {
+      size = std::min(size, static_cast<double>(font->GetFitSize(PdfText(value), static_cast<float>(size),
+                                                                 static_cast<float>(w - 2 * b))));
+    }
     if (size <= 0) size = 1;
+    leading = size;
+    descent = font->GetDescent() * (h - 2 * b) * k * k;
   }
-  const double leading = height * size;
-  const double descent = font->GetDescent() * size;
-  auto width_of = [&](const std::string& text) {
+  auto width_of = [&](const std::u16string& text) {
     return static_cast<double>(font->GetTextWidth(PdfText(text), static_cast<float>(size), 0, 0, 100));
   };
 
-  std::vector<std::string> lines;
+  std::vector<std::u16string> lines;
   if ((field.flags & kMultiLine) != 0) {
     lines = BreakFieldLines(*font, value, size, w - 4 * b);
   } else {
-    std::string line = value;
-    for (char& c : line) {
-      if (c == '\r') c = ' ';
+    std::u16string line = value;
+    for (char16_t& c : line) {
+      if (c == u'\r') c = u' ';
     }
     lines.push_back(line);
   }
@@ -506,55 +568,68 @@ std::optional<std::string> CPdfFile::BuildFieldAppearance(const CPdfFileField& f
                Number(b) + " w " + Number(b / 2) + " " + Number(b / 2) + " " + Number(w - b) + " " + Number(h - b) +
                " re s ";
   }
-  content += "/Tx BMC q " + Number(b) + " " + Number(b) + " " + Number(w - 2 * b) + " " + Number(h - 2 * b) +
-             " re W n BT\n/VexoHelv " + Number(size) + " Tf 0 g\n";
+  content +=
+      "/Tx BMC q " + Number(b) + " " + Number(b) + " " + Number(w - 2 * b) + " " + Number(h - 2 * b) + " re W n BT\n";
+  if (field.default_appearance.empty()) {
+    content += field.font_name + " " + Number(size) + " Tf 0 g";
+  } else {
+    content += field.default_appearance;
+    if (field.font_size <= 0) content += " " + field.font_name + " " + Number(size) + " Tf";
+  }
+  content += "\n";
+  auto show = [&](const std::u16string& line, const char* op) {
+    std::string operand;
+    if (line.empty() || !font->EncodeText(PdfText(line), operand)) operand = "()";
+    content += operand + op;
+  };
   double previous_x = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line = lines[i];
-    if (!line.empty() && line.back() == ' ') line.pop_back();
+    std::u16string line = lines[i];
+    if (!line.empty() && line.back() == u' ') line.pop_back();
     const double text_width = width_of(line);
     const double x = field.quadding == 1 ? (w - text_width) / 2 : field.quadding == 2 ? w - text_width - 2 * b : 2 * b;
     if (i == 0) {
       const double y = (field.flags & kMultiLine) != 0 ? h - leading - 2 * b : (h - leading) / 2 - descent;
-      content += Number(x) + " " + Number(y) + " Td\n" + Number(leading) + " TL\n" + LiteralString(line) + " Tj\n";
+      content += Number(x) + " " + Number(y) + " Td\n" + Number(leading) + " TL\n";
+      show(line, " Tj\n");
     } else {
-      content += Number(x - previous_x) + " 0 Td\n" + LiteralString(line) + " '\n";
+      content += Number(x - previous_x) + " 0 Td\n";
+      show(line, " '\n");
     }
     previous_x = x;
   }
   content += "ET Q EMC";
-  const int32_t font_object = FormFontObject();
   char head[256];
   std::snprintf(head, sizeof head, "<< /Length %zu /Subtype /Form /BBox [ 0 0 %.5f %.5f ] ", content.size(), w, h);
-  return std::string(head) + "/Resources << /ProcSet [ /PDF /Text ] /Font << /VexoHelv " + std::to_string(font_object) +
-         " 0 R >> >> >>\nstream\n" + content + "\nendstream";
+  return std::string(head) + "/Resources << /ProcSet [ /PDF /Text ] /Font << " + field.font_name + " " +
+         std::to_string(font_object) + " 0 R >> >> >>\nstream\n" + content + "\nendstream";
 }
 
 // A CR breaks; a line that grows too wide breaks behind its last blank, else
 // in front of the character, and always keeps one character.
-std::vector<std::string> CPdfFile::BreakFieldLines(const CPdfFont& font, const std::string& value, double size,
-                                                   double limit) {
-  auto width_of = [&](const std::string& text) {
+std::vector<std::u16string> CPdfFile::BreakFieldLines(const CPdfFont& font, const std::u16string& value, double size,
+                                                      double limit) {
+  auto width_of = [&](const std::u16string& text) {
     return static_cast<double>(font.GetTextWidth(PdfText(text), static_cast<float>(size), 0, 0, 100));
   };
-  std::vector<std::string> lines;
-  std::string line;
+  std::vector<std::u16string> lines;
+  std::u16string line;
   for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\r') {
+    if (value[i] == u'\r') {
       lines.push_back(line);
       line.clear();
       continue;
     }
     line += value[i];
     if (line.size() > 1 && width_of(line) > limit) {
-      const size_t blank = line.find_last_of(" \t", line.size() - 2);
-      if (blank != std::string::npos && blank > 0) {
+      const size_t blank = line.find_last_of(u" \t", line.size() - 2);
+      if (blank != std::u16string::npos && blank > 0) {
         lines.push_back(line.substr(0, blank));
         line = line.substr(blank + 1);
       } else {
         line.pop_back();
         lines.push_back(line);
-        line = std::string(1, value[i]);
+        line = std::u16string(1, value[i]);
       }
     }
   }
@@ -567,21 +642,122 @@ int CPdfFile::FieldValueOverflows(const std::string& name, const std::string& gi
   if (field == nullptr || field->kind != 0) return 0;
   std::string value = given;
   NormalizeLineBreaks(value);
-  if (field->max_length > 0 && Utf8ToUtf16(value).size() > static_cast<size_t>(field->max_length)) return 1;
+  const std::u16string text = Utf8ToUtf16(value);
+  if (field->max_length > 0 && text.size() > static_cast<size_t>(field->max_length)) return 1;
   const auto& r = field->rect;
   const double b = field->border_width;
   const double width = r[3] - r[0] - 4 * b;
   const double height = r[1] - r[2] - 4 * b;
-  auto font = CreateStandardFont("Helvetica", 0, 0, 1252, nullptr);
-  if (!font || field->font_size <= 0) return 0;
-  const std::string bytes = ToWinAnsi(value);
+  const CPdfFont* font = GetFont(field->font_key);
+  if (font == nullptr || field->font_size <= 0) return 0;
   if ((field->flags & kMultiLine) == 0) {
-    return font->GetTextWidth(PdfText(bytes), static_cast<float>(field->font_size), 0, 0, 100) >= width ? 1 : 0;
+    return font->GetTextWidth(PdfText(text), static_cast<float>(field->font_size), 0, 0, 100) >= width ? 1 : 0;
   }
   const std::array<int, 4> box = font->GetBBox();
   const double line_height = (box[1] - box[2]) * 0.001 * field->font_size;
-  const auto lines = BreakFieldLines(*font, bytes, field->font_size, width);
+  const auto lines = BreakFieldLines(*font, text, field->font_size, width);
   return static_cast<double>(lines.size()) * line_height > height ? 1 : 0;
+}
+
+CPdfFont* CPdfFile::GetFieldFont(const std::string& name) const {
+  const CPdfFileField* field = GetField(name);
+  return field == nullptr ? nullptr : GetFont(field->font_key);
+}
+
+int CPdfFile::SetFieldFont(const std::string& name, CPdfFont& font, float size) {
+  const auto found = fields_.find(name);
+  if (found == fields_.end()) return 0;
+  CPdfFileField& field = *found->second;
+  const int new_size = size < 0 ? field.font_size : static_cast<int>(std::lround(size));
+  const std::string resource = "/" + font.GetResourceName();
+  const std::string selection = resource + " " + std::to_string(new_size);
+  // The font and size in front of "Tf" are replaced whole; the rest of the
+  // appearance, such as its colour, stays.
+  std::string& appearance = field.default_appearance;
+  std::vector<PdfToken> tokens;
+  bool replaced = false;
+  for (size_t at = 0;;) {
+    const PdfToken token = ScanPdfToken(appearance, at);
+    if (token.kind == PdfTokenKind::kEnd || token.kind == PdfTokenKind::kBad) break;
+    if (token.kind == PdfTokenKind::kKeyword && token.In(appearance) == "Tf" && tokens.size() >= 2 &&
+        tokens[tokens.size() - 2].kind == PdfTokenKind::kName) {
+      const size_t begin = tokens[tokens.size() - 2].begin;
+      appearance.replace(begin, tokens.back().end - begin, selection);
+      replaced = true;
+      break;
+    }
+    tokens.push_back(token);
+    at = token.end;
+  }
+  if (!replaced) appearance = selection + " Tf" + (appearance.empty() ? " 0 g" : " " + appearance);
+  field.font_name = resource;
+  field.font_size = new_size;
+  field.font_key = -font.GetFontNumber() - 20;
+  field.changed = 1;
+  font.SetFormFont(true);
+  int result = 1;
+  for (const std::string& kid : field.kid_names) {
+    if (!SetFieldFont(kid, font, size)) result = 0;
+  }
+  return result;
+}
+
+int CPdfFile::MergeFieldsInto(CPdfFile& target) const {
+  const auto shift_found = target.imported_.find(this);
+  if (shift_found == target.imported_.end()) return 0;
+  const int32_t shift = shift_found->second;
+  std::map<const CPdfFileField*, CPdfFileField*> copies;
+  for (const auto& [name, field] : fields_) {
+    if (const auto clash = target.fields_.find(name); clash != target.fields_.end()) {
+      // The target's field steps aside under a name free in both files.
+      std::string renamed;
+      for (long i = 0; i < 100000; ++i) {
+        std::string candidate = name + "vexo_d__" + std::to_string(i);
+        if (!fields_.contains(candidate) && !target.fields_.contains(candidate)) {
+          renamed = std::move(candidate);
+          break;
+        }
+      }
+      if (renamed.empty()) return 0;
+      auto record = std::move(clash->second);
+      target.fields_.erase(clash);
+      record->own_name += renamed.substr(name.size());
+      record->renamed = 1;
+      record->changed = 1;
+      if (record->parent != nullptr) {
+        for (std::string& kid : record->parent->kid_names) {
+          if (kid == name) kid = renamed;
+        }
+      }
+      record->name = renamed;
+      target.fields_[renamed] = std::move(record);
+    }
+    auto copy = std::make_unique<CPdfFileField>(*field);
+    copy->object_number += shift;
+    copy->generation = 0;
+    if (copy->appearance_object > 0) {
+      copy->appearance_object += shift;
+      copy->appearance_generation = 0;
+    }
+    copy->file = &target;
+    if (copy->font_key > 0) {
+      copy->font_key += shift;
+      if (const auto font = fonts_.find(field->font_key); font != fonts_.end()) {
+        target.fonts_[copy->font_key] = font->second;
+      }
+    } else if (copy->font_key > -20 && copy->font_key <= 0 && !target.LoadStandardFont(-copy->font_key)) {
+      return 0;
+    }
+    copies[field.get()] = copy.get();
+    target.fields_[name] = std::move(copy);
+  }
+  for (auto& [from, copy] : copies) {
+    if (copy->parent != nullptr) {
+      const auto parent = copies.find(copy->parent);
+      copy->parent = parent == copies.end() ? nullptr : parent->second;
+    }
+  }
+  return 1;
 }
 
 int CPdfFile::TakeFieldChanges(const CPdfFile& other) {
@@ -589,9 +765,19 @@ int CPdfFile::TakeFieldChanges(const CPdfFile& other) {
     if (!field->changed) continue;
     const auto own = fields_.find(name);
     if (own == fields_.end() || own->second->object_number != field->object_number) return 0;
-    own->second->value = field->value;
-    own->second->rect = field->rect;
-    own->second->changed = 1;
+    CPdfFileField& copy = *own->second;
+    copy.value = field->value;
+    copy.rect = field->rect;
+    // A font given to the field goes with it.
+    copy.default_appearance = field->default_appearance;
+    copy.font_name = field->font_name;
+    copy.font_size = field->font_size;
+    if (copy.font_key != field->font_key) {
+      copy.font_key = field->font_key;
+      if (field->font_key > -20 && field->font_key <= 0 && !LoadStandardFont(-field->font_key)) return 0;
+      if (field->font_key > 0 && ImportFont(field->font_key) == nullptr) return 0;
+    }
+    copy.changed = 1;
   }
   return 1;
 }
@@ -609,6 +795,17 @@ int CPdfFile::WriteChangedFields() {
                                   Format("%g", r[1]) + "]")) {
         return 0;
       }
+    }
+    if (field.renamed && !field.own_name.empty()) {
+      const bool plain = std::all_of(field.own_name.begin(), field.own_name.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (!SetDictionaryValue(*text, "/T", plain ? LiteralString(field.own_name) : Utf16HexString(field.own_name))) {
+        return 0;
+      }
+    }
+    if (!field.default_appearance.empty() && (FindDictKey(*text, "/DA") || field.font_key <= -20) &&
+        !SetDictionaryValue(*text, "/DA", LiteralString(field.default_appearance))) {
+      return 0;
     }
     if ((field.kind == 1 || field.kind == 2) && field.value && !field.value->empty()) {
       const bool is_widget = field.kid_names.empty() && FindDictKey(*text, "/Rect");

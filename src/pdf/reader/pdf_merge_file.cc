@@ -2,6 +2,9 @@
 // its pages appended or laid over pages of this file.
 #include <zlib.h>
 
+#include <functional>
+
+#include "pdf/document/pdf_layer.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
 
@@ -82,8 +85,13 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
 }
 
 int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
+  const bool first_import = !imported_.contains(&source);
   const auto shift = ImportObjects(source);
   if (!shift) return 0;
+  // The form of a file whose pages join this one joins this file's form.
+  if (first_import && (!source.MergeFieldsInto(*this) || !MergeAcroForm(source, *shift))) {
+    return 0;
+  }
   auto text = CopyPageObject(source, page_index, *shift);
   if (!text) return 0;
   // The first copy is the imported page itself; further copies of the same
@@ -100,7 +108,8 @@ int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
   CPdfFilePage record;
   record.object_number = number;
   pages_.emplace(static_cast<int>(pages_.size()), std::move(record));
-  return 1;
+  // A file attached on a layer shows its pages only with that layer.
+  return source.GetLayer() == nullptr ? 1 : WrapPageInLayer(number, *source.GetLayer());
 }
 
 int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index) {
@@ -170,9 +179,15 @@ int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index)
       !SetDictionaryValue(*text, "/Resources", *resources)) {
     return 0;
   }
-  const int32_t stream =
-      AppendObject("<< /Length " + std::to_string(name.size() + 9) + " >>\nstream\nq " + name + " Do Q\n\nendstream");
   ReplaceObject(page_object, std::move(*text));
+  std::string drawing = "q " + name + " Do Q\n";
+  if (CPdfLayer* layer = source.GetLayer()) {
+    const auto property = AddLayerResource(page_object, *layer);
+    if (!property) return 0;
+    drawing = "/OC " + *property + " BDC\n" + drawing + "EMC\n";
+  }
+  const int32_t stream =
+      AppendObject("<< /Length " + std::to_string(drawing.size() + 1) + " >>\nstream\n" + drawing + "\nendstream");
   return AddContentReference(page_object, stream);
 }
 
@@ -197,6 +212,132 @@ int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
     if (!done) return 0;
   }
   return 1;
+}
+
+}  // namespace vexo::pdf
+
+namespace vexo::pdf {
+
+namespace {
+
+// The contents of a dictionary or array value of an object text: inline, or
+// the referenced object's.
+std::optional<std::string> ValueContents(const CPdfFile& file, std::string_view text, std::string_view key,
+                                         std::string_view opening, std::string_view closing) {
+  std::string out;
+  if (!file.GetDictionaryEntry(text, key, opening, closing, true, out)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+bool CPdfFile::EditForm(const std::function<bool(std::string&)>& edit) {
+  auto catalog = GetObjectText(root_object_);
+  if (!catalog) return false;
+  if (const int32_t reference = GetReference(*catalog, "/AcroForm"); reference > 0) {
+    auto form = GetObjectText(reference);
+    if (!form || !edit(*form)) return false;
+    ReplaceObject(reference, std::move(*form));
+    return true;
+  }
+  std::string form = "<< >>";
+  if (const auto span = FindValueSpan(*catalog, "/AcroForm")) {
+    form = catalog->substr(span->first, span->second - span->first);
+  }
+  if (!edit(form) || !SetDictionaryValue(*catalog, "/AcroForm", form)) return false;
+  ReplaceObject(root_object_, std::move(*catalog));
+  return true;
+}
+
+int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift) {
+  auto source_catalog = source.GetObjectText(source.root_object_);
+  if (!source_catalog) return 0;
+  std::optional<std::string> source_form;
+  if (const int32_t reference = GetReference(*source_catalog, "/AcroForm"); reference > 0) {
+    source_form = source.GetObjectText(reference);
+  } else {
+    source_form = CopyKeyDictionary(*source_catalog, "/AcroForm");
+  }
+  if (!source_form) return 1;
+  auto renumbered = [&](std::string_view key, std::string_view opening,
+                        std::string_view closing) -> std::optional<std::string> {
+    const auto contents = ValueContents(source, *source_form, key, opening, closing);
+    if (!contents) return std::nullopt;
+    return Renumber(*contents, shift, std::string::npos);
+  };
+  const auto fields = renumbered("/Fields", "[", "]");
+  const auto order = renumbered("/CO", "[", "]");
+  std::optional<std::string> resources;
+  if (const auto dr = ValueContents(source, *source_form, "/DR", "<<", ">>")) {
+    // Categories given by reference are taken inline.
+    std::string flat = "<<>>";
+    for (const char* category :
+         {"/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/XObject", "/Font", "/Properties"}) {
+      const auto entries = ValueContents(source, *dr, category, "<<", ">>");
+      if (!entries || entries->empty()) continue;
+      const auto moved = Renumber(*entries, shift, std::string::npos);
+      if (!moved || !SetDictionaryValue(flat, category, "<<" + *moved + ">>")) return 0;
+    }
+    resources = flat;
+  }
+  const auto appearance = source_form->empty() ? std::nullopt : GetStringBytes(*source_form, "/DA");
+  const bool done = EditForm([&](std::string& form) {
+    // The copied file's fields and calculation order come first.
+    for (const auto& [key, list] : {std::pair<const char*, const std::optional<std::string>&>{"/Fields", fields},
+                                    std::pair<const char*, const std::optional<std::string>&>{"/CO", order}}) {
+      if (!list || list->empty()) continue;
+      const auto own = ValueContents(*this, form, key, "[", "]");
+      if (!own) return false;
+      if (!SetDictionaryValue(form, key, "[" + *list + " " + *own + "]")) return false;
+    }
+    if (resources) {
+      std::string own = "<<" + ValueContents(*this, form, "/DR", "<<", ">>").value_or("") + ">>";
+      for (const char* category :
+           {"/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/XObject", "/Font", "/Properties"}) {
+        const auto entries = ValueContents(*this, *resources, category, "<<", ">>");
+        if (!entries || entries->empty()) continue;
+        std::string merged = "<<" + ValueContents(*this, own, category, "<<", ">>").value_or("") + ">>";
+        // A name the base uses already keeps the base's entry.
+        for (size_t at = 0;;) {
+          const PdfToken name = ScanPdfToken(*entries, at);
+          if (name.kind != PdfTokenKind::kName) break;
+          const auto span = FindValueSpan(*entries, name.In(*entries));
+          if (!span) break;
+          if (!FindDictKey(merged, name.In(*entries)) &&
+              !SetDictionaryValue(merged, name.In(*entries),
+                                  entries->substr(span->first, span->second - span->first))) {
+            return false;
+          }
+          at = span->second;
+        }
+        if (!SetDictionaryValue(own, category, merged)) return false;
+      }
+      if (!SetDictionaryValue(form, "/DR", own)) return false;
+    }
+    if (appearance && !FindDictKey(form, "/DA")) {
+      std::string literal = "(";
+      for (const char c : *appearance) {
+        if (c == '(' || c == ')' || c == '\\') literal += '\\';
+        literal += c;
+      }
+      if (!SetDictionaryValue(form, "/DA", literal + ")")) return false;
+    }
+    return true;
+  });
+  return done ? 1 : 0;
+}
+
+int CPdfFile::AddFormFont(const std::string& resource_name, int32_t object_number) {
+  if (resource_name.empty() || object_number < 1 || root_object_ < 1) return 0;
+  const std::string name = resource_name.front() == '/' ? resource_name : "/" + resource_name;
+  const bool done = EditForm([&](std::string& form) {
+    std::string resources = "<<" + ValueContents(*this, form, "/DR", "<<", ">>").value_or("") + ">>";
+    std::string fonts = "<<" + ValueContents(*this, resources, "/Font", "<<", ">>").value_or("") + ">>";
+    if (FindDictKey(fonts, name)) return true;  // the form's own font of that name stays
+    return SetDictionaryValue(fonts, name, Reference(object_number)) && SetDictionaryValue(resources, "/Font", fonts) &&
+           SetDictionaryValue(form, "/DR", resources);
+  });
+  return done ? 1 : 0;
 }
 
 }  // namespace vexo::pdf

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/image_record.h"
@@ -31,23 +32,6 @@ std::string Reference(int32_t number) { return std::to_string(number) + " 0 R"; 
 long Points(int twips) {
   const double points = twips * 0.05;
   return static_cast<long>(points < 0 ? points - 0.5 : points + 0.5);
-}
-
-// Renames every name token `from` of a content stream; strings stay.
-std::string RenameInContent(std::string_view content, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t copied = 0;
-  for (PdfToken token = ScanPdfToken(content, 0); token.kind != PdfTokenKind::kEnd;
-       token = ScanPdfToken(content, token.end)) {
-    if (token.kind == PdfTokenKind::kBad) break;
-    if (token.kind == PdfTokenKind::kName && token.In(content) == from) {
-      out.append(content.substr(copied, token.begin - copied));
-      out += to;
-      copied = token.end;
-    }
-  }
-  out.append(content.substr(copied));
-  return out;
 }
 
 std::optional<std::string> Compress(std::string_view data) {
@@ -112,6 +96,23 @@ bool AddResource(std::string& category, std::string& content, const std::string&
 }
 
 }  // namespace
+
+// Renames every name token `from` of a content stream; strings stay.
+std::string RenameInContent(std::string_view content, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t copied = 0;
+  for (PdfToken token = ScanPdfToken(content, 0); token.kind != PdfTokenKind::kEnd;
+       token = ScanPdfToken(content, token.end)) {
+    if (token.kind == PdfTokenKind::kBad) break;
+    if (token.kind == PdfTokenKind::kName && token.In(content) == from) {
+      out.append(content.substr(copied, token.begin - copied));
+      out += to;
+      copied = token.end;
+    }
+  }
+  out.append(content.substr(copied));
+  return out;
+}
 
 int CPdfFile::AppendImageObjects(PdfImageRecord& image) {
   if (document_ == nullptr) return 0;
@@ -244,7 +245,10 @@ int CPdfFile::AddBlankPage(const CPdfPage& page) {
 }
 
 int CPdfFile::AddDocumentFont(CPdfFont& font) {
+  // A font that fields show must travel with the file.
+  if (font.IsFormFont()) font.SetEmbedding(1);
   size_ = font.AllotObjectNumbers(size_);
+  if (font.IsFormFont()) return AddFormFont(font.GetResourceName(), font.GetObjectNumber().number);
   return 1;
 }
 
@@ -298,6 +302,15 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
     if (!SetDictionaryValue(*resources, "/XObject", images)) return 0;
   }
 
+  // The page names every layer of the document that its content may mark.
+  for (int i = 0; document_ != nullptr && i < document_->GetLayerCount(); ++i) {
+    CPdfLayer* layer = document_->GetLayer(i);
+    if (layer == nullptr) return 0;
+    const auto used = AddPropertyEntry(*resources, *layer);
+    if (!used) return 0;
+    if (*used != "/" + layer->GetPropertyName())
+      content = RenameInContent(content, "/" + layer->GetPropertyName(), *used);
+  }
   const auto packed = Compress(content);
   if (!packed) return 0;
   const int32_t stream = AppendObject("<</Length " + std::to_string(packed->size()) +
@@ -307,36 +320,38 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
   return AddContentReference(page_object, stream);
 }
 
-int CPdfFile::AddContentReference(int32_t page_object, int32_t stream) {
+std::optional<std::string> CPdfFile::ContentReferences(int32_t page_object) const {
   auto text = GetObjectText(page_object);
-  if (!text) return 0;
-  // The page's own content runs between q and Q, then ours on top.
-  std::string old_contents;
-  if (const auto span = FindValueSpan(*text, "/Contents")) {
-    const std::string_view value = std::string_view(*text).substr(span->first, span->second - span->first);
-    int32_t generation = -1;
-    const int32_t referenced = GetReference(*text, "/Contents", &generation);
-    if (value.front() == '[') {
-      old_contents = value.substr(1, value.size() - 2);
-    } else if (referenced > 0) {
-      const auto target = GetObjectText(referenced);
-      if (!target) return 0;
-      const std::string_view inner = ObjectValue(*target);
-      old_contents = inner.front() == '[' ? std::string(inner.substr(1, inner.size() - 2)) : std::string(value);
-    } else {
-      return 0;
-    }
-  }
-  std::string contents = "[ ";
-  if (!old_contents.empty()) {
-    contents += Reference(AddSaveStateStream()) + " " + old_contents + " " + Reference(AddRestoreStateStream()) + " ";
-  }
-  contents += Reference(stream) + " ]";
-  if (!SetDictionaryValue(*text, "/Contents", contents)) {
-    return 0;
-  }
+  if (!text) return std::nullopt;
+  const auto span = FindValueSpan(*text, "/Contents");
+  if (!span) return std::string();
+  const std::string_view value = std::string_view(*text).substr(span->first, span->second - span->first);
+  int32_t generation = -1;
+  const int32_t referenced = GetReference(*text, "/Contents", &generation);
+  if (value.front() == '[') return std::string(value.substr(1, value.size() - 2));
+  if (referenced <= 0) return std::nullopt;
+  const auto target = GetObjectText(referenced);
+  if (!target) return std::nullopt;
+  const std::string_view inner = ObjectValue(*target);
+  return inner.front() == '[' ? std::string(inner.substr(1, inner.size() - 2)) : std::string(value);
+}
+
+int CPdfFile::SetContentReferences(int32_t page_object, const std::string& references) {
+  auto text = GetObjectText(page_object);
+  if (!text || !SetDictionaryValue(*text, "/Contents", "[ " + references + " ]")) return 0;
   ReplaceObject(page_object, std::move(*text));
   return 1;
+}
+
+int CPdfFile::AddContentReference(int32_t page_object, int32_t stream) {
+  const auto old_contents = ContentReferences(page_object);
+  if (!old_contents) return 0;
+  // The page's own content runs between q and Q, then ours on top.
+  std::string contents;
+  if (!old_contents->empty()) {
+    contents += Reference(AddSaveStateStream()) + " " + *old_contents + " " + Reference(AddRestoreStateStream()) + " ";
+  }
+  return SetContentReferences(page_object, contents + Reference(stream));
 }
 
 bool CPdfFile::WriteInfoObject() {

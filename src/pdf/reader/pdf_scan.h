@@ -118,6 +118,9 @@ void IncrementHexText(std::string& text);
 [[nodiscard]] std::optional<std::string_view> FindXrefSection(std::string_view file, size_t start,
                                                               size_t end = std::string_view::npos);
 
+// Renames every name token `from` of a content stream; strings stay.
+[[nodiscard]] std::string RenameInContent(std::string_view content, std::string_view from, std::string_view to);
+
 // 1-based position of a resource name in a page's content, -1 when absent.
 [[nodiscard]] int64_t FindFontInContent(std::string_view content, std::string_view font);
 [[nodiscard]] int64_t FindImageInContent(std::string_view content, std::string_view image);
