@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -303,6 +305,11 @@ TEST(PdfForm, NestedFieldsAreFilledAndMovedWithTheirWidgets) {
   ASSERT_NE(file.GetField("a.b"), nullptr);
   ASSERT_EQ(file.GetField("a.b")->kid_names.size(), 2U);
   EXPECT_EQ(file.GetField("a.b")->kid_names[1], "a.bvexo____1");
+  // Both fields stand in the tab order where their upper widget does; the
+  // widgets have no entries of their own. Equal keys keep the later name.
+  char key[64];
+  std::snprintf(key, sizeof key, "%20ld%20ld%20ld", 0L, 330L, 9950L);
+  EXPECT_EQ(file.GetTabOrder(), (std::map<std::string, std::string>{{key, "a.b"}}));
   ASSERT_TRUE(file.SetFieldValue("a.b", "Innen"));
   ASSERT_TRUE(file.MoveField("a.b", 400, -200));  // 20 points right, 10 down
   const std::string out = Save(file, folder, "nested.pdf");

@@ -111,6 +111,43 @@ TEST(PdfMerge, DocumentPagesAreLaidOverTemplatesOfOtherPrograms) {
   }
 }
 
+// With nothing of ours on it, a template's page renders as the original
+// does, whichever program made it and whether it is the base or appended.
+TEST(PdfMerge, TemplatePagesRenderLikeTheOriginals) {
+  Templates templates;
+  const auto render = [&](const std::string& pdf, int page, const std::string& name) {
+    const std::string stem = templates.maker.folder / name;
+    RunTool("pdftoppm",
+            {"-r", "40", "-gray", "-f", std::to_string(page), "-l", std::to_string(page), "-singlefile", pdf, stem});
+    return vexo::test::ReadFile(stem + ".pgm");
+  };
+  int index = 0;
+  for (const std::string* path :
+       {&templates.ghostscript, &templates.linearized, &templates.own, &templates.reportlab, &templates.libreoffice}) {
+    const std::string original = render(*path, 1, "original" + std::to_string(index));
+    ASSERT_FALSE(original.empty()) << *path;
+    const std::string info = RunTool("pdfinfo", {*path}).output;
+    const int pages = std::stoi(info.substr(info.find("Pages:") + 6));
+    // As the base, repeated on our one page, and appended behind itself.
+    struct Case {
+      std::vector<int> modes;
+      int page;
+    };
+    for (const Case& c : {Case{{0}, 1}, Case{{-1}, 1}, Case{{0, 0}, pages + 1}}) {
+      PdfFixture fixture;
+      CPdfDocument& document = *fixture.document;
+      for (const int mode : c.modes) ASSERT_EQ(document.AddPdfFile(path->c_str(), mode, nullptr), 1) << *path;
+      const std::string merged = fixture.Save();
+      ASSERT_FALSE(merged.empty()) << *path;
+      EXPECT_EQ(QpdfProblems(merged), "") << *path;
+      const std::string name = "merged" + std::to_string(index) + "_" + std::to_string(c.page) +
+                               std::to_string(c.modes.size()) + std::to_string(c.modes[0]);
+      EXPECT_TRUE(render(merged, c.page, name) == original) << *path << " page " << c.page;
+    }
+    ++index;
+  }
+}
+
 // The output's key comes from the identifier in its trailer, whether the
 // base brings one or not.
 TEST(PdfMerge, EncryptedOutputOpensWithBothPasswords) {

@@ -223,6 +223,10 @@ class CPdfFile {
   bool GetAcroFormAppearance(std::string& out) const;
   // Each field learns the page whose annotations list its widget.
   int AssignFieldPages();
+  // The fields by reading position, as a key of page (from the end), top
+  // and left, for the fields of this file; nothing here reads it yet.
+  int BuildTabOrder();
+  [[nodiscard]] const std::map<std::string, std::string>& GetTabOrder() const { return tab_order_; }
   // A button's on and off states from its appearance dictionary's contents.
   int GetAppearanceStates(std::string_view appearances, std::string& on, std::string& off) const;
 
@@ -355,6 +359,7 @@ class CPdfFile {
   static std::vector<std::u16string> BreakFieldLines(const CPdfFont& font, const std::u16string& value, double size,
                                                      double limit);
   std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
+  std::map<std::string, std::string> tab_order_;
   std::map<std::string, PdfOperatorHandler> text_operators_;
   std::map<std::string, PdfOperatorHandler> state_operators_;
   PdfTextState text_state_;

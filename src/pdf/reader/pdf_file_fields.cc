@@ -226,6 +226,41 @@ int CPdfFile::AssignFieldPages() {
   return 1;
 }
 
+int CPdfFile::BuildTabOrder() {
+  tab_order_.clear();
+  const auto earlier = [](const CPdfFileField& a, const CPdfFileField& b) {
+    if (a.page_number != b.page_number) return a.page_number < b.page_number;
+    if (a.rect[1] != b.rect[1]) return a.rect[1] > b.rect[1];
+    return a.rect[0] < b.rect[0];
+  };
+  for (const auto& [name, field] : fields_) {
+    if (name.find("vexo____") != std::string::npos) continue;
+    // A field with kids stands where its first widget in reading order does:
+    // its own widgets, or those of the fields below it.
+    const CPdfFileField* place = field->page_number > 0 ? field.get() : nullptr;
+    const auto consider = [&](const CPdfFileField& widget) {
+      if (widget.page_number > 0 && (place == nullptr || place == field.get() || earlier(widget, *place))) {
+        place = &widget;
+      }
+    };
+    for (const std::string& kid_name : field->kid_names) {
+      if (const auto kid = fields_.find(kid_name); kid != fields_.end()) consider(*kid->second);
+    }
+    if (place == nullptr) {
+      for (auto below = fields_.upper_bound(name + ".");
+           below != fields_.end() && below->first.compare(0, name.size() + 1, name + ".") == 0; ++below) {
+        consider(*below->second);
+      }
+    }
+    if (place == nullptr) continue;  // no widget on any page
+    char key[64];
+    std::snprintf(key, sizeof key, "%20ld%20ld%20ld", static_cast<long>(GetPageCount() - place->page_number),
+                  static_cast<long>(place->rect[1]), static_cast<long>(10000 - static_cast<long>(place->rect[0])));
+    tab_order_[key] = name;
+  }
+  return 1;
+}
+
 int CPdfFile::GetAppearanceStates(std::string_view appearances, std::string& on, std::string& off) const {
   on.clear();
   off.clear();
@@ -281,7 +316,7 @@ PdfLoadError CPdfFile::ReadFields() {
     }
   }
   // Each widget takes the page whose annotations list it.
-  AssignFieldPages();
+  if (!AssignFieldPages() || !BuildTabOrder()) return PdfLoadError::kBadObject;
   return PdfLoadError::kNone;
 }
 
