@@ -718,5 +718,30 @@ TEST(PdfOutput, KeepsWidowControlAndBreaksMoveTheRightLines) {
   for (int i = 0; i < 60; ++i) EXPECT_NE(FindWord(all, "w" + std::to_string(i)), nullptr) << i;
 }
 
+TEST(PdfOutput, FrameWithColumnsSetsItsTextSideBySideInOrder) {
+  test::TempFolder folder;
+  std::string words;
+  for (int i = 0; i < 120; ++i) words += "word" + std::to_string(i) + " ";
+  const std::string path =
+      ConvertToPdf(folder, "Body<p><textframe name=\"C\" left=10 top=60 width=150 height=20 columns=3 gutter=5>" +
+                               words + "</textframe>");
+  const std::vector<Word> all = WordsOf(path);
+  std::vector<double> lefts;
+  double previous_x = 0;
+  double previous_y = 0;
+  for (int i = 0; i < 120; ++i) {
+    const Word* word = FindWord(all, "word" + std::to_string(i));
+    ASSERT_NE(word, nullptr) << i;
+    // In reading order: further down the same column, or in a column further right.
+    if (i > 0) {
+      EXPECT_TRUE(word->y_min > previous_y - 0.5 || word->x_min > previous_x) << i;
+    }
+    if (lefts.empty() || word->x_min > lefts.back() + 100) lefts.push_back(word->x_min);
+    previous_x = word->x_min;
+    previous_y = word->y_min;
+  }
+  EXPECT_EQ(lefts.size(), 3u);
+}
+
 }  // namespace
 }  // namespace vexo

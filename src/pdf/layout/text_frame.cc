@@ -1,5 +1,6 @@
 #include "pdf/layout/text_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/document/pdf_document.h"
@@ -55,6 +56,7 @@ int CPdfTextFrame::ApplyPosition() {
   // own top twice.
   if (positioned_) return 1;
   positioned_ = 1;
+  BuildColumns();
   Relayout();
   const CPdfPage* page = document_ ? document_->GetPage(GetPageNumber()) : nullptr;
   const CPdfSection* section = document_ ? document_->FindSection(GetPageNumber()) : nullptr;
@@ -73,7 +75,137 @@ int CPdfTextFrame::ApplyPosition() {
     default:
       return 0;
   }
+  const int dy = top - rect_.top;
+  for (const auto& column : columns_) column->MoveTo(column->GetRect().left, column->GetRect().top + dy);
   return MoveTo(rect_.left, top);
+}
+
+int CPdfTextFrame::BuildColumns() {
+  if (column_count_ < 2 || !columns_.empty() || document_ == nullptr) return 1;
+  const int n = column_count_;
+  const int w = GetTextWidth();
+  int c = column_width_;
+  int g = column_gap_;
+  if (g < 0) {
+    if (c <= 0) c = 500;
+    g = (w - c * n) / (n - 1);
+    if (g < 0) {
+      c = (w - 100 * (n - 1)) / n;
+      g = 100;
+      if (c < 500) {
+        if (column_width_ <= 0) return 0;
+        g = (w - 500 * n) / (n - 1);
+        if (g < 0) return 0;
+        c = 500;
+      }
+    }
+  } else {
+    c = (w - g * (n - 1)) / n;
+    if (c < 500) {
+      c = column_width_ > 0 ? column_width_ : 500;
+      g = (w - n * c) / (n - 1);
+      if (g < 0) {
+        if (column_width_ <= 0) return 0;
+        g = (w - 500 * n) / (n - 1);
+        if (g < 0) return 0;
+        c = 500;
+      }
+    }
+  }
+  int left = GetTextLeft();
+  for (int i = 0; i < n; ++i) {
+    auto column =
+        std::make_unique<CPdfTextArea>(document_, GetPageNumber(), left, GetTextTop(), GetTextBottom(), left + c);
+    column->CopyFormatFrom(*this);
+    column->SetTransparent(1);
+    column->SetBorderWidths(0, 0, 0, 0);
+    column->SetMargins(0, 0, 0, 0);
+    column->SetRect(left, GetTextTop(), GetTextBottom(), left + c);
+    if (!columns_.empty()) {
+      columns_.back()->SetNext(column.get());
+      column->SetPrevious(columns_.back().get());
+    }
+    columns_.push_back(std::move(column));
+    left += c + g;
+  }
+  MoveAllContent(*columns_.front());
+  // Sizing: a frame that follows its content takes the columns' height; one
+  // with a minimum height grows to it, unless a chained frame takes the rest.
+  const bool sized = size_mode_ == FrameSizeMode::kFollowContent ||
+                     (size_mode_ == FrameSizeMode::kMinimumHeight && GetNext() == nullptr);
+  if (sized) {
+    const int need = GetColumnHeight();
+    if (size_mode_ == FrameSizeMode::kFollowContent || need > GetTextHeight()) {
+      rect_.bottom -= need - GetTextHeight();
+      for (const auto& column : columns_)
+        column->SetRect(column->GetRect().left, GetTextTop(), GetTextBottom(), column->GetRect().right);
+    }
+  }
+  return 1;
+}
+
+int CPdfTextFrame::GetColumnHeight() const {
+  if (columns_.empty()) return -1;
+  const auto& paragraphs = columns_.front()->GetParagraphs();
+  int total = 0;
+  int tallest = 0;
+  for (const TextParagraph& paragraph : paragraphs) {
+    for (const TextLine& line : paragraph.lines) {
+      total += line.height;
+      tallest = std::max(tallest, line.height);
+    }
+  }
+  const int n = static_cast<int>(columns_.size());
+  // Start from an even share, so that a frame that follows its content
+  // shrinks to the columns; grow by the least overflow until they hold all.
+  int height = std::max(tallest, total / n);
+  if (size_mode_ != FrameSizeMode::kFollowContent) height = std::max(height, GetTextHeight());
+  for (;;) {
+    int breaks = 0;
+    int used = 0;
+    int least = -1;
+    for (const TextParagraph& paragraph : paragraphs) {
+      for (const TextLine& line : paragraph.lines) {
+        if (used + line.height > height && used > 0) {
+          const int over = used + line.height - height;
+          if (least < 0 || over < least) least = over;
+          ++breaks;
+          used = 0;
+        }
+        used += line.height;
+      }
+    }
+    if (breaks < n || least < 0) return height;
+    height += least + 1;
+  }
+}
+
+int CPdfTextFrame::DistributeOverflow() {
+  if (columns_.empty()) return CPdfTextArea::DistributeOverflow();
+  // Text that a chained frame passed on lands in the frame; it goes on in the columns.
+  MoveAllContent(*columns_.front());
+  CPdfTextArea* last = columns_.back().get();
+  CPdfTextArea* next = GetNext();
+  if (auto* frame = dynamic_cast<CPdfTextFrame*>(next); frame != nullptr && frame->GetColumnCount() > 0) {
+    next = frame->GetColumn(0);
+  }
+  last->SetNext(next);
+  for (size_t i = 0; i + 1 < columns_.size(); ++i) {
+    columns_[i]->FlowInto(*columns_[i + 1], 1, -1);
+    columns_[i]->ResolveFields();
+  }
+  if (next != nullptr) {
+    last->FlowInto(*next, 0, -1);
+    next->Relayout();
+  }
+  last->ResolveFields();
+  return 1;
+}
+
+bool CPdfTextFrame::IsOverflowing() const {
+  if (columns_.empty()) return CPdfTextArea::IsOverflowing();
+  const CPdfTextArea& last = *columns_.back();
+  return last.GetTextHeight() < last.GetContentHeight();
 }
 
 PdfBox CPdfTextFrame::WidenedRect() const {
@@ -106,7 +238,10 @@ int CPdfTextFrame::Write() {
     Rotate(context, rotation_);
     Translate(context, static_cast<float>(-rect_.left), static_cast<float>(-rect_.bottom));
   }
-  const int result = CPdfTextArea::Write();
+  int result = CPdfTextArea::Write();
+  for (const auto& column : columns_) {
+    if (!column->Write()) result = 0;
+  }
   if (!SelectContentPage(context, GetPageNumber())) return 0;
   document_->AppendStrokeColor(border_color_);
   const float left = static_cast<float>(rect_.left), right = static_cast<float>(rect_.right);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/layout/text_area.h"
 
@@ -35,9 +37,23 @@ class CPdfTextFrame : public CPdfTextArea {
 
   int Relayout() override;
   int Write() override;
+  // With columns, the content runs from column to column and on into the
+  // next frame of the chain; without, as any area.
+  int DistributeOverflow();
+  [[nodiscard]] bool IsOverflowing() const;
+  [[nodiscard]] size_t GetColumnCount() const { return columns_.size(); }
+  [[nodiscard]] CPdfTextArea* GetColumn(size_t index) const {
+    return index < columns_.size() ? columns_[index].get() : nullptr;
+  }
 
  private:
   [[nodiscard]] PdfBox WidenedRect() const;
+  // Lays out the columns that SetColumns asked for and moves the content
+  // into the first; 0 when they cannot fit, and the frame keeps one column.
+  int BuildColumns();
+  // The least text height at which the content of the first column fits
+  // into the columns.
+  [[nodiscard]] int GetColumnHeight() const;
 
   std::string name_;
   FramePosition position_mode_;
@@ -48,6 +64,7 @@ class CPdfTextFrame : public CPdfTextArea {
   int positioned_ = 0;
   int column_gap_ = -1, column_count_ = -1, column_width_ = -1;
   int rotation_ = 0;
+  std::vector<std::unique_ptr<CPdfTextArea>> columns_;
 };
 
 }  // namespace vexo::pdf
