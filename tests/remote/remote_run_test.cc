@@ -74,6 +74,16 @@ TEST(RemoteRun, DeliversWorkPapersAndFilesInTheOrderOfTheProtocol) {
                           "GetGeneratedMemoryFileInfo", "GetGeneratedMemoryFileInfo", "GetGeneratedMemoryFile",
                           "GetGeneratedMemoryFile", "GetGeneratedDiskFile", "DeleteGeneratedFilesInSession", "LogOut"));
 
+  // The HTTP request as the servers know it.
+  const std::string login = peer.LogLines().front();
+  for (const char* header :
+       {R"("User-Agent": "gSOAP/2.7")", R"("Content-Type": "text/xml; charset=utf-8")", R"("Content-Encoding": "gzip")",
+        R"("Connection": "close")", R"("Accept-Encoding": "gzip, deflate")",
+        R"("request_line": "POST /VexoWEBService HTTP/1.1")"}) {
+    EXPECT_NE(login.find(header), std::string::npos) << header << " in " << login;
+  }
+  EXPECT_NE(login.find("\"Host\": \"127.0.0.1:" + std::to_string(peer.port()) + "\""), std::string::npos);
+
   // Start, half the server's percentage while it runs, 500 once the lists
   // are known, then up to 1000 with the work papers, and the end at 0.
   ASSERT_GE(callback.progress.size(), 4U);

@@ -158,6 +158,10 @@ FILE_NOT_EXIST = 34
 LIS_REFUSED = 43
 
 
+# The request headers that the log keeps.
+HEADERS = ("Host", "User-Agent", "Content-Type", "Content-Encoding", "Connection", "Accept-Encoding")
+
+
 class Refusal(Exception):
     pass
 
@@ -529,7 +533,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.refuse(str(error))
         rule = peer.injection(operation)
         entry = {"operation": operation, "members": loggable(values),
-                 "user_agent": self.headers.get("User-Agent", "")}
+                 "headers": {key: self.headers.get(key) for key in HEADERS}, "request_line": self.requestline}
         if rule:
             entry["injected"] = rule["kind"]
         peer.log(entry)

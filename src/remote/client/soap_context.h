@@ -34,6 +34,7 @@ class CSoapContext {
   void BeginCall(const char* response);
   int32_t EndCall(int result);
   static int CheckElement(soap* context, const char* tag);
+  static int PostHeader(soap* context, const char* key, const char* value);
 
   // What the element hook checks; lives in the context's user pointer.
   struct ResponseCheck {
@@ -41,6 +42,7 @@ class CSoapContext {
     bool in_body = false;
     bool checked = false;
     bool mismatch = false;
+    int (*post_header)(soap*, const char*, const char*) = nullptr;
   };
 
   VexoWEBService proxy_;
