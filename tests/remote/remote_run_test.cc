@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "foundation/string_ex_w.h"
 #include "remote/execution_facade.h"
 #include "remote/recording_callback.h"
+#include "remote/remote_executor.h"
 #include "remote/service_peer.h"
 #include "support/temp_folder.h"
 
@@ -95,6 +97,21 @@ TEST(RemoteRun, DeliversWorkPapersAndFilesInTheOrderOfTheProtocol) {
   bool saw_forty = false;
   for (const auto& [position, phase] : callback.progress) saw_forty |= position == 20 && phase == 1;
   EXPECT_TRUE(saw_forty);
+}
+
+TEST(RemoteRun, WithoutAFacadeDownloadsNothingAndStillCleansUp) {
+  TempFolder files;
+  ServicePeer peer(RunConfig(files));
+  ASSERT_TRUE(peer.started());
+  remote::CRemoteExecutor executor;
+  executor.SetServer("127.0.0.1", peer.port());
+  executor.SetCredentials("anna", "secret");
+  EXPECT_TRUE(executor.Run("Shop", "Catalogue", "", "", "", false, false));
+  const std::vector<std::string> operations = peer.Operations();
+  EXPECT_EQ(std::count(operations.begin(), operations.end(), "GetGeneratedMemoryFile"), 0);
+  EXPECT_EQ(std::count(operations.begin(), operations.end(), "GetGeneratedDiskFile"), 0);
+  EXPECT_THAT(std::vector<std::string>(operations.end() - 2, operations.end()),
+              ElementsAre("DeleteGeneratedFilesInSession", "LogOut"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "remote/client/exec_status.h"
 #include "soapVexoWEBServiceProxy.h"
 
 namespace vexo::remote {
@@ -63,6 +64,18 @@ class CArgument {
 // (numbers above 13 differ between runtime releases); `fault_code` is the
 // code of a received fault, or null.
 [[nodiscard]] int32_t SoapErrorNumber(int runtime_error, const char* fault_code);
+
+// The eight outputs of a status answer.
+[[nodiscard]] inline CExecStatus StatusOf(const VexoWEBService__ExecIFSStatus_Return& answer) {
+  return CExecStatus{answer.bRunning,
+                     answer.nPercentagePos,
+                     answer.nAbsolutePos,
+                     answer.bExecRetValue,
+                     answer.nCountOfWarnings,
+                     answer.nCountOfErrors,
+                     answer.nCountOfGeneratedDiskFiles,
+                     answer.nCountOfGeneratedMemoryFiles};
+}
 
 // A received text, empty when the answer left it out.
 [[nodiscard]] inline std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }

@@ -48,19 +48,15 @@ std::string FileNamePart(const std::string& path) {
 }
 
 bool CWebServiceClient::Check(const char* label, int32_t soap_error, int32_t result) {
-  if (soap_error != 0) {
-    error_.SetSoapError(label, soap_error);
-    return false;
-  }
-  if (result != 0) {
-    error_.SetServiceError(label, result);
-    return false;
-  }
-  return true;
+  return error_.Record(label, soap_error, result);
+}
+
+std::string ServiceUrl(const std::string& server_name, int32_t port) {
+  return "http://" + server_name + ":" + std::to_string(port) + "/VexoWEBService";
 }
 
 bool CWebServiceClient::SetEndpoint(const std::string& server_name, int32_t port) {
-  endpoint_ = "http://" + server_name + ":" + std::to_string(port) + "/VexoWEBService";
+  endpoint_ = ServiceUrl(server_name, port);
   return true;
 }
 
@@ -210,14 +206,7 @@ bool CWebServiceClient::CheckExecStatus(CExecStatus& status) {
                                                       answer);
   });
   if (!Check("CheckExecStatus", error, answer.nResult)) return false;
-  status = CExecStatus{answer.bRunning,
-                       answer.nPercentagePos,
-                       answer.nAbsolutePos,
-                       answer.bExecRetValue,
-                       answer.nCountOfWarnings,
-                       answer.nCountOfErrors,
-                       answer.nCountOfGeneratedDiskFiles,
-                       answer.nCountOfGeneratedMemoryFiles};
+  status = StatusOf(answer);
   DownloadGeneratedDiskFiles(status.disk_file_count);
   DownloadGeneratedMemoryFiles(status.memory_file_count);
   return true;
