@@ -26,10 +26,17 @@ struct Setup {
   std::string request_file;
 
   Setup() {
-    std::string bytes(kFileSize, '\0');
-    uint32_t seed = 1;
-    for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245U + 12345U) >> 24);
-    const std::string big = folder.Write("big.bin", bytes);
+    // Written in pieces, so that the peak resident size is the download's.
+    const std::string big = folder / "big.bin";
+    {
+      std::ofstream out(big, std::ios::binary);
+      std::string piece(1024 * 1024, '\0');
+      uint32_t seed = 1;
+      for (size_t written = 0; written < kFileSize; written += piece.size()) {
+        for (char& byte : piece) byte = static_cast<char>((seed = seed * 1103515245U + 12345U) >> 24);
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      }
+    }
     peer = std::make_unique<vexo::test::ServicePeer>(
         R"({"accounts": {"anna": "secret"}, "run": {"polls": [], "final": {"exec_result": true},
             "disk_files": [{"id": "D1", "name": "big.bin", "path": )" +

@@ -1,5 +1,6 @@
 #include "remote/client/web_service_client.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -101,9 +102,14 @@ bool CWebServiceClient::UploadSingleFile(const std::string& remote_name, const s
     error_.SetClientError("UploadSingleFile", static_cast<int32_t>(ClientCode::kUploadFileNotOpened));
     return false;
   }
+  // An empty file is sent as no bytes; a short read, or more than one
+  // message can carry, is a failure.
+  if (size > INT32_MAX) {
+    error_.SetClientError("UploadSingleFile", static_cast<int32_t>(ClientCode::kLocalFileNotRead));
+    return false;
+  }
   std::string bytes(static_cast<size_t>(size), '\0');
-  // An empty file is sent as no bytes; only a short read is a failure.
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || size > INT32_MAX) {
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     error_.SetClientError("UploadSingleFile", static_cast<int32_t>(ClientCode::kLocalFileNotRead));
     return false;
   }
