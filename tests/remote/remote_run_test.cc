@@ -81,7 +81,7 @@ TEST(RemoteRun, DeliversWorkPapersAndFilesInTheOrderOfTheProtocol) {
   for (const char* header :
        {R"("User-Agent": "gSOAP/2.7")", R"("Content-Type": "text/xml; charset=utf-8")", R"("Content-Encoding": "gzip")",
         R"("Connection": "close")", R"("Accept-Encoding": "gzip, deflate")",
-        R"("request_line": "POST /VexoWEBService HTTP/1.1")"}) {
+        R"("request_line": "POST /VexoWEBService HTTP/1.1")", R"("gzip_header": "1f8b08000000000000ff")"}) {
     EXPECT_NE(login.find(header), std::string::npos) << header << " in " << login;
   }
   EXPECT_NE(login.find("\"Host\": \"127.0.0.1:" + std::to_string(peer.port()) + "\""), std::string::npos);

@@ -541,7 +541,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.refuse(str(error))
         rule = peer.injection(operation)
         entry = {"operation": operation, "members": loggable(values),
-                 "headers": {key: self.headers.get(key) for key in HEADERS}, "request_line": self.requestline}
+                 "headers": {key: self.headers.get(key) for key in HEADERS}, "request_line": self.requestline,
+                 "gzip_header": raw[:10].hex()}
         if rule:
             entry["injected"] = rule["kind"]
         peer.log(entry)
