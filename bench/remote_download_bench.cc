@@ -47,7 +47,8 @@ struct Setup {
     const std::string envelope =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:VexoWEBService=\"urn:VexoWEBService\">"
-        "<SOAP-ENV:Body><VexoWEBService:GetGeneratedDiskFile><sUserID>" +
+        "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+        "<VexoWEBService:GetGeneratedDiskFile><sUserID>" +
         client.user_id() + "</sUserID><sLongOperationID>" + client.run_thread().GetResultText() +
         "</sLongOperationID><sDiskFileID>D1</sDiskFileID></VexoWEBService:GetGeneratedDiskFile></SOAP-ENV:Body>"
         "</SOAP-ENV:Envelope>";
