@@ -4,8 +4,8 @@
 
 namespace vexo {
 
-// Receives each work paper that a template keeps in memory: its name and
-// its finished XML text. The answer says whether it was taken.
+// The caller of a run that takes the templates kept in memory. The engine
+// hands over each one as it is finished; false refuses it.
 class CTemplateResultSink {
  public:
   virtual bool OnTemplateResult(const std::string& name, const std::string& content) = 0;
