@@ -26,10 +26,17 @@ struct Setup {
   std::string request_file;
 
   Setup() {
-    std::string bytes(kFileSize, '\0');
-    uint32_t seed = 1;
-    for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245U + 12345U) >> 24);
-    const std::string big = folder.Write("big.bin", bytes);
+    // Written in pieces, so that the peak resident size is the download's.
+    const std::string big = folder / "big.bin";
+    {
+      std::ofstream out(big, std::ios::binary);
+      std::string piece(1024 * 1024, '\0');
+      uint32_t seed = 1;
+      for (size_t written = 0; written < kFileSize; written += piece.size()) {
+        for (char& byte : piece) byte = static_cast<char>((seed = seed * 1103515245U + 12345U) >> 24);
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      }
+    }
     peer = std::make_unique<vexo::test::ServicePeer>(
         R"({"accounts": {"anna": "secret"}, "run": {"polls": [], "final": {"exec_result": true},
             "disk_files": [{"id": "D1", "name": "big.bin", "path": )" +
@@ -40,7 +47,8 @@ struct Setup {
     const std::string envelope =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:VexoWEBService=\"urn:VexoWEBService\">"
-        "<SOAP-ENV:Body><VexoWEBService:GetGeneratedDiskFile><sUserID>" +
+        "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+        "<VexoWEBService:GetGeneratedDiskFile><sUserID>" +
         client.user_id() + "</sUserID><sLongOperationID>" + client.run_thread().GetResultText() +
         "</sLongOperationID><sDiskFileID>D1</sDiskFileID></VexoWEBService:GetGeneratedDiskFile></SOAP-ENV:Body>"
         "</SOAP-ENV:Envelope>";

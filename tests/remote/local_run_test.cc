@@ -9,6 +9,7 @@
 #include "foundation/xml_document.h"
 #include "remote/execution_facade.h"
 #include "remote/recording_callback.h"
+#include "remote/service_peer.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -56,19 +57,27 @@ TEST(LocalRun, RunsTheExampleWithProgressFromStartToEndAndALog) {
     EXPECT_LE(callback.progress[i].first, 1000);
     last = callback.progress[i].first;
   }
-  ASSERT_EQ(facade.GetLocalResultFileCount(), 1U);
-  EXPECT_EQ(facade.GetLocalResultFile(0), log);  // the non-ASCII folder comes back unchanged
-  EXPECT_EQ(facade.GetLocalResultFile(1), u"");
+  // The text file that the IFS writes, then the log; the non-ASCII folder
+  // comes back unchanged.
+  ASSERT_EQ(facade.GetLocalResultFileCount(), 2U);
+  EXPECT_EQ(facade.GetLocalResultFile(0), example.Path("out/catalogue.txt"));
+  EXPECT_EQ(facade.GetLocalResultFile(1), log);
+  EXPECT_EQ(facade.GetLocalResultFile(2), u"");
+  EXPECT_NE(ReadFile(CStringEx(example.Path("out/catalogue.txt")))
+                .find("K\xC3\xBC"
+                      "che"),
+            std::string::npos);
   const std::string written = ReadFile(CStringEx(log));
   EXPECT_NE(written.find("Vexo-Layout-LogFile"), std::string::npos);
   EXPECT_EQ(facade.GetLocalResult(), 0);
 }
 
-TEST(LocalRun, WithoutALogPathReportsNoFile) {
+TEST(LocalRun, WithoutALogPathReportsOnlyTheWrittenFile) {
   ExampleProject example;
   remote::CExecutionFacade facade;
   ASSERT_TRUE(facade.ExecuteLocal(example.Path("Catalogue.vexoproj"), u"Text", u"", u"", u"", false, u""));
-  EXPECT_EQ(facade.GetLocalResultFileCount(), 0U);
+  ASSERT_EQ(facade.GetLocalResultFileCount(), 1U);
+  EXPECT_NE(facade.GetLocalResultFile(0).find(u"catalogue.txt"), std::u16string::npos);
 }
 
 TEST(LocalRun, AMissingProjectGivesAHundredWithoutProgress) {
@@ -106,6 +115,37 @@ TEST(LocalRun, ResultsReachTheCallbackAndTheResultFunction) {
   EXPECT_EQ(seen, "Main=<WorkPaper/>");
   facade.callback = nullptr;
   EXPECT_EQ(facade.GetTargetFolder(), "c:\\");
+}
+
+// The example's IFS Panel keeps its work paper in memory: the local run
+// delivers it, and the same bytes, umlauts included, come back from a
+// remote run that the peer serves them from.
+TEST(LocalRun, DeliversTheExamplesWorkPaperWhichComesBackFromThePeerByteForByte) {
+  ExampleProject example;
+  RecordingCallback local;
+  remote::CExecutionFacade facade;
+  facade.callback = &local;
+  ASSERT_TRUE(facade.ExecuteLocal(example.Path("Catalogue.vexoproj"), u"Panel", u"", u"", u"", true, u""));
+  ASSERT_EQ(local.results.size(), 1U);
+  const std::string& paper = local.results[0].second;
+  EXPECT_NE(paper.find("<WorkPaper"), std::string::npos);
+  EXPECT_TRUE(CStringEx(paper).IsUtf8());
+  EXPECT_NE(paper.find_first_of("\xC3"), std::string::npos);  // umlauts as UTF-8
+  EXPECT_EQ(local.progress.front(), std::make_pair(0, 0));
+  EXPECT_EQ(local.progress.back(), std::make_pair(1000, 2));
+
+  const std::string served = example.folder.Write("served.xml", paper);
+  ServicePeer peer(R"({"accounts": {"anna": "secret"}, "run": {"polls": [], "final": {"exec_result": true},
+    "memory_files": [{"id": "M1", "name": )" +
+                   JsonText(local.results[0].first) + R"(, "path": )" + JsonText(served) + "}]}}");
+  ASSERT_TRUE(peer.started());
+  RecordingCallback remote_side;
+  facade.callback = &remote_side;
+  ASSERT_TRUE(facade.ExecuteRemote(u"127.0.0.1", peer.port(), u"anna", u"secret", u"Catalogue", u"Panel", u"", u"", u"",
+                                   true, false));
+  ASSERT_EQ(remote_side.results.size(), 1U);
+  EXPECT_EQ(remote_side.results[0].first, local.results[0].first);
+  EXPECT_TRUE(remote_side.results[0].second == paper);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "remote/client/web_service_client.h"
 #include "remote/execution_facade.h"
 #include "remote/recording_callback.h"
 #include "remote/remote_executor.h"
@@ -142,6 +143,25 @@ TEST(RemoteRunFailure, ARefusedLoginReportsNoProgressAndSendsNothingElse) {
   EXPECT_EQ(facade.GetRemoteError(), 222);
   EXPECT_TRUE(callback.progress.empty());
   EXPECT_THAT(peer.Operations(), ::testing::ElementsAre("LogIn"));
+}
+
+TEST(RemoteRunFailure, AFailingFileDescriptionIsSkippedAndTheOthersKept) {
+  ServicePeer peer(R"({"accounts": {"anna": "secret"},
+    "inject": [{"operation": "GetGeneratedDiskFileInfo", "nth": 2, "kind": "result", "value": 25}],
+    "run": {"polls": [], "final": {"exec_result": true}, "disk_files": [
+      {"id": "D1", "full": "/out/a.pdf"}, {"id": "D2", "full": "/out/b.pdf"}, {"id": "D3", "full": "C:\\out\\c.rtf"}]}})");
+  ASSERT_TRUE(peer.started());
+  remote::CWebServiceClient client;
+  client.SetEndpoint("127.0.0.1", peer.port());
+  ASSERT_TRUE(client.LogIn("anna", "secret"));
+  ASSERT_TRUE(client.ExecIFS(true, nullptr, false, false, "Catalogue", "", "", "", ""));
+  ASSERT_EQ(client.GetDiskFileCount(), 2U);
+  EXPECT_EQ(client.GetDiskFileId(0), "D1");
+  EXPECT_EQ(client.GetDiskFileId(1), "D3");
+  EXPECT_EQ(client.GetDiskFileName(1), "c.rtf");
+  EXPECT_EQ(client.GetDiskFileName(2), "");
+  EXPECT_EQ(client.error().code, 42);
+  EXPECT_EQ(client.error().caption, "In Funktion 'DownloadGeneratedDiskFiles' ist zu WEBService Fehler gekommen");
 }
 
 TEST(RemoteRunFailure, NoServerGivesATransportFailure) {

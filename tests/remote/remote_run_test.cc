@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "foundation/string_ex_w.h"
 #include "remote/execution_facade.h"
 #include "remote/recording_callback.h"
+#include "remote/remote_executor.h"
 #include "remote/service_peer.h"
 #include "support/temp_folder.h"
 
@@ -74,6 +76,16 @@ TEST(RemoteRun, DeliversWorkPapersAndFilesInTheOrderOfTheProtocol) {
                           "GetGeneratedMemoryFileInfo", "GetGeneratedMemoryFileInfo", "GetGeneratedMemoryFile",
                           "GetGeneratedMemoryFile", "GetGeneratedDiskFile", "DeleteGeneratedFilesInSession", "LogOut"));
 
+  // The HTTP request as the servers know it.
+  const std::string login = peer.LogLines().front();
+  for (const char* header :
+       {R"("User-Agent": "gSOAP/2.7")", R"("Content-Type": "text/xml; charset=utf-8")", R"("Content-Encoding": "gzip")",
+        R"("Connection": "close")", R"("Accept-Encoding": "gzip, deflate")",
+        R"("request_line": "POST /VexoWEBService HTTP/1.1")", R"("gzip_header": "1f8b08000000000000ff")"}) {
+    EXPECT_NE(login.find(header), std::string::npos) << header << " in " << login;
+  }
+  EXPECT_NE(login.find("\"Host\": \"127.0.0.1:" + std::to_string(peer.port()) + "\""), std::string::npos);
+
   // Start, half the server's percentage while it runs, 500 once the lists
   // are known, then up to 1000 with the work papers, and the end at 0.
   ASSERT_GE(callback.progress.size(), 4U);
@@ -85,6 +97,21 @@ TEST(RemoteRun, DeliversWorkPapersAndFilesInTheOrderOfTheProtocol) {
   bool saw_forty = false;
   for (const auto& [position, phase] : callback.progress) saw_forty |= position == 20 && phase == 1;
   EXPECT_TRUE(saw_forty);
+}
+
+TEST(RemoteRun, WithoutAFacadeDownloadsNothingAndStillCleansUp) {
+  TempFolder files;
+  ServicePeer peer(RunConfig(files));
+  ASSERT_TRUE(peer.started());
+  remote::CRemoteExecutor executor;
+  executor.SetServer("127.0.0.1", peer.port());
+  executor.SetCredentials("anna", "secret");
+  EXPECT_TRUE(executor.Run("Shop", "Catalogue", "", "", "", false, false));
+  const std::vector<std::string> operations = peer.Operations();
+  EXPECT_EQ(std::count(operations.begin(), operations.end(), "GetGeneratedMemoryFile"), 0);
+  EXPECT_EQ(std::count(operations.begin(), operations.end(), "GetGeneratedDiskFile"), 0);
+  EXPECT_THAT(std::vector<std::string>(operations.end() - 2, operations.end()),
+              ElementsAre("DeleteGeneratedFilesInSession", "LogOut"));
 }
 
 }  // namespace

@@ -158,6 +158,10 @@ FILE_NOT_EXIST = 34
 LIS_REFUSED = 43
 
 
+# The request headers that the log keeps.
+HEADERS = ("Host", "User-Agent", "Content-Type", "Content-Encoding", "Connection", "Accept-Encoding")
+
+
 class Refusal(Exception):
     pass
 
@@ -515,6 +519,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if document.tag != "{%s}Envelope" % ENV or body is None or len(body) == 0:
                 raise Refusal("no envelope with a request")
             request = body[0]
+            if document.find("{%s}Header" % ENV) is not None:
+                raise Refusal("a SOAP header")
+            if body.get("{%s}encodingStyle" % ENV) != ENC:
+                raise Refusal("the body's encoding style is not SOAP encoding")
+            typed = [local(element.tag) for element in request.iter()
+                     if element.get("{http://www.w3.org/2001/XMLSchema-instance}type") is not None]
+            if typed or request.attrib:
+                raise Refusal("attributes on the request: %s" % (typed or list(request.attrib)))
             ids = {element.get("id"): element for element in body[1:]}
             if None in ids:
                 raise Refusal("an independent element without an id")
@@ -529,7 +541,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.refuse(str(error))
         rule = peer.injection(operation)
         entry = {"operation": operation, "members": loggable(values),
-                 "user_agent": self.headers.get("User-Agent", "")}
+                 "headers": {key: self.headers.get(key) for key in HEADERS}, "request_line": self.requestline,
+                 "gzip_header": raw[:10].hex()}
         if rule:
             entry["injected"] = rule["kind"]
         peer.log(entry)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +195,29 @@ TEST(ServiceWire, TextBytesTravelAsCharactersAndAnswersAreReadLeniently) {
                          [&](soap* s) { return soap_call_VexoWEBService__Echo(s, url.c_str(), nullptr, none, echo); }),
             SOAP_CLI_FAULT);
   EXPECT_NE(peer.LogLines().back().find("expected ['sText']"), std::string::npos);
+}
+
+// An answer read from a stream: members in any order, an extra element
+// skipped, a boolean given as a number and a value reached through "href".
+TEST(ServiceWire, AnswersAreReadWithExtrasReferencesAndAnyPrefix) {
+  const std::string body =
+      "<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+      "xmlns:v=\"urn:VexoWEBService\"><e:Body><v:ExecIFSStatus-Return><nPercentagePos>50</nPercentagePos>"
+      "<extra><x/></extra><nResult>0</nResult><bRunning>1</bRunning><nCountOfErrors href=\"#r\"/>"
+      "</v:ExecIFSStatus-Return><n id=\"r\">2</n></e:Body></e:Envelope>";
+  std::istringstream in("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body);
+  CSoapContext context;
+  context.get()->is = &in;
+  VexoWEBService__ExecIFSStatus_Return answer;
+  ASSERT_EQ(context.Call("VexoWEBService:ExecIFSStatus-Return",
+                         [&](soap* s) { return soap_recv_VexoWEBService__GetExecIFSStatus(s, answer); }),
+            0);
+  const remote::CExecStatus status = remote::StatusOf(answer);
+  EXPECT_TRUE(status.running);
+  EXPECT_EQ(status.percentage, 50);
+  EXPECT_EQ(status.errors, 2);
+  EXPECT_EQ(status.warnings, 0);
 }
 
 TEST(ServiceWire, AProxyWithoutAContextSendsNothing) {

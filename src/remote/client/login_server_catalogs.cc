@@ -89,8 +89,7 @@ bool CWebServiceClient::DownloadLoginServerCatalogs(const std::string& server_na
                                                     const std::string& user_name, const std::string& password,
                                                     CLisCatalogList& catalogs) {
   catalogs.clear();
-  const std::string url = "http://" + server_name + ":" + std::to_string(port) + "/VexoWEBService";
-  CCatalogReader reader(url, user_name, password);
+  CCatalogReader reader(ServiceUrl(server_name, port), user_name, password);
   VexoWEBService__LIS_GetCountOfCatalogs_Return count;
   const int32_t error = reader.CountCatalogs(count);
   if (!Check("DownloadLoginServerCatalogs", error, count.nResult)) return false;

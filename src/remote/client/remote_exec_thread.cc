@@ -71,12 +71,7 @@ void CRemoteExecThread::ThreadFunc() {
     const int32_t error = context.Call("VexoWEBService:ExecIFS-Return", [&](soap* s) {
       return soap_call_VexoWEBService__ExecIFS(s, request_.endpoint.c_str(), nullptr, user.get(), params, answer);
     });
-    if (error != 0 || answer.nResult != 0) {
-      if (error != 0) {
-        error_.SetSoapError("ThreadFunc", error);
-      } else {
-        error_.SetServiceError("ThreadFunc", answer.nResult);
-      }
+    if (!error_.Record("ThreadFunc", error, answer.nResult)) {
       result_text_ = "bad";
       Publish(Publication::kFailed);
       running_.store(false, std::memory_order_release);
@@ -121,22 +116,8 @@ bool CRemoteExecThread::CheckExecStatus(CExecStatus& status) {
     return soap_call_VexoWEBService__GetExecIFSStatus(s, request_.endpoint.c_str(), nullptr, user.get(),
                                                       operation.get(), answer);
   });
-  if (error != 0) {
-    error_.SetSoapError("CheckExecStatus", error);
-    return false;
-  }
-  if (answer.nResult != 0) {
-    error_.SetServiceError("CheckExecStatus", answer.nResult);
-    return false;
-  }
-  status = CExecStatus{answer.bRunning,
-                       answer.nPercentagePos,
-                       answer.nAbsolutePos,
-                       answer.bExecRetValue,
-                       answer.nCountOfWarnings,
-                       answer.nCountOfErrors,
-                       answer.nCountOfGeneratedDiskFiles,
-                       answer.nCountOfGeneratedMemoryFiles};
+  if (!error_.Record("CheckExecStatus", error, answer.nResult)) return false;
+  status = StatusOf(answer);
   return true;
 }
 
@@ -149,15 +130,7 @@ bool CRemoteExecThread::BreakExecIFS() {
     return soap_call_VexoWEBService__BreakExecIFS(s, request_.endpoint.c_str(), nullptr, user.get(), operation.get(),
                                                   result);
   });
-  if (error != 0) {
-    error_.SetSoapError("BreakExecIFS", error);
-    return false;
-  }
-  if (result != 0) {
-    error_.SetServiceError("BreakExecIFS", result);
-    return false;
-  }
-  return true;
+  return error_.Record("BreakExecIFS", error, result);
 }
 
 }  // namespace vexo::remote

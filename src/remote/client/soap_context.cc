@@ -81,6 +81,17 @@ CSoapContext::CSoapContext() {
   soap_set_omode(proxy_.soap, SOAP_ENC_ZLIB);
   proxy_.soap->user = &check_;
   proxy_.soap->feltbegin = &CSoapContext::CheckElement;
+  check_.post_header = proxy_.soap->fposthdr;
+  proxy_.soap->fposthdr = &CSoapContext::PostHeader;
+}
+
+// The servers know the client by the headers of the runtime release that
+// they were written against.
+int CSoapContext::PostHeader(soap* context, const char* key, const char* value) {
+  const auto* check = static_cast<ResponseCheck*>(context->user);
+  if (key != nullptr && std::strcmp(key, "User-Agent") == 0) value = "gSOAP/2.7";
+  if (key != nullptr && std::strcmp(key, "Accept-Encoding") == 0) value = "gzip, deflate";
+  return check->post_header(context, key, value);
 }
 
 int CSoapContext::CheckElement(soap* context, const char* tag) {
@@ -99,11 +110,14 @@ int CSoapContext::CheckElement(soap* context, const char* tag) {
   return SOAP_TAG_MISMATCH;
 }
 
-void CSoapContext::BeginCall(const char* response) { check_ = ResponseCheck{response, false, false, false}; }
+void CSoapContext::BeginCall(const char* response) {
+  check_.response = response;
+  check_.in_body = check_.checked = check_.mismatch = false;
+}
 
 int32_t CSoapContext::EndCall(int result) {
   const bool mismatch = check_.mismatch;
-  check_ = ResponseCheck{};
+  check_.response = nullptr;
   // The runtime may take a mismatching element for an empty answer.
   if (mismatch) return SOAP_TAG_MISMATCH;
   if (result == SOAP_OK) return 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "remote/client/exec_status.h"
 #include "soapVexoWEBServiceProxy.h"
 
 namespace vexo::remote {
@@ -34,6 +35,7 @@ class CSoapContext {
   void BeginCall(const char* response);
   int32_t EndCall(int result);
   static int CheckElement(soap* context, const char* tag);
+  static int PostHeader(soap* context, const char* key, const char* value);
 
   // What the element hook checks; lives in the context's user pointer.
   struct ResponseCheck {
@@ -41,6 +43,7 @@ class CSoapContext {
     bool in_body = false;
     bool checked = false;
     bool mismatch = false;
+    int (*post_header)(soap*, const char*, const char*) = nullptr;
   };
 
   VexoWEBService proxy_;
@@ -61,6 +64,18 @@ class CArgument {
 // (numbers above 13 differ between runtime releases); `fault_code` is the
 // code of a received fault, or null.
 [[nodiscard]] int32_t SoapErrorNumber(int runtime_error, const char* fault_code);
+
+// The eight outputs of a status answer.
+[[nodiscard]] inline CExecStatus StatusOf(const VexoWEBService__ExecIFSStatus_Return& answer) {
+  return CExecStatus{answer.bRunning,
+                     answer.nPercentagePos,
+                     answer.nAbsolutePos,
+                     answer.bExecRetValue,
+                     answer.nCountOfWarnings,
+                     answer.nCountOfErrors,
+                     answer.nCountOfGeneratedDiskFiles,
+                     answer.nCountOfGeneratedMemoryFiles};
+}
 
 // A received text, empty when the answer left it out.
 [[nodiscard]] inline std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }

@@ -1,5 +1,6 @@
 #include "remote/client/web_service_client.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -48,19 +49,15 @@ std::string FileNamePart(const std::string& path) {
 }
 
 bool CWebServiceClient::Check(const char* label, int32_t soap_error, int32_t result) {
-  if (soap_error != 0) {
-    error_.SetSoapError(label, soap_error);
-    return false;
-  }
-  if (result != 0) {
-    error_.SetServiceError(label, result);
-    return false;
-  }
-  return true;
+  return error_.Record(label, soap_error, result);
+}
+
+std::string ServiceUrl(const std::string& server_name, int32_t port) {
+  return "http://" + server_name + ":" + std::to_string(port) + "/VexoWEBService";
 }
 
 bool CWebServiceClient::SetEndpoint(const std::string& server_name, int32_t port) {
-  endpoint_ = "http://" + server_name + ":" + std::to_string(port) + "/VexoWEBService";
+  endpoint_ = ServiceUrl(server_name, port);
   return true;
 }
 
@@ -105,9 +102,14 @@ bool CWebServiceClient::UploadSingleFile(const std::string& remote_name, const s
     error_.SetClientError("UploadSingleFile", static_cast<int32_t>(ClientCode::kUploadFileNotOpened));
     return false;
   }
+  // An empty file is sent as no bytes; a short read, or more than one
+  // message can carry, is a failure.
+  if (size > INT32_MAX) {
+    error_.SetClientError("UploadSingleFile", static_cast<int32_t>(ClientCode::kLocalFileNotRead));
+    return false;
+  }
   std::string bytes(static_cast<size_t>(size), '\0');
-  // An empty file is sent as no bytes; only a short read is a failure.
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || size > INT32_MAX) {
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     error_.SetClientError("UploadSingleFile", static_cast<int32_t>(ClientCode::kLocalFileNotRead));
     return false;
   }
@@ -210,14 +212,7 @@ bool CWebServiceClient::CheckExecStatus(CExecStatus& status) {
                                                       answer);
   });
   if (!Check("CheckExecStatus", error, answer.nResult)) return false;
-  status = CExecStatus{answer.bRunning,
-                       answer.nPercentagePos,
-                       answer.nAbsolutePos,
-                       answer.bExecRetValue,
-                       answer.nCountOfWarnings,
-                       answer.nCountOfErrors,
-                       answer.nCountOfGeneratedDiskFiles,
-                       answer.nCountOfGeneratedMemoryFiles};
+  status = StatusOf(answer);
   DownloadGeneratedDiskFiles(status.disk_file_count);
   DownloadGeneratedMemoryFiles(status.memory_file_count);
   return true;

@@ -83,6 +83,9 @@ class CWebServiceClient {
   CRemoteExecThread run_thread_;
 };
 
+// "http://%s:%d/VexoWEBService".
+[[nodiscard]] std::string ServiceUrl(const std::string& server_name, int32_t port);
+
 // The file-name part of a path: the text after the last "/" or "\".
 [[nodiscard]] std::string FileNamePart(const std::string& path);
 

@@ -178,4 +178,16 @@ void CWebServiceError::SetClientError(const std::string& /*label*/, int32_t clie
   }
 }
 
+bool CWebServiceError::Record(const std::string& label, int32_t soap_error, int32_t result) {
+  if (soap_error != 0) {
+    SetSoapError(label, soap_error);
+    return false;
+  }
+  if (result != 0) {
+    SetServiceError(label, result);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace vexo::remote

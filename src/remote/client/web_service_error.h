@@ -41,6 +41,9 @@ struct CWebServiceError {
   void SetServiceError(const std::string& label, int32_t result);
   // A failure on this side; the label is not used.
   void SetClientError(const std::string& label, int32_t client_code);
+  // Records a failed call (a runtime error, else a non-zero result); true
+  // when the call succeeded.
+  bool Record(const std::string& label, int32_t soap_error, int32_t result);
 };
 
 // The text of the SOAP error table for a runtime error number.

@@ -1,0 +1,38 @@
+// Answers of the web service as the client reads them: the HTTP header, a
+// plain or compressed body, the envelope, faults, references and members of
+// a status, a file and a text answer. The first byte picks the answer.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "remote/client/soap_context.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  vexo::remote::CSoapContext context;
+  if (context.get() == nullptr) return 0;
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  context.get()->is = &in;
+  switch (data[0] % 3) {
+    case 0: {
+      VexoWEBService__ExecIFSStatus_Return answer;
+      (void)context.Call("VexoWEBService:ExecIFSStatus-Return",
+                         [&](soap* s) { return soap_recv_VexoWEBService__GetExecIFSStatus(s, answer); });
+      break;
+    }
+    case 1: {
+      VexoWEBService__GetGeneratedDiskFile_Return answer;
+      (void)context.Call("VexoWEBService:GetGeneratedDiskFile-Return",
+                         [&](soap* s) { return soap_recv_VexoWEBService__GetGeneratedDiskFile(s, answer); });
+      break;
+    }
+    default: {
+      VexoWEBService__LIS_GetProject_Return answer;
+      (void)context.Call("VexoWEBService:LIS-GetProject-Return",
+                         [&](soap* s) { return soap_recv_VexoWEBService__LIS_GetProject(s, answer); });
+      break;
+    }
+  }
+  return 0;
+}
