@@ -67,6 +67,9 @@ class CDBDatabaseADO : public CDBDatabase {
   [[nodiscard]] CDBServerADO* GetADOServer() const { return static_cast<CDBServerADO*>(GetServer()); }
 
  private:
+  // The open connection for a catalog; without one the error is recorded.
+  ado::Connection* CatalogConnection();
+
   CDBError error_{DBEngine::kADO};
 };
 

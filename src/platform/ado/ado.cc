@@ -387,6 +387,10 @@ void DateToParts(double date, int& year, int& month, int& day, int& hour, int& m
   second = static_cast<int>(seconds % 60);
 }
 
+void ThrowDiagnostics(int16_t handle_type, void* handle, const std::string& what) { Throw(handle_type, handle, what); }
+
+std::string QuoteName(const std::string& name) { return QuoteIdentifier(name); }
+
 Connection::Connection() {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
   SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -411,6 +415,18 @@ void Connection::Open(const std::string& connection_string, const std::string& u
                        static_cast<SQLSMALLINT>(text.size()), out, sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(result)) Throw(SQL_HANDLE_DBC, connection_, "SQLDriverConnect");
   open_ = true;
+  const std::string product = GetProductName();
+  fold_names_ = product == "PostgreSQL";
+  sqlite_ = product.rfind("SQLite", 0) == 0;
+}
+
+std::string Connection::FoldName(const std::string& name) const {
+  if (!fold_names_) return name;
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 void Connection::Close() {
@@ -487,7 +503,8 @@ void Recordset::Open(Connection& connection, const std::string& statement) {
   ReadResult(handle.handle);
 }
 
-void Recordset::OpenTable(Connection& connection, const std::string& table) {
+void Recordset::OpenTable(Connection& connection, const std::string& given) {
+  const std::string table = connection.FoldName(given);
   Open(connection, "SELECT * FROM " + QuoteIdentifier(table));
   table_ = table;
   key_fields_.clear();

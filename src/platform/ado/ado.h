@@ -73,6 +73,13 @@ struct Value {
   }
 };
 
+// The driver's diagnostics of a failed call on an ODBC handle, thrown as one
+// error.
+[[noreturn]] void ThrowDiagnostics(int16_t handle_type, void* handle, const std::string& what);
+
+// A name as a quoted identifier.
+[[nodiscard]] std::string QuoteName(const std::string& name);
+
 // Days since 30 December 1899 and back.
 [[nodiscard]] double DateFromParts(int year, int month, int day, int hour, int minute, int second);
 void DateToParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second);
@@ -103,6 +110,10 @@ class Connection {
   void Execute(const std::string& statement);
   // The name of the product behind the connection ("SQLite", "PostgreSQL").
   [[nodiscard]] std::string GetProductName();
+  // A table or column name as the product stores an unquoted one: PostgreSQL
+  // folds it to lower case, so statements that quote names fold them first.
+  [[nodiscard]] std::string FoldName(const std::string& name) const;
+  [[nodiscard]] bool IsSqlite() const { return sqlite_; }
 
   [[nodiscard]] void* GetHandle() const { return connection_; }
 
@@ -110,6 +121,8 @@ class Connection {
   void* environment_ = nullptr;
   void* connection_ = nullptr;
   bool open_ = false;
+  bool fold_names_ = false;
+  bool sqlite_ = false;
 };
 
 // Rows of a statement or a table, read at once into the client.
