@@ -448,8 +448,9 @@ bool CDBDatabaseADO::InsertRecord(const CStringEx& table, const CDBFieldValues& 
     SetError(DB_ERR_SERVER_NOT_INITIALISED);
     return false;
   }
+  // Only the fields are read: the row goes in by a bound INSERT.
   CDBRecordsetADO recordset(server->GetConnection());
-  recordset.OpenTable(table);
+  recordset.OpenTableWhere(table, {std::string()}, {});
   if (values.empty()) return true;
   try {
     if (!recordset.IsOpen()) throw recordset.GetLastError();
@@ -482,10 +483,25 @@ bool CDBDatabaseADO::WriteRecord(const CStringEx& table, const CDBStone* stone) 
     return false;
   }
   CDBRecordsetADO recordset(server->GetConnection());
-  recordset.OpenTable(table);
+  recordset.OpenTableWhere(table, {std::string()}, {});
   try {
     if (!recordset.IsOpen()) throw recordset.GetLastError();
     ado::Recordset& rows = *recordset.Get();
+    if (type != DBProcessingType::kInsert) {
+      // The server picks the rows whose keys are equal; each is compared
+      // by value here again.
+      std::vector<std::string> columns;
+      std::vector<ado::Value> values;
+      for (size_t i = 0; i < stone->GetFieldCount(); ++i) {
+        const CDBStoneField* field = stone->GetField(i);
+        if (field == nullptr || !field->FieldIsKey || field->GetValue().IsEmpty()) continue;
+        const ado::FieldInfo& column = rows.GetField(rows.FindField(field->GetFieldName()));
+        columns.push_back(column.name);
+        values.push_back(AdoValueOf(field->GetValue(), column.type));
+      }
+      recordset.OpenTableWhere(table, columns, values);
+      if (!recordset.IsOpen()) throw recordset.GetLastError();
+    }
     if (type == DBProcessingType::kInsert) {
       recordset.AddNew();
       for (size_t i = 0; i < stone->GetFieldCount(); ++i) {

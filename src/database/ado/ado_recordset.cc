@@ -438,6 +438,20 @@ bool CDBRecordsetADO::GetFieldInfo(const CStringEx& name, CDBFieldInfo& info) {
   }
 }
 
+bool CDBRecordsetADO::OpenTableWhere(const CStringEx& table, const std::vector<std::string>& columns,
+                                     const std::vector<ado::Value>& values) {
+  position_ = -1;
+  open_ = false;
+  try {
+    if (connection_.Get() == nullptr) throw ado::Error(ado::kClosed, "Vexo data access", "The connection is closed.");
+    recordset_->OpenTableWhere(*connection_.Get(), table, columns, values);
+    open_ = true;
+  } catch (const ado::Error& error) {
+    RememberError(error);
+  }
+  return true;
+}
+
 bool CDBRecordsetADO::OpenTable(const CStringEx& table) {
   position_ = -1;
   open_ = false;

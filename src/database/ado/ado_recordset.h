@@ -161,6 +161,9 @@ class CDBRecordsetADO : public CDBRecordset {
   bool GetFieldInfo(int32_t index, CDBFieldInfo& info);
   bool GetFieldInfo(const CStringEx& name, CDBFieldInfo& info);
   bool OpenTable(const CStringEx& table);
+  // Only the rows whose columns equal the values (see ado::Recordset).
+  bool OpenTableWhere(const CStringEx& table, const std::vector<std::string>& columns,
+                      const std::vector<ado::Value>& values);
   // OpenTable on that connection, with the rows counted; errors are
   // remembered and thrown on.
   void OpenTable(const CStringEx& table, const CDBConnectionADO& connection);

@@ -503,9 +503,39 @@ void Recordset::Open(Connection& connection, const std::string& statement) {
   ReadResult(handle.handle);
 }
 
+void Recordset::OpenBound(Connection& connection, const std::string& statement, const std::vector<Value>& values) {
+  if (!connection.IsOpen()) throw Error(kClosed, kSource, "The connection is closed.");
+  Close();
+  connection_ = &connection;
+  Statement handle(static_cast<SQLHDBC>(connection.GetHandle()));
+  std::vector<Bound> bound(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    BindValue(handle.handle, static_cast<SQLUSMALLINT>(i + 1), values[i], bound[i]);
+  }
+  const std::u16string text = ToUtf16(statement);
+  const SQLRETURN result =
+      SQLExecDirectW(handle.handle, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.data())),
+                     static_cast<SQLINTEGER>(text.size()));
+  if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA) handle.Fail("SQLExecDirect");
+  ReadResult(handle.handle);
+}
+
 void Recordset::OpenTable(Connection& connection, const std::string& given) {
+  OpenTableWhere(connection, given, {}, {});
+}
+
+void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
+                               const std::vector<std::string>& columns, const std::vector<Value>& values) {
   const std::string table = connection.FoldName(given);
-  Open(connection, "SELECT * FROM " + QuoteIdentifier(table));
+  std::string statement = "SELECT * FROM " + QuoteIdentifier(table);
+  if (columns.size() == 1 && columns[0].empty()) {
+    statement += " WHERE 1 = 0";
+  } else {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      statement += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(columns[i]) + " = ?";
+    }
+  }
+  OpenBound(connection, statement, values);
   table_ = table;
   key_fields_.clear();
   Statement keys(static_cast<SQLHDBC>(connection.GetHandle()));

@@ -139,6 +139,12 @@ class Recordset {
   // Delete; the rows are found again by the table's primary key, else by all
   // old values.
   void OpenTable(Connection& connection, const std::string& table);
+  // The same for the rows whose columns equal the values; a single empty
+  // column name reads no row, only the fields.
+  void OpenTableWhere(Connection& connection, const std::string& table, const std::vector<std::string>& columns,
+                      const std::vector<Value>& values);
+  // A statement with "?" marks bound to the values.
+  void OpenBound(Connection& connection, const std::string& statement, const std::vector<Value>& values);
   // Runs "{call name(?,...)}" with the values and holds its rows.
   void OpenProcedure(Connection& connection, const std::string& name, const std::vector<Value>& parameters);
   [[nodiscard]] bool IsOpen() const { return open_; }
