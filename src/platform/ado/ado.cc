@@ -415,9 +415,28 @@ void Connection::Open(const std::string& connection_string, const std::string& u
                        static_cast<SQLSMALLINT>(text.size()), out, sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(result)) Throw(SQL_HANDLE_DBC, connection_, "SQLDriverConnect");
   open_ = true;
+  primary_keys_.clear();
   const std::string product = GetProductName();
   fold_names_ = product == "PostgreSQL";
   sqlite_ = product.rfind("SQLite", 0) == 0;
+}
+
+const std::vector<std::string>& Connection::PrimaryKeyColumns(const std::string& table) {
+  if (const auto known = primary_keys_.find(table); known != primary_keys_.end()) return known->second;
+  std::vector<std::string> columns;
+  Statement keys(connection_);
+  if (SQL_SUCCEEDED(SQLPrimaryKeys(keys.handle, nullptr, 0, nullptr, 0,
+                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.c_str())), SQL_NTS))) {
+    char column[512];
+    SQLLEN indicator = 0;
+    while (SQL_SUCCEEDED(SQLFetch(keys.handle))) {
+      if (SQL_SUCCEEDED(SQLGetData(keys.handle, 4, SQL_C_CHAR, column, sizeof column, &indicator)) &&
+          indicator != SQL_NULL_DATA) {
+        columns.emplace_back(column);
+      }
+    }
+  }
+  return primary_keys_[table] = std::move(columns);
 }
 
 std::string Connection::FoldName(const std::string& name) const {
@@ -433,10 +452,12 @@ void Connection::Close() {
   if (!open_) throw Error(kClosed, kSource, "The connection is closed.");
   SQLDisconnect(connection_);
   open_ = false;
+  primary_keys_.clear();
 }
 
 void Connection::Execute(const std::string& statement) {
   if (!open_) throw Error(kClosed, kSource, "The connection is closed.");
+  primary_keys_.clear();  // the statement may change a table
   Statement handle(connection_);
   const std::u16string text = ToUtf16(statement);
   const SQLRETURN result =
@@ -538,18 +559,10 @@ void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
   OpenBound(connection, statement, values);
   table_ = table;
   key_fields_.clear();
-  Statement keys(static_cast<SQLHDBC>(connection.GetHandle()));
-  if (SQL_SUCCEEDED(SQLPrimaryKeys(keys.handle, nullptr, 0, nullptr, 0,
-                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.c_str())), SQL_NTS))) {
-    char column[512];
-    SQLLEN indicator = 0;
-    while (SQL_SUCCEEDED(SQLFetch(keys.handle))) {
-      if (SQL_SUCCEEDED(SQLGetData(keys.handle, 4, SQL_C_CHAR, column, sizeof column, &indicator)) &&
-          indicator != SQL_NULL_DATA) {
-        for (size_t i = 0; i < fields_.size(); ++i) {
-          if (fields_[i].name == column) key_fields_.push_back(static_cast<int32_t>(i));
-        }
-      }
+  if (columns.size() == 1 && columns[0].empty()) return;  // no row to find again
+  for (const std::string& column : connection.PrimaryKeyColumns(table)) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].name == column) key_fields_.push_back(static_cast<int32_t>(i));
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -114,6 +115,9 @@ class Connection {
   // folds it to lower case, so statements that quote names fold them first.
   [[nodiscard]] std::string FoldName(const std::string& name) const;
   [[nodiscard]] bool IsSqlite() const { return sqlite_; }
+  // The primary key's columns of a table, as the driver lists them; kept
+  // until a statement runs through Execute or the connection closes.
+  const std::vector<std::string>& PrimaryKeyColumns(const std::string& table);
 
   [[nodiscard]] void* GetHandle() const { return connection_; }
 
@@ -123,6 +127,7 @@ class Connection {
   bool open_ = false;
   bool fold_names_ = false;
   bool sqlite_ = false;
+  std::map<std::string, std::vector<std::string>> primary_keys_;
 };
 
 // Rows of a statement or a table, read at once into the client.
