@@ -416,6 +416,7 @@ void Connection::Open(const std::string& connection_string, const std::string& u
   if (!SQL_SUCCEEDED(result)) Throw(SQL_HANDLE_DBC, connection_, "SQLDriverConnect");
   open_ = true;
   primary_keys_.clear();
+  fields_.clear();
   const std::string product = GetProductName();
   fold_names_ = product == "PostgreSQL";
   sqlite_ = product.rfind("SQLite", 0) == 0;
@@ -439,6 +440,13 @@ const std::vector<std::string>& Connection::PrimaryKeyColumns(const std::string&
   return primary_keys_[table] = std::move(columns);
 }
 
+const std::vector<FieldInfo>* Connection::KnownFields(const std::string& table) const {
+  const auto known = fields_.find(table);
+  return known == fields_.end() ? nullptr : &known->second;
+}
+
+void Connection::KeepFields(const std::string& table, const std::vector<FieldInfo>& fields) { fields_[table] = fields; }
+
 std::string Connection::FoldName(const std::string& name) const {
   if (!fold_names_) return name;
   std::string folded = name;
@@ -453,11 +461,13 @@ void Connection::Close() {
   SQLDisconnect(connection_);
   open_ = false;
   primary_keys_.clear();
+  fields_.clear();
 }
 
 void Connection::Execute(const std::string& statement) {
   if (!open_) throw Error(kClosed, kSource, "The connection is closed.");
   primary_keys_.clear();  // the statement may change a table
+  fields_.clear();
   Statement handle(connection_);
   const std::u16string text = ToUtf16(statement);
   const SQLRETURN result =
@@ -548,8 +558,17 @@ void Recordset::OpenTable(Connection& connection, const std::string& given) {
 void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
                                const std::vector<std::string>& columns, const std::vector<Value>& values) {
   const std::string table = connection.FoldName(given);
+  const bool fields_only = columns.size() == 1 && columns[0].empty();
+  if (const std::vector<FieldInfo>* known = fields_only ? connection.KnownFields(table) : nullptr; known != nullptr) {
+    Close();
+    connection_ = &connection;
+    fields_ = *known;
+    table_ = table;
+    open_ = true;
+    return;
+  }
   std::string statement = "SELECT * FROM " + QuoteIdentifier(table);
-  if (columns.size() == 1 && columns[0].empty()) {
+  if (fields_only) {
     statement += " WHERE 1 = 0";
   } else {
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -559,7 +578,8 @@ void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
   OpenBound(connection, statement, values);
   table_ = table;
   key_fields_.clear();
-  if (columns.size() == 1 && columns[0].empty()) return;  // no row to find again
+  connection.KeepFields(table, fields_);
+  if (fields_only) return;  // no row to find again
   for (const std::string& column : connection.PrimaryKeyColumns(table)) {
     for (size_t i = 0; i < fields_.size(); ++i) {
       if (fields_[i].name == column) key_fields_.push_back(static_cast<int32_t>(i));

@@ -118,6 +118,10 @@ class Connection {
   // The primary key's columns of a table, as the driver lists them; kept
   // until a statement runs through Execute or the connection closes.
   const std::vector<std::string>& PrimaryKeyColumns(const std::string& table);
+  // The fields of a table as the last query of the whole table gave them,
+  // kept as long as the primary keys.
+  [[nodiscard]] const std::vector<FieldInfo>* KnownFields(const std::string& table) const;
+  void KeepFields(const std::string& table, const std::vector<FieldInfo>& fields);
 
   [[nodiscard]] void* GetHandle() const { return connection_; }
 
@@ -128,6 +132,7 @@ class Connection {
   bool fold_names_ = false;
   bool sqlite_ = false;
   std::map<std::string, std::vector<std::string>> primary_keys_;
+  std::map<std::string, std::vector<FieldInfo>> fields_;
 };
 
 // Rows of a statement or a table, read at once into the client.
