@@ -226,6 +226,14 @@ TEST_F(DataProviderEngine, RefusedAndMalformedAnswersGiveTheirTexts) {
       EXPECT_EQ(requests.back().rfind("CLOSE\tT", 0), 0u) << requests.back();
     }
   }
+
+  // An engine server that cannot open the database gives its own record, and
+  // the provider hears that the token is free again.
+  auto maria = Server("mariadb");
+  EXPECT_EQ(maria->OpenDatabase("no_such_database", ""), nullptr);
+  EXPECT_EQ(maria->GetErrorCode(), DB_ERR_DATABASE_NOT_FOUND);
+  EXPECT_EQ(maria->GetEngineServer(), nullptr);
+  EXPECT_EQ(peer->Requests().back().rfind("CLOSE\tT", 0), 0u);
 }
 
 TEST_F(DataProviderEngine, TabsAndOversizedModelsAreRefusedBeforeAnythingIsSent) {
