@@ -258,6 +258,26 @@ TEST_F(DataProviderEngine, TabsAndOversizedModelsAreRefusedBeforeAnythingIsSent)
   EXPECT_EQ(peer->Requests()[0].size(), static_cast<size_t>(kCapacity - 1));
 }
 
+TEST_F(DataProviderEngine, EachDatabaseOwnsTheEngineServerOfItsExchange) {
+  auto provider = Server("imdb");
+  CDBDatabase* first = provider->OpenDatabase("first", "");
+  CDBDatabase* second = provider->OpenDatabase("second", "");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto* forwarded_first = static_cast<CDBDatabaseDataProvider*>(first)->GetForwarded();
+  EXPECT_EQ(provider->GetEngineServer(), static_cast<CDBDatabaseDataProvider*>(second)->GetForwarded()->GetServer());
+  EXPECT_NE(forwarded_first->GetServer(), provider->GetEngineServer());
+  delete second;
+  EXPECT_EQ(provider->GetEngineServer(), nullptr);
+  EXPECT_EQ(forwarded_first->GetName(), "first");
+  EXPECT_NE(first->CreateCursor(), nullptr);
+  provider.reset();  // closes the first database too
+  const std::vector<std::string> requests = peer->Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[2], "CLOSE\tT2-second");
+  EXPECT_EQ(requests[3], "CLOSE\tT1-first");
+}
+
 TEST_F(DataProviderEngine, FourClientProcessesOf200ExchangesEachGetNoForeignAnswer) {
   std::vector<pid_t> children;
   for (int client = 0; client < 4; ++client) {
