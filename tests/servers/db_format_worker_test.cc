@@ -161,6 +161,25 @@ TEST_F(DBFormatWorker, ATemplateReleasedWithoutOutputDropsTheDatabaseItMade) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST_F(DBFormatWorker, ADuplicateTakesOverTheOpenDatabase) {
+  auto project = SqliteProject();
+  CDBFormatWorker* worker = Template(*project, true);
+  bool not_found = false;
+  int32_t inserted = 0;
+  int32_t total = 0;
+  ASSERT_TRUE(worker->InsertWorkPaper(Stone(1, "Anna"), not_found, inserted, total));
+  auto* copy = static_cast<CDBFormatWorker*>(add_on.DuplicateWorker(worker));
+  EXPECT_EQ(worker->GetDatabase(), nullptr);
+  ASSERT_NE(copy->GetDatabase(), nullptr);
+  EXPECT_EQ(copy->GetTableRenames().at("Kunde"), "Client");
+  ASSERT_TRUE(copy->InsertWorkPaper(Stone(2, "Bert"), not_found, inserted, total));
+  CGeneratedFileList files;
+  EXPECT_FALSE(worker->WriteOutputDatabase(files));  // the original holds no server now
+  ASSERT_TRUE(copy->WriteOutputDatabase(files));
+  add_on.ReleaseAllWorkers();
+  EXPECT_EQ(test::RunTool("sqlite3", {folder / "result.db", "SELECT count(*) FROM Client"}).output, "2\n");
+}
+
 TEST_F(DBFormatWorker, PostgreSQLThroughItsLinkFileGetsTheRenamedTableAndKeepsItAfterOutput) {
   const std::string link = folder / "shop.dsn";
   std::ofstream(link) << "[ODBC]\nDriver=PostgreSQL Unicode\nServer=127.0.0.1\nPort=" << PostgresPort()
