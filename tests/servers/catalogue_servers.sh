@@ -78,7 +78,7 @@ sqlite3 "$work/sqlite/shop.db" <"$example/shop.sql"
 execute sqlite
 
 # MariaDB.
-{ echo "DROP DATABASE IF EXISTS catshop; CREATE DATABASE catshop CHARACTER SET utf8mb4; USE catshop;"; dialect mariadb; } |
+{ echo "DROP DATABASE IF EXISTS catshop; CREATE DATABASE catshop CHARACTER SET utf8mb4 COLLATE utf8mb4_bin; USE catshop;"; dialect mariadb; } |
   mariadb --no-defaults -h127.0.0.1 -P"$mariadb_port" -utest -ptestpw
 prepare mariadb "<DBDefinition Name=\"Shop\" DBTypeToUse=\"1\" MySQL_DBName=\"catshop\" MySQL_DBHostNameOrIP=\"127.0.0.1\" MySQL_DBPort=\"$mariadb_port\" MySQL_DBUser=\"test\" MySQL_DBPassword=\"testpw\"/>"
 execute mariadb

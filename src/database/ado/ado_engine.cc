@@ -555,6 +555,15 @@ bool CDBDatabaseADO::WriteRecord(const CStringEx& table, const CDBStone* stone) 
   }
 }
 
+CStringEx CDBDatabaseADO::QuoteName(const CStringEx& name) const {
+  const CDBServerADO* server = GetADOServer();
+  if (server == nullptr || server->GetConnection().Get() == nullptr ||
+      name.find_first_of("\"`[") != std::string::npos) {
+    return CDBDatabase::QuoteName(name);
+  }
+  return CDBDatabase::QuoteName(CStringEx(server->GetConnection().Get()->FoldName(name)));
+}
+
 void CDBDatabaseADO::SetNativeError(int32_t native_code) {
   error_.SetNativeCode(native_code);
   error_.SetText("");
