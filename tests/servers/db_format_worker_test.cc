@@ -231,6 +231,13 @@ TEST_F(DBFormatWorker, UnsupportedEnginesAndMissingNamesThrowTheirTexts) {
   undefined->SetDBTarget("Shop", "Missing", "", "");
   EXPECT_EQ(text_of(undefined), "Symbolische Datenbankname 'Missing' nicht gefunden!");
 
+  // A database name from the data that would change the connection string
+  // is refused.
+  auto sqlite = SqliteProject();
+  CDBFormatWorker* hostile = Template(*sqlite, true, "x.db;Database=other.db");
+  EXPECT_EQ(text_of(hostile).rfind("Datenbank '" + (folder / "x.db;Database=other.db") + "' nicht erzeugt! ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "other.db"));
+
   // A stone worker never prepares; another format is refused.
   CFormatWorker* stone = add_on.CreateWorker(1);
   stone->SetSaveTemplateInFormat(5);
