@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,7 +39,9 @@ std::string MariaDBPort() {
 }
 
 DataProviderObjectNames UniqueNames() {
-  const std::string stem = "vexo-test-dp-" + std::to_string(::getpid()) + "-";
+  // Each test its own objects: a later test must not meet an earlier one's.
+  static int serial = 0;
+  const std::string stem = "vexo-test-dp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-";
   DataProviderObjectNames names;
   names.memory = CStringEx(stem + "memory");
   names.clients = CStringEx(stem + "clients");
@@ -50,7 +53,8 @@ DataProviderObjectNames UniqueNames() {
 // process id.
 class Peer {
  public:
-  Peer(const DataProviderObjectNames& names, const test::TempFolder& folder) : log_(folder / "requests.log") {
+  Peer(const DataProviderObjectNames& names, const test::TempFolder& folder)
+      : names_(names), log_(folder / "requests.log") {
     const std::string ready = folder / "ready";
     const std::string capacity = std::to_string(kCapacity);
     const std::string port = MariaDBPort();
@@ -66,10 +70,19 @@ class Peer {
     }
     EXPECT_TRUE(std::filesystem::exists(ready)) << "the provider process did not start";
   }
+  // A create request for the provider "quit" ends the process.
   ~Peer() {
-    ::kill(pid_, SIGTERM);
+    CDBServerDataProvider quit("quit", names_);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+      if (quit.Initialise()) static_cast<void>(quit.OpenDatabase("-", ""));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (::waitpid(pid_, &status, WNOHANG) == 0) {
+      ADD_FAILURE() << "the provider process did not end";
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
   }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
@@ -87,6 +100,7 @@ class Peer {
   }
 
  private:
+  DataProviderObjectNames names_;
   std::string log_;
   pid_t pid_ = -1;
 };
@@ -293,7 +307,10 @@ TEST_F(DataProviderEngine, FourClientProcessesOf200ExchangesEachGetNoForeignAnsw
         if (provided == nullptr || provided->GetForwarded()->GetEngine() != DBEngine::kIMDB ||
             provided->GetForwarded()->GetName() != name ||
             std::string(provided->GetToken()).substr(provided->GetToken().find('-') + 1) != name) {
-          ++failures;
+          if (failures++ == 0) {
+            std::fprintf(stderr, "client %d, exchange %d: %s\n", client, i,
+                         provided == nullptr ? own.GetError().GetText().c_str() : provided->GetToken().c_str());
+          }
         }
         delete database;
       }

@@ -8,13 +8,12 @@
 // "xml", "imdb" and "mariadb" send the client to that engine with the
 // requested database name; "digit4" names an engine that does not exist;
 // "short" ends the answer after the engine digit; any other provider gets a
-// failure answer. Tokens are "T", a running number, "-" and the name. The
-// process ends cleanly on SIGTERM and removes its objects.
+// failure answer, and "quit" ends the process, which removes its objects.
+// Tokens are "T", a running number, "-" and the name.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,10 +23,6 @@
 #include "platform/os/shared_memory_block.h"
 
 namespace {
-
-volatile std::sig_atomic_t stop_requested = 0;
-
-void OnTerm(int) { stop_requested = 1; }
 
 std::string Field(const std::string& text, size_t index) {
   size_t start = 0;
@@ -66,7 +61,6 @@ int main(int argc, char** argv) {
   const int32_t capacity = std::atoi(argv[4]);
   const std::string log_path = argv[5];
   const std::string mariadb_port = argc > 7 ? argv[7] : "";
-  std::signal(SIGTERM, OnTerm);
 
   const std::string object = vexo::CSharedMemoryBlock::ObjectName(memory);
   const int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -83,9 +77,12 @@ int main(int argc, char** argv) {
   if (!clients.Create(1, 1, argv[2]) || !server.Create(0, 1, argv[3]) || !block.Open(memory)) return 4;
   std::ofstream(argv[6]) << "ready\n";
 
+  // The provider is blocked on the server semaphore whenever a client can
+  // release it; only then does the release reach the provider and not the
+  // client's own wait.
   int counter = 0;
-  while (stop_requested == 0) {
-    if (!server.Wait(100)) continue;
+  for (;;) {
+    if (!server.Wait(vexo::CNamedSemaphore::kInfinite)) return 5;
     std::string data(static_cast<size_t>(capacity), '\0');
     size_t read = 0;
     block.Map();
@@ -96,7 +93,6 @@ int main(int argc, char** argv) {
     if (request.rfind("CREATE\t", 0) != 0 && request.rfind("CLOSE\t", 0) != 0) {
       // Our own answer, taken back before its client waited: hand it on.
       server.Release();
-      ::usleep(200);
       continue;
     }
     {
@@ -104,11 +100,13 @@ int main(int argc, char** argv) {
       log.write(request.data(), static_cast<std::streamsize>(request.size()));
       log.put('\0');
     }
-    const std::string answer = Answer(request, counter, mariadb_port);
+    const bool quit = Field(request, 1) == "quit";
+    const std::string answer = quit ? "ERR\tbye" : Answer(request, counter, mariadb_port);
     block.Map();
     block.Write(answer.data(), answer.size(), nullptr, true);
     block.Unmap();
     server.Release();
+    if (quit) break;
   }
   server.Close();
   clients.Close();

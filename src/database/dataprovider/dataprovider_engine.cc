@@ -1,9 +1,11 @@
 #include "database/dataprovider/dataprovider_engine.h"
 
 #include <array>
+#include <chrono>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "database/ado/ado_engine.h"
 #include "database/db_cursor.h"
@@ -161,16 +163,33 @@ void CDBServerDataProvider::ClearDataArea() {
   block_->Write(zeros.data(), zeros.size(), nullptr, false);
 }
 
+void CDBServerDataProvider::AwaitAnswer(const std::string& request) {
+  // A release that the provider was not yet waiting for comes back to this
+  // wait: the block then still holds the request, and the signal goes out
+  // again until the provider has taken it.
+  for (;;) {
+    server_semaphore_->Wait(CNamedSemaphore::kInfinite);
+    if (!block_->Map()) return;
+    std::string head(request.size(), '\0');
+    size_t read = 0;
+    block_->Read(head.data(), head.size(), &read);
+    block_->Unmap();
+    if (read != request.size() || head != request) return;
+    server_semaphore_->Release();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 void CDBServerDataProvider::SendClose(const CStringEx& token) {
   if (!block_ || !clients_ || !server_semaphore_) return;
   clients_->Wait(CNamedSemaphore::kInfinite);
+  const std::string request = "CLOSE\t" + std::string(token);
   if (block_->Map()) {
-    const std::string request = "CLOSE\t" + std::string(token);
     block_->Write(request.data(), request.size(), nullptr, true);
     block_->Unmap();
   }
   server_semaphore_->Release();
-  server_semaphore_->Wait(CNamedSemaphore::kInfinite);
+  AwaitAnswer(request);
   clients_->Release();
 }
 
@@ -187,9 +206,9 @@ CDBDatabase* CDBServerDataProvider::OpenDatabase(const CStringEx& name, const CS
 
   clients_->Wait(CNamedSemaphore::kInfinite);
   bool whole = false;
+  const std::string request = "CREATE\t" + std::string(provider_) + "\t" + std::string(name) + "\t";
   if (block_->Map()) {
-    const std::string head = "CREATE\t" + std::string(provider_) + "\t" + std::string(name) + "\t";
-    block_->Write(head.data(), head.size(), nullptr, false);
+    block_->Write(request.data(), request.size(), nullptr, false);
     size_t written = 0;
     block_->Write(parameter.data(), parameter.size(), &written, true);
     whole = written == parameter.size() + 1;
@@ -202,7 +221,7 @@ CDBDatabase* CDBServerDataProvider::OpenDatabase(const CStringEx& name, const CS
   }
 
   server_semaphore_->Release();
-  server_semaphore_->Wait(CNamedSemaphore::kInfinite);
+  AwaitAnswer(request);
   std::string bytes;
   if (block_->Map()) {
     bytes.resize(static_cast<size_t>(block_->capacity()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "database/db_database.h"
@@ -53,6 +54,8 @@ class CDBServerDataProvider : public CDBServer {
 
   // DB_ERR_DB_SPECIFIC, native code 0 and the text.
   void Fail(std::string_view text);
+  // Waits for the provider's answer to the request at the block's start.
+  void AwaitAnswer(const std::string& request);
   // The close exchange; nothing before a successful Initialise.
   void SendClose(const CStringEx& token);
   // Fills the whole data area with zero bytes; the block is mapped.
