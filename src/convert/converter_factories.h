@@ -5,7 +5,7 @@
 namespace vexo {
 
 // The converter add-ons of this library, for a registry to load: the markup
-// reader and the RTF output.
+// reader, the RTF output and the PDF output.
 [[nodiscard]] CConvertAddOnFactories ConverterFactories();
 
 }  // namespace vexo

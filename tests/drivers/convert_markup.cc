@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "convert/converter_factories.h"
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
   }
   const std::string in = argv[1];
   const std::string out = argv[2];
-  if (EndsWith(out, ".pdf")) return Fail("PDF output is not available yet; write .rtf");
-  if (!EndsWith(out, ".rtf")) {
+  const bool pdf = EndsWith(out, ".pdf");
+  if (!pdf && !EndsWith(out, ".rtf")) {
     std::cerr << "usage: convert-markup IN OUT (OUT ends in .rtf or .pdf)\n";
     return 2;
   }
@@ -48,14 +49,20 @@ int main(int argc, char** argv) {
     if (!manager.LoadAddOns()) return Fail("the converters could not be loaded");
     vexo::CMarkupConversion conversion(nullptr);
     conversion.SetAddOnManager(&manager);
-    if (!conversion.CreateWorkers(static_cast<int32_t>(vexo::MarkupOutput::kRtf))) {
-      return Fail("the converters could not be made");
-    }
+    const auto kind = pdf ? vexo::MarkupOutput::kPdf : vexo::MarkupOutput::kRtf;
+    if (!conversion.CreateWorkers(static_cast<int32_t>(kind))) return Fail("the converters could not be made");
     if (!conversion.Convert(markup)) return Fail("the markup could not be converted");
-    std::string rtf;
-    if (!conversion.GetOutputText(rtf)) return Fail("no output");
+    std::string output;
+    if (pdf) {
+      std::unique_ptr<uint8_t[]> buffer;
+      int64_t length = 0;
+      if (!conversion.GetOutputBuffer(buffer, length) || buffer == nullptr) return Fail("no output");
+      output.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length));
+    } else if (!conversion.GetOutputText(output)) {
+      return Fail("no output");
+    }
     conversion.Release();
-    if (!vexo::ReplaceFile(out, rtf)) return Fail("cannot write " + out);
+    if (!vexo::ReplaceFile(out, output)) return Fail("cannot write " + out);
   } catch (int32_t code) {
     return Fail("converter error " + std::to_string(code));
   }

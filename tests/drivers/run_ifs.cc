@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/converter_factories.h"
 #include "engine/run/executor.h"
 #include "foundation/xml_document.h"
+#include "workpaper/worker/template_result_sink.h"
 
 namespace {
 
@@ -40,6 +42,14 @@ class ErrorListener final : public vexo::engine::CExecutionListener {
   std::vector<std::string> errors;
 };
 
+// Work papers kept in memory go to standard output, one after the other.
+class StandardOutputSink final : public vexo::CTemplateResultSink {
+ public:
+  bool OnTemplateResult(const std::string&, const std::string& content) override {
+    return std::fwrite(content.data(), 1, content.size(), stdout) == content.size();
+  }
+};
+
 int Usage() {
   std::fputs("usage: run-ifs PROJECT IFS [--parameters TEXT] [--log FILE]\n", stderr);
   return 2;
@@ -66,6 +76,7 @@ int main(int argc, char** argv) {
   }
   vexo::XmlLocalCodePage = 65001;
   vexo::engine::CExecutor executor(60, true, true, nullptr, nullptr);
+  executor.SetConvertAddOnFactories(vexo::ConverterFactories());
   executor.dynamic = true;
   executor.production = true;
   executor.user_name = "User";
@@ -78,7 +89,8 @@ int main(int argc, char** argv) {
   ErrorListener listener;
   executor.debug = false;
   executor.SetParameters(parameters);
-  executor.BeginExecution(&listener, nullptr, 0);
+  StandardOutputSink sink;
+  executor.BeginExecution(&listener, &sink, 0);
   const bool ran = executor.RunIFS(true, !log.empty(), ifs);
   executor.EndExecution();
   if (!ran) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "shop_project.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -26,6 +30,51 @@ TEST(RunIfsDriver, ExitsByOutcomeAndTellsWhyARunFailed) {
   EXPECT_EQ(test::RunTool(VEXO_RUN_IFS, {project}).exit_code, 2);
   EXPECT_EQ(test::RunTool(VEXO_RUN_IFS, {project, "Catalogue", "--log"}).exit_code, 2);
   EXPECT_EQ(test::RunTool(VEXO_RUN_IFS, {folder / "none.vexoproj", "Catalogue"}).exit_code, 1);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The example price list, published from a fresh shop.db as the demo does.
+TEST(RunIfsDriver, TheExampleCatalogueWritesTextAndRtfAndDeliversPanelInMemory) {
+  test::TempFolder folder;
+  const std::filesystem::path project = folder.path() / "catalogue";
+  std::filesystem::copy(std::filesystem::path(VEXO_SOURCE_DIR) / "examples/catalogue", project,
+                        std::filesystem::copy_options::recursive);
+  const test::ToolResult made =
+      test::RunTool("sqlite3", {(project / "shop.db").string()}, ReadFile(project / "shop.sql"));
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string file = (project / "Catalogue.vexoproj").string();
+
+  const test::ToolResult text = test::RunTool(VEXO_RUN_IFS, {file, "Text"});
+  ASSERT_EQ(text.exit_code, 0) << text.output;
+  const std::string catalogue = ReadFile(project / "out/catalogue.txt");
+  EXPECT_EQ(catalogue.rfind("<bold>Preisliste</bold><p><bold>Garten &amp; Balkon</bold><p>GB-2002<tab>Blumenerde", 0),
+            0U)
+      << catalogue;
+  EXPECT_NE(catalogue.find("WZ-1004<tab>Amboss &lt;XL&gt;<tab>Schmiedeamboss, 50 kg<tab>1.234,50<p>"),
+            std::string::npos);
+  EXPECT_EQ(catalogue.find("$$"), std::string::npos);
+
+  const test::ToolResult rtf = test::RunTool(VEXO_RUN_IFS, {file, "Rtf"});
+  ASSERT_EQ(rtf.exit_code, 0) << rtf.output;
+  const std::filesystem::path converted = folder.path() / "converted";
+  const test::ToolResult office = test::RunTool(
+      "soffice", {"--headless", "-env:UserInstallation=file://" + (folder.path() / "office").string(), "--convert-to",
+                  "txt:Text", "--outdir", converted.string(), (project / "out/catalogue.rtf").string()});
+  ASSERT_EQ(office.exit_code, 0) << office.output;
+  const std::string shown = ReadFile(converted / "catalogue.txt");
+  EXPECT_NE(shown.find("Sku\tName\tDescription\tPrice"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("WZ-1004\tAmboss <XL>\tSchmiedeamboss, 50 kg\t1.234,50"), std::string::npos) << shown;
+
+  const test::ToolResult panel = test::RunTool(VEXO_RUN_IFS, {file, "Panel"});
+  ASSERT_EQ(panel.exit_code, 0) << panel.output;
+  EXPECT_NE(panel.output.find("<WorkPaperContent>"), std::string::npos);
+  EXPECT_NE(panel.output.find("Amboss &amp;lt;XL&amp;gt;"), std::string::npos) << panel.output;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace {
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 constexpr const char* kNodeUI = "<NodeUI X=\"10\" Y=\"10\" CX=\"100\" CY=\"80\"/>\r\n";
 
-std::string Escape(const std::string& text) {
+}  // namespace
+
+std::string XmlEscaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
@@ -37,13 +39,24 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-std::string Expression(const std::string& element, const std::string& infix) {
+std::string ExpressionElement(const std::string& element, const std::string& infix) {
   if (infix.empty()) return "";
   const ExpressionTokens tokens = BuildExpressionTokens(infix);
-  return "<" + element + " Expression=\"" + Escape(tokens.text) + "\" ExpressionValues=\"" + Escape(tokens.values) +
-         "\" ExpressionSymbols=\"" + Escape(tokens.symbols) + "\"/>\r\n";
+  return "<" + element + " Expression=\"" + XmlEscaped(tokens.text) + "\" ExpressionValues=\"" +
+         XmlEscaped(tokens.values) + "\" ExpressionSymbols=\"" + XmlEscaped(tokens.symbols) + "\"/>\r\n";
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+namespace {
+
+std::string Escape(const std::string& text) { return XmlEscaped(text); }
+std::string Expression(const std::string& element, const std::string& infix) {
+  return ExpressionElement(element, infix);
+}
 std::string Condition(const std::string& infix) { return Expression("Main_Condition", infix); }
 
 std::string Field(const std::string& name, int type) {
@@ -57,10 +70,7 @@ std::string Relation(bool to_child) {
          (to_child ? "</RelationsToChild>" : "</Relations>") + "\r\n";
 }
 
-void Write(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void Write(const std::filesystem::path& path, const std::string& bytes) { WriteBytes(path.string(), bytes); }
 
 }  // namespace
 

@@ -32,6 +32,12 @@ struct ShopProject {
   std::string WriteTo(const std::string& folder) const;
 };
 
+// Helpers for writing project files by hand: an attribute value, a stored
+// expression element from its infix text (nothing for an empty one), a file.
+[[nodiscard]] std::string XmlEscaped(const std::string& text);
+[[nodiscard]] std::string ExpressionElement(const std::string& element, const std::string& infix);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
 // The statements of the standard small shop.
 std::string StandardShopSql();
 

@@ -76,7 +76,7 @@ ProjectBuilder& ProjectBuilder::IFS(const std::string& name, const std::string& 
   }
   files_["INFO/" + name + ".ifs"] =
       std::string(kDeclaration) + "<Vexo-Layout-IFS>\r\n<IFS-Entity>\r\n<Properties>\r\n<MainProperty Name=\"" + name +
-      "\" ERModel=\"" + er_model + "\">\r\n" + NodeUI() + "\r\n</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
+      "\" ERModelName=\"" + er_model + "\">\r\n" + NodeUI() + "\r\n</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n" +
       nodes + "</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n";
   items_.push_back({"IFS-Files", "IFS-File", name + ".ifs"});
   return *this;

@@ -171,7 +171,7 @@ bool CIFSInterpreter::ExecuteEntity() {
                             pool_.KeepsMessages() ? DescribeRow() : CStringEx(),
                             pool_.KeepsMessages() ? &pool_ : nullptr);
         ExecuteAssignments();
-        if (!ProcessHit(guard, true_branch, false_branch)) return false;
+        if (!ProcessHit(guard, true, true_branch, false_branch)) return false;
       }
     }
     if (node_->ReadMethod == kReadPath && child_count == 0) guard.Step();
@@ -197,8 +197,9 @@ bool CIFSInterpreter::ExecuteEntity() {
   return true;
 }
 
-bool CIFSInterpreter::ProcessHit(CProgressGuard& guard, const std::vector<CStringEx>& true_branch,
+bool CIFSInterpreter::ProcessHit(CProgressGuard& guard, bool read_path, const std::vector<CStringEx>& true_branch,
                                  const std::vector<CStringEx>& false_branch) {
+  if (IsOwnReadPath(read_path)) PrepareHits();
   bool exit_result = true;
   if (node_->TypeOfEntity == kEntityWithExit) {
     CMessageGroup group(true, 3, kSourceExit, "Ausgangbedingung", "", "", pool_.KeepsMessages() ? &pool_ : nullptr);
@@ -208,7 +209,7 @@ bool CIFSInterpreter::ProcessHit(CProgressGuard& guard, const std::vector<CStrin
     }
     SetCurrentMessageText(exit_result ? "Wert='true'" : "Wert='false'");
   }
-  if (node_->ChildExecution == kHitsBeforeChildren && !ExecuteSubIFS()) return false;
+  if (node_->ChildExecution == kHitsBeforeChildren && (!RunHitStep(read_path) || !ExecuteSubIFS())) return false;
   if (exit_result) {
     guard.Step(static_cast<uint32_t>(false_branch.size()));
     if (!true_branch.empty() && !ExecuteChildren(guard, true_branch)) return false;
@@ -216,7 +217,7 @@ bool CIFSInterpreter::ProcessHit(CProgressGuard& guard, const std::vector<CStrin
     guard.Step(static_cast<uint32_t>(true_branch.size()));
     if (!false_branch.empty() && !ExecuteChildren(guard, false_branch)) return false;
   }
-  if (node_->ChildExecution == kChildrenBeforeHits && !ExecuteSubIFS()) return false;
+  if (node_->ChildExecution == kChildrenBeforeHits && (!ExecuteSubIFS() || !RunHitStep(read_path))) return false;
   return true;
 }
 
@@ -281,7 +282,7 @@ bool CIFSInterpreter::FinishEntity(bool entity_result, bool top) {
     if (counters_.count_true > 0) {
       CMessageGroup group(true, 3, kSourceInterpreter, "Hauptbedingung", "Wert=True, Lesemethode=Bedingungspfad", "",
                           pool_.KeepsMessages() ? &pool_ : nullptr);
-      if (!ProcessHit(guard, true_branch, false_branch)) result = false;
+      if (!ProcessHit(guard, false, true_branch, false_branch)) result = false;
     }
   }
   // Temporary tables go also after a failed run; the entity's own rows are

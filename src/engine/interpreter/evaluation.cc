@@ -125,6 +125,15 @@ bool CIFSInterpreter::EvaluateCheck(const CExpression& expression) {
   return EvaluateExpression(expression, true, scratch);
 }
 
+bool CIFSInterpreter::EvaluateCheck(const CExpression& expression, VisibilityValues* recorded) {
+  VisibilityValues* const outer = recorded_;
+  recorded_ = recorded;
+  CTypedValue scratch;
+  const bool evaluated = EvaluateExpression(expression, true, scratch);
+  recorded_ = outer;
+  return evaluated;
+}
+
 bool CIFSInterpreter::EvaluateCondition(const CExpression& expression, bool& result) {
   CTypedValue value;
   if (!EvaluateExpression(expression, true, value)) return false;

@@ -5,6 +5,7 @@
 #include "model/ifs/ifs_node.h"
 #include "model/ifs/ifs_node_items.h"
 #include "platform/os/file_system.h"
+#include "repository/db_stone.h"
 
 namespace vexo::engine {
 
@@ -70,6 +71,38 @@ bool CIFSInterpreter::GetGlobalTablePhysicalName(const CStringEx& name, bool& te
   if (table == nullptr || !table->Ready) return false;
   temporary = table->TableIsTemporary;
   physical = table->GetRunTableName();
+  return true;
+}
+
+bool CIFSInterpreter::WriteGlobalTableRecord(const CStringEx& name, const CDBStone* stone) {
+  if (node_ == nullptr || !node_->Main || stone == nullptr) return false;
+  const CGlobalERTable* table = node_->FindGlobalERTable(name);
+  if (table == nullptr || !table->Ready) return false;
+  CERNode* structure = pool_.FindERNode(table->GetGlobalERTableName());
+  CStringEx text;
+  if (structure == nullptr) {
+    text.Format("In ER-Model wurde Tabelle '%s' nicht gefunden!", table->GetGlobalERTableName().c_str());
+    AddMessage(1, kSourceInterpreter, 0, "Record Verarbeitung in globaler Tabelle", text, "");
+    return false;
+  }
+  if (structure->GetObjectType() != kObjectTypeTable) {
+    // Records of bridge tables go through the data bridge, which this run
+    // has not loaded.
+    AddMessage(1, kSourceInterpreter, 0, "Record Verarbeitung in globaler Tabelle",
+               "Die eingestellte Datenbank konnte nicht initialisiert werden.", "");
+    return false;
+  }
+  CDBDatabase* database = pool_.GetCurrentDatabase();
+  if (database == nullptr) {
+    text.Format("Globale Tabelle '%s' kann nicht verarbetet werden, da keine Datenbank geöffnet wurde!",
+                table->GetName().c_str());
+    AddMessage(1, kSourceInterpreter, 0, "Record Verarbeitung in globaler Tabelle", text, "");
+    return false;
+  }
+  if (!database->WriteRecord(table->GetRunTableName(), stone)) {
+    ReportDatabaseError(database->GetError());
+    return false;
+  }
   return true;
 }
 

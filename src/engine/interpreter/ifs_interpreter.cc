@@ -56,11 +56,14 @@ void CEntityVariable::SetValue(const CTypedValue& value) {
   value_ = whole;
 }
 
-CIFSInterpreter::CIFSInterpreter(CDataPool& pool, int32_t level) : pool_(pool), level_(level) {
+CIFSInterpreter::CIFSInterpreter(CDataPool& pool, int32_t level)
+    : CHitProcessingBase(pool), pool_(pool), level_(level) {
   ifs_name_ = pool.GetCurrentIFSName();
 }
 
 CIFSInterpreter::~CIFSInterpreter() {
+  // The executors report through this interpreter while they release.
+  DeleteHitExecutors();
   cursor_.reset();
   if (group_open_) pool_.EndMessageGroup();
 }
@@ -78,7 +81,7 @@ bool CIFSInterpreter::SetEntity(CIFSNode* node) {
     const CVariable* variable = node->GetVariable(i);
     variables_.emplace_back(variable->GetName(), variable->GetType(), 0);
   }
-  return true;
+  return CreateHitExecutors(*this);
 }
 
 bool CIFSInterpreter::AddMessage(int32_t type, int32_t source, int32_t code, const CStringEx& keyword,

@@ -4,13 +4,16 @@
 #include <memory>
 #include <vector>
 
+#include "engine/hits/hit_executor.h"
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
 #include "model/expression/variable_value_callback.h"
+#include "repository/work_paper_fields.h"
 
 namespace vexo {
 class CDBCursor;
 class CDBError;
+class CDBStone;
 class CERNode;
 class CExpression;
 class CIFSNode;
@@ -55,8 +58,9 @@ struct LevelCounters {
 // Runs one entity of an IFS on one level of the data pool: prepares its row
 // source, loops over the rows, evaluates the conditions and runs the child
 // entities one level deeper. It answers the evaluator's questions for
-// identifiers: status variables, user variables and row fields.
-class CIFSInterpreter : public CVariableValueCallBack {
+// identifiers: status variables, user variables and row fields. Its hit
+// executors fill and deliver the entity's work papers.
+class CIFSInterpreter : public CHitProcessingBase, public CVariableValueCallBack {
  public:
   CIFSInterpreter(CDataPool& pool, int32_t level);
   ~CIFSInterpreter() override;
@@ -80,6 +84,8 @@ class CIFSInterpreter : public CVariableValueCallBack {
 
   // Evaluation entries: conditions treat an unresolved name as false.
   bool EvaluateCheck(const CExpression& expression);
+  // Also records the name and value of every variable resolved on the way.
+  bool EvaluateCheck(const CExpression& expression, VisibilityValues* recorded);
   bool EvaluateCondition(const CExpression& expression, bool& result);
   bool EvaluateValue(const CExpression& expression, CTypedValue& value);
 
@@ -99,6 +105,8 @@ class CIFSInterpreter : public CVariableValueCallBack {
   void SetUpGlobalTables();
   void DropGlobalTables();
   bool GetGlobalTablePhysicalName(const CStringEx& name, bool& temporary, CStringEx& physical) const;
+  // A DB stone as a record of a global table that is ready.
+  bool WriteGlobalTableRecord(const CStringEx& name, const CDBStone* stone);
   bool AddMessage(int32_t type, int32_t source, int32_t code, const CStringEx& keyword, const CStringEx& text,
                   const CStringEx& description);
 
@@ -113,6 +121,8 @@ class CIFSInterpreter : public CVariableValueCallBack {
   bool ResolveWhereReferences(CStringEx& text);
 
  private:
+  friend class CHitExecutor;
+
   bool EvaluateExpression(const CExpression& expression, bool condition_mode, CTypedValue& result);
   bool ReportEvaluationFailure(const CStringEx& keyword, const CStringEx& text, const CStringEx& description);
   bool ExecuteAssignments();
@@ -120,8 +130,13 @@ class CIFSInterpreter : public CVariableValueCallBack {
   // when the name is none of them or was resolved.
   bool ResolveFieldVariable(const CStringEx& name, CTypedValue& value, bool& handled);
   bool ExecuteQuery();
-  bool ProcessHit(CProgressGuard& guard, const std::vector<CStringEx>& true_branch,
+  bool ProcessHit(CProgressGuard& guard, bool read_path, const std::vector<CStringEx>& true_branch,
                   const std::vector<CStringEx>& false_branch);
+  // The hit condition, then filling and delivering the work papers; only on
+  // the path of the entity's read method.
+  [[nodiscard]] bool IsOwnReadPath(bool read_path) const;
+  bool EvaluateHitCondition(bool read_path, bool& hit);
+  bool RunHitStep(bool read_path);
   bool ExecuteChildren(CProgressGuard& guard, const std::vector<CStringEx>& names);
   void CollectChildEntities(std::vector<CStringEx>& names, bool true_branch) const;
   [[nodiscard]] const CExpression& GetMainCondition() const;
@@ -152,6 +167,7 @@ class CIFSInterpreter : public CVariableValueCallBack {
   };
   EvaluationPosition evaluation_;
   int32_t constant_depth_ = 0;
+  VisibilityValues* recorded_ = nullptr;
 };
 
 }  // namespace vexo::engine

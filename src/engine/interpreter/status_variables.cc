@@ -95,7 +95,9 @@ bool CIFSInterpreter::GetVariableValue(const CStringEx& module, const CStringEx&
     part_name = name.GetToken('.', 0);
     field = name.GetToken('.', 1);
   }
-  return GetStatusVariable(qualifier, part_name, field, value);
+  const bool resolved = GetStatusVariable(qualifier, part_name, field, value);
+  if (resolved && recorded_ != nullptr) (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = value;
+  return resolved;
 }
 
 bool CIFSInterpreter::ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const {

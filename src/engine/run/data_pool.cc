@@ -25,6 +25,10 @@ CDataPool::CDataPool(const Settings& settings, CProject* project, CAddOnManager*
     : settings_(settings), project_(project), registry_(registry) {}
 
 CDataPool::~CDataPool() {
+  // Levels left behind by a failed run go first, innermost first: their
+  // cursors and work papers need the databases, the registry and the
+  // message groups that are still here.
+  while (!levels_.empty()) levels_.pop_back();
   while (!modules_.IsEmpty()) modules_.Pop();
 }
 

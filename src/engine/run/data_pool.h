@@ -14,6 +14,8 @@
 #include "engine/run/parameter_text.h"
 #include "foundation/string_ex.h"
 #include "model/ifs/condition_lock_items.h"
+#include "workpaper/worker/format_worker.h"
+#include "workpaper/worker/template_result_sink.h"
 
 namespace vexo {
 class CProject;
@@ -21,14 +23,15 @@ class CAddOnManager;
 class CIFSFile;
 class CIFSNode;
 class CERNode;
+class CDBStone;
 }  // namespace vexo
 
 namespace vexo::engine {
 
 // The execution context of one run: the project, the registry, the message
 // operations with their group stacks, the current IFS module and the flags
-// that the status variables show.
-class CDataPool {
+// that the status variables show. Format workers reach the project through it.
+class CDataPool : public CProjectAccess {
  public:
   struct Settings {
     CStringEx user_name;
@@ -49,7 +52,7 @@ class CDataPool {
   bool SetOverriddenConditions(const CStringEx& xml_text);
   void SetListener(CExecutionListener* listener) { listener_ = listener; }
   void SetLog(CExecutionLog* log) { log_ = log; }
-  void SetOwner(void* owner_handle, int32_t owner_value) {
+  void SetOwner(CTemplateResultSink* owner_handle, int32_t owner_value) {
     owner_handle_ = owner_handle;
     owner_value_ = owner_value;
   }
@@ -64,6 +67,8 @@ class CDataPool {
   [[nodiscard]] size_t GetLevelCount() const { return levels_.size(); }
   [[nodiscard]] CIFSInterpreter* GetTopLevel() const { return levels_.empty() ? nullptr : levels_.back().get(); }
   [[nodiscard]] CIFSInterpreter* GetBottomLevel() const { return levels_.empty() ? nullptr : levels_.front().get(); }
+  // Counted from the bottom of the stack.
+  [[nodiscard]] CIFSInterpreter* GetLevel(size_t i) const { return i < levels_.size() ? levels_[i].get() : nullptr; }
   // "parent", "root" (any case) or the topmost level of an entity name.
   [[nodiscard]] CIFSInterpreter* FindLevel(const CStringEx& qualifier) const;
   [[nodiscard]] CIFSInterpreter* FindParentLevel(const CIFSInterpreter* level) const;
@@ -76,6 +81,8 @@ class CDataPool {
   [[nodiscard]] bool HasCurrentERModel() const;
   [[nodiscard]] CStringEx GetCurrentIFSName() const;
   [[nodiscard]] bool KeepsMessages() const { return messages_; }
+  // Whether hit entries are reported; without it none are kept.
+  [[nodiscard]] bool LogsHits() const { return hits_; }
 
   // The parameter table of the outermost IFS: its ER table names the
   // parameters and their types; a dynamic run reads the run's values, any
@@ -128,8 +135,27 @@ class CDataPool {
   [[nodiscard]] const Settings& GetSettings() const { return settings_; }
   [[nodiscard]] CDBDatabase* GetCurrentDatabase() const { return modules_.GetCurrentDatabase(); }
   [[nodiscard]] CExecutionLog* GetLog() const { return log_; }
-  [[nodiscard]] void* GetOwnerHandle() const { return owner_handle_; }
+  [[nodiscard]] CTemplateResultSink* GetResultSink() const { return owner_handle_; }
   [[nodiscard]] int32_t GetOwnerValue() const { return owner_value_; }
+
+  // Raised after every template written to a file or a database; "%d" in an
+  // output name stands for it.
+  [[nodiscard]] uint32_t GetOutputCounter() const { return output_counter_; }
+  void RaiseOutputCounter() { ++output_counter_; }
+  // A write of an output file, an output database or a global-table record
+  // failed: the run goes on but ends false.
+  void NoteFailedWrite() { failed_write_ = true; }
+  [[nodiscard]] bool HasFailedWrite() const { return failed_write_; }
+
+  // The global tables of the main entity at the bottom of the stack.
+  [[nodiscard]] bool IsGlobalTable(const CStringEx& name) const;
+  bool WriteGlobalTableRecord(const CStringEx& name, const CDBStone* stone);
+
+  CERModelFile* FindERModelFile(const std::string& name) override;
+  CDBDefinition* FindDBDefinition(const std::string& name) override;
+  std::string GetUser() override { return settings_.user_name; }
+  std::string GetProjectFolder() override;
+  std::string GetSessionId() override { return settings_.session_id; }
 
  private:
   // One open group: its header's handles, or deferred until a message
@@ -151,8 +177,10 @@ class CDataPool {
   CAddOnManager* registry_;
   CExecutionListener* listener_ = nullptr;
   CExecutionLog* log_ = nullptr;
-  void* owner_handle_ = nullptr;
+  CTemplateResultSink* owner_handle_ = nullptr;
   int32_t owner_value_ = 0;
+  uint32_t output_counter_ = 0;
+  bool failed_write_ = false;
   bool messages_ = false;
   bool hits_ = false;
   bool cancelled_ = false;

@@ -74,7 +74,7 @@ bool CExecutor::SetDBStoneText(const CStringEx& text) {
   return true;
 }
 
-void CExecutor::BeginExecution(CExecutionListener* listener, void* owner_handle, int32_t owner_value) {
+void CExecutor::BeginExecution(CExecutionListener* listener, CTemplateResultSink* owner_handle, int32_t owner_value) {
   forwarder_.SetTarget(listener);
   forwarder_.ClearCounts();
   owner_handle_ = owner_handle;
@@ -124,8 +124,10 @@ bool CExecutor::RunIFS(bool messages, bool hits, const CStringEx& ifs_name) {
   PostMessage(3, 0, kExecution, kExecution, start, "");
 
   const int64_t began = NowSeconds();
+  // A failed write of an output leaves the run going but makes it false.
   const bool result =
-      data_pool_->ExecuteModule(messages_, hits_, ifs_name, &parameters_, &prop_stone_text_, &db_stone_text_);
+      data_pool_->ExecuteModule(messages_, hits_, ifs_name, &parameters_, &prop_stone_text_, &db_stone_text_) &&
+      !data_pool_->HasFailedWrite();
   const int64_t ended = NowSeconds();
 
   CStringEx keyword;

@@ -9,6 +9,7 @@
 #include "foundation/string_ex.h"
 #include "platform/os/named_semaphore.h"
 #include "workpaper/addons/add_on_manager.h"
+#include "workpaper/worker/template_result_sink.h"
 
 namespace vexo {
 class CProject;
@@ -38,7 +39,7 @@ class CExecutor {
   bool SetPropStoneText(const CStringEx& text);
   bool SetDBStoneText(const CStringEx& text);
   // `owner_handle` receives the work papers kept in memory.
-  void BeginExecution(CExecutionListener* listener, void* owner_handle, int32_t owner_value);
+  void BeginExecution(CExecutionListener* listener, CTemplateResultSink* owner_handle, int32_t owner_value);
   bool RunIFS(bool messages, bool hits, const CStringEx& ifs_name);
   bool EndExecution();
   // The converter add-ons that every run's registry loads.
@@ -66,7 +67,7 @@ class CExecutor {
   std::unique_ptr<CProject> project_;
   CListenerForwarder forwarder_;
   CExecutionLog log_;
-  void* owner_handle_ = nullptr;
+  CTemplateResultSink* owner_handle_ = nullptr;
   int32_t owner_value_ = 0;
   bool project_open_ = false;
   int32_t bridge_parameter_;

@@ -6,18 +6,35 @@ namespace vexo::pdf {
 
 void CPdfColor::SetRGB(float red, float green, float blue) {
   type_ = ColorType::kRgb;
-  components_[0] = red, components_[1] = green, components_[2] = blue;
-  value_text_ = PdfFormat("%.5f %.5f %.5f", red, green, blue);
-  fill_text_ = value_text_ + " rg ";
-  stroke_text_ = value_text_ + " RG ";
+  components_ = {red, green, blue, 0};
 }
 
 void CPdfColor::SetCMYK(float cyan, float magenta, float yellow, float black) {
   type_ = ColorType::kCmyk;
   components_ = {cyan, magenta, yellow, black};
-  value_text_ = PdfFormat("%.5f %.5f %.5f %.5f", cyan, magenta, yellow, black);
-  fill_text_ = value_text_ + " k ";
-  stroke_text_ = value_text_ + " K ";
+}
+
+std::string CPdfColor::GetValueText() const {
+  const auto& c = components_;
+  switch (type_) {
+    case ColorType::kRgb:
+      return PdfFormat("%.5f %.5f %.5f", c[0], c[1], c[2]);
+    case ColorType::kCmyk:
+      return PdfFormat("%.5f %.5f %.5f %.5f", c[0], c[1], c[2], c[3]);
+    case ColorType::kUnset:
+      break;
+  }
+  return std::string();
+}
+
+std::string CPdfColor::GetFillText() const {
+  if (type_ == ColorType::kUnset) return std::string();
+  return GetValueText() + (type_ == ColorType::kRgb ? " rg " : " k ");
+}
+
+std::string CPdfColor::GetStrokeText() const {
+  if (type_ == ColorType::kUnset) return std::string();
+  return GetValueText() + (type_ == ColorType::kRgb ? " RG " : " K ");
 }
 
 }  // namespace vexo::pdf

@@ -375,13 +375,13 @@ CPdfSection* CPdfDocument::AddSection(const CPdfSection& section) {
 // ---- Drawing ----
 
 int CPdfDocument::AppendStrokeColor(const CPdfColor& color) {
-  if (color.GetStrokeText().empty()) return 0;
-  return AppendPageContent(context_, color.GetStrokeText());
+  const std::string text = color.GetStrokeText();
+  return text.empty() ? 0 : AppendPageContent(context_, text);
 }
 
 int CPdfDocument::AppendFillColor(const CPdfColor& color) {
-  if (color.GetFillText().empty()) return 0;
-  return AppendPageContent(context_, color.GetFillText());
+  const std::string text = color.GetFillText();
+  return text.empty() ? 0 : AppendPageContent(context_, text);
 }
 
 int CPdfDocument::StrokeLine(float x1, float y1, float x2, float y2) {
@@ -677,6 +677,12 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   if (first == nullptr || layer->CreatePage(1, first, 0) == nullptr) return nullptr;
   layers_.push_back(std::move(layer));
   return layers_.back().get();
+}
+
+int CPdfDocument::OpenLayer(const char* name) {
+  if (name == nullptr || FindLayer(name) == nullptr) return 0;
+  current_layer_name_ = name;
+  return 1;
 }
 
 CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {

@@ -190,6 +190,8 @@ class CPdfDocument {
   // Layers. Content goes to the layer that is open, else to the document.
   CPdfLayer* CreateLayer(const char* name);
   void EndLayer() { current_layer_name_.clear(); }
+  // Makes an existing layer the one that receives content; 0 when there is none of that name.
+  int OpenLayer(const char* name);
   CPdfDocument* GetActiveLayer(int fallback);
   [[nodiscard]] virtual CPdfLayer* FindLayer(const std::string& name);
   [[nodiscard]] CPdfLayer* GetLayer(int index) const;

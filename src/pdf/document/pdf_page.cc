@@ -82,11 +82,19 @@ CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, in
     body_area = std::make_unique<CPdfTextArea>(document, number, 0, height, 0, width);
     return;
   }
-  if (const CPdfPageArea* header = section->GetHeaderTemplate()) {
+  const CPdfPageArea* header = section->GetHeaderTemplate();
+  const CPdfPageArea* footer = section->GetFooterTemplate();
+  // The first page of a new section takes the header and footer of the
+  // page before it.
+  const CPdfPage* before =
+      section->first_page == number && document != nullptr ? document->GetPage(number - 1) : nullptr;
+  if (header == nullptr && before != nullptr) header = before->header_area.get();
+  if (footer == nullptr && before != nullptr) footer = before->footer_area.get();
+  if (header != nullptr) {
     header_area = header->Clone();
     header_area->SetPageNumber(number);
   }
-  if (const CPdfPageArea* footer = section->GetFooterTemplate()) {
+  if (footer != nullptr) {
     footer_area = footer->Clone();
     footer_area->SetPageNumber(number);
   }

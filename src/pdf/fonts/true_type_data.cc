@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -127,6 +128,9 @@ std::string MatchFamily(const char* family, int style_flags) {
 bool GetTrueTypeFontData(const char* face_name, TrueTypeFontInfo& info, int style_flags) {
   if (face_name == nullptr || std::strlen(face_name) >= 32 || *face_name == '\0') return false;
   if (FcInit() == FcFalse) return false;
+  // fontconfig keeps its configuration until it is told to let go.
+  static const bool released_at_exit = std::atexit([] { FcFini(); }) == 0;
+  (void)released_at_exit;
   // fontconfig always answers: only the family asked for, or its metric twin, will do.
   std::string path = MatchFamily(face_name, style_flags);
   for (const auto& [family, twin] : kMetricTwins) {

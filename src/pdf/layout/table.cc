@@ -4,6 +4,8 @@
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/drawing.h"
+#include "pdf/layout/image_record.h"
+#include "pdf/writer/page_writer.h"
 
 namespace vexo::pdf {
 namespace {
@@ -563,6 +565,37 @@ int CPdfTable::BlockEnd(int first, int* height) const {
   return row;
 }
 
+int CPdfTable::SplitRow(int row, int room) {
+  if (row < 0 || row >= GetRowCount() || rows_[row].keep || rows_[row].header) return 0;
+  // Each cell must be able to keep its first line; one must give some up.
+  bool overflows = false;
+  for (const auto& cell : rows_[row].cells) {
+    const int limit = room - (cell->GetHeight() - cell->GetTextHeight());
+    if (limit <= 0) return 0;
+    if (cell->GetContentHeight() <= limit) continue;
+    const auto& paragraphs = cell->GetParagraphs();
+    if (paragraphs.empty() || paragraphs.front().lines.empty()) return 0;
+    if (paragraphs.front().SpaceBefore() + paragraphs.front().lines.front().height > limit) return 0;
+    overflows = true;
+  }
+  if (!overflows || !AddRow(-1, row + 1)) return 0;
+  TableRow& upper = rows_[row];
+  TableRow& lower = rows_[row + 1];
+  lower.keep_with_next = upper.keep_with_next;
+  upper.keep_with_next = false;
+  upper.minimum_height = -1;
+  for (size_t i = 0; i < upper.cells.size() && i < lower.cells.size(); ++i) {
+    CPdfTableCell& cell = *upper.cells[i];
+    CPdfTableCell& next = *lower.cells[i];
+    next.CopyFormatFrom(cell);
+    const int limit = room - (cell.GetHeight() - cell.GetTextHeight());
+    if (cell.GetContentHeight() > limit) cell.FlowInto(next, 0, limit);
+  }
+  SetRowHeight(row, room, 0);
+  for (const auto& cell : lower.cells) cell->Relayout();
+  return 1;
+}
+
 int CPdfTable::ContinueOnPage(int available) {
   if (available < 0) return -1;
   if (rows_total_ < 0) {
@@ -579,6 +612,33 @@ int CPdfTable::ContinueOnPage(int available) {
   while (row < GetRowCount()) {
     int height = 0;
     const int end = BlockEnd(row, &height);
+    // A row higher than the room left is cut where the room ends.
+    // A block higher than the room left keeps the rows that fit, and the
+    // first row that does not is cut where the room ends; no row is lost.
+    if (first_block && used + height > available && !(part > 0 && row < header_rows)) {
+      int r = row;
+      while (r < end && used + rows_[r].height <= available) {
+        used += rows_[r].height;
+        rows_placed_ += rows_[r].height;
+        ++r;
+      }
+      if (r < end) {
+        const int old_height = rows_[r].height;
+        if (available - used > 0 && SplitRow(r, available - used)) {
+          rows_total_ += rows_[r].height + rows_[r + 1].height - old_height;
+          used += rows_[r].height;
+          rows_placed_ += rows_[r].height;
+          ++r;
+        } else if (r == row) {
+          // Not even a line fits: the row goes whole, so that the table goes on.
+          used += old_height;
+          rows_placed_ += old_height;
+          ++r;
+        }
+      }
+      row = r;
+      break;
+    }
     // A part always takes one block, so that the table goes on.
     if (!first_block && used + height > available) break;
     if (first_block && part > 0 && row < header_rows) {
@@ -594,6 +654,65 @@ int CPdfTable::ContinueOnPage(int available) {
   part_first_rows_.push_back(row);
   const int64_t rest = rows_total_ - rows_placed_;
   return static_cast<int>(rest) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+}
+
+int CPdfTable::SetBackgroundImage(int row, int column, const char* name) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  if (row > 0 && column > 0) {
+    CPdfTableCell* cell = GetCell(row - 1, column - 1);
+    if (cell == nullptr || !cell->SetBackgroundImage(name)) return 0;
+    cell->SetTransparent(0);
+    return 1;
+  }
+  if (row > GetRowCount() || column > GetMaxCellCount()) return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  background_images_[CellPosition{std::max(column, 0), std::max(row, 0)}] = image->index;
+  return 1;
+}
+
+void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
+  if (background_images_.empty() || document_ == nullptr || first >= end) return;
+  PdfWriterContext& context = document_->GetWriterContext();
+  // The rows before `first` stand above the clip, so that a picture of the
+  // whole table continues where the previous part left it.
+  int above = 0;
+  for (int row = 0; row < first; ++row) above += rows_[row].height;
+  int shown = 0;
+  for (int row = first; row < end; ++row) shown += rows_[row].height;
+  int total = 0;
+  for (const TableRow& row : rows_) total += row.height;
+  const int width = GetWidth();
+  const int table_top = top + above;
+  const auto draw = [&](int index, int x, int y_top, int w, int h) {
+    const PdfImageRecord* image = document_->GetImage(index);
+    if (image == nullptr || w <= 0 || h <= 0) return;
+    UseImageOnPage(context, index, context.current_page_index);
+    SaveGraphicsState(context);
+    ClipToRectangleInt(context, left, top, top - shown, left + width);
+    Translate(context, static_cast<float>(x), static_cast<float>(y_top - h));
+    ConcatMatrix(context, static_cast<float>(w) * 0.05f, 0, 0, static_cast<float>(h) * 0.05f, 0, 0);
+    AppendPageContent(context, "/" + image->name + " Do\n");
+    RestoreGraphicsState(context);
+  };
+  for (const auto& [position, index] : background_images_) {
+    if (position.row > 0 && position.column > 0) continue;
+    if (position.row == 0 && position.column == 0) {
+      draw(index, left, table_top, width, total);
+    } else if (position.row > 0) {
+      const int row = position.row - 1;
+      if (row < first || row >= end) continue;
+      int y = top;
+      for (int r = first; r < row; ++r) y -= rows_[r].height;
+      draw(index, left, y, GetRowWidth(GetCellCount(row), row), rows_[row].height);
+    } else {
+      const int column = position.column - 1;
+      const CPdfTableCell* cell = GetCell(0, column);
+      const CPdfTableCell* base = GetCell(0, 0);
+      if (cell == nullptr || base == nullptr) continue;
+      draw(index, left + cell->GetRect().left - base->GetRect().left, table_top, cell->GetWidth(), total);
+    }
+  }
 }
 
 int CPdfTable::WritePart(int part, int page_number, int x, int top) {
@@ -617,6 +736,8 @@ int CPdfTable::WritePart(int part, int page_number, int x, int top) {
   if (part > 0) {
     for (int row = 0; row < GetHeaderRowCount() && row < first; ++row) write_row(row);
   }
+  const int rows_top = y;
+  DrawBackgroundImages(first, end, x, rows_top);
   for (int row = first; row < end; ++row) write_row(row);
   document_->SelectPage(page_number);
   RestoreGraphicsState(context);
@@ -638,6 +759,9 @@ int CPdfTable::WriteBox() {
   PdfWriterContext& context = document_->GetWriterContext();
   SaveGraphicsState(context);
   int result = 1;
+  if (const CPdfTableCell* first = GetCell(0, 0)) {
+    DrawBackgroundImages(0, GetRowCount(), first->GetRect().left, first->GetRect().top);
+  }
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) {
       if (!cell->IsWritten() && !cell->Write()) result = 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -144,6 +145,9 @@ class CPdfTable : public CPdfBorderBox {
   int SpreadBorderSpaces(int column, int row, int left, int top, int right, int bottom);
   void OnSizeChanged();
   int EndTable();
+  // A picture behind a cell (row and column above 0), or behind the whole
+  // table, a row or a column (0 for all); numbers count from 1.
+  int SetBackgroundImage(int row, int column, const char* name);
   // Flow over pages. The part that begins at the last recorded one gets
   // `available` height; the answer is the height that the rest of the table
   // needs on the next page (its repeated header rows included), 0 when the
@@ -160,10 +164,21 @@ class CPdfTable : public CPdfBorderBox {
   std::unique_ptr<CPdfTableCell> MakeCell(int left, int top, int bottom, int right, int row, int column);
   void Renumber(int from_row);
 
+  // Paints the pictures of the table, its rows and columns for the rows
+  // from `first` to `end`, which stand at `top` (the first row's top) and
+  // `left`; each is clipped to those rows.
+  void DrawBackgroundImages(int first, int end, int left, int top);
+
+  // Cuts a row that does not fit into `room`: what its cells cannot hold
+  // within that height goes into a new row below it. 0 when the row keeps
+  // together or no cell could give up a line.
+  int SplitRow(int row, int room);
+
   // Height of the rows from `first` to the end of the block that begins there.
   int BlockEnd(int first, int* height) const;
 
   std::vector<TableRow> rows_;
+  std::map<CellPosition, int> background_images_;
   // First row of each part, and the end; one entry until the table splits.
   std::vector<int> part_first_rows_{0};
   int64_t rows_total_ = -1;

@@ -143,8 +143,11 @@ int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
 
 int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
   const bool sideways = left != margins_[0] || right != margins_[3];
+  const bool vertical = top != margins_[1] || bottom != margins_[2];
   margins_ = {left, top, bottom, right};
-  return sideways ? Reflow() : 1;
+  if (sideways && !Reflow()) return 0;
+  // A cell whose text lost height asks for a higher row.
+  return vertical ? Relayout() : 1;
 }
 
 int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bottom) {
@@ -380,8 +383,7 @@ int CPdfTextArea::AddWord(const PdfText& word) {
     TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
     const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
                        last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
-                       last->font_size == size && last->color.GetFillText() == text_color_.GetFillText() &&
-                       last->text.GetKind() == piece.GetKind();
+                       last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
     if (joins) {
       for (size_t i = 0; i < piece.GetLength(); ++i) last->text.AppendChar(piece.CharAt(i));
       last->exact_width += full_piece;
@@ -1543,6 +1545,14 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
   EndText(context);
 }
 
+int CPdfTextArea::SetBackgroundImage(const char* name) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  background_image_ = image->index;
+  return 1;
+}
+
 int CPdfTextArea::Write() {
   if (written_ || document_ == nullptr) return 0;
   ResolveAnchors();
@@ -1553,7 +1563,17 @@ int CPdfTextArea::Write() {
   }
   if (!SelectContentPage(context, GetPageNumber())) return 0;
   SaveGraphicsState(context);
-  if (!transparent_) {
+  if (!transparent_ && background_image_ >= 0) {
+    if (const PdfImageRecord* image = document_->GetImage(background_image_)) {
+      UseImageOnPage(context, background_image_, page_index_);
+      SaveGraphicsState(context);
+      Translate(context, static_cast<float>(rect_.left), static_cast<float>(rect_.bottom));
+      ConcatMatrix(context, static_cast<float>(Nearest((rect_.right - rect_.left) * 0.05f)), 0, 0,
+                   static_cast<float>(Nearest((rect_.top - rect_.bottom) * 0.05f)), 0, 0);
+      AppendPageContent(context, "/" + image->name + " Do\n");
+      RestoreGraphicsState(context);
+    }
+  } else if (!transparent_) {
     SetLineWidth(context, 0);
     document_->AppendFillColor(background_color_);
     document_->AppendStrokeColor(background_color_);

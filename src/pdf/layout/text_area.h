@@ -92,6 +92,11 @@ class CPdfTextArea {
   CPdfColor& GetTextColor() { return text_color_; }
   CPdfColor& GetBackgroundColor() { return background_color_; }
   void SetTransparent(int flag) { transparent_ = flag; }
+  // A picture of the document, loaded when needed, painted over the whole
+  // area in place of the background colour; 0 for an empty name or a
+  // picture that cannot be loaded.
+  int SetBackgroundImage(const char* name);
+  [[nodiscard]] int GetBackgroundImage() const { return background_image_; }
   int SetVerticalAlignment(VerticalAlignment alignment);
   int SetKeepTogether(bool flag);
   int SetKeepWithNext(bool flag);

@@ -306,7 +306,7 @@ int64_t WriteWidgetAppearances(PdfWriterContext& context, PdfAnnotation& annotat
     common += annotation.border_color.GetStrokeText();
     AppendPdfFormat(common, "%d w %.5f %.5f %.5f %.5f re s ", b, b / 2.0, b / 2.0, width - b, height - b);
   }
-  const std::string& fill = annotation.text_color.GetFillText();
+  const std::string fill = annotation.text_color.GetFillText();
   if (annotation.field_type == FieldType::kButton) {
     for (int k = 0; k < 4; ++k) {
       const float h = k == 0 ? static_cast<float>(RoundHalfAway(height)) : height;

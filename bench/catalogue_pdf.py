@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The example's Pdf IFS over a large shop, beside ReportLab's platypus.
+
+Makes a shop database of the example's schema (100 products per category,
+descriptions of 4 to 16 words), copies the example project beside it, and
+times the whole run of `run-ifs Catalogue.vexoproj Pdf` -- database to PDF
+file -- and the platypus script that sets the same list with a LongTable for
+each category. Prints wall time and peak memory of each, and the ratio.
+
+usage: catalogue_pdf.py BUILD_BIN_FOLDER [PRODUCTS ...]   (default 5000 50000)
+"""
+import os
+import pathlib
+import random
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+WORDS = ("Stahl Holz robust leicht praktisch klein gross rund eckig blau rot verzinkt geölt gehärtet digital genau "
+         "Liter Meter Satz Klinge Griff Garten Küche Werkstatt schnell sicher").split()
+
+
+def make_shop(folder, products):
+    shutil.copytree(ROOT / "examples" / "catalogue", folder, dirs_exist_ok=True)
+    schema = (folder / "shop.sql").read_text(encoding="utf-8").split("INSERT INTO")[0]
+    database = sqlite3.connect(folder / "shop.db")
+    database.executescript(schema)
+    categories = max(1, products // 100)
+    database.executemany("INSERT INTO Category VALUES (?, ?)",
+                         [(c, "Kategorie %03d" % c) for c in range(1, categories + 1)])
+    random.seed(7)
+    rows = []
+    for p in range(1, products + 1):
+        description = " ".join(random.choice(WORDS) for _ in range(random.randint(4, 16)))
+        rows.append((p, (p - 1) % categories + 1, "SKU-%06d" % p, "Produkt %d" % p, description,
+                     round(random.uniform(1, 999), 2), random.randint(0, 50)))
+    database.executemany("INSERT INTO Product VALUES (?, ?, ?, ?, ?, ?, ?)", rows)
+    database.commit()
+    database.close()
+
+
+def measure(arguments):
+    """Wall seconds and peak resident megabytes of one run of a program."""
+    start = time.perf_counter()
+    process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit("%s failed" % arguments[0])
+    return elapsed, usage.ru_maxrss / 1024.0
+
+
+def pages(path):
+    info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True, check=True).stdout
+    return next(int(line.split()[-1]) for line in info.splitlines() if line.startswith("Pages:"))
+
+
+def main():
+    binaries = pathlib.Path(sys.argv[1])
+    sizes = [int(n) for n in sys.argv[2:]] or [5000, 50000]
+    print("| products | pages | vexo s | vexo MB | platypus pages | platypus s | platypus MB | ratio |")
+    print("|---|---|---|---|---|---|---|---|")
+    for products in sizes:
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = pathlib.Path(scratch) / "catalogue"
+            make_shop(folder, products)
+            ours, our_memory = measure([str(binaries / "run-ifs"), str(folder / "Catalogue.vexoproj"), "Pdf"])
+            reference_file = pathlib.Path(scratch) / "platypus.pdf"
+            theirs, their_memory = measure(["/usr/bin/python3", str(ROOT / "bench" / "reference" /
+                                                                   "catalogue_platypus.py"),
+                                            str(folder / "shop.db"), str(reference_file)])
+            print("| %d | %d | %.2f | %.0f | %d | %.2f | %.0f | %.1f |" %
+                  (products, pages(folder / "out" / "catalogue.pdf"), ours, our_memory, pages(reference_file),
+                   theirs, their_memory, theirs / ours))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,387 @@
+// Set-up, page formats, breaks, document information and output of the PDF
+// output, and the rule that picks where content goes.
+#include "convert/pdf/pdf_convert_worker.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "convert/tag/markup_values.h"
+#include "convert/tag/tag_attributes.h"
+#include "pdf/document/pdf_color.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/layout/table.h"
+#include "pdf/layout/text_area.h"
+#include "pdf/layout/text_frame.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr double kColourFactor = 0.00392156862745098;  // 1/255
+
+struct InformationKey {
+  const char* key;
+  pdf::InfoCode code;
+};
+
+// The keys of the information tag, in the order in which they are read.
+constexpr InformationKey kInformationKeys[] = {
+    {"title=", pdf::InfoCode::kTitle},     {"author=", pdf::InfoCode::kAuthor},
+    {"subject=", pdf::InfoCode::kSubject}, {"keywords=", pdf::InfoCode::kKeywords},
+    {"creator=", pdf::InfoCode::kCreator}, {"created=", pdf::InfoCode::kCreationDate},
+    {"moddate=", pdf::InfoCode::kModDate},
+};
+
+}  // namespace
+
+bool ToPdfColor(const CColorValue& value, pdf::CPdfColor& color) {
+  const auto part = [&value](int i) { return static_cast<float>(value.components[i] * kColourFactor); };
+  switch (value.space) {
+    case ColorSpace::kNone:
+      color = pdf::CPdfColor();
+      return true;
+    case ColorSpace::kCmyk:
+      color.SetCMYK(part(0), part(1), part(2), part(3));
+      return true;
+    case ColorSpace::kRgb:
+      color.SetRGB(part(0), part(1), part(2));
+      return true;
+  }
+  return false;
+}
+
+CPdfConvertWorker::CPdfConvertWorker(CPdfConvertAddOn* add_on)
+    : CConvertWorkerTo(kTypeCode),
+      add_on_(add_on),
+      default_code_page_(code_page),
+      default_font_name_(font_name),
+      default_font_size_(font_size) {
+  document_ = registry_.CreateDocument(kDocumentName);
+  if (document_ == nullptr) return;
+  document_->SetCompression(1);
+  document_->SetFontWithSize(default_font_name_.c_str(), static_cast<float>(default_font_size_), DefaultCodePage());
+  int width = page_width;
+  int height = page_height;
+  if (pdf::CPdfSection* section = document_->FindSection(1)) {
+    section->left_margin = pdf::RoundUnits(left_margin);
+    section->right_margin = pdf::RoundUnits(right_margin);
+    section->top_margin = pdf::RoundUnits(top_margin);
+    section->bottom_margin = pdf::RoundUnits(bottom_margin);
+    section->SetPaperSize(page_width, page_height);
+    section->orientation = orientation;
+    section->header_distance = header_distance;
+    section->footer_distance = footer_distance;
+    width = section->paper_width;
+    height = section->paper_height;
+  }
+  document_->SetDefaultCellMargins(inner_margin, inner_margin, inner_margin, inner_margin);
+  document_->SetDecimalTab(decimal_tab_position, decimal_character.empty() ? ',' : decimal_character[0]);
+  document_->CreatePage(1, width, height, 0);
+}
+
+CPdfConvertWorker::~CPdfConvertWorker() = default;
+
+CConvertWorkerTo* CPdfConvertWorker::Duplicate() {
+  auto copy = std::make_unique<CPdfConvertWorker>(add_on_);
+  return copy.release();
+}
+
+int32_t CPdfConvertWorker::DefaultCodePage() const { return ParseInteger(default_code_page_); }
+
+pdf::CPdfDocument* CPdfConvertWorker::ActiveTarget() const {
+  return document_ != nullptr ? document_->GetActiveLayer(1) : nullptr;
+}
+
+pdf::CPdfPage* CPdfConvertWorker::CurrentPage() const {
+  pdf::CPdfDocument* target = ActiveTarget();
+  return target != nullptr ? target->GetPage(target->GetCurrentPageNumber()) : nullptr;
+}
+
+int32_t CPdfConvertWorker::GetTargetMode() const {
+  if (inner_mode_ != -1) return inner_mode_;
+  if (outer_mode_ != -1) return outer_mode_;
+  return area_mode_;
+}
+
+void CPdfConvertWorker::SelectTarget(int32_t mode) {
+  switch (mode) {
+    case 0:
+    case 1:
+    case 2:
+      area_mode_ = mode;
+      outer_mode_ = -1;
+      inner_mode_ = -1;
+      // Back on the page, no table is open any more.
+      table_stack_.clear();
+      return;
+    case 3:
+      if (outer_mode_ == -1) {
+        outer_mode_ = 3;
+      } else {
+        const int32_t saved = inner_mode_;
+        inner_mode_ = 3;
+        if (saved != -1) outer_mode_ = saved;
+      }
+      return;
+    case 4:
+      if (outer_mode_ == -1 || outer_mode_ == 4) {
+        outer_mode_ = 4;
+      } else {
+        if (inner_mode_ != -1 && inner_mode_ != 4) outer_mode_ = inner_mode_;
+        inner_mode_ = 4;
+      }
+      return;
+    case -1: {
+      int32_t& level = inner_mode_ != -1 ? inner_mode_ : outer_mode_;
+      if (level != 4) return;
+      if (!table_stack_.empty()) table_stack_.pop_back();
+      if (!table_stack_.empty()) {
+        const TableRecord& back = table_stack_.back();
+        SetCurrentTable(back.table);
+        SetCurrentRow(back.row);
+        SetCurrentColumn(back.column);
+      } else {
+        level = -1;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
+  pdf::CPdfDocument* target = ActiveTarget();
+  pdf::CPdfPage* page = CurrentPage();
+  if (target == nullptr || page == nullptr) return nullptr;
+  switch (GetTargetMode()) {
+    case 0:
+    case 1:
+    case 2:
+      return page->GetEditTarget();
+    case 3:
+      return current_frame_ < 0 ? nullptr : target->FindFrame(current_frame_);
+    case 4: {
+      pdf::CPdfTable* table = FindTable(current_table_);
+      if (table == nullptr) return nullptr;
+      pdf::CPdfTableCell* cell = table->GetCell(GetRowIndex(), GetColumnIndex());
+      if (cell == nullptr || cell->IsTable()) return nullptr;
+      return cell;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& length) {
+  if (document_ == nullptr) return false;
+  if (!registry_.SaveAll()) return false;
+  const uint8_t* data = nullptr;
+  const auto size = static_cast<int64_t>(document_->GetOutput(&data));
+  if (length >= size && destination != nullptr) {
+    if (size > 0) std::memcpy(destination, data, static_cast<size_t>(size));
+    return true;
+  }
+  length = size;
+  return false;
+}
+
+bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) { return CurrentPage() != nullptr; }
+
+bool CPdfConvertWorker::SetDocumentInfo(int32_t kind, const std::string& text) {
+  pdf::InfoCode code;
+  switch (kind) {
+    case 1:
+      code = pdf::InfoCode::kTitle;
+      break;
+    case 6:
+      code = pdf::InfoCode::kAuthor;
+      break;
+    case 7:
+      code = pdf::InfoCode::kSubject;
+      break;
+    case 8:
+      code = pdf::InfoCode::kKeywords;
+      break;
+    case 9:
+      code = pdf::InfoCode::kProducer;
+      break;
+    case 10:
+      code = pdf::InfoCode::kCreator;
+      break;
+    default:
+      return true;
+  }
+  if (document_ == nullptr) return false;
+  document_->SetInfo(code, text.c_str());
+  return true;
+}
+
+bool CPdfConvertWorker::SetDocumentInformation(const std::string& tag) {
+  if (document_ == nullptr) return false;
+  const CTagAttributes attributes(tag);
+  for (const InformationKey& key : kInformationKeys) {
+    if (!attributes.Has(key.key)) continue;
+    document_->SetInfo(key.code, DecodeValueEntities(attributes.Whole(key.key)).c_str());
+  }
+  return true;
+}
+
+bool CPdfConvertWorker::SetPassword(const std::string& owner, const std::string& user, int32_t permissions) {
+  if (document_ == nullptr) return false;
+  document_->SetPassword(owner.c_str(), user.c_str(), permissions);
+  return true;
+}
+
+bool CPdfConvertWorker::SetFontEmbedding(int32_t flag) {
+  if (document_ == nullptr) return false;
+  document_->SetEmbedFonts(flag & 0xFF);
+  return true;
+}
+
+bool CPdfConvertWorker::SetPageBody(int32_t height) {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr || page->GetBodyArea() == nullptr) return false;
+  return page->GetBodyArea()->ReserveTopBand(height) != 0;
+}
+
+bool CPdfConvertWorker::SetHeaderFooterDistance(int32_t which, int32_t distance) {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr) return false;
+  int done = 0;
+  if (which == 1) {
+    done = page->SetHeaderDistance(distance);
+  } else if (which == 2) {
+    done = page->SetFooterDistance(distance);
+  } else {
+    return false;
+  }
+  const int flowed = ActiveTarget()->FlowPages(-1);
+  return done != 0 && flowed != 0;
+}
+
+bool CPdfConvertWorker::SetEditArea(int32_t area, int32_t) {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr) return false;
+  switch (area) {
+    case 1:
+      return page->SetEditArea(pdf::EditArea::kHeader) != 0;
+    case 2:
+      return page->SetEditArea(pdf::EditArea::kFooter) != 0;
+    case 3:
+      return page->SetEditArea(pdf::EditArea::kBody) != 0;
+    default:
+      return false;
+  }
+}
+
+bool CPdfConvertWorker::SwitchHeaderFooter() {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr || page->GetEditArea() == pdf::EditArea::kBody) return false;
+  page->SetEditArea(page->GetEditArea() == pdf::EditArea::kFooter ? pdf::EditArea::kHeader : pdf::EditArea::kFooter);
+  return true;
+}
+
+bool CPdfConvertWorker::MoveToBody(int32_t, int32_t) {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr) return false;
+  if (page->GetEditArea() != pdf::EditArea::kBody) {
+    page->SetEditArea(pdf::EditArea::kBody);
+  } else if (inner_mode_ == 3 && outer_mode_ == 4) {
+    // A frame opened in a table cell closes back into that cell.
+    current_frame_ = -1;
+    inner_mode_ = -1;
+    return true;
+  } else {
+    current_frame_ = -1;
+    if (GetTargetMode() == 4) {
+      pdf::CPdfTable* table = FindTable(current_table_);
+      if (table == nullptr || table->EndTable() == 0) return false;
+    }
+  }
+  SelectTarget(0);
+  return true;
+}
+
+bool CPdfConvertWorker::SetMargins(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr) return false;
+  const int done = page->SetMargins(left, right, top, bottom);
+  return ActiveTarget()->FlowPages(-1) != 0 && done != 0;
+}
+
+bool CPdfConvertWorker::SetOrientation(bool portrait) {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr) return false;
+  const int done = page->SetOrientation(portrait ? 1 : 2);
+  return ActiveTarget()->FlowPages(-1) != 0 && done != 0;
+}
+
+bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height) {
+  pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr) return false;
+  const int done = page->SetPaperSize(kind, width, height);
+  return ActiveTarget()->FlowPages(-1) != 0 && done != 0;
+}
+
+bool CPdfConvertWorker::PageBreak() {
+  pdf::CPdfDocument* target = ActiveTarget();
+  if (target == nullptr) return false;
+  target->SetBreakMark(1);
+  return target->BreakPage() != 0;
+}
+
+bool CPdfConvertWorker::FillPageBreak() {
+  pdf::CPdfDocument* target = ActiveTarget();
+  if (target == nullptr || CurrentPage() == nullptr) return false;
+  pdf::CPdfTextArea* body = CurrentPage()->GetBodyArea();
+  if (body == nullptr) return false;
+  return body->InsertFillMarker(target->GetFilesPageCount()) != 0;
+}
+
+bool CPdfConvertWorker::SectionBreak() {
+  pdf::CPdfDocument* target = ActiveTarget();
+  return target != nullptr && target->SectionBreak() != 0;
+}
+
+bool CPdfConvertWorker::ColumnBreak() {
+  pdf::CPdfDocument* target = ActiveTarget();
+  return target != nullptr && target->ColumnBreak() != 0;
+}
+
+bool CPdfConvertWorker::NoPageBreak(bool end) {
+  pdf::CPdfDocument* target = ActiveTarget();
+  return target != nullptr && target->SetBreakMark(end ? 1 : 0) != 0;
+}
+
+bool CPdfConvertWorker::CheckNoPageBreak() {
+  pdf::CPdfDocument* target = ActiveTarget();
+  return target != nullptr && target->BreakPageIfFull() != 0;
+}
+
+bool CPdfConvertWorker::SetSectionColumns(int32_t columns, int32_t spacing, int32_t) {
+  pdf::CPdfPage* page = CurrentPage();
+  return page != nullptr && page->SetColumns(columns, spacing) != 0;
+}
+
+CPdfConvertAddOn::~CPdfConvertAddOn() { ReleaseAllWorkers(); }
+
+CConvertWorkerTo* CPdfConvertAddOn::CreateWorker() {
+  auto worker = std::make_unique<CPdfConvertWorker>(this);
+  CConvertWorkerTo* made = worker.get();
+  if (!AddWorker(std::move(worker))) throw static_cast<int32_t>(kWorkerNotRegistered);
+  return made;
+}
+
+CConvertToAddOn* CreatePdfConvertAddOn(CAddOnManager* registry) {
+  return std::make_unique<CPdfConvertAddOn>(registry).release();
+}
+
+bool DestroyPdfConvertAddOn(CConvertToAddOn* add_on) {
+  if (add_on == nullptr) throw static_cast<int32_t>(kNullAddOnDestroy);
+  std::unique_ptr<CPdfConvertAddOn> owned(static_cast<CPdfConvertAddOn*>(add_on));
+  return true;
+}
+
+}  // namespace vexo

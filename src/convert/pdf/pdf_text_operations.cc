@@ -1,0 +1,325 @@
+// Text, paragraph, font, colour and style operations of the PDF output. The
+// font state is the document's (or the open layer's): it holds for all text
+// that follows, wherever it goes.
+#include <cstdio>
+#include <string>
+
+#include "convert/pdf/pdf_convert_worker.h"
+#include "convert/tag/markup_values.h"
+#include "foundation/utf8.h"
+#include "pdf/document/pdf_text.h"
+#include "pdf/layout/table.h"
+#include "pdf/layout/text_area.h"
+#include "platform/os/code_page.h"
+#include "platform/os/native_path.h"
+
+namespace vexo {
+
+namespace {
+
+std::string StripBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool CPdfConvertWorker::Reflow(const pdf::CPdfTextArea& target) {
+  pdf::CPdfDocument* active = ActiveTarget();
+  return active != nullptr && active->FlowPages(target.GetPageNumber()) != 0;
+}
+
+bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  if (target == nullptr) return text.IsEmpty();
+  if (target->AddText(text) == 0) return false;
+  return Reflow(*target);
+}
+
+bool CPdfConvertWorker::InsertText(const std::string& text, int32_t flags) {
+  if (IsUtf8Text(text.c_str(), static_cast<int>(text.size()))) {
+    return InsertWideText(MultiByteToWide(text, 65001u), flags);
+  }
+  return AddToTarget(pdf::PdfText(text));
+}
+
+bool CPdfConvertWorker::InsertWideText(const std::u16string& text, int32_t) { return AddToTarget(pdf::PdfText(text)); }
+
+bool CPdfConvertWorker::NewParagraph() { return AddToTarget(pdf::PdfText("\n")); }
+
+bool CPdfConvertWorker::InsertTab() { return AddToTarget(pdf::PdfText("\t")); }
+
+bool CPdfConvertWorker::NewLine() {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  if (target == nullptr || target->NewLine() == 0) return false;
+  return Reflow(*target);
+}
+
+bool CPdfConvertWorker::InsertImage(const std::string& path, float width, float height, int32_t zoom, int32_t flags) {
+  pdf::CPdfTextArea* target = ActiveTarget() != nullptr && !path.empty() ? GetTextTarget() : nullptr;
+  bool result = false;
+  if (target != nullptr) {
+    const int page_number = target->GetPageNumber();
+    const int w = pdf::RoundTwips(width);
+    const int h = pdf::RoundTwips(height);
+    const int placed = zoom == -1 ? target->InsertImage(path.c_str(), 0, 0, w, h, 0, 0, 0, 0, 1)
+                                  : target->InsertImageScaled(path.c_str(), 0, 0, static_cast<float>(zoom),
+                                                              static_cast<float>(zoom), 0, 0, 0, 0, 1);
+    if (placed != 0) result = ActiveTarget()->FlowPages(page_number) != 0;
+  }
+  if ((flags & 0xFF) != 0 && !path.empty()) std::remove(NativePath(path).c_str());
+  return result;
+}
+
+bool CPdfConvertWorker::InsertPageCount(int32_t) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  return target != nullptr && target->InsertPageField(pdf::PageField::kPageCount) != 0;
+}
+
+bool CPdfConvertWorker::InsertPageNumber(int32_t) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  return target != nullptr && target->InsertPageField(pdf::PageField::kPageNumber) != 0;
+}
+
+bool CPdfConvertWorker::SetAnchor(const std::string& name) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  return target != nullptr && target->SetAnchor(name.c_str()) != 0;
+}
+
+bool CPdfConvertWorker::SetParagraphSpacing(int32_t before, int32_t after, int32_t line, int32_t) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  if (target == nullptr) return false;
+  if (line != -1 && target->SetLineSpacing(line) == 0) return false;
+  int left = 0, space_before = 0, right = 0, space_after = 0, first = 0;
+  target->GetParagraphFormat(&left, &space_before, &right, &space_after, &first);
+  if (before != -1) space_before = before;
+  if (after != -1) space_after = after;
+  return target->SetParagraphFormat(left, space_before, right, space_after, first) != 0;
+}
+
+bool CPdfConvertWorker::SetParagraphKeep(int32_t keep_together, int32_t keep_next, int32_t widow_control) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  if (target == nullptr) return false;
+  if (keep_together != -1 && target->SetKeepTogether(keep_together != 0) == 0) return false;
+  if (widow_control != -1 && target->SetWidowControl(widow_control != 0) == 0) return false;
+  if (keep_next == -1) return true;
+  if (GetTargetMode() == 4) {
+    pdf::CPdfTable* table = FindTable(current_table_);
+    if (table == nullptr) return false;
+    const int row = GetRowIndex();
+    table->SetKeepWithNext(row, keep_next != 0 ? 1 : 0);
+    table->SetKeepWithNext(row + 1, keep_next != 0 ? 1 : 0);
+    return true;
+  }
+  return target->SetKeepWithNext(keep_next != 0) != 0;
+}
+
+bool CPdfConvertWorker::SetIndents(int32_t left, int32_t right, int32_t first) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  if (target == nullptr) return false;
+  // Every indent is set, 0 included; an absent one (-1) clears the old one.
+  const auto indent = [](int32_t value) { return value == -1 ? 0 : value; };
+  left = indent(left);
+  right = indent(right);
+  first = indent(first);
+  if (target->SetIndents(left, right, first) == 0) return false;
+  return Reflow(*target);
+}
+
+bool CPdfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::string&, const std::string&) {
+  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
+  if (target == nullptr) return false;
+  if (kind == 6) return target->SetTabStops(nullptr, 0) != 0;
+  pdf::TabKind type = pdf::TabKind::kLeft;
+  if (kind == 2) type = pdf::TabKind::kRight;
+  if (kind == 3) type = pdf::TabKind::kCentre;
+  if (kind == 4) type = pdf::TabKind::kDecimal;
+  return target->AddTabStop(type, position) != 0;
+}
+
+bool CPdfConvertWorker::SetDecimalTab(int32_t interval, int32_t decimal_mark) {
+  char character;
+  if (decimal_mark == 1) {
+    character = ',';
+  } else if (decimal_mark == 2) {
+    character = '.';
+  } else {
+    return false;
+  }
+  if (document_ == nullptr) return false;
+  document_->SetDecimalTab(interval, character);
+  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
+  if (target == nullptr || target->SetDefaultTabs(interval, character) == 0) return false;
+  return Reflow(*target);
+}
+
+bool CPdfConvertWorker::SetAlignment(int32_t alignment) {
+  pdf::Alignment code;
+  switch (alignment) {
+    case 1:
+      code = pdf::Alignment::kCentre;
+      break;
+    case 2:
+      code = pdf::Alignment::kLeft;
+      break;
+    case 3:
+      code = pdf::Alignment::kRight;
+      break;
+    case 4:
+      code = pdf::Alignment::kJustified;
+      break;
+    default:
+      return false;
+  }
+  pdf::CPdfTextArea* target = GetTextTarget();
+  return target != nullptr && target->SetAlignment(code) != 0;
+}
+
+bool CPdfConvertWorker::ParagraphPageBreak(int32_t value) {
+  if (value == -1) return true;
+  pdf::CPdfTextArea* target = GetTextTarget();
+  return target != nullptr && target->SetPageBreakBefore(value != 0) != 0;
+}
+
+bool CPdfConvertWorker::ApplyCurrentFont() {
+  return SetFont(default_font_name_, default_font_size_, default_code_page_);
+}
+
+bool CPdfConvertWorker::SetFont(const std::string& name, int32_t size, const std::string& code_page) {
+  pdf::CPdfDocument* active = ActiveTarget();
+  if (active == nullptr) return false;
+  // A size below 1 keeps the current one.
+  const float points = size >= 1 ? static_cast<float>(size) : active->GetFontSize();
+  if (active->SetFontWithSize(StripBlanks(name).c_str(), points, ParseInteger(code_page)) == nullptr) return false;
+  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
+  if (target == nullptr) return false;
+  target->RefreshLastLine();
+  return Reflow(*target);
+}
+
+bool CPdfConvertWorker::SetFontName(const std::string& name) {
+  pdf::CPdfDocument* active = ActiveTarget();
+  return active != nullptr && active->SetFont(StripBlanks(name).c_str()) != nullptr;
+}
+
+bool CPdfConvertWorker::SetCodePage(const std::string& code_page) {
+  pdf::CPdfDocument* active = ActiveTarget();
+  return active != nullptr && active->SetCodePage(ParseInteger(code_page)) != 0;
+}
+
+bool CPdfConvertWorker::SetFontSize(int32_t size) {
+  pdf::CPdfDocument* active = ActiveTarget();
+  if (active == nullptr) return false;
+  active->SetFontSize(static_cast<float>(size));
+  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
+  if (target == nullptr) return false;
+  target->RefreshLastLine();
+  return Reflow(*target);
+}
+
+bool CPdfConvertWorker::SetFontStyle(int32_t style) {
+  pdf::CPdfDocument* active = ActiveTarget();
+  if (active == nullptr) return false;
+  return active->SetFontStyle(style >= 1 && style <= 10 ? style : 0) != 0;
+}
+
+bool CPdfConvertWorker::SetTextColor(CColorValue color) {
+  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
+  return target != nullptr && ToPdfColor(color, target->GetTextColor());
+}
+
+bool CPdfConvertWorker::SetCurrentFontName(const std::string& name) {
+  default_font_name_ = StripBlanks(name);
+  return true;
+}
+
+bool CPdfConvertWorker::SetCurrentCodePage(const std::string& code_page) {
+  default_code_page_ = code_page;
+  return true;
+}
+
+bool CPdfConvertWorker::SetCurrentFontSize(int32_t size) {
+  default_font_size_ = size;
+  return true;
+}
+
+void CPdfConvertWorker::ApplyCharacterFormatting(const CStyleDefinition& style) {
+  SetFont(style.font_name, style.font_size, std::to_string(style.code_page));
+  SetTextColor(style.text_color);
+  SetFontStyle(style.bold ? 1 : 2);
+  SetFontStyle(style.underline ? 5 : 6);
+  SetFontStyle(style.italic ? 3 : 4);
+  SetFontStyle(style.double_underline ? 7 : 8);
+  SetFontStyle(style.strike ? 9 : 10);
+}
+
+void CPdfConvertWorker::ApplyParagraphFormatting(const CStyleDefinition& style) {
+  SetParagraphKeep(style.keep_together, style.keep_next, style.widow_control);
+  ParagraphPageBreak(style.page_break_before);
+  int32_t before = 0, after = 0, line = 0, fourth = 0;
+  style.GetSpacing(before, after, line, fourth);
+  SetParagraphSpacing(before, after, line, fourth);
+  SetAlignment(style.alignment);
+  if (pdf::CPdfTextArea* target = GetTextTarget()) target->SetTabStops(nullptr, 0);
+  for (const CTabStop& stop : style.tab_stops) {
+    SetTabStop(stop.alignment, stop.position, stop.decimal_character, stop.leader);
+  }
+  SetDecimalTab(style.decimal_tab_position, style.decimal_character_kind);
+}
+
+bool CPdfConvertWorker::DefineStyle(CStyleDefinition* style) {
+  if (style == nullptr) return false;
+  const bool create = style->permanent && style->style_number == -1;
+  if (style->IsNormal()) {
+    style->style_number = 0;
+  } else if (!create) {
+    return true;
+  }
+  // The definition only numbers the style; it is applied where it is used.
+  if (style->style_number == -1) style->style_number = next_style_number_++;
+  return true;
+}
+
+void CPdfConvertWorker::ApplyStyle(int32_t kind, CStyleDefinition* style) {
+  switch (static_cast<StyleEvent>(kind)) {
+    case StyleEvent::kSecondRead: {
+      // The body begins in "Normal".
+      CBridgeToStyleManager* styles = style_bridge();
+      CStyleDefinition* normal = styles != nullptr ? styles->FindNormalStyle() : nullptr;
+      if (normal == nullptr) return;
+      DefineStyle(normal);
+      ApplyCharacterFormatting(*normal);
+      SetIndents(normal->left_indent, normal->right_indent, normal->first_indent);
+      ApplyParagraphFormatting(*normal);
+      return;
+    }
+    case StyleEvent::kParagraphStyle: {
+      if (style == nullptr) return;
+      if (style->style_number == -1) {
+        const bool permanent = style->permanent;
+        style->permanent = true;
+        DefineStyle(style);
+        style->permanent = permanent;
+      }
+      if (style->style_number == -1) return;
+      ApplyCharacterFormatting(*style);
+      SetIndents(style->left_indent, style->right_indent, style->first_indent);
+      ApplyParagraphFormatting(*style);
+      return;
+    }
+    case StyleEvent::kCharacterScopeOpened:
+    case StyleEvent::kCharacterScopeClosed:
+    case StyleEvent::kFrameClosed:
+      if (style != nullptr) ApplyCharacterFormatting(*style);
+      return;
+    case StyleEvent::kParagraphAttributes:
+      if (style != nullptr) ApplyParagraphFormatting(*style);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace vexo
