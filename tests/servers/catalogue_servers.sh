@@ -113,5 +113,5 @@ for kind in mariadb postgresql firebird; do
     status=1
   fi
 done
-[ "$status" = 0 ] && echo "The four databases give the same $(wc -l <"$work/sqlite/out/catalogue.txt") lines."
+[ "$status" = 0 ] && echo "The four databases give the same $(wc -c <"$work/sqlite/out/catalogue.txt") bytes:" && head -c 300 "$work/sqlite/out/catalogue.txt" && echo
 exit "$status"
