@@ -1,6 +1,7 @@
 #include "database/defined_database.h"
 
 #include "database/ado/ado_engine.h"
+#include "database/dataprovider/dataprovider_engine.h"
 #include "database/db_database.h"
 #include "database/firebird/firebird_engine.h"
 #include "database/imdb/imdb_engine.h"
@@ -52,6 +53,9 @@ std::unique_ptr<CDBServer> CreateDefinedServer(const CDBDefinition& definition, 
       return std::unique_ptr<CDBServer>(
           CreateDBServerXML(definition.GetXMLEngine_UseInMemoryDatabase(),
                             ApplyProjectFolderRule(project_folder, definition.GetXMLEngine_TempDatabaseFileName())));
+    case DBEngine::kDataProvider:
+      database_name = definition.GetDataProvider_ProviderSpecific();
+      return std::unique_ptr<CDBServer>(CreateDBServerDataProvider(definition.GetDataProvider_Provider()));
     case DBEngine::kIMDB:
       database_name = definition.GetIMDB_SharedMemoryName();
       return std::unique_ptr<CDBServer>(CreateDBServerIMDB());

@@ -254,8 +254,8 @@ TEST_F(AdoEngine, AStoredProcedureGivesItsRowsAndErrorsKeepTheDriversText) {
 TEST_F(AdoEngine, ARecordSetWritesTimesAndTextsAndKnowsWhatItCannotRead) {
   const std::string file = folder / "times.db";
   Sqlite(file,
-         "create table t(id integer primary key, at timestamp, n double, label varchar(20));"
-         "insert into t(id) values(1);");
+         "create table t(id integer primary key, at timestamp, n double, label varchar(20), data blob);"
+         "insert into t(id, data) values(1, x'010203');");
   CDBConnectionADO connection;
   connection.CreateInstance();
   connection.Get()->Open("Driver=SQLite3;Database=" + file + ";NoCreat=1", "", "");
@@ -281,6 +281,29 @@ TEST_F(AdoEngine, ARecordSetWritesTimesAndTextsAndKnowsWhatItCannotRead) {
     EXPECT_EQ(value.type, ado::Value::kError);
     EXPECT_EQ(value.integer, ado::kItemNotFound);
     EXPECT_FALSE(rows.SetBinary({1, 2}, "label"));
+    const uint8_t raw[2] = {1, 2};
+    EXPECT_FALSE(rows.SetBinary(raw, 2, "label"));
+
+    // A date value comes as it is stored, with a valid status.
+    CDBDateTimeValue date;
+    ASSERT_TRUE(rows.GetDateTime(date, "at", -1));
+    EXPECT_EQ(date.status, 0);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    ado::DateToParts(date.date, year, month, day, hour, minute, second);
+    EXPECT_EQ(year * 10000 + month * 100 + day, 20060303);
+    // Byte arrays fit into a buffer or give false.
+    uint8_t buffer[3] = {};
+    EXPECT_TRUE(rows.GetBinary(buffer, 3, "data", -1));
+    EXPECT_EQ(buffer[0] + buffer[1] * 10 + buffer[2] * 100, 321);
+    EXPECT_FALSE(rows.GetBinary(buffer, 2, "data", -1));
+    EXPECT_FALSE(rows.GetBinary(buffer, 3, "label", -1));
+    EXPECT_TRUE(rows.SetDateTime(CDBDateTimeValue{38779.5, 0}, "n"));
+    rows.Update();
+    double written = 0;
+    ASSERT_TRUE(rows.GetDouble(written, "n", -1));
+    EXPECT_EQ(written, 38779.5);
+    EXPECT_TRUE(rows.SetText("12,5", "n", 0));
+    rows.Update();
   }
   EXPECT_EQ(Sqlite(file, "select n, label from t"), "12.5|Grüße\n");
 }

@@ -40,7 +40,8 @@ Code CaughtCode(const std::function<void()>& call) {
 }
 
 TEST_F(TagWorkerTest, TheBuiltFormatAddOnsAreLoaded) {
-  for (int32_t code = 0; code <= 11; ++code) EXPECT_EQ(registry_.HasFormatAddOn(code), code == 3 || code == 5) << code;
+  for (int32_t code = 0; code <= 11; ++code)
+    EXPECT_EQ(registry_.HasFormatAddOn(code), code == 3 || code == 4 || code == 5) << code;
   CFormatWorker* worker = Make("x");
   EXPECT_EQ(worker->GetFormat(), 3);
   EXPECT_EQ(worker->GetType(), 2);

@@ -2,8 +2,14 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <regex>
 
+#include "model/er/ado_types.h"
+#include "model/er/er_field.h"
+#include "model/er/er_node.h"
+#include "model/er/er_relation.h"
+#include "platform/ado/catalog.h"
 #include "platform/os/code_page.h"
 #include "platform/os/file_system.h"
 #include "repository/db_stone.h"
@@ -210,24 +216,187 @@ bool CDBDatabaseADO::Open() {
   }
 }
 
-bool CDBDatabaseADO::CreateTables(const NodeList& /*nodes*/, bool /*drop_first*/, bool& /*created*/) {
-  SetError(DB_ERR_CALL_NOT_IMPLEMENTED);
-  return false;
+namespace {
+
+// The types of the data-source interface that a column can have.
+bool IsDataTypeEnumMember(int32_t type) {
+  return (type >= 2 && type <= 14) || (type >= 16 && type <= 21) || type == 64 || type == 72 ||
+         (type >= 128 && type <= 136) || type == 138 || type == 139 || (type >= 200 && type <= 205);
 }
 
-bool CDBDatabaseADO::CreateTable(const CStringEx& /*name*/, CERNode* /*node*/) {
-  SetError(DB_ERR_CALL_NOT_IMPLEMENTED);
-  return false;
+void AddColumn(ado::Catalog& catalog, const std::string& table, const CERField& field) {
+  if (catalog.HasColumn(table, field.GetName())) return;
+  ado::ColumnDefinition column;
+  column.name = field.GetName();
+  column.type = IsDataTypeEnumMember(field.GetType()) ? field.GetType() : 0;
+  if (column.type == 129) column.type = 130;
+  if (column.type == 200) column.type = 202;
+  if (column.type == 201) column.type = 203;
+  if (IsADOTypeWithSize(field.GetType())) column.size = field.GetDefinedSize();
+  column.nullable = field.GetAttributes() == 2;
+  column.fixed = field.GetAttributes() == 1;
+  column.description = field.GetComment();
+  catalog.AppendColumn(table, column);
 }
 
-bool CDBDatabaseADO::DropTables(const NodeList& /*nodes*/) {
-  SetError(DB_ERR_CALL_NOT_IMPLEMENTED);
-  return false;
+void AddColumns(ado::Catalog& catalog, const std::string& table, const CERNode& node) {
+  for (int32_t i = 0; i < node.GetFieldCount(); ++i) {
+    if (const CERField* field = node.GetField(i); field != nullptr) AddColumn(catalog, table, *field);
+  }
 }
 
-bool CDBDatabaseADO::DropTable(const CStringEx& /*name*/) {
-  SetError(DB_ERR_CALL_NOT_IMPLEMENTED);
-  return false;
+// A relation's keys and indexes. Each is looked up under the name it is made
+// with and skipped when it exists. Returns false when the foreign key was
+// refused.
+bool AddRelation(ado::Catalog& catalog, const std::string& parent, const std::string& child,
+                 const CERRelation& relation) {
+  std::vector<std::string> parent_fields;
+  std::vector<std::string> child_fields;
+  for (int32_t i = 0; i < relation.GetFieldPairCount(); ++i) {
+    CStringEx parent_field;
+    CStringEx child_field;
+    if (!relation.GetFieldPair(i, parent_field, child_field)) continue;
+    parent_fields.push_back(parent_field);
+    child_fields.push_back(child_field);
+  }
+  const std::string name = relation.GetName();
+  const int32_t type = relation.GetType();
+  if (type == 0 || type == 1) {
+    if (!catalog.HasPrimaryKey(parent)) {
+      catalog.AppendKey(parent, ado::KeyDefinition{"PrimaryKey", ado::KeyType::kPrimary, parent_fields, {}, {}, 0, 0});
+    }
+  } else if (!catalog.HasKey(parent, name + "_PTIndex")) {
+    catalog.AppendIndex(parent, ado::IndexDefinition{name + "_PTIndex", parent_fields, false});
+  }
+  if (type == 0) {
+    if (!catalog.HasKey(child, name + "_ChTKey")) {
+      catalog.AppendKey(child, ado::KeyDefinition{name + "_ChTKey", ado::KeyType::kUnique, child_fields, {}, {}, 0, 0});
+    }
+  } else if (!catalog.HasKey(child, name + "_ChTIndex")) {
+    catalog.AppendIndex(child, ado::IndexDefinition{name + "_ChTIndex", child_fields, false});
+  }
+  const std::string foreign = name + "_" + std::string(relation.GetChildTable());
+  if (catalog.HasKey(child, foreign)) return true;
+  const auto rule = [](int32_t value) { return value >= 0 && value <= 3 ? value : 0; };
+  try {
+    catalog.AppendKey(
+        child,
+        ado::KeyDefinition{foreign, ado::KeyType::kForeign, child_fields, relation.GetParentTable(), parent_fields,
+                           rule(relation.GetChildDeleteRule()), rule(relation.GetChildUpdateRule())});
+  } catch (const ado::Error&) {
+    return false;  // relations without a unique parent key have none
+  }
+  return true;
+}
+
+void AddRelations(ado::Catalog& catalog, const std::string& child, const CERNode& node) {
+  for (int32_t i = 0; i < node.GetRelationCount(); ++i) {
+    const CERRelation* relation = node.GetRelation(i);
+    if (relation == nullptr) continue;
+    const std::string parent = relation->GetParentTable();
+    if (!catalog.HasTable(parent)) continue;
+    static_cast<void>(AddRelation(catalog, parent, child, *relation));
+  }
+}
+
+}  // namespace
+
+ado::Connection* CDBDatabaseADO::CatalogConnection() {
+  CDBServerADO* server = GetADOServer();
+  if (server == nullptr || server->GetConnection().Get() == nullptr || !server->GetConnection().IsOpen()) {
+    SetAdoError(error_, ado::Error(ado::kClosed, kSource, "The connection is closed; no catalog can be made."));
+    return nullptr;
+  }
+  return server->GetConnection().Get();
+}
+
+bool CDBDatabaseADO::CreateTables(const NodeList& nodes, bool drop_first, bool& created) {
+  created = false;
+  if (drop_first && !DropTables(nodes)) return false;
+  ado::Connection* connection = CatalogConnection();
+  if (connection == nullptr) return false;
+  ado::Catalog catalog(*connection);
+  try {
+    for (const CERNode* node : nodes) {
+      if (node == nullptr) continue;
+      const std::string name = node->GetName();
+      if (!catalog.HasTable(name)) {
+        catalog.AppendTable(name, node->GetComment());
+        created = true;
+      }
+      AddColumns(catalog, name, *node);
+    }
+    for (const CERNode* node : nodes) {
+      if (node != nullptr) AddRelations(catalog, node->GetName(), *node);
+    }
+    catalog.Flush();
+    return true;
+  } catch (const ado::Error& error) {
+    SetAdoError(error_, error);
+    return false;
+  }
+}
+
+bool CDBDatabaseADO::CreateTable(const CStringEx& name, CERNode* node) {
+  ado::Connection* connection = CatalogConnection();
+  if (connection == nullptr) return false;
+  ado::Catalog catalog(*connection);
+  try {
+    catalog.AppendTable(name, node != nullptr ? std::string(node->GetComment()) : std::string());
+    if (node != nullptr) AddColumns(catalog, name, *node);
+    catalog.Flush();
+    return true;
+  } catch (const ado::Error& error) {
+    SetAdoError(error_, error);
+    return false;
+  }
+}
+
+bool CDBDatabaseADO::DropTables(const NodeList& nodes) {
+  ado::Connection* connection = CatalogConnection();
+  if (connection == nullptr) return false;
+  ado::Catalog catalog(*connection);
+  try {
+    // Tables that others still refer to go in a later pass; a pass that
+    // deletes nothing ends the call with the error that stopped it.
+    for (;;) {
+      bool incomplete = false;
+      bool deleted = false;
+      std::optional<ado::Error> refusal;
+      for (const CERNode* node : nodes) {
+        if (node == nullptr) continue;
+        const std::string name = node->GetName();
+        if (!catalog.HasTable(name)) continue;
+        try {
+          catalog.DeleteTable(name);
+          deleted = true;
+        } catch (const ado::Error& error) {
+          if (error.GetHResult() == ado::kItemNotFound) continue;
+          if (error.GetHResult() != ado::kFail) throw;
+          incomplete = true;
+          refusal = error;
+        }
+      }
+      if (!incomplete) return true;
+      if (!deleted) throw *refusal;
+    }
+  } catch (const ado::Error& error) {
+    SetAdoError(error_, error);
+    return false;
+  }
+}
+
+bool CDBDatabaseADO::DropTable(const CStringEx& name) {
+  ado::Connection* connection = CatalogConnection();
+  if (connection == nullptr) return false;
+  ado::Catalog catalog(*connection);
+  try {
+    if (catalog.HasTable(name)) catalog.DeleteTable(name);
+    return true;
+  } catch (const ado::Error& error) {
+    SetAdoError(error_, error);
+    return false;
+  }
 }
 
 CDBCursor* CDBDatabaseADO::CreateCursor() {
@@ -279,8 +448,9 @@ bool CDBDatabaseADO::InsertRecord(const CStringEx& table, const CDBFieldValues& 
     SetError(DB_ERR_SERVER_NOT_INITIALISED);
     return false;
   }
+  // Only the fields are read: the row goes in by a bound INSERT.
   CDBRecordsetADO recordset(server->GetConnection());
-  recordset.OpenTable(table);
+  recordset.OpenTableWhere(table, {std::string()}, {});
   if (values.empty()) return true;
   try {
     if (!recordset.IsOpen()) throw recordset.GetLastError();
@@ -313,10 +483,25 @@ bool CDBDatabaseADO::WriteRecord(const CStringEx& table, const CDBStone* stone) 
     return false;
   }
   CDBRecordsetADO recordset(server->GetConnection());
-  recordset.OpenTable(table);
+  recordset.OpenTableWhere(table, {std::string()}, {});
   try {
     if (!recordset.IsOpen()) throw recordset.GetLastError();
     ado::Recordset& rows = *recordset.Get();
+    if (type != DBProcessingType::kInsert) {
+      // The server picks the rows whose keys are equal; each is compared
+      // by value here again.
+      std::vector<std::string> columns;
+      std::vector<ado::Value> values;
+      for (size_t i = 0; i < stone->GetFieldCount(); ++i) {
+        const CDBStoneField* field = stone->GetField(i);
+        if (field == nullptr || !field->FieldIsKey || field->GetValue().IsEmpty()) continue;
+        const ado::FieldInfo& column = rows.GetField(rows.FindField(field->GetFieldName()));
+        columns.push_back(column.name);
+        values.push_back(AdoValueOf(field->GetValue(), column.type));
+      }
+      recordset.OpenTableWhere(table, columns, values);
+      if (!recordset.IsOpen()) throw recordset.GetLastError();
+    }
     if (type == DBProcessingType::kInsert) {
       recordset.AddNew();
       for (size_t i = 0; i < stone->GetFieldCount(); ++i) {
@@ -368,6 +553,15 @@ bool CDBDatabaseADO::WriteRecord(const CStringEx& table, const CDBStone* stone) 
     SetAdoError(error_, error);
     return false;
   }
+}
+
+CStringEx CDBDatabaseADO::QuoteName(const CStringEx& name) const {
+  const CDBServerADO* server = GetADOServer();
+  if (server == nullptr || server->GetConnection().Get() == nullptr ||
+      name.find_first_of("\"`[") != std::string::npos) {
+    return CDBDatabase::QuoteName(name);
+  }
+  return CDBDatabase::QuoteName(CStringEx(server->GetConnection().Get()->FoldName(name)));
 }
 
 void CDBDatabaseADO::SetNativeError(int32_t native_code) {

@@ -30,6 +30,7 @@ class CDBServerADO : public CDBServer {
   void SetNativeError(int32_t native_code) override;
 
   [[nodiscard]] CDBConnectionADO& GetConnection() { return connection_; }
+  [[nodiscard]] const CDBConnectionADO& GetConnection() const { return connection_; }
   [[nodiscard]] const CStringEx& GetProvider() const { return provider_; }
   [[nodiscard]] const CStringEx& GetUser() const { return user_; }
   [[nodiscard]] const CStringEx& GetPassword() const { return password_; }
@@ -63,10 +64,16 @@ class CDBDatabaseADO : public CDBDatabase {
   bool WriteRecord(const CStringEx& table, const CDBStone* stone) override;
   CDBError& GetError() override { return error_; }
   void SetNativeError(int32_t native_code) override;
+  // A plain name is folded as the product folds an unquoted one (PostgreSQL:
+  // lower case) before it is quoted.
+  [[nodiscard]] CStringEx QuoteName(const CStringEx& name) const override;
 
   [[nodiscard]] CDBServerADO* GetADOServer() const { return static_cast<CDBServerADO*>(GetServer()); }
 
  private:
+  // The open connection for a catalog; without one the error is recorded.
+  ado::Connection* CatalogConnection();
+
   CDBError error_{DBEngine::kADO};
 };
 

@@ -1,5 +1,6 @@
 #include "database/ado/ado_recordset.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -183,6 +184,29 @@ bool CDBRecordset::GetTime(int64_t& out, const CStringEx& name, int32_t row) {
   return true;
 }
 
+bool CDBRecordset::SetBinary(const uint8_t* bytes, size_t length, const CStringEx& name) {
+  const std::vector<uint8_t> list =
+      bytes == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes, bytes + length);
+  return SetBinary(list, name);
+}
+
+bool CDBRecordset::GetDateTime(CDBDateTimeValue& out, const CStringEx& name, int32_t row) {
+  ado::Value value;
+  if (!RawRead(value, name, row)) return false;
+  out.date = value.type == ado::Value::kFloat || value.type == ado::Value::kDouble || value.type == ado::Value::kDate
+                 ? value.real
+                 : static_cast<double>(value.integer);
+  out.status = 0;
+  return true;
+}
+
+bool CDBRecordset::SetDateTime(const CDBDateTimeValue& date, const CStringEx& name) {
+  ado::Value value;
+  value.type = ado::Value::kDouble;
+  value.real = date.date;
+  return RawWrite(value, name);
+}
+
 bool CDBRecordset::SetTime(int64_t time, const CStringEx& name) {
   const auto seconds = static_cast<time_t>(time);
   struct tm parts {};
@@ -282,6 +306,15 @@ bool CDBRecordsetADO::GetBinary(std::vector<uint8_t>& out, const CStringEx& name
   ado::Value value;
   if (!RawRead(value, name, row)) return false;
   if (value.type == ado::Value::kBytes) out = value.bytes;
+  return true;
+}
+
+bool CDBRecordsetADO::GetBinary(uint8_t* buffer, size_t capacity, const CStringEx& name, int32_t row) {
+  ado::Value value;
+  if (!RawRead(value, name, row)) return false;
+  if (value.type != ado::Value::kBytes || value.bytes.size() > capacity || (buffer == nullptr && !value.bytes.empty()))
+    return false;
+  std::copy(value.bytes.begin(), value.bytes.end(), buffer);
   return true;
 }
 
@@ -403,6 +436,20 @@ bool CDBRecordsetADO::GetFieldInfo(const CStringEx& name, CDBFieldInfo& info) {
     RememberError(error);
     return false;
   }
+}
+
+bool CDBRecordsetADO::OpenTableWhere(const CStringEx& table, const std::vector<std::string>& columns,
+                                     const std::vector<ado::Value>& values) {
+  position_ = -1;
+  open_ = false;
+  try {
+    if (connection_.Get() == nullptr) throw ado::Error(ado::kClosed, "Vexo data access", "The connection is closed.");
+    recordset_->OpenTableWhere(*connection_.Get(), table, columns, values);
+    open_ = true;
+  } catch (const ado::Error& error) {
+    RememberError(error);
+  }
+  return true;
 }
 
 bool CDBRecordsetADO::OpenTable(const CStringEx& table) {

@@ -80,12 +80,24 @@ struct CDBFieldInfo {
   int32_t attributes = 0;
 };
 
+// A date value (days since 30 December 1899) with its status, 0 for valid.
+struct CDBDateTimeValue {
+  double date = 0;
+  int32_t status = 1;
+};
+
 // Typed access to the fields of a record set, each by its name and a row
 // number (-1 for the current row), over a raw read and write.
 class CDBRecordset : public CDBComHolder {
  public:
   // Not supported: false, nothing written.
   virtual bool SetBinary(const std::vector<uint8_t>& /*bytes*/, const CStringEx& /*name*/) { return false; }
+  // Goes through the list form, so it is not supported either.
+  virtual bool SetBinary(const uint8_t* bytes, size_t length, const CStringEx& name);
+  // The value as a date value, whatever its type; the status becomes valid.
+  virtual bool GetDateTime(CDBDateTimeValue& out, const CStringEx& name, int32_t row);
+  // Writes the date value as a double.
+  virtual bool SetDateTime(const CDBDateTimeValue& value, const CStringEx& name);
   // Seconds since 1970 in local time, for a date value.
   virtual bool GetTime(int64_t& out, const CStringEx& name, int32_t row);
   virtual bool SetTime(int64_t time, const CStringEx& name);
@@ -109,6 +121,8 @@ class CDBRecordsetADO : public CDBRecordset {
   bool GetLong(int32_t& out, const CStringEx& name, int32_t row);
   bool GetInteger(int32_t& out, const CStringEx& name, int32_t row);
   bool GetBinary(std::vector<uint8_t>& out, const CStringEx& name, int32_t row);
+  // A byte array that fits into the buffer; any other value gives false.
+  bool GetBinary(uint8_t* buffer, size_t capacity, const CStringEx& name, int32_t row);
   // The value's text form: numbers plainly, dates month/day/year, booleans
   // TRUE or FALSE.
   bool GetText(CStringEx& out, const CStringEx& name, int32_t row);
@@ -147,6 +161,9 @@ class CDBRecordsetADO : public CDBRecordset {
   bool GetFieldInfo(int32_t index, CDBFieldInfo& info);
   bool GetFieldInfo(const CStringEx& name, CDBFieldInfo& info);
   bool OpenTable(const CStringEx& table);
+  // Only the rows whose columns equal the values (see ado::Recordset).
+  bool OpenTableWhere(const CStringEx& table, const std::vector<std::string>& columns,
+                      const std::vector<ado::Value>& values);
   // OpenTable on that connection, with the rows counted; errors are
   // remembered and thrown on.
   void OpenTable(const CStringEx& table, const CDBConnectionADO& connection);

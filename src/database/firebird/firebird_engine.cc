@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "database/sql_text.h"
 #include "foundation/date_time.h"
 
 namespace vexo {
@@ -363,6 +364,15 @@ void CDBCursorFirebird::SetNativeError(int32_t native_code) {
 
 CDBServer* CreateDBServerFirebird(const CStringEx& server, const CStringEx& user, const CStringEx& password) {
   return new (std::nothrow) CDBServerFirebird(server, user, password);
+}
+
+CStringEx CDBDatabaseFirebird::QuoteName(const CStringEx& name) const {
+  if (name.find_first_of("\"`[") != std::string::npos) return QuoteSqlName(name);
+  CStringEx folded = name;
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return QuoteSqlName(folded);
 }
 
 }  // namespace vexo

@@ -51,6 +51,9 @@ class CDBDatabaseFirebird : public CDBDatabase {
   CDBCursor* CreateCursor() override;
   bool ExecuteSQL(const CStringEx& statement) override;
   bool InsertRecord(const CStringEx& table, const CDBFieldValues& values) override;
+  // Firebird keeps an unquoted name in upper case; a quoted one must match
+  // it, so plain names are folded before they are quoted.
+  [[nodiscard]] CStringEx QuoteName(const CStringEx& name) const override;
   bool WriteRecord(const CStringEx& table, const CDBStone* stone) override;
   CDBError& GetError() override { return error_; }
   void SetNativeError(int32_t native_code) override;

@@ -82,7 +82,7 @@ CDBCursorMySQL::~CDBCursorMySQL() {
   LeaveDatabase();
 }
 
-void CDBCursorMySQL::Release() {
+void CDBCursorMySQL::ReleaseResult() {
   const MySQLApi* api = GetMySQLApi();
   if (api == nullptr) return;
   if (result_ != nullptr) api->free_result(result_);
@@ -90,6 +90,12 @@ void CDBCursorMySQL::Release() {
   row_ = nullptr;
   field_names_.clear();
   field_types_.clear();
+}
+
+void CDBCursorMySQL::Release() {
+  ReleaseResult();
+  const MySQLApi* api = GetMySQLApi();
+  if (api == nullptr) return;
   if (connection_ != nullptr) api->close(connection_);
   connection_ = nullptr;
 }
@@ -175,8 +181,8 @@ bool CDBCursorMySQL::ExecuteProcedure(const CStringEx& /*procedure*/,
 }
 
 bool CDBCursorMySQL::Open() {
-  // A second Open starts over instead of leaking the first connection.
-  Release();
+  // A second Open frees the first result and asks on the same connection.
+  ReleaseResult();
   const MySQLApi* api = GetMySQLApi();
   auto* database = static_cast<CDBDatabaseMySQL*>(GetDatabase());
   if (api == nullptr || database == nullptr || database->GetMySQLServer() == nullptr) {
@@ -187,7 +193,9 @@ bool CDBCursorMySQL::Open() {
     SetError(DB_ERR_CURSOR_NOT_INITIALISED);
     return false;
   }
-  connection_ = database->GetMySQLServer()->Connect(database->GetName(), error_, DB_ERR_CURSOR_NOT_INITIALISED);
+  if (connection_ == nullptr) {
+    connection_ = database->GetMySQLServer()->Connect(database->GetName(), error_, DB_ERR_CURSOR_NOT_INITIALISED);
+  }
   if (connection_ == nullptr) return false;
   if (api->query(connection_, statement_.c_str()) == 0) {
     result_ = api->store_result(connection_);

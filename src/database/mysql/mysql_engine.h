@@ -106,6 +106,8 @@ class CDBCursorMySQL : public CDBCursor {
 
   // Closes the cursor's connection and releases its result.
   void Release();
+  // The result only; the connection stays for the next statement.
+  void ReleaseResult();
 
  private:
   [[nodiscard]] int32_t FindField(const char* name) const;

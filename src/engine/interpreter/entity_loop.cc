@@ -270,8 +270,12 @@ bool CIFSInterpreter::NextRow(bool& failed) {
   failed = false;
   if (cursor_ == nullptr) return rows_->MoveNext();
   if (cursor_->MoveNext()) return true;
-  // The end of the rows is no error; anything else is.
-  if (cursor_->GetErrorCode() != 0 && cursor_->GetNativeErrorCode() != kSQLiteDone) {
+  // The end of the rows is no error; anything else is. Engines that record
+  // the end give SQLite's "done" or, as MySQL's fetch at the end, the engine
+  // number 0.
+  const bool end_of_rows = cursor_->GetNativeErrorCode() == kSQLiteDone ||
+                           (cursor_->GetErrorCode() == DB_ERR_DB_SPECIFIC && cursor_->GetNativeErrorCode() == 0);
+  if (cursor_->GetErrorCode() != 0 && !end_of_rows) {
     ReportDatabaseError(cursor_->GetError());
     failed = true;
   }

@@ -387,6 +387,10 @@ void DateToParts(double date, int& year, int& month, int& day, int& hour, int& m
   second = static_cast<int>(seconds % 60);
 }
 
+void ThrowDiagnostics(int16_t handle_type, void* handle, const std::string& what) { Throw(handle_type, handle, what); }
+
+std::string QuoteName(const std::string& name) { return QuoteIdentifier(name); }
+
 Connection::Connection() {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_);
   SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -411,16 +415,59 @@ void Connection::Open(const std::string& connection_string, const std::string& u
                        static_cast<SQLSMALLINT>(text.size()), out, sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(result)) Throw(SQL_HANDLE_DBC, connection_, "SQLDriverConnect");
   open_ = true;
+  primary_keys_.clear();
+  fields_.clear();
+  const std::string product = GetProductName();
+  fold_names_ = product == "PostgreSQL";
+  sqlite_ = product.rfind("SQLite", 0) == 0;
+}
+
+const std::vector<std::string>& Connection::PrimaryKeyColumns(const std::string& table) {
+  if (const auto known = primary_keys_.find(table); known != primary_keys_.end()) return known->second;
+  std::vector<std::string> columns;
+  Statement keys(connection_);
+  if (SQL_SUCCEEDED(SQLPrimaryKeys(keys.handle, nullptr, 0, nullptr, 0,
+                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.c_str())), SQL_NTS))) {
+    char column[512];
+    SQLLEN indicator = 0;
+    while (SQL_SUCCEEDED(SQLFetch(keys.handle))) {
+      if (SQL_SUCCEEDED(SQLGetData(keys.handle, 4, SQL_C_CHAR, column, sizeof column, &indicator)) &&
+          indicator != SQL_NULL_DATA) {
+        columns.emplace_back(column);
+      }
+    }
+  }
+  return primary_keys_[table] = std::move(columns);
+}
+
+const std::vector<FieldInfo>* Connection::KnownFields(const std::string& table) const {
+  const auto known = fields_.find(table);
+  return known == fields_.end() ? nullptr : &known->second;
+}
+
+void Connection::KeepFields(const std::string& table, const std::vector<FieldInfo>& fields) { fields_[table] = fields; }
+
+std::string Connection::FoldName(const std::string& name) const {
+  if (!fold_names_) return name;
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 void Connection::Close() {
   if (!open_) throw Error(kClosed, kSource, "The connection is closed.");
   SQLDisconnect(connection_);
   open_ = false;
+  primary_keys_.clear();
+  fields_.clear();
 }
 
 void Connection::Execute(const std::string& statement) {
   if (!open_) throw Error(kClosed, kSource, "The connection is closed.");
+  primary_keys_.clear();  // the statement may change a table
+  fields_.clear();
   Statement handle(connection_);
   const std::u16string text = ToUtf16(statement);
   const SQLRETURN result =
@@ -487,22 +534,55 @@ void Recordset::Open(Connection& connection, const std::string& statement) {
   ReadResult(handle.handle);
 }
 
-void Recordset::OpenTable(Connection& connection, const std::string& table) {
-  Open(connection, "SELECT * FROM " + QuoteIdentifier(table));
+void Recordset::OpenBound(Connection& connection, const std::string& statement, const std::vector<Value>& values) {
+  if (!connection.IsOpen()) throw Error(kClosed, kSource, "The connection is closed.");
+  Close();
+  connection_ = &connection;
+  Statement handle(static_cast<SQLHDBC>(connection.GetHandle()));
+  std::vector<Bound> bound(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    BindValue(handle.handle, static_cast<SQLUSMALLINT>(i + 1), values[i], bound[i]);
+  }
+  const std::u16string text = ToUtf16(statement);
+  const SQLRETURN result =
+      SQLExecDirectW(handle.handle, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.data())),
+                     static_cast<SQLINTEGER>(text.size()));
+  if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA) handle.Fail("SQLExecDirect");
+  ReadResult(handle.handle);
+}
+
+void Recordset::OpenTable(Connection& connection, const std::string& given) {
+  OpenTableWhere(connection, given, {}, {});
+}
+
+void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
+                               const std::vector<std::string>& columns, const std::vector<Value>& values) {
+  const std::string table = connection.FoldName(given);
+  const bool fields_only = columns.size() == 1 && columns[0].empty();
+  if (const std::vector<FieldInfo>* known = fields_only ? connection.KnownFields(table) : nullptr; known != nullptr) {
+    Close();
+    connection_ = &connection;
+    fields_ = *known;
+    table_ = table;
+    open_ = true;
+    return;
+  }
+  std::string statement = "SELECT * FROM " + QuoteIdentifier(table);
+  if (fields_only) {
+    statement += " WHERE 1 = 0";
+  } else {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      statement += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(columns[i]) + " = ?";
+    }
+  }
+  OpenBound(connection, statement, values);
   table_ = table;
   key_fields_.clear();
-  Statement keys(static_cast<SQLHDBC>(connection.GetHandle()));
-  if (SQL_SUCCEEDED(SQLPrimaryKeys(keys.handle, nullptr, 0, nullptr, 0,
-                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.c_str())), SQL_NTS))) {
-    char column[512];
-    SQLLEN indicator = 0;
-    while (SQL_SUCCEEDED(SQLFetch(keys.handle))) {
-      if (SQL_SUCCEEDED(SQLGetData(keys.handle, 4, SQL_C_CHAR, column, sizeof column, &indicator)) &&
-          indicator != SQL_NULL_DATA) {
-        for (size_t i = 0; i < fields_.size(); ++i) {
-          if (fields_[i].name == column) key_fields_.push_back(static_cast<int32_t>(i));
-        }
-      }
+  connection.KeepFields(table, fields_);
+  if (fields_only) return;  // no row to find again
+  for (const std::string& column : connection.PrimaryKeyColumns(table)) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].name == column) key_fields_.push_back(static_cast<int32_t>(i));
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,13 @@ struct Value {
   }
 };
 
+// The driver's diagnostics of a failed call on an ODBC handle, thrown as one
+// error.
+[[noreturn]] void ThrowDiagnostics(int16_t handle_type, void* handle, const std::string& what);
+
+// A name as a quoted identifier.
+[[nodiscard]] std::string QuoteName(const std::string& name);
+
 // Days since 30 December 1899 and back.
 [[nodiscard]] double DateFromParts(int year, int month, int day, int hour, int minute, int second);
 void DateToParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second);
@@ -103,6 +111,17 @@ class Connection {
   void Execute(const std::string& statement);
   // The name of the product behind the connection ("SQLite", "PostgreSQL").
   [[nodiscard]] std::string GetProductName();
+  // A table or column name as the product stores an unquoted one: PostgreSQL
+  // folds it to lower case, so statements that quote names fold them first.
+  [[nodiscard]] std::string FoldName(const std::string& name) const;
+  [[nodiscard]] bool IsSqlite() const { return sqlite_; }
+  // The primary key's columns of a table, as the driver lists them; kept
+  // until a statement runs through Execute or the connection closes.
+  const std::vector<std::string>& PrimaryKeyColumns(const std::string& table);
+  // The fields of a table as the last query of the whole table gave them,
+  // kept as long as the primary keys.
+  [[nodiscard]] const std::vector<FieldInfo>* KnownFields(const std::string& table) const;
+  void KeepFields(const std::string& table, const std::vector<FieldInfo>& fields);
 
   [[nodiscard]] void* GetHandle() const { return connection_; }
 
@@ -110,6 +129,10 @@ class Connection {
   void* environment_ = nullptr;
   void* connection_ = nullptr;
   bool open_ = false;
+  bool fold_names_ = false;
+  bool sqlite_ = false;
+  std::map<std::string, std::vector<std::string>> primary_keys_;
+  std::map<std::string, std::vector<FieldInfo>> fields_;
 };
 
 // Rows of a statement or a table, read at once into the client.
@@ -126,6 +149,12 @@ class Recordset {
   // Delete; the rows are found again by the table's primary key, else by all
   // old values.
   void OpenTable(Connection& connection, const std::string& table);
+  // The same for the rows whose columns equal the values; a single empty
+  // column name reads no row, only the fields.
+  void OpenTableWhere(Connection& connection, const std::string& table, const std::vector<std::string>& columns,
+                      const std::vector<Value>& values);
+  // A statement with "?" marks bound to the values.
+  void OpenBound(Connection& connection, const std::string& statement, const std::vector<Value>& values);
   // Runs "{call name(?,...)}" with the values and holds its rows.
   void OpenProcedure(Connection& connection, const std::string& name, const std::vector<Value>& parameters);
   [[nodiscard]] bool IsOpen() const { return open_; }

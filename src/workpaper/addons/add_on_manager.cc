@@ -5,6 +5,7 @@
 #include "foundation/xml_document.h"
 #include "platform/os/named_semaphore.h"
 #include "workpaper/addons/convert_worker.h"
+#include "workpaper/worker/db_format_worker.h"
 #include "workpaper/worker/format_worker.h"
 #include "workpaper/worker/prop_format_worker.h"
 #include "workpaper/worker/tag_format_worker.h"
@@ -298,9 +299,8 @@ bool CAddOnManager::ReleaseConvertWorkerTo(CConvertWorkerTo* worker) {
 }
 
 const std::vector<CFormatAddOnFactory>& BuiltInFormatAddOns() {
-  // The database worker joins this table when it is built; until then its
-  // code is loaded without an add-on.
-  static const std::vector<CFormatAddOnFactory> table = {{5, CreateProcessFormatAddOn}, {3, CreateTagFormatAddOn}};
+  static const std::vector<CFormatAddOnFactory> table = {
+      {5, CreateProcessFormatAddOn}, {3, CreateTagFormatAddOn}, {4, CreateDBFormatAddOn}};
   return table;
 }
 

@@ -1,0 +1,331 @@
+#include "database/dataprovider/dataprovider_engine.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/db_cursor.h"
+#include "database/db_database.h"
+#include "database/er_model_builder.h"
+#include "database/stone_builder.h"
+#include "platform/os/shared_memory_block.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+using test::ERModelBuilder;
+
+constexpr int32_t kCapacity = 4096;
+
+std::string MariaDBPort() {
+  std::ifstream file(VEXO_MARIADB_STATE);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("MARIADB_PORT=", 0) == 0) return line.substr(13);
+  }
+  return {};
+}
+
+DataProviderObjectNames UniqueNames() {
+  // Each test its own objects: a later test must not meet an earlier one's.
+  static int serial = 0;
+  const std::string stem = "vexo-test-dp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-";
+  DataProviderObjectNames names;
+  names.memory = CStringEx(stem + "memory");
+  names.clients = CStringEx(stem + "clients");
+  names.server = CStringEx(stem + "server");
+  return names;
+}
+
+// The provider process of the tests, started for one test and stopped by its
+// process id.
+class Peer {
+ public:
+  Peer(const DataProviderObjectNames& names, const test::TempFolder& folder)
+      : names_(names), log_(folder / "requests.log") {
+    const std::string ready = folder / "ready";
+    const std::string capacity = std::to_string(kCapacity);
+    const std::string port = MariaDBPort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
+              names.server.c_str(), capacity.c_str(), log_.c_str(), ready.c_str(), port.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(std::filesystem::exists(ready)) << "the provider process did not start";
+  }
+  // A create request for the provider "quit" ends the process.
+  ~Peer() {
+    CDBServerDataProvider quit("quit", names_);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+      if (quit.Initialise()) static_cast<void>(quit.OpenDatabase("-", ""));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (::waitpid(pid_, &status, WNOHANG) == 0) {
+      ADD_FAILURE() << "the provider process did not end";
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  // Every request the provider received, without its zero byte.
+  [[nodiscard]] std::vector<std::string> Requests() const {
+    const std::string bytes = test::ReadFile(log_);
+    std::vector<std::string> requests;
+    size_t start = 0;
+    for (size_t zero = bytes.find('\0'); zero != std::string::npos; zero = bytes.find('\0', start)) {
+      requests.push_back(bytes.substr(start, zero - start));
+      start = zero + 1;
+    }
+    return requests;
+  }
+
+ private:
+  DataProviderObjectNames names_;
+  std::string log_;
+  pid_t pid_ = -1;
+};
+
+class DataProviderEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    peer = std::make_unique<Peer>(names, folder);
+    server = std::make_unique<CDBServerDataProvider>("sqlite", names);
+    ASSERT_TRUE(server->Initialise()) << server->GetError().GetText();
+  }
+  std::unique_ptr<CDBServerDataProvider> Server(const char* provider) {
+    auto made = std::make_unique<CDBServerDataProvider>(provider, names);
+    EXPECT_TRUE(made->Initialise()) << made->GetError().GetText();
+    return made;
+  }
+  // The first value of the first row of a query.
+  static std::string FirstValue(CDBDatabase* database, const std::string& statement) {
+    CDBCursor* cursor = database->CreateCursor();
+    EXPECT_NE(cursor, nullptr);
+    if (cursor == nullptr) return {};
+    CTypedValue value;
+    EXPECT_TRUE(cursor->SetStatement(statement) && cursor->Open() && cursor->MoveFirst() &&
+                cursor->GetFieldValue(0, value))
+        << cursor->GetError().GetText();
+    delete cursor;
+    return std::string(value.GetText());
+  }
+
+  DataProviderObjectNames names = UniqueNames();
+  test::TempFolder folder;
+  std::unique_ptr<Peer> peer;
+  std::unique_ptr<CDBServerDataProvider> server;
+};
+
+TEST(DataProviderWithoutProvider, InitialiseSaysTheProviderIsNotStarted) {
+  CDBServerDataProvider server("sqlite", UniqueNames());
+  EXPECT_FALSE(server.Initialise());
+  EXPECT_EQ(server.GetErrorCode(), DB_ERR_DB_SPECIFIC);
+  EXPECT_EQ(server.GetNativeErrorCode(), 0);
+  EXPECT_EQ(server.GetError().GetText(), "DataProvider wurde nicht angesprochen - wahrscheinlich nicht gestartet!");
+  EXPECT_EQ(server.OpenDatabase("x", ""), nullptr);
+  EXPECT_EQ(server.GetError().GetText(), "Speicherproblem - SYNC Objekte nicht erzeugt!");
+}
+
+TEST_F(DataProviderEngine, ProviderSeesTheExactCreateAndCloseBytesAndSendsTheClientToSQLite) {
+  const std::string file = folder / "shop.db";
+  const std::string model = ERModelBuilder().Add({"Kunde", {{"Id", 3}, {"Name", 200}}, "", "", {}, {}}).Text();
+  ASSERT_EQ(test::RunTool("sqlite3", {file, "CREATE TABLE Kunde (Id INTEGER, Name TEXT)"}).exit_code, 0);
+  CDBDatabase* database = server->OpenDatabase(CStringEx(file), CStringEx(model));
+  ASSERT_NE(database, nullptr) << server->GetError().GetText();
+  auto* provided = static_cast<CDBDatabaseDataProvider*>(database);
+  EXPECT_EQ(provided->GetToken(), "T1-" + file);
+  ASSERT_EQ(provided->GetForwarded()->GetEngine(), DBEngine::kSQLite);
+  EXPECT_EQ(provided->GetForwarded()->GetName(), file);
+  EXPECT_EQ(server->GetEngineServer(), provided->GetForwarded()->GetServer());
+  ASSERT_TRUE(database->Open()) << database->GetError().GetText();
+  ASSERT_TRUE(database->WriteRecord(
+      "Kunde", test::StoneBuilder(1).Field("Id", CTypedValue(int32_t{7})).Field("Name", CTypedValue("Müller")).get()))
+      << database->GetError().GetText();
+  EXPECT_EQ(FirstValue(database, "SELECT Name FROM Kunde WHERE Id = 7"), "Müller");
+  EXPECT_EQ(test::RunTool("sqlite3", {file, "SELECT Id || '|' || Name FROM Kunde"}).output, "7|Müller\n");
+
+  // A failure of the forwarded database reaches this database's record.
+  EXPECT_FALSE(database->InsertRecord("Kunde", CDBFieldValues()));
+  EXPECT_EQ(database->GetErrorCode(), provided->GetForwarded()->GetErrorCode());
+  EXPECT_EQ(database->GetError().GetText(), provided->GetForwarded()->GetError().GetText());
+  EXPECT_FALSE(database->GetError().GetText().empty());
+
+  delete database;  // sends the close request
+  EXPECT_EQ(server->GetEngineServer(), nullptr);
+  EXPECT_TRUE(server->GetDatabaseList().empty());
+  const std::vector<std::string> requests = peer->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0], "CREATE\tsqlite\t" + file + "\t" + model);
+  EXPECT_EQ(requests[1], "CLOSE\tT1-" + file);
+}
+
+TEST_F(DataProviderEngine, SendsTheClientToTheXmlEngineAndToMariaDBAndLeavesNoPasswordInTheBlock) {
+  folder.Write("data/catalog.xml", "<Catalog><Product Id=\"4\"/></Catalog>");
+  const std::string model =
+      ERModelBuilder().Add({"Product", {{"Id", 3}}, "catalog.xml", "/Catalog/Product", {}, {}}).Text();
+  auto xml = Server("xml");
+  CDBDatabase* catalog = xml->OpenDatabase(CStringEx(folder / "data"), CStringEx(model));
+  ASSERT_NE(catalog, nullptr) << xml->GetError().GetText();
+  EXPECT_EQ(static_cast<CDBDatabaseDataProvider*>(catalog)->GetForwarded()->GetEngine(), DBEngine::kXML);
+  ASSERT_TRUE(catalog->Open()) << catalog->GetError().GetText();
+  EXPECT_EQ(FirstValue(catalog, "SELECT Id FROM Product"), "4");
+
+  ASSERT_FALSE(MariaDBPort().empty()) << "the MariaDB server of the tests is not running";
+  const test::ToolResult made =
+      test::RunTool("mariadb", {"--no-defaults", "-h127.0.0.1", "-P" + MariaDBPort(), "-utest", "-ptestpw"},
+                    "DROP DATABASE IF EXISTS dpshop; CREATE DATABASE dpshop; CREATE TABLE dpshop.t (v INT); "
+                    "INSERT INTO dpshop.t VALUES (42);");
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  auto maria = Server("mariadb");
+  CDBDatabase* shop = maria->OpenDatabase("dpshop", "");
+  ASSERT_NE(shop, nullptr) << maria->GetError().GetText();
+  EXPECT_EQ(static_cast<CDBDatabaseDataProvider*>(shop)->GetForwarded()->GetEngine(), DBEngine::kMySQL);
+  ASSERT_TRUE(shop->Open()) << shop->GetError().GetText();
+  EXPECT_EQ(FirstValue(shop, "SELECT v FROM t"), "42");
+
+  // The answer carried the password; the block holds nothing of it now.
+  CSharedMemoryBlock block;
+  ASSERT_TRUE(block.Open(names.memory));
+  ASSERT_TRUE(block.Map());
+  std::string bytes(kCapacity, 'x');
+  size_t read = 0;
+  ASSERT_TRUE(block.Read(bytes.data(), bytes.size(), &read));
+  EXPECT_EQ(bytes.find("testpw"), std::string::npos);
+  EXPECT_EQ(bytes, std::string(kCapacity, '\0'));
+}
+
+TEST_F(DataProviderEngine, RefusedAndMalformedAnswersGiveTheirTexts) {
+  struct Case {
+    const char* provider;
+    const char* text;
+    bool closes;  // a close request follows with the answer's token
+  };
+  const Case cases[] = {
+      {"digit4", "Provider meldet einem DB Stystem, der nicht unterstützt ist!", true},
+      {"short", "Antwortformat hat unerwartetem Format!", false},
+      {"nobody", "Provider 'nobody' ist unbekannt", false},
+  };
+  size_t expected_requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.provider);
+    auto provider = Server(c.provider);
+    EXPECT_EQ(provider->OpenDatabase("db", ""), nullptr);
+    EXPECT_EQ(provider->GetErrorCode(), DB_ERR_DB_SPECIFIC);
+    EXPECT_EQ(provider->GetNativeErrorCode(), 0);
+    EXPECT_EQ(provider->GetError().GetText(), c.text);
+    expected_requests += c.closes ? 2 : 1;
+    const std::vector<std::string> requests = peer->Requests();
+    ASSERT_EQ(requests.size(), expected_requests);
+    if (c.closes) {
+      EXPECT_EQ(requests.back().rfind("CLOSE\tT", 0), 0u) << requests.back();
+    }
+  }
+
+  // An engine server that cannot open the database gives its own record, and
+  // the provider hears that the token is free again.
+  auto maria = Server("mariadb");
+  EXPECT_EQ(maria->OpenDatabase("no_such_database", ""), nullptr);
+  EXPECT_EQ(maria->GetErrorCode(), DB_ERR_DATABASE_NOT_FOUND);
+  EXPECT_EQ(maria->GetEngineServer(), nullptr);
+  EXPECT_EQ(peer->Requests().back().rfind("CLOSE\tT", 0), 0u);
+}
+
+TEST_F(DataProviderEngine, TabsAndOversizedModelsAreRefusedBeforeAnythingIsSent) {
+  EXPECT_EQ(server->OpenDatabase("a\tb", ""), nullptr);
+  EXPECT_EQ(server->GetErrorCode(), DB_ERR_DB_SPECIFIC);
+  auto tabbed = Server("sql\tite");
+  EXPECT_EQ(tabbed->OpenDatabase("db", ""), nullptr);
+  EXPECT_EQ(tabbed->GetErrorCode(), DB_ERR_DB_SPECIFIC);
+
+  // The model fills the data area exactly, leaving no room for its zero byte.
+  const std::string head = "CREATE\tsqlite\tdb\t";
+  const std::string model(kCapacity - head.size(), 'm');
+  EXPECT_EQ(server->OpenDatabase("db", CStringEx(model)), nullptr);
+  EXPECT_EQ(server->GetError().GetText(), "DataProvider buffer für ERModel zu klein!");
+  EXPECT_TRUE(peer->Requests().empty());
+
+  // One byte less fits; the exchange still works after the refusals.
+  const std::string name = folder / "db";
+  const std::string fitting(kCapacity - ("CREATE\tsqlite\t" + name + "\t").size() - 1, 'm');
+  EXPECT_NE(server->OpenDatabase(CStringEx(name), CStringEx(fitting)), nullptr) << server->GetError().GetText();
+  ASSERT_EQ(peer->Requests().size(), 1u);
+  EXPECT_EQ(peer->Requests()[0].size(), static_cast<size_t>(kCapacity - 1));
+}
+
+TEST_F(DataProviderEngine, EachDatabaseOwnsTheEngineServerOfItsExchange) {
+  auto provider = Server("imdb");
+  CDBDatabase* first = provider->OpenDatabase("first", "");
+  CDBDatabase* second = provider->OpenDatabase("second", "");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto* forwarded_first = static_cast<CDBDatabaseDataProvider*>(first)->GetForwarded();
+  EXPECT_EQ(provider->GetEngineServer(), static_cast<CDBDatabaseDataProvider*>(second)->GetForwarded()->GetServer());
+  EXPECT_NE(forwarded_first->GetServer(), provider->GetEngineServer());
+  delete second;
+  EXPECT_EQ(provider->GetEngineServer(), nullptr);
+  EXPECT_EQ(forwarded_first->GetName(), "first");
+  EXPECT_NE(first->CreateCursor(), nullptr);
+  provider.reset();  // closes the first database too
+  const std::vector<std::string> requests = peer->Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[2], "CLOSE\tT2-second");
+  EXPECT_EQ(requests[3], "CLOSE\tT1-first");
+}
+
+TEST_F(DataProviderEngine, FourClientProcessesOf200ExchangesEachGetNoForeignAnswer) {
+  std::vector<pid_t> children;
+  for (int client = 0; client < 4; ++client) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int failures = 0;
+      CDBServerDataProvider own("imdb", names);
+      if (!own.Initialise()) ::_exit(100);
+      for (int i = 0; i < 200; ++i) {
+        const std::string name = "c" + std::to_string(client) + "-" + std::to_string(i);
+        CDBDatabase* database = own.OpenDatabase(CStringEx(name), "");
+        auto* provided = static_cast<CDBDatabaseDataProvider*>(database);
+        if (provided == nullptr || provided->GetForwarded()->GetEngine() != DBEngine::kIMDB ||
+            provided->GetForwarded()->GetName() != name ||
+            std::string(provided->GetToken()).substr(provided->GetToken().find('-') + 1) != name) {
+          if (failures++ == 0) {
+            std::fprintf(stderr, "client %d, exchange %d: %s\n", client, i,
+                         provided == nullptr ? own.GetError().GetText().c_str() : provided->GetToken().c_str());
+          }
+        }
+        delete database;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::vector<std::string> requests = peer->Requests();
+  EXPECT_EQ(requests.size(), 4u * 200u * 2u);
+}
+
+}  // namespace
+}  // namespace vexo
