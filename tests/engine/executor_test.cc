@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/xml_document.h"
+#include "platform/os/file_system.h"
 #include "shop_project.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -388,6 +390,68 @@ TEST(Executor, MissingTableFailsWithItsTextAndWritesTheLog) {
   const test::ToolResult text =
       test::RunTool("xmllint", {"--xpath", "string(//OutEntry[@MsgKeyword='Levelvorbereitung']/@MsgText)", log});
   EXPECT_EQ(text.output, "Die Tabelle 'Nothing' wurde nicht gefunden.\n");
+}
+
+}  // namespace
+}  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+// A database stone of each product row, delivered into the main entity's
+// fixed global table Tmp, which is the table Product itself: it raises the
+// stock of the row by ten.
+ShopProject RestockingShop() {
+  ShopProject shop;
+  shop.main_global_table = true;
+  shop.global_table_temporary = false;
+  const auto value = [](const char* infix) { return test::ExpressionElement("DBStoneValue_Assignment", infix); };
+  shop.db_stones = {
+      {"Restock", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<DBStoneFile>\r\n"
+                              "<DBStone ERModel=\"Shop\" Table=\"Product\" ProcessingType=\"2\">\r\n"
+                              "<Fields>\r\n<Field FieldName=\"Id\" FieldIsKey=\"1\" VariantType=\"3\">\r\n") +
+                      value("Products.Id") +
+                      "</Field>\r\n<Field FieldName=\"Stock\" FieldIsKey=\"0\" VariantType=\"3\">\r\n" +
+                      value("Stock + 10") + "</Field>\r\n</Fields>\r\n</DBStone>\r\n</DBStoneFile>\r\n"}};
+  shop.products_lists =
+      "<HitNames>\r\n<HitName HitType=\"1\" OverloadProperties=\"1\" UseStoneOrTemplate=\"1\" "
+      "StoneOrTemplate=\"Tmp\">\r\n" +
+      test::ExpressionElement("HitName_Assignment", "Restock") + "</HitName>\r\n</HitNames>\r\n";
+  return shop;
+}
+
+TEST(GlobalTables, ADatabaseStoneUpdatesATableThroughAGlobalTable) {
+  test::TempFolder folder;
+  ShopProject shop = RestockingShop();
+  const std::string project = shop.WriteTo(folder.path().string());
+  // The stone names its global table by the hit's target.
+  {
+    IfsRun run(project);
+    EXPECT_TRUE(run.result) << ::testing::PrintToString(run.listener.AllTexts());
+  }
+  EXPECT_EQ(test::RunTool("sqlite3", {folder / "shop.db", "select Id, Stock from Product order by Id"}).output,
+            "1|13\n2|10\n3|17\n");
+
+  // Another process holds the write lock: the rows are read, the writes
+  // fail, and the run is false.
+  const std::string ready = folder / "ready";
+  FILE* holder = ::popen(("sqlite3 '" + (folder / "shop.db") + "'").c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  std::fputs(
+      ("BEGIN IMMEDIATE; update Product set Name = Name;\n.output '" + ready + "'\nselect 'ready';\n.output stdout\n")
+          .c_str(),
+      holder);
+  std::fflush(holder);
+  for (int attempt = 0; attempt < 500 && test::ReadFile(ready) != "ready\n"; ++attempt) SleepMilliseconds(10);
+  ASSERT_EQ(test::ReadFile(ready), "ready\n");
+  {
+    IfsRun run(project);
+    EXPECT_FALSE(run.result);
+  }
+  std::fputs("ROLLBACK;\n.quit\n", holder);
+  EXPECT_EQ(::pclose(holder), 0);
+  EXPECT_EQ(test::RunTool("sqlite3", {folder / "shop.db", "select Id, Stock from Product order by Id"}).output,
+            "1|13\n2|10\n3|17\n");
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
       "<Variables>\r\n<Variable Name=\"Total\" Type=\"5\"/>\r\n</Variables>\r\n" +
       (products_from_global_table || main_global_table
            ? "<GlobalERTables>\r\n<GlobalERTable Name=\"Tmp\" GlobalERTableName=\"" + global_table_structure +
-                 "\" TableIsTemporary=\"1\"/>\r\n</GlobalERTables>\r\n"
+                 "\" TableIsTemporary=\"" + (global_table_temporary ? "1" : "0") + "\"/>\r\n</GlobalERTables>\r\n"
            : std::string()) +
       kNodeUI + "</Node>\r\n" +
       "<Node Name=\"Products\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"" +
@@ -143,6 +143,13 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
           std::string(kDeclaration) + "<Vexo-Layout-Stone>\r\n<Stone>\r\n<Properties>\r\n<MainProperty Name=\"" + name +
               "\" DataFormat=\"5\">\r\n</MainProperty>\r\n</Properties>\r\n</Stone>\r\n</Vexo-Layout-Stone>\r\n");
     Write(root / ("STONES/" + name + ".prop"), content);
+    stone_items += "<Stone-File FileName=\"" + name + ".stone\"/>\r\n";
+  }
+  for (const auto& [name, content] : db_stones) {
+    Write(root / ("STONES/" + name + ".stone"),
+          std::string(kDeclaration) + "<Vexo-Layout-Stone>\r\n<Stone>\r\n<Properties>\r\n<MainProperty Name=\"" + name +
+              "\" DataFormat=\"4\">\r\n</MainProperty>\r\n</Properties>\r\n</Stone>\r\n</Vexo-Layout-Stone>\r\n");
+    Write(root / ("STONES/" + name + ".db"), content);
     stone_items += "<Stone-File FileName=\"" + name + ".stone\"/>\r\n";
   }
   Write(root / "INFO/Other.ifs",

@@ -19,6 +19,7 @@ struct ShopProject {
   bool products_from_global_table = false;
   bool main_global_table = false;                  // Tmp without Products reading it
   std::string global_table_structure = "Product";  // the ER table that Tmp is shaped like
+  bool global_table_temporary = true;              // false: Tmp is the table itself
   std::string products_table = "Product";
   // An exit condition of Categories, and the branch (3 true, 4 false) that runs Products.
   std::string categories_exit;
@@ -46,6 +47,8 @@ struct ShopProject {
   std::string project_constants;        // "ProjectConstants" element
   // Property stones of the project: name and "PropStoneFile" text.
   std::vector<std::pair<std::string, std::string>> prop_stones;
+  // Database stones of the project: name and "DBStoneFile" text.
+  std::vector<std::pair<std::string, std::string>> db_stones;
 
   // Writes the folder and the database; returns the project file's path.
   std::string WriteTo(const std::string& folder) const;
