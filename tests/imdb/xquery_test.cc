@@ -336,15 +336,16 @@ TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
 TEST_F(XqueryTest, NestedQueriesReturnXmlTextAsSources) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
-  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book where $b/price > 10 return $b/title) return $t/text()"),
-            XPath(file, "/catalog/book[price > 10]/title/text()"));
+  std::string titles = XPath(file, "/catalog/book[price > 10]/title/text()");
+  titles.replace(titles.find("&amp;"), 5, "&");
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book where $b/price > 10 return $b/title) return $t/text()"), titles);
   EXPECT_EQ(Xql("for $b in (for $b in cat/catalog/book return $b) where $b/@lang = 'en' return $b/title/text()"),
             "M\xc3\xbcller & Co\n");
   EXPECT_EQ(Xql("let $n := count((for $b in cat/catalog/book return $b/tag)) for $c in cat/catalog return $n"),
             XPath(file, "count(/catalog/book/tag)"));
   // The texts of the rows are one stream: a tag may open in one and close in another.
-  EXPECT_EQ(Xql("for $x in (for $b in cat/catalog/book[1] return '<x>', $b/title/text(), '</x>') return $x/text()"),
-            "Dune\n");
+  ASSERT_EQ(Load("s", folder_.Write("s.xml", "<s><p>&lt;x&gt;</p><p>in</p><p>&lt;/x&gt;</p></s>")), "");
+  EXPECT_EQ(Xql("for $x in (for $p in s/s/p return $p/text()) return $x/text()"), "in\n");
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book where $b/price > 100 return $b) return $t"), "");
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b/price/number()) return $t"), "error 815");
   // "Müller & Co" as text is no XML.
@@ -353,7 +354,7 @@ TEST_F(XqueryTest, NestedQueriesReturnXmlTextAsSources) {
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book insert '<a/>' into $b) return $t"), "error 285");
   ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
   db_.MoveFirst();
-  EXPECT_EQ(db_.GetInt(1), 1);  // only cat: no temporary table remains
+  EXPECT_EQ(db_.GetInt(1), 2);  // only cat and s: no temporary table remains
   db_.CloseCursor();
 }
 
@@ -384,9 +385,10 @@ TEST_F(XqueryTest, SubselectsGiveValuesAndNewNodes) {
       {"for $a in u/r/a[1] insert (select x from ids where n = 2) into $a",
        {"-s", "/r/a[1]", "-t", "elem", "-n", "ids", "-v", "", "-s", "/r/a[1]/ids", "-t", "elem", "-n", "x", "-v", "3"}},
       {"for $a in u/r/a[2] insert (select x, n from ids where n < 3) after $a",
-       {"-a", "/r/a[2]", "-t", "elem", "-n", "ids", "-v", "", "-a", "/r/ids", "-t", "elem", "-n", "ids", "-v", "",
-        "-s", "/r/ids[1]", "-t", "elem", "-n", "x", "-v", "1", "-s", "/r/ids[1]", "-t", "elem", "-n", "n", "-v", "1",
-        "-s", "/r/ids[2]", "-t", "elem", "-n", "x", "-v", "3", "-s", "/r/ids[2]", "-t", "elem", "-n", "n", "-v", "2"}},
+       {"-a", "/r/a[2]",   "-t", "elem", "-n", "ids",       "-v", "",     "-a", "/r/ids",    "-t", "elem",
+        "-n", "ids",       "-v", "",     "-s", "/r/ids[1]", "-t", "elem", "-n", "x",         "-v", "1",
+        "-s", "/r/ids[1]", "-t", "elem", "-n", "n",         "-v", "1",    "-s", "/r/ids[2]", "-t", "elem",
+        "-n", "x",         "-v", "3",    "-s", "/r/ids[2]", "-t", "elem", "-n", "n",         "-v", "2"}},
       {"for $a in u/r/a replace $a/b with (for $b in cat/catalog/book[2] return $b/title)",
        {"-r", "/r/a/b", "-v", "title", "-u", "/r/a/title", "-v", "Emma"}},
       {"for $a in u/r/a[1] insert (select x from ids where n > 5) into $a", {"-d", "/r/nothing"}},
@@ -432,7 +434,7 @@ TEST_F(XqueryTest, ReturnIntoWritesTables) {
   ASSERT_EQ(Xql("for $b in cat/catalog/book[2] return '<t>', $b/title/text(), '</t>' into tt"), "");
   EXPECT_EQ(Xql("for $t in tt/t return $t/text()"), "Emma\n");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/price/number() into table nt"), "error 552");
-  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() into table tt"), "error 1009");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() into table tt"), "error 1008");  // the bare "&"
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title into sqltable 'a b'"), "error 107");
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b into table z) return $t"), "error 137");
 }

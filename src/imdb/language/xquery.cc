@@ -2227,7 +2227,7 @@ class Runner {
   }
 
   // An SQL table of the name, with a column COL1, COL2, … per RETURN column,
-  // typed after the first row's values.
+  // typed after the first row's values (int, double or text).
   CImdbTable* CreateResultTable(const ReturnInto& into) {
     for (const char c : into.name)
       if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
@@ -2244,7 +2244,7 @@ class Runner {
       const int32_t type = cursor_->columns[c].typeToken;
       if (c) statement += ", ";
       statement += "COL" + std::to_string(c + 1);
-      statement += type == kValueInteger ? " int" : type == kValueDouble ? " double" : " varchar";
+      statement += type == kValueInteger ? " int" : type == kValueDouble ? " double" : " text";
     }
     statement += ")";
     CImdbSqlEngine sql(db_);
@@ -2389,6 +2389,8 @@ namespace {
 
 int Runner::Update() {
   if (!targetView_) return 1;  // no tuple, or no target node
+  // A subselect without rows brings no nodes and changes nothing.
+  if ((s_.nodes.select || s_.nodes.xquery) && s_.nodes.text.empty()) return 1;
   uint32_t code = 0;
   CImdbTable* table = targetView_->Table();
   const int ok = ImdbXqlRunUpdate(db_, s_, *targetView_, targets_, sourceView_, sources_, values_, &code);
@@ -2401,8 +2403,8 @@ int LoadSources(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, 
 
 // Runs a nested query, whose rows must hold XML text in their first column;
 // `result` stays empty without rows.
-int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested,
-              std::unique_ptr<CImdbCursor>* result, uint32_t* error) {
+int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+              uint32_t* error) {
   if (!LoadSources(db, engine, nested, error)) return 0;
   Runner runner(db, engine, nested);
   std::unique_ptr<CImdbCursor> rows;

@@ -83,7 +83,7 @@ struct Source {
   CImdbTable* table = nullptr;
   bool temporary = false;
   std::string document;
-  std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect whose rows become the table's nodes
+  std::shared_ptr<CImdbSqlEngine> select;    // an SQL subselect whose rows become the table's nodes
   std::shared_ptr<ImdbXqlStatement> xquery;  // a nested query whose XML text becomes the table's nodes
 };
 
