@@ -434,6 +434,7 @@ TEST_F(XqueryTest, ReturnIntoWritesTables) {
   ASSERT_EQ(Xql("for $b in cat/catalog/book[2] return '<t>', $b/title/text(), '</t>' into tt"), "");
   EXPECT_EQ(Xql("for $t in tt/t return $t/text()"), "Emma\n");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/price/number() into table nt"), "error 552");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/@id/number(), 1, 2 into bt"), "error 518");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() into table tt"), "error 1008");  // the bare "&"
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title into sqltable 'a b'"), "error 107");
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b into table z) return $t"), "error 137");
@@ -452,8 +453,8 @@ TEST_F(XqueryTest, OrderBySortsTheReturnedRows) {
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 1 desc"), "3\n3\n10\n1\n\n");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text(), $v/position() order by 1 asc, 2 desc"),
             "1\t2\n10\t5\n3\t3\n3\t1\n\t4\n");
-  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 2"), "error 187");
-  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by $v/position()"), "error 189");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 2"), "error 189");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by $v/position()"), "error 187");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), "error 523");
 }
 

@@ -967,7 +967,7 @@ class Parser {
     for (;;) {
       OrderKey key;
       if (Cur() == kTokInteger && !IsWord(Tok())) {
-        if (Tok().integer < 1 || static_cast<size_t>(Tok().integer) > columns.size()) return Fail(187, at_);
+        if (Tok().integer < 1 || static_cast<size_t>(Tok().integer) > columns.size()) return Fail(189, at_);
         key.column = static_cast<size_t>(Tok().integer - 1);
         ++at_;
       } else {
@@ -976,7 +976,7 @@ class Parser {
         if (!Value()) return 0;
         const std::string text = TextBetween(from, at_);
         const auto found = std::find(columns.begin(), columns.end(), text);
-        if (found == columns.end()) return Fail(189, from);
+        if (found == columns.end()) return Fail(187, from);
         key.column = static_cast<size_t>(found - columns.begin());
       }
       if (Accept(kKwDesc))
@@ -2264,7 +2264,7 @@ class Runner {
   int FillSqlTable(CImdbTable* table, bool made) {
     const ImdbRows& rows = cursor_->rows;
     if (rows.Width() > table->columnCount) {
-      error = 189;
+      error = 518;
       return 0;
     }
     std::vector<ImdbValueEntry> entries(table->columnCount);
