@@ -332,5 +332,131 @@ TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
   }
 }
 
+// A nested query as a source: the XML text that it returns becomes nodes.
+TEST_F(XqueryTest, NestedQueriesReturnXmlTextAsSources) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  std::string titles = XPath(file, "/catalog/book[price > 10]/title/text()");
+  titles.replace(titles.find("&amp;"), 5, "&");
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book where $b/price > 10 return $b/title) return $t/text()"), titles);
+  EXPECT_EQ(Xql("for $b in (for $b in cat/catalog/book return $b) where $b/@lang = 'en' return $b/title/text()"),
+            "M\xc3\xbcller & Co\n");
+  EXPECT_EQ(Xql("let $n := count((for $b in cat/catalog/book return $b/tag)) for $c in cat/catalog return $n"),
+            XPath(file, "count(/catalog/book/tag)"));
+  // The texts of the rows are one stream: a tag may open in one and close in another.
+  ASSERT_EQ(Load("s", folder_.Write("s.xml", "<s><p>&lt;x&gt;</p><p>in</p><p>&lt;/x&gt;</p></s>")), "");
+  EXPECT_EQ(Xql("for $x in (for $p in s/s/p return $p/text()) return $x/text()"), "in\n");
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book where $b/price > 100 return $b) return $t"), "");
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b/price/number()) return $t"), "error 815");
+  // "Müller & Co" as text is no XML.
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b/title/text()) return $t"), "error 814");
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book delete $b) return $t"), "error 264");
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book insert '<a/>' into $b) return $t"), "error 285");
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 2);  // only cat and s: no temporary table remains
+  db_.CloseCursor();
+}
+
+// SQL subselects as IN lists and as new nodes; INSERT INTO a table from a
+// subselect of either kind.
+TEST_F(XqueryTest, SubselectsGiveValuesAndNewNodes) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  ASSERT_TRUE(db_.ExecSql("create table ids (x varchar(4), n int)"));
+  ASSERT_TRUE(db_.ExecSql("insert into ids values ('1', 1)"));
+  ASSERT_TRUE(db_.ExecSql("insert into ids values ('3', 2)"));
+  ASSERT_TRUE(db_.ExecSql("insert into ids (n) values (3)"));
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id in (select x from ids) return $b/title/text()"),
+            "Dune\nM\xc3\xbcller & Co\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids) return $b/title/text()"),
+            XPath(file, "/catalog/book[@id != '1' and @id != '3']/title/text()"));
+  // Without rows IN and NOT IN are both false.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids where n > 5) return $b"), "");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book[1] return (select count(*) from ids), $b/@id/text()"), "3\t1\n");
+
+  const char* const doc = "<r><a><b>1</b></a><a><b>2</b></a></r>";
+  const std::string source = folder_.Write("src.xml", doc);
+  struct Case {
+    const char* update;
+    std::vector<std::string> edit;
+  };
+  const Case cases[] = {
+      {"for $a in u/r/a[1] insert (select x from ids where n = 2) into $a",
+       {"-s", "/r/a[1]", "-t", "elem", "-n", "ids", "-v", "", "-s", "/r/a[1]/ids", "-t", "elem", "-n", "x", "-v", "3"}},
+      {"for $a in u/r/a[2] insert (select x, n from ids where n < 3) after $a",
+       {"-a", "/r/a[2]",   "-t", "elem", "-n", "ids",       "-v", "",     "-a", "/r/ids",    "-t", "elem",
+        "-n", "ids",       "-v", "",     "-s", "/r/ids[1]", "-t", "elem", "-n", "x",         "-v", "1",
+        "-s", "/r/ids[1]", "-t", "elem", "-n", "n",         "-v", "1",    "-s", "/r/ids[2]", "-t", "elem",
+        "-n", "x",         "-v", "3",    "-s", "/r/ids[2]", "-t", "elem", "-n", "n",         "-v", "2"}},
+      {"for $a in u/r/a replace $a/b with (for $b in cat/catalog/book[2] return $b/title)",
+       {"-r", "/r/a/b", "-v", "title", "-u", "/r/a/title", "-v", "Emma"}},
+      {"for $a in u/r/a[1] insert (select x from ids where n > 5) into $a", {"-d", "/r/nothing"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Load("u", source), "");
+    ASSERT_EQ(Xql(c.update), "") << c.update;
+    const std::string saved = folder_ / "u.xml";
+    ASSERT_EQ(Xql("save u into '" + saved + "'"), "");
+    std::vector<std::string> arguments = {"ed"};
+    arguments.insert(arguments.end(), c.edit.begin(), c.edit.end());
+    arguments.push_back(source);
+    const auto edited = test::RunTool("xmlstarlet", arguments);
+    ASSERT_EQ(edited.exit_code, 0) << edited.output;
+    const std::string expected = folder_.Write("expected.xml", edited.output);
+    EXPECT_EQ(Canonical(saved), Canonical(expected)) << c.update;
+  }
+  // Row elements go on from the last top node's position.
+  ASSERT_EQ(Load("u", source), "");
+  EXPECT_EQ(Xql("insert into u (select x from ids where n < 3)"), "");
+  EXPECT_EQ(Xql("for $i in u/ids return $i/position(), $i/x/text()"), "2\t1\n3\t3\n");
+  EXPECT_EQ(Xql("insert into u (for $b in cat/catalog/book[1] return $b/title)"), "");
+  EXPECT_EQ(Xql("for $t in u/title return $t/text()"), "Dune\n");
+  EXPECT_EQ(Xql("insert into u (for $b in cat/catalog/book return $b/@id/number())"), "error 815");
+}
+
+// RETURN ... INTO writes the rows into an SQL table or the XML text into an
+// XML table, made when missing.
+TEST_F(XqueryTest, ReturnIntoWritesTables) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  ASSERT_EQ(Xql("for $b in cat/catalog/book return $b/@id/number(), $b/title/text() into sqltable bt"), "");
+  ASSERT_EQ(Xql("for $b in cat/catalog/book[1] return $b/@id/number(), $b/tag/text() into bt"), "");
+  ASSERT_TRUE(db_.ExecSql("select COL1, COL2 from bt"));
+  std::string rows;
+  for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext())
+    rows += std::to_string(db_.GetInt(1)) + "\t" + db_.GetValue(2) + "\n";
+  db_.CloseCursor();
+  EXPECT_EQ(rows, "1\tDune\n2\tEmma\n3\tM\xc3\xbcller & Co\n1\ta b\n");
+
+  ASSERT_EQ(Xql("for $b in cat/catalog/book where $b/price > 10 return $b/title into table tt"), "");
+  EXPECT_EQ(Xql("for $t in tt/title return $t/text(), $t/position()"), "Dune\t1\nM\xc3\xbcller & Co\t2\n");
+  ASSERT_EQ(Xql("for $b in cat/catalog/book[2] return '<t>', $b/title/text(), '</t>' into tt"), "");
+  EXPECT_EQ(Xql("for $t in tt/t return $t/text()"), "Emma\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/price/number() into table nt"), "error 552");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/@id/number(), 1, 2 into bt"), "error 518");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() into table tt"), "error 1008");  // the bare "&"
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title into sqltable 'a b'"), "error 107");
+  EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b into table z) return $t"), "error 137");
+}
+
+TEST_F(XqueryTest, OrderBySortsTheReturnedRows) {
+  ASSERT_EQ(Load("cat", folder_.Write("catalog.xml", kCatalog)), "");
+  ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() order by $b/title/text() desc"),
+            "M\xc3\xbcller & Co\nEmma\nDune\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/@id/text(), $b/price/real() order by 2"),
+            "2\t7.500000\n1\t12.000000\n3\t30.000000\n");
+  // Texts compare by bytes; empty values go last either way; later keys
+  // order the runs of equal earlier keys.
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 1"), "1\n10\n3\n3\n\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 1 desc"), "3\n3\n10\n1\n\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text(), $v/position() order by 1 asc, 2 desc"),
+            "1\t2\n10\t5\n3\t3\n3\t1\n\t4\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 2"), "error 189");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by $v/position()"), "error 187");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), "error 523");
+}
+
 }  // namespace
 }  // namespace vexo::imdb

@@ -237,9 +237,19 @@ class Parser {
     s_.kind = Kind::kInsertText;
     s_.table = XmlTable(259);
     if (!s_.table) return 0;
-    if (Cur() != kTokString) return Fail(286, at_);
-    s_.files.push_back(Tok().text);
-    ++at_;
+    if (Cur() == '(' && Tok(1).code == kKwSelect) {
+      ++at_;
+      s_.insertSelect = SqlSubselect();
+      if (!s_.insertSelect) return 0;
+    } else if (Cur() == '(' && (Tok(1).code == kKwFor || Tok(1).code == kKwLet)) {
+      ++at_;
+      s_.insertXquery = NestedQuery();
+      if (!s_.insertXquery) return 0;
+    } else {
+      if (Cur() != kTokString) return Fail(286, at_);
+      s_.files.push_back(Tok().text);
+      ++at_;
+    }
     s_.tables.push_back(s_.table);
     s_.writes = true;
     return End();
@@ -286,10 +296,10 @@ class Parser {
       if (!s_.where) return 0;
     }
     if (Accept(kKwReturn)) return Return();
-    if (Cur() == kKwDelete) return Delete();
-    if (IsKeyword("rename") || Cur() == kKwRename) return Rename();
-    if (IsKeyword("replace") || Cur() == kKwReplace) return Replace();
-    if (Cur() == kKwInsert) return Insert();
+    if (Cur() == kKwDelete) return s_.nested ? Fail(264, at_) : Delete();
+    if (IsKeyword("rename") || Cur() == kKwRename) return s_.nested ? Fail(265, at_) : Rename();
+    if (IsKeyword("replace") || Cur() == kKwReplace) return s_.nested ? Fail(271, at_) : Replace();
+    if (Cur() == kKwInsert) return s_.nested ? Fail(285, at_) : Insert();
     return Fail(238, at_);
   }
 
@@ -313,6 +323,9 @@ class Parser {
     }
     if (parens > 0 && Cur() == kKwSelect) {
       clause.path = SqlSource();
+      --parens;
+    } else if (parens > 0 && (Cur() == kKwFor || Cur() == kKwLet)) {
+      clause.path = XquerySource();
       --parens;
     } else {
       clause.path = PathFrom();
@@ -393,19 +406,68 @@ class Parser {
   std::unique_ptr<Path> SqlSource() {
     std::shared_ptr<CImdbSqlEngine> engine = SqlSubselect();
     if (!engine) return nullptr;
-    uint32_t code = 0;
-    static uint32_t serial = 0;
-    const std::string tableName = "XQSQL" + std::to_string(db_.Id()) + "X" + std::to_string(++serial);
-    CImdbTable* table =
-        ImdbCreateXmlTable(db_, false, tableName.c_str(), static_cast<uint32_t>(tableName.size()), &code);
-    if (!table) return Fail(code, at_), nullptr;
-    made.push_back(table);
-    s_.sources.push_back({table, true, "", engine});
+    CImdbTable* table = TemporaryTable("XQSQL");
+    if (!table) return nullptr;
+    s_.sources.push_back({table, true, "", engine, nullptr});
     auto path = std::make_unique<Path>();
     path->table = static_cast<int>(s_.sources.size() - 1);
     path->tops = true;
     if (!Steps(*path)) return nullptr;
     return path;
+  }
+
+  // A nested query up to its closing parenthesis, which is passed over. It
+  // sees no variable of this one and may only RETURN.
+  std::shared_ptr<ImdbXqlStatement> NestedQuery() {
+    const size_t begin = at_;
+    size_t end = begin;
+    for (int depth = 0; end < t_.size() && t_[end].code != kTokEnd; ++end) {
+      if (t_[end].code == '(') ++depth;
+      if (t_[end].code == ')' && depth-- == 0) break;
+    }
+    if (end >= t_.size() || t_[end].code != ')') return Fail(106, at_), nullptr;
+    std::vector<ImdbToken> tokens(t_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                  t_.begin() + static_cast<std::ptrdiff_t>(end));
+    tokens.push_back(t_.back());
+    auto nested = std::make_shared<ImdbXqlStatement>();
+    nested->nested = true;
+    nested->kind = Kind::kFlwr;
+    Parser inner(db_, tokens, *nested);
+    uint32_t code = 0;
+    uint32_t position = 0;
+    const int ok = inner.Run(&code, &position);
+    made.insert(made.end(), inner.made.begin(), inner.made.end());
+    if (!ok) return Fail(code, begin + position), nullptr;
+    for (CImdbTable* read : nested->tables)
+      if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
+    at_ = end + 1;
+    return nested;
+  }
+
+  // A nested query as a source: the XML text that it returns becomes the
+  // nodes of a table of the statement.
+  std::unique_ptr<Path> XquerySource() {
+    std::shared_ptr<ImdbXqlStatement> nested = NestedQuery();
+    if (!nested) return nullptr;
+    CImdbTable* table = TemporaryTable("XQSUB");
+    if (!table) return nullptr;
+    s_.sources.push_back({table, true, "", nullptr, nested});
+    auto path = std::make_unique<Path>();
+    path->table = static_cast<int>(s_.sources.size() - 1);
+    path->tops = true;
+    if (!Steps(*path)) return nullptr;
+    return path;
+  }
+
+  CImdbTable* TemporaryTable(const char* prefix) {
+    static uint32_t serial = 0;
+    const std::string tableName = prefix + std::to_string(db_.Id()) + "X" + std::to_string(++serial);
+    uint32_t code = 0;
+    CImdbTable* table =
+        ImdbCreateXmlTable(db_, false, tableName.c_str(), static_cast<uint32_t>(tableName.size()), &code);
+    if (!table) return Fail(code, at_), nullptr;
+    made.push_back(table);
+    return table;
   }
 
   int FindVariable(const std::string& name) const {
@@ -417,7 +479,7 @@ class Parser {
   int AddSource(CImdbTable* table, bool temporary, const std::string& document) {
     for (size_t i = 0; i < s_.sources.size(); ++i)
       if (s_.sources[i].table == table) return static_cast<int>(i);
-    s_.sources.push_back({table, temporary, document, nullptr});
+    s_.sources.push_back({table, temporary, document, nullptr, nullptr});
     // A document's table belongs to the statement alone and is dropped by
     // it before the locks of its result go, so it takes no lock.
     if (!temporary && std::find(s_.tables.begin(), s_.tables.end(), table) == s_.tables.end())
@@ -661,6 +723,11 @@ class Parser {
       e->negate = negate;
       if (!Accept('(')) return Fail(110, at_), nullptr;
       e->args.push_back(std::move(left));
+      if (Cur() == kKwSelect) {
+        e->select = SqlSubselect();
+        if (!e->select) return nullptr;
+        return e;
+      }
       for (;;) {
         if (Cur() == kKwNull) return Fail(148, at_), nullptr;
         ExprPtr v = Value();
@@ -821,13 +888,17 @@ class Parser {
       ++at_;
     }
     Column column;
+    std::vector<std::string> texts(1);
+    size_t from = at_;
     for (;;) {
-      if (Cur() == kTokEnd) break;
+      if (Cur() == kTokEnd || Cur() == kKwInto || (Cur() == kKwOrder && Tok(1).code == kKwBy)) break;
       if (Cur() == ',') {
         if (column.items.empty()) return Fail(248, at_);
+        texts.back() = TextBetween(from, at_);
+        texts.emplace_back();
         s_.columns.push_back(std::move(column));
         column = Column();
-        ++at_;
+        from = ++at_;
         continue;
       }
       if (column.items.empty()) {
@@ -847,8 +918,75 @@ class Parser {
       column.items.push_back(std::move(item));
     }
     if (column.items.empty()) return Fail(248, at_);
+    texts.back() = TextBetween(from, at_);
     s_.columns.push_back(std::move(column));
     if (s_.columns.size() > 255) return Fail(550, at_);
+    if (Cur() == kKwOrder) {
+      at_ += 2;
+      if (!OrderBy(texts)) return 0;
+    }
+    if (Accept(kKwInto)) {
+      if (s_.nested) return Fail(137, at_ - 1);
+      auto into = std::make_unique<ReturnInto>();
+      into->shared = Accept(kKwShared);
+      if (IsKeyword("sqltable")) {
+        into->sql = true;
+        ++at_;
+      } else {
+        Accept(kKwTable);
+      }
+      if (Cur() != kTokName && Cur() != kTokString && !IsWord(Tok())) return Fail(107, at_);
+      into->name = Tok().text;
+      if (CImdbTable* table = db_.FindTable(into->name.c_str())) {
+        into->sql = !(table->flags & kTableXml);
+        if (std::find(s_.tables.begin(), s_.tables.end(), table) == s_.tables.end()) s_.tables.push_back(table);
+      }
+      ++at_;
+      s_.into = std::move(into);
+      s_.writes = true;
+    }
+    return End();
+  }
+
+  // The tokens of a RETURN column or an ORDER BY key as one text, which
+  // tells which column a key names.
+  std::string TextBetween(size_t from, size_t to) const {
+    std::string text;
+    for (size_t i = from; i < to && i < t_.size(); ++i) {
+      if (!text.empty()) text.push_back(' ');
+      text += std::to_string(t_[i].code);
+      text.push_back(':');
+      text += t_[i].text;
+    }
+    return text;
+  }
+
+  // ORDER BY keys: a position among the RETURN columns or a column written
+  // as it stands there, each with ASC or DESC.
+  int OrderBy(const std::vector<std::string>& columns) {
+    for (;;) {
+      OrderKey key;
+      if (Cur() == kTokInteger && !IsWord(Tok())) {
+        if (Tok().integer < 1 || static_cast<size_t>(Tok().integer) > columns.size()) return Fail(189, at_);
+        key.column = static_cast<size_t>(Tok().integer - 1);
+        ++at_;
+      } else {
+        const size_t from = at_;
+        if (Cur() == kTokString) return Fail(523, at_);
+        if (!Value()) return 0;
+        const std::string text = TextBetween(from, at_);
+        const auto found = std::find(columns.begin(), columns.end(), text);
+        if (found == columns.end()) return Fail(187, from);
+        key.column = static_cast<size_t>(found - columns.begin());
+      }
+      if (Accept(kKwDesc))
+        key.descending = true;
+      else
+        Accept(kKwAsc);
+      s_.order.push_back(key);
+      if (s_.order.size() > 256) return Fail(16, at_);
+      if (!Accept(',')) break;
+    }
     return 1;
   }
 
@@ -914,6 +1052,18 @@ class Parser {
       return 1;
     }
     if (Cur() == kKwNull) return Fail(283, at_);
+    if (Cur() == '(' && Tok(1).code == kKwSelect) {
+      ++at_;
+      n.kind = NodeSource::kText;
+      n.select = SqlSubselect();
+      return n.select ? 1 : 0;
+    }
+    if (Cur() == '(' && (Tok(1).code == kKwFor || Tok(1).code == kKwLet)) {
+      ++at_;
+      n.kind = NodeSource::kText;
+      n.xquery = NestedQuery();
+      return n.xquery ? 1 : 0;
+    }
     if (Cur() == kTokString) {
       n.kind = NodeSource::kText;
       n.text = Tok().text;
@@ -1096,8 +1246,10 @@ bool IntegerFunction(Fn fn) {
 
 // The rows of an SQL subselect as nodes of `table`: a row element named
 // after the subselect's one table (else "row") per row, numbered 1, 2, …,
-// with a child element per column that is not NULL.
-int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* table, uint32_t* error) {
+// with a child element per column that is not NULL. The numbers go on from
+// `position`.
+int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* table, uint32_t* error,
+                       int64_t position = 0) {
   const std::vector<CImdbTable*> read = engine.Tables();
   std::unique_ptr<CImdbCursor> result;
   if (!engine.Execute(&result, error)) return 0;
@@ -1129,7 +1281,6 @@ int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* ta
     }
     return true;
   };
-  int64_t position = 0;
   CImdbDateTime dates;
   for (const auto row : result->rows) {
     ImdbXmlNode element;
@@ -1196,6 +1347,8 @@ class Runner {
     if (!Iterate(0)) return 0;
     if (s_.action == Action::kReturn) {
       FinishReturn();
+      if (!s_.order.empty() && !Order()) return 0;
+      if (s_.into) return WriteInto();
       *result = std::move(cursor_);
       return 1;
     }
@@ -1476,6 +1629,11 @@ class Runner {
     if (e.op == Op::kIn) {
       std::vector<ImdbValue> list;
       for (size_t i = 1; i < e.args.size(); ++i) list.push_back(Scalar(*e.args[i]));
+      if (e.select) {
+        // A subselect without rows makes IN and NOT IN false alike.
+        if (!SelectList(const_cast<Expr&>(e)) || e.selectValue.i == 0) return false;
+        list = e.selectList;
+      }
       for (const ImdbValue& v : atoms) {
         bool found = false;
         for (const ImdbValue& item : list)
@@ -1663,6 +1821,28 @@ class Runner {
     }
     e.selectValue = anyText ? ImdbValue::Text(std::move(text)) : last;
     return e.selectValue;
+  }
+
+  // The values of an IN subselect's first column, NULL left out; its row
+  // count goes into `selectValue`. It runs once.
+  int SelectList(Expr& e) {
+    if (e.selectDone) return 1;
+    e.selectDone = true;
+    std::unique_ptr<CImdbCursor> result;
+    uint32_t code = 0;
+    if (!e.select->Execute(&result, &code)) {
+      error = code ? code : 7;
+      return 0;
+    }
+    const size_t count = result && !result->columns.empty() ? result->rows.size() : 0;
+    if (count > 255) {
+      error = 802;
+      return 0;
+    }
+    e.selectValue = ImdbValue::Int(static_cast<int64_t>(count));
+    for (size_t r = 0; r < count; ++r)
+      if (!result->rows[r][0].IsNull()) e.selectList.push_back(result->rows[r][0]);
+    return 1;
   }
 
   // The value of a path as RETURN gives it: the XML text of its nodes, the
@@ -1966,6 +2146,171 @@ class Runner {
     }
   }
 
+  // ORDER BY: a stable sort by the keys in turn; NULL and empty keys go
+  // last in either direction. Numbers compare as numbers, texts by signed
+  // bytes.
+  int Order() {
+    ImdbRows& rows = cursor_->rows;
+    for (const OrderKey& key : s_.order)
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r][key.column].kind == ImdbValue::kBlob) {
+          error = 188;
+          return 0;
+        }
+    auto unset = [](const ImdbValue& v) { return v.IsNull() || (v.kind == ImdbValue::kText && v.s.empty()); };
+    auto compare = [](const ImdbValue& a, const ImdbValue& b) {
+      if (a.kind == ImdbValue::kInt && b.kind == ImdbValue::kInt) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+      if (a.IsNumber() && b.IsNumber()) {
+        const double x = NumberOf(a);
+        const double y = NumberOf(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      return SignedCompare(TextOf(a), TextOf(b));
+    };
+    std::vector<uint32_t> order(rows.size());
+    for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      for (const OrderKey& key : s_.order) {
+        const ImdbValue& x = rows[a][key.column];
+        const ImdbValue& y = rows[b][key.column];
+        const bool nx = unset(x);
+        const bool ny = unset(y);
+        if (nx || ny) {
+          if (nx == ny) continue;
+          return ny;
+        }
+        const int c = compare(x, y);
+        if (c != 0) return key.descending ? c > 0 : c < 0;
+      }
+      return false;
+    });
+    rows.Reorder(order);
+    return 1;
+  }
+
+  // RETURN ... INTO: the rows go into a table instead of the result.
+  int WriteInto() {
+    const ReturnInto& into = *s_.into;
+    const ImdbRows& rows = cursor_->rows;
+    CImdbTable* table = db_.FindTable(into.name.c_str());
+    const bool made = table == nullptr;
+    if (made && !into.sql) {
+      // A new XML table holds the returned XML text alone.
+      for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows.Width(); ++c)
+          if (!rows[r][c].IsNull() && rows[r][c].kind != ImdbValue::kText) {
+            error = 552;
+            return 0;
+          }
+      uint32_t code = 0;
+      table = ImdbCreateXmlTable(db_, into.shared, into.name.c_str(), static_cast<uint32_t>(into.name.size()), &code);
+      if (!table) {
+        error = code ? code : 7;
+        return 0;
+      }
+    }
+    if (made && into.sql && !(table = CreateResultTable(into))) return 0;
+    if (table->flags & kTableXml) {
+      CImdbXmlLoader loader(db_, table);
+      bool ok = loader.Begin("", true);
+      for (size_t r = 0; ok && r < rows.size(); ++r)
+        for (size_t c = 0; ok && c < rows.Width(); ++c) {
+          const std::string text = TextOf(rows[r][c]);
+          ok = text.empty() || loader.Feed(text.data(), text.size(), false);
+        }
+      ok = ok && loader.Feed(nullptr, 0, true);
+      engine_.Forget(table);
+      if (!ok) error = loader.Error() ? loader.Error() : 7;
+      return ok ? 1 : 0;
+    }
+    return FillSqlTable(table, made);
+  }
+
+  // An SQL table of the name, with a column COL1, COL2, … per RETURN column,
+  // typed after the first row's values (int, double or text).
+  CImdbTable* CreateResultTable(const ReturnInto& into) {
+    for (const char c : into.name)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+        error = 107;
+        return nullptr;
+      }
+    if (into.name.size() > 64) {
+      error = 1000;
+      return nullptr;
+    }
+    const ImdbRows& rows = cursor_->rows;
+    std::string statement = (into.shared ? "create shared table " : "create table ") + into.name + " (";
+    for (size_t c = 0; c < rows.Width(); ++c) {
+      const int32_t type = cursor_->columns[c].typeToken;
+      if (c) statement += ", ";
+      statement += "COL" + std::to_string(c + 1);
+      statement += type == kValueInteger ? " int" : type == kValueDouble ? " double" : " text";
+    }
+    statement += ")";
+    CImdbSqlEngine sql(db_);
+    uint32_t code = 0;
+    uint32_t position = 0;
+    if (!sql.Analyze(statement.c_str(), &code, &position)) {
+      error = code ? code : 7;
+      return nullptr;
+    }
+    CImdbTable* table = db_.FindTable(into.name.c_str());
+    if (!table) error = 7;
+    return table;
+  }
+
+  // The i-th value of a row fills column i by its storage class. A table
+  // made here goes again when a row fails; one that stood before stays.
+  int FillSqlTable(CImdbTable* table, bool made) {
+    const ImdbRows& rows = cursor_->rows;
+    if (rows.Width() > table->columnCount) {
+      error = 518;
+      return 0;
+    }
+    std::vector<ImdbValueEntry> entries(table->columnCount);
+    std::vector<int64_t> integers(table->columnCount);
+    std::vector<double> reals(table->columnCount);
+    std::vector<std::string> texts(table->columnCount);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (uint32_t c = 0; c < table->columnCount; ++c) {
+        const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
+        const ImdbValue none;
+        const ImdbValue& v = c < rows.Width() ? rows[r][c] : none;
+        entries[c] = cls == ImdbStorageClass::kBoolean ? ImdbValueEntry{nullptr, 1, 1} : ImdbValueEntry{};
+        if (v.IsNull()) continue;
+        switch (cls) {
+          case ImdbStorageClass::kInteger:
+          case ImdbStorageClass::kCounter:
+            integers[c] = v.kind == ImdbValue::kInt ? v.i : static_cast<int64_t>(NumberOf(v));
+            entries[c] = {&integers[c], 8, 0};
+            break;
+          case ImdbStorageClass::kDouble:
+            reals[c] = NumberOf(v);
+            entries[c] = {&reals[c], 8, 0};
+            break;
+          case ImdbStorageClass::kCharacter:
+          case ImdbStorageClass::kBinary:
+            texts[c] = TextOf(v);
+            entries[c] = {texts[c].data(), static_cast<uint32_t>(texts[c].size()), 0};
+            break;
+          case ImdbStorageClass::kBoolean:
+            integers[c] = NumberOf(v) != 0 ? 1 : 0;
+            entries[c] = {integers[c] ? &integers[c] : nullptr, 1, 0};
+            break;
+          default:
+            break;
+        }
+      }
+      uint32_t code = 0;
+      if (!db_.BuildRow(table, entries.data(), &code)) {
+        error = code ? code : 7;
+        if (made) db_.DropTable(table);
+        return 0;
+      }
+    }
+    return 1;
+  }
+
   // Drops the rows whose key (a column, or the whole row) came before.
   void KeepDistinct(int column) {
     ImdbRows& rows = cursor_->rows;
@@ -2044,12 +2389,110 @@ namespace {
 
 int Runner::Update() {
   if (!targetView_) return 1;  // no tuple, or no target node
+  // A subselect without rows brings no nodes and changes nothing.
+  if ((s_.nodes.select || s_.nodes.xquery) && s_.nodes.text.empty()) return 1;
   uint32_t code = 0;
   CImdbTable* table = targetView_->Table();
   const int ok = ImdbXqlRunUpdate(db_, s_, *targetView_, targets_, sourceView_, sources_, values_, &code);
   engine_.Forget(table);
   if (!ok) error = code;
   return ok;
+}
+
+int LoadSources(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, uint32_t* error);
+
+// Runs a nested query, whose rows must hold XML text in their first column;
+// `result` stays empty without rows.
+int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+              uint32_t* error) {
+  if (!LoadSources(db, engine, nested, error)) return 0;
+  Runner runner(db, engine, nested);
+  std::unique_ptr<CImdbCursor> rows;
+  if (!runner.Run(&rows)) {
+    *error = runner.error ? runner.error : 7;
+    return 0;
+  }
+  if (!rows || rows->rows.empty()) return 1;
+  if (rows->columns.empty() || rows->columns[0].typeToken != kValueString) {
+    *error = 815;
+    return 0;
+  }
+  *result = std::move(rows);
+  return 1;
+}
+
+// The XML text that a nested query returns, parsed into `table` behind its
+// last node as one document of several top elements.
+int ImdbXmlFromQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, CImdbTable* table,
+                     uint32_t* error) {
+  std::unique_ptr<CImdbCursor> rows;
+  if (!RunNested(db, engine, nested, &rows, error)) return 0;
+  if (!rows) return 1;
+  CImdbXmlLoader loader(db, table);
+  bool ok = loader.Begin("", true);
+  for (size_t r = 0; ok && r < rows->rows.size(); ++r) {
+    const ImdbValue& v = rows->rows[r][0];
+    ok = v.s.empty() || loader.Feed(v.s.data(), v.s.size(), false);
+  }
+  ok = ok && loader.Feed(nullptr, 0, true);
+  engine.Forget(table);
+  if (ok) return 1;
+  const uint32_t code = loader.Error();
+  *error = code == 0 || (code >= 1005 && code <= 1027) ? 814 : code;
+  return 0;
+}
+
+// The new nodes of INSERT and REPLACE from a subselect, as XML text: the
+// rows of an SQL subselect as row elements, or what a nested query returns.
+int SubselectAsText(CImdbInstance& db, CImdbXqlEngine& engine, NodeSource& nodes, uint32_t* error) {
+  nodes.text.clear();
+  if (nodes.xquery) {
+    std::unique_ptr<CImdbCursor> rows;
+    if (!RunNested(db, engine, *nodes.xquery, &rows, error)) return 0;
+    if (rows)
+      for (size_t r = 0; r < rows->rows.size(); ++r) nodes.text += rows->rows[r][0].s;
+    return 1;
+  }
+  static uint32_t serial = 0;
+  const std::string name = "XQROWS" + std::to_string(db.Id()) + "X" + std::to_string(++serial);
+  CImdbTable* table = ImdbCreateXmlTable(db, false, name.c_str(), static_cast<uint32_t>(name.size()), error);
+  if (!table) return 0;
+  int ok = ImdbSqlRowsAsNodes(db, *nodes.select, table, error);
+  if (ok) {
+    CImdbXmlView view(db, table);
+    for (const uint32_t top : view.Tops()) ImdbSerializeNode(view, top, true, nodes.text);
+  }
+  engine.Forget(table);
+  ImdbDropOwnTable(db, table);
+  return ok;
+}
+
+// Fills the statement's own tables: documents, SQL subselects and nested
+// queries.
+int LoadSources(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, uint32_t* error) {
+  for (const Source& source : s.sources) {
+    if (!source.temporary) continue;
+    if (source.select) {
+      if (!ImdbSqlRowsAsNodes(db, *source.select, source.table, error)) return 0;
+    } else if (source.xquery) {
+      if (!ImdbXmlFromQuery(db, engine, *source.xquery, source.table, error)) return 0;
+    } else if (!ImdbLoadXmlFiles(db, source.table, {source.document}, error)) {
+      return 0;
+    }
+    engine.Forget(source.table);
+  }
+  if ((s.nodes.select || s.nodes.xquery) && !SubselectAsText(db, engine, s.nodes, error)) return 0;
+  return 1;
+}
+
+// The temporary tables of a statement and of the queries nested in it.
+void CollectTemporary(const ImdbXqlStatement& s, std::vector<CImdbTable*>& out) {
+  for (const Source& source : s.sources) {
+    if (source.temporary) out.push_back(source.table);
+    if (source.xquery) CollectTemporary(*source.xquery, out);
+  }
+  if (s.nodes.xquery) CollectTemporary(*s.nodes.xquery, out);
+  if (s.insertXquery) CollectTemporary(*s.insertXquery, out);
 }
 
 }  // namespace
@@ -2085,11 +2528,12 @@ void CImdbXqlEngine::Forget(const CImdbTable* table) { views_.erase(table); }
 
 void CImdbXqlEngine::Clear() {
   if (statement_) {
-    for (const Source& source : statement_->sources)
-      if (source.temporary) {
-        views_.erase(source.table);
-        ImdbDropOwnTable(db_, source.table);
-      }
+    std::vector<CImdbTable*> temporary;
+    CollectTemporary(*statement_, temporary);
+    for (CImdbTable* table : temporary) {
+      views_.erase(table);
+      ImdbDropOwnTable(db_, table);
+    }
   }
   statement_.reset();
 }
@@ -2172,6 +2616,19 @@ int CImdbXqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
       break;
     }
     case Kind::kInsertText: {
+      if (s.insertSelect) {
+        // The new row elements are numbered on from the last top node.
+        const CImdbXmlView& view = View(s.table);
+        const std::vector<uint32_t> tops = view.Tops();
+        const int64_t last = tops.empty() ? 0 : view[tops.back()].position;
+        ok = ImdbSqlRowsAsNodes(db_, *s.insertSelect, s.table, error, last);
+        Forget(s.table);
+        break;
+      }
+      if (s.insertXquery) {
+        ok = ImdbXmlFromQuery(db_, *this, *s.insertXquery, s.table, error);
+        break;
+      }
       CImdbXmlLoader loader(db_, s.table);
       const std::string& text = s.files[0];
       if (!loader.Begin("", false) || !loader.Feed(text.data(), text.size(), true)) {
@@ -2186,20 +2643,7 @@ int CImdbXqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
       Forget(s.table);
       break;
     case Kind::kFlwr: {
-      for (const Source& source : s.sources) {
-        if (!source.temporary) continue;
-        if (source.select) {
-          if (!ImdbSqlRowsAsNodes(db_, *source.select, source.table, error)) {
-            ok = 0;
-            break;
-          }
-          continue;
-        }
-        if (!ImdbLoadXmlFiles(db_, source.table, {source.document}, error)) {
-          ok = 0;
-          break;
-        }
-      }
+      ok = LoadSources(db_, *this, s, error);
       if (!ok) break;
       Runner runner(db_, *this, s);
       ok = runner.Run(result);

@@ -15,6 +15,7 @@ namespace vexo::imdb {
 class CImdbInstance;
 class CImdbXmlView;
 class CImdbXqlEngine;
+struct ImdbXqlStatement;
 
 namespace xql {
 
@@ -73,6 +74,7 @@ struct Expr {
   std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect as a value, run once
   bool selectDone = false;
   ImdbValue selectValue;
+  std::vector<ImdbValue> selectList;  // the first column's values, for IN
 };
 
 // A table that the statement reads: a named XML table or a document loaded
@@ -81,7 +83,8 @@ struct Source {
   CImdbTable* table = nullptr;
   bool temporary = false;
   std::string document;
-  std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect whose rows become the table's nodes
+  std::shared_ptr<CImdbSqlEngine> select;    // an SQL subselect whose rows become the table's nodes
+  std::shared_ptr<ImdbXqlStatement> xquery;  // a nested query whose XML text becomes the table's nodes
 };
 
 struct Clause {
@@ -106,6 +109,25 @@ struct NodeSource {
   std::string text;  // XML text, or the attribute's name
   ImdbValue value;   // the attribute's value
   std::unique_ptr<Path> path;
+  // A subselect whose result becomes the XML text: SQL rows as row
+  // elements, or the text that a nested query returns.
+  std::shared_ptr<CImdbSqlEngine> select;
+  std::shared_ptr<ImdbXqlStatement> xquery;
+};
+
+// A key of ORDER BY: an output column, ascending unless `descending`.
+struct OrderKey {
+  size_t column = 0;
+  bool descending = false;
+};
+
+// Where RETURN writes its rows instead of a result: a table of that name,
+// made when it is missing (an SQL table, or an XML table of the returned
+// XML text), private unless shared.
+struct ReturnInto {
+  std::string name;
+  bool sql = false;
+  bool shared = false;
 };
 
 enum class Kind { kNone, kFlwr, kLoad, kSave, kInsertText, kDeleteAll };
@@ -126,6 +148,12 @@ struct ImdbXqlStatement {
   xql::ExprPtr newValue;
   xql::NodeSource nodes;
   xql::Where where_ = xql::Where::kInto;
+  std::vector<xql::OrderKey> order;
+  std::unique_ptr<xql::ReturnInto> into;
+  bool nested = false;  // a subselect of another query: RETURN only
+  // INSERT INTO a table from a subselect.
+  std::shared_ptr<CImdbSqlEngine> insertSelect;
+  std::shared_ptr<ImdbXqlStatement> insertXquery;
   // LOAD, SAVE and the table statements.
   CImdbTable* table = nullptr;
   std::vector<std::string> files;
