@@ -12,9 +12,10 @@
 extern char** environ;
 
 namespace vexo::test {
+namespace {
 
-ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& standard_input) {
+ToolResult RunToolOnce(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& standard_input) {
   ToolResult result;
   int input[2];
   int output[2];
@@ -67,6 +68,21 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& standard_input) {
+  ToolResult result = RunToolOnce(program, arguments, standard_input);
+  // A program of ours built with the sanitizers can lose its exit to a crash
+  // of the leak checker's own tracer thread on a loaded machine; that says
+  // nothing of the program, so it runs once more. A leak report is another
+  // text and fails as it should.
+  if (result.exit_code != 0 && result.output.find("LeakSanitizer has encountered a fatal error") != std::string::npos) {
+    result = RunToolOnce(program, arguments, standard_input);
+  }
   return result;
 }
 
