@@ -195,7 +195,12 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   // Tables and inline frames by their ordinal among the markers.
   const int32_t first_table_marker = CountBefore(*data, kTableMarker, index);
   const int32_t table_markers = CountBefore(*data, kTableMarker, end) - first_table_marker;
-  if (first_table_marker % 2 != 0 || table_markers % 2 != 0) return false;
+  if (table_markers % 2 != 0 || (table_markers > 0 && first_table_marker % 2 != 0)) return false;
+  // Inside a table a cell's end goes only with its row, which undo replays.
+  if (first_table_marker % 2 != 0 && replay_target_ == nullptr && !row_edit_ &&
+      std::find(data->text.begin() + index, data->text.begin() + end, kParagraphEnd) != data->text.begin() + end) {
+    return false;
+  }
   for (const CElementData& element : removed_elements) {
     if (element.kind == CElementData::Kind::kTable || element.kind == CElementData::Kind::kCell) return false;
   }

@@ -206,6 +206,10 @@ class CHostDocument : public CHostObject {
                    const std::vector<CTableData>& tables, const std::vector<CFrameData>& inline_frames);
   void InsertOrdered(std::vector<UID>& list, UID story, char16_t marker, int32_t index, UID uid);
   [[nodiscard]] int32_t CountBefore(const CStoryData& story, char16_t marker, int32_t index) const;
+  // The element leaves the structure, its children taking its place; the
+  // text and its markers stay.
+  void DetachElement(UID uid);
+  void ReattachElement(const CElementData& element, int32_t position);
   void AttachChild(UID parent, UID child, int32_t position);
   void DetachChild(UID parent, UID child);
   [[nodiscard]] int32_t ChildPosition(UID parent, UID child) const;
@@ -233,6 +237,7 @@ class CHostDocument : public CHostObject {
   enum class Replay { kNone, kUndo, kRedo } replay_ = Replay::kNone;
   std::vector<std::function<void()>>* replay_target_ = nullptr;
   CommandState last_state_ = CommandState::kNotDone;
+  bool row_edit_ = false;
   bool modified_ = false;
   CSelection selection_;
   bool selection_changed_ = false;

@@ -99,7 +99,7 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   elements_[uid].children = adopted;
   for (UID child : adopted) Element(child)->parent = uid;
   AttachChild(parent, uid, position);
-  Record([this, uid] { Untag(uid); });
+  Record([this, uid] { DetachElement(uid); });
   EndSequence();
   Notify(change::kTag, {story, start, end + 2 - start, uid, kInvalidUID});
   return uid;
@@ -119,18 +119,17 @@ UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::st
   elements_[uid] = element;
   AttachChild(parent, uid, static_cast<int32_t>(Element(parent)->children.size()));
   if (kind == CElementData::Kind::kStory && Story(story) != nullptr) Story(story)->element = uid;
-  Record([this, uid] { Untag(uid); });
+  Record([this, uid] { DetachElement(uid); });
   EndSequence();
   Notify(change::kTag, {story, 0, 0, uid, kInvalidUID});
   return uid;
 }
 
-bool CHostDocument::Untag(UID uid) {
+void CHostDocument::DetachElement(UID uid) {
   CElementData* found = Element(uid);
-  if (found == nullptr || uid == root_) return false;
+  if (found == nullptr || uid == root_) return;
   const CElementData element = *found;
   const int32_t position = ChildPosition(element.parent, uid);
-  BeginSequence("Untag");
   // Children move up into the element's place.
   DetachChild(element.parent, uid);
   int32_t at = position;
@@ -139,23 +138,31 @@ bool CHostDocument::Untag(UID uid) {
   if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
     Story(element.story)->element = kInvalidUID;
   }
-  Record([this, element, position] {
-    elements_[element.uid] = element;
-    CElementData* parent = Element(element.parent);
-    for (UID child : element.children) {
-      DetachChild(element.parent, child);
-      Element(child)->parent = element.uid;
-    }
-    AttachChild(element.parent, element.uid, position);
-    (void)parent;
-    if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
-      Story(element.story)->element = element.uid;
-    }
-    const UID again = element.uid;
-    Record([this, again] { Untag(again); });
-  });
+  Record([this, element, position] { ReattachElement(element, position); });
+}
+
+void CHostDocument::ReattachElement(const CElementData& element, int32_t position) {
+  elements_[element.uid] = element;
+  for (UID child : element.children) {
+    DetachChild(element.parent, child);
+    if (CElementData* moved = Element(child)) moved->parent = element.uid;
+  }
+  AttachChild(element.parent, element.uid, position);
+  if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
+    Story(element.story)->element = element.uid;
+  }
+  const UID uid = element.uid;
+  Record([this, uid] { DetachElement(uid); });
+}
+
+bool CHostDocument::Untag(UID uid) {
+  const CElementData* found = Element(uid);
+  if (found == nullptr || uid == root_) return false;
+  const CElementData element = *found;
+  BeginSequence("Untag");
+  DetachElement(uid);
   if (element.start >= 0) {
-    // The markers go last, closing one first, so that indices stay valid.
+    // The closing marker goes first, so that the opening one keeps its index.
     DeleteText(element.story, element.end, 1);
     DeleteText(element.story, element.start, 1);
   }
