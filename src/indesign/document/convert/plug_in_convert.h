@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/document.h"
+#include "platform/host/document_list.h"
 #include "workpaper/addons/convert_worker.h"
 
 namespace vexo {
