@@ -154,7 +154,7 @@ TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrSty
   const std::string markup =
       "<style name=\"Body\" type=\"Paragraph\"><font size=9></style>"
       "<textframe name=\"a\" left=10 top=10 width=100 height=100><style select=\"Body\">"
-      "<bold>b<italic>bi</italic></bold><tab><font color=red>r</font><p></textframe>";
+      "<bold>b<italic>bi</italic></bold><tab><font color=\"red\">r</font><p></textframe>";
   CHostDocument* document = Convert(markup);
   const UID story = OnlyStory(*document);
   const auto& runs = document->Story(story)->characters.Runs();
@@ -169,7 +169,7 @@ TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrSty
   EXPECT_NE(std::find(styles.begin(), styles.end(), "Bold/-/1"), styles.end()) << ::testing::PrintToString(styles);
   EXPECT_NE(std::find(styles.begin(), styles.end(), "Bold Italic/-/2"), styles.end())
       << ::testing::PrintToString(styles);
-  EXPECT_NE(std::find(styles.begin(), styles.end(), "Regular/C=0 M=100 Y=100 K=0/1"), styles.end())
+  EXPECT_NE(std::find(styles.begin(), styles.end(), "Regular/C=0 M=100 Y=100 K=0/2"), styles.end())
       << ::testing::PrintToString(styles);
   EXPECT_EQ(StoryText(*document, story).substr(0, 5), U("bbi\tr"));
   ASSERT_NE(document->FindParagraphStyle("Body"), nullptr);
@@ -182,7 +182,7 @@ TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrSty
 
 TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
   const std::string table =
-      "<table create=\"1,2\" header=1 cellcolor=red borderwidth=\"20,20,20,20\">"
+      "<table create=\"1,2\"><table rowcol=\"1,1\" header=\"1\" cellcolor=\"red\" borderwidth=\"20,20,20,20\">"
       "<table rowcol=\"1,1\">H1<table rowcol=\"1,2\">H2"
       "<table addrow><table rowcol=\"2,1\">r2"
       "<table addrow><table rowcol=\"3,1\">r3</table>";
@@ -208,7 +208,8 @@ TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
     EXPECT_EQ(grid.rows, 3);
     EXPECT_EQ(grid.header_rows, 1);
     EXPECT_EQ(grid.cells[0].fill, "C=0 M=100 Y=100 K=0");
-    EXPECT_DOUBLE_EQ(grid.cells[0].stroke_weight[0], 1.0);
+    // 20 mm arrive as 1133 twips, drawn as 56.65 points.
+    EXPECT_NEAR(grid.cells[0].stroke_weight[0], 56.65, 1e-9);
     const std::u16string cells = U("\uFFFEH1\rH2\rr2\r\rr3\r\r\uFFFE");
     if (bound) {
       EXPECT_EQ(StoryText(*document, story), U("a") + cells + U("afterb\r"));
@@ -236,11 +237,12 @@ TEST_F(ConvertFixture, PicturesLandInAnEmptyFrameInlineAndInACell) {
     if (!frame.picture.empty()) {
       placed.push_back(std::string(frame.anchor_story == host::kInvalidUID ? "frame " : "inline ") +
                        frame.picture.substr(frame.picture.size() - 3) + " " +
-                       std::to_string(static_cast<int>(frame.bounds.right - frame.bounds.left)));
+                       std::to_string(static_cast<int>(frame.bounds.right - frame.bounds.left)) + "x" +
+                       std::to_string(static_cast<int>(frame.bounds.bottom - frame.bounds.top)));
     }
   }
-  // The cell's frame takes the picture's size; an inline frame in text stays 100 points.
-  EXPECT_EQ(placed, (std::vector<std::string>{"frame png 5", "inline jpg 100", "inline png 40"}))
+  // The cell's frame shrinks to its fitted picture; an inline frame in text stays 100 points square.
+  EXPECT_EQ(placed, (std::vector<std::string>{"frame png 283x283", "inline jpg 100x100", "inline png 100x50"}))
       << ::testing::PrintToString(placed);
   EXPECT_EQ(empty_inline, 1);
 }

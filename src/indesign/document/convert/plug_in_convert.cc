@@ -53,6 +53,12 @@ std::string Attribute(const std::string& tag, const std::string& name, bool spli
 
 std::string TagNameOf(const std::string& id) { return id.substr(0, id.find('/')); }
 
+std::string ElementIdOf(const std::string& tag) {
+  std::string id = Attribute(tag, "name=", false);
+  while (!id.empty() && (id.back() == ' ' || id.back() == '>')) id.pop_back();
+  return id;
+}
+
 std::u16string FromUtf8OrAnsi(const std::string& text) {
   // Text that is not UTF-8 is read as code page 1252.
   std::u16string wide = MultiByteToWide(text, CodePage::kUtf8);
@@ -257,7 +263,9 @@ void CPlugInConvert::EnsureTableElements() {
 
 bool CPlugInConvert::InsertField(const std::string& tag) {
   ResolvePicturesOnce();
-  const std::string type = Attribute(tag, "type=", true);
+  // An unquoted value keeps the blank or the ">" that ended it.
+  std::string type = Attribute(tag, "type=", true);
+  while (!type.empty() && (type.back() == ' ' || type.back() == '>')) type.pop_back();
   const bool named = ContainsOutsideQuotes(tag, "name=");
   const bool start = ContainsOutsideQuotes(tag, "start");
   const bool end = ContainsOutsideQuotes(tag, "end");
@@ -275,7 +283,7 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
   if ((stone || range) && end) {
     const int32_t from = starts.empty() ? 0 : starts.back();
     if (!starts.empty()) starts.pop_back();
-    const std::string id = Attribute(tag, "name=", false);
+    const std::string id = ElementIdOf(tag);
     const std::string tag_name = TagNameOf(id);
     if (GetTextModel() == kInvalidUID || !CHostDocument::IsValidTagName(tag_name)) return true;
     const int32_t to = GetInsertionIndex();
@@ -292,7 +300,7 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
     return true;
   }
   if (type != "field") return true;
-  const std::string id = Attribute(tag, "name=", false);
+  const std::string id = ElementIdOf(tag);
   const UID story = GetTextModel();
   if (story == kInvalidUID) return true;
   const int32_t index = GetInsertionIndex();
