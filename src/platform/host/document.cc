@@ -139,13 +139,15 @@ void CHostDocument::Select(const CSelection& selection) {
 // --- text -------------------------------------------------------------------
 
 void CHostDocument::ShiftMarkers(UID story, int32_t index, int32_t delta) {
+  CStoryData* shifted = Story(story);
+  if (shifted != nullptr && shifted->pending_index >= index && delta > 0) shifted->pending_index = -1;
+  if (!HasMarkersFrom(story, index)) return;
+  last_marker_[story] += delta;
   for (auto& [uid, element] : elements_) {
     if (element.story != story || element.start < 0) continue;
     if (element.start >= index) element.start += delta;
     if (element.end >= index) element.end += delta;
   }
-  CStoryData* data = Story(story);
-  if (data != nullptr && data->pending_index >= index && delta > 0) data->pending_index = -1;
 }
 
 int32_t CHostDocument::CountBefore(const CStoryData& story, char16_t marker, int32_t index) const {
@@ -188,6 +190,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   auto inside = [&](int32_t at) { return at >= index && at < end; };
   std::vector<CElementData> removed_elements;
   for (const auto& [uid, element] : elements_) {
+    if (!HasMarkersFrom(story, index)) break;
     if (element.story != story || element.start < 0) continue;
     if (inside(element.start) != inside(element.end)) return false;
     if (inside(element.start)) removed_elements.push_back(element);
@@ -269,7 +272,10 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
     data->inline_frames.insert(data->inline_frames.begin() + anchor_ordinal + static_cast<std::ptrdiff_t>(i),
                                inline_frames[i].uid);
   }
-  for (const CElementData& element : elements) elements_[element.uid] = element;
+  for (const CElementData& element : elements) {
+    elements_[element.uid] = element;
+    if (element.start >= 0) NoteMarker(element.story, element.end);
+  }
   // Children lists of restored elements are whole; attach the outermost ones.
   for (const CElementData& element : elements) {
     CElementData* parent = Element(element.parent);
@@ -776,6 +782,10 @@ void CHostDocument::Load(Contents&& contents) {
   for (const auto& [uid, table] : tables_) highest = std::max(highest, uid);
   for (const auto& [uid, element] : elements_) highest = std::max(highest, uid);
   next_uid_ = highest + 1;
+  last_marker_.clear();
+  for (const auto& [uid, element] : elements_) {
+    if (element.start >= 0) NoteMarker(element.story, element.end);
+  }
   ClearHistory();
   modified_ = false;
   selection_ = {};

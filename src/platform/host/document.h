@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -209,11 +210,25 @@ class CHostDocument : public CHostObject {
   // The element leaves the structure, its children taking its place; the
   // text and its markers stay.
   void DetachElement(UID uid);
+  [[nodiscard]] UID ParentForRange(UID story, int32_t start, int32_t end) const;
   void ReattachElement(const CElementData& element, int32_t position);
   void AttachChild(UID parent, UID child, int32_t position);
   void DetachChild(UID parent, UID child);
   [[nodiscard]] int32_t ChildPosition(UID parent, UID child) const;
   [[nodiscard]] int32_t ElementStart(const CElementData& element) const;
+
+  // An upper bound of the last marker index of each story's elements: text
+  // added behind it moves no element, so appending costs the same in a large
+  // story. Bounds only grow or shift; a stale one is merely slower.
+  std::map<UID, int32_t> last_marker_;
+  void NoteMarker(UID story, int32_t index) {
+    int32_t& last = last_marker_.try_emplace(story, -1).first->second;
+    last = std::max(last, index);
+  }
+  [[nodiscard]] bool HasMarkersFrom(UID story, int32_t index) const {
+    const auto found = last_marker_.find(story);
+    return found != last_marker_.end() && found->second >= index;
+  }
 
   CSubject subject_;
   CSubject selection_subject_;

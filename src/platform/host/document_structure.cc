@@ -28,20 +28,47 @@ void CHostDocument::DetachChild(UID parent, UID child) {
 }
 
 UID CHostDocument::ElementAt(UID story, int32_t index) const {
-  UID best = kInvalidUID;
-  int32_t best_start = -1;
-  for (const auto& [uid, element] : elements_) {
-    if (element.story != story || element.start < 0) continue;
-    if (element.start <= index && index <= element.end && element.start > best_start) {
-      best = uid;
-      best_start = element.start;
+  // Down the tree: children are in text order, so each level is searched
+  // from the back, where appended text lies.
+  const CStoryData* data = Story(story);
+  UID node = data != nullptr && data->element != kInvalidUID ? data->element : root_;
+  UID found = data != nullptr ? data->element : kInvalidUID;
+  for (bool descended = true; descended && HasMarkersFrom(story, index);) {
+    descended = false;
+    const CElementData* element = Element(node);
+    if (element == nullptr) break;
+    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
+      const CElementData* child = Element(*it);
+      if (child == nullptr || child->story != story || child->start < 0) continue;
+      if (child->start > index) continue;
+      if (index <= child->end) {
+        node = found = child->uid;
+        descended = true;
+      }
+      break;
     }
   }
-  if (best == kInvalidUID) {
-    const CStoryData* data = Story(story);
-    if (data != nullptr) return data->element;
-  }
-  return best;
+  return found;
+}
+
+// The element that will hold a new element over [start, end): the innermost
+// one around the range. Invalid when the range cuts an element apart.
+UID CHostDocument::ParentForRange(UID story, int32_t start, int32_t end) const {
+  const UID story_element = Story(story) != nullptr ? Story(story)->element : kInvalidUID;
+  const UID top = story_element != kInvalidUID ? story_element : root_;
+  auto parent_from = [&](int32_t index) -> UID {
+    for (UID at = ElementAt(story, index); at != kInvalidUID && at != top;) {
+      const CElementData* element = Element(at);
+      if (element == nullptr || element->start < 0) return at;
+      if (element->start < start && end <= element->end) return at;
+      if (element->start < start || element->end >= end) return kInvalidUID;  // cut apart
+      at = element->parent;
+    }
+    return top;
+  };
+  const UID from_start = parent_from(start);
+  const UID from_end = parent_from(std::max(start, end - 1));
+  return from_start == from_end ? from_start : kInvalidUID;
 }
 
 UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::string& tag) {
@@ -50,23 +77,8 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
       end >= static_cast<int32_t>(data->text.size())) {
     return kInvalidUID;
   }
-  // The new element's parent is the innermost element around the range; the
-  // elements inside it that lie wholly in the range become its children.
-  UID parent = ElementAt(story, start);
-  const CElementData* around = Element(parent);
-  if (around != nullptr && around->start >= 0 && (around->start == start || around->end < end)) {
-    parent = around->parent;
-  }
-  if (parent == kInvalidUID) parent = root_;
-  if (around != nullptr && around->start >= 0 && !(around->start < start && end <= around->end)) {
-    // The range must not cut an element apart.
-    for (const auto& [uid, element] : elements_) {
-      if (element.story != story || element.start < 0) continue;
-      const bool start_in = element.start >= start && element.start < end;
-      const bool end_in = element.end >= start && element.end < end;
-      if (start_in != end_in) return kInvalidUID;
-    }
-  }
+  const UID parent = ParentForRange(story, start, end);
+  if (parent == kInvalidUID) return kInvalidUID;
   BeginSequence("Tag text");
   AddTag(tag);
   InsertText(story, end, std::u16string(1, kTagMarker));
@@ -80,23 +92,27 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   element.end = end + 1;
   element.parent = parent;
   const UID uid = element.uid;
-  // Adopt siblings wholly inside.
+  // Adopt the siblings wholly inside. Children are in text order, so the
+  // scan runs from the back and stops at the first child before the range.
   CElementData* parent_data = Element(parent);
-  int32_t position = static_cast<int32_t>(parent_data->children.size());
+  auto position = static_cast<int32_t>(parent_data->children.size());
   std::vector<UID> adopted;
-  for (size_t i = 0; i < parent_data->children.size(); ++i) {
-    const CElementData* child = Element(parent_data->children[i]);
+  for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
+    const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
     if (child == nullptr || child->story != story || child->start < 0) continue;
-    if (child->start > element.start && child->end < element.end) {
-      adopted.push_back(child->uid);
-      position = std::min(position, static_cast<int32_t>(i));
-    } else if (child->start > element.end) {
-      position = std::min(position, static_cast<int32_t>(i));
+    if (child->start > element.end) {
+      position = i;
+    } else if (child->start > element.start && child->end < element.end) {
+      adopted.insert(adopted.begin(), child->uid);
+      position = i;
+    } else {
+      break;
     }
   }
   for (UID child : adopted) DetachChild(parent, child);
   elements_[uid] = element;
   elements_[uid].children = adopted;
+  NoteMarker(story, element.end);
   for (UID child : adopted) Element(child)->parent = uid;
   AttachChild(parent, uid, position);
   Record([this, uid] { DetachElement(uid); });
