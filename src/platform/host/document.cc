@@ -143,11 +143,48 @@ void CHostDocument::ShiftMarkers(UID story, int32_t index, int32_t delta) {
   if (shifted != nullptr && shifted->pending_index >= index && delta > 0) shifted->pending_index = -1;
   if (!HasMarkersFrom(story, index)) return;
   last_marker_[story] += delta;
+  if (ShiftMarkersInTree(story, index, delta)) return;
   for (auto& [uid, element] : elements_) {
     if (element.story != story || element.start < 0) continue;
     if (element.start >= index) element.start += delta;
     if (element.end >= index) element.end += delta;
   }
+}
+
+// Shifts the markers at or behind the index by walking the structure from the
+// back: only elements behind the index and those around it are touched. False,
+// with nothing changed, when the story's elements do not all hang below its
+// story element in text order.
+bool CHostDocument::ShiftMarkersInTree(UID story, int32_t index, int32_t delta) {
+  const CStoryData* data = Story(story);
+  const CElementData* top = data == nullptr ? nullptr : Element(data->element);
+  if (top == nullptr || top->parent != root_) return false;
+  // Every marked element of the story must lie below the story element.
+  if (story_elements_below_.count(story) == 0) return false;
+  std::vector<std::pair<UID, bool>> work{{top->uid, false}};  // element, whole subtree
+  while (!work.empty()) {
+    const auto [uid, whole] = work.back();
+    work.pop_back();
+    CElementData* element = Element(uid);
+    if (element == nullptr) continue;
+    if (element->start >= 0) {
+      if (whole || element->start >= index) element->start += delta;
+      if (whole || element->end >= index) element->end += delta;
+    }
+    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
+      const CElementData* child = Element(*it);
+      if (child == nullptr || child->start < 0) continue;
+      if (whole || child->start >= index) {
+        work.emplace_back(*it, true);
+      } else if (child->end >= index) {
+        work.emplace_back(*it, false);
+        if (!whole) break;
+      } else if (!whole) {
+        break;
+      }
+    }
+  }
+  return true;
 }
 
 int32_t CHostDocument::CountBefore(const CStoryData& story, char16_t marker, int32_t index) const {
@@ -783,6 +820,7 @@ void CHostDocument::Load(Contents&& contents) {
   for (const auto& [uid, element] : elements_) highest = std::max(highest, uid);
   next_uid_ = highest + 1;
   last_marker_.clear();
+  story_elements_below_.clear();
   for (const auto& [uid, element] : elements_) {
     if (element.start >= 0) NoteMarker(element.story, element.end);
   }

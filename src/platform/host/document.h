@@ -202,6 +202,10 @@ class CHostDocument : public CHostObject {
   void Notify(MessageID message, const DocumentChange& data);
   UID NewUID() { return next_uid_++; }
   void ShiftMarkers(UID story, int32_t index, int32_t delta);
+  bool ShiftMarkersInTree(UID story, int32_t index, int32_t delta);
+  // Stories whose marked elements all hang below their story element, as the
+  // convert worker builds them.
+  std::map<UID, bool> story_elements_below_;
   bool RestoreText(UID story, int32_t index, const std::u16string& text, const std::vector<CRunList::Run>& characters,
                    const std::vector<CRunList::Run>& paragraphs, const std::vector<CElementData>& elements,
                    const std::vector<CTableData>& tables, const std::vector<CFrameData>& inline_frames);

@@ -134,7 +134,10 @@ UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::st
   const UID uid = element.uid;
   elements_[uid] = element;
   AttachChild(parent, uid, static_cast<int32_t>(Element(parent)->children.size()));
-  if (kind == CElementData::Kind::kStory && Story(story) != nullptr) Story(story)->element = uid;
+  if (kind == CElementData::Kind::kStory && Story(story) != nullptr) {
+    Story(story)->element = uid;
+    if (!HasMarkersFrom(story, 0)) story_elements_below_[story] = true;
+  }
   Record([this, uid] { DetachElement(uid); });
   EndSequence();
   Notify(change::kTag, {story, 0, 0, uid, kInvalidUID});
@@ -153,6 +156,7 @@ void CHostDocument::DetachElement(UID uid) {
   elements_.erase(uid);
   if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
     Story(element.story)->element = kInvalidUID;
+    story_elements_below_.erase(element.story);
   }
   Record([this, element, position] { ReattachElement(element, position); });
 }
