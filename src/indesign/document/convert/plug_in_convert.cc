@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/host/document_list.h"
+#include "platform/host/host_root.h"
 #include "platform/os/code_page.h"
 #include "platform/os/native_path.h"
 #include "workpaper/addons/tag_attribute_reader.h"
@@ -807,5 +808,21 @@ bool CPlugInConvert::InsertImage(const std::string& path, float /*width*/, float
   document_->EndSequence();
   return true;
 }
+
+}  // namespace vexo
+
+namespace vexo {
+
+namespace {
+constexpr int32_t kAlreadySet = 2;
+int32_t SetPreference(bool& preference, bool show) {
+  if (preference == show) return kAlreadySet;
+  preference = show;
+  return 0;
+}
+}  // namespace
+
+int32_t SetShowTagMarkers(host::CHostRoot& root, bool show) { return SetPreference(root.show_tag_markers, show); }
+int32_t SetShowTaggedFrames(host::CHostRoot& root, bool show) { return SetPreference(root.show_tagged_frames, show); }
 
 }  // namespace vexo

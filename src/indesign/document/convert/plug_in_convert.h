@@ -216,3 +216,13 @@ struct CmykPercent {
 [[nodiscard]] std::string FormatCmykSwatchName(int32_t rgb);
 
 }  // namespace vexo
+
+namespace vexo {
+namespace host {
+class CHostRoot;
+}
+// The two XML view preferences of the host: 2 when the preference already has
+// the value, else 0 after it was changed.
+int32_t SetShowTagMarkers(host::CHostRoot& root, bool show);
+int32_t SetShowTaggedFrames(host::CHostRoot& root, bool show);
+}  // namespace vexo
