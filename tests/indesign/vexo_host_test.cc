@@ -108,6 +108,20 @@ TEST_F(VexoHostTest, AScriptEndsWithItsLineNumberOnAnUnknownCommandARefusalOrAnO
       << open_question.output;
 }
 
+TEST_F(VexoHostTest, ThePreviewOfALongFileShowsAWindowOfItsLines) {
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "Item " + std::to_string(i) + ";" + std::to_string(i % 7) + "\r\n";
+  folder.Write("long.csv", lines);
+  const test::ToolResult result =
+      Run("panel\nselect 0xE4317 Prices\nclick 0xE4316\nanswer " + (folder / "long.csv") +
+          "\nclick Choose...\ntree 0xE431E\ntree 0xE431E scroll 99990\nclick Close\nquit\n");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_NE(result.output.find("- Item 0 | 0\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("(rows 1-13 of 100000)"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("- Item 99999 | 4\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("(rows 99988-100000 of 100000)"), std::string::npos) << result.output;
+}
+
 TEST_F(VexoHostTest, ThePanelKeepsItsSizeLimits) {
   const test::ToolResult result = Run("panel\npanel size 1000 100\npanel size 400 300\nquit\n");
   ASSERT_EQ(result.exit_code, 0) << result.output;
