@@ -50,6 +50,19 @@ class CHostShell {
   bool CancelAt(const Arguments& arguments);
   bool Ctrl(const Arguments& arguments);
   bool QuitCommand(const Arguments& arguments);
+  bool Doc(const Arguments& arguments);
+  bool FrameCommand(const Arguments& arguments);
+  bool Caret(const Arguments& arguments);
+  bool Range(const Arguments& arguments);
+  bool Type(const Arguments& arguments);
+  bool Delete(const Arguments& arguments);
+  bool Paste(const Arguments& arguments);
+  bool Replace(const Arguments& arguments);
+  bool Xml(const Arguments& arguments);
+  bool Focus(const Arguments& arguments);
+  bool UndoCommand(const Arguments& arguments);
+  bool RedoCommand(const Arguments& arguments);
+  bool InsertAtSelection(const std::string& text, bool post_process);
 
   // The widget of the front dialog, else of the panel, named by its ID, its
   // ID's name or its visible text; a label names the widget after it.

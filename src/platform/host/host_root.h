@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/document_list.h"
 #include "platform/host/host_object.h"
 #include "platform/host/host_services.h"
 #include "platform/host/implementation_registry.h"
@@ -51,6 +52,8 @@ class CHostRoot : public CHostObject {
   [[nodiscard]] CImplementationRegistry* GetRegistry() const;
   [[nodiscard]] CWorkspace* GetWorkspace() const { return workspace_.get(); }
   [[nodiscard]] CSubject& GetDocumentList() { return document_list_; }
+  // The open layout documents; they signal through the document list.
+  [[nodiscard]] CDocumentList& GetDocuments() { return *documents_; }
   [[nodiscard]] CHostPrompts& GetPrompts() { return prompts_; }
   [[nodiscard]] const CHostPrompts& GetPrompts() const { return prompts_; }
 
@@ -133,6 +136,7 @@ class CHostRoot : public CHostObject {
 
   std::unique_ptr<CWorkspace> workspace_;
   CSubject document_list_;
+  std::unique_ptr<CDocumentList> documents_ = std::make_unique<CDocumentList>(document_list_);
   CHostPrompts prompts_;
   int32_t language_ = 1;
   int32_t feature_set_ = 0;

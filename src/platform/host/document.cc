@@ -1,0 +1,841 @@
+#include "platform/host/document.h"
+
+#include <algorithm>
+
+namespace vexo::host {
+
+namespace {
+
+constexpr ClassID kDocumentClass{0xD01};
+
+template <class Map>
+auto* FindIn(Map& map, UID uid) {
+  auto found = map.find(uid);
+  return found == map.end() ? nullptr : &found->second;
+}
+
+bool IsNameStart(unsigned char c) { return std::isalpha(c) != 0 || c == '_' || c == ':' || c >= 0x80; }
+bool IsNameChar(unsigned char c) { return IsNameStart(c) || std::isdigit(c) != 0 || c == '-' || c == '.'; }
+
+}  // namespace
+
+CHostDocument::CHostDocument(std::string document_name) : CHostObject(kDocumentClass), name(std::move(document_name)) {
+  subject_.SetOwner(this);
+  selection_subject_.SetOwner(this);
+  fonts_ = {"Times New Roman", "Arial", "Courier New", "Minion Pro", "Myriad Pro"};
+  paragraph_styles_.push_back({"[No paragraph style]", "", {}});
+  character_styles_.push_back({"[No character style]", "", {}});
+  swatches_ = {
+      {"None", 0, 0, 0, 0}, {"Paper", 0, 0, 0, 0}, {"Black", 0, 0, 0, 100}, {"Registration", 100, 100, 100, 100}};
+  CElementData root;
+  root.uid = root_ = NewUID();
+  root.kind = CElementData::Kind::kRoot;
+  root.tag = "Root";
+  elements_[root.uid] = root;
+}
+
+CHostDocument::~CHostDocument() { DestroyImplementations(); }
+
+CStoryData* CHostDocument::Story(UID uid) { return FindIn(stories_, uid); }
+const CStoryData* CHostDocument::Story(UID uid) const { return FindIn(stories_, uid); }
+CFrameData* CHostDocument::Frame(UID uid) { return FindIn(frames_, uid); }
+const CFrameData* CHostDocument::Frame(UID uid) const { return FindIn(frames_, uid); }
+CTableData* CHostDocument::Table(UID uid) { return FindIn(tables_, uid); }
+const CTableData* CHostDocument::Table(UID uid) const { return FindIn(tables_, uid); }
+CElementData* CHostDocument::Element(UID uid) { return FindIn(elements_, uid); }
+const CElementData* CHostDocument::Element(UID uid) const { return FindIn(elements_, uid); }
+
+// --- commands ---------------------------------------------------------------
+
+void CHostDocument::Record(std::function<void()> inverse) {
+  modified_ = true;
+  if (replay_target_ != nullptr) {
+    replay_target_->push_back(std::move(inverse));
+    return;
+  }
+  if (open_.empty()) {
+    undo_.push_back({"", {std::move(inverse)}});
+    redo_.clear();
+    last_state_ = CommandState::kDone;
+    return;
+  }
+  open_.back().inverses.push_back(std::move(inverse));
+}
+
+void CHostDocument::BeginSequence(const std::string& sequence_name) {
+  ++depth_;
+  open_.push_back({sequence_name, {}});
+}
+
+void CHostDocument::EndSequence() {
+  if (depth_ == 0) return;
+  --depth_;
+  Sequence done = std::move(open_.back());
+  open_.pop_back();
+  if (!open_.empty()) {
+    // A nested sequence becomes one step of its parent.
+    auto& parent = open_.back().inverses;
+    for (auto& inverse : done.inverses) parent.push_back(std::move(inverse));
+    return;
+  }
+  if (!done.inverses.empty()) {
+    undo_.push_back(std::move(done));
+    redo_.clear();
+    last_state_ = CommandState::kDone;
+  }
+  if (selection_changed_) {
+    selection_changed_ = false;
+    selection_subject_.Change(change::kSelection, kSelectionProtocol, &selection_);
+  }
+}
+
+bool CHostDocument::Undo() {
+  if (undo_.empty() || depth_ > 0) return false;
+  Sequence sequence = std::move(undo_.back());
+  undo_.pop_back();
+  Sequence redo{sequence.name, {}};
+  replay_target_ = &redo.inverses;
+  for (auto it = sequence.inverses.rbegin(); it != sequence.inverses.rend(); ++it) (*it)();
+  replay_target_ = nullptr;
+  redo_.push_back(std::move(redo));
+  last_state_ = CommandState::kUndone;
+  return true;
+}
+
+bool CHostDocument::Redo() {
+  if (redo_.empty() || depth_ > 0) return false;
+  Sequence sequence = std::move(redo_.back());
+  redo_.pop_back();
+  Sequence undo{sequence.name, {}};
+  replay_target_ = &undo.inverses;
+  for (auto it = sequence.inverses.rbegin(); it != sequence.inverses.rend(); ++it) (*it)();
+  replay_target_ = nullptr;
+  undo_.push_back(std::move(undo));
+  last_state_ = CommandState::kRedone;
+  return true;
+}
+
+void CHostDocument::ClearHistory() {
+  undo_.clear();
+  redo_.clear();
+  last_state_ = CommandState::kNotDone;
+}
+
+void CHostDocument::Notify(MessageID message, const DocumentChange& data) {
+  DocumentChange copy = data;
+  subject_.Change(message, kDocumentProtocol, &copy);
+}
+
+void CHostDocument::Select(const CSelection& selection) {
+  if (selection == selection_) return;
+  selection_ = selection;
+  if (depth_ > 0) {
+    selection_changed_ = true;
+    return;
+  }
+  selection_subject_.Change(change::kSelection, kSelectionProtocol, &selection_);
+}
+
+// --- text -------------------------------------------------------------------
+
+void CHostDocument::ShiftMarkers(UID story, int32_t index, int32_t delta) {
+  CStoryData* shifted = Story(story);
+  if (shifted != nullptr && shifted->pending_index >= index && delta > 0) shifted->pending_index = -1;
+  if (!HasMarkersFrom(story, index)) return;
+  last_marker_[story] += delta;
+  if (ShiftMarkersInTree(story, index, delta)) return;
+  for (auto& [uid, element] : elements_) {
+    if (element.story != story || element.start < 0) continue;
+    if (element.start >= index) element.start += delta;
+    if (element.end >= index) element.end += delta;
+  }
+}
+
+// Shifts the markers at or behind the index by walking the structure from the
+// back: only elements behind the index and those around it are touched. False,
+// with nothing changed, when the story's elements do not all hang below its
+// story element in text order.
+bool CHostDocument::ShiftMarkersInTree(UID story, int32_t index, int32_t delta) {
+  const CStoryData* data = Story(story);
+  const CElementData* top = data == nullptr ? nullptr : Element(data->element);
+  if (top == nullptr || top->parent != root_) return false;
+  // Every marked element of the story must lie below the story element.
+  if (story_elements_below_.count(story) == 0) return false;
+  std::vector<std::pair<UID, bool>> work{{top->uid, false}};  // element, whole subtree
+  while (!work.empty()) {
+    const auto [uid, whole] = work.back();
+    work.pop_back();
+    CElementData* element = Element(uid);
+    if (element == nullptr) continue;
+    if (element->start >= 0) {
+      if (whole || element->start >= index) element->start += delta;
+      if (whole || element->end >= index) element->end += delta;
+    }
+    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
+      const CElementData* child = Element(*it);
+      if (child == nullptr || child->start < 0) continue;
+      if (whole || child->start >= index) {
+        work.emplace_back(*it, true);
+      } else if (child->end >= index) {
+        work.emplace_back(*it, false);
+        if (!whole) break;
+      } else if (!whole) {
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+int32_t CHostDocument::CountBefore(const CStoryData& story, char16_t marker, int32_t index) const {
+  return static_cast<int32_t>(std::count(story.text.begin(), story.text.begin() + index, marker));
+}
+
+AttributeMap CHostDocument::CharacterAttributesAt(UID story, int32_t index) const {
+  const CStoryData* data = Story(story);
+  if (data == nullptr) return {};
+  AttributeMap attributes = data->characters.At(index > 0 ? index - 1 : 0);
+  if (data->pending_index == index) {
+    for (const auto& [key, value] : data->pending) attributes[key] = value;
+  }
+  return attributes;
+}
+
+bool CHostDocument::InsertText(UID story, int32_t index, const std::u16string& text) {
+  CStoryData* data = Story(story);
+  if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->text.size()) || text.empty()) return false;
+  const auto length = static_cast<int32_t>(text.size());
+  const AttributeMap characters = CharacterAttributesAt(story, index);
+  const AttributeMap paragraph = data->paragraphs.At(index);
+  data->text.insert(static_cast<size_t>(index), text);
+  data->characters.Insert(index, length, characters);
+  data->paragraphs.Insert(index, length, paragraph);
+  data->pending_index = -1;
+  data->pending.clear();
+  ShiftMarkers(story, index, length);
+  Record([this, story, index, length] { DeleteText(story, index, length); });
+  Notify(change::kInsertText, {story, index, length, kInvalidUID, kInvalidUID});
+  return true;
+}
+
+bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
+  CStoryData* data = Story(story);
+  if (data == nullptr || index < 0 || length <= 0 || index + length >= static_cast<int32_t>(data->text.size())) {
+    return false;
+  }
+  const int32_t end = index + length;
+  auto inside = [&](int32_t at) { return at >= index && at < end; };
+  std::vector<CElementData> removed_elements;
+  for (const auto& [uid, element] : elements_) {
+    if (!HasMarkersFrom(story, index)) break;
+    if (element.story != story || element.start < 0) continue;
+    if (inside(element.start) != inside(element.end)) return false;
+    if (inside(element.start)) removed_elements.push_back(element);
+  }
+  // Tables and inline frames by their ordinal among the markers.
+  const int32_t first_table_marker = CountBefore(*data, kTableMarker, index);
+  const int32_t table_markers = CountBefore(*data, kTableMarker, end) - first_table_marker;
+  if (table_markers % 2 != 0 || (table_markers > 0 && first_table_marker % 2 != 0)) return false;
+  // Inside a table a cell's end goes only with its row, which undo replays.
+  if (first_table_marker % 2 != 0 && replay_target_ == nullptr && !row_edit_ &&
+      std::find(data->text.begin() + index, data->text.begin() + end, kParagraphEnd) != data->text.begin() + end) {
+    return false;
+  }
+  for (const CElementData& element : removed_elements) {
+    if (element.kind == CElementData::Kind::kTable || element.kind == CElementData::Kind::kCell) return false;
+  }
+  const int32_t first_anchor = CountBefore(*data, kAnchorMarker, index);
+  const int32_t anchors = CountBefore(*data, kAnchorMarker, end) - first_anchor;
+
+  const std::u16string text = data->text.substr(static_cast<size_t>(index), static_cast<size_t>(length));
+  std::vector<CTableData> removed_tables;
+  for (int32_t i = 0; i < table_markers / 2; ++i) {
+    const UID uid = data->tables[static_cast<size_t>(first_table_marker / 2 + i)];
+    removed_tables.push_back(tables_[uid]);
+    tables_.erase(uid);
+  }
+  data->tables.erase(data->tables.begin() + first_table_marker / 2,
+                     data->tables.begin() + first_table_marker / 2 + table_markers / 2);
+  std::vector<CFrameData> removed_frames;
+  for (int32_t i = 0; i < anchors; ++i) {
+    const UID uid = data->inline_frames[static_cast<size_t>(first_anchor + i)];
+    removed_frames.push_back(frames_[uid]);
+    frames_.erase(uid);
+  }
+  data->inline_frames.erase(data->inline_frames.begin() + first_anchor,
+                            data->inline_frames.begin() + first_anchor + anchors);
+  // Removed elements leave their parents; children of survivors stay put.
+  for (const CElementData& element : removed_elements) {
+    CElementData* parent = Element(element.parent);
+    if (parent != nullptr) std::erase(parent->children, element.uid);
+  }
+  for (CElementData& element : removed_elements) {
+    CElementData* parent = Element(element.parent);
+    element.cell = parent == nullptr ? -1 : 0;
+    elements_.erase(element.uid);
+  }
+  data->text.erase(static_cast<size_t>(index), static_cast<size_t>(length));
+  auto characters = data->characters.Erase(index, length);
+  auto paragraphs = data->paragraphs.Erase(index, length);
+  ShiftMarkers(story, end, -length);
+  if (data->pending_index > index) data->pending_index = -1;
+  Record([this, story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames] {
+    RestoreText(story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames);
+  });
+  Notify(change::kDeleteText, {story, index, length, kInvalidUID, kInvalidUID});
+  return true;
+}
+
+// Puts deleted text back with what lay in it: the inverse of DeleteText.
+bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& text,
+                                const std::vector<CRunList::Run>& characters,
+                                const std::vector<CRunList::Run>& paragraphs, const std::vector<CElementData>& elements,
+                                const std::vector<CTableData>& tables, const std::vector<CFrameData>& inline_frames) {
+  CStoryData* data = Story(story);
+  if (data == nullptr) return false;
+  const auto length = static_cast<int32_t>(text.size());
+  const int32_t table_ordinal = CountBefore(*data, kTableMarker, index) / 2;
+  const int32_t anchor_ordinal = CountBefore(*data, kAnchorMarker, index);
+  ShiftMarkers(story, index, length);
+  data->text.insert(static_cast<size_t>(index), text);
+  data->characters.Restore(index, characters);
+  data->paragraphs.Restore(index, paragraphs);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    tables_[tables[i].uid] = tables[i];
+    data->tables.insert(data->tables.begin() + table_ordinal + static_cast<std::ptrdiff_t>(i), tables[i].uid);
+  }
+  for (size_t i = 0; i < inline_frames.size(); ++i) {
+    frames_[inline_frames[i].uid] = inline_frames[i];
+    data->inline_frames.insert(data->inline_frames.begin() + anchor_ordinal + static_cast<std::ptrdiff_t>(i),
+                               inline_frames[i].uid);
+  }
+  for (const CElementData& element : elements) {
+    elements_[element.uid] = element;
+    if (element.start >= 0) NoteMarker(element.story, element.end);
+  }
+  // Children lists of restored elements are whole; attach the outermost ones.
+  for (const CElementData& element : elements) {
+    CElementData* parent = Element(element.parent);
+    if (parent == nullptr ||
+        std::find(parent->children.begin(), parent->children.end(), element.uid) != parent->children.end()) {
+      continue;
+    }
+    auto position = std::find_if(parent->children.begin(), parent->children.end(), [&](UID child) {
+      const CElementData* sibling = Element(child);
+      return sibling != nullptr && sibling->story == story && sibling->start > element.start;
+    });
+    parent->children.insert(position, element.uid);
+  }
+  Record([this, story, index, length] { DeleteText(story, index, length); });
+  Notify(change::kInsertText, {story, index, length, kInvalidUID, kInvalidUID});
+  return true;
+}
+
+bool CHostDocument::ApplyCharacterAttributes(UID story, int32_t index, int32_t length, const AttributeMap& attributes) {
+  CStoryData* data = Story(story);
+  if (data == nullptr || index < 0 || length < 0 || index + length > static_cast<int32_t>(data->text.size())) {
+    return false;
+  }
+  if (length == 0) {
+    const int32_t old_index = data->pending_index;
+    const AttributeMap old_pending = data->pending;
+    if (data->pending_index != index) data->pending.clear();
+    data->pending_index = index;
+    for (const auto& [key, value] : attributes) data->pending[key] = value;
+    Record([this, story, old_index, old_pending] {
+      CStoryData* target = Story(story);
+      if (target == nullptr) return;
+      const int32_t now_index = target->pending_index;
+      const AttributeMap now_pending = target->pending;
+      target->pending_index = old_index;
+      target->pending = old_pending;
+      Record([this, story, now_index, now_pending] {
+        CStoryData* again = Story(story);
+        if (again == nullptr) return;
+        again->pending_index = now_index;
+        again->pending = now_pending;
+      });
+    });
+    return true;
+  }
+  auto before = data->characters.Apply(index, length, attributes);
+  std::function<void()> restore;
+  Record([this, story, index, length, before] {
+    CStoryData* target = Story(story);
+    if (target == nullptr) return;
+    auto now = target->characters.Erase(index, length);
+    target->characters.Restore(index, before);
+    Record([this, story, index, length, now] {
+      CStoryData* again = Story(story);
+      if (again == nullptr) return;
+      again->characters.Erase(index, length);
+      again->characters.Restore(index, now);
+    });
+  });
+  return true;
+}
+
+std::pair<int32_t, int32_t> CHostDocument::ParagraphAt(UID story, int32_t index) const {
+  const CStoryData* data = Story(story);
+  if (data == nullptr) return {0, 0};
+  const auto& text = data->text;
+  index = std::clamp(index, 0, static_cast<int32_t>(text.size()) - 1);
+  int32_t start = index;
+  while (start > 0 && text[static_cast<size_t>(start) - 1] != kParagraphEnd) --start;
+  int32_t end = index;
+  while (end < static_cast<int32_t>(text.size()) && text[static_cast<size_t>(end)] != kParagraphEnd) ++end;
+  return {start, end + 1};
+}
+
+bool CHostDocument::ApplyParagraphAttributes(UID story, int32_t index, int32_t length, const AttributeMap& attributes) {
+  CStoryData* data = Story(story);
+  if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->text.size())) return false;
+  const int32_t from = ParagraphAt(story, index).first;
+  const int32_t to = ParagraphAt(story, index + std::max(length - 1, 0)).second;
+  auto before = data->paragraphs.Apply(from, to - from, attributes);
+  Record([this, story, from, to, before] {
+    CStoryData* target = Story(story);
+    if (target == nullptr) return;
+    auto now = target->paragraphs.Erase(from, to - from);
+    target->paragraphs.Restore(from, before);
+    Record([this, story, from, to, now] {
+      CStoryData* again = Story(story);
+      if (again == nullptr) return;
+      again->paragraphs.Erase(from, to - from);
+      again->paragraphs.Restore(from, now);
+    });
+  });
+  return true;
+}
+
+// --- stories and frames -----------------------------------------------------
+
+UID CHostDocument::CreateStory() {
+  CStoryData story;
+  story.uid = NewUID();
+  story.characters.Append({1, {}});
+  story.paragraphs.Append({1, {}});
+  const UID uid = story.uid;
+  stories_[uid] = std::move(story);
+  Record([this, uid] { DeleteStory(uid); });
+  Notify(change::kStoryMade, {uid, 0, 0, kInvalidUID, kInvalidUID});
+  return uid;
+}
+
+bool CHostDocument::DeleteStory(UID uid) {
+  auto found = stories_.find(uid);
+  if (found == stories_.end()) return false;
+  CStoryData story = found->second;
+  std::vector<CTableData> tables;
+  for (UID table : story.tables) tables.push_back(tables_[table]), tables_.erase(table);
+  std::vector<CFrameData> inline_frames;
+  for (UID frame : story.inline_frames) inline_frames.push_back(frames_[frame]), frames_.erase(frame);
+  std::vector<CElementData> removed;
+  for (auto it = elements_.begin(); it != elements_.end();) {
+    if (it->second.story == uid) {
+      removed.push_back(it->second);
+      it = elements_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const CElementData& element : removed) {
+    CElementData* parent = Element(element.parent);
+    if (parent != nullptr) std::erase(parent->children, element.uid);
+  }
+  stories_.erase(found);
+  Record([this, story, tables, inline_frames, removed] {
+    stories_[story.uid] = story;
+    for (const CTableData& table : tables) tables_[table.uid] = table;
+    for (const CFrameData& frame : inline_frames) frames_[frame.uid] = frame;
+    for (const CElementData& element : removed) elements_[element.uid] = element;
+    for (const CElementData& element : removed) {
+      CElementData* parent = Element(element.parent);
+      if (parent != nullptr && parent->story != story.uid) parent->children.push_back(element.uid);
+    }
+    const UID uid = story.uid;
+    Record([this, uid] { DeleteStory(uid); });
+    Notify(change::kStoryMade, {uid, 0, 0, kInvalidUID, kInvalidUID});
+  });
+  Notify(change::kStoryDeleted, {uid, 0, 0, kInvalidUID, kInvalidUID});
+  return true;
+}
+
+std::vector<UID> CHostDocument::FramesOf(UID story) const {
+  std::vector<UID> chain;
+  for (const auto& [uid, frame] : frames_) {
+    if (frame.story == story && frame.previous == kInvalidUID && frame.anchor_story == kInvalidUID) {
+      for (UID at = uid; at != kInvalidUID;) {
+        chain.push_back(at);
+        const CFrameData* next = Frame(at);
+        at = next == nullptr ? kInvalidUID : next->next;
+      }
+    }
+  }
+  return chain;
+}
+
+bool CHostDocument::IsPlaced(UID story) const { return !FramesOf(story).empty(); }
+
+UID CHostDocument::CreateFrame(const CRect& bounds, UID story) {
+  CFrameData frame;
+  frame.uid = NewUID();
+  frame.bounds = bounds;
+  frame.story = story;
+  const UID uid = frame.uid;
+  frames_[uid] = frame;
+  Record([this, uid] { DeleteFrame(uid); });
+  return uid;
+}
+
+bool CHostDocument::DeleteFrame(UID uid) {
+  auto found = frames_.find(uid);
+  if (found == frames_.end() || found->second.anchor_story != kInvalidUID) return false;
+  const CFrameData frame = found->second;
+  BeginSequence("Delete frame");
+  // Unlink from the chain first, so that the inverse relinks it.
+  if (frame.previous != kInvalidUID) {
+    CFrameData previous = *Frame(frame.previous);
+    previous.next = frame.next;
+    SetFrame(frame.previous, previous);
+  }
+  if (frame.next != kInvalidUID) {
+    CFrameData next = *Frame(frame.next);
+    next.previous = frame.previous;
+    SetFrame(frame.next, next);
+  }
+  const CFrameData unlinked = *Frame(uid);
+  frames_.erase(uid);
+  Record([this, unlinked] {
+    frames_[unlinked.uid] = unlinked;
+    const UID again = unlinked.uid;
+    Record([this, again] { DeleteFrame(again); });
+  });
+  Notify(change::kDeleteFrame, {frame.story, 0, 0, kInvalidUID, uid});
+  // A story without frames goes, unless it holds tagged text.
+  if (frame.story != kInvalidUID && !IsPlaced(frame.story)) {
+    const CStoryData* story = Story(frame.story);
+    bool tagged = story != nullptr && story->element != kInvalidUID;
+    for (const auto& [element_uid, element] : elements_) tagged = tagged || element.story == frame.story;
+    if (!tagged) DeleteStory(frame.story);
+  }
+  EndSequence();
+  return true;
+}
+
+bool CHostDocument::SetFrame(UID uid, const CFrameData& values) {
+  CFrameData* frame = Frame(uid);
+  if (frame == nullptr) return false;
+  const CFrameData before = *frame;
+  *frame = values;
+  frame->uid = uid;
+  Record([this, uid, before] { SetFrame(uid, before); });
+  return true;
+}
+
+bool CHostDocument::LinkFrames(UID first, UID second) {
+  CFrameData* a = Frame(first);
+  CFrameData* b = Frame(second);
+  if (a == nullptr || b == nullptr || first == second || a->next != kInvalidUID || b->previous != kInvalidUID ||
+      a->story == kInvalidUID) {
+    return false;
+  }
+  BeginSequence("Link frames");
+  const UID dropped = b->story;
+  CFrameData new_a = *a;
+  new_a.next = second;
+  CFrameData new_b = *b;
+  new_b.previous = first;
+  new_b.story = a->story;
+  SetFrame(first, new_a);
+  SetFrame(second, new_b);
+  if (dropped != kInvalidUID && dropped != new_a.story && !IsPlaced(dropped)) {
+    const CStoryData* story = Story(dropped);
+    bool tagged = false;
+    for (const auto& [uid, element] : elements_) tagged = tagged || element.story == dropped;
+    if (story != nullptr && story->text.size() == 1 && !tagged) DeleteStory(dropped);
+  }
+  EndSequence();
+  return true;
+}
+
+void CHostDocument::InsertOrdered(std::vector<UID>& list, UID story, char16_t marker, int32_t index, UID uid) {
+  const CStoryData* data = Story(story);
+  int32_t ordinal = CountBefore(*data, marker, index);
+  if (marker == kTableMarker) ordinal /= 2;
+  list.insert(list.begin() + ordinal, uid);
+}
+
+UID CHostDocument::InsertInlineFrame(UID story, int32_t index, double width, double height) {
+  CStoryData* data = Story(story);
+  if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->text.size())) return kInvalidUID;
+  BeginSequence("Insert inline frame");
+  CFrameData frame;
+  frame.uid = NewUID();
+  frame.bounds = {0, 0, width, height};
+  frame.anchor_story = story;
+  const UID uid = frame.uid;
+  // The frame is registered before its anchor, so that the anchor's inverse
+  // (a deletion) takes the frame along and its restoration brings it back.
+  InsertText(story, index, std::u16string(1, kAnchorMarker));
+  data = Story(story);
+  frames_[uid] = frame;
+  InsertOrdered(data->inline_frames, story, kAnchorMarker, index, uid);
+  EndSequence();
+  return uid;
+}
+
+UID CHostDocument::InlineFrameAt(UID story, int32_t index) const {
+  const CStoryData* data = Story(story);
+  if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->text.size()) ||
+      data->text[static_cast<size_t>(index)] != kAnchorMarker) {
+    return kInvalidUID;
+  }
+  return data->inline_frames[static_cast<size_t>(CountBefore(*data, kAnchorMarker, index))];
+}
+
+// --- tables -----------------------------------------------------------------
+
+UID CHostDocument::InsertTable(UID story, int32_t index, int32_t rows, int32_t columns) {
+  CStoryData* data = Story(story);
+  if (data == nullptr || rows <= 0 || columns <= 0 || index < 0 || index >= static_cast<int32_t>(data->text.size())) {
+    return kInvalidUID;
+  }
+  if (CountBefore(*data, kTableMarker, index) % 2 != 0) return kInvalidUID;  // no tables inside cells
+  BeginSequence("Insert table");
+  CTableData table;
+  table.uid = NewUID();
+  table.rows = rows;
+  table.columns = columns;
+  table.column_widths.assign(static_cast<size_t>(columns), 100);
+  table.row_heights.assign(static_cast<size_t>(rows), 14);
+  table.cells.assign(static_cast<size_t>(rows * columns), {});
+  std::u16string text(1, kTableMarker);
+  text.append(static_cast<size_t>(rows * columns), kParagraphEnd);
+  text.push_back(kTableMarker);
+  InsertText(story, index, text);
+  data = Story(story);
+  const UID uid = table.uid;
+  tables_[uid] = table;
+  InsertOrdered(data->tables, story, kTableMarker, index, uid);
+  EndSequence();
+  return uid;
+}
+
+UID CHostDocument::StoryOfTable(UID table) const {
+  for (const auto& [uid, story] : stories_) {
+    if (std::find(story.tables.begin(), story.tables.end(), table) != story.tables.end()) return uid;
+  }
+  return kInvalidUID;
+}
+
+int32_t CHostDocument::TableStart(UID table) const {
+  const CStoryData* data = Story(StoryOfTable(table));
+  if (data == nullptr) return -1;
+  const auto ordinal = std::find(data->tables.begin(), data->tables.end(), table) - data->tables.begin();
+  int32_t seen = 0;
+  for (size_t i = 0; i < data->text.size(); ++i) {
+    if (data->text[i] != kTableMarker) continue;
+    if (seen == 2 * ordinal) return static_cast<int32_t>(i);
+    ++seen;
+  }
+  return -1;
+}
+
+int32_t CHostDocument::CellStart(UID table, int32_t row, int32_t column) const {
+  const CTableData* data = Table(table);
+  const CStoryData* story = Story(StoryOfTable(table));
+  int32_t at = TableStart(table);
+  if (data == nullptr || story == nullptr || at < 0 || row < 0 || column < 0 || row >= data->rows ||
+      column >= data->columns) {
+    return -1;
+  }
+  ++at;
+  for (int32_t cell = row * data->columns + column; cell > 0; ++at) {
+    if (story->text[static_cast<size_t>(at)] == kParagraphEnd) --cell;
+  }
+  return at;
+}
+
+UID CHostDocument::TableAt(UID story, int32_t index) const {
+  const CStoryData* data = Story(story);
+  if (data == nullptr) return kInvalidUID;
+  const int32_t before = CountBefore(*data, kTableMarker, std::min(index + 1, static_cast<int32_t>(data->text.size())));
+  if (before == 0) return kInvalidUID;
+  const bool on_marker = data->text[static_cast<size_t>(index)] == kTableMarker;
+  if (before % 2 == 1 || on_marker) return data->tables[static_cast<size_t>((before - 1) / 2)];
+  return kInvalidUID;
+}
+
+bool CHostDocument::InsertRow(UID table, int32_t before_row) {
+  CTableData* data = Table(table);
+  if (data == nullptr || before_row < 0 || before_row > data->rows) return false;
+  const UID story = StoryOfTable(table);
+  const int32_t at = before_row == data->rows ? TableStart(table) + 1 +
+                                                    [&] {
+                                                      const CStoryData* text = Story(story);
+                                                      int32_t length = 0;
+                                                      for (int32_t i = TableStart(table) + 1;
+                                                           text->text[static_cast<size_t>(i)] != kTableMarker; ++i)
+                                                        ++length;
+                                                      return length;
+                                                    }()
+                                              : CellStart(table, before_row, 0);
+  BeginSequence("Insert row");
+  CTableData changed = *data;
+  changed.rows += 1;
+  changed.row_heights.insert(changed.row_heights.begin() + before_row,
+                             data->row_heights.empty() ? 14 : data->row_heights.back());
+  changed.cells.insert(changed.cells.begin() + before_row * data->columns, static_cast<size_t>(data->columns),
+                       CTableData::Cell{});
+  SetTable(table, changed);
+  InsertText(story, at, std::u16string(static_cast<size_t>(changed.columns), kParagraphEnd));
+  EndSequence();
+  return true;
+}
+
+bool CHostDocument::SetTable(UID uid, const CTableData& values) {
+  CTableData* table = Table(uid);
+  if (table == nullptr) return false;
+  const CTableData before = *table;
+  *table = values;
+  table->uid = uid;
+  Record([this, uid, before] { SetTable(uid, before); });
+  return true;
+}
+
+// --- resources --------------------------------------------------------------
+
+bool CHostDocument::AddFont(const std::string& family) {
+  if (family.empty() || std::find(fonts_.begin(), fonts_.end(), family) != fonts_.end()) return false;
+  fonts_.push_back(family);
+  Record([this, family] {
+    std::erase(fonts_, family);
+    Record([this, family] { AddFont(family); });
+  });
+  return true;
+}
+
+const CStyleData* CHostDocument::FindParagraphStyle(const std::string& style) const {
+  for (const CStyleData& data : paragraph_styles_) {
+    if (data.name == style) return &data;
+  }
+  return nullptr;
+}
+
+const CStyleData* CHostDocument::FindCharacterStyle(const std::string& style) const {
+  for (const CStyleData& data : character_styles_) {
+    if (data.name == style) return &data;
+  }
+  return nullptr;
+}
+
+bool CHostDocument::AddStyle(bool paragraph, const CStyleData& style) {
+  auto& list = paragraph ? paragraph_styles_ : character_styles_;
+  if (style.name.empty() || (paragraph ? FindParagraphStyle(style.name) : FindCharacterStyle(style.name)) != nullptr) {
+    return false;
+  }
+  list.push_back(style);
+  Record([this, paragraph, style] {
+    auto& styles = paragraph ? paragraph_styles_ : character_styles_;
+    std::erase_if(styles, [&](const CStyleData& data) { return data.name == style.name; });
+    Record([this, paragraph, style] { AddStyle(paragraph, style); });
+  });
+  return true;
+}
+
+bool CHostDocument::SetStyle(bool paragraph, const CStyleData& style) {
+  auto& list = paragraph ? paragraph_styles_ : character_styles_;
+  for (CStyleData& data : list) {
+    if (data.name != style.name) continue;
+    const CStyleData before = data;
+    data = style;
+    Record([this, paragraph, before] { SetStyle(paragraph, before); });
+    return true;
+  }
+  return false;
+}
+
+const CSwatchData* CHostDocument::FindSwatch(const std::string& swatch) const {
+  for (const CSwatchData& data : swatches_) {
+    if (data.name == swatch) return &data;
+  }
+  return nullptr;
+}
+
+bool CHostDocument::AddSwatch(const CSwatchData& swatch) {
+  if (swatch.name.empty() || FindSwatch(swatch.name) != nullptr) return false;
+  swatches_.push_back(swatch);
+  Record([this, swatch] {
+    std::erase_if(swatches_, [&](const CSwatchData& data) { return data.name == swatch.name; });
+    Record([this, swatch] { AddSwatch(swatch); });
+  });
+  return true;
+}
+
+bool CHostDocument::AddTag(const std::string& tag) {
+  if (!IsValidTagName(tag) || std::find(tags_.begin(), tags_.end(), tag) != tags_.end()) return false;
+  tags_.push_back(tag);
+  Record([this, tag] {
+    std::erase(tags_, tag);
+    Record([this, tag] { AddTag(tag); });
+  });
+  return true;
+}
+
+bool CHostDocument::MapTagToStyle(const std::string& tag, const std::string& style) {
+  const auto found = tag_styles_.find(tag);
+  const std::optional<std::string> before =
+      found == tag_styles_.end() ? std::nullopt : std::optional<std::string>(found->second);
+  tag_styles_[tag] = style;
+  Record([this, tag, before, style] {
+    if (before) {
+      MapTagToStyle(tag, *before);
+      return;
+    }
+    tag_styles_.erase(tag);
+    Record([this, tag, style] { MapTagToStyle(tag, style); });
+  });
+  return true;
+}
+
+void CHostDocument::Load(Contents&& contents) {
+  page = contents.page;
+  margins = contents.margins;
+  stories_ = std::move(contents.stories);
+  frames_ = std::move(contents.frames);
+  tables_ = std::move(contents.tables);
+  elements_ = std::move(contents.elements);
+  root_ = contents.root;
+  fonts_ = std::move(contents.fonts);
+  paragraph_styles_ = std::move(contents.paragraph_styles);
+  character_styles_ = std::move(contents.character_styles);
+  swatches_ = std::move(contents.swatches);
+  tags_ = std::move(contents.tags);
+  tag_styles_ = std::move(contents.tag_styles);
+  UID highest = root_;
+  for (const auto& [uid, story] : stories_) highest = std::max(highest, uid);
+  for (const auto& [uid, frame] : frames_) highest = std::max(highest, uid);
+  for (const auto& [uid, table] : tables_) highest = std::max(highest, uid);
+  for (const auto& [uid, element] : elements_) highest = std::max(highest, uid);
+  next_uid_ = highest + 1;
+  last_marker_.clear();
+  story_elements_below_.clear();
+  for (const auto& [uid, element] : elements_) {
+    if (element.start >= 0) NoteMarker(element.story, element.end);
+  }
+  ClearHistory();
+  modified_ = false;
+  selection_ = {};
+}
+
+bool CHostDocument::IsValidTagName(const std::string& tag) {
+  if (tag.empty() || !IsNameStart(static_cast<unsigned char>(tag[0]))) return false;
+  if (tag.size() >= 3 && (tag[0] == 'x' || tag[0] == 'X') && (tag[1] == 'm' || tag[1] == 'M') &&
+      (tag[2] == 'l' || tag[2] == 'L')) {
+    return false;
+  }
+  return std::all_of(tag.begin(), tag.end(), [](char c) { return IsNameChar(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace vexo::host

@@ -1,0 +1,280 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/document_model.h"
+#include "platform/host/host_object.h"
+#include "platform/host/subject.h"
+
+namespace vexo::host {
+
+// The messages a document sends under kDocumentProtocol.
+namespace change {
+inline constexpr MessageID kInsertText{0x217};
+inline constexpr MessageID kDeleteText{0x21A};
+inline constexpr MessageID kStoryMade{0x203};
+inline constexpr MessageID kStoryDeleted{0x21B};
+inline constexpr MessageID kTag{0xBF35};
+inline constexpr MessageID kDeleteElement{0xBF47};
+inline constexpr MessageID kUntag{0xBF61};
+inline constexpr MessageID kMoveElement{0xBF3B};
+inline constexpr MessageID kAddAttribute{0xBF14};
+inline constexpr MessageID kRemoveAttribute{0xBF15};
+inline constexpr MessageID kSetAttribute{0xBF64};
+inline constexpr MessageID kRenameAttribute{0xBF16};
+inline constexpr MessageID kBulkBegin{0xBF01};
+inline constexpr MessageID kBulkEnd{0xBF7A};
+inline constexpr MessageID kDeleteFrame{0xF03};
+inline constexpr MessageID kSelection{0x775};
+}  // namespace change
+inline constexpr ProtocolID kDocumentProtocol{0x1A5};
+inline constexpr ProtocolID kSelectionProtocol{0x1A4};
+
+// What a change message carries.
+struct DocumentChange {
+  UID story = kInvalidUID;
+  int32_t index = 0;
+  int32_t length = 0;
+  UID element = kInvalidUID;
+  UID frame = kInvalidUID;
+};
+
+// Command states of a sequence.
+enum class CommandState : int32_t { kNotDone = 0, kDone = 2, kUndone = 4, kRedone = 6 };
+
+// What is selected: nothing, a text range (a caret when empty) or an element.
+struct CSelection {
+  enum class Kind { kNone, kText, kElement } kind = Kind::kNone;
+  UID story = kInvalidUID;
+  int32_t start = 0;
+  int32_t end = 0;
+  UID element = kInvalidUID;
+  bool operator==(const CSelection&) const = default;
+};
+
+// A layout document: one page with one layer, its stories, frames, tables,
+// structure, styles, swatches and fonts. Every change goes through one of the
+// edit operations below; each records its own inverse in the open command
+// sequence, so undo and redo replay inverses and never copy the document.
+class CHostDocument : public CHostObject {
+ public:
+  explicit CHostDocument(std::string name);
+  ~CHostDocument() override;
+
+  // The document's name and the file it was opened from or saved to.
+  std::string name;
+  std::string path;
+  CRect page{0, 0, 595.25, 841.85};
+  CRect margins{36, 36, 36, 36};  // left, top, right, bottom
+
+  CSubject& Subject() { return subject_; }
+
+  // --- objects by UID ---
+  [[nodiscard]] CStoryData* Story(UID uid);
+  [[nodiscard]] const CStoryData* Story(UID uid) const;
+  [[nodiscard]] CFrameData* Frame(UID uid);
+  [[nodiscard]] const CFrameData* Frame(UID uid) const;
+  [[nodiscard]] CTableData* Table(UID uid);
+  [[nodiscard]] const CTableData* Table(UID uid) const;
+  [[nodiscard]] CElementData* Element(UID uid);
+  [[nodiscard]] const CElementData* Element(UID uid) const;
+  [[nodiscard]] const std::map<UID, CStoryData>& Stories() const { return stories_; }
+  [[nodiscard]] const std::map<UID, CFrameData>& Frames() const { return frames_; }
+  [[nodiscard]] const std::map<UID, CTableData>& Tables() const { return tables_; }
+  [[nodiscard]] const std::map<UID, CElementData>& Elements() const { return elements_; }
+  [[nodiscard]] UID RootElement() const { return root_; }
+  // The frames that show a story, in chain order.
+  [[nodiscard]] std::vector<UID> FramesOf(UID story) const;
+  // The text-model flag: the story has a frame.
+  [[nodiscard]] bool IsPlaced(UID story) const;
+
+  // --- text ---
+  // Inserts at the index (0 to length - 1); the text takes the attributes of
+  // the unit before it, and the pending attributes left at that index.
+  bool InsertText(UID story, int32_t index, const std::u16string& text);
+  // Deletes whole marker pairs only: a range that cuts a table or element
+  // apart is refused. Elements and tables inside go with the text.
+  bool DeleteText(UID story, int32_t index, int32_t length);
+  // Character attributes over a range; on an empty range they become pending.
+  bool ApplyCharacterAttributes(UID story, int32_t index, int32_t length, const AttributeMap& attributes);
+  // Paragraph attributes of every paragraph that the range touches.
+  bool ApplyParagraphAttributes(UID story, int32_t index, int32_t length, const AttributeMap& attributes);
+  [[nodiscard]] std::pair<int32_t, int32_t> ParagraphAt(UID story, int32_t index) const;
+  // The attributes that the next unit typed at the index would take.
+  [[nodiscard]] AttributeMap CharacterAttributesAt(UID story, int32_t index) const;
+
+  // --- stories and frames ---
+  UID CreateStory();
+  bool DeleteStory(UID story);
+  UID CreateFrame(const CRect& bounds, UID story);
+  // Deleting a story's last frame keeps a tagged story as unplaced.
+  bool DeleteFrame(UID frame);
+  // The second frame shows the rest of the first's story; its own story,
+  // when empty and untagged, is dropped.
+  bool LinkFrames(UID first, UID second);
+  bool SetFrame(UID frame, const CFrameData& values);
+  // An inline frame anchored at the index.
+  UID InsertInlineFrame(UID story, int32_t index, double width, double height);
+  [[nodiscard]] UID InlineFrameAt(UID story, int32_t index) const;
+
+  // --- tables ---
+  UID InsertTable(UID story, int32_t index, int32_t rows, int32_t columns);
+  bool InsertRow(UID table, int32_t before_row);
+  bool SetTable(UID table, const CTableData& values);
+  [[nodiscard]] UID TableAt(UID story, int32_t index) const;
+  // The text index of the opening marker, and where a cell's text starts.
+  [[nodiscard]] int32_t TableStart(UID table) const;
+  [[nodiscard]] int32_t CellStart(UID table, int32_t row, int32_t column) const;
+  [[nodiscard]] UID StoryOfTable(UID table) const;
+
+  // --- structure ---
+  // Brackets the range in two tag markers; elements inside become children.
+  UID TagRange(UID story, int32_t start, int32_t end, const std::string& tag);
+  UID AddElement(UID parent, CElementData::Kind kind, const std::string& tag, UID story);
+  bool Untag(UID element);
+  bool DeleteElement(UID element);  // with its text
+  bool SetElementAttribute(UID element, const std::string& name, const std::string& value);
+  bool RemoveElementAttribute(UID element, const std::string& name);
+  bool RenameElementAttribute(UID element, const std::string& from, const std::string& to);
+  [[nodiscard]] UID ElementAt(UID story, int32_t index) const;  // the innermost text element
+  [[nodiscard]] static bool IsValidTagName(const std::string& name);
+  // The attribute's value, empty when the element lacks it.
+  [[nodiscard]] std::string ElementAttribute(UID element, const std::string& name) const;
+  void WalkElements(UID from, const std::function<void(const CElementData&, int depth)>& visit) const;
+  [[nodiscard]] bool HasTaggedElements() const;
+
+  // --- resources ---
+  [[nodiscard]] const std::vector<std::string>& Fonts() const { return fonts_; }
+  bool AddFont(const std::string& family);
+  [[nodiscard]] const std::vector<CStyleData>& ParagraphStyles() const { return paragraph_styles_; }
+  [[nodiscard]] const std::vector<CStyleData>& CharacterStyles() const { return character_styles_; }
+  [[nodiscard]] const CStyleData* FindParagraphStyle(const std::string& name) const;
+  [[nodiscard]] const CStyleData* FindCharacterStyle(const std::string& name) const;
+  bool AddStyle(bool paragraph, const CStyleData& style);
+  bool SetStyle(bool paragraph, const CStyleData& style);
+  [[nodiscard]] const std::vector<CSwatchData>& Swatches() const { return swatches_; }
+  [[nodiscard]] const CSwatchData* FindSwatch(const std::string& name) const;
+  bool AddSwatch(const CSwatchData& swatch);
+  [[nodiscard]] const std::vector<std::string>& Tags() const { return tags_; }
+  bool AddTag(const std::string& tag);
+  [[nodiscard]] const std::map<std::string, std::string>& TagStyles() const { return tag_styles_; }
+  bool MapTagToStyle(const std::string& tag, const std::string& style);
+
+  // --- commands ---
+  void BeginSequence(const std::string& sequence_name);
+  void EndSequence();
+  [[nodiscard]] bool InSequence() const { return depth_ > 0; }
+  bool Undo();
+  bool Redo();
+  [[nodiscard]] bool CanUndo() const { return !undo_.empty(); }
+  [[nodiscard]] bool CanRedo() const { return !redo_.empty(); }
+  [[nodiscard]] std::string UndoName() const { return undo_.empty() ? "" : undo_.back().name; }
+  [[nodiscard]] std::string RedoName() const { return redo_.empty() ? "" : redo_.back().name; }
+  [[nodiscard]] CommandState LastState() const { return last_state_; }
+  [[nodiscard]] bool IsModified() const { return modified_; }
+  void ClearModified() { modified_ = false; }
+  // Forgets undo history, as after opening a file.
+  void ClearHistory();
+
+  // --- selection ---
+  [[nodiscard]] const CSelection& Selection() const { return selection_; }
+  void Select(const CSelection& selection);
+  CSubject& SelectionSubject() { return selection_subject_; }
+  // False while the structure view has the focus (state 0xBF29).
+  bool text_focus = true;
+
+  // Restores the state read from a file; used by the file reader only.
+  struct Contents;
+  void Load(Contents&& contents);
+
+ private:
+  struct Sequence {
+    std::string name;
+    std::vector<std::function<void()>> inverses;
+  };
+  void Record(std::function<void()> inverse);
+  void Notify(MessageID message, const DocumentChange& data);
+  UID NewUID() { return next_uid_++; }
+  void ShiftMarkers(UID story, int32_t index, int32_t delta);
+  bool ShiftMarkersInTree(UID story, int32_t index, int32_t delta);
+  // Stories whose marked elements all hang below their story element, as the
+  // convert worker builds them.
+  std::map<UID, bool> story_elements_below_;
+  bool RestoreText(UID story, int32_t index, const std::u16string& text, const std::vector<CRunList::Run>& characters,
+                   const std::vector<CRunList::Run>& paragraphs, const std::vector<CElementData>& elements,
+                   const std::vector<CTableData>& tables, const std::vector<CFrameData>& inline_frames);
+  void InsertOrdered(std::vector<UID>& list, UID story, char16_t marker, int32_t index, UID uid);
+  [[nodiscard]] int32_t CountBefore(const CStoryData& story, char16_t marker, int32_t index) const;
+  // The element leaves the structure, its children taking its place; the
+  // text and its markers stay.
+  void DetachElement(UID uid);
+  [[nodiscard]] UID ParentForRange(UID story, int32_t start, int32_t end) const;
+  void ReattachElement(const CElementData& element, int32_t position);
+  void AttachChild(UID parent, UID child, int32_t position);
+  void DetachChild(UID parent, UID child);
+  [[nodiscard]] int32_t ChildPosition(UID parent, UID child) const;
+  [[nodiscard]] int32_t ElementStart(const CElementData& element) const;
+
+  // An upper bound of the last marker index of each story's elements: text
+  // added behind it moves no element, so appending costs the same in a large
+  // story. Bounds only grow or shift; a stale one is merely slower.
+  std::map<UID, int32_t> last_marker_;
+  void NoteMarker(UID story, int32_t index) {
+    int32_t& last = last_marker_.try_emplace(story, -1).first->second;
+    last = std::max(last, index);
+  }
+  [[nodiscard]] bool HasMarkersFrom(UID story, int32_t index) const {
+    const auto found = last_marker_.find(story);
+    return found != last_marker_.end() && found->second >= index;
+  }
+
+  CSubject subject_;
+  CSubject selection_subject_;
+  std::map<UID, CStoryData> stories_;
+  std::map<UID, CFrameData> frames_;
+  std::map<UID, CTableData> tables_;
+  std::map<UID, CElementData> elements_;
+  UID root_ = kInvalidUID;
+  UID next_uid_ = 100;
+  std::vector<std::string> fonts_;
+  std::vector<CStyleData> paragraph_styles_;
+  std::vector<CStyleData> character_styles_;
+  std::vector<CSwatchData> swatches_;
+  std::vector<std::string> tags_;
+  std::map<std::string, std::string> tag_styles_;
+
+  std::vector<Sequence> undo_;
+  std::vector<Sequence> redo_;
+  std::vector<Sequence> open_;  // nested sequences being recorded
+  int32_t depth_ = 0;
+  enum class Replay { kNone, kUndo, kRedo } replay_ = Replay::kNone;
+  std::vector<std::function<void()>>* replay_target_ = nullptr;
+  CommandState last_state_ = CommandState::kNotDone;
+  bool row_edit_ = false;
+  bool modified_ = false;
+  CSelection selection_;
+  bool selection_changed_ = false;
+};
+
+// Everything a document file holds.
+struct CHostDocument::Contents {
+  CRect page, margins;
+  std::map<UID, CStoryData> stories;
+  std::map<UID, CFrameData> frames;
+  std::map<UID, CTableData> tables;
+  std::map<UID, CElementData> elements;
+  UID root = kInvalidUID;
+  std::vector<std::string> fonts;
+  std::vector<CStyleData> paragraph_styles, character_styles;
+  std::vector<CSwatchData> swatches;
+  std::vector<std::string> tags;
+  std::map<std::string, std::string> tag_styles;
+};
+
+}  // namespace vexo::host

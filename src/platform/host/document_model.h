@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vexo::host {
+
+// A persistent object of a document is named by its UID; 0 names nothing.
+using UID = uint32_t;
+inline constexpr UID kInvalidUID = 0;
+
+// The marker characters of a story.
+inline constexpr char16_t kParagraphEnd = u'\r';
+inline constexpr char16_t kAnchorMarker = u'\uFFFC';  // an inline frame
+inline constexpr char16_t kTableMarker = u'\uFFFE';   // before and after a table's cells
+inline constexpr char16_t kTagMarker = u'\uFEFF';     // before and after a text element
+
+// A text attribute's value: flags, counts, lengths in points, names and UIDs.
+using AttributeValue = std::variant<bool, int64_t, double, std::string>;
+// Attributes by their host class name, such as "kTextAttrPointSizeBoss".
+using AttributeMap = std::map<std::string, AttributeValue>;
+
+// The attribute that names a run's or paragraph's applied style.
+inline constexpr const char* kParagraphStyleAttribute = "kTextAttrParaStyleBoss";
+inline constexpr const char* kCharacterStyleAttribute = "kTextAttrCharStyleBoss";
+
+// Consecutive ranges of a story with one attribute set each. Lengths, not
+// start indices, are kept, so an edit changes only the runs it touches.
+class CRunList {
+ public:
+  struct Run {
+    int32_t length = 0;
+    AttributeMap attributes;
+    bool operator==(const Run&) const = default;
+  };
+
+  [[nodiscard]] const std::vector<Run>& Runs() const { return runs_; }
+  [[nodiscard]] int32_t Length() const;
+  // The attributes that cover the index; the last run's at the end.
+  [[nodiscard]] AttributeMap At(int32_t index) const;
+  void Insert(int32_t index, int32_t length, const AttributeMap& attributes);
+  // Removes the range and returns its runs, so that Restore can put them back.
+  std::vector<Run> Erase(int32_t index, int32_t length);
+  void Restore(int32_t index, const std::vector<Run>& runs);
+  // Merges the overrides into the range; returns the runs it had before.
+  std::vector<Run> Apply(int32_t index, int32_t length, const AttributeMap& overrides);
+  void Append(Run run);
+
+ private:
+  // Splits the run at the index; returns the position of the run that starts there.
+  size_t SplitAt(int32_t index);
+  void MergeNeighbours();
+  std::vector<Run> runs_;
+};
+
+// A table's place, grid and looks. Its cells lie in the story's text between
+// two table markers, row by row, each cell ending in a paragraph end.
+struct CTableData {
+  enum StrokeSide : int32_t { kLeft = 1, kTop = 4, kRight = 2, kBottom = 8 };
+  struct Cell {
+    std::string fill;                        // swatch name, empty for none
+    double stroke_weight[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    std::string stroke_color[4];
+    bool operator==(const Cell&) const = default;
+  };
+  UID uid = kInvalidUID;
+  int32_t rows = 0;
+  int32_t columns = 0;
+  int32_t header_rows = 0;
+  std::vector<double> column_widths;
+  std::vector<double> row_heights;
+  std::vector<Cell> cells;  // row by row
+  bool operator==(const CTableData&) const = default;
+};
+
+// Code points of the story and their attributes. The last unit is always a
+// paragraph end; "length - 1" is the end of the main text.
+struct CStoryData {
+  UID uid = kInvalidUID;
+  std::u16string text = std::u16string(1, kParagraphEnd);
+  CRunList characters;
+  CRunList paragraphs;
+  std::vector<UID> tables;         // in text order, one for each marker pair
+  std::vector<UID> inline_frames;  // in text order, one for each anchor
+  UID element = kInvalidUID;       // the story's structure element
+  // What an attribute change on an empty range left for the next insertion there.
+  int32_t pending_index = -1;
+  AttributeMap pending;
+};
+
+struct CRect {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const CRect&) const = default;
+};
+
+// A text frame shows a story; a picture frame shows a picture; an empty frame
+// shows neither. Frames linked in a chain share one story.
+struct CFrameData {
+  UID uid = kInvalidUID;
+  CRect bounds;
+  int32_t columns = 1;
+  double gutter = 12;
+  int32_t justification = 0;  // vertical: 0 top, 1 centre, 2 bottom, 3 justify
+  int32_t wrap = 0;           // text wrap mode: 0 none
+  double stroke_weight = 0;
+  std::string stroke_color;
+  std::string fill;
+  UID story = kInvalidUID;
+  UID next = kInvalidUID;  // the frame the story flows on into
+  UID previous = kInvalidUID;
+  std::string picture;  // the placed file
+  double picture_width = 0, picture_height = 0;
+  double picture_x = 0, picture_y = 0, picture_scale = 1;
+  UID anchor_story = kInvalidUID;  // set for an inline frame
+};
+
+// An element of the document's logical structure. A text element covers the
+// range between its two tag markers; its start is the index of the first.
+struct CElementData {
+  enum class Kind : int32_t { kRoot = 0, kText = 1, kStory = 2, kTable = 3, kCell = 4 };
+  UID uid = kInvalidUID;
+  Kind kind = Kind::kText;
+  std::string tag;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<UID> children;
+  UID parent = kInvalidUID;
+  UID story = kInvalidUID;
+  int32_t start = -1;  // the opening marker
+  int32_t end = -1;    // the closing marker
+  UID table = kInvalidUID;
+  int32_t cell = -1;
+};
+
+struct CStyleData {
+  std::string name;
+  std::string based_on;
+  AttributeMap attributes;
+};
+
+struct CSwatchData {
+  std::string name;
+  double cyan = 0, magenta = 0, yellow = 0, black = 0;
+};
+
+}  // namespace vexo::host

@@ -1,0 +1,291 @@
+#include <algorithm>
+
+#include "platform/host/document.h"
+
+namespace vexo::host {
+
+int32_t CHostDocument::ElementStart(const CElementData& element) const { return element.start; }
+
+int32_t CHostDocument::ChildPosition(UID parent, UID child) const {
+  const CElementData* data = Element(parent);
+  if (data == nullptr) return -1;
+  const auto found = std::find(data->children.begin(), data->children.end(), child);
+  return found == data->children.end() ? -1 : static_cast<int32_t>(found - data->children.begin());
+}
+
+void CHostDocument::AttachChild(UID parent, UID child, int32_t position) {
+  CElementData* data = Element(parent);
+  CElementData* element = Element(child);
+  if (data == nullptr || element == nullptr) return;
+  position = std::clamp(position, 0, static_cast<int32_t>(data->children.size()));
+  data->children.insert(data->children.begin() + position, child);
+  element->parent = parent;
+}
+
+void CHostDocument::DetachChild(UID parent, UID child) {
+  CElementData* data = Element(parent);
+  if (data != nullptr) std::erase(data->children, child);
+}
+
+UID CHostDocument::ElementAt(UID story, int32_t index) const {
+  // Down the tree: children are in text order, so each level is searched
+  // from the back, where appended text lies.
+  const CStoryData* data = Story(story);
+  UID node = data != nullptr && data->element != kInvalidUID ? data->element : root_;
+  UID found = data != nullptr ? data->element : kInvalidUID;
+  for (bool descended = true; descended && HasMarkersFrom(story, index);) {
+    descended = false;
+    const CElementData* element = Element(node);
+    if (element == nullptr) break;
+    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
+      const CElementData* child = Element(*it);
+      if (child == nullptr || child->story != story || child->start < 0) continue;
+      if (child->start > index) continue;
+      if (index <= child->end) {
+        node = found = child->uid;
+        descended = true;
+      }
+      break;
+    }
+  }
+  return found;
+}
+
+// The element that will hold a new element over [start, end): the innermost
+// one around the range. Invalid when the range cuts an element apart.
+UID CHostDocument::ParentForRange(UID story, int32_t start, int32_t end) const {
+  const UID story_element = Story(story) != nullptr ? Story(story)->element : kInvalidUID;
+  const UID top = story_element != kInvalidUID ? story_element : root_;
+  auto parent_from = [&](int32_t index) -> UID {
+    for (UID at = ElementAt(story, index); at != kInvalidUID && at != top;) {
+      const CElementData* element = Element(at);
+      if (element == nullptr || element->start < 0) return at;
+      if (element->start < start && end <= element->end) return at;
+      if (element->start < start || element->end >= end) return kInvalidUID;  // cut apart
+      at = element->parent;
+    }
+    return top;
+  };
+  const UID from_start = parent_from(start);
+  const UID from_end = parent_from(std::max(start, end - 1));
+  return from_start == from_end ? from_start : kInvalidUID;
+}
+
+UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::string& tag) {
+  CStoryData* data = Story(story);
+  if (data == nullptr || !IsValidTagName(tag) || start < 0 || end < start ||
+      end >= static_cast<int32_t>(data->text.size())) {
+    return kInvalidUID;
+  }
+  const UID parent = ParentForRange(story, start, end);
+  if (parent == kInvalidUID) return kInvalidUID;
+  BeginSequence("Tag text");
+  AddTag(tag);
+  InsertText(story, end, std::u16string(1, kTagMarker));
+  InsertText(story, start, std::u16string(1, kTagMarker));
+  CElementData element;
+  element.uid = NewUID();
+  element.kind = CElementData::Kind::kText;
+  element.tag = tag;
+  element.story = story;
+  element.start = start;
+  element.end = end + 1;
+  element.parent = parent;
+  const UID uid = element.uid;
+  // Adopt the siblings wholly inside. Children are in text order, so the
+  // scan runs from the back and stops at the first child before the range.
+  CElementData* parent_data = Element(parent);
+  auto position = static_cast<int32_t>(parent_data->children.size());
+  std::vector<UID> adopted;
+  for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
+    const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
+    if (child == nullptr || child->story != story || child->start < 0) continue;
+    if (child->start > element.end) {
+      position = i;
+    } else if (child->start > element.start && child->end < element.end) {
+      adopted.insert(adopted.begin(), child->uid);
+      position = i;
+    } else {
+      break;
+    }
+  }
+  for (UID child : adopted) DetachChild(parent, child);
+  elements_[uid] = element;
+  elements_[uid].children = adopted;
+  NoteMarker(story, element.end);
+  for (UID child : adopted) Element(child)->parent = uid;
+  AttachChild(parent, uid, position);
+  Record([this, uid] { DetachElement(uid); });
+  EndSequence();
+  Notify(change::kTag, {story, start, end + 2 - start, uid, kInvalidUID});
+  return uid;
+}
+
+UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::string& tag, UID story) {
+  if (Element(parent) == nullptr || !IsValidTagName(tag)) return kInvalidUID;
+  BeginSequence("Add element");
+  AddTag(tag);
+  CElementData element;
+  element.uid = NewUID();
+  element.kind = kind;
+  element.tag = tag;
+  element.story = story;
+  element.parent = parent;
+  const UID uid = element.uid;
+  elements_[uid] = element;
+  AttachChild(parent, uid, static_cast<int32_t>(Element(parent)->children.size()));
+  if (kind == CElementData::Kind::kStory && Story(story) != nullptr) {
+    Story(story)->element = uid;
+    if (!HasMarkersFrom(story, 0)) story_elements_below_[story] = true;
+  }
+  Record([this, uid] { DetachElement(uid); });
+  EndSequence();
+  Notify(change::kTag, {story, 0, 0, uid, kInvalidUID});
+  return uid;
+}
+
+void CHostDocument::DetachElement(UID uid) {
+  CElementData* found = Element(uid);
+  if (found == nullptr || uid == root_) return;
+  const CElementData element = *found;
+  const int32_t position = ChildPosition(element.parent, uid);
+  // Children move up into the element's place.
+  DetachChild(element.parent, uid);
+  int32_t at = position;
+  for (UID child : element.children) AttachChild(element.parent, child, at++);
+  elements_.erase(uid);
+  if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
+    Story(element.story)->element = kInvalidUID;
+    story_elements_below_.erase(element.story);
+  }
+  Record([this, element, position] { ReattachElement(element, position); });
+}
+
+void CHostDocument::ReattachElement(const CElementData& element, int32_t position) {
+  elements_[element.uid] = element;
+  for (UID child : element.children) {
+    DetachChild(element.parent, child);
+    if (CElementData* moved = Element(child)) moved->parent = element.uid;
+  }
+  AttachChild(element.parent, element.uid, position);
+  if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
+    Story(element.story)->element = element.uid;
+  }
+  const UID uid = element.uid;
+  Record([this, uid] { DetachElement(uid); });
+}
+
+bool CHostDocument::Untag(UID uid) {
+  const CElementData* found = Element(uid);
+  if (found == nullptr || uid == root_) return false;
+  const CElementData element = *found;
+  BeginSequence("Untag");
+  DetachElement(uid);
+  if (element.start >= 0) {
+    // The closing marker goes first, so that the opening one keeps its index.
+    DeleteText(element.story, element.end, 1);
+    DeleteText(element.story, element.start, 1);
+  }
+  EndSequence();
+  Notify(change::kUntag, {element.story, element.start, 0, uid, kInvalidUID});
+  return true;
+}
+
+bool CHostDocument::DeleteElement(UID uid) {
+  const CElementData* element = Element(uid);
+  if (element == nullptr || uid == root_) return false;
+  const UID story = element->story;
+  const int32_t start = element->start;
+  const int32_t end = element->end;
+  BeginSequence("Delete element");
+  bool done = true;
+  if (start >= 0) {
+    done = DeleteText(story, start, end - start + 1);
+  } else {
+    for (UID child : std::vector<UID>(element->children)) DeleteElement(child);
+    done = Untag(uid);
+  }
+  EndSequence();
+  if (done) Notify(change::kDeleteElement, {story, start, 0, uid, kInvalidUID});
+  return done;
+}
+
+std::string CHostDocument::ElementAttribute(UID uid, const std::string& attribute) const {
+  const CElementData* element = Element(uid);
+  if (element == nullptr) return {};
+  for (const auto& [key, value] : element->attributes) {
+    if (key == attribute) return value;
+  }
+  return {};
+}
+
+bool CHostDocument::SetElementAttribute(UID uid, const std::string& attribute, const std::string& value) {
+  CElementData* element = Element(uid);
+  if (element == nullptr || !IsValidTagName(attribute)) return false;
+  for (auto& [key, old] : element->attributes) {
+    if (key != attribute) continue;
+    const std::string before = old;
+    old = value;
+    Record([this, uid, attribute, before] { SetElementAttribute(uid, attribute, before); });
+    Notify(change::kSetAttribute, {element->story, 0, 0, uid, kInvalidUID});
+    return true;
+  }
+  element->attributes.emplace_back(attribute, value);
+  Record([this, uid, attribute] { RemoveElementAttribute(uid, attribute); });
+  Notify(change::kAddAttribute, {element->story, 0, 0, uid, kInvalidUID});
+  return true;
+}
+
+bool CHostDocument::RemoveElementAttribute(UID uid, const std::string& attribute) {
+  CElementData* element = Element(uid);
+  if (element == nullptr) return false;
+  auto found = std::find_if(element->attributes.begin(), element->attributes.end(),
+                            [&](const auto& pair) { return pair.first == attribute; });
+  if (found == element->attributes.end()) return false;
+  const auto position = found - element->attributes.begin();
+  const std::string value = found->second;
+  element->attributes.erase(found);
+  Record([this, uid, attribute, value, position] {
+    CElementData* again = Element(uid);
+    if (again == nullptr) return;
+    again->attributes.insert(again->attributes.begin() + position, {attribute, value});
+    Record([this, uid, attribute] { RemoveElementAttribute(uid, attribute); });
+  });
+  Notify(change::kRemoveAttribute, {element->story, 0, 0, uid, kInvalidUID});
+  return true;
+}
+
+bool CHostDocument::RenameElementAttribute(UID uid, const std::string& from, const std::string& to) {
+  CElementData* element = Element(uid);
+  if (element == nullptr || !IsValidTagName(to)) return false;
+  for (auto& [key, value] : element->attributes) {
+    if (key != from) continue;
+    key = to;
+    Record([this, uid, from, to] { RenameElementAttribute(uid, to, from); });
+    Notify(change::kRenameAttribute, {element->story, 0, 0, uid, kInvalidUID});
+    return true;
+  }
+  return false;
+}
+
+void CHostDocument::WalkElements(UID from, const std::function<void(const CElementData&, int depth)>& visit) const {
+  // An explicit stack: structures from files may be deep.
+  std::vector<std::pair<UID, int>> stack{{from, 0}};
+  while (!stack.empty()) {
+    const auto [uid, depth] = stack.back();
+    stack.pop_back();
+    const CElementData* element = Element(uid);
+    if (element == nullptr) continue;
+    visit(*element, depth);
+    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
+      stack.emplace_back(*it, depth + 1);
+    }
+  }
+}
+
+bool CHostDocument::HasTaggedElements() const {
+  const CElementData* root = Element(root_);
+  return root != nullptr && !root->children.empty();
+}
+
+}  // namespace vexo::host

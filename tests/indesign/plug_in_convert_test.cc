@@ -1,0 +1,278 @@
+// The convert worker writes tag markup into a layout document.
+#include "indesign/document/convert/plug_in_convert.h"
+
+#include <gtest/gtest.h>
+#include <magick/api.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "convert/tag/tag_convert_worker.h"
+#include "platform/host/document_file.h"
+#include "platform/os/code_page.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+using host::CHostDocument;
+using host::UID;
+
+// The panel's side: item texts by element ID, and what the worker reported.
+class FakeTracker : public CElementTracker {
+ public:
+  std::string GetElementFieldText(const std::string& id) override { return texts[id]; }
+  void SetElementStatus(const std::string& id, int32_t status) override { statuses[id] = status; }
+  void SetElementChecksum(const std::string& id, const std::u16string& text) override { checksums[id] = text; }
+  std::map<std::string, std::string> texts;
+  std::map<std::string, int32_t> statuses;
+  std::map<std::string, std::u16string> checksums;
+};
+
+class CountingResolver : public CPictureResolver {
+ public:
+  std::string ResolvePicture(const std::string&) override {
+    ++calls;
+    return {};
+  }
+  int calls = 0;
+};
+
+struct ConvertFixture : ::testing::Test {
+  host::CSubject signals;
+  host::CDocumentList documents{signals};
+  FakeTracker tracker;
+  CountingResolver resolver;
+
+  // Converts into a new A4 document, or into the story at the index.
+  CHostDocument* Convert(const std::string& markup, CHostDocument* into = nullptr, UID story = 0, int32_t index = 0) {
+    CPlugInConvert worker;
+    worker.element_tracker = &tracker;
+    worker.picture_resolver = &resolver;
+    if (into == nullptr) {
+      worker.CreateDocument(210, 297, documents);
+    } else {
+      worker.SetDocument(into);
+      into->Select({host::CSelection::Kind::kText, story, index, index, host::kInvalidUID});
+      worker.BindToTextPosition(story, index);
+    }
+    CTagConvertWorker reader(nullptr);
+    EXPECT_TRUE(reader.Connect(&worker));
+    CHostDocument* document = worker.GetDocument();
+    document->BeginSequence("Insert work paper");
+    reader.Convert(markup, "", 6);
+    reader.Disconnect();
+    worker.FinishDocument();
+    document->EndSequence();
+    return document;
+  }
+
+  static std::u16string StoryText(const CHostDocument& document, UID story) { return document.Story(story)->text; }
+  static UID OnlyStory(const CHostDocument& document) {
+    EXPECT_EQ(document.Stories().size(), 1u);
+    return document.Stories().begin()->first;
+  }
+};
+
+std::u16string U(const std::string& text) { return MultiByteToWide(text, CodePage::kUtf8); }
+
+// Writes a picture of one colour; the ending of the path gives its format.
+bool WritePicture(const std::string& path, unsigned long width, unsigned long height) {
+  InitializeMagick(nullptr);
+  std::vector<unsigned char> pixels(width * height * 3, 0x80);
+  ExceptionInfo exception;
+  GetExceptionInfo(&exception);
+  Image* image = ConstituteImage(width, height, "RGB", CharPixel, pixels.data(), &exception);
+  bool written = false;
+  if (image != nullptr) {
+    ImageInfo* info = CloneImageInfo(nullptr);
+    std::snprintf(image->filename, sizeof image->filename, "%s", path.c_str());
+    written = WriteImage(info, image) != 0;
+    DestroyImageInfo(info);
+    DestroyImage(image);
+  }
+  DestroyExceptionInfo(&exception);
+  return written;
+}
+
+TEST_F(ConvertFixture, TwoJoinedFramesMakeAnA4PageWithOneStory) {
+  CHostDocument* document = Convert(
+      "<metrics name=\"Inch\"><textframe name=\"a\" left=1 top=1 width=3 height=2 ypos=1>first"
+      "</textframe><textframe name=\"b\" left=1 top=4 width=3 height=2 join=\"a\" ypos=1>second</textframe>");
+  EXPECT_DOUBLE_EQ(document->page.right, 595.25);
+  EXPECT_DOUBLE_EQ(document->page.bottom, 841.85);
+  const UID story = OnlyStory(*document);
+  EXPECT_EQ(StoryText(*document, story), U("firstsecond\r"));
+  ASSERT_EQ(document->FramesOf(story).size(), 2u);
+  test::TempFolder folder;
+  ASSERT_TRUE(host::SaveDocument(*document, folder / "a4.xml"));
+  const auto geometry = test::RunTool(
+      "xmllint",
+      {"--xpath",
+       "concat(/document/page/@width,' ',/document/page/@height,' ',count(/document/stories/story),' ',"
+       "/document/spread/frame[1]/@left,' ',/document/spread/frame[1]/@top,' ',/document/spread/frame[2]/@top,' ',"
+       "/document/spread/frame[2]/@previous = /document/spread/frame[1]/@uid)",
+       folder / "a4.xml"});
+  EXPECT_EQ(geometry.output, "595.25 841.85 1 72 72 288 true\n");
+}
+
+TEST_F(ConvertFixture, NestedStonesAndFieldsGiveNestedElementsThatReadUnchanged) {
+  tracker.texts["F/1"] = "a < b & c \xF0\x9F\x98\x80";
+  CHostDocument* document = Convert(
+      "<textframe name=\"a\" left=10 top=10 width=100 height=100>"
+      "<field name=\"Outer/1\" type=stone start>pre "
+      "<field name=\"Inner/start,2\" type=stone start>in<field name=\"F/1\" type=field>"
+      "<field name=\"Inner/start,2\" type=stone end>"
+      "<field name=\"Outer/1\" type=stone end></textframe>");
+  const UID story = OnlyStory(*document);
+  std::vector<std::pair<std::string, int>> tree;
+  document->WalkElements(document->RootElement(), [&](const host::CElementData& element, int depth) {
+    tree.emplace_back(element.tag + ":" + document->ElementAttribute(element.uid, "ElementID"), depth);
+  });
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"Root:", 0}, {"Story:", 1}, {"Outer:Outer/1", 2}, {"Inner:Inner/start,2", 3}, {"F:F/1", 4}};
+  EXPECT_EQ(tree, expected);
+  EXPECT_EQ(StoryText(*document, story),
+            U("\uFEFFpre \uFEFFin\uFEFF") + U(tracker.texts["F/1"]) + U("\uFEFF\uFEFF\uFEFF\r"));
+  EXPECT_EQ(tracker.statuses["Outer/1"], 1);
+  EXPECT_EQ(tracker.statuses["Inner/start,2"], 1);
+  EXPECT_EQ(tracker.statuses["F/1"], 1);
+  EXPECT_EQ(tracker.checksums["F/1"], U(tracker.texts["F/1"]));
+  EXPECT_EQ(resolver.calls, 2);  // pic_1 and pic_2, once for the whole conversion
+}
+
+TEST_F(ConvertFixture, AFieldWithoutAValidNameKeepsItsTextUntagged) {
+  tracker.texts["1bad"] = "kept";
+  CHostDocument* document =
+      Convert("<textframe name=\"a\" left=10 top=10 width=100 height=100><field name=\"1bad\" type=field>");
+  EXPECT_EQ(StoryText(*document, OnlyStory(*document)), U("kept\r"));
+}
+
+TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrStyle) {
+  const std::string markup =
+      "<style name=\"Body\" type=\"Paragraph\"><font size=9></style>"
+      "<textframe name=\"a\" left=10 top=10 width=100 height=100><style select=\"Body\">"
+      "<bold>b<italic>bi</italic></bold><tab><font color=\"red\">r</font><p></textframe>";
+  CHostDocument* document = Convert(markup);
+  const UID story = OnlyStory(*document);
+  const auto& runs = document->Story(story)->characters.Runs();
+  std::vector<std::string> styles;
+  for (const auto& run : runs) {
+    const auto style = run.attributes.find("kTextAttrFontStyleBoss");
+    const auto color = run.attributes.find("kTextAttrColorBoss");
+    styles.push_back((style == run.attributes.end() ? "-" : std::get<std::string>(style->second)) + "/" +
+                     (color == run.attributes.end() ? "-" : std::get<std::string>(color->second)) + "/" +
+                     std::to_string(run.length));
+  }
+  EXPECT_NE(std::find(styles.begin(), styles.end(), "Bold/-/1"), styles.end()) << ::testing::PrintToString(styles);
+  EXPECT_NE(std::find(styles.begin(), styles.end(), "Bold Italic/-/2"), styles.end())
+      << ::testing::PrintToString(styles);
+  EXPECT_NE(std::find(styles.begin(), styles.end(), "Regular/C=0 M=100 Y=100 K=0/2"), styles.end())
+      << ::testing::PrintToString(styles);
+  EXPECT_EQ(StoryText(*document, story).substr(0, 5), U("bbi\tr"));
+  ASSERT_NE(document->FindParagraphStyle("Body"), nullptr);
+  const size_t swatches = document->Swatches().size();
+  const size_t paragraph_styles = document->ParagraphStyles().size();
+  Convert(markup, document, story, 0);
+  EXPECT_EQ(document->Swatches().size(), swatches);
+  EXPECT_EQ(document->ParagraphStyles().size(), paragraph_styles);
+}
+
+TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
+  const std::string table =
+      "<table create=\"1,2\"><table rowcol=\"1,1\" header=\"1\" cellcolor=\"red\" borderwidth=\"20,20,20,20\">"
+      "<table rowcol=\"1,1\">H1<table rowcol=\"1,2\">H2"
+      "<table addrow><table rowcol=\"2,1\">r2"
+      "<table addrow><table rowcol=\"3,1\">r3</table>";
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "bound" : "frame");
+    CHostDocument* document = nullptr;
+    UID story = 0;
+    if (bound) {
+      document = documents.New();
+      document->BeginSequence("setup");
+      story = document->CreateStory();
+      document->CreateFrame({0, 0, 100, 100}, story);
+      document->InsertText(story, 0, U("ab"));
+      document->EndSequence();
+      Convert(table + "after", document, story, 1);
+    } else {
+      document = Convert("<textframe name=\"a\" left=10 top=10 width=100 height=100>" + table + "after</textframe>");
+      story = OnlyStory(*document);
+    }
+    ASSERT_EQ(document->Story(story)->tables.size(), 1u);
+    const UID uid = document->Story(story)->tables[0];
+    const host::CTableData& grid = *document->Table(uid);
+    EXPECT_EQ(grid.rows, 3);
+    EXPECT_EQ(grid.header_rows, 1);
+    EXPECT_EQ(grid.cells[0].fill, "C=0 M=100 Y=100 K=0");
+    // 20 mm arrive as 1133 twips, drawn as 56.65 points.
+    EXPECT_NEAR(grid.cells[0].stroke_weight[0], 56.65, 1e-9);
+    const std::u16string cells = U("\uFFFEH1\rH2\rr2\r\rr3\r\r\uFFFE");
+    if (bound) {
+      EXPECT_EQ(StoryText(*document, story), U("a") + cells + U("afterb\r"));
+    } else {
+      EXPECT_EQ(StoryText(*document, story), cells + U("after\r"));
+    }
+  }
+}
+
+TEST_F(ConvertFixture, PicturesLandInAnEmptyFrameInlineAndInACell) {
+  test::TempFolder folder;
+  const std::string png = folder / "p.png";
+  const std::string jpeg = folder / "p.jpg";
+  ASSERT_TRUE(WritePicture(png, 40, 20));
+  ASSERT_TRUE(WritePicture(jpeg, 30, 30));
+  const std::string broken = folder.Write("broken.png", "not a picture");
+  CHostDocument* document = Convert(
+      "<textframe name=\"a\" left=10 top=10 width=100 height=100><image name=\"" + png +
+      "\"></textframe><textframe name=\"b\" left=10 top=200 width=100 height=100>x<image name=\"" + jpeg +
+      "\"><image name=\"" + broken + "\"><table create=\"1,1\"><image name=\"" + png + "\"></table></textframe>");
+  std::vector<std::string> placed;
+  int empty_inline = 0;
+  for (const auto& [uid, frame] : document->Frames()) {
+    if (frame.anchor_story != host::kInvalidUID && frame.picture.empty()) ++empty_inline;
+    if (!frame.picture.empty()) {
+      placed.push_back(std::string(frame.anchor_story == host::kInvalidUID ? "frame " : "inline ") +
+                       frame.picture.substr(frame.picture.size() - 3) + " " +
+                       std::to_string(static_cast<int>(frame.bounds.right - frame.bounds.left)) + "x" +
+                       std::to_string(static_cast<int>(frame.bounds.bottom - frame.bounds.top)));
+    }
+  }
+  // The cell's frame shrinks to its fitted picture; an inline frame in text stays 100 points square.
+  EXPECT_EQ(placed, (std::vector<std::string>{"frame png 283x283", "inline jpg 100x100", "inline png 100x50"}))
+      << ::testing::PrintToString(placed);
+  EXPECT_EQ(empty_inline, 1);
+}
+
+TEST_F(ConvertFixture, UndoOfTheInsertionRestoresTheDocument) {
+  CHostDocument* document = documents.New();
+  document->BeginSequence("setup");
+  const UID story = document->CreateStory();
+  document->CreateFrame({0, 0, 100, 100}, story);
+  document->InsertText(story, 0, U("ab"));
+  document->EndSequence();
+  const std::string before = host::WriteDocumentXml(*document);
+  tracker.texts["F/1"] = "value";
+  Convert(
+      "<font color=blue><bold>x</bold></font><table create=\"2,2\">c</table>"
+      "<field name=\"S/1\" type=stone start>s<field name=\"F/1\" type=field><field name=\"S/1\" type=stone end>",
+      document, story, 1);
+  EXPECT_NE(host::WriteDocumentXml(*document), before);
+  ASSERT_TRUE(document->Undo());
+  EXPECT_EQ(host::WriteDocumentXml(*document), before);
+}
+
+TEST(SwatchNames, FollowTheRoundedCmykPercentages) {
+  const struct {
+    int32_t rgb;
+    const char* name;
+  } cases[] = {{0x0000FF, "C=0 M=100 Y=100 K=0"}, {0x0000FE, "C=0 M=100 Y=100 K=0"}, {0xFFFFFF, "C=0 M=0 Y=0 K=0"},
+               {0x000000, "C=0 M=0 Y=0 K=100"},   {0x808080, "C=0 M=0 Y=0 K=50"},    {0xFFFF00, "C=100 M=0 Y=0 K=0"}};
+  for (const auto& row : cases) EXPECT_EQ(FormatCmykSwatchName(row.rgb), row.name) << row.rgb;
+}
+
+}  // namespace
+}  // namespace vexo
