@@ -443,6 +443,8 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
     return 0;
   }
   if (frame->GetBackgroundColor().GetType() != pdf::ColorType::kUnset) frame->SetTransparent(0);
+  // The frame is anchored in the body's text at the current position.
+  if (page->GetBodyArea() == nullptr || !page->GetBodyArea()->AddFrameObstacle(*frame, 0)) return id;
   current_frame_ = id;
   SelectTarget(3);
   if (!chained_to.empty()) active->ChainFrame(frame, chained_to.c_str());
