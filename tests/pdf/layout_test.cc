@@ -463,6 +463,39 @@ TEST(PdfTables, CellsGrowWithTheirTextAndBordersAndColoursLieOnTheGrid) {
 namespace vexo::pdf {
 namespace {
 
+TEST(PdfTables, RangesAddressCellsRowsColumnsAndTheWholeTableAndNestedTablesAreChecked) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 3, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), 2000,
+                                          static_cast<int>(document.GetLineHeight()), &id);
+  ASSERT_NE(table, nullptr);
+  fixture.body->InsertTable(table);
+  struct Case {
+    int row, column, first_row, last_row, first_column, last_column;
+  };
+  for (const Case& c :
+       {Case{2, 1, 2, 2, 1, 1}, Case{3, 0, 3, 3, 1, -1}, Case{0, 2, 1, 3, 2, 2}, Case{0, 0, 1, 3, 1, -1}}) {
+    int range[4] = {};
+    table->ResolveRange(c.row, c.column, &range[0], &range[1], &range[2], &range[3]);
+    EXPECT_EQ(range[0], c.first_row) << c.row << "," << c.column;
+    EXPECT_EQ(range[1], c.last_row) << c.row << "," << c.column;
+    EXPECT_EQ(range[2], c.first_column) << c.row << "," << c.column;
+    EXPECT_EQ(range[3], c.last_column) << c.row << "," << c.column;
+  }
+  int nested_id = -1;
+  CPdfTableCell* cell = table->GetCell(1, 1);
+  CPdfTable* nested = document.CreateTable(1, 1, 1, cell->GetTextLeft(), cell->GetTextTop(), 1000,
+                                           static_cast<int>(document.GetLineHeight()), &nested_id);
+  ASSERT_NE(nested, nullptr);
+  ASSERT_TRUE(cell->InsertTable(nested));
+  nested->GetCell(0, 0)->AddText("Nested");
+  EXPECT_EQ(table->PrepareNested(), 1);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_NE(Find(WordBoxes(path), "Nested"), nullptr);
+}
+
 TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;
