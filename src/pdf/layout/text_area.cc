@@ -346,7 +346,8 @@ int CPdfTextArea::RegisterTab() {
 
 // The zones of the last line: each placed object except tables whose
 // height overlaps the line's band, cut to the text width and merged.
-int CPdfTextArea::LineZones(const TextParagraph& paragraph, size_t line_index, std::vector<Zone>& zones) const {
+int CPdfTextArea::LineZones(const TextParagraph& paragraph, size_t line_index,
+                            std::vector<ExclusionZone>& zones) const {
   const TextLine& line = paragraph.lines[line_index];
   const int line_top = GetTextTop() - content_height_ + paragraph.format.space_after + line.height;
   const int band_bottom = line_top - std::max(line.height, 1);
@@ -387,7 +388,7 @@ int CPdfTextArea::AddWord(const PdfText& word) {
   CPdfFont* font = CurrentFont();
   const float size = document_->GetFontSizeTwips();
   PdfText rest = word;
-  std::vector<Zone> zones;
+  std::vector<ExclusionZone> zones;
   while (!rest.IsEmpty()) {
     TextParagraph& paragraph = LastParagraph();
     const size_t line_index = paragraph.lines.size() - 1;
@@ -402,13 +403,15 @@ int CPdfTextArea::AddWord(const PdfText& word) {
       if (!zones.empty()) {
         // Text goes segment by segment from left to right and never starts
         // inside a zone.
-        const auto inside = std::find_if(zones.begin(), zones.end(),
-                                         [&](const Zone& zone) { return zone.left <= end && end < zone.right; });
+        const auto inside = std::find_if(zones.begin(), zones.end(), [&](const ExclusionZone& zone) {
+          return zone.left <= end && end < zone.right;
+        });
         if (inside != zones.end()) {
           AppendGap(line, inside->right - end);
           continue;
         }
-        const auto next = std::find_if(zones.begin(), zones.end(), [&](const Zone& zone) { return zone.left >= end; });
+        const auto next =
+            std::find_if(zones.begin(), zones.end(), [&](const ExclusionZone& zone) { return zone.left >= end; });
         const int segment_right = next != zones.end() ? next->left : available;
         const bool fits_here =
             LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= segment_right || rest.IsAllSpaces();

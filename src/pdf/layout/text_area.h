@@ -182,10 +182,10 @@ class CPdfTextArea {
   int AddWord(const PdfText& word);
   // The parts of the current line that placed objects cover, measured from
   // the line's start, and the highest bottom of those objects.
-  struct Zone {
+  struct ExclusionZone {
     int left, right;
   };
-  int LineZones(const TextParagraph& paragraph, size_t line, std::vector<Zone>& zones) const;
+  int LineZones(const TextParagraph& paragraph, size_t line, std::vector<ExclusionZone>& zones) const;
   void AppendGap(TextLine& line, int width);
   int RegisterTab();
   void AppendRun(TextLine& line, TextRun run);
