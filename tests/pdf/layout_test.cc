@@ -311,6 +311,98 @@ TEST(PdfFrames, AFramePlacesItsTextAtItsOffsetAndAChainedFrameTakesTheOverflow) 
   EXPECT_LT(framed->y_min, 3000 / 20.0 + 12);
 }
 
+TEST(PdfFrames, TheTextOfAWrappingFrameFlowsAroundTheFrameThatOverlapsIt) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  // Both from the page's top: the outer frame 2 to 8 inches across, the
+  // inner one in its middle.
+  CPdfTextFrame* outer = document.CreateTextFrame(1, 2880, 2880, -4320, 11520, 0, &id, "outer");
+  CPdfTextFrame* inner = document.CreateTextFrame(1, 5760, 4320, 1440, 8640, 0, &id, "inner");
+  ASSERT_TRUE(outer && inner);
+  outer->SetSizeMode(FrameSizeMode::kFixed);
+  inner->SetSizeMode(FrameSizeMode::kFixed);
+  outer->SetWrap(1);
+  std::string words;
+  for (int i = 0; i < 150; ++i) words += "w" + std::to_string(i) + " ";
+  outer->AddText(words.c_str());
+  inner->AddText("Inside");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  // Every word once and in reading order, none over the inner frame (from
+  // 4 to 6 inches across and 3 to 5 inches down), some on either side of it.
+  int left_of = 0;
+  int right_of = 0;
+  double previous_y = 0;
+  double previous_x = 0;
+  for (int i = 0; i < 150; ++i) {
+    const WordBox* box = Find(boxes, "w" + std::to_string(i));
+    ASSERT_NE(box, nullptr) << i;
+    const bool beside = box->y_min > 216 - 10 && box->y_min < 360;
+    if (beside) {
+      EXPECT_TRUE(box->x_max <= 288 + 0.5 || box->x_min >= 432 - 0.5) << box->word << " " << box->x_min;
+      left_of += box->x_max <= 288.5 ? 1 : 0;
+      right_of += box->x_min >= 431.5 ? 1 : 0;
+    }
+    EXPECT_TRUE(box->y_min > previous_y + 1 || (std::abs(box->y_min - previous_y) <= 1 && box->x_min > previous_x))
+        << box->word;
+    previous_y = box->y_min;
+    previous_x = box->x_min;
+  }
+  EXPECT_GT(left_of, 5);
+  EXPECT_GT(right_of, 5);
+  EXPECT_NE(Find(boxes, "Inside"), nullptr);
+}
+
+TEST(PdfFrames, AFrameAnchoredInTheBodyFollowsItsAnchorToTheNextPage) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  for (int i = 0; i < 70; ++i) fixture.body->AddText(("Line " + std::to_string(i) + "\n").c_str());
+  int id = -1;
+  // 720 twips below its anchor.
+  CPdfTextFrame* frame = document.CreateTextFrame(1, 2000, 720, -720, 6000, 2, &id, "anchored");
+  ASSERT_NE(frame, nullptr);
+  frame->SetSizeMode(FrameSizeMode::kFixed);
+  frame->AddText("Anchored");
+  ASSERT_TRUE(fixture.body->AddFrameObstacle(*frame, 0));
+  fixture.body->AddText("After\n");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  const WordBox* after = Find(boxes, "After");
+  const WordBox* anchored = Find(boxes, "Anchored");
+  ASSERT_TRUE(after && anchored);
+  ASSERT_GT(after->page, 1);
+  EXPECT_EQ(anchored->page, after->page);
+  // The frame's top lies 36 pt under the top of the line that follows the anchor.
+  EXPECT_NEAR(anchored->y_min, after->y_min + 36, 4);
+  EXPECT_NEAR(anchored->x_min, 101, 0.5);  // inside its margin of 1 pt
+}
+
+TEST(PdfLayout, TextOfAnAreaFlowsAroundAnObstacleAndGoesOnBelowIt) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTextFrame* area = document.CreateTextFrame(1, 1440, 1440, -8640, 8640, 0, &id, "area");
+  CPdfTextFrame* block = document.CreateTextFrame(1, 1440, 2160, 1440, 8640, 0, &id, "block");
+  ASSERT_TRUE(area && block);
+  area->SetSizeMode(FrameSizeMode::kFixed);
+  block->SetSizeMode(FrameSizeMode::kFixed);
+  // A block over the whole width: the text cannot stand beside it.
+  area->SetWrap(1);
+  area->AddText(
+      "Above above above above above above above above above above above above above above "
+      "below below below below below below");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  for (const WordBox& box : WordBoxes(path)) {
+    if (box.word == "Above" || box.word == "above" || box.word == "below") {
+      EXPECT_TRUE(box.y_min < 108 - 10 + 0.5 || box.y_min >= 144 - 0.5) << box.word << " " << box.y_min;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf
 
@@ -370,6 +462,39 @@ TEST(PdfTables, CellsGrowWithTheirTextAndBordersAndColoursLieOnTheGrid) {
 
 namespace vexo::pdf {
 namespace {
+
+TEST(PdfTables, RangesAddressCellsRowsColumnsAndTheWholeTableAndNestedTablesAreChecked) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 3, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), 2000,
+                                          static_cast<int>(document.GetLineHeight()), &id);
+  ASSERT_NE(table, nullptr);
+  fixture.body->InsertTable(table);
+  struct Case {
+    int row, column, first_row, last_row, first_column, last_column;
+  };
+  for (const Case& c :
+       {Case{2, 1, 2, 2, 1, 1}, Case{3, 0, 3, 3, 1, -1}, Case{0, 2, 1, 3, 2, 2}, Case{0, 0, 1, 3, 1, -1}}) {
+    int range[4] = {};
+    table->ResolveRange(c.row, c.column, &range[0], &range[1], &range[2], &range[3]);
+    EXPECT_EQ(range[0], c.first_row) << c.row << "," << c.column;
+    EXPECT_EQ(range[1], c.last_row) << c.row << "," << c.column;
+    EXPECT_EQ(range[2], c.first_column) << c.row << "," << c.column;
+    EXPECT_EQ(range[3], c.last_column) << c.row << "," << c.column;
+  }
+  int nested_id = -1;
+  CPdfTableCell* cell = table->GetCell(1, 1);
+  CPdfTable* nested = document.CreateTable(1, 1, 1, cell->GetTextLeft(), cell->GetTextTop(), 1000,
+                                           static_cast<int>(document.GetLineHeight()), &nested_id);
+  ASSERT_NE(nested, nullptr);
+  ASSERT_TRUE(cell->InsertTable(nested));
+  nested->GetCell(0, 0)->AddText("Nested");
+  EXPECT_EQ(table->PrepareNested(), 1);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_NE(Find(WordBoxes(path), "Nested"), nullptr);
+}
 
 TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   LayoutFixture fixture;

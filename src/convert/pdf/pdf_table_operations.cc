@@ -51,15 +51,10 @@ CPdfConvertWorker::CellRange CPdfConvertWorker::ResolveCellRange(const pdf::CPdf
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
   row = std::min(row, table.GetRowCount());
-  CellRange range{row, row, column, column};
-  if (row == 0) {
-    range.first_row = 1;
-    range.last_row = table.GetRowCount();
-  }
-  if (column == 0) {
-    range.first_column = 1;
-    range.last_column = table.GetMaxCellCount();
-  }
+  CellRange range;
+  table.ResolveRange(row, column, &range.first_row, &range.last_row, &range.first_column, &range.last_column);
+  // Up to the end of the longest row; shorter rows lack the cells behind theirs.
+  if (range.last_column == -1) range.last_column = table.GetMaxCellCount();
   return range;
 }
 
@@ -443,6 +438,8 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
     return 0;
   }
   if (frame->GetBackgroundColor().GetType() != pdf::ColorType::kUnset) frame->SetTransparent(0);
+  // The frame is anchored in the body's text at the current position.
+  if (page->GetBodyArea() == nullptr || !page->GetBodyArea()->AddFrameObstacle(*frame, 0)) return id;
   current_frame_ = id;
   SelectTarget(3);
   if (!chained_to.empty()) active->ChainFrame(frame, chained_to.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_layer.h"
@@ -592,8 +593,31 @@ int CPdfDocument::SaveAreas() {
   flow_enabled_ = 1;
   // A document without pages has nothing to flow.
   if (GetPageCount() > 0 && !FlowPages(1)) return 0;
+  // Frames anchored in the text follow their anchors to where the flow put them.
+  for (int number = 1; number <= GetPageCount(); ++number) {
+    CPdfPage* page = GetPage(number);
+    if (page->GetBodyArea() != nullptr && !page->GetBodyArea()->MoveAnchoredFrames()) return 0;
+    for (auto& column : page->columns) {
+      if (!column->MoveAnchoredFrames()) return 0;
+    }
+  }
   for (auto& [id, frame] : frames_) {
     if (!frame->ApplyPosition()) return 0;
+  }
+  // A frame that wraps keeps its text off the later frames that overlap it
+  // on its page.
+  std::map<int, std::vector<CPdfTextFrame*>> by_page;
+  for (auto& [id, frame] : frames_) {
+    if (frame == nullptr) return 0;
+    by_page[frame->GetPageNumber()].push_back(frame.get());
+  }
+  for (auto& [number, frames] : by_page) {
+    for (size_t e = 0; e < frames.size(); ++e) {
+      if (!frames[e]->GetWrap()) continue;
+      for (size_t l = e + 1; l < frames.size(); ++l) {
+        if (frames[e]->Overlaps(*frames[l]) && !frames[e]->AddFrameObstacle(*frames[l], 1)) return 0;
+      }
+    }
   }
   for (auto& [id, frame] : frames_) frame->DistributeOverflow();
   for (int number = 1; number <= GetPageCount(); ++number) GetPage(number)->WriteAreas();

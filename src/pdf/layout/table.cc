@@ -759,9 +759,50 @@ int CPdfTable::IsWritten() const {
   return 1;
 }
 
+void CPdfTable::ResolveRange(int row, int column, int* first_row, int* last_row, int* first_column,
+                             int* last_column) const {
+  *first_row = row;
+  *last_row = row;
+  *first_column = column;
+  *last_column = column;
+  if (row == 0) {
+    *first_row = 1;
+    *last_row = GetRowCount();
+  }
+  if (column == 0) {
+    *first_column = 1;
+    *last_column = -1;
+  }
+}
+
+int CPdfTable::PrepareNested() const {
+  if (document_ == nullptr) return 0;
+  // An explicit stack keeps deep nesting off the call stack.
+  std::vector<const CPdfTable*> pending{this};
+  while (!pending.empty()) {
+    const CPdfTable* table = pending.back();
+    pending.pop_back();
+    for (const TableRow& row : table->rows_) {
+      for (const auto& cell : row.cells) {
+        for (const TextParagraph& paragraph : cell->GetParagraphs()) {
+          for (const TextLine& line : paragraph.lines) {
+            for (const TextRun& run : line.runs) {
+              if (run.object_id < 0 || run.band) continue;
+              const CPdfTable* nested = document_->FindTable(run.object_id);
+              if (nested == nullptr || nested == table) return 0;
+              pending.push_back(nested);
+            }
+          }
+        }
+      }
+    }
+  }
+  return 1;
+}
+
 int CPdfTable::WriteBox() {
   if (IsWritten()) return 1;
-  if (document_ == nullptr || !document_->SelectPage(GetPageNumber())) return 0;
+  if (document_ == nullptr || !PrepareNested() || !document_->SelectPage(GetPageNumber())) return 0;
   PdfWriterContext& context = document_->GetWriterContext();
   SaveGraphicsState(context);
   int result = 1;

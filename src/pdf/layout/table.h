@@ -159,6 +159,13 @@ class CPdfTable : public CPdfBorderBox {
   int WritePart(int part, int page_number, int x, int top);
   int WriteBox();
   [[nodiscard]] int IsWritten() const;
+  // The cells that (row, column) address, numbered from 1: a row and a
+  // column give one cell, a 0 stands for all rows or all columns; a last
+  // column of -1 runs to the end of each row.
+  void ResolveRange(int row, int column, int* first_row, int* last_row, int* first_column, int* last_column) const;
+  // Checks every table nested in the cells, depth first: 0 when one is
+  // missing or fails.
+  int PrepareNested() const;
 
  private:
   std::unique_ptr<CPdfTableCell> MakeCell(int left, int top, int bottom, int right, int row, int column);

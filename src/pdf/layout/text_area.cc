@@ -112,7 +112,15 @@ int CPdfTextArea::SetOrientation(int code) {
 int CPdfTextArea::MoveTo(int left, int top) {
   const int height = GetHeight();
   const int width = GetWidth();
+  const int dx = left - rect_.left;
+  const int dy = top - rect_.top;
   rect_ = {left, top, top - height, left + width};
+  for (PlacedObject& object : placed_objects_) {
+    object.left += dx;
+    object.right += dx;
+    object.top += dy;
+    object.bottom += dy;
+  }
   return 1;
 }
 
@@ -336,18 +344,97 @@ int CPdfTextArea::RegisterTab() {
   return 1;
 }
 
+// The zones of the last line: each placed object except tables whose
+// height overlaps the line's band, cut to the text width and merged.
+int CPdfTextArea::LineZones(const TextParagraph& paragraph, size_t line_index,
+                            std::vector<ExclusionZone>& zones) const {
+  const TextLine& line = paragraph.lines[line_index];
+  const int line_top = GetTextTop() - content_height_ + paragraph.format.space_after + line.height;
+  const int band_bottom = line_top - std::max(line.height, 1);
+  const int start = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(line_index);
+  const int text_left = GetTextLeft();
+  const int text_right = GetTextRight();
+  int block_bottom = band_bottom;
+  bool first = true;
+  for (const PlacedObject& object : placed_objects_) {
+    if (object.kind == PlacedKind::kTable) continue;
+    if (!(object.bottom < line_top && object.top > band_bottom)) continue;
+    const int left = std::max(object.left, text_left) - start;
+    const int right = std::min(object.right, text_right) - start;
+    if (right <= left) continue;
+    block_bottom = first ? object.bottom : std::max(block_bottom, object.bottom);
+    first = false;
+    if (!zones.empty() && left <= zones.back().right) {
+      zones.back().right = std::max(zones.back().right, right);
+    } else {
+      zones.push_back({left, right});
+    }
+  }
+  return block_bottom;
+}
+
+void CPdfTextArea::AppendGap(TextLine& line, int width) {
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.gap = true;
+  run.width = width;
+  run.exact_width = static_cast<float>(width);
+  AppendRun(line, std::move(run));
+}
+
 int CPdfTextArea::AddWord(const PdfText& word) {
   CPdfFont* font = CurrentFont();
   const float size = document_->GetFontSizeTwips();
   PdfText rest = word;
+  std::vector<ExclusionZone> zones;
   while (!rest.IsEmpty()) {
     TextParagraph& paragraph = LastParagraph();
     const size_t line_index = paragraph.lines.size() - 1;
     TextLine& line = paragraph.lines.back();
-    const int available = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
+    int available = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
     const int end = LineEnd(paragraph, line_index);
     const float full = font->GetTextWidth(rest, size, 0, 0, 100);
     const float visible = full - font->GetTrailingSpaceWidth(rest, size, 0, 0, 100);
+    if (!placed_objects_.empty()) {
+      zones.clear();
+      const int block_bottom = LineZones(paragraph, line_index, zones);
+      if (!zones.empty()) {
+        // Text goes segment by segment from left to right and never starts
+        // inside a zone.
+        const auto inside = std::find_if(zones.begin(), zones.end(), [&](const ExclusionZone& zone) {
+          return zone.left <= end && end < zone.right;
+        });
+        if (inside != zones.end()) {
+          AppendGap(line, inside->right - end);
+          continue;
+        }
+        const auto next =
+            std::find_if(zones.begin(), zones.end(), [&](const ExclusionZone& zone) { return zone.left >= end; });
+        const int segment_right = next != zones.end() ? next->left : available;
+        const bool fits_here =
+            LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= segment_right || rest.IsAllSpaces();
+        if (!fits_here) {
+          if (next != zones.end() && next->right < available) {
+            AppendGap(line, next->right - end);
+          } else if (!line.IsBlank()) {
+            StartLine(paragraph);
+          } else {
+            // Nothing of the word fits beside the obstacles: a spacer line
+            // takes the text down to the first obstacle's bottom.
+            const int line_top = GetTextTop() - content_height_ + paragraph.format.space_after + line.height;
+            const int height = std::max({line_top - block_bottom + paragraph.extra_line_spacing, line.height, 1});
+            paragraph.height += height - line.height;
+            content_height_ += height - line.height;
+            line.height = height;
+            StartLine(paragraph);
+          }
+          continue;
+        }
+        available = segment_right;
+      }
+    }
     // Text behind a right, centred or decimal stop grows to the left, so the
     // test places the word first.
     const bool fits =
@@ -823,6 +910,63 @@ int CPdfTextArea::ReserveTopBand(int height) {
   return 1;
 }
 
+int CPdfTextArea::PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind) {
+  const auto same = std::find_if(placed_objects_.begin(), placed_objects_.end(),
+                                 [&](const PlacedObject& placed) { return placed.object == object; });
+  if (object != nullptr && same != placed_objects_.end()) placed_objects_.erase(same);
+  const PlacedObject placed{left, top, bottom, right, kind, object};
+  // Sorted by left, equal lefts in the order they came.
+  const auto at = std::upper_bound(placed_objects_.begin(), placed_objects_.end(), left,
+                                   [](int x, const PlacedObject& other) { return x < other.left; });
+  placed_objects_.insert(at, placed);
+  return kind == PlacedKind::kAnchoredFrame ? 1 : Reflow();
+}
+
+int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
+  if (document_ == nullptr || paragraphs_.empty() || &frame == this) return 0;
+  const PdfBox box = frame.GetRect();
+  if (with_border != 0) {
+    const auto& w = frame.GetBorderWidths();  // left, top, bottom, right
+    const auto near = [](float value) { return static_cast<int>(std::lround(value)); };
+    return PlaceObject(box.left - near(w[0]), box.top - near(w[1]), box.bottom + near(w[3]), box.right + near(w[2]),
+                       &frame, PlacedKind::kFrame);
+  }
+  // Anchored at the top of the last line; the frame moves there now and
+  // whenever the flow moves that line.
+  const TextParagraph& paragraph = LastParagraph();
+  const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
+  if (!PlaceObject(box.left, top, top, box.left, &frame, PlacedKind::kAnchoredFrame)) return 0;
+  frame.SetPageNumber(GetPageNumber());
+  // A line that shows a table keeps its single run: the frame stays where
+  // it was placed.
+  if (LastRunIsObject()) return frame.MoveTo(box.left, top);
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = document_->GetFontSizeTwips();
+  run.anchored_frame = &frame;
+  AppendRun(LastParagraph().lines.back(), std::move(run));
+  return frame.MoveTo(box.left, top);
+}
+
+int CPdfTextArea::MoveAnchoredFrames() {
+  int result = 1;
+  int y = GetTextTop();
+  for (const TextParagraph& paragraph : paragraphs_) {
+    y -= paragraph.SpaceBefore();
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.anchored_frame == nullptr) continue;
+        run.anchored_frame->SetPageNumber(GetPageNumber());
+        if (!run.anchored_frame->MoveTo(run.anchored_frame->GetRect().left, y)) result = 0;
+      }
+      y -= line.height;
+    }
+    y -= paragraph.format.space_after;
+  }
+  return result;
+}
+
 int CPdfTextArea::InsertTable(CPdfTable* table) {
   if (table == nullptr || document_ == nullptr) return 0;
   if (!LastParagraph().IsEmpty() || !LastParagraph().lines.back().runs.empty()) StartParagraph();
@@ -939,6 +1083,13 @@ void CPdfTextArea::RecomputeContentSize() {
 // ---- Replay ----
 
 void CPdfTextArea::ReplayRun(const TextRun& run) {
+  // Gaps beside obstacles are made again by the layout.
+  if (run.gap && !run.HasMarker()) return;
+  if (run.anchored_frame != nullptr) {
+    TextRun copy = run;
+    AppendRun(LastParagraph().lines.back(), std::move(copy));
+    return;
+  }
   document_->SetCurrentFontIndex(run.font_index);
   document_->SetFontSizeTwips(run.font_size);
   text_color_ = run.color;

@@ -116,6 +116,15 @@ class CPdfTextArea {
   int InsertImageScaled(const char* name, int x, int y, float scale_x, float scale_y, int gap_left, int gap_right,
                         int gap_top, int gap_bottom, int inline_flag);
 
+  // Makes the text flow around another frame: with `with_border` its
+  // rectangle widened by its borders keeps the text away; else the frame is
+  // anchored at the current position and follows it.
+  virtual int AddFrameObstacle(CPdfTextArea& frame, int with_border);
+  // Adds or moves an object that the text flows around (frames, anchors).
+  int PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind);
+  [[nodiscard]] const std::vector<PlacedObject>& GetPlacedObjects() const { return placed_objects_; }
+  // Moves every frame anchored in this area to where its anchor lies now.
+  int MoveAnchoredFrames();
   // A band of that height across the area at the current position; the
   // text goes on below it.
   int ReserveTopBand(int height);
@@ -171,6 +180,13 @@ class CPdfTextArea {
   // The run that markers go on: the last run, or a new empty one.
   TextRun& MarkerRun(bool always_new);
   int AddWord(const PdfText& word);
+  // The parts of the current line that placed objects cover, measured from
+  // the line's start, and the highest bottom of those objects.
+  struct ExclusionZone {
+    int left, right;
+  };
+  int LineZones(const TextParagraph& paragraph, size_t line, std::vector<ExclusionZone>& zones) const;
+  void AppendGap(TextLine& line, int width);
   int RegisterTab();
   void AppendRun(TextLine& line, TextRun run);
   int LineEnd(const TextParagraph& paragraph, size_t line, std::vector<int>* starts = nullptr, int extra = 0) const;
@@ -228,6 +244,7 @@ class CPdfTextArea {
     PdfBox box;
   };
   std::vector<FloatingImage> floating_images_;
+  std::vector<PlacedObject> placed_objects_;  // sorted by left
   int current_link_ = -1;
   int written_ = 0;
   // The link whose rectangle is being written, carried from line to line.

@@ -208,6 +208,15 @@ bool CPdfTextFrame::IsOverflowing() const {
   return last.GetTextHeight() < last.GetContentHeight();
 }
 
+int CPdfTextFrame::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
+  if (columns_.empty()) return CPdfTextArea::AddFrameObstacle(frame, with_border);
+  int result = 1;
+  for (const auto& column : columns_) {
+    if (!column->AddFrameObstacle(frame, with_border)) result = 0;
+  }
+  return result;
+}
+
 PdfBox CPdfTextFrame::WidenedRect() const {
   const auto& w = border_widths_;  // left, top, bottom, right
   return {rect_.left - static_cast<int>(std::lround(w[0])), rect_.top - static_cast<int>(std::lround(w[1])),

@@ -24,6 +24,8 @@ class CPdfTextFrame : public CPdfTextArea {
   [[nodiscard]] const std::string& GetName() const { return name_; }
   [[nodiscard]] bool HasName() const { return !name_.empty(); }
   int SetColumns(int count, int width, int gap);
+  // With columns, every column flows around the frame.
+  int AddFrameObstacle(CPdfTextArea& frame, int with_border) override;
   int SetSizeMode(FrameSizeMode mode);
   void SetWrap(int flag) { wrap_ = flag; }
   [[nodiscard]] int GetWrap() const { return wrap_; }

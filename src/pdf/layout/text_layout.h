@@ -46,6 +46,10 @@ struct TextRun {
   int object_id = -1;  // a table standing in the flow
   int table_part = 0;  // which of the table's pages this run shows
   bool band = false;   // space reserved across the area, which text stays below
+  // Blank space that carries the text past an obstacle; laid out anew.
+  bool gap = false;
+  // A frame anchored here: it follows this run when the text moves.
+  class CPdfTextArea* anchored_frame = nullptr;
   int link = -1;
   int fill_target = -1;
   std::array<int, 4> gaps{};  // left, top, bottom, right
@@ -62,6 +66,14 @@ struct TextRun {
     return keep_mark || page_break || frame_break || link >= 0 || fill_target >= 0 || !anchor.empty() ||
            field != PageField::kNone;
   }
+};
+
+// An object that the text of an area flows around or carries along.
+enum class PlacedKind : int { kImage = 0, kFrame = 1, kAnchoredFrame = 2, kTable = 3, kBand = 4 };
+struct PlacedObject {
+  int left = 0, top = 0, bottom = 0, right = 0;
+  PlacedKind kind = PlacedKind::kFrame;
+  const void* object = nullptr;  // the frame that it stands for
 };
 
 struct TextLine {
