@@ -1,5 +1,7 @@
 #include "indesign/ui/panel_controller.h"
 
+#include <vector>
+
 #include "foundation/xml_document.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/registration.h"
@@ -7,6 +9,7 @@
 #include "indesign/ui/catalog_ini.h"
 #include "indesign/ui/plugin_data.h"
 #include "indesign/ui/shell_state.h"
+#include "indesign/ui/tree/panel_tree_node.h"
 #include "platform/host/host_root.h"
 #include "platform/host/tree_view.h"
 #include "platform/os/code_page.h"
@@ -288,6 +291,39 @@ void CPanelController::ShowWorkPapers(bool project_mode) {
     holder->ActivateSecondDocument();
   }
   LayoutPanel();
+  RebuildTree();
+}
+
+void CPanelController::RebuildTree() {
+  host::CWidget* tree = Widget(0xE431A);
+  if (!attached_ || tree == nullptr) return;
+  auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  if (manager == nullptr) return;
+  ++PanelTreeGeneration();
+  manager->ChangeRoot();
+  ExpandMarkedNodes();
+}
+
+void CPanelController::ExpandMarkedNodes() {
+  host::CWidget* tree = Widget(0xE431A);
+  if (!attached_ || tree == nullptr) return;
+  auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
+  if (manager == nullptr || adapter == nullptr) return;
+  // Parents before children, so that every marked node becomes visible.
+  std::vector<host::NodeID> pending;
+  if (host::NodeID root = adapter->GetRoot()) pending.push_back(std::move(root));
+  while (!pending.empty()) {
+    host::NodeID node = std::move(pending.back());
+    pending.pop_back();
+    const CPanelTreeNode* panel = AsPanelTreeNode(node.get());
+    if (panel == nullptr) continue;
+    if (panel->IsExpanded()) manager->ExpandNode(node.get());
+    const int32_t count = adapter->CountChildrenOf(node.get());
+    for (int32_t i = count - 1; i >= 0; --i) {
+      if (host::NodeID child = adapter->GetChildOf(node.get(), i)) pending.push_back(std::move(child));
+    }
+  }
 }
 
 int32_t CPanelController::PanelParameterOfSelection(CStringEx& import_file) const {

@@ -43,6 +43,10 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void StoreParameterValue();
   void ShowWorkPapers(bool project_mode);
   void LayoutPanel();
+  // A new tree generation from the holder's active work paper, with the
+  // nodes expanded that were expanded when it was stored.
+  void RebuildTree();
+  void ExpandMarkedNodes();
   void OpenSettingsDialog();
   void OpenImportDialog();
   void ToggleTaggedFrames();
