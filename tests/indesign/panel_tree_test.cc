@@ -62,10 +62,34 @@ class PanelTreeTest : public ::testing::Test {
   test::TempFolder folder;
 };
 
-TEST_F(PanelTreeTest, TheExamplesWorkPaperShowsItsRowsIconsAndColumns) {
-  const test::ToolResult shown = Run("panel\nselect 0xE4317 Catalogue\ntree\nquit\n");
-  EXPECT_EQ(shown.exit_code, 0) << shown.output;
-  std::cout << shown.output;
+TEST_F(PanelTreeTest, TheExamplesWorkPaperShowsItsRowsAndRowsExpandCollapseAndDrag) {
+  const std::string category = "Eine Kategorie mit ihren Artikeln / Format: 'Tag'";
+  const test::ToolResult shown =
+      Run("panel\nselect 0xE4317 Catalogue\ntree\nexpand " + category + "\ndrag " + category + "\npick " + category +
+          "\ndblclick " + category + "\ncollapse " + category + "\nquit\n");
+  ASSERT_EQ(shown.exit_code, 0) << shown.output;
+  const std::string& out = shown.output;
+  // The top template starts expanded and lists its three category stones.
+  const size_t tree = out.find("> tree\n");
+  ASSERT_NE(tree, std::string::npos) << out;
+  const std::string rows = out.substr(tree, out.find("> expand") - tree);
+  EXPECT_NE(rows.find("  - Die Preisliste als Text / Format: 'Tag'\n"), std::string::npos) << rows;
+  size_t count = 0;
+  for (size_t at = rows.find(category); at != std::string::npos; at = rows.find(category, at + 1)) ++count;
+  EXPECT_EQ(count, 3U) << rows;
+  // Expanding a category shows its rows one level deeper.
+  const size_t expanded = out.find("> expand");
+  const std::string after = out.substr(expanded, out.find("> drag") - expanded);
+  EXPECT_NE(after.find("      - "), std::string::npos) << after;
+  EXPECT_NE(out.find("drag: flavour kPMSysFileFlavor"), std::string::npos) << out;
+  EXPECT_NE(out.find("    * " + category), std::string::npos) << out;
+}
+
+TEST_F(PanelTreeTest, ARowWithoutColumnsHasNoButtonToClick) {
+  const test::ToolResult clicked =
+      Run("panel\nselect 0xE4317 Catalogue\nbutton 1 Die Preisliste als Text / Format: 'Tag'\nquit\n");
+  EXPECT_EQ(clicked.exit_code, 1);
+  EXPECT_NE(clicked.output.find("shows no button in column 1"), std::string::npos) << clicked.output;
 }
 
 }  // namespace
