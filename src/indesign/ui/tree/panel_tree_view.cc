@@ -182,7 +182,7 @@ class CPanelTreeWidgetMgr : public host::CTreeViewWidgetMgr {
       if (separator == nullptr || icon == nullptr || text == nullptr || button == nullptr) continue;
       if (i >= count) {
         // Slots beyond the columns sit at the row's end without width.
-        for (host::CWidget* unused : {separator, icon, text, button}) Place(unused, total - w0, total - w0);
+        for (host::CWidget* unused : {separator, icon, text, button}) Place(unused, total, total);
         text->SetText("", false, host::Notify::kNo);
         icon->SetPicture(0);
         continue;
