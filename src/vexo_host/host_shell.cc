@@ -76,7 +76,15 @@ const std::map<std::string, CHostShell::Command>& CHostShell::Commands() {
        {"select WIDGET ENTRY", "selects a drop-down entry by its text or number from 1", &CHostShell::Select}},
       {"set", {"set WIDGET TEXT", "types a text into an edit box", &CHostShell::Set}},
       {"tree",
-       {"tree [WIDGET] [expand|collapse|select ROW | scroll N]", "prints a tree or works its rows", &CHostShell::Tree}},
+       {"tree [WIDGET] [expand|collapse|select|dblclick|drag ROW | button N ROW | scroll N]",
+        "prints a tree or works its rows", &CHostShell::Tree}},
+      {"expand", {"expand ROW", "expands a row of the front window's tree", &CHostShell::RowCommand}},
+      {"collapse", {"collapse ROW", "collapses a row of the tree", &CHostShell::RowCommand}},
+      {"pick", {"pick ROW", "selects a row of the tree (Ctrl adds to the selection)", &CHostShell::RowCommand}},
+      {"dblclick", {"dblclick ROW", "double-clicks a row of the tree", &CHostShell::RowCommand}},
+      {"button", {"button N ROW", "clicks the button of column N of a row", &CHostShell::RowCommand}},
+      {"drag", {"drag ROW", "drags a row and prints the flavour of its content", &CHostShell::RowCommand}},
+      {"scroll", {"scroll N", "scrolls the tree so that row N is its first", &CHostShell::RowCommand}},
       {"answer", {"answer TEXT", "queues the answer to the next question or file dialog", &CHostShell::Answer}},
       {"cancel-at", {"cancel-at N", "the progress bar cancels at its N-th step", &CHostShell::CancelAt}},
       {"ctrl", {"ctrl on|off", "holds the Ctrl key down or lets it go", &CHostShell::Ctrl}},
@@ -371,7 +379,14 @@ bool CHostShell::Tree(const Arguments& arguments) {
   if (manager == nullptr) return Fail("no tree is shown");
   if (arguments.size() > next + 1) {
     const std::string& verb = arguments[next];
-    const std::string row = Join(arguments, next + 1);
+    const std::string row = Join(arguments, verb == "button" ? next + 2 : next + 1);
+    // The row widget that shows a node, while it is in the window.
+    auto row_widget = [&](const CNodeIDBase* node) -> CWidget* {
+      for (const CTreeViewMgr::Row& shown : manager->GetRows()) {
+        if (SameNode(shown.node.get(), node)) return shown.widget;
+      }
+      return nullptr;
+    };
     if (verb == "scroll") {
       uint32_t first = 0;
       if (!ParseNumber(row, first) || first < 1) return Fail("tree scroll N");
@@ -387,12 +402,25 @@ bool CHostShell::Tree(const Arguments& arguments) {
       } else if (verb == "select") {
         manager->SelectNode(copy.get(), root_.GetPrompts().IsCtrlDown());
       } else if (verb == "drag") {
-        CWidget* widget = nullptr;
-        for (const CTreeViewMgr::Row& shown : manager->GetRows()) {
-          if (SameNode(shown.node.get(), copy.get())) widget = shown.widget;
-        }
+        CWidget* widget = row_widget(copy.get());
         if (widget == nullptr || !RunDrag(*widget, out_)) return Fail("the row \"" + row + "\" cannot be dragged");
         return true;
+      } else if (verb == "dblclick") {
+        CWidget* widget = row_widget(copy.get());
+        auto* handler = widget == nullptr ? nullptr : widget->FindAs<CEventHandler>(InterfaceID{0x108});
+        if (handler == nullptr) return Fail("the row \"" + row + "\" takes no clicks");
+        handler->ButtonDblClk();
+      } else if (verb == "button") {
+        uint32_t column = 0;
+        if (!ParseNumber(arguments[next + 1], column) || column < 1 || column > 10) return Fail("button N ROW");
+        CWidget* widget = row_widget(copy.get());
+        CWidget* button = widget == nullptr ? nullptr : widget->FindWidget(WidgetID{0xE4300 + 560 + column});
+        if (button == nullptr || !button->IsVisible() || !button->IsEnabled() || button->GetFrame().Width() <= 0) {
+          return Fail("the row \"" + row + "\" shows no button in column " + arguments[next + 1]);
+        }
+        auto* handler = button->FindAs<CEventHandler>(InterfaceID{0x108});
+        if (handler == nullptr) return Fail("the button takes no clicks");
+        handler->LButtonUp();
       } else {
         return Fail("tree knows no \"" + verb + "\"");
       }
@@ -400,6 +428,13 @@ bool CHostShell::Tree(const Arguments& arguments) {
   }
   PrintTree(root_, *tree, out_);
   return true;
+}
+
+bool CHostShell::RowCommand(const Arguments& arguments) {
+  if (arguments.size() < 2) return Fail(Commands().at(arguments[0]).usage);
+  Arguments tree{"tree", arguments[0] == "pick" ? std::string("select") : arguments[0]};
+  tree.insert(tree.end(), arguments.begin() + 1, arguments.end());
+  return Tree(tree);
 }
 
 bool CHostShell::Answer(const Arguments& arguments) {

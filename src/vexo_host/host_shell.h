@@ -46,6 +46,8 @@ class CHostShell {
   bool Select(const Arguments& arguments);
   bool Set(const Arguments& arguments);
   bool Tree(const Arguments& arguments);
+  // The tree's row commands, on the first tree of the front window.
+  bool RowCommand(const Arguments& arguments);
   bool Answer(const Arguments& arguments);
   bool CancelAt(const Arguments& arguments);
   bool Ctrl(const Arguments& arguments);

@@ -1,5 +1,7 @@
 #include "indesign/ui/panel_controller.h"
 
+#include <vector>
+
 #include "foundation/xml_document.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/registration.h"
@@ -7,9 +9,12 @@
 #include "indesign/ui/catalog_ini.h"
 #include "indesign/ui/plugin_data.h"
 #include "indesign/ui/shell_state.h"
+#include "indesign/ui/tree/panel_tree_node.h"
 #include "platform/host/host_root.h"
 #include "platform/host/tree_view.h"
 #include "platform/os/code_page.h"
+#include "workpaper/wrappers/all_work_papers.h"
+#include "workpaper/wrappers/format_worker_wrapper.h"
 
 namespace vexo {
 namespace {
@@ -288,6 +293,107 @@ void CPanelController::ShowWorkPapers(bool project_mode) {
     holder->ActivateSecondDocument();
   }
   LayoutPanel();
+  RebuildTree();
+}
+
+void CPanelController::RebuildTree() {
+  host::CWidget* tree = Widget(0xE431A);
+  if (!attached_ || tree == nullptr) return;
+  auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  if (manager == nullptr) return;
+  ++PanelTreeGeneration();
+  manager->ChangeRoot();
+  ExpandMarkedNodes();
+}
+
+namespace {
+
+// Walks the panel tree below the root, children before their parent; visit
+// is told each panel node with whether it was changed before its children
+// were walked.
+template <class Visit>
+void WalkChangedNodes(host::CTreeViewHierarchyAdapter& adapter, const host::CNodeIDBase* node, Visit& visit) {
+  const int32_t count = adapter.CountChildrenOf(node);
+  for (int32_t i = 0; i < count; ++i) {
+    host::NodeID child = adapter.GetChildOf(node, i);
+    const CPanelTreeNode* panel = AsPanelTreeNode(child.get());
+    if (panel == nullptr) continue;
+    CFormatWorkerWrapper* wrapper = panel->GetWrapper();
+    const bool changed = wrapper != nullptr && wrapper->DiffersFromStatus(0);
+    WalkChangedNodes(adapter, child.get(), visit);
+    if (changed) visit(*child, wrapper);
+  }
+}
+
+}  // namespace
+
+void CPanelController::ResetTreeStatus() { WalkTree(true); }
+
+void CPanelController::RefreshChangedTreeNodes() { WalkTree(false); }
+
+void CPanelController::WalkTree(bool clear) {
+  host::CWidget* tree = Widget(0xE431A);
+  if (!attached_ || tree == nullptr) return;
+  auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
+  if (manager == nullptr || adapter == nullptr) return;
+  host::NodeID root = adapter->GetRoot();
+  if (AsPanelTreeNode(root.get()) == nullptr) return;
+  auto visit = [&](const host::CNodeIDBase& node, CFormatWorkerWrapper* wrapper) {
+    if (clear) wrapper->ClearElementStatus();  // reaches every descendant
+    manager->NodeChanged(&node);
+  };
+  WalkChangedNodes(*adapter, root.get(), visit);
+}
+
+void CPanelController::RedrawTreeNodeByElementID(const std::string& element_id) {
+  CWorkPaperHolder* holder = Holder();
+  host::CWidget* tree = Widget(0xE431A);
+  if (!attached_ || holder == nullptr || tree == nullptr || holder->GetAllWorkPapers() == nullptr) return;
+  const std::string path = holder->GetAllWorkPapers()->GetClientAddressByElementID(element_id);
+  if (path.empty()) return;
+  std::vector<int32_t> fields;
+  for (size_t start = 0;;) {
+    const size_t dot = path.find('.', start);
+    fields.push_back(std::atoi(path.substr(start, dot - start).c_str()));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
+  if (manager == nullptr || adapter == nullptr) return;
+  host::NodeID node = adapter->GetRoot();
+  for (size_t i = 1; i < fields.size() && node != nullptr; ++i) {
+    // An address from an older tree may name a child that is gone.
+    if (fields[i] < 0 || fields[i] >= adapter->CountChildrenOf(node.get())) return;
+    node = adapter->GetChildOf(node.get(), fields[i]);
+  }
+  for (size_t i = 1; i < fields.size() && node != nullptr; ++i) {
+    manager->NodeChanged(node.get());
+    node = adapter->GetParentOf(node.get());
+  }
+}
+
+void CPanelController::ExpandMarkedNodes() {
+  host::CWidget* tree = Widget(0xE431A);
+  if (!attached_ || tree == nullptr) return;
+  auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
+  if (manager == nullptr || adapter == nullptr) return;
+  // Parents before children, so that every marked node becomes visible.
+  std::vector<host::NodeID> pending;
+  if (host::NodeID root = adapter->GetRoot()) pending.push_back(std::move(root));
+  while (!pending.empty()) {
+    host::NodeID node = std::move(pending.back());
+    pending.pop_back();
+    const CPanelTreeNode* panel = AsPanelTreeNode(node.get());
+    if (panel == nullptr) continue;
+    if (panel->IsExpanded()) manager->ExpandNode(node.get());
+    const int32_t count = adapter->CountChildrenOf(node.get());
+    for (int32_t i = count - 1; i >= 0; --i) {
+      if (host::NodeID child = adapter->GetChildOf(node.get(), i)) pending.push_back(std::move(child));
+    }
+  }
 }
 
 int32_t CPanelController::PanelParameterOfSelection(CStringEx& import_file) const {

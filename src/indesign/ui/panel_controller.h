@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/string_ex.h"
 #include "indesign/document/execution_host.h"
@@ -43,6 +44,16 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void StoreParameterValue();
   void ShowWorkPapers(bool project_mode);
   void LayoutPanel();
+  // A new tree generation from the holder's active work paper, with the
+  // nodes expanded that were expanded when it was stored.
+  void RebuildTree();
+  void ExpandMarkedNodes();
+  // Redraws every changed row, children before their parent; the reset also
+  // clears the status maps below each changed row.
+  void ResetTreeStatus();
+  void RefreshChangedTreeNodes();
+  // Redraws the row of one element and its ancestors.
+  void RedrawTreeNodeByElementID(const std::string& element_id);
   void OpenSettingsDialog();
   void OpenImportDialog();
   void ToggleTaggedFrames();
@@ -59,6 +70,7 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   [[nodiscard]] int32_t PanelParameterOfSelection(CStringEx& import_file) const;
   void AttachWidgetObserver(uint32_t widget, host::ProtocolID protocol, bool attach);
   void ClearTree();
+  void WalkTree(bool clear);
 
   bool attached_ = false;
   int32_t selected_catalog_ = -1;

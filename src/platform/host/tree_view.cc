@@ -215,7 +215,18 @@ std::string RowText(const CTreeViewMgr::Row& row) {
   std::function<void(const CWidget&)> collect = [&](const CWidget& widget) {
     for (const auto& child : widget.GetChildren()) {
       if (child->GetKind() == WidgetKind::kContainer) collect(*child);
-      if (child->GetKind() != WidgetKind::kStaticText || child->GetFrame().Width() <= 0) continue;
+      if (!child->IsVisible() || child->GetFrame().Width() <= 0) continue;
+      if (child->GetKind() == WidgetKind::kPictureButton && child->GetPicture() > 0) {
+        if (!text.empty()) text += " ";
+        text += "[" + std::to_string(child->GetPicture()) + "]";
+        continue;
+      }
+      if (child->GetKind() == WidgetKind::kButton) {
+        if (!text.empty()) text += " ";
+        text += "[" + child->GetText() + "]";
+        continue;
+      }
+      if (child->GetKind() != WidgetKind::kStaticText) continue;
       if (!text.empty()) text += " | ";
       text += child->GetText();
     }

@@ -1,0 +1,405 @@
+#include "indesign/ui/tree/panel_tree_node.h"
+
+#include <strings.h>
+
+#include <array>
+#include <cstdio>
+
+#include "platform/host/host_services.h"
+#include "workpaper/worker/format_worker.h"
+#include "workpaper/wrappers/all_work_papers.h"
+#include "workpaper/wrappers/format_worker_wrapper.h"
+
+namespace vexo {
+namespace {
+
+constexpr int32_t kPropertyFormat = 5;
+constexpr int32_t kHeaderSlots = 11;
+
+// The flat header's column widths, remembered for the data rows laid out
+// below it.
+std::array<int32_t, kHeaderSlots>& HeaderWidths() {
+  static std::array<int32_t, kHeaderSlots> widths{};
+  return widths;
+}
+
+std::string Segment(const std::string& path, int32_t index) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%06ld", static_cast<long>(index));
+  return path.empty() ? std::string(text) : path + "." + text;
+}
+
+bool IsPropertyStone(const CFormatWorkerWrapper& stone) {
+  return stone.worker() != nullptr && stone.worker()->GetFormat() == kPropertyFormat;
+}
+
+CPanelTreeNode::Kind KindOf(const CFormatWorkerWrapper& wrapper) {
+  switch (wrapper.kind()) {
+    case WrapperKind::kTemplate:
+      return CPanelTreeNode::Kind::kTemplate;
+    case WrapperKind::kStone:
+      return CPanelTreeNode::Kind::kStone;
+    case WrapperKind::kField:
+      return CPanelTreeNode::Kind::kField;
+  }
+  return CPanelTreeNode::Kind::kGeneric;
+}
+
+// The picture base plus a status code; -1 and numbers that are no base stay.
+int32_t WithStatus(int32_t icon, bool has_status, int32_t status) {
+  if (icon == -1 || icon % 100 != 0 || !has_status) return icon;
+  return icon + status;
+}
+
+}  // namespace
+
+uint32_t& PanelTreeGeneration() {
+  static uint32_t generation = 0;
+  return generation;
+}
+
+bool& PanelInsertEnabled() {
+  static bool enabled = false;
+  return enabled;
+}
+
+std::string FormatKindName(const CFormatWorkerWrapper* wrapper) {
+  static const char* const kNames[] = {"Plain", "Html", "Rtf",     "Tag",      "DB",  "Prop",
+                                       "Pdf",   "Word", "Outlook", "InDesign", "Fdf", "Xml"};
+  if (wrapper == nullptr) return {};
+  if (wrapper->worker() == nullptr) return "Plain";
+  const int32_t code = wrapper->worker()->GetFormat();
+  if (code < 0 || code >= static_cast<int32_t>(std::size(kNames))) return {};
+  return kNames[code];
+}
+
+const CPanelTreeNode* AsPanelTreeNode(const host::CNodeIDBase* node) {
+  if (node == nullptr || node->GetNodeType() != CPanelTreeNode::kNodeType) return nullptr;
+  return dynamic_cast<const CPanelTreeNode*>(node);
+}
+
+std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeRoot(CAllWorkPapers* collection, uint32_t generation) {
+  auto root = std::unique_ptr<CPanelTreeNode>(new CPanelTreeNode(Kind::kRoot, nullptr, static_cast<int32_t>(generation),
+                                                                 Segment({}, static_cast<int32_t>(generation))));
+  root->collection_ = collection;
+  return root;
+}
+
+std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeGeneric() {
+  return std::unique_ptr<CPanelTreeNode>(new CPanelTreeNode(Kind::kGeneric, nullptr, 0, Segment("1", 0)));
+}
+
+std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeFor(CFormatWorkerWrapper* wrapper, int32_t index,
+                                                        std::string path) {
+  if (wrapper == nullptr) return nullptr;
+  wrapper->ClientAddress = path;
+  return std::unique_ptr<CPanelTreeNode>(new CPanelTreeNode(KindOf(*wrapper), wrapper, index, std::move(path)));
+}
+
+CPanelTreeNode::CPanelTreeNode(const CPanelTreeNode& other)
+    : host::CNodeIDBase(other),
+      kind_(other.kind_),
+      wrapper_(other.wrapper_),
+      collection_(other.collection_),
+      index_(other.index_),
+      path_(other.path_),
+      built_(other.built_) {
+  children_.reserve(other.children_.size());
+  for (const auto& child : other.children_) children_.push_back(std::make_unique<CPanelTreeNode>(*child));
+}
+
+int32_t CPanelTreeNode::Compare(const host::CNodeIDBase* other) const {
+  const CPanelTreeNode* node = AsPanelTreeNode(other);
+  if (node == nullptr) return -1;
+  const int result = path_.compare(node->path_);
+  return result == 0 ? 0 : (result < 0 ? -1 : 1);
+}
+
+std::unique_ptr<host::CNodeIDBase> CPanelTreeNode::Clone() const { return std::make_unique<CPanelTreeNode>(*this); }
+
+CAllWorkPapers* CPanelTreeNode::GetCollection() const {
+  if (kind_ == Kind::kRoot) return collection_;
+  return wrapper_ == nullptr ? nullptr : wrapper_->owner();
+}
+
+int32_t CPanelTreeNode::GetDepth() const {
+  int32_t depth = 0;
+  for (const CFormatWorkerWrapper* w = wrapper_; w != nullptr; w = w->parent()) ++depth;
+  return depth;
+}
+
+bool CPanelTreeNode::IsFlat() const {
+  for (const CFormatWorkerWrapper* w = wrapper_; w != nullptr; w = w->parent()) {
+    if (w->kind() == WrapperKind::kTemplate) return static_cast<const CFormatWorkerWrapper_Template*>(w)->flat_header();
+  }
+  return false;
+}
+
+void CPanelTreeNode::BuildChildren() const {
+  children_.clear();
+  built_ = true;
+  int32_t k = 0;
+  auto append = [&](CFormatWorkerWrapper* wrapper) {
+    if (auto child = MakeFor(wrapper, k, Segment(path_, k))) {
+      children_.push_back(std::move(child));
+      ++k;
+    }
+  };
+  if (kind_ == Kind::kRoot) {
+    if (collection_ != nullptr && collection_->GetActiveTemplate() != nullptr) append(collection_->GetActiveTemplate());
+    return;
+  }
+  CFormatWorkerWrapper* w = wrapper_;
+  if (w == nullptr) return;
+  const bool flat = IsFlat();
+  if (!w->GetShowChilds() && !flat) return;
+  if (!flat) {
+    if (!w->GetShow()) return;
+    for (size_t i = 0; i < w->GetTemplateCount(); ++i) append(w->GetTemplate(i));
+    for (size_t i = 0; i < w->GetStoneCount(); ++i) {
+      CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
+      if (stone->worker() != nullptr && !IsPropertyStone(*stone)) append(stone);
+    }
+    for (size_t i = 0; i < w->GetFieldCount(); ++i) append(w->GetField(i));
+    return;
+  }
+  for (size_t i = 0; i < w->GetStoneCount(); ++i) {
+    CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
+    if (IsPropertyStone(*stone) && strcasecmp(stone->GetPropStoneName().c_str(), "Fields") == 0) append(stone);
+  }
+}
+
+int32_t CPanelTreeNode::GetChildCount() const {
+  if (!built_) BuildChildren();
+  return static_cast<int32_t>(children_.size());
+}
+
+std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetChild(int32_t n) const {
+  if (!built_) BuildChildren();
+  if (n < 0 || n >= static_cast<int32_t>(children_.size())) return nullptr;
+  return std::make_unique<CPanelTreeNode>(*children_[static_cast<size_t>(n)]);
+}
+
+std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {
+  if (kind_ == Kind::kRoot || kind_ == Kind::kGeneric || wrapper_ == nullptr) return nullptr;
+  CFormatWorkerWrapper* parent = wrapper_->parent();
+  if (parent == nullptr) {
+    if (wrapper_->kind() != WrapperKind::kTemplate || wrapper_->owner() == nullptr) return nullptr;
+    return MakeRoot(wrapper_->owner(), PanelTreeGeneration());
+  }
+  const size_t last = path_.rfind('.');
+  if (last == std::string::npos) return nullptr;
+  std::string parent_path = path_.substr(0, last);
+  const size_t before = parent_path.rfind('.');
+  const int32_t index = before == std::string::npos ? 0 : std::atoi(parent_path.c_str() + before + 1);
+  return MakeFor(parent, index, std::move(parent_path));
+}
+
+bool CPanelTreeNode::IsExpanded() const { return wrapper_ != nullptr && wrapper_->GUITreeStatus == 2; }
+void CPanelTreeNode::SetExpanded() {
+  if (wrapper_ != nullptr) wrapper_->GUITreeStatus = 2;
+}
+void CPanelTreeNode::SetCollapsed() {
+  if (wrapper_ != nullptr) wrapper_->GUITreeStatus = 1;
+}
+
+std::string CPanelTreeNode::GetElementID() const {
+  if (wrapper_ == nullptr || (kind_ == Kind::kField && IsFlat())) return {};
+  return wrapper_->GetElementID();
+}
+
+void CPanelTreeNode::CollectColumnElementIDs(std::vector<std::string>& ids) const {
+  if (!IsDataRow()) return;
+  const int32_t count = wrapper_->GetColumnCount();
+  for (int32_t n = 0; n < count; ++n) {
+    std::string id = wrapper_->GetColumnElementID(n);
+    if (!id.empty()) ids.push_back(std::move(id));
+  }
+}
+
+// Flat header rows read "FlatHeader", flat data rows their own property
+// stone, other rows the "Fields" stone of their wrapper. A field row in the
+// flat arrangement has no columns.
+bool CPanelTreeNode::HasColumns() const {
+  if (wrapper_ == nullptr) return false;
+  if (IsFlat()) return kind_ != Kind::kField;
+  return wrapper_->HasFields();
+}
+
+int32_t CPanelTreeNode::GetColumnCount() const {
+  if (wrapper_ == nullptr) return 0;
+  if (IsHeaderRow()) return wrapper_->GetFlatHeaderColumnCount();
+  if (IsDataRow()) return wrapper_->GetColumnCount();
+  if (IsFlat()) return 0;
+  return wrapper_->GetFieldsColumnCount();
+}
+
+std::string CPanelTreeNode::GetColumnText(int32_t n) const {
+  if (wrapper_ == nullptr) return {};
+  CAllWorkPapers* collection = wrapper_->owner();
+  if (IsHeaderRow()) return wrapper_->GetFlatHeaderColumn(n);
+  if (IsDataRow()) {
+    std::string text = wrapper_->GetColumn(n);
+    const std::string id = wrapper_->GetColumnElementID(n);
+    std::string generated, mask, value;
+    if (!id.empty() && collection != nullptr && collection->GetFieldInfoByElementID(id, generated, mask, value) &&
+        !value.empty()) {
+      text = value;
+    }
+    return text;
+  }
+  if (IsFlat()) return {};
+  const std::string caption = wrapper_->GetFieldsColumn(n);
+  for (size_t i = 0; i < wrapper_->GetFieldCount(); ++i) {
+    CFormatWorkerWrapper_Field* field = wrapper_->GetField(i);
+    if (field->GetFieldItemName() != caption) continue;
+    std::string text = field->GetFieldContentTextResult();
+    std::string generated, mask, value;
+    if (field->HasElementID() && collection != nullptr &&
+        collection->GetFieldInfoByElementID(field->GetElementID(), generated, mask, value) && !value.empty()) {
+      text = value;
+    }
+    return text;
+  }
+  return caption;
+}
+
+bool CPanelTreeNode::HasColumnIcon(int32_t n) const {
+  if (wrapper_ == nullptr) return false;
+  if (IsHeaderRow()) return wrapper_->HasFlatHeaderColumnIcon(n);
+  if (IsDataRow()) return wrapper_->HasColumnIcon(n);
+  if (IsFlat()) return false;
+  return wrapper_->HasFieldsColumnIcon(n);
+}
+
+int32_t CPanelTreeNode::GetColumnIcon(int32_t n) const {
+  if (wrapper_ == nullptr) return -1;
+  if (IsHeaderRow()) {
+    return WithStatus(wrapper_->GetFlatHeaderColumnIcon(n), n == 0, wrapper_->status);
+  }
+  if (IsFlat() && !IsDataRow()) return -1;
+  const int32_t icon = IsDataRow() ? wrapper_->GetColumnIcon(n) : wrapper_->GetFieldsColumnIcon(n);
+  if (n == 0) return WithStatus(icon, true, wrapper_->status);
+  const std::string id = IsDataRow() ? wrapper_->GetColumnElementID(n) : wrapper_->GetFieldsColumnElementID(n);
+  int32_t status = 0;
+  const bool found = !id.empty() && wrapper_->GetStatusByElementID(id, status);
+  return WithStatus(icon, found, status);
+}
+
+bool CPanelTreeNode::HasColumnWidth(int32_t n) const {
+  if (wrapper_ == nullptr) return false;
+  if (IsHeaderRow()) {
+    if (n == 0) HeaderWidths().fill(-1);
+    return wrapper_->HasFlatHeaderColumnWidth(n);
+  }
+  if (IsDataRow()) {
+    const bool remembered = n >= 0 && n < kHeaderSlots && HeaderWidths()[static_cast<size_t>(n)] != -1;
+    return remembered || wrapper_->HasColumnWidth(n);
+  }
+  if (IsFlat()) return false;
+  return wrapper_->HasFieldsColumnWidth(n);
+}
+
+int32_t CPanelTreeNode::GetColumnWidth(int32_t n) const {
+  if (wrapper_ == nullptr) return 0;
+  if (IsHeaderRow()) {
+    const int32_t width = wrapper_->GetFlatHeaderColumnWidth(n);
+    if (n >= 0 && n < kHeaderSlots) HeaderWidths()[static_cast<size_t>(n)] = width;
+    return width;
+  }
+  if (IsDataRow()) {
+    const int32_t width = wrapper_->GetColumnWidth(n);
+    if (width == 0 && n >= 0 && n < kHeaderSlots) return HeaderWidths()[static_cast<size_t>(n)];
+    return width;
+  }
+  if (IsFlat()) return 0;
+  return wrapper_->GetFieldsColumnWidth(n);
+}
+
+bool CPanelTreeNode::HasColumnAlignment(int32_t n) const {
+  if (wrapper_ == nullptr) return false;
+  if (IsHeaderRow()) return wrapper_->HasFlatHeaderColumnAlignment(n);
+  if (IsDataRow()) return wrapper_->HasColumnAlignment(n);
+  if (IsFlat()) return false;
+  return wrapper_->HasFieldsColumnAlignment(n);
+}
+
+int32_t CPanelTreeNode::GetColumnAlignment(int32_t n) const {
+  if (wrapper_ == nullptr) return 0;
+  if (IsHeaderRow()) return wrapper_->GetFlatHeaderColumnAlignment(n);
+  if (IsDataRow()) return wrapper_->GetColumnAlignment(n);
+  if (IsFlat()) return 0;
+  return wrapper_->GetFieldsColumnAlignment(n);
+}
+
+bool CPanelTreeNode::HasColumnButton(int32_t n) const {
+  if (wrapper_ == nullptr) return false;
+  if (IsHeaderRow()) return wrapper_->HasFlatHeaderColumnButton(n);
+  if (IsDataRow()) return wrapper_->HasColumnButton(n);
+  if (IsFlat()) return false;
+  return wrapper_->HasFieldsColumnButton(n);
+}
+
+int32_t CPanelTreeNode::GetColumnButton(int32_t n) const {
+  if (wrapper_ == nullptr) return 0;
+  if (IsHeaderRow()) return wrapper_->GetFlatHeaderColumnButton(n);
+  if (IsDataRow()) return wrapper_->GetColumnButton(n);
+  if (IsFlat()) return 0;
+  return wrapper_->GetFieldsColumnButton(n);
+}
+
+std::string CPanelTreeNode::GetDescription() const {
+  auto format_id = [&](const std::string& label) {
+    std::string text = label + " / Format: '" + FormatKindName(wrapper_) + "'";
+    if (!wrapper_->GetElementID().empty()) text += "  /  ID: '" + wrapper_->GetElementID() + "'";
+    return text;
+  };
+  switch (kind_) {
+    case Kind::kRoot:
+      return "<root>";
+    case Kind::kGeneric:
+      return {};
+    case Kind::kTemplate: {
+      std::string label = static_cast<const CFormatWorkerWrapper_Template*>(wrapper_)->GetWorkerComment();
+      return format_id(label.empty() ? "Vorlage" : label);
+    }
+    case Kind::kStone: {
+      std::string label = wrapper_->worker() == nullptr ? std::string() : wrapper_->worker()->GetComment();
+      return format_id(label.empty() ? "Baustein" : label);
+    }
+    case Kind::kField: {
+      std::string label = wrapper_->GetFieldItemComment();
+      if (label.empty()) label = "Feld";
+      return label + " / Value: '" + wrapper_->GetFieldContentTextResult() + "'  /  Mask: '" +
+             wrapper_->GetFieldContentTextMask() + "'  /  ID: '" + wrapper_->GetElementID() + "'";
+    }
+  }
+  return {};
+}
+
+bool CPanelTreeNode::RunExecuteAction(int32_t column) {
+  if (wrapper_ == nullptr) return false;
+  int32_t number = 0;
+  if (IsHeaderRow()) {
+    number = wrapper_->GetFlatHeaderColumnButton(column);
+  } else if (IsDataRow()) {
+    number = wrapper_->GetColumnButton(column);
+  } else {
+    number = wrapper_->GetFieldsColumnButton(column);
+  }
+  if (number == 0) {
+    host::CAlert::InformationAlert("Es ist kein ExecuteAction definiert!");
+    return false;
+  }
+  if (wrapper_->GetExecuteActionRemotePropStoneByNumber(number) == nullptr &&
+      wrapper_->GetExecuteActionLocalPropStoneByNumber(number) == nullptr) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ExecuteAction Baustein (Remote oder Lokal) (%ld) wurde nicht gefunden",
+                  static_cast<long>(number));
+    host::CAlert::InformationAlert(text);
+    return false;
+  }
+  return false;
+}
+
+}  // namespace vexo
