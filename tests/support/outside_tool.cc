@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -15,7 +17,7 @@ namespace vexo::test {
 namespace {
 
 ToolResult RunToolOnce(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& standard_input) {
+                       const std::string& standard_input, bool without_leak_check) {
   ToolResult result;
   int input[2];
   int output[2];
@@ -33,7 +35,26 @@ ToolResult RunToolOnce(const std::string& program, const std::vector<std::string
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  // The environment as it is, or with the leak checker switched off.
+  std::vector<std::string> variables;
+  std::vector<char*> environment;
+  char** envp = environ;
+  if (without_leak_check) {
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string variable = *entry;
+      if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {
+        asan = variable + ":detect_leaks=0";
+      } else {
+        variables.push_back(variable);
+      }
+    }
+    variables.push_back(asan);
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    envp = environment.data();
+  }
+  const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(output[1]);
@@ -75,13 +96,14 @@ ToolResult RunToolOnce(const std::string& program, const std::vector<std::string
 
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& standard_input) {
-  ToolResult result = RunToolOnce(program, arguments, standard_input);
+  ToolResult result = RunToolOnce(program, arguments, standard_input, false);
   // A program of ours built with the sanitizers can lose its exit to a crash
-  // of the leak checker's own tracer thread on a loaded machine; that says
-  // nothing of the program, so it runs once more. A leak report is another
-  // text and fails as it should.
+  // of the leak checker's own tracer thread; that says nothing of the
+  // program, so it runs once more without the leak check (the address and
+  // undefined-behaviour checks stay). A leak report is another text and
+  // fails as it should.
   if (result.exit_code != 0 && result.output.find("LeakSanitizer has encountered a fatal error") != std::string::npos) {
-    result = RunToolOnce(program, arguments, standard_input);
+    result = RunToolOnce(program, arguments, standard_input, true);
   }
   return result;
 }
