@@ -6,7 +6,7 @@
 
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/resources/string_texts.h"
-#include "indesign/resources/view_specs.h"
+#include "indesign/resources/view_descriptions.h"
 
 namespace vexo {
 namespace {

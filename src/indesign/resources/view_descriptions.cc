@@ -1,5 +1,5 @@
 // The views of the plug-in: widget trees with the frames they open with.
-#include "indesign/resources/view_specs.h"
+#include "indesign/resources/view_descriptions.h"
 
 namespace vexo {
 namespace {
