@@ -65,7 +65,7 @@ TEST_F(PluginDataTest, WorkPaperNamesAreNumberedWithinTheCatalogAndRemoteNamesSt
   EXPECT_FALSE(data->IsLocalLogFileOn(0, 2));
   EXPECT_TRUE(data->IsRemoteLogFileOn(5, 5));
 
-  data->SetText(PluginText::kWorkspaceFolder, "/work/space");
+  data->SetText(PluginText::kWorkspaceFolder, "/srv/workspace");
   const struct {
     const char* stored;
     const char* used;
@@ -79,7 +79,7 @@ TEST_F(PluginDataTest, WorkPaperNamesAreNumberedWithinTheCatalogAndRemoteNamesSt
     catalog.AddProject(entry);
     data->ClearRemoteCatalogs();
     data->AddRemoteCatalog(catalog);
-    EXPECT_EQ(data->GetRemoteWorkPaperPath(0, 0), std::string("/work/space/") + test_case.used) << test_case.stored;
+    EXPECT_EQ(data->GetRemoteWorkPaperPath(0, 0), std::string("/srv/workspace/") + test_case.used) << test_case.stored;
   }
 }
 
