@@ -110,6 +110,43 @@ bool CPropProcessor::ScanPropStones() {
   return true;
 }
 
+bool CPropProcessor::CheckWorker(const std::string& where) {
+  if (wrapper_ == nullptr) {
+    Message("m_pFormatWorkerWrapper ist NULL in " + where + "!");
+    return false;
+  }
+  if (wrapper_->worker() == nullptr) {
+    Message("FormatWorker in m_pFormatWorkerWrapper ist NULL in " + where + "!");
+    return false;
+  }
+  return true;
+}
+
+template <class Parent>
+bool CPropProcessor::ProcessChildStones(Parent* parent, CWorkPaperProcessor* processor, const std::string& where) {
+  for (size_t i = 0; i < wrapper_->GetStoneCount(); ++i) {
+    CFormatWorkerWrapper* stone = wrapper_->GetStone(i);
+    if (stone == nullptr || IsPropertyStone(stone)) continue;
+    auto child = processor->CreateStoneProcessor(parent, stone);
+    if (child == nullptr) {
+      Message("CStoneProcessor nicht erzeugt in " + where + "!");
+      return false;
+    }
+    if (!child->ProcessStone()) {
+      Message("ProcessStone failed in " + where + "!");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CPropProcessor::AddOwnMarkers(bool wanted, const std::string& where) {
+  if (!wrapper_->HasElementID() || !wanted) return true;
+  const std::string front = "Exception in " + where + " bei InsertText_Front!";
+  const std::string tail = "Exception in " + where + " bei InsertText_Tail!";
+  return AddMarkers(*wrapper_, *record_, front.c_str(), tail.c_str());
+}
+
 CStoneProcessor::CStoneProcessor(CProcessorRecord* record, CStoneProcessor* parent_stone,
                                  CTemplateProcessor* parent_template, CWorkPaperProcessor* processor,
                                  CFormatWorkerWrapper* wrapper)
@@ -131,37 +168,15 @@ bool CStoneProcessor::OnStartProcessStone() {
 }
 
 bool CStoneProcessor::ProcessStone() {
-  if (wrapper_ == nullptr) {
-    Message("m_pFormatWorkerWrapper ist NULL in CStoneProcessor::ProcessStone!");
-    return false;
-  }
-  if (wrapper_->worker() == nullptr) {
-    Message("FormatWorker in m_pFormatWorkerWrapper ist NULL in CStoneProcessor::ProcessStone!");
-    return false;
-  }
+  const std::string where = "CStoneProcessor::ProcessStone";
+  if (!CheckWorker(where)) return false;
   if (!OnStartProcessStone()) {
-    Message("OnStartProcessStone failed in CStoneProcessor::ProcessStone!");
+    Message("OnStartProcessStone failed in " + where + "!");
     return false;
   }
-  for (size_t i = 0; i < wrapper_->GetStoneCount(); ++i) {
-    CFormatWorkerWrapper* stone = wrapper_->GetStone(i);
-    if (stone == nullptr || IsPropertyStone(stone)) continue;
-    auto child = processor_->CreateStoneProcessor(this, stone);
-    if (child == nullptr) {
-      Message("CStoneProcessor nicht erzeugt in CStoneProcessor::ProcessStone!");
-      return false;
-    }
-    if (!child->ProcessStone()) {
-      Message("ProcessStone failed in CStoneProcessor::ProcessStone!");
-      return false;
-    }
-  }
+  if (!ProcessChildStones(this, processor_, where)) return false;
   insert_->FinishWorkWithFields();
-  if (wrapper_->HasElementID() && record_->stone_markers &&
-      !AddMarkers(*wrapper_, *record_, "Exception in CStoneProcessor::ProcessStone bei InsertText_Front!",
-                  "Exception in CStoneProcessor::ProcessStone bei InsertText_Tail!")) {
-    return false;
-  }
+  if (!AddOwnMarkers(record_->stone_markers, where)) return false;
   if (parent_template_ != nullptr && parent_template_->insert_processor() != nullptr) {
     parent_template_->insert_processor()->InsertStone(this);
   }
@@ -192,31 +207,13 @@ bool CTemplateProcessor::OnStartProcessTemplate() {
 }
 
 bool CTemplateProcessor::ProcessTemplate() {
-  if (wrapper_ == nullptr) {
-    Message("m_pFormatWorkerWrapper ist NULL in CTemplateProcessor::ProcessTemplate!");
-    return false;
-  }
-  if (wrapper_->worker() == nullptr) {
-    Message("FormatWorker in m_pFormatWorkerWrapper ist NULL in CTemplateProcessor::ProcessTemplate!");
-    return false;
-  }
+  const std::string where = "CTemplateProcessor::ProcessTemplate";
+  if (!CheckWorker(where)) return false;
   if (!OnStartProcessTemplate()) {
-    Message("OnStartProcessTemplate failed in CTemplateProcessor::ProcessTemplate!");
+    Message("OnStartProcessTemplate failed in " + where + "!");
     return false;
   }
-  for (size_t i = 0; i < wrapper_->GetStoneCount(); ++i) {
-    CFormatWorkerWrapper* stone = wrapper_->GetStone(i);
-    if (stone == nullptr || IsPropertyStone(stone)) continue;
-    auto child = processor_->CreateStoneProcessor(this, stone);
-    if (child == nullptr) {
-      Message("CStoneProcessor nicht erzeugt in CTemplateProcessor::ProcessTemplate!");
-      return false;
-    }
-    if (!child->ProcessStone()) {
-      Message("ProcessStone failed in CTemplateProcessor::ProcessTemplate!");
-      return false;
-    }
-  }
+  if (!ProcessChildStones(this, processor_, where)) return false;
   for (size_t i = 0; i < wrapper_->GetTemplateCount(); ++i) {
     CFormatWorkerWrapper* nested = wrapper_->GetTemplate(i);
     if (nested == nullptr) continue;
@@ -231,11 +228,7 @@ bool CTemplateProcessor::ProcessTemplate() {
     }
   }
   insert_->FinishWorkWithFields();
-  if (wrapper_->HasElementID() && record_->template_markers &&
-      !AddMarkers(*wrapper_, *record_, "Exception in CTemplateProcessor::ProcessTemplate bei InsertText_Front!",
-                  "Exception in CTemplateProcessor::ProcessTemplate bei InsertText_Tail!")) {
-    return false;
-  }
+  if (!AddOwnMarkers(record_->template_markers, where)) return false;
   if (parent_ != nullptr && parent_->insert_processor() != nullptr) parent_->insert_processor()->InsertTemplate(this);
   if (!OnEndProcessTemplate()) {
     Message("OnEndProcessTemplate failed in CTemplateProcessor::ProcessTemplate!");

@@ -61,6 +61,13 @@ class CPropProcessor : public CPropStoneContainer {
 
  protected:
   void Message(const char* text) { record_->messages.emplace_back(text); }
+  void Message(const std::string& text) { record_->messages.push_back(text); }
+  // The steps that stone and template processing share; `where` names the
+  // calling operation in the messages ("CStoneProcessor::ProcessStone").
+  bool CheckWorker(const std::string& where);
+  template <class Parent>
+  bool ProcessChildStones(Parent* parent, CWorkPaperProcessor* processor, const std::string& where);
+  bool AddOwnMarkers(bool wanted, const std::string& where);
 
   CFormatWorkerWrapper* wrapper_;
   CProcessorRecord* record_;
