@@ -478,6 +478,13 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
        "return $b/title/text(), $s/note/text(), $s/position()",
        "select title, note, (select count(*) from s t where t.id = s.id and t.rowid <= s.rowid) "
        "from books b join s on s.id = b.id order by b.rowid, s.rowid"},
+      // Under LET each column value is an element of its own.
+      {"for $b in cat/catalog/book let $t := sum((select n from s where id = $b/@id)) return $b/@id/text(), $t",
+       "select id, printf('%f', (select total(n) from s where s.id = b.id)) from books b"},
+      {"for $b in cat/catalog/book let $t := (select n from s where id = $b/@id) let $c := count($t) return $t/text(), "
+       "$c",
+       "select (select group_concat(n, ' ') from s where s.id = b.id), (select count(*) from s where s.id = b.id) "
+       "from books b"},
       // A quote inside a value is data; a missing value is NULL, which
       // matches no row (a NULL id included).
       {"for $m in rev/reviews/m return $m/text(), (select id from s where note = $m/text())",
@@ -511,6 +518,8 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
   EXPECT_EQ(Xql("for $b in cat/catalog/book let $c := count((for $x in rev/reviews/r where $x/@book = $b/@id "
                 "return $x)) return $b/@id/text(), $c"),
             counted);
+  EXPECT_EQ(Xql("let $t := (select note, id from s where n = 40) for $b in cat/catalog/book[1] return $t"),
+            "<note>z</note><id></id>\n");
   // A subselect in a predicate; one that names no variable beside it.
   EXPECT_EQ(Xql("for $c in cat/catalog, $b in $c/book[@id = (select id from s where n = 30)] return $b/@id/text()"),
             "3\n");

@@ -357,7 +357,7 @@ class Parser {
       }
     }
     if (parens > 0 && Cur() == kKwSelect) {
-      clause.path = SqlSource();
+      clause.path = SqlSource(clause.let);
       --parens;
     } else if (parens > 0 && (Cur() == kKwFor || Cur() == kKwLet)) {
       clause.path = XquerySource();
@@ -444,13 +444,15 @@ class Parser {
   }
 
   // An SQL subselect as a source: its rows become row elements with one
-  // child element per column that is not NULL, in a table of the statement.
-  std::unique_ptr<Path> SqlSource() {
+  // child element per column that is not NULL, in a table of the statement;
+  // under LET each column value is an element of its own.
+  std::unique_ptr<Path> SqlSource(bool let) {
     std::shared_ptr<SqlSubselect> sub = Subselect();
     if (!sub) return nullptr;
     CImdbTable* table = TemporaryTable("XQSQL");
     if (!table) return nullptr;
     s_.sources.push_back({table, true, "", sub, nullptr, sub->Correlated()});
+    s_.sources.back().columnElements = let;
     auto path = std::make_unique<Path>();
     path->table = static_cast<int>(s_.sources.size() - 1);
     path->tops = true;
@@ -1338,19 +1340,21 @@ int RunSqlSubselect(CImdbInstance& db, const SqlSubselect& sub, const std::vecto
 // The rows of an SQL subselect as nodes of `table`: a row element named
 // after the subselect's one table (else "row") per row, numbered 1, 2, …,
 // with a child element per column that is not NULL. The numbers go on from
-// `position`.
+// `position`. As `columnElements` (a LET's source) each column of each row
+// is a top element of its own instead, numbered on in turn; a NULL column
+// gives one without a value.
 int ImdbSqlRowsAsNodes(CImdbInstance& db, const SqlSubselect& sub, const std::vector<ImdbValue>& values,
-                       CImdbTable* table, uint32_t* error, int64_t position = 0) {
+                       CImdbTable* table, uint32_t* error, int64_t position = 0, bool columnElements = false) {
   std::unique_ptr<CImdbCursor> result;
   std::string rowName;
   if (!RunSqlSubselect(db, sub, values, &result, &rowName, error)) return 0;
   if (!result) return 1;
-  const uint32_t rowToken = db.AddToken(table, rowName.c_str(), static_cast<uint32_t>(rowName.size()));
-  if (rowToken == 0) {
+  uint32_t rowToken = 0;
+  if (!columnElements && (rowToken = db.AddToken(table, rowName.c_str(), static_cast<uint32_t>(rowName.size()))) == 0) {
     *error = db.error ? db.error : 7;
     return 0;
   }
-  const std::string rowPath = std::to_string(rowToken);
+  const std::string rowPath = columnElements ? std::string() : std::to_string(rowToken) + ".";
   std::vector<uint32_t> tokens;
   std::vector<std::string> paths;
   for (const ImdbResultColumn& column : result->columns) {
@@ -1360,7 +1364,7 @@ int ImdbSqlRowsAsNodes(CImdbInstance& db, const SqlSubselect& sub, const std::ve
       return 0;
     }
     tokens.push_back(k);
-    paths.push_back(rowPath + "." + std::to_string(k));
+    paths.push_back(rowPath + std::to_string(k));
   }
   auto append = [&](const ImdbXmlNode& node) {
     uint8_t* row = db.NewXmlNode(table, node, error);
@@ -1372,40 +1376,46 @@ int ImdbSqlRowsAsNodes(CImdbInstance& db, const SqlSubselect& sub, const std::ve
     return true;
   };
   CImdbDateTime dates;
+  auto textOf = [&](const ImdbValue& v, int32_t type) {
+    std::string text;
+    if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
+      text = v.s;
+    } else if (type == kTypeBool || type == kTypeBoolean || type == kTypeYesNo) {
+      text = v.i ? "true" : "false";
+    } else if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
+      dates.Format(text,
+                   type == kTypeDate   ? db.dateFormat
+                   : type == kTypeTime ? db.timeFormat
+                                       : db.dateTimeFormat,
+                   v.i);
+    } else if (v.kind == ImdbValue::kDouble) {
+      char buffer[400];
+      std::snprintf(buffer, sizeof buffer, "%lf", v.d);
+      text = buffer;
+    } else {
+      text = std::to_string(v.i);
+    }
+    return text;
+  };
+  const std::string rowOnly = rowPath.empty() ? rowPath : rowPath.substr(0, rowPath.size() - 1);
   for (const auto row : result->rows) {
-    ImdbXmlNode element;
-    element.level = 1;
-    element.token = rowToken;
-    element.position = ++position;
-    element.path = rowPath.c_str();
-    element.pathLength = static_cast<uint32_t>(rowPath.size());
-    if (!append(element)) return 0;
+    if (!columnElements) {
+      ImdbXmlNode element;
+      element.level = 1;
+      element.token = rowToken;
+      element.position = ++position;
+      element.path = rowOnly.c_str();
+      element.pathLength = static_cast<uint32_t>(rowOnly.size());
+      if (!append(element)) return 0;
+    }
     for (size_t c = 0; c < row.size(); ++c) {
       const ImdbValue& v = row[c];
-      if (v.IsNull()) continue;
-      const int32_t type = result->columns[c].typeToken;
-      std::string text;
-      if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
-        text = v.s;
-      } else if (type == kTypeBool || type == kTypeBoolean || type == kTypeYesNo) {
-        text = v.i ? "true" : "false";
-      } else if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
-        dates.Format(text,
-                     type == kTypeDate   ? db.dateFormat
-                     : type == kTypeTime ? db.timeFormat
-                                         : db.dateTimeFormat,
-                     v.i);
-      } else if (v.kind == ImdbValue::kDouble) {
-        char buffer[400];
-        std::snprintf(buffer, sizeof buffer, "%lf", v.d);
-        text = buffer;
-      } else {
-        text = std::to_string(v.i);
-      }
+      if (v.IsNull() && !columnElements) continue;
+      const std::string text = v.IsNull() ? std::string() : textOf(v, result->columns[c].typeToken);
       ImdbXmlNode child;
-      child.level = 2;
+      child.level = columnElements ? 1 : 2;
       child.token = tokens[c];
-      child.position = 1;
+      child.position = columnElements ? ++position : 1;
       child.path = paths[c].c_str();
       child.pathLength = static_cast<uint32_t>(paths[c].size());
       if (!text.empty()) {
@@ -2147,7 +2157,8 @@ class Runner {
     int ok = 0;
     if (source.select) {
       std::vector<ImdbValue> values;
-      ok = Constants(*source.select, values) && ImdbSqlRowsAsNodes(db_, *source.select, values, source.table, &error);
+      ok = Constants(*source.select, values) &&
+           ImdbSqlRowsAsNodes(db_, *source.select, values, source.table, &error, 0, source.columnElements);
     } else {
       ok = ImdbXmlFromQuery(db_, engine_, *source.xquery, source.table, &error, this);
     }
@@ -2681,7 +2692,7 @@ int LoadSources(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, 
     // names variables is filled for each of their bindings.
     if (!source.temporary || source.loaded || source.correlated) continue;
     if (source.select) {
-      if (!ImdbSqlRowsAsNodes(db, *source.select, {}, source.table, error)) return 0;
+      if (!ImdbSqlRowsAsNodes(db, *source.select, {}, source.table, error, 0, source.columnElements)) return 0;
     } else if (source.xquery) {
       if (!ImdbXmlFromQuery(db, engine, *source.xquery, source.table, error, nullptr)) return 0;
     } else if (!ImdbLoadXmlFiles(db, source.table, {source.document}, error)) {

@@ -103,6 +103,7 @@ struct Source {
   // names; otherwise once for the run.
   bool correlated = false;
   bool loaded = false;
+  bool columnElements = false;  // an SQL subselect under LET: one top element per column value
 };
 
 struct Clause {
