@@ -502,11 +502,16 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
 
   std::string nested;
   std::string counted;
+  std::string joined;
   for (const char* id : {"1", "2", "3"}) {
     const std::string texts = XPath(reviews, std::string("/reviews/r[@book = '") + id + "']/text()");
+    joined += std::string(id) + "\t";
     for (size_t at = 0, end;
-         texts.find("empty") == std::string::npos && (end = texts.find('\n', at)) != std::string::npos; at = end + 1)
+         texts.find("empty") == std::string::npos && (end = texts.find('\n', at)) != std::string::npos; at = end + 1) {
       nested += std::string(id) + "\t" + texts.substr(at, end - at) + "\n";
+      joined += texts.substr(at, end - at);
+    }
+    joined += "\n";
     counted += std::string(id) + "\t" + XPath(reviews, std::string("count(/reviews/r[@book = '") + id + "'])");
   }
   EXPECT_EQ(Xql("for $b in cat/catalog/book, $r in (for $x in rev/reviews/r where $x/@book = $b/@id return $x) "
@@ -520,6 +525,20 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
             counted);
   EXPECT_EQ(Xql("let $t := (select note, id from s where n = 40) for $b in cat/catalog/book[1] return $t"),
             "<note>z</note><id></id>\n");
+  // A nested query as a value (its texts joined, or its last number) and as
+  // an IN list.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/@id/text(), "
+                "(for $r in rev/reviews/r where $r/@book = $b/@id return $r/text())"),
+            joined);
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where 'ok' in (for $r in rev/reviews/r where $r/@book = $b/@id "
+                "return $r/text()) return $b/title/text()"),
+            "Dune\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where (for $r in rev/reviews/r where $r/@book = $b/@id "
+                "return $r/@stars/number()) = 2 return $b/title/text()"),
+            "M\xc3\xbcller & Co\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (for $r in (select note from s where id = $b/@id) "
+                "return $r/note/text())"),
+            "it'sx\n\ny\n");
   // A subselect in a predicate; one that names no variable beside it.
   EXPECT_EQ(Xql("for $c in cat/catalog, $b in $c/book[@id = (select id from s where n = 30)] return $b/@id/text()"),
             "3\n");

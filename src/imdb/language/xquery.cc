@@ -489,6 +489,13 @@ class Parser {
     return nested;
   }
 
+  // A nested query as a value or an IN list: its first column.
+  std::shared_ptr<ImdbXqlStatement> ValueQuery() {
+    std::shared_ptr<ImdbXqlStatement> nested = NestedQuery();
+    if (nested) s_.valueQueries.push_back(nested);
+    return nested;
+  }
+
   // A nested query as a source: the XML text that it returns becomes the
   // nodes of a table of the statement.
   std::unique_ptr<Path> XquerySource() {
@@ -796,6 +803,11 @@ class Parser {
         if (!e->select) return nullptr;
         return e;
       }
+      if (Cur() == kKwFor || Cur() == kKwLet) {
+        e->xquery = ValueQuery();
+        if (!e->xquery) return nullptr;
+        return e;
+      }
       for (;;) {
         if (Cur() == kKwNull) return Fail(148, at_), nullptr;
         ExprPtr v = Value();
@@ -926,12 +938,17 @@ class Parser {
       if (!Steps(*e->path, !dot)) return nullptr;
       return e;
     }
-    if (t.code == '(' && Tok(1).code == kKwSelect) {
+    if (t.code == '(' && (Tok(1).code == kKwSelect || Tok(1).code == kKwFor || Tok(1).code == kKwLet)) {
       ++at_;
       auto e = std::make_unique<Expr>();
       e->op = Op::kSelect;
-      e->select = Subselect();
-      if (!e->select) return nullptr;
+      if (Cur() == kKwSelect) {
+        e->select = Subselect();
+        if (!e->select) return nullptr;
+      } else {
+        e->xquery = ValueQuery();
+        if (!e->xquery) return nullptr;
+      }
       return e;
     }
     if (t.code == '(') {
@@ -1429,6 +1446,8 @@ int ImdbSqlRowsAsNodes(CImdbInstance& db, const SqlSubselect& sub, const std::ve
 }
 
 class Runner;
+int RunQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+             uint32_t* error, const Runner* outer);
 int ImdbXmlFromQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, CImdbTable* table,
                      uint32_t* error, const Runner* outer);
 int SubselectAsText(CImdbInstance& db, CImdbXqlEngine& engine, const NodeSource& nodes,
@@ -1750,7 +1769,7 @@ class Runner {
     if (e.op == Op::kIn) {
       std::vector<ImdbValue> list;
       for (size_t i = 1; i < e.args.size(); ++i) list.push_back(Scalar(*e.args[i]));
-      if (e.select) {
+      if (e.select || e.xquery) {
         // A subselect without rows makes IN and NOT IN false alike.
         size_t rows = 0;
         if (!SelectList(const_cast<Expr&>(e), list, &rows) || rows == 0) return false;
@@ -1938,12 +1957,16 @@ class Runner {
     return 1;
   }
 
-  // Runs an SQL subselect for the current bindings.
-  int RunSql(const SqlSubselect& sub, std::unique_ptr<CImdbCursor>* result) {
+  // Runs the SQL subselect or nested query of an expression for the current
+  // bindings.
+  int RunSelect(const Expr& e, std::unique_ptr<CImdbCursor>* result) {
+    if (e.xquery) return RunQuery(db_, engine_, *e.xquery, result, &error, this);
     std::vector<ImdbValue> values;
-    if (!Constants(sub, values)) return 0;
-    return RunSqlSubselect(db_, sub, values, result, nullptr, &error);
+    if (!Constants(*e.select, values)) return 0;
+    return RunSqlSubselect(db_, *e.select, values, result, nullptr, &error);
   }
+
+  static bool Correlated(const Expr& e) { return e.xquery ? e.xquery->correlated : e.select->Correlated(); }
 
   // The value of an SQL subselect: the texts of its first column joined, or
   // the last row's number; NULL without a value. One that names no variable
@@ -1951,7 +1974,7 @@ class Runner {
   ImdbValue SelectValue(Expr& e) {
     if (e.selectDone) return e.selectValue;
     std::unique_ptr<CImdbCursor> result;
-    if (!RunSql(*e.select, &result)) return {};
+    if (!RunSelect(e, &result)) return {};
     ImdbValue value;
     if (result && !result->columns.empty()) {
       std::string text;
@@ -1968,7 +1991,7 @@ class Runner {
       }
       if (anyText) value = ImdbValue::Text(std::move(text));
     }
-    if (!e.select->Correlated()) {
+    if (!Correlated(e)) {
       e.selectDone = true;
       e.selectValue = value;
     }
@@ -1984,7 +2007,7 @@ class Runner {
       return 1;
     }
     std::unique_ptr<CImdbCursor> result;
-    if (!RunSql(*e.select, &result)) return 0;
+    if (!RunSelect(e, &result)) return 0;
     const size_t count = result && !result->columns.empty() ? result->rows.size() : 0;
     if (count > 255) {
       error = 802;
@@ -1994,7 +2017,7 @@ class Runner {
     for (size_t r = 0; r < count; ++r)
       if (!result->rows[r][0].IsNull()) list.push_back(result->rows[r][0]);
     *rows = count;
-    if (!e.select->Correlated()) {
+    if (!Correlated(e)) {
       e.selectDone = true;
       e.selectValue = ImdbValue::Int(static_cast<int64_t>(count));
       e.selectList = list;
@@ -2618,15 +2641,20 @@ int LoadSources(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, 
 
 // Runs a nested query, whose rows must hold XML text in their first column;
 // `result` stays empty without rows.
-int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
-              uint32_t* error, const Runner* outer) {
+// Runs a nested query for the current bindings of `outer`.
+int RunQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+             uint32_t* error, const Runner* outer) {
   if (!LoadSources(db, engine, nested, error)) return 0;
   Runner runner(db, engine, nested, outer);
+  if (runner.Run(result)) return 1;
+  *error = runner.error ? runner.error : 7;
+  return 0;
+}
+
+int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+              uint32_t* error, const Runner* outer) {
   std::unique_ptr<CImdbCursor> rows;
-  if (!runner.Run(&rows)) {
-    *error = runner.error ? runner.error : 7;
-    return 0;
-  }
+  if (!RunQuery(db, engine, nested, &rows, error, outer)) return 0;
   if (!rows || rows->rows.empty()) return 1;
   if (rows->columns.empty() || rows->columns[0].typeToken != kValueString) {
     *error = 815;
@@ -2715,6 +2743,7 @@ void CollectTemporary(const ImdbXqlStatement& s, std::vector<CImdbTable*>& out) 
   }
   if (s.nodes.xquery) CollectTemporary(*s.nodes.xquery, out);
   if (s.insertXquery) CollectTemporary(*s.insertXquery, out);
+  for (const auto& nested : s.valueQueries) CollectTemporary(*nested, out);
 }
 
 }  // namespace

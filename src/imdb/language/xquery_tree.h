@@ -74,8 +74,9 @@ struct Expr {
   bool distinct = false;
   std::unique_ptr<Path> path;
   std::vector<ExprPtr> args;
-  std::shared_ptr<SqlSubselect> select;  // an SQL subselect as a value
-  bool selectDone = false;               // the value of one that names no variable, kept
+  std::shared_ptr<SqlSubselect> select;      // an SQL subselect as a value
+  std::shared_ptr<ImdbXqlStatement> xquery;  // or a nested query
+  bool selectDone = false;                   // the value of one that names no variable, kept
   ImdbValue selectValue;
   std::vector<ImdbValue> selectList;  // the first column's values, for IN
 };
@@ -171,6 +172,8 @@ struct ImdbXqlStatement {
   std::unique_ptr<xql::ReturnInto> into;
   bool nested = false;      // a subselect of another query: RETURN only
   bool correlated = false;  // a subselect that reads variables of the queries around it
+  // The nested queries inside expressions, whose tables go with the statement.
+  std::vector<std::shared_ptr<ImdbXqlStatement>> valueQueries;
   // INSERT INTO a table from a subselect.
   std::shared_ptr<xql::SqlSubselect> insertSelect;
   std::shared_ptr<ImdbXqlStatement> insertXquery;
