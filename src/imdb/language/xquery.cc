@@ -2826,9 +2826,9 @@ std::vector<CImdbTable*> CImdbXqlEngine::Tables() const {
 bool CImdbXqlEngine::Writes() const {
   if (!statement_) return false;
   if (statement_->writes) return true;
-  for (const Source& source : statement_->sources)
-    if (source.temporary) return true;
-  return false;
+  std::vector<CImdbTable*> temporary;
+  CollectTemporary(*statement_, temporary);
+  return !temporary.empty();
 }
 
 int CImdbXqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* error) {
