@@ -590,6 +590,30 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
   }
 }
 
+// A variable over a table itself stands on its top: paths go down from it,
+// but it is no node to read, to aggregate or to change.
+TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a></r>'"), "");
+  const struct {
+    const char* query;
+    const char* rows;
+  } cases[] = {
+      {"for $a in x return $a/r/a/@k/text()", "1\n"},
+      {"for $a in x, $b in $a return $b/r/a/b/text()", "1\n"},
+      {"let $a := x for $c in $a return $c/r/a/@k/text()", "1\n"},
+      {"for $a in x return $a, $a/position(), $a/text()", "\t\t\n"},
+      {"let $a := x for $b in x/r return $a", "\n"},
+      {"let $a := count(x) for $b in x/r return $a", "0\n"},
+      {"for $a in x where $a = 1 return 1", ""},
+      {"for $a in distinct x return $a/r/a/@k/text()", "1\n"},
+      {"for $a in x delete $a", ""},
+      {"for $a in x rename $a to q", ""},
+      {"for $a in x/r/a return $a/b/text()", "1\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Xql(c.query), c.rows) << c.query;
+}
+
 // RETURN ... INTO writes the rows into an SQL table or the XML text into an
 // XML table, made when missing.
 TEST_F(XqueryTest, ReturnIntoWritesTables) {

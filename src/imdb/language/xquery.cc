@@ -1489,7 +1489,7 @@ class Runner {
 
   // The binding of a path's variable, in this query or one around it.
   const Binding& Bound(const Path& p) const {
-    static const Binding kUnbound;
+    static const Binding kUnbound{};
     const Runner* r = this;
     for (int d = p.outer; d > 0; --d) {
       r = r->outer_;
@@ -1603,13 +1603,18 @@ class Runner {
     return 1;
   }
 
-  int EvalPath(const Path& p, Nodes& out) {
+  // A variable over a table itself stands on the table's top, which is no
+  // node: paths go down from it, but as a value or a target it is none.
+  // Only a variable's binding (`keepRoot`) keeps it.
+  int EvalPath(const Path& p, Nodes& out, bool keepRoot = false) {
     if (!Start(p, out)) {
       out.list.clear();
       return 1;
     }
     for (const Step& step : p.steps)
       if (!ApplyStep(out, step)) return 0;
+    if (!keepRoot && p.steps.empty())
+      out.list.erase(std::remove(out.list.begin(), out.list.end(), kRoot), out.list.end());
     return 1;
   }
 
@@ -2037,7 +2042,8 @@ class Runner {
         fn = b.fn;
         if (fn == Fn::kNone) {
           std::string text;
-          for (const uint32_t j : b.sequence) AppendXml(*b.view, j, text, !text.empty());
+          for (const uint32_t j : b.sequence)
+            if (j != kRoot) AppendXml(*b.view, j, text, !text.empty());
           return ImdbValue::Text(std::move(text));
         }
       }
@@ -2201,7 +2207,7 @@ class Runner {
       return 0;
     if (c.let) {
       Nodes nodes;
-      if (!EvalPath(*c.path, nodes)) return 0;
+      if (!EvalPath(*c.path, nodes, c.aggregate == kAggNone)) return 0;
       b = Binding();
       b.bound = true;
       b.let = true;
@@ -2229,7 +2235,7 @@ class Runner {
         auto to = std::lower_bound(from, all.end(), nodes.view->End(source.node));
         nodes.list.assign(from, to);
       }
-    } else if (!EvalPath(*c.path, nodes)) {
+    } else if (!EvalPath(*c.path, nodes, true)) {
       return 0;
     }
     if (c.distinct) Distinct(nodes, c.path->fn);
@@ -2252,6 +2258,10 @@ class Runner {
     bool nullSeen = false;
     std::vector<uint32_t> kept;
     for (const uint32_t j : nodes.list) {
+      if (j == kRoot) {
+        kept.push_back(j);
+        continue;
+      }
       const ImdbXmlNodeRef& n = (*nodes.view)[j];
       std::string key;
       if (fn == Fn::kName) {
@@ -2477,7 +2487,7 @@ class Runner {
     for (size_t r = 0; r < rows.size(); ++r) {
       for (uint32_t c = 0; c < table->columnCount; ++c) {
         const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
-        const ImdbValue none;
+        const ImdbValue none{};
         const ImdbValue& v = c < rows.Width() ? rows[r][c] : none;
         entries[c] = cls == ImdbStorageClass::kBoolean ? ImdbValueEntry{nullptr, 1, 1} : ImdbValueEntry{};
         if (v.IsNull()) continue;
