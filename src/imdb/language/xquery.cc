@@ -101,8 +101,9 @@ int32_t AggregateOf(int32_t code) {
 }
 
 // A value as a constant of an SQL text: numbers as digits, a text quoted
-// with its quotes doubled, NULL as the empty text, which the SQL analyzer
-// reads as a NULL constant (a bare "null" after "=" would test IS NULL).
+// with its quotes doubled and cut at a NUL byte (which would end the SQL
+// text), NULL as the empty text, which the SQL analyzer reads as a NULL
+// constant (a bare "null" after "=" would test IS NULL).
 std::string ImdbSqlLiteral(const ImdbValue& v) {
   switch (v.kind) {
     case ImdbValue::kInt:
@@ -119,6 +120,7 @@ std::string ImdbSqlLiteral(const ImdbValue& v) {
     case ImdbValue::kBlob: {
       std::string text = "'";
       for (const char c : v.s) {
+        if (c == '\0') break;
         text.push_back(c);
         if (c == '\'') text.push_back('\'');
       }
