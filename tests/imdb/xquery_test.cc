@@ -544,6 +544,17 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
             "3\n");
   EXPECT_EQ(Xql("for $b in (for $x in rev/reviews/r where $x/@book = $b/@id return $x) return $b"), "error 253");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return (select n from s where id = $q)"), "error 211");
+  // Sixteen subselects in a statement, nested ones and those of a
+  // parenthesised condition counted once each; a seventeenth is 19.
+  std::string sixteen = "for $b in cat/catalog/book[1] where ((select n from s where n = 40) = 40) return 1";
+  std::string row = "1";
+  for (int i = 0; i < 13; ++i) {
+    sixteen += ", (select n from s where n = 30)";
+    row += "\t30";
+  }
+  sixteen += ", (for $r in rev/reviews/r where $r/@stars = (select n - 35 from s where n = 40) return $r/text())";
+  EXPECT_EQ(Xql(sixteen), row + "\tgreat\n");
+  EXPECT_EQ(Xql(sixteen.insert(sixteen.find(" return 1"), " and 1 in (select n from s)")), "error 19");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"), "error 507");
   ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
   db_.MoveFirst();

@@ -29,6 +29,7 @@ namespace {
 
 constexpr uint32_t kMaxVariables = 31;
 constexpr uint32_t kMaxDocuments = 64;
+constexpr uint32_t kMaxSubselects = 16;
 
 bool IsWord(const ImdbToken& t) {
   return t.code != kTokString && t.code != kTokVariable && !t.text.empty() &&
@@ -408,6 +409,7 @@ class Parser {
   // variables that it names split the text; it is analysed here with NULL
   // in their place.
   std::shared_ptr<SqlSubselect> Subselect() {
+    if (!CountSubselect()) return nullptr;
     auto sub = std::make_shared<SqlSubselect>();
     std::string text;
     int depth = 0;
@@ -466,6 +468,7 @@ class Parser {
   // may only RETURN; it sees the variables of this query that are defined
   // before it.
   std::shared_ptr<ImdbXqlStatement> NestedQuery() {
+    if (!CountSubselect()) return nullptr;
     const size_t begin = at_;
     size_t end = begin;
     for (int depth = 0; end < t_.size() && t_[end].code != kTokEnd; ++end) {
@@ -529,6 +532,11 @@ class Parser {
       if (s_.variables[v] == name) return static_cast<int>(v);
     return -1;
   }
+
+  Parser& Root() { return outer_ ? outer_->Root() : *this; }
+
+  // A statement holds at most 16 subselects, nested ones included.
+  int CountSubselect() { return ++Root().subselects_ > kMaxSubselects ? Fail(19, at_) : 1; }
 
   // A variable of this query or, newest first, of the queries around it;
   // the subselects between the use and the query that defines it read it
@@ -744,6 +752,7 @@ class Parser {
     if (Cur() == '(') {
       // A parenthesised condition or a parenthesised value.
       const size_t mark = at_;
+      const uint32_t counted = Root().subselects_;
       ++at_;
       ExprPtr inner = Condition();
       if (inner && Accept(')') && !IsComparison(Cur()) && Cur() != kKwLike && Cur() != kKwIn && Cur() != kKwBetween &&
@@ -751,6 +760,7 @@ class Parser {
         return inner;
       at_ = mark;
       error_ = 0;
+      Root().subselects_ = counted;
     }
     return Predicate1();
   }
@@ -1223,6 +1233,7 @@ class Parser {
   ImdbXqlStatement& s_;
   Parser* outer_;
   std::string defining_;  // the variable whose source is being read
+  uint32_t subselects_ = 0;
   size_t at_ = 0;
   uint32_t error_ = 0;
   uint32_t position_ = 0;
