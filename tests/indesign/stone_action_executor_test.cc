@@ -317,5 +317,42 @@ TEST_F(StoneActionExecutorTest, FileAnswersGiveTheirResultCodes) {
   EXPECT_EQ(executor.result, StoneActionResult::kFailed);
 }
 
+TEST_F(StoneActionExecutorTest, ALocalStoneRunLogsOnlyWhenTheStoneOrTheProjectAsksAndShowsItsFailure) {
+  const std::filesystem::path example = folder.path() / "example";
+  std::filesystem::copy(std::filesystem::path(VEXO_EXAMPLES) / "catalogue", example,
+                        std::filesystem::copy_options::recursive);
+  const test::ToolResult made =
+      test::RunTool("sqlite3", {(example / "shop.db").string()}, test::ReadFile((example / "shop.sql").string()));
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string project = (example / "Catalogue.vexoproj").string();
+  const std::string log = workspace_folder + "/Local2.xml.Exec.log";
+  const struct {
+    const char* stone_flag;
+    bool project_flag;
+    bool logged;
+  } kCases[] = {{"false", false, false}, {"true", false, true}, {"false", true, true}};
+  for (const auto& test_case : kCases) {
+    std::filesystem::remove(log);
+    CAllWorkPapers* papers = PanelPaper({ActionStone(
+        "ExecuteActionLocal", "Run",
+        {{"Project", Text(project)}, {"IFS", Text("Panel")}, {"CreateLogFile", Text(test_case.stone_flag)}})});
+    CStoneActionExecutor executor(papers);
+    executor.create_log_default = test_case.project_flag;
+    executor.log_name = "Local2.xml";
+    executor.RunActionStone(papers->GetActiveTemplate()->GetStone(0));
+    // The run delivers a work paper without file answers.
+    EXPECT_EQ(executor.result, StoneActionResult::kFailed);
+    EXPECT_EQ(std::filesystem::exists(log), test_case.logged) << test_case.stone_flag << test_case.project_flag;
+  }
+  EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
+
+  CAllWorkPapers* papers = PanelPaper({ActionStone(
+      "ExecuteActionLocal", "Run", {{"Project", Text(folder / "none.vexoproj")}, {"IFS", Text("Panel")}})});
+  CStoneActionExecutor executor(papers);
+  executor.RunActionStone(papers->GetActiveTemplate()->GetStone(0));
+  EXPECT_EQ(executor.result, StoneActionResult::kFailed);
+  EXPECT_NE(out.str().find("alert: Das lokale Projekt konnte nicht geöffnet werden."), std::string::npos) << out.str();
+}
+
 }  // namespace
 }  // namespace vexo
