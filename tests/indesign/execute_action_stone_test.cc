@@ -7,15 +7,20 @@
 #include <cstdlib>
 #include <thread>
 
+#include "foundation/string_ex_w.h"
 #include "indesign/action_stone_fixture.h"
 #include "indesign/ui/tree/panel_tree_node.h"
+#include "remote/execution_facade.h"
+#include "remote/recording_callback.h"
 #include "remote/service_peer.h"
 #include "repository/db_stone.h"
+#include "support/outside_tool.h"
 
 namespace vexo {
 namespace {
 
 using test::ActionStone;
+using test::Property;
 using test::PropStoneText;
 using test::StoneSpec;
 using test::Text;
@@ -174,6 +179,104 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
             std::string::npos)
       << out.str();
   EXPECT_EQ(Runs(peer).size(), 2U);
+}
+
+// The example's panel work paper, made from a copy of the example with its
+// database.
+class ExampleActionStonesTest : public ExecuteActionStoneTest {
+ protected:
+  ExampleActionStonesTest() {
+    example = folder.path() / "example";
+    std::filesystem::copy(std::filesystem::path(VEXO_EXAMPLES) / "catalogue", example,
+                          std::filesystem::copy_options::recursive);
+    const test::ToolResult made =
+        test::RunTool("sqlite3", {(example / "shop.db").string()}, test::ReadFile((example / "shop.sql").string()));
+    EXPECT_EQ(made.exit_code, 0) << made.output;
+    test::RecordingCallback callback;
+    remote::CExecutionFacade facade;
+    facade.callback = &callback;
+    EXPECT_TRUE(facade.ExecuteLocal(CStringExW(std::string_view((example / "Catalogue.vexoproj").string())), u"Panel",
+                                    u"", u"", u"", true, u""));
+    EXPECT_EQ(callback.results.size(), 1U);
+    papers = holder->GetAllWorkPapers();
+    if (!callback.results.empty()) {
+      EXPECT_TRUE(papers->AddDocument(callback.results[0].second));
+    }
+    EXPECT_TRUE(papers->ActivateFirstDocument(false));
+  }
+
+  // The rows that the panel hands over: copies of the ValueAndStatus stone.
+  std::string Rows(const std::vector<std::vector<Property>>& rows) {
+    CFormatWorkerWrapper_Stone* pattern = papers->GetActiveTemplate()->FindValueAndStatus();
+    EXPECT_NE(pattern, nullptr);
+    CPropStoneContainer container;
+    for (const auto& row : rows) {
+      CPropStoneFile file(nullptr);
+      if (pattern != nullptr) file.LoadFromString(pattern->worker()->GetData());
+      for (const auto& [name, value] : row) EXPECT_TRUE(file.GetStone().SetPropertyValue(CStringEx(name), value));
+      container.AddPropStone(&file.GetStone());
+    }
+    std::string text;
+    container.SaveToString(text);
+    return text;
+  }
+
+  std::string Prices() {
+    return test::RunTool("sqlite3", {(example / "shop.db").string(), "SELECT Sku, Price FROM Product ORDER BY Id"})
+        .output;
+  }
+
+  std::filesystem::path example;
+  CAllWorkPapers* papers = nullptr;
+};
+
+std::vector<std::vector<Property>> EditedRows() {
+  auto row = [](const char* id, const char* type, int32_t status, const char* old_value, const char* value) {
+    return std::vector<Property>{{"ElementID", Text(id)},
+                                 {"Type", Text(type)},
+                                 {"Status", CTypedValue(status)},
+                                 {"OldValue", Text(old_value)},
+                                 {"Value", Text(value)}};
+  };
+  return {row("Catalogue", "Template", 2, "", ""), row("Price/GB-2002", "Field", 3, "7,49", "8,25"),
+          row("Price/WZ-1004", "Field", 3, "1.234,50", "1.299,00"), row("Price/x' OR '1'='1", "Field", 3, "", "0,01")};
+}
+
+TEST_F(ExampleActionStonesTest, UpdateDataWritesExactlyTheChangedPricesThroughAProjectRun) {
+  CFormatWorkerWrapper_Stone* stone = papers->GetActiveTemplate()->FindExecuteActionLocal("UpdateData");
+  ASSERT_NE(stone, nullptr);
+  const std::string before = Prices();
+  EXPECT_TRUE(ExecuteActionStone(true, stone, Rows(EditedRows()), "", "", false, ""));
+  EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
+  std::string expected = before;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"GB-2002|7.49", "GB-2002|8.25"}, {"WZ-1004|1234.5", "WZ-1004|1299.0"}}) {
+    const size_t at = expected.find(from + "\n");
+    ASSERT_NE(at, std::string::npos) << before;
+    expected.replace(at, from.size(), to);
+  }
+  EXPECT_EQ(Prices(), expected);
+}
+
+TEST_F(ExampleActionStonesTest, WriteReportMakesAPdfAndAnRtfReportThatHoldTheValuesAndOpensEachOnce) {
+  CFormatWorkerWrapper_Stone* stone = papers->GetActiveTemplate()->FindExecuteActionLocal("WriteReport");
+  ASSERT_NE(stone, nullptr);
+  EXPECT_TRUE(ExecuteActionStone(true, stone, Rows(EditedRows()), "", "", false, ""));
+  EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
+  const std::string pdf = (example / "out/status.pdf").string();
+  const std::string rtf = (example / "out/status.rtf").string();
+  const test::ToolResult text = test::RunTool("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_EQ(text.exit_code, 0) << text.output;
+  for (const char* value : {"Statusbericht", "Price/GB-2002", "8,25", "7,49", "1.299,00"}) {
+    EXPECT_NE(text.output.find(value), std::string::npos) << value << " in " << text.output;
+  }
+  EXPECT_EQ(text.output.find("Catalogue"), std::string::npos) << text.output;
+  const std::string rtf_text = test::ReadFile(rtf);
+  EXPECT_EQ(rtf_text.rfind("{\\rtf", 0), 0U) << rtf_text.substr(0, 40);
+  EXPECT_NE(rtf_text.find("8,25"), std::string::npos);
+  const std::string opened = Opened(2);
+  EXPECT_NE(opened.find("1:" + pdf + "\n"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("1:" + rtf + "\n"), std::string::npos) << opened;
 }
 
 }  // namespace
