@@ -84,8 +84,9 @@ bool ExecuteActionStoneRemote(bool open_results, CPropertyData* stone, const std
   const CActionStoneSettings settings = ReadActionStoneSettings(*stone);
   CActionStoneRun run(settings);
   if (!run.Upload()) return false;
-  if (!run.ExecuteRemote(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters),
-                         settings.create_log || default_log)) {
+  // A run that failed after a cancel is no success, and shows nothing.
+  if (run.ExecuteRemote(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters),
+                        settings.create_log || default_log) != ActionRunOutcome::kSucceeded) {
     return false;
   }
   const bool downloaded = run.Download();
@@ -107,7 +108,8 @@ bool ExecuteActionStoneLocal(bool open_results, CPropertyData* stone, const std:
   const std::string log_path =
       settings.create_log || default_log ? StoneRunLogPath(workspace, log_name) : std::string();
   CActionStoneRun run(settings);
-  if (!run.ExecuteLocal(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters), log_path)) {
+  if (run.ExecuteLocal(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters), log_path) !=
+      ActionRunOutcome::kSucceeded) {
     return false;
   }
   if (open_results) {
