@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "indesign/action_stone_fixture.h"
+#include "indesign/document/stone_action_executor.h"
 #include "indesign/example_fixture.h"
 #include "indesign/ui/tree/panel_tree_node.h"
 #include "remote/service_peer.h"
@@ -258,6 +259,16 @@ TEST_F(ExampleActionStonesTest, UpdateDataWritesExactlyTheChangedPricesThroughAP
     expected.replace(at, from.size(), to);
   }
   EXPECT_EQ(Prices(), expected);
+}
+
+TEST_F(ExampleActionStonesTest, TheStoneActionExecutorRunsTheUpdateWithItsRowData) {
+  CStoneActionExecutor executor(papers);
+  executor.prop_stones = Rows(EditedRows());
+  executor.RunActionStone(papers->GetActiveTemplate()->FindExecuteActionLocal("UpdateData"));
+  // The run wrote the prices; its answer holds no file information.
+  EXPECT_EQ(executor.result, StoneActionResult::kFailed);
+  EXPECT_NE(Prices().find("GB-2002|8.25\n"), std::string::npos) << Prices();
+  EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
 }
 
 TEST_F(ExampleActionStonesTest, WriteReportMakesAPdfAndAnRtfReportThatHoldTheValuesAndOpensEachOnce) {
