@@ -67,24 +67,7 @@ struct ConvertFixture : ::testing::Test, test::PanelFixture {
 
 std::u16string U(const std::string& text) { return MultiByteToWide(text, CodePage::kUtf8); }
 
-// Writes a picture of one colour; the ending of the path gives its format.
-bool WritePicture(const std::string& path, unsigned long width, unsigned long height) {
-  InitializeMagick(nullptr);
-  std::vector<unsigned char> pixels(width * height * 3, 0x80);
-  ExceptionInfo exception;
-  GetExceptionInfo(&exception);
-  Image* image = ConstituteImage(width, height, "RGB", CharPixel, pixels.data(), &exception);
-  bool written = false;
-  if (image != nullptr) {
-    ImageInfo* info = CloneImageInfo(nullptr);
-    std::snprintf(image->filename, sizeof image->filename, "%s", path.c_str());
-    written = WriteImage(info, image) != 0;
-    DestroyImageInfo(info);
-    DestroyImage(image);
-  }
-  DestroyExceptionInfo(&exception);
-  return written;
-}
+using test::WritePicture;
 
 TEST_F(ConvertFixture, TwoJoinedFramesMakeAnA4PageWithOneStory) {
   CHostDocument* document = Convert(
