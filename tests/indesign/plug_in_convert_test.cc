@@ -156,6 +156,15 @@ TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrSty
   EXPECT_EQ(document->ParagraphStyles().size(), paragraph_styles);
 }
 
+TEST_F(ConvertFixture, NormalSetsTheWorkspacesDefaultTextStyleAndLeavesTheText) {
+  CHostDocument* document =
+      Convert("<textframe name=\"a\" left=10 top=10 width=100 height=100><style select=\"Normal\">x</textframe>");
+  const host::CWorkspace::DefaultTextStyle expected{"[No paragraph style]", {{"kTextAttrPointSizeBoss", 7.0}}};
+  EXPECT_TRUE(root.GetWorkspace()->default_text_style == expected);
+  const host::AttributeMap paragraph = document->Story(OnlyStory(*document))->paragraphs.At(0);
+  EXPECT_EQ(paragraph.count(host::kParagraphStyleAttribute), 0u);
+}
+
 TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
   const std::string table =
       "<table create=\"1,2\"><table rowcol=\"1,1\" header=\"1\" cellcolor=\"red\" borderwidth=\"20,20,20,20\">"
