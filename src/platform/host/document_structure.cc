@@ -97,19 +97,24 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   CElementData* parent_data = Element(parent);
   auto position = static_cast<int32_t>(parent_data->children.size());
   std::vector<UID> adopted;
+  std::vector<int32_t> adopted_at;  // from the back
   for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
     const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
     if (child == nullptr || child->story != story || child->start < 0) continue;
     if (child->start > element.end) {
       position = i;
     } else if (child->start > element.start && child->end < element.end) {
-      adopted.insert(adopted.begin(), child->uid);
+      adopted.push_back(child->uid);
+      adopted_at.push_back(i);
       position = i;
     } else {
       break;
     }
   }
-  for (UID child : adopted) DetachChild(parent, child);
+  std::reverse(adopted.begin(), adopted.end());
+  // Erased by position, back to front: the adopted lie near the end of a
+  // long list of siblings, so this costs what was adopted.
+  for (const int32_t at : adopted_at) parent_data->children.erase(parent_data->children.begin() + at);
   elements_[uid] = element;
   elements_[uid].children = adopted;
   NoteMarker(story, element.end);
