@@ -41,7 +41,7 @@ bool IsFieldsStone(const CFormatWorkerWrapper& stone) {
 }
 
 std::string ColumnToken(int32_t n) {
-  char token[16];
+  char token[32];
   std::snprintf(token, sizeof token, "$$COLUMN%02ld", static_cast<long>(n));
   return token;
 }
