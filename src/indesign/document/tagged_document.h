@@ -16,7 +16,6 @@ class CWorkPaperHolder;
 struct XMLReference {
   host::CHostDocument* database = nullptr;
   host::UID uid = host::kInvalidUID;
-  [[nodiscard]] bool IsValid() const { return database != nullptr && database->Element(uid) != nullptr; }
   [[nodiscard]] const host::CElementData* Instantiate() const {
     return database == nullptr ? nullptr : database->Element(uid);
   }
