@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "indesign/document/tagged_document.h"
 #include "platform/host/document_list.h"
 #include "platform/host/host_root.h"
 #include "platform/os/code_page.h"
@@ -26,6 +27,7 @@ constexpr double kTwipsToPoints = 0.05;
 constexpr double kInlineFrameSize = 100;
 constexpr double kRowHeight = 20;
 constexpr double kColumnWidth = 80;
+constexpr double kNormalPointSize = 7;
 constexpr const char* kFontStyle = "kTextAttrFontStyleBoss";
 
 // Searches the tag for a word outside quoted values, ignoring case.
@@ -240,7 +242,8 @@ void CPlugInConvert::EnsureStoryElement() {
 }
 
 void CPlugInConvert::EnsureTableElements() {
-  if (current_table_ == kInvalidUID) return;
+  if (current_table_ == kInvalidUID || current_table_ == table_with_elements_) return;
+  table_with_elements_ = current_table_;
   for (const auto& [uid, element] : document_->Elements()) {
     if (element.kind == host::CElementData::Kind::kTable && element.table == current_table_) return;
   }
@@ -295,7 +298,7 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
     if (stone) {
       document_->SetElementAttribute(element, "ElementID", id);
       document_->SetElementAttribute(element, "Type", "Stone");
-      if (element_tracker != nullptr) element_tracker->SetElementStatus(id, 1);
+      SetElementStatus(id, 1);
     }
     tagged_ = true;
     return true;
@@ -305,7 +308,8 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
   const UID story = GetTextModel();
   if (story == kInvalidUID) return true;
   const int32_t index = GetInsertionIndex();
-  const std::string content = element_tracker != nullptr ? element_tracker->GetElementFieldText(id) : std::string();
+  std::string content, mask, value;
+  GetElementFieldInfo(id, content, mask, value);  // a missing item gives the empty text
   const std::u16string text = MultiByteToWide(content, CodePage::kUtf8);
   const std::string tag_name = TagNameOf(id);
   tagged_ = true;
@@ -318,17 +322,16 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
   EnsureTableElements();
   const bool inserted = text.empty() || document_->InsertText(story, index, text);
   const UID element = inserted ? TagTextRange(tag_name, index, index + static_cast<int32_t>(text.size())) : kInvalidUID;
-  if (element_tracker != nullptr) {
-    if (element == kInvalidUID) {
-      element_tracker->SetElementStatus(id, 4);
-    } else if (current_table_ == kInvalidUID) {
-      element_tracker->SetElementChecksum(id, text);
-    }
+  if (element == kInvalidUID) {
+    SetElementStatus(id, 4);
+  } else if (current_table_ == kInvalidUID) {
+    uint32_t checksum = 0;
+    SetElementChecksum(id, text, checksum);
   }
   if (element != kInvalidUID) {
     document_->SetElementAttribute(element, "ElementID", id);
     document_->SetElementAttribute(element, "Type", "Field");
-    if (element_tracker != nullptr) element_tracker->SetElementStatus(id, 1);
+    SetElementStatus(id, 1);
   }
   return true;
 }
@@ -515,7 +518,15 @@ void CPlugInConvert::ApplyStyle(int32_t kind, CStyleDefinition* style) {
   if (document_ == nullptr || GetTextModel() == kInvalidUID) return;
   if (kind == 2 && manager != nullptr) {
     const std::string name = manager->GetSelectedStyleName();
-    if (name == "Normal") return;  // the workspace default, not the text
+    if (name == "Normal") {
+      // "Normal" is the workspace's default text style, not the text's.
+      host::CHostRoot* root = host::GetHostRoot();
+      if (root != nullptr && root->GetWorkspace() != nullptr && !document_->ParagraphStyles().empty()) {
+        root->GetWorkspace()->default_text_style = {document_->ParagraphStyles().front().name,
+                                                    {{"kTextAttrPointSizeBoss", kNormalPointSize}}};
+      }
+      return;
+    }
     if (document_->FindParagraphStyle(name) == nullptr && style != nullptr && style->style_number == -1 &&
         style->name == name) {
       DefineStyle(style);
