@@ -176,8 +176,16 @@ bool CHostDocument::ShiftMarkersInTree(UID story, int32_t index, int32_t delta) 
       if (child == nullptr) continue;
       if (child->start < 0) {
         // A table or cell has no markers, but the elements inside it do.
-        if (child->kind == CElementData::Kind::kTable || child->kind == CElementData::Kind::kCell) {
+        if (child->kind != CElementData::Kind::kTable && child->kind != CElementData::Kind::kCell) continue;
+        const auto [child_start, child_end] = whole ? std::pair{-1, -1} : ElementSpan(*child);
+        if (whole || child_start < 0) {
           work.emplace_back(*it, whole);
+        } else if (child_start >= index) {
+          work.emplace_back(*it, true);
+        } else if (child_end >= index) {
+          work.emplace_back(*it, false);
+        } else if (child->kind == CElementData::Kind::kCell) {
+          break;  // cells stand in grid order: those in front end before the index
         }
         continue;
       }
@@ -220,6 +228,7 @@ bool CHostDocument::InsertText(UID story, int32_t index, const std::u16string& t
   data->pending_index = -1;
   data->pending.clear();
   ShiftMarkers(story, index, length);
+  UpdateTablePlaces(story, index, {}, text);
   Record([this, story, index, length] { DeleteText(story, index, length); });
   Notify(change::kInsertText, {story, index, length, kInvalidUID, kInvalidUID});
   return true;
@@ -240,8 +249,8 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     if (inside(element.start)) removed_elements.push_back(element);
   }
   // Tables and inline frames by their ordinal among the markers.
-  const int32_t first_table_marker = CountBefore(*data, kTableMarker, index);
-  const int32_t table_markers = CountBefore(*data, kTableMarker, end) - first_table_marker;
+  const int32_t first_table_marker = TableMarkersBefore(*data, index);
+  const int32_t table_markers = TableMarkersBefore(*data, end) - first_table_marker;
   if (table_markers % 2 != 0 || (table_markers > 0 && first_table_marker % 2 != 0)) return false;
   // Inside a table a cell's end goes only with its row, which undo replays.
   if (first_table_marker % 2 != 0 && replay_target_ == nullptr && !row_edit_ &&
@@ -260,6 +269,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     const UID uid = data->tables[static_cast<size_t>(first_table_marker / 2 + i)];
     removed_tables.push_back(tables_[uid]);
     tables_.erase(uid);
+    table_places_.erase(uid);
   }
   data->tables.erase(data->tables.begin() + first_table_marker / 2,
                      data->tables.begin() + first_table_marker / 2 + table_markers / 2);
@@ -285,6 +295,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   auto characters = data->characters.Erase(index, length);
   auto paragraphs = data->paragraphs.Erase(index, length);
   ShiftMarkers(story, end, -length);
+  UpdateTablePlaces(story, index, text, {});
   if (data->pending_index > index) data->pending_index = -1;
   Record([this, story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames] {
     RestoreText(story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames);
@@ -301,15 +312,22 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
   CStoryData* data = Story(story);
   if (data == nullptr) return false;
   const auto length = static_cast<int32_t>(text.size());
-  const int32_t table_ordinal = CountBefore(*data, kTableMarker, index) / 2;
+  const int32_t table_ordinal = TableMarkersBefore(*data, index) / 2;
   const int32_t anchor_ordinal = CountBefore(*data, kAnchorMarker, index);
   ShiftMarkers(story, index, length);
   data->text.insert(static_cast<size_t>(index), text);
   data->characters.Restore(index, characters);
   data->paragraphs.Restore(index, paragraphs);
+  UpdateTablePlaces(story, index, {}, text);
+  size_t opening = 0;
   for (size_t i = 0; i < tables.size(); ++i) {
     tables_[tables[i].uid] = tables[i];
     data->tables.insert(data->tables.begin() + table_ordinal + static_cast<std::ptrdiff_t>(i), tables[i].uid);
+    // The restored text holds the tables whole, in order.
+    opening = text.find(kTableMarker, opening);
+    PlaceTable(tables[i].uid, story, index + static_cast<int32_t>(opening));
+    opening = text.find(kTableMarker, opening + 1) + 1;
+    data = Story(story);
   }
   for (size_t i = 0; i < inline_frames.size(); ++i) {
     frames_[inline_frames[i].uid] = inline_frames[i];
@@ -434,7 +452,7 @@ bool CHostDocument::DeleteStory(UID uid) {
   if (found == stories_.end()) return false;
   CStoryData story = found->second;
   std::vector<CTableData> tables;
-  for (UID table : story.tables) tables.push_back(tables_[table]), tables_.erase(table);
+  for (UID table : story.tables) tables.push_back(tables_[table]), tables_.erase(table), table_places_.erase(table);
   std::vector<CFrameData> inline_frames;
   for (UID frame : story.inline_frames) inline_frames.push_back(frames_[frame]), frames_.erase(frame);
   std::vector<CElementData> removed;
@@ -454,6 +472,7 @@ bool CHostDocument::DeleteStory(UID uid) {
   Record([this, story, tables, inline_frames, removed] {
     stories_[story.uid] = story;
     for (const CTableData& table : tables) tables_[table.uid] = table;
+    PlaceStoryTables(story.uid);
     for (const CFrameData& frame : inline_frames) frames_[frame.uid] = frame;
     for (const CElementData& element : removed) elements_[element.uid] = element;
     for (const CElementData& element : removed) {
@@ -568,8 +587,8 @@ bool CHostDocument::LinkFrames(UID first, UID second) {
 
 void CHostDocument::InsertOrdered(std::vector<UID>& list, UID story, char16_t marker, int32_t index, UID uid) {
   const CStoryData* data = Story(story);
-  int32_t ordinal = CountBefore(*data, marker, index);
-  if (marker == kTableMarker) ordinal /= 2;
+  const int32_t ordinal =
+      marker == kTableMarker ? TableMarkersBefore(*data, index) / 2 : CountBefore(*data, marker, index);
   list.insert(list.begin() + ordinal, uid);
 }
 
@@ -608,7 +627,7 @@ UID CHostDocument::InsertTable(UID story, int32_t index, int32_t rows, int32_t c
   if (data == nullptr || rows <= 0 || columns <= 0 || index < 0 || index >= static_cast<int32_t>(data->text.size())) {
     return kInvalidUID;
   }
-  if (CountBefore(*data, kTableMarker, index) % 2 != 0) return kInvalidUID;  // no tables inside cells
+  if (TableMarkersBefore(*data, index) % 2 != 0) return kInvalidUID;  // no tables inside cells
   BeginSequence("Insert table");
   CTableData table;
   table.uid = NewUID();
@@ -625,80 +644,251 @@ UID CHostDocument::InsertTable(UID story, int32_t index, int32_t rows, int32_t c
   const UID uid = table.uid;
   tables_[uid] = table;
   InsertOrdered(data->tables, story, kTableMarker, index, uid);
+  PlaceTable(uid, story, index);
   EndSequence();
   return uid;
 }
 
-UID CHostDocument::StoryOfTable(UID table) const {
-  for (const auto& [uid, story] : stories_) {
-    if (std::find(story.tables.begin(), story.tables.end(), table) != story.tables.end()) return uid;
+const CHostDocument::TablePlace* CHostDocument::PlaceOf(UID table) const { return FindIn(table_places_, table); }
+
+void CHostDocument::PlaceStoryTables(UID story) {
+  const CStoryData* data = Story(story);
+  if (data == nullptr) return;
+  size_t table = 0;
+  for (size_t at = data->text.find(kTableMarker); at != std::u16string::npos && table < data->tables.size();
+       at = data->text.find(kTableMarker, data->text.find(kTableMarker, at + 1) + 1)) {
+    PlaceTable(data->tables[table++], story, static_cast<int32_t>(at));
+    if (data->text.find(kTableMarker, at + 1) == std::u16string::npos) break;
   }
-  return kInvalidUID;
+}
+
+void CHostDocument::PlaceTable(UID table, UID story, int32_t start) {
+  const CStoryData* data = Story(story);
+  if (data == nullptr) return;
+  TablePlace place;
+  place.story = story;
+  place.start = start;
+  std::vector<int32_t> cells;
+  int32_t length = 0;
+  for (size_t at = static_cast<size_t>(start) + 1; at < data->text.size() && data->text[at] != kTableMarker; ++at) {
+    ++length;
+    if (data->text[at] == kParagraphEnd) cells.push_back(length), length = 0;
+  }
+  if (length > 0) cells.push_back(length);
+  place.cells.Assign(cells);
+  table_places_[table] = std::move(place);
+}
+
+size_t CHostDocument::FirstTableFrom(const CStoryData& story, int32_t index) const {
+  const auto found = std::partition_point(story.tables.begin(), story.tables.end(), [&](UID table) {
+    const TablePlace* place = PlaceOf(table);
+    return place != nullptr && place->start < index;
+  });
+  return static_cast<size_t>(found - story.tables.begin());
+}
+
+int32_t CHostDocument::TableMarkersBefore(const CStoryData& story, int32_t index) const {
+  const size_t before = FirstTableFrom(story, index);
+  if (before == 0) return 0;
+  const TablePlace* last = PlaceOf(story.tables[before - 1]);
+  const bool inside = last != nullptr && last->End() >= index;
+  return static_cast<int32_t>(2 * before) - (inside ? 1 : 0);
+}
+
+void CHostDocument::UpdateTablePlaces(UID story, int32_t index, const std::u16string& removed,
+                                      const std::u16string& inserted) {
+  const CStoryData* data = Story(story);
+  if (data == nullptr || data->tables.empty()) return;
+  const auto delta = static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
+  const size_t first_behind = FirstTableFrom(*data, index);
+  // The table whose cells the edit lies in, if any.
+  if (first_behind > 0) {
+    TablePlace* place = &table_places_[data->tables[first_behind - 1]];
+    const int32_t offset = index - place->start - 1;
+    const int32_t total = place->cells.Total();
+    if (offset >= 0 && offset + static_cast<int32_t>(removed.size()) <= total && place->End() >= index) {
+      auto has_end = [](const std::u16string& text) { return text.find(kParagraphEnd) != std::u16string::npos; };
+      size_t first = place->cells.Find(offset);
+      size_t last = first;  // inclusive; Size() for text behind the last cell
+      if (!removed.empty()) {
+        last = place->cells.Find(offset + static_cast<int32_t>(removed.size()) - 1);
+        // A deleted paragraph end joins the cell to the one behind it.
+        if (place->cells.Prefix(last + 1) == offset + static_cast<int32_t>(removed.size()) &&
+            last + 1 < place->cells.Size()) {
+          ++last;
+        }
+      }
+      if (first < place->cells.Size() && !has_end(removed) && !has_end(inserted)) {
+        place->cells.Add(first, delta);
+      } else {
+        // Cut the changed cells anew at their paragraph ends.
+        const size_t count = first < place->cells.Size() ? last - first + 1 : 0;
+        const int32_t from = place->start + 1 + place->cells.Prefix(first);
+        const int32_t length = place->cells.Prefix(first + count) - place->cells.Prefix(first) + delta;
+        std::vector<int32_t> cells;
+        int32_t cell = 0;
+        for (int32_t at = from; at < from + length; ++at) {
+          ++cell;
+          if (data->text[static_cast<size_t>(at)] == kParagraphEnd) cells.push_back(cell), cell = 0;
+        }
+        if (cell > 0) cells.push_back(cell);
+        place->cells.Replace(first, count, cells);
+      }
+    }
+  }
+  for (size_t i = first_behind; i < data->tables.size(); ++i) {
+    if (TablePlace* place = FindIn(table_places_, data->tables[i])) place->start += delta;
+  }
+}
+
+UID CHostDocument::StoryOfTable(UID table) const {
+  const TablePlace* place = PlaceOf(table);
+  return place == nullptr ? kInvalidUID : place->story;
 }
 
 int32_t CHostDocument::TableStart(UID table) const {
-  const CStoryData* data = Story(StoryOfTable(table));
-  if (data == nullptr) return -1;
-  const auto ordinal = std::find(data->tables.begin(), data->tables.end(), table) - data->tables.begin();
-  int32_t seen = 0;
-  for (size_t i = 0; i < data->text.size(); ++i) {
-    if (data->text[i] != kTableMarker) continue;
-    if (seen == 2 * ordinal) return static_cast<int32_t>(i);
-    ++seen;
-  }
-  return -1;
+  const TablePlace* place = PlaceOf(table);
+  return place == nullptr ? -1 : place->start;
+}
+
+int32_t CHostDocument::TableEnd(UID table) const {
+  const TablePlace* place = PlaceOf(table);
+  return place == nullptr ? -1 : place->End();
 }
 
 int32_t CHostDocument::CellStart(UID table, int32_t row, int32_t column) const {
   const CTableData* data = Table(table);
-  const CStoryData* story = Story(StoryOfTable(table));
-  int32_t at = TableStart(table);
-  if (data == nullptr || story == nullptr || at < 0 || row < 0 || column < 0 || row >= data->rows ||
-      column >= data->columns) {
+  const TablePlace* place = PlaceOf(table);
+  if (data == nullptr || place == nullptr || row < 0 || column < 0 || row >= data->rows || column >= data->columns) {
     return -1;
   }
-  ++at;
-  for (int32_t cell = row * data->columns + column; cell > 0; ++at) {
-    if (story->text[static_cast<size_t>(at)] == kParagraphEnd) --cell;
-  }
-  return at;
+  const auto cell = static_cast<size_t>(row * data->columns + column);
+  if (cell >= place->cells.Size()) return -1;
+  return place->start + 1 + place->cells.Prefix(cell);
+}
+
+// The cell whose text holds the index, its paragraph end included; the
+// opening marker counts to the first cell. -1 outside the cells.
+int32_t CHostDocument::CellAtIndex(UID table, int32_t index) const {
+  const TablePlace* place = PlaceOf(table);
+  if (place == nullptr || index < place->start || index >= place->End()) return -1;
+  if (index == place->start) return 0;
+  return static_cast<int32_t>(place->cells.Find(index - place->start - 1));
 }
 
 UID CHostDocument::TableAt(UID story, int32_t index) const {
   const CStoryData* data = Story(story);
   if (data == nullptr) return kInvalidUID;
-  const int32_t before = CountBefore(*data, kTableMarker, std::min(index + 1, static_cast<int32_t>(data->text.size())));
-  if (before == 0) return kInvalidUID;
-  const bool on_marker = data->text[static_cast<size_t>(index)] == kTableMarker;
-  if (before % 2 == 1 || on_marker) return data->tables[static_cast<size_t>((before - 1) / 2)];
+  const size_t behind = FirstTableFrom(*data, index + 1);
+  if (behind == 0) return kInvalidUID;
+  const UID table = data->tables[behind - 1];
+  const TablePlace* place = PlaceOf(table);
+  return place != nullptr && index <= place->End() ? table : kInvalidUID;
+}
+
+UID CHostDocument::TableElementOf(UID table) const {
+  const UID story = StoryOfTable(table);
+  for (UID at = ElementAt(story, TableStart(table)); at != kInvalidUID;) {
+    const CElementData* element = Element(at);
+    if (element == nullptr) break;
+    if (element->kind == CElementData::Kind::kTable && element->table == table) return at;
+    at = element->parent;
+  }
   return kInvalidUID;
 }
 
 bool CHostDocument::InsertRow(UID table, int32_t before_row) {
-  CTableData* data = Table(table);
-  if (data == nullptr || before_row < 0 || before_row > data->rows) return false;
+  const CTableData* data = Table(table);
+  if (data == nullptr || before_row < 0 || before_row > data->rows || PlaceOf(table) == nullptr) return false;
   const UID story = StoryOfTable(table);
-  const int32_t at = before_row == data->rows ? TableStart(table) + 1 +
-                                                    [&] {
-                                                      const CStoryData* text = Story(story);
-                                                      int32_t length = 0;
-                                                      for (int32_t i = TableStart(table) + 1;
-                                                           text->text[static_cast<size_t>(i)] != kTableMarker; ++i)
-                                                        ++length;
-                                                      return length;
-                                                    }()
-                                              : CellStart(table, before_row, 0);
+  const int32_t columns = data->columns;
+  const int32_t at = before_row == data->rows ? TableEnd(table) : CellStart(table, before_row, 0);
+  if (at < 0) return false;
+  const UID element = TableElementOf(table);
   BeginSequence("Insert row");
-  CTableData changed = *data;
-  changed.rows += 1;
-  changed.row_heights.insert(changed.row_heights.begin() + before_row,
-                             data->row_heights.empty() ? 14 : data->row_heights.back());
-  changed.cells.insert(changed.cells.begin() + before_row * data->columns, static_cast<size_t>(data->columns),
-                       CTableData::Cell{});
-  SetTable(table, changed);
-  InsertText(story, at, std::u16string(static_cast<size_t>(changed.columns), kParagraphEnd));
+  AddGridRow(table, before_row, data->row_heights.empty() ? 14 : data->row_heights.back(),
+             std::vector<CTableData::Cell>(static_cast<size_t>(columns)));
+  row_edit_ = true;
+  InsertText(story, at, std::u16string(static_cast<size_t>(columns), kParagraphEnd));
+  row_edit_ = false;
+  // A tagged table has an element for each cell, the new ones included.
+  if (element != kInvalidUID) AddRowCells(element, before_row, columns);
   EndSequence();
   return true;
+}
+
+void CHostDocument::AddGridRow(UID uid, int32_t row, double height, const std::vector<CTableData::Cell>& cells) {
+  CTableData* table = Table(uid);
+  if (table == nullptr) return;
+  const auto first = static_cast<std::ptrdiff_t>(row) * table->columns;
+  table->rows += 1;
+  table->row_heights.insert(table->row_heights.begin() + row, height);
+  table->cells.insert(table->cells.begin() + first, cells.begin(), cells.end());
+  Record([this, uid, row] { RemoveGridRow(uid, row); });
+}
+
+void CHostDocument::RemoveGridRow(UID uid, int32_t row) {
+  CTableData* table = Table(uid);
+  if (table == nullptr || row < 0 || row >= table->rows) return;
+  const auto first = table->cells.begin() + static_cast<std::ptrdiff_t>(row) * table->columns;
+  const std::vector<CTableData::Cell> cells(first, first + table->columns);
+  const double height = table->row_heights[static_cast<size_t>(row)];
+  table->cells.erase(first, first + table->columns);
+  table->row_heights.erase(table->row_heights.begin() + row);
+  table->rows -= 1;
+  Record([this, uid, row, height, cells] { AddGridRow(uid, row, height, cells); });
+}
+
+void CHostDocument::AddRowCells(UID table_element, int32_t row, int32_t columns) {
+  CElementData* parent = Element(table_element);
+  if (parent == nullptr) return;
+  const int32_t first = row * columns;
+  // Cells behind the new row move on by one row.
+  auto position = static_cast<int32_t>(parent->children.size());
+  for (auto i = position - 1; i >= 0; --i) {
+    CElementData* cell = Element(parent->children[static_cast<size_t>(i)]);
+    if (cell == nullptr || cell->cell < first) break;
+    cell->cell += columns;
+    position = i;
+  }
+  std::vector<UID> added;
+  for (int32_t column = 0; column < columns; ++column) {
+    CElementData element;
+    element.uid = NewUID();
+    element.kind = CElementData::Kind::kCell;
+    element.tag = "Cell";
+    element.story = parent->story;
+    element.parent = table_element;
+    element.table = parent->table;
+    element.cell = first + column;
+    added.push_back(element.uid);
+    elements_[element.uid] = std::move(element);
+  }
+  parent = Element(table_element);
+  parent->children.insert(parent->children.begin() + position, added.begin(), added.end());
+  Record([this, table_element, row, columns] { RemoveRowCells(table_element, row, columns); });
+}
+
+void CHostDocument::RemoveRowCells(UID table_element, int32_t row, int32_t columns) {
+  CElementData* parent = Element(table_element);
+  if (parent == nullptr) return;
+  const int32_t first = row * columns;
+  // From the back: cells behind the row move back, the row's own cells go.
+  for (auto i = static_cast<int32_t>(parent->children.size()) - 1; i >= 0; --i) {
+    const UID uid = parent->children[static_cast<size_t>(i)];
+    CElementData* cell = Element(uid);
+    if (cell == nullptr || cell->cell < first) break;
+    if (cell->cell >= first + columns) {
+      cell->cell -= columns;
+      continue;
+    }
+    for (UID child : cell->children) {
+      if (CElementData* orphan = Element(child)) orphan->parent = table_element;
+    }
+    parent->children.erase(parent->children.begin() + i);
+    elements_.erase(uid);
+  }
+  Record([this, table_element, row, columns] { AddRowCells(table_element, row, columns); });
 }
 
 bool CHostDocument::SetTable(UID uid, const CTableData& values) {
@@ -708,6 +898,42 @@ bool CHostDocument::SetTable(UID uid, const CTableData& values) {
   *table = values;
   table->uid = uid;
   Record([this, uid, before] { SetTable(uid, before); });
+  return true;
+}
+
+bool CHostDocument::SetTableCell(UID uid, int32_t cell, const CTableData::Cell& values) {
+  CTableData* table = Table(uid);
+  if (table == nullptr || cell < 0 || cell >= static_cast<int32_t>(table->cells.size())) return false;
+  const CTableData::Cell before = table->cells[static_cast<size_t>(cell)];
+  table->cells[static_cast<size_t>(cell)] = values;
+  Record([this, uid, cell, before] { SetTableCell(uid, cell, before); });
+  return true;
+}
+
+bool CHostDocument::SetRowHeight(UID uid, int32_t row, double height) {
+  CTableData* table = Table(uid);
+  if (table == nullptr || row < 0 || row >= static_cast<int32_t>(table->row_heights.size())) return false;
+  const double before = table->row_heights[static_cast<size_t>(row)];
+  table->row_heights[static_cast<size_t>(row)] = height;
+  Record([this, uid, row, before] { SetRowHeight(uid, row, before); });
+  return true;
+}
+
+bool CHostDocument::SetColumnWidth(UID uid, int32_t column, double width) {
+  CTableData* table = Table(uid);
+  if (table == nullptr || column < 0 || column >= static_cast<int32_t>(table->column_widths.size())) return false;
+  const double before = table->column_widths[static_cast<size_t>(column)];
+  table->column_widths[static_cast<size_t>(column)] = width;
+  Record([this, uid, column, before] { SetColumnWidth(uid, column, before); });
+  return true;
+}
+
+bool CHostDocument::SetHeaderRows(UID uid, int32_t rows) {
+  CTableData* table = Table(uid);
+  if (table == nullptr || rows < 0 || rows > table->rows) return false;
+  const int32_t before = table->header_rows;
+  table->header_rows = rows;
+  Record([this, uid, before] { SetHeaderRows(uid, before); });
   return true;
 }
 
@@ -828,6 +1054,8 @@ void CHostDocument::Load(Contents&& contents) {
   next_uid_ = highest + 1;
   last_marker_.clear();
   story_elements_below_.clear();
+  table_places_.clear();
+  for (const auto& [uid, story] : stories_) PlaceStoryTables(uid);
   for (const auto& [uid, element] : elements_) {
     if (element.start >= 0) NoteMarker(element.story, element.end);
   }

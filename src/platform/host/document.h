@@ -10,6 +10,7 @@
 
 #include "platform/host/document_model.h"
 #include "platform/host/host_object.h"
+#include "platform/host/length_tree.h"
 #include "platform/host/subject.h"
 
 namespace vexo::host {
@@ -127,16 +128,26 @@ class CHostDocument : public CHostObject {
   UID InsertTable(UID story, int32_t index, int32_t rows, int32_t columns);
   bool InsertRow(UID table, int32_t before_row);
   bool SetTable(UID table, const CTableData& values);
+  // Single looks of a table; each records only what it changed.
+  bool SetTableCell(UID table, int32_t cell, const CTableData::Cell& values);
+  bool SetRowHeight(UID table, int32_t row, double height);
+  bool SetColumnWidth(UID table, int32_t column, double width);
+  bool SetHeaderRows(UID table, int32_t rows);
   [[nodiscard]] UID TableAt(UID story, int32_t index) const;
-  // The text index of the opening marker, and where a cell's text starts.
+  // The text index of the opening marker and of the closing one, and where a
+  // cell's text starts.
   [[nodiscard]] int32_t TableStart(UID table) const;
+  [[nodiscard]] int32_t TableEnd(UID table) const;
   [[nodiscard]] int32_t CellStart(UID table, int32_t row, int32_t column) const;
   [[nodiscard]] UID StoryOfTable(UID table) const;
 
   // --- structure ---
   // Brackets the range in two tag markers; elements inside become children.
   UID TagRange(UID story, int32_t start, int32_t end, const std::string& tag);
-  UID AddElement(UID parent, CElementData::Kind kind, const std::string& tag, UID story);
+  // A table or cell element names its table (and cell) and takes its place
+  // among the parent's children in text order; other kinds are appended.
+  UID AddElement(UID parent, CElementData::Kind kind, const std::string& tag, UID story, UID table = kInvalidUID,
+                 int32_t cell = -1);
   bool Untag(UID element);
   bool DeleteElement(UID element);  // with its text
   bool SetElementAttribute(UID element, const std::string& name, const std::string& value);
@@ -223,6 +234,38 @@ class CHostDocument : public CHostObject {
   // its closing marker; a table between its two table markers; a cell from
   // just before its first unit to its paragraph end. {-1, -1} for others.
   [[nodiscard]] std::pair<int32_t, int32_t> ElementSpan(const CElementData& element) const;
+
+  // Where each table lies: its opening marker and the length of each cell,
+  // its paragraph end included. Every edit of the story's text keeps them
+  // current, so tables and cells are found without reading the text.
+  struct TablePlace {
+    UID story = kInvalidUID;
+    int32_t start = 0;
+    CLengthTree cells;
+    [[nodiscard]] int32_t End() const { return start + 1 + cells.Total(); }
+  };
+  std::map<UID, TablePlace> table_places_;
+  [[nodiscard]] const TablePlace* PlaceOf(UID table) const;
+  // Measures a table's cells from the text between its markers.
+  void PlaceTable(UID table, UID story, int32_t start);
+  void PlaceStoryTables(UID story);
+  // Follows an edit of the story's text: the removed text lay at the index,
+  // the inserted text lies there now.
+  void UpdateTablePlaces(UID story, int32_t index, const std::u16string& removed, const std::u16string& inserted);
+  // How many table markers lie before the index.
+  [[nodiscard]] int32_t TableMarkersBefore(const CStoryData& story, int32_t index) const;
+  // The position of the story's first table whose opening marker is at or behind the index.
+  [[nodiscard]] size_t FirstTableFrom(const CStoryData& story, int32_t index) const;
+  [[nodiscard]] int32_t CellAtIndex(UID table, int32_t index) const;
+  [[nodiscard]] UID TableElementOf(UID table) const;
+  // The grid's rows and the cell elements of a tagged table, each recording
+  // the other as its inverse.
+  void AddGridRow(UID table, int32_t row, double height, const std::vector<CTableData::Cell>& cells);
+  void RemoveGridRow(UID table, int32_t row);
+  void AddRowCells(UID table_element, int32_t row, int32_t columns);
+  void RemoveRowCells(UID table_element, int32_t row, int32_t columns);
+  // Where a new child goes among the parent's children to keep text order.
+  [[nodiscard]] int32_t TextOrderPosition(UID parent, const CElementData& element) const;
 
   // An upper bound of the last marker index of each story's elements: text
   // added behind it moves no element, so appending costs the same in a large

@@ -1,5 +1,6 @@
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -112,6 +113,8 @@ class CDocumentReader {
       element.story = Uid("story");
       element.start = attributes.count("start") != 0 ? static_cast<int32_t>(Int("start")) : -1;
       element.end = attributes.count("end") != 0 ? static_cast<int32_t>(Int("end")) : -1;
+      element.table = Uid("table");
+      element.cell = attributes.count("cell") != 0 ? static_cast<int32_t>(Int("cell")) : -1;
       if (elements_.empty()) {
         contents_.root = element.uid;
       } else {
@@ -184,8 +187,29 @@ class CDocumentReader {
           return "a table's grid is broken";
         }
       }
+      // Between its markers each table holds one paragraph end for each cell, the last unit included.
+      size_t table = 0;
+      for (size_t at = story.text.find(kTableMarker); at != std::u16string::npos && table < story.tables.size();
+           ++table) {
+        const size_t end = story.text.find(kTableMarker, at + 1);
+        const CTableData& grid = contents_.tables.find(story.tables[table])->second;
+        const auto ends = std::count(story.text.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                     story.text.begin() + static_cast<std::ptrdiff_t>(end), kParagraphEnd);
+        if (ends != grid.rows * grid.columns || story.text[end - 1] != kParagraphEnd) {
+          return "a table's cells do not match its grid";
+        }
+        at = story.text.find(kTableMarker, end + 1);
+      }
     }
     for (const auto& [uid, element] : contents_.elements) {
+      if (element.kind == CElementData::Kind::kTable || element.kind == CElementData::Kind::kCell) {
+        const auto table = contents_.tables.find(element.table);
+        if (element.table != kInvalidUID &&
+            (table == contents_.tables.end() ||
+             element.cell >= static_cast<int32_t>(table->second.rows * table->second.columns))) {
+          return "a table element names no table or cell of it";
+        }
+      }
       if (element.start < 0) continue;
       const auto story = contents_.stories.find(element.story);
       if (story == contents_.stories.end() || element.end <= element.start ||

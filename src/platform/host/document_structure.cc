@@ -6,21 +6,42 @@ namespace vexo::host {
 
 std::pair<int32_t, int32_t> CHostDocument::ElementSpan(const CElementData& element) const {
   if (element.kind == CElementData::Kind::kText) return {element.start, element.end};
-  const CTableData* table = Table(element.table);
-  const CStoryData* story = Story(StoryOfTable(element.table));
-  if (table == nullptr || story == nullptr || table->columns <= 0) return {-1, -1};
-  const std::u16string& text = story->text;
-  if (element.kind == CElementData::Kind::kTable) {
-    const int32_t start = TableStart(element.table);
-    if (start < 0) return {-1, -1};
-    const size_t end = text.find(kTableMarker, static_cast<size_t>(start) + 1);
-    return end == std::u16string::npos ? std::pair{-1, -1} : std::pair{start, static_cast<int32_t>(end)};
+  const TablePlace* place = PlaceOf(element.table);
+  if (place == nullptr) return {-1, -1};
+  if (element.kind == CElementData::Kind::kTable) return {place->start, place->End()};
+  if (element.kind != CElementData::Kind::kCell || element.cell < 0 ||
+      static_cast<size_t>(element.cell) >= place->cells.Size()) {
+    return {-1, -1};
   }
-  if (element.kind != CElementData::Kind::kCell || element.cell < 0) return {-1, -1};
-  const int32_t start = CellStart(element.table, element.cell / table->columns, element.cell % table->columns);
-  if (start < 0) return {-1, -1};
-  const size_t end = text.find(kParagraphEnd, static_cast<size_t>(start));
-  return end == std::u16string::npos ? std::pair{-1, -1} : std::pair{start - 1, static_cast<int32_t>(end)};
+  const auto cell = static_cast<size_t>(element.cell);
+  const int32_t start = place->start + 1 + place->cells.Prefix(cell);
+  return {start - 1, start + place->cells.At(cell) - 1};
+}
+
+int32_t CHostDocument::TextOrderPosition(UID parent, const CElementData& element) const {
+  const CElementData* data = Element(parent);
+  if (data == nullptr) return 0;
+  auto position = static_cast<int32_t>(data->children.size());
+  if (element.kind == CElementData::Kind::kCell) {
+    // Behind the cells of the same table that come before it in the grid.
+    while (position > 0) {
+      const CElementData* child = Element(data->children[static_cast<size_t>(position) - 1]);
+      if (child == nullptr || child->kind != CElementData::Kind::kCell || child->cell < element.cell) break;
+      --position;
+    }
+    return position;
+  }
+  const int32_t start = ElementSpan(element).first;
+  if (start < 0) return position;
+  // From the back, where appended text lies, past the children behind it.
+  while (position > 0) {
+    const CElementData* child = Element(data->children[static_cast<size_t>(position) - 1]);
+    const int32_t child_start = child == nullptr || child->story != element.story ? -1 : ElementSpan(*child).first;
+    if (child_start >= 0 && child_start < start) break;
+    if (child_start < 0 && child != nullptr && child->story == element.story) break;
+    --position;
+  }
+  return position;
 }
 
 int32_t CHostDocument::ChildPosition(UID parent, UID child) const {
@@ -57,6 +78,20 @@ UID CHostDocument::ElementAt(UID story, int32_t index) const {
     descended = false;
     const CElementData* element = Element(node);
     if (element == nullptr) break;
+    if (element->kind == CElementData::Kind::kTable) {
+      // The cell by its place in the grid; cell elements stand in grid order.
+      const int32_t cell = CellAtIndex(element->table, index);
+      const auto at = std::partition_point(element->children.begin(), element->children.end(), [&](UID child) {
+        const CElementData* data = Element(child);
+        return data != nullptr && data->kind == CElementData::Kind::kCell && data->cell < cell;
+      });
+      const CElementData* child = at == element->children.end() ? nullptr : Element(*at);
+      if (cell >= 0 && child != nullptr && child->kind == CElementData::Kind::kCell && child->cell == cell) {
+        node = found = child->uid;
+        descended = true;
+      }
+      continue;
+    }
     for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
       const CElementData* child = Element(*it);
       if (child == nullptr || child->story != story) continue;
@@ -161,7 +196,8 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   return uid;
 }
 
-UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::string& tag, UID story) {
+UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::string& tag, UID story, UID table,
+                              int32_t cell) {
   if (Element(parent) == nullptr || !IsValidTagName(tag)) return kInvalidUID;
   BeginSequence("Add element");
   AddTag(tag);
@@ -171,9 +207,13 @@ UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::st
   element.tag = tag;
   element.story = story;
   element.parent = parent;
+  element.table = table;
+  element.cell = cell;
   const UID uid = element.uid;
+  const int32_t position = table != kInvalidUID ? TextOrderPosition(parent, element)
+                                                : static_cast<int32_t>(Element(parent)->children.size());
   elements_[uid] = element;
-  AttachChild(parent, uid, static_cast<int32_t>(Element(parent)->children.size()));
+  AttachChild(parent, uid, position);
   if (kind == CElementData::Kind::kStory && Story(story) != nullptr) {
     Story(story)->element = uid;
     if (!HasMarkersFrom(story, 0)) story_elements_below_[story] = true;

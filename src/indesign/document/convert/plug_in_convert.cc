@@ -250,18 +250,12 @@ void CPlugInConvert::EnsureTableElements() {
   const UID story = GetTextModel();
   const host::CStoryData* data = document_->Story(story);
   const UID parent = data != nullptr && data->element != kInvalidUID ? data->element : document_->RootElement();
-  const UID table = document_->AddElement(parent, host::CElementData::Kind::kTable, "Table", story);
+  // Table and cell elements carry their place in the grid.
+  const UID table = document_->AddElement(parent, host::CElementData::Kind::kTable, "Table", story, current_table_);
   if (table == kInvalidUID) return;
   const host::CTableData* grid = document_->Table(current_table_);
   for (int32_t cell = 0; cell < grid->rows * grid->columns; ++cell) {
-    document_->AddElement(table, host::CElementData::Kind::kCell, "Cell", story);
-  }
-  // Table and cell elements carry their place in the grid.
-  document_->Element(table)->table = current_table_;
-  int32_t cell = 0;
-  for (UID child : document_->Element(table)->children) {
-    document_->Element(child)->table = current_table_;
-    document_->Element(child)->cell = cell++;
+    document_->AddElement(table, host::CElementData::Kind::kCell, "Cell", story, current_table_, cell);
   }
 }
 
@@ -664,10 +658,8 @@ bool CPlugInConvert::EndTable(int32_t /*table*/) {
   if (current_table_ != kInvalidUID && bound_ && document_ != nullptr) {
     // The caret goes behind the table.
     const UID story = document_->StoryOfTable(current_table_);
-    int32_t at = document_->TableStart(current_table_) + 1;
-    const auto& text = document_->Story(story)->text;
-    while (text[static_cast<size_t>(at)] != host::kTableMarker) ++at;
-    document_->Select({host::CSelection::Kind::kText, story, at + 1, at + 1, kInvalidUID});
+    const int32_t behind = document_->TableEnd(current_table_) + 1;
+    document_->Select({host::CSelection::Kind::kText, story, behind, behind, kInvalidUID});
   }
   current_table_ = kInvalidUID;
   return true;
@@ -703,9 +695,7 @@ bool CPlugInConvert::AddRow(int32_t /*table*/, int32_t /*mode*/, int32_t /*count
   // The new row goes after the last one, so rows stay in the order they came.
   const int32_t rows = table->rows;
   document_->InsertRow(current_table_, rows);
-  host::CTableData looks = *document_->Table(current_table_);
-  looks.row_heights[static_cast<size_t>(rows)] = kRowHeight;
-  document_->SetTable(current_table_, looks);
+  document_->SetRowHeight(current_table_, rows, kRowHeight);
   return true;
 }
 
@@ -715,9 +705,10 @@ bool CPlugInConvert::SetCellColor(int32_t /*table*/, int32_t row, int32_t column
   if (row < 1 || column < 1 || row > table->rows || column > table->columns) return true;
   const std::string swatch = FindOrCreateSwatch(color.ToRGB());
   if (swatch.empty()) return true;
-  host::CTableData looks = *document_->Table(current_table_);
-  looks.cells[static_cast<size_t>((row - 1) * looks.columns + column - 1)].fill = swatch;
-  document_->SetTable(current_table_, looks);
+  const int32_t cell = (row - 1) * table->columns + column - 1;
+  host::CTableData::Cell looks = table->cells[static_cast<size_t>(cell)];
+  looks.fill = swatch;
+  document_->SetTableCell(current_table_, cell, looks);
   return true;
 }
 
@@ -725,12 +716,12 @@ bool CPlugInConvert::SetCellBorderWidth(int32_t /*table*/, int32_t row, int32_t 
                                         int32_t right, int32_t bottom) {
   const host::CTableData* table = document_ == nullptr ? nullptr : document_->Table(current_table_);
   if (table == nullptr || row < 1 || column < 1 || row > table->rows || column > table->columns) return true;
-  host::CTableData looks = *table;
-  auto& cell = looks.cells[static_cast<size_t>((row - 1) * looks.columns + column - 1)];
+  const int32_t at = (row - 1) * table->columns + column - 1;
+  host::CTableData::Cell cell = table->cells[static_cast<size_t>(at)];
   // Widths arrive in twips, in the side order left, top, right, bottom.
   const int32_t widths[4] = {left, top, right, bottom};
   for (int side = 0; side < 4; ++side) cell.stroke_weight[side] = widths[side] * kTwipsToPoints;
-  document_->SetTable(current_table_, looks);
+  document_->SetTableCell(current_table_, at, cell);
   return true;
 }
 
@@ -738,14 +729,14 @@ bool CPlugInConvert::SetCellBorderColor(int32_t /*table*/, int32_t row, int32_t 
                                         CColorValue top, CColorValue right, CColorValue bottom) {
   const host::CTableData* table = document_ == nullptr ? nullptr : document_->Table(current_table_);
   if (table == nullptr || row < 1 || column < 1 || row > table->rows || column > table->columns) return true;
-  host::CTableData looks = *table;
-  auto& cell = looks.cells[static_cast<size_t>((row - 1) * looks.columns + column - 1)];
+  const int32_t at = (row - 1) * table->columns + column - 1;
+  host::CTableData::Cell cell = table->cells[static_cast<size_t>(at)];
   const CColorValue colors[4] = {left, top, right, bottom};
   for (int side = 0; side < 4; ++side) {
     const std::string swatch = FindOrCreateSwatch(colors[side].ToRGB());
     if (!swatch.empty()) cell.stroke_color[side] = swatch;
   }
-  document_->SetTable(current_table_, looks);
+  document_->SetTableCell(current_table_, at, cell);
   return true;
 }
 
@@ -753,9 +744,7 @@ bool CPlugInConvert::SetCellWidth(int32_t /*table*/, int32_t /*row*/, int32_t co
                                   int32_t /*reserved*/) {
   const host::CTableData* table = document_ == nullptr ? nullptr : document_->Table(current_table_);
   if (table == nullptr || column < 1 || column > table->columns) return true;
-  host::CTableData looks = *table;
-  looks.column_widths[static_cast<size_t>(column - 1)] = width * kTwipsToPoints;
-  document_->SetTable(current_table_, looks);
+  document_->SetColumnWidth(current_table_, column - 1, width * kTwipsToPoints);
   return true;
 }
 
@@ -765,9 +754,7 @@ bool CPlugInConvert::SetHeaderRow(int32_t /*table*/, int32_t row, int32_t /*colu
   if (table == nullptr) return false;
   // The row counts from 1; only rows from the top can become header rows.
   if (flag == 0 || row < 1 || row > table->rows || row - 1 > table->header_rows) return true;
-  host::CTableData looks = *table;
-  looks.header_rows = std::max(looks.header_rows, row);
-  document_->SetTable(current_table_, looks);
+  document_->SetHeaderRows(current_table_, std::max(table->header_rows, row));
   return true;
 }
 
