@@ -81,6 +81,15 @@ UID CHostDocument::ElementAt(UID story, int32_t index) const {
     if (element->kind == CElementData::Kind::kTable) {
       // The cell by its place in the grid; cell elements stand in grid order.
       const int32_t cell = CellAtIndex(element->table, index);
+      // A table with an element for every cell holds cell k as its child k.
+      const CElementData* direct = cell >= 0 && static_cast<size_t>(cell) < element->children.size()
+                                       ? Element(element->children[static_cast<size_t>(cell)])
+                                       : nullptr;
+      if (direct != nullptr && direct->kind == CElementData::Kind::kCell && direct->cell == cell) {
+        node = found = direct->uid;
+        descended = true;
+        continue;
+      }
       const auto at = std::partition_point(element->children.begin(), element->children.end(), [&](UID child) {
         const CElementData* data = Element(child);
         return data != nullptr && data->kind == CElementData::Kind::kCell && data->cell < cell;
