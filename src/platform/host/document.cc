@@ -49,6 +49,7 @@ const CElementData* CHostDocument::Element(UID uid) const { return FindIn(elemen
 
 void CHostDocument::Record(std::function<void()> inverse) {
   modified_ = true;
+  if (quiet_) return;
   if (replay_target_ != nullptr) {
     replay_target_->push_back(std::move(inverse));
     return;
@@ -800,19 +801,10 @@ UID CHostDocument::TableElementOf(UID table) const {
 bool CHostDocument::InsertRow(UID table, int32_t before_row) {
   const CTableData* data = Table(table);
   if (data == nullptr || before_row < 0 || before_row > data->rows || PlaceOf(table) == nullptr) return false;
-  const UID story = StoryOfTable(table);
-  const int32_t columns = data->columns;
-  const int32_t at = before_row == data->rows ? TableEnd(table) : CellStart(table, before_row, 0);
-  if (at < 0) return false;
-  const UID element = TableElementOf(table);
   BeginSequence("Insert row");
   AddGridRow(table, before_row, data->row_heights.empty() ? 14 : data->row_heights.back(),
-             std::vector<CTableData::Cell>(static_cast<size_t>(columns)));
-  row_edit_ = true;
-  InsertText(story, at, std::u16string(static_cast<size_t>(columns), kParagraphEnd));
-  row_edit_ = false;
-  // A tagged table has an element for each cell, the new ones included.
-  if (element != kInvalidUID) AddRowCells(element, before_row, columns);
+             std::vector<CTableData::Cell>(static_cast<size_t>(data->columns)));
+  AddRowText(table, before_row, {});
   EndSequence();
   return true;
 }
@@ -839,56 +831,87 @@ void CHostDocument::RemoveGridRow(UID uid, int32_t row) {
   Record([this, uid, row, height, cells] { AddGridRow(uid, row, height, cells); });
 }
 
-void CHostDocument::AddRowCells(UID table_element, int32_t row, int32_t columns) {
-  CElementData* parent = Element(table_element);
-  if (parent == nullptr) return;
-  const int32_t first = row * columns;
-  // Cells behind the new row move on by one row.
-  auto position = static_cast<int32_t>(parent->children.size());
-  for (auto i = position - 1; i >= 0; --i) {
-    CElementData* cell = Element(parent->children[static_cast<size_t>(i)]);
-    if (cell == nullptr || cell->cell < first) break;
-    cell->cell += columns;
-    position = i;
+// The row's paragraph ends and, in a tagged table, its cell elements: one
+// step, so that the cells are numbered as the text has them whenever markers
+// shift. Cells behind the row move on by one row.
+void CHostDocument::AddRowText(UID table, int32_t row, const std::vector<UID>& cells) {
+  const CTableData* grid = Table(table);
+  const TablePlace* place = PlaceOf(table);
+  if (grid == nullptr || place == nullptr) return;
+  const int32_t columns = grid->columns;
+  const auto first = static_cast<size_t>(row * columns);
+  if (first > place->cells.Size()) return;
+  const UID story = place->story;
+  const int32_t at = place->start + 1 + place->cells.Prefix(first);
+  const UID table_element = TableElementOf(table);
+  quiet_ = row_edit_ = true;
+  InsertText(story, at, std::u16string(static_cast<size_t>(columns), kParagraphEnd));
+  quiet_ = row_edit_ = false;
+  std::vector<UID> added = cells;
+  if (CElementData* parent = Element(table_element)) {
+    auto position = static_cast<int32_t>(parent->children.size());
+    for (auto i = position - 1; i >= 0; --i) {
+      CElementData* cell = Element(parent->children[static_cast<size_t>(i)]);
+      if (cell == nullptr || cell->cell < static_cast<int32_t>(first)) break;
+      cell->cell += columns;
+      position = i;
+    }
+    added.resize(static_cast<size_t>(columns), kInvalidUID);
+    for (int32_t column = 0; column < columns; ++column) {
+      CElementData element;
+      element.uid = added[static_cast<size_t>(column)] != kInvalidUID ? added[static_cast<size_t>(column)] : NewUID();
+      element.kind = CElementData::Kind::kCell;
+      element.tag = "Cell";
+      element.story = story;
+      element.parent = table_element;
+      element.table = table;
+      element.cell = static_cast<int32_t>(first) + column;
+      added[static_cast<size_t>(column)] = element.uid;
+      elements_[element.uid] = std::move(element);
+    }
+    parent = Element(table_element);
+    parent->children.insert(parent->children.begin() + position, added.begin(), added.end());
+  } else {
+    added.clear();
   }
-  std::vector<UID> added;
-  for (int32_t column = 0; column < columns; ++column) {
-    CElementData element;
-    element.uid = NewUID();
-    element.kind = CElementData::Kind::kCell;
-    element.tag = "Cell";
-    element.story = parent->story;
-    element.parent = table_element;
-    element.table = parent->table;
-    element.cell = first + column;
-    added.push_back(element.uid);
-    elements_[element.uid] = std::move(element);
-  }
-  parent = Element(table_element);
-  parent->children.insert(parent->children.begin() + position, added.begin(), added.end());
-  Record([this, table_element, row, columns] { RemoveRowCells(table_element, row, columns); });
+  Record([this, table, row] { RemoveRowText(table, row); });
 }
 
-void CHostDocument::RemoveRowCells(UID table_element, int32_t row, int32_t columns) {
-  CElementData* parent = Element(table_element);
-  if (parent == nullptr) return;
-  const int32_t first = row * columns;
-  // From the back: cells behind the row move back, the row's own cells go.
-  for (auto i = static_cast<int32_t>(parent->children.size()) - 1; i >= 0; --i) {
-    const UID uid = parent->children[static_cast<size_t>(i)];
-    CElementData* cell = Element(uid);
-    if (cell == nullptr || cell->cell < first) break;
-    if (cell->cell >= first + columns) {
-      cell->cell -= columns;
-      continue;
+void CHostDocument::RemoveRowText(UID table, int32_t row) {
+  const CTableData* grid = Table(table);
+  const TablePlace* place = PlaceOf(table);
+  if (grid == nullptr || place == nullptr) return;
+  const int32_t columns = grid->columns;
+  const auto first = static_cast<size_t>(row * columns);
+  if (first + static_cast<size_t>(columns) > place->cells.Size()) return;
+  const UID story = place->story;
+  const int32_t at = place->start + 1 + place->cells.Prefix(first);
+  const int32_t length = place->cells.Prefix(first + static_cast<size_t>(columns)) - place->cells.Prefix(first);
+  const UID table_element = TableElementOf(table);
+  quiet_ = row_edit_ = true;
+  const bool deleted = DeleteText(story, at, length);
+  quiet_ = row_edit_ = false;
+  if (!deleted) return;
+  std::vector<UID> removed;
+  if (CElementData* parent = Element(table_element)) {
+    // From the back: cells behind the row move back, the row's own cells go.
+    for (auto i = static_cast<int32_t>(parent->children.size()) - 1; i >= 0; --i) {
+      const UID uid = parent->children[static_cast<size_t>(i)];
+      CElementData* cell = Element(uid);
+      if (cell == nullptr || cell->cell < static_cast<int32_t>(first)) break;
+      if (cell->cell >= static_cast<int32_t>(first) + columns) {
+        cell->cell -= columns;
+        continue;
+      }
+      for (UID child : cell->children) {
+        if (CElementData* orphan = Element(child)) orphan->parent = table_element;
+      }
+      removed.insert(removed.begin(), uid);
+      parent->children.erase(parent->children.begin() + i);
+      elements_.erase(uid);
     }
-    for (UID child : cell->children) {
-      if (CElementData* orphan = Element(child)) orphan->parent = table_element;
-    }
-    parent->children.erase(parent->children.begin() + i);
-    elements_.erase(uid);
   }
-  Record([this, table_element, row, columns] { AddRowCells(table_element, row, columns); });
+  Record([this, table, row, removed] { AddRowText(table, row, removed); });
 }
 
 bool CHostDocument::SetTable(UID uid, const CTableData& values) {

@@ -258,12 +258,12 @@ class CHostDocument : public CHostObject {
   [[nodiscard]] size_t FirstTableFrom(const CStoryData& story, int32_t index) const;
   [[nodiscard]] int32_t CellAtIndex(UID table, int32_t index) const;
   [[nodiscard]] UID TableElementOf(UID table) const;
-  // The grid's rows and the cell elements of a tagged table, each recording
-  // the other as its inverse.
+  // The grid's rows, and their text with the cell elements of a tagged
+  // table; each records the other as its inverse.
   void AddGridRow(UID table, int32_t row, double height, const std::vector<CTableData::Cell>& cells);
   void RemoveGridRow(UID table, int32_t row);
-  void AddRowCells(UID table_element, int32_t row, int32_t columns);
-  void RemoveRowCells(UID table_element, int32_t row, int32_t columns);
+  void AddRowText(UID table, int32_t row, const std::vector<UID>& cells);
+  void RemoveRowText(UID table, int32_t row);
   // Where a new child goes among the parent's children to keep text order.
   [[nodiscard]] int32_t TextOrderPosition(UID parent, const CElementData& element) const;
 
@@ -303,6 +303,7 @@ class CHostDocument : public CHostObject {
   std::vector<std::function<void()>>* replay_target_ = nullptr;
   CommandState last_state_ = CommandState::kNotDone;
   bool row_edit_ = false;
+  bool quiet_ = false;  // the edit's caller records one inverse for it
   bool modified_ = false;
   CSelection selection_;
   bool selection_changed_ = false;

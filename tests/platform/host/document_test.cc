@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/host/document_file.h"
 #include "platform/host/document_list.h"
 #include "platform/os/code_page.h"
@@ -128,6 +130,168 @@ TEST_F(DocumentFixture, TableCellsLieInTheStoryBetweenTwoMarkers) {
   EXPECT_FALSE(document.DeleteText(story, 0, 8));
   EXPECT_TRUE(document.DeleteText(story, 6, 14));
   EXPECT_EQ(document.Table(table), nullptr);
+}
+
+// Where two long dumps part, with some context; empty when they agree.
+std::string Difference(const std::string& got, const std::string& expected) {
+  if (got == expected) return {};
+  const auto at = static_cast<size_t>(
+      std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), expected.size())),
+                    expected.begin())
+          .first -
+      got.begin());
+  const size_t from = at > 200 ? at - 200 : 0;
+  return "got ..." + got.substr(from, 400) + "\n--- expected ..." + expected.substr(from, 400);
+}
+
+// What the text says of a table: where its markers and cells lie.
+struct ScannedTable {
+  int32_t start = -1, end = -1;
+  std::vector<int32_t> cells;
+};
+ScannedTable ScanTable(const std::u16string& text, size_t ordinal) {
+  ScannedTable table;
+  size_t at = 0;
+  for (size_t seen = 0;; ++seen) {
+    at = text.find(u'\uFFFE', at);
+    if (at == std::u16string::npos) return table;
+    if (seen == 2 * ordinal) break;
+    ++at;
+  }
+  table.start = static_cast<int32_t>(at);
+  table.cells.push_back(table.start + 1);
+  for (++at; text[at] != u'\uFFFE'; ++at) {
+    if (text[at] == u'\r') table.cells.push_back(static_cast<int32_t>(at) + 1);
+  }
+  table.cells.pop_back();
+  table.end = static_cast<int32_t>(at);
+  return table;
+}
+
+TEST_F(DocumentFixture, TablesAndCellsAreFoundWhereTheTextPutsThemThroughEditsUndoAndRedo) {
+  document.InsertText(story, 0, U("intro"));
+  const UID first = document.InsertTable(story, 5, 2, 3);
+  const UID second = document.InsertTable(story, document.Story(story)->text.size() - 1, 1, 1);
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const std::u16string& text = Text();
+    const auto& tables = document.Story(story)->tables;
+    for (size_t ordinal = 0; ordinal < tables.size(); ++ordinal) {
+      const UID table = tables[ordinal];
+      const ScannedTable scanned = ScanTable(text, ordinal);
+      const CTableData& grid = *document.Table(table);
+      ASSERT_EQ(scanned.cells.size(), static_cast<size_t>(grid.rows * grid.columns));
+      EXPECT_EQ(document.TableStart(table), scanned.start);
+      EXPECT_EQ(document.TableEnd(table), scanned.end);
+      EXPECT_EQ(document.StoryOfTable(table), story);
+      for (int32_t cell = 0; cell < grid.rows * grid.columns; ++cell) {
+        EXPECT_EQ(document.CellStart(table, cell / grid.columns, cell % grid.columns), scanned.cells[cell]) << cell;
+      }
+      EXPECT_EQ(document.TableAt(story, scanned.start), table);
+      EXPECT_EQ(document.TableAt(story, scanned.end), table);
+      EXPECT_NE(document.TableAt(story, scanned.end + 1), table);
+      EXPECT_NE(document.TableAt(story, scanned.start - 1), table);
+    }
+  };
+  check("made");
+  document.BeginSequence("cells");
+  document.InsertText(story, document.CellStart(first, 0, 0), U("a1"));
+  document.InsertText(story, document.CellStart(first, 1, 2), U("c2 long"));
+  document.InsertText(story, document.CellStart(second, 0, 0), U("x"));
+  document.EndSequence();
+  check("typed");
+  const std::string typed = WriteDocumentXml(document);
+  document.BeginSequence("rows");
+  ASSERT_TRUE(document.InsertRow(first, 2));
+  ASSERT_TRUE(document.InsertRow(first, 1));
+  ASSERT_TRUE(document.InsertRow(first, 0));
+  document.InsertText(story, document.CellStart(first, 2, 1), U("b-middle"));
+  document.EndSequence();
+  check("rows");
+  EXPECT_EQ(document.Table(first)->rows, 5);
+  document.BeginSequence("shrink");
+  ASSERT_TRUE(document.DeleteText(story, document.CellStart(first, 3, 2), 3));   // "c2 " of "c2 long"
+  EXPECT_FALSE(document.DeleteText(story, document.CellStart(first, 0, 0), 2));  // a cell's end goes with its row
+  ASSERT_TRUE(document.DeleteText(story, 1, 2));
+  ASSERT_TRUE(document.InsertText(story, 0, U("front\r")));
+  document.EndSequence();
+  check("shrunk");
+  const std::string shrunk = WriteDocumentXml(document);
+  const int32_t start = document.TableStart(second);
+  ASSERT_TRUE(document.DeleteText(story, start, document.TableEnd(second) - start + 1));
+  check("second table gone");
+  ASSERT_TRUE(document.Undo());
+  check("second table back");
+  EXPECT_EQ(WriteDocumentXml(document), shrunk);
+  ASSERT_TRUE(document.Undo());
+  ASSERT_TRUE(document.Undo());
+  check("rows undone");
+  EXPECT_EQ(WriteDocumentXml(document), typed);
+  ASSERT_TRUE(document.Redo());
+  ASSERT_TRUE(document.Redo());
+  check("redone");
+  EXPECT_EQ(WriteDocumentXml(document), shrunk);
+  // A reopened file finds its tables as well.
+  std::string error;
+  auto reopened = ReadDocumentXml(WriteDocumentXml(document), "again", error);
+  ASSERT_NE(reopened, nullptr) << error;
+  EXPECT_EQ(reopened->CellStart(first, 4, 2), document.CellStart(first, 4, 2));
+  EXPECT_EQ(reopened->TableEnd(second), document.TableEnd(second));
+}
+
+TEST_F(DocumentFixture, ALargeTaggedTableEditedAndUndoneGivesBackItsDump) {
+  constexpr int32_t kRows = 2000;
+  document.BeginSequence("build");
+  const UID story_element = document.AddElement(document.RootElement(), CElementData::Kind::kStory, "Story", story);
+  const UID table = document.InsertTable(story, 0, 1, 2);
+  const UID table_element = document.AddElement(story_element, CElementData::Kind::kTable, "Table", story, table);
+  document.AddElement(table_element, CElementData::Kind::kCell, "Cell", story, table, 0);
+  document.AddElement(table_element, CElementData::Kind::kCell, "Cell", story, table, 1);
+  for (int32_t row = 0; row < kRows; ++row) {
+    if (row > 0) {
+      ASSERT_TRUE(document.InsertRow(table, row));
+    }
+    const int32_t at = document.CellStart(table, row, 1);
+    document.InsertText(story, at, U("value " + std::to_string(row)));
+    ASSERT_NE(document.TagRange(story, at, at + 5, "Field"), kInvalidUID) << row;
+  }
+  document.EndSequence();
+  ASSERT_EQ(document.Table(table)->rows, kRows);
+  // A tagged table has an element for every cell, and each field sits in its own.
+  EXPECT_EQ(document.Element(table_element)->children.size(), static_cast<size_t>(2 * kRows));
+  const UID last_field = document.ElementAt(story, document.CellStart(table, kRows - 1, 1) + 2);
+  const CElementData* last_cell = document.Element(document.Element(last_field)->parent);
+  EXPECT_EQ(last_cell->kind, CElementData::Kind::kCell);
+  EXPECT_EQ(last_cell->cell, 2 * kRows - 1);
+  const std::string built = WriteDocumentXml(document);
+
+  document.BeginSequence("edit");
+  ASSERT_TRUE(document.InsertRow(table, kRows / 2));
+  document.InsertText(story, document.CellStart(table, kRows / 2, 0), U("new"));
+  ASSERT_TRUE(document.InsertRow(table, kRows + 1));
+  CTableData::Cell looks;
+  looks.fill = "Black";
+  looks.stroke_weight[1] = 1;
+  ASSERT_TRUE(document.SetTableCell(table, 7, looks));
+  ASSERT_TRUE(document.SetRowHeight(table, 3, 30));
+  ASSERT_TRUE(document.SetColumnWidth(table, 1, 200));
+  ASSERT_TRUE(document.SetHeaderRows(table, 1));
+  document.InsertText(story, 0, U("before the table\r"));
+  document.EndSequence();
+  // The cell behind the new middle row moved on by a row, with its field.
+  const UID moved = document.ElementAt(story, document.CellStart(table, kRows / 2 + 1, 1) + 2);
+  EXPECT_EQ(document.Element(document.Element(moved)->parent)->cell, 2 * (kRows / 2 + 1) + 1);
+  EXPECT_EQ(document.Element(table_element)->children.size(), static_cast<size_t>(2 * (kRows + 2)));
+  const std::string edited = WriteDocumentXml(document);
+
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(Difference(WriteDocumentXml(document), built), "");
+  ASSERT_TRUE(document.Redo());
+  EXPECT_EQ(Difference(WriteDocumentXml(document), edited), "");
+  ASSERT_TRUE(document.Undo());
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(document.Story(story)->text, U("\r"));
+  EXPECT_EQ(document.Elements().size(), 1u);
 }
 
 TEST_F(DocumentFixture, DeletingTheLastFrameKeepsATaggedStoryUnplaced) {
