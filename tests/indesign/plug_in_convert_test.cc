@@ -204,6 +204,57 @@ TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
   }
 }
 
+TEST_F(ConvertFixture, ATableBoundBetweenElementsTakesItsPlaceInTextOrderAndTheSavedFileKeepsIt) {
+  LoadWorkPaper("T", "#F#", {Field("#F#", "F/1", "in a cell"), Field("#G#", "G/1", "added row")});
+  CHostDocument* document = documents.New();
+  document->BeginSequence("setup");
+  const UID story = document->CreateStory();
+  document->CreateFrame({0, 0, 100, 100}, story);
+  document->AddElement(document->RootElement(), host::CElementData::Kind::kStory, "Story", story);
+  document->InsertText(story, 0, U("ab"));
+  document->TagRange(story, 1, 2, "After");
+  document->TagRange(story, 0, 1, "Before");
+  document->EndSequence();
+  const std::string before = host::WriteDocumentXml(*document);
+  // The caret stands between the two elements: "\uFEFFa\uFEFF|\uFEFFb\uFEFF".
+  Convert(
+      "<table create=\"1,2\"><table rowcol=\"1,2\"><field name=\"F/1\" type=field><table addrow>"
+      "<table rowcol=\"2,1\"><field name=\"G/1\" type=field></table>",
+      document, story, 3);
+  std::vector<std::string> order;
+  document->WalkElements(document->RootElement(), [&](const host::CElementData& element, int depth) {
+    order.push_back(std::string(static_cast<size_t>(depth), ' ') + element.tag +
+                    (element.cell >= 0 ? std::to_string(element.cell) : ""));
+  });
+  const std::vector<std::string> expected = {"Root",  " Story",   "  Before", "  Table",  "   Cell0", "   Cell1",
+                                             "    F", "   Cell2", "    G",    "   Cell3", "  After"};
+  EXPECT_EQ(order, expected);
+
+  test::TempFolder folder;
+  ASSERT_TRUE(host::SaveDocument(*document, folder / "bound.xml"));
+  const auto lint = test::RunTool("xmllint", {"--noout", folder / "bound.xml"});
+  EXPECT_EQ(lint.exit_code, 0) << lint.output;
+  // The story's elements in the file, in the order the text has them.
+  const auto listed =
+      test::RunTool("xmllint", {"--xpath",
+                                "concat(//element[@kind=2]/element[1]/@tag,' ',//element[@kind=2]/element[2]/@tag,' ',"
+                                "//element[@kind=2]/element[3]/@tag,' ',//element[@kind=3]/element[2]/element/@tag,' ',"
+                                "//element[@kind=3]/element[3]/@cell,' ',//element[@kind=3]/element[3]/element/@tag)",
+                                folder / "bound.xml"});
+  EXPECT_EQ(listed.output, "Before Table After F 2 G\n");
+  std::string error;
+  auto reopened = host::OpenDocument(folder / "bound.xml", error);
+  ASSERT_NE(reopened, nullptr) << error;
+  EXPECT_EQ(host::WriteDocumentXml(*reopened), host::WriteDocumentXml(*document));
+  // The reopened document finds the cell's field where the text has it.
+  const UID table = reopened->Story(story)->tables[0];
+  const UID field = reopened->ElementAt(story, reopened->CellStart(table, 1, 0) + 1);
+  EXPECT_EQ(reopened->Element(field)->tag, "G");
+  EXPECT_EQ(reopened->Element(reopened->Element(field)->parent)->cell, 2);
+  ASSERT_TRUE(document->Undo());
+  EXPECT_EQ(host::WriteDocumentXml(*document), before);
+}
+
 TEST_F(ConvertFixture, PicturesLandInAnEmptyFrameInlineAndInACell) {
   test::TempFolder folder;
   const std::string png = folder / "p.png";
