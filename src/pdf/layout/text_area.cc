@@ -1171,7 +1171,7 @@ int CPdfTextArea::Reflow() {
   const int extra = extra_line_spacing_;
   const std::vector<TabStop> stops = tab_stops_;
   const CPdfColor color = text_color_;
-  std::deque<TextParagraph> stored = std::move(paragraphs_);
+  SlidingVector<TextParagraph> stored = std::move(paragraphs_);
   paragraphs_.clear();
   content_height_ = 0;
   content_width_ = 0;
@@ -1206,7 +1206,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
 
   // Take everything, then give back what stays: the cost is that of the
   // part that stays, however long the rest is.
-  std::deque<TextParagraph> moved = std::move(paragraphs_);
+  SlidingVector<TextParagraph> moved = std::move(paragraphs_);
   paragraphs_.clear();
   const int old_content = content_height_;
   int staying = 0;
@@ -1266,7 +1266,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   content_width_ = 0;
   for (const TextParagraph& paragraph : paragraphs_) content_width_ = std::max(content_width_, paragraph.widest_line);
   // What the next area held already follows the moved content.
-  std::deque<TextParagraph> set_aside;
+  SlidingVector<TextParagraph> set_aside;
   if (!next.IsEmpty()) set_aside = std::move(next.paragraphs_);
   const int set_aside_height = set_aside.empty() ? 0 : next.content_height_;
   const int moved_width = next.content_width_;

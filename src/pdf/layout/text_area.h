@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +143,7 @@ class CPdfTextArea {
   [[nodiscard]] bool HasPendingBreaks() const;
   [[nodiscard]] bool IsPageOverflowing() const;
   [[nodiscard]] bool HasBreakMark() const { return break_mark_flag_ != 0; }
-  [[nodiscard]] const std::deque<TextParagraph>& GetParagraphs() const { return paragraphs_; }
+  [[nodiscard]] const SlidingVector<TextParagraph>& GetParagraphs() const { return paragraphs_; }
 
   // Flow between areas.
   [[nodiscard]] CPdfTextArea* GetNext() const { return next_; }
@@ -235,7 +234,7 @@ class CPdfTextArea {
   int default_tab_interval_;
   char decimal_character_;
   std::vector<TabStop> tab_stops_;
-  std::deque<TextParagraph> paragraphs_;
+  SlidingVector<TextParagraph> paragraphs_;
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
