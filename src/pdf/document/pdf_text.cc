@@ -76,6 +76,20 @@ int PdfText::AppendChar(const PdfChar& character) {
   return 0;
 }
 
+int PdfText::AppendRange(const PdfText& other, size_t start, size_t count) {
+  if (kind_ == TextKind::kNone) kind_ = other.kind_;
+  if (other.kind_ != kind_ || start > other.GetLength() || count > other.GetLength() - start) return 0;
+  if (count == 0) return 1;
+  if (kind_ == TextKind::kNarrow) {
+    if (!narrow_) narrow_ = std::make_unique<std::string>();
+    narrow_->append(*other.narrow_, start, count);
+  } else {
+    if (!wide_) wide_ = std::make_unique<std::u16string>();
+    wide_->append(*other.wide_, start, count);
+  }
+  return 1;
+}
+
 PdfChar PdfText::CharAt(size_t position) const {
   PdfChar result;
   if (position >= GetLength()) return result;

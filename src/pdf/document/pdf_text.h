@@ -65,6 +65,11 @@ class PdfText {
   int Erase(size_t start, size_t count);
   // Fails when the character's kind differs from the text's.
   int AppendChar(const PdfChar& character);
+  // Appends count characters of another text from start; an empty text
+  // takes the other's kind. Fails when the kinds differ or the range is
+  // outside the other text.
+  int AppendRange(const PdfText& other, size_t start, size_t count);
+  int Append(const PdfText& other) { return AppendRange(other, 0, other.GetLength()); }
   [[nodiscard]] PdfChar CharAt(size_t position) const;
   // The code of the character at a position: a byte or a UTF-16 unit.
   [[nodiscard]] uint32_t CodeAt(size_t position) const;

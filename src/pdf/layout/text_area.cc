@@ -18,10 +18,6 @@ namespace {
 
 int Nearest(float value) { return static_cast<int>(std::lround(value)); }
 
-PdfText EmptyTextLike(const PdfText& text) {
-  return text.GetKind() == TextKind::kWide ? PdfText(std::u16string()) : PdfText(std::string());
-}
-
 // The document state that replaying runs changes, put back when it ends.
 class SavedFontState {
  public:
@@ -384,10 +380,10 @@ void CPdfTextArea::AppendGap(TextLine& line, int width) {
   AppendRun(line, std::move(run));
 }
 
-int CPdfTextArea::AddWord(const PdfText& word) {
+int CPdfTextArea::AddWord(PdfText word) {
   CPdfFont* font = CurrentFont();
   const float size = document_->GetFontSizeTwips();
-  PdfText rest = word;
+  PdfText rest = std::move(word);
   std::vector<ExclusionZone> zones;
   while (!rest.IsEmpty()) {
     TextParagraph& paragraph = LastParagraph();
@@ -441,8 +437,8 @@ int CPdfTextArea::AddWord(const PdfText& word) {
         LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= available || rest.IsAllSpaces();
     PdfText piece;
     if (fits) {
-      piece = rest;
-      rest = EmptyTextLike(word);
+      piece = std::move(rest);
+      rest = PdfText();
     } else if (line.HasWidth() || !line.IsBlank()) {
       StartLine(paragraph);
       continue;
@@ -464,7 +460,7 @@ int CPdfTextArea::AddWord(const PdfText& word) {
       rest.Substring(piece, 0, n);
       PdfText tail;
       if (n < length) rest.Substring(tail, n, length - n);
-      rest = n < length ? tail : EmptyTextLike(word);
+      rest = n < length ? std::move(tail) : PdfText();
     }
     const float full_piece = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
     TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
@@ -472,7 +468,7 @@ int CPdfTextArea::AddWord(const PdfText& word) {
                        last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
                        last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
     if (joins) {
-      for (size_t i = 0; i < piece.GetLength(); ++i) last->text.AppendChar(piece.CharAt(i));
+      last->text.Append(piece);
       last->exact_width += full_piece;
       const int new_width = static_cast<int>(last->exact_width);
       const int grow = new_width - last->width;
@@ -500,30 +496,43 @@ int CPdfTextArea::AddText(const PdfText& text) {
   if (document_ == nullptr || paragraphs_.empty()) return 0;
   if (AvailableWidth(LastParagraph()) < 0) return 0;
   if (CurrentFont() == nullptr) return 0;
-  PdfText word = EmptyTextLike(text);
+  // Words are taken from the text as stretches, not character by character.
+  PdfText word;
+  size_t from = 0;  // the stretch of the text that the word has not taken yet
+  const auto take = [&](size_t to) {
+    if (to > from) word.AppendRange(text, from, to - from);
+    from = to;
+  };
   const auto flush = [&] {
     if (word.IsEmpty()) return;
-    AddWord(word);
-    word = EmptyTextLike(text);
+    AddWord(std::move(word));
+    word = PdfText();
   };
   const size_t length = text.GetLength();
   for (size_t i = 0; i < length; ++i) {
-    const PdfChar c = text.CharAt(i);
-    if (c.IsLineBreak()) {
+    const uint32_t code = text.CodeAt(i);
+    if (code == 10 || code == 13) {
+      take(i);
       flush();
       StartParagraph();
-    } else if (c.IsTab()) {
+      from = i + 1;
+    } else if (code == 9) {
+      take(i);
       flush();
       RegisterTab();
-    } else if (c.IsControl()) {
-      continue;
-    } else if (c.IsSpace()) {
-      word.AppendChar(c);
-    } else {
-      if (word.EndsWithSpace()) flush();
-      word.AppendChar(c);
+      from = i + 1;
+    } else if (code == 0) {
+      take(i);
+      from = i + 1;
+    } else if (code != 32) {
+      const bool after_space = i > from ? text.CodeAt(i - 1) == 32 : word.EndsWithSpace();
+      if (after_space) {
+        take(i);
+        flush();
+      }
     }
   }
+  take(length);
   flush();
   if (!reflowing_) Relayout();
   return static_cast<int>(std::max<size_t>(length, 1));

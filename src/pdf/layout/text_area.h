@@ -178,7 +178,7 @@ class CPdfTextArea {
   void StartLine(TextParagraph& paragraph);
   // The run that markers go on: the last run, or a new empty one.
   TextRun& MarkerRun(bool always_new);
-  int AddWord(const PdfText& word);
+  int AddWord(PdfText word);
   // The parts of the current line that placed objects cover, measured from
   // the line's start, and the highest bottom of those objects.
   struct ExclusionZone {
