@@ -380,6 +380,63 @@ TEST(PdfFrames, AFrameAnchoredInTheBodyFollowsItsAnchorToTheNextPage) {
   EXPECT_NEAR(anchored->x_min, 101, 0.5);  // inside its margin of 1 pt
 }
 
+TEST(PdfFrames, AFrameAnchoredInATableCellFollowsItsCellToTheTablesLaterPage) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  const int line = static_cast<int>(document.GetLineHeight());
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                                          fixture.body->GetTextWidth() / 2, line, &id);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  table->GetCell(0, 0)->AddText("Row0");
+  for (int row = 1; row < 120; ++row) {
+    ASSERT_TRUE(table->AddRow(-1, -1));
+    table->GetCell(row, 0)->AddText(("Row" + std::to_string(row)).c_str());
+  }
+  // 20 pt to the right of the cell's text and 10 pt below its anchor line.
+  CPdfTableCell* cell = table->GetCell(100, 1);
+  const int left = cell->GetTextLeft() + 400;
+  CPdfTextFrame* frame = document.CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "in cell");
+  ASSERT_NE(frame, nullptr);
+  frame->SetSizeMode(FrameSizeMode::kFixed);
+  frame->AddText("Boxed");
+  ASSERT_TRUE(cell->AddFrameObstacle(*frame, 0));
+  table->EndTable();
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  const WordBox* row = Find(boxes, "Row100");
+  const WordBox* boxed = Find(boxes, "Boxed");
+  ASSERT_TRUE(row && boxed);
+  ASSERT_GT(row->page, 1);
+  EXPECT_EQ(boxed->page, row->page);
+  EXPECT_NEAR(boxed->y_min, row->y_min + 10, 4);
+}
+
+TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  const PlacementCallback& place = document.GetWriterContext().placement_callback;
+  ASSERT_TRUE(place);
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 1, 1000, 10000, 2000, 300, &id);
+  EXPECT_EQ(place(nullptr, PlacementKind::kTable, 1, 0, 0, 0, fixture.body), -1);
+  EXPECT_EQ(place(table, PlacementKind::kTable, 1, 0, 0, 0, nullptr), -1);
+  // A table placed by the flow takes the area's page, the position and the area.
+  EXPECT_EQ(place(table, PlacementKind::kTable, 1, 9000, 1500, 0, fixture.body), 0);
+  EXPECT_EQ(table->GetTop(), 9000);
+  EXPECT_EQ(table->GetLeft(), 1500);
+  EXPECT_EQ(table->GetHostArea(), fixture.body);
+  CPdfTextFrame* frame = document.CreateTextFrame(1, 2000, 720, -720, 6000, 2, &id, "moved");
+  EXPECT_EQ(place(frame, PlacementKind::kTextArea, 1, 5000, 0, 0, fixture.body), 0);
+  EXPECT_EQ(frame->GetRect().top, 5000);
+  EXPECT_EQ(frame->GetRect().left, 2000);
+  // Without the callback an area that holds an anchored frame cannot move.
+  ASSERT_TRUE(fixture.body->AddFrameObstacle(*frame, 0));
+  document.GetWriterContext().placement_callback = nullptr;
+  EXPECT_EQ(fixture.body->MoveTo(fixture.body->GetRect().left, fixture.body->GetRect().top - 100), 0);
+}
+
 TEST(PdfLayout, TextOfAnAreaFlowsAroundAnObstacleAndGoesOnBelowIt) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

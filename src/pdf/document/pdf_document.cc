@@ -50,7 +50,28 @@ int CPdfDocument::InitDocument(const char* name) {
   context_.object_offsets.assign(10000, -1);
   context_.output = CreateOutputBuffer();
   context_.filter_name = "/FlateDecode";
+  context_.placement_callback = [this](void* object, PlacementKind kind, int page_number, int y, int x, int split,
+                                       CPdfTextArea* area) {
+    return PlaceLayoutObject(object, kind, page_number, y, x, split, area);
+  };
   return 1;
+}
+
+int CPdfDocument::PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split,
+                                    CPdfTextArea* area) {
+  if (object == nullptr) return -1;
+  switch (kind) {
+    case PlacementKind::kTextArea: {
+      // A frame anchored in the text goes where its anchor line now is.
+      auto* frame = static_cast<CPdfTextArea*>(object);
+      if (frame->GetDocument() == nullptr) return -1;
+      frame->SetPageNumber(page_number);
+      return frame->MoveTo(frame->GetRect().left, y) ? 0 : -1;
+    }
+    case PlacementKind::kTable:
+      return static_cast<CPdfTable*>(object)->PlaceInFlow(x, y, split, area);
+  }
+  return 0;
 }
 
 // ---- Fonts and the text state ----

@@ -247,6 +247,8 @@ class CPdfDocument {
 
   // Flows the pages and writes their areas into their content.
   int SaveAreas();
+  // The placement callback that the document installs in its writer context.
+  int PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area);
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
 };

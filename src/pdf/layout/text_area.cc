@@ -111,13 +111,28 @@ int CPdfTextArea::MoveTo(int left, int top) {
   const int dx = left - rect_.left;
   const int dy = top - rect_.top;
   rect_ = {left, top, top - height, left + width};
+  if (placed_objects_.empty()) return 1;
+  const PdfWriterContext* context = Context();
+  if (context == nullptr || !context->placement_callback) return 0;
+  int result = 1;
   for (PlacedObject& object : placed_objects_) {
     object.left += dx;
     object.right += dx;
     object.top += dy;
     object.bottom += dy;
+    // A frame anchored here moves down or up with the area, keeping its
+    // own offset from the anchor.
+    if (object.kind != PlacedKind::kAnchoredFrame || dy == 0) continue;
+    auto* frame = static_cast<CPdfTextArea*>(const_cast<void*>(object.object));
+    if (Place(frame, PlacementKind::kTextArea, frame->GetRect().top + dy, object.left, 0) < 0) result = 0;
   }
-  return 1;
+  return result;
+}
+
+int CPdfTextArea::Place(void* object, PlacementKind kind, int y, int x, int split) {
+  const PdfWriterContext* context = Context();
+  if (context == nullptr || !context->placement_callback) return -1;
+  return context->placement_callback(object, kind, GetPageNumber(), y, x, split, this);
 }
 
 int CPdfTextArea::SetHeight(int height) {
@@ -945,17 +960,16 @@ int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   const TextParagraph& paragraph = LastParagraph();
   const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
   if (!PlaceObject(box.left, top, top, box.left, &frame, PlacedKind::kAnchoredFrame)) return 0;
-  frame.SetPageNumber(GetPageNumber());
   // A line that shows a table keeps its single run: the frame stays where
   // it was placed.
-  if (LastRunIsObject()) return frame.MoveTo(box.left, top);
+  if (LastRunIsObject()) return Place(&frame, PlacementKind::kTextArea, top, box.left, 0) >= 0 ? 1 : 0;
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
   run.font_size = document_->GetFontSizeTwips();
   run.anchored_frame = &frame;
   AppendRun(LastParagraph().lines.back(), std::move(run));
-  return frame.MoveTo(box.left, top);
+  return Place(&frame, PlacementKind::kTextArea, top, box.left, 0) >= 0 ? 1 : 0;
 }
 
 int CPdfTextArea::MoveAnchoredFrames() {
@@ -966,8 +980,8 @@ int CPdfTextArea::MoveAnchoredFrames() {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
         if (run.anchored_frame == nullptr) continue;
-        run.anchored_frame->SetPageNumber(GetPageNumber());
-        if (!run.anchored_frame->MoveTo(run.anchored_frame->GetRect().left, y)) result = 0;
+        CPdfTextArea* frame = run.anchored_frame;
+        if (Place(frame, PlacementKind::kTextArea, y, frame->GetRect().left, 0) < 0) result = 0;
       }
       y -= line.height;
     }
@@ -979,6 +993,10 @@ int CPdfTextArea::MoveAnchoredFrames() {
 int CPdfTextArea::InsertTable(CPdfTable* table) {
   if (table == nullptr || document_ == nullptr) return 0;
   if (!LastParagraph().IsEmpty() || !LastParagraph().lines.back().runs.empty()) StartParagraph();
+  // The table stands at the top of the new line.
+  const TextParagraph& paragraph = LastParagraph();
+  const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
+  if (Place(table, PlacementKind::kTable, top, GetTextLeft(), 0) < 0) return 0;
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
@@ -987,7 +1005,6 @@ int CPdfTextArea::InsertTable(CPdfTable* table) {
   run.width = GetTextWidth();
   run.height = table->GetHeight(table->GetRowCount());
   AppendRun(LastParagraph().lines.back(), std::move(run));
-  table->SetHostArea(this);
   return 1;
 }
 
@@ -1419,7 +1436,8 @@ int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, siz
   if (table == nullptr) return 0;
   const int part = line.runs.front().table_part;
   if (part != table->GetPartCount()) return 0;
-  const int rest = table->ContinueOnPage(std::max(0, available));
+  // The table is asked to split at the top that leaves `available` above the limit.
+  const int rest = Place(table, PlacementKind::kTable, GetTextBottom() + std::max(0, available), GetTextLeft(), 1);
   if (rest <= 0) return 0;
   // This line keeps the rows of its part; a line of the rest opens the next area.
   const int kept = std::max(0, available);

@@ -170,6 +170,9 @@ class CPdfTextArea {
   void CopyAreaFrom(const CPdfTextArea& other);
 
   PdfWriterContext* Context() const;
+  // Tells the document's placement callback where the flow put an object
+  // of this area; -1 without a callback.
+  int Place(void* object, PlacementKind kind, int y, int x, int split);
   CPdfFont* CurrentFont() const;
   TextParagraph& LastParagraph() { return paragraphs_.back(); }
   TextParagraph MakeParagraph() const;
