@@ -397,13 +397,14 @@ CPdfSection* CPdfDocument::AddSection(const CPdfSection& section) {
 // ---- Drawing ----
 
 int CPdfDocument::AppendStrokeColor(const CPdfColor& color) {
-  const std::string text = color.GetStrokeText();
-  return text.empty() ? 0 : AppendPageContent(context_, text);
+  // Borders and text repeat a few colours many times: the last text is kept.
+  if (!(color == stroke_text_.color) || stroke_text_.text.empty()) stroke_text_ = {color, color.GetStrokeText()};
+  return stroke_text_.text.empty() ? 0 : AppendPageContent(context_, stroke_text_.text);
 }
 
 int CPdfDocument::AppendFillColor(const CPdfColor& color) {
-  const std::string text = color.GetFillText();
-  return text.empty() ? 0 : AppendPageContent(context_, text);
+  if (!(color == fill_text_.color) || fill_text_.text.empty()) fill_text_ = {color, color.GetFillText()};
+  return fill_text_.text.empty() ? 0 : AppendPageContent(context_, fill_text_.text);
 }
 
 int CPdfDocument::StrokeLine(float x1, float y1, float x2, float y2) {

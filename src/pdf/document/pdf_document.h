@@ -244,6 +244,13 @@ class CPdfDocument {
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;
+  // The operator text of the colour written last, for each of the two kinds.
+  struct ColorText {
+    CPdfColor color;
+    std::string text;
+  };
+  ColorText stroke_text_;
+  ColorText fill_text_;
 
   // Flows the pages and writes their areas into their content.
   int SaveAreas();
