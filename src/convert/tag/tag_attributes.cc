@@ -16,9 +16,11 @@ void StripQuotes(std::string& value) {
   value = value.substr(start, end - start);
 }
 
+constexpr char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = AsciiLower(c);
+  for (char& c : out) c = LowerByte(c);
   return out;
 }
 
@@ -26,11 +28,11 @@ std::string Lower(std::string_view text) {
 // compared without regard to case; no copy of the word is made.
 size_t FindLowered(const std::string& lowered, std::string_view word, size_t from) {
   if (word.empty()) return from <= lowered.size() ? from : std::string::npos;
-  const char first = AsciiLower(word[0]);
+  const char first = LowerByte(word[0]);
   for (size_t at = lowered.find(first, from); at != std::string::npos; at = lowered.find(first, at + 1)) {
     if (lowered.size() - at < word.size()) return std::string::npos;
     size_t i = 1;
-    while (i < word.size() && lowered[at + i] == AsciiLower(word[i])) ++i;
+    while (i < word.size() && lowered[at + i] == LowerByte(word[i])) ++i;
     if (i == word.size()) return at;
   }
   return std::string::npos;

@@ -127,12 +127,23 @@ CPdfFont* CPdfDocument::CreateFont(const std::string& name) {
 }
 
 CPdfFont* CPdfDocument::SelectFont(const std::string& name) {
+  // Text asks for the same font over and over; a request's answer never
+  // changes once made, so the last one is kept.
+  LastFontRequest& last = last_font_request_;
+  if (last.index >= 0 && last.style_flags == style_flags_ && last.code_page == code_page_ && last.name == name) {
+    current_font_index_ = last.index;
+    return fonts_[last.index].get();
+  }
   const int found = FindFont(name.c_str());
+  CPdfFont* font = nullptr;
   if (found >= 0) {
     current_font_index_ = found;
-    return fonts_[found].get();
+    font = fonts_[found].get();
+  } else {
+    font = CreateFont(name);
   }
-  return CreateFont(name);
+  if (font != nullptr) last = {name, style_flags_, code_page_, current_font_index_};
+  return font;
 }
 
 CPdfFont* CPdfDocument::SetFont(const char* name) {

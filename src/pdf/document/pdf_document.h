@@ -233,6 +233,12 @@ class CPdfDocument {
   std::vector<std::unique_ptr<CPdfFont>> fonts_;
   // Index of the font made for each request of name, style and code page.
   std::unordered_map<std::string, int> font_requests_;
+  struct LastFontRequest {
+    std::string name;
+    int style_flags = 0;
+    int code_page = 0;
+    int index = -1;
+  } last_font_request_;
   int current_font_index_ = 0;
   float font_size_ = 200;
   int style_flags_ = 0;
