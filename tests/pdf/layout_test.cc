@@ -413,6 +413,36 @@ TEST(PdfFrames, AFrameAnchoredInATableCellFollowsItsCellToTheTablesLaterPage) {
   EXPECT_NEAR(boxed->y_min, row->y_min + 10, 4);
 }
 
+TEST(PdfFrames, AFrameAnchoredLateInARowTallerThanAPageGoesWithTheRestOfTheRow) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTable* table =
+      document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                           fixture.body->GetTextWidth() / 2, static_cast<int>(document.GetLineHeight()), &id);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  CPdfTableCell* cell = table->GetCell(0, 0);
+  for (int i = 0; i < 120; ++i) cell->AddText(("Tall" + std::to_string(i) + "\n").c_str());
+  const int left = table->GetCell(0, 1)->GetTextLeft();
+  CPdfTextFrame* frame = document.CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "late");
+  ASSERT_NE(frame, nullptr);
+  frame->SetSizeMode(FrameSizeMode::kFixed);
+  frame->AddText("Boxed");
+  ASSERT_TRUE(cell->AddFrameObstacle(*frame, 0));
+  cell->AddText("Last");
+  table->EndTable();
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  const auto boxes = WordBoxes(path);
+  const WordBox* last = Find(boxes, "Last");
+  const WordBox* boxed = Find(boxes, "Boxed");
+  ASSERT_TRUE(last && boxed);
+  ASSERT_GT(last->page, 1);
+  EXPECT_EQ(boxed->page, last->page);
+  // 10 pt below the line of its anchor, as the frame asks.
+  EXPECT_NEAR(boxed->y_min, last->y_min + 10, 4);
+}
+
 TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

@@ -1308,7 +1308,37 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   next.break_mark_flag_ |= break_mark_flag_;
   next.field_flag_ |= field_flag_;
   if (paragraphs_.empty()) StartParagraph();
+  HandOverAnchoredFrames(next);
   if (next.GetTextWidth() != GetTextWidth()) next.Reflow();
+}
+
+void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
+  const auto anchored = [](const PlacedObject& object) { return object.kind == PlacedKind::kAnchoredFrame; };
+  if (std::none_of(placed_objects_.begin(), placed_objects_.end(), anchored)) return;
+  // The frames whose anchors stayed; only the part that stays is walked.
+  std::vector<const void*> staying;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.anchored_frame != nullptr) staying.push_back(run.anchored_frame);
+      }
+    }
+  }
+  std::sort(staying.begin(), staying.end());
+  bool moved = false;
+  for (auto it = placed_objects_.begin(); it != placed_objects_.end();) {
+    if (!anchored(*it) || std::binary_search(staying.begin(), staying.end(), it->object)) {
+      ++it;
+      continue;
+    }
+    const auto at = std::upper_bound(next.placed_objects_.begin(), next.placed_objects_.end(), it->left,
+                                     [](int x, const PlacedObject& other) { return x < other.left; });
+    next.placed_objects_.insert(at, *it);
+    it = placed_objects_.erase(it);
+    moved = true;
+  }
+  // A cell is small: its frames go to their anchors' lines at once.
+  if (moved && next.kind_ == AreaKind::kTableCell) next.MoveAnchoredFrames();
 }
 
 int CPdfTextArea::MoveContentAfterBreak(CPdfTextArea& next) {

@@ -199,6 +199,8 @@ class CPdfTextArea {
   void RecomputeContentSize();
   // Splits the content at (paragraph, line, run): what lies before stays.
   void MoveTail(CPdfTextArea& next, size_t paragraph, size_t line, size_t run);
+  // Frames anchored in the part that moved to `next` are placed objects of `next` from now on.
+  void HandOverAnchoredFrames(CPdfTextArea& next);
   struct TablePlace {
     int id;
     int part;
