@@ -443,6 +443,35 @@ TEST(PdfFrames, AFrameAnchoredLateInARowTallerThanAPageGoesWithTheRestOfTheRow) 
   EXPECT_NEAR(boxed->y_min, last->y_min + 10, 4);
 }
 
+TEST(PdfFrames, AFrameAnchoredInACellFollowsItsAnchorWhenTheCellLaysItsTextOutAgain) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTable* table =
+      document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                           fixture.body->GetTextWidth() / 2, static_cast<int>(document.GetLineHeight()), &id);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  CPdfTableCell* cell = table->GetCell(0, 0);
+  cell->AddText("Some words that fill the cell's first lines before the frame ");
+  const int left = table->GetCell(0, 1)->GetTextLeft();
+  CPdfTextFrame* frame = document.CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "moving");
+  ASSERT_NE(frame, nullptr);
+  frame->SetSizeMode(FrameSizeMode::kFixed);
+  frame->AddText("Boxed");
+  ASSERT_TRUE(cell->AddFrameObstacle(*frame, 0));
+  cell->AddText("Mark");
+  // Wider margins: the words take more lines, the row grows with them and
+  // the anchor moves down.
+  ASSERT_TRUE(cell->SetMargins(1500, 0, 1500, 0));
+  table->EndTable();
+  const std::string path = fixture.Save();
+  const auto boxes = WordBoxes(path);
+  const WordBox* mark = Find(boxes, "Mark");
+  const WordBox* boxed = Find(boxes, "Boxed");
+  ASSERT_TRUE(mark && boxed);
+  EXPECT_NEAR(boxed->y_min, mark->y_min + 10, 4);
+}
+
 TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

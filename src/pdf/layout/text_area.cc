@@ -165,8 +165,8 @@ int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
   const bool vertical = top != margins_[1] || bottom != margins_[2];
   margins_ = {left, top, bottom, right};
   if (sideways && !Reflow()) return 0;
-  // A cell whose text lost height asks for a higher row.
-  return vertical ? Relayout() : 1;
+  // A cell whose text lost height, or got more lines, asks for a higher row.
+  return vertical || sideways ? Relayout() : 1;
 }
 
 int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bottom) {
@@ -1112,8 +1112,13 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   // Gaps beside obstacles are made again by the layout.
   if (run.gap && !run.HasMarker()) return;
   if (run.anchored_frame != nullptr) {
+    // The frame goes to where its anchor lands now.
+    const TextParagraph& paragraph = LastParagraph();
+    const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
+    CPdfTextArea* frame = run.anchored_frame;
     TextRun copy = run;
     AppendRun(LastParagraph().lines.back(), std::move(copy));
+    Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0);
     return;
   }
   document_->SetCurrentFontIndex(run.font_index);
