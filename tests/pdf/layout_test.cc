@@ -380,96 +380,72 @@ TEST(PdfFrames, AFrameAnchoredInTheBodyFollowsItsAnchorToTheNextPage) {
   EXPECT_NEAR(anchored->x_min, 101, 0.5);  // inside its margin of 1 pt
 }
 
-TEST(PdfFrames, AFrameAnchoredInATableCellFollowsItsCellToTheTablesLaterPage) {
-  LayoutFixture fixture;
-  CPdfDocument& document = *fixture.document;
-  const int line = static_cast<int>(document.GetLineHeight());
-  int id = -1;
-  CPdfTable* table = document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
-                                          fixture.body->GetTextWidth() / 2, line, &id);
-  ASSERT_TRUE(fixture.body->InsertTable(table));
-  table->GetCell(0, 0)->AddText("Row0");
-  for (int row = 1; row < 120; ++row) {
-    ASSERT_TRUE(table->AddRow(-1, -1));
-    table->GetCell(row, 0)->AddText(("Row" + std::to_string(row)).c_str());
+// A table of two columns at the top of the body, and a fixed frame showing
+// "Boxed" that is anchored in one of its cells, 10 pt below the anchor's line.
+struct AnchoredFrameFixture : LayoutFixture {
+  AnchoredFrameFixture() {
+    int id = -1;
+    table = document->CreateTable(1, 1, 2, body->GetTextLeft(), body->GetTextTop(), body->GetTextWidth() / 2,
+                                  static_cast<int>(document->GetLineHeight()), &id);
+    body->InsertTable(table);
   }
-  // 20 pt to the right of the cell's text and 10 pt below its anchor line.
-  CPdfTableCell* cell = table->GetCell(100, 1);
-  const int left = cell->GetTextLeft() + 400;
-  CPdfTextFrame* frame = document.CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "in cell");
-  ASSERT_NE(frame, nullptr);
-  frame->SetSizeMode(FrameSizeMode::kFixed);
-  frame->AddText("Boxed");
-  ASSERT_TRUE(cell->AddFrameObstacle(*frame, 0));
-  table->EndTable();
-  const std::string path = fixture.Save();
-  EXPECT_EQ(QpdfProblems(path), "");
-  const auto boxes = WordBoxes(path);
-  const WordBox* row = Find(boxes, "Row100");
-  const WordBox* boxed = Find(boxes, "Boxed");
-  ASSERT_TRUE(row && boxed);
-  ASSERT_GT(row->page, 1);
-  EXPECT_EQ(boxed->page, row->page);
-  EXPECT_NEAR(boxed->y_min, row->y_min + 10, 4);
+  bool Anchor(CPdfTableCell& cell) {
+    int id = -1;
+    const int left = table->GetCell(0, 1)->GetTextLeft() + 400;
+    CPdfTextFrame* frame = document->CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "boxed");
+    if (frame == nullptr) return false;
+    frame->SetSizeMode(FrameSizeMode::kFixed);
+    frame->AddText("Boxed");
+    return cell.AddFrameObstacle(*frame, 0) != 0;
+  }
+  // The frame lies on the page of `word` and 10 pt below its line.
+  void ExpectBoxedBeside(const std::string& word, bool later_page) {
+    table->EndTable();
+    const std::string path = Save();
+    EXPECT_EQ(QpdfProblems(path), "");
+    const auto boxes = WordBoxes(path);
+    const WordBox* beside = Find(boxes, word);
+    const WordBox* boxed = Find(boxes, "Boxed");
+    ASSERT_TRUE(beside && boxed);
+    if (later_page) {
+      EXPECT_GT(beside->page, 1);
+    }
+    EXPECT_EQ(boxed->page, beside->page);
+    EXPECT_NEAR(boxed->y_min, beside->y_min + 10, 4);
+  }
+  CPdfTable* table = nullptr;
+};
+
+TEST(PdfFrames, AFrameAnchoredInATableCellFollowsItsCellToTheTablesLaterPage) {
+  AnchoredFrameFixture fixture;
+  fixture.table->GetCell(0, 0)->AddText("Row0");
+  for (int row = 1; row < 120; ++row) {
+    ASSERT_TRUE(fixture.table->AddRow(-1, -1));
+    fixture.table->GetCell(row, 0)->AddText(("Row" + std::to_string(row)).c_str());
+  }
+  ASSERT_TRUE(fixture.Anchor(*fixture.table->GetCell(100, 1)));
+  fixture.ExpectBoxedBeside("Row100", true);
 }
 
 TEST(PdfFrames, AFrameAnchoredLateInARowTallerThanAPageGoesWithTheRestOfTheRow) {
-  LayoutFixture fixture;
-  CPdfDocument& document = *fixture.document;
-  int id = -1;
-  CPdfTable* table =
-      document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
-                           fixture.body->GetTextWidth() / 2, static_cast<int>(document.GetLineHeight()), &id);
-  ASSERT_TRUE(fixture.body->InsertTable(table));
-  CPdfTableCell* cell = table->GetCell(0, 0);
+  AnchoredFrameFixture fixture;
+  CPdfTableCell* cell = fixture.table->GetCell(0, 0);
   for (int i = 0; i < 120; ++i) cell->AddText(("Tall" + std::to_string(i) + "\n").c_str());
-  const int left = table->GetCell(0, 1)->GetTextLeft();
-  CPdfTextFrame* frame = document.CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "late");
-  ASSERT_NE(frame, nullptr);
-  frame->SetSizeMode(FrameSizeMode::kFixed);
-  frame->AddText("Boxed");
-  ASSERT_TRUE(cell->AddFrameObstacle(*frame, 0));
+  ASSERT_TRUE(fixture.Anchor(*cell));
   cell->AddText("Last");
-  table->EndTable();
-  const std::string path = fixture.Save();
-  EXPECT_EQ(QpdfProblems(path), "");
-  const auto boxes = WordBoxes(path);
-  const WordBox* last = Find(boxes, "Last");
-  const WordBox* boxed = Find(boxes, "Boxed");
-  ASSERT_TRUE(last && boxed);
-  ASSERT_GT(last->page, 1);
-  EXPECT_EQ(boxed->page, last->page);
-  // 10 pt below the line of its anchor, as the frame asks.
-  EXPECT_NEAR(boxed->y_min, last->y_min + 10, 4);
+  fixture.ExpectBoxedBeside("Last", true);
 }
 
 TEST(PdfFrames, AFrameAnchoredInACellFollowsItsAnchorWhenTheCellLaysItsTextOutAgain) {
-  LayoutFixture fixture;
-  CPdfDocument& document = *fixture.document;
-  int id = -1;
-  CPdfTable* table =
-      document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
-                           fixture.body->GetTextWidth() / 2, static_cast<int>(document.GetLineHeight()), &id);
-  ASSERT_TRUE(fixture.body->InsertTable(table));
-  CPdfTableCell* cell = table->GetCell(0, 0);
+  AnchoredFrameFixture fixture;
+  CPdfTableCell* cell = fixture.table->GetCell(0, 0);
   cell->AddText("Some words that fill the cell's first lines before the frame ");
-  const int left = table->GetCell(0, 1)->GetTextLeft();
-  CPdfTextFrame* frame = document.CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "moving");
-  ASSERT_NE(frame, nullptr);
-  frame->SetSizeMode(FrameSizeMode::kFixed);
-  frame->AddText("Boxed");
-  ASSERT_TRUE(cell->AddFrameObstacle(*frame, 0));
+  ASSERT_TRUE(fixture.Anchor(*cell));
   cell->AddText("Mark");
   // Wider margins: the words take more lines, the row grows with them and
   // the anchor moves down.
   ASSERT_TRUE(cell->SetMargins(1500, 0, 1500, 0));
-  table->EndTable();
-  const std::string path = fixture.Save();
-  const auto boxes = WordBoxes(path);
-  const WordBox* mark = Find(boxes, "Mark");
-  const WordBox* boxed = Find(boxes, "Boxed");
-  ASSERT_TRUE(mark && boxed);
-  EXPECT_NEAR(boxed->y_min, mark->y_min + 10, 4);
+  fixture.ExpectBoxedBeside("Mark", false);
 }
 
 TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
