@@ -26,6 +26,17 @@ class XqueryTest : public ::testing::Test {
   // or "error CODE".
   std::string Xql(const std::string& statement) {
     if (!db_.ExecXql(statement.c_str())) return "error " + std::to_string(db_.GetLastError());
+    wrote_ = db_.Instance().writeFlag != 0;
+    return Rows();
+  }
+
+  // The rows of an SQL query, as `Xql` gives them.
+  std::string Sql(const std::string& query) {
+    if (!db_.ExecSql(query.c_str())) return "error " + std::to_string(db_.GetLastError());
+    return Rows();
+  }
+
+  std::string Rows() {
     std::string out;
     for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
       for (int c = 1; c <= db_.GetColumnCount(); ++c) {
@@ -63,6 +74,7 @@ class XqueryTest : public ::testing::Test {
   }
 
   CImdb db_;
+  bool wrote_ = false;  // the last statement took write locks
   test::TempFolder folder_;
 };
 
@@ -599,6 +611,79 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
     const std::string expected = folder_.Write("expected.xml", edited.output);
     EXPECT_EQ(Canonical(saved), Canonical(expected)) << u.update;
   }
+}
+
+// INSERT, UPDATE and DELETE in parentheses among the RETURN items change
+// SQL tables once for each tuple when they name its variables, else once;
+// the tables end as SQLite leaves them after the same SQL with each
+// binding's values. Their value is NULL, and the statement writes.
+TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  sqlite3* judge = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &judge), SQLITE_OK);
+  for (const char* table :
+       {"create table stock (id int, title varchar(40), price varchar(8))", "create table log (note varchar(20))"}) {
+    ASSERT_TRUE(db_.ExecSql(table)) << table;
+    ASSERT_EQ(sqlite3_exec(judge, table, nullptr, nullptr, nullptr), SQLITE_OK) << table;
+  }
+  struct Case {
+    const char* ours;
+    const char* rows;    // what the statement returns
+    const char* theirs;  // the same changes, binding by binding
+  };
+  const Case cases[] = {
+      {"for $b in cat/catalog/book return $b/@id/text(), (insert into stock values ($b/@id/number(), "
+       "$b/title/text(), $b/price/text()))",
+       "1\t\n2\t\n3\t\n",
+       "insert into stock values (1, 'Dune', '12'); insert into stock values (2, 'Emma', '7.5');"
+       "insert into stock values (3, 'M\xc3\xbcller & Co', '30')"},
+      // Naming no variable, it runs once.
+      {"for $b in cat/catalog/book return (insert into log values ('once'))", "\n\n\n",
+       "insert into log values ('once')"},
+      {"for $b in cat/catalog/book where $b/@lang return (update stock set title = $b/@lang/text() "
+       "where id = $b/@id/number()), (insert into log select title from stock where id = $b/@id/number())",
+       "\t\n\t\n",
+       "update stock set title = 'de' where id = 1; insert into log select title from stock where id = 1;"
+       "update stock set title = 'en' where id = 3; insert into log select title from stock where id = 3"},
+      // From a nested query, over the variables of both queries.
+      {"for $b in cat/catalog/book return (for $t in $b/tag return (insert into log values ($t/text())))", "\n\n\n",
+       "insert into log values ('a'); insert into log values ('b'); insert into log values ('c')"},
+      {"for $b in cat/catalog/book where $b/price/number() > 10 return (delete from stock where id = $b/@id/number())",
+       "\n\n", "delete from stock where id = 1; delete from stock where id = 3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Xql(c.ours), c.rows) << c.ours;
+    EXPECT_EQ(wrote_, true) << c.ours;
+    ASSERT_EQ(sqlite3_exec(judge, c.theirs, nullptr, nullptr, nullptr), SQLITE_OK) << c.theirs;
+    for (const char* table : {"select id, title, price from stock order by id", "select note from log"})
+      EXPECT_EQ(Sql(table), JudgeRows(judge, table)) << c.ours << " / " << table;
+  }
+  sqlite3_close(judge);
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select count(*) from log)"), "6\n6\n6\n");
+  EXPECT_EQ(wrote_, false);
+
+  // Where they cannot stand; a change of an XML table's rows under the query
+  // that walks them; errors of the SQL statement.
+  const std::pair<const char*, const char*> errors[] = {
+      {"for $b in cat/catalog/book where (delete from log) return $b", "error 146"},
+      {"for $b in cat/catalog/book return $b/tag[(insert into log values ('x'))]", "error 146"},
+      {"for $b in (delete from log) return $b", "error 233"},
+      {"for $b in cat/catalog/book replace $b/title with (delete from log)", "error 281"},
+      {"for $b in cat/catalog/book insert (update log set note = 'x') into $b", "error 287"},
+      {"insert into cat (delete from log)", "error 260"},
+      {"for $b in cat/catalog/book return (delete from cat)", "error 83"},
+      {"for $b in cat/catalog/book return (update cat set VALUE = 'x')", "error 83"},
+      {"for $b in cat/catalog/book return (insert into cat (LEVEL) values (1))", "error 83"},
+      {"for $b in cat/catalog/book return update log set note = 'x'", "error 223"},
+      {"for $b in cat/catalog/book where select return $b", "error 223"},
+      {"for $b in cat/catalog/book return (for $t in $b/tag delete $t)", "error 264"},
+      {"for $b in cat/catalog/book return (insert into nothing values (1))", "error 127"},
+      {"for $b in cat/catalog/book return (update log set nothing = 1)", "error 133"},
+  };
+  for (const auto& [statement, code] : errors) EXPECT_EQ(Xql(statement), code) << statement;
+  EXPECT_EQ(Sql("select count(*) from log"), "6\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text()"), "Dune\nEmma\nM\xc3\xbcller & Co\n");
 }
 
 // A variable over a table itself stands on its top: paths go down from it,

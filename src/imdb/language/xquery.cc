@@ -69,6 +69,10 @@ bool IsComparison(int32_t code) {
          code == kTokGreaterEqual || code == kTokGreater;
 }
 
+// The SQL statements that change a table; in parentheses they may stand as
+// values in the action part of a query.
+bool ChangesTable(int32_t code) { return code == kKwInsert || code == kKwUpdate || code == kKwDelete; }
+
 Fn FunctionOf(const std::string& word) {
   static const struct {
     const char* name;
@@ -282,6 +286,7 @@ class Parser {
       s_.insertXquery = NestedQuery();
       if (!s_.insertXquery) return 0;
     } else {
+      if (Cur() == '(') return Fail(260, at_ + 1);
       if (Cur() != kTokString) return Fail(286, at_);
       s_.files.push_back(Tok().text);
       ++at_;
@@ -333,6 +338,7 @@ class Parser {
       s_.where = Condition();
       if (!s_.where) return 0;
     }
+    action_ = true;
     if (Accept(kKwReturn)) return Return();
     if (Cur() == kKwDelete) return s_.nested ? Fail(264, at_) : Delete();
     if (IsKeyword("rename") || Cur() == kKwRename) return s_.nested ? Fail(265, at_) : Rename();
@@ -359,7 +365,10 @@ class Parser {
         break;
       }
     }
-    if (parens > 0 && Cur() == kKwSelect) {
+    if (parens > 0 && ChangesTable(Cur())) {
+      // Only a query's rows can be a source.
+      return Fail(233, at_);
+    } else if (parens > 0 && Cur() == kKwSelect) {
       clause.path = SqlSource(clause.let);
       --parens;
     } else if (parens > 0 && (Cur() == kKwFor || Cur() == kKwLet)) {
@@ -410,6 +419,7 @@ class Parser {
   // in their place.
   std::shared_ptr<SqlSubselect> Subselect() {
     if (!CountSubselect()) return nullptr;
+    if (ChangesTable(Cur()) && !ChangesSqlTable()) return nullptr;
     auto sub = std::make_shared<SqlSubselect>();
     std::string text;
     int depth = 0;
@@ -444,7 +454,32 @@ class Parser {
     if (!sub->engine->HasStatement()) return Fail(255, at_), nullptr;
     for (CImdbTable* read : sub->engine->Tables())
       if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
+    // INSERT, UPDATE and DELETE make the statement write: it takes write
+    // locks on all its tables.
+    if (sub->engine->Writes()) s_.writes = true;
     return sub;
+  }
+
+  // The table that an SQL INSERT, UPDATE or DELETE at the cursor changes
+  // must be an SQL table: the rows of an XML table are the nodes that the
+  // query walks, and a change through SQL would not keep their model.
+  int ChangesSqlTable() {
+    size_t at = at_ + 1;
+    if (Cur() != kKwUpdate) {
+      const int32_t before = Cur() == kKwInsert ? kKwInto : kKwFrom;
+      for (int depth = 0; at < t_.size() && t_[at].code != kTokEnd; ++at) {
+        if (t_[at].code == '(') ++depth;
+        if (t_[at].code == ')' && depth-- == 0) break;
+        if (depth == 0 && t_[at].code == before) {
+          ++at;
+          break;
+        }
+      }
+    }
+    if (at >= t_.size() || t_[at].code == kTokEnd) return 1;  // the SQL analyzer tells what is missing
+    const CImdbTable* table = db_.FindTable(t_[at].text.c_str());
+    if (table && (table->flags & kTableXml)) return Fail(83, at);
+    return 1;
   }
 
   // An SQL subselect as a source: its rows become row elements with one
@@ -490,6 +525,7 @@ class Parser {
     if (!ok) return Fail(code, begin + position), nullptr;
     for (CImdbTable* read : nested->tables)
       if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
+    if (nested->writes) s_.writes = true;
     at_ = end + 1;
     return nested;
   }
@@ -950,11 +986,18 @@ class Parser {
       if (!Steps(*e->path, !dot)) return nullptr;
       return e;
     }
-    if (t.code == '(' && (Tok(1).code == kKwSelect || Tok(1).code == kKwFor || Tok(1).code == kKwLet)) {
+    // A subselect keyword stands only after "(".
+    if (t.code == kKwSelect || t.code == kKwFor || t.code == kKwLet || (action_ && t.code == kKwUpdate))
+      return Fail(223, at_), nullptr;
+    // INSERT, UPDATE and DELETE run from the action part only, where each
+    // tuple reaches them once; a condition may be tested any number of times.
+    if (t.code == '(' && ChangesTable(Tok(1).code) && (!action_ || inPredicate_)) return Fail(146, at_ + 1), nullptr;
+    if (t.code == '(' &&
+        (Tok(1).code == kKwSelect || Tok(1).code == kKwFor || Tok(1).code == kKwLet || ChangesTable(Tok(1).code))) {
       ++at_;
       auto e = std::make_unique<Expr>();
       e->op = Op::kSelect;
-      if (Cur() == kKwSelect) {
+      if (Cur() != kKwFor && Cur() != kKwLet) {
         e->select = Subselect();
         if (!e->select) return nullptr;
       } else {
@@ -1120,7 +1163,7 @@ class Parser {
     return End();
   }
 
-  int NewNodes(uint32_t bad, uint32_t badAttribute) {
+  int NewNodes(uint32_t bad, uint32_t noSubselect) {
     NodeSource& n = s_.nodes;
     if (Cur() == kKwAttribute || (IsWord(Tok()) && Tok().text == "attribute")) {
       ++at_;
@@ -1156,6 +1199,8 @@ class Parser {
       n.xquery = NestedQuery();
       return n.xquery ? 1 : 0;
     }
+    // New nodes come from a query: an SQL change yields none.
+    if (Cur() == '(') return Fail(noSubselect, at_ + 1);
     if (Cur() == kTokString) {
       n.kind = NodeSource::kText;
       n.text = Tok().text;
@@ -1168,7 +1213,6 @@ class Parser {
       if (!n.path) return 0;
       return 1;
     }
-    (void)badAttribute;
     return Fail(bad, at_);
   }
 
@@ -1189,7 +1233,7 @@ class Parser {
       return End();
     }
     s_.action = Action::kReplace;
-    if (!NewNodes(275, 558)) return 0;
+    if (!NewNodes(275, 281)) return 0;
     const Path& t = *s_.targets.back();
     const bool attributeTarget = !t.steps.empty() && t.steps.back().attribute;
     if (s_.nodes.kind == NodeSource::kAttribute && !attributeTarget) return Fail(557, at_);
@@ -1201,7 +1245,7 @@ class Parser {
   int Insert() {
     ++at_;
     s_.action = Action::kInsert;
-    if (!NewNodes(568, 568)) return 0;
+    if (!NewNodes(568, 287)) return 0;
     if (Cur() == kKwBefore || (IsWord(Tok()) && Tok().text == "before"))
       s_.where_ = Where::kBefore;
     else if (Cur() == kKwAfter || (IsWord(Tok()) && Tok().text == "after"))
@@ -1238,6 +1282,7 @@ class Parser {
   uint32_t error_ = 0;
   uint32_t position_ = 0;
   int inPredicate_ = 0;
+  bool action_ = false;  // past the clauses and WHERE
 };
 
 }  // namespace
