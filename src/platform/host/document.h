@@ -140,6 +140,8 @@ class CHostDocument : public CHostObject {
   [[nodiscard]] int32_t TableEnd(UID table) const;
   [[nodiscard]] int32_t CellStart(UID table, int32_t row, int32_t column) const;
   [[nodiscard]] UID StoryOfTable(UID table) const;
+  // The table's structure element, or none while it is untagged.
+  [[nodiscard]] UID TableElement(UID table) const { return TableElementOf(table); }
 
   // --- structure ---
   // Brackets the range in two tag markers; elements inside become children.

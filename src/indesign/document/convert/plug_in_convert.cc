@@ -244,9 +244,7 @@ void CPlugInConvert::EnsureStoryElement() {
 void CPlugInConvert::EnsureTableElements() {
   if (current_table_ == kInvalidUID || current_table_ == table_with_elements_) return;
   table_with_elements_ = current_table_;
-  for (const auto& [uid, element] : document_->Elements()) {
-    if (element.kind == host::CElementData::Kind::kTable && element.table == current_table_) return;
-  }
+  if (document_->TableElement(current_table_) != kInvalidUID) return;
   const UID story = GetTextModel();
   const host::CStoryData* data = document_->Story(story);
   const UID parent = data != nullptr && data->element != kInvalidUID ? data->element : document_->RootElement();
