@@ -368,6 +368,19 @@ TEST_F(DocumentFixture, SavedFileOpensToTheSameDocumentAndXmllintReadsIt) {
 
 TEST(DocumentFile, BrokenFilesAreRefusedWithAReason) {
   const std::string good = WriteDocumentXml(CHostDocument("x"));
+  CHostDocument with_table("t");
+  const UID story = with_table.CreateStory();
+  const UID table = with_table.InsertTable(story, 0, 1, 2);
+  with_table.AddElement(with_table.RootElement(), CElementData::Kind::kTable, "Table", story, table);
+  const std::string tabled = WriteDocumentXml(with_table);
+  const std::string cells = "<u c=\"fffe\"/>&#13;&#13;<u c=\"fffe\"/>";
+  ASSERT_NE(tabled.find(cells), std::string::npos);
+  std::string cut_cell = tabled;
+  cut_cell.replace(cut_cell.find(cells), cells.size(), "<u c=\"fffe\"/>x&#13;<u c=\"fffe\"/>");
+  std::string no_table = tabled;
+  const std::string named = "table=\"" + std::to_string(table) + "\"";
+  ASSERT_NE(no_table.find(named), std::string::npos);
+  no_table.replace(no_table.find(named), named.size(), "table=\"9999\"");
   const struct {
     std::string xml;
     std::string reason;
@@ -385,6 +398,9 @@ TEST(DocumentFile, BrokenFilesAreRefusedWithAReason) {
        "</stories><structure><element uid=\"1\" kind=\"0\" tag=\"Root\"><element uid=\"2\" kind=\"1\" tag=\"a\" "
        "story=\"5\" start=\"0\" end=\"1\"/></element></structure></document>",
        "markers"},
+      {tabled, ""},
+      {cut_cell, "cells do not match"},
+      {no_table, "names no table"},
   };
   for (const auto& row : cases) {
     std::string error;
