@@ -180,6 +180,84 @@ TEST_F(SqlStatementsTest, TheInstanceReadsTheCurrentRowByType) {
   EXPECT_EQ(db_.CloseCursor(), 1);
 }
 
+// A "?" takes the class of the column it meets, cleared: 0, 0.0, false or
+// the empty text, which is NULL.
+TEST_F(SqlStatementsTest, PlaceholdersTakeTheClearedValueOfTheirColumn) {
+  ASSERT_EQ(Run("create table p (a int, d double, s varchar(5), f bool)"), 0u);
+  ASSERT_EQ(Run("insert into p values (?, ?, ?, ?)"), 0u);
+  EXPECT_EQ(db_.Instance().preparedArguments.size(), 4u);
+  ASSERT_EQ(Run("insert into p values (7, 1.5, 'x', true)"), 0u);
+  ASSERT_EQ(db_.ExecSql("select a, d, s, f from p where a = ?"), 1);
+  ASSERT_EQ(db_.GetRowCount(), 1);
+  CImdbInstance& instance = db_.Instance();
+  ASSERT_NE(instance.MoveFirst(), nullptr);
+  EXPECT_EQ(instance.GetInt64(1), 0);
+  EXPECT_EQ(instance.IsNull(1), 0);
+  EXPECT_EQ(instance.GetDouble(2), 0.0);
+  EXPECT_EQ(instance.IsNull(2), 0);
+  EXPECT_EQ(instance.IsNull(3), 1);
+  EXPECT_EQ(instance.GetBool(4), 0);
+  EXPECT_EQ(instance.IsNull(4), 0);
+  db_.CloseCursor();
+  const struct {
+    const char* sql;
+    uint32_t code;
+    long rows;
+  } cases[] = {
+      {"select a from p where ? = a", 0, 1},
+      {"select a from p where a + ? = 7", 0, 1},
+      {"select a from p where a in (?, 7)", 0, 2},
+      {"select a from p where a between ? and 3", 0, 1},
+      {"select a from p where d = ?", 0, 1},
+      {"select a from p where s = ?", 0, 0},  // as s = ''
+      {"select a from p where s like ?", 0, 0},
+      {"select a from p where ? is null", 0, 2},
+      {"select ?, a from p", 0, 2},
+      {"select a from p where ? = 1", 535, 0},
+      {"select a from p where ? = ?", 535, 0},
+      {"select a from p where a = ? + 1", 535, 0},
+      {"select a from p where ? between 1 and 2", 535, 0},
+      {"select a from p where ? like 'x'", 193, 0},
+      {"select a from p where left(s, ?) = 'x'", 513, 0},
+      {"select sum(?) from p", 531, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.sql), c.code) << c.sql;
+    if (c.code == 0) {
+      EXPECT_EQ(db_.GetRowCount(), c.rows) << c.sql;
+    }
+    db_.CloseCursor();
+  }
+  // An UPDATE sets the cleared value; a text becomes NULL.
+  ASSERT_EQ(Run("update p set s = ?, a = ? where a = 7"), 0u);
+  ASSERT_EQ(db_.ExecSql("select count(*) from p where a = 0 and s is null"), 1);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 2);
+  db_.CloseCursor();
+  ASSERT_EQ(Run("create table q (a int, s varchar(5) not null)"), 0u);
+  EXPECT_EQ(Run("insert into q values (?, ?)"), 519u);
+}
+
+// The list holds 256 placeholders of one statement and is emptied for the next.
+TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
+  ASSERT_EQ(Run("create table p (a int)"), 0u);
+  ASSERT_EQ(Run("insert into p values (0)"), 0u);
+  std::string many = "select a";
+  for (int i = 1; i < 256; ++i) many += ", ?";
+  ASSERT_EQ(Run(many + " from p where a = ?"), 0u);
+  EXPECT_EQ(db_.GetRowCount(), 1);
+  EXPECT_EQ(db_.Instance().preparedArguments.size(), 256u);
+  EXPECT_EQ(Run(many + ", ? from p where a = ?"), 42u);
+  EXPECT_EQ(db_.Instance().errorPosition, 2u * 256 + 7);  // the 257th, in WHERE
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(Run("insert into p values (?)"), 0u) << i;
+  ASSERT_EQ(db_.ExecSql("select count(*) from p where a = ?"), 1);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 301);
+  db_.CloseCursor();
+  // The tokens past the values: too many values for the table's columns.
+  EXPECT_EQ(Run("insert into p values (?, ?)"), 518u);
+}
+
 TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   vexo::test::TempFolder folder;
   const char* const columns =
