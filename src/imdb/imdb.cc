@@ -28,6 +28,7 @@ struct ProcessState {
   bool open = false;
   bool privateOnly = false;  // open without a shared store
   int facades = 0;           // facades that called Open while the database is open
+  uint64_t opening = 0;      // counts the openings of the process's database
   std::string fullName;
 };
 
@@ -85,6 +86,7 @@ int CImdb::HoldPrivate() {
     return 0;
   }
   state.open = state.privateOnly = true;
+  ++state.opening;
   state.facades = 1;
   counted_ = true;
   foreignName_ = false;
@@ -136,6 +138,7 @@ int CImdb::Open(const char* filePath, const char* baseName) {
     return 0;
   }
   state.facades = state.privateOnly ? state.facades + (counted_ ? 0 : 1) : 1;
+  if (!state.open) ++state.opening;
   state.open = true;
   state.privateOnly = false;
   state.fullName = fullName;
@@ -153,6 +156,7 @@ void CImdb::Close() {
   if (!state.open) return;
   {
     CImdbLockGuard guard(state.lock);
+    CloseResult();
     instance_->ReleaseLocks();
     if (--state.facades > 0) return;
     // The last facade closes the process's database: no instance of the
@@ -239,6 +243,13 @@ int PublicType(int32_t token) {
 
 void CImdb::CloseResult() {
   if (result_) {
+    // The rows that a GRAB took go back to their stores, unless the stores
+    // went with the last Close of the process.
+    const ProcessState& state = State();
+    CImdbLocalStore& local = CImdbLocalStore::Process();
+    if ((result_->flags & kCursorTookRows) && state.open && resultOpening_ == state.opening)
+      local.ReleaseTakenRows(*result_);
+    CImdbLocalStore::FreeCursor(*result_);
     result_.reset();
     instance_->ReleaseLocks();
   }
@@ -308,6 +319,7 @@ int CImdb::Exec(Engine& engine, const char* statement) {
   db.ClearResult();
   if (result) {
     result_ = std::move(result);
+    resultOpening_ = state.opening;
     db.SetResult(result_.get());
   } else {
     // A run without a result keeps no lock, failed or not.

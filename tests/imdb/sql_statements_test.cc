@@ -7,6 +7,8 @@
 #include "imdb/imdb.h"
 #include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/local_store.h"
+#include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
 #include "support/temp_folder.h"
 
@@ -102,6 +104,72 @@ TEST_F(SqlStatementsTest, GrabTakesTheRowsItShows) {
   ASSERT_EQ(db_.ExecSql("select a from g where a = 5"), 1);
   EXPECT_EQ(db_.GetRowCount(), 0);
   db_.CloseCursor();
+}
+
+// A GRAB over a join takes the rows that its columns come from, each once,
+// and frees them when its cursor closes; a row that an outer join did not
+// find is no row to take.
+TEST_F(SqlStatementsTest, GrabKeepsTheRowsItTookUntilItsCursorCloses) {
+  for (const std::string kind : {"", "shared "}) {
+    ASSERT_EQ(Run("create " + kind + "table o (k int key, v int)"), 0u);
+    ASSERT_EQ(Run("create " + kind + "table i (k int, w int)"), 0u);
+    for (int k = 1; k <= 3; ++k) ASSERT_EQ(Run("insert into o values (" + std::to_string(k) + ", 0)"), 0u);
+    ASSERT_EQ(Run("insert into i values (1, 100)"), 0u);
+    ASSERT_EQ(Run("insert into i values (1, 101)"), 0u);
+    ASSERT_EQ(Run("insert into i values (9, 900)"), 0u);
+    ASSERT_EQ(db_.ExecSql("grab o.k, i.w from o left join i on o.k = i.k where o.k < 3 order by o.k"), 1)
+        << db_.GetLastError();
+    ASSERT_EQ(db_.GetRowCount(), 3);
+    const CImdbCursor& grabbed = *db_.Result();
+    EXPECT_EQ(grabbed.flags & kCursorTookRows, kCursorTookRows);
+    ASSERT_EQ(grabbed.members.size(), 6u);
+    EXPECT_EQ(grabbed.members[0], grabbed.members[2]);  // o's row 1, met twice
+    EXPECT_EQ(grabbed.members[5], nullptr);             // o's row 2 found no i
+    for (uint8_t* row : grabbed.members) {
+      if (row) {
+        EXPECT_TRUE(reinterpret_cast<const ImdbRowHead*>(row)->flags & kRowTaken);
+      }
+    }
+    // The taken rows are out of their tables and indexes already, and the
+    // tables stay locked for writing meanwhile.
+    CImdb other;
+    other.Instance().retryCount = 1;
+    EXPECT_EQ(other.ExecSql("select k from o"), 0);
+    EXPECT_EQ(other.GetLastError(), 93u) << kind;
+    EXPECT_EQ(db_.CloseCursor(), 1);
+    ASSERT_EQ(db_.ExecSql("select o.k, i.w from o, i"), 1);
+    ASSERT_EQ(db_.GetRowCount(), 1);
+    db_.MoveFirst();
+    EXPECT_EQ(db_.GetInt(1), 3);
+    EXPECT_EQ(db_.GetInt(2), 900);
+    ASSERT_EQ(db_.ExecSql("select v from o where k = 1"), 1);
+    EXPECT_EQ(db_.GetRowCount(), 0);
+    db_.CloseCursor();
+    EXPECT_EQ(CImdbLocalStore::Process().VerifyHeap(), "") << kind;
+    if (!kind.empty()) {
+      EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
+    }
+    ASSERT_EQ(Run("drop table o"), 0u);
+    ASSERT_EQ(Run("drop table i"), 0u);
+  }
+  EXPECT_EQ(Run("grab k + 1 from o"), 127u);
+  ASSERT_EQ(Run("create table g (a int)"), 0u);
+  EXPECT_EQ(Run("grab a + 1 from g"), 309u);
+  EXPECT_EQ(Run("grab distinct a from g"), 309u);
+}
+
+// A GRAB result that outlives the process's database frees nothing into
+// the stores that went with it.
+TEST_F(SqlStatementsTest, AGrabResultOutlivesTheDatabase) {
+  ASSERT_EQ(Run("create table g (a int)"), 0u);
+  ASSERT_EQ(Run("insert into g values (1)"), 0u);
+  CImdb reader;  // never opened: it relies on the open database
+  ASSERT_EQ(reader.ExecSql("grab a from g"), 1) << reader.GetLastError();
+  ASSERT_EQ(reader.GetRowCount(), 1);
+  db_.Close();
+  EXPECT_EQ(reader.CloseCursor(), 1);
+  EXPECT_EQ(reader.ExecSql("select a from g"), 0);
+  EXPECT_EQ(reader.GetLastError(), 20u);
 }
 
 TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {

@@ -920,8 +920,8 @@ class CImdbEngine {
     }
   }
 
-  // `sources`, when given, receives the first table's row of each result row
-  // of an ungrouped query.
+  // `sources`, when given, receives the tuple of table rows behind each
+  // result row of an ungrouped query, one row per FROM position.
   bool RunSelect(const Select& s, const Env* outer, CImdbCursor& result, size_t limit,
                  std::vector<uint8_t*>* sources = nullptr) {
     TupleSet tuples;
@@ -992,7 +992,7 @@ class CImdbEngine {
         env.rows = tuples.at(r);
         for (const Item& item : s.items) outs.Append(Eval(*item.expr, env));
         if (error) return false;
-        if (sources) sources->push_back(tuples.at(r)[0]);
+        if (sources) sources->insert(sources->end(), tuples.at(r), tuples.at(r) + tuples.width);
       }
       sorted = true;
     } else {
@@ -1018,7 +1018,7 @@ class CImdbEngine {
     if (!sorted) {
       SortOrder(s, order, keys);
       if (sources && !s.grouped)
-        for (uint32_t r : order) sources->push_back(tuples.at(r)[0]);
+        for (uint32_t r : order) sources->insert(sources->end(), tuples.at(r), tuples.at(r) + tuples.width);
     }
     bool inPlace = order.size() == outs.size();
     for (size_t r = 0; inPlace && r < order.size(); ++r) inPlace = order[r] == r;
@@ -1241,17 +1241,33 @@ class CImdbEngine {
     return true;
   }
 
-  // GRAB: the rows of a query over one table, taken out of it.
+  // GRAB: the rows of a query, taken out of the tables that its columns come
+  // from. The result keeps them until it is closed; the rows that an outer
+  // join did not find are never taken.
   bool ExecGrab(ImdbPrepared& p, CImdbCursor& result) {
     const Select& s = *p.select;
-    if (s.from.size() != 1 || s.grouped || s.distinct) {
+    std::vector<bool> listed(s.from.size(), false);
+    for (const Item& item : s.items) {
+      if (item.expr->op != Op::kColumn || item.expr->level != 0) {
+        Fail(309);
+        return false;
+      }
+      listed[static_cast<size_t>(item.expr->table)] = true;
+    }
+    if (s.grouped || s.distinct) {
       Fail(309);
       return false;
     }
     // The rows shown are the rows taken: TOP and ORDER BY decide both.
-    std::vector<uint8_t*> taken;
-    if (!RunSelect(s, nullptr, result, 0, &taken)) return false;
-    for (uint8_t* row : taken) db_.DeleteRow(s.from[0].table, row);
+    std::vector<uint8_t*> members;
+    if (!RunSelect(s, nullptr, result, 0, &members)) return false;
+    const size_t width = s.from.size();
+    for (size_t m = 0; m + width <= members.size(); m += width)
+      for (size_t t = 0; t < width; ++t)
+        if (listed[t] && members[m + t]) db_.TakeRow(s.from[t].table, members[m + t]);
+    for (const TableRef& ref : s.from) result.tables.push_back(ref.table);
+    result.members = std::move(members);
+    result.flags |= kCursorTookRows;
     return true;
   }
 

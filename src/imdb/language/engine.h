@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/image_layout.h"
 
 namespace vexo::imdb {
@@ -105,8 +106,9 @@ class ImdbRows {
 
 // A result set: columns and rows of values, one null mark per value. The
 // rows are copies, so reading them needs neither the database lock nor the
-// tables.
-class CImdbCursor {
+// tables. A GRAB result also keeps the table rows of its members, which it
+// took out of their tables.
+class CImdbCursor : public ImdbCursorRows {
  public:
   std::vector<ImdbResultColumn> columns;
   ImdbRows rows;

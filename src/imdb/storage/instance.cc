@@ -210,13 +210,6 @@ uint8_t* CImdbInstance::UpdateRow(CImdbTable* table, uint8_t* row, const ImdbVal
 
 void CImdbInstance::TakeRow(CImdbTable* table, uint8_t* row) { StoreOf(table).TakeRow(table, row); }
 
-void CImdbInstance::FreeTakenRow(const CImdbTable* table, uint8_t* row) {
-  auto* head = reinterpret_cast<ImdbRowHead*>(row);
-  if (!(head->flags & kRowTaken)) return;
-  head->flags &= ~kRowTaken;
-  StoreOf(table).FreeRow(row);
-}
-
 void CImdbInstance::ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow) {
   CImdbStoreBase& store = StoreOf(table);
   store.LinkRow(table, newRow, oldRow);

@@ -121,8 +121,6 @@ class CImdbInstance {
   void DeleteAllRows(CImdbTable* table);
   uint8_t* UpdateRow(CImdbTable* table, uint8_t* row, const ImdbValueEntry* values, uint32_t* error);
   void TakeRow(CImdbTable* table, uint8_t* row);
-  // Frees a row that a cursor took out of its table.
-  void FreeTakenRow(const CImdbTable* table, uint8_t* row);
   void ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow);
   void ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
   void ClearMarks(const CImdbTable* table, uint8_t* from, const uint8_t* to);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "imdb/storage/shared_store.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define VEXO_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
@@ -55,6 +57,31 @@ CImdbLocalStore::~CImdbLocalStore() { Reset(); }
 CImdbLocalStore& CImdbLocalStore::Process() {
   static CImdbLocalStore store;
   return store;
+}
+
+void CImdbLocalStore::ReleaseTakenRows(ImdbCursorRows& cursor) {
+  const size_t width = cursor.tables.size();
+  if (width == 0) return;
+  for (size_t m = 0; m + width <= cursor.members.size(); m += width) {
+    for (size_t p = 0; p < width; ++p) {
+      uint8_t* row = cursor.members[m + p];
+      if (!row) continue;
+      auto* head = reinterpret_cast<ImdbRowHead*>(row);
+      // The mark goes with the first sight, so a row met again stays alone.
+      if (!(head->flags & kRowTaken)) continue;
+      head->flags &= ~kRowTaken;
+      const CImdbTable* table = cursor.tables[p];
+      CImdbStoreBase& store = table->shared ? static_cast<CImdbStoreBase&>(CImdbStore::Process()) : *this;
+      store.FreeRow(row);
+    }
+  }
+  cursor.flags &= ~kCursorTookRows;
+}
+
+void CImdbLocalStore::FreeCursor(ImdbCursorRows& cursor) {
+  std::vector<uint8_t*>().swap(cursor.members);
+  std::vector<CImdbTable*>().swap(cursor.tables);
+  cursor.flags = 0;
 }
 
 uint32_t CImdbLocalStore::LargeBinIndex(uint32_t size) {
