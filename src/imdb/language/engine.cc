@@ -856,8 +856,35 @@ class CImdbEngine {
     }
   }
 
+  // A sort entry of one numeric key: the number in a form whose integer
+  // order is the number's, NULLs in a group of their own.
+  struct NumberEntry {
+    int64_t key;
+    uint32_t row;
+    uint32_t group;  // 0 for NULL
+  };
+
+  // A double as an integer of the same order; -0 is 0.
+  static int64_t OrderedBits(double d) {
+    if (d == 0) d = 0;
+    int64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits < 0 ? bits ^ std::numeric_limits<int64_t>::max() : bits;
+  }
+
+  // NULLs sort before numbers; ties keep their order.
+  static void SortNumberEntries(std::vector<NumberEntry>& entries, bool descending, std::vector<uint32_t>& order) {
+    std::sort(entries.begin(), entries.end(), [descending](const NumberEntry& a, const NumberEntry& b) {
+      if (a.group != b.group) return descending ? a.group > b.group : a.group < b.group;
+      if (a.key != b.key) return descending ? a.key > b.key : a.key < b.key;
+      return a.row < b.row;
+    });
+    order.resize(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].row;
+  }
+
   // One key whose values are all integers, or all doubles, besides NULLs:
-  // sorted on plain numbers, ties kept in their order.
+  // sorted on plain numbers.
   static bool SortByOneNumber(std::vector<uint32_t>& order, const std::vector<ImdbValue>& keys, bool descending) {
     bool ints = true, doubles = true;
     for (uint32_t r : order) {
@@ -868,28 +895,54 @@ class CImdbEngine {
       doubles = doubles && v.kind == ImdbValue::kDouble;
       if (!ints && !doubles) return false;
     }
-    struct Entry {
-      int64_t group;  // NULLs sort before numbers
-      int64_t i;
-      double d;
-      uint32_t row;
-    };
-    std::vector<Entry> entries;
+    std::vector<NumberEntry> entries;
     entries.reserve(order.size());
     for (uint32_t r : order) {
       const ImdbValue& v = keys[r];
-      const bool isInt = v.kind == ImdbValue::kInt, isDouble = v.kind == ImdbValue::kDouble;
-      entries.push_back({v.IsNull() ? 0 : 1, isInt ? v.i : 0, isDouble ? v.d : 0.0, r});
+      if (v.IsNull()) {
+        entries.push_back({0, r, 0});
+      } else {
+        entries.push_back({ints ? v.i : OrderedBits(v.d), r, 1});
+      }
     }
-    auto less = [&](const Entry& a, const Entry& b) {
-      if (a.group != b.group) return descending ? a.group > b.group : a.group < b.group;
-      if (ints && a.i != b.i) return descending ? a.i > b.i : a.i < b.i;
-      if (!ints && a.d != b.d) return descending ? a.d > b.d : a.d < b.d;
-      return a.row < b.row;
-    };
-    std::sort(entries.begin(), entries.end(), less);
-    for (size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].row;
+    SortNumberEntries(entries, descending, order);
     return true;
+  }
+
+  // The one ORDER BY key when it is an integer column of this query's
+  // tables, whose values the sort reads straight from the rows.
+  static const Expr* IntegerKey(const Select& s) {
+    if (s.orderBy.size() != 1 || s.orderBy[0].position) return nullptr;
+    const Expr& key = *s.orderBy[0].expr;
+    if (key.op != Op::kColumn || key.level != 0) return nullptr;
+    const auto cls = static_cast<ImdbStorageClass>(s.from[key.table].table->storageClass[key.column]);
+    return cls == ImdbStorageClass::kInteger || cls == ImdbStorageClass::kCounter ? &key : nullptr;
+  }
+
+  static void SortByIntegerColumn(const Select& s, const Expr& key, const TupleSet& tuples,
+                                  std::vector<uint32_t>& order) {
+    const CImdbTable* table = s.from[key.table].table;
+    const uint32_t slot = table->slotOffset[key.column];
+    std::vector<NumberEntry> entries;
+    entries.reserve(tuples.size());
+    for (size_t i = 0; i < tuples.size(); ++i) {
+      const uint8_t* row = tuples.at(i)[key.table];
+      const auto r = static_cast<uint32_t>(i);
+      if (!row || TestBit(reinterpret_cast<const ImdbRowHead*>(row)->nullBits, key.column)) {
+        entries.push_back({0, r, 0});
+      } else {
+        entries.push_back({ReadSlot(row, slot), r, 1});
+      }
+    }
+    SortNumberEntries(entries, s.orderBy[0].descending, order);
+  }
+
+  static void ApplyTop(const Select& s, std::vector<uint32_t>& order) {
+    if (!s.hasTop) return;
+    double n = s.top;
+    if (s.topPercent) n = std::ceil(static_cast<double>(order.size()) * s.top / 100.0);
+    if (n < 0) n = 0;
+    if (n < static_cast<double>(order.size())) order.resize(static_cast<size_t>(n));
   }
 
   static bool PositionKeys(const Select& s) {
@@ -912,12 +965,7 @@ class CImdbEngine {
         return false;
       });
     }
-    if (s.hasTop) {
-      double n = s.top;
-      if (s.topPercent) n = std::ceil(static_cast<double>(order.size()) * s.top / 100.0);
-      if (n < 0) n = 0;
-      if (n < static_cast<double>(order.size())) order.resize(static_cast<size_t>(n));
-    }
+    ApplyTop(s, order);
   }
 
   // `sources`, when given, receives the tuple of table rows behind each
@@ -977,18 +1025,36 @@ class CImdbEngine {
       }
     } else if (keyCount && !s.distinct && !PositionKeys(s)) {
       // Sorted before the projection: the rows are made in their order.
-      keys.reserve(tuples.size() * keyCount);
-      for (size_t i = 0; i < tuples.size(); ++i) {
-        env.rows = tuples.at(i);
-        for (const OrderKey& key : s.orderBy) keys.push_back(Eval(*key.expr, env));
-        if (error) return false;
+      std::vector<uint32_t> order;
+      if (const Expr* key = IntegerKey(s)) {
+        SortByIntegerColumn(s, *key, tuples, order);
+        ApplyTop(s, order);
+      } else {
+        keys.reserve(tuples.size() * keyCount);
+        for (size_t i = 0; i < tuples.size(); ++i) {
+          env.rows = tuples.at(i);
+          for (const OrderKey& k : s.orderBy) keys.push_back(Eval(*k.expr, env));
+          if (error) return false;
+        }
+        order.resize(tuples.size());
+        for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
+        SortOrder(s, order, keys);
       }
-      std::vector<uint32_t> order(tuples.size());
-      for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
-      SortOrder(s, order, keys);
       outs.Reserve(order.size());
       keys.clear();
-      for (uint32_t r : order) {
+      // The rows come in key order, scattered over the table: fetch ahead.
+      constexpr size_t kAhead = 32;
+      for (size_t k = 0; k < order.size(); ++k) {
+        if (k + kAhead < order.size()) {
+          for (size_t t = 0; t < tuples.width; ++t) {
+            const uint8_t* ahead = tuples.at(order[k + kAhead])[t];
+            if (!ahead) continue;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+          }
+        }
+        const uint32_t r = order[k];
         env.rows = tuples.at(r);
         for (const Item& item : s.items) outs.Append(Eval(*item.expr, env));
         if (error) return false;
