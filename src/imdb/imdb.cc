@@ -161,7 +161,11 @@ void CImdb::Close() {
     if (--state.facades > 0) return;
     // The last facade closes the process's database: no instance of the
     // process keeps a lock on what is about to go.
-    ImdbForEachInstance([](CImdbInstance& instance) { instance.ReleaseLocks(); });
+    // Results that refer to table rows take copies first.
+    ImdbForEachInstance([](CImdbInstance& instance) {
+      if (instance.result) instance.result->Materialize();
+      instance.ReleaseLocks();
+    });
     CImdbStore& shared = CImdbStore::Process();
     if (shared.IsOpen()) instance_->RemoveProcessTables();
     CImdbLocalStore::Process().Reset();
@@ -258,7 +262,11 @@ void CImdb::CloseResult() {
 }
 
 int CImdb::ExecSql(const char* statement) {
-  if (!engine_) engine_ = std::make_unique<CImdbSqlEngine>(*instance_);
+  if (!engine_) {
+    engine_ = std::make_unique<CImdbSqlEngine>(*instance_);
+    // The facade keeps a result's table locks until the result is closed.
+    engine_->ReferToRows(true);
+  }
   return Exec(*engine_, statement);
 }
 
@@ -380,7 +388,7 @@ int CImdb::GetColumnTypeByName(const char* name) {
 int32_t CImdb::GetInt(int column) {
   if (!result_ || row_ < 0) return instance_->error = 32, 0;
   if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, 0;
-  const ImdbValue& v = result_->rows[static_cast<size_t>(row_)][static_cast<size_t>(column - 1)];
+  const ImdbValue v = result_->Value(static_cast<size_t>(row_), static_cast<size_t>(column - 1));
   if (v.kind == ImdbValue::kInt) return static_cast<int32_t>(static_cast<uint32_t>(v.i));
   if (v.kind == ImdbValue::kDouble) {
     if (!(v.d > -2147483649.0 && v.d < 2147483648.0))
@@ -406,7 +414,7 @@ const char* CImdb::GetValueByName(const char* name, uint32_t* length) {
   return column ? GetValue(column, length) : kEmpty;
 }
 
-int CImdb::GetRowCount() { return result_ ? static_cast<int>(result_->rows.size()) : 0; }
+int CImdb::GetRowCount() { return result_ ? static_cast<int>(result_->RowCount()) : 0; }
 
 int CImdb::CloseCursor() {
   if (!result_) return 1;

@@ -28,11 +28,11 @@ std::vector<std::string> OurRows(CImdb& db, const std::string& sql, uint32_t* er
     return rows;
   }
   if (const CImdbCursor* result = db.Result()) {
-    for (const auto row : result->rows) {
+    for (size_t r = 0; r < result->RowCount(); ++r) {
       std::string line;
-      for (size_t c = 0; c < row.size(); ++c) {
+      for (size_t c = 0; c < result->columns.size(); ++c) {
         if (c) line += '|';
-        const ImdbValue& v = row[c];
+        const ImdbValue v = result->Value(r, c);
         if (v.kind == ImdbValue::kNull) line += "NULL";
         if (v.kind == ImdbValue::kInt) line += ShowDouble(static_cast<double>(v.i));
         if (v.kind == ImdbValue::kDouble) line += ShowDouble(v.d);

@@ -177,8 +177,10 @@ class CImdbInstance {
   uint32_t decimalSeparator = 2;
 
  private:
-  // The value at the column of the current row, or null with the code set.
-  const ImdbValue* CurrentValue(uint32_t column);
+  // The value at the column of the current row; false with the code set.
+  bool CurrentValue(uint32_t column, ImdbValue* value);
+  // Whether there is a current row with that column; else the code is set.
+  bool CurrentColumn(uint32_t column);
   CImdbTable* FindCatalog(const char* name);
   void DeleteCatalogRows(bool shared, bool allOfKind, uint32_t tid, const char* name);
   int DropAll(bool shared, uint32_t* error);
