@@ -155,7 +155,7 @@ struct Env {
   const Select* sel = nullptr;
   uint8_t* const* rows = nullptr;
   const Env* outer = nullptr;
-  const std::vector<ImdbValue>* aggs = nullptr;
+  const ImdbValue* aggs = nullptr;  // the aggregates of the current group
 };
 
 enum Truth { kFalse = 0, kTrue = 1, kUnknown = 2 };
@@ -188,7 +188,7 @@ class CImdbEngine {
       case Op::kMod:
         return Arithmetic(e.op, Eval(*e.args[0], env), Eval(*e.args[1], env));
       case Op::kAggregate:
-        if (env.aggs) return (*env.aggs)[e.aggregate];
+        if (env.aggs) return env.aggs[e.aggregate];
         return {};
       case Op::kFunction:
         return Function(e, env);
@@ -741,16 +741,28 @@ class CImdbEngine {
       return ok;
     };
     if (hashCol) {
-      std::unordered_multimap<std::string, size_t> hash;
-      hash.reserve(rows.size());
-      for (size_t r = 0; r < rows.size(); ++r) {
-        ImdbValue v = ReadColumn(s.from[t].table, rows[r], hashCol->column);
-        if (v.IsNull()) continue;
-        std::string key;
+      // The rows of t by the hash of their key, in row order within a hash;
+      // a hit is confirmed on the key itself.
+      struct Hashed {
+        uint64_t hash;
+        uint32_t row;
+        bool operator<(const Hashed& other) const { return hash != other.hash ? hash < other.hash : row < other.row; }
+      };
+      const CImdbTable* own = s.from[t].table;
+      auto keyOf = [&](size_t r, std::string& key) {
+        key.clear();
+        const ImdbValue v = ReadColumn(own, rows[r], hashCol->column);
+        if (v.IsNull()) return false;
         AppendKey(key, v);
-        hash.emplace(std::move(key), r);
-      }
-      std::vector<size_t> hits;
+        return true;
+      };
+      const std::hash<std::string> hasher;
+      std::vector<Hashed> hash;
+      hash.reserve(rows.size());
+      std::string key, other;
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (keyOf(r, key)) hash.push_back({hasher(key), static_cast<uint32_t>(r)});
+      std::sort(hash.begin(), hash.end());
       for (size_t i = 0; i < current.size(); ++i) {
         std::copy(current.at(i), current.at(i) + current.width, tuple.begin());
         env.rows = tuple.data();
@@ -758,14 +770,13 @@ class CImdbEngine {
         if (error) return false;
         bool any = false;
         if (!v.IsNull()) {
-          std::string key;
+          key.clear();
           AppendKey(key, v);
-          auto range = hash.equal_range(key);
-          hits.clear();
-          for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
-          std::sort(hits.begin(), hits.end());
-          for (size_t r : hits) {
-            if (emit(r)) any = true;
+          const uint64_t h = hasher(key);
+          for (auto it = std::lower_bound(hash.begin(), hash.end(), Hashed{h, 0}); it != hash.end() && it->hash == h;
+               ++it) {
+            if (!keyOf(it->row, other) || other != key) continue;
+            if (emit(it->row)) any = true;
             if (error) return false;
           }
         }
@@ -800,14 +811,30 @@ class CImdbEngine {
     return true;
   }
 
-  struct Group {
-    Tuple first;
-    std::vector<ImdbValue> aggs;
+  // The groups of a query side by side: the first tuple of each and, for
+  // each aggregate, its running value and count. The values seen are kept
+  // only when some aggregate is over DISTINCT values.
+  struct Groups {
+    size_t width = 0;
+    size_t aggregates = 0;
+    size_t count = 0;
+    bool distinct = false;
+    std::vector<uint8_t*> first;
+    std::vector<ImdbValue> values;
     std::vector<int64_t> counts;
     std::vector<std::unordered_set<std::string>> seen;
+
+    void Add(uint8_t* const* tuple) {
+      first.insert(first.end(), tuple, tuple + width);
+      values.resize(values.size() + aggregates);
+      counts.resize(counts.size() + aggregates, 0);
+      if (distinct) seen.resize(seen.size() + aggregates);
+      ++count;
+    }
   };
 
-  void Accumulate(const Select& s, Group& g, const Env& env) {
+  void Accumulate(const Select& s, Groups& g, size_t group, const Env& env) {
+    const size_t base = group * g.aggregates;
     for (size_t k = 0; k < s.aggregates.size(); ++k) {
       const Expr& a = *s.aggregates[k];
       ImdbValue v;
@@ -820,10 +847,10 @@ class CImdbEngine {
       if (a.distinct) {
         std::string key;
         AppendKey(key, v);
-        if (!g.seen[k].insert(key).second) continue;
+        if (!g.seen[base + k].insert(key).second) continue;
       }
-      ImdbValue& acc = g.aggs[k];
-      ++g.counts[k];
+      ImdbValue& acc = g.values[base + k];
+      ++g.counts[base + k];
       switch (a.code) {
         case kAggCount:
           break;
@@ -845,14 +872,16 @@ class CImdbEngine {
     }
   }
 
-  void Finish(const Select& s, Group& g) {
+  void Finish(const Select& s, Groups& g, size_t group) {
+    const size_t base = group * g.aggregates;
     for (size_t k = 0; k < s.aggregates.size(); ++k) {
       const Expr& a = *s.aggregates[k];
-      ImdbValue& acc = g.aggs[k];
-      if (a.code == kAggCount) acc = ImdbValue::Int(g.counts[k]);
+      ImdbValue& acc = g.values[base + k];
+      const int64_t n = g.counts[base + k];
+      if (a.code == kAggCount) acc = ImdbValue::Int(n);
       const double total = acc.kind == ImdbValue::kDouble ? acc.d : 0.0;
       if (a.code == kAggSum) acc = ImdbValue::Double(total);
-      if (a.code == kAggAvg) acc = ImdbValue::Double(g.counts[k] ? total / static_cast<double>(g.counts[k]) : 0.0);
+      if (a.code == kAggAvg) acc = ImdbValue::Double(n ? total / static_cast<double>(n) : 0.0);
     }
   }
 
@@ -1042,28 +1071,26 @@ class CImdbEngine {
     };
     bool sorted = false;
     if (s.grouped) {
-      std::unordered_map<std::string, size_t> index;
-      std::vector<Group> groups;
+      std::unordered_map<std::string, uint32_t> index;
+      Groups groups;
+      groups.width = tuples.width;
+      groups.aggregates = s.aggregates.size();
+      for (const Expr* a : s.aggregates) groups.distinct = groups.distinct || a->distinct;
+      std::string key;
       for (size_t i = 0; i < tuples.size(); ++i) {
         env.rows = tuples.at(i);
-        std::string key;
+        key.clear();
         for (const auto& g : s.groupBy) AppendKey(key, Eval(*g, env));
-        auto [it, fresh] = index.try_emplace(std::move(key), groups.size());
-        if (fresh) {
-          Group g;
-          g.first.assign(tuples.at(i), tuples.at(i) + tuples.width);
-          g.aggs.resize(s.aggregates.size());
-          g.counts.assign(s.aggregates.size(), 0);
-          g.seen.resize(s.aggregates.size());
-          groups.push_back(std::move(g));
-        }
-        Accumulate(s, groups[it->second], env);
+        auto [it, fresh] = index.try_emplace(key, static_cast<uint32_t>(groups.count));
+        if (fresh) groups.Add(tuples.at(i));
+        Accumulate(s, groups, it->second, env);
         if (error) return false;
       }
-      for (Group& g : groups) {
-        Finish(s, g);
-        env.rows = g.first.data();
-        env.aggs = &g.aggs;
+      index = {};
+      for (size_t g = 0; g < groups.count; ++g) {
+        Finish(s, groups, g);
+        env.rows = groups.first.data() + g * groups.width;
+        env.aggs = groups.values.data() + g * groups.aggregates;
         if (s.having && Test(*s.having, env) != kTrue) {
           if (error) return false;
           continue;
