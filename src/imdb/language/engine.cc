@@ -659,6 +659,7 @@ class CImdbEngine {
       } else {
         Tuple tuple(n, nullptr);
         env.rows = tuple.data();
+        current.cells.reserve(rows.size() * current.width);
         for (uint8_t* row : rows) {
           tuple[0] = row;
           if (Passes(single, env)) current.push(tuple.data());
@@ -725,6 +726,10 @@ class CImdbEngine {
     env.outer = outer;
     TupleSet next;
     next.width = current.width;
+    // As many tuples as before, and the unmatched rows of t when they stay:
+    // exact for joins that meet one to one.
+    next.cells.reserve(current.cells.size() +
+                       (kind == JoinKind::kRight || kind == JoinKind::kFull ? rows.size() * current.width : 0));
     Tuple tuple(current.width, nullptr);
     std::vector<char> matchedRight(rows.size(), 0);
     const bool keepLeft = kind == JoinKind::kLeft || kind == JoinKind::kFull;
@@ -1006,7 +1011,7 @@ class CImdbEngine {
     return true;
   }
 
-  bool ReferRows(const Select& s, const TupleSet& tuples, CImdbCursor& result) {
+  bool ReferRows(const Select& s, TupleSet& tuples, CImdbCursor& result) {
     std::vector<uint32_t> order;
     if (const Expr* key = IntegerKey(s)) {
       SortByIntegerColumn(s, *key, tuples, order);
@@ -1033,8 +1038,14 @@ class CImdbEngine {
     result.rows.SetWidth(s.items.size());
     result.tables.clear();
     for (const TableRef& ref : s.from) result.tables.push_back(ref.table);
-    result.members.reserve(order.size() * tuples.width);
-    for (uint32_t r : order) result.members.insert(result.members.end(), tuples.at(r), tuples.at(r) + tuples.width);
+    bool inPlace = order.size() == tuples.size();
+    for (size_t r = 0; inPlace && r < order.size(); ++r) inPlace = order[r] == r;
+    if (inPlace) {
+      result.members = std::move(tuples.cells);
+    } else {
+      result.members.reserve(order.size() * tuples.width);
+      for (uint32_t r : order) result.members.insert(result.members.end(), tuples.at(r), tuples.at(r) + tuples.width);
+    }
     for (const Item& item : s.items) {
       const Expr& e = *item.expr;
       result.columns.push_back({item.name, s.from[static_cast<size_t>(e.table)].table->typeToken[e.column]});
@@ -1087,6 +1098,7 @@ class CImdbEngine {
         if (error) return false;
       }
       index = {};
+      outs.Reserve(groups.count);
       for (size_t g = 0; g < groups.count; ++g) {
         Finish(s, groups, g);
         env.rows = groups.first.data() + g * groups.width;
