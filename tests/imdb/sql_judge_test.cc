@@ -184,12 +184,17 @@ class Generator {
       ours = theirs = "select " + list + " from " + from + where;
       if (Pick(3) == 0) {
         // Ordered by every listed table column, so that the order is total.
-        std::string keys;
+        // NULLs come last in both directions, which the judge is told.
+        std::string keys, judged;
         for (int t = 0; t < tables; ++t)
-          for (const char* c : {".k", ".v", ".s"})
-            keys += std::string(keys.empty() ? "" : ", ") + "t" + std::to_string(t) + c + (Pick(2) ? " desc" : "");
+          for (const char* c : {".k", ".v", ".s"}) {
+            const std::string column = "t" + std::to_string(t) + c;
+            const std::string direction = Pick(2) ? " desc" : "";
+            keys += (keys.empty() ? "" : ", ") + column + direction;
+            judged += (judged.empty() ? "" : ", ") + column + " is null, " + column + direction;
+          }
         ours += " order by " + keys;
-        theirs += " order by " + keys;
+        theirs += " order by " + judged;
         ordered = true;
       }
     }

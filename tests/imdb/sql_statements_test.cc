@@ -172,6 +172,45 @@ TEST_F(SqlStatementsTest, AGrabResultOutlivesTheDatabase) {
   EXPECT_EQ(reader.GetLastError(), 20u);
 }
 
+// NULL keys sort after the others in both directions, key by key.
+TEST_F(SqlStatementsTest, NullKeysSortLastInBothDirections) {
+  ASSERT_EQ(Run("create table n (a int, s varchar(5), d double)"), 0u);
+  for (const char* row : {"(2, 'b', 1.5)", "(null, 'a', null)", "(1, null, -1)", "(null, null, 2)", "(2, 'a', null)"})
+    ASSERT_EQ(Run(std::string("insert into n values ") + row), 0u);
+  const struct {
+    const char* order;
+    const char* want;
+  } cases[] = {
+      {"a", "1,2,2,N,N"},      {"a desc", "2,2,1,N,N"},    {"s", "a,a,b,N,N"},
+      {"s desc", "b,a,a,N,N"}, {"d desc", "2,1.5,-1,N,N"}, {"a desc, s", "2a,2b,1N,Na,NN"},
+  };
+  for (const auto& c : cases) {
+    const std::string order = c.order;
+    const bool pair = order.find(',') != std::string::npos;
+    const std::string column = pair ? "a, s" : order.substr(0, order.find(' '));
+    ASSERT_EQ(db_.ExecSql(("select " + column + " from n order by " + order).c_str()), 1) << order;
+    std::string got;
+    CImdbInstance& instance = db_.Instance();
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
+      if (!got.empty()) got += ',';
+      for (uint32_t k = 1; k <= (pair ? 2u : 1u); ++k) {
+        if (instance.IsNull(k)) {
+          got += 'N';
+        } else if (column == "d") {
+          const double d = instance.GetDouble(k);
+          got += d == 1.5 ? "1.5" : std::to_string(static_cast<int>(d));
+        } else if (column == "s" || k == 2) {
+          got += db_.GetValue(static_cast<int>(k));
+        } else {
+          got += std::to_string(db_.GetInt(static_cast<int>(k)));
+        }
+      }
+    }
+    EXPECT_EQ(got, c.want) << order;
+    db_.CloseCursor();
+  }
+}
+
 TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
   ASSERT_EQ(Run("create table t (a int, d double, s varchar(10), f bool)"), 0u);
   ASSERT_EQ(Run("insert into t values (7, 2.5, 'seven', true)"), 0u);

@@ -906,10 +906,10 @@ class CImdbEngine {
     return bits < 0 ? bits ^ std::numeric_limits<int64_t>::max() : bits;
   }
 
-  // NULLs sort before numbers; ties keep their order.
+  // NULLs sort after the numbers in both directions; ties keep their order.
   static void SortNumberEntries(std::vector<NumberEntry>& entries, bool descending, std::vector<uint32_t>& order) {
     std::sort(entries.begin(), entries.end(), [descending](const NumberEntry& a, const NumberEntry& b) {
-      if (a.group != b.group) return descending ? a.group > b.group : a.group < b.group;
+      if (a.group != b.group) return a.group > b.group;
       if (a.key != b.key) return descending ? a.key > b.key : a.key < b.key;
       return a.row < b.row;
     });
@@ -991,9 +991,16 @@ class CImdbEngine {
     const size_t keyCount = s.orderBy.size();
     if (keyCount == 1 && SortByOneNumber(order, keys, s.orderBy[0].descending)) {
     } else if (keyCount) {
+      // NULL keys come last in both directions and are equal to each other.
       std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         for (size_t k = 0; k < keyCount; ++k) {
-          const int r = SortCompare(keys[a * keyCount + k], keys[b * keyCount + k]);
+          const ImdbValue& x = keys[a * keyCount + k];
+          const ImdbValue& y = keys[b * keyCount + k];
+          if (x.IsNull() || y.IsNull()) {
+            if (x.IsNull() == y.IsNull()) continue;
+            return y.IsNull();
+          }
+          const int r = SortCompare(x, y);
           if (r != 0) return s.orderBy[k].descending ? r > 0 : r < 0;
         }
         return false;
