@@ -190,7 +190,7 @@ class CImdbAnalyzer {
         OrderKey key;
         if (Cur() == kTokInteger) {
           key.position = static_cast<int>(t_[at_].integer);
-          if (key.position < 1 || key.position > static_cast<int>(s.items.size())) return Fail(189, at_);
+          if (key.position < 1 || key.position > static_cast<int>(s.items.size())) return Fail(187, at_);
           ++at_;
         } else if (Cur() == kTokName) {
           key.expr = Primary(end);
@@ -216,7 +216,27 @@ class CImdbAnalyzer {
       at_ += 2;
     }
     if (!s.aggregates.empty()) s.grouped = true;
+    if (!CheckOrderKeys(s)) return 0;
     scopes_.pop_back();
+    return 1;
+  }
+
+  // Binary keys cannot be ordered (188). After grouping or DISTINCT the
+  // rows are results, so a key column must be one of their columns (189).
+  int CheckOrderKeys(const Select& s) {
+    for (const OrderKey& key : s.orderBy) {
+      const Expr* column = key.position ? s.items[static_cast<size_t>(key.position - 1)].expr.get() : key.expr.get();
+      if (column->op == Op::kColumn && ClassOfType(column->typeToken) == ImdbStorageClass::kBinary)
+        return Fail(188, at_);
+      if (key.position || !(s.grouped || s.distinct)) continue;
+      bool listed = false;
+      for (const Item& item : s.items) {
+        const Expr& e = *item.expr;
+        listed = listed || (e.op == Op::kColumn && e.level == column->level && e.table == column->table &&
+                            e.column == column->column);
+      }
+      if (!listed) return Fail(189, at_);
+    }
     return 1;
   }
 
