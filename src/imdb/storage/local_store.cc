@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "imdb/storage/shared_store.h"
 
@@ -62,18 +64,22 @@ CImdbLocalStore& CImdbLocalStore::Process() {
 void CImdbLocalStore::ReleaseTakenRows(ImdbCursorRows& cursor) {
   const size_t width = cursor.tables.size();
   if (width == 0) return;
+  // Collected first, freed after the walk: a row met again is still there
+  // to show that its mark is gone.
+  std::vector<std::pair<const CImdbTable*, uint8_t*>> collected;
   for (size_t m = 0; m + width <= cursor.members.size(); m += width) {
     for (size_t p = 0; p < width; ++p) {
       uint8_t* row = cursor.members[m + p];
       if (!row) continue;
       auto* head = reinterpret_cast<ImdbRowHead*>(row);
-      // The mark goes with the first sight, so a row met again stays alone.
       if (!(head->flags & kRowTaken)) continue;
       head->flags &= ~kRowTaken;
-      const CImdbTable* table = cursor.tables[p];
-      CImdbStoreBase& store = table->shared ? static_cast<CImdbStoreBase&>(CImdbStore::Process()) : *this;
-      store.FreeRow(row);
+      collected.emplace_back(cursor.tables[p], row);
     }
+  }
+  for (const auto& [table, row] : collected) {
+    CImdbStoreBase& store = table->shared ? static_cast<CImdbStoreBase&>(CImdbStore::Process()) : *this;
+    store.FreeRow(row);
   }
   cursor.flags &= ~kCursorTookRows;
 }
