@@ -23,6 +23,9 @@ struct ImdbValue {
   };
   std::string s;  // kText, kBlob
 
+  // Written out, so that a const value may be made without an initialiser.
+  ImdbValue() noexcept {}  // NOLINT(modernize-use-equals-default)
+
   static ImdbValue Int(int64_t v) {
     ImdbValue out;
     out.kind = kInt;
