@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "database/dataprovider/dataprovider_engine.h"
 #include "engine/run/executor.h"
 #include "foundation/xml_document.h"
 #include "imdb/imdb.h"
@@ -37,7 +41,7 @@ std::string Relation() {
 
 // Batches and their items through a two-column relation: the outer entity
 // reads Batch, and for each of its rows an inner cursor reads Item.
-std::string WriteProject(const std::filesystem::path& root, const std::string& base) {
+std::string WriteProject(const std::filesystem::path& root, const std::string& definition) {
   Write(root / "ERMOD/Links.er",
         std::string(kDeclaration) +
             "<Vexo-Layout-ER>\r\n<ER-Model>\r\n<Properties>\r\n<MainProperty Name=\"Links\" DBNameTest=\"DB\" "
@@ -65,10 +69,9 @@ std::string WriteProject(const std::filesystem::path& root, const std::string& b
             kNodeUI + "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n");
   Write(root / "Links.vexoproj",
         std::string(kDeclaration) +
-            "<Vexo-Layout-Project ProjectName=\"Links\">\r\n<DBDefinitions>\r\n<DBDefinition Name=\"DB\" "
-            "DBTypeToUse=\"3\" IMDB_SharedMemoryName=\"" +
-            base +
-            "\"/>\r\n</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Links.er\"/>\r\n</ER-Files>\r\n"
+            "<Vexo-Layout-Project ProjectName=\"Links\">\r\n<DBDefinitions>\r\n<DBDefinition Name=\"DB\" " +
+            definition +
+            "/>\r\n</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Links.er\"/>\r\n</ER-Files>\r\n"
             "<IFS-Files>\r\n<IFS-File FileName=\"Down.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n"
             "</Stone-Files>\r\n<Template-Files>\r\n</Template-Files>\r\n<Python-Files>\r\n</Python-Files>\r\n"
             "</Vexo-Layout-Project>\r\n");
@@ -88,10 +91,10 @@ std::string FieldOf(const std::string& row, const std::string& field) {
   return value;
 }
 
-// An IFS runs against the in-memory database that another process filled,
-// an inner cursor made and deleted for each row of the outer one.
-TEST(ImdbRun, AnIfsReadsTablesThatAnotherProcessFilled) {
-  const std::string base = "ifsrun" + std::to_string(::getpid());
+// Fills an instance from another process, then runs the IFS of a project
+// whose database definition is `definition`: an inner cursor is made and
+// deleted for each row of the outer one.
+void RunAgainstAFilledInstance(const std::string& base, const std::string& definition) {
   imdb::CImdb holder;  // keeps the shared tables between the processes
   ASSERT_EQ(holder.Open(nullptr, base.c_str()), 1);
   const test::ToolResult filled =
@@ -108,7 +111,7 @@ TEST(ImdbRun, AnIfsReadsTablesThatAnotherProcessFilled) {
   ASSERT_EQ(filled.output.find("error"), std::string::npos) << filled.output;
 
   test::TempFolder folder;
-  const std::string project = WriteProject(folder.path(), base);
+  const std::string project = WriteProject(folder.path(), definition);
   XmlLocalCodePage = 65001;
   CExecutor executor(60, false, true, nullptr, nullptr);
   executor.production = true;
@@ -129,6 +132,44 @@ TEST(ImdbRun, AnIfsReadsTablesThatAnotherProcessFilled) {
       << ::testing::PrintToString(listener.TextsOf("SQL-Abfrage"));
   // Every cursor of the run gave its table locks back.
   ASSERT_EQ(holder.ExecSql("delete from Item where Id = 8"), 1) << holder.GetLastError();
+}
+
+TEST(ImdbRun, AnIfsReadsTablesThatAnotherProcessFilled) {
+  const std::string base = "ifsrun" + std::to_string(::getpid());
+  RunAgainstAFilledInstance(base, "DBTypeToUse=\"3\" IMDB_SharedMemoryName=\"" + base + "\"");
+}
+
+// The same through the DataProvider engine, whose provider process names
+// the in-memory engine (digit 3) for the provider "imdb". The engine reaches
+// the provider through its default objects.
+TEST(ImdbRun, AnIfsReadsTheInstanceThroughTheDataProviderDigitThree) {
+  test::TempFolder scratch;
+  const DataProviderObjectNames names;
+  const std::string ready = scratch / "ready";
+  const std::string log = scratch / "requests.log";
+  const pid_t peer = ::fork();
+  if (peer == 0) {
+    ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
+            names.server.c_str(), "4096", log.c_str(), ready.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::exists(ready)) << "the provider process did not start";
+  const std::string base = "dpifsrun" + std::to_string(::getpid());
+  RunAgainstAFilledInstance(base,
+                            "DBTypeToUse=\"4\" DataProvider_Provider=\"imdb\" "
+                            "DataProvider_ProviderSpecific=\"" +
+                                base + "\"");
+  // The run asked the provider for its database.
+  EXPECT_NE(test::ReadFile(log).find("imdb\t" + base), std::string::npos) << test::ReadFile(log);
+  // A create request for the provider "quit" ends the provider process.
+  int status = 0;
+  for (int i = 0; i < 100 && ::waitpid(peer, &status, WNOHANG) == 0; ++i) {
+    CDBServerDataProvider quit("quit", names);
+    if (quit.Initialise()) static_cast<void>(quit.OpenDatabase("-", ""));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace
