@@ -123,6 +123,8 @@ void CPanelController::Update(host::MessageID change, host::CSubject* subject, h
     OnProjectSelected(true);
   } else if (id == 0xE4318 && (message == 0x767 || message == 0x768)) {
     ShowWorkPapers(message == 0x767);
+  } else if (message == 0x768 && id == 0xE4315) {
+    ExecuteSelectedProject();
   } else if (message == 0x768 && id == 0xE4316) {
     OpenImportDialog();
   }

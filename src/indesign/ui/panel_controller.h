@@ -2,14 +2,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/string_ex.h"
 #include "indesign/document/execution_host.h"
+#include "indesign/ui/exec_entries.h"
 #include "platform/host/subject.h"
 
 namespace vexo {
 
 class CPluginData;
+class CPropertyData;
 class CWorkPaperHolder;
 namespace host {
 class CWidget;
@@ -61,6 +64,28 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void ToggleDocumentData();
   [[nodiscard]] bool IsDocumentDataOptionOn() const;
 
+  // The panel's commands: execution, document and panel synchronisation,
+  // the status report and the database update.
+  void ExecuteSelectedProject();
+  void ExecuteRemoteEntry(const CRemoteExecEntry& entry);
+  void ExecuteLocalEntry(const CLocalExecEntry& entry, const CStringEx& log_name);
+  // Runs an action stone's project with the front document's element data;
+  // the result becomes the holder's second document.
+  void ExecuteRemoteEntryWithDocumentData(CPropertyData* stone, const std::string& prop_stones,
+                                          const std::string& db_stones, bool default_log);
+  void ExecuteLocalEntryWithDocumentData(CPropertyData* stone, const std::string& prop_stones,
+                                         const std::string& db_stones, bool default_log, const CStringEx& log_name);
+  // True when the "UpdateData" stone ran and was not cancelled.
+  bool UpdatePanelToDatabase();
+  void WriteStatusReport();
+
+  // What the report-filter dialog shows and what the user chose there:
+  // the row (-1 for none) and the output kinds (1 PDF, 2 RTF).
+  std::vector<std::string> report_filter_texts;
+  bool report_filter_confirmed = false;
+  int32_t report_filter_index = -1;
+  uint32_t report_output_type = 0;
+
  private:
   [[nodiscard]] host::CWidget* Panel() const;
   [[nodiscard]] host::CWidget* Widget(uint32_t id) const;
@@ -71,6 +96,9 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void AttachWidgetObserver(uint32_t widget, host::ProtocolID protocol, bool attach);
   void ClearTree();
   void WalkTree(bool clear);
+  enum class TakeOverMode { kProject, kDocument };
+  void TakeOverResult(bool ran, int32_t error, TakeOverMode mode);
+  [[nodiscard]] CFormatWorkerWrapper_Template* TopTemplate() const;
 
   bool attached_ = false;
   int32_t selected_catalog_ = -1;
