@@ -9,13 +9,6 @@
 
 namespace {
 
-class FieldTexts : public vexo::CElementTracker {
- public:
-  std::string GetElementFieldText(const std::string& id) override { return "value of " + id; }
-  void SetElementStatus(const std::string&, int32_t) override {}
-  void SetElementChecksum(const std::string&, const std::u16string&) override {}
-};
-
 std::string FlatWorkPaper(int rows) {
   std::string markup = "<textframe name=\"a\" left=10 top=10 width=180 height=270>";
   for (int row = 0; row < rows; ++row) {
@@ -31,12 +24,10 @@ std::string FlatWorkPaper(int rows) {
 
 void InsertFlatWorkPaper(benchmark::State& state, int rows) {
   const std::string markup = FlatWorkPaper(rows);
-  FieldTexts texts;
   for (auto _ : state) {
     vexo::host::CSubject signals;
     vexo::host::CDocumentList documents(signals);
     vexo::CPlugInConvert worker;
-    worker.element_tracker = &texts;
     worker.CreateDocument(210, 297, documents);
     vexo::CTagConvertWorker reader(nullptr);
     reader.Connect(&worker);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "convert/tag/tag_convert_worker.h"
+#include "indesign/document/tagged_document.h"
+#include "panel_fixture.h"
 #include "platform/host/document_file.h"
 #include "platform/os/code_page.h"
 #include "support/outside_tool.h"
@@ -20,17 +22,6 @@ namespace {
 using host::CHostDocument;
 using host::UID;
 
-// The panel's side: item texts by element ID, and what the worker reported.
-class FakeTracker : public CElementTracker {
- public:
-  std::string GetElementFieldText(const std::string& id) override { return texts[id]; }
-  void SetElementStatus(const std::string& id, int32_t status) override { statuses[id] = status; }
-  void SetElementChecksum(const std::string& id, const std::u16string& text) override { checksums[id] = text; }
-  std::map<std::string, std::string> texts;
-  std::map<std::string, int32_t> statuses;
-  std::map<std::string, std::u16string> checksums;
-};
-
 class CountingResolver : public CPictureResolver {
  public:
   std::string ResolvePicture(const std::string&) override {
@@ -40,16 +31,14 @@ class CountingResolver : public CPictureResolver {
   int calls = 0;
 };
 
-struct ConvertFixture : ::testing::Test {
+struct ConvertFixture : ::testing::Test, test::PanelFixture {
   host::CSubject signals;
   host::CDocumentList documents{signals};
-  FakeTracker tracker;
   CountingResolver resolver;
 
   // Converts into a new A4 document, or into the story at the index.
   CHostDocument* Convert(const std::string& markup, CHostDocument* into = nullptr, UID story = 0, int32_t index = 0) {
     CPlugInConvert worker;
-    worker.element_tracker = &tracker;
     worker.picture_resolver = &resolver;
     if (into == nullptr) {
       worker.CreateDocument(210, 297, documents);
@@ -118,8 +107,11 @@ TEST_F(ConvertFixture, TwoJoinedFramesMakeAnA4PageWithOneStory) {
   EXPECT_EQ(geometry.output, "595.25 841.85 1 72 72 288 true\n");
 }
 
-TEST_F(ConvertFixture, NestedStonesAndFieldsGiveNestedElementsThatReadUnchanged) {
-  tracker.texts["F/1"] = "a < b & c \xF0\x9F\x98\x80";
+TEST_F(ConvertFixture, NestedStonesAndFieldsGiveNestedElementsWithTheirStatuses) {
+  const std::string value = "a < b & c \xF0\x9F\x98\x80";
+  LoadWorkPaper(
+      "T", "#O#",
+      {Stone("#O#", "Outer/1", "pre #I#", {Stone("#I#", "Inner/start,2", "in#F#", {Field("#F#", "F/1", value)})})});
   CHostDocument* document = Convert(
       "<textframe name=\"a\" left=10 top=10 width=100 height=100>"
       "<field name=\"Outer/1\" type=stone start>pre "
@@ -134,17 +126,18 @@ TEST_F(ConvertFixture, NestedStonesAndFieldsGiveNestedElementsThatReadUnchanged)
   const std::vector<std::pair<std::string, int>> expected = {
       {"Root:", 0}, {"Story:", 1}, {"Outer:Outer/1", 2}, {"Inner:Inner/start,2", 3}, {"F:F/1", 4}};
   EXPECT_EQ(tree, expected);
-  EXPECT_EQ(StoryText(*document, story),
-            U("\uFEFFpre \uFEFFin\uFEFF") + U(tracker.texts["F/1"]) + U("\uFEFF\uFEFF\uFEFF\r"));
-  EXPECT_EQ(tracker.statuses["Outer/1"], 1);
-  EXPECT_EQ(tracker.statuses["Inner/start,2"], 1);
-  EXPECT_EQ(tracker.statuses["F/1"], 1);
-  EXPECT_EQ(tracker.checksums["F/1"], U(tracker.texts["F/1"]));
+  EXPECT_EQ(StoryText(*document, story), U("\uFEFFpre \uFEFFin\uFEFF") + U(value) + U("\uFEFF\uFEFF\uFEFF\r"));
+  EXPECT_EQ(StatusOf("Outer/1"), 1);
+  EXPECT_EQ(StatusOf("Inner/start,2"), 1);
+  EXPECT_EQ(StatusOf("F/1"), 1);
+  intptr_t checksum = 0;
+  ASSERT_TRUE(Papers().GetDataByElementID("F/1", checksum));
+  EXPECT_EQ(static_cast<uint32_t>(checksum), TextChecksum(U(value)));
   EXPECT_EQ(resolver.calls, 2);  // pic_1 and pic_2, once for the whole conversion
 }
 
 TEST_F(ConvertFixture, AFieldWithoutAValidNameKeepsItsTextUntagged) {
-  tracker.texts["1bad"] = "kept";
+  LoadWorkPaper("T", "#F#", {Field("#F#", "1bad", "kept")});
   CHostDocument* document =
       Convert("<textframe name=\"a\" left=10 top=10 width=100 height=100><field name=\"1bad\" type=field>");
   EXPECT_EQ(StoryText(*document, OnlyStory(*document)), U("kept\r"));
@@ -255,7 +248,7 @@ TEST_F(ConvertFixture, UndoOfTheInsertionRestoresTheDocument) {
   document->InsertText(story, 0, U("ab"));
   document->EndSequence();
   const std::string before = host::WriteDocumentXml(*document);
-  tracker.texts["F/1"] = "value";
+  LoadWorkPaper("T", "#S#", {Stone("#S#", "S/1", "s#F#", {Field("#F#", "F/1", "value")})});
   Convert(
       "<font color=blue><bold>x</bold></font><table create=\"2,2\">c</table>"
       "<field name=\"S/1\" type=stone start>s<field name=\"F/1\" type=field><field name=\"S/1\" type=stone end>",

@@ -503,6 +503,21 @@ bool CPanelController::IsDocumentDataOptionOn() const {
   return option != nullptr && option->GetTriState() == host::TriState::kSelected;
 }
 
+void CPanelController::GetSelectedProjectLogInfo(bool& log_flag, std::string& log_name) const {
+  log_flag = false;
+  log_name.clear();
+  const CPluginData* data = Data();
+  if (selected_catalog_ < 0 || selected_project_ < 0 || data == nullptr || Holder() == nullptr) return;
+  const int32_t remote = data->GetRemoteCatalogCount();
+  if (selected_catalog_ >= remote) {
+    log_flag = data->IsLocalLogFileOn(selected_catalog_ - remote, selected_project_);
+    log_name = data->GetLocalWorkPaperFileName(selected_catalog_ - remote, selected_project_);
+  } else {
+    log_flag = data->IsRemoteLogFileOn(selected_catalog_, selected_project_);
+    log_name = data->GetRemoteWorkPaperFileName(selected_catalog_, selected_project_);
+  }
+}
+
 VEXO_REGISTER_IMPLEMENTATION(CPanelController, 0xE4301, nullptr);
 
 }  // namespace vexo

@@ -63,6 +63,10 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void ToggleTagMarkers();
   void ToggleDocumentData();
   [[nodiscard]] bool IsDocumentDataOptionOn() const;
+  // The selected project's log-file flag and work-paper file name, which
+  // action-stone runs take as their default log flag and log name; false and
+  // empty without a selection.
+  void GetSelectedProjectLogInfo(bool& log_flag, std::string& log_name) const;
 
   // The panel's commands: execution, document and panel synchronisation,
   // the status report and the database update.

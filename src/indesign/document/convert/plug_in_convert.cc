@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "indesign/document/tagged_document.h"
 #include "platform/host/document_list.h"
 #include "platform/host/host_root.h"
 #include "platform/os/code_page.h"
@@ -240,7 +241,8 @@ void CPlugInConvert::EnsureStoryElement() {
 }
 
 void CPlugInConvert::EnsureTableElements() {
-  if (current_table_ == kInvalidUID) return;
+  if (current_table_ == kInvalidUID || current_table_ == table_with_elements_) return;
+  table_with_elements_ = current_table_;
   for (const auto& [uid, element] : document_->Elements()) {
     if (element.kind == host::CElementData::Kind::kTable && element.table == current_table_) return;
   }
@@ -295,7 +297,7 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
     if (stone) {
       document_->SetElementAttribute(element, "ElementID", id);
       document_->SetElementAttribute(element, "Type", "Stone");
-      if (element_tracker != nullptr) element_tracker->SetElementStatus(id, 1);
+      SetElementStatus(id, 1);
     }
     tagged_ = true;
     return true;
@@ -305,7 +307,8 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
   const UID story = GetTextModel();
   if (story == kInvalidUID) return true;
   const int32_t index = GetInsertionIndex();
-  const std::string content = element_tracker != nullptr ? element_tracker->GetElementFieldText(id) : std::string();
+  std::string content, mask, value;
+  GetElementFieldInfo(id, content, mask, value);  // a missing item gives the empty text
   const std::u16string text = MultiByteToWide(content, CodePage::kUtf8);
   const std::string tag_name = TagNameOf(id);
   tagged_ = true;
@@ -318,17 +321,16 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
   EnsureTableElements();
   const bool inserted = text.empty() || document_->InsertText(story, index, text);
   const UID element = inserted ? TagTextRange(tag_name, index, index + static_cast<int32_t>(text.size())) : kInvalidUID;
-  if (element_tracker != nullptr) {
-    if (element == kInvalidUID) {
-      element_tracker->SetElementStatus(id, 4);
-    } else if (current_table_ == kInvalidUID) {
-      element_tracker->SetElementChecksum(id, text);
-    }
+  if (element == kInvalidUID) {
+    SetElementStatus(id, 4);
+  } else if (current_table_ == kInvalidUID) {
+    uint32_t checksum = 0;
+    SetElementChecksum(id, text, checksum);
   }
   if (element != kInvalidUID) {
     document_->SetElementAttribute(element, "ElementID", id);
     document_->SetElementAttribute(element, "Type", "Field");
-    if (element_tracker != nullptr) element_tracker->SetElementStatus(id, 1);
+    SetElementStatus(id, 1);
   }
   return true;
 }

@@ -11,17 +11,6 @@
 
 namespace vexo {
 
-// What the worker needs of the panel's work papers: the text of an item and
-// the place to put the status and checksum of its element.
-class CElementTracker {
- public:
-  virtual ~CElementTracker() = default;
-  // The item's text; a missing item gives the empty text.
-  virtual std::string GetElementFieldText(const std::string& element_id) = 0;
-  virtual void SetElementStatus(const std::string& element_id, int32_t status) = 0;
-  virtual void SetElementChecksum(const std::string& element_id, const std::u16string& text) = 0;
-};
-
 // Resolves picture references of action stones once per conversion.
 class CPictureResolver {
  public:
@@ -47,7 +36,6 @@ class CPlugInConvert : public CConvertWorkerTo {
   [[nodiscard]] host::CHostDocument* GetDocument() const { return document_; }
   [[nodiscard]] bool IsTagged() const { return tagged_; }
   CPictureResolver* picture_resolver = nullptr;
-  CElementTracker* element_tracker = nullptr;
 
   // --- worker's own ---
   bool AddFontAttribute(const std::string& name, host::AttributeMap& attributes, bool application);
@@ -198,6 +186,7 @@ class CPlugInConvert : public CConvertWorkerTo {
   bool bound_ = false;
   std::map<std::string, host::UID> frame_names_;
   host::UID current_table_ = host::kInvalidUID;
+  host::UID table_with_elements_ = host::kInvalidUID;  // the table last seen to have its elements
   bool tagged_ = false;
   int32_t current_row_ = -1;
   int32_t current_column_ = -1;

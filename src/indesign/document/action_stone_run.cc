@@ -1,0 +1,104 @@
+#include "indesign/document/action_stone_run.h"
+
+#include "foundation/string_ex_w.h"
+#include "foundation/typed_value.h"
+#include "indesign/document/exec_error_text.h"
+#include "indesign/resources/plug_in_ids.h"
+#include "indesign/ui/plugin_data.h"
+#include "indesign/ui/shell_state.h"
+#include "platform/host/host_root.h"
+#include "workpaper/worker/prop_format_worker.h"
+
+namespace vexo {
+namespace {
+
+std::u16string Wide(const std::string& text) { return CStringExW(std::string_view(text)); }
+
+bool ReadText(CPropertyData& stone, const char* name, std::string& out) {
+  CTypedValue value;
+  if (!stone.GetPropertyValue(name, value)) return false;
+  out = value.GetText();
+  return true;
+}
+
+}  // namespace
+
+CActionStoneSettings ReadActionStoneSettings(CPropertyData& stone) {
+  CActionStoneSettings settings;
+  ReadText(stone, "Server", settings.server);
+  CTypedValue value;
+  if (stone.GetPropertyValue("Port", value)) settings.port = value.GetLong();
+  ReadText(stone, "User", settings.user);
+  ReadText(stone, "Password", settings.password);
+  ReadText(stone, "Project", settings.project);
+  ReadText(stone, "IFS", settings.ifs);
+  ReadText(stone, "Parameter", settings.parameter);
+  if (stone.GetPropertyValue("CreateLogFile", value)) settings.create_log = value.GetBool();
+  if (stone.GetPropertyValue("DynamicExecution", value)) settings.dynamic = value.GetBool();
+  settings.upload = ReadText(stone, "UploadRemoteFile", settings.upload_remote) &
+                    ReadText(stone, "UploadLocalFile", settings.upload_local);
+  settings.download = ReadText(stone, "DownloadRemoteFile", settings.download_remote) &
+                      ReadText(stone, "DownloadLocalFile", settings.download_local);
+  return settings;
+}
+
+bool ReadWorkspaceFolder(std::string& folder) {
+  host::CHostRoot* root = Shell().root;
+  const auto* data = root == nullptr ? nullptr : root->GetWorkspace()->FindAs<CPluginData>(ids::kPluginDataInterface);
+  if (data == nullptr) return false;
+  folder = data->GetText(PluginText::kWorkspaceFolder);
+  return true;
+}
+
+std::string StoneRunLogPath(const std::string& workspace, const std::string& log_name) {
+  return workspace + (workspace.empty() ? "" : "\\") + log_name + ".Exec.log";
+}
+
+bool CActionStoneRun::ShowRemoteFailure() {
+  ExecErrorText(host.facade.GetRemoteError());
+  return false;
+}
+
+bool CActionStoneRun::Upload() {
+  if (!settings_.upload) return true;
+  if (host.facade.UploadFile(Wide(settings_.server), settings_.port, Wide(settings_.user), Wide(settings_.password),
+                             Wide(settings_.upload_local), Wide(settings_.upload_remote))) {
+    return true;
+  }
+  return ShowRemoteFailure();
+}
+
+bool CActionStoneRun::ExecuteRemote(const std::string& prop_stones, const std::string& db_stones,
+                                    const std::string& parameters, bool create_log) {
+  host.Reset();
+  host.facade.callback = &host;
+  const bool ran = host.facade.ExecuteRemote(
+      Wide(settings_.server), settings_.port, Wide(settings_.user), Wide(settings_.password), Wide(settings_.project),
+      Wide(settings_.ifs), Wide(prop_stones), Wide(db_stones), Wide(parameters), settings_.dynamic, create_log);
+  host.EndProgress();
+  if (ran || host.cancelled) return true;
+  return ShowRemoteFailure();
+}
+
+bool CActionStoneRun::ExecuteLocal(const std::string& prop_stones, const std::string& db_stones,
+                                   const std::string& parameters, const std::string& log_path) {
+  host.Reset();
+  host.facade.callback = &host;
+  const bool ran = host.facade.ExecuteLocal(Wide(settings_.project), Wide(settings_.ifs), Wide(prop_stones),
+                                            Wide(db_stones), Wide(parameters), settings_.dynamic, Wide(log_path));
+  host.EndProgress();
+  if (ran || host.cancelled) return true;
+  ExecErrorText(host.facade.GetLocalResult());
+  return false;
+}
+
+bool CActionStoneRun::Download() {
+  if (!settings_.download) return true;
+  if (host.facade.DownloadFile(Wide(settings_.server), settings_.port, Wide(settings_.user), Wide(settings_.password),
+                               Wide(settings_.download_local), Wide(settings_.download_remote))) {
+    return true;
+  }
+  return ShowRemoteFailure();
+}
+
+}  // namespace vexo

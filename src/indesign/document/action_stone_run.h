@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "indesign/document/execution_host.h"
+
+namespace vexo {
+
+class CPropertyData;
+
+// What an action stone's property set says about its run. A missing text
+// property reads as empty and a missing flag as false, but a missing
+// "DynamicExecution" as true.
+struct CActionStoneSettings {
+  std::string server;
+  int32_t port = 0;  // the decimal number at the start of "Port"
+  std::string user;
+  std::string password;
+  std::string project;
+  std::string ifs;
+  std::string parameter;
+  bool create_log = false;
+  bool dynamic = true;
+  // Each transfer happens only when the stone names both of its files.
+  bool upload = false;
+  std::string upload_remote;
+  std::string upload_local;
+  bool download = false;
+  std::string download_remote;
+  std::string download_local;
+};
+
+[[nodiscard]] CActionStoneSettings ReadActionStoneSettings(CPropertyData& stone);
+
+// The workspace folder of the plug-in data; false without the host's
+// workspace or the data.
+[[nodiscard]] bool ReadWorkspaceFolder(std::string& folder);
+
+// The log of a local stone run: the workspace folder, a "\" when the folder
+// is not empty, the log name and ".Exec.log".
+[[nodiscard]] std::string StoneRunLogPath(const std::string& workspace, const std::string& log_name);
+
+// One execution of an action stone through a temporary execution host. Each
+// step that fails shows the facade's error text and answers false; a run
+// that the user cancelled counts as done.
+class CActionStoneRun {
+ public:
+  explicit CActionStoneRun(const CActionStoneSettings& settings) : settings_(settings) {}
+
+  // True when the stone names nothing to upload.
+  bool Upload();
+  bool ExecuteRemote(const std::string& prop_stones, const std::string& db_stones, const std::string& parameters,
+                     bool create_log);
+  bool ExecuteLocal(const std::string& prop_stones, const std::string& db_stones, const std::string& parameters,
+                    const std::string& log_path);
+  // True when the stone names nothing to download.
+  bool Download();
+
+  CExecutionHost host;
+
+ private:
+  bool ShowRemoteFailure();
+
+  const CActionStoneSettings& settings_;
+};
+
+}  // namespace vexo

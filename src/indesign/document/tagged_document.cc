@@ -1,0 +1,351 @@
+#include "indesign/document/tagged_document.h"
+
+#include "foundation/crc32.h"
+#include "indesign/resources/plug_in_ids.h"
+#include "indesign/shell/work_paper_holder.h"
+#include "indesign/ui/panel_controller.h"
+#include "indesign/ui/shell_state.h"
+#include "platform/host/host_root.h"
+#include "platform/os/code_page.h"
+#include "workpaper/wrappers/all_work_papers.h"
+
+namespace vexo {
+
+using host::CElementData;
+
+namespace {
+
+constexpr const char* kElementIdAttribute = "ElementID";
+constexpr const char* kTypeAttribute = "Type";
+constexpr int32_t kNotComputed = 4;
+constexpr int32_t kSelected = 0;
+
+// Batches of status changes open, and whether one of them stored a change.
+int32_t batch_depth = 0;
+bool batch_changed = false;
+
+const std::string* FindAttribute(const CElementData& element, std::string_view name) {
+  for (const auto& [key, value] : element.attributes) {
+    if (key == name) return &value;
+  }
+  return nullptr;
+}
+
+bool IsTagged(const CElementData& element) {
+  const std::string* type = FindAttribute(element, kTypeAttribute);
+  return FindAttribute(element, kElementIdAttribute) != nullptr && type != nullptr &&
+         (*type == "Field" || *type == "Stone");
+}
+
+bool IsHashed(char16_t unit) {
+  switch (unit) {
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case host::kTagMarker:
+    case host::kTableMarker:
+    case host::kAnchorMarker:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void HashUnit(CCrc32& crc, char16_t unit) {
+  const unsigned char bytes[2] = {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)};
+  crc.Update(bytes, 2);
+}
+
+void ReplaceAll(std::string& text, std::string_view find, std::string_view replacement) {
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (size_t at = text.find(find); at != std::string::npos; at = text.find(find, from)) {
+    out.append(text, from, at - from);
+    out.append(replacement);
+    from = at + find.size();
+  }
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+}
+
+std::string StripMarkup(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_markup = false;
+  for (const char c : text) {
+    if (c == '<') {
+      in_markup = true;
+    } else if (c == '>') {
+      in_markup = false;
+    } else if (!in_markup) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string ElementIdOf(const CElementData& element) {
+  const std::string* id = FindAttribute(element, kElementIdAttribute);
+  return id == nullptr ? std::string() : *id;
+}
+
+// The panel's work papers and its controller, both present.
+struct PanelSide {
+  CAllWorkPapers* papers = GetPanelWorkPapers();
+  CPanelController* controller = FindPanelController();
+  [[nodiscard]] bool Complete() const { return papers != nullptr && controller != nullptr; }
+};
+
+int32_t StoredStatus(CAllWorkPapers& papers, const std::string& id) {
+  int32_t status = 0;
+  if (!papers.GetStatusByElementID(id, status)) status = 0;
+  return status;
+}
+
+// Recomputes the statuses and redraws the element's rows, or leaves both to
+// the end of the open batch.
+void AfterStatusChange(CAllWorkPapers& papers, CPanelController& controller, const std::string& id) {
+  if (batch_depth > 0) {
+    batch_changed = true;
+    return;
+  }
+  papers.UpdateStatus();
+  controller.RedrawTreeNodeByElementID(id);
+}
+
+}  // namespace
+
+uint32_t TextChecksum(std::u16string_view text) {
+  CCrc32 crc;
+  for (const char16_t unit : text) {
+    if (IsHashed(unit)) HashUnit(crc, unit);
+  }
+  return crc.GetValue();
+}
+
+uint32_t CTaggedDocument::TextChecksumSkippingTags(std::u16string_view text) {
+  CCrc32 crc;
+  bool in_markup = false;
+  for (const char16_t unit : text) {
+    if (unit == u'<') {
+      in_markup = true;
+    } else if (unit == u'>') {
+      in_markup = false;
+    } else if (!in_markup && IsHashed(unit)) {
+      HashUnit(crc, unit);
+    }
+  }
+  return crc.GetValue();
+}
+
+std::u16string ReferenceTextOfOutput(const std::string& output, bool markup) {
+  std::string text = markup ? StripMarkup(output) : output;
+  if (markup) {
+    // In this order: an encoded ampersand before "lt;" stays encoded once.
+    static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&apos;", "'"}, {"&quot;", "\""}};
+    for (const auto& [entity, character] : kEntities) ReplaceAll(text, entity, character);
+  }
+  for (const std::string_view gone : {"\\n", "\\t", "\n", "\r", "\t"}) ReplaceAll(text, gone, "");
+  return MultiByteToWide(text, CodePage::kUtf8);
+}
+
+CAllWorkPapers* GetPanelWorkPapers() {
+  host::CHostRoot* root = Shell().root;
+  if (root == nullptr || root->GetWorkspace() == nullptr) return nullptr;
+  auto* holder = root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
+  return holder == nullptr ? nullptr : holder->GetAllWorkPapers();
+}
+
+// --- one element ------------------------------------------------------------
+
+bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text, int32_t& length, uint32_t& checksum) {
+  const CElementData* data = element.Instantiate();
+  if (data == nullptr) return false;
+  const bool placed = element.database->IsPlaced(data->story);
+  const host::CStoryData* story = element.database->Story(data->story);
+  length = data->end - data->start;
+  if (story == nullptr || data->start < 0 || length <= 0) return placed;
+  length = 0;
+  CCrc32 crc;
+  const std::u16string_view range =
+      std::u16string_view(story->text)
+          .substr(static_cast<size_t>(data->start), static_cast<size_t>(data->end - data->start));
+  for (const char16_t unit : range) {
+    if (unit == host::kTagMarker || unit == host::kTableMarker) continue;
+    if (IsHashed(unit)) HashUnit(crc, unit);
+    text += unit;
+    ++length;
+  }
+  checksum = crc.GetValue();
+  return placed;
+}
+
+bool ComputeElementStatus(const XMLReference& element, const std::string& element_id, int32_t& status) {
+  CAllWorkPapers* papers = GetPanelWorkPapers();
+  const CElementData* data = element.Instantiate();
+  if (papers == nullptr || data == nullptr) return true;
+  const std::string* type_attribute = FindAttribute(*data, kTypeAttribute);
+  const std::string type = type_attribute == nullptr ? std::string() : *type_attribute;
+  std::u16string text;
+  int32_t length = 0;
+  uint32_t document_checksum = 0;
+  const bool placed = GetElementTextAndChecksum(element, text, length, document_checksum);
+  intptr_t stored = 0;
+  const bool known = papers->GetDataByElementID(element_id, stored);
+  auto reference = static_cast<uint32_t>(stored);
+  if (known && reference == 0) {
+    std::string output;
+    papers->GetElementOutput(element_id, type, true, output);
+    // A stone's output is markup; a field or a column is its plain text.
+    SetElementChecksum(element_id, ReferenceTextOfOutput(output, type == "Stone"), reference);
+  }
+  const bool same = reference == document_checksum;
+  status = placed ? (same ? 1 : 2) : (same ? 5 : 6);
+  return true;
+}
+
+bool UpdateElementStatus(const XMLReference& element, const std::string& element_id) {
+  const CElementData* data = element.Instantiate();
+  const std::string* type = data == nullptr ? nullptr : FindAttribute(*data, kTypeAttribute);
+  if (type == nullptr || *type == "Range") return false;
+  int32_t status = kNotComputed;
+  ComputeElementStatus(element, element_id, status);
+  CAllWorkPapers* papers = GetPanelWorkPapers();
+  if (papers == nullptr) return false;
+  const int32_t old = StoredStatus(*papers, element_id);
+  if (!papers->SetStatusByElementID(element_id, status)) return false;
+  if (old == status) return true;
+  CPanelController* controller = FindPanelController();
+  if (controller == nullptr) return false;
+  AfterStatusChange(*papers, *controller, element_id);
+  return true;
+}
+
+bool ResetElementStatusInPanel(const XMLReference& element) {
+  const CElementData* data = element.Instantiate();
+  if (data == nullptr || FindAttribute(*data, kElementIdAttribute) == nullptr) return false;
+  PanelSide panel;
+  if (!panel.Complete()) return false;
+  const std::string id = ElementIdOf(*data);
+  panel.papers->SetStatusByElementID(id, kSelected);
+  AfterStatusChange(*panel.papers, *panel.controller, id);
+  return true;
+}
+
+// --- what the convert worker reports ----------------------------------------
+
+bool SetElementStatus(const std::string& element_id, int32_t status) {
+  CAllWorkPapers* papers = GetPanelWorkPapers();
+  if (papers == nullptr) return false;
+  if (StoredStatus(*papers, element_id) == status) return true;
+  papers->SetStatusByElementID(element_id, status);
+  // The node is redrawn, not selected: the user's selection stays.
+  CPanelController* controller = FindPanelController();
+  if (controller == nullptr) return false;
+  AfterStatusChange(*papers, *controller, element_id);
+  return true;
+}
+
+bool SetElementChecksum(const std::string& element_id, const std::u16string& text, uint32_t& checksum) {
+  checksum = TextChecksum(text);
+  CAllWorkPapers* papers = GetPanelWorkPapers();
+  return papers != nullptr && papers->SetDataByElementID(element_id, static_cast<intptr_t>(checksum));
+}
+
+bool GetElementFieldInfo(const std::string& element_id, std::string& text, std::string& mask, std::string& value) {
+  CAllWorkPapers* papers = GetPanelWorkPapers();
+  return papers != nullptr && papers->GetFieldInfoByElementID(element_id, text, mask, value);
+}
+
+CElementStatusBatch::CElementStatusBatch() { ++batch_depth; }
+
+CElementStatusBatch::~CElementStatusBatch() {
+  if (--batch_depth > 0 || !batch_changed) return;
+  batch_changed = false;
+  PanelSide panel;
+  if (panel.papers != nullptr) panel.papers->UpdateStatus();
+  if (panel.controller != nullptr) panel.controller->RefreshChangedTreeNodes();
+}
+
+// --- the whole document -----------------------------------------------------
+
+void CTaggedDocument::CollectTaggedElements(std::vector<XMLReference>& elements) const {
+  if (database_ == nullptr || database_->Element(database_->RootElement()) == nullptr) return;
+  // An explicit stack: structures read from files may be deep.
+  std::vector<host::UID> pending{database_->RootElement()};
+  while (!pending.empty()) {
+    const CElementData* element = database_->Element(pending.back());
+    pending.pop_back();
+    if (element == nullptr) continue;
+    if (IsTagged(*element)) elements.push_back({database_, element->uid});
+    pending.insert(pending.end(), element->children.rbegin(), element->children.rend());
+  }
+}
+
+void CTaggedDocument::VisitElements(std::vector<CTaggedElementInfo>& infos) const {
+  if (database_ == nullptr) return;
+  database_->WalkElements(database_->RootElement(), [&](const CElementData& element, int /*depth*/) {
+    if (!IsTagged(element)) return;
+    CTaggedElementInfo info;
+    info.tagName = element.tag;
+    info.tagUID = element.uid;
+    info.elementID = ElementIdOf(element);
+    info.type = *FindAttribute(element, kTypeAttribute);
+    info.storyFlag = GetElementTextAndChecksum({database_, element.uid}, info.text, info.textLength, info.checksum);
+    infos.push_back(std::move(info));
+  });
+}
+
+bool CTaggedDocument::HasTaggedElements() const {
+  if (database_ == nullptr) return false;
+  std::vector<host::UID> pending{database_->RootElement()};
+  while (!pending.empty()) {
+    const CElementData* element = database_->Element(pending.back());
+    pending.pop_back();
+    if (element == nullptr) continue;
+    if (IsTagged(*element)) return true;
+    pending.insert(pending.end(), element->children.begin(), element->children.end());
+  }
+  return false;
+}
+
+bool CTaggedDocument::ResetDocumentElementState() {
+  PanelSide panel;
+  if (!panel.Complete()) return false;
+  panel.papers->ClearElementValues();
+  panel.controller->ResetTreeStatus();
+  return true;
+}
+
+void CTaggedDocument::WalkTaggedElements(bool clear_values, bool reset_tree) {
+  PanelSide panel;
+  if (!panel.Complete()) return;
+  if (reset_tree) panel.controller->ResetTreeStatus();
+  if (clear_values) panel.papers->ClearElementValues();
+  if (database_ == nullptr) return;
+  std::vector<XMLReference> elements;
+  CollectTaggedElements(elements);
+  if (elements.empty()) {
+    ResetDocumentElementState();
+    return;
+  }
+  bool changed = false;
+  for (const XMLReference& element : elements) {
+    const CElementData* data = element.Instantiate();
+    const std::string* type = FindAttribute(*data, kTypeAttribute);
+    if (type == nullptr || *type == "Range") continue;
+    const std::string id = ElementIdOf(*data);
+    const int32_t old = StoredStatus(*panel.papers, id);
+    int32_t status = kNotComputed;
+    ComputeElementStatus(element, id, status);
+    panel.papers->SetStatusByElementID(id, status);
+    changed = changed || status != old;
+  }
+  if (!changed) return;
+  panel.papers->UpdateStatus();
+  panel.controller->RefreshChangedTreeNodes();
+}
+
+}  // namespace vexo

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/document.h"
+
+namespace vexo {
+
+class CAllWorkPapers;
+
+// An element of a document's structure: the document and the element's UID.
+struct XMLReference {
+  host::CHostDocument* database = nullptr;
+  host::UID uid = host::kInvalidUID;
+  [[nodiscard]] bool IsValid() const { return database != nullptr && database->Element(uid) != nullptr; }
+  [[nodiscard]] const host::CElementData* Instantiate() const {
+    return database == nullptr ? nullptr : database->Element(uid);
+  }
+};
+
+// One tagged element as a visit of the document reports it.
+struct CTaggedElementInfo {
+  virtual ~CTaggedElementInfo() = default;
+  std::string tagName;
+  host::UID tagUID = host::kInvalidUID;
+  bool storyFlag = false;
+  std::string elementID;
+  std::string type;
+  std::string spare;
+  std::u16string text;
+  int32_t textLength = 0;
+  uint32_t checksum = 0;
+};
+
+// The tagged elements of one document: XML elements carrying "ElementID" and
+// a "Type" of "Field" or "Stone", each marking the text that a work-paper
+// item of the panel produced. Their statuses and reference checksums live in
+// the panel's work papers, keyed by element ID; this object keeps nothing but
+// the document.
+class CTaggedDocument {
+ public:
+  explicit CTaggedDocument(host::CHostDocument* database) : database_(database) {}
+
+  // Re-evaluates the status of every tagged element.
+  void WalkTaggedElements(bool clear_values, bool reset_tree);
+  // Depth first, parent before children, children in document order.
+  void CollectTaggedElements(std::vector<XMLReference>& elements) const;
+  void VisitElements(std::vector<CTaggedElementInfo>& infos) const;
+  // Stops at the first tagged element.
+  [[nodiscard]] bool HasTaggedElements() const;
+  // CRC-32 of the text without its "<...>" runs; see TextChecksum.
+  [[nodiscard]] static uint32_t TextChecksumSkippingTags(std::u16string_view text);
+  // Clears the element values of the panel's work papers and the tree's
+  // status display; false without the panel's work papers or controller.
+  bool ResetDocumentElementState();
+
+ private:
+  host::CHostDocument* database_;
+};
+
+// CRC-32 of a text as the panel compares it: both UTF-16 units of each
+// character, low byte first, leaving out tabs, line feeds, carriage returns,
+// the tag and table markers and the anchor of an inline picture, none of
+// which a user sees as a change.
+[[nodiscard]] uint32_t TextChecksum(std::u16string_view text);
+
+// The text that a work paper's output puts into the document, for the
+// reference checksum: a stone's markup is stripped and its entities decoded;
+// a field's text is taken as it stands. Escaped and real line breaks and tabs
+// are left out of both.
+[[nodiscard]] std::u16string ReferenceTextOfOutput(const std::string& output, bool markup);
+
+// The work papers that the panel shows, from the workspace's holder; null
+// without the holder. Not counted: valid while the holder lives.
+[[nodiscard]] CAllWorkPapers* GetPanelWorkPapers();
+
+// The element's document text without markers, its length and checksum;
+// answers the text-model flag (the element's story has a frame). Text and
+// checksum are left alone when the element covers no text.
+bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text, int32_t& length, uint32_t& checksum);
+bool ComputeElementStatus(const XMLReference& element, const std::string& element_id, int32_t& status);
+bool UpdateElementStatus(const XMLReference& element, const std::string& element_id);
+bool ResetElementStatusInPanel(const XMLReference& element);
+
+// The operations that the convert worker calls while it writes elements.
+bool SetElementStatus(const std::string& element_id, int32_t status);
+bool SetElementChecksum(const std::string& element_id, const std::u16string& text, uint32_t& checksum);
+bool GetElementFieldInfo(const std::string& element_id, std::string& text, std::string& mask, std::string& value);
+
+// While one lives, SetElementStatus only stores statuses; when the last one
+// ends, the statuses are recomputed and the changed rows redrawn once, so an
+// insertion costs the same for each element however many it writes.
+class CElementStatusBatch {
+ public:
+  CElementStatusBatch();
+  ~CElementStatusBatch();
+  CElementStatusBatch(const CElementStatusBatch&) = delete;
+  CElementStatusBatch& operator=(const CElementStatusBatch&) = delete;
+};
+
+}  // namespace vexo
