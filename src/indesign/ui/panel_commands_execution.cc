@@ -3,8 +3,10 @@
 #include <charconv>
 
 #include "indesign/document/exec_error_text.h"
+#include "indesign/document/tagged_document.h"
 #include "indesign/shell/work_paper_holder.h"
 #include "indesign/ui/panel_controller.h"
+#include "indesign/ui/panel_row_data.h"
 #include "indesign/ui/plugin_data.h"
 #include "indesign/ui/shell_state.h"
 #include "platform/host/host_root.h"
@@ -77,6 +79,57 @@ void CPanelController::ExecuteSelectedProject() {
     } else if (selected_catalog_ >= 0) {
       ExecuteRemoteEntry(data->GetRemoteCatalog(selected_catalog_).GetProject(selected_project_));
     }
+    return;
+  }
+  ExecuteWithDocumentData();
+}
+
+void CPanelController::ExecuteWithDocumentData() {
+  host::CHostRoot* root = Shell().root;
+  CPluginData* data = Data();
+  CAllWorkPapers* papers = Holder()->GetAllWorkPapers();
+  CFormatWorkerWrapper_Stone* remote_stone = papers->GetAllUsedRemoteStone();
+  CFormatWorkerWrapper_Stone* local_stone = papers->GetAllUsedLocalStone();
+  CFormatWorkerWrapper_Stone* value_stone = papers->GetValueAndStatusStone();
+  if ((remote_stone == nullptr && local_stone == nullptr) || value_stone == nullptr) return;
+  host::CHostDocument* document = root->GetDocuments().Front();
+  std::vector<CTaggedElementInfo> elements;
+  if (document != nullptr) CTaggedDocument(document).VisitElements(elements);
+  CPanelRowData rows(*value_stone);
+  for (const CTaggedElementInfo& element : elements) {
+    if (element.elementID.empty()) continue;
+    CPanelRowData::Row row;
+    row.element_id = element.elementID;
+    row.type = element.type;
+    if (!papers->GetStatusByElementID(element.elementID, row.status)) row.status = 0;
+    std::string generated;
+    std::string mask;
+    if (!papers->GetFieldInfoByElementID(element.elementID, generated, mask, row.value)) row.value.clear();
+    rows.Add(row);
+  }
+  if (rows.GetCount() == 0) {
+    host::CAlert::ModalAlert(root->Translate("0xe4301kAlert_NoDocumentOrNoElementInDocument_Key"), {"OK"});
+    return;
+  }
+  bool default_log = false;
+  CStringEx log_name;
+  const int32_t remote = data->GetRemoteCatalogCount();
+  if (IsLocalCatalog(selected_catalog_)) {
+    const CLocalExecEntry entry = data->GetLocalCatalog(selected_catalog_ - remote).GetProject(selected_project_);
+    default_log = entry.Get(LocalText::kLogFile) != "0";
+    log_name = entry.Get(LocalText::kXMLFileName);
+  } else if (selected_catalog_ >= 0) {
+    const CRemoteExecEntry entry = data->GetRemoteCatalog(selected_catalog_).GetProject(selected_project_);
+    default_log = entry.Get(RemoteText::kLogFile) != "0";
+    log_name = entry.Get(RemoteText::kXMLFileName);
+  }
+  const std::string prop_stones = rows.GetText();
+  // With both stones both run; the second result replaces the first.
+  if (remote_stone != nullptr) {
+    ExecuteRemoteEntryWithDocumentData(remote_stone->GetExecuteActionRemote(), prop_stones, "", default_log);
+  }
+  if (local_stone != nullptr) {
+    ExecuteLocalEntryWithDocumentData(local_stone->GetExecuteActionLocal(), prop_stones, "", default_log, log_name);
   }
 }
 

@@ -100,6 +100,7 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void AttachWidgetObserver(uint32_t widget, host::ProtocolID protocol, bool attach);
   void ClearTree();
   void WalkTree(bool clear);
+  void ExecuteWithDocumentData();
   enum class TakeOverMode { kProject, kDocument };
   void TakeOverResult(bool ran, int32_t error, TakeOverMode mode);
   [[nodiscard]] CFormatWorkerWrapper_Template* TopTemplate() const;
