@@ -79,6 +79,11 @@ class CPanelController : public host::CObserver, public CExecutionHost {
                                           const std::string& db_stones, bool default_log);
   void ExecuteLocalEntryWithDocumentData(CPropertyData* stone, const std::string& prop_stones,
                                          const std::string& db_stones, bool default_log, const CStringEx& log_name);
+  // Field texts changed in the front document become the panel's values.
+  void UpdateDocumentToPanel();
+  // Removes the front document's elements that lie in unplaced stories and
+  // whose IDs the panel lists as unused.
+  void DeleteUnusedTaggedFields();
   // True when the "UpdateData" stone ran and was not cancelled.
   bool UpdatePanelToDatabase();
   void WriteStatusReport();
