@@ -228,7 +228,7 @@ void CStoneActionExecutor::StorePictureFile(CFormatWorkerWrapper* answer, Result
     const CPropStone* file = StoneOfClass(answer->GetStone(i), kFileClass);
     if (file == nullptr) continue;
     const std::string content = TextByCode(*file, kFileContent);
-    const int32_t bound = DecodeBase64(content, nullptr, 0);
+    const int32_t bound = content.empty() ? 0 : DecodeBase64(content, nullptr, 0);
     if (bound <= 0) continue;
     std::vector<char> bytes(static_cast<size_t>(bound));
     const int32_t size = DecodeBase64(content, bytes.data(), bound);
