@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "action_stone_fixture.h"
 #include "example_panel.h"
 #include "remote/service_peer.h"
 
@@ -122,6 +123,115 @@ TEST_F(RemotePanelCommandsTest, ARemoteRunSendsTheEntrysParametersAndACancelledO
   EXPECT_NE(exec.find("\"sDynamicParameters\": \"A=1;\""), std::string::npos) << exec;
   EXPECT_NE(exec.find("\"bDynamicExec\": true"), std::string::npos) << exec;
   EXPECT_NE(exec.find("\"sProjectName\": \"Shop\""), std::string::npos) << exec;
+}
+
+// A stored panel work paper whose template carries action stones that run
+// on the test peer, which logs every run with its parameters and rows.
+class ActionCommandsTest : public PanelCommandsTest {
+ protected:
+  ActionCommandsTest() { XmlLocalCodePage = 65001; }
+
+  void StorePanelPaper(const std::vector<std::string>& stones) {
+    CAddOnManager registry;
+    registry.LoadAddOns();
+    CAllWorkPapers papers;
+    papers.SetAddOnManager(&registry);
+    EXPECT_TRUE(papers.AddDocument(test::WorkPaperText(registry, stones)));
+    papers.SetXMLVersion("1");
+    std::string stored;
+    EXPECT_TRUE(papers.Save(stored, false));
+    folder.Write("Workspace/panel.xml", stored);
+  }
+
+  static std::vector<test::Property> Login(int port, const char* password, const char* ifs) {
+    return {{"Server", test::Text("127.0.0.1")}, {"Port", test::Text(std::to_string(port))},
+            {"User", test::Text("anna")},        {"Password", test::Text(password)},
+            {"Project", test::Text("Shop")},     {"IFS", test::Text(ifs)}};
+  }
+
+  static std::string ValueAndStatus() {
+    return test::PropStoneText(0, {{"Name", test::Text("ValueAndStatus")},
+                                   {"ElementID", test::Text("")},
+                                   {"Status", test::Text("")},
+                                   {"Type", test::Text("")},
+                                   {"Value", test::Text("")}});
+  }
+
+  static std::vector<std::string> Runs(const test::ServicePeer& peer) {
+    std::vector<std::string> runs;
+    for (const std::string& line : peer.LogLines()) {
+      if (line.find("\"operation\": \"ExecIFS\"") != std::string::npos) runs.push_back(line);
+    }
+    return runs;
+  }
+};
+
+TEST_F(ActionCommandsTest, TheReportFilterOffersTheVariantsAndTheChoiceReachesTheReportRun) {
+  test::ServicePeer peer(R"({"accounts": {"anna": "secret"}})");
+  ASSERT_TRUE(peer.started());
+  std::vector<test::Property> report = Login(peer.port(), "secret", "Report");
+  report.emplace_back("Parameter", test::Text("lang=1"));
+  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "WriteReport", report), ValueAndStatus(),
+                   test::PropStoneText(0, {{"Name", test::Text("ReportFilter")},
+                                           {"Description0US", test::Text("All rows")},
+                                           {"Parameter0", test::Text("mode=0")},
+                                           {"Description1US", test::Text("Without parameter")},
+                                           {"Description2US", test::Text("Changed rows")},
+                                           {"Parameter2", test::Text("mode=2")},
+                                           {"Description2DE", test::Text("Geänderte Zeilen")}})});
+  const test::ToolResult run =
+      Run("panel\nselect 0xE4317 Catalogue\n"
+          // The second offered row is variant 2; PDF and the preset RTF give 3.
+          "click 0xE436A\nshow\nselect 0xE4377 \"Changed rows\"\ncheck 0xE435C on\nclick OK\n"
+          // OK without a row, and Cancel after one, write no report.
+          "click 0xE436A\nclick OK\nclick 0xE436A\nselect 0xE4377 \"All rows\"\nclick Cancel\n"
+          // Without any document kind nothing is appended.
+          "click 0xE436A\nselect 0xE4377 \"All rows\"\ncheck 0xE435D off\nclick OK\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const size_t shown = run.output.find("> show\n");
+  ASSERT_NE(shown, std::string::npos) << run.output;
+  const std::string dialog = run.output.substr(shown, run.output.find("> select", shown) - shown);
+  EXPECT_NE(dialog.find("Status Report Filter"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("All rows"), std::string::npos) << dialog;
+  EXPECT_NE(dialog.find("Changed rows"), std::string::npos) << dialog;
+  EXPECT_EQ(dialog.find("Without parameter"), std::string::npos) << dialog;
+  const std::vector<std::string> runs = Runs(peer);
+  ASSERT_EQ(runs.size(), 2U) << run.output;
+  EXPECT_NE(runs[0].find("\"sDynamicParameters\": \"lang=1;mode=2;OUTTYPE=3\""), std::string::npos) << runs[0];
+  EXPECT_NE(runs[1].find("\"sDynamicParameters\": \"lang=1;mode=0\""), std::string::npos) << runs[1];
+  EXPECT_NE(runs[0].find("PropStones"), std::string::npos) << runs[0];
+  EXPECT_EQ(run.output.find("alert:"), std::string::npos) << run.output;
+}
+
+TEST_F(ActionCommandsTest, ADatabaseUpdateAsksToExecuteAgainOnlyAfterARunThatWasNotCancelledOrFailed) {
+  test::ServicePeer peer(R"({"accounts": {"anna": "secret"}, "run": {"polls": [{"percentage": 20}]}})");
+  ASSERT_TRUE(peer.started());
+  const std::string repeat = "alert: Update sucessfull.";
+  // Without a ValueAndStatus stone the update runs at once, with no rows.
+  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "UpdateData", Login(peer.port(), "secret", "Update"))});
+  const test::ToolResult done = Run("panel\nselect 0xE4317 Catalogue\nanswer No\nclick 0xE436C\nquit\n");
+  ASSERT_EQ(done.exit_code, 0) << done.output;
+  EXPECT_NE(done.output.find(repeat), std::string::npos) << done.output;
+  ASSERT_EQ(Runs(peer).size(), 1U);
+
+  const test::ToolResult cancelled = Run("panel\nselect 0xE4317 Catalogue\ncancel-at 1\nclick 0xE436C\nquit\n");
+  ASSERT_EQ(cancelled.exit_code, 0) << cancelled.output;
+  EXPECT_EQ(cancelled.output.find("alert:"), std::string::npos) << cancelled.output;
+  ASSERT_EQ(Runs(peer).size(), 2U);
+
+  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "UpdateData", Login(peer.port(), "wrong", "Update"))});
+  const test::ToolResult failed = Run("panel\nselect 0xE4317 Catalogue\nclick 0xE436C\nquit\n");
+  ASSERT_EQ(failed.exit_code, 0) << failed.output;
+  EXPECT_NE(failed.output.find("alert:"), std::string::npos) << failed.output;
+  EXPECT_EQ(failed.output.find(repeat), std::string::npos) << failed.output;
+
+  // With the pattern of the rows but no modified field nothing runs.
+  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "UpdateData", Login(peer.port(), "secret", "Update")),
+                   ValueAndStatus()});
+  const test::ToolResult unmodified = Run("panel\nselect 0xE4317 Catalogue\nclick 0xE436C\nquit\n");
+  ASSERT_EQ(unmodified.exit_code, 0) << unmodified.output;
+  EXPECT_NE(unmodified.output.find("alert: No modified Data at Panel."), std::string::npos) << unmodified.output;
+  EXPECT_EQ(Runs(peer).size(), 2U);
 }
 
 }  // namespace

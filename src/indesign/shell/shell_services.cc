@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/regional_settings.h"
+#include "indesign/document/tagged_document.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/registration.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -137,6 +138,19 @@ class CMenuActionComponent : public host::CActionComponent {
       controller->ToggleTagMarkers();
     } else if (action == ids::kShowPanelWithDocumentAction) {
       controller->ToggleDocumentData();
+    } else if (!controller->IsAttached()) {
+      return;
+    } else if (action == ids::kWriteReportAction) {
+      controller->WriteStatusReport();
+    } else if (action == ids::kDeleteUnusedAction) {
+      controller->DeleteUnusedTaggedFields();
+    } else if (action == ids::kUpdateDocumentToPanelAction) {
+      controller->UpdateDocumentToPanel();
+    } else if (action == ids::kUpdatePanelToDatabaseAction) {
+      // Runs like the panel's button.
+      controller->UpdatePanelToDatabase();
+    } else if (action == ids::kExecAction) {
+      controller->ExecuteSelectedProject();
     }
   }
 
@@ -144,9 +158,8 @@ class CMenuActionComponent : public host::CActionComponent {
     host::CHostRoot* root = Shell().root;
     CPanelController* controller = FindPanelController();
     const bool panel = controller != nullptr;
-    // Documents come with the document layer: no front document holds
-    // tagged elements yet.
-    const bool tagged = false;
+    host::CHostDocument* front = root == nullptr ? nullptr : root->GetDocuments().Front();
+    const bool tagged = front != nullptr && CTaggedDocument(front).HasTaggedElements();
     for (host::ActionState& state : states) {
       ActionStateCode code = panel ? ActionStateCode::kEnabled : ActionStateCode::kDisabled;
       const uint32_t id = state.action.value();

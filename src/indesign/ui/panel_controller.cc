@@ -127,8 +127,12 @@ void CPanelController::Update(host::MessageID change, host::CSubject* subject, h
     ExecuteSelectedProject();
   } else if (message == 0x768 && id == 0xE4316) {
     OpenImportDialog();
+  } else if (message == 0x768 && id == 0xE436A) {
+    WriteStatusReport();
   } else if (message == 0x768 && id == 0xE436B) {
     UpdateDocumentToPanel();
+  } else if (message == 0x768 && id == 0xE436C) {
+    UpdatePanelToDatabase();
   }
 }
 

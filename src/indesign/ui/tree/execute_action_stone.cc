@@ -84,8 +84,11 @@ bool ExecuteActionStoneRemote(bool open_results, CPropertyData* stone, const std
   const CActionStoneSettings settings = ReadActionStoneSettings(*stone);
   CActionStoneRun run(settings);
   if (!run.Upload()) return false;
+  // A cancelled run did not do what the caller asked for, also when the
+  // facade reports it as ended.
   if (!run.ExecuteRemote(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters),
-                         settings.create_log || default_log)) {
+                         settings.create_log || default_log) ||
+      run.host.cancelled) {
     return false;
   }
   const bool downloaded = run.Download();
@@ -107,7 +110,8 @@ bool ExecuteActionStoneLocal(bool open_results, CPropertyData* stone, const std:
   const std::string log_path =
       settings.create_log || default_log ? StoneRunLogPath(workspace, log_name) : std::string();
   CActionStoneRun run(settings);
-  if (!run.ExecuteLocal(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters), log_path)) {
+  if (!run.ExecuteLocal(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters), log_path) ||
+      run.host.cancelled) {
     return false;
   }
   if (open_results) {
