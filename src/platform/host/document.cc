@@ -89,6 +89,18 @@ void CHostDocument::EndSequence() {
   }
 }
 
+void CHostDocument::AbortSequence() {
+  if (depth_ == 0) return;
+  --depth_;
+  Sequence aborted = std::move(open_.back());
+  open_.pop_back();
+  std::vector<std::function<void()>> discarded;
+  std::vector<std::function<void()>>* outer = replay_target_;
+  replay_target_ = &discarded;
+  for (auto it = aborted.inverses.rbegin(); it != aborted.inverses.rend(); ++it) (*it)();
+  replay_target_ = outer;
+}
+
 bool CHostDocument::Undo() {
   if (undo_.empty() || depth_ > 0) return false;
   Sequence sequence = std::move(undo_.back());

@@ -169,6 +169,9 @@ class CHostDocument : public CHostObject {
   // --- commands ---
   void BeginSequence(const std::string& sequence_name);
   void EndSequence();
+  // Ends the innermost sequence by taking back what it did; nothing of it
+  // reaches the undo history.
+  void AbortSequence();
   [[nodiscard]] bool InSequence() const { return depth_ > 0; }
   bool Undo();
   bool Redo();
