@@ -500,10 +500,6 @@ void CPanelController::ToggleTagMarkers() {
   }
 }
 
-void CPanelController::ToggleDocumentData() {
-  if (host::CWidget* option = Widget(0xE4318); attached_ && option != nullptr) option->Click(host::Origin::kProgram);
-}
-
 bool CPanelController::IsDocumentDataOptionOn() const {
   const host::CWidget* option = Widget(0xE4318);
   return option != nullptr && option->GetTriState() == host::TriState::kSelected;

@@ -61,8 +61,25 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void OpenImportDialog();
   void ToggleTaggedFrames();
   void ToggleTagMarkers();
-  void ToggleDocumentData();
   [[nodiscard]] bool IsDocumentDataOptionOn() const;
+
+  // --- tree display and command-button states ---
+  void ClearTree();
+  // Whether the selected project writes a log, and its work-paper file name.
+  void GetSelectedProjectLogInfo(bool& log_file_on, CStringEx& name) const;
+  void UpdateButtonStates();
+  void SetReportButtonsState(bool disable);
+  // The insert button, and whether tree nodes insert into the document.
+  void SetOptionWidgetState(bool state);
+  void EnableWriteReportButton(bool enabled);
+  void EnableUpdateDocumentButton(bool enabled);
+  void EnableUpdateDatabaseButton(bool enabled);
+  void ToggleDocumentData();
+  // Evaluates every tagged element of the front document again.
+  void SyncDocumentElements();
+  // Set while a tree node is inserted into the document.
+  [[nodiscard]] bool IsInserting() const { return inserting_; }
+  void SetInserting(bool inserting) { inserting_ = inserting; }
   // The selected project's log-file flag and work-paper file name, which
   // action-stone runs take as their default log flag and log name; false and
   // empty without a selection.
@@ -103,18 +120,19 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   [[nodiscard]] bool IsLocalCatalog(int32_t catalog) const;
   [[nodiscard]] int32_t PanelParameterOfSelection(CStringEx& import_file) const;
   void AttachWidgetObserver(uint32_t widget, host::ProtocolID protocol, bool attach);
-  void ClearTree();
   void WalkTree(bool clear);
   void ExecuteWithDocumentData();
   enum class TakeOverMode { kProject, kDocument };
   void TakeOverResult(bool ran, int32_t error, TakeOverMode mode);
   [[nodiscard]] CFormatWorkerWrapper_Template* TopTemplate() const;
+  void EnableButton(uint32_t id, bool enabled);
 
   bool attached_ = false;
   int32_t selected_catalog_ = -1;
   int32_t selected_project_ = -1;
   CStringEx work_paper_path_;
   CStringEx xml_version_;
+  bool inserting_ = false;
 };
 
 // The first parameter of an entry that is visible and shown in the panel, or
@@ -130,6 +148,15 @@ template <class Entry>
 
 // The panel's controller, when the panel exists.
 [[nodiscard]] CPanelController* FindPanelController();
+
+// What the panel's buttons and the menu's actions are enabled by; false
+// without the panel, its tree or the front document.
+[[nodiscard]] bool FrontDocumentHasTaggedElements();
+[[nodiscard]] bool IsDocumentDataOptionOn();
+// The work paper's top template offers the action stone, remote or local,
+// and the ValueAndStatus stone, while the front document is tagged.
+[[nodiscard]] bool HasWriteReportAction();
+[[nodiscard]] bool HasUpdateDataAction();
 // The panel, when it exists, refills its catalog and project lists.
 void RefreshPanelCatalogs();
 
