@@ -150,6 +150,8 @@ class CMenuActionComponent : public host::CActionComponent {
     } else if (action == ids::kUpdatePanelToDatabaseAction) {
       // Runs like the panel's button.
       controller->UpdatePanelToDatabase();
+    } else if (action == ids::kUpdatePanelToDocumentAction) {
+      controller->UpdatePanelToDocument();
     } else if (action == ids::kExecAction) {
       controller->ExecuteSelectedProject();
     }

@@ -2,11 +2,15 @@
 // elements and the panel's work papers.
 #include <unordered_set>
 
+#include "indesign/document/document_inserter.h"
 #include "indesign/document/tagged_document.h"
 #include "indesign/shell/work_paper_holder.h"
 #include "indesign/ui/panel_controller.h"
+#include "indesign/ui/plugin_data.h"
 #include "indesign/ui/shell_state.h"
+#include "indesign/ui/tree/panel_tree_node.h"
 #include "platform/host/host_root.h"
+#include "platform/host/tree_view.h"
 #include "platform/os/code_page.h"
 #include "workpaper/wrappers/all_work_papers.h"
 
@@ -22,6 +26,13 @@ enum ElementStatus : int32_t {
 };
 
 constexpr const char* kElementIdAttribute = "ElementID";
+constexpr int32_t kTreeStartFromPanel = 1;
+
+// The synchronisation levels of the plug-in data, in the order the update
+// goes through the element lists.
+constexpr PluginText kTemplateLevel = PluginText::kSyncByTemplate;
+constexpr PluginText kStoneLevel = PluginText::kSyncByStone;
+constexpr PluginText kFieldLevel = PluginText::kSyncByField;
 
 host::CHostDocument* FrontDocument() {
   host::CHostRoot* root = Shell().root;
@@ -62,6 +73,85 @@ void CPanelController::UpdateDocumentToPanel() {
   }
   papers->UpdateStatus();
   RefreshChangedTreeNodes();
+}
+
+void CPanelController::InsertSelectedNodes() {
+  host::CWidget* tree = Widget(0xE431A);
+  auto* manager =
+      tree == nullptr ? nullptr : tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  if (!attached_ || manager == nullptr) return;
+  std::vector<host::NodeID> selected;
+  for (const host::NodeID& node : manager->GetSelection()) selected.push_back(node->Clone());
+  // Without a document there is no undo history: the insertion makes the
+  // document.
+  host::CHostDocument* document = FrontDocument();
+  if (document != nullptr) document->BeginSequence("0xe4301kUndoRedo_InsertFields_Key");
+  for (const host::NodeID& node : selected) {
+    const CPanelTreeNode* panel_node = AsPanelTreeNode(node.get());
+    if (panel_node == nullptr) break;
+    panel_node->InsertIntoDocumentFromPanel(true);
+  }
+  if (document != nullptr) document->EndSequence();
+}
+
+void CPanelController::UpdatePanelToDocument() {
+  host::CHostRoot* root = Shell().root;
+  CPluginData* data = Data();
+  CWorkPaperHolder* holder = Holder();
+  CAllWorkPapers* papers = holder == nullptr ? nullptr : holder->GetAllWorkPapers();
+  if (!attached_ || root == nullptr || data == nullptr || papers == nullptr) return;
+  std::vector<CElementRecord> templates;
+  std::vector<CElementRecord> stones;
+  std::vector<CElementRecord> fields;
+  papers->CollectElementIDs(templates, stones, fields);
+  const bool all = root->GetPrompts().IsCtrlDown();
+  std::unordered_set<std::string> update;
+  auto take = [&](const std::vector<CElementRecord>& list, PluginText level) {
+    if (data->GetIndexedInt(static_cast<int32_t>(level)) == 0) return;
+    for (const CElementRecord& record : list) {
+      if (all || record.Status == kChanged) update.insert(record.ElementID);
+    }
+  };
+  take(templates, kTemplateLevel);
+  take(stones, kStoneLevel);
+  take(fields, kFieldLevel);
+  if (update.empty()) return;
+  host::CHostDocument* document = FrontDocument();
+  if (document == nullptr) return;
+  std::vector<XMLReference> elements;
+  CTaggedDocument(document).CollectTaggedElements(elements);
+  // The flat flag of the tree's arrangement: the rows of a flat work paper
+  // go back as rows of its tag stone.
+  bool with_columns = false;
+  if (host::CWidget* tree = Widget(0xE431A)) {
+    auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
+    host::NodeID tree_root = adapter == nullptr ? nullptr : adapter->GetRoot();
+    const CPanelTreeNode* root_node = AsPanelTreeNode(tree_root.get());
+    if (root_node != nullptr && root_node->GetChildCount() > 0) with_columns = root_node->GetChild(0)->IsFlat();
+  }
+  CommandSequence sequence(*document, "0xe4301kUndoRedo_UpdateModifiedData_Key");
+  for (const XMLReference& element : elements) {
+    // Replacing a stone takes its child elements with it.
+    const host::CElementData* data_of = element.Instantiate();
+    if (data_of == nullptr) continue;
+    const std::string id = document->ElementAttribute(element.uid, kElementIdAttribute);
+    if (id.empty() || !update.contains(id) || !document->IsPlaced(data_of->story)) continue;
+    const host::UID story = data_of->story;
+    const int32_t start = data_of->start;
+    // The element comes back when its new content cannot be placed.
+    document->BeginSequence("0xe4301kUndoRedo_UpdateModifiedData_Key");
+    if (!document->DeleteElement(element.uid)) {
+      document->AbortSequence();
+      continue;
+    }
+    document->Select({.kind = host::CSelection::Kind::kText, .story = story, .start = start, .end = start});
+    CDocumentInserter inserter(true, kTreeStartFromPanel);
+    if (inserter.InsertWorkPaperItem(id, with_columns)) {
+      document->EndSequence();
+    } else {
+      document->AbortSequence();
+    }
+  }
 }
 
 void CPanelController::DeleteUnusedTaggedFields() {

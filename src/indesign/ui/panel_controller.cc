@@ -127,6 +127,8 @@ void CPanelController::Update(host::MessageID change, host::CSubject* subject, h
     ExecuteSelectedProject();
   } else if (message == 0x768 && id == 0xE4316) {
     OpenImportDialog();
+  } else if (message == 0x768 && id == 0xE4369) {
+    InsertSelectedNodes();
   } else if (message == 0x768 && id == 0xE436A) {
     WriteStatusReport();
   } else if (message == 0x768 && id == 0xE436B) {

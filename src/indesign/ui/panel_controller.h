@@ -96,6 +96,11 @@ class CPanelController : public host::CObserver, public CExecutionHost {
                                           const std::string& db_stones, bool default_log);
   void ExecuteLocalEntryWithDocumentData(CPropertyData* stone, const std::string& prop_stones,
                                          const std::string& db_stones, bool default_log, const CStringEx& log_name);
+  // The nodes selected in the tree go into the document, in one undo step.
+  void InsertSelectedNodes();
+  // Replaces the front document's elements whose panel values changed (all
+  // of the enabled levels while Ctrl is held) by their new content.
+  void UpdatePanelToDocument();
   // Field texts changed in the front document become the panel's values.
   void UpdateDocumentToPanel();
   // Removes the front document's elements that lie in unplaced stories and
