@@ -54,14 +54,34 @@ inline std::string PropStoneText(int32_t type, const std::vector<Property>& valu
 
 inline CTypedValue Text(const std::string& text) { return CTypedValue(std::string_view(text)); }
 
-// A work paper whose template holds one property stone for each text.
-inline std::string WorkPaperText(CAddOnManager& registry, const std::vector<std::string>& stones) {
+// A stone of a work paper: its worker's format, data and name, and the
+// stones below it.
+struct StoneSpec {
+  int32_t format = 5;
+  std::string data;
+  std::string name;
+  std::vector<StoneSpec> children;
+};
+
+inline CFormatWorker* MakeStoneWorker(CAddOnManager& registry, const StoneSpec& spec) {
+  CFormatWorker* worker = registry.CreateFormatWorker(spec.format, static_cast<int32_t>(WorkPaperType::kStone));
+  worker->SetData(spec.data);
+  worker->SetName(spec.name);
+  for (const StoneSpec& child : spec.children) {
+    CFormatWorker* made = MakeStoneWorker(registry, child);
+    EXPECT_TRUE(worker->AddChildWorker(made));
+    registry.ReleaseFormatWorker(made);
+  }
+  return worker;
+}
+
+// A work paper whose template holds the stones.
+inline std::string WorkPaperOf(CAddOnManager& registry, const std::vector<StoneSpec>& stones) {
   CFormatWorker* paper = registry.CreateFormatWorker(3, static_cast<int32_t>(WorkPaperType::kTemplate));
   paper->SetData("template");
   paper->SetName("Answer");
-  for (const std::string& stone : stones) {
-    CFormatWorker* worker = registry.CreateFormatWorker(5, static_cast<int32_t>(WorkPaperType::kStone));
-    worker->SetData(stone);
+  for (const StoneSpec& stone : stones) {
+    CFormatWorker* worker = MakeStoneWorker(registry, stone);
     EXPECT_TRUE(paper->AddChildWorker(worker));
     registry.ReleaseFormatWorker(worker);
   }
@@ -69,6 +89,13 @@ inline std::string WorkPaperText(CAddOnManager& registry, const std::vector<std:
   EXPECT_TRUE(paper->SaveToString(saved));
   registry.ReleaseFormatWorker(paper);
   return saved;
+}
+
+// A work paper whose template holds one property stone for each text.
+inline std::string WorkPaperText(CAddOnManager& registry, const std::vector<std::string>& stones) {
+  std::vector<StoneSpec> specs;
+  for (const std::string& stone : stones) specs.push_back({5, stone, "", {}});
+  return WorkPaperOf(registry, specs);
 }
 
 inline std::string ActionStone(const char* name, const char* action, const std::vector<Property>& more) {
@@ -116,11 +143,16 @@ class ActionStoneFixture : public ::testing::Test {
   }
   ~ActionStoneFixture() override { Shell().root = nullptr; }
 
-  // The panel's work paper: action stones and a "Picture" stone.
+  // The panel's work paper, made the active one.
   CAllWorkPapers* PanelPaper(const std::vector<std::string>& stones) {
+    std::vector<StoneSpec> specs;
+    for (const std::string& stone : stones) specs.push_back({5, stone, "", {}});
+    return PanelPaperOf(specs);
+  }
+  CAllWorkPapers* PanelPaperOf(const std::vector<StoneSpec>& stones) {
     CAllWorkPapers* papers = holder->GetAllWorkPapers();
     papers->Clear();
-    EXPECT_TRUE(papers->AddDocument(WorkPaperText(*registry, stones)));
+    EXPECT_TRUE(papers->AddDocument(WorkPaperOf(*registry, stones)));
     EXPECT_TRUE(papers->ActivateFirstDocument(false));
     return papers;
   }
