@@ -77,8 +77,7 @@ void CPanelController::UpdateDocumentToPanel() {
 
 void CPanelController::InsertSelectedNodes() {
   host::CWidget* tree = Widget(0xE431A);
-  auto* manager =
-      tree == nullptr ? nullptr : tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
+  auto* manager = tree == nullptr ? nullptr : tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
   if (!attached_ || manager == nullptr) return;
   std::vector<host::NodeID> selected;
   for (const host::NodeID& node : manager->GetSelection()) selected.push_back(node->Clone());

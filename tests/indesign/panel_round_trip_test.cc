@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "example_panel.h"
+#include "remote/service_peer.h"
+
+namespace vexo {
+namespace {
+
+constexpr const char* kTopRow = "Die Preisliste als Text / Format: 'Tag'";
+constexpr const char* kPanelProject = "Preisliste / Die Preisliste aus shop.db, im Panel bearbeitet";
+// The first price of the inserted list, GB-2002's "7,49", between its
+// field's markers.
+constexpr const char* kFirstPrice = "range 101 66 70\n";
+
+// The example as the plug-in's folder, with its shop database: the panel
+// lists its project, executes it, and its action stones write back to
+// shop.db and write the status report.
+class PanelRoundTripTest : public ::testing::Test {
+ protected:
+  PanelRoundTripTest() {
+    const std::filesystem::path example = folder.path() / "catalogue";
+    std::filesystem::copy(std::filesystem::path(VEXO_EXAMPLES) / "catalogue", example,
+                          std::filesystem::copy_options::recursive);
+    made = test::RunTool("sqlite3", {(example / "shop.db").string()}, test::ReadFile((example / "shop.sql").string()));
+    std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+    // Opening a result goes to this recorder in place of the desktop's
+    // opener.
+    folder.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    std::filesystem::permissions(folder / "bin/xdg-open", std::filesystem::perms::owner_all);
+  }
+
+  test::ToolResult Run(const std::string& script) {
+    const std::string path = folder.Write("script.txt", script);
+    const char* path_variable = std::getenv("PATH");
+    return test::RunTool("env", {"HOME=" + folder.path().string(),
+                                 "PATH=" + (folder / "bin") + ":" + (path_variable == nullptr ? "" : path_variable),
+                                 VEXO_HOST, "--plug-in", folder / "catalogue/VexoInDesignPlugIn.pln", "--preferences",
+                                 folder / "prefs/host", "--script", path});
+  }
+
+  std::string Sql(const std::string& statement) {
+    return test::RunTool("sqlite3", {folder / "catalogue/shop.db", statement}).output;
+  }
+
+  // A document with one frame, the whole price list inserted at its caret.
+  static std::string ExecuteAndInsert() {
+    return "panel\nclick 0xE4315\ndoc new\nframe new 36 36 559 805\ncaret 101 0\npick " + std::string(kTopRow) +
+           "\nclick 0xE4369\n";
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  test::TempFolder folder;
+  test::ToolResult made;
+};
+
+TEST_F(PanelRoundTripTest, AnEditedPriceGoesBackToTheDatabaseAndNothingElseChanges) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string before = Sql(".dump");
+  const test::ToolResult run =
+      Run(ExecuteAndInsert() + kFirstPrice + "type 8,99\nclick 0xE436B\nanswer No\nclick 0xE436C\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("alert: Update sucessfull."), std::string::npos) << run.output;
+  const std::vector<std::string> old_lines = Lines(before);
+  const std::vector<std::string> new_lines = Lines(Sql(".dump"));
+  ASSERT_EQ(old_lines.size(), new_lines.size());
+  std::vector<std::pair<std::string, std::string>> changed;
+  for (size_t i = 0; i < old_lines.size(); ++i) {
+    if (old_lines[i] != new_lines[i]) changed.emplace_back(old_lines[i], new_lines[i]);
+  }
+  ASSERT_EQ(changed.size(), 1U) << run.output;
+  EXPECT_NE(changed[0].first.find("'GB-2002'"), std::string::npos) << changed[0].first;
+  EXPECT_NE(changed[0].first.find("7.49"), std::string::npos) << changed[0].first;
+  EXPECT_NE(changed[0].second.find("8.99"), std::string::npos) << changed[0].second;
+  EXPECT_EQ(Sql("select price from product where sku = 'GB-2002'"), "8.99\n");
+}
+
+TEST_F(PanelRoundTripTest, TheStatusReportHoldsTheEditedValueAndEachFileOpensOnce) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const test::ToolResult run =
+      Run(ExecuteAndInsert() + kFirstPrice + "type 8,99\nclick 0xE436B\nclick 0xE436A\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string pdf = folder / "catalogue/out/status.pdf";
+  const std::string rtf = folder / "catalogue/out/status.rtf";
+  const test::ToolResult text = test::RunTool("pdftotext", {pdf, "-"});
+  EXPECT_NE(text.output.find("8,99"), std::string::npos) << text.output;
+  EXPECT_NE(test::ReadFile(rtf).find("8,99"), std::string::npos);
+  std::vector<std::string> opened = Lines(test::ReadFile(folder / "bin/opened.txt"));
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{std::filesystem::canonical(pdf).string(),
+                                              std::filesystem::canonical(rtf).string()}))
+      << run.output;
+}
+
+TEST_F(PanelRoundTripTest, ChangedPricesReplaceTheirElementsAcrossStonesAndOneUndoRestoresThem) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const test::ToolResult inserted = Run(ExecuteAndInsert() + "doc save " + (folder / "before.xml") + "\nquit\n");
+  ASSERT_EQ(inserted.exit_code, 0) << inserted.output;
+  // Three prices in three categories change in the database.
+  Sql("update product set price = 1.11 where sku in ('GB-2002', 'KU-3001', 'WZ-1003')");
+  const test::ToolResult updated =
+      Run("panel\ndoc open " + (folder / "before.xml") + "\nclick 0xE4315\naction Update Panel to Document\n" +
+          "doc save " + (folder / "updated.xml") + "\nundo\ndoc save " + (folder / "undone.xml") + "\nquit\n");
+  ASSERT_EQ(updated.exit_code, 0) << updated.output;
+  const std::string after = test::ReadFile(folder / "updated.xml");
+  size_t replaced = 0;
+  for (size_t at = after.find("1,11"); at != std::string::npos; at = after.find("1,11", at + 1)) ++replaced;
+  EXPECT_EQ(replaced, 3U) << after;
+  EXPECT_EQ(after.find("7,49"), std::string::npos);
+  EXPECT_NE(after.find("19,99"), std::string::npos);
+  EXPECT_EQ(test::ReadFile(folder / "undone.xml"), test::ReadFile(folder / "before.xml"));
+}
+
+TEST_F(PanelRoundTripTest, AfterAFrameIsDeletedOnlyTheUnplacedElementsGo) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  // The list twice, in two stories; the second frame goes.
+  const test::ToolResult run =
+      Run(ExecuteAndInsert() + "frame new 36 36 300 300\ncaret 114 0\npick " + kTopRow +
+          "\nclick 0xE4369\nxml show\nframe delete 115\naction Delete Unused Tagged Fields\nxml show\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const size_t first = run.output.find("> xml show\n");
+  const size_t second = run.output.find("> xml show\n", first + 1);
+  ASSERT_NE(second, std::string::npos) << run.output;
+  const std::string before = run.output.substr(first, second - first);
+  const std::string after = run.output.substr(second);
+  auto count = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("ElementID="); at != std::string::npos; at = text.find("ElementID=", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(before), 20U) << before;
+  EXPECT_EQ(count(after), 10U) << after;
+  EXPECT_NE(after.find("ElementID=\"Price/GB-2002\""), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace vexo
