@@ -143,5 +143,62 @@ TEST_F(PanelRoundTripTest, AfterAFrameIsDeletedOnlyTheUnplacedElementsGo) {
   EXPECT_NE(after.find("ElementID=\"Price/GB-2002\""), std::string::npos) << after;
 }
 
+// The example's project on the execution service: a login server lists it,
+// the service delivers its work paper, and the work paper's "UpdateData"
+// stone runs on the service, which logs the rows it is sent.
+TEST_F(PanelRoundTripTest, ThroughTheServiceTheEditedRowReachesTheUpdateRun) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string work_paper_file = folder / "service/panel.xml";
+  test::ServicePeer service(R"({"accounts": {"anna": "secret"}, "runs": {"Panel": {"memory_files": [
+      {"id": "m1", "name": "Panel", "path": )" + test::JsonText(work_paper_file) + "}]}}}");
+  ASSERT_TRUE(service.started());
+  // The same project with its update stone on the service.
+  const std::filesystem::path remote = folder.path() / "remote";
+  std::filesystem::copy(folder.path() / "catalogue", remote, std::filesystem::copy_options::recursive);
+  auto property = [](const char* name, const std::string& value) {
+    return std::string("<Property InternalName=\"") + name +
+           "\" Property=\"-1\" PropertyType=\"1\" PropertyFunction=\"0\" ValueType=\"200\" ValueValue=\"" + value +
+           "\"/>\n";
+  };
+  folder.Write("remote/STONES/UpdateDataAction.prop",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<PropStoneFile>\n<PropStone>\n<Properties PropGroup=\"0\">\n" +
+                   property("Name", "ExecuteActionRemote") + property("ActionID", "UpdateData") +
+                   property("Server", "127.0.0.1") + property("Port", std::to_string(service.port())) +
+                   property("User", "anna") + property("Password", "secret") + property("Project", "Shop") +
+                   property("IFS", "UpdateData") + property("Parameter", "") +
+                   "</Properties>\n</PropStone>\n</PropStoneFile>\n");
+  const std::string work_paper = test::RunExamplePanel((remote / "Catalogue.vexoproj").string());
+  ASSERT_FALSE(work_paper.empty());
+  folder.Write("service/panel.xml", work_paper);
+  test::ServicePeer login(R"({"lis_accounts": {"lis": "Login"}, "catalogs": [{"name": "Service", "projects": [
+      {"sSymbolicName": "Far", "sServerName": "127.0.0.1", "sServerPort": ")" +
+                          std::to_string(service.port()) + R"(", "sUserName": "anna", "sUserPassword": "secret",
+       "sProjectName": "Shop", "sIFSName": "Panel", "sXMLVersion": "1", "sXMLFileName": "far.xml"}]}]})");
+  ASSERT_TRUE(login.started());
+
+  const test::ToolResult run =
+      Run("panel\naction Project Settings\nselect 0xE4377 Login Server\nset Server 127.0.0.1\nset Port " +
+          std::to_string(login.port()) +
+          "\nset User lis\nset Password Login\nclick \"Get Projects\"\nclick OK\nselect 0xE4314 Service\n"
+          "select 0xE4317 Far\nclick 0xE4315\ndoc new\nframe new 36 36 559 805\ncaret 101 0\npick " +
+          kTopRow + "\nclick 0xE4369\n" + kFirstPrice + "type 8,99\nclick 0xE436B\nanswer No\nclick 0xE436C\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("alert: Update sucessfull."), std::string::npos) << run.output;
+  std::string update;
+  for (const std::string& line : service.LogLines()) {
+    if (line.find("\"operation\": \"ExecIFS\"") != std::string::npos &&
+        line.find("\"sIFSName\": \"UpdateData\"") != std::string::npos) {
+      update = line;
+    }
+  }
+  ASSERT_FALSE(update.empty()) << run.output;
+  // The one modified field goes with its new value and status 3.
+  EXPECT_NE(update.find("Price/GB-2002"), std::string::npos) << update;
+  EXPECT_NE(update.find("8,99"), std::string::npos) << update;
+  EXPECT_EQ(update.find("Price/GB-2001"), std::string::npos) << update;
+  // The database of the local copy stays as it was: the service updates.
+  EXPECT_EQ(Sql("select price from product where sku = 'GB-2002'"), "7.49\n");
+}
+
 }  // namespace
 }  // namespace vexo
