@@ -234,5 +234,36 @@ TEST_F(ActionCommandsTest, ADatabaseUpdateAsksToExecuteAgainOnlyAfterARunThatWas
   EXPECT_EQ(Runs(peer).size(), 2U);
 }
 
+TEST_F(ActionCommandsTest, WithTheDocumentOptionTheElementRowsGoToTheGetAllUsedRun) {
+  test::ServicePeer peer(R"({"accounts": {"anna": "secret"}, "runs": {"Satellite": {"memory_files": [
+      {"id": "s1", "name": "Satellite", "path": )" +
+                         test::JsonText(folder / "satellite.xml") + "}]}}}");
+  ASSERT_TRUE(peer.started());
+  {
+    CAddOnManager registry;
+    registry.LoadAddOns();
+    folder.Write("satellite.xml", test::WorkPaperText(registry, {ValueAndStatus()}));
+  }
+  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "GetAllUsed", Login(peer.port(), "secret", "Satellite")),
+                   ValueAndStatus()});
+  // One tagged element that the panel does not know, one without an ID.
+  const std::string document =
+      "doc new\nframe new 36 36 300 300\ncaret 101 0\ntype \"ab cd\"\nrange 101 0 2\nxml tag Price\n"
+      "xml attr 103 ElementID Unknown/1\nxml attr 103 Type Field\nrange 101 5 7\nxml tag Price\n"
+      "xml attr 104 Type Field\n";
+  const test::ToolResult run = Run("panel\nselect 0xE4317 Catalogue\ncheck 0xE4318 on\nclick 0xE4315\n" + document +
+                                   "xml show\nclick 0xE4315\ntree\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  // Without a document nothing runs.
+  const size_t first = run.output.find("> click 0xE4315\n");
+  EXPECT_NE(run.output.find("alert: No Document, or no Element in Document.", first), std::string::npos) << run.output;
+  const std::vector<std::string> runs = Runs(peer);
+  ASSERT_EQ(runs.size(), 1U) << run.output;
+  EXPECT_NE(runs[0].find("Unknown/1"), std::string::npos) << runs[0];
+  EXPECT_NE(runs[0].find("\"bDynamicExec\": true"), std::string::npos) << runs[0];
+  // The answer is the panel's second document, shown while the option is on.
+  EXPECT_NE(run.output.find("- Vorlage / Format: 'Tag'", run.output.rfind("> tree")), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace vexo

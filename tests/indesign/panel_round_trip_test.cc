@@ -150,7 +150,8 @@ TEST_F(PanelRoundTripTest, ThroughTheServiceTheEditedRowReachesTheUpdateRun) {
   ASSERT_EQ(made.exit_code, 0) << made.output;
   const std::string work_paper_file = folder / "service/panel.xml";
   test::ServicePeer service(R"({"accounts": {"anna": "secret"}, "runs": {"Panel": {"memory_files": [
-      {"id": "m1", "name": "Panel", "path": )" + test::JsonText(work_paper_file) + "}]}}}");
+      {"id": "m1", "name": "Panel", "path": )" +
+                            test::JsonText(work_paper_file) + "}]}}}");
   ASSERT_TRUE(service.started());
   // The same project with its update stone on the service.
   const std::filesystem::path remote = folder.path() / "remote";
@@ -160,13 +161,14 @@ TEST_F(PanelRoundTripTest, ThroughTheServiceTheEditedRowReachesTheUpdateRun) {
            "\" Property=\"-1\" PropertyType=\"1\" PropertyFunction=\"0\" ValueType=\"200\" ValueValue=\"" + value +
            "\"/>\n";
   };
-  folder.Write("remote/STONES/UpdateDataAction.prop",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<PropStoneFile>\n<PropStone>\n<Properties PropGroup=\"0\">\n" +
-                   property("Name", "ExecuteActionRemote") + property("ActionID", "UpdateData") +
-                   property("Server", "127.0.0.1") + property("Port", std::to_string(service.port())) +
-                   property("User", "anna") + property("Password", "secret") + property("Project", "Shop") +
-                   property("IFS", "UpdateData") + property("Parameter", "") +
-                   "</Properties>\n</PropStone>\n</PropStoneFile>\n");
+  folder.Write(
+      "remote/STONES/UpdateDataAction.prop",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<PropStoneFile>\n<PropStone>\n<Properties PropGroup=\"0\">\n" +
+          property("Name", "ExecuteActionRemote") + property("ActionID", "UpdateData") +
+          property("Server", "127.0.0.1") + property("Port", std::to_string(service.port())) +
+          property("User", "anna") + property("Password", "secret") + property("Project", "Shop") +
+          property("IFS", "UpdateData") + property("Parameter", "") +
+          "</Properties>\n</PropStone>\n</PropStoneFile>\n");
   const std::string work_paper = test::RunExamplePanel((remote / "Catalogue.vexoproj").string());
   ASSERT_FALSE(work_paper.empty());
   folder.Write("service/panel.xml", work_paper);
