@@ -129,6 +129,8 @@ void CPanelController::UpdatePanelToDocument() {
     if (root_node != nullptr && root_node->GetChildCount() > 0) with_columns = root_node->GetChild(0)->IsFlat();
   }
   CommandSequence sequence(*document, "0xe4301kUndoRedo_UpdateModifiedData_Key");
+  // Statuses are recomputed and rows redrawn once, after the last element.
+  CElementStatusBatch batch;
   for (const XMLReference& element : elements) {
     // Replacing a stone takes its child elements with it.
     const host::CElementData* data_of = element.Instantiate();
@@ -177,6 +179,7 @@ void CPanelController::DeleteUnusedTaggedFields() {
   std::vector<XMLReference> elements;
   CTaggedDocument(document).CollectTaggedElements(elements);
   CommandSequence sequence(*document, "0xe4301kUndoRedo_DeleteUnusedFields_Key");
+  CElementStatusBatch batch;
   for (const XMLReference& element : elements) {
     // Deleting a stone takes its child elements with it.
     const host::CElementData* data = element.Instantiate();
