@@ -157,6 +157,15 @@ class ActionCommandsTest : public PanelCommandsTest {
                                    {"Value", test::Text("")}});
   }
 
+  // The report and update buttons wait for a front document with a tagged
+  // element: one that the panel does not know.
+  static std::string TaggedDocument() {
+    return "doc new\nframe new 36 36 300 300\ncaret 101 0\ntype \"ab cd\"\nrange 101 0 2\nxml tag Price\n"
+           "xml attr 103 ElementID Unknown/1\nxml attr 103 Type Field\n"
+           // The buttons follow the selection.
+           "caret 101 5\n";
+  }
+
   static std::vector<std::string> Runs(const test::ServicePeer& peer) {
     std::vector<std::string> runs;
     for (const std::string& line : peer.LogLines()) {
@@ -179,14 +188,13 @@ TEST_F(ActionCommandsTest, TheReportFilterOffersTheVariantsAndTheChoiceReachesTh
                                            {"Description2US", test::Text("Changed rows")},
                                            {"Parameter2", test::Text("mode=2")},
                                            {"Description2DE", test::Text("Geänderte Zeilen")}})});
-  const test::ToolResult run =
-      Run("panel\nselect 0xE4317 Catalogue\n"
-          // The second offered row is variant 2; PDF and the preset RTF give 3.
-          "click 0xE436A\nshow\nselect 0xE4377 \"Changed rows\"\ncheck 0xE435C on\nclick OK\n"
-          // OK without a row, and Cancel after one, write no report.
-          "click 0xE436A\nclick OK\nclick 0xE436A\nselect 0xE4377 \"All rows\"\nclick Cancel\n"
-          // Without any document kind nothing is appended.
-          "click 0xE436A\nselect 0xE4377 \"All rows\"\ncheck 0xE435D off\nclick OK\nquit\n");
+  const test::ToolResult run = Run("panel\nselect 0xE4317 Catalogue\n" + TaggedDocument() +
+                                   // The second offered row is variant 2; PDF and the preset RTF give 3.
+                                   "click 0xE436A\nshow\nselect 0xE4377 \"Changed rows\"\ncheck 0xE435C on\nclick OK\n"
+                                   // OK without a row, and Cancel after one, write no report.
+                                   "click 0xE436A\nclick OK\nclick 0xE436A\nselect 0xE4377 \"All rows\"\nclick Cancel\n"
+                                   // Without any document kind nothing is appended.
+                                   "click 0xE436A\nselect 0xE4377 \"All rows\"\ncheck 0xE435D off\nclick OK\nquit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const size_t shown = run.output.find("> show\n");
   ASSERT_NE(shown, std::string::npos) << run.output;
@@ -203,35 +211,20 @@ TEST_F(ActionCommandsTest, TheReportFilterOffersTheVariantsAndTheChoiceReachesTh
   EXPECT_EQ(run.output.find("alert:"), std::string::npos) << run.output;
 }
 
-TEST_F(ActionCommandsTest, ADatabaseUpdateAsksToExecuteAgainOnlyAfterARunThatWasNotCancelledOrFailed) {
-  test::ServicePeer peer(R"({"accounts": {"anna": "secret"}, "run": {"polls": [{"percentage": 20}]}})");
+TEST_F(ActionCommandsTest, ADatabaseUpdateWithoutAModifiedFieldRunsNothing) {
+  test::ServicePeer peer(R"({"accounts": {"anna": "secret"}})");
   ASSERT_TRUE(peer.started());
-  const std::string repeat = "alert: Update sucessfull.";
-  // Without a ValueAndStatus stone the update runs at once, with no rows.
-  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "UpdateData", Login(peer.port(), "secret", "Update"))});
-  const test::ToolResult done = Run("panel\nselect 0xE4317 Catalogue\nanswer No\nclick 0xE436C\nquit\n");
-  ASSERT_EQ(done.exit_code, 0) << done.output;
-  EXPECT_NE(done.output.find(repeat), std::string::npos) << done.output;
-  ASSERT_EQ(Runs(peer).size(), 1U);
-
-  const test::ToolResult cancelled = Run("panel\nselect 0xE4317 Catalogue\ncancel-at 1\nclick 0xE436C\nquit\n");
-  ASSERT_EQ(cancelled.exit_code, 0) << cancelled.output;
-  EXPECT_EQ(cancelled.output.find("alert:"), std::string::npos) << cancelled.output;
-  ASSERT_EQ(Runs(peer).size(), 2U);
-
-  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "UpdateData", Login(peer.port(), "wrong", "Update"))});
-  const test::ToolResult failed = Run("panel\nselect 0xE4317 Catalogue\nclick 0xE436C\nquit\n");
-  ASSERT_EQ(failed.exit_code, 0) << failed.output;
-  EXPECT_NE(failed.output.find("alert:"), std::string::npos) << failed.output;
-  EXPECT_EQ(failed.output.find(repeat), std::string::npos) << failed.output;
-
-  // With the pattern of the rows but no modified field nothing runs.
   StorePanelPaper({test::ActionStone("ExecuteActionRemote", "UpdateData", Login(peer.port(), "secret", "Update")),
                    ValueAndStatus()});
-  const test::ToolResult unmodified = Run("panel\nselect 0xE4317 Catalogue\nclick 0xE436C\nquit\n");
-  ASSERT_EQ(unmodified.exit_code, 0) << unmodified.output;
-  EXPECT_NE(unmodified.output.find("alert: No modified Data at Panel."), std::string::npos) << unmodified.output;
-  EXPECT_EQ(Runs(peer).size(), 2U);
+  const test::ToolResult run = Run("panel\nselect 0xE4317 Catalogue\n" + TaggedDocument() +
+                                   "click 0xE436C\naction Update Panel to Database\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string alert = "alert: No modified Data at Panel.";
+  const size_t first = run.output.find(alert);
+  EXPECT_NE(first, std::string::npos) << run.output;
+  // The menu action runs the same command.
+  EXPECT_NE(run.output.find(alert, first + 1), std::string::npos) << run.output;
+  EXPECT_TRUE(Runs(peer).empty());
 }
 
 TEST_F(ActionCommandsTest, WithTheDocumentOptionTheElementRowsGoToTheGetAllUsedRun) {
@@ -247,10 +240,7 @@ TEST_F(ActionCommandsTest, WithTheDocumentOptionTheElementRowsGoToTheGetAllUsedR
   StorePanelPaper({test::ActionStone("ExecuteActionRemote", "GetAllUsed", Login(peer.port(), "secret", "Satellite")),
                    ValueAndStatus()});
   // One tagged element that the panel does not know, one without an ID.
-  const std::string document =
-      "doc new\nframe new 36 36 300 300\ncaret 101 0\ntype \"ab cd\"\nrange 101 0 2\nxml tag Price\n"
-      "xml attr 103 ElementID Unknown/1\nxml attr 103 Type Field\nrange 101 5 7\nxml tag Price\n"
-      "xml attr 104 Type Field\n";
+  const std::string document = TaggedDocument() + "range 101 5 7\nxml tag Price\nxml attr 104 Type Field\n";
   const test::ToolResult run = Run("panel\nselect 0xE4317 Catalogue\ncheck 0xE4318 on\nclick 0xE4315\n" + document +
                                    "xml show\nclick 0xE4315\ntree\nquit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;

@@ -143,6 +143,26 @@ TEST_F(PanelRoundTripTest, AfterAFrameIsDeletedOnlyTheUnplacedElementsGo) {
   EXPECT_NE(after.find("ElementID=\"Price/GB-2002\""), std::string::npos) << after;
 }
 
+TEST_F(PanelRoundTripTest, ACancelledOrFailedUpdateShowsNoSuccessAlert) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string edit = std::string(kFirstPrice) + "type 8,99\nclick 0xE436B\n";
+  const test::ToolResult cancelled =
+      Run(ExecuteAndInsert() + edit + "cancel-at 1\nclick 0xE436C\ndoc save " + (folder / "edited.xml") + "\nquit\n");
+  ASSERT_EQ(cancelled.exit_code, 0) << cancelled.output;
+  EXPECT_EQ(cancelled.output.find("alert:", cancelled.output.find("click 0xE436C")), std::string::npos)
+      << cancelled.output;
+
+  // Without its table the update run fails: its error shows, and no question.
+  Sql("ALTER TABLE Product RENAME TO Gone");
+  const test::ToolResult failed =
+      Run("panel\ndoc open " + (folder / "edited.xml") + "\nclick 0xE436B\naction Update Panel to Database\nquit\n");
+  ASSERT_EQ(failed.exit_code, 0) << failed.output;
+  const size_t update = failed.output.find("> action Update Panel to Database");
+  ASSERT_NE(update, std::string::npos) << failed.output;
+  EXPECT_NE(failed.output.find("alert:", update), std::string::npos) << failed.output;
+  EXPECT_EQ(failed.output.find("Update sucessfull"), std::string::npos) << failed.output;
+}
+
 // The example's project on the execution service: a login server lists it,
 // the service delivers its work paper, and the work paper's "UpdateData"
 // stone runs on the service, which logs the rows it is sent.
