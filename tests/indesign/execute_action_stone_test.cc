@@ -137,7 +137,8 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
       "Report": {"disk_files": [{"id": "D1", "ifs": "Report", "name": "Report.pdf", "full": "/srv/Report.pdf",
                                  "format": 6, "type": 3, "path": )" +
                          test::JsonText(report) + R"(}]},
-      "Broken": {"final": {"exec_result": false, "errors": 1}}}})");
+      "Broken": {"final": {"exec_result": false, "errors": 1}},
+      "Slow": {"polls": [{"percentage": 10}, {"percentage": 20}, {"percentage": 30}, {"percentage": 40}]}}})");
   ASSERT_TRUE(peer.started());
   auto settings = Login(peer.port());
   settings.emplace_back("IFS", Text("Report"));
@@ -172,13 +173,24 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(test::ReadFile(folder / "opened"), opened);
 
+  // A run that the user cancels and that then fails is no success either, but
+  // shows no error.
+  const size_t shown = out.str().size();
+  settings[5] = {"IFS", Text("Slow")};
+  papers = PanelPaper({ActionStone("ExecuteActionRemote", "WriteReport", settings)});
+  root.GetPrompts().CancelAt(1);
+  EXPECT_FALSE(ExecuteActionStone(true, papers->GetActiveTemplate()->GetStone(0), "", "", "", false, ""));
+  EXPECT_EQ(out.str().find("alert:", shown), std::string::npos) << out.str();
+  operations = peer.Operations();
+  EXPECT_GE(std::count(operations.begin(), operations.end(), "EndExecIFS"), 1) << ::testing::PrintToString(operations);
+
   // A wrapper that is no action stone runs nothing.
   papers = PanelPaper({PropStoneText(0, {{"Name", Text("ValueAndStatus")}})});
   EXPECT_FALSE(ExecuteActionStone(true, papers->GetActiveTemplate()->GetStone(0), "", "", "", false, ""));
   EXPECT_NE(out.str().find("alert: ExecuteAction Baustein (Remote oder Lokal) wurde nicht gefunden [OK]"),
             std::string::npos)
       << out.str();
-  EXPECT_EQ(Runs(peer).size(), 2U);
+  EXPECT_EQ(Runs(peer).size(), 3U);
 }
 
 // The example's panel work paper, made from a copy of the example with its
@@ -243,6 +255,10 @@ std::vector<std::vector<Property>> EditedRows() {
 }
 
 TEST_F(ExampleActionStonesTest, UpdateDataWritesExactlyTheChangedPricesThroughAProjectRun) {
+  // The panel's price fields are elements named by the article.
+  std::string generated, mask, value;
+  ASSERT_TRUE(papers->GetFieldInfoByElementID("Price/GB-2002", generated, mask, value));
+  EXPECT_EQ(generated, "7,49");
   CFormatWorkerWrapper_Stone* stone = papers->GetActiveTemplate()->FindExecuteActionLocal("UpdateData");
   ASSERT_NE(stone, nullptr);
   const std::string before = Prices();

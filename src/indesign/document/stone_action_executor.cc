@@ -148,8 +148,9 @@ void CStoneActionExecutor::ExecuteRemoteFromStone(CPropertyData* stone) {
   }
   const CActionStoneSettings settings = ReadActionStoneSettings(*stone);
   CActionStoneRun run(settings);
-  if (!run.Upload() ||
-      !run.ExecuteRemote(prop_stones, {}, settings.parameter, settings.create_log || create_log_default)) {
+  // A run that failed after a cancel is evaluated too: it delivered nothing.
+  if (!run.Upload() || run.ExecuteRemote(prop_stones, {}, settings.parameter,
+                                         settings.create_log || create_log_default) == ActionRunOutcome::kFailed) {
     result = StoneActionResult::kFailed;
     return;
   }
@@ -172,7 +173,7 @@ void CStoneActionExecutor::ExecuteLocalFromStone(CPropertyData* stone) {
   const std::string log_path =
       settings.create_log || create_log_default ? StoneRunLogPath(folder, log_name) : std::string();
   CActionStoneRun run(settings);
-  if (!run.ExecuteLocal(prop_stones, {}, settings.parameter, log_path)) {
+  if (run.ExecuteLocal(prop_stones, {}, settings.parameter, log_path) == ActionRunOutcome::kFailed) {
     result = StoneActionResult::kFailed;
     return;
   }

@@ -84,10 +84,10 @@ bool ExecuteActionStoneRemote(bool open_results, CPropertyData* stone, const std
   const CActionStoneSettings settings = ReadActionStoneSettings(*stone);
   CActionStoneRun run(settings);
   if (!run.Upload()) return false;
-  // A cancelled run did not do what the caller asked for, also when the
-  // facade reports it as ended.
-  if (!run.ExecuteRemote(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters),
-                         settings.create_log || default_log) ||
+  // A run that failed after a cancel is no success and shows nothing; nor is
+  // a local run that the user cancelled, though it went on to its end.
+  if (run.ExecuteRemote(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters),
+                        settings.create_log || default_log) != ActionRunOutcome::kSucceeded ||
       run.host.cancelled) {
     return false;
   }
@@ -110,7 +110,8 @@ bool ExecuteActionStoneLocal(bool open_results, CPropertyData* stone, const std:
   const std::string log_path =
       settings.create_log || default_log ? StoneRunLogPath(workspace, log_name) : std::string();
   CActionStoneRun run(settings);
-  if (!run.ExecuteLocal(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters), log_path) ||
+  if (run.ExecuteLocal(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters), log_path) !=
+          ActionRunOutcome::kSucceeded ||
       run.host.cancelled) {
     return false;
   }
