@@ -75,13 +75,15 @@ TEST_F(InserterTest, NestedStonesAndFieldsWithMarkupCharactersATableAndAPictureR
   const std::string value = "a < b & c \xF0\x9F\x98\x80";
   LoadWorkPaper(
       "T", "<textframe name=\"a\" left=10 top=10 width=100 height=100>#O#</textframe>",
-      {Stone("#O#", "Outer/1",
-             "pre &lt; &amp; #I#<table create=\"1,2\">x<table rowcol=\"1,2\">y</table><image name=\"" + png + "\">post",
-             {Stone("#I#", "Inner/1", "in #F#<p>", {Field("#F#", "F/1", value)})})});
+      {Stone(
+          "#O#", "Outer/1",
+          "pre &lt; &amp; #I#<table create=\"1,2\">x#G#<table rowcol=\"1,2\">y</table><image name=\"" + png + "\">post",
+          {Stone("#I#", "Inner/1", "in #F#<p>", {Field("#F#", "F/1", value)}), Field("#G#", "G/1", "g&")})});
   ASSERT_TRUE(CDocumentInserter(false, 0).InsertWorkPaperItem("T", false));
   CHostDocument* document = Documents().Front();
-  const std::vector<std::pair<std::string, int>> expected = {
-      {"Root:", 0}, {"Story:", 1}, {"Outer:Outer/1", 2}, {"Inner:Inner/1", 3}, {"F:F/1", 4}};
+  const std::vector<std::pair<std::string, int>> expected = {{"Root:", 0},         {"Story:", 1}, {"Outer:Outer/1", 2},
+                                                             {"Inner:Inner/1", 3}, {"F:F/1", 4},  {"Table:", 3},
+                                                             {"Cell:", 4},         {"G:G/1", 5},  {"Cell:", 4}};
   EXPECT_EQ(Tree(*document), expected);
   const UID story = document->Stories().begin()->first;
   const std::u16string& text = document->Story(story)->text;
@@ -92,7 +94,21 @@ TEST_F(InserterTest, NestedStonesAndFieldsWithMarkupCharactersATableAndAPictureR
   EXPECT_TRUE(picture);
 
   CTaggedDocument(document).WalkTaggedElements(true, true);
-  for (const char* id : {"Outer/1", "Inner/1", "F/1"}) EXPECT_EQ(StatusOf(id), 1) << id;
+  for (const char* id : {"Outer/1", "Inner/1", "F/1", "G/1"}) EXPECT_EQ(StatusOf(id), 1) << id;
+
+  // Typing before the table moves the field in its cell along.
+  document->BeginSequence("Typing");
+  document->InsertText(story, 1, u"!");
+  document->EndSequence();
+  CTaggedDocument(document).WalkTaggedElements(true, true);
+  std::vector<XMLReference> elements;
+  CTaggedDocument(document).CollectTaggedElements(elements);
+  ASSERT_EQ(document->ElementAttribute(elements.front().uid, "ElementID"), "Outer/1");
+  int32_t outer = 4;
+  ComputeElementStatus(elements.front(), "Outer/1", outer);
+  EXPECT_EQ(outer, 2);  // the panel shows the highest status below a stone instead
+  EXPECT_EQ(StatusOf("G/1"), 1);
+  EXPECT_EQ(StatusOf("F/1"), 1);
 }
 
 TEST_F(InserterTest, InABoundStoryTheInsertionIsOneUndoStep) {

@@ -9,7 +9,6 @@
 #include "indesign/document/convert/plug_in_convert.h"
 #include "indesign/document/stone_action_executor.h"
 #include "indesign/document/tagged_document.h"
-#include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/work_paper_holder.h"
 #include "indesign/ui/shell_state.h"
 #include "platform/host/host_root.h"
@@ -29,19 +28,13 @@ constexpr int32_t kRowColumns = 10;
 constexpr float kA4WidthMm = 210;
 constexpr float kA4HeightMm = 297;
 
-CWorkPaperHolder* PanelHolder() {
-  host::CHostRoot* root = Shell().root;
-  if (root == nullptr || root->GetWorkspace() == nullptr) return nullptr;
-  return root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
-}
-
 bool IsFieldsStone(const CFormatWorkerWrapper& stone) {
   return stone.worker() != nullptr && stone.worker()->HasPropertyData() &&
          strcasecmp(stone.GetPropStoneName().c_str(), "Fields") == 0;
 }
 
 std::string ColumnToken(int32_t n) {
-  char token[16];
+  char token[32];
   std::snprintf(token, sizeof token, "$$COLUMN%02ld", static_cast<long>(n));
   return token;
 }
@@ -94,7 +87,7 @@ bool TextInsertionPoint(const host::CHostDocument& document, host::UID& story, i
 }  // namespace
 
 void ResetPanelTreeStartVariables() {
-  if (CWorkPaperHolder* holder = PanelHolder()) holder->ResetTreeStartVariables();
+  if (CWorkPaperHolder* holder = GetPanelWorkPaperHolder()) holder->ResetTreeStartVariables();
 }
 
 bool CDocumentInserter::InsertWorkPaperItem(const std::string& element_id, bool with_columns) {
@@ -202,7 +195,7 @@ bool CDocumentInserter::ProcessAndConvert(CFormatWorkerWrapper& wrapper, const c
 }
 
 void CDocumentInserter::ConvertIntoDocument(const std::string& text) {
-  CWorkPaperHolder* holder = PanelHolder();
+  CWorkPaperHolder* holder = GetPanelWorkPaperHolder();
   host::CHostRoot* root = Shell().root;
   if (holder == nullptr || root == nullptr || holder->GetAddOnManager() == nullptr ||
       holder->GetAllWorkPapers() == nullptr) {

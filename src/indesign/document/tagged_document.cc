@@ -151,10 +151,14 @@ std::u16string ReferenceTextOfOutput(const std::string& output, bool markup) {
   return MultiByteToWide(text, CodePage::kUtf8);
 }
 
-CAllWorkPapers* GetPanelWorkPapers() {
+CWorkPaperHolder* GetPanelWorkPaperHolder() {
   host::CHostRoot* root = Shell().root;
   if (root == nullptr || root->GetWorkspace() == nullptr) return nullptr;
-  auto* holder = root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
+  return root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
+}
+
+CAllWorkPapers* GetPanelWorkPapers() {
+  CWorkPaperHolder* holder = GetPanelWorkPaperHolder();
   return holder == nullptr ? nullptr : holder->GetAllWorkPapers();
 }
 

@@ -10,6 +10,7 @@
 namespace vexo {
 
 class CAllWorkPapers;
+class CWorkPaperHolder;
 
 // An element of a document's structure: the document and the element's UID.
 struct XMLReference {
@@ -73,8 +74,10 @@ class CTaggedDocument {
 // are left out of both.
 [[nodiscard]] std::u16string ReferenceTextOfOutput(const std::string& output, bool markup);
 
-// The work papers that the panel shows, from the workspace's holder; null
-// without the holder. Not counted: valid while the holder lives.
+// The panel's work-paper holder in the host's workspace, and the work papers
+// that it shows; null without the holder. Not counted: valid while the
+// holder lives.
+[[nodiscard]] CWorkPaperHolder* GetPanelWorkPaperHolder();
 [[nodiscard]] CAllWorkPapers* GetPanelWorkPapers();
 
 // The element's document text without markers, its length and checksum;
