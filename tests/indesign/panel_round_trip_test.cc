@@ -163,6 +163,35 @@ TEST_F(PanelRoundTripTest, ACancelledOrFailedUpdateShowsNoSuccessAlert) {
   EXPECT_EQ(failed.output.find("Update sucessfull"), std::string::npos) << failed.output;
 }
 
+TEST_F(PanelRoundTripTest, WithCtrlEveryFieldOfTheEnabledLevelsIsReplacedAndNoneWhenTheFieldLevelIsOff) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string update = "ctrl on\naction Update Panel to Document\nctrl off\nxml show\n";
+  const test::ToolResult run =
+      Run(ExecuteAndInsert() + "xml show\n" + update +
+          "action Project Settings\nselect 0xE4377 Settings\ncheck 0xE4399 off\nclick OK\n" + update + "quit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::string> shown;
+  for (size_t at = run.output.find("> xml show\n"); at != std::string::npos;) {
+    const size_t next = run.output.find("> ", at + 1);
+    shown.push_back(run.output.substr(at, next - at));
+    at = run.output.find("> xml show\n", at + 1);
+  }
+  ASSERT_EQ(shown.size(), 3U) << run.output;
+  // Replaced elements are new ones: the first price was element 104.
+  EXPECT_NE(shown[0].find("104 Price ElementID=\"Price/GB-2002\""), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1].find("104 Price"), std::string::npos) << shown[1];
+  EXPECT_NE(shown[1].find("ElementID=\"Price/GB-2002\""), std::string::npos) << shown[1];
+  EXPECT_EQ(shown[2], shown[1]);
+}
+
+TEST_F(PanelRoundTripTest, AnEmptiedFieldIsNotTakenIntoThePanel) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const test::ToolResult run = Run(ExecuteAndInsert() + kFirstPrice + "delete\nclick 0xE436B\nclick 0xE436C\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("alert: No modified Data at Panel."), std::string::npos) << run.output;
+  EXPECT_EQ(Sql("select price from product where sku = 'GB-2002'"), "7.49\n");
+}
+
 // The example's project on the execution service: a login server lists it,
 // the service delivers its work paper, and the work paper's "UpdateData"
 // stone runs on the service, which logs the rows it is sent.
