@@ -39,13 +39,15 @@ host::CHostDocument* FrontDocument() {
   return root == nullptr ? nullptr : root->GetDocuments().Front();
 }
 
-// The command sequence that one undo takes back whole.
+// The command sequence that one undo takes back whole. The document's
+// observers hear it as one bulk change: they evaluate the tagged elements
+// once, at its end, not after each element.
 class CommandSequence {
  public:
   CommandSequence(host::CHostDocument& document, const char* name) : document_(document) {
-    document_.BeginSequence(name);
+    document_.BeginBulkChange(name);
   }
-  ~CommandSequence() { document_.EndSequence(); }
+  ~CommandSequence() { document_.EndBulkChange(); }
   CommandSequence(const CommandSequence&) = delete;
   CommandSequence& operator=(const CommandSequence&) = delete;
 
