@@ -112,12 +112,17 @@ TEST_F(InserterTest, NestedStonesAndFieldsWithMarkupCharactersATableAndAPictureR
 }
 
 TEST_F(InserterTest, InABoundStoryTheInsertionIsOneUndoStep) {
-  LoadWorkPaper("T", "#S#", {Stone("#S#", "S/1", "<bold>s</bold>#F#", {Field("#F#", "F/1", "v")})});
+  LoadWorkPaper("T", "#S#",
+                {Stone("#S#", "S/1", "<bold>s</bold>#F#<table create=\"1,1\">#G#</table>",
+                       {Field("#F#", "F/1", "v"), Field("#G#", "G/1", "g")})});
   CHostDocument* document = FramedDocument();
   const std::string before = host::WriteDocumentXml(*document);
   ASSERT_TRUE(CDocumentInserter(true, 0).InsertWorkPaperItem("S/1", false));
   const UID story = document->Stories().begin()->first;
-  EXPECT_EQ(document->Story(story)->text, U("a\uFEFFs\uFEFFv\uFEFF\uFEFFb\r"));
+  EXPECT_EQ(document->Story(story)->text, U("a\uFEFFs\uFEFFv\uFEFF\uFFFE\uFEFFg\uFEFF\r\uFFFE\uFEFFb\r"));
+  const std::vector<std::pair<std::string, int>> expected = {{"Root:", 0},  {"Story:", 1}, {"S:S/1", 2}, {"F:F/1", 3},
+                                                             {"Table:", 3}, {"Cell:", 4},  {"G:G/1", 5}};
+  EXPECT_EQ(Tree(*document), expected);
   EXPECT_EQ(document->UndoName(), "Insert work paper");
   ASSERT_TRUE(document->Undo());
   EXPECT_EQ(host::WriteDocumentXml(*document), before);

@@ -3,12 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/string_ex_w.h"
 #include "foundation/xml_document.h"
-#include "remote/execution_facade.h"
-#include "remote/recording_callback.h"
-#include "support/outside_tool.h"
-#include "support/temp_folder.h"
+#include "indesign/example_fixture.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/wrappers/all_work_papers.h"
 
@@ -21,25 +17,15 @@ namespace {
 TEST(ExamplePanel, TheExamplesInisListItsProjectAndThePanelShowsItsWorkPaper) {
   XmlLocalCodePage = 65001;
   test::TempFolder folder;
-  const std::filesystem::path example = folder.path() / "catalogue";
-  std::filesystem::copy(std::filesystem::path(VEXO_EXAMPLES) / "catalogue", example,
-                        std::filesystem::copy_options::recursive);
-  const test::ToolResult made =
-      test::RunTool("sqlite3", {(example / "shop.db").string()}, test::ReadFile((example / "shop.sql").string()));
-  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::filesystem::path example = test::CopyExample(folder.path());
   std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
-
-  test::RecordingCallback callback;
-  remote::CExecutionFacade facade;
-  facade.callback = &callback;
-  ASSERT_TRUE(facade.ExecuteLocal(CStringExW(std::string_view((example / "Catalogue.vexoproj").string())), u"Panel",
-                                  u"", u"", u"", true, u""));
-  ASSERT_EQ(callback.results.size(), 1U);
+  const std::string content = test::RunExamplePanel(example);
+  ASSERT_FALSE(content.empty());
   CAddOnManager registry;
   registry.LoadAddOns();
   CAllWorkPapers papers;
   papers.SetAddOnManager(&registry);
-  ASSERT_TRUE(papers.AddDocument(callback.results[0].second));
+  ASSERT_TRUE(papers.AddDocument(content));
   papers.SetXMLVersion("1");
   std::string stored;
   ASSERT_TRUE(papers.Save(stored, false));

@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "foundation/string_ex_w.h"
 #include "indesign/action_stone_fixture.h"
+#include "indesign/example_fixture.h"
 #include "indesign/ui/tree/panel_tree_node.h"
-#include "remote/execution_facade.h"
-#include "remote/recording_callback.h"
 #include "remote/service_peer.h"
 #include "repository/db_stone.h"
 #include "support/outside_tool.h"
@@ -198,22 +196,10 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
 class ExampleActionStonesTest : public ExecuteActionStoneTest {
  protected:
   ExampleActionStonesTest() {
-    example = folder.path() / "example";
-    std::filesystem::copy(std::filesystem::path(VEXO_EXAMPLES) / "catalogue", example,
-                          std::filesystem::copy_options::recursive);
-    const test::ToolResult made =
-        test::RunTool("sqlite3", {(example / "shop.db").string()}, test::ReadFile((example / "shop.sql").string()));
-    EXPECT_EQ(made.exit_code, 0) << made.output;
-    test::RecordingCallback callback;
-    remote::CExecutionFacade facade;
-    facade.callback = &callback;
-    EXPECT_TRUE(facade.ExecuteLocal(CStringExW(std::string_view((example / "Catalogue.vexoproj").string())), u"Panel",
-                                    u"", u"", u"", true, u""));
-    EXPECT_EQ(callback.results.size(), 1U);
+    example = test::CopyExample(folder.path());
+    const std::string content = test::RunExamplePanel(example);
     papers = holder->GetAllWorkPapers();
-    if (!callback.results.empty()) {
-      EXPECT_TRUE(papers->AddDocument(callback.results[0].second));
-    }
+    EXPECT_TRUE(papers->AddDocument(content));
     EXPECT_TRUE(papers->ActivateFirstDocument(false));
   }
 

@@ -15,6 +15,7 @@
 #include "foundation/string_ex_w.h"
 #include "foundation/xml_document.h"
 #include "indesign/action_stone_fixture.h"
+#include "indesign/example_fixture.h"
 #include "indesign/resources/plug_in_resources.h"
 #include "indesign/shell/work_paper_holder.h"
 #include "indesign/ui/plugin_data.h"
@@ -202,12 +203,7 @@ TEST_F(StoneActionExecutorTest, FileAnswersGiveTheirResultCodes) {
 }
 
 TEST_F(StoneActionExecutorTest, ALocalStoneRunLogsOnlyWhenTheStoneOrTheProjectAsksAndShowsItsFailure) {
-  const std::filesystem::path example = folder.path() / "example";
-  std::filesystem::copy(std::filesystem::path(VEXO_EXAMPLES) / "catalogue", example,
-                        std::filesystem::copy_options::recursive);
-  const test::ToolResult made =
-      test::RunTool("sqlite3", {(example / "shop.db").string()}, test::ReadFile((example / "shop.sql").string()));
-  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::filesystem::path example = test::CopyExample(folder.path());
   const std::string project = (example / "Catalogue.vexoproj").string();
   const std::string log = workspace_folder + "/Local2.xml.Exec.log";
   const struct {

@@ -74,30 +74,28 @@ bool FileDateToTime(const CTypedValue& value, time_t& out) {
 CStoneActionExecutor::CStoneActionExecutor(CAllWorkPapers* work_papers) : work_papers(work_papers) {}
 
 namespace {
-CFormatWorkerWrapper_Template* ActiveTemplate(CAllWorkPapers* papers) {
-  return papers == nullptr ? nullptr : papers->GetActiveTemplate();
+// What `find` answers for the collection's active template; null without one.
+template <typename Find>
+CFormatWorkerWrapper_Stone* FindInActive(CAllWorkPapers* papers, Find find) {
+  CFormatWorkerWrapper_Template* active = papers == nullptr ? nullptr : papers->GetActiveTemplate();
+  return active == nullptr ? nullptr : find(*active);
 }
 }  // namespace
 
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureLocal() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionLocal("GetPicture");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionLocal("GetPicture"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureRemote() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionRemote("GetPicture");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionRemote("GetPicture"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureInfoLocal() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionLocal("GetPictureInfo");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionLocal("GetPictureInfo"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureInfoRemote() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionRemote("GetPictureInfo");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionRemote("GetPictureInfo"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindPictureStone() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindPicture();
+  return FindInActive(work_papers, [](auto& active) { return active.FindPicture(); });
 }
 
 std::string CStoneActionExecutor::ResolvePicture(const std::string& reference) {

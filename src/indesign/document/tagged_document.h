@@ -16,7 +16,6 @@ class CWorkPaperHolder;
 struct XMLReference {
   host::CHostDocument* database = nullptr;
   host::UID uid = host::kInvalidUID;
-  [[nodiscard]] bool IsValid() const { return database != nullptr && database->Element(uid) != nullptr; }
   [[nodiscard]] const host::CElementData* Instantiate() const {
     return database == nullptr ? nullptr : database->Element(uid);
   }
@@ -70,8 +69,8 @@ class CTaggedDocument {
 
 // The text that a work paper's output puts into the document, for the
 // reference checksum: a stone's markup is stripped and its entities decoded;
-// a field's text is taken as it stands. Escaped and real line breaks and tabs
-// are left out of both.
+// a field's text is taken as it stands. Line breaks and tabs are left out of
+// both, and a stone's escaped ones ("\n", "\t") as well.
 [[nodiscard]] std::u16string ReferenceTextOfOutput(const std::string& output, bool markup);
 
 // The panel's work-paper holder in the host's workspace, and the work papers

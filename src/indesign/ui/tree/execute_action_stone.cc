@@ -34,6 +34,12 @@ const char* ExchangeFor(const std::string& text) {
   return nullptr;
 }
 
+// Hands every result file of the run to the desktop's opener.
+template <typename Count, typename File>
+void OpenResultFiles(Count count, File file) {
+  for (uint32_t i = 0; i < count(); ++i) OpenWithDesktop(WideToMultiByte(file(i), CodePage::kUtf8));
+}
+
 std::string JoinParameters(const std::string& own, const std::string& extra) {
   return own + (!own.empty() && !extra.empty() ? ";" : "") + extra;
 }
@@ -92,10 +98,10 @@ bool ExecuteActionStoneRemote(bool open_results, CPropertyData* stone, const std
     return false;
   }
   const bool downloaded = run.Download();
+  const remote::CExecutionFacade& facade = run.host.facade;
   if (open_results) {
-    for (uint32_t i = 0; i < run.host.facade.GetRemoteResultFileCount(); ++i) {
-      OpenWithDesktop(WideToMultiByte(run.host.facade.GetRemoteResultFile(i), CodePage::kUtf8));
-    }
+    OpenResultFiles([&] { return facade.GetRemoteResultFileCount(); },
+                    [&](uint32_t i) { return facade.GetRemoteResultFile(i); });
   }
   return downloaded;
 }
@@ -115,10 +121,10 @@ bool ExecuteActionStoneLocal(bool open_results, CPropertyData* stone, const std:
       run.host.cancelled) {
     return false;
   }
+  const remote::CExecutionFacade& facade = run.host.facade;
   if (open_results) {
-    for (uint32_t i = 0; i < run.host.facade.GetLocalResultFileCount(); ++i) {
-      OpenWithDesktop(WideToMultiByte(run.host.facade.GetLocalResultFile(i), CodePage::kUtf8));
-    }
+    OpenResultFiles([&] { return facade.GetLocalResultFileCount(); },
+                    [&](uint32_t i) { return facade.GetLocalResultFile(i); });
   }
   return true;
 }
