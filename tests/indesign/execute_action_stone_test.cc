@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "indesign/action_stone_fixture.h"
+#include "indesign/document/stone_action_executor.h"
 #include "indesign/example_fixture.h"
 #include "indesign/ui/tree/panel_tree_node.h"
 #include "remote/service_peer.h"
@@ -260,6 +261,16 @@ TEST_F(ExampleActionStonesTest, UpdateDataWritesExactlyTheChangedPricesThroughAP
   EXPECT_EQ(Prices(), expected);
 }
 
+TEST_F(ExampleActionStonesTest, TheStoneActionExecutorRunsTheUpdateWithItsRowData) {
+  CStoneActionExecutor executor(papers);
+  executor.prop_stones = Rows(EditedRows());
+  executor.RunActionStone(papers->GetActiveTemplate()->FindExecuteActionLocal("UpdateData"));
+  // The run wrote the prices; its answer holds no file information.
+  EXPECT_EQ(executor.result, StoneActionResult::kFailed);
+  EXPECT_NE(Prices().find("GB-2002|8.25\n"), std::string::npos) << Prices();
+  EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
+}
+
 TEST_F(ExampleActionStonesTest, WriteReportMakesAPdfAndAnRtfReportThatHoldTheValuesAndOpensEachOnce) {
   CFormatWorkerWrapper_Stone* stone = papers->GetActiveTemplate()->FindExecuteActionLocal("WriteReport");
   ASSERT_NE(stone, nullptr);
@@ -279,6 +290,62 @@ TEST_F(ExampleActionStonesTest, WriteReportMakesAPdfAndAnRtfReportThatHoldTheVal
   const std::string opened = Opened(2);
   EXPECT_NE(opened.find("1:" + pdf + "\n"), std::string::npos) << opened;
   EXPECT_NE(opened.find("1:" + rtf + "\n"), std::string::npos) << opened;
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+// Through the host: the panel shows a stored work paper whose top row has a
+// button in column 1, and clicking it runs the remote action stone of its
+// number.
+TEST(ColumnButtonInTheHost, ClickingTheButtonOfARowRunsItsActionStone) {
+  XmlLocalCodePage = 65001;
+  test::ServicePeer peer(R"({"accounts": {"anna": "secret"}})");
+  ASSERT_TRUE(peer.started());
+  test::TempFolder folder;
+  CAddOnManager registry;
+  registry.LoadAddOns();
+  const StoneSpec fields{kPropertyFormat,
+                         PropStoneText(0, {{"Name", Text("Fields")},
+                                           {"ColumnCount", Text("2")},
+                                           {"Column1", Text("Senden")},
+                                           {"Column1Button", Text("3")}}),
+                         "",
+                         {}};
+  const StoneSpec action{kPropertyFormat,
+                         ActionStone("ExecuteActionRemote", "3",
+                                     {{"Server", Text("127.0.0.1")},
+                                      {"Port", Text(std::to_string(peer.port()))},
+                                      {"User", Text("anna")},
+                                      {"Password", Text("secret")},
+                                      {"Project", Text("Shop")},
+                                      {"IFS", Text("Send")}}),
+                         "",
+                         {}};
+  CAllWorkPapers papers;
+  papers.SetAddOnManager(&registry);
+  ASSERT_TRUE(papers.AddDocument(test::WorkPaperOf(registry, {fields, action})));
+  papers.SetXMLVersion("1");
+  std::string stored;
+  ASSERT_TRUE(papers.Save(stored, false));
+  folder.Write("Workspace/buttons.xml", stored);
+  std::filesystem::copy_file(VEXO_PLUG_IN, folder / "VexoInDesignPlugIn.pln");
+  folder.Write("VexoInDesignPlugIn.ini",
+               "[Common]\r\nVersion=1\r\n[Catalog1]\r\nSymbolicName=Mine\r\nProjectsINI=mine.ini\r\n");
+  folder.Write("mine.ini", "[Project0]\r\nSymbolicName=Buttons\r\nXMLVersion=1\r\nXMLFileName=buttons.xml\r\n");
+
+  const std::string script = folder.Write("script.txt", "panel\ntree\nbutton 1 Senden [...]\nquit\n");
+  const test::ToolResult clicked =
+      test::RunTool("env", {"HOME=" + folder.path().string(), VEXO_HOST, "--plug-in", folder / "VexoInDesignPlugIn.pln",
+                            "--preferences", folder / "prefs/host", "--script", script});
+  ASSERT_EQ(clicked.exit_code, 0) << clicked.output;
+  const std::vector<std::string> runs = Runs(peer);
+  ASSERT_EQ(runs.size(), 1U) << clicked.output;
+  EXPECT_NE(runs[0].find("\"sIFSName\": \"Send\""), std::string::npos) << runs[0];
+  EXPECT_EQ(clicked.output.find("alert:"), std::string::npos) << clicked.output;
 }
 
 }  // namespace
