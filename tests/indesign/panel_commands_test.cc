@@ -29,11 +29,11 @@ class PanelCommandsTest : public ::testing::Test {
                                  "\r\nIFSName=Panel\r\nXMLVersion=1\r\nXMLFileName=panel.xml\r\n");
   }
 
-  test::ToolResult Run(const std::string& script) {
+  test::ToolResult Run(const std::string& script, const std::string& locale = "en") {
     const std::string path = folder.Write("script.txt", script);
     return test::RunTool("env",
                          {"HOME=" + folder.path().string(), VEXO_HOST, "--plug-in", folder / "VexoInDesignPlugIn.pln",
-                          "--preferences", folder / "prefs/host", "--script", path});
+                          "--preferences", folder / "prefs/host", "--locale", locale, "--script", path});
   }
 
   test::TempFolder folder;
@@ -253,6 +253,43 @@ TEST_F(ActionCommandsTest, WithTheDocumentOptionTheElementRowsGoToTheGetAllUsedR
   EXPECT_NE(runs[0].find("\"bDynamicExec\": true"), std::string::npos) << runs[0];
   // The answer is the panel's second document, shown while the option is on.
   EXPECT_NE(run.output.find("- Vorlage / Format: 'Tag'", run.output.rfind("> tree")), std::string::npos) << run.output;
+}
+
+TEST_F(ActionCommandsTest, OnAGermanInterfaceTheReportOffersTheGermanDescriptions) {
+  test::ServicePeer peer(R"({"accounts": {"anna": "secret"}})");
+  ASSERT_TRUE(peer.started());
+  StorePanelPaper({test::ActionStone("ExecuteActionRemote", "WriteReport", Login(peer.port(), "secret", "Report")),
+                   ValueAndStatus(),
+                   test::PropStoneText(0, {{"Name", test::Text("ReportFilter")},
+                                           {"Description0US", test::Text("All rows")},
+                                           {"Description0DE", test::Text("Alle Zeilen")},
+                                           {"Parameter0", test::Text("mode=0")}})});
+  const test::ToolResult run = Run("panel\nselect 0xE4317 Catalogue\n" + TaggedDocument() +
+                                       "click 0xE436A\nshow\nselect 0xE4377 \"Alle Zeilen\"\nclick OK\nquit\n",
+                                   "de");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("All rows"), std::string::npos) << run.output;
+  const std::vector<std::string> runs = Runs(peer);
+  ASSERT_EQ(runs.size(), 1U) << run.output;
+  EXPECT_NE(runs[0].find("\"sDynamicParameters\": \"mode=0;OUTTYPE=2\""), std::string::npos) << runs[0];
+}
+
+// A local GetAllUsed stone that asks for no log still logs under the
+// selected project's file name when the project's log flag is on.
+TEST_F(ActionCommandsTest, ALocalRunWithDocumentDataLogsAsSatelliteOfTheSelectedProject) {
+  ASSERT_FALSE(project.empty());
+  StorePanelPaper(
+      {test::ActionStone(
+           "ExecuteActionLocal", "GetAllUsed",
+           {{"Project", test::Text(project)}, {"IFS", test::Text("Panel")}, {"CreateLogFile", test::Text("false")}}),
+       ValueAndStatus()});
+  const test::ToolResult run =
+      Run("panel\nselect 0xE4317 Catalogue\naction Project Settings\nselect 0xE4377 \" - Catalogue\"\n"
+          "check 0xE4465 on\nclick OK\ncheck 0xE4318 on\n" +
+          TaggedDocument() + "click 0xE4315\ntree\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "Workspace/panel.xml.Satellite.log")) << run.output;
+  EXPECT_NE(run.output.find("Die Preisliste als Text", run.output.rfind("> tree")), std::string::npos) << run.output;
 }
 
 }  // namespace
