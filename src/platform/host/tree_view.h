@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class CNodeIDBase {
 };
 using NodeID = std::unique_ptr<CNodeIDBase>;
 [[nodiscard]] bool SameNode(const CNodeIDBase* first, const CNodeIDBase* second);
+// Orders nodes by type, then by their own comparison.
+struct NodeLess {
+  bool operator()(const NodeID& first, const NodeID& second) const;
+};
 
 // Interface 0x673.
 class CTreeViewHierarchyAdapter : public CHostInterface {
@@ -100,7 +105,7 @@ class CTreeViewMgr : public CHostInterface {
   std::vector<NodeID> expanded_;
   std::vector<NodeID> expanded_ancestors_;
   std::vector<NodeID> selection_;
-  std::vector<std::pair<NodeID, int32_t>> changed_counts_;
+  std::map<NodeID, int32_t, NodeLess> changed_counts_;
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<CWidget>> pool_;  // row widgets out of the window
   int32_t first_row_ = 0;
