@@ -132,6 +132,25 @@ TEST_F(VexoHostObserversTest, WithoutAValueAndStatusStoneTheReportAndDatabaseCom
   EXPECT_NE(shown.find("Update Document to Panel\n"), std::string::npos) << shown;
 }
 
+TEST_F(VexoHostObserversTest, TheInsertButtonIsOnOnlyWhileTheCaretStandsOutsideEveryTaggedElement) {
+  // The caret inside field a, over a range, behind the stone, and with no
+  // document at all.
+  const test::ToolResult result =
+      Run(std::string("panel\nselect 0xE4317 Catalogue\n") + kTagging +
+          "caret 101 3\nshow\nrange 101 2 3\nshow\ncaret 101 5\nshow\ndoc close\nshow\nquit\n");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string button = "Set selected Fields/Stones from Panel to Document.";
+  const bool expected[] = {false, false, true, true};
+  size_t at = result.output.find(std::string(kTagging).substr(0, 7));
+  for (const bool on : expected) {
+    at = result.output.find("> show", at + 1);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    const size_t line = result.output.find(button, at);
+    ASSERT_NE(line, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.compare(line + button.size(), 12, "  (disabled)") != 0, on) << result.output.substr(at);
+  }
+}
+
 TEST_F(VexoHostObserversTest, TypingPasteUndoClosingAndSwitchingKeepIconsAndActionStatesRight) {
   const test::ToolResult result =
       Run("panel\nselect 0xE4317 Catalogue\nshow\n" + std::string(kTagging) +
