@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "indesign/document/selection_suite.h"
+#include "indesign/shell/document_responder.h"
 #include "panel_fixture.h"
 #include "platform/os/code_page.h"
 
@@ -184,6 +185,24 @@ TEST_F(DocumentObserverTest, UndoOfAnInsertionUpdatesTheElementItWasTypedInto) {
   EXPECT_EQ(Statuses(), "222");  // the undone deletion walks
   ASSERT_TRUE(document->Redo());
   EXPECT_EQ(StatusOf("a"), 1);
+}
+
+TEST_F(DocumentObserverTest, ARespondersObserversFollowNewStoriesAndAClosingDocumentEndsItsXmlCommand) {
+  Register<CResponderServiceProvider>(root, 0xE431E);
+  Register<CDocumentResponder>(root, 0xE431D);
+  // A story made now gets its observer attached.
+  const UID second = document->CreateStory();
+  CDocumentObserver* second_observer = DocumentObserverOf(document->StoryObject(second));
+  ASSERT_NE(second_observer, nullptr);
+  EXPECT_TRUE(second_observer->IsAttachedToStory());
+  document->BeginBulkChange("Import");
+  ASSERT_TRUE(XmlCommandInProgress());
+  document->DeleteStory(second);
+  EXPECT_FALSE(second_observer->IsAttachedToStory());
+  // The command never ends: the document closes in between.
+  ASSERT_TRUE(root.GetDocuments().Close(document));
+  document = nullptr;
+  EXPECT_FALSE(XmlCommandInProgress());
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ void AddPropStone(CAddOnManager& registry, CFormatWorker& parent,
 // and the template offers the database update and the status report.
 class VexoHostObserversTest : public ::testing::Test {
  protected:
-  VexoHostObserversTest() {
+  VexoHostObserversTest() { Write(true); }
+
+  void Write(bool with_value_and_status) {
     XmlLocalCodePage = 65001;
     CAddOnManager registry;
     registry.LoadAddOns();
@@ -66,7 +68,7 @@ class VexoHostObserversTest : public ::testing::Test {
     for (const char* action : {"UpdateData", "WriteReport"}) {
       AddPropStone(registry, *paper, {{"Name", "ExecuteActionLocal"}, {"ActionID", action}});
     }
-    AddPropStone(registry, *paper, {{"Name", "ValueAndStatus"}});
+    if (with_value_and_status) AddPropStone(registry, *paper, {{"Name", "ValueAndStatus"}});
     std::string text;
     EXPECT_TRUE(paper->SaveToString(text));
     registry.ReleaseFormatWorker(paper);
@@ -77,7 +79,8 @@ class VexoHostObserversTest : public ::testing::Test {
     std::string stored;
     EXPECT_TRUE(papers.Save(stored, false));
     folder.Write("Workspace/panel.xml", stored);
-    std::filesystem::copy_file(VEXO_PLUG_IN, folder / "VexoInDesignPlugIn.pln");
+    std::filesystem::copy_file(VEXO_PLUG_IN, folder / "VexoInDesignPlugIn.pln",
+                               std::filesystem::copy_options::overwrite_existing);
     folder.Write("VexoInDesignPlugIn.ini",
                  "[Common]\r\nVersion=3\r\n[Catalog2]\r\nSymbolicName=Shop\r\nProjectsINI=cat\\shop.ini\r\n");
     folder.Write("cat/shop.ini",
@@ -107,14 +110,50 @@ std::vector<std::pair<std::string, std::string>> Sections(const std::string& out
   return sections;
 }
 
-TEST_F(VexoHostObserversTest, TypingPasteUndoClosingAndSwitchingKeepIconsAndActionStatesRight) {
-  // Story 101 gets "q", tagged as field a inside stone s.
-  const std::string tag =
-      "doc new\nframe new 10 10 300 300\ncaret 101 0\ntype q\nrange 101 0 1\nxml tag Field\n"
-      "xml attr 103 Type Field\nxml attr 103 ElementID a\nrange 101 0 3\nxml tag Stone\n"
-      "xml attr 104 Type Stone\nxml attr 104 ElementID s\n";
+// Story 101 gets "q", tagged as field a inside stone s.
+constexpr const char* kTagging =
+    "doc new\nframe new 10 10 300 300\ncaret 101 0\ntype q\nrange 101 0 1\nxml tag Field\n"
+    "xml attr 103 Type Field\nxml attr 103 ElementID a\nrange 101 0 3\nxml tag Stone\n"
+    "xml attr 104 Type Stone\nxml attr 104 ElementID s\n";
+
+TEST_F(VexoHostObserversTest, WithoutAValueAndStatusStoneTheReportAndDatabaseCommandsStayOff) {
+  Write(false);
   const test::ToolResult result =
-      Run("panel\nselect 0xE4317 Catalogue\nshow\n" + tag +
+      Run(std::string("panel\nselect 0xE4317 Catalogue\n") + kTagging + "caret 101 3\nshow\nmenu panel\nquit\n");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string shown = result.output.substr(result.output.rfind("> show"));
+  for (const char* line : {"Status Report of modified Data to RTF, PDF or E-Mail.  (disabled)",
+                           "Synchronization of modified Data to Source Database.  (disabled)",
+                           "Write Status Report  (disabled)", "Update Panel to Database  (disabled)"}) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+  }
+  // The document's own commands are on: it holds tagged elements.
+  EXPECT_NE(shown.find("Show modified Fields from Document in Panel.\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Update Document to Panel\n"), std::string::npos) << shown;
+}
+
+TEST_F(VexoHostObserversTest, TheInsertButtonIsOnOnlyWhileTheCaretStandsOutsideEveryTaggedElement) {
+  // The caret inside field a, over a range, behind the stone, and with no
+  // document at all.
+  const test::ToolResult result =
+      Run(std::string("panel\nselect 0xE4317 Catalogue\n") + kTagging +
+          "caret 101 3\nshow\nrange 101 2 3\nshow\ncaret 101 5\nshow\ndoc close\nshow\nquit\n");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const std::string button = "Set selected Fields/Stones from Panel to Document.";
+  const bool expected[] = {false, false, true, true};
+  size_t at = result.output.find(std::string(kTagging).substr(0, 7));
+  for (const bool on : expected) {
+    at = result.output.find("> show", at + 1);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    const size_t line = result.output.find(button, at);
+    ASSERT_NE(line, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.compare(line + button.size(), 12, "  (disabled)") != 0, on) << result.output.substr(at);
+  }
+}
+
+TEST_F(VexoHostObserversTest, TypingPasteUndoClosingAndSwitchingKeepIconsAndActionStatesRight) {
+  const test::ToolResult result =
+      Run("panel\nselect 0xE4317 Catalogue\nshow\n" + std::string(kTagging) +
           "tree\nshow\nmenu panel\ncaret 101 3\ntype z\ntree\nundo\ntree\ncaret 101 3\npaste zz\ntree\n"
           "undo\ntree\ndoc new\ntree\nshow\nmenu panel\ndoc front Untitled-1\ntree\nshow\nmenu panel\n"
           "caret 101 3\ntype z\ntree\ndoc close\ntree\nshow\nmenu panel\nquit\n");

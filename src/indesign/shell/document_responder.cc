@@ -1,5 +1,7 @@
 // Documents and stories get their document observers as they come, and lose
 // them as they go.
+#include "indesign/shell/document_responder.h"
+
 #include "indesign/document/document_observer.h"
 #include "indesign/document/tagged_document.h"
 #include "indesign/shell/registration.h"
@@ -18,18 +20,8 @@ constexpr MessageID kAfterClose{0xE1A};
 constexpr MessageID kStoryMade{0x203};
 constexpr MessageID kStoryDeleted{0x21B};
 
-class CResponderServiceProvider : public host::CServiceProvider {
- public:
-  using host::CServiceProvider::CServiceProvider;
-  [[nodiscard]] std::string GetName() const override { return "XML Database Connector Service"; }
-  [[nodiscard]] MessageID GetDefaultServiceID() const override { return kNewDocument; }
-  [[nodiscard]] std::vector<MessageID> GetServiceIDs() const override {
-    return {kNewDocument, kOpenDocument, kBeforeClose, kAfterClose, kStoryMade, kStoryDeleted};
-  }
-};
-
-// The observer of the story that holds the document's structure: the
-// document's first story, else the one of the root element's first child.
+// The observer that follows the document's structure: the one of its first
+// story that carries one.
 CDocumentObserver* StructureObserver(host::CHostDocument& document) {
   for (const auto& [uid, story] : document.Stories()) {
     if (CDocumentObserver* observer = DocumentObserverOf(document.StoryObject(uid))) return observer;
@@ -37,11 +29,25 @@ CDocumentObserver* StructureObserver(host::CHostDocument& document) {
   return nullptr;
 }
 
-class CDocumentResponder : public host::CResponder {
- public:
-  using host::CResponder::CResponder;
+std::vector<host::UID> StoryList(const host::CHostDocument& document) {
+  std::vector<host::UID> stories;
+  stories.reserve(document.Stories().size());
+  for (const auto& [uid, story] : document.Stories()) stories.push_back(uid);
+  return stories;
+}
 
-  void Respond(const host::CSignalData& signal) override {
+}  // namespace
+
+std::string CResponderServiceProvider::GetName() const { return "XML Database Connector Service"; }
+
+MessageID CResponderServiceProvider::GetDefaultServiceID() const { return kNewDocument; }
+
+std::vector<MessageID> CResponderServiceProvider::GetServiceIDs() const {
+  return {kNewDocument, kOpenDocument, kBeforeClose, kAfterClose, kStoryMade, kStoryDeleted};
+}
+
+void CDocumentResponder::Respond(const host::CSignalData& signal) {
+  {
     host::CHostDocument* document = signal.document;
     if (document == nullptr) return;
     if (signal.service == kNewDocument || signal.service == kOpenDocument) {
@@ -77,17 +83,7 @@ class CDocumentResponder : public host::CResponder {
       }
     }
   }
-
- private:
-  static std::vector<host::UID> StoryList(const host::CHostDocument& document) {
-    std::vector<host::UID> stories;
-    stories.reserve(document.Stories().size());
-    for (const auto& [uid, story] : document.Stories()) stories.push_back(uid);
-    return stories;
-  }
-};
-
-}  // namespace
+}
 
 VEXO_REGISTER_IMPLEMENTATION(CResponderServiceProvider, 0xE431E, nullptr);
 VEXO_REGISTER_IMPLEMENTATION(CDocumentResponder, 0xE431D, nullptr);

@@ -1,5 +1,7 @@
 // The panel's command buttons and the queries behind them, the document-data
 // option, the selected project's log settings and the document walk.
+#include <map>
+
 #include "indesign/document/tagged_document.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -41,8 +43,19 @@ bool TopTemplateHasAction(const std::string& action) {
   const std::unique_ptr<CPanelTreeNode> first = node->GetChild(0);
   const auto* top = first == nullptr ? nullptr : dynamic_cast<CFormatWorkerWrapper_Template*>(first->GetWrapper());
   if (top == nullptr) return false;
+  // Asked at every change of the selection: the answers are kept while the
+  // work paper stays as it is, as the template may hold a stone for each row.
+  struct Answers {
+    const CFormatWorkerWrapper_Template* top = nullptr;
+    uint64_t changes = 0;
+    std::map<std::string, bool> actions;
+  };
+  static Answers answers;
+  if (answers.top != top || answers.changes != WrapperChangeCount()) answers = {top, WrapperChangeCount(), {}};
+  const auto known = answers.actions.find(action);
+  if (known != answers.actions.end()) return known->second;
   const bool runs = top->FindExecuteActionRemote(action) != nullptr || top->FindExecuteActionLocal(action) != nullptr;
-  return top->FindValueAndStatus() != nullptr && runs;
+  return answers.actions[action] = top->FindValueAndStatus() != nullptr && runs;
 }
 
 }  // namespace
