@@ -28,6 +28,7 @@ struct ProcessState {
   bool open = false;
   bool privateOnly = false;  // open without a shared store
   int facades = 0;           // facades that called Open while the database is open
+  uint64_t opening = 0;      // counts the openings of the process's database
   std::string fullName;
 };
 
@@ -85,6 +86,7 @@ int CImdb::HoldPrivate() {
     return 0;
   }
   state.open = state.privateOnly = true;
+  ++state.opening;
   state.facades = 1;
   counted_ = true;
   foreignName_ = false;
@@ -136,6 +138,7 @@ int CImdb::Open(const char* filePath, const char* baseName) {
     return 0;
   }
   state.facades = state.privateOnly ? state.facades + (counted_ ? 0 : 1) : 1;
+  if (!state.open) ++state.opening;
   state.open = true;
   state.privateOnly = false;
   state.fullName = fullName;
@@ -153,11 +156,16 @@ void CImdb::Close() {
   if (!state.open) return;
   {
     CImdbLockGuard guard(state.lock);
+    CloseResult();
     instance_->ReleaseLocks();
     if (--state.facades > 0) return;
     // The last facade closes the process's database: no instance of the
     // process keeps a lock on what is about to go.
-    ImdbForEachInstance([](CImdbInstance& instance) { instance.ReleaseLocks(); });
+    // Results that refer to table rows take copies first.
+    ImdbForEachInstance([](CImdbInstance& instance) {
+      if (instance.result) instance.result->Materialize();
+      instance.ReleaseLocks();
+    });
     CImdbStore& shared = CImdbStore::Process();
     if (shared.IsOpen()) instance_->RemoveProcessTables();
     CImdbLocalStore::Process().Reset();
@@ -239,6 +247,13 @@ int PublicType(int32_t token) {
 
 void CImdb::CloseResult() {
   if (result_) {
+    // The rows that a GRAB took go back to their stores, unless the stores
+    // went with the last Close of the process.
+    const ProcessState& state = State();
+    CImdbLocalStore& local = CImdbLocalStore::Process();
+    if ((result_->flags & kCursorTookRows) && state.open && resultOpening_ == state.opening)
+      local.ReleaseTakenRows(*result_);
+    CImdbLocalStore::FreeCursor(*result_);
     result_.reset();
     instance_->ReleaseLocks();
   }
@@ -247,7 +262,11 @@ void CImdb::CloseResult() {
 }
 
 int CImdb::ExecSql(const char* statement) {
-  if (!engine_) engine_ = std::make_unique<CImdbSqlEngine>(*instance_);
+  if (!engine_) {
+    engine_ = std::make_unique<CImdbSqlEngine>(*instance_);
+    // The facade keeps a result's table locks until the result is closed.
+    engine_->ReferToRows(true);
+  }
   return Exec(*engine_, statement);
 }
 
@@ -308,6 +327,7 @@ int CImdb::Exec(Engine& engine, const char* statement) {
   db.ClearResult();
   if (result) {
     result_ = std::move(result);
+    resultOpening_ = state.opening;
     db.SetResult(result_.get());
   } else {
     // A run without a result keeps no lock, failed or not.
@@ -368,7 +388,7 @@ int CImdb::GetColumnTypeByName(const char* name) {
 int32_t CImdb::GetInt(int column) {
   if (!result_ || row_ < 0) return instance_->error = 32, 0;
   if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, 0;
-  const ImdbValue& v = result_->rows[static_cast<size_t>(row_)][static_cast<size_t>(column - 1)];
+  const ImdbValue v = result_->Value(static_cast<size_t>(row_), static_cast<size_t>(column - 1));
   if (v.kind == ImdbValue::kInt) return static_cast<int32_t>(static_cast<uint32_t>(v.i));
   if (v.kind == ImdbValue::kDouble) {
     if (!(v.d > -2147483649.0 && v.d < 2147483648.0))
@@ -394,7 +414,7 @@ const char* CImdb::GetValueByName(const char* name, uint32_t* length) {
   return column ? GetValue(column, length) : kEmpty;
 }
 
-int CImdb::GetRowCount() { return result_ ? static_cast<int>(result_->rows.size()) : 0; }
+int CImdb::GetRowCount() { return result_ ? static_cast<int>(result_->RowCount()) : 0; }
 
 int CImdb::CloseCursor() {
   if (!result_) return 1;

@@ -88,6 +88,7 @@ class CImdb {
   std::unique_ptr<CImdbXqlEngine> xql_;
   std::unique_ptr<CImdbCursor> result_;
   long row_ = -1;
+  uint64_t resultOpening_ = 0;  // the opening of the database that made the result
   bool counted_ = false;
   bool foreignName_ = false;
 };

@@ -9,6 +9,7 @@
 
 namespace vexo::host {
 
+enum class TextCommand;
 class CHostRoot;
 class CWidget;
 
@@ -64,7 +65,7 @@ class CHostShell {
   bool Focus(const Arguments& arguments);
   bool UndoCommand(const Arguments& arguments);
   bool RedoCommand(const Arguments& arguments);
-  bool InsertAtSelection(const std::string& text, bool post_process);
+  bool InsertAtSelection(const std::string& text, TextCommand command);
 
   // The widget of the front dialog, else of the panel, named by its ID, its
   // ID's name or its visible text; a label names the widget after it.

@@ -142,28 +142,36 @@ bool CHostShell::Range(const Arguments& arguments) {
   return true;
 }
 
-bool CHostShell::InsertAtSelection(const std::string& text, bool post_process) {
+bool CHostShell::InsertAtSelection(const std::string& text, TextCommand command) {
   CHostDocument* document = root_.GetDocuments().Front();
   if (document == nullptr) return Fail("no document is open");
   const CSelection selection = document->Selection();
   if (selection.kind != CSelection::Kind::kText) return Fail("no text is selected");
   const std::u16string units = MultiByteToWide(text, CodePage::kUtf8);
-  document->BeginSequence(post_process ? "Paste" : "Typing");
+  document->BeginSequence(command == TextCommand::kInsert  ? "Typing"
+                          : command == TextCommand::kPaste ? "Paste"
+                                                           : "Replace");
   bool done = selection.end == selection.start ||
               document->DeleteText(selection.story, selection.start, selection.end - selection.start);
   done = done && (units.empty() || document->InsertText(selection.story, selection.start, units));
   const auto end = selection.start + static_cast<int32_t>(units.size());
-  if (done && post_process && root_.GetDocuments().post_process) {
-    root_.GetDocuments().post_process(*document, selection.story, selection.start, end);
+  if (done && root_.GetDocuments().post_process) {
+    root_.GetDocuments().post_process(command, *document, selection.story, selection.start, end);
   }
   if (done) document->Select({CSelection::Kind::kText, selection.story, end, end, kInvalidUID});
   document->EndSequence();
   return done || Fail("the selection cannot be changed");
 }
 
-bool CHostShell::Type(const Arguments& arguments) { return InsertAtSelection(Rest(arguments, 1), false); }
-bool CHostShell::Paste(const Arguments& arguments) { return InsertAtSelection(Rest(arguments, 1), true); }
-bool CHostShell::Replace(const Arguments& arguments) { return InsertAtSelection(Rest(arguments, 1), true); }
+bool CHostShell::Type(const Arguments& arguments) {
+  return InsertAtSelection(Rest(arguments, 1), TextCommand::kInsert);
+}
+bool CHostShell::Paste(const Arguments& arguments) {
+  return InsertAtSelection(Rest(arguments, 1), TextCommand::kPaste);
+}
+bool CHostShell::Replace(const Arguments& arguments) {
+  return InsertAtSelection(Rest(arguments, 1), TextCommand::kReplace);
+}
 
 bool CHostShell::Delete(const Arguments& arguments) {
   CHostDocument* document = root_.GetDocuments().Front();

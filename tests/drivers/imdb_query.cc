@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
       continue;
     }
     if (const vexo::imdb::CImdbCursor* result = db.Result()) {
-      for (const auto row : result->rows) {
-        for (size_t c = 0; c < row.size(); ++c) {
+      for (size_t r = 0; r < result->RowCount(); ++r) {
+        for (size_t c = 0; c < result->columns.size(); ++c) {
           if (c) out.push_back('\t');
-          out += Show(db.Instance(), row[c], result->columns[c].typeToken);
+          out += Show(db.Instance(), result->Value(r, c), result->columns[c].typeToken);
         }
         out.push_back('\n');
       }

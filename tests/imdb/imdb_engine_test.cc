@@ -76,6 +76,21 @@ TEST(ImdbEngineTest, CursorsReadAnInstanceFilledByAnotherProcess) {
   EXPECT_FALSE(outer->GetFieldValue("nothing", missing));
   EXPECT_EQ(outer->GetError().GetNativeCode(), 34);
 
+  // A placeholder stands for its column's cleared value; one between two
+  // values alone is refused with the database's code.
+  CDBCursor* prepared = database->CreateCursor();
+  ASSERT_TRUE(prepared->SetStatement(CStringEx("select count(*) from people where flag = ? or id = ?")));
+  ASSERT_TRUE(prepared->Open()) << prepared->GetError().GetText();
+  ASSERT_TRUE(prepared->MoveFirst());
+  CTypedValue count;
+  ASSERT_TRUE(prepared->GetFieldValue(0, count));
+  EXPECT_EQ(count.GetLong(), 1);
+  ASSERT_TRUE(database->CloseCursor(prepared));
+  ASSERT_TRUE(prepared->SetStatement(CStringEx("select id from people where ? = 1")));
+  EXPECT_FALSE(prepared->Open());
+  EXPECT_EQ(prepared->GetError().GetNativeCode(), 535);
+  delete prepared;
+
   // A second, different instance name is an error, not the first instance.
   CDBDatabase* other = server->OpenDatabase(CStringEx(base + "other"), CStringEx());
   ASSERT_TRUE(other->Open());

@@ -28,11 +28,11 @@ std::vector<std::string> OurRows(CImdb& db, const std::string& sql, uint32_t* er
     return rows;
   }
   if (const CImdbCursor* result = db.Result()) {
-    for (const auto row : result->rows) {
+    for (size_t r = 0; r < result->RowCount(); ++r) {
       std::string line;
-      for (size_t c = 0; c < row.size(); ++c) {
+      for (size_t c = 0; c < result->columns.size(); ++c) {
         if (c) line += '|';
-        const ImdbValue& v = row[c];
+        const ImdbValue v = result->Value(r, c);
         if (v.kind == ImdbValue::kNull) line += "NULL";
         if (v.kind == ImdbValue::kInt) line += ShowDouble(static_cast<double>(v.i));
         if (v.kind == ImdbValue::kDouble) line += ShowDouble(v.d);
@@ -184,12 +184,17 @@ class Generator {
       ours = theirs = "select " + list + " from " + from + where;
       if (Pick(3) == 0) {
         // Ordered by every listed table column, so that the order is total.
-        std::string keys;
+        // NULLs come last in both directions, which the judge is told.
+        std::string keys, judged;
         for (int t = 0; t < tables; ++t)
-          for (const char* c : {".k", ".v", ".s"})
-            keys += std::string(keys.empty() ? "" : ", ") + "t" + std::to_string(t) + c + (Pick(2) ? " desc" : "");
+          for (const char* c : {".k", ".v", ".s"}) {
+            const std::string column = "t" + std::to_string(t) + c;
+            const std::string direction = Pick(2) ? " desc" : "";
+            keys += (keys.empty() ? "" : ", ") + column + direction;
+            judged += (judged.empty() ? "" : ", ") + column + " is null, " + column + direction;
+          }
         ours += " order by " + keys;
-        theirs += " order by " + keys;
+        theirs += " order by " + judged;
         ordered = true;
       }
     }

@@ -7,6 +7,8 @@
 #include "imdb/imdb.h"
 #include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/local_store.h"
+#include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
 #include "support/temp_folder.h"
 
@@ -36,6 +38,10 @@ TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
       {"select a from t, u", 132},
       {"select t.a from t x", 131},
       {"select a from t order by 'x'", 142},
+      {"select a from t order by 0", 187},
+      {"select a, b from t order by 3", 187},
+      {"select a, count(*) from t group by a order by b", 189},
+      {"select distinct a from t order by b", 189},
       {"select a from t where sum(a) = 1", 530},
       {"select a from t where a in (null)", 148},
       {"select top a from t", 294},
@@ -102,6 +108,111 @@ TEST_F(SqlStatementsTest, GrabTakesTheRowsItShows) {
   ASSERT_EQ(db_.ExecSql("select a from g where a = 5"), 1);
   EXPECT_EQ(db_.GetRowCount(), 0);
   db_.CloseCursor();
+}
+
+// A GRAB over a join takes the rows that its columns come from, each once,
+// and frees them when its cursor closes; a row that an outer join did not
+// find is no row to take.
+TEST_F(SqlStatementsTest, GrabKeepsTheRowsItTookUntilItsCursorCloses) {
+  for (const std::string kind : {"", "shared "}) {
+    ASSERT_EQ(Run("create " + kind + "table o (k int key, v int)"), 0u);
+    ASSERT_EQ(Run("create " + kind + "table i (k int, w int)"), 0u);
+    for (int k = 1; k <= 3; ++k) ASSERT_EQ(Run("insert into o values (" + std::to_string(k) + ", 0)"), 0u);
+    ASSERT_EQ(Run("insert into i values (1, 100)"), 0u);
+    ASSERT_EQ(Run("insert into i values (1, 101)"), 0u);
+    ASSERT_EQ(Run("insert into i values (9, 900)"), 0u);
+    ASSERT_EQ(db_.ExecSql("grab o.k, i.w from o left join i on o.k = i.k where o.k < 3 order by o.k"), 1)
+        << db_.GetLastError();
+    ASSERT_EQ(db_.GetRowCount(), 3);
+    const CImdbCursor& grabbed = *db_.Result();
+    EXPECT_EQ(grabbed.flags & kCursorTookRows, kCursorTookRows);
+    ASSERT_EQ(grabbed.members.size(), 6u);
+    EXPECT_EQ(grabbed.members[0], grabbed.members[2]);  // o's row 1, met twice
+    EXPECT_EQ(grabbed.members[5], nullptr);             // o's row 2 found no i
+    for (uint8_t* row : grabbed.members) {
+      if (row) {
+        EXPECT_TRUE(reinterpret_cast<const ImdbRowHead*>(row)->flags & kRowTaken);
+      }
+    }
+    // The taken rows are out of their tables and indexes already, and the
+    // tables stay locked for writing meanwhile.
+    CImdb other;
+    other.Instance().retryCount = 1;
+    EXPECT_EQ(other.ExecSql("select k from o"), 0);
+    EXPECT_EQ(other.GetLastError(), 93u) << kind;
+    EXPECT_EQ(db_.CloseCursor(), 1);
+    ASSERT_EQ(db_.ExecSql("select o.k, i.w from o, i"), 1);
+    ASSERT_EQ(db_.GetRowCount(), 1);
+    db_.MoveFirst();
+    EXPECT_EQ(db_.GetInt(1), 3);
+    EXPECT_EQ(db_.GetInt(2), 900);
+    ASSERT_EQ(db_.ExecSql("select v from o where k = 1"), 1);
+    EXPECT_EQ(db_.GetRowCount(), 0);
+    db_.CloseCursor();
+    EXPECT_EQ(CImdbLocalStore::Process().VerifyHeap(), "") << kind;
+    if (!kind.empty()) {
+      EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
+    }
+    ASSERT_EQ(Run("drop table o"), 0u);
+    ASSERT_EQ(Run("drop table i"), 0u);
+  }
+  EXPECT_EQ(Run("grab k + 1 from o"), 127u);
+  ASSERT_EQ(Run("create table g (a int)"), 0u);
+  EXPECT_EQ(Run("grab a + 1 from g"), 309u);
+  EXPECT_EQ(Run("grab distinct a from g"), 309u);
+}
+
+// A GRAB result that outlives the process's database frees nothing into
+// the stores that went with it.
+TEST_F(SqlStatementsTest, AGrabResultOutlivesTheDatabase) {
+  ASSERT_EQ(Run("create table g (a int)"), 0u);
+  ASSERT_EQ(Run("insert into g values (1)"), 0u);
+  CImdb reader;  // never opened: it relies on the open database
+  ASSERT_EQ(reader.ExecSql("grab a from g"), 1) << reader.GetLastError();
+  ASSERT_EQ(reader.GetRowCount(), 1);
+  db_.Close();
+  EXPECT_EQ(reader.CloseCursor(), 1);
+  EXPECT_EQ(reader.ExecSql("select a from g"), 0);
+  EXPECT_EQ(reader.GetLastError(), 20u);
+}
+
+// NULL keys sort after the others in both directions, key by key.
+TEST_F(SqlStatementsTest, NullKeysSortLastInBothDirections) {
+  ASSERT_EQ(Run("create table n (a int, s varchar(5), d double)"), 0u);
+  for (const char* row : {"(2, 'b', 1.5)", "(null, 'a', null)", "(1, null, -1)", "(null, null, 2)", "(2, 'a', null)"})
+    ASSERT_EQ(Run(std::string("insert into n values ") + row), 0u);
+  const struct {
+    const char* order;
+    const char* want;
+  } cases[] = {
+      {"a", "1,2,2,N,N"},      {"a desc", "2,2,1,N,N"},    {"s", "a,a,b,N,N"},
+      {"s desc", "b,a,a,N,N"}, {"d desc", "2,1.5,-1,N,N"}, {"a desc, s", "2a,2b,1N,Na,NN"},
+  };
+  for (const auto& c : cases) {
+    const std::string order = c.order;
+    const bool pair = order.find(',') != std::string::npos;
+    const std::string column = pair ? "a, s" : order.substr(0, order.find(' '));
+    ASSERT_EQ(db_.ExecSql(("select " + column + " from n order by " + order).c_str()), 1) << order;
+    std::string got;
+    CImdbInstance& instance = db_.Instance();
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
+      if (!got.empty()) got += ',';
+      for (uint32_t k = 1; k <= (pair ? 2u : 1u); ++k) {
+        if (instance.IsNull(k)) {
+          got += 'N';
+        } else if (column == "d") {
+          const double d = instance.GetDouble(k);
+          got += d == 1.5 ? "1.5" : std::to_string(static_cast<int>(d));
+        } else if (column == "s" || k == 2) {
+          got += db_.GetValue(static_cast<int>(k));
+        } else {
+          got += std::to_string(db_.GetInt(static_cast<int>(k)));
+        }
+      }
+    }
+    EXPECT_EQ(got, c.want) << order;
+    db_.CloseCursor();
+  }
 }
 
 TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
@@ -178,6 +289,84 @@ TEST_F(SqlStatementsTest, TheInstanceReadsTheCurrentRowByType) {
   ASSERT_NE(db_.MoveFirst(), nullptr);
   EXPECT_EQ(db_.GetInt(1), 705032704);  // the low 32 bits
   EXPECT_EQ(db_.CloseCursor(), 1);
+}
+
+// A "?" takes the class of the column it meets, cleared: 0, 0.0, false or
+// the empty text, which is NULL.
+TEST_F(SqlStatementsTest, PlaceholdersTakeTheClearedValueOfTheirColumn) {
+  ASSERT_EQ(Run("create table p (a int, d double, s varchar(5), f bool)"), 0u);
+  ASSERT_EQ(Run("insert into p values (?, ?, ?, ?)"), 0u);
+  EXPECT_EQ(db_.Instance().preparedArguments.size(), 4u);
+  ASSERT_EQ(Run("insert into p values (7, 1.5, 'x', true)"), 0u);
+  ASSERT_EQ(db_.ExecSql("select a, d, s, f from p where a = ?"), 1);
+  ASSERT_EQ(db_.GetRowCount(), 1);
+  CImdbInstance& instance = db_.Instance();
+  ASSERT_NE(instance.MoveFirst(), nullptr);
+  EXPECT_EQ(instance.GetInt64(1), 0);
+  EXPECT_EQ(instance.IsNull(1), 0);
+  EXPECT_EQ(instance.GetDouble(2), 0.0);
+  EXPECT_EQ(instance.IsNull(2), 0);
+  EXPECT_EQ(instance.IsNull(3), 1);
+  EXPECT_EQ(instance.GetBool(4), 0);
+  EXPECT_EQ(instance.IsNull(4), 0);
+  db_.CloseCursor();
+  const struct {
+    const char* sql;
+    uint32_t code;
+    long rows;
+  } cases[] = {
+      {"select a from p where ? = a", 0, 1},
+      {"select a from p where a + ? = 7", 0, 1},
+      {"select a from p where a in (?, 7)", 0, 2},
+      {"select a from p where a between ? and 3", 0, 1},
+      {"select a from p where d = ?", 0, 1},
+      {"select a from p where s = ?", 0, 0},  // as s = ''
+      {"select a from p where s like ?", 0, 0},
+      {"select a from p where ? is null", 0, 2},
+      {"select ?, a from p", 0, 2},
+      {"select a from p where ? = 1", 535, 0},
+      {"select a from p where ? = ?", 535, 0},
+      {"select a from p where a = ? + 1", 535, 0},
+      {"select a from p where ? between 1 and 2", 535, 0},
+      {"select a from p where ? like 'x'", 193, 0},
+      {"select a from p where left(s, ?) = 'x'", 513, 0},
+      {"select sum(?) from p", 531, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.sql), c.code) << c.sql;
+    if (c.code == 0) {
+      EXPECT_EQ(db_.GetRowCount(), c.rows) << c.sql;
+    }
+    db_.CloseCursor();
+  }
+  // An UPDATE sets the cleared value; a text becomes NULL.
+  ASSERT_EQ(Run("update p set s = ?, a = ? where a = 7"), 0u);
+  ASSERT_EQ(db_.ExecSql("select count(*) from p where a = 0 and s is null"), 1);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 2);
+  db_.CloseCursor();
+  ASSERT_EQ(Run("create table q (a int, s varchar(5) not null)"), 0u);
+  EXPECT_EQ(Run("insert into q values (?, ?)"), 519u);
+}
+
+// The list holds 256 placeholders of one statement and is emptied for the next.
+TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
+  ASSERT_EQ(Run("create table p (a int)"), 0u);
+  ASSERT_EQ(Run("insert into p values (0)"), 0u);
+  std::string many = "select a";
+  for (int i = 1; i < 256; ++i) many += ", ?";
+  ASSERT_EQ(Run(many + " from p where a = ?"), 0u);
+  EXPECT_EQ(db_.GetRowCount(), 1);
+  EXPECT_EQ(db_.Instance().preparedArguments.size(), 256u);
+  EXPECT_EQ(Run(many + ", ? from p where a = ?"), 42u);
+  EXPECT_EQ(db_.Instance().errorPosition, 2u * 256 + 7);  // the 257th, in WHERE
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(Run("insert into p values (?)"), 0u) << i;
+  ASSERT_EQ(db_.ExecSql("select count(*) from p where a = ?"), 1);
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 301);
+  db_.CloseCursor();
+  // The tokens past the values: too many values for the table's columns.
+  EXPECT_EQ(Run("insert into p values (?, ?)"), 518u);
 }
 
 TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {

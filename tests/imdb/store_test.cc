@@ -240,7 +240,11 @@ TEST_P(StoreTest, RandomRowChangesAgreeWithAMapAndTheIndexes) {
         db.DeleteRow(table, row);
       } else {
         db.TakeRow(table, row);
-        db.FreeTakenRow(table, row);
+        ImdbCursorRows taken;
+        taken.tables = {table};
+        taken.members = {row, row};  // met twice, freed once
+        taken.flags = kCursorTookRows;
+        CImdbLocalStore::Process().ReleaseTakenRows(taken);
       }
       model.erase(existing);
     } else {

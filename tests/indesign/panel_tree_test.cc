@@ -3,12 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/string_ex_w.h"
+#include "example_panel.h"
 #include "foundation/xml_document.h"
-#include "remote/execution_facade.h"
-#include "remote/recording_callback.h"
-#include "support/outside_tool.h"
-#include "support/temp_folder.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/wrappers/all_work_papers.h"
 
@@ -21,24 +17,15 @@ class PanelTreeTest : public ::testing::Test {
  protected:
   PanelTreeTest() {
     XmlLocalCodePage = 65001;
-    const std::filesystem::path example = folder.path() / "example";
-    std::filesystem::copy(std::filesystem::path(VEXO_EXAMPLES) / "catalogue", example,
-                          std::filesystem::copy_options::recursive);
-    const test::ToolResult made =
-        test::RunTool("sqlite3", {(example / "shop.db").string()}, test::ReadFile((example / "shop.sql").string()));
-    EXPECT_EQ(made.exit_code, 0) << made.output;
-    test::RecordingCallback callback;
-    remote::CExecutionFacade facade;
-    facade.callback = &callback;
-    const std::u16string project = CStringExW(std::string_view((example / "Catalogue.vexoproj").string()));
-    EXPECT_TRUE(facade.ExecuteLocal(project, u"Panel", u"", u"", u"", true, u""));
-    EXPECT_EQ(callback.results.size(), 1U);
-    if (callback.results.empty()) return;
+    const std::string project = test::CopyExampleShop(folder);
+    EXPECT_FALSE(project.empty());
+    const std::string work_paper = test::RunExamplePanel(project);
+    EXPECT_FALSE(work_paper.empty());
     CAddOnManager registry;
     registry.LoadAddOns();
     CAllWorkPapers papers;
     papers.SetAddOnManager(&registry);
-    EXPECT_TRUE(papers.AddDocument(callback.results[0].second));
+    EXPECT_TRUE(papers.AddDocument(work_paper));
     papers.SetXMLVersion("1");
     std::string stored;
     EXPECT_TRUE(papers.Save(stored, false));
@@ -47,9 +34,8 @@ class PanelTreeTest : public ::testing::Test {
     std::filesystem::copy_file(VEXO_PLUG_IN, folder / "VexoInDesignPlugIn.pln");
     folder.Write("VexoInDesignPlugIn.ini",
                  "[Common]\r\nVersion=3\r\n[Catalog2]\r\nSymbolicName=Shop\r\nProjectsINI=cat\\shop.ini\r\n");
-    folder.Write("cat/shop.ini",
-                 "[Project0]\r\nSymbolicName=Catalogue\r\nProjectFile=" + (example / "Catalogue.vexoproj").string() +
-                     "\r\nIFSName=Panel\r\nXMLVersion=1\r\nXMLFileName=panel.xml\r\n");
+    folder.Write("cat/shop.ini", "[Project0]\r\nSymbolicName=Catalogue\r\nProjectFile=" + project +
+                                     "\r\nIFSName=Panel\r\nXMLVersion=1\r\nXMLFileName=panel.xml\r\n");
   }
 
   test::ToolResult Run(const std::string& script) {

@@ -18,6 +18,7 @@
 #include "database/db_database.h"
 #include "database/er_model_builder.h"
 #include "database/stone_builder.h"
+#include "imdb/imdb.h"
 #include "platform/os/shared_memory_block.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -290,6 +291,38 @@ TEST_F(DataProviderEngine, EachDatabaseOwnsTheEngineServerOfItsExchange) {
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[2], "CLOSE\tT2-second");
   EXPECT_EQ(requests[3], "CLOSE\tT1-first");
+}
+
+// Digit 3 forwards to the in-memory engine: its cursors read an instance
+// that another process filled, an inner cursor made and deleted under the
+// outer one.
+TEST_F(DataProviderEngine, DigitThreeReadsAnInMemoryInstanceFilledByAnotherProcess) {
+  const std::string base = "dpimdb" + std::to_string(::getpid());
+  imdb::CImdb holder;  // keeps the instance between the processes
+  ASSERT_EQ(holder.Open(nullptr, base.c_str()), 1);
+  const test::ToolResult filled = test::RunTool(VEXO_IMDB_QUERY, {"--base", base},
+                                                "create shared table people (id int, name varchar(20))\n"
+                                                "insert into people values (1, 'Ann')\n"
+                                                "insert into people values (2, 'Bob')\n");
+  ASSERT_EQ(filled.output, "ok\nok\nok\n");
+  auto provider = Server("imdb");
+  CDBDatabase* database = provider->OpenDatabase(CStringEx(base), "");
+  ASSERT_NE(database, nullptr) << provider->GetError().GetText();
+  EXPECT_EQ(static_cast<CDBDatabaseDataProvider*>(database)->GetForwarded()->GetEngine(), DBEngine::kIMDB);
+  CDBCursor* outer = database->CreateCursor();
+  ASSERT_NE(outer, nullptr);
+  ASSERT_TRUE(outer->SetStatement(CStringEx("select id, name from people order by id")) && outer->Open())
+      << outer->GetError().GetText();
+  std::string seen;
+  ASSERT_TRUE(outer->MoveFirst());
+  do {
+    CTypedValue id;
+    ASSERT_TRUE(outer->GetFieldValue(0, id));
+    seen += FirstValue(database, "select name from people where id = " + std::to_string(id.GetLong()));
+  } while (outer->MoveNext());
+  EXPECT_EQ(seen, "AnnBob");
+  delete outer;
+  delete database;
 }
 
 TEST_F(DataProviderEngine, FourClientProcessesOf200ExchangesEachGetNoForeignAnswer) {

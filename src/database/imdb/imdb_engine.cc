@@ -97,6 +97,16 @@ bool CDBDatabaseIMDB::ExecuteSQL(const CStringEx&) { return NotImplemented(); }
 bool CDBDatabaseIMDB::InsertRecord(const CStringEx&, const CDBFieldValues&) { return NotImplemented(); }
 bool CDBDatabaseIMDB::WriteRecord(const CStringEx&, const CDBStone*) { return NotImplemented(); }
 
+CStringEx CDBDatabaseIMDB::QuoteName(const CStringEx& name) const {
+  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (const char c : name)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  // A quote cannot stand inside a text of the dialect: such a name fails as
+  // a statement of its own.
+  if (plain || name.find('\'') != std::string::npos) return name;
+  return CStringEx("'" + name + "'");
+}
+
 CDBCursor* CDBDatabaseIMDB::CreateCursor() {
   auto cursor = std::unique_ptr<CDBCursorIMDB>(new (std::nothrow) CDBCursorIMDB(this));
   if (!cursor) {

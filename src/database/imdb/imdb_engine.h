@@ -51,6 +51,9 @@ class CDBDatabaseIMDB : public CDBDatabase {
   bool WriteRecord(const CStringEx& table, const CDBStone* stone) override;
   CDBError& GetError() override { return error_; }
   void SetNativeError(int32_t native_code) override;
+  // The in-memory dialect has no quoted names: a plain name stands as it is,
+  // any other becomes a text, as a table name may be written.
+  [[nodiscard]] CStringEx QuoteName(const CStringEx& name) const override;
 
   [[nodiscard]] const CStringEx& InstanceName() const { return instance_name_; }
 

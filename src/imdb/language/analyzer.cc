@@ -23,6 +23,12 @@ class CImdbAnalyzer {
   uint32_t position = 0;
 
   int AnalyzeSql() {
+    db_.preparedArguments.clear();
+    return Statement() && BindPlaceholders();
+  }
+
+ private:
+  int Statement() {
     switch (Code(0)) {
       case kKwSelect:
         return QueryStatement(Kind::kSelect);
@@ -51,7 +57,6 @@ class CImdbAnalyzer {
     }
   }
 
- private:
   int32_t Code(size_t at) const { return at < t_.size() ? t_[at].code : 0; }
   int32_t Cur() const { return Code(at_); }
   int Fail(uint32_t code, size_t at) {
@@ -185,7 +190,7 @@ class CImdbAnalyzer {
         OrderKey key;
         if (Cur() == kTokInteger) {
           key.position = static_cast<int>(t_[at_].integer);
-          if (key.position < 1 || key.position > static_cast<int>(s.items.size())) return Fail(189, at_);
+          if (key.position < 1 || key.position > static_cast<int>(s.items.size())) return Fail(187, at_);
           ++at_;
         } else if (Cur() == kTokName) {
           key.expr = Primary(end);
@@ -211,7 +216,27 @@ class CImdbAnalyzer {
       at_ += 2;
     }
     if (!s.aggregates.empty()) s.grouped = true;
+    if (!CheckOrderKeys(s)) return 0;
     scopes_.pop_back();
+    return 1;
+  }
+
+  // Binary keys cannot be ordered (188). After grouping or DISTINCT the
+  // rows are results, so a key column must be one of their columns (189).
+  int CheckOrderKeys(const Select& s) {
+    for (const OrderKey& key : s.orderBy) {
+      const Expr* column = key.position ? s.items[static_cast<size_t>(key.position - 1)].expr.get() : key.expr.get();
+      if (column->op == Op::kColumn && ClassOfType(column->typeToken) == ImdbStorageClass::kBinary)
+        return Fail(188, at_);
+      if (key.position || !(s.grouped || s.distinct)) continue;
+      bool listed = false;
+      for (const Item& item : s.items) {
+        const Expr& e = *item.expr;
+        listed = listed || (e.op == Op::kColumn && e.level == column->level && e.table == column->table &&
+                            e.column == column->column);
+      }
+      if (!listed) return Fail(189, at_);
+    }
     return 1;
   }
 
@@ -480,7 +505,7 @@ class CImdbAnalyzer {
     }
     if (c == kKwLike) {
       ++at_;
-      if (Cur() != kTokString) {
+      if (Cur() != kTokString && Cur() != '?') {
         Fail(192, at_);
         return nullptr;
       }
@@ -723,8 +748,11 @@ class CImdbAnalyzer {
         ++at_;
         return node;
       case '?':
-        Fail(43, at_);
-        return nullptr;
+        // Bound to the column it meets once the statement is whole.
+        node->op = Op::kParam;
+        node->code = static_cast<int32_t>(at_);
+        ++at_;
+        return node;
       case '(': {
         if (Code(at_ + 1) == kKwSelect) {
           node->op = Op::kScalarSelect;
@@ -1353,6 +1381,147 @@ class CImdbAnalyzer {
     if (!db_.RenameTable(from.c_str(), static_cast<uint32_t>(from.size()), to.c_str(), static_cast<uint32_t>(to.size()),
                          &code))
       return Fail(code, 2);
+    return 1;
+  }
+
+  // --- prepared values -----------------------------------------------------
+
+  // A "?" takes the value class of the column that it meets, cleared: 0,
+  // 0.0, false, or the empty text, which is NULL. Each one that meets a
+  // column, a projection or a target column is registered with the
+  // instance; one between two values alone has nothing to take its class
+  // from (535).
+  int BindPlaceholders() {
+    if (out_.select && !BindSelect(*out_.select)) return 0;
+    if (out_.kind == Kind::kInsert || out_.kind == Kind::kUpdate) {
+      std::vector<uint32_t> targets = out_.columns;
+      if (out_.kind == Kind::kInsert && !out_.columnList) {
+        for (uint32_t c = 0; c < out_.target->columnCount; ++c) {
+          const auto cls = static_cast<ImdbStorageClass>(out_.target->storageClass[c]);
+          if (cls != ImdbStorageClass::kCounter && cls != ImdbStorageClass::kBinary) targets.push_back(c);
+        }
+      }
+      for (size_t k = 0; k < out_.values.size(); ++k) {
+        Expr& value = *out_.values[k];
+        if (value.op == Op::kParam) {
+          const auto cls = k < targets.size() ? static_cast<ImdbStorageClass>(out_.target->storageClass[targets[k]])
+                                              : ImdbStorageClass::kNone;
+          if (!Bind(value, cls)) return 0;
+        } else if (!BindExpr(value)) {
+          return 0;
+        }
+      }
+    }
+    return 1;
+  }
+
+  static ImdbValue ClearedValue(ImdbStorageClass cls) {
+    switch (cls) {
+      case ImdbStorageClass::kInteger:
+      case ImdbStorageClass::kCounter:
+      case ImdbStorageClass::kBoolean:
+        return ImdbValue::Int(0);
+      case ImdbStorageClass::kDouble:
+        return ImdbValue::Double(0);
+      default:
+        return {};
+    }
+  }
+
+  // Makes the placeholder a constant of the class, registered.
+  int Bind(Expr& param, ImdbStorageClass cls) {
+    const auto at = static_cast<size_t>(param.code);
+    param.op = Op::kConst;
+    param.code = 0;
+    param.value = ClearedValue(cls);
+    if (!db_.AddPreparedArgument(&param)) return Fail(42, at);
+    return 1;
+  }
+
+  // The first column of an operand, which a placeholder beside it follows.
+  static const Expr* ColumnOf(const Expr& e) {
+    if (e.op == Op::kColumn) return &e;
+    if (e.op != Op::kNeg && (e.op < Op::kAdd || e.op > Op::kMod)) return nullptr;
+    for (const ExprPtr& arg : e.args)
+      if (const Expr* column = ColumnOf(*arg)) return column;
+    return nullptr;
+  }
+
+  // Binds a placeholder that stands beside `other`.
+  int BindBeside(Expr& param, const Expr& other) {
+    if (other.op == Op::kScalarSelect) {
+      param.op = Op::kConst;
+      param.value = {};
+      return 1;
+    }
+    const Expr* column = ColumnOf(other);
+    if (!column) return Fail(535, static_cast<size_t>(param.code));
+    return Bind(param, ClassOfType(column->typeToken));
+  }
+
+  int BindSelect(Select& s) {
+    for (TableRef& ref : s.from)
+      if (ref.on && !BindExpr(*ref.on)) return 0;
+    for (Item& item : s.items) {
+      if (!item.expr) continue;
+      if (item.expr->op == Op::kParam) {
+        if (!Bind(*item.expr, ImdbStorageClass::kNone)) return 0;
+      } else if (!BindExpr(*item.expr)) {
+        return 0;
+      }
+    }
+    if (s.where && !BindExpr(*s.where)) return 0;
+    for (ExprPtr& key : s.groupBy)
+      if (!BindExpr(*key)) return 0;
+    if (s.having && !BindExpr(*s.having)) return 0;
+    for (OrderKey& key : s.orderBy)
+      if (key.expr && !BindExpr(*key.expr)) return 0;
+    return 1;
+  }
+
+  int BindExpr(Expr& e) {
+    switch (e.op) {
+      case Op::kParam:
+        // Alone in a condition or tested for NULL: nothing to take a class from.
+        e.op = Op::kConst;
+        e.value = {};
+        return 1;
+      case Op::kCompare:
+      case Op::kAdd:
+      case Op::kSub:
+      case Op::kMul:
+      case Op::kDiv:
+      case Op::kMod:
+        for (size_t i = 0; i < 2 && i < e.args.size(); ++i)
+          if (e.args[i]->op == Op::kParam && !BindBeside(*e.args[i], *e.args[1 - i])) return 0;
+        break;
+      case Op::kBetween:
+      case Op::kInList:
+        if (e.args[0]->op == Op::kParam) return Fail(535, e.args[0]->code);
+        for (size_t i = 1; i < e.args.size(); ++i)
+          if (e.args[i]->op == Op::kParam && !BindBeside(*e.args[i], *e.args[0])) return 0;
+        break;
+      case Op::kLike:
+        if (e.args[0]->op == Op::kParam) return Fail(193, e.args[0]->code);
+        if (e.args[1]->op == Op::kParam && !Bind(*e.args[1], ImdbStorageClass::kCharacter)) return 0;
+        break;
+      case Op::kNeg:
+        if (e.args[0]->op == Op::kParam) return Fail(535, e.args[0]->code);
+        break;
+      case Op::kFunction:
+        for (const ExprPtr& arg : e.args)
+          if (arg->op == Op::kParam) return Fail(513, arg->code);
+        break;
+      case Op::kAggregate:
+        for (const ExprPtr& arg : e.args)
+          if (arg->op == Op::kParam) return Fail(531, arg->code);
+        break;
+      default:
+        break;
+    }
+    for (ExprPtr& arg : e.args)
+      if (!BindExpr(*arg)) return 0;
+    if (e.select && !BindSelect(*e.select)) return 0;
     return 1;
   }
 

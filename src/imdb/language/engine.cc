@@ -155,7 +155,7 @@ struct Env {
   const Select* sel = nullptr;
   uint8_t* const* rows = nullptr;
   const Env* outer = nullptr;
-  const std::vector<ImdbValue>* aggs = nullptr;
+  const ImdbValue* aggs = nullptr;  // the aggregates of the current group
 };
 
 enum Truth { kFalse = 0, kTrue = 1, kUnknown = 2 };
@@ -188,7 +188,7 @@ class CImdbEngine {
       case Op::kMod:
         return Arithmetic(e.op, Eval(*e.args[0], env), Eval(*e.args[1], env));
       case Op::kAggregate:
-        if (env.aggs) return (*env.aggs)[e.aggregate];
+        if (env.aggs) return env.aggs[e.aggregate];
         return {};
       case Op::kFunction:
         return Function(e, env);
@@ -659,6 +659,7 @@ class CImdbEngine {
       } else {
         Tuple tuple(n, nullptr);
         env.rows = tuple.data();
+        current.cells.reserve(rows.size() * current.width);
         for (uint8_t* row : rows) {
           tuple[0] = row;
           if (Passes(single, env)) current.push(tuple.data());
@@ -725,6 +726,10 @@ class CImdbEngine {
     env.outer = outer;
     TupleSet next;
     next.width = current.width;
+    // As many tuples as before, and the unmatched rows of t when they stay:
+    // exact for joins that meet one to one.
+    next.cells.reserve(current.cells.size() +
+                       (kind == JoinKind::kRight || kind == JoinKind::kFull ? rows.size() * current.width : 0));
     Tuple tuple(current.width, nullptr);
     std::vector<char> matchedRight(rows.size(), 0);
     const bool keepLeft = kind == JoinKind::kLeft || kind == JoinKind::kFull;
@@ -741,16 +746,28 @@ class CImdbEngine {
       return ok;
     };
     if (hashCol) {
-      std::unordered_multimap<std::string, size_t> hash;
-      hash.reserve(rows.size());
-      for (size_t r = 0; r < rows.size(); ++r) {
-        ImdbValue v = ReadColumn(s.from[t].table, rows[r], hashCol->column);
-        if (v.IsNull()) continue;
-        std::string key;
+      // The rows of t by the hash of their key, in row order within a hash;
+      // a hit is confirmed on the key itself.
+      struct Hashed {
+        uint64_t hash;
+        uint32_t row;
+        bool operator<(const Hashed& other) const { return hash != other.hash ? hash < other.hash : row < other.row; }
+      };
+      const CImdbTable* own = s.from[t].table;
+      auto keyOf = [&](size_t r, std::string& key) {
+        key.clear();
+        const ImdbValue v = ReadColumn(own, rows[r], hashCol->column);
+        if (v.IsNull()) return false;
         AppendKey(key, v);
-        hash.emplace(std::move(key), r);
-      }
-      std::vector<size_t> hits;
+        return true;
+      };
+      const std::hash<std::string> hasher;
+      std::vector<Hashed> hash;
+      hash.reserve(rows.size());
+      std::string key, other;
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (keyOf(r, key)) hash.push_back({hasher(key), static_cast<uint32_t>(r)});
+      std::sort(hash.begin(), hash.end());
       for (size_t i = 0; i < current.size(); ++i) {
         std::copy(current.at(i), current.at(i) + current.width, tuple.begin());
         env.rows = tuple.data();
@@ -758,14 +775,13 @@ class CImdbEngine {
         if (error) return false;
         bool any = false;
         if (!v.IsNull()) {
-          std::string key;
+          key.clear();
           AppendKey(key, v);
-          auto range = hash.equal_range(key);
-          hits.clear();
-          for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
-          std::sort(hits.begin(), hits.end());
-          for (size_t r : hits) {
-            if (emit(r)) any = true;
+          const uint64_t h = hasher(key);
+          for (auto it = std::lower_bound(hash.begin(), hash.end(), Hashed{h, 0}); it != hash.end() && it->hash == h;
+               ++it) {
+            if (!keyOf(it->row, other) || other != key) continue;
+            if (emit(it->row)) any = true;
             if (error) return false;
           }
         }
@@ -800,14 +816,30 @@ class CImdbEngine {
     return true;
   }
 
-  struct Group {
-    Tuple first;
-    std::vector<ImdbValue> aggs;
+  // The groups of a query side by side: the first tuple of each and, for
+  // each aggregate, its running value and count. The values seen are kept
+  // only when some aggregate is over DISTINCT values.
+  struct Groups {
+    size_t width = 0;
+    size_t aggregates = 0;
+    size_t count = 0;
+    bool distinct = false;
+    std::vector<uint8_t*> first;
+    std::vector<ImdbValue> values;
     std::vector<int64_t> counts;
     std::vector<std::unordered_set<std::string>> seen;
+
+    void Add(uint8_t* const* tuple) {
+      first.insert(first.end(), tuple, tuple + width);
+      values.resize(values.size() + aggregates);
+      counts.resize(counts.size() + aggregates, 0);
+      if (distinct) seen.resize(seen.size() + aggregates);
+      ++count;
+    }
   };
 
-  void Accumulate(const Select& s, Group& g, const Env& env) {
+  void Accumulate(const Select& s, Groups& g, size_t group, const Env& env) {
+    const size_t base = group * g.aggregates;
     for (size_t k = 0; k < s.aggregates.size(); ++k) {
       const Expr& a = *s.aggregates[k];
       ImdbValue v;
@@ -820,10 +852,10 @@ class CImdbEngine {
       if (a.distinct) {
         std::string key;
         AppendKey(key, v);
-        if (!g.seen[k].insert(key).second) continue;
+        if (!g.seen[base + k].insert(key).second) continue;
       }
-      ImdbValue& acc = g.aggs[k];
-      ++g.counts[k];
+      ImdbValue& acc = g.values[base + k];
+      ++g.counts[base + k];
       switch (a.code) {
         case kAggCount:
           break;
@@ -845,19 +877,48 @@ class CImdbEngine {
     }
   }
 
-  void Finish(const Select& s, Group& g) {
+  void Finish(const Select& s, Groups& g, size_t group) {
+    const size_t base = group * g.aggregates;
     for (size_t k = 0; k < s.aggregates.size(); ++k) {
       const Expr& a = *s.aggregates[k];
-      ImdbValue& acc = g.aggs[k];
-      if (a.code == kAggCount) acc = ImdbValue::Int(g.counts[k]);
+      ImdbValue& acc = g.values[base + k];
+      const int64_t n = g.counts[base + k];
+      if (a.code == kAggCount) acc = ImdbValue::Int(n);
       const double total = acc.kind == ImdbValue::kDouble ? acc.d : 0.0;
       if (a.code == kAggSum) acc = ImdbValue::Double(total);
-      if (a.code == kAggAvg) acc = ImdbValue::Double(g.counts[k] ? total / static_cast<double>(g.counts[k]) : 0.0);
+      if (a.code == kAggAvg) acc = ImdbValue::Double(n ? total / static_cast<double>(n) : 0.0);
     }
   }
 
+  // A sort entry of one numeric key: the number in a form whose integer
+  // order is the number's, NULLs in a group of their own.
+  struct NumberEntry {
+    int64_t key;
+    uint32_t row;
+    uint32_t group;  // 0 for NULL
+  };
+
+  // A double as an integer of the same order; -0 is 0.
+  static int64_t OrderedBits(double d) {
+    if (d == 0) d = 0;
+    int64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return bits < 0 ? bits ^ std::numeric_limits<int64_t>::max() : bits;
+  }
+
+  // NULLs sort after the numbers in both directions; ties keep their order.
+  static void SortNumberEntries(std::vector<NumberEntry>& entries, bool descending, std::vector<uint32_t>& order) {
+    std::sort(entries.begin(), entries.end(), [descending](const NumberEntry& a, const NumberEntry& b) {
+      if (a.group != b.group) return a.group > b.group;
+      if (a.key != b.key) return descending ? a.key > b.key : a.key < b.key;
+      return a.row < b.row;
+    });
+    order.resize(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].row;
+  }
+
   // One key whose values are all integers, or all doubles, besides NULLs:
-  // sorted on plain numbers, ties kept in their order.
+  // sorted on plain numbers.
   static bool SortByOneNumber(std::vector<uint32_t>& order, const std::vector<ImdbValue>& keys, bool descending) {
     bool ints = true, doubles = true;
     for (uint32_t r : order) {
@@ -868,28 +929,54 @@ class CImdbEngine {
       doubles = doubles && v.kind == ImdbValue::kDouble;
       if (!ints && !doubles) return false;
     }
-    struct Entry {
-      int64_t group;  // NULLs sort before numbers
-      int64_t i;
-      double d;
-      uint32_t row;
-    };
-    std::vector<Entry> entries;
+    std::vector<NumberEntry> entries;
     entries.reserve(order.size());
     for (uint32_t r : order) {
       const ImdbValue& v = keys[r];
-      const bool isInt = v.kind == ImdbValue::kInt, isDouble = v.kind == ImdbValue::kDouble;
-      entries.push_back({v.IsNull() ? 0 : 1, isInt ? v.i : 0, isDouble ? v.d : 0.0, r});
+      if (v.IsNull()) {
+        entries.push_back({0, r, 0});
+      } else {
+        entries.push_back({ints ? v.i : OrderedBits(v.d), r, 1});
+      }
     }
-    auto less = [&](const Entry& a, const Entry& b) {
-      if (a.group != b.group) return descending ? a.group > b.group : a.group < b.group;
-      if (ints && a.i != b.i) return descending ? a.i > b.i : a.i < b.i;
-      if (!ints && a.d != b.d) return descending ? a.d > b.d : a.d < b.d;
-      return a.row < b.row;
-    };
-    std::sort(entries.begin(), entries.end(), less);
-    for (size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].row;
+    SortNumberEntries(entries, descending, order);
     return true;
+  }
+
+  // The one ORDER BY key when it is an integer column of this query's
+  // tables, whose values the sort reads straight from the rows.
+  static const Expr* IntegerKey(const Select& s) {
+    if (s.orderBy.size() != 1 || s.orderBy[0].position) return nullptr;
+    const Expr& key = *s.orderBy[0].expr;
+    if (key.op != Op::kColumn || key.level != 0) return nullptr;
+    const auto cls = static_cast<ImdbStorageClass>(s.from[key.table].table->storageClass[key.column]);
+    return cls == ImdbStorageClass::kInteger || cls == ImdbStorageClass::kCounter ? &key : nullptr;
+  }
+
+  static void SortByIntegerColumn(const Select& s, const Expr& key, const TupleSet& tuples,
+                                  std::vector<uint32_t>& order) {
+    const CImdbTable* table = s.from[key.table].table;
+    const uint32_t slot = table->slotOffset[key.column];
+    std::vector<NumberEntry> entries;
+    entries.reserve(tuples.size());
+    for (size_t i = 0; i < tuples.size(); ++i) {
+      const uint8_t* row = tuples.at(i)[key.table];
+      const auto r = static_cast<uint32_t>(i);
+      if (!row || TestBit(reinterpret_cast<const ImdbRowHead*>(row)->nullBits, key.column)) {
+        entries.push_back({0, r, 0});
+      } else {
+        entries.push_back({ReadSlot(row, slot), r, 1});
+      }
+    }
+    SortNumberEntries(entries, s.orderBy[0].descending, order);
+  }
+
+  static void ApplyTop(const Select& s, std::vector<uint32_t>& order) {
+    if (!s.hasTop) return;
+    double n = s.top;
+    if (s.topPercent) n = std::ceil(static_cast<double>(order.size()) * s.top / 100.0);
+    if (n < 0) n = 0;
+    if (n < static_cast<double>(order.size())) order.resize(static_cast<size_t>(n));
   }
 
   static bool PositionKeys(const Select& s) {
@@ -904,28 +991,83 @@ class CImdbEngine {
     const size_t keyCount = s.orderBy.size();
     if (keyCount == 1 && SortByOneNumber(order, keys, s.orderBy[0].descending)) {
     } else if (keyCount) {
+      // NULL keys come last in both directions and are equal to each other.
       std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         for (size_t k = 0; k < keyCount; ++k) {
-          const int r = SortCompare(keys[a * keyCount + k], keys[b * keyCount + k]);
+          const ImdbValue& x = keys[a * keyCount + k];
+          const ImdbValue& y = keys[b * keyCount + k];
+          if (x.IsNull() || y.IsNull()) {
+            if (x.IsNull() == y.IsNull()) continue;
+            return y.IsNull();
+          }
+          const int r = SortCompare(x, y);
           if (r != 0) return s.orderBy[k].descending ? r > 0 : r < 0;
         }
         return false;
       });
     }
-    if (s.hasTop) {
-      double n = s.top;
-      if (s.topPercent) n = std::ceil(static_cast<double>(order.size()) * s.top / 100.0);
-      if (n < 0) n = 0;
-      if (n < static_cast<double>(order.size())) order.resize(static_cast<size_t>(n));
-    }
+    ApplyTop(s, order);
   }
 
-  // `sources`, when given, receives the first table's row of each result row
-  // of an ungrouped query.
+  // A query whose items are columns of its own tables, without grouping
+  // or DISTINCT, can hand out its tuples in place of copied values.
+  static bool Referable(const Select& s) {
+    if (s.grouped || s.distinct || s.items.empty() || s.from.empty()) return false;
+    for (const Item& item : s.items)
+      if (item.expr->op != Op::kColumn || item.expr->level != 0) return false;
+    return true;
+  }
+
+  bool ReferRows(const Select& s, TupleSet& tuples, CImdbCursor& result) {
+    std::vector<uint32_t> order;
+    if (const Expr* key = IntegerKey(s)) {
+      SortByIntegerColumn(s, *key, tuples, order);
+      ApplyTop(s, order);
+    } else {
+      std::vector<ImdbValue> keys;
+      if (!s.orderBy.empty()) {
+        Env env;
+        env.sel = &s;
+        keys.reserve(tuples.size() * s.orderBy.size());
+        for (size_t i = 0; i < tuples.size(); ++i) {
+          env.rows = tuples.at(i);
+          for (const OrderKey& key : s.orderBy)
+            keys.push_back(Eval(key.position ? *s.items[static_cast<size_t>(key.position - 1)].expr : *key.expr, env));
+          if (error) return false;
+        }
+      }
+      order.resize(tuples.size());
+      for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
+      SortOrder(s, order, keys);
+    }
+    result.columns.clear();
+    result.rows.Clear();
+    result.rows.SetWidth(s.items.size());
+    result.tables.clear();
+    for (const TableRef& ref : s.from) result.tables.push_back(ref.table);
+    bool inPlace = order.size() == tuples.size();
+    for (size_t r = 0; inPlace && r < order.size(); ++r) inPlace = order[r] == r;
+    if (inPlace) {
+      result.members = std::move(tuples.cells);
+    } else {
+      result.members.reserve(order.size() * tuples.width);
+      for (uint32_t r : order) result.members.insert(result.members.end(), tuples.at(r), tuples.at(r) + tuples.width);
+    }
+    for (const Item& item : s.items) {
+      const Expr& e = *item.expr;
+      result.columns.push_back({item.name, s.from[static_cast<size_t>(e.table)].table->typeToken[e.column]});
+      result.sources.push_back({static_cast<uint32_t>(e.table), e.column});
+    }
+    return true;
+  }
+
+  // `sources`, when given, receives the tuple of table rows behind each
+  // result row of an ungrouped query, one row per FROM position.
   bool RunSelect(const Select& s, const Env* outer, CImdbCursor& result, size_t limit,
-                 std::vector<uint8_t*>* sources = nullptr) {
+                 std::vector<uint8_t*>* sources = nullptr, bool refer = false) {
     TupleSet tuples;
     if (!Join(s, outer, tuples)) return false;
+    if (refer && !outer && Referable(s)) return ReferRows(s, tuples, result);
     Env env;
     env.sel = &s;
     env.outer = outer;
@@ -947,28 +1089,27 @@ class CImdbEngine {
     };
     bool sorted = false;
     if (s.grouped) {
-      std::unordered_map<std::string, size_t> index;
-      std::vector<Group> groups;
+      std::unordered_map<std::string, uint32_t> index;
+      Groups groups;
+      groups.width = tuples.width;
+      groups.aggregates = s.aggregates.size();
+      for (const Expr* a : s.aggregates) groups.distinct = groups.distinct || a->distinct;
+      std::string key;
       for (size_t i = 0; i < tuples.size(); ++i) {
         env.rows = tuples.at(i);
-        std::string key;
+        key.clear();
         for (const auto& g : s.groupBy) AppendKey(key, Eval(*g, env));
-        auto [it, fresh] = index.try_emplace(std::move(key), groups.size());
-        if (fresh) {
-          Group g;
-          g.first.assign(tuples.at(i), tuples.at(i) + tuples.width);
-          g.aggs.resize(s.aggregates.size());
-          g.counts.assign(s.aggregates.size(), 0);
-          g.seen.resize(s.aggregates.size());
-          groups.push_back(std::move(g));
-        }
-        Accumulate(s, groups[it->second], env);
+        auto [it, fresh] = index.try_emplace(key, static_cast<uint32_t>(groups.count));
+        if (fresh) groups.Add(tuples.at(i));
+        Accumulate(s, groups, it->second, env);
         if (error) return false;
       }
-      for (Group& g : groups) {
-        Finish(s, g);
-        env.rows = g.first.data();
-        env.aggs = &g.aggs;
+      index = {};
+      outs.Reserve(groups.count);
+      for (size_t g = 0; g < groups.count; ++g) {
+        Finish(s, groups, g);
+        env.rows = groups.first.data() + g * groups.width;
+        env.aggs = groups.values.data() + g * groups.aggregates;
         if (s.having && Test(*s.having, env) != kTrue) {
           if (error) return false;
           continue;
@@ -977,22 +1118,40 @@ class CImdbEngine {
       }
     } else if (keyCount && !s.distinct && !PositionKeys(s)) {
       // Sorted before the projection: the rows are made in their order.
-      keys.reserve(tuples.size() * keyCount);
-      for (size_t i = 0; i < tuples.size(); ++i) {
-        env.rows = tuples.at(i);
-        for (const OrderKey& key : s.orderBy) keys.push_back(Eval(*key.expr, env));
-        if (error) return false;
+      std::vector<uint32_t> order;
+      if (const Expr* key = IntegerKey(s)) {
+        SortByIntegerColumn(s, *key, tuples, order);
+        ApplyTop(s, order);
+      } else {
+        keys.reserve(tuples.size() * keyCount);
+        for (size_t i = 0; i < tuples.size(); ++i) {
+          env.rows = tuples.at(i);
+          for (const OrderKey& k : s.orderBy) keys.push_back(Eval(*k.expr, env));
+          if (error) return false;
+        }
+        order.resize(tuples.size());
+        for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
+        SortOrder(s, order, keys);
       }
-      std::vector<uint32_t> order(tuples.size());
-      for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
-      SortOrder(s, order, keys);
       outs.Reserve(order.size());
       keys.clear();
-      for (uint32_t r : order) {
+      // The rows come in key order, scattered over the table: fetch ahead.
+      constexpr size_t kAhead = 32;
+      for (size_t k = 0; k < order.size(); ++k) {
+        if (k + kAhead < order.size()) {
+          for (size_t t = 0; t < tuples.width; ++t) {
+            const uint8_t* ahead = tuples.at(order[k + kAhead])[t];
+            if (!ahead) continue;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+          }
+        }
+        const uint32_t r = order[k];
         env.rows = tuples.at(r);
         for (const Item& item : s.items) outs.Append(Eval(*item.expr, env));
         if (error) return false;
-        if (sources) sources->push_back(tuples.at(r)[0]);
+        if (sources) sources->insert(sources->end(), tuples.at(r), tuples.at(r) + tuples.width);
       }
       sorted = true;
     } else {
@@ -1018,7 +1177,7 @@ class CImdbEngine {
     if (!sorted) {
       SortOrder(s, order, keys);
       if (sources && !s.grouped)
-        for (uint32_t r : order) sources->push_back(tuples.at(r)[0]);
+        for (uint32_t r : order) sources->insert(sources->end(), tuples.at(r), tuples.at(r) + tuples.width);
     }
     bool inPlace = order.size() == outs.size();
     for (size_t r = 0; inPlace && r < order.size(); ++r) inPlace = order[r] == r;
@@ -1241,17 +1400,33 @@ class CImdbEngine {
     return true;
   }
 
-  // GRAB: the rows of a query over one table, taken out of it.
+  // GRAB: the rows of a query, taken out of the tables that its columns come
+  // from. The result keeps them until it is closed; the rows that an outer
+  // join did not find are never taken.
   bool ExecGrab(ImdbPrepared& p, CImdbCursor& result) {
     const Select& s = *p.select;
-    if (s.from.size() != 1 || s.grouped || s.distinct) {
+    std::vector<bool> listed(s.from.size(), false);
+    for (const Item& item : s.items) {
+      if (item.expr->op != Op::kColumn || item.expr->level != 0) {
+        Fail(309);
+        return false;
+      }
+      listed[static_cast<size_t>(item.expr->table)] = true;
+    }
+    if (s.grouped || s.distinct) {
       Fail(309);
       return false;
     }
     // The rows shown are the rows taken: TOP and ORDER BY decide both.
-    std::vector<uint8_t*> taken;
-    if (!RunSelect(s, nullptr, result, 0, &taken)) return false;
-    for (uint8_t* row : taken) db_.DeleteRow(s.from[0].table, row);
+    std::vector<uint8_t*> members;
+    if (!RunSelect(s, nullptr, result, 0, &members)) return false;
+    const size_t width = s.from.size();
+    for (size_t m = 0; m + width <= members.size(); m += width)
+      for (size_t t = 0; t < width; ++t)
+        if (listed[t] && members[m + t]) db_.TakeRow(s.from[t].table, members[m + t]);
+    for (const TableRef& ref : s.from) result.tables.push_back(ref.table);
+    result.members = std::move(members);
+    result.flags |= kCursorTookRows;
     return true;
   }
 
@@ -1261,6 +1436,61 @@ class CImdbEngine {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Results
+
+size_t CImdbCursor::RowCount() const {
+  if (!Refers()) return rows.size();
+  return tables.empty() ? 0 : members.size() / tables.size();
+}
+
+ImdbValue CImdbCursor::Value(size_t row, size_t column) const {
+  if (!Refers()) return rows[row][column];
+  const Source& source = sources[column];
+  return ReadColumn(tables[source.position], members[row * tables.size() + source.position], source.column);
+}
+
+const char* CImdbCursor::Bytes(size_t row, size_t column, uint32_t* length) const {
+  if (length) *length = 0;
+  if (!Refers()) {
+    const ImdbValue& v = rows[row][column];
+    if (v.kind != ImdbValue::kText && v.kind != ImdbValue::kBlob) return nullptr;
+    if (length) *length = static_cast<uint32_t>(v.s.size());
+    return v.s.c_str();
+  }
+  const Source& source = sources[column];
+  const CImdbTable* table = tables[source.position];
+  const uint8_t* at = members[row * tables.size() + source.position];
+  const auto cls = static_cast<ImdbStorageClass>(table->storageClass[source.column]);
+  if (!at || (cls != ImdbStorageClass::kCharacter && cls != ImdbStorageClass::kBinary)) return nullptr;
+  if (TestBit(reinterpret_cast<const ImdbRowHead*>(at)->nullBits, source.column)) return nullptr;
+  const int64_t area = ReadSlot(at, table->slotOffset[source.column]);
+  if (!area) return nullptr;
+  uint32_t size;
+  std::memcpy(&size, at + area, 4);
+  if (length) *length = size;
+  return reinterpret_cast<const char*>(at + area + 4);
+}
+
+const void* CImdbCursor::RowAt(size_t row) const {
+  if (!Refers()) return rows[row].values;
+  return members.data() + row * tables.size();
+}
+
+void CImdbCursor::Materialize() {
+  if (!Refers()) return;
+  const size_t count = RowCount();
+  ImdbRows copies;
+  copies.SetWidth(columns.size());
+  copies.Reserve(count);
+  for (size_t r = 0; r < count; ++r)
+    for (size_t c = 0; c < columns.size(); ++c) copies.Append(Value(r, c));
+  rows = std::move(copies);
+  sources.clear();
+  members.clear();
+  tables.clear();
+}
 
 // ---------------------------------------------------------------------------
 // The engine object
@@ -1309,7 +1539,7 @@ int CImdbSqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
   switch (p.kind) {
     case Kind::kSelect: {
       auto cursor = std::make_unique<CImdbCursor>();
-      ok = runner.RunSelect(*p.select, nullptr, *cursor, 0);
+      ok = runner.RunSelect(*p.select, nullptr, *cursor, 0, nullptr, refer_);
       if (ok) *result = std::move(cursor);
       break;
     }

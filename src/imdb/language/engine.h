@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/image_layout.h"
 
 namespace vexo::imdb {
@@ -21,6 +22,9 @@ struct ImdbValue {
     double d;       // kDouble
   };
   std::string s;  // kText, kBlob
+
+  // Written out, so that a const value may be made without an initialiser.
+  ImdbValue() noexcept {}  // NOLINT(modernize-use-equals-default)
 
   static ImdbValue Int(int64_t v) {
     ImdbValue out;
@@ -105,11 +109,36 @@ class ImdbRows {
 
 // A result set: columns and rows of values, one null mark per value. The
 // rows are copies, so reading them needs neither the database lock nor the
-// tables.
-class CImdbCursor {
+// tables. A GRAB result also keeps the table rows of its members, which it
+// took out of their tables.
+//
+// A query whose items are table columns alone may refer to its rows instead
+// of copying them: then `members` holds the tuples of table rows, `sources`
+// the FROM position and column of each result column, and `rows` is empty.
+// The result's table locks keep those rows alive until it is closed.
+class CImdbCursor : public ImdbCursorRows {
  public:
+  struct Source {
+    uint32_t position;
+    uint32_t column;
+  };
+
   std::vector<ImdbResultColumn> columns;
   ImdbRows rows;
+  std::vector<Source> sources;  // empty when the rows are copies
+
+  [[nodiscard]] bool Refers() const { return !sources.empty(); }
+  [[nodiscard]] size_t RowCount() const;
+  // The value at a row and column, read from the table row when referred.
+  [[nodiscard]] ImdbValue Value(size_t row, size_t column) const;
+  // The bytes of a text or binary value in place, or null for NULL and for
+  // numbers; the pointer stays valid while the result is open.
+  const char* Bytes(size_t row, size_t column, uint32_t* length) const;
+  // The place of a row for the cursor walk.
+  [[nodiscard]] const void* RowAt(size_t row) const;
+  // Copies the referred values, so that the result no longer needs its
+  // tables.
+  void Materialize();
 };
 
 // A statement made ready: its tables (to be locked) and whether it writes.
@@ -133,11 +162,15 @@ class CImdbSqlEngine {
   int ResolveAgain(uint32_t* error);
   // Runs the analysed statement; a query leaves its result in `result`.
   int Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* error);
+  // Lets the results of queries refer to their table rows; only for a
+  // caller that keeps the result's table locks until it is closed.
+  void ReferToRows(bool refer) { refer_ = refer; }
   void Clear();
 
  private:
   CImdbInstance& instance_;
   std::unique_ptr<ImdbPrepared> prepared_;
+  bool refer_ = false;
 };
 
 }  // namespace vexo::imdb

@@ -52,7 +52,7 @@ enum AggKind { kAggCount, kAggSum, kAggAvg, kAggMin, kAggMax };
 struct Expr {
   Op op = Op::kConst;
   ImdbValue value;
-  int32_t code = 0;       // comparison token, function keyword or aggregate kind
+  int32_t code = 0;       // comparison token, function keyword, aggregate kind or a placeholder's token
   int level = 0;          // column: query levels up from the current one
   int table = 0;          // column: FROM position within its level
   uint32_t column = 0;    // column: index within the table

@@ -210,13 +210,6 @@ uint8_t* CImdbInstance::UpdateRow(CImdbTable* table, uint8_t* row, const ImdbVal
 
 void CImdbInstance::TakeRow(CImdbTable* table, uint8_t* row) { StoreOf(table).TakeRow(table, row); }
 
-void CImdbInstance::FreeTakenRow(const CImdbTable* table, uint8_t* row) {
-  auto* head = reinterpret_cast<ImdbRowHead*>(row);
-  if (!(head->flags & kRowTaken)) return;
-  head->flags &= ~kRowTaken;
-  StoreOf(table).FreeRow(row);
-}
-
 void CImdbInstance::ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow) {
   CImdbStoreBase& store = StoreOf(table);
   store.LinkRow(table, newRow, oldRow);
@@ -332,72 +325,75 @@ const void* CImdbInstance::MoveFirst() {
 
 const void* CImdbInstance::MoveNext() {
   currentRow = nullptr;
-  if (result == nullptr || rowIndex + 1 >= static_cast<long>(result->rows.size())) {
+  if (result == nullptr || rowIndex + 1 >= static_cast<long>(result->RowCount())) {
     rowIndex = -1;
     return nullptr;
   }
   ++rowIndex;
-  currentRow = reinterpret_cast<uint8_t*>(result->rows[static_cast<size_t>(rowIndex)].values);
+  currentRow = static_cast<uint8_t*>(const_cast<void*>(result->RowAt(static_cast<size_t>(rowIndex))));
   return currentRow;
 }
 
-const ImdbValue* CImdbInstance::CurrentValue(uint32_t column) {
+bool CImdbInstance::CurrentValue(uint32_t column, ImdbValue* value) {
+  if (!CurrentColumn(column)) return false;
+  *value = result->Value(static_cast<size_t>(rowIndex), column - 1);
+  return true;
+}
+
+bool CImdbInstance::CurrentColumn(uint32_t column) {
   if (result == nullptr || rowIndex < 0 || currentRow == nullptr) {
     error = 32;
-    return nullptr;
+    return false;
   }
   if (column < 1 || column > result->columns.size()) {
     error = 33;
-    return nullptr;
+    return false;
   }
-  return &result->rows[static_cast<size_t>(rowIndex)][column - 1];
+  return true;
 }
 
 int64_t CImdbInstance::GetInt64(uint32_t column) {
-  const ImdbValue* value = CurrentValue(column);
-  if (value == nullptr) return 0;
-  if (value->kind == ImdbValue::kInt) return value->i;
-  if (value->kind != ImdbValue::kDouble || !std::isfinite(value->d)) return 0;
+  ImdbValue value;
+  if (!CurrentValue(column, &value)) return 0;
+  if (value.kind == ImdbValue::kInt) return value.i;
+  if (value.kind != ImdbValue::kDouble || !std::isfinite(value.d)) return 0;
   // Toward zero; values beyond the range stop at its ends.
-  if (value->d >= 9223372036854775807.0) return INT64_MAX;
-  if (value->d <= -9223372036854775808.0) return INT64_MIN;
-  return static_cast<int64_t>(value->d);
+  if (value.d >= 9223372036854775807.0) return INT64_MAX;
+  if (value.d <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(value.d);
 }
 
 double CImdbInstance::GetDouble(uint32_t column) {
-  const ImdbValue* value = CurrentValue(column);
-  if (value == nullptr || !value->IsNumber()) return 0.0;
-  return value->AsDouble();
+  ImdbValue value;
+  if (!CurrentValue(column, &value) || !value.IsNumber()) return 0.0;
+  return value.AsDouble();
 }
 
 const char* CImdbInstance::GetValue(uint32_t column, uint32_t* length) {
   if (length != nullptr) *length = 0;
-  const ImdbValue* value = CurrentValue(column);
-  if (value == nullptr || (value->kind != ImdbValue::kText && value->kind != ImdbValue::kBlob)) return "";
-  if (length != nullptr) *length = static_cast<uint32_t>(value->s.size());
-  return value->s.c_str();
+  if (!CurrentColumn(column)) return "";
+  const char* bytes = result->Bytes(static_cast<size_t>(rowIndex), column - 1, length);
+  return bytes ? bytes : "";
 }
 
 const char* CImdbInstance::GetData(uint32_t column, uint32_t* length) {
   if (length != nullptr) *length = 0;
-  const ImdbValue* value = CurrentValue(column);
-  if (value == nullptr || (value->kind != ImdbValue::kText && value->kind != ImdbValue::kBlob)) return nullptr;
-  if (length != nullptr) *length = static_cast<uint32_t>(value->s.size());
-  return value->s.c_str();
+  if (!CurrentColumn(column)) return nullptr;
+  return result->Bytes(static_cast<size_t>(rowIndex), column - 1, length);
 }
 
 int CImdbInstance::GetBool(uint32_t column) {
-  const ImdbValue* value = CurrentValue(column);
-  if (value == nullptr || !value->IsNumber()) return 0;
-  return value->kind == ImdbValue::kInt ? (value->i != 0 ? 1 : 0) : (value->d != 0.0 ? 1 : 0);
+  ImdbValue value;
+  if (!CurrentValue(column, &value) || !value.IsNumber()) return 0;
+  return value.kind == ImdbValue::kInt ? (value.i != 0 ? 1 : 0) : (value.d != 0.0 ? 1 : 0);
 }
 
 int CImdbInstance::IsNull(uint32_t column) {
-  const ImdbValue* value = CurrentValue(column);
-  if (value == nullptr) return 0;
-  if (value->kind == ImdbValue::kNull) return 1;
-  if (value->IsNumber()) return 0;
-  return value->s.empty() ? 1 : 0;  // an empty text has no stored value
+  ImdbValue value;
+  if (!CurrentValue(column, &value)) return 0;
+  if (value.kind == ImdbValue::kNull) return 1;
+  if (value.IsNumber()) return 0;
+  return value.s.empty() ? 1 : 0;  // an empty text has no stored value
 }
 
 }  // namespace vexo::imdb

@@ -121,8 +121,6 @@ class CImdbInstance {
   void DeleteAllRows(CImdbTable* table);
   uint8_t* UpdateRow(CImdbTable* table, uint8_t* row, const ImdbValueEntry* values, uint32_t* error);
   void TakeRow(CImdbTable* table, uint8_t* row);
-  // Frees a row that a cursor took out of its table.
-  void FreeTakenRow(const CImdbTable* table, uint8_t* row);
   void ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow);
   void ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
   void ClearMarks(const CImdbTable* table, uint8_t* from, const uint8_t* to);
@@ -179,8 +177,10 @@ class CImdbInstance {
   uint32_t decimalSeparator = 2;
 
  private:
-  // The value at the column of the current row, or null with the code set.
-  const ImdbValue* CurrentValue(uint32_t column);
+  // The value at the column of the current row; false with the code set.
+  bool CurrentValue(uint32_t column, ImdbValue* value);
+  // Whether there is a current row with that column; else the code is set.
+  bool CurrentColumn(uint32_t column);
   CImdbTable* FindCatalog(const char* name);
   void DeleteCatalogRows(bool shared, bool allOfKind, uint32_t tid, const char* name);
   int DropAll(bool shared, uint32_t* error);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/result_list.h"
 #include "imdb/storage/store_base.h"
 
@@ -64,6 +65,13 @@ class CImdbLocalStore : public CImdbStoreBase {
 
   // The one store of the process.
   static CImdbLocalStore& Process();
+
+  // Frees the rows that a result took out of their tables, each once, in
+  // the store of its table: private rows here, shared ones in the shared
+  // store. Rows that are not marked as taken stay.
+  void ReleaseTakenRows(ImdbCursorRows& cursor);
+  // Gives back the member tuples of a result; its owner frees the record.
+  static void FreeCursor(ImdbCursorRows& cursor);
 
   // The element after a result element: its first word.
   static ImdbListNode* NextResultRow(const ImdbListNode* element) { return element->next; }

@@ -37,6 +37,8 @@ bool CImdbNamedLock::Open(const std::string& fullName) {
 bool CImdbNamedLock::Reopen() {
   Unmap();
   if (fd_ >= 0) ::close(fd_);
+  // No count of a fresh object matches: its first take checks the name.
+  lastTake_ = ~uint64_t{0};
   fd_ = ::shm_open(objectName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd_ < 0) return false;
   ::fchmod(fd_, 0660);
@@ -68,6 +70,9 @@ void CImdbNamedLock::Lock() {
   for (;;) {
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
+    // Nobody took the lock since this process last held it, so nobody can
+    // have removed its name.
+    if (takes_ && *takes_ == lastTake_) break;
     // The last user may have removed the name while this process waited:
     // then the lock held is an orphan, and the name's new object counts.
     struct stat held {};

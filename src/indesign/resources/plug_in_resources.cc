@@ -202,6 +202,10 @@ constexpr host::IdNameEntry kIdNames[] = {
     {IdKind::kWidget, 0xE431A, "kVexoPanelTreeWidgetID"},
     {IdKind::kWidget, 0xE431B, "kVexoPanelParameterNameWidgetID"},
     {IdKind::kWidget, 0xE431C, "kVexoPanelParameterValueWidgetID"},
+    {IdKind::kWidget, 0xE4369, "kVexoPanelInsertWidgetID"},
+    {IdKind::kWidget, 0xE436A, "kVexoPanelWriteReportWidgetID"},
+    {IdKind::kWidget, 0xE436B, "kVexoPanelDocumentToPanelWidgetID"},
+    {IdKind::kWidget, 0xE436C, "kVexoPanelPanelToDatabaseWidgetID"},
 };
 
 struct Tables {

@@ -125,15 +125,17 @@ constexpr WidgetSpec ImportDialogViewWidgets[] = {
 };
 
 constexpr WidgetSpec ReportFilterDialogViewWidgets[] = {
-    {WidgetID{0xE4310}, WidgetKind::kDialog, "0xe4301kVexoWriteReportFilterDialogTitleKey", -1, Frame{0, 0, 300, 160},
+    {WidgetID{0xE435B}, WidgetKind::kDialog, "0xe4301kVexoWriteReportFilterDialogTitleKey", -1, Frame{0, 0, 300, 260},
      0, ClassID{0xE4310}},
-    {WidgetID{0}, WidgetKind::kGroup, "0xe4301kVexoWriteReportGroupDocsKey", 0, Frame{10, 10, 290, 110}, 0, ClassID{0}},
-    {WidgetID{0xE435D}, WidgetKind::kCheckBox, "0xe4301kVexoWriteReportRTFCheckboxTitleKey", 1, Frame{20, 30, 280, 50},
-     0, ClassID{0}},
-    {WidgetID{0xE435C}, WidgetKind::kCheckBox, "0xe4301kVexoWriteReportPDFCheckboxTitleKey", 1, Frame{20, 60, 280, 80},
-     0, ClassID{0}},
-    {WidgetID{0x602}, WidgetKind::kButton, "OK", 0, Frame{100, 120, 190, 150}, 0, ClassID{0}},
-    {WidgetID{0x603}, WidgetKind::kButton, "Cancel", 0, Frame{200, 120, 290, 150}, 0, ClassID{0}},
+    {WidgetID{0xE4377}, WidgetKind::kDropDown, nullptr, 0, Frame{10, 10, 290, 110}, 0, ClassID{0}},
+    {WidgetID{0}, WidgetKind::kGroup, "0xe4301kVexoWriteReportGroupDocsKey", 0, Frame{10, 120, 290, 210}, 0,
+     ClassID{0}},
+    {WidgetID{0xE435D}, WidgetKind::kCheckBox, "0xe4301kVexoWriteReportRTFCheckboxTitleKey", 2,
+     Frame{20, 140, 280, 160}, 0, ClassID{0}},
+    {WidgetID{0xE435C}, WidgetKind::kCheckBox, "0xe4301kVexoWriteReportPDFCheckboxTitleKey", 2,
+     Frame{20, 170, 280, 190}, 0, ClassID{0}},
+    {WidgetID{0x602}, WidgetKind::kButton, "OK", 0, Frame{100, 220, 190, 250}, 0, ClassID{0}},
+    {WidgetID{0x603}, WidgetKind::kButton, "Cancel", 0, Frame{200, 220, 290, 250}, 0, ClassID{0}},
 };
 
 constexpr WidgetSpec SettingsDialogViewWidgets[] = {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/regional_settings.h"
+#include "indesign/document/tagged_document.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/registration.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -93,9 +94,10 @@ class CAddInObserver : public host::CObserver {
   void Update(host::MessageID change, host::CSubject* subject, host::ProtocolID protocol, void* data) override {
     (void)subject;
     (void)data;
-    if (protocol != kDocumentListProtocol || change != kFrontDocumentChanged) return;
-    // Documents come with the document layer; without one there is nothing
-    // to walk.
+    if (protocol != kDocumentListProtocol || change != kFrontDocumentChanged || Shell().root == nullptr) return;
+    if (host::CHostDocument* front = Shell().root->GetDocuments().Front()) {
+      CTaggedDocument(front).WalkTaggedElements(true, true);
+    }
   }
 };
 
@@ -137,6 +139,21 @@ class CMenuActionComponent : public host::CActionComponent {
       controller->ToggleTagMarkers();
     } else if (action == ids::kShowPanelWithDocumentAction) {
       controller->ToggleDocumentData();
+    } else if (!controller->IsAttached()) {
+      return;
+    } else if (action == ids::kWriteReportAction) {
+      controller->WriteStatusReport();
+    } else if (action == ids::kDeleteUnusedAction) {
+      controller->DeleteUnusedTaggedFields();
+    } else if (action == ids::kUpdateDocumentToPanelAction) {
+      controller->UpdateDocumentToPanel();
+    } else if (action == ids::kUpdatePanelToDatabaseAction) {
+      // Runs like the panel's button.
+      controller->UpdatePanelToDatabase();
+    } else if (action == ids::kUpdatePanelToDocumentAction) {
+      controller->UpdatePanelToDocument();
+    } else if (action == ids::kExecAction) {
+      controller->ExecuteSelectedProject();
     }
   }
 
@@ -144,9 +161,12 @@ class CMenuActionComponent : public host::CActionComponent {
     host::CHostRoot* root = Shell().root;
     CPanelController* controller = FindPanelController();
     const bool panel = controller != nullptr;
-    // Documents come with the document layer: no front document holds
-    // tagged elements yet.
-    const bool tagged = false;
+    const bool tagged = panel && FrontDocumentHasTaggedElements();
+    const bool report = panel && HasWriteReportAction();
+    const bool update = panel && HasUpdateDataAction();
+    const host::CHostDocument* front = root == nullptr ? nullptr : root->GetDocuments().Front();
+    // False only while the front document's structure view has the focus.
+    const bool text_focus = front == nullptr || front->text_focus;
     for (host::ActionState& state : states) {
       ActionStateCode code = panel ? ActionStateCode::kEnabled : ActionStateCode::kDisabled;
       const uint32_t id = state.action.value();
@@ -159,11 +179,17 @@ class CMenuActionComponent : public host::CActionComponent {
           code = ActionStateCode::kEnabled;
           break;
         case 0xE4305:
+          code = tagged && report ? ActionStateCode::kEnabled : ActionStateCode::kDisabled;
+          break;
         case 0xE4306:
         case 0xE4309:
-        case 0xE430A:
-        case 0xE430B:
           code = tagged ? ActionStateCode::kEnabled : ActionStateCode::kDisabled;
+          break;
+        case 0xE430A:
+          code = tagged && update ? ActionStateCode::kEnabled : ActionStateCode::kDisabled;
+          break;
+        case 0xE430B:
+          code = tagged && text_focus ? ActionStateCode::kEnabled : ActionStateCode::kDisabled;
           break;
         case 0xE4307:
           code = root != nullptr && root->show_tagged_frames ? ActionStateCode::kEnabledChecked

@@ -90,6 +90,7 @@ void CPanelController::ClearCatalogList() {
 
 void CPanelController::ClearProjectList() {
   if (host::CWidget* projects = Widget(0xE4317)) projects->ClearEntries();
+  SetReportButtonsState(true);
 }
 
 void CPanelController::AutoAttach() {
@@ -99,7 +100,7 @@ void CPanelController::AutoAttach() {
   attached_ = true;
   TakeOverPluginIni(*data, Shell().ini_path, Shell().plug_in_folder);
   RefreshCatalogs();
-  if (host::CWidget* insert = Widget(0xE4369)) insert->Enable(false);
+  SetOptionWidgetState(false);
 }
 
 void CPanelController::AutoDetach() {
@@ -123,8 +124,18 @@ void CPanelController::Update(host::MessageID change, host::CSubject* subject, h
     OnProjectSelected(true);
   } else if (id == 0xE4318 && (message == 0x767 || message == 0x768)) {
     ShowWorkPapers(message == 0x767);
+  } else if (message == 0x768 && id == 0xE4315) {
+    ExecuteSelectedProject();
   } else if (message == 0x768 && id == 0xE4316) {
     OpenImportDialog();
+  } else if (message == 0x768 && id == 0xE4369) {
+    InsertSelectedNodes();
+  } else if (message == 0x768 && id == 0xE436A) {
+    WriteStatusReport();
+  } else if (message == 0x768 && id == 0xE436B) {
+    UpdateDocumentToPanel();
+  } else if (message == 0x768 && id == 0xE436C) {
+    UpdatePanelToDatabase();
   }
 }
 
@@ -220,6 +231,7 @@ void CPanelController::OnProjectSelected(bool save_first) {
   work_paper_path_.clear();
   xml_version_.clear();
   selected_project_ = -1;
+  SetReportButtonsState(true);
   CPluginData* data = Data();
   host::CWidget* projects = Widget(0xE4317);
   if (data == nullptr || projects == nullptr) return;
@@ -293,7 +305,17 @@ void CPanelController::ShowWorkPapers(bool project_mode) {
     holder->ActivateSecondDocument();
   }
   LayoutPanel();
+  SyncDocumentElements();
   RebuildTree();
+  if (project_mode) {
+    const CAllWorkPapers* papers = holder->GetAllWorkPapers();
+    const bool with_document =
+        papers != nullptr &&
+        (papers->GetAllUsedRemoteStone() != nullptr || papers->GetAllUsedLocalStone() != nullptr) &&
+        papers->GetValueAndStatusStone() != nullptr;
+    if (host::CWidget* option = Widget(0xE4318)) option->Enable(with_document);
+  }
+  SetReportButtonsState(false);
 }
 
 void CPanelController::RebuildTree() {
@@ -490,10 +512,6 @@ void CPanelController::ToggleTagMarkers() {
   if (host::CHostRoot* root = Shell().root; attached_ && root != nullptr) {
     root->show_tag_markers = !root->show_tag_markers;
   }
-}
-
-void CPanelController::ToggleDocumentData() {
-  if (host::CWidget* option = Widget(0xE4318); attached_ && option != nullptr) option->Click(host::Origin::kProgram);
 }
 
 bool CPanelController::IsDocumentDataOptionOn() const {

@@ -22,6 +22,7 @@ bool IsNameChar(unsigned char c) { return IsNameStart(c) || std::isdigit(c) != 0
 CHostDocument::CHostDocument(std::string document_name) : CHostObject(kDocumentClass), name(std::move(document_name)) {
   subject_.SetOwner(this);
   selection_subject_.SetOwner(this);
+  structure_subject_.SetOwner(this);
   fonts_ = {"Times New Roman", "Arial", "Courier New", "Minion Pro", "Myriad Pro"};
   paragraph_styles_.push_back({"[No paragraph style]", "", {}});
   character_styles_.push_back({"[No character style]", "", {}});
@@ -34,7 +35,25 @@ CHostDocument::CHostDocument(std::string document_name) : CHostObject(kDocumentC
   elements_[root.uid] = root;
 }
 
-CHostDocument::~CHostDocument() { DestroyImplementations(); }
+CHostDocument::~CHostDocument() {
+  story_objects_.clear();
+  DestroyImplementations();
+}
+
+CHostStory::CHostStory(CHostDocument* document, UID uid) : CHostObject(ClassID{0x201}), document_(document), uid_(uid) {
+  subject_.SetOwner(this);
+}
+
+CHostStory::~CHostStory() { DestroyImplementations(); }
+
+CHostStory* CHostDocument::StoryObject(UID uid) {
+  auto found = story_objects_.find(uid);
+  if (found != story_objects_.end()) return found->second.get();
+  if (Story(uid) == nullptr) return nullptr;
+  auto story = std::make_unique<CHostStory>(this, uid);
+  if (populate) populate(*story);
+  return story_objects_.emplace(uid, std::move(story)).first->second.get();
+}
 
 CStoryData* CHostDocument::Story(UID uid) { return FindIn(stories_, uid); }
 const CStoryData* CHostDocument::Story(UID uid) const { return FindIn(stories_, uid); }
@@ -90,16 +109,30 @@ void CHostDocument::EndSequence() {
   }
 }
 
+void CHostDocument::AbortSequence() {
+  if (depth_ == 0) return;
+  --depth_;
+  Sequence aborted = std::move(open_.back());
+  open_.pop_back();
+  std::vector<std::function<void()>> discarded;
+  std::vector<std::function<void()>>* outer = replay_target_;
+  replay_target_ = &discarded;
+  for (auto it = aborted.inverses.rbegin(); it != aborted.inverses.rend(); ++it) (*it)();
+  replay_target_ = outer;
+}
+
 bool CHostDocument::Undo() {
   if (undo_.empty() || depth_ > 0) return false;
   Sequence sequence = std::move(undo_.back());
   undo_.pop_back();
   Sequence redo{sequence.name, {}};
   replay_target_ = &redo.inverses;
+  replay_ = Replay::kUndo;
   for (auto it = sequence.inverses.rbegin(); it != sequence.inverses.rend(); ++it) (*it)();
   replay_target_ = nullptr;
   redo_.push_back(std::move(redo));
   last_state_ = CommandState::kUndone;
+  DeliverReplayed();
   return true;
 }
 
@@ -109,10 +142,12 @@ bool CHostDocument::Redo() {
   redo_.pop_back();
   Sequence undo{sequence.name, {}};
   replay_target_ = &undo.inverses;
+  replay_ = Replay::kRedo;
   for (auto it = sequence.inverses.rbegin(); it != sequence.inverses.rend(); ++it) (*it)();
   replay_target_ = nullptr;
   undo_.push_back(std::move(undo));
   last_state_ = CommandState::kRedone;
+  DeliverReplayed();
   return true;
 }
 
@@ -122,9 +157,82 @@ void CHostDocument::ClearHistory() {
   last_state_ = CommandState::kNotDone;
 }
 
+void CHostDocument::BeginBulkChange(const std::string& sequence_name) {
+  BeginSequence(sequence_name);
+  Notify(change::kBulkBegin, {});
+}
+
+void CHostDocument::EndBulkChange() {
+  Notify(change::kBulkEnd, {});
+  EndSequence();
+}
+
 void CHostDocument::Notify(MessageID message, const DocumentChange& data) {
   DocumentChange copy = data;
-  subject_.Change(message, kDocumentProtocol, &copy);
+  if (copy.items.empty()) {
+    if (copy.element != kInvalidUID) {
+      copy.items.push_back(copy.element);
+    } else if (copy.frame != kInvalidUID) {
+      copy.items.push_back(copy.frame);
+    } else if (copy.story != kInvalidUID) {
+      copy.items.push_back(copy.story);
+    }
+  }
+  if (replay_ == Replay::kNone) {
+    Deliver(message, copy);
+    return;
+  }
+  // An undone insertion is heard as the insertion it was, with state 4; the
+  // replay deletes text to undo it, and puts text back to undo a deletion.
+  copy.state = replay_ == Replay::kUndo ? CommandState::kUndone : CommandState::kRedone;
+  if (replay_ == Replay::kUndo && message == change::kInsertText) {
+    message = change::kDeleteText;
+  } else if (replay_ == Replay::kUndo && message == change::kDeleteText) {
+    message = change::kInsertText;
+  }
+  for (auto& [seen, pending] : replayed_) {
+    if (seen == message && pending.story == copy.story && pending.element == copy.element) {
+      pending.index = copy.index;
+      return;
+    }
+  }
+  replayed_.emplace_back(message, std::move(copy));
+}
+
+// The state-0 notice that a command is about to change what it names.
+void CHostDocument::NotifyBefore(MessageID message, const DocumentChange& data) {
+  if (replay_ != Replay::kNone) return;
+  DocumentChange copy = data;
+  copy.state = CommandState::kNotDone;
+  if (copy.items.empty() && copy.element != kInvalidUID) copy.items.push_back(copy.element);
+  Deliver(message, copy);
+}
+
+void CHostDocument::DeliverReplayed() {
+  replay_ = Replay::kNone;
+  std::vector<std::pair<MessageID, DocumentChange>> replayed = std::move(replayed_);
+  replayed_.clear();
+  // The caret goes where the last replayed text change took place.
+  for (auto it = replayed.rbegin(); it != replayed.rend(); ++it) {
+    const CStoryData* story = Story(it->second.story);
+    if ((it->first != change::kInsertText && it->first != change::kDeleteText) || story == nullptr) continue;
+    const int32_t at = std::clamp(it->second.index, 0, static_cast<int32_t>(story->text.size()) - 1);
+    Select({CSelection::Kind::kText, story->uid, at, at, kInvalidUID});
+    break;
+  }
+  for (auto& [message, data] : replayed) Deliver(message, data);
+}
+
+void CHostDocument::Deliver(MessageID message, DocumentChange& data) {
+  subject_.Change(message, kDocumentProtocol, &data);
+  const uint32_t id = message.value();
+  if (message == change::kInsertText || message == change::kDeleteText) {
+    if (CHostStory* story = StoryObject(data.story)) story->Subject().Change(message, kTextProtocol, &data);
+  } else if (id >= 0xBF00 && id <= 0xBFFF) {
+    structure_subject_.Change(message, kStructureProtocol, &data);
+  } else if (message == change::kDeleteFrame) {
+    subject_.Change(message, kLayoutCommandProtocol, &data);
+  }
 }
 
 void CHostDocument::Select(const CSelection& selection) {
@@ -445,10 +553,13 @@ UID CHostDocument::CreateStory() {
   stories_[uid] = std::move(story);
   Record([this, uid] { DeleteStory(uid); });
   Notify(change::kStoryMade, {uid, 0, 0, kInvalidUID, kInvalidUID});
+  if (story_signal) story_signal(change::kStoryMade, uid);
   return uid;
 }
 
 bool CHostDocument::DeleteStory(UID uid) {
+  if (stories_.count(uid) == 0) return false;
+  if (story_signal) story_signal(change::kStoryDeleted, uid);
   auto found = stories_.find(uid);
   if (found == stories_.end()) return false;
   CStoryData story = found->second;
@@ -483,6 +594,7 @@ bool CHostDocument::DeleteStory(UID uid) {
     const UID uid = story.uid;
     Record([this, uid] { DeleteStory(uid); });
     Notify(change::kStoryMade, {uid, 0, 0, kInvalidUID, kInvalidUID});
+    if (story_signal) story_signal(change::kStoryMade, uid);
   });
   Notify(change::kStoryDeleted, {uid, 0, 0, kInvalidUID, kInvalidUID});
   return true;

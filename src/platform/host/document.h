@@ -34,20 +34,67 @@ inline constexpr MessageID kBulkEnd{0xBF7A};
 inline constexpr MessageID kDeleteFrame{0xF03};
 inline constexpr MessageID kSelection{0x775};
 }  // namespace change
+// Every change goes to the document's subject under kDocumentProtocol. It
+// also goes, as an observer of the layout program would hear it, to the
+// subject it concerns: text changes to their story under kTextProtocol,
+// structure changes to the root element under kStructureProtocol, frame
+// changes to the document under kLayoutCommandProtocol.
 inline constexpr ProtocolID kDocumentProtocol{0x1A5};
 inline constexpr ProtocolID kSelectionProtocol{0x1A4};
+inline constexpr ProtocolID kTextProtocol{0x202};
+inline constexpr ProtocolID kStructureProtocol{0xBF07};
+inline constexpr ProtocolID kLayoutCommandProtocol{0x2C04};
 
-// What a change message carries.
+// The text commands whose host step a post-process may follow.
+enum class TextCommand { kInsert, kPaste, kReplace };
+
+// Command states of a sequence.
+enum class CommandState : int32_t { kNotDone = 0, kDone = 2, kUndone = 4, kRedone = 6 };
+
+// What a change message carries: the command's place, its state (0 told
+// before the change, 2 after it, 4 when undone, 6 when redone) and its items.
 struct DocumentChange {
+  DocumentChange() = default;
+  DocumentChange(UID at_story, int32_t at_index, int32_t at_length, UID at_element, UID at_frame,
+                 CommandState at_state = CommandState::kDone, std::vector<UID> at_items = {},
+                 std::string at_attribute = {})
+      : story(at_story),
+        index(at_index),
+        length(at_length),
+        element(at_element),
+        frame(at_frame),
+        state(at_state),
+        items(std::move(at_items)),
+        attribute(std::move(at_attribute)) {}
   UID story = kInvalidUID;
   int32_t index = 0;
   int32_t length = 0;
   UID element = kInvalidUID;
   UID frame = kInvalidUID;
+  CommandState state = CommandState::kDone;
+  // The stories, elements or frames that the command worked on.
+  std::vector<UID> items;
+  // The attribute of an attribute change.
+  std::string attribute;
 };
 
-// Command states of a sequence.
-enum class CommandState : int32_t { kNotDone = 0, kDone = 2, kUndone = 4, kRedone = 6 };
+class CHostDocument;
+
+// The object of one story (class 0x201): plug-ins add their implementations
+// to it, and it tells the story's text changes.
+class CHostStory : public CHostObject {
+ public:
+  CHostStory(CHostDocument* document, UID uid);
+  ~CHostStory() override;
+  [[nodiscard]] CHostDocument* GetDocument() const { return document_; }
+  [[nodiscard]] UID GetUID() const { return uid_; }
+  CSubject& Subject() { return subject_; }
+
+ private:
+  CHostDocument* document_;
+  UID uid_;
+  CSubject subject_;
+};
 
 // What is selected: nothing, a text range (a caret when empty) or an element.
 struct CSelection {
@@ -75,6 +122,15 @@ class CHostDocument : public CHostObject {
   CRect margins{36, 36, 36, 36};  // left, top, right, bottom
 
   CSubject& Subject() { return subject_; }
+  // The subject of the root element: structure changes.
+  CSubject& StructureSubject() { return structure_subject_; }
+  // The object of a story that exists or existed; it lives as long as the
+  // document, so observers on a deleted story can still be detached.
+  [[nodiscard]] CHostStory* StoryObject(UID uid);
+  // Adds the plug-ins' implementations to a new story object.
+  std::function<void(CHostObject& object)> populate;
+  // Told after a story was made (0x203) and before one goes (0x21B).
+  std::function<void(MessageID signal, UID story)> story_signal;
 
   // --- objects by UID ---
   [[nodiscard]] CStoryData* Story(UID uid);
@@ -182,6 +238,12 @@ class CHostDocument : public CHostObject {
   // --- commands ---
   void BeginSequence(const std::string& sequence_name);
   void EndSequence();
+  // Ends the innermost sequence by taking back what it did; nothing of it
+  // reaches the undo history.
+  void AbortSequence();
+  // A sequence that structure observers hear begin (0xBF01) and end (0xBF7A).
+  void BeginBulkChange(const std::string& sequence_name);
+  void EndBulkChange();
   [[nodiscard]] bool InSequence() const { return depth_ > 0; }
   bool Undo();
   bool Redo();
@@ -213,6 +275,12 @@ class CHostDocument : public CHostObject {
   };
   void Record(std::function<void()> inverse);
   void Notify(MessageID message, const DocumentChange& data);
+  void NotifyBefore(MessageID message, const DocumentChange& data);
+  void Deliver(MessageID message, DocumentChange& data);
+  // Undo and redo tell each kind of change once per story or element, when
+  // the replay is over.
+  void DeliverReplayed();
+  std::vector<std::pair<MessageID, DocumentChange>> replayed_;
   UID NewUID() { return next_uid_++; }
   void ShiftMarkers(UID story, int32_t index, int32_t delta);
   bool ShiftMarkersInTree(UID story, int32_t index, int32_t delta);
@@ -284,6 +352,8 @@ class CHostDocument : public CHostObject {
 
   CSubject subject_;
   CSubject selection_subject_;
+  CSubject structure_subject_;
+  std::map<UID, std::unique_ptr<CHostStory>> story_objects_;
   std::map<UID, CStoryData> stories_;
   std::map<UID, CFrameData> frames_;
   std::map<UID, CTableData> tables_;

@@ -5,11 +5,20 @@
 
 namespace vexo::host {
 
+void CDocumentList::Signal(MessageID signal, CHostDocument* document) {
+  if (respond) respond(signal, document, kInvalidUID);
+  signals_.Change(signal, ids::kDocumentListProtocol, document);
+}
+
 CHostDocument* CDocumentList::Add(std::unique_ptr<CHostDocument> document, MessageID signal) {
   CHostDocument* added = document.get();
+  added->populate = populate;
+  added->story_signal = [this, added](MessageID story_signal, UID story) {
+    if (respond) respond(story_signal, added, story);
+  };
   documents_.insert(documents_.begin(), std::move(document));
-  signals_.Change(signal, ids::kDocumentListProtocol, added);
-  signals_.Change(signal::kFrontChanged, ids::kDocumentListProtocol, added);
+  Signal(signal, added);
+  Signal(signal::kFrontChanged, added);
   return added;
 }
 
@@ -36,11 +45,11 @@ bool CDocumentList::Close(CHostDocument* document) {
   for (auto it = documents_.begin(); it != documents_.end(); ++it) {
     if (it->get() != document) continue;
     const bool was_front = it == documents_.begin();
-    signals_.Change(signal::kBeforeClose, ids::kDocumentListProtocol, document);
+    Signal(signal::kBeforeClose, document);
     std::unique_ptr<CHostDocument> closing = std::move(*it);
     documents_.erase(it);
-    signals_.Change(signal::kAfterClose, ids::kDocumentListProtocol, closing.get());
-    if (was_front) signals_.Change(signal::kFrontChanged, ids::kDocumentListProtocol, Front());
+    Signal(signal::kAfterClose, closing.get());
+    if (was_front) Signal(signal::kFrontChanged, Front());
     return true;
   }
   return false;
@@ -53,7 +62,7 @@ bool CDocumentList::BringToFront(CHostDocument* document) {
     std::unique_ptr<CHostDocument> moved = std::move(*it);
     documents_.erase(it);
     documents_.insert(documents_.begin(), std::move(moved));
-    signals_.Change(signal::kFrontChanged, ids::kDocumentListProtocol, document);
+    Signal(signal::kFrontChanged, document);
     return true;
   }
   return false;

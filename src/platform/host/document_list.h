@@ -34,12 +34,18 @@ class CDocumentList {
   [[nodiscard]] CHostDocument* Find(const std::string& name) const;
   [[nodiscard]] const std::vector<std::unique_ptr<CHostDocument>>& All() const { return documents_; }
 
-  // Called after text was pasted or replaced, with the story and the range
-  // of the new text, inside the edit's command sequence.
-  std::function<void(CHostDocument& document, UID story, int32_t start, int32_t end)> post_process;
+  // Called after text was typed, pasted or replaced, with the story and the
+  // range of the new text, inside the edit's command sequence.
+  std::function<void(TextCommand command, CHostDocument& document, UID story, int32_t start, int32_t end)> post_process;
+  // Told every document signal and, with the story, the signals of stories
+  // made and deleted; before the signal's observers hear it.
+  std::function<void(MessageID signal, CHostDocument* document, UID story)> respond;
+  // Adds the plug-ins' implementations to a new document's story objects.
+  std::function<void(CHostObject& object)> populate;
 
  private:
   CHostDocument* Add(std::unique_ptr<CHostDocument> document, MessageID signal);
+  void Signal(MessageID signal, CHostDocument* document);
   CSubject& signals_;
   std::vector<std::unique_ptr<CHostDocument>> documents_;
   int32_t untitled_ = 0;

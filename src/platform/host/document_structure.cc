@@ -268,6 +268,7 @@ bool CHostDocument::Untag(UID uid) {
   const CElementData* found = Element(uid);
   if (found == nullptr || uid == root_) return false;
   const CElementData element = *found;
+  NotifyBefore(change::kUntag, {element.story, element.start, 0, uid, kInvalidUID});
   BeginSequence("Untag");
   DetachElement(uid);
   if (element.start >= 0) {
@@ -286,6 +287,7 @@ bool CHostDocument::DeleteElement(UID uid) {
   const UID story = element->story;
   const int32_t start = element->start;
   const int32_t end = element->end;
+  NotifyBefore(change::kDeleteElement, {story, start, 0, uid, kInvalidUID});
   BeginSequence("Delete element");
   bool done = true;
   if (start >= 0) {
@@ -316,12 +318,12 @@ bool CHostDocument::SetElementAttribute(UID uid, const std::string& attribute, c
     const std::string before = old;
     old = value;
     Record([this, uid, attribute, before] { SetElementAttribute(uid, attribute, before); });
-    Notify(change::kSetAttribute, {element->story, 0, 0, uid, kInvalidUID});
+    Notify(change::kSetAttribute, {element->story, 0, 0, uid, kInvalidUID, CommandState::kDone, {}, attribute});
     return true;
   }
   element->attributes.emplace_back(attribute, value);
   Record([this, uid, attribute] { RemoveElementAttribute(uid, attribute); });
-  Notify(change::kAddAttribute, {element->story, 0, 0, uid, kInvalidUID});
+  Notify(change::kAddAttribute, {element->story, 0, 0, uid, kInvalidUID, CommandState::kDone, {}, attribute});
   return true;
 }
 
@@ -330,6 +332,12 @@ bool CHostDocument::RemoveElementAttribute(UID uid, const std::string& attribute
   if (element == nullptr) return false;
   auto found = std::find_if(element->attributes.begin(), element->attributes.end(),
                             [&](const auto& pair) { return pair.first == attribute; });
+  if (found == element->attributes.end()) return false;
+  NotifyBefore(change::kRemoveAttribute,
+               {element->story, 0, 0, uid, kInvalidUID, CommandState::kNotDone, {}, attribute});
+  element = Element(uid);
+  found = std::find_if(element->attributes.begin(), element->attributes.end(),
+                       [&](const auto& pair) { return pair.first == attribute; });
   if (found == element->attributes.end()) return false;
   const auto position = found - element->attributes.begin();
   const std::string value = found->second;
@@ -340,7 +348,7 @@ bool CHostDocument::RemoveElementAttribute(UID uid, const std::string& attribute
     again->attributes.insert(again->attributes.begin() + position, {attribute, value});
     Record([this, uid, attribute] { RemoveElementAttribute(uid, attribute); });
   });
-  Notify(change::kRemoveAttribute, {element->story, 0, 0, uid, kInvalidUID});
+  Notify(change::kRemoveAttribute, {element->story, 0, 0, uid, kInvalidUID, CommandState::kDone, {}, attribute});
   return true;
 }
 
@@ -351,7 +359,7 @@ bool CHostDocument::RenameElementAttribute(UID uid, const std::string& from, con
     if (key != from) continue;
     key = to;
     Record([this, uid, from, to] { RenameElementAttribute(uid, to, from); });
-    Notify(change::kRenameAttribute, {element->story, 0, 0, uid, kInvalidUID});
+    Notify(change::kRenameAttribute, {element->story, 0, 0, uid, kInvalidUID, CommandState::kDone, {}, to});
     return true;
   }
   return false;

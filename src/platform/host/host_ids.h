@@ -95,7 +95,7 @@ inline constexpr ProtocolID kTriStateProtocol{0x62B};
 inline constexpr ProtocolID kTextProtocol{0x1007};
 inline constexpr ProtocolID kTreeViewProtocol{0x66A};
 inline constexpr ProtocolID kTreeNodeProtocol{0x66B};
-inline constexpr ProtocolID kDocumentListProtocol{0xE0A};
+inline constexpr ProtocolID kDocumentListProtocol{0xE01};
 
 inline constexpr MessageID kSelectionChanged{0x775};
 inline constexpr MessageID kTurnedOn{0x768};

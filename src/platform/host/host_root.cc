@@ -51,7 +51,54 @@ CHostRoot::CHostRoot(std::ostream& out) : CHostObject(ClassID{0x101}), prompts_(
                     &ImplementationTraits<CImplementationRegistry>::Size, nullptr);
   workspace_ = std::make_unique<CWorkspace>(this);
   document_list_.SetOwner(this);
+  documents_->populate = [this](CHostObject& object) { GetRegistry()->Populate(object); };
+  documents_->respond = [this](MessageID signal, CHostDocument* document, UID story) {
+    Respond(signal, document, story);
+  };
+  documents_->post_process = [this](TextCommand command, CHostDocument& document, UID story, int32_t start,
+                                    int32_t end) { PostProcess(command, document, story, start, end); };
   g_root = this;
+}
+
+void CHostRoot::Respond(MessageID signal, CHostDocument* document, UID story) {
+  if (document != nullptr && story == kInvalidUID) {
+    if (signal == signal::kNewDocument || signal == signal::kOpenDocument) selection_->Follow(*document, true);
+    if (signal == signal::kBeforeClose) selection_->Follow(*document, false);
+  }
+  if (resources_ != nullptr) {
+    for (const ClassDescription& description : resources_->classes) {
+      if (description.add_in) continue;
+      const bool responds =
+          std::any_of(description.pairs.begin(), description.pairs.end(),
+                      [](const InterfacePair& pair) { return pair.interface_id == InterfaceID{0x169}; });
+      if (!responds) continue;
+      auto service = CreateObject(description.class_id);
+      auto* provider = service->FindAs<CServiceProvider>(InterfaceID{0x124});
+      auto* responder = service->FindAs<CResponder>(InterfaceID{0x169});
+      if (provider == nullptr || responder == nullptr) continue;
+      const std::vector<MessageID> offered = provider->GetServiceIDs();
+      if (std::find(offered.begin(), offered.end(), signal) == offered.end()) continue;
+      responder->Respond(CSignalData{signal, document, story});
+    }
+  }
+  if (signal == signal::kFrontChanged || signal == signal::kAfterClose) selection_->Changed();
+}
+
+void CHostRoot::PostProcess(TextCommand command, CHostDocument& document, UID story, int32_t start, int32_t end) {
+  if (!post_processes_made_ && resources_ != nullptr) {
+    post_processes_made_ = true;
+    for (const ClassDescription& description : resources_->classes) {
+      if (description.add_in) continue;
+      for (const InterfacePair& pair : description.pairs) {
+        if (pair.interface_id == InterfaceID{0x223}) post_processes_.push_back(CreateObject(description.class_id));
+      }
+    }
+  }
+  for (const auto& object : post_processes_) {
+    if (auto* process = object->FindAs<CTextCommandPostProcess>(InterfaceID{0x223})) {
+      process->PostProcess(command, document, story, start, end);
+    }
+  }
 }
 
 CHostRoot::~CHostRoot() {
@@ -59,6 +106,10 @@ CHostRoot::~CHostRoot() {
   panels_.clear();
   action_component_.reset();
   services_.clear();
+  post_processes_.clear();
+  // Documents go before the plug-in's selection implementations.
+  documents_.reset();
+  selection_.reset();
   workspace_.reset();
   DestroyImplementations();
   if (g_root == this) g_root = nullptr;
@@ -73,8 +124,10 @@ void CHostRoot::AddPlugIn(CHostPlugIn* plug_in) {
   for (const IdNameEntry& entry : resources_->id_names) SetIdName(entry.kind, entry.value, entry.name);
   GetRegistry()->AddClassDescriptions(resources_->classes);
   plug_in->Register(this);
-  // The plug-in's add-ins to the root class.
+  // The plug-in's add-ins to the root class and to the selection's classes.
   GetRegistry()->Populate(*this);
+  GetRegistry()->Populate(*selection_);
+  GetRegistry()->Populate(selection_->Text());
 }
 
 const StringTable* CHostRoot::TableForLocale() const {

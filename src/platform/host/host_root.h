@@ -12,6 +12,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/implementation_registry.h"
 #include "platform/host/resources.h"
+#include "platform/host/selection.h"
 #include "platform/host/subject.h"
 #include "platform/host/widget.h"
 
@@ -63,6 +64,8 @@ class CHostRoot : public CHostObject {
   [[nodiscard]] CSubject& GetDocumentList() { return document_list_; }
   // The open layout documents; they signal through the document list.
   [[nodiscard]] CDocumentList& GetDocuments() { return *documents_; }
+  // The abstract selection, with its concrete text selection.
+  [[nodiscard]] CActiveSelection& GetActiveSelection() { return *selection_; }
   [[nodiscard]] CHostPrompts& GetPrompts() { return prompts_; }
   [[nodiscard]] const CHostPrompts& GetPrompts() const { return prompts_; }
 
@@ -140,12 +143,18 @@ class CHostRoot : public CHostObject {
     bool shown = false;
   };
   void AttachObservers(CHostObject& object, bool attach);
+  // Runs the responders whose providers offer the signal.
+  void Respond(MessageID signal, CHostDocument* document, UID story);
+  void PostProcess(TextCommand command, CHostDocument& document, UID story, int32_t start, int32_t end);
   void BuildWidgets(const ViewSpec& view, CWidget& root) const;
   [[nodiscard]] const StringTable* TableForLocale() const;
 
   std::unique_ptr<CWorkspace> workspace_;
   CSubject document_list_;
   std::unique_ptr<CDocumentList> documents_ = std::make_unique<CDocumentList>(document_list_);
+  std::unique_ptr<CActiveSelection> selection_ = std::make_unique<CActiveSelection>(*documents_);
+  std::vector<std::unique_ptr<CHostObject>> post_processes_;
+  bool post_processes_made_ = false;
   CHostPrompts prompts_;
   int32_t language_ = 1;
   int32_t feature_set_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/document.h"
 #include "platform/host/host_object.h"
 #include "platform/host/widget.h"
 
@@ -84,6 +85,44 @@ class CDragDropSource : public CHostInterface {
 // Runs a drag of the widget's source and prints its flavour; false when the
 // widget has no source or the source refuses.
 bool RunDrag(CWidget& row, std::ostream& out);
+
+// Interface 0x124 of a service class: the signals whose responder it offers.
+class CServiceProvider : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  [[nodiscard]] virtual std::string GetName() const = 0;
+  [[nodiscard]] virtual MessageID GetDefaultServiceID() const = 0;
+  [[nodiscard]] virtual std::vector<MessageID> GetServiceIDs() const = 0;
+};
+
+// What a signal tells its responder: the document, and the story of a
+// story signal.
+struct CSignalData {
+  MessageID service;
+  CHostDocument* document = nullptr;
+  UID story = kInvalidUID;
+};
+
+// Interface 0x169 of a service class: answers the signals of its provider.
+class CResponder : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  virtual void Respond(const CSignalData& signal) = 0;
+};
+
+// Interface 0x223: runs after the host's own step of a text command; the
+// host's default does nothing.
+class CTextCommandPostProcess : public CHostInterface {
+ public:
+  using CHostInterface::CHostInterface;
+  virtual void PostProcess(TextCommand command, CHostDocument& document, UID story, int32_t start, int32_t end) {
+    (void)command;
+    (void)document;
+    (void)story;
+    (void)start;
+    (void)end;
+  }
+};
 
 // Interface 0x601 of a panel: the size limits of the panel.
 class CPanelView : public CHostInterface {

@@ -18,6 +18,12 @@ bool SameNode(const CNodeIDBase* first, const CNodeIDBase* second) {
   return first->GetNodeType() == second->GetNodeType() && first->Compare(second) == 0;
 }
 
+bool NodeOrder::operator()(const CNodeIDBase* first, const CNodeIDBase* second) const {
+  if (first == nullptr || second == nullptr) return first == nullptr && second != nullptr;
+  if (first->GetNodeType() != second->GetNodeType()) return first->GetNodeType() < second->GetNodeType();
+  return first->Compare(second) < 0;
+}
+
 bool CTreeViewWidgetMgr::ApplyNodeIDToWidget(const CNodeIDBase* node, CWidget* widget, int32_t message) {
   (void)message;
   if (node == nullptr || widget == nullptr) return false;
@@ -66,10 +72,9 @@ bool CTreeViewMgr::IsSelected(const CNodeIDBase* node) const { return FindNode(s
 
 void CTreeViewMgr::NodeChanged(const CNodeIDBase* node) {
   if (node == nullptr) return;
-  auto found = std::find_if(changed_counts_.begin(), changed_counts_.end(),
-                            [&](const auto& entry) { return SameNode(entry.first.get(), node); });
+  auto found = changed_counts_.find(node);
   if (found == changed_counts_.end()) {
-    changed_counts_.emplace_back(node->Clone(), 1);
+    changed_counts_.emplace(node->Clone(), 1);
   } else {
     ++found->second;
   }
@@ -80,10 +85,9 @@ void CTreeViewMgr::NodeChanged(const CNodeIDBase* node) {
 }
 
 int32_t CTreeViewMgr::GetNodeChangedCount(const CNodeIDBase* node) const {
-  for (const auto& [changed, count] : changed_counts_) {
-    if (SameNode(changed.get(), node)) return count;
-  }
-  return 0;
+  if (node == nullptr) return 0;
+  const auto found = changed_counts_.find(node);
+  return found == changed_counts_.end() ? 0 : found->second;
 }
 
 void CTreeViewMgr::ClearTree() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ class CNodeIDBase {
 };
 using NodeID = std::unique_ptr<CNodeIDBase>;
 [[nodiscard]] bool SameNode(const CNodeIDBase* first, const CNodeIDBase* second);
+// Orders nodes by type, then by their own comparison.
+struct NodeOrder {
+  using is_transparent = void;
+  bool operator()(const CNodeIDBase* first, const CNodeIDBase* second) const;
+  bool operator()(const NodeID& first, const NodeID& second) const { return (*this)(first.get(), second.get()); }
+  bool operator()(const NodeID& first, const CNodeIDBase* second) const { return (*this)(first.get(), second); }
+  bool operator()(const CNodeIDBase* first, const NodeID& second) const { return (*this)(first, second.get()); }
+};
 
 // Interface 0x673.
 class CTreeViewHierarchyAdapter : public CHostInterface {
@@ -100,7 +109,7 @@ class CTreeViewMgr : public CHostInterface {
   std::vector<NodeID> expanded_;
   std::vector<NodeID> expanded_ancestors_;
   std::vector<NodeID> selection_;
-  std::vector<std::pair<NodeID, int32_t>> changed_counts_;
+  std::map<NodeID, int32_t, NodeOrder> changed_counts_;
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<CWidget>> pool_;  // row widgets out of the window
   int32_t first_row_ = 0;

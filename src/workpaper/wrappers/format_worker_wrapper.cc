@@ -81,6 +81,7 @@ CFormatWorkerWrapper::CFormatWorkerWrapper(const CFormatWorkerWrapper& other)
       kind_(other.kind_),
       owner_(other.owner_),
       parent_(other.parent_) {
+  NoteWrapperChange();
   CAddOnManager* registry = RegistryOf(owner_);
   if (registry != nullptr && other.worker_ != nullptr) {
     try {
@@ -97,6 +98,7 @@ CFormatWorkerWrapper::CFormatWorkerWrapper(const CFormatWorkerWrapper& other)
 }
 
 CFormatWorkerWrapper::~CFormatWorkerWrapper() {
+  NoteWrapperChange();
   fields_.clear();
   stones_.clear();
   templates_.clear();
@@ -116,6 +118,7 @@ void CFormatWorkerWrapper::ReleaseWorker() {
 }
 
 void CFormatWorkerWrapper::TakeElementIdOfWorker() {
+  NoteWrapperChange();
   element_values.clear();
   ElementID.clear();
   if (worker_ == nullptr) return;
@@ -127,18 +130,21 @@ void CFormatWorkerWrapper::TakeElementIdOfWorker() {
 
 bool CFormatWorkerWrapper::AddField(std::unique_ptr<CFormatWorkerWrapper_Field> child) {
   if (child == nullptr) return false;
+  NoteWrapperChange();
   fields_.push_back(std::move(child));
   return true;
 }
 
 bool CFormatWorkerWrapper::AddStone(std::unique_ptr<CFormatWorkerWrapper_Stone> child) {
   if (child == nullptr) return false;
+  NoteWrapperChange();
   stones_.push_back(std::move(child));
   return true;
 }
 
 bool CFormatWorkerWrapper::AddTemplate(std::unique_ptr<CFormatWorkerWrapper_Template> child) {
   if (child == nullptr) return false;
+  NoteWrapperChange();
   templates_.push_back(std::move(child));
   return true;
 }
@@ -164,21 +170,25 @@ CFormatWorkerWrapper_Stone* CFormatWorkerWrapper::GetStone(size_t i) const { ret
 CFormatWorkerWrapper_Template* CFormatWorkerWrapper::GetTemplate(size_t i) const { return ItemAt(templates_, i); }
 
 bool CFormatWorkerWrapper::DeleteFields() {
+  NoteWrapperChange();
   fields_.clear();
   return true;
 }
 
 bool CFormatWorkerWrapper::DeleteStones() {
+  NoteWrapperChange();
   stones_.clear();
   return true;
 }
 
 bool CFormatWorkerWrapper::DeleteTemplates() {
+  NoteWrapperChange();
   templates_.clear();
   return true;
 }
 
 bool CFormatWorkerWrapper::RemovePropStones() {
+  NoteWrapperChange();
   std::erase_if(stones_, [](const auto& stone) {
     return stone->worker() != nullptr && stone->worker()->GetFormat() == kPropertyFormat;
   });
@@ -292,6 +302,7 @@ bool CFormatWorkerWrapper::WriteXML(CXmlDocument& xml) { return WriteBase(xml); 
 bool CFormatWorkerWrapper::ReadBase(CXmlDocument& xml) {
   if (!xml.FindChildElement(kBaseElement)) return false;
   xml.EnterElement();
+  NoteWrapperChange();
   ElementID = xml.GetAttribute("ElementID");
   ClientAddress = xml.GetAttribute("ClientAddress");
   const int32_t tree_status = xml.GetAttributeInt("GUITreeStatus");

@@ -34,6 +34,12 @@ std::string FieldMarkerFor(const std::string& id);
 
 enum class WrapperKind : int32_t { kTemplate = 1, kStone = 2, kField = 3 };
 
+// Counts every making, binding, reparenting and destruction of a wrapper in
+// the process. Lookups by element ID keep an index of a tree that is good
+// while the count stands.
+void NoteWrapperChange();
+[[nodiscard]] uint64_t WrapperChangeCount();
+
 // One node of a work paper as the panel and the document side see it: a
 // bound worker or field item under an element ID. A wrapper owns its worker,
 // its items and its children; the worker goes back through the owner's
@@ -139,6 +145,8 @@ class CFormatWorkerWrapper {
   // Element services over this wrapper and everything below it.
   CFormatWorkerWrapper* FindByElementID(const std::string& id, CFormatWorkerWrapper_Stone** stone);
   std::string GetClientAddressByElementID(const std::string& id, bool& found);
+  // The same as a walk of the tree, without the index.
+  std::string SearchClientAddress(const std::string& id, bool& found);
   bool GetStatusByElementID(const std::string& id, int32_t& status);
   bool GetFieldInfoByElementID(const std::string& id, std::string& generated, std::string& mask, std::string& value);
   bool SetValueByElementID(const std::string& id, const std::string& value);
@@ -154,6 +162,10 @@ class CFormatWorkerWrapper {
                         std::string& text);
 
   void UpdateStatus();
+  uint32_t UpdateSubtreeStatus(bool& has_elements);
+  // GetElementOutput as a walk of the tree, without the index.
+  bool SearchElementOutput(const std::string& id, const std::string& element_type, bool text_focus, bool flat_header,
+                           std::string& text);
   void CollectStatusBits(int32_t depth, uint32_t& bits) const;
   [[nodiscard]] bool DiffersFromStatus(int32_t status) const;
   void ClearElementStatus();
@@ -179,12 +191,17 @@ class CFormatWorkerWrapper {
 
  protected:
   CFormatWorkerWrapper(WrapperKind kind, CAllWorkPapers* owner, CFormatWorkerWrapper* parent)
-      : kind_(kind), owner_(owner), parent_(parent) {}
+      : kind_(kind), owner_(owner), parent_(parent) {
+    NoteWrapperChange();
+  }
   // Copies everything but the element data; the worker is duplicated
   // through the registry.
   CFormatWorkerWrapper(const CFormatWorkerWrapper& other);
 
-  void SetWorker(CFormatWorker* worker) { worker_ = worker; }
+  void SetWorker(CFormatWorker* worker) {
+    worker_ = worker;
+    NoteWrapperChange();
+  }
   // The element ID that a bound worker gives.
   void TakeElementIdOfWorker();
   bool ReadBase(CXmlDocument& xml);

@@ -2,7 +2,9 @@
 // its action stones, and what is known about one document element.
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
+#include <unordered_map>
 
 #include "foundation/typed_value.h"
 #include "repository/work_paper_result_copies.h"
@@ -117,6 +119,73 @@ auto ValueElement() {
   return [](CFormatWorkerWrapper& w, int32_t column) { return column > 0 || w.kind() == WrapperKind::kField; };
 }
 
+std::atomic<uint64_t> wrapper_changes{0};
+
+// The first element of each ID in visiting order, for one tree, as long as
+// no wrapper was made, bound, reparented or destroyed: a lookup then costs
+// the same in a work paper of any size.
+struct ElementIndex {
+  const CFormatWorkerWrapper* root = nullptr;
+  uint64_t changes = 0;
+  std::unordered_map<std::string, Hit> any;
+  std::unordered_map<std::string, Hit> value;
+  // The parent of each wrapper within this tree.
+  std::unordered_map<const CFormatWorkerWrapper*, CFormatWorkerWrapper*> parents;
+
+  void Add(CFormatWorkerWrapper& w, CFormatWorkerWrapper* parent) {
+    parents.emplace(&w, parent);
+    if (w.HasElementID()) {
+      any.try_emplace(w.ElementID, Hit{&w, 0});
+      if (ValueElement()(w, 0)) value.try_emplace(w.ElementID, Hit{&w, 0});
+    }
+    const int32_t columns = ColumnsOf(w);
+    for (int32_t n = 1; n <= columns; ++n) {
+      const std::string id = w.GetColumnElementID(n);
+      any.try_emplace(id, Hit{&w, n});
+      value.try_emplace(id, Hit{&w, n});
+    }
+    for (size_t i = 0; i < w.GetFieldCount(); ++i) Add(*w.GetField(i), &w);
+    for (size_t i = 0; i < w.GetStoneCount(); ++i) Add(*w.GetStone(i), &w);
+    for (size_t i = 0; i < w.GetTemplateCount(); ++i) Add(*w.GetTemplate(i), &w);
+  }
+
+  void Refresh(CFormatWorkerWrapper& tree) {
+    const uint64_t now = wrapper_changes.load();
+    if (root == &tree && changes == now) return;
+    root = &tree;
+    changes = now;
+    any.clear();
+    value.clear();
+    parents.clear();
+    Add(tree, nullptr);
+  }
+};
+
+ElementIndex& IndexOf(CFormatWorkerWrapper& tree) {
+  thread_local ElementIndex index;
+  index.Refresh(tree);
+  return index;
+}
+
+bool StillNames(const Hit& hit, const std::string& id) {
+  return hit.column == 0 ? hit.wrapper->HasElementID() && hit.wrapper->ElementID == id
+                         : hit.wrapper->GetColumnElementID(hit.column) == id;
+}
+
+// FindFirst through the index. An ID may be given to a wrapper directly,
+// without a change that the index hears: a miss is searched in full.
+template <typename Accept>
+bool FindIndexed(CFormatWorkerWrapper& tree, const std::string& id, bool values_only, Accept accept, Hit& hit) {
+  ElementIndex& index = IndexOf(tree);
+  const auto& hits = values_only ? index.value : index.any;
+  const auto found = hits.find(id);
+  if (found != hits.end() && StillNames(found->second, id) && accept(*found->second.wrapper, found->second.column)) {
+    hit = found->second;
+    return true;
+  }
+  return FindFirst(tree, id, accept, hit);
+}
+
 std::vector<CFormatWorkerWrapper*> ChildrenOf(CFormatWorkerWrapper& w) {
   std::vector<CFormatWorkerWrapper*> children;
   children.reserve(w.GetFieldCount() + w.GetStoneCount() + w.GetTemplateCount());
@@ -158,6 +227,9 @@ bool ProcessWrapper(CFormatWorkerWrapper& wrapper, const std::string& element_ty
 }
 
 }  // namespace
+
+void NoteWrapperChange() { ++wrapper_changes; }
+uint64_t WrapperChangeCount() { return wrapper_changes.load(); }
 
 void CFormatWorkerWrapper::VisitTree(const std::function<void(CFormatWorkerWrapper&)>& visit) {
   visit(*this);
@@ -262,7 +334,19 @@ bool CFormatWorkerWrapper::HasFieldsColumnButton(int32_t n) const {
 int32_t CFormatWorkerWrapper::GetFieldsColumnButton(int32_t n) const {
   return LongOf(FindChildPropStone("Fields"), ColumnKey("Column%ldButton", n));
 }
-bool CFormatWorkerWrapper::HasFlatHeader() const { return FindChildPropStone("FlatHeader") != nullptr; }
+bool CFormatWorkerWrapper::HasFlatHeader() const {
+  // Asked for every element of a walk: the answer is kept while no wrapper
+  // changes.
+  thread_local const CFormatWorkerWrapper* asked = nullptr;
+  thread_local uint64_t changes = 0;
+  thread_local bool answer = false;
+  if (asked != this || changes != wrapper_changes.load()) {
+    asked = this;
+    changes = wrapper_changes.load();
+    answer = FindChildPropStone("FlatHeader") != nullptr;
+  }
+  return answer;
+}
 int32_t CFormatWorkerWrapper::GetFlatHeaderColumnCount() const {
   return LongOf(FindChildPropStone("FlatHeader"), "ColumnCount");
 }
@@ -395,6 +479,23 @@ CFormatWorkerWrapper* CFormatWorkerWrapper::FindByElementID(const std::string& i
 }
 
 std::string CFormatWorkerWrapper::GetClientAddressByElementID(const std::string& id, bool& found) {
+  // The address of the element's wrapper, else of its nearest ancestor that
+  // has one.
+  Hit hit;
+  if (FindIndexed(*this, id, false, AnyElement(), hit)) {
+    found = true;
+    const ElementIndex& index = IndexOf(*this);
+    for (CFormatWorkerWrapper* at = hit.wrapper; at != nullptr;) {
+      if (!at->ClientAddress.empty() || at == this) return at->ClientAddress;
+      const auto parent = index.parents.find(at);
+      at = parent == index.parents.end() ? nullptr : parent->second;
+    }
+    return {};
+  }
+  return SearchClientAddress(id, found);
+}
+
+std::string CFormatWorkerWrapper::SearchClientAddress(const std::string& id, bool& found) {
   bool own = HasElementID() && ElementID == id;
   const int32_t columns = ColumnsOf(*this);
   for (int32_t n = 1; !own && n <= columns; ++n) own = GetColumnElementID(n) == id;
@@ -403,7 +504,7 @@ std::string CFormatWorkerWrapper::GetClientAddressByElementID(const std::string&
     return ClientAddress;
   }
   for (CFormatWorkerWrapper* child : ChildrenOf(*this)) {
-    std::string address = child->GetClientAddressByElementID(id, found);
+    std::string address = child->SearchClientAddress(id, found);
     if (!address.empty()) return address;
     if (found) return ClientAddress;
   }
@@ -412,7 +513,7 @@ std::string CFormatWorkerWrapper::GetClientAddressByElementID(const std::string&
 
 bool CFormatWorkerWrapper::GetStatusByElementID(const std::string& id, int32_t& out) {
   Hit hit;
-  if (!FindFirst(*this, id, AnyElement(), hit)) return false;
+  if (!FindIndexed(*this, id, false, AnyElement(), hit)) return false;
   out = hit.column == 0 ? hit.wrapper->status : hit.wrapper->GetColumnStatus(id);
   return true;
 }
@@ -420,7 +521,7 @@ bool CFormatWorkerWrapper::GetStatusByElementID(const std::string& id, int32_t& 
 bool CFormatWorkerWrapper::GetFieldInfoByElementID(const std::string& id, std::string& generated, std::string& mask,
                                                    std::string& value) {
   Hit hit;
-  if (!FindFirst(*this, id, ValueElement(), hit)) return false;
+  if (!FindIndexed(*this, id, true, ValueElement(), hit)) return false;
   if (hit.column == 0) {
     generated = hit.wrapper->GetFieldContentTextResult();
     mask = hit.wrapper->GetFieldContentTextMask();
@@ -434,14 +535,14 @@ bool CFormatWorkerWrapper::GetFieldInfoByElementID(const std::string& id, std::s
 
 bool CFormatWorkerWrapper::SetValueByElementID(const std::string& id, const std::string& value) {
   Hit hit;
-  if (!FindFirst(*this, id, ValueElement(), hit)) return false;
+  if (!FindIndexed(*this, id, true, ValueElement(), hit)) return false;
   hit.wrapper->element_values[id] = value;
   return true;
 }
 
 bool CFormatWorkerWrapper::SetStatusByElementID(const std::string& id, int32_t value) {
   Hit hit;
-  if (!FindFirst(*this, id, AnyElement(), hit)) return false;
+  if (!FindIndexed(*this, id, false, AnyElement(), hit)) return false;
   if (hit.column == 0)
     hit.wrapper->status = value;
   else
@@ -451,7 +552,7 @@ bool CFormatWorkerWrapper::SetStatusByElementID(const std::string& id, int32_t v
 
 bool CFormatWorkerWrapper::GetDataByElementID(const std::string& id, intptr_t& data) {
   Hit hit;
-  if (!FindFirst(*this, id, AnyElement(), hit)) return false;
+  if (!FindIndexed(*this, id, false, AnyElement(), hit)) return false;
   if (hit.column == 0) {
     data = hit.wrapper->element_data;
   } else if (auto it = hit.wrapper->column_data.find(id); it != hit.wrapper->column_data.end()) {
@@ -462,7 +563,7 @@ bool CFormatWorkerWrapper::GetDataByElementID(const std::string& id, intptr_t& d
 
 bool CFormatWorkerWrapper::SetDataByElementID(const std::string& id, intptr_t data) {
   Hit hit;
-  if (!FindFirst(*this, id, AnyElement(), hit)) return false;
+  if (!FindIndexed(*this, id, false, AnyElement(), hit)) return false;
   if (hit.column == 0)
     hit.wrapper->element_data = data;
   else
@@ -521,6 +622,16 @@ void CFormatWorkerWrapper::CollectElements(std::map<std::string, CElementRecord>
 
 bool CFormatWorkerWrapper::GetElementOutput(const std::string& id, const std::string& element_type, bool text_focus,
                                             bool flat_header, std::string& text) {
+  Hit hit;
+  if (FindIndexed(*this, id, false, AnyElement(), hit) &&
+      hit.wrapper->SearchElementOutput(id, element_type, text_focus, flat_header, text)) {
+    return true;
+  }
+  return SearchElementOutput(id, element_type, text_focus, flat_header, text);
+}
+
+bool CFormatWorkerWrapper::SearchElementOutput(const std::string& id, const std::string& element_type, bool text_focus,
+                                               bool flat_header, std::string& text) {
   if (kind_ == WrapperKind::kField && HasElementID() && ElementID == id) {
     text = GetFieldContentTextResult();
     return true;
@@ -560,24 +671,47 @@ bool CFormatWorkerWrapper::GetElementOutput(const std::string& id, const std::st
     return ProcessWrapper(*copy, element_type, text_focus, text);
   }
   for (CFormatWorkerWrapper* child : ChildrenOf(*this)) {
-    if (child->GetElementOutput(id, element_type, text_focus, flat_header, text)) return true;
+    if (child->SearchElementOutput(id, element_type, text_focus, flat_header, text)) return true;
   }
   return false;
 }
 
 void CFormatWorkerWrapper::UpdateStatus() {
-  for (CFormatWorkerWrapper* child : ChildrenOf(*this)) child->UpdateStatus();
-  if (!HasElements(0)) return;
-  uint32_t bits = 0;
-  CollectStatusBits(0, bits);
-  int32_t highest = 0;
-  for (int bit = kHighestStatus; bit > 0; --bit) {
-    if ((bits & (1u << bit)) != 0) {
-      highest = bit;
-      break;
+  bool has_elements = false;
+  UpdateSubtreeStatus(has_elements);
+}
+
+// One pass, children first: a wrapper with elements below it takes the
+// highest status of its descendants and of its own columns. Returns those
+// statuses and its own as bits; has_elements tells whether the subtree,
+// this wrapper's own ID included, holds an element.
+uint32_t CFormatWorkerWrapper::UpdateSubtreeStatus(bool& has_elements) {
+  auto bit = [](int32_t code) { return code >= 0 && code <= kHighestStatus ? 1u << code : 0u; };
+  uint32_t below = 0;
+  bool elements_below = false;
+  auto visit = [&](CFormatWorkerWrapper& child) {
+    bool child_has = false;
+    below |= child.UpdateSubtreeStatus(child_has);
+    elements_below = elements_below || child_has;
+  };
+  for (const auto& f : fields_) visit(*f);
+  for (const auto& s : stones_) visit(*s);
+  for (const auto& t : templates_) visit(*t);
+  for (const auto& [id, code] : column_statuses) below |= bit(code);
+  const int32_t columns = ColumnsOf(*this);
+  for (int32_t n = 1; n <= columns && !elements_below; ++n) elements_below = !GetColumnElementID(n).empty();
+  if (elements_below) {
+    int32_t highest = 0;
+    for (int code = kHighestStatus; code > 0; --code) {
+      if ((below & (1u << code)) != 0) {
+        highest = code;
+        break;
+      }
     }
+    status = highest;
   }
-  status = highest;
+  has_elements = elements_below || HasElementID();
+  return below | bit(status);
 }
 
 void CFormatWorkerWrapper::CollectStatusBits(int32_t depth, uint32_t& bits) const {

@@ -69,6 +69,25 @@ TEST_F(DocumentFixture, UndoAndRedoOfEverySequenceRestoreTheDumpExactly) {
   EXPECT_EQ(document.LastState(), CommandState::kRedone);
 }
 
+TEST_F(DocumentFixture, AnAbortedInnerSequenceTakesBackItsEditsAndLeavesTheOuterOne) {
+  document.BeginSequence("outer");
+  document.InsertText(story, 0, U("keep "));
+  const UID element = document.TagRange(story, 0, 4, "Price");
+  const std::string tagged = WriteDocumentXml(document);
+  document.BeginSequence("inner");
+  ASSERT_TRUE(document.DeleteElement(element));
+  document.InsertText(story, 0, U("new"));
+  document.AbortSequence();
+  EXPECT_EQ(WriteDocumentXml(document), tagged);
+  document.EndSequence();
+  // One undo takes back the outer sequence, with nothing of the inner one.
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(Text(), U("\r"));
+  EXPECT_FALSE(document.CanUndo());
+  ASSERT_TRUE(document.Redo());
+  EXPECT_EQ(WriteDocumentXml(document), tagged);
+}
+
 TEST_F(DocumentFixture, TaggingBracketsTheRangeAndAdoptsTheElementsInside) {
   document.InsertText(story, 0, U("abcdef"));
   const UID inner = document.TagRange(story, 2, 4, "Field");

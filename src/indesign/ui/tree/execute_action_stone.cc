@@ -90,9 +90,11 @@ bool ExecuteActionStoneRemote(bool open_results, CPropertyData* stone, const std
   const CActionStoneSettings settings = ReadActionStoneSettings(*stone);
   CActionStoneRun run(settings);
   if (!run.Upload()) return false;
-  // A run that failed after a cancel is no success, and shows nothing.
+  // A run that failed after a cancel is no success and shows nothing; nor is
+  // a local run that the user cancelled, though it went on to its end.
   if (run.ExecuteRemote(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters),
-                        settings.create_log || default_log) != ActionRunOutcome::kSucceeded) {
+                        settings.create_log || default_log) != ActionRunOutcome::kSucceeded ||
+      run.host.cancelled) {
     return false;
   }
   const bool downloaded = run.Download();
@@ -115,7 +117,8 @@ bool ExecuteActionStoneLocal(bool open_results, CPropertyData* stone, const std:
       settings.create_log || default_log ? StoneRunLogPath(workspace, log_name) : std::string();
   CActionStoneRun run(settings);
   if (run.ExecuteLocal(prop_stones, db_stones, JoinParameters(settings.parameter, extra_parameters), log_path) !=
-      ActionRunOutcome::kSucceeded) {
+          ActionRunOutcome::kSucceeded ||
+      run.host.cancelled) {
     return false;
   }
   const remote::CExecutionFacade& facade = run.host.facade;

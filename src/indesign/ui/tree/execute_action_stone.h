@@ -14,8 +14,8 @@ class CPropertyData;
 // workspace folder under `log_name` with ".Exec.log". No work paper is taken
 // over; with `open_results` every file of the run goes to the desktop's
 // opener. True when the run succeeded and no download failed; failures show
-// their execution error text, but a run that failed after the user cancelled
-// it shows nothing.
+// their execution error text; a run that the user cancelled is false and
+// shows nothing.
 bool ExecuteActionStone(bool open_results, CFormatWorkerWrapper* stone, const std::string& prop_stones,
                         const std::string& db_stones, const std::string& extra_parameters, bool default_log,
                         const std::string& log_name);

@@ -75,6 +75,15 @@ class CPanelTreeNode : public host::CNodeIDBase {
   [[nodiscard]] bool HasColumnButton(int32_t n) const;
   [[nodiscard]] int32_t GetColumnButton(int32_t n) const;
 
+  // Inserts the node's template, stone or field at the front document's
+  // insertion point, as rows of the template's tag stone in the flat
+  // arrangement; the root, the generic node and a flat field insert nothing.
+  // The flag has no effect.
+  void InsertIntoDocument(bool flag) const;
+  // The same with the panel controller's inserting flag set, then the
+  // changed rows are redrawn; nothing without the panel controller.
+  void InsertIntoDocumentFromPanel(bool flag) const;
+
   // Runs the ExecuteAction of column n's button; true when it ran.
   bool RunExecuteAction(int32_t column);
 

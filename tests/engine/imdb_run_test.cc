@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/dataprovider/dataprovider_engine.h"
+#include "imdb/imdb.h"
+#include "links_project.h"
+#include "shop_project.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo::engine {
+namespace {
+
+using test::RecordingListener;
+
+// Fills an instance from another process, then runs the IFS of a project
+// whose database definition is `definition`: an inner cursor is made and
+// deleted for each row of the outer one.
+void RunAgainstAFilledInstance(const std::string& base, const std::string& definition) {
+  imdb::CImdb holder;  // keeps the shared tables between the processes
+  ASSERT_EQ(holder.Open(nullptr, base.c_str()), 1);
+  const test::ToolResult filled =
+      test::RunTool(VEXO_IMDB_QUERY, {"--base", base},
+                    "create shared table Batch (Code varchar(10), Day int, Label varchar(10))\n"
+                    "create shared table Item (Id int, BatchCode varchar(10), BatchDay int, Name varchar(10))\n"
+                    "insert into Batch values ('A', 1, 'b1')\ninsert into Batch values ('B', 1, 'b2')\n"
+                    "insert into Batch values ('C', 2, 'b3')\ninsert into Batch values ('B', 2, 'b5')\n"
+                    "insert into Item values (1, 'A', 1, 'i1')\ninsert into Item values (2, 'A', 2, 'i2')\n"
+                    "insert into Item values (3, 'B', 1, 'i3')\ninsert into Item values (4, 'B', 2, 'i4')\n"
+                    "insert into Item values (5, 'C', 2, 'i5')\ninsert into Item values (7, 'B', 1, 'i7')\n"
+                    "insert into Item values (8, 'D', 2, 'i8')\n");
+  ASSERT_EQ(filled.exit_code, 0) << filled.output;
+  ASSERT_EQ(filled.output.find("error"), std::string::npos) << filled.output;
+
+  test::TempFolder folder;
+  const std::string project = test::WriteLinksProject(folder.path(), definition, 3);
+  RecordingListener listener;
+  ASSERT_TRUE(test::RunLinksIfs(project, "Down", listener)) << ::testing::PrintToString(listener.AllTexts());
+  const std::vector<std::string> pairs = test::LinkedPairs(listener, "Label", "Name");
+  EXPECT_EQ(pairs, (std::vector<std::string>{"b1 i1", "b2 i3", "b2 i7", "b3 i5", "b5 i4"}))
+      << ::testing::PrintToString(listener.TextsOf("SQL-Abfrage"));
+  // Every cursor of the run gave its table locks back.
+  ASSERT_EQ(holder.ExecSql("delete from Item where Id = 8"), 1) << holder.GetLastError();
+}
+
+TEST(ImdbRun, AnIfsReadsTablesThatAnotherProcessFilled) {
+  const std::string base = "ifsrun" + std::to_string(::getpid());
+  RunAgainstAFilledInstance(base, "DBTypeToUse=\"3\" IMDB_SharedMemoryName=\"" + base + "\"");
+}
+
+// The same through the DataProvider engine, whose provider process names
+// the in-memory engine (digit 3) for the provider "imdb". The engine reaches
+// the provider through its default objects.
+TEST(ImdbRun, AnIfsReadsTheInstanceThroughTheDataProviderDigitThree) {
+  test::TempFolder scratch;
+  const DataProviderObjectNames names;
+  const std::string ready = scratch / "ready";
+  const std::string log = scratch / "requests.log";
+  const pid_t peer = ::fork();
+  if (peer == 0) {
+    ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
+            names.server.c_str(), "4096", log.c_str(), ready.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::exists(ready)) << "the provider process did not start";
+  const std::string base = "dpifsrun" + std::to_string(::getpid());
+  RunAgainstAFilledInstance(base,
+                            "DBTypeToUse=\"4\" DataProvider_Provider=\"imdb\" "
+                            "DataProvider_ProviderSpecific=\"" +
+                                base + "\"");
+  // The run asked the provider for its database.
+  EXPECT_NE(test::ReadFile(log).find("imdb\t" + base), std::string::npos) << test::ReadFile(log);
+  // A create request for the provider "quit" ends the provider process.
+  int status = 0;
+  for (int i = 0; i < 100 && ::waitpid(peer, &status, WNOHANG) == 0; ++i) {
+    CDBServerDataProvider quit("quit", names);
+    if (quit.Initialise()) static_cast<void>(quit.OpenDatabase("-", ""));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+}  // namespace vexo::engine
