@@ -113,8 +113,12 @@ class CDocumentReader {
       element.story = Uid("story");
       element.start = attributes.count("start") != 0 ? static_cast<int32_t>(Int("start")) : -1;
       element.end = attributes.count("end") != 0 ? static_cast<int32_t>(Int("end")) : -1;
-      element.table = Uid("table");
-      element.cell = attributes.count("cell") != 0 ? static_cast<int32_t>(Int("cell")) : -1;
+      if (element.kind == CElementData::Kind::kTable || element.kind == CElementData::Kind::kCell) {
+        element.table = Uid("table");
+        if (element.kind == CElementData::Kind::kCell && attributes.count("cell") != 0) {
+          element.cell = static_cast<int32_t>(Int("cell"));
+        }
+      }
       if (elements_.empty()) {
         contents_.root = element.uid;
       } else {

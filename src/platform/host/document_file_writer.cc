@@ -120,8 +120,10 @@ void WriteElement(std::ostringstream& out, const CHostDocument& document, const 
       << Attr("tag", element.tag);
   if (element.story != kInvalidUID) out << Attr("story", element.story);
   if (element.start >= 0) out << Attr("start", element.start) << Attr("end", element.end);
-  if (element.table != kInvalidUID) out << Attr("table", element.table);
-  if (element.cell >= 0) out << Attr("cell", element.cell);
+  if (element.kind == CElementData::Kind::kTable || element.kind == CElementData::Kind::kCell) {
+    if (element.table != kInvalidUID) out << Attr("table", element.table);
+    if (element.kind == CElementData::Kind::kCell && element.cell >= 0) out << Attr("cell", element.cell);
+  }
   if (element.attributes.empty() && element.children.empty()) {
     out << "/>\n";
     return;
