@@ -1,6 +1,7 @@
 // XML tables of the in-memory database: loading a key file beside a bare
 // expat parse of it, key look-ups in a small and a large key file, and
-// deleting siblings and a distinct set at two sizes.
+// deleting siblings, a distinct set and a subselect over the outer variable
+// at two sizes.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <unistd.h>
@@ -144,6 +145,21 @@ void DistinctValues(benchmark::State& state) {
     if (Rows("for $s in dis/r/s return distinct $s/v/text()") < 0) std::abort();
 }
 
+// An SQL subselect that names the outer variable, run for every node.
+void CorrelatedSubselect(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Reload("cor", Siblings(count));
+  CImdb& db = Ours();
+  db.ExecSql("drop table corkeys");
+  db.GetLastError();
+  if (!db.ExecSql("create table corkeys (k int, v varchar(8))")) std::abort();
+  for (int k = 0; k < 50; ++k)
+    if (!db.ExecSql(("insert into corkeys values (" + std::to_string(k) + ", 'v" + std::to_string(k) + "')").c_str()))
+      std::abort();
+  for (auto _ : state)
+    if (Rows("for $s in cor/r/s return (select v from corkeys where k = $s/v/number() % 50)") != count) std::abort();
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(LoadKeyFile, vexo, true)->Name("LoadKeyFile20MB/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -157,5 +173,15 @@ BENCHMARK(DeleteSiblings)->Name("DeleteSiblings/small")->Arg(5000)->Iterations(3
 BENCHMARK(DeleteSiblings)->Name("DeleteSiblings/large")->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DistinctValues)->Name("DistinctValues/small")->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DistinctValues)->Name("DistinctValues/large")->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(CorrelatedSubselect)
+    ->Name("CorrelatedSubselect/small")
+    ->Arg(5000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CorrelatedSubselect)
+    ->Name("CorrelatedSubselect/large")
+    ->Arg(50000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,10 +1,15 @@
 #include "remote/local_executor.h"
 
+#include "convert/converter_factories.h"
 #include "remote/execution_error.h"
 
 namespace vexo::remote {
 
-CLocalExecutor::CLocalExecutor() : engine_(60, true, true, nullptr, nullptr) {}
+// The engine's registry gets the markup reader and the RTF and PDF outputs,
+// so that a run writes every format that its templates name.
+CLocalExecutor::CLocalExecutor() : engine_(60, true, true, nullptr, nullptr) {
+  engine_.SetConvertAddOnFactories(ConverterFactories());
+}
 
 CLocalExecutor::~CLocalExecutor() = default;
 

@@ -1,5 +1,6 @@
 // XML tables through the XML query language, judged by xmllint.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -25,6 +26,17 @@ class XqueryTest : public ::testing::Test {
   // or "error CODE".
   std::string Xql(const std::string& statement) {
     if (!db_.ExecXql(statement.c_str())) return "error " + std::to_string(db_.GetLastError());
+    wrote_ = db_.Instance().writeFlag != 0;
+    return Rows();
+  }
+
+  // The rows of an SQL query, as `Xql` gives them.
+  std::string Sql(const std::string& query) {
+    if (!db_.ExecSql(query.c_str())) return "error " + std::to_string(db_.GetLastError());
+    return Rows();
+  }
+
+  std::string Rows() {
     std::string out;
     for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
       for (int c = 1; c <= db_.GetColumnCount(); ++c) {
@@ -62,6 +74,7 @@ class XqueryTest : public ::testing::Test {
   }
 
   CImdb db_;
+  bool wrote_ = false;  // the last statement took write locks
   test::TempFolder folder_;
 };
 
@@ -413,6 +426,288 @@ TEST_F(XqueryTest, SubselectsGiveValuesAndNewNodes) {
   EXPECT_EQ(Xql("insert into u (for $b in cat/catalog/book[1] return $b/title)"), "");
   EXPECT_EQ(Xql("for $t in u/title return $t/text()"), "Dune\n");
   EXPECT_EQ(Xql("insert into u (for $b in cat/catalog/book return $b/@id/number())"), "error 815");
+}
+
+// The same statements over the same rows in SQLite: each row's values with
+// tabs between them, NULL as nothing.
+std::string JudgeRows(sqlite3* judge, const std::string& sql) {
+  std::string out;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(judge, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      if (c) out += '\t';
+      if (const unsigned char* text = sqlite3_column_text(statement, c)) out += reinterpret_cast<const char*>(text);
+    }
+    out += '\n';
+  }
+  sqlite3_finalize(statement);
+  return out;
+}
+
+// Subselects that name variables of the query around them run for each
+// binding of those variables: SQL subselects as values, IN lists and
+// sources, judged by SQLite; nested queries as sources, judged by xmllint.
+TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  const std::string reviews =
+      folder_.Write("rev.xml",
+                    "<reviews><r book=\"1\" stars=\"5\">great</r><r book=\"3\" stars=\"2\">meh</r>"
+                    "<r book=\"1\" stars=\"3\">ok</r><m>it's</m><m>x</m><m>none</m></reviews>");
+  ASSERT_EQ(Load("rev", reviews), "");
+  sqlite3* judge = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &judge), SQLITE_OK);
+  const char* const rows[] = {
+      "create table s (id varchar(4), n int, note varchar(20))",
+      "insert into s values ('1', 10, 'it''s')",
+      "insert into s values ('1', 11, 'x')",
+      "insert into s values ('3', 30, 'y')",
+      "insert into s (n, note) values (40, 'z')",
+  };
+  for (const char* row : rows) {
+    ASSERT_TRUE(db_.ExecSql(row)) << row;
+    ASSERT_EQ(sqlite3_exec(judge, row, nullptr, nullptr, nullptr), SQLITE_OK) << row;
+  }
+  ASSERT_EQ(sqlite3_exec(judge,
+                         "create table books (id text, title text);"
+                         "insert into books values ('1', 'Dune'), ('2', 'Emma'), ('3', 'M\xc3\xbcller & Co');"
+                         "create table m (v text); insert into m values ('it''s'), ('x'), ('none');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  struct Case {
+    const char* ours;
+    const char* theirs;
+  };
+  const Case cases[] = {
+      {"for $b in cat/catalog/book return $b/@id/text(), (select note from s where id = $b/@id/text())",
+       "select id, (select group_concat(note, '') from s where s.id = b.id) from books b"},
+      {"for $b in cat/catalog/book where (select max(n) from s where id = $b/@id) > 10 return $b/title/text()",
+       "select title from books b where (select max(n) from s where s.id = b.id) > 10"},
+      {"for $b in cat/catalog/book where 'x' in (select note from s where id = $b/@id) return $b/title/text()",
+       "select title from books b where 'x' in (select note from s where s.id = b.id)"},
+      {"for $b in cat/catalog/book, $s in (select n, note from s where id = $b/@id) "
+       "return $b/title/text(), $s/note/text(), $s/position()",
+       "select title, note, (select count(*) from s t where t.id = s.id and t.rowid <= s.rowid) "
+       "from books b join s on s.id = b.id order by b.rowid, s.rowid"},
+      // Under LET each column value is an element of its own.
+      {"for $b in cat/catalog/book let $t := sum((select n from s where id = $b/@id)) return $b/@id/text(), $t",
+       "select id, printf('%f', (select total(n) from s where s.id = b.id)) from books b"},
+      {"for $b in cat/catalog/book let $t := (select n from s where id = $b/@id) let $c := count($t) return $t/text(), "
+       "$c",
+       "select (select group_concat(n, ' ') from s where s.id = b.id), (select count(*) from s where s.id = b.id) "
+       "from books b"},
+      // A quote inside a value is data; a missing value is NULL, which
+      // matches no row (a NULL id included).
+      {"for $m in rev/reviews/m return $m/text(), (select id from s where note = $m/text())",
+       "select v, (select id from s where note = v) from m"},
+      {"for $b in cat/catalog/book return $b/@id/text(), (select note from s where id = $b/@nothing)",
+       "select id, null from books"},
+      // An outer variable two queries up.
+      {"for $b in cat/catalog/book, $x in (for $y in rev/reviews/r, $t in (select note from s where id = $b/@id "
+       "and n > $y/@stars/number() * 2) return $t) return $b/@id/text(), $x/note/text()",
+       "select b.id, s.note from books b, (select 5 as stars union all select 2 union all select 3) r, s "
+       "where s.id = b.id and s.n > r.stars * 2 order by b.rowid, r.rowid, s.rowid"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Xql(c.ours), JudgeRows(judge, c.theirs)) << c.ours;
+  sqlite3_close(judge);
+
+  std::string nested;
+  std::string counted;
+  std::string joined;
+  for (const char* id : {"1", "2", "3"}) {
+    const std::string texts = XPath(reviews, std::string("/reviews/r[@book = '") + id + "']/text()");
+    joined += std::string(id) + "\t";
+    for (size_t at = 0, end;
+         texts.find("empty") == std::string::npos && (end = texts.find('\n', at)) != std::string::npos; at = end + 1) {
+      nested += std::string(id) + "\t" + texts.substr(at, end - at) + "\n";
+      joined += texts.substr(at, end - at);
+    }
+    joined += "\n";
+    counted += std::string(id) + "\t" + XPath(reviews, std::string("count(/reviews/r[@book = '") + id + "'])");
+  }
+  EXPECT_EQ(Xql("for $b in cat/catalog/book, $r in (for $x in rev/reviews/r where $x/@book = $b/@id return $x) "
+                "return $b/@id/text(), $r/text()"),
+            nested);
+  EXPECT_EQ(Xql("for $b in cat/catalog/book, $r in (for $x in (for $y in rev/reviews/r where $y/@book = $b/@id "
+                "return $y) return $x) return $b/@id/text(), $r/text()"),
+            nested);
+  EXPECT_EQ(Xql("for $b in cat/catalog/book let $c := count((for $x in rev/reviews/r where $x/@book = $b/@id "
+                "return $x)) return $b/@id/text(), $c"),
+            counted);
+  EXPECT_EQ(Xql("let $t := (select note, id from s where n = 40) for $b in cat/catalog/book[1] return $t"),
+            "<note>z</note><id></id>\n");
+  // A nested query as a value (its texts joined, or its last number) and as
+  // an IN list.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/@id/text(), "
+                "(for $r in rev/reviews/r where $r/@book = $b/@id return $r/text())"),
+            joined);
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where 'ok' in (for $r in rev/reviews/r where $r/@book = $b/@id "
+                "return $r/text()) return $b/title/text()"),
+            "Dune\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where (for $r in rev/reviews/r where $r/@book = $b/@id "
+                "return $r/@stars/number()) = 2 return $b/title/text()"),
+            "M\xc3\xbcller & Co\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (for $r in (select note from s where id = $b/@id) "
+                "return $r/note/text())"),
+            "it'sx\n\ny\n");
+  // A subselect in a predicate; one that names no variable beside it.
+  EXPECT_EQ(Xql("for $c in cat/catalog, $b in $c/book[@id = (select id from s where n = 30)] return $b/@id/text()"),
+            "3\n");
+  EXPECT_EQ(Xql("for $b in (for $x in rev/reviews/r where $x/@book = $b/@id return $x) return $b"), "error 253");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select n from s where id = $q)"), "error 211");
+  // Sixteen subselects in a statement, nested ones and those of a
+  // parenthesised condition counted once each; a seventeenth is 19.
+  std::string sixteen = "for $b in cat/catalog/book[1] where ((select n from s where n = 40) = 40) return 1";
+  std::string row = "1";
+  for (int i = 0; i < 13; ++i) {
+    sixteen += ", (select n from s where n = 30)";
+    row += "\t30";
+  }
+  sixteen += ", (for $r in rev/reviews/r where $r/@stars = (select n - 35 from s where n = 40) return $r/text())";
+  EXPECT_EQ(Xql(sixteen), row + "\tgreat\n");
+  EXPECT_EQ(Xql(sixteen.insert(sixteen.find(" return 1"), " and 1 in (select n from s)")), "error 19");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"), "error 507");
+  ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
+  db_.MoveFirst();
+  EXPECT_EQ(db_.GetInt(1), 3);  // cat, rev and s: no temporary table remains
+  db_.CloseCursor();
+
+  // New nodes per target from subselects over its own values, as
+  // xmlstarlet makes them.
+  ASSERT_TRUE(db_.ExecSql("create table ids (x varchar(4), n int)"));
+  for (const char* row :
+       {"insert into ids values ('one', 1)", "insert into ids values ('two', 2)", "insert into ids values ('zwei', 2)"})
+    ASSERT_TRUE(db_.ExecSql(row));
+  const std::string source = folder_.Write("src.xml", "<r><a><b>1</b></a><a><b>2</b></a><a><b>9</b></a></r>");
+  struct Update {
+    const char* update;
+    std::vector<std::string> edit;
+  };
+  const Update updates[] = {
+      {"for $a in u/r/a insert (select x from ids where n = $a/b/number()) into $a",
+       {"-s", "/r/a[1]",        "-t", "elem", "-n", "ids", "-v", "",
+        "-s", "/r/a[1]/ids",    "-t", "elem", "-n", "x",   "-v", "one",
+        "-s", "/r/a[2]",        "-t", "elem", "-n", "ids", "-v", "",
+        "-s", "/r/a[2]",        "-t", "elem", "-n", "ids", "-v", "",
+        "-s", "/r/a[2]/ids[1]", "-t", "elem", "-n", "x",   "-v", "two",
+        "-s", "/r/a[2]/ids[2]", "-t", "elem", "-n", "x",   "-v", "zwei"}},
+      {"for $a in u/r/a replace $a/b with (for $k in cat/catalog/book where $k/@id = $a/b return $k/title)",
+       {"-r", "/r/a[1]/b", "-v", "title", "-u", "/r/a[1]/title", "-v", "Dune", "-r", "/r/a[2]/b", "-v", "title", "-u",
+        "/r/a[2]/title", "-v", "Emma"}},
+      {"for $a in u/r/a, $s in (select x from ids where n = $a/b/number() and x <> 'zwei') insert $s/x into $a",
+       {"-s", "/r/a[1]", "-t", "elem", "-n", "x", "-v", "one", "-s", "/r/a[2]", "-t", "elem", "-n", "x", "-v", "two"}},
+  };
+  for (const Update& u : updates) {
+    ASSERT_EQ(Load("u", source), "");
+    ASSERT_EQ(Xql(u.update), "") << u.update;
+    const std::string saved = folder_ / "u.xml";
+    ASSERT_EQ(Xql("save u into '" + saved + "'"), "");
+    std::vector<std::string> arguments = {"ed"};
+    arguments.insert(arguments.end(), u.edit.begin(), u.edit.end());
+    arguments.push_back(source);
+    const auto edited = test::RunTool("xmlstarlet", arguments);
+    ASSERT_EQ(edited.exit_code, 0) << edited.output;
+    const std::string expected = folder_.Write("expected.xml", edited.output);
+    EXPECT_EQ(Canonical(saved), Canonical(expected)) << u.update;
+  }
+}
+
+// INSERT, UPDATE and DELETE in parentheses among the RETURN items change
+// SQL tables once for each tuple when they name its variables, else once;
+// the tables end as SQLite leaves them after the same SQL with each
+// binding's values. Their value is NULL, and the statement writes.
+TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
+  const std::string file = folder_.Write("catalog.xml", kCatalog);
+  ASSERT_EQ(Load("cat", file), "");
+  sqlite3* judge = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &judge), SQLITE_OK);
+  for (const char* table :
+       {"create table stock (id int, title varchar(40), price varchar(8))", "create table log (note varchar(20))"}) {
+    ASSERT_TRUE(db_.ExecSql(table)) << table;
+    ASSERT_EQ(sqlite3_exec(judge, table, nullptr, nullptr, nullptr), SQLITE_OK) << table;
+  }
+  struct Case {
+    const char* ours;
+    const char* rows;    // what the statement returns
+    const char* theirs;  // the same changes, binding by binding
+  };
+  const Case cases[] = {
+      {"for $b in cat/catalog/book return $b/@id/text(), (insert into stock values ($b/@id/number(), "
+       "$b/title/text(), $b/price/text()))",
+       "1\t\n2\t\n3\t\n",
+       "insert into stock values (1, 'Dune', '12'); insert into stock values (2, 'Emma', '7.5');"
+       "insert into stock values (3, 'M\xc3\xbcller & Co', '30')"},
+      // Naming no variable, it runs once.
+      {"for $b in cat/catalog/book return (insert into log values ('once'))", "\n\n\n",
+       "insert into log values ('once')"},
+      {"for $b in cat/catalog/book where $b/@lang return (update stock set title = $b/@lang/text() "
+       "where id = $b/@id/number()), (insert into log select title from stock where id = $b/@id/number())",
+       "\t\n\t\n",
+       "update stock set title = 'de' where id = 1; insert into log select title from stock where id = 1;"
+       "update stock set title = 'en' where id = 3; insert into log select title from stock where id = 3"},
+      // From a nested query, over the variables of both queries.
+      {"for $b in cat/catalog/book return (for $t in $b/tag return (insert into log values ($t/text())))", "\n\n\n",
+       "insert into log values ('a'); insert into log values ('b'); insert into log values ('c')"},
+      {"for $b in cat/catalog/book where $b/price/number() > 10 return (delete from stock where id = $b/@id/number())",
+       "\n\n", "delete from stock where id = 1; delete from stock where id = 3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Xql(c.ours), c.rows) << c.ours;
+    EXPECT_EQ(wrote_, true) << c.ours;
+    ASSERT_EQ(sqlite3_exec(judge, c.theirs, nullptr, nullptr, nullptr), SQLITE_OK) << c.theirs;
+    for (const char* table : {"select id, title, price from stock order by id", "select note from log"})
+      EXPECT_EQ(Sql(table), JudgeRows(judge, table)) << c.ours << " / " << table;
+  }
+  sqlite3_close(judge);
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select count(*) from log)"), "6\n6\n6\n");
+  EXPECT_EQ(wrote_, false);
+
+  // Where they cannot stand; a change of an XML table's rows under the query
+  // that walks them; errors of the SQL statement.
+  const std::pair<const char*, const char*> errors[] = {
+      {"for $b in cat/catalog/book where (delete from log) return $b", "error 146"},
+      {"for $b in cat/catalog/book return $b/tag[(insert into log values ('x'))]", "error 146"},
+      {"for $b in (delete from log) return $b", "error 233"},
+      {"for $b in cat/catalog/book replace $b/title with (delete from log)", "error 281"},
+      {"for $b in cat/catalog/book insert (update log set note = 'x') into $b", "error 287"},
+      {"insert into cat (delete from log)", "error 260"},
+      {"for $b in cat/catalog/book return (delete from cat)", "error 83"},
+      {"for $b in cat/catalog/book return (update cat set VALUE = 'x')", "error 83"},
+      {"for $b in cat/catalog/book return (insert into cat (LEVEL) values (1))", "error 83"},
+      {"for $b in cat/catalog/book return update log set note = 'x'", "error 223"},
+      {"for $b in cat/catalog/book where select return $b", "error 223"},
+      {"for $b in cat/catalog/book return (for $t in $b/tag delete $t)", "error 264"},
+      {"for $b in cat/catalog/book return (insert into nothing values (1))", "error 127"},
+      {"for $b in cat/catalog/book return (update log set nothing = 1)", "error 133"},
+  };
+  for (const auto& [statement, code] : errors) EXPECT_EQ(Xql(statement), code) << statement;
+  EXPECT_EQ(Sql("select count(*) from log"), "6\n");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text()"), "Dune\nEmma\nM\xc3\xbcller & Co\n");
+}
+
+// A variable over a table itself stands on its top: paths go down from it,
+// but it is no node to read, to aggregate or to change.
+TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a></r>'"), "");
+  const struct {
+    const char* query;
+    const char* rows;
+  } cases[] = {
+      {"for $a in x return $a/r/a/@k/text()", "1\n"},
+      {"for $a in x, $b in $a return $b/r/a/b/text()", "1\n"},
+      {"let $a := x for $c in $a return $c/r/a/@k/text()", "1\n"},
+      {"for $a in x return $a, $a/position(), $a/text()", "\t\t\n"},
+      {"let $a := x for $b in x/r return $a", "\n"},
+      {"let $a := count(x) for $b in x/r return $a", "0\n"},
+      {"for $a in x where $a = 1 return 1", ""},
+      {"for $a in distinct x return $a/r/a/@k/text()", "1\n"},
+      {"for $a in x delete $a", ""},
+      {"for $a in x rename $a to q", ""},
+      {"for $a in x/r/a return $a/b/text()", "1\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Xql(c.query), c.rows) << c.query;
 }
 
 // RETURN ... INTO writes the rows into an SQL table or the XML text into an

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <magick/api.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,12 +16,33 @@
 #include "indesign/ui/shell_state.h"
 #include "platform/host/host_root.h"
 #include "platform/host/implementation_registry.h"
+#include "repository/prop_stone.h"
 #include "repository/work_paper_result_copies.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/worker/format_worker.h"
 #include "workpaper/wrappers/all_work_papers.h"
+#include "workpaper/wrappers/format_worker_wrapper.h"
 
 namespace vexo::test {
+
+// Writes a picture of one colour; the ending of the path gives its format.
+inline bool WritePicture(const std::string& path, unsigned long width, unsigned long height) {
+  InitializeMagick(nullptr);
+  std::vector<unsigned char> pixels(width * height * 3, 0x80);
+  ExceptionInfo exception;
+  GetExceptionInfo(&exception);
+  Image* image = ConstituteImage(width, height, "RGB", CharPixel, pixels.data(), &exception);
+  bool written = false;
+  if (image != nullptr) {
+    ImageInfo* info = CloneImageInfo(nullptr);
+    std::snprintf(image->filename, sizeof image->filename, "%s", path.c_str());
+    written = WriteImage(info, image) != 0;
+    DestroyImageInfo(info);
+    DestroyImage(image);
+  }
+  DestroyExceptionInfo(&exception);
+  return written;
+}
 
 // The plug-in's resources with the panel's controller as its one
 // implementation, so that the panel exists without catalogs.
@@ -89,6 +112,22 @@ class PanelFixture {
   }
   static PaperItem Stone(std::string token, std::string id, std::string data, std::vector<PaperItem> children) {
     return {std::move(token), std::move(id), std::move(data), std::move(children), true};
+  }
+
+  // Adds a free-properties stone ("Fields" and the like) to the wrapper.
+  void AddProperties(CFormatWorkerWrapper& parent, const std::vector<std::pair<std::string, std::string>>& values) {
+    auto stone = std::make_unique<CFormatWorkerWrapper_Stone>(&Papers(), &parent);
+    CFormatWorker* worker = holder->GetAddOnManager()->CreateFormatWorker(5, 1);
+    CPropStone* data = worker->GetPropertyData();
+    data->SetType(0, false);
+    for (const auto& [name, value] : values) {
+      CPropStoneProperty property(0);
+      property.InternalName = name;
+      data->AddProperty(&property);
+      data->SetPropertyValue(CStringEx(name), CTypedValue(std::string_view(value)));
+    }
+    stone->Bind(worker);
+    parent.AddChild(std::move(stone));
   }
 
   [[nodiscard]] int32_t StatusOf(const std::string& id) const {

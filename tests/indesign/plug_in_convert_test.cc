@@ -67,24 +67,7 @@ struct ConvertFixture : ::testing::Test, test::PanelFixture {
 
 std::u16string U(const std::string& text) { return MultiByteToWide(text, CodePage::kUtf8); }
 
-// Writes a picture of one colour; the ending of the path gives its format.
-bool WritePicture(const std::string& path, unsigned long width, unsigned long height) {
-  InitializeMagick(nullptr);
-  std::vector<unsigned char> pixels(width * height * 3, 0x80);
-  ExceptionInfo exception;
-  GetExceptionInfo(&exception);
-  Image* image = ConstituteImage(width, height, "RGB", CharPixel, pixels.data(), &exception);
-  bool written = false;
-  if (image != nullptr) {
-    ImageInfo* info = CloneImageInfo(nullptr);
-    std::snprintf(image->filename, sizeof image->filename, "%s", path.c_str());
-    written = WriteImage(info, image) != 0;
-    DestroyImageInfo(info);
-    DestroyImage(image);
-  }
-  DestroyExceptionInfo(&exception);
-  return written;
-}
+using test::WritePicture;
 
 TEST_F(ConvertFixture, TwoJoinedFramesMakeAnA4PageWithOneStory) {
   CHostDocument* document = Convert(
@@ -171,6 +154,15 @@ TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrSty
   Convert(markup, document, story, 0);
   EXPECT_EQ(document->Swatches().size(), swatches);
   EXPECT_EQ(document->ParagraphStyles().size(), paragraph_styles);
+}
+
+TEST_F(ConvertFixture, NormalSetsTheWorkspacesDefaultTextStyleAndLeavesTheText) {
+  CHostDocument* document =
+      Convert("<textframe name=\"a\" left=10 top=10 width=100 height=100><style select=\"Normal\">x</textframe>");
+  const host::CWorkspace::DefaultTextStyle expected{"[No paragraph style]", {{"kTextAttrPointSizeBoss", 7.0}}};
+  EXPECT_TRUE(root.GetWorkspace()->default_text_style == expected);
+  const host::AttributeMap paragraph = document->Story(OnlyStory(*document))->paragraphs.At(0);
+  EXPECT_EQ(paragraph.count(host::kParagraphStyleAttribute), 0u);
 }
 
 TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {

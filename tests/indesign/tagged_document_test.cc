@@ -45,7 +45,7 @@ TEST(TaggedChecksums, AStonesOutputIsStrippedThenDecodedAndAFieldsTakenAsItStand
       {"&amp;lt;", true, u"&lt;"},  // an encoded ampersand before "lt;" stays encoded once
       {"x<p>y\\n<tab>z\r\n", true, u"xyz"},
       {"a < b & c", false, u"a < b & c"},
-      {"a\\tb\t", false, u"ab"},
+      {"C:\\new\tdir", false, u"C:\\newdir"},  // a field's backslashes are its own text
   };
   for (const auto& row : cases) {
     EXPECT_EQ(WideToMultiByte(ReferenceTextOfOutput(row.output, row.markup), CodePage::kUtf8),

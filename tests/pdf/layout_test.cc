@@ -380,6 +380,98 @@ TEST(PdfFrames, AFrameAnchoredInTheBodyFollowsItsAnchorToTheNextPage) {
   EXPECT_NEAR(anchored->x_min, 101, 0.5);  // inside its margin of 1 pt
 }
 
+// A table of two columns at the top of the body, and a fixed frame showing
+// "Boxed" that is anchored in one of its cells, 10 pt below the anchor's line.
+struct AnchoredFrameFixture : LayoutFixture {
+  AnchoredFrameFixture() {
+    int id = -1;
+    table = document->CreateTable(1, 1, 2, body->GetTextLeft(), body->GetTextTop(), body->GetTextWidth() / 2,
+                                  static_cast<int>(document->GetLineHeight()), &id);
+    body->InsertTable(table);
+  }
+  bool Anchor(CPdfTableCell& cell) {
+    int id = -1;
+    const int left = table->GetCell(0, 1)->GetTextLeft() + 400;
+    CPdfTextFrame* frame = document->CreateTextFrame(1, left, 200, -400, left + 2000, 2, &id, "boxed");
+    if (frame == nullptr) return false;
+    frame->SetSizeMode(FrameSizeMode::kFixed);
+    frame->AddText("Boxed");
+    return cell.AddFrameObstacle(*frame, 0) != 0;
+  }
+  // The frame lies on the page of `word` and 10 pt below its line.
+  void ExpectBoxedBeside(const std::string& word, bool later_page) {
+    table->EndTable();
+    const std::string path = Save();
+    EXPECT_EQ(QpdfProblems(path), "");
+    const auto boxes = WordBoxes(path);
+    const WordBox* beside = Find(boxes, word);
+    const WordBox* boxed = Find(boxes, "Boxed");
+    ASSERT_TRUE(beside && boxed);
+    if (later_page) {
+      EXPECT_GT(beside->page, 1);
+    }
+    EXPECT_EQ(boxed->page, beside->page);
+    EXPECT_NEAR(boxed->y_min, beside->y_min + 10, 4);
+  }
+  CPdfTable* table = nullptr;
+};
+
+TEST(PdfFrames, AFrameAnchoredInATableCellFollowsItsCellToTheTablesLaterPage) {
+  AnchoredFrameFixture fixture;
+  fixture.table->GetCell(0, 0)->AddText("Row0");
+  for (int row = 1; row < 120; ++row) {
+    ASSERT_TRUE(fixture.table->AddRow(-1, -1));
+    fixture.table->GetCell(row, 0)->AddText(("Row" + std::to_string(row)).c_str());
+  }
+  ASSERT_TRUE(fixture.Anchor(*fixture.table->GetCell(100, 1)));
+  fixture.ExpectBoxedBeside("Row100", true);
+}
+
+TEST(PdfFrames, AFrameAnchoredLateInARowTallerThanAPageGoesWithTheRestOfTheRow) {
+  AnchoredFrameFixture fixture;
+  CPdfTableCell* cell = fixture.table->GetCell(0, 0);
+  for (int i = 0; i < 120; ++i) cell->AddText(("Tall" + std::to_string(i) + "\n").c_str());
+  ASSERT_TRUE(fixture.Anchor(*cell));
+  cell->AddText("Last");
+  fixture.ExpectBoxedBeside("Last", true);
+}
+
+TEST(PdfFrames, AFrameAnchoredInACellFollowsItsAnchorWhenTheCellLaysItsTextOutAgain) {
+  AnchoredFrameFixture fixture;
+  CPdfTableCell* cell = fixture.table->GetCell(0, 0);
+  cell->AddText("Some words that fill the cell's first lines before the frame ");
+  ASSERT_TRUE(fixture.Anchor(*cell));
+  cell->AddText("Mark");
+  // Wider margins: the words take more lines, the row grows with them and
+  // the anchor moves down.
+  ASSERT_TRUE(cell->SetMargins(1500, 0, 1500, 0));
+  fixture.ExpectBoxedBeside("Mark", false);
+}
+
+TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  const PlacementCallback& place = document.GetWriterContext().placement_callback;
+  ASSERT_TRUE(place);
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 1, 1000, 10000, 2000, 300, &id);
+  EXPECT_EQ(place(nullptr, PlacementKind::kTable, 1, 0, 0, 0, fixture.body), -1);
+  EXPECT_EQ(place(table, PlacementKind::kTable, 1, 0, 0, 0, nullptr), -1);
+  // A table placed by the flow takes the area's page, the position and the area.
+  EXPECT_EQ(place(table, PlacementKind::kTable, 1, 9000, 1500, 0, fixture.body), 0);
+  EXPECT_EQ(table->GetTop(), 9000);
+  EXPECT_EQ(table->GetLeft(), 1500);
+  EXPECT_EQ(table->GetHostArea(), fixture.body);
+  CPdfTextFrame* frame = document.CreateTextFrame(1, 2000, 720, -720, 6000, 2, &id, "moved");
+  EXPECT_EQ(place(frame, PlacementKind::kTextArea, 1, 5000, 0, 0, fixture.body), 0);
+  EXPECT_EQ(frame->GetRect().top, 5000);
+  EXPECT_EQ(frame->GetRect().left, 2000);
+  // Without the callback an area that holds an anchored frame cannot move.
+  ASSERT_TRUE(fixture.body->AddFrameObstacle(*frame, 0));
+  document.GetWriterContext().placement_callback = nullptr;
+  EXPECT_EQ(fixture.body->MoveTo(fixture.body->GetRect().left, fixture.body->GetRect().top - 100), 0);
+}
+
 TEST(PdfLayout, TextOfAnAreaFlowsAroundAnObstacleAndGoesOnBelowIt) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

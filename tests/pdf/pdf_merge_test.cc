@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,17 @@ struct Templates {
     // LibreOffice's export of a text, with a profile of its own so that
     // parallel runs do not share one.
     const std::string text = maker.folder.Write("libreoffice.txt", "Vorlage LibreOffice\n");
-    RunTool("soffice", {"-env:UserInstallation=file://" + (maker.folder / "profile"), "--headless", "--convert-to",
-                        "pdf", "--outdir", maker.folder.path().string(), text});
     libreoffice = maker.folder / "libreoffice.pdf";
+    const auto convert = [&] {
+      return RunTool("soffice", {"-env:UserInstallation=file://" + (maker.folder / "profile"), "--headless",
+                                 "--convert-to", "pdf", "--outdir", maker.folder.path().string(), text});
+    };
+    // The office's first start in a new profile can end without converting
+    // (seen once, on a machine where it had never run); the profile then
+    // exists and a second start converts.
+    vexo::test::ToolResult office = convert();
+    if (!std::filesystem::exists(libreoffice)) office = convert();
+    EXPECT_TRUE(std::filesystem::exists(libreoffice)) << office.exit_code << ": " << office.output;
   }
 };
 

@@ -11,7 +11,8 @@ each call as one JSON line to LOG_FILE. It refuses a wrong path, a body that
 is not gzip, a SOAPAction header and wrong member names or order.
 
 CONFIG holds the state: "accounts" {name: password}, "files" {name:
-{"path", "time"}}, "run" (the scripted remote run), "lis_accounts" and
+{"path", "time"}}, "run" (the scripted remote run), "runs" {IFS name: the
+script of that IFS's runs, in place of "run"}, "lis_accounts" and
 "catalogs", and "inject": a list of {"operation" (optional), "nth" (1-based
 among the matching calls), "times" (default 1), "kind", "value"} with the
 kinds "result", "fault", "http", "drop", "delay" and "element".
@@ -333,7 +334,8 @@ class Peer:
         self.session(v)
         with self.lock:
             operation = "L%d" % (len(self.runs) + 1)
-            self.runs[operation] = {"user": v["sUserID"], "poll": 0, "ended": None}
+            self.runs[operation] = {"user": v["sUserID"], "poll": 0, "ended": None,
+                                    "ifs": v["cParams"]["sIFSName"]}
         return {"sLongOperationID": operation}
 
     def run_of(self, v):
@@ -343,9 +345,12 @@ class Peer:
             raise ResultError(LONG_OPERATION_NOT_FOUND)
         return run
 
+    def script(self, run):
+        return self.config.get("runs", {}).get(run["ifs"], self.config.get("run", {}))
+
     def op_GetExecIFSStatus(self, v):
         run = self.run_of(v)
-        script = self.config.get("run", {})
+        script = self.script(run)
         polls = script.get("polls", [])
         with self.lock:
             step = run["poll"]
@@ -382,16 +387,15 @@ class Peer:
 
     def generated(self, v, kind, index):
         run = self.run_of(v)
-        del run
         if v["sUserID"] in self.deleted:
             raise ResultError(FILE_NOT_PRESENT)
-        entries = self.config.get("run", {}).get(kind, [])
+        entries = self.script(run).get(kind, [])
         if not 0 <= index < len(entries):
             raise ResultError(INDEX_OUT_OF_RANGE)
         return entries[index]
 
     def by_id(self, v, kind, key):
-        entries = self.config.get("run", {}).get(kind, [])
+        entries = self.script(self.run_of(v)).get(kind, [])
         for index, entry in enumerate(entries):
             if entry["id"] == v[key]:
                 return self.generated(v, kind, index)

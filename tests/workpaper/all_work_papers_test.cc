@@ -143,6 +143,10 @@ TEST_F(CollectionTest, StatusesAggregateAndReadOnlyIdsRefuseValues) {
   EXPECT_EQ(data, 0);
   ASSERT_TRUE(papers_.GetFieldInfoByElementID("text-1", generated, mask, value));
   EXPECT_EQ(value, "");
+  // A stone's own element with the ID comes first; the text is the field's further on.
+  papers_.GetActiveTemplate()->GetStone(0)->GetField(0)->ElementID = "stone-1";
+  ASSERT_TRUE(papers_.GetFieldInfoByElementID("stone-1", generated, mask, value));
+  EXPECT_EQ(generated, "generated");
 
   // Read-only IDs: the stored text wins for every case of the field.
   struct Case {

@@ -16,10 +16,26 @@ void StripQuotes(std::string& value) {
   value = value.substr(start, end - start);
 }
 
+constexpr char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = AsciiLower(c);
+  for (char& c : out) c = LowerByte(c);
   return out;
+}
+
+// The next place at or after `from` where the lower-case text holds `word`,
+// compared without regard to case; no copy of the word is made.
+size_t FindLowered(const std::string& lowered, std::string_view word, size_t from) {
+  if (word.empty()) return from <= lowered.size() ? from : std::string::npos;
+  const char first = LowerByte(word[0]);
+  for (size_t at = lowered.find(first, from); at != std::string::npos; at = lowered.find(first, at + 1)) {
+    if (lowered.size() - at < word.size()) return std::string::npos;
+    size_t i = 1;
+    while (i < word.size() && lowered[at + i] == LowerByte(word[i])) ++i;
+    if (i == word.size()) return at;
+  }
+  return std::string::npos;
 }
 
 }  // namespace
@@ -36,8 +52,7 @@ CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag), masked_(Lower(
 }
 
 size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
-  const std::string wanted = Lower(name);
-  for (size_t at = masked_.find(wanted); at != std::string::npos; at = masked_.find(wanted, at + 1)) {
+  for (size_t at = FindLowered(masked_, name, 0); at != std::string::npos; at = FindLowered(masked_, name, at + 1)) {
     if (after_blank) {
       if (at > 0 && masked_[at - 1] == ' ') return at;
     } else if (at == 0 || !IsLetter(masked_[at - 1])) {
@@ -73,7 +88,7 @@ std::string CTagAttributes::Whole(std::string_view name) const {
 
 std::string CTagAttributes::Part(std::string_view name, int index) const { return CommaPart(Whole(name), index); }
 
-bool CTagAttributes::HasWord(std::string_view word) const { return masked_.find(Lower(word)) != std::string::npos; }
+bool CTagAttributes::HasWord(std::string_view word) const { return FindLowered(masked_, word, 0) != std::string::npos; }
 
 std::string CommaPart(std::string_view value, int index) {
   size_t from = 0;

@@ -1,6 +1,7 @@
 #include "imdb/language/xquery.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr uint32_t kMaxVariables = 31;
 constexpr uint32_t kMaxDocuments = 64;
+constexpr uint32_t kMaxSubselects = 16;
 
 bool IsWord(const ImdbToken& t) {
   return t.code != kTokString && t.code != kTokVariable && !t.text.empty() &&
@@ -67,6 +69,10 @@ bool IsComparison(int32_t code) {
          code == kTokGreaterEqual || code == kTokGreater;
 }
 
+// The SQL statements that change a table; in parentheses they may stand as
+// values in the action part of a query.
+bool ChangesTable(int32_t code) { return code == kKwInsert || code == kKwUpdate || code == kKwDelete; }
+
 Fn FunctionOf(const std::string& word) {
   static const struct {
     const char* name;
@@ -99,12 +105,46 @@ int32_t AggregateOf(int32_t code) {
   }
 }
 
+// A value as a constant of an SQL text: numbers as digits, a text quoted
+// with its quotes doubled and cut at a NUL byte (which would end the SQL
+// text), NULL as the empty text, which the SQL analyzer reads as a NULL
+// constant (a bare "null" after "=" would test IS NULL).
+std::string ImdbSqlLiteral(const ImdbValue& v) {
+  switch (v.kind) {
+    case ImdbValue::kInt:
+      return std::to_string(v.i);
+    case ImdbValue::kDouble: {
+      if (!std::isfinite(v.d)) return "''";
+      char buffer[400];
+      const auto done = std::to_chars(buffer, buffer + sizeof buffer, v.d, std::chars_format::fixed);
+      std::string text(buffer, done.ptr);
+      if (text.find('.') == std::string::npos) text += ".0";
+      return text;
+    }
+    case ImdbValue::kText:
+    case ImdbValue::kBlob: {
+      std::string text = "'";
+      for (const char c : v.s) {
+        if (c == '\0') break;
+        text.push_back(c);
+        if (c == '\'') text.push_back('\'');
+      }
+      text.push_back('\'');
+      return text;
+    }
+    default:
+      return "''";
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Analysis
 
 class Parser {
  public:
-  Parser(CImdbInstance& db, std::vector<ImdbToken>& tokens, ImdbXqlStatement& out) : db_(db), t_(tokens), s_(out) {}
+  // `outer` is the parser of the query that this one is a subselect of.
+  Parser(CImdbInstance& db, std::vector<ImdbToken>& tokens, ImdbXqlStatement& out, Parser* outer = nullptr)
+      : db_(db), t_(tokens), s_(out), outer_(outer) {}
 
   int Run(uint32_t* error, uint32_t* position) {
     const int ok = Statement();
@@ -239,13 +279,14 @@ class Parser {
     if (!s_.table) return 0;
     if (Cur() == '(' && Tok(1).code == kKwSelect) {
       ++at_;
-      s_.insertSelect = SqlSubselect();
+      s_.insertSelect = Subselect();
       if (!s_.insertSelect) return 0;
     } else if (Cur() == '(' && (Tok(1).code == kKwFor || Tok(1).code == kKwLet)) {
       ++at_;
       s_.insertXquery = NestedQuery();
       if (!s_.insertXquery) return 0;
     } else {
+      if (Cur() == '(') return Fail(260, at_ + 1);
       if (Cur() != kTokString) return Fail(286, at_);
       s_.files.push_back(Tok().text);
       ++at_;
@@ -284,7 +325,9 @@ class Parser {
         Clause clause;
         clause.let = let;
         clause.variable = static_cast<int>(s_.variables.size());
+        defining_ = name;
         if (!ClauseSource(clause)) return 0;
+        defining_.clear();
         s_.variables.push_back(name);
         s_.clauses.push_back(std::move(clause));
         if (!Accept(',')) break;
@@ -295,6 +338,7 @@ class Parser {
       s_.where = Condition();
       if (!s_.where) return 0;
     }
+    action_ = true;
     if (Accept(kKwReturn)) return Return();
     if (Cur() == kKwDelete) return s_.nested ? Fail(264, at_) : Delete();
     if (IsKeyword("rename") || Cur() == kKwRename) return s_.nested ? Fail(265, at_) : Rename();
@@ -321,14 +365,17 @@ class Parser {
         break;
       }
     }
-    if (parens > 0 && Cur() == kKwSelect) {
-      clause.path = SqlSource();
+    if (parens > 0 && ChangesTable(Cur())) {
+      // Only a query's rows can be a source.
+      return Fail(233, at_);
+    } else if (parens > 0 && Cur() == kKwSelect) {
+      clause.path = SqlSource(clause.let);
       --parens;
     } else if (parens > 0 && (Cur() == kKwFor || Cur() == kKwLet)) {
       clause.path = XquerySource();
       --parens;
     } else {
-      clause.path = PathFrom();
+      clause.path = PathFrom(true);
     }
     if (!clause.path) return 0;
     while (parens > 0 && Accept(')')) --parens;
@@ -338,13 +385,12 @@ class Parser {
     return 1;
   }
 
-  // A variable, document() or table name, followed by a path.
-  std::unique_ptr<Path> PathFrom() {
+  // A variable, document() or table name, followed by a path. The source of
+  // a clause (`head`) names a variable defined before it.
+  std::unique_ptr<Path> PathFrom(bool head = false) {
     auto path = std::make_unique<Path>();
     if (Cur() == kTokVariable) {
-      const int v = FindVariable(Tok().text);
-      if (v < 0) return Fail(211, at_), nullptr;
-      path->variable = v;
+      if (!ResolveVariable(Tok().text, head, *path)) return nullptr;
       ++at_;
     } else if (IsWord(Tok()) && Tok().text == "document" && Tok(1).code == '(') {
       at_ += 2;
@@ -367,48 +413,85 @@ class Parser {
     return path;
   }
 
-  // An SQL subselect as a source: its rows become row elements with one
-  // child element per column that is not NULL, in a table of the statement.
   // The text of an SQL subselect up to its closing parenthesis, which is
-  // passed over, analysed; its tables are locked with the statement's.
-  std::shared_ptr<CImdbSqlEngine> SqlSubselect() {
+  // passed over, analysed; its tables are locked with the statement's. The
+  // variables that it names split the text; it is analysed here with NULL
+  // in their place.
+  std::shared_ptr<SqlSubselect> Subselect() {
+    if (!CountSubselect()) return nullptr;
+    if (ChangesTable(Cur()) && !ChangesSqlTable()) return nullptr;
+    auto sub = std::make_shared<SqlSubselect>();
     std::string text;
     int depth = 0;
+    auto separate = [&text] {
+      if (!text.empty() && text.back() != ' ') text.push_back(' ');
+    };
     while (Cur() != kTokEnd && !(depth == 0 && Cur() == ')')) {
       if (Cur() == '(') ++depth;
       if (Cur() == ')') --depth;
-      if (!text.empty()) text.push_back(' ');
-      if (Cur() == kTokString) {
-        text.push_back('\'');
-        for (const char c : Tok().text) {
-          text.push_back(c);
-          if (c == '\'') text.push_back('\'');
-        }
-        text.push_back('\'');
-      } else if (Cur() == kTokVariable) {
-        return Fail(252, at_), nullptr;
-      } else {
-        text += Tok().text;
+      separate();
+      if (Cur() == kTokVariable) {
+        auto value = std::make_unique<Expr>();
+        value->op = Op::kPath;
+        value->path = PathFrom();
+        if (!value->path) return nullptr;
+        sub->pieces.push_back(std::move(text));
+        sub->values.push_back(std::move(value));
+        text = " ";
+        continue;
       }
+      text += Tok().code == kTokString ? ImdbSqlLiteral(ImdbValue::Text(Tok().text)) : Tok().text;
       ++at_;
     }
     if (!Accept(')')) return Fail(106, at_), nullptr;
-    auto engine = std::make_shared<CImdbSqlEngine>(db_);
+    sub->pieces.push_back(std::move(text));
+    std::string analysed = sub->pieces[0];
+    for (size_t i = 1; i < sub->pieces.size(); ++i) analysed += ImdbSqlLiteral(ImdbValue()) + sub->pieces[i];
+    sub->engine = std::make_shared<CImdbSqlEngine>(db_);
     uint32_t code = 0;
     uint32_t ignored = 0;
-    if (!engine->Analyze(text.c_str(), &code, &ignored)) return Fail(code, at_), nullptr;
-    if (!engine->HasStatement()) return Fail(255, at_), nullptr;
-    for (CImdbTable* read : engine->Tables())
+    if (!sub->engine->Analyze(analysed.c_str(), &code, &ignored)) return Fail(code, at_), nullptr;
+    if (!sub->engine->HasStatement()) return Fail(255, at_), nullptr;
+    for (CImdbTable* read : sub->engine->Tables())
       if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
-    return engine;
+    // INSERT, UPDATE and DELETE make the statement write: it takes write
+    // locks on all its tables.
+    if (sub->engine->Writes()) s_.writes = true;
+    return sub;
   }
 
-  std::unique_ptr<Path> SqlSource() {
-    std::shared_ptr<CImdbSqlEngine> engine = SqlSubselect();
-    if (!engine) return nullptr;
+  // The table that an SQL INSERT, UPDATE or DELETE at the cursor changes
+  // must be an SQL table: the rows of an XML table are the nodes that the
+  // query walks, and a change through SQL would not keep their model.
+  int ChangesSqlTable() {
+    size_t at = at_ + 1;
+    if (Cur() != kKwUpdate) {
+      const int32_t before = Cur() == kKwInsert ? kKwInto : kKwFrom;
+      for (int depth = 0; at < t_.size() && t_[at].code != kTokEnd; ++at) {
+        if (t_[at].code == '(') ++depth;
+        if (t_[at].code == ')' && depth-- == 0) break;
+        if (depth == 0 && t_[at].code == before) {
+          ++at;
+          break;
+        }
+      }
+    }
+    if (at >= t_.size() || t_[at].code == kTokEnd) return 1;  // the SQL analyzer tells what is missing
+    const CImdbTable* table = db_.FindTable(t_[at].text.c_str());
+    if (table && (table->flags & kTableXml)) return Fail(83, at);
+    return 1;
+  }
+
+  // An SQL subselect as a source: its rows become row elements with one
+  // child element per column that is not NULL, in a table of the statement;
+  // under LET each column value is an element of its own.
+  std::unique_ptr<Path> SqlSource(bool let) {
+    std::shared_ptr<SqlSubselect> sub = Subselect();
+    if (!sub) return nullptr;
     CImdbTable* table = TemporaryTable("XQSQL");
     if (!table) return nullptr;
-    s_.sources.push_back({table, true, "", engine, nullptr});
+    s_.sources.push_back({table, true, "", sub, nullptr, sub->Correlated()});
+    s_.sources.back().columnElements = let;
     auto path = std::make_unique<Path>();
     path->table = static_cast<int>(s_.sources.size() - 1);
     path->tops = true;
@@ -417,8 +500,10 @@ class Parser {
   }
 
   // A nested query up to its closing parenthesis, which is passed over. It
-  // sees no variable of this one and may only RETURN.
+  // may only RETURN; it sees the variables of this query that are defined
+  // before it.
   std::shared_ptr<ImdbXqlStatement> NestedQuery() {
+    if (!CountSubselect()) return nullptr;
     const size_t begin = at_;
     size_t end = begin;
     for (int depth = 0; end < t_.size() && t_[end].code != kTokEnd; ++end) {
@@ -432,7 +517,7 @@ class Parser {
     auto nested = std::make_shared<ImdbXqlStatement>();
     nested->nested = true;
     nested->kind = Kind::kFlwr;
-    Parser inner(db_, tokens, *nested);
+    Parser inner(db_, tokens, *nested, this);
     uint32_t code = 0;
     uint32_t position = 0;
     const int ok = inner.Run(&code, &position);
@@ -440,7 +525,15 @@ class Parser {
     if (!ok) return Fail(code, begin + position), nullptr;
     for (CImdbTable* read : nested->tables)
       if (std::find(s_.tables.begin(), s_.tables.end(), read) == s_.tables.end()) s_.tables.push_back(read);
+    if (nested->writes) s_.writes = true;
     at_ = end + 1;
+    return nested;
+  }
+
+  // A nested query as a value or an IN list: its first column.
+  std::shared_ptr<ImdbXqlStatement> ValueQuery() {
+    std::shared_ptr<ImdbXqlStatement> nested = NestedQuery();
+    if (nested) s_.valueQueries.push_back(nested);
     return nested;
   }
 
@@ -451,7 +544,7 @@ class Parser {
     if (!nested) return nullptr;
     CImdbTable* table = TemporaryTable("XQSUB");
     if (!table) return nullptr;
-    s_.sources.push_back({table, true, "", nullptr, nested});
+    s_.sources.push_back({table, true, "", nullptr, nested, nested->correlated});
     auto path = std::make_unique<Path>();
     path->table = static_cast<int>(s_.sources.size() - 1);
     path->tops = true;
@@ -474,6 +567,32 @@ class Parser {
     for (size_t v = s_.variables.size(); v-- > 0;)
       if (s_.variables[v] == name) return static_cast<int>(v);
     return -1;
+  }
+
+  Parser& Root() { return outer_ ? outer_->Root() : *this; }
+
+  // A statement holds at most 16 subselects, nested ones included.
+  int CountSubselect() { return ++Root().subselects_ > kMaxSubselects ? Fail(19, at_) : 1; }
+
+  // A variable of this query or, newest first, of the queries around it;
+  // the subselects between the use and the query that defines it read it
+  // from outside. The variable whose source is being read is 253, unless
+  // it is that source itself (211, as any undefined one).
+  int ResolveVariable(const std::string& name, bool head, Path& path) {
+    int depth = 0;
+    for (Parser* p = this; p; p = p->outer_, ++depth) {
+      const int v = p->FindVariable(name);
+      if (v < 0) continue;
+      path.variable = v;
+      path.outer = depth;
+      Parser* q = this;
+      for (int d = 0; d < depth; ++d, q = q->outer_) q->s_.correlated = true;
+      return 1;
+    }
+    if (!head)
+      for (const Parser* p = this; p; p = p->outer_)
+        if (p->defining_ == name) return Fail(253, at_);
+    return Fail(211, at_);
   }
 
   int AddSource(CImdbTable* table, bool temporary, const std::string& document) {
@@ -509,14 +628,16 @@ class Parser {
   }
 
   // Path steps after a source or a variable; they end at the first token
-  // that is no part of a path.
-  int Steps(Path& path) {
-    while (Cur() == kTokSlash) {
-      ++at_;
+  // that is no part of a path. A `bare` first step has no "/" before it.
+  int Steps(Path& path, bool bare = false) {
+    for (bool first = bare; first || Cur() == kTokSlash; first = false) {
       Step step;
-      if (Cur() == kTokSlash) {
-        step.axis = Step::kDescendant;
+      if (!first) {
         ++at_;
+        if (Cur() == kTokSlash) {
+          step.axis = Step::kDescendant;
+          ++at_;
+        }
       }
       if (Accept('@')) step.attribute = true;
       if (Accept(kTokStar)) {
@@ -667,6 +788,7 @@ class Parser {
     if (Cur() == '(') {
       // A parenthesised condition or a parenthesised value.
       const size_t mark = at_;
+      const uint32_t counted = Root().subselects_;
       ++at_;
       ExprPtr inner = Condition();
       if (inner && Accept(')') && !IsComparison(Cur()) && Cur() != kKwLike && Cur() != kKwIn && Cur() != kKwBetween &&
@@ -674,6 +796,7 @@ class Parser {
         return inner;
       at_ = mark;
       error_ = 0;
+      Root().subselects_ = counted;
     }
     return Predicate1();
   }
@@ -724,8 +847,13 @@ class Parser {
       if (!Accept('(')) return Fail(110, at_), nullptr;
       e->args.push_back(std::move(left));
       if (Cur() == kKwSelect) {
-        e->select = SqlSubselect();
+        e->select = Subselect();
         if (!e->select) return nullptr;
+        return e;
+      }
+      if (Cur() == kKwFor || Cur() == kKwLet) {
+        e->xquery = ValueQuery();
+        if (!e->xquery) return nullptr;
         return e;
       }
       for (;;) {
@@ -850,25 +978,32 @@ class Parser {
     if (inPredicate_ && (t.code == '@' || t.code == '.' || t.code == kTokStar || IsWord(t) || t.code == kTokName)) {
       // A path relative to the node that the predicate tests.
       auto e = ContextPath(Fn::kNone);
-      if (t.code == '.') {
+      const bool dot = t.code == '.';
+      if (dot) {
         if (Tok(1).code == '.') return Fail(224, at_), nullptr;
         ++at_;
-      } else {
-        // The first step has no "/" before it.
-        --at_;
-        ImdbToken slash;
-        slash.code = kTokSlash;
-        t_[at_] = slash;
       }
-      if (!Steps(*e->path)) return nullptr;
+      if (!Steps(*e->path, !dot)) return nullptr;
       return e;
     }
-    if (t.code == '(' && Tok(1).code == kKwSelect) {
+    // A subselect keyword stands only after "(".
+    if (t.code == kKwSelect || t.code == kKwFor || t.code == kKwLet || (action_ && t.code == kKwUpdate))
+      return Fail(223, at_), nullptr;
+    // INSERT, UPDATE and DELETE run from the action part only, where each
+    // tuple reaches them once; a condition may be tested any number of times.
+    if (t.code == '(' && ChangesTable(Tok(1).code) && (!action_ || inPredicate_)) return Fail(146, at_ + 1), nullptr;
+    if (t.code == '(' &&
+        (Tok(1).code == kKwSelect || Tok(1).code == kKwFor || Tok(1).code == kKwLet || ChangesTable(Tok(1).code))) {
       ++at_;
       auto e = std::make_unique<Expr>();
       e->op = Op::kSelect;
-      e->select = SqlSubselect();
-      if (!e->select) return nullptr;
+      if (Cur() != kKwFor && Cur() != kKwLet) {
+        e->select = Subselect();
+        if (!e->select) return nullptr;
+      } else {
+        e->xquery = ValueQuery();
+        if (!e->xquery) return nullptr;
+      }
       return e;
     }
     if (t.code == '(') {
@@ -1028,7 +1163,7 @@ class Parser {
     return End();
   }
 
-  int NewNodes(uint32_t bad, uint32_t badAttribute) {
+  int NewNodes(uint32_t bad, uint32_t noSubselect) {
     NodeSource& n = s_.nodes;
     if (Cur() == kKwAttribute || (IsWord(Tok()) && Tok().text == "attribute")) {
       ++at_;
@@ -1055,7 +1190,7 @@ class Parser {
     if (Cur() == '(' && Tok(1).code == kKwSelect) {
       ++at_;
       n.kind = NodeSource::kText;
-      n.select = SqlSubselect();
+      n.select = Subselect();
       return n.select ? 1 : 0;
     }
     if (Cur() == '(' && (Tok(1).code == kKwFor || Tok(1).code == kKwLet)) {
@@ -1064,6 +1199,8 @@ class Parser {
       n.xquery = NestedQuery();
       return n.xquery ? 1 : 0;
     }
+    // New nodes come from a query: an SQL change yields none.
+    if (Cur() == '(') return Fail(noSubselect, at_ + 1);
     if (Cur() == kTokString) {
       n.kind = NodeSource::kText;
       n.text = Tok().text;
@@ -1076,7 +1213,6 @@ class Parser {
       if (!n.path) return 0;
       return 1;
     }
-    (void)badAttribute;
     return Fail(bad, at_);
   }
 
@@ -1097,7 +1233,7 @@ class Parser {
       return End();
     }
     s_.action = Action::kReplace;
-    if (!NewNodes(275, 558)) return 0;
+    if (!NewNodes(275, 281)) return 0;
     const Path& t = *s_.targets.back();
     const bool attributeTarget = !t.steps.empty() && t.steps.back().attribute;
     if (s_.nodes.kind == NodeSource::kAttribute && !attributeTarget) return Fail(557, at_);
@@ -1109,7 +1245,7 @@ class Parser {
   int Insert() {
     ++at_;
     s_.action = Action::kInsert;
-    if (!NewNodes(568, 568)) return 0;
+    if (!NewNodes(568, 287)) return 0;
     if (Cur() == kKwBefore || (IsWord(Tok()) && Tok().text == "before"))
       s_.where_ = Where::kBefore;
     else if (Cur() == kKwAfter || (IsWord(Tok()) && Tok().text == "after"))
@@ -1131,7 +1267,7 @@ class Parser {
   // The table of a path, through the variables it stands on.
   int TableOf(const Path& p) const {
     if (p.table >= 0) return p.table;
-    if (p.variable < 0) return -1;
+    if (p.variable < 0 || p.outer) return -1;
     return TableOf(*s_.clauses[static_cast<size_t>(p.variable)].path);
   }
   bool SameTable(const Path& a, const Path& b) const { return TableOf(a) == TableOf(b); }
@@ -1139,10 +1275,14 @@ class Parser {
   CImdbInstance& db_;
   std::vector<ImdbToken>& t_;
   ImdbXqlStatement& s_;
+  Parser* outer_;
+  std::string defining_;  // the variable whose source is being read
+  uint32_t subselects_ = 0;
   size_t at_ = 0;
   uint32_t error_ = 0;
   uint32_t position_ = 0;
   int inPredicate_ = 0;
+  bool action_ = false;  // past the clauses and WHERE
 };
 
 }  // namespace
@@ -1244,23 +1384,52 @@ bool IntegerFunction(Fn fn) {
          fn == Fn::kDateTime || fn == Fn::kNode;
 }
 
+// Runs an SQL subselect, with `values` for the variables that it names, and
+// tells the name of a row element: its one table's, else "row".
+int RunSqlSubselect(CImdbInstance& db, const SqlSubselect& sub, const std::vector<ImdbValue>& values,
+                    std::unique_ptr<CImdbCursor>* result, std::string* rowName, uint32_t* error) {
+  CImdbSqlEngine* engine = sub.engine.get();
+  std::unique_ptr<CImdbSqlEngine> own;
+  if (sub.Correlated()) {
+    std::string text = sub.pieces[0];
+    for (size_t i = 1; i < sub.pieces.size(); ++i) text += ImdbSqlLiteral(values[i - 1]) + sub.pieces[i];
+    own = std::make_unique<CImdbSqlEngine>(db);
+    uint32_t position = 0;
+    *error = 0;
+    if (!own->Analyze(text.c_str(), error, &position)) {
+      if (*error == 0) *error = 7;
+      return 0;
+    }
+    engine = own.get();
+  }
+  if (rowName) {
+    const std::vector<CImdbTable*> read = engine->Tables();
+    *rowName = read.size() == 1 ? std::string(read[0]->name) : "row";
+  }
+  *error = 0;
+  if (engine->Execute(result, error)) return 1;
+  if (*error == 0) *error = 7;
+  return 0;
+}
+
 // The rows of an SQL subselect as nodes of `table`: a row element named
 // after the subselect's one table (else "row") per row, numbered 1, 2, …,
 // with a child element per column that is not NULL. The numbers go on from
-// `position`.
-int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* table, uint32_t* error,
-                       int64_t position = 0) {
-  const std::vector<CImdbTable*> read = engine.Tables();
+// `position`. As `columnElements` (a LET's source) each column of each row
+// is a top element of its own instead, numbered on in turn; a NULL column
+// gives one without a value.
+int ImdbSqlRowsAsNodes(CImdbInstance& db, const SqlSubselect& sub, const std::vector<ImdbValue>& values,
+                       CImdbTable* table, uint32_t* error, int64_t position = 0, bool columnElements = false) {
   std::unique_ptr<CImdbCursor> result;
-  if (!engine.Execute(&result, error)) return 0;
+  std::string rowName;
+  if (!RunSqlSubselect(db, sub, values, &result, &rowName, error)) return 0;
   if (!result) return 1;
-  const std::string rowName = read.size() == 1 ? std::string(read[0]->name) : "row";
-  const uint32_t rowToken = db.AddToken(table, rowName.c_str(), static_cast<uint32_t>(rowName.size()));
-  if (rowToken == 0) {
+  uint32_t rowToken = 0;
+  if (!columnElements && (rowToken = db.AddToken(table, rowName.c_str(), static_cast<uint32_t>(rowName.size()))) == 0) {
     *error = db.error ? db.error : 7;
     return 0;
   }
-  const std::string rowPath = std::to_string(rowToken);
+  const std::string rowPath = columnElements ? std::string() : std::to_string(rowToken) + ".";
   std::vector<uint32_t> tokens;
   std::vector<std::string> paths;
   for (const ImdbResultColumn& column : result->columns) {
@@ -1270,7 +1439,7 @@ int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* ta
       return 0;
     }
     tokens.push_back(k);
-    paths.push_back(rowPath + "." + std::to_string(k));
+    paths.push_back(rowPath + std::to_string(k));
   }
   auto append = [&](const ImdbXmlNode& node) {
     uint8_t* row = db.NewXmlNode(table, node, error);
@@ -1282,40 +1451,46 @@ int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* ta
     return true;
   };
   CImdbDateTime dates;
+  auto textOf = [&](const ImdbValue& v, int32_t type) {
+    std::string text;
+    if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
+      text = v.s;
+    } else if (type == kTypeBool || type == kTypeBoolean || type == kTypeYesNo) {
+      text = v.i ? "true" : "false";
+    } else if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
+      dates.Format(text,
+                   type == kTypeDate   ? db.dateFormat
+                   : type == kTypeTime ? db.timeFormat
+                                       : db.dateTimeFormat,
+                   v.i);
+    } else if (v.kind == ImdbValue::kDouble) {
+      char buffer[400];
+      std::snprintf(buffer, sizeof buffer, "%lf", v.d);
+      text = buffer;
+    } else {
+      text = std::to_string(v.i);
+    }
+    return text;
+  };
+  const std::string rowOnly = rowPath.empty() ? rowPath : rowPath.substr(0, rowPath.size() - 1);
   for (const auto row : result->rows) {
-    ImdbXmlNode element;
-    element.level = 1;
-    element.token = rowToken;
-    element.position = ++position;
-    element.path = rowPath.c_str();
-    element.pathLength = static_cast<uint32_t>(rowPath.size());
-    if (!append(element)) return 0;
+    if (!columnElements) {
+      ImdbXmlNode element;
+      element.level = 1;
+      element.token = rowToken;
+      element.position = ++position;
+      element.path = rowOnly.c_str();
+      element.pathLength = static_cast<uint32_t>(rowOnly.size());
+      if (!append(element)) return 0;
+    }
     for (size_t c = 0; c < row.size(); ++c) {
       const ImdbValue& v = row[c];
-      if (v.IsNull()) continue;
-      const int32_t type = result->columns[c].typeToken;
-      std::string text;
-      if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
-        text = v.s;
-      } else if (type == kTypeBool || type == kTypeBoolean || type == kTypeYesNo) {
-        text = v.i ? "true" : "false";
-      } else if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
-        dates.Format(text,
-                     type == kTypeDate   ? db.dateFormat
-                     : type == kTypeTime ? db.timeFormat
-                                         : db.dateTimeFormat,
-                     v.i);
-      } else if (v.kind == ImdbValue::kDouble) {
-        char buffer[400];
-        std::snprintf(buffer, sizeof buffer, "%lf", v.d);
-        text = buffer;
-      } else {
-        text = std::to_string(v.i);
-      }
+      if (v.IsNull() && !columnElements) continue;
+      const std::string text = v.IsNull() ? std::string() : textOf(v, result->columns[c].typeToken);
       ImdbXmlNode child;
-      child.level = 2;
+      child.level = columnElements ? 1 : 2;
       child.token = tokens[c];
-      child.position = 1;
+      child.position = columnElements ? ++position : 1;
       child.path = paths[c].c_str();
       child.pathLength = static_cast<uint32_t>(paths[c].size());
       if (!text.empty()) {
@@ -1328,9 +1503,20 @@ int ImdbSqlRowsAsNodes(CImdbInstance& db, CImdbSqlEngine& engine, CImdbTable* ta
   return 1;
 }
 
+class Runner;
+int RunQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+             uint32_t* error, const Runner* outer);
+int ImdbXmlFromQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, CImdbTable* table,
+                     uint32_t* error, const Runner* outer);
+int SubselectAsText(CImdbInstance& db, CImdbXqlEngine& engine, const NodeSource& nodes,
+                    const std::vector<ImdbValue>& values, std::string* text, uint32_t* error, const Runner* outer);
+
 class Runner {
  public:
-  Runner(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s) : db_(db), engine_(engine), s_(s) {}
+  // `outer` runs the query that this one is a subselect of; its current
+  // bindings are the values of the outer variables.
+  Runner(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, const Runner* outer = nullptr)
+      : db_(db), engine_(engine), s_(s), outer_(outer) {}
 
   uint32_t error = 0;
 
@@ -1340,6 +1526,7 @@ class Runner {
     candidates_.assign(s_.clauses.size(), {});
     pruned_.assign(s_.clauses.size(), false);
     Prune();
+    perTupleText_ = PerTupleText();
     if (s_.action == Action::kReturn) {
       cursor_ = std::make_unique<CImdbCursor>();
       cursor_->rows.SetWidth(s_.columns.size());
@@ -1358,9 +1545,20 @@ class Runner {
  private:
   // -- paths
 
+  // The binding of a path's variable, in this query or one around it.
+  const Binding& Bound(const Path& p) const {
+    static const Binding kUnbound{};
+    const Runner* r = this;
+    for (int d = p.outer; d > 0; --d) {
+      r = r->outer_;
+      if (!r) return kUnbound;
+    }
+    return r->bindings_[static_cast<size_t>(p.variable)];
+  }
+
   CImdbXmlView* ViewOf(const Path& p) {
     if (p.table >= 0) return views_[static_cast<size_t>(p.table)];
-    if (p.variable >= 0) return bindings_[static_cast<size_t>(p.variable)].view;
+    if (p.variable >= 0) return Bound(p).view;
     return context_.empty() ? nullptr : context_.back().view;
   }
 
@@ -1373,7 +1571,7 @@ class Runner {
     } else if (p.table >= 0) {
       out.list.push_back(kRoot);
     } else if (p.variable >= 0) {
-      const Binding& b = bindings_[static_cast<size_t>(p.variable)];
+      const Binding& b = Bound(p);
       if (!b.bound) return false;
       if (b.let) {
         if (b.isValue) return false;
@@ -1463,13 +1661,18 @@ class Runner {
     return 1;
   }
 
-  int EvalPath(const Path& p, Nodes& out) {
+  // A variable over a table itself stands on the table's top, which is no
+  // node: paths go down from it, but as a value or a target it is none.
+  // Only a variable's binding (`keepRoot`) keeps it.
+  int EvalPath(const Path& p, Nodes& out, bool keepRoot = false) {
     if (!Start(p, out)) {
       out.list.clear();
       return 1;
     }
     for (const Step& step : p.steps)
       if (!ApplyStep(out, step)) return 0;
+    if (!keepRoot && p.steps.empty())
+      out.list.erase(std::remove(out.list.begin(), out.list.end(), kRoot), out.list.end());
     return 1;
   }
 
@@ -1527,7 +1730,7 @@ class Runner {
     if (e.op == Op::kPath) {
       const Path& p = *e.path;
       if (p.variable >= 0) {
-        const Binding& b = bindings_[static_cast<size_t>(p.variable)];
+        const Binding& b = Bound(p);
         if (b.let && b.isValue) {
           if (!p.steps.empty()) {
             error = 549;
@@ -1542,7 +1745,7 @@ class Runner {
       Nodes& n = nodes ? *nodes : local;
       if (!EvalPath(p, n)) return 0;
       Fn fn = p.fn;
-      if (fn == Fn::kNone && p.variable >= 0 && p.steps.empty()) fn = bindings_[static_cast<size_t>(p.variable)].fn;
+      if (fn == Fn::kNone && p.variable >= 0 && p.steps.empty()) fn = Bound(p).fn;
       for (const uint32_t j : n.list) {
         ImdbValue v = NodeValue(*n.view, j, fn);
         if (error) return 0;
@@ -1629,10 +1832,10 @@ class Runner {
     if (e.op == Op::kIn) {
       std::vector<ImdbValue> list;
       for (size_t i = 1; i < e.args.size(); ++i) list.push_back(Scalar(*e.args[i]));
-      if (e.select) {
+      if (e.select || e.xquery) {
         // A subselect without rows makes IN and NOT IN false alike.
-        if (!SelectList(const_cast<Expr&>(e)) || e.selectValue.i == 0) return false;
-        list = e.selectList;
+        size_t rows = 0;
+        if (!SelectList(const_cast<Expr&>(e), list, &rows) || rows == 0) return false;
       }
       for (const ImdbValue& v : atoms) {
         bool found = false;
@@ -1658,11 +1861,10 @@ class Runner {
     if (operand.op == Op::kPath) {
       const Path& p = *operand.path;
       fn = p.fn;
-      if (p.variable >= 0 && bindings_[static_cast<size_t>(p.variable)].let &&
-          bindings_[static_cast<size_t>(p.variable)].isValue)
-        return kind == kAggCount ? ImdbValue::Int(1) : bindings_[static_cast<size_t>(p.variable)].value;
+      if (p.variable >= 0 && Bound(p).let && Bound(p).isValue)
+        return kind == kAggCount ? ImdbValue::Int(1) : Bound(p).value;
       if (!EvalPath(p, nodes)) return {};
-      if (fn == Fn::kNone && p.variable >= 0 && p.steps.empty()) fn = bindings_[static_cast<size_t>(p.variable)].fn;
+      if (fn == Fn::kNone && p.variable >= 0 && p.steps.empty()) fn = Bound(p).fn;
     }
     return AggregateNodes(kind, distinct, nodes, fn);
   }
@@ -1793,55 +1995,96 @@ class Runner {
     }
   }
 
+  // The constants for the variables that an SQL subselect names: the value
+  // of each path's first node (by its type function), NULL without one.
+  int Constants(const SqlSubselect& sub, std::vector<ImdbValue>& out) {
+    out.clear();
+    for (const ExprPtr& value : sub.values) {
+      const Path& p = *value->path;
+      const Binding& b = Bound(p);
+      if (b.let && b.isValue) {
+        if (!p.steps.empty()) {
+          error = 549;
+          return 0;
+        }
+        out.push_back(b.value);
+        continue;
+      }
+      Nodes nodes;
+      if (!EvalPath(p, nodes)) return 0;
+      Fn fn = p.fn;
+      if (fn == Fn::kNone && p.steps.empty()) fn = b.fn;
+      out.push_back(nodes.list.empty() ? ImdbValue() : NodeValue(*nodes.view, nodes.list[0], fn));
+      if (error) return 0;
+    }
+    return 1;
+  }
+
+  // Runs the SQL subselect or nested query of an expression for the current
+  // bindings.
+  int RunSelect(const Expr& e, std::unique_ptr<CImdbCursor>* result) {
+    if (e.xquery) return RunQuery(db_, engine_, *e.xquery, result, &error, this);
+    std::vector<ImdbValue> values;
+    if (!Constants(*e.select, values)) return 0;
+    return RunSqlSubselect(db_, *e.select, values, result, nullptr, &error);
+  }
+
+  static bool Correlated(const Expr& e) { return e.xquery ? e.xquery->correlated : e.select->Correlated(); }
+
   // The value of an SQL subselect: the texts of its first column joined, or
-  // the last row's number; NULL without a value. It sees no variable, so it
+  // the last row's number; NULL without a value. One that names no variable
   // runs once.
   ImdbValue SelectValue(Expr& e) {
     if (e.selectDone) return e.selectValue;
-    e.selectDone = true;
     std::unique_ptr<CImdbCursor> result;
-    uint32_t code = 0;
-    if (!e.select->Execute(&result, &code)) {
-      error = code ? code : 7;
-      return {};
-    }
-    if (!result || result->columns.empty()) return {};
-    std::string text;
-    bool anyText = false;
-    ImdbValue last;
-    for (const auto row : result->rows) {
-      const ImdbValue& v = row[0];
-      if (v.IsNull()) continue;
-      if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
-        text += v.s;
-        anyText = true;
-      } else {
-        last = v;
+    if (!RunSelect(e, &result)) return {};
+    ImdbValue value;
+    if (result && !result->columns.empty()) {
+      std::string text;
+      bool anyText = false;
+      for (const auto row : result->rows) {
+        const ImdbValue& v = row[0];
+        if (v.IsNull()) continue;
+        if (v.kind == ImdbValue::kText || v.kind == ImdbValue::kBlob) {
+          text += v.s;
+          anyText = true;
+        } else {
+          value = v;
+        }
       }
+      if (anyText) value = ImdbValue::Text(std::move(text));
     }
-    e.selectValue = anyText ? ImdbValue::Text(std::move(text)) : last;
-    return e.selectValue;
+    if (!Correlated(e)) {
+      e.selectDone = true;
+      e.selectValue = value;
+    }
+    return value;
   }
 
-  // The values of an IN subselect's first column, NULL left out; its row
-  // count goes into `selectValue`. It runs once.
-  int SelectList(Expr& e) {
-    if (e.selectDone) return 1;
-    e.selectDone = true;
-    std::unique_ptr<CImdbCursor> result;
-    uint32_t code = 0;
-    if (!e.select->Execute(&result, &code)) {
-      error = code ? code : 7;
-      return 0;
+  // The values of an IN subselect's first column, NULL left out, and its row
+  // count. One that names no variable runs once.
+  int SelectList(Expr& e, std::vector<ImdbValue>& list, size_t* rows) {
+    if (e.selectDone) {
+      list = e.selectList;
+      *rows = static_cast<size_t>(e.selectValue.i);
+      return 1;
     }
+    std::unique_ptr<CImdbCursor> result;
+    if (!RunSelect(e, &result)) return 0;
     const size_t count = result && !result->columns.empty() ? result->rows.size() : 0;
     if (count > 255) {
       error = 802;
       return 0;
     }
-    e.selectValue = ImdbValue::Int(static_cast<int64_t>(count));
+    list.clear();
     for (size_t r = 0; r < count; ++r)
-      if (!result->rows[r][0].IsNull()) e.selectList.push_back(result->rows[r][0]);
+      if (!result->rows[r][0].IsNull()) list.push_back(result->rows[r][0]);
+    *rows = count;
+    if (!Correlated(e)) {
+      e.selectDone = true;
+      e.selectValue = ImdbValue::Int(static_cast<int64_t>(count));
+      e.selectList = list;
+    }
     return 1;
   }
 
@@ -1851,13 +2094,14 @@ class Runner {
     Fn fn = p.fn;
     Nodes nodes;
     if (p.variable >= 0) {
-      const Binding& b = bindings_[static_cast<size_t>(p.variable)];
+      const Binding& b = Bound(p);
       if (b.let && b.isValue) return b.value;
       if (b.let && p.steps.empty() && fn == Fn::kNone) {
         fn = b.fn;
         if (fn == Fn::kNone) {
           std::string text;
-          for (const uint32_t j : b.sequence) AppendXml(*b.view, j, text, !text.empty());
+          for (const uint32_t j : b.sequence)
+            if (j != kRoot) AppendXml(*b.view, j, text, !text.empty());
           return ImdbValue::Text(std::move(text));
         }
       }
@@ -1906,7 +2150,7 @@ class Runner {
     const Clause& c = s_.clauses[static_cast<size_t>(variable)];
     if (c.let || c.distinct) return false;
     const Path& p = *c.path;
-    if (p.fn != Fn::kNone || p.tops) return false;
+    if (p.fn != Fn::kNone || p.tops || p.outer) return false;
     if (p.variable >= 0) {
       if (!PatternOf(p.variable, out)) return false;
     } else {
@@ -1951,7 +2195,7 @@ class Runner {
       if (path->op != Op::kPath) std::swap(path, constant);
       if (path->op != Op::kPath || constant->op != Op::kConst || constant->value.kind != ImdbValue::kText) continue;
       const Path& p = *path->path;
-      if (p.variable < 0 || (p.fn != Fn::kNone && p.fn != Fn::kText)) continue;
+      if (p.variable < 0 || p.outer || (p.fn != Fn::kNone && p.fn != Fn::kText)) continue;
       std::string pattern;
       if (!PatternOf(p.variable, pattern)) continue;
       int t = p.variable;
@@ -1991,14 +2235,37 @@ class Runner {
 
   // -- tuples
 
+  // Fills a subselect's table anew for the current bindings; its row
+  // elements are numbered from 1 each time.
+  int Refill(size_t index) {
+    Source& source = s_.sources[index];
+    db_.DeleteAllRows(source.table);
+    engine_.Forget(source.table);
+    int ok = 0;
+    if (source.select) {
+      std::vector<ImdbValue> values;
+      ok = Constants(*source.select, values) &&
+           ImdbSqlRowsAsNodes(db_, *source.select, values, source.table, &error, 0, source.columnElements);
+    } else {
+      ok = ImdbXmlFromQuery(db_, engine_, *source.xquery, source.table, &error, this);
+    }
+    engine_.Forget(source.table);
+    views_[index] = &engine_.View(source.table);
+    if (!ok && !error) error = 7;
+    return ok;
+  }
+
   int Iterate(size_t k) {
     if (error) return 0;
     if (k == s_.clauses.size()) return Tuple();
     const Clause& c = s_.clauses[k];
     Binding& b = bindings_[static_cast<size_t>(c.variable)];
+    if (c.path->table >= 0 && s_.sources[static_cast<size_t>(c.path->table)].correlated &&
+        !Refill(static_cast<size_t>(c.path->table)))
+      return 0;
     if (c.let) {
       Nodes nodes;
-      if (!EvalPath(*c.path, nodes)) return 0;
+      if (!EvalPath(*c.path, nodes, c.aggregate == kAggNone)) return 0;
       b = Binding();
       b.bound = true;
       b.let = true;
@@ -2026,7 +2293,7 @@ class Runner {
         auto to = std::lower_bound(from, all.end(), nodes.view->End(source.node));
         nodes.list.assign(from, to);
       }
-    } else if (!EvalPath(*c.path, nodes)) {
+    } else if (!EvalPath(*c.path, nodes, true)) {
       return 0;
     }
     if (c.distinct) Distinct(nodes, c.path->fn);
@@ -2049,6 +2316,10 @@ class Runner {
     bool nullSeen = false;
     std::vector<uint32_t> kept;
     for (const uint32_t j : nodes.list) {
+      if (j == kRoot) {
+        kept.push_back(j);
+        continue;
+      }
       const ImdbXmlNodeRef& n = (*nodes.view)[j];
       std::string key;
       if (fn == Fn::kName) {
@@ -2274,7 +2545,7 @@ class Runner {
     for (size_t r = 0; r < rows.size(); ++r) {
       for (uint32_t c = 0; c < table->columnCount; ++c) {
         const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
-        const ImdbValue none;
+        const ImdbValue none{};
         const ImdbValue& v = c < rows.Width() ? rows[r][c] : none;
         entries[c] = cls == ImdbStorageClass::kBoolean ? ImdbValueEntry{nullptr, 1, 1} : ImdbValueEntry{};
         if (v.IsNull()) continue;
@@ -2334,21 +2605,53 @@ class Runner {
 
   // -- updates
 
+  // The table of a subselect that is filled again for each binding.
+  bool RefilledView(const CImdbXmlView* view) const {
+    for (size_t i = 0; i < s_.sources.size(); ++i)
+      if (s_.sources[i].correlated && views_[i] == view) return true;
+    return false;
+  }
+
+  // Whether each tuple brings new nodes of its own: from a subselect that
+  // names variables, or from the nodes of one.
+  bool PerTupleText() const {
+    const NodeSource& n = s_.nodes;
+    if ((n.select && n.select->Correlated()) || (n.xquery && n.xquery->correlated)) return true;
+    if (n.kind != NodeSource::kPath) return false;
+    const Path* p = n.path.get();
+    while (p->table < 0 && p->variable >= 0) p = s_.clauses[static_cast<size_t>(p->variable)].path.get();
+    return p->table >= 0 && s_.sources[static_cast<size_t>(p->table)].correlated;
+  }
+
   int CollectTargets() {
     std::vector<uint32_t> list;
     for (const auto& target : s_.targets) {
       Nodes nodes;
       if (!EvalPath(*target, nodes)) return 0;
+      // A subselect's table goes at the end of the statement: a change to
+      // it would stay unseen.
+      if (!nodes.view || RefilledView(nodes.view)) continue;
       if (!targetView_) targetView_ = nodes.view;
       list.insert(list.end(), nodes.list.begin(), nodes.list.end());
     }
     std::vector<uint32_t> source;
-    if (s_.nodes.kind == NodeSource::kPath) {
+    std::string text;
+    if (perTupleText_ && s_.nodes.kind == NodeSource::kPath) {
+      Nodes nodes;
+      if (!EvalPath(*s_.nodes.path, nodes)) return 0;
+      for (const uint32_t j : nodes.list)
+        if (!(*nodes.view)[j].attribute) ImdbSerializeNode(*nodes.view, j, true, text);
+    } else if (perTupleText_) {
+      std::vector<ImdbValue> values;
+      if (s_.nodes.select && !Constants(*s_.nodes.select, values)) return 0;
+      if (!SubselectAsText(db_, engine_, s_.nodes, values, &text, &error, this)) return 0;
+    } else if (s_.nodes.kind == NodeSource::kPath) {
       Nodes nodes;
       if (!EvalPath(*s_.nodes.path, nodes)) return 0;
       if (!sourceView_) sourceView_ = nodes.view;
       source = std::move(nodes.list);
     }
+    if (perTupleText_) texts_.push_back(std::move(text));
     ImdbValue value;
     if (s_.action == Action::kReplaceValue) {
       value = Scalar(*s_.newValue);
@@ -2381,6 +2684,9 @@ class Runner {
   std::vector<std::vector<uint32_t>> targets_;
   std::vector<std::vector<uint32_t>> sources_;
   std::vector<ImdbValue> values_;
+  const Runner* outer_;
+  bool perTupleText_ = false;
+  std::vector<std::string> texts_;  // each tuple's new nodes, when they are its own
 };
 
 }  // namespace
@@ -2390,10 +2696,10 @@ namespace {
 int Runner::Update() {
   if (!targetView_) return 1;  // no tuple, or no target node
   // A subselect without rows brings no nodes and changes nothing.
-  if ((s_.nodes.select || s_.nodes.xquery) && s_.nodes.text.empty()) return 1;
+  if (!perTupleText_ && (s_.nodes.select || s_.nodes.xquery) && s_.nodes.text.empty()) return 1;
   uint32_t code = 0;
   CImdbTable* table = targetView_->Table();
-  const int ok = ImdbXqlRunUpdate(db_, s_, *targetView_, targets_, sourceView_, sources_, values_, &code);
+  const int ok = ImdbXqlRunUpdate(db_, s_, *targetView_, targets_, sourceView_, sources_, values_, texts_, &code);
   engine_.Forget(table);
   if (!ok) error = code;
   return ok;
@@ -2403,15 +2709,20 @@ int LoadSources(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, 
 
 // Runs a nested query, whose rows must hold XML text in their first column;
 // `result` stays empty without rows.
-int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
-              uint32_t* error) {
+// Runs a nested query for the current bindings of `outer`.
+int RunQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+             uint32_t* error, const Runner* outer) {
   if (!LoadSources(db, engine, nested, error)) return 0;
-  Runner runner(db, engine, nested);
+  Runner runner(db, engine, nested, outer);
+  if (runner.Run(result)) return 1;
+  *error = runner.error ? runner.error : 7;
+  return 0;
+}
+
+int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, std::unique_ptr<CImdbCursor>* result,
+              uint32_t* error, const Runner* outer) {
   std::unique_ptr<CImdbCursor> rows;
-  if (!runner.Run(&rows)) {
-    *error = runner.error ? runner.error : 7;
-    return 0;
-  }
+  if (!RunQuery(db, engine, nested, &rows, error, outer)) return 0;
   if (!rows || rows->rows.empty()) return 1;
   if (rows->columns.empty() || rows->columns[0].typeToken != kValueString) {
     *error = 815;
@@ -2424,9 +2735,9 @@ int RunNested(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& neste
 // The XML text that a nested query returns, parsed into `table` behind its
 // last node as one document of several top elements.
 int ImdbXmlFromQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& nested, CImdbTable* table,
-                     uint32_t* error) {
+                     uint32_t* error, const Runner* outer) {
   std::unique_ptr<CImdbCursor> rows;
-  if (!RunNested(db, engine, nested, &rows, error)) return 0;
+  if (!RunNested(db, engine, nested, &rows, error, outer)) return 0;
   if (!rows) return 1;
   CImdbXmlLoader loader(db, table);
   bool ok = loader.Begin("", true);
@@ -2443,24 +2754,26 @@ int ImdbXmlFromQuery(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement
 }
 
 // The new nodes of INSERT and REPLACE from a subselect, as XML text: the
-// rows of an SQL subselect as row elements, or what a nested query returns.
-int SubselectAsText(CImdbInstance& db, CImdbXqlEngine& engine, NodeSource& nodes, uint32_t* error) {
-  nodes.text.clear();
+// rows of an SQL subselect (with `values` for the variables it names) as row
+// elements, or what a nested query returns.
+int SubselectAsText(CImdbInstance& db, CImdbXqlEngine& engine, const NodeSource& nodes,
+                    const std::vector<ImdbValue>& values, std::string* text, uint32_t* error, const Runner* outer) {
+  text->clear();
   if (nodes.xquery) {
     std::unique_ptr<CImdbCursor> rows;
-    if (!RunNested(db, engine, *nodes.xquery, &rows, error)) return 0;
+    if (!RunNested(db, engine, *nodes.xquery, &rows, error, outer)) return 0;
     if (rows)
-      for (size_t r = 0; r < rows->rows.size(); ++r) nodes.text += rows->rows[r][0].s;
+      for (size_t r = 0; r < rows->rows.size(); ++r) *text += rows->rows[r][0].s;
     return 1;
   }
   static uint32_t serial = 0;
   const std::string name = "XQROWS" + std::to_string(db.Id()) + "X" + std::to_string(++serial);
   CImdbTable* table = ImdbCreateXmlTable(db, false, name.c_str(), static_cast<uint32_t>(name.size()), error);
   if (!table) return 0;
-  int ok = ImdbSqlRowsAsNodes(db, *nodes.select, table, error);
+  int ok = ImdbSqlRowsAsNodes(db, *nodes.select, values, table, error);
   if (ok) {
     CImdbXmlView view(db, table);
-    for (const uint32_t top : view.Tops()) ImdbSerializeNode(view, top, true, nodes.text);
+    for (const uint32_t top : view.Tops()) ImdbSerializeNode(view, top, true, *text);
   }
   engine.Forget(table);
   ImdbDropOwnTable(db, table);
@@ -2470,18 +2783,23 @@ int SubselectAsText(CImdbInstance& db, CImdbXqlEngine& engine, NodeSource& nodes
 // Fills the statement's own tables: documents, SQL subselects and nested
 // queries.
 int LoadSources(CImdbInstance& db, CImdbXqlEngine& engine, ImdbXqlStatement& s, uint32_t* error) {
-  for (const Source& source : s.sources) {
-    if (!source.temporary) continue;
+  for (Source& source : s.sources) {
+    // A nested query that runs again keeps what it loaded; a subselect that
+    // names variables is filled for each of their bindings.
+    if (!source.temporary || source.loaded || source.correlated) continue;
     if (source.select) {
-      if (!ImdbSqlRowsAsNodes(db, *source.select, source.table, error)) return 0;
+      if (!ImdbSqlRowsAsNodes(db, *source.select, {}, source.table, error, 0, source.columnElements)) return 0;
     } else if (source.xquery) {
-      if (!ImdbXmlFromQuery(db, engine, *source.xquery, source.table, error)) return 0;
+      if (!ImdbXmlFromQuery(db, engine, *source.xquery, source.table, error, nullptr)) return 0;
     } else if (!ImdbLoadXmlFiles(db, source.table, {source.document}, error)) {
       return 0;
     }
+    source.loaded = true;
     engine.Forget(source.table);
   }
-  if ((s.nodes.select || s.nodes.xquery) && !SubselectAsText(db, engine, s.nodes, error)) return 0;
+  const NodeSource& n = s.nodes;
+  const bool once = (n.select && !n.select->Correlated()) || (n.xquery && !n.xquery->correlated);
+  if (once && !SubselectAsText(db, engine, n, {}, &s.nodes.text, error, nullptr)) return 0;
   return 1;
 }
 
@@ -2493,6 +2811,7 @@ void CollectTemporary(const ImdbXqlStatement& s, std::vector<CImdbTable*>& out) 
   }
   if (s.nodes.xquery) CollectTemporary(*s.nodes.xquery, out);
   if (s.insertXquery) CollectTemporary(*s.insertXquery, out);
+  for (const auto& nested : s.valueQueries) CollectTemporary(*nested, out);
 }
 
 }  // namespace
@@ -2575,9 +2894,9 @@ std::vector<CImdbTable*> CImdbXqlEngine::Tables() const {
 bool CImdbXqlEngine::Writes() const {
   if (!statement_) return false;
   if (statement_->writes) return true;
-  for (const Source& source : statement_->sources)
-    if (source.temporary) return true;
-  return false;
+  std::vector<CImdbTable*> temporary;
+  CollectTemporary(*statement_, temporary);
+  return !temporary.empty();
 }
 
 int CImdbXqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* error) {
@@ -2621,12 +2940,12 @@ int CImdbXqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
         const CImdbXmlView& view = View(s.table);
         const std::vector<uint32_t> tops = view.Tops();
         const int64_t last = tops.empty() ? 0 : view[tops.back()].position;
-        ok = ImdbSqlRowsAsNodes(db_, *s.insertSelect, s.table, error, last);
+        ok = ImdbSqlRowsAsNodes(db_, *s.insertSelect, {}, s.table, error, last);
         Forget(s.table);
         break;
       }
       if (s.insertXquery) {
-        ok = ImdbXmlFromQuery(db_, *this, *s.insertXquery, s.table, error);
+        ok = ImdbXmlFromQuery(db_, *this, *s.insertXquery, s.table, error, nullptr);
         break;
       }
       CImdbXmlLoader loader(db_, s.table);

@@ -24,6 +24,7 @@ enum class Fn { kNone, kText, kNumber, kReal, kBool, kDate, kTime, kDateTime, kP
 
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
+struct SqlSubselect;
 
 struct Step {
   enum Axis { kChild, kDescendant, kSelf } axis = kChild;
@@ -35,9 +36,11 @@ struct Step {
 };
 
 // A path below a variable's node (`variable` >= 0), below the node that a
-// predicate tests (-1), or from the top of an XML table (`table` >= 0).
+// predicate tests (-1), or from the top of an XML table (`table` >= 0). A
+// variable of an enclosing query lies `outer` levels up.
 struct Path {
   int variable = -1;
+  int outer = 0;
   int table = -1;
   bool tops = false;  // starts at the table's top nodes, as a subselect's rows
   std::vector<Step> steps;
@@ -71,10 +74,22 @@ struct Expr {
   bool distinct = false;
   std::unique_ptr<Path> path;
   std::vector<ExprPtr> args;
-  std::shared_ptr<CImdbSqlEngine> select;  // an SQL subselect as a value, run once
-  bool selectDone = false;
+  std::shared_ptr<SqlSubselect> select;      // an SQL subselect as a value
+  std::shared_ptr<ImdbXqlStatement> xquery;  // or a nested query
+  bool selectDone = false;                   // the value of one that names no variable, kept
   ImdbValue selectValue;
   std::vector<ImdbValue> selectList;  // the first column's values, for IN
+};
+
+// An SQL subselect. One that names no variable is analysed once and runs as
+// it stands. One that names variables is text around their values: it is
+// analysed and run again for every binding of them, each value written into
+// the text as a constant (a missing one as NULL).
+struct SqlSubselect {
+  std::shared_ptr<CImdbSqlEngine> engine;  // the statement, or its form with NULL values
+  std::vector<std::string> pieces;         // one more than `values`
+  std::vector<ExprPtr> values;             // paths of the variables it names
+  [[nodiscard]] bool Correlated() const { return !values.empty(); }
 };
 
 // A table that the statement reads: a named XML table or a document loaded
@@ -83,8 +98,13 @@ struct Source {
   CImdbTable* table = nullptr;
   bool temporary = false;
   std::string document;
-  std::shared_ptr<CImdbSqlEngine> select;    // an SQL subselect whose rows become the table's nodes
+  std::shared_ptr<SqlSubselect> select;      // an SQL subselect whose rows become the table's nodes
   std::shared_ptr<ImdbXqlStatement> xquery;  // a nested query whose XML text becomes the table's nodes
+  // Filled again for every binding of the variables that the subselect
+  // names; otherwise once for the run.
+  bool correlated = false;
+  bool loaded = false;
+  bool columnElements = false;  // an SQL subselect under LET: one top element per column value
 };
 
 struct Clause {
@@ -111,7 +131,7 @@ struct NodeSource {
   std::unique_ptr<Path> path;
   // A subselect whose result becomes the XML text: SQL rows as row
   // elements, or the text that a nested query returns.
-  std::shared_ptr<CImdbSqlEngine> select;
+  std::shared_ptr<SqlSubselect> select;
   std::shared_ptr<ImdbXqlStatement> xquery;
 };
 
@@ -150,9 +170,12 @@ struct ImdbXqlStatement {
   xql::Where where_ = xql::Where::kInto;
   std::vector<xql::OrderKey> order;
   std::unique_ptr<xql::ReturnInto> into;
-  bool nested = false;  // a subselect of another query: RETURN only
+  bool nested = false;      // a subselect of another query: RETURN only
+  bool correlated = false;  // a subselect that reads variables of the queries around it
+  // The nested queries inside expressions, whose tables go with the statement.
+  std::vector<std::shared_ptr<ImdbXqlStatement>> valueQueries;
   // INSERT INTO a table from a subselect.
-  std::shared_ptr<CImdbSqlEngine> insertSelect;
+  std::shared_ptr<xql::SqlSubselect> insertSelect;
   std::shared_ptr<ImdbXqlStatement> insertXquery;
   // LOAD, SAVE and the table statements.
   CImdbTable* table = nullptr;
@@ -164,11 +187,12 @@ struct ImdbXqlStatement {
 
 // Applies the update action of a FLWR statement: per tuple its target nodes
 // in `targetView`, the source nodes of a path source in `sourceView` and the
-// new value of REPLACE of a value. Each live target changes once. Returns 0
-// with `error` set.
+// new value of REPLACE of a value. When `texts` is not empty, each tuple's
+// new nodes are its own XML text there instead (an empty text changes
+// nothing). Each live target changes once. Returns 0 with `error` set.
 int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& statement, CImdbXmlView& targetView,
                      const std::vector<std::vector<uint32_t>>& targets, const CImdbXmlView* sourceView,
                      const std::vector<std::vector<uint32_t>>& sources, const std::vector<ImdbValue>& values,
-                     uint32_t* error);
+                     const std::vector<std::string>& texts, uint32_t* error);
 
 }  // namespace vexo::imdb

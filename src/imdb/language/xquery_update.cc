@@ -223,14 +223,17 @@ std::string ValueText(const ImdbValue& v) {
 int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView& targetView,
                      const std::vector<std::vector<uint32_t>>& targets, const CImdbXmlView* sourceView,
                      const std::vector<std::vector<uint32_t>>& sources, const std::vector<ImdbValue>& values,
-                     uint32_t* error) {
+                     const std::vector<std::string>& texts, uint32_t* error) {
   CImdbTable* table = targetView.Table();
   Tree tree(db, table);
   tree.Build(targetView);
-  Fragment fragment(db);
-  if ((s.action == Action::kReplace || s.action == Action::kInsert) && s.nodes.kind == NodeSource::kText &&
-      !fragment.Parse(s.nodes.text, error))
+  const bool perTuple = !texts.empty();
+  const bool fromText = perTuple || s.nodes.kind == NodeSource::kText;
+  Fragment shared(db);
+  if ((s.action == Action::kReplace || s.action == Action::kInsert) && !perTuple && s.nodes.kind == NodeSource::kText &&
+      !shared.Parse(s.nodes.text, error))
     return 0;
+  const Fragment* fragment = &shared;
   int32_t newToken = 0;
   if (s.action == Action::kRename || s.nodes.kind == NodeSource::kAttribute) {
     const std::string& name = s.action == Action::kRename ? s.newName : s.nodes.text;
@@ -243,8 +246,8 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
   // New nodes for one target, from the fragment or the tuple's path source.
   auto newNodes = [&](size_t tuple, bool keepFirstId, const Node* target, std::vector<Node*>& out) -> int {
     out.clear();
-    if (s.nodes.kind == NodeSource::kText) {
-      const CImdbXmlView& view = fragment.View();
+    if (fromText) {
+      const CImdbXmlView& view = fragment->View();
       for (const uint32_t top : view.Tops()) {
         Node* n = tree.Copy(view, top, false, error);
         if (!n) return 0;
@@ -258,7 +261,7 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
         out.push_back(n);
       }
     }
-    if (keepFirstId && !out.empty() && s.nodes.kind == NodeSource::kText) out[0]->nodeId = target->nodeId;
+    if (keepFirstId && !out.empty() && fromText) out[0]->nodeId = target->nodeId;
     return 1;
   };
 
@@ -266,6 +269,13 @@ int ImdbXqlRunUpdate(CImdbInstance& db, const ImdbXqlStatement& s, CImdbXmlView&
   std::unordered_set<const Node*> gone;
   for (size_t t = targets.size(); t-- > 0;) {
     if (s.action == Action::kReplaceValue && values[t].IsNull()) continue;
+    std::unique_ptr<Fragment> own;
+    if (perTuple) {
+      if (texts[t].empty() || targets[t].empty()) continue;
+      own = std::make_unique<Fragment>(db);
+      if (!own->Parse(texts[t], error)) return 0;
+      fragment = own.get();
+    }
     for (const uint32_t index : targets[t]) {
       Node* n = tree.byIndex[index];
       // Each live target changes once: not twice, and not after it went

@@ -35,6 +35,7 @@ CActionStoneSettings ReadActionStoneSettings(CPropertyData& stone) {
   ReadText(stone, "Parameter", settings.parameter);
   if (stone.GetPropertyValue("CreateLogFile", value)) settings.create_log = value.GetBool();
   if (stone.GetPropertyValue("DynamicExecution", value)) settings.dynamic = value.GetBool();
+  // Both names of a transfer are read before either is asked for.
   settings.upload = ReadText(stone, "UploadRemoteFile", settings.upload_remote) &
                     ReadText(stone, "UploadLocalFile", settings.upload_local);
   settings.download = ReadText(stone, "DownloadRemoteFile", settings.download_remote) &
@@ -68,28 +69,32 @@ bool CActionStoneRun::Upload() {
   return ShowRemoteFailure();
 }
 
-bool CActionStoneRun::ExecuteRemote(const std::string& prop_stones, const std::string& db_stones,
-                                    const std::string& parameters, bool create_log) {
+ActionRunOutcome CActionStoneRun::OutcomeOf(bool ran, int32_t error) {
+  if (ran) return ActionRunOutcome::kSucceeded;
+  if (host.cancelled) return ActionRunOutcome::kCancelled;
+  ExecErrorText(error);
+  return ActionRunOutcome::kFailed;
+}
+
+ActionRunOutcome CActionStoneRun::ExecuteRemote(const std::string& prop_stones, const std::string& db_stones,
+                                                const std::string& parameters, bool create_log) {
   host.Reset();
   host.facade.callback = &host;
   const bool ran = host.facade.ExecuteRemote(
       Wide(settings_.server), settings_.port, Wide(settings_.user), Wide(settings_.password), Wide(settings_.project),
       Wide(settings_.ifs), Wide(prop_stones), Wide(db_stones), Wide(parameters), settings_.dynamic, create_log);
   host.EndProgress();
-  if (ran || host.cancelled) return true;
-  return ShowRemoteFailure();
+  return OutcomeOf(ran, host.facade.GetRemoteError());
 }
 
-bool CActionStoneRun::ExecuteLocal(const std::string& prop_stones, const std::string& db_stones,
-                                   const std::string& parameters, const std::string& log_path) {
+ActionRunOutcome CActionStoneRun::ExecuteLocal(const std::string& prop_stones, const std::string& db_stones,
+                                               const std::string& parameters, const std::string& log_path) {
   host.Reset();
   host.facade.callback = &host;
   const bool ran = host.facade.ExecuteLocal(Wide(settings_.project), Wide(settings_.ifs), Wide(prop_stones),
                                             Wide(db_stones), Wide(parameters), settings_.dynamic, Wide(log_path));
   host.EndProgress();
-  if (ran || host.cancelled) return true;
-  ExecErrorText(host.facade.GetLocalResult());
-  return false;
+  return OutcomeOf(ran, host.facade.GetLocalResult());
 }
 
 bool CActionStoneRun::Download() {

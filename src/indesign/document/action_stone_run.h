@@ -41,19 +41,22 @@ struct CActionStoneSettings {
 // is not empty, the log name and ".Exec.log".
 [[nodiscard]] std::string StoneRunLogPath(const std::string& workspace, const std::string& log_name);
 
+// How an execution ended. A run that failed after the user cancelled it
+// shows no error.
+enum class ActionRunOutcome { kSucceeded, kCancelled, kFailed };
+
 // One execution of an action stone through a temporary execution host. Each
-// step that fails shows the facade's error text and answers false; a run
-// that the user cancelled counts as done.
+// step that fails shows the facade's error text.
 class CActionStoneRun {
  public:
   explicit CActionStoneRun(const CActionStoneSettings& settings) : settings_(settings) {}
 
   // True when the stone names nothing to upload.
   bool Upload();
-  bool ExecuteRemote(const std::string& prop_stones, const std::string& db_stones, const std::string& parameters,
-                     bool create_log);
-  bool ExecuteLocal(const std::string& prop_stones, const std::string& db_stones, const std::string& parameters,
-                    const std::string& log_path);
+  ActionRunOutcome ExecuteRemote(const std::string& prop_stones, const std::string& db_stones,
+                                 const std::string& parameters, bool create_log);
+  ActionRunOutcome ExecuteLocal(const std::string& prop_stones, const std::string& db_stones,
+                                const std::string& parameters, const std::string& log_path);
   // True when the stone names nothing to download.
   bool Download();
 
@@ -61,6 +64,7 @@ class CActionStoneRun {
 
  private:
   bool ShowRemoteFailure();
+  [[nodiscard]] ActionRunOutcome OutcomeOf(bool ran, int32_t error);
 
   const CActionStoneSettings& settings_;
 };

@@ -74,30 +74,28 @@ bool FileDateToTime(const CTypedValue& value, time_t& out) {
 CStoneActionExecutor::CStoneActionExecutor(CAllWorkPapers* work_papers) : work_papers(work_papers) {}
 
 namespace {
-CFormatWorkerWrapper_Template* ActiveTemplate(CAllWorkPapers* papers) {
-  return papers == nullptr ? nullptr : papers->GetActiveTemplate();
+// What `find` answers for the collection's active template; null without one.
+template <typename Find>
+CFormatWorkerWrapper_Stone* FindInActive(CAllWorkPapers* papers, Find find) {
+  CFormatWorkerWrapper_Template* active = papers == nullptr ? nullptr : papers->GetActiveTemplate();
+  return active == nullptr ? nullptr : find(*active);
 }
 }  // namespace
 
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureLocal() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionLocal("GetPicture");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionLocal("GetPicture"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureRemote() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionRemote("GetPicture");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionRemote("GetPicture"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureInfoLocal() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionLocal("GetPictureInfo");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionLocal("GetPictureInfo"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureInfoRemote() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindExecuteActionRemote("GetPictureInfo");
+  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionRemote("GetPictureInfo"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindPictureStone() const {
-  auto* active = ActiveTemplate(work_papers);
-  return active == nullptr ? nullptr : active->FindPicture();
+  return FindInActive(work_papers, [](auto& active) { return active.FindPicture(); });
 }
 
 std::string CStoneActionExecutor::ResolvePicture(const std::string& reference) {
@@ -148,8 +146,9 @@ void CStoneActionExecutor::ExecuteRemoteFromStone(CPropertyData* stone) {
   }
   const CActionStoneSettings settings = ReadActionStoneSettings(*stone);
   CActionStoneRun run(settings);
-  if (!run.Upload() ||
-      !run.ExecuteRemote(prop_stones, {}, settings.parameter, settings.create_log || create_log_default)) {
+  // A run that failed after a cancel is evaluated too: it delivered nothing.
+  if (!run.Upload() || run.ExecuteRemote(prop_stones, {}, settings.parameter,
+                                         settings.create_log || create_log_default) == ActionRunOutcome::kFailed) {
     result = StoneActionResult::kFailed;
     return;
   }
@@ -172,7 +171,7 @@ void CStoneActionExecutor::ExecuteLocalFromStone(CPropertyData* stone) {
   const std::string log_path =
       settings.create_log || create_log_default ? StoneRunLogPath(folder, log_name) : std::string();
   CActionStoneRun run(settings);
-  if (!run.ExecuteLocal(prop_stones, {}, settings.parameter, log_path)) {
+  if (run.ExecuteLocal(prop_stones, {}, settings.parameter, log_path) == ActionRunOutcome::kFailed) {
     result = StoneActionResult::kFailed;
     return;
   }
@@ -228,7 +227,7 @@ void CStoneActionExecutor::StorePictureFile(CFormatWorkerWrapper* answer, Result
     const CPropStone* file = StoneOfClass(answer->GetStone(i), kFileClass);
     if (file == nullptr) continue;
     const std::string content = TextByCode(*file, kFileContent);
-    const int32_t bound = DecodeBase64(content, nullptr, 0);
+    const int32_t bound = content.empty() ? 0 : DecodeBase64(content, nullptr, 0);
     if (bound <= 0) continue;
     std::vector<char> bytes(static_cast<size_t>(bound));
     const int32_t size = DecodeBase64(content, bytes.data(), bound);

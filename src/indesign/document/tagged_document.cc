@@ -147,14 +147,23 @@ std::u16string ReferenceTextOfOutput(const std::string& output, bool markup) {
         {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&apos;", "'"}, {"&quot;", "\""}};
     for (const auto& [entity, character] : kEntities) ReplaceAll(text, entity, character);
   }
-  for (const std::string_view gone : {"\\n", "\\t", "\n", "\r", "\t"}) ReplaceAll(text, gone, "");
+  // The converter drops escaped line breaks and tabs from a stone's text; a
+  // field's text goes into the document as it stands.
+  if (markup) {
+    for (const std::string_view gone : {"\\n", "\\t"}) ReplaceAll(text, gone, "");
+  }
+  for (const std::string_view gone : {"\n", "\r", "\t"}) ReplaceAll(text, gone, "");
   return MultiByteToWide(text, CodePage::kUtf8);
 }
 
-CAllWorkPapers* GetPanelWorkPapers() {
+CWorkPaperHolder* GetPanelWorkPaperHolder() {
   host::CHostRoot* root = Shell().root;
   if (root == nullptr || root->GetWorkspace() == nullptr) return nullptr;
-  auto* holder = root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
+  return root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
+}
+
+CAllWorkPapers* GetPanelWorkPapers() {
+  CWorkPaperHolder* holder = GetPanelWorkPaperHolder();
   return holder == nullptr ? nullptr : holder->GetAllWorkPapers();
 }
 

@@ -10,12 +10,12 @@
 namespace vexo {
 
 class CAllWorkPapers;
+class CWorkPaperHolder;
 
 // An element of a document's structure: the document and the element's UID.
 struct XMLReference {
   host::CHostDocument* database = nullptr;
   host::UID uid = host::kInvalidUID;
-  [[nodiscard]] bool IsValid() const { return database != nullptr && database->Element(uid) != nullptr; }
   [[nodiscard]] const host::CElementData* Instantiate() const {
     return database == nullptr ? nullptr : database->Element(uid);
   }
@@ -69,12 +69,14 @@ class CTaggedDocument {
 
 // The text that a work paper's output puts into the document, for the
 // reference checksum: a stone's markup is stripped and its entities decoded;
-// a field's text is taken as it stands. Escaped and real line breaks and tabs
-// are left out of both.
+// a field's text is taken as it stands. Line breaks and tabs are left out of
+// both, and a stone's escaped ones ("\n", "\t") as well.
 [[nodiscard]] std::u16string ReferenceTextOfOutput(const std::string& output, bool markup);
 
-// The work papers that the panel shows, from the workspace's holder; null
-// without the holder. Not counted: valid while the holder lives.
+// The panel's work-paper holder in the host's workspace, and the work papers
+// that it shows; null without the holder. Not counted: valid while the
+// holder lives.
+[[nodiscard]] CWorkPaperHolder* GetPanelWorkPaperHolder();
 [[nodiscard]] CAllWorkPapers* GetPanelWorkPapers();
 
 // The element's document text without markers, its length and checksum;

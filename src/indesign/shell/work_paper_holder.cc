@@ -1,5 +1,6 @@
 #include "indesign/shell/work_paper_holder.h"
 
+#include "convert/converter_factories.h"
 #include "platform/os/file_system.h"
 #include "platform/os/replace_file.h"
 #include "workpaper/addons/add_on_manager.h"
@@ -12,6 +13,8 @@ CWorkPaperHolder::CWorkPaperHolder(host::CHostObject* owner)
     : host::CHostInterface(owner),
       registry_(std::make_unique<CAddOnManager>()),
       work_papers_(std::make_unique<CAllWorkPapers>()) {
+  // Work papers are converted into documents by the tag-markup converter.
+  registry_->SetConvertAddOnFactories(ConverterFactories());
   registry_->LoadAddOns();
   work_papers_->SetAddOnManager(registry_.get());
 }

@@ -50,7 +50,28 @@ int CPdfDocument::InitDocument(const char* name) {
   context_.object_offsets.assign(10000, -1);
   context_.output = CreateOutputBuffer();
   context_.filter_name = "/FlateDecode";
+  context_.placement_callback = [this](void* object, PlacementKind kind, int page_number, int y, int x, int split,
+                                       CPdfTextArea* area) {
+    return PlaceLayoutObject(object, kind, page_number, y, x, split, area);
+  };
   return 1;
+}
+
+int CPdfDocument::PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split,
+                                    CPdfTextArea* area) {
+  if (object == nullptr) return -1;
+  switch (kind) {
+    case PlacementKind::kTextArea: {
+      // A frame anchored in the text goes where its anchor line now is.
+      auto* frame = static_cast<CPdfTextArea*>(object);
+      if (frame->GetDocument() == nullptr) return -1;
+      frame->SetPageNumber(page_number);
+      return frame->MoveTo(frame->GetRect().left, y) ? 0 : -1;
+    }
+    case PlacementKind::kTable:
+      return static_cast<CPdfTable*>(object)->PlaceInFlow(x, y, split, area);
+  }
+  return 0;
 }
 
 // ---- Fonts and the text state ----
@@ -106,12 +127,23 @@ CPdfFont* CPdfDocument::CreateFont(const std::string& name) {
 }
 
 CPdfFont* CPdfDocument::SelectFont(const std::string& name) {
+  // Text asks for the same font over and over; a request's answer never
+  // changes once made, so the last one is kept.
+  LastFontRequest& last = last_font_request_;
+  if (last.index >= 0 && last.style_flags == style_flags_ && last.code_page == code_page_ && last.name == name) {
+    current_font_index_ = last.index;
+    return fonts_[last.index].get();
+  }
   const int found = FindFont(name.c_str());
+  CPdfFont* font = nullptr;
   if (found >= 0) {
     current_font_index_ = found;
-    return fonts_[found].get();
+    font = fonts_[found].get();
+  } else {
+    font = CreateFont(name);
   }
-  return CreateFont(name);
+  if (font != nullptr) last = {name, style_flags_, code_page_, current_font_index_};
+  return font;
 }
 
 CPdfFont* CPdfDocument::SetFont(const char* name) {
@@ -376,13 +408,14 @@ CPdfSection* CPdfDocument::AddSection(const CPdfSection& section) {
 // ---- Drawing ----
 
 int CPdfDocument::AppendStrokeColor(const CPdfColor& color) {
-  const std::string text = color.GetStrokeText();
-  return text.empty() ? 0 : AppendPageContent(context_, text);
+  // Borders and text repeat a few colours many times: the last text is kept.
+  if (!(color == stroke_text_.color) || stroke_text_.text.empty()) stroke_text_ = {color, color.GetStrokeText()};
+  return stroke_text_.text.empty() ? 0 : AppendPageContent(context_, stroke_text_.text);
 }
 
 int CPdfDocument::AppendFillColor(const CPdfColor& color) {
-  const std::string text = color.GetFillText();
-  return text.empty() ? 0 : AppendPageContent(context_, text);
+  if (!(color == fill_text_.color) || fill_text_.text.empty()) fill_text_ = {color, color.GetFillText()};
+  return fill_text_.text.empty() ? 0 : AppendPageContent(context_, fill_text_.text);
 }
 
 int CPdfDocument::StrokeLine(float x1, float y1, float x2, float y2) {

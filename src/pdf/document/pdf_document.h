@@ -233,6 +233,12 @@ class CPdfDocument {
   std::vector<std::unique_ptr<CPdfFont>> fonts_;
   // Index of the font made for each request of name, style and code page.
   std::unordered_map<std::string, int> font_requests_;
+  struct LastFontRequest {
+    std::string name;
+    int style_flags = 0;
+    int code_page = 0;
+    int index = -1;
+  } last_font_request_;
   int current_font_index_ = 0;
   float font_size_ = 200;
   int style_flags_ = 0;
@@ -244,9 +250,18 @@ class CPdfDocument {
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;
+  // The operator text of the colour written last, for each of the two kinds.
+  struct ColorText {
+    CPdfColor color;
+    std::string text;
+  };
+  ColorText stroke_text_;
+  ColorText fill_text_;
 
   // Flows the pages and writes their areas into their content.
   int SaveAreas();
+  // The placement callback that the document installs in its writer context.
+  int PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area);
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
 };

@@ -7,33 +7,37 @@
 namespace vexo::pdf {
 
 PdfText::PdfText(const char* text) {
-  if (text != nullptr) narrow_ = std::make_unique<std::string>(text), kind_ = TextKind::kNarrow;
+  if (text != nullptr) chars_ = std::string(text), kind_ = TextKind::kNarrow;
 }
 
-PdfText::PdfText(const std::string& text) : narrow_(std::make_unique<std::string>(text)), kind_(TextKind::kNarrow) {}
+PdfText::PdfText(const std::string& text) : chars_(text), kind_(TextKind::kNarrow) {}
 
 PdfText::PdfText(const char16_t* text) {
-  if (text != nullptr) wide_ = std::make_unique<std::u16string>(text), kind_ = TextKind::kWide;
+  if (text != nullptr) chars_ = std::u16string(text), kind_ = TextKind::kWide;
 }
 
-PdfText::PdfText(const std::u16string& text) : wide_(std::make_unique<std::u16string>(text)), kind_(TextKind::kWide) {}
+PdfText::PdfText(const std::u16string& text) : chars_(text), kind_(TextKind::kWide) {}
 
-void PdfText::Assign(const PdfText& other) {
-  Clear();
-  kind_ = other.kind_;
-  if (other.narrow_) narrow_ = std::make_unique<std::string>(*other.narrow_);
-  if (other.wide_) wide_ = std::make_unique<std::u16string>(*other.wide_);
-}
+void PdfText::Assign(const PdfText& other) { *this = other; }
 
 void PdfText::Clear() {
-  narrow_.reset();
-  wide_.reset();
+  chars_ = std::monostate();
   kind_ = TextKind::kNone;
 }
 
+std::string& PdfText::Narrow() {
+  if (!std::holds_alternative<std::string>(chars_)) chars_ = std::string();
+  return std::get<std::string>(chars_);
+}
+
+std::u16string& PdfText::Wide() {
+  if (!std::holds_alternative<std::u16string>(chars_)) chars_ = std::u16string();
+  return std::get<std::u16string>(chars_);
+}
+
 size_t PdfText::GetLength() const {
-  if (kind_ == TextKind::kNarrow && narrow_) return narrow_->size();
-  if (kind_ == TextKind::kWide && wide_) return wide_->size();
+  if (const std::string* narrow = GetNarrow()) return narrow->size();
+  if (const std::u16string* wide = GetWide()) return wide->size();
   return 0;
 }
 
@@ -43,9 +47,9 @@ int PdfText::Substring(PdfText& out, size_t start, size_t count) const {
   if (length == 0 || start >= length || count > length - start) return 0;
   out.kind_ = kind_;
   if (kind_ == TextKind::kNarrow) {
-    out.narrow_ = std::make_unique<std::string>(narrow_->substr(start, count));
+    out.chars_ = GetNarrow()->substr(start, count);
   } else {
-    out.wide_ = std::make_unique<std::u16string>(wide_->substr(start, count));
+    out.chars_ = GetWide()->substr(start, count);
   }
   return 1;
 }
@@ -54,9 +58,9 @@ int PdfText::Erase(size_t start, size_t count) {
   const size_t length = GetLength();
   if (length == 0 || start >= length || count > length - start) return 0;
   if (kind_ == TextKind::kNarrow) {
-    narrow_->erase(start, count);
+    Narrow().erase(start, count);
   } else {
-    wide_->erase(start, count);
+    Wide().erase(start, count);
   }
   return 1;
 }
@@ -64,38 +68,48 @@ int PdfText::Erase(size_t start, size_t count) {
 int PdfText::AppendChar(const PdfChar& character) {
   if (character.GetKind() != kind_) return 0;
   if (kind_ == TextKind::kNarrow) {
-    if (!narrow_) narrow_ = std::make_unique<std::string>();
-    narrow_->push_back(static_cast<char>(character.GetNarrow()));
+    Narrow().push_back(static_cast<char>(character.GetNarrow()));
     return 1;
   }
   if (kind_ == TextKind::kWide) {
-    if (!wide_) wide_ = std::make_unique<std::u16string>();
-    wide_->push_back(character.GetWide());
+    Wide().push_back(character.GetWide());
     return 1;
   }
   return 0;
+}
+
+int PdfText::AppendRange(const PdfText& other, size_t start, size_t count) {
+  if (kind_ == TextKind::kNone) kind_ = other.kind_;
+  if (other.kind_ != kind_ || start > other.GetLength() || count > other.GetLength() - start) return 0;
+  if (count == 0) return 1;
+  if (kind_ == TextKind::kNarrow) {
+    Narrow().append(*other.GetNarrow(), start, count);
+  } else {
+    Wide().append(*other.GetWide(), start, count);
+  }
+  return 1;
 }
 
 PdfChar PdfText::CharAt(size_t position) const {
   PdfChar result;
   if (position >= GetLength()) return result;
   if (kind_ == TextKind::kNarrow) {
-    result.SetNarrow(static_cast<unsigned char>((*narrow_)[position]));
+    result.SetNarrow(static_cast<unsigned char>((*GetNarrow())[position]));
   } else {
-    result.SetWide((*wide_)[position]);
+    result.SetWide((*GetWide())[position]);
   }
   return result;
 }
 
 uint32_t PdfText::CodeAt(size_t position) const {
-  if (kind_ == TextKind::kNarrow) return static_cast<unsigned char>((*narrow_)[position]);
-  return (*wide_)[position];
+  if (kind_ == TextKind::kNarrow) return static_cast<unsigned char>((*GetNarrow())[position]);
+  return (*GetWide())[position];
 }
 
 size_t PdfText::CountSpaces() const {
-  if (kind_ == TextKind::kNarrow && narrow_)
-    return static_cast<size_t>(std::count(narrow_->begin(), narrow_->end(), ' '));
-  if (kind_ == TextKind::kWide && wide_) return static_cast<size_t>(std::count(wide_->begin(), wide_->end(), u' '));
+  if (const std::string* narrow = GetNarrow())
+    return static_cast<size_t>(std::count(narrow->begin(), narrow->end(), ' '));
+  if (const std::u16string* wide = GetWide()) return static_cast<size_t>(std::count(wide->begin(), wide->end(), u' '));
   return 0;
 }
 

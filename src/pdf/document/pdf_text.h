@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 namespace vexo::pdf {
 
@@ -43,11 +44,8 @@ class PdfText {
   explicit PdfText(const std::string& text);
   explicit PdfText(const char16_t* text);
   explicit PdfText(const std::u16string& text);
-  PdfText(const PdfText& other) { Assign(other); }
-  PdfText& operator=(const PdfText& other) {
-    if (this != &other) Assign(other);
-    return *this;
-  }
+  PdfText(const PdfText& other) = default;
+  PdfText& operator=(const PdfText& other) = default;
   PdfText(PdfText&&) noexcept = default;
   PdfText& operator=(PdfText&&) noexcept = default;
 
@@ -55,8 +53,12 @@ class PdfText {
   void Clear();
 
   [[nodiscard]] TextKind GetKind() const { return kind_; }
-  [[nodiscard]] const std::string* GetNarrow() const { return kind_ == TextKind::kNarrow ? narrow_.get() : nullptr; }
-  [[nodiscard]] const std::u16string* GetWide() const { return kind_ == TextKind::kWide ? wide_.get() : nullptr; }
+  [[nodiscard]] const std::string* GetNarrow() const {
+    return kind_ == TextKind::kNarrow ? std::get_if<std::string>(&chars_) : nullptr;
+  }
+  [[nodiscard]] const std::u16string* GetWide() const {
+    return kind_ == TextKind::kWide ? std::get_if<std::u16string>(&chars_) : nullptr;
+  }
   [[nodiscard]] size_t GetLength() const;
   [[nodiscard]] bool IsEmpty() const { return GetLength() == 0; }
 
@@ -65,6 +67,11 @@ class PdfText {
   int Erase(size_t start, size_t count);
   // Fails when the character's kind differs from the text's.
   int AppendChar(const PdfChar& character);
+  // Appends count characters of another text from start; an empty text
+  // takes the other's kind. Fails when the kinds differ or the range is
+  // outside the other text.
+  int AppendRange(const PdfText& other, size_t start, size_t count);
+  int Append(const PdfText& other) { return AppendRange(other, 0, other.GetLength()); }
   [[nodiscard]] PdfChar CharAt(size_t position) const;
   // The code of the character at a position: a byte or a UTF-16 unit.
   [[nodiscard]] uint32_t CodeAt(size_t position) const;
@@ -74,8 +81,12 @@ class PdfText {
   [[nodiscard]] bool EndsWithSpace() const;
 
  private:
-  std::unique_ptr<std::string> narrow_;
-  std::unique_ptr<std::u16string> wide_;
+  std::string& Narrow();
+  std::u16string& Wide();
+
+  // Held in place: most runs of a page are short enough to need no
+  // allocation of their own.
+  std::variant<std::monostate, std::string, std::u16string> chars_;
   TextKind kind_ = TextKind::kNone;
 };
 

@@ -13,6 +13,14 @@
 namespace vexo::pdf {
 namespace {
 
+// "%04X" of a glyph or character code: the key of the glyph names.
+template <typename Code>
+std::string Hex4(Code code) {
+  std::string out;
+  AppendUpperHex(out, static_cast<unsigned>(code), 4);
+  return out;
+}
+
 constexpr int kToUnicodeBlock = 100;
 
 // Descriptor and font file of a TrueType face. The first font of a face
@@ -158,12 +166,12 @@ bool CPdfTrueTypeFont::Resolve() {
     if (width == face->width_of_unicode.end()) continue;
     unicode_map_[value] = {width->second, glyph, false};
     if (value > 255) char_map_[value] = {width->second, glyph, false};
-    glyph_names_[PdfFormat("%04X", glyph)] = PdfFormat("%04X", value);
+    glyph_names_[Hex4(glyph)] = Hex4(value);
   }
   for (int b = 0; b < 256; ++b) {
     char_map_[static_cast<uint32_t>(b)] = {bytes_of_page.byte_width[b], bytes_of_page.byte_glyph[b], false};
     if (bytes_of_page.byte_glyph[b] != 0) {
-      glyph_names_[PdfFormat("%04X", bytes_of_page.byte_glyph[b])] = PdfFormat("%04X", unicode[b]);
+      glyph_names_[Hex4(bytes_of_page.byte_glyph[b])] = Hex4(unicode[b]);
       unicode_map_[unicode[b]] = {bytes_of_page.byte_width[b], bytes_of_page.byte_glyph[b], false};
     }
   }
@@ -211,7 +219,7 @@ bool CPdfTrueTypeFont::AppendEncodedText(const PdfText& text, std::string& out) 
     auto* entry = const_cast<PdfCharEntry*>(FindEntry(text.CodeAt(i), wide));
     if (entry == nullptr || entry->code == 0) continue;
     entry->used = true;
-    AppendPdfFormat(out, "%04X", entry->code);
+    AppendUpperHex(out, static_cast<unsigned>(entry->code), 4);
   }
   out += ">";
   return true;
@@ -221,7 +229,7 @@ std::map<int, std::string> CPdfTrueTypeFont::UsedGlyphs() const {
   std::map<int, std::string> used;
   const auto add = [&](const PdfCharEntry& entry) {
     if (!entry.used || entry.code <= 0) return;
-    const auto name = glyph_names_.find(PdfFormat("%04X", entry.code));
+    const auto name = glyph_names_.find(Hex4(entry.code));
     used.emplace(entry.code, name == glyph_names_.end() ? std::string() : name->second);
   };
   for (const auto& [key, entry] : char_map_) add(entry);

@@ -19,7 +19,7 @@ int SaveGraphicsState(PdfWriterContext& context) { return AppendPageContent(cont
 int RestoreGraphicsState(PdfWriterContext& context) { return AppendPageContent(context, "Q\n"); }
 
 int ConcatMatrix(PdfWriterContext& context, float a, float b, float c, float d, float e, float f) {
-  return AppendPageContent(context, PdfFormat("%.4f %.4f %.4f %.4f %.4f %.4f %s\n", a, b, c, d, Pt(e), Pt(f), "cm"));
+  return AppendPageFormat(context, "%.4f %.4f %.4f %.4f %.4f %.4f %s\n", a, b, c, d, Pt(e), Pt(f), "cm");
 }
 
 int Translate(PdfWriterContext& context, float x, float y) { return ConcatMatrix(context, 1, 0, 0, 1, x, y); }
@@ -32,29 +32,28 @@ int Rotate(PdfWriterContext& context, int degrees) {
 }
 
 int ClipToRectangle(PdfWriterContext& context, float left, float top, float bottom, float right) {
-  return AppendPageContent(
-      context, PdfFormat("%.4f %.4f m\n%.4f %.4f l\n%.4f %.4f l\n%.4f %.4f l\nW\nn\n", Pt(left), Pt(bottom), Pt(left),
-                         Pt(top), Pt(right), Pt(top), Pt(right), Pt(bottom)));
+  return AppendPageFormat(context, "%.4f %.4f m\n%.4f %.4f l\n%.4f %.4f l\n%.4f %.4f l\nW\nn\n", Pt(left), Pt(bottom),
+                          Pt(left), Pt(top), Pt(right), Pt(top), Pt(right), Pt(bottom));
 }
 
 int DrawRectangle(PdfWriterContext& context, float left, float top, float bottom, float right, int fill) {
-  AppendPageContent(context, PdfFormat(fill ? "%.4f %.4f %.4f %.4f re B*\n" : "%.4f %.4f %.4f %.4f re S\n\n", Pt(left),
-                                       Pt(bottom), Pt(right - left), Pt(top - bottom)));
+  AppendPageFormat(context, fill ? "%.4f %.4f %.4f %.4f re B*\n" : "%.4f %.4f %.4f %.4f re S\n\n", Pt(left), Pt(bottom),
+                   Pt(right - left), Pt(top - bottom));
   return 1;
 }
 
 int PathMoveTo(PdfWriterContext& context, float x, float y) {
-  AppendPageContent(context, PdfFormat("%.4f %.4f m\n", Pt(x), Pt(y)));
+  AppendPageFormat(context, "%.4f %.4f m\n", Pt(x), Pt(y));
   return 1;
 }
 
 int LineToAndStroke(PdfWriterContext& context, float x, float y) {
-  AppendPageContent(context, PdfFormat("%.4f %.4f l S 0 J\n", Pt(x), Pt(y)));
+  AppendPageFormat(context, "%.4f %.4f l S 0 J\n", Pt(x), Pt(y));
   return 1;
 }
 
 int SetLineWidth(PdfWriterContext& context, float width) {
-  AppendPageContent(context, PdfFormat("%.4f w\n", Pt(width)));
+  AppendPageFormat(context, "%.4f w\n", Pt(width));
   return 1;
 }
 

@@ -602,6 +602,17 @@ int CPdfTable::SplitRow(int row, int room) {
   return 1;
 }
 
+int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
+  if (area == nullptr) return -1;
+  if (!HasParts()) {
+    SetBoxPageNumber(area->GetPageNumber());
+    MoveBoxTo(x, y);
+    if (host_area_ != area) host_area_ = area;
+  }
+  if (split == 0) return 0;
+  return ContinueOnPage((HasParts() ? y : top_) - area->GetTextBottom());
+}
+
 int CPdfTable::ContinueOnPage(int available) {
   if (available < 0) return -1;
   if (rows_total_ < 0) {

@@ -153,6 +153,12 @@ class CPdfTable : public CPdfBorderBox {
   // needs on the next page (its repeated header rows included), 0 when the
   // table ends on this part.
   int ContinueOnPage(int available);
+  // The text flow placed the table at (x, y) of `area`, or asks it to
+  // split there (`split` 1): a table on one page takes that page and
+  // position and `area` as its host; a split answers as ContinueOnPage does
+  // for the room from the table's top (from y once it has parts) down to
+  // the area's text bottom. -1 without an area.
+  int PlaceInFlow(int x, int y, int split, CPdfTextArea* area);
   [[nodiscard]] bool HasParts() const { return part_first_rows_.size() > 1; }
   [[nodiscard]] int GetPartCount() const { return static_cast<int>(part_first_rows_.size()) - 1; }
   // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.

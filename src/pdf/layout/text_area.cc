@@ -18,10 +18,6 @@ namespace {
 
 int Nearest(float value) { return static_cast<int>(std::lround(value)); }
 
-PdfText EmptyTextLike(const PdfText& text) {
-  return text.GetKind() == TextKind::kWide ? PdfText(std::u16string()) : PdfText(std::string());
-}
-
 // The document state that replaying runs changes, put back when it ends.
 class SavedFontState {
  public:
@@ -115,13 +111,28 @@ int CPdfTextArea::MoveTo(int left, int top) {
   const int dx = left - rect_.left;
   const int dy = top - rect_.top;
   rect_ = {left, top, top - height, left + width};
+  if (placed_objects_.empty()) return 1;
+  const PdfWriterContext* context = Context();
+  if (context == nullptr || !context->placement_callback) return 0;
+  int result = 1;
   for (PlacedObject& object : placed_objects_) {
     object.left += dx;
     object.right += dx;
     object.top += dy;
     object.bottom += dy;
+    // A frame anchored here moves down or up with the area, keeping its
+    // own offset from the anchor.
+    if (object.kind != PlacedKind::kAnchoredFrame || dy == 0) continue;
+    auto* frame = static_cast<CPdfTextArea*>(const_cast<void*>(object.object));
+    if (Place(frame, PlacementKind::kTextArea, frame->GetRect().top + dy, object.left, 0) < 0) result = 0;
   }
-  return 1;
+  return result;
+}
+
+int CPdfTextArea::Place(void* object, PlacementKind kind, int y, int x, int split) {
+  const PdfWriterContext* context = Context();
+  if (context == nullptr || !context->placement_callback) return -1;
+  return context->placement_callback(object, kind, GetPageNumber(), y, x, split, this);
 }
 
 int CPdfTextArea::SetHeight(int height) {
@@ -154,8 +165,8 @@ int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
   const bool vertical = top != margins_[1] || bottom != margins_[2];
   margins_ = {left, top, bottom, right};
   if (sideways && !Reflow()) return 0;
-  // A cell whose text lost height asks for a higher row.
-  return vertical ? Relayout() : 1;
+  // A cell whose text lost height, or got more lines, asks for a higher row.
+  return vertical || sideways ? Relayout() : 1;
 }
 
 int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bottom) {
@@ -384,10 +395,10 @@ void CPdfTextArea::AppendGap(TextLine& line, int width) {
   AppendRun(line, std::move(run));
 }
 
-int CPdfTextArea::AddWord(const PdfText& word) {
+int CPdfTextArea::AddWord(PdfText word) {
   CPdfFont* font = CurrentFont();
   const float size = document_->GetFontSizeTwips();
-  PdfText rest = word;
+  PdfText rest = std::move(word);
   std::vector<ExclusionZone> zones;
   while (!rest.IsEmpty()) {
     TextParagraph& paragraph = LastParagraph();
@@ -441,8 +452,8 @@ int CPdfTextArea::AddWord(const PdfText& word) {
         LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= available || rest.IsAllSpaces();
     PdfText piece;
     if (fits) {
-      piece = rest;
-      rest = EmptyTextLike(word);
+      piece = std::move(rest);
+      rest = PdfText();
     } else if (line.HasWidth() || !line.IsBlank()) {
       StartLine(paragraph);
       continue;
@@ -464,7 +475,7 @@ int CPdfTextArea::AddWord(const PdfText& word) {
       rest.Substring(piece, 0, n);
       PdfText tail;
       if (n < length) rest.Substring(tail, n, length - n);
-      rest = n < length ? tail : EmptyTextLike(word);
+      rest = n < length ? std::move(tail) : PdfText();
     }
     const float full_piece = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
     TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
@@ -472,7 +483,7 @@ int CPdfTextArea::AddWord(const PdfText& word) {
                        last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
                        last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
     if (joins) {
-      for (size_t i = 0; i < piece.GetLength(); ++i) last->text.AppendChar(piece.CharAt(i));
+      last->text.Append(piece);
       last->exact_width += full_piece;
       const int new_width = static_cast<int>(last->exact_width);
       const int grow = new_width - last->width;
@@ -500,30 +511,43 @@ int CPdfTextArea::AddText(const PdfText& text) {
   if (document_ == nullptr || paragraphs_.empty()) return 0;
   if (AvailableWidth(LastParagraph()) < 0) return 0;
   if (CurrentFont() == nullptr) return 0;
-  PdfText word = EmptyTextLike(text);
+  // Words are taken from the text as stretches, not character by character.
+  PdfText word;
+  size_t from = 0;  // the stretch of the text that the word has not taken yet
+  const auto take = [&](size_t to) {
+    if (to > from) word.AppendRange(text, from, to - from);
+    from = to;
+  };
   const auto flush = [&] {
     if (word.IsEmpty()) return;
-    AddWord(word);
-    word = EmptyTextLike(text);
+    AddWord(std::move(word));
+    word = PdfText();
   };
   const size_t length = text.GetLength();
   for (size_t i = 0; i < length; ++i) {
-    const PdfChar c = text.CharAt(i);
-    if (c.IsLineBreak()) {
+    const uint32_t code = text.CodeAt(i);
+    if (code == 10 || code == 13) {
+      take(i);
       flush();
       StartParagraph();
-    } else if (c.IsTab()) {
+      from = i + 1;
+    } else if (code == 9) {
+      take(i);
       flush();
       RegisterTab();
-    } else if (c.IsControl()) {
-      continue;
-    } else if (c.IsSpace()) {
-      word.AppendChar(c);
-    } else {
-      if (word.EndsWithSpace()) flush();
-      word.AppendChar(c);
+      from = i + 1;
+    } else if (code == 0) {
+      take(i);
+      from = i + 1;
+    } else if (code != 32) {
+      const bool after_space = i > from ? text.CodeAt(i - 1) == 32 : word.EndsWithSpace();
+      if (after_space) {
+        take(i);
+        flush();
+      }
     }
   }
+  take(length);
   flush();
   if (!reflowing_) Relayout();
   return static_cast<int>(std::max<size_t>(length, 1));
@@ -936,17 +960,16 @@ int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   const TextParagraph& paragraph = LastParagraph();
   const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
   if (!PlaceObject(box.left, top, top, box.left, &frame, PlacedKind::kAnchoredFrame)) return 0;
-  frame.SetPageNumber(GetPageNumber());
   // A line that shows a table keeps its single run: the frame stays where
   // it was placed.
-  if (LastRunIsObject()) return frame.MoveTo(box.left, top);
+  if (LastRunIsObject()) return Place(&frame, PlacementKind::kTextArea, top, box.left, 0) >= 0 ? 1 : 0;
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
   run.font_size = document_->GetFontSizeTwips();
   run.anchored_frame = &frame;
   AppendRun(LastParagraph().lines.back(), std::move(run));
-  return frame.MoveTo(box.left, top);
+  return Place(&frame, PlacementKind::kTextArea, top, box.left, 0) >= 0 ? 1 : 0;
 }
 
 int CPdfTextArea::MoveAnchoredFrames() {
@@ -957,8 +980,8 @@ int CPdfTextArea::MoveAnchoredFrames() {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
         if (run.anchored_frame == nullptr) continue;
-        run.anchored_frame->SetPageNumber(GetPageNumber());
-        if (!run.anchored_frame->MoveTo(run.anchored_frame->GetRect().left, y)) result = 0;
+        CPdfTextArea* frame = run.anchored_frame;
+        if (Place(frame, PlacementKind::kTextArea, y, frame->GetRect().left, 0) < 0) result = 0;
       }
       y -= line.height;
     }
@@ -970,6 +993,10 @@ int CPdfTextArea::MoveAnchoredFrames() {
 int CPdfTextArea::InsertTable(CPdfTable* table) {
   if (table == nullptr || document_ == nullptr) return 0;
   if (!LastParagraph().IsEmpty() || !LastParagraph().lines.back().runs.empty()) StartParagraph();
+  // The table stands at the top of the new line.
+  const TextParagraph& paragraph = LastParagraph();
+  const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
+  if (Place(table, PlacementKind::kTable, top, GetTextLeft(), 0) < 0) return 0;
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
@@ -978,7 +1005,6 @@ int CPdfTextArea::InsertTable(CPdfTable* table) {
   run.width = GetTextWidth();
   run.height = table->GetHeight(table->GetRowCount());
   AppendRun(LastParagraph().lines.back(), std::move(run));
-  table->SetHostArea(this);
   return 1;
 }
 
@@ -1086,8 +1112,13 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   // Gaps beside obstacles are made again by the layout.
   if (run.gap && !run.HasMarker()) return;
   if (run.anchored_frame != nullptr) {
+    // The frame goes to where its anchor lands now.
+    const TextParagraph& paragraph = LastParagraph();
+    const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
+    CPdfTextArea* frame = run.anchored_frame;
     TextRun copy = run;
     AppendRun(LastParagraph().lines.back(), std::move(copy));
+    Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0);
     return;
   }
   document_->SetCurrentFontIndex(run.font_index);
@@ -1171,7 +1202,7 @@ int CPdfTextArea::Reflow() {
   const int extra = extra_line_spacing_;
   const std::vector<TabStop> stops = tab_stops_;
   const CPdfColor color = text_color_;
-  std::deque<TextParagraph> stored = std::move(paragraphs_);
+  SlidingVector<TextParagraph> stored = std::move(paragraphs_);
   paragraphs_.clear();
   content_height_ = 0;
   content_width_ = 0;
@@ -1206,7 +1237,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
 
   // Take everything, then give back what stays: the cost is that of the
   // part that stays, however long the rest is.
-  std::deque<TextParagraph> moved = std::move(paragraphs_);
+  SlidingVector<TextParagraph> moved = std::move(paragraphs_);
   paragraphs_.clear();
   const int old_content = content_height_;
   int staying = 0;
@@ -1266,7 +1297,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   content_width_ = 0;
   for (const TextParagraph& paragraph : paragraphs_) content_width_ = std::max(content_width_, paragraph.widest_line);
   // What the next area held already follows the moved content.
-  std::deque<TextParagraph> set_aside;
+  SlidingVector<TextParagraph> set_aside;
   if (!next.IsEmpty()) set_aside = std::move(next.paragraphs_);
   const int set_aside_height = set_aside.empty() ? 0 : next.content_height_;
   const int moved_width = next.content_width_;
@@ -1282,7 +1313,37 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   next.break_mark_flag_ |= break_mark_flag_;
   next.field_flag_ |= field_flag_;
   if (paragraphs_.empty()) StartParagraph();
+  HandOverAnchoredFrames(next);
   if (next.GetTextWidth() != GetTextWidth()) next.Reflow();
+}
+
+void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
+  const auto anchored = [](const PlacedObject& object) { return object.kind == PlacedKind::kAnchoredFrame; };
+  if (std::none_of(placed_objects_.begin(), placed_objects_.end(), anchored)) return;
+  // The frames whose anchors stayed; only the part that stays is walked.
+  std::vector<const void*> staying;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.anchored_frame != nullptr) staying.push_back(run.anchored_frame);
+      }
+    }
+  }
+  std::sort(staying.begin(), staying.end());
+  bool moved = false;
+  for (auto it = placed_objects_.begin(); it != placed_objects_.end();) {
+    if (!anchored(*it) || std::binary_search(staying.begin(), staying.end(), it->object)) {
+      ++it;
+      continue;
+    }
+    const auto at = std::upper_bound(next.placed_objects_.begin(), next.placed_objects_.end(), it->left,
+                                     [](int x, const PlacedObject& other) { return x < other.left; });
+    next.placed_objects_.insert(at, *it);
+    it = placed_objects_.erase(it);
+    moved = true;
+  }
+  // A cell is small: its frames go to their anchors' lines at once.
+  if (moved && next.kind_ == AreaKind::kTableCell) next.MoveAnchoredFrames();
 }
 
 int CPdfTextArea::MoveContentAfterBreak(CPdfTextArea& next) {
@@ -1410,7 +1471,8 @@ int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, siz
   if (table == nullptr) return 0;
   const int part = line.runs.front().table_part;
   if (part != table->GetPartCount()) return 0;
-  const int rest = table->ContinueOnPage(std::max(0, available));
+  // The table is asked to split at the top that leaves `available` above the limit.
+  const int rest = Place(table, PlacementKind::kTable, GetTextBottom() + std::max(0, available), GetTextLeft(), 1);
   if (rest <= 0) return 0;
   // This line keeps the rows of its part; a line of the rest opens the next area.
   const int kept = std::max(0, available);

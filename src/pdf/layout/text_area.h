@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +143,7 @@ class CPdfTextArea {
   [[nodiscard]] bool HasPendingBreaks() const;
   [[nodiscard]] bool IsPageOverflowing() const;
   [[nodiscard]] bool HasBreakMark() const { return break_mark_flag_ != 0; }
-  [[nodiscard]] const std::deque<TextParagraph>& GetParagraphs() const { return paragraphs_; }
+  [[nodiscard]] const SlidingVector<TextParagraph>& GetParagraphs() const { return paragraphs_; }
 
   // Flow between areas.
   [[nodiscard]] CPdfTextArea* GetNext() const { return next_; }
@@ -171,6 +170,9 @@ class CPdfTextArea {
   void CopyAreaFrom(const CPdfTextArea& other);
 
   PdfWriterContext* Context() const;
+  // Tells the document's placement callback where the flow put an object
+  // of this area; -1 without a callback.
+  int Place(void* object, PlacementKind kind, int y, int x, int split);
   CPdfFont* CurrentFont() const;
   TextParagraph& LastParagraph() { return paragraphs_.back(); }
   TextParagraph MakeParagraph() const;
@@ -179,7 +181,7 @@ class CPdfTextArea {
   void StartLine(TextParagraph& paragraph);
   // The run that markers go on: the last run, or a new empty one.
   TextRun& MarkerRun(bool always_new);
-  int AddWord(const PdfText& word);
+  int AddWord(PdfText word);
   // The parts of the current line that placed objects cover, measured from
   // the line's start, and the highest bottom of those objects.
   struct ExclusionZone {
@@ -197,6 +199,8 @@ class CPdfTextArea {
   void RecomputeContentSize();
   // Splits the content at (paragraph, line, run): what lies before stays.
   void MoveTail(CPdfTextArea& next, size_t paragraph, size_t line, size_t run);
+  // Frames anchored in the part that moved to `next` are placed objects of `next` from now on.
+  void HandOverAnchoredFrames(CPdfTextArea& next);
   struct TablePlace {
     int id;
     int part;
@@ -235,7 +239,7 @@ class CPdfTextArea {
   int default_tab_interval_;
   char decimal_character_;
   std::vector<TabStop> tab_stops_;
-  std::deque<TextParagraph> paragraphs_;
+  SlidingVector<TextParagraph> paragraphs_;
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);

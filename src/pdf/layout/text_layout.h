@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "pdf/document/pdf_color.h"
 #include "pdf/document/pdf_text.h"
+#include "pdf/layout/sliding_vector.h"
 
 namespace vexo::pdf {
 
@@ -106,7 +106,7 @@ struct TextParagraph {
   std::vector<TabStop> tab_stops;
   int default_tab_interval = 0;
   char decimal_character = ',';
-  std::deque<TextLine> lines;
+  SlidingVector<TextLine> lines;
 
   [[nodiscard]] int LinesHeight() const;
   [[nodiscard]] int SpaceBefore() const { return continued ? 0 : format.space_before; }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdarg>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
@@ -58,6 +59,16 @@ int AppendPageContent(PdfWriterContext& context, std::string_view bytes) {
   return AppendPageContent(context, bytes.data(), bytes.size(), context.current_page_index);
 }
 
+int AppendPageFormat(PdfWriterContext& context, const char* format, ...) {
+  CPdfPage* page = PageAt(context, context.current_page_index);
+  if (page == nullptr || page->compressed) return 0;
+  va_list arguments;
+  va_start(arguments, format);
+  AppendPdfFormatV(page->content, format, arguments);
+  va_end(arguments);
+  return 1;
+}
+
 int AddFontToPage(PdfWriterContext& context, int font_index, int page_index) {
   CPdfPage* page = PageAt(context, page_index);
   if (font_index < 0 || page == nullptr || context.document == nullptr ||
@@ -86,7 +97,7 @@ void EndText(PdfWriterContext& context) {
 
 void SetWordSpacing(PdfWriterContext& context, float spacing) {
   context.word_spacing = spacing;
-  AppendPageContent(context, PdfFormat("%.2f Tw\n", spacing * 0.05));
+  AppendPageFormat(context, "%.2f Tw\n", spacing * 0.05);
 }
 
 void SetTextMatrix(PdfWriterContext& context, float a, float b, float c, float d, float e, float f) {
@@ -114,7 +125,7 @@ int SetTextFont(PdfWriterContext& context, int font_index, float size_points) {
   CPdfFont* font = document ? document->GetFont(font_index) : nullptr;
   if (font == nullptr) return 0;
   AddFontToPage(context, font_index, context.current_page_index);
-  return AppendPageContent(context, PdfFormat("/%s %.5f Tf\n", font->GetResourceName().c_str(), size_points));
+  return AppendPageFormat(context, "/%s %.5f Tf\n", font->GetResourceName().c_str(), size_points);
 }
 
 int ShowText(PdfWriterContext& context, const PdfText& text, CPdfFont* font) {

@@ -15,6 +15,9 @@ class PdfText;
 int SelectContentPage(PdfWriterContext& context, int page_number);
 int AppendPageContent(PdfWriterContext& context, const void* bytes, size_t n, int page_index);
 int AppendPageContent(PdfWriterContext& context, std::string_view bytes);
+// Formats straight into the current page's content, as PdfFormat would;
+// 0 when there is no such page or it is compressed.
+int AppendPageFormat(PdfWriterContext& context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int AddFontToPage(PdfWriterContext& context, int font_index, int page_index);
 int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int page_index);
 void BeginText(PdfWriterContext& context);

@@ -97,6 +97,17 @@ void AppendFixedNumber(std::string& out, double value, int precision) {
   AppendFixed(out, value, precision, 0, false, false);
 }
 
+void AppendUpperHex(std::string& out, unsigned value, int digits) {
+  char buffer[16];
+  int count = 0;
+  do {
+    buffer[count++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  for (int pad = digits - count; pad > 0; --pad) out.push_back('0');
+  while (count > 0) out.push_back(buffer[--count]);
+}
+
 void AppendPdfFormatV(std::string& out, const char* format, va_list arguments) {
   for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%') {

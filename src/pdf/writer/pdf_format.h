@@ -16,6 +16,9 @@ void AppendPdfFormatV(std::string& out, const char* format, va_list arguments);
 // One number as "%.<precision>f" writes it, appended without a format.
 void AppendFixedNumber(std::string& out, double value, int precision);
 
+// As "%0<digits>X" writes an unsigned number, appended without a format.
+void AppendUpperHex(std::string& out, unsigned value, int digits);
+
 // Half away from zero, the one rounding rule of the library.
 [[nodiscard]] long RoundHalfAway(double value);
 

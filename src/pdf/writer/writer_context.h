@@ -13,6 +13,7 @@ namespace vexo::pdf {
 
 class CPdfDocument;
 class CPdfPage;
+class CPdfTextArea;
 struct PdfAnnotation;
 struct PdfImageRecord;
 struct PdfOutlineItem;
@@ -46,7 +47,13 @@ enum ProcSetBits : uint8_t { kProcSetImageB = 1, kProcSetImageC = 2, kProcSetIma
 
 // Kinds of objects that the layout reports to the document when it places them.
 enum class PlacementKind : int { kTextArea = 2, kTable = 3 };
-using PlacementCallback = std::function<int(void* object, PlacementKind kind, int v1, int v2, int v3, int v4, int v5)>;
+// How the layout tells the document that it placed or moved an object of a
+// text area: the object, its kind, the page number, the top and left where
+// the flow put it, whether a table is to be split there (1) or only placed
+// (0), and the area that holds it. A negative answer is a failure; a table
+// asked to split answers the height that goes on to the next area.
+using PlacementCallback =
+    std::function<int(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area)>;
 
 constexpr size_t kPasswordLength = 32;
 

@@ -269,7 +269,14 @@ bool CHostDocument::ShiftMarkersInTree(UID story, int32_t index, int32_t delta) 
     }
     for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
       const CElementData* child = Element(*it);
-      if (child == nullptr || child->start < 0) continue;
+      if (child == nullptr) continue;
+      if (child->start < 0) {
+        // A table or cell has no markers, but the elements inside it do.
+        if (child->kind == CElementData::Kind::kTable || child->kind == CElementData::Kind::kCell) {
+          work.emplace_back(*it, whole);
+        }
+        continue;
+      }
       if (whole || child->start >= index) {
         work.emplace_back(*it, true);
       } else if (child->end >= index) {

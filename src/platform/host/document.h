@@ -198,7 +198,7 @@ class CHostDocument : public CHostObject {
   bool SetElementAttribute(UID element, const std::string& name, const std::string& value);
   bool RemoveElementAttribute(UID element, const std::string& name);
   bool RenameElementAttribute(UID element, const std::string& from, const std::string& to);
-  [[nodiscard]] UID ElementAt(UID story, int32_t index) const;  // the innermost text element
+  [[nodiscard]] UID ElementAt(UID story, int32_t index) const;  // the innermost text, table or cell element
   [[nodiscard]] static bool IsValidTagName(const std::string& name);
   // The attribute's value, empty when the element lacks it.
   [[nodiscard]] std::string ElementAttribute(UID element, const std::string& name) const;
@@ -284,7 +284,10 @@ class CHostDocument : public CHostObject {
   void AttachChild(UID parent, UID child, int32_t position);
   void DetachChild(UID parent, UID child);
   [[nodiscard]] int32_t ChildPosition(UID parent, UID child) const;
-  [[nodiscard]] int32_t ElementStart(const CElementData& element) const;
+  // Where an element lies in its story: a text element from its opening to
+  // its closing marker; a table between its two table markers; a cell from
+  // just before its first unit to its paragraph end. {-1, -1} for others.
+  [[nodiscard]] std::pair<int32_t, int32_t> ElementSpan(const CElementData& element) const;
 
   // An upper bound of the last marker index of each story's elements: text
   // added behind it moves no element, so appending costs the same in a large

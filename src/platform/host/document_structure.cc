@@ -4,7 +4,24 @@
 
 namespace vexo::host {
 
-int32_t CHostDocument::ElementStart(const CElementData& element) const { return element.start; }
+std::pair<int32_t, int32_t> CHostDocument::ElementSpan(const CElementData& element) const {
+  if (element.kind == CElementData::Kind::kText) return {element.start, element.end};
+  const CTableData* table = Table(element.table);
+  const CStoryData* story = Story(StoryOfTable(element.table));
+  if (table == nullptr || story == nullptr || table->columns <= 0) return {-1, -1};
+  const std::u16string& text = story->text;
+  if (element.kind == CElementData::Kind::kTable) {
+    const int32_t start = TableStart(element.table);
+    if (start < 0) return {-1, -1};
+    const size_t end = text.find(kTableMarker, static_cast<size_t>(start) + 1);
+    return end == std::u16string::npos ? std::pair{-1, -1} : std::pair{start, static_cast<int32_t>(end)};
+  }
+  if (element.kind != CElementData::Kind::kCell || element.cell < 0) return {-1, -1};
+  const int32_t start = CellStart(element.table, element.cell / table->columns, element.cell % table->columns);
+  if (start < 0) return {-1, -1};
+  const size_t end = text.find(kParagraphEnd, static_cast<size_t>(start));
+  return end == std::u16string::npos ? std::pair{-1, -1} : std::pair{start - 1, static_cast<int32_t>(end)};
+}
 
 int32_t CHostDocument::ChildPosition(UID parent, UID child) const {
   const CElementData* data = Element(parent);
@@ -33,19 +50,26 @@ UID CHostDocument::ElementAt(UID story, int32_t index) const {
   const CStoryData* data = Story(story);
   UID node = data != nullptr && data->element != kInvalidUID ? data->element : root_;
   UID found = data != nullptr ? data->element : kInvalidUID;
-  for (bool descended = true; descended && HasMarkersFrom(story, index);) {
+  // Tables and cells carry no markers, so a story with tables is searched
+  // whatever its last marker.
+  const bool tables = data != nullptr && !data->tables.empty();
+  for (bool descended = true; descended && (tables || HasMarkersFrom(story, index));) {
     descended = false;
     const CElementData* element = Element(node);
     if (element == nullptr) break;
     for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
       const CElementData* child = Element(*it);
-      if (child == nullptr || child->story != story || child->start < 0) continue;
-      if (child->start > index) continue;
-      if (index <= child->end) {
+      if (child == nullptr || child->story != story) continue;
+      const auto [start, end] = ElementSpan(*child);
+      if (start < 0 || start > index) continue;
+      if (index <= end) {
         node = found = child->uid;
         descended = true;
+        break;
       }
-      break;
+      // A table's element is added when its first element is, so it may
+      // stand behind siblings that follow it in the text.
+      if (child->kind == CElementData::Kind::kText) break;
     }
   }
   return found;
@@ -59,9 +83,16 @@ UID CHostDocument::ParentForRange(UID story, int32_t start, int32_t end) const {
   auto parent_from = [&](int32_t index) -> UID {
     for (UID at = ElementAt(story, index); at != kInvalidUID && at != top;) {
       const CElementData* element = Element(at);
-      if (element == nullptr || element->start < 0) return at;
-      if (element->start < start && end <= element->end) return at;
-      if (element->start < start || element->end >= end) return kInvalidUID;  // cut apart
+      if (element == nullptr) return at;
+      const auto [element_start, element_end] = ElementSpan(*element);
+      if (element_start < 0) return at;
+      if (element_start < start && end <= element_end) return at;
+      // A table or cell is not cut apart by a range around it.
+      if (element->kind != CElementData::Kind::kText && start <= element_start && element_end < end) {
+        at = element->parent;
+        continue;
+      }
+      if (element_start < start || element_end >= end) return kInvalidUID;  // cut apart
       at = element->parent;
     }
     return top;
@@ -97,19 +128,28 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   CElementData* parent_data = Element(parent);
   auto position = static_cast<int32_t>(parent_data->children.size());
   std::vector<UID> adopted;
+  std::vector<int32_t> adopted_at;  // from the back
   for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
     const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
-    if (child == nullptr || child->story != story || child->start < 0) continue;
-    if (child->start > element.end) {
+    if (child == nullptr || child->story != story) continue;
+    const auto [child_start, child_end] = ElementSpan(*child);
+    if (child_start < 0) continue;
+    const bool inside = child_start > element.start && child_end < element.end;
+    if (child->kind != CElementData::Kind::kText && !inside) continue;  // may stand out of text order
+    if (child_start > element.end) {
       position = i;
-    } else if (child->start > element.start && child->end < element.end) {
-      adopted.insert(adopted.begin(), child->uid);
+    } else if (child_start > element.start && child_end < element.end) {
+      adopted.push_back(child->uid);
+      adopted_at.push_back(i);
       position = i;
     } else {
       break;
     }
   }
-  for (UID child : adopted) DetachChild(parent, child);
+  std::reverse(adopted.begin(), adopted.end());
+  // Erased by position, back to front: the adopted lie near the end of a
+  // long list of siblings, so this costs what was adopted.
+  for (const int32_t at : adopted_at) parent_data->children.erase(parent_data->children.begin() + at);
   elements_[uid] = element;
   elements_[uid].children = adopted;
   NoteMarker(story, element.end);

@@ -114,6 +114,10 @@ void CAlert::InformationAlert(const std::string& text) {
   if (CHostRoot* root = GetHostRoot()) root->GetPrompts().Alert(text, {"OK"});
 }
 
+void CAlert::WarningAlert(const std::string& text) {
+  if (CHostRoot* root = GetHostRoot()) root->GetPrompts().Alert(text, {"OK"});
+}
+
 int32_t CAlert::ModalAlert(const std::string& text, const std::vector<std::string>& buttons) {
   CHostRoot* root = GetHostRoot();
   return root == nullptr ? 0 : root->GetPrompts().Alert(text, buttons);

@@ -31,6 +31,15 @@ class CWorkspace : public CHostObject {
   void ClearDirty() { dirty_ = false; }
   [[nodiscard]] CHostRoot* GetRoot() const { return root_; }
 
+  // The text style that the default-text-style command sets: a paragraph
+  // style by name and the attributes that override it.
+  struct DefaultTextStyle {
+    std::string paragraph_style;
+    AttributeMap overrides;
+    bool operator==(const DefaultTextStyle&) const = default;
+  };
+  DefaultTextStyle default_text_style;
+
  private:
   CHostRoot* root_;
   bool dirty_ = false;

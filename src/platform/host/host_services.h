@@ -184,6 +184,7 @@ class CHostPrompts {
 class CAlert {
  public:
   static void InformationAlert(const std::string& text);
+  static void WarningAlert(const std::string& text);
   // The chosen button's index from 1; 0 when no answer came.
   static int32_t ModalAlert(const std::string& text, const std::vector<std::string>& buttons);
 };

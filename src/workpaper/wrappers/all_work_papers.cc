@@ -223,7 +223,14 @@ bool CAllWorkPapers::Load(const std::string& text) {
 }
 
 const std::unordered_map<std::string, CAllWorkPapers::ElementPlace>& CAllWorkPapers::ElementIndex() {
+  // A wrapper made, bound, reparented or destroyed anywhere since the index
+  // was built may have left it pointing at a wrapper that is gone.
+  if (index_ready_ && index_changes_ != WrapperChangeCount()) {
+    index_.clear();
+    index_ready_ = false;
+  }
   if (index_ready_ || active_ == nullptr) return index_;
+  index_changes_ = WrapperChangeCount();
   // Visiting order with the first match kept: own elements with an ID,
   // then the columns of a stone that carries named property data.
   active_->VisitTree([this](CFormatWorkerWrapper& w) {
@@ -271,15 +278,44 @@ bool CAllWorkPapers::GetStatusByElementID(const std::string& id, int32_t& status
 
 bool CAllWorkPapers::GetFieldInfoByElementID(const std::string& id, std::string& generated, std::string& mask,
                                              std::string& value) {
-  return active_ != nullptr && active_->GetFieldInfoByElementID(id, generated, mask, value);
+  if (active_ == nullptr) return false;
+  const ElementPlace* place = FindElementPlace(id);
+  if (place == nullptr) return false;
+  // The first element with the ID is a stone's or a template's own: the
+  // first field or column with it lies further on.
+  if (place->column == 0 && place->wrapper->kind() != WrapperKind::kField) {
+    return active_->GetFieldInfoByElementID(id, generated, mask, value);
+  }
+  if (place->column == 0) {
+    generated = place->wrapper->GetFieldContentTextResult();
+    mask = place->wrapper->GetFieldContentTextMask();
+  } else {
+    generated = place->wrapper->GetColumn(place->column);
+    mask = place->wrapper->GetColumnMask(place->column);
+  }
+  value = place->wrapper->GetElementValue(id);
+  return true;
 }
 
 bool CAllWorkPapers::GetDataByElementID(const std::string& id, intptr_t& data) {
-  return active_ != nullptr && active_->GetDataByElementID(id, data);
+  const ElementPlace* place = active_ == nullptr ? nullptr : FindElementPlace(id);
+  if (place == nullptr) return false;
+  if (place->column == 0) {
+    data = place->wrapper->element_data;
+  } else if (auto it = place->wrapper->column_data.find(id); it != place->wrapper->column_data.end()) {
+    data = it->second;
+  }
+  return true;
 }
 
 bool CAllWorkPapers::SetDataByElementID(const std::string& id, intptr_t data) {
-  return active_ != nullptr && active_->SetDataByElementID(id, data);
+  const ElementPlace* place = active_ == nullptr ? nullptr : FindElementPlace(id);
+  if (place == nullptr) return false;
+  if (place->column == 0)
+    place->wrapper->element_data = data;
+  else
+    place->wrapper->column_data[id] = data;
+  return true;
 }
 
 bool CAllWorkPapers::SetStatusByElementID(const std::string& id, int32_t status) {

@@ -27,6 +27,7 @@ constexpr double kTwipsToPoints = 0.05;
 constexpr double kInlineFrameSize = 100;
 constexpr double kRowHeight = 20;
 constexpr double kColumnWidth = 80;
+constexpr double kNormalPointSize = 7;
 constexpr const char* kFontStyle = "kTextAttrFontStyleBoss";
 
 // Searches the tag for a word outside quoted values, ignoring case.
@@ -517,7 +518,15 @@ void CPlugInConvert::ApplyStyle(int32_t kind, CStyleDefinition* style) {
   if (document_ == nullptr || GetTextModel() == kInvalidUID) return;
   if (kind == 2 && manager != nullptr) {
     const std::string name = manager->GetSelectedStyleName();
-    if (name == "Normal") return;  // the workspace default, not the text
+    if (name == "Normal") {
+      // "Normal" is the workspace's default text style, not the text's.
+      host::CHostRoot* root = host::GetHostRoot();
+      if (root != nullptr && root->GetWorkspace() != nullptr && !document_->ParagraphStyles().empty()) {
+        root->GetWorkspace()->default_text_style = {document_->ParagraphStyles().front().name,
+                                                    {{"kTextAttrPointSizeBoss", kNormalPointSize}}};
+      }
+      return;
+    }
     if (document_->FindParagraphStyle(name) == nullptr && style != nullptr && style->style_number == -1 &&
         style->name == name) {
       DefineStyle(style);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "indesign/ui/panel_controller.h"
+#include "indesign/ui/tree/execute_action_stone.h"
 #include "platform/host/host_services.h"
 #include "workpaper/worker/format_worker.h"
 #include "workpaper/wrappers/all_work_papers.h"
@@ -399,7 +401,20 @@ bool CPanelTreeNode::RunExecuteAction(int32_t column) {
     host::CAlert::InformationAlert(text);
     return false;
   }
-  return false;
+  // With both stones the remote one runs, with the local one's payload.
+  CFormatWorkerWrapper_Stone* remote = wrapper_->FindExecuteActionRemoteByNumber(number);
+  CFormatWorkerWrapper_Stone* local = wrapper_->FindExecuteActionLocalByNumber(number);
+  const CFormatWorkerWrapper* source = local != nullptr ? local : remote;
+  const CActionPayload payload = GatherActionPayload(*source);
+  bool log_flag = false;
+  std::string log_name;
+  if (const CPanelController* panel = FindPanelController()) panel->GetSelectedProjectLogInfo(log_flag, log_name);
+  if (remote != nullptr) {
+    return ExecuteActionStoneRemote(false, remote->GetNamedPropertyData(), payload.prop_stones, payload.db_stones, {},
+                                    log_flag);
+  }
+  return ExecuteActionStoneLocal(false, local->GetNamedPropertyData(), payload.prop_stones, payload.db_stones, {},
+                                 log_flag, log_name);
 }
 
 }  // namespace vexo
