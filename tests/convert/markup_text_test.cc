@@ -56,6 +56,14 @@ TEST(TagAttributes, NamesInsideQuotedValuesAndLongerNamesDoNotCount) {
   EXPECT_EQ(unquoted.Part("name="), "Inch>");
   const CTagAttributes parts(R"(<table rowcol="2,3">)");
   EXPECT_EQ(parts.Part("rowcol=", 1), "3");
+  // Later names are found behind rejected ones, without regard to case; an "=" inside quotes is no name's end.
+  const CTagAttributes later(R"(<font bgcolor=red title="a color=b" x-Size=3 ,COLOR=green Color=blue>)");
+  EXPECT_TRUE(later.Has("color="));
+  EXPECT_TRUE(later.Has("SIZE="));
+  EXPECT_EQ(later.Whole("color="), "blue>");
+  EXPECT_EQ(later.Whole("size="), "");
+  EXPECT_FALSE(later.Has("a color="));
+  EXPECT_TRUE(CTagAttributes("color=red").Has("color="));
 }
 
 }  // namespace

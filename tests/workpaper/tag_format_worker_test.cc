@@ -170,7 +170,9 @@ TEST_F(TagWorkerTest, FieldsAreEscapedAndAreasCut) {
       {"1<2", "A 1&lt;2 B 1&lt;2"},
       {"\\<b\\>", "A <b> B <b>"},
       {"&'\"", "A &amp;&apos;&quot; B &amp;&apos;&quot;"},
-      {"#X#", "A #X# B #X#"},  // a value holding the token is not replaced again
+      {"#X#", "A #X# B #X#"},                                 // a value holding the token is not replaced again
+      {"\\\\&&\\x>", "A \\&&amp;\\x&gt; B \\&&amp;\\x&gt;"},  // one backslash taken, others kept
+      {"\\&'\\", "A &&apos;\\ B &&apos;\\"},
   };
   for (const Case& c : cases) {
     CFormatWorker* worker = Make("A #X# B #X#");

@@ -165,9 +165,12 @@ void UnescapeMarkup(std::string& markup) {
 }
 
 std::string DecodeTextEntities(std::string_view run) {
+  // Line breaks and tabs of the markup's own lines are dropped.
+  static constexpr std::string_view kDropped = "\n\r\t";
+  if (run.find_first_of("&\\\n\r\t") == std::string_view::npos) return std::string(run);
   CStringEx text{std::string(run)};
-  const bool utf8 = HasHighByte(run) && IsWellFormedUtf8(run);
   if (text.find('&') != std::string::npos) {
+    const bool utf8 = HasHighByte(run) && IsWellFormedUtf8(run);
     for (const EntityRule& rule : kEntities) text.Replace(rule.entity, utf8 ? rule.utf8 : rule.ansi);
   }
   if (text.find('\\') != std::string::npos) {
@@ -176,9 +179,13 @@ std::string DecodeTextEntities(std::string_view run) {
   }
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c != '\n' && c != '\r' && c != '\t') out.push_back(c);
+  const std::string_view all(text);
+  size_t from = 0;
+  for (size_t at = all.find_first_of(kDropped); at != std::string_view::npos; at = all.find_first_of(kDropped, from)) {
+    out.append(all, from, at - from);
+    from = at + 1;
   }
+  out.append(all, from, std::string_view::npos);
   return out;
 }
 

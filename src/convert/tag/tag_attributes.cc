@@ -40,24 +40,38 @@ size_t FindLowered(const std::string& lowered, std::string_view word, size_t fro
 
 }  // namespace
 
-CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag), masked_(Lower(tag)) {
+CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag), masked_(tag) {
   bool quoted = false;
   for (char& c : masked_) {
     if (c == '"') {
       quoted = !quoted;
     } else if (quoted) {
       c = '\x01';
+    } else {
+      c = LowerByte(c);
+      if (c == '=') equals_.push_back(static_cast<size_t>(&c - masked_.data()));
     }
   }
 }
 
 size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
-  for (size_t at = FindLowered(masked_, name, 0); at != std::string::npos; at = FindLowered(masked_, name, at + 1)) {
-    if (after_blank) {
-      if (at > 0 && masked_[at - 1] == ' ') return at;
-    } else if (at == 0 || !IsLetter(masked_[at - 1])) {
-      return at;
+  const auto counts = [&](size_t at) {
+    return after_blank ? at > 0 && masked_[at - 1] == ' ' : at == 0 || !IsLetter(masked_[at - 1]);
+  };
+  if (name.size() > 1 && name.back() == '=') {
+    // A name with its "=" can only end at an "=" of the tag: look at those.
+    const std::string_view stem = name.substr(0, name.size() - 1);
+    for (const size_t equals : equals_) {
+      if (equals < stem.size()) continue;
+      const size_t at = equals - stem.size();
+      size_t i = 0;
+      while (i < stem.size() && masked_[at + i] == LowerByte(stem[i])) ++i;
+      if (i == stem.size() && counts(at)) return at;
     }
+    return std::string::npos;
+  }
+  for (size_t at = FindLowered(masked_, name, 0); at != std::string::npos; at = FindLowered(masked_, name, at + 1)) {
+    if (counts(at)) return at;
   }
   return std::string::npos;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexo {
 
@@ -33,7 +34,8 @@ class CTagAttributes {
   [[nodiscard]] size_t FindName(std::string_view name, bool after_blank) const;
 
   std::string tag_;
-  std::string masked_;  // lower case, quoted contents blanked out
+  std::string masked_;          // lower case, quoted contents blanked out
+  std::vector<size_t> equals_;  // where masked_ holds "=", in order
 };
 
 // The comma part of a value, empty when there are fewer.

@@ -131,19 +131,20 @@ bool CDataPool::ReportDBError(int32_t code, int32_t native_code, const CStringEx
 
 bool CDataPool::BeginMessageGroup(bool emit_now, int32_t type, int32_t source, const CStringEx& keyword,
                                   const CStringEx& text, const CStringEx& description) {
-  auto header = std::make_unique<COutEntry>(MakeEntry(type, source));
-  header->keyword = keyword;
-  header->text = text;
-  header->description = description;
   OpenGroup group;
   if (emit_now) {
     if (!Message(type, source, 0, keyword, text, description)) return false;
     group.handle = last_handle_;
     group.node = last_node_;
   } else {
+    // Only a deferred header is kept: it is emitted with the module, entity
+    // and work paper current at that time.
     group.deferred = true;
+    group.header = std::make_unique<COutEntry>(type, source);
+    group.header->keyword = keyword;
+    group.header->text = text;
+    group.header->description = description;
   }
-  group.header = std::move(header);
   groups_.push_back(std::move(group));
   return true;
 }

@@ -11,26 +11,33 @@ struct Entity {
 
 constexpr Entity kEntities[] = {{'&', "&amp;"}, {'\'', "&apos;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
 
-std::string EscapeOne(const std::string& text, const Entity& entity) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != entity.character) {
-      out.push_back(c);
-    } else if (!out.empty() && out.back() == '\\') {
-      out.back() = c;
-    } else {
-      out += entity.entity;
-    }
+const char* EntityOf(char c) {
+  for (const Entity& entity : kEntities) {
+    if (entity.character == c) return entity.entity;
   }
-  return out;
+  return nullptr;
 }
 
 }  // namespace
 
+// One pass over the text. A backslash right before a character that would be
+// escaped is dropped and the character is kept as it is.
 std::string EscapeMarkup(std::string_view text) {
-  std::string out(text);
-  for (const Entity& entity : kEntities) out = EscapeOne(out, entity);
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  size_t from = 0;
+  for (size_t at = text.find_first_of("&'<>\"", from); at != std::string_view::npos;
+       at = text.find_first_of("&'<>\"", from)) {
+    out.append(text, from, at - from);
+    const char c = text[at];
+    if (!out.empty() && out.back() == '\\') {
+      out.back() = c;
+    } else {
+      out += EntityOf(c);
+    }
+    from = at + 1;
+  }
+  out.append(text, from, std::string_view::npos);
   return out;
 }
 
