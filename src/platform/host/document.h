@@ -358,6 +358,13 @@ class CHostDocument : public CHostObject {
   std::map<UID, CFrameData> frames_;
   std::map<UID, CTableData> tables_;
   std::map<UID, CElementData> elements_;
+  // Elements by UID, for lookups in constant time; UIDs beyond the bound
+  // (only a file can bring them) are found in the map.
+  static constexpr UID kIndexedUIDs = 1U << 24;
+  std::vector<CElementData*> element_index_;
+  void IndexElement(UID uid, CElementData* element);
+  CElementData& StoreElement(const CElementData& element);
+  void EraseElement(UID uid);
   UID root_ = kInvalidUID;
   UID next_uid_ = 100;
   std::vector<std::string> fonts_;
