@@ -760,7 +760,9 @@ UID CHostDocument::InlineFrameAt(UID story, int32_t index) const {
       data->text[static_cast<size_t>(index)] != kAnchorMarker) {
     return kInvalidUID;
   }
-  return data->inline_frames[static_cast<size_t>(CountBefore(*data, kAnchorMarker, index))];
+  // An anchor typed as text, with no frame of its own, anchors nothing.
+  const auto ordinal = static_cast<size_t>(CountBefore(*data, kAnchorMarker, index));
+  return ordinal < data->inline_frames.size() ? data->inline_frames[ordinal] : kInvalidUID;
 }
 
 // --- tables -----------------------------------------------------------------

@@ -331,6 +331,21 @@ TEST_F(DocumentFixture, DeletingTheLastFrameKeepsATaggedStoryUnplaced) {
   document.Subject().DetachObserver(&recorder, kDocumentProtocol);
 }
 
+TEST_F(DocumentFixture, AnAnchorTypedAsTextAnchorsNoFrameAndDeletesAsText) {
+  const std::string empty = WriteDocumentXml(document);
+  ASSERT_TRUE(document.InsertText(story, 0,
+                                  U("a\xEF\xBF\xBC"
+                                    "b")));
+  EXPECT_EQ(document.InlineFrameAt(story, 1), kInvalidUID);
+  const std::string typed = WriteDocumentXml(document);
+  ASSERT_TRUE(document.DeleteText(story, 0, 3));
+  EXPECT_EQ(Text(), u"\r");
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(WriteDocumentXml(document), typed);
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(WriteDocumentXml(document), empty);
+}
+
 TEST_F(DocumentFixture, LinkedFramesShareOneStory) {
   const UID second_story = document.CreateStory();
   const UID second = document.CreateFrame({36, 420, 300, 800}, second_story);
