@@ -42,11 +42,10 @@ class XqueryTest : public ::testing::Test {
       for (int c = 1; c <= db_.GetColumnCount(); ++c) {
         if (c > 1) out += '\t';
         const int type = db_.GetColumnType(c);
-        const ImdbValue& v = db_.Result()->rows[static_cast<size_t>(db_.CurrentRow())][static_cast<size_t>(c - 1)];
         if (type == 3)
           out += std::to_string(db_.GetInt(c));
         else if (type == 4)
-          out += std::to_string(v.d);
+          out += std::to_string(db_.Instance().GetDouble(static_cast<uint32_t>(c)));
         else
           out += db_.GetValue(c);
       }

@@ -212,5 +212,26 @@ TEST_F(VexoHostObserversTest, TypingPasteUndoClosingAndSwitchingKeepIconsAndActi
   EXPECT_EQ(next_state, std::size(states)) << result.output;
 }
 
+TEST_F(VexoHostObserversTest, RefreshPanelStatusReadsTheFrontDocumentAgain) {
+  // The field is tagged over "qz" while its work paper wrote "q". The
+  // refresh clears the panel's values and statuses and reads them from the
+  // document again: the field still reads as changed. Without a document it
+  // does nothing.
+  const test::ToolResult result =
+      Run("panel\nselect 0xE4317 Catalogue\nshow\ndoc new\nframe new 10 10 300 300\ncaret 101 0\ntype qz\n"
+          "range 101 0 2\nxml tag Field\nxml attr 103 Type Field\nxml attr 103 ElementID a\nrange 101 0 4\n"
+          "xml tag Stone\nxml attr 104 Type Stone\nxml attr 104 ElementID s\ntree\naction Refresh Panel Status\ntree\n"
+          "doc close\naction Refresh Panel Status\ntree\nquit\n");
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  std::vector<std::string> trees;
+  for (const auto& [command, text] : Sections(result.output)) {
+    if (command == "tree") trees.push_back(text);
+  }
+  ASSERT_EQ(trees.size(), 3U) << result.output;
+  EXPECT_NE(trees[0].find("- [102]"), std::string::npos) << trees[0];
+  EXPECT_NE(trees[1].find("- [102]"), std::string::npos) << trees[1];
+  EXPECT_NE(trees[2].find("- [100]"), std::string::npos) << trees[2];
+}
+
 }  // namespace
 }  // namespace vexo

@@ -129,6 +129,10 @@ class CMenuActionComponent : public host::CActionComponent {
       ShowAboutBox();
       return;
     }
+    if (action == ids::kRefreshPanelAction) {
+      RefreshPanelFromDocument();
+      return;
+    }
     CPanelController* controller = FindPanelController();
     if (controller == nullptr) return;
     if (action == ids::kSettingsAction) {

@@ -164,5 +164,9 @@ template <class Entry>
 [[nodiscard]] bool HasUpdateDataAction();
 // The panel, when it exists, refills its catalog and project lists.
 void RefreshPanelCatalogs();
+// Re-evaluates every tagged element of the front document, clearing the
+// panel's element values and its tree's statuses first; nothing without a
+// front document.
+void RefreshPanelFromDocument();
 
 }  // namespace vexo

@@ -67,6 +67,12 @@ bool FrontDocumentHasTaggedElements() {
   return front != nullptr && CTaggedDocument(front).HasTaggedElements();
 }
 
+void RefreshPanelFromDocument() {
+  host::CHostRoot* root = Shell().root;
+  host::CHostDocument* front = root == nullptr ? nullptr : root->GetDocuments().Front();
+  if (front != nullptr) CTaggedDocument(front).WalkTaggedElements(true, true);
+}
+
 bool IsDocumentDataOptionOn() {
   const host::CWidget* option = PanelWidget(kDocumentDataOption);
   return option != nullptr && option->GetTriState() == host::TriState::kSelected;

@@ -223,7 +223,14 @@ bool CAllWorkPapers::Load(const std::string& text) {
 }
 
 const std::unordered_map<std::string, CAllWorkPapers::ElementPlace>& CAllWorkPapers::ElementIndex() {
+  // A wrapper made, bound, reparented or destroyed anywhere since the index
+  // was built may have left it pointing at a wrapper that is gone.
+  if (index_ready_ && index_changes_ != WrapperChangeCount()) {
+    index_.clear();
+    index_ready_ = false;
+  }
   if (index_ready_ || active_ == nullptr) return index_;
+  index_changes_ = WrapperChangeCount();
   // Visiting order with the first match kept: own elements with an ID,
   // then the columns of a stone that carries named property data.
   active_->VisitTree([this](CFormatWorkerWrapper& w) {

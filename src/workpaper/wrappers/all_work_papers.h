@@ -129,6 +129,7 @@ class CAllWorkPapers {
   // changes.
   std::unordered_map<std::string, ElementPlace> index_;
   bool index_ready_ = false;
+  uint64_t index_changes_ = 0;
 };
 
 }  // namespace vexo

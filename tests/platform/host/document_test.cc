@@ -296,7 +296,12 @@ TEST_F(DocumentFixture, ALargeTaggedTableEditedAndUndoneGivesBackItsDump) {
   ASSERT_TRUE(document.SetColumnWidth(table, 1, 200));
   ASSERT_TRUE(document.SetHeaderRows(table, 1));
   document.InsertText(story, 0, U("before the table\r"));
+  // An empty element in an empty cell belongs to that cell, not to the next.
+  const int32_t empty_cell = document.CellStart(table, 0, 0);
+  const UID empty = document.TagRange(story, empty_cell, empty_cell, "Empty");
   document.EndSequence();
+  ASSERT_NE(empty, kInvalidUID);
+  EXPECT_EQ(document.Element(document.Element(empty)->parent)->cell, 0);
   // The cell behind the new middle row moved on by a row, with its field.
   const UID moved = document.ElementAt(story, document.CellStart(table, kRows / 2 + 1, 1) + 2);
   EXPECT_EQ(document.Element(document.Element(moved)->parent)->cell, 2 * (kRows / 2 + 1) + 1);
