@@ -378,14 +378,8 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     return false;
   }
   const int32_t end = index + length;
-  auto inside = [&](int32_t at) { return at >= index && at < end; };
   std::vector<CElementData> removed_elements;
-  for (const auto& [uid, element] : elements_) {
-    if (!HasMarkersFrom(story, index)) break;
-    if (element.story != story || element.start < 0) continue;
-    if (inside(element.start) != inside(element.end)) return false;
-    if (inside(element.start)) removed_elements.push_back(element);
-  }
+  if (HasMarkersFrom(story, index) && !MarkedElementsIn(story, index, end, removed_elements)) return false;
   // Tables and inline frames by their ordinal among the markers.
   const int32_t first_table_marker = TableMarkersBefore(*data, index);
   const int32_t table_markers = TableMarkersBefore(*data, end) - first_table_marker;
@@ -439,6 +433,58 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     RestoreText(story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames);
   });
   Notify(change::kDeleteText, {story, index, length, kInvalidUID, kInvalidUID});
+  return true;
+}
+
+// Collects the marked elements that lie in [index, end), ordered by UID;
+// false when one of them is cut apart by the range.
+bool CHostDocument::MarkedElementsIn(UID story, int32_t index, int32_t end, std::vector<CElementData>& found) const {
+  auto inside = [&](int32_t at) { return at >= index && at < end; };
+  const CStoryData* data = Story(story);
+  const CElementData* top = data == nullptr ? nullptr : Element(data->element);
+  if (top == nullptr || top->parent != root_ || story_elements_below_.count(story) == 0) {
+    for (const auto& [uid, element] : elements_) {
+      if (element.story != story || element.start < 0) continue;
+      if (inside(element.start) != inside(element.end)) return false;
+      if (inside(element.start)) found.push_back(element);
+    }
+    return true;
+  }
+  // The story's elements hang below its story element in text order: only
+  // those around the range and inside it are visited.
+  std::vector<std::pair<const CElementData*, bool>> work{{top, false}};  // element, whole subtree
+  while (!work.empty()) {
+    const auto [element, whole] = work.back();
+    work.pop_back();
+    if (whole) {
+      if (element->start >= 0) found.push_back(*element);
+      for (UID child : element->children) {
+        if (const CElementData* below = Element(child)) work.emplace_back(below, true);
+      }
+      continue;
+    }
+    const auto& children = element->children;
+    // Children before the range end before its start.
+    auto first = std::partition_point(children.begin(), children.end(), [&](UID child) {
+      const CElementData* sibling = Element(child);
+      return sibling != nullptr && ElementSpan(*sibling).second >= 0 && ElementSpan(*sibling).second < index - 1;
+    });
+    for (auto it = first; it != children.end(); ++it) {
+      const CElementData* child = Element(*it);
+      if (child == nullptr) continue;
+      if (child->start >= 0) {
+        if (child->end < index) continue;
+        if (child->start >= end) break;
+        if (inside(child->start) != inside(child->end)) return false;
+        work.emplace_back(child, inside(child->start));
+        continue;
+      }
+      const auto [child_start, child_end] = ElementSpan(*child);
+      if (child_start >= 0 && child_start > end) break;
+      if (child_start < 0 || child_end >= index - 1) work.emplace_back(child, false);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const CElementData& a, const CElementData& b) { return a.uid < b.uid; });
   return true;
 }
 

@@ -291,6 +291,7 @@ class CHostDocument : public CHostObject {
                    const std::vector<CRunList::Run>& paragraphs, const std::vector<CElementData>& elements,
                    const std::vector<CTableData>& tables, const std::vector<CFrameData>& inline_frames);
   void InsertOrdered(std::vector<UID>& list, UID story, char16_t marker, int32_t index, UID uid);
+  bool MarkedElementsIn(UID story, int32_t index, int32_t end, std::vector<CElementData>& found) const;
   [[nodiscard]] int32_t CountBefore(const CStoryData& story, char16_t marker, int32_t index) const;
   // The element leaves the structure, its children taking its place; the
   // text and its markers stay.
