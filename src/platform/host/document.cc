@@ -32,7 +32,7 @@ CHostDocument::CHostDocument(std::string document_name) : CHostObject(kDocumentC
   root.uid = root_ = NewUID();
   root.kind = CElementData::Kind::kRoot;
   root.tag = "Root";
-  elements_[root.uid] = root;
+  StoreElement(root);
 }
 
 CHostDocument::~CHostDocument() {
@@ -61,8 +61,35 @@ CFrameData* CHostDocument::Frame(UID uid) { return FindIn(frames_, uid); }
 const CFrameData* CHostDocument::Frame(UID uid) const { return FindIn(frames_, uid); }
 CTableData* CHostDocument::Table(UID uid) { return FindIn(tables_, uid); }
 const CTableData* CHostDocument::Table(UID uid) const { return FindIn(tables_, uid); }
-CElementData* CHostDocument::Element(UID uid) { return FindIn(elements_, uid); }
-const CElementData* CHostDocument::Element(UID uid) const { return FindIn(elements_, uid); }
+CElementData* CHostDocument::Element(UID uid) {
+  if (uid < element_index_.size()) return element_index_[uid];
+  return uid < kIndexedUIDs ? nullptr : FindIn(elements_, uid);
+}
+const CElementData* CHostDocument::Element(UID uid) const {
+  if (uid < element_index_.size()) return element_index_[uid];
+  return uid < kIndexedUIDs ? nullptr : FindIn(elements_, uid);
+}
+
+void CHostDocument::IndexElement(UID uid, CElementData* element) {
+  if (uid >= kIndexedUIDs) return;
+  if (uid >= element_index_.size()) {
+    if (element == nullptr) return;
+    element_index_.resize(uid + 1, nullptr);
+  }
+  element_index_[uid] = element;
+}
+
+CElementData& CHostDocument::StoreElement(const CElementData& element) {
+  CElementData& stored = elements_[element.uid];
+  stored = element;
+  IndexElement(element.uid, &stored);
+  return stored;
+}
+
+void CHostDocument::EraseElement(UID uid) {
+  elements_.erase(uid);
+  IndexElement(uid, nullptr);
+}
 
 // --- commands ---------------------------------------------------------------
 
@@ -312,6 +339,8 @@ bool CHostDocument::ShiftMarkersInTree(UID story, int32_t index, int32_t delta) 
 }
 
 int32_t CHostDocument::CountBefore(const CStoryData& story, char16_t marker, int32_t index) const {
+  // Anchors stand only where inline frames are; a story without any is not read.
+  if (marker == kAnchorMarker && story.inline_frames.empty()) return 0;
   return static_cast<int32_t>(std::count(story.text.begin(), story.text.begin() + index, marker));
 }
 
@@ -349,14 +378,8 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     return false;
   }
   const int32_t end = index + length;
-  auto inside = [&](int32_t at) { return at >= index && at < end; };
   std::vector<CElementData> removed_elements;
-  for (const auto& [uid, element] : elements_) {
-    if (!HasMarkersFrom(story, index)) break;
-    if (element.story != story || element.start < 0) continue;
-    if (inside(element.start) != inside(element.end)) return false;
-    if (inside(element.start)) removed_elements.push_back(element);
-  }
+  if (HasMarkersFrom(story, index) && !MarkedElementsIn(story, index, end, removed_elements)) return false;
   // Tables and inline frames by their ordinal among the markers.
   const int32_t first_table_marker = TableMarkersBefore(*data, index);
   const int32_t table_markers = TableMarkersBefore(*data, end) - first_table_marker;
@@ -398,7 +421,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   for (CElementData& element : removed_elements) {
     CElementData* parent = Element(element.parent);
     element.cell = parent == nullptr ? -1 : 0;
-    elements_.erase(element.uid);
+    EraseElement(element.uid);
   }
   data->text.erase(static_cast<size_t>(index), static_cast<size_t>(length));
   auto characters = data->characters.Erase(index, length);
@@ -410,6 +433,58 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     RestoreText(story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames);
   });
   Notify(change::kDeleteText, {story, index, length, kInvalidUID, kInvalidUID});
+  return true;
+}
+
+// Collects the marked elements that lie in [index, end), ordered by UID;
+// false when one of them is cut apart by the range.
+bool CHostDocument::MarkedElementsIn(UID story, int32_t index, int32_t end, std::vector<CElementData>& found) const {
+  auto inside = [&](int32_t at) { return at >= index && at < end; };
+  const CStoryData* data = Story(story);
+  const CElementData* top = data == nullptr ? nullptr : Element(data->element);
+  if (top == nullptr || top->parent != root_ || story_elements_below_.count(story) == 0) {
+    for (const auto& [uid, element] : elements_) {
+      if (element.story != story || element.start < 0) continue;
+      if (inside(element.start) != inside(element.end)) return false;
+      if (inside(element.start)) found.push_back(element);
+    }
+    return true;
+  }
+  // The story's elements hang below its story element in text order: only
+  // those around the range and inside it are visited.
+  std::vector<std::pair<const CElementData*, bool>> work{{top, false}};  // element, whole subtree
+  while (!work.empty()) {
+    const auto [element, whole] = work.back();
+    work.pop_back();
+    if (whole) {
+      if (element->start >= 0) found.push_back(*element);
+      for (UID child : element->children) {
+        if (const CElementData* below = Element(child)) work.emplace_back(below, true);
+      }
+      continue;
+    }
+    const auto& children = element->children;
+    // Children before the range end before its start.
+    auto first = std::partition_point(children.begin(), children.end(), [&](UID child) {
+      const CElementData* sibling = Element(child);
+      return sibling != nullptr && ElementSpan(*sibling).second >= 0 && ElementSpan(*sibling).second < index - 1;
+    });
+    for (auto it = first; it != children.end(); ++it) {
+      const CElementData* child = Element(*it);
+      if (child == nullptr) continue;
+      if (child->start >= 0) {
+        if (child->end < index) continue;
+        if (child->start >= end) break;
+        if (inside(child->start) != inside(child->end)) return false;
+        work.emplace_back(child, inside(child->start));
+        continue;
+      }
+      const auto [child_start, child_end] = ElementSpan(*child);
+      if (child_start >= 0 && child_start > end) break;
+      if (child_start < 0 || child_end >= index - 1) work.emplace_back(child, false);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const CElementData& a, const CElementData& b) { return a.uid < b.uid; });
   return true;
 }
 
@@ -444,7 +519,7 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
                                inline_frames[i].uid);
   }
   for (const CElementData& element : elements) {
-    elements_[element.uid] = element;
+    StoreElement(element);
     if (element.start >= 0) NoteMarker(element.story, element.end);
   }
   // Children lists of restored elements are whole; attach the outermost ones.
@@ -571,6 +646,7 @@ bool CHostDocument::DeleteStory(UID uid) {
   for (auto it = elements_.begin(); it != elements_.end();) {
     if (it->second.story == uid) {
       removed.push_back(it->second);
+      if (it->first < element_index_.size()) element_index_[it->first] = nullptr;
       it = elements_.erase(it);
     } else {
       ++it;
@@ -586,7 +662,7 @@ bool CHostDocument::DeleteStory(UID uid) {
     for (const CTableData& table : tables) tables_[table.uid] = table;
     PlaceStoryTables(story.uid);
     for (const CFrameData& frame : inline_frames) frames_[frame.uid] = frame;
-    for (const CElementData& element : removed) elements_[element.uid] = element;
+    for (const CElementData& element : removed) StoreElement(element);
     for (const CElementData& element : removed) {
       CElementData* parent = Element(element.parent);
       if (parent != nullptr && parent->story != story.uid) parent->children.push_back(element.uid);
@@ -730,7 +806,9 @@ UID CHostDocument::InlineFrameAt(UID story, int32_t index) const {
       data->text[static_cast<size_t>(index)] != kAnchorMarker) {
     return kInvalidUID;
   }
-  return data->inline_frames[static_cast<size_t>(CountBefore(*data, kAnchorMarker, index))];
+  // An anchor typed as text, with no frame of its own, anchors nothing.
+  const auto ordinal = static_cast<size_t>(CountBefore(*data, kAnchorMarker, index));
+  return ordinal < data->inline_frames.size() ? data->inline_frames[ordinal] : kInvalidUID;
 }
 
 // --- tables -----------------------------------------------------------------
@@ -979,7 +1057,7 @@ void CHostDocument::AddRowText(UID table, int32_t row, const std::vector<UID>& c
       element.table = table;
       element.cell = static_cast<int32_t>(first) + column;
       added[static_cast<size_t>(column)] = element.uid;
-      elements_[element.uid] = std::move(element);
+      StoreElement(element);
     }
     parent = Element(table_element);
     parent->children.insert(parent->children.begin() + position, added.begin(), added.end());
@@ -1020,7 +1098,7 @@ void CHostDocument::RemoveRowText(UID table, int32_t row) {
       }
       removed.insert(removed.begin(), uid);
       parent->children.erase(parent->children.begin() + i);
-      elements_.erase(uid);
+      EraseElement(uid);
     }
   }
   Record([this, table, row, removed] { AddRowText(table, row, removed); });
@@ -1174,6 +1252,8 @@ void CHostDocument::Load(Contents&& contents) {
   frames_ = std::move(contents.frames);
   tables_ = std::move(contents.tables);
   elements_ = std::move(contents.elements);
+  element_index_.clear();
+  for (auto& [uid, element] : elements_) IndexElement(uid, &element);
   root_ = contents.root;
   fonts_ = std::move(contents.fonts);
   paragraph_styles_ = std::move(contents.paragraph_styles);

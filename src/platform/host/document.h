@@ -291,6 +291,7 @@ class CHostDocument : public CHostObject {
                    const std::vector<CRunList::Run>& paragraphs, const std::vector<CElementData>& elements,
                    const std::vector<CTableData>& tables, const std::vector<CFrameData>& inline_frames);
   void InsertOrdered(std::vector<UID>& list, UID story, char16_t marker, int32_t index, UID uid);
+  bool MarkedElementsIn(UID story, int32_t index, int32_t end, std::vector<CElementData>& found) const;
   [[nodiscard]] int32_t CountBefore(const CStoryData& story, char16_t marker, int32_t index) const;
   // The element leaves the structure, its children taking its place; the
   // text and its markers stay.
@@ -358,6 +359,13 @@ class CHostDocument : public CHostObject {
   std::map<UID, CFrameData> frames_;
   std::map<UID, CTableData> tables_;
   std::map<UID, CElementData> elements_;
+  // Elements by UID, for lookups in constant time; UIDs beyond the bound
+  // (only a file can bring them) are found in the map.
+  static constexpr UID kIndexedUIDs = 1U << 24;
+  std::vector<CElementData*> element_index_;
+  void IndexElement(UID uid, CElementData* element);
+  CElementData& StoreElement(const CElementData& element);
+  void EraseElement(UID uid);
   UID root_ = kInvalidUID;
   UID next_uid_ = 100;
   std::vector<std::string> fonts_;

@@ -194,8 +194,7 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   // Erased by position, back to front: the adopted lie near the end of a
   // long list of siblings, so this costs what was adopted.
   for (const int32_t at : adopted_at) parent_data->children.erase(parent_data->children.begin() + at);
-  elements_[uid] = element;
-  elements_[uid].children = adopted;
+  StoreElement(element).children = adopted;
   NoteMarker(story, element.end);
   for (UID child : adopted) Element(child)->parent = uid;
   AttachChild(parent, uid, position);
@@ -221,7 +220,7 @@ UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::st
   const UID uid = element.uid;
   const int32_t position = table != kInvalidUID ? TextOrderPosition(parent, element)
                                                 : static_cast<int32_t>(Element(parent)->children.size());
-  elements_[uid] = element;
+  StoreElement(element);
   AttachChild(parent, uid, position);
   if (kind == CElementData::Kind::kStory && Story(story) != nullptr) {
     Story(story)->element = uid;
@@ -242,7 +241,7 @@ void CHostDocument::DetachElement(UID uid) {
   DetachChild(element.parent, uid);
   int32_t at = position;
   for (UID child : element.children) AttachChild(element.parent, child, at++);
-  elements_.erase(uid);
+  EraseElement(uid);
   if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
     Story(element.story)->element = kInvalidUID;
     story_elements_below_.erase(element.story);
@@ -251,7 +250,7 @@ void CHostDocument::DetachElement(UID uid) {
 }
 
 void CHostDocument::ReattachElement(const CElementData& element, int32_t position) {
-  elements_[element.uid] = element;
+  StoreElement(element);
   for (UID child : element.children) {
     DetachChild(element.parent, child);
     if (CElementData* moved = Element(child)) moved->parent = element.uid;

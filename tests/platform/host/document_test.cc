@@ -336,6 +336,51 @@ TEST_F(DocumentFixture, DeletingTheLastFrameKeepsATaggedStoryUnplaced) {
   document.Subject().DetachObserver(&recorder, kDocumentProtocol);
 }
 
+TEST_F(DocumentFixture, AnAnchorTypedAsTextAnchorsNoFrameAndDeletesAsText) {
+  const std::string empty = WriteDocumentXml(document);
+  ASSERT_TRUE(document.InsertText(story, 0,
+                                  U("a\xEF\xBF\xBC"
+                                    "b")));
+  EXPECT_EQ(document.InlineFrameAt(story, 1), kInvalidUID);
+  const std::string typed = WriteDocumentXml(document);
+  ASSERT_TRUE(document.DeleteText(story, 0, 3));
+  EXPECT_EQ(Text(), u"\r");
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(WriteDocumentXml(document), typed);
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(WriteDocumentXml(document), empty);
+}
+
+TEST_F(DocumentFixture, DeletionsBelowAStoryElementTakeWhatLiesInsideAndRefuseCuts) {
+  document.AddElement(document.RootElement(), CElementData::Kind::kStory, "Story", story);
+  document.InsertText(story, 0, U("aaaa bbbb cccc"));
+  const UID first = document.TagRange(story, 0, 4, "Stone");
+  const UID inner = document.TagRange(story, 2, 4, "Field");  // inside the first, which now ends at 7
+  const UID second = document.TagRange(story, 9, 13, "Stone");
+  const UID third = document.TagRange(story, 16, 20, "Stone");
+  ASSERT_NE(third, kInvalidUID);
+  ASSERT_EQ(document.Element(first)->end, 7);
+  ASSERT_EQ(document.Element(second)->start, 9);
+  const int32_t third_start = document.Element(third)->start;
+  const std::string before = WriteDocumentXml(document);
+  // A range that takes one marker of an element is refused, nested or not.
+  for (const auto& [index, length] : std::vector<std::pair<int32_t, int32_t>>{{2, 3}, {4, 5}, {10, 6}, {0, 10}}) {
+    EXPECT_FALSE(document.DeleteText(story, index, length)) << index << "+" << length;
+  }
+  EXPECT_EQ(WriteDocumentXml(document), before);
+  // Text inside an element goes alone; a whole element goes with its children.
+  ASSERT_TRUE(document.DeleteText(story, 10, 2));
+  EXPECT_NE(document.Element(second), nullptr);
+  ASSERT_TRUE(document.DeleteText(story, 0, 8));
+  EXPECT_EQ(document.Element(first), nullptr);
+  EXPECT_EQ(document.Element(inner), nullptr);
+  EXPECT_EQ(document.Element(second)->start, 1);
+  EXPECT_EQ(document.Element(third)->start, third_start - 10);
+  ASSERT_TRUE(document.Undo());
+  ASSERT_TRUE(document.Undo());
+  EXPECT_EQ(WriteDocumentXml(document), before);
+}
+
 TEST_F(DocumentFixture, LinkedFramesShareOneStory) {
   const UID second_story = document.CreateStory();
   const UID second = document.CreateFrame({36, 420, 300, 800}, second_story);
