@@ -402,7 +402,8 @@ void CPanelController::ExpandMarkedNodes() {
   auto* manager = tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
   auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
   if (manager == nullptr || adapter == nullptr) return;
-  // Parents before children, so that every marked node becomes visible.
+  // Every marked node is expanded, and the tree laid out once.
+  std::vector<host::NodeID> marked;
   std::vector<host::NodeID> pending;
   if (host::NodeID root = adapter->GetRoot()) pending.push_back(std::move(root));
   while (!pending.empty()) {
@@ -410,12 +411,13 @@ void CPanelController::ExpandMarkedNodes() {
     pending.pop_back();
     const CPanelTreeNode* panel = AsPanelTreeNode(node.get());
     if (panel == nullptr) continue;
-    if (panel->IsExpanded()) manager->ExpandNode(node.get());
     const int32_t count = adapter->CountChildrenOf(node.get());
     for (int32_t i = count - 1; i >= 0; --i) {
       if (host::NodeID child = adapter->GetChildOf(node.get(), i)) pending.push_back(std::move(child));
     }
+    if (panel->IsExpanded()) marked.push_back(std::move(node));
   }
+  manager->ExpandNodes(marked);
 }
 
 int32_t CPanelController::PanelParameterOfSelection(CStringEx& import_file) const {

@@ -39,18 +39,28 @@ int32_t CTreeViewMgr::GetWindowSize() const {
 
 void CTreeViewMgr::ExpandNode(const CNodeIDBase* node) {
   if (node == nullptr || IsExpanded(node)) return;
-  expanded_.push_back(node->Clone());
+  expanded_.insert(node->Clone());
   Layout();
 }
 
+void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
+  bool added = false;
+  for (const NodeID& node : nodes) {
+    if (node != nullptr) added = expanded_.insert(node->Clone()).second || added;
+  }
+  if (added) Layout();
+}
+
 void CTreeViewMgr::CollapseNode(const CNodeIDBase* node) {
-  const auto found = FindNode(expanded_, node);
+  const auto found = expanded_.find(node);
   if (found == expanded_.end()) return;
   expanded_.erase(found);
   Layout();
 }
 
-bool CTreeViewMgr::IsExpanded(const CNodeIDBase* node) const { return FindNode(expanded_, node) != expanded_.end(); }
+bool CTreeViewMgr::IsExpanded(const CNodeIDBase* node) const {
+  return node != nullptr && expanded_.find(node) != expanded_.end();
+}
 
 bool CTreeViewMgr::Search(const std::string& text) {
   const CNodeIDBase* node = FindRow(text);
@@ -113,7 +123,7 @@ void CTreeViewMgr::ScrollTo(int32_t first_row) {
 }
 
 bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
-  return FindNode(expanded_ancestors_, node) != expanded_ancestors_.end();
+  return node != nullptr && expanded_ancestors_.find(node) != expanded_ancestors_.end();
 }
 
 int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
@@ -169,14 +179,12 @@ void CTreeViewMgr::Layout() {
 
   expanded_ancestors_.clear();
   for (const NodeID& node : expanded_) {
-    for (NodeID parent = adapter->GetParentOf(node.get()); parent != nullptr;
-         parent = adapter->GetParentOf(parent.get())) {
-      if (FindNode(expanded_ancestors_, parent.get()) == expanded_ancestors_.end()) {
-        expanded_ancestors_.push_back(parent->Clone());
-      }
-    }
-    if (FindNode(expanded_ancestors_, node.get()) == expanded_ancestors_.end()) {
-      expanded_ancestors_.push_back(node->Clone());
+    // Ancestors already held were reached from an earlier node with theirs.
+    if (!expanded_ancestors_.insert(node->Clone()).second) continue;
+    for (NodeID parent = adapter->GetParentOf(node.get()); parent != nullptr;) {
+      NodeID next = adapter->GetParentOf(parent.get());
+      if (!expanded_ancestors_.insert(std::move(parent)).second) break;
+      parent = std::move(next);
     }
   }
   NodeID root = adapter->GetRoot();

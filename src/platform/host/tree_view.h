@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/host/host_object.h"
@@ -21,6 +22,9 @@ class CNodeIDBase {
   [[nodiscard]] virtual int32_t Compare(const CNodeIDBase* other) const = 0;
   [[nodiscard]] virtual std::unique_ptr<CNodeIDBase> Clone() const = 0;
   [[nodiscard]] virtual std::string GetDescription() const = 0;
+  // Equal for nodes that compare as the same; kinds of nodes that are kept in
+  // large numbers give a finer value.
+  [[nodiscard]] virtual size_t Hash() const { return GetNodeType(); }
 };
 using NodeID = std::unique_ptr<CNodeIDBase>;
 [[nodiscard]] bool SameNode(const CNodeIDBase* first, const CNodeIDBase* second);
@@ -32,6 +36,20 @@ struct NodeOrder {
   bool operator()(const NodeID& first, const CNodeIDBase* second) const { return (*this)(first.get(), second); }
   bool operator()(const CNodeIDBase* first, const NodeID& second) const { return (*this)(first, second.get()); }
 };
+// Hashes and matches nodes as SameNode does, for unordered sets and maps.
+struct NodeHash {
+  using is_transparent = void;
+  size_t operator()(const CNodeIDBase* node) const { return node == nullptr ? 0 : node->Hash(); }
+  size_t operator()(const NodeID& node) const { return (*this)(node.get()); }
+};
+struct NodeEqual {
+  using is_transparent = void;
+  bool operator()(const CNodeIDBase* first, const CNodeIDBase* second) const { return SameNode(first, second); }
+  bool operator()(const NodeID& first, const NodeID& second) const { return SameNode(first.get(), second.get()); }
+  bool operator()(const NodeID& first, const CNodeIDBase* second) const { return SameNode(first.get(), second); }
+  bool operator()(const CNodeIDBase* first, const NodeID& second) const { return SameNode(first, second.get()); }
+};
+using NodeSet = std::unordered_set<NodeID, NodeHash, NodeEqual>;
 
 // Interface 0x673.
 class CTreeViewHierarchyAdapter : public CHostInterface {
@@ -71,6 +89,8 @@ class CTreeViewMgr : public CHostInterface {
 
   virtual void ExpandNode(const CNodeIDBase* node);
   virtual void CollapseNode(const CNodeIDBase* node);
+  // Expands every node and lays out once.
+  void ExpandNodes(const std::vector<NodeID>& nodes);
   [[nodiscard]] bool IsExpanded(const CNodeIDBase* node) const;
   virtual bool Search(const std::string& text);
   void SelectNode(const CNodeIDBase* node, bool add = false);
@@ -106,10 +126,10 @@ class CTreeViewMgr : public CHostInterface {
   void Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last);
   [[nodiscard]] bool HoldsExpanded(const CNodeIDBase* node) const;
 
-  std::vector<NodeID> expanded_;
-  std::vector<NodeID> expanded_ancestors_;
+  NodeSet expanded_;
+  NodeSet expanded_ancestors_;
   std::vector<NodeID> selection_;
-  std::map<NodeID, int32_t, NodeOrder> changed_counts_;
+  std::unordered_map<NodeID, int32_t, NodeHash, NodeEqual> changed_counts_;
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<CWidget>> pool_;  // row widgets out of the window
   int32_t first_row_ = 0;

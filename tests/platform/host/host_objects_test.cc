@@ -123,8 +123,8 @@ class RowWidgets : public CTreeViewWidgetMgr {
   }
 };
 
-TEST(HostTreeTest, OnlyTheRowsInTheWindowAreMadeAndRowWidgetsAreReused) {
-  CWidget tree(WidgetID{5}, WidgetKind::kTreeView);
+// A tree view of ten rows' height over the counting adapter.
+void AddTreeImplementations(CWidget& tree) {
   tree.SetFrame(Frame{0, 0, 300, 10 * CTreeViewMgr::kRowHeight});
   auto construct_adapter = &ImplementationTraits<CountingAdapter>::Construct;
   tree.AddImplementation(InterfaceID{0x673}, ImplementationID{1}, construct_adapter,
@@ -135,6 +135,11 @@ TEST(HostTreeTest, OnlyTheRowsInTheWindowAreMadeAndRowWidgetsAreReused) {
   tree.AddImplementation(InterfaceID{0x66B}, ImplementationID{3}, &ImplementationTraits<CTreeViewMgr>::Construct,
                          &ImplementationTraits<CTreeViewMgr>::Destroy, &ImplementationTraits<CTreeViewMgr>::Size,
                          nullptr);
+}
+
+TEST(HostTreeTest, OnlyTheRowsInTheWindowAreMadeAndRowWidgetsAreReused) {
+  CWidget tree(WidgetID{5}, WidgetKind::kTreeView);
+  AddTreeImplementations(tree);
   auto* adapter = tree.FindAs<CountingAdapter>(InterfaceID{0x673});
   auto* manager = tree.FindAs<CTreeViewMgr>(InterfaceID{0x66B});
 
@@ -160,6 +165,35 @@ TEST(HostTreeTest, OnlyTheRowsInTheWindowAreMadeAndRowWidgetsAreReused) {
   EXPECT_EQ(adapter->calls, calls);
   EXPECT_TRUE(manager->GetRows().empty());
   EXPECT_TRUE(manager->GetSelection().empty());
+}
+
+TEST(HostTreeTest, ManyNodesAreExpandedInOneLayoutAndCollapseOneByOne) {
+  CWidget tree(WidgetID{5}, WidgetKind::kTreeView);
+  AddTreeImplementations(tree);
+  auto* adapter = tree.FindAs<CountingAdapter>(InterfaceID{0x673});
+  auto* manager = tree.FindAs<CTreeViewMgr>(InterfaceID{0x66B});
+  adapter->rows = 1000;
+  manager->ChangeRoot();
+
+  std::vector<NodeID> nodes;
+  for (int32_t row = 0; row < 1000; row += 2) nodes.push_back(std::make_unique<CountingAdapter::Node>(row));
+  nodes.push_back(std::make_unique<CountingAdapter::Node>(4));  // twice: kept once
+  const int32_t calls = adapter->calls;
+  manager->ExpandNodes(nodes);
+  // One layout asks for about 1,500 nodes (every row, and the children of
+  // each expanded one); a layout per node would ask for hundreds of thousands.
+  EXPECT_LT(adapter->calls - calls, 3000);
+  for (int32_t row : {0, 2, 998}) EXPECT_TRUE(manager->IsExpanded(CountingAdapter::Node(row).Clone().get()));
+  EXPECT_FALSE(manager->IsExpanded(CountingAdapter::Node(1).Clone().get()));
+
+  const int32_t again = adapter->calls;
+  manager->ExpandNodes(nodes);
+  EXPECT_EQ(adapter->calls, again);  // nothing new: no layout
+  const NodeID four = std::make_unique<CountingAdapter::Node>(4);
+  manager->CollapseNode(four.get());
+  EXPECT_FALSE(manager->IsExpanded(four.get()));
+  EXPECT_TRUE(manager->IsExpanded(nodes.front().get()));
+  EXPECT_EQ(manager->GetTotalRowCount(), 1000);
 }
 
 class TextSource : public CDragDropSource {

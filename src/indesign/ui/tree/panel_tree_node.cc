@@ -84,6 +84,23 @@ std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeRoot(CAllWorkPapers* collect
   auto root = std::unique_ptr<CPanelTreeNode>(new CPanelTreeNode(Kind::kRoot, nullptr, static_cast<int32_t>(generation),
                                                                  Segment({}, static_cast<int32_t>(generation))));
   root->collection_ = collection;
+  // Every walk of the tree starts at a new root: within a generation, and
+  // while no wrapper is made, changed or deleted, they share one child list.
+  struct Shared {
+    CAllWorkPapers* collection = nullptr;
+    uint32_t generation = 0;
+    uint64_t changes = 0;
+    const CFormatWorkerWrapper* active = nullptr;
+    std::shared_ptr<Children> children;
+  };
+  static Shared shared;
+  const CFormatWorkerWrapper* active = collection == nullptr ? nullptr : collection->GetActiveTemplate();
+  if (shared.children == nullptr || shared.collection != collection || shared.generation != generation ||
+      shared.changes != WrapperChangeCount() || shared.active != active) {
+    shared = {collection, generation, WrapperChangeCount(), active, root->children_};
+  } else {
+    root->children_ = shared.children;
+  }
   return root;
 }
 
@@ -105,10 +122,7 @@ CPanelTreeNode::CPanelTreeNode(const CPanelTreeNode& other)
       collection_(other.collection_),
       index_(other.index_),
       path_(other.path_),
-      built_(other.built_) {
-  children_.reserve(other.children_.size());
-  for (const auto& child : other.children_) children_.push_back(std::make_unique<CPanelTreeNode>(*child));
-}
+      children_(other.children_) {}
 
 int32_t CPanelTreeNode::Compare(const host::CNodeIDBase* other) const {
   const CPanelTreeNode* node = AsPanelTreeNode(other);
@@ -116,6 +130,8 @@ int32_t CPanelTreeNode::Compare(const host::CNodeIDBase* other) const {
   const int result = path_.compare(node->path_);
   return result == 0 ? 0 : (result < 0 ? -1 : 1);
 }
+
+size_t CPanelTreeNode::Hash() const { return std::hash<std::string>{}(path_); }
 
 std::unique_ptr<host::CNodeIDBase> CPanelTreeNode::Clone() const { return std::make_unique<CPanelTreeNode>(*this); }
 
@@ -138,12 +154,12 @@ bool CPanelTreeNode::IsFlat() const {
 }
 
 void CPanelTreeNode::BuildChildren() const {
-  children_.clear();
-  built_ = true;
+  children_->nodes.clear();
+  children_->built = true;
   int32_t k = 0;
   auto append = [&](CFormatWorkerWrapper* wrapper) {
     if (auto child = MakeFor(wrapper, k, Segment(path_, k))) {
-      children_.push_back(std::move(child));
+      children_->nodes.push_back(std::move(child));
       ++k;
     }
   };
@@ -172,14 +188,14 @@ void CPanelTreeNode::BuildChildren() const {
 }
 
 int32_t CPanelTreeNode::GetChildCount() const {
-  if (!built_) BuildChildren();
-  return static_cast<int32_t>(children_.size());
+  if (!children_->built) BuildChildren();
+  return static_cast<int32_t>(children_->nodes.size());
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetChild(int32_t n) const {
-  if (!built_) BuildChildren();
-  if (n < 0 || n >= static_cast<int32_t>(children_.size())) return nullptr;
-  return std::make_unique<CPanelTreeNode>(*children_[static_cast<size_t>(n)]);
+  if (!children_->built) BuildChildren();
+  if (n < 0 || n >= static_cast<int32_t>(children_->nodes.size())) return nullptr;
+  return std::make_unique<CPanelTreeNode>(*children_->nodes[static_cast<size_t>(n)]);
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {

@@ -42,6 +42,7 @@ class CPanelTreeNode : public host::CNodeIDBase {
   [[nodiscard]] int32_t Compare(const host::CNodeIDBase* other) const override;
   [[nodiscard]] std::unique_ptr<host::CNodeIDBase> Clone() const override;
   [[nodiscard]] std::string GetDescription() const override;
+  [[nodiscard]] size_t Hash() const override;
 
   [[nodiscard]] const std::string& GetPath() const { return path_; }
   [[nodiscard]] Kind GetKind() const { return kind_; }
@@ -99,9 +100,14 @@ class CPanelTreeNode : public host::CNodeIDBase {
   CAllWorkPapers* collection_ = nullptr;  // a root's only
   int32_t index_ = 0;
   std::string path_;
-  // Built on first use; copies carry them along.
-  mutable bool built_ = false;
-  mutable std::vector<std::unique_ptr<CPanelTreeNode>> children_;
+  // The child list, built on first use and shared by every copy of the node;
+  // the root's is shared by all roots of one tree generation while the work
+  // papers keep their wrappers.
+  struct Children {
+    bool built = false;
+    std::vector<std::unique_ptr<CPanelTreeNode>> nodes;
+  };
+  std::shared_ptr<Children> children_ = std::make_shared<Children>();
 };
 
 [[nodiscard]] const CPanelTreeNode* AsPanelTreeNode(const host::CNodeIDBase* node);

@@ -1,0 +1,73 @@
+// The panel's tree of a tagged flat work paper of 2,000 and 20,000 rows of
+// five fields: listing it (a new tree generation with every row expanded,
+// the rows of the view's window printed as the host lays them out), and
+// refreshing it after an insertion (the document's elements read again, the
+// changed rows redrawn, the statuses cleared).
+#include <benchmark/benchmark.h>
+
+#include "platform/host/tree_view.h"
+#include "tagged_session.h"
+#include "workpaper/wrappers/format_worker_wrapper.h"
+
+namespace {
+
+using vexo::bench::TaggedSession;
+
+constexpr vexo::host::WidgetID kTree{0xE431A};
+
+vexo::host::CTreeViewMgr* TreeManager(TaggedSession& session) {
+  vexo::host::CWidget* panel = session.root.FindPanel(vexo::ids::kPanelWidget);
+  vexo::host::CWidget* tree = panel == nullptr ? nullptr : panel->FindWidget(kTree);
+  return tree == nullptr ? nullptr : tree->FindAs<vexo::host::CTreeViewMgr>(vexo::host::InterfaceID{0x66B});
+}
+
+void ListTree(benchmark::State& state, int rows) {
+  TaggedSession session(rows);
+  vexo::CPanelController* controller = vexo::FindPanelController();
+  vexo::host::CTreeViewMgr* manager = TreeManager(session);
+  vexo::CFormatWorkerWrapper* top = session.holder->GetAllWorkPapers()->GetActiveTemplate();
+  if (controller == nullptr || manager == nullptr || top == nullptr) {
+    state.SkipWithError("the panel shows no work paper");
+    return;
+  }
+  top->VisitTree([](vexo::CFormatWorkerWrapper& wrapper) { wrapper.GUITreeStatus = 2; });
+  size_t printed = 0;
+  for (auto _ : state) {
+    controller->RebuildTree();
+    for (const vexo::host::CTreeViewMgr::Row& row : manager->GetRows()) printed += RowText(row).size();
+  }
+  benchmark::DoNotOptimize(printed);
+  // The template, a row per stone and one per field.
+  if (manager->GetTotalRowCount() < rows * 6) state.SkipWithError("not every row is expanded");
+}
+
+void RefreshAfterInsert(benchmark::State& state, int rows) {
+  TaggedSession session(rows);
+  vexo::CPanelController* controller = vexo::FindPanelController();
+  if (controller == nullptr || TreeManager(session) == nullptr) {
+    state.SkipWithError("the panel shows no work paper");
+    return;
+  }
+  for (auto _ : state) {
+    controller->SyncDocumentElements();
+    controller->RefreshChangedTreeNodes();
+    controller->ResetTreeStatus();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
+    benchmark::RegisterBenchmark((std::string("ListFlatTree/") + name).c_str(), ListTree, rows)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark((std::string("RefreshAfterInsert/") + name).c_str(), RefreshAfterInsert, rows)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
