@@ -328,12 +328,21 @@ TEST(PdfOutput, NumberedParagraphsInTwoSectionsWithPageFooters) {
 
 TEST(PdfOutput, MarginsIndentsAlignmentsAndTabsLieWhereSet) {
   test::TempFolder folder;
+  // Words of uneven length, so that a justified line has room to spread.
+  std::string justified;
+  for (int i = 0; i < 60; ++i)
+    justified += (i % 3 == 0 ? "spread" : i % 3 == 1 ? "w" : "justify") + std::to_string(i) + " ";
   for (const char* font : {"Helvetica", "Arial"}) {
     const std::string markup = std::string("<margins left=30 right=20 top=25 bottom=20><font name=\"") + font +
                                "\" size=12>Leftword<p><par left=10>Indented<p>"
                                "<par left=0 align=right>Rightword<p><par align=center>Centreword<p>"
                                "<par align=left><tab clear><tab align=left pos=50><tab align=right pos=100>"
-                               "<tab align=center pos=130>A<tab>Bleft<tab>Cright<tab>Dmid<p>";
+                               "<tab align=center pos=130>A<tab>Bleft<tab>Cright<tab>Dmid<p>"
+                               "<par align=justified>" +
+                               justified +
+                               "<p><par align=left><tab clear><tab align=decimal pos=100>"
+                               "<tab>1,50<p><tab>123,25<p><tab>12345,75<p>"
+                               "<textframe name=\"F\" left=100 top=200 width=40 height=20>Framedword</textframe>";
     const std::string path = ConvertToPdf(folder, markup);
     const std::vector<Word> words = WordsOf(path);
     constexpr double kMm = 72.0 / 25.4;
@@ -352,6 +361,38 @@ TEST(PdfOutput, MarginsIndentsAlignmentsAndTabsLieWhereSet) {
     const Word mid = at("Dmid");
     EXPECT_NEAR((mid.x_min + mid.x_max) / 2, 160 * kMm, 0.5) << font;
     EXPECT_LT(at("Leftword").y_min, 25 * kMm + 14) << font;
+    // Every justified line but the last fills the measure; the last one is set flush left.
+    std::map<double, std::pair<double, double>> lines;  // top -> left end, right end
+    for (int i = 0; i < 60; ++i) {
+      const Word word = at((std::string(i % 3 == 0   ? "spread"
+                                        : i % 3 == 1 ? "w"
+                                                     : "justify") +
+                            std::to_string(i))
+                               .c_str());
+      auto [line, added] = lines.try_emplace(std::round(word.y_min * 10) / 10, word.x_min, word.x_max);
+      line->second.first = std::min(line->second.first, word.x_min);
+      line->second.second = std::max(line->second.second, word.x_max);
+    }
+    ASSERT_GE(lines.size(), 3u) << font;
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+      EXPECT_NEAR(line->second.first, 30 * kMm, 0.5) << font << " line at " << line->first;
+      if (std::next(line) != lines.end()) {
+        EXPECT_NEAR(line->second.second, 595.25 - 20 * kMm, 0.5) << font << " line at " << line->first;
+      } else {
+        EXPECT_LT(line->second.second, 595.25 - 20 * kMm - 20) << font;
+      }
+    }
+    // The decimal separators lie on the stop: each number ends in ",dd", and in both fonts a digit is
+    // 0.556 and a comma 0.278 of the size wide.
+    for (const char* number : {"1,50", "123,25", "12345,75"}) {
+      EXPECT_NEAR(at(number).x_max - (0.278 + 2 * 0.556) * 12, 130 * kMm, 0.5) << number << " in " << font;
+    }
+    // The frame's text starts just inside the frame, whose left edge is measured from the left margin.
+    const Word framed = at("Framedword");
+    EXPECT_GE(framed.x_min, 130 * kMm - 0.5) << font;
+    EXPECT_LT(framed.x_min, 130 * kMm + 1.5) << font;
+    EXPECT_GE(framed.y_min, 225 * kMm - 0.5) << font;
+    EXPECT_LT(framed.y_min, 225 * kMm + 3) << font;
   }
 }
 
