@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -883,33 +884,19 @@ class Parser {
     return left;
   }
 
-  // Sums and products of operands.
-  ExprPtr Value() {
-    ExprPtr left = Term();
-    if (!left) return nullptr;
-    while (Cur() == kTokPlus || Cur() == kTokMinus) {
-      auto e = std::make_unique<Expr>();
-      e->op = Op::kArith;
-      e->code = Cur();
-      ++at_;
-      ExprPtr right = Term();
-      if (!right) return nullptr;
-      e->args.push_back(std::move(left));
-      e->args.push_back(std::move(right));
-      left = std::move(e);
-    }
-    return left;
-  }
+  // Sums of products of operands, each level from the left.
+  ExprPtr Value() { return Arithmetic(&Parser::Term, {kTokPlus, kTokMinus}); }
+  ExprPtr Term() { return Arithmetic(&Parser::Operand, {kTokStar, kTokSlash, kTokPercent}); }
 
-  ExprPtr Term() {
-    ExprPtr left = Operand();
+  ExprPtr Arithmetic(ExprPtr (Parser::*operand)(), std::initializer_list<int32_t> operators) {
+    ExprPtr left = (this->*operand)();
     if (!left) return nullptr;
-    while (Cur() == kTokStar || Cur() == kTokSlash || Cur() == kTokPercent) {
+    while (std::find(operators.begin(), operators.end(), Cur()) != operators.end()) {
       auto e = std::make_unique<Expr>();
       e->op = Op::kArith;
       e->code = Cur();
       ++at_;
-      ExprPtr right = Operand();
+      ExprPtr right = (this->*operand)();
       if (!right) return nullptr;
       e->args.push_back(std::move(left));
       e->args.push_back(std::move(right));

@@ -5,6 +5,7 @@
 #include "indesign/shell/registration.h"
 #include "indesign/ui/import_dialog.h"
 #include "indesign/ui/shell_state.h"
+#include "indesign/ui/tree_row_handlers.h"
 #include "platform/host/host_root.h"
 
 namespace vexo {
@@ -94,55 +95,9 @@ class CImportPreviewViewMgr : public host::CTreeViewMgr {
   using host::CTreeViewMgr::CTreeViewMgr;
 };
 
-// Attached to the view or the row; hears nothing it acts on.
-template <uint32_t kProtocol>
-class CPreviewSubjectObserver : public host::CObserver {
- public:
-  using host::CObserver::CObserver;
-  void AutoAttach() override {
-    if (auto* widget = dynamic_cast<host::CWidget*>(GetOwner())) {
-      widget->GetSubject().AttachObserver(this, host::ProtocolID{kProtocol});
-    }
-  }
-  void AutoDetach() override {
-    if (auto* widget = dynamic_cast<host::CWidget*>(GetOwner())) {
-      widget->GetSubject().DetachObserver(this, host::ProtocolID{kProtocol});
-    }
-  }
-  void Update(host::MessageID change, host::CSubject* subject, host::ProtocolID protocol, void* data) override {
-    (void)change;
-    (void)subject;
-    (void)protocol;
-    (void)data;
-  }
-};
-using CImportPreviewViewObserver = CPreviewSubjectObserver<0x66A>;
-using CImportPreviewNodeObserver = CPreviewSubjectObserver<0x66B>;
-
-// Every event goes to the host's stock tree-node handler of the row.
-class CImportPreviewNodeEventHandler : public host::CEventHandler {
- public:
-  using host::CEventHandler::CEventHandler;
-  bool LButtonDn() override {
-    return Forward([](host::CEventHandler& h) { return h.LButtonDn(); });
-  }
-  bool LButtonUp() override {
-    return Forward([](host::CEventHandler& h) { return h.LButtonUp(); });
-  }
-  bool ButtonDblClk() override {
-    return Forward([](host::CEventHandler& h) { return h.ButtonDblClk(); });
-  }
-  bool KeyDown(int32_t key) override {
-    return Forward([key](host::CEventHandler& h) { return h.KeyDown(key); });
-  }
-
- private:
-  template <class Call>
-  bool Forward(Call call) {
-    auto* stock = GetOwner()->FindAs<host::CEventHandler>(ids::kStockTreeNodeHandlerInterface);
-    return stock != nullptr && stock != this && call(*stock);
-  }
-};
+using CImportPreviewViewObserver = CSilentTreeViewObserver;
+using CImportPreviewNodeObserver = CSilentTreeNodeObserver;
+using CImportPreviewNodeEventHandler = CTreeRowEventForwarder;
 
 }  // namespace
 

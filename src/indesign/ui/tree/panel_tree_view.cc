@@ -6,6 +6,7 @@
 #include "indesign/shell/work_paper_holder.h"
 #include "indesign/ui/shell_state.h"
 #include "indesign/ui/tree/panel_tree_node.h"
+#include "indesign/ui/tree_row_handlers.h"
 #include "platform/host/host_root.h"
 #include "platform/host/host_services.h"
 
@@ -225,30 +226,8 @@ class CPanelTreeViewMgr : public host::CTreeViewMgr {
   }
 };
 
-// Attached to the view or the row; hears nothing it acts on.
-template <uint32_t kProtocol>
-class CPanelSubjectObserver : public host::CObserver {
- public:
-  using host::CObserver::CObserver;
-  void AutoAttach() override {
-    if (auto* widget = dynamic_cast<host::CWidget*>(GetOwner())) {
-      widget->GetSubject().AttachObserver(this, host::ProtocolID{kProtocol});
-    }
-  }
-  void AutoDetach() override {
-    if (auto* widget = dynamic_cast<host::CWidget*>(GetOwner())) {
-      widget->GetSubject().DetachObserver(this, host::ProtocolID{kProtocol});
-    }
-  }
-  void Update(host::MessageID change, host::CSubject* subject, host::ProtocolID protocol, void* data) override {
-    (void)change;
-    (void)subject;
-    (void)protocol;
-    (void)data;
-  }
-};
-using CPanelTreeViewObserver = CPanelSubjectObserver<0x66A>;
-using CPanelTreeNodeObserver = CPanelSubjectObserver<0x66B>;
+using CPanelTreeViewObserver = CSilentTreeViewObserver;
+using CPanelTreeNodeObserver = CSilentTreeNodeObserver;
 
 // The node shown in the row that holds the widget, if any.
 const host::CNodeIDBase* NodeOfRow(const host::CWidget* widget) {
@@ -266,29 +245,7 @@ const host::CNodeIDBase* NodeOfRow(const host::CWidget* widget) {
   return nullptr;
 }
 
-class CPanelTreeNodeEventHandler : public host::CEventHandler {
- public:
-  using host::CEventHandler::CEventHandler;
-  bool LButtonDn() override {
-    return Forward([](host::CEventHandler& h) { return h.LButtonDn(); });
-  }
-  bool LButtonUp() override {
-    return Forward([](host::CEventHandler& h) { return h.LButtonUp(); });
-  }
-  bool ButtonDblClk() override {
-    return Forward([](host::CEventHandler& h) { return h.ButtonDblClk(); });
-  }
-  bool KeyDown(int32_t key) override {
-    return Forward([key](host::CEventHandler& h) { return h.KeyDown(key); });
-  }
-
- private:
-  template <class Call>
-  bool Forward(Call call) {
-    auto* stock = GetOwner()->FindAs<host::CEventHandler>(ids::kStockTreeNodeHandlerInterface);
-    return stock != nullptr && stock != this && call(*stock);
-  }
-};
+using CPanelTreeNodeEventHandler = CTreeRowEventForwarder;
 
 class CPanelTreeButtonEventHandler : public host::CEventHandler {
  public:
