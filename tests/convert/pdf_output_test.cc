@@ -100,6 +100,13 @@ std::vector<Word> WordsOf(const std::string& path) {
   return words;
 }
 
+// A markup length in points as the layout holds it: millimetres cut to whole twips.
+double MarkupPoints(double millimetres) { return std::trunc(millimetres * 14400 * 0.003937007874015748) * 0.05; }
+
+// pdftotext measures from the top of the media box, which the file gives in whole points: an A4 page of
+// 16837 twips (841.85 points) is 842 points high, so the layout's top edge lies this far below the box's.
+constexpr double kMediaBoxTopGap = 842 - 16837 * 0.05;
+
 const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
   for (const Word& word : words) {
     if (word.text == text) return &word;
@@ -342,25 +349,32 @@ TEST(PdfOutput, MarginsIndentsAlignmentsAndTabsLieWhereSet) {
                                justified +
                                "<p><par align=left><tab clear><tab align=decimal pos=100>"
                                "<tab>1,50<p><tab>123,25<p><tab>12345,75<p>"
-                               "<textframe name=\"F\" left=100 top=200 width=40 height=20>Framedword</textframe>";
+                               "<textframe name=\"F\" left=100 top=200 width=40 height=20><font name=\"" +
+                               font +
+                               "\" size=12>Framedword</textframe>"
+                               "<textframe name=\"G\" left=100 top=230 width=40 height=20 borderwidth=1><font name=\"" +
+                               font + "\" size=12>Borderedword</textframe>";
     const std::string path = ConvertToPdf(folder, markup);
     const std::vector<Word> words = WordsOf(path);
-    constexpr double kMm = 72.0 / 25.4;
     const auto at = [&](const char* text) {
       const Word* word = FindWord(words, text);
       EXPECT_NE(word, nullptr) << text << " in " << font;
       return word != nullptr ? *word : Word{};
     };
-    EXPECT_NEAR(at("Leftword").x_min, 30 * kMm, 0.5) << font;
-    EXPECT_NEAR(at("Indented").x_min, 40 * kMm, 0.5) << font;
-    EXPECT_NEAR(at("Rightword").x_max, 595.25 - 20 * kMm, 0.5) << font;
+    const double left = MarkupPoints(30);
+    const double right = 595.25 - MarkupPoints(20);
+    EXPECT_NEAR(at("Leftword").x_min, left, 0.5) << font;
+    EXPECT_NEAR(at("Indented").x_min, left + MarkupPoints(10), 0.5) << font;
+    EXPECT_NEAR(at("Rightword").x_max, right, 0.5) << font;
     const Word centre = at("Centreword");
-    EXPECT_NEAR((centre.x_min + centre.x_max) / 2, (30 * kMm + 595.25 - 20 * kMm) / 2, 0.5) << font;
-    EXPECT_NEAR(at("Bleft").x_min, 80 * kMm, 0.5) << font;
-    EXPECT_NEAR(at("Cright").x_max, 130 * kMm, 0.5) << font;
+    EXPECT_NEAR((centre.x_min + centre.x_max) / 2, (left + right) / 2, 0.5) << font;
+    EXPECT_NEAR(at("Bleft").x_min, left + MarkupPoints(50), 0.5) << font;
+    EXPECT_NEAR(at("Cright").x_max, left + MarkupPoints(100), 0.5) << font;
     const Word mid = at("Dmid");
-    EXPECT_NEAR((mid.x_min + mid.x_max) / 2, 160 * kMm, 0.5) << font;
-    EXPECT_LT(at("Leftword").y_min, 25 * kMm + 14) << font;
+    EXPECT_NEAR((mid.x_min + mid.x_max) / 2, left + MarkupPoints(130), 0.5) << font;
+    // The first line's box starts at the text top: the baseline lies a leading less the descent, that is
+    // one ascent, below it.
+    EXPECT_NEAR(at("Leftword").y_min, MarkupPoints(25) + kMediaBoxTopGap, 0.5) << font;
     // Every justified line but the last fills the measure; the last one is set flush left.
     std::map<double, std::pair<double, double>> lines;  // top -> left end, right end
     for (int i = 0; i < 60; ++i) {
@@ -375,24 +389,30 @@ TEST(PdfOutput, MarginsIndentsAlignmentsAndTabsLieWhereSet) {
     }
     ASSERT_GE(lines.size(), 3u) << font;
     for (auto line = lines.begin(); line != lines.end(); ++line) {
-      EXPECT_NEAR(line->second.first, 30 * kMm, 0.5) << font << " line at " << line->first;
+      EXPECT_NEAR(line->second.first, left, 0.5) << font << " line at " << line->first;
       if (std::next(line) != lines.end()) {
-        EXPECT_NEAR(line->second.second, 595.25 - 20 * kMm, 0.5) << font << " line at " << line->first;
+        EXPECT_NEAR(line->second.second, right, 0.5) << font << " line at " << line->first;
       } else {
-        EXPECT_LT(line->second.second, 595.25 - 20 * kMm - 20) << font;
+        EXPECT_LT(line->second.second, right - 20) << font;
       }
     }
     // The decimal separators lie on the stop: each number ends in ",dd", and in both fonts a digit is
     // 0.556 and a comma 0.278 of the size wide.
     for (const char* number : {"1,50", "123,25", "12345,75"}) {
-      EXPECT_NEAR(at(number).x_max - (0.278 + 2 * 0.556) * 12, 130 * kMm, 0.5) << number << " in " << font;
+      EXPECT_NEAR(at(number).x_max - (0.278 + 2 * 0.556) * 12, left + MarkupPoints(100), 0.5)
+          << number << " in " << font;
     }
-    // The frame's text starts just inside the frame, whose left edge is measured from the left margin.
+    // A frame's left edge is measured from the left margin and its top from the top margin; its text is
+    // inset by the frame's inner margin of 20 twips and by its border width.
+    constexpr double kFrameMargin = 1;
+    const double frame_left = left + MarkupPoints(100) + kFrameMargin;
+    const double frame_top = MarkupPoints(25) + kMediaBoxTopGap + kFrameMargin;
     const Word framed = at("Framedword");
-    EXPECT_GE(framed.x_min, 130 * kMm - 0.5) << font;
-    EXPECT_LT(framed.x_min, 130 * kMm + 1.5) << font;
-    EXPECT_GE(framed.y_min, 225 * kMm - 0.5) << font;
-    EXPECT_LT(framed.y_min, 225 * kMm + 3) << font;
+    EXPECT_NEAR(framed.x_min, frame_left, 0.5) << font;
+    EXPECT_NEAR(framed.y_min, frame_top + MarkupPoints(200), 0.5) << font;
+    const Word bordered = at("Borderedword");
+    EXPECT_NEAR(bordered.x_min, frame_left + MarkupPoints(1), 0.5) << font;
+    EXPECT_NEAR(bordered.y_min, frame_top + MarkupPoints(230) + MarkupPoints(1), 0.5) << font;
   }
 }
 
@@ -447,8 +467,9 @@ TEST(PdfOutput, BookmarksAndLinksReachAnAnchorThatFlowedOn) {
     ++destinations;
     EXPECT_EQ(page_of[(*it)[1]], 7);
     const double top = std::stod((*it)[3]);
-    // The destination lies at the anchor's line.
-    EXPECT_NEAR(841.9 - top, goal->y_min, 16.0);
+    // The destination lies at the top of the anchor's line, given in whole points; the word's box may
+    // begin a twip away from that top.
+    EXPECT_NEAR(842 - top, goal->y_min, 0.5 + 0.05);
   }
   EXPECT_EQ(destinations, 2);
 }
