@@ -75,6 +75,10 @@ const WordBox* Find(const std::vector<WordBox>& words, const std::string& text) 
   return nullptr;
 }
 
+// pdftotext measures from the top of the media box, which the file gives in whole points: an A4 page of
+// 16837 twips (841.85 points) is 842 points high, so the layout's top edge lies this far below the box's.
+constexpr double kMediaBoxTopGap = 842 - 16837 / 20.0;
+
 struct LayoutFixture : PdfFixture {
   LayoutFixture() {
     document->SetFontWithSize("Helvetica", 12, 1252);
@@ -148,7 +152,7 @@ TEST(PdfLayout, MarginsIndentsAndAlignmentsLandWhereTheyShould) {
     const WordBox* tabbed = Find(boxes, "Righttab");
     ASSERT_TRUE(leftmost && indented && rightmost && centred && tabbed) << face;
     EXPECT_NEAR(leftmost->x_min, left, 0.5) << face;
-    EXPECT_GT(leftmost->y_min, 1134 / 20.0 + 100) << face;  // below the band
+    EXPECT_NEAR(leftmost->y_min, (1134 + 2000) / 20.0 + kMediaBoxTopGap, 0.5) << face;  // below the band
     EXPECT_NEAR(indented->x_min, left + 50, 0.5) << face;
     EXPECT_NEAR(rightmost->x_max, right, 0.5) << face;
     EXPECT_NEAR((centred->x_min + centred->x_max) / 2, (left + right) / 2, 0.5) << face;
@@ -307,8 +311,7 @@ TEST(PdfFrames, AFramePlacesItsTextAtItsOffsetAndAChainedFrameTakesTheOverflow) 
   ASSERT_TRUE(framed && moved);
   EXPECT_NEAR(framed->x_min, (2000 + 20 + 20) / 20.0, 0.5);
   EXPECT_NEAR(moved->x_min, (7000 + 20) / 20.0, 0.5);
-  EXPECT_GT(framed->y_min, 3000 / 20.0);
-  EXPECT_LT(framed->y_min, 3000 / 20.0 + 12);
+  EXPECT_NEAR(framed->y_min, (3000 + 20 + 20) / 20.0 + kMediaBoxTopGap, 0.5);
 }
 
 TEST(PdfFrames, TheTextOfAWrappingFrameFlowsAroundTheFrameThatOverlapsIt) {
@@ -375,8 +378,9 @@ TEST(PdfFrames, AFrameAnchoredInTheBodyFollowsItsAnchorToTheNextPage) {
   ASSERT_TRUE(after && anchored);
   ASSERT_GT(after->page, 1);
   EXPECT_EQ(anchored->page, after->page);
-  // The frame's top lies 36 pt under the top of the line that follows the anchor.
-  EXPECT_NEAR(anchored->y_min, after->y_min + 36, 4);
+  // The frame's top lies 36 pt under the top of the line that follows the anchor, and its text 1 pt
+  // further down, inside its margin.
+  EXPECT_NEAR(anchored->y_min, after->y_min + 36 + 1, 0.5);
   EXPECT_NEAR(anchored->x_min, 101, 0.5);  // inside its margin of 1 pt
 }
 
@@ -398,7 +402,8 @@ struct AnchoredFrameFixture : LayoutFixture {
     frame->AddText("Boxed");
     return cell.AddFrameObstacle(*frame, 0) != 0;
   }
-  // The frame lies on the page of `word` and 10 pt below its line.
+  // The frame lies on the page of `word` and 10 pt below its line; its text starts 1 pt further
+  // down, inside its margin.
   void ExpectBoxedBeside(const std::string& word, bool later_page) {
     table->EndTable();
     const std::string path = Save();
@@ -411,7 +416,7 @@ struct AnchoredFrameFixture : LayoutFixture {
       EXPECT_GT(beside->page, 1);
     }
     EXPECT_EQ(boxed->page, beside->page);
-    EXPECT_NEAR(boxed->y_min, beside->y_min + 10, 4);
+    EXPECT_NEAR(boxed->y_min, beside->y_min + 10 + 1, 0.5);
   }
   CPdfTable* table = nullptr;
 };
@@ -543,7 +548,7 @@ TEST(PdfTables, CellsGrowWithTheirTextAndBordersAndColoursLieOnTheGrid) {
   EXPECT_LT(before->y_min, first->y_min);
   EXPECT_GT(second_row->y_min, first->y_min + 20);
   EXPECT_GT(after->y_min, Find(boxes, "r2c0")->y_min);
-  EXPECT_NEAR(cell->x_min, (fixture.body->GetTextLeft() + 2 * width + 40 + 10) / 20.0, 0.6);
+  EXPECT_NEAR(cell->x_min, (fixture.body->GetTextLeft() + 2 * width + 40 + 10) / 20.0, 0.5);
   // The black cell is dark in the picture, the white ones are not.
   const size_t dark = DarkPixels(path);
   EXPECT_GT(dark, 100u);
