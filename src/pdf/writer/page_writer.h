@@ -5,6 +5,10 @@
 
 #include "pdf/writer/writer_context.h"
 
+namespace vexo {
+class CTaskPool;
+}  // namespace vexo
+
 namespace vexo::pdf {
 
 class CPdfFont;
@@ -34,6 +38,14 @@ int ShowText(PdfWriterContext& context, const char* text, CPdfFont* font);
 // Run on each page while the numbers are given out.
 int PruneUnusedResources(PdfWriterContext& context, int page_number);
 int CompressPageContents(PdfWriterContext& context, int page_number);
+// Deflates the page's content in place: 0, or 3 when zlib fails. It reads and
+// writes nothing but the page, so it may run on another thread.
+int CompressPage(CPdfPage& page);
+// For a page that takes no more content: prunes its resources and hands it to
+// `compressor`. Until the compressor has been waited for, the page takes no
+// content and its content must not be read. Nothing happens without
+// compression or when the page is compressed already.
+void SealPage(PdfWriterContext& context, CPdfPage& page, CTaskPool& compressor);
 
 int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page);
 int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page);
