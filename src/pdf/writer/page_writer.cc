@@ -88,6 +88,18 @@ int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int pag
   return AddToList(page->annotations, annotation_index) ? 1 : 0;
 }
 
+int AppendPageOperator(PdfWriterContext& context, std::initializer_list<double> operands, std::string_view op) {
+  CPdfPage* page = PageAt(context, context.current_page_index);
+  if (page == nullptr || !IsOpen(*page)) return 0;
+  std::string& content = page->content;
+  for (const double value : operands) {
+    AppendFixedNumber(content, value, 4);
+    content.push_back(' ');
+  }
+  content += op;
+  return 1;
+}
+
 void BeginText(PdfWriterContext& context) {
   AppendPageContent(context, "\nBT\n");
   context.inside_text = 1;
@@ -129,7 +141,16 @@ int SetTextFont(PdfWriterContext& context, int font_index, float size_points) {
   CPdfFont* font = document ? document->GetFont(font_index) : nullptr;
   if (font == nullptr) return 0;
   AddFontToPage(context, font_index, context.current_page_index);
-  return AppendPageFormat(context, "/%s %.5f Tf\n", font->GetResourceName().c_str(), size_points);
+  CPdfPage* page = PageAt(context, context.current_page_index);
+  if (page == nullptr || !IsOpen(*page)) return 0;
+  // "/%s %.5f Tf\n", on the path of every run of text.
+  std::string& content = page->content;
+  content.push_back('/');
+  content += font->GetResourceName();
+  content.push_back(' ');
+  AppendFixedNumber(content, size_points, 5);
+  content += " Tf\n";
+  return 1;
 }
 
 int ShowText(PdfWriterContext& context, const PdfText& text, CPdfFont* font) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include "pdf/writer/writer_context.h"
@@ -22,6 +23,10 @@ int AppendPageContent(PdfWriterContext& context, std::string_view bytes);
 // Formats straight into the current page's content, as PdfFormat would;
 // 0 when there is no such page or it is compressed.
 int AppendPageFormat(PdfWriterContext& context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The operands as "%.4f" writes them, each followed by a blank, then the
+// operator text: what AppendPageFormat makes of "%.4f ... %.4f op", without a
+// format to read. 0 as there.
+int AppendPageOperator(PdfWriterContext& context, std::initializer_list<double> operands, std::string_view op);
 int AddFontToPage(PdfWriterContext& context, int font_index, int page_index);
 int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int page_index);
 void BeginText(PdfWriterContext& context);
