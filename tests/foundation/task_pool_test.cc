@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -25,16 +26,17 @@ TEST(TaskPool, EveryTaskHasRunWhenWaitReturns) {
 
 TEST(TaskPool, RunsTasksBesideItsOwner) {
   CTaskPool pool(1);
-  std::atomic<bool> owner_waits{false};
-  std::atomic<bool> task_ran{false};
+  std::atomic<bool> owner_went_on{false};
+  std::atomic<bool> task_saw_owner{false};
   pool.Submit([&] {
-    while (!owner_waits) std::this_thread::yield();
-    task_ran = true;
+    // Run inside Submit, the task would wait here in vain until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!owner_went_on && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    task_saw_owner = owner_went_on.load();
   });
-  // Submit came back before the task could finish: it waits for this thread.
-  owner_waits = true;
+  owner_went_on = true;
   pool.Wait();
-  EXPECT_TRUE(task_ran);
+  EXPECT_TRUE(task_saw_owner);
 }
 
 TEST(TaskPool, RethrowsAFailedTaskOnceAndRunsTheOthers) {
