@@ -165,7 +165,8 @@ pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
     case 4: {
       pdf::CPdfTable* table = FindTable(current_table_);
       if (table == nullptr) return nullptr;
-      pdf::CPdfTableCell* cell = table->GetCell(GetRowIndex(), GetColumnIndex());
+      const int32_t row = RowIndexIn(*table);
+      pdf::CPdfTableCell* cell = table->GetCell(row, ColumnIndexIn(*table, row));
       if (cell == nullptr || cell->IsTable()) return nullptr;
       return cell;
     }

@@ -191,6 +191,9 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   [[nodiscard]] pdf::CPdfTable* FindTable(int32_t id) const;
   [[nodiscard]] int32_t GetRowIndex() const;
   [[nodiscard]] int32_t GetColumnIndex() const;
+  // The same for a table already found.
+  [[nodiscard]] int32_t RowIndexIn(const pdf::CPdfTable& table) const;
+  [[nodiscard]] int32_t ColumnIndexIn(const pdf::CPdfTable& table, int32_t row) const;
   // The rows and columns (1-based) that a row and a column address.
   [[nodiscard]] CellRange ResolveCellRange(const pdf::CPdfTable& table, int32_t row, int32_t column) const;
   // Calls `action` with each addressed cell that exists; a false answer

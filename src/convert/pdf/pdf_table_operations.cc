@@ -34,14 +34,22 @@ pdf::CPdfTable* CPdfConvertWorker::FindTable(int32_t id) const {
 
 int32_t CPdfConvertWorker::GetRowIndex() const {
   const pdf::CPdfTable* table = FindTable(current_table_);
-  if (table == nullptr || current_row_ <= 0 || table->GetRowCount() == 0) return 0;
-  return std::min(current_row_, table->GetRowCount()) - 1;
+  return table != nullptr ? RowIndexIn(*table) : 0;
 }
 
 int32_t CPdfConvertWorker::GetColumnIndex() const {
   const pdf::CPdfTable* table = FindTable(current_table_);
-  if (table == nullptr || current_column_ <= 0) return 0;
-  const int count = table->GetCellCount(GetRowIndex());
+  return table != nullptr ? ColumnIndexIn(*table, RowIndexIn(*table)) : 0;
+}
+
+int32_t CPdfConvertWorker::RowIndexIn(const pdf::CPdfTable& table) const {
+  if (current_row_ <= 0 || table.GetRowCount() == 0) return 0;
+  return std::min(current_row_, table.GetRowCount()) - 1;
+}
+
+int32_t CPdfConvertWorker::ColumnIndexIn(const pdf::CPdfTable& table, int32_t row) const {
+  if (current_column_ <= 0) return 0;
+  const int count = table.GetCellCount(row);
   if (count <= 0) return 0;
   return std::min(current_column_, count) - 1;
 }

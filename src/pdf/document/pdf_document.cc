@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
+#include "foundation/parallel_for.h"
+#include "foundation/task_pool.h"
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_layer.h"
 #include "pdf/fonts/pdf_font.h"
@@ -622,7 +625,7 @@ int CPdfDocument::SetBreakMark(int on) {
   return 1;
 }
 
-int CPdfDocument::SaveAreas() {
+int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   flow_enabled_ = 1;
   // A document without pages has nothing to flow.
   if (GetPageCount() > 0 && !FlowPages(1)) return 0;
@@ -653,7 +656,11 @@ int CPdfDocument::SaveAreas() {
     }
   }
   for (auto& [id, frame] : frames_) frame->DistributeOverflow();
-  for (int number = 1; number <= GetPageCount(); ++number) GetPage(number)->WriteAreas();
+  for (int number = 1; number <= GetPageCount(); ++number) {
+    CPdfPage* page = GetPage(number);
+    page->WriteAreas();
+    if (compressor != nullptr) SealPage(context_, *page, *compressor);
+  }
   for (auto& [id, frame] : frames_) frame->Write();
   return 1;
 }
@@ -860,7 +867,21 @@ int CPdfDocument::MergeLayers() {
 
 int CPdfDocument::Save() {
   if (saved_) return 1;
-  if (!SaveAreas()) return 0;
+  // A page's own areas are the last to write onto it unless frames, layers or
+  // attached files come after them; then each page is compressed in the
+  // background as soon as it is written.
+  std::optional<CTaskPool> compressor;
+  if (context_.compression && frames_.empty() && layers_.empty() && !HasPdfFiles()) {
+    compressor.emplace(ParallelWorkerCount() - 1);
+  }
+  const int areas_saved = SaveAreas(compressor ? &*compressor : nullptr);
+  if (compressor) {
+    compressor->Wait();
+    for (auto& page : context_.pages) {
+      if (page) page->sealed = false;
+    }
+  }
+  if (!areas_saved) return 0;
   if (!MergeLayers()) return 0;
   if (HasPdfFiles()) {
     if (!MergeFiles()) return 0;

@@ -13,6 +13,10 @@
 #include "pdf/document/pdf_page.h"
 #include "pdf/writer/writer_context.h"
 
+namespace vexo {
+class CTaskPool;
+}  // namespace vexo
+
 namespace vexo::pdf {
 
 class CPdfFont;
@@ -258,8 +262,9 @@ class CPdfDocument {
   ColorText stroke_text_;
   ColorText fill_text_;
 
-  // Flows the pages and writes their areas into their content.
-  int SaveAreas();
+  // Flows the pages and writes their areas into their content; with a
+  // compressor, each page is sealed once its areas are written.
+  int SaveAreas(CTaskPool* compressor = nullptr);
   // The placement callback that the document installs in its writer context.
   int PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area);
 

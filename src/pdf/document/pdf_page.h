@@ -132,6 +132,8 @@ class CPdfPage {
   int page_index;
   PdfObjectId page_object, parent_object, contents_object;
   int compressed = 0;
+  // Handed to a background compressor; set and read on the building thread only.
+  bool sealed = false;
   int rotation;
   PdfBox media_box;
   PdfBox crop_box;

@@ -19,7 +19,7 @@ int SaveGraphicsState(PdfWriterContext& context) { return AppendPageContent(cont
 int RestoreGraphicsState(PdfWriterContext& context) { return AppendPageContent(context, "Q\n"); }
 
 int ConcatMatrix(PdfWriterContext& context, float a, float b, float c, float d, float e, float f) {
-  return AppendPageFormat(context, "%.4f %.4f %.4f %.4f %.4f %.4f %s\n", a, b, c, d, Pt(e), Pt(f), "cm");
+  return AppendPageOperator(context, {a, b, c, d, Pt(e), Pt(f)}, "cm\n");
 }
 
 int Translate(PdfWriterContext& context, float x, float y) { return ConcatMatrix(context, 1, 0, 0, 1, x, y); }
@@ -37,23 +37,23 @@ int ClipToRectangle(PdfWriterContext& context, float left, float top, float bott
 }
 
 int DrawRectangle(PdfWriterContext& context, float left, float top, float bottom, float right, int fill) {
-  AppendPageFormat(context, fill ? "%.4f %.4f %.4f %.4f re B*\n" : "%.4f %.4f %.4f %.4f re S\n\n", Pt(left), Pt(bottom),
-                   Pt(right - left), Pt(top - bottom));
+  AppendPageOperator(context, {Pt(left), Pt(bottom), Pt(right - left), Pt(top - bottom)},
+                     fill ? "re B*\n" : "re S\n\n");
   return 1;
 }
 
 int PathMoveTo(PdfWriterContext& context, float x, float y) {
-  AppendPageFormat(context, "%.4f %.4f m\n", Pt(x), Pt(y));
+  AppendPageOperator(context, {Pt(x), Pt(y)}, "m\n");
   return 1;
 }
 
 int LineToAndStroke(PdfWriterContext& context, float x, float y) {
-  AppendPageFormat(context, "%.4f %.4f l S 0 J\n", Pt(x), Pt(y));
+  AppendPageOperator(context, {Pt(x), Pt(y)}, "l S 0 J\n");
   return 1;
 }
 
 int SetLineWidth(PdfWriterContext& context, float width) {
-  AppendPageFormat(context, "%.4f w\n", Pt(width));
+  AppendPageOperator(context, {Pt(width)}, "w\n");
   return 1;
 }
 

@@ -16,7 +16,20 @@
 namespace vexo::pdf {
 namespace {
 
-int Nearest(float value) { return static_cast<int>(std::lround(value)); }
+// Half away from zero, as lround rounds, without a library call for the
+// border widths and sizes met on every edge query. Below 2^23 the fraction
+// left by truncation is exact.
+int Nearest(float value) {
+  constexpr float kExactFractions = 8388608.0f;
+  if (value > -kExactFractions && value < kExactFractions) {
+    const int whole = static_cast<int>(value);
+    const float fraction = value - static_cast<float>(whole);
+    if (fraction >= 0.5f) return whole + 1;
+    if (fraction <= -0.5f) return whole - 1;
+    return whole;
+  }
+  return static_cast<int>(std::lround(value));
+}
 
 // The document state that replaying runs changes, put back when it ends.
 class SavedFontState {

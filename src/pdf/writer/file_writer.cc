@@ -1,5 +1,7 @@
 #include <cstdlib>
+#include <vector>
 
+#include "foundation/parallel_for.h"
 #include "foundation/utf8.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
@@ -21,16 +23,19 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
   int next = 5;
   context.special.acro_form = {};
   if (HasFormFields(context)) context.special.acro_form = {next++};
+  std::vector<int> open_pages;
   for (auto& page : context.pages) {
     if (!page) continue;
     page->page_object = {next++};
     page->parent_object = context.special.page_tree;
     page->contents_object = {next++};
-    if (!page->compressed) {
-      PruneUnusedResources(context, page->GetNumber());
-      CompressPageContents(context, page->GetNumber());
-    }
+    if (!page->compressed) open_pages.push_back(page->GetNumber());
   }
+  // Each page touches only its own content and resource lists.
+  ParallelFor(open_pages.size(), [&](size_t i) {
+    PruneUnusedResources(context, open_pages[i]);
+    CompressPageContents(context, open_pages[i]);
+  });
   for (int i = 0; i < document.GetFontCount(); ++i) {
     CPdfFont* font = document.GetFont(i);
     font->SetEmbedding(document.GetEmbedFonts());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "foundation/task_pool.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
@@ -26,6 +27,9 @@ CPdfPage* PageAt(PdfWriterContext& context, int page_index) {
   return context.pages[page_index].get();
 }
 
+// A page that still takes content: neither compressed nor handed over to be.
+bool IsOpen(const CPdfPage& page) { return !page.sealed && !page.compressed; }
+
 bool AddToList(std::vector<int>& list, int value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
   return true;
@@ -43,14 +47,14 @@ void AppendBox(PdfWriterContext& context, const char* key, const PdfBox& box) {
 int SelectContentPage(PdfWriterContext& context, int page_number) {
   if (page_number - 1 == context.current_page_index && PageAt(context, page_number - 1) != nullptr) return 1;
   CPdfPage* page = PageAt(context, page_number - 1);
-  if (page == nullptr || page->page_index == -1 || page->compressed) return 0;
+  if (page == nullptr || page->page_index == -1 || !IsOpen(*page)) return 0;
   context.current_page_index = page_number - 1;
   return 1;
 }
 
 int AppendPageContent(PdfWriterContext& context, const void* bytes, size_t n, int page_index) {
   CPdfPage* page = PageAt(context, page_index);
-  if (page == nullptr || bytes == nullptr || n == 0 || page->compressed) return 0;
+  if (page == nullptr || bytes == nullptr || n == 0 || !IsOpen(*page)) return 0;
   page->content.append(static_cast<const char*>(bytes), n);
   return 1;
 }
@@ -61,7 +65,7 @@ int AppendPageContent(PdfWriterContext& context, std::string_view bytes) {
 
 int AppendPageFormat(PdfWriterContext& context, const char* format, ...) {
   CPdfPage* page = PageAt(context, context.current_page_index);
-  if (page == nullptr || page->compressed) return 0;
+  if (page == nullptr || !IsOpen(*page)) return 0;
   va_list arguments;
   va_start(arguments, format);
   AppendPdfFormatV(page->content, format, arguments);
@@ -84,6 +88,18 @@ int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int pag
   return AddToList(page->annotations, annotation_index) ? 1 : 0;
 }
 
+int AppendPageOperator(PdfWriterContext& context, std::initializer_list<double> operands, std::string_view op) {
+  CPdfPage* page = PageAt(context, context.current_page_index);
+  if (page == nullptr || !IsOpen(*page)) return 0;
+  std::string& content = page->content;
+  for (const double value : operands) {
+    AppendFixedNumber(content, value, 4);
+    content.push_back(' ');
+  }
+  content += op;
+  return 1;
+}
+
 void BeginText(PdfWriterContext& context) {
   AppendPageContent(context, "\nBT\n");
   context.inside_text = 1;
@@ -103,7 +119,7 @@ void SetWordSpacing(PdfWriterContext& context, float spacing) {
 void SetTextMatrix(PdfWriterContext& context, float a, float b, float c, float d, float e, float f) {
   const float x = e * 0.05f;
   const float y = f * 0.05f;
-  if (CPdfPage* page = PageAt(context, context.current_page_index); page != nullptr && !page->compressed) {
+  if (CPdfPage* page = PageAt(context, context.current_page_index); page != nullptr && IsOpen(*page)) {
     // "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", on the path of every line of text.
     std::string& content = page->content;
     for (const float value : {a, b, c, d, x, y}) {
@@ -125,13 +141,22 @@ int SetTextFont(PdfWriterContext& context, int font_index, float size_points) {
   CPdfFont* font = document ? document->GetFont(font_index) : nullptr;
   if (font == nullptr) return 0;
   AddFontToPage(context, font_index, context.current_page_index);
-  return AppendPageFormat(context, "/%s %.5f Tf\n", font->GetResourceName().c_str(), size_points);
+  CPdfPage* page = PageAt(context, context.current_page_index);
+  if (page == nullptr || !IsOpen(*page)) return 0;
+  // "/%s %.5f Tf\n", on the path of every run of text.
+  std::string& content = page->content;
+  content.push_back('/');
+  content += font->GetResourceName();
+  content.push_back(' ');
+  AppendFixedNumber(content, size_points, 5);
+  content += " Tf\n";
+  return 1;
 }
 
 int ShowText(PdfWriterContext& context, const PdfText& text, CPdfFont* font) {
   if (font == nullptr && context.document != nullptr) font = context.document->GetCurrentFont();
   CPdfPage* page = PageAt(context, context.current_page_index);
-  if (page == nullptr || page->compressed) return 0;
+  if (page == nullptr || !IsOpen(*page)) return 0;
   if (font != nullptr && font->AppendEncodedText(text, page->content)) {
     page->content += " Tj\n";
     return 1;
@@ -153,7 +178,7 @@ int ShowText(PdfWriterContext& context, const char* text, CPdfFont* font) {
 int PruneUnusedResources(PdfWriterContext& context, int page_number) {
   CPdfPage* page = PageAt(context, page_number - 1);
   CPdfDocument* document = context.document;
-  if (page == nullptr || document == nullptr || page->page_index == -1 || page->compressed) return 0;
+  if (page == nullptr || document == nullptr || page->page_index == -1 || !IsOpen(*page)) return 0;
   const std::string& content = page->content;
   std::erase_if(page->fonts, [&](int index) {
     CPdfFont* font = document->GetFont(index);
@@ -169,18 +194,30 @@ int PruneUnusedResources(PdfWriterContext& context, int page_number) {
 int CompressPageContents(PdfWriterContext& context, int page_number) {
   CPdfPage* page = PageAt(context, page_number - 1);
   if (page == nullptr) return -1;
-  if (!context.compression || page->compressed) return 0;
+  if (!context.compression || !IsOpen(*page)) return 0;
+  return CompressPage(*page);
+}
+
+int CompressPage(CPdfPage& page) {
   thread_local std::string out;
-  uLongf size = compressBound(static_cast<uLong>(page->content.size()));
+  uLongf size = compressBound(static_cast<uLong>(page.content.size()));
   if (out.size() < size) out.resize(size);
-  if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(page->content.data()),
-               static_cast<uLong>(page->content.size())) != Z_OK) {
+  if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(page.content.data()),
+               static_cast<uLong>(page.content.size())) != Z_OK) {
     return 3;
   }
-  page->compressed_data.assign(out.data(), size);
-  page->content = std::string();
-  page->compressed = 1;
+  page.compressed_data.assign(out.data(), size);
+  // Assigning an empty string would keep the buffer; swapping releases it.
+  std::string().swap(page.content);
+  page.compressed = 1;
   return 0;
+}
+
+void SealPage(PdfWriterContext& context, CPdfPage& page, CTaskPool& compressor) {
+  if (!context.compression || !IsOpen(page)) return;
+  PruneUnusedResources(context, page.GetNumber());
+  page.sealed = true;
+  compressor.Submit([&page] { CompressPage(page); });
 }
 
 int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include "pdf/writer/writer_context.h"
+
+namespace vexo {
+class CTaskPool;
+}  // namespace vexo
 
 namespace vexo::pdf {
 
@@ -18,6 +23,10 @@ int AppendPageContent(PdfWriterContext& context, std::string_view bytes);
 // Formats straight into the current page's content, as PdfFormat would;
 // 0 when there is no such page or it is compressed.
 int AppendPageFormat(PdfWriterContext& context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The operands as "%.4f" writes them, each followed by a blank, then the
+// operator text: what AppendPageFormat makes of "%.4f ... %.4f op", without a
+// format to read. 0 as there.
+int AppendPageOperator(PdfWriterContext& context, std::initializer_list<double> operands, std::string_view op);
 int AddFontToPage(PdfWriterContext& context, int font_index, int page_index);
 int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int page_index);
 void BeginText(PdfWriterContext& context);
@@ -34,6 +43,14 @@ int ShowText(PdfWriterContext& context, const char* text, CPdfFont* font);
 // Run on each page while the numbers are given out.
 int PruneUnusedResources(PdfWriterContext& context, int page_number);
 int CompressPageContents(PdfWriterContext& context, int page_number);
+// Deflates the page's content in place: 0, or 3 when zlib fails. It reads and
+// writes nothing but the page, so it may run on another thread.
+int CompressPage(CPdfPage& page);
+// For a page that takes no more content: prunes its resources and hands it to
+// `compressor`. Until the compressor has been waited for, the page takes no
+// content and its content must not be read. Nothing happens without
+// compression or when the page is compressed already.
+void SealPage(PdfWriterContext& context, CPdfPage& page, CTaskPool& compressor);
 
 int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page);
 int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page);
