@@ -449,10 +449,16 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
         std::find(parent->children.begin(), parent->children.end(), element.uid) != parent->children.end()) {
       continue;
     }
-    auto position = std::find_if(parent->children.begin(), parent->children.end(), [&](UID child) {
-      const CElementData* sibling = Element(child);
-      return sibling != nullptr && sibling->story == story && sibling->start() > element.start();
-    });
+    auto position = ChildrenInTextOrder(*parent)
+                        ? std::partition_point(parent->children.begin(), parent->children.end(),
+                                               [&](UID child) {
+                                                 const CElementData* sibling = Element(child);
+                                                 return sibling != nullptr && sibling->start() < element.start();
+                                               })
+                        : std::find_if(parent->children.begin(), parent->children.end(), [&](UID child) {
+                            const CElementData* sibling = Element(child);
+                            return sibling != nullptr && sibling->story == story && sibling->start() > element.start();
+                          });
     parent->children.insert(position, element.uid);
   }
   Record([this, story, index, length] { DeleteText(story, index, length); });

@@ -332,6 +332,10 @@ class CHostDocument : public CHostObject {
   void RemoveGridRow(UID table, int32_t row);
   void AddRowText(UID table, int32_t row, const std::vector<UID>& cells);
   void RemoveRowText(UID table, int32_t row);
+  // Whether the parent's children are text elements of its story in text
+  // order, so that they can be searched by halves. A table's element may
+  // stand out of order, and the root holds elements of every story.
+  [[nodiscard]] bool ChildrenInTextOrder(const CElementData& parent) const;
   // Where a new child goes among the parent's children to keep text order.
   [[nodiscard]] int32_t TextOrderPosition(UID parent, const CElementData& element) const;
 

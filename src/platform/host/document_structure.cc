@@ -44,6 +44,15 @@ int32_t CHostDocument::TextOrderPosition(UID parent, const CElementData& element
   return position;
 }
 
+bool CHostDocument::ChildrenInTextOrder(const CElementData& parent) const {
+  if (parent.kind != CElementData::Kind::kText && parent.kind != CElementData::Kind::kStory) return false;
+  for (const auto& [table, uid] : table_elements_) {
+    const CElementData* element = Element(uid);
+    if (element != nullptr && element->parent == parent.uid) return false;
+  }
+  return true;
+}
+
 int32_t CHostDocument::ChildPosition(UID parent, UID child) const {
   const CElementData* data = Element(parent);
   if (data == nullptr) return -1;
@@ -165,27 +174,45 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   element.markers = CElementMarkers(start, end + 1);
   element.parent = parent;
   const UID uid = element.uid;
-  // Adopt the siblings wholly inside. Children are in text order, so the
-  // scan runs from the back and stops at the first child before the range.
+  // Adopt the siblings wholly inside, from the back: children are in text
+  // order, so the first child before the range ends the search.
   CElementData* parent_data = Element(parent);
   auto position = static_cast<int32_t>(parent_data->children.size());
   std::vector<UID> adopted;
   std::vector<int32_t> adopted_at;  // from the back
-  for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
-    const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
-    if (child == nullptr || child->story != story) continue;
-    const auto [child_start, child_end] = ElementSpan(*child);
-    if (child_start < 0) continue;
-    const bool inside = child_start > element.start() && child_end < element.end();
-    if (child->kind != CElementData::Kind::kText && !inside) continue;  // may stand out of text order
-    if (child_start > element.end()) {
-      position = i;
-    } else if (child_start > element.start() && child_end < element.end()) {
-      adopted.push_back(child->uid);
-      adopted_at.push_back(i);
-      position = i;
-    } else {
-      break;
+  if (ChildrenInTextOrder(*parent_data)) {
+    // Those before the range, then those inside it, are found by halves.
+    const auto& children = parent_data->children;
+    auto starts_before = [this](int32_t index) {
+      return [this, index](UID child) {
+        const CElementData* sibling = Element(child);
+        return sibling != nullptr && sibling->start() < index;
+      };
+    };
+    const auto first = std::partition_point(children.begin(), children.end(), starts_before(element.start()));
+    const auto last = std::partition_point(first, children.end(), starts_before(element.end()));
+    position = static_cast<int32_t>(first - children.begin());
+    for (auto at = static_cast<int32_t>(last - children.begin()) - 1; at >= position; --at) {
+      adopted.push_back(children[static_cast<size_t>(at)]);
+      adopted_at.push_back(at);
+    }
+  } else {
+    for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
+      const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
+      if (child == nullptr || child->story != story) continue;
+      const auto [child_start, child_end] = ElementSpan(*child);
+      if (child_start < 0) continue;
+      const bool inside = child_start > element.start() && child_end < element.end();
+      if (child->kind != CElementData::Kind::kText && !inside) continue;  // may stand out of text order
+      if (child_start > element.end()) {
+        position = i;
+      } else if (inside) {
+        adopted.push_back(child->uid);
+        adopted_at.push_back(i);
+        position = i;
+      } else {
+        break;
+      }
     }
   }
   std::reverse(adopted.begin(), adopted.end());

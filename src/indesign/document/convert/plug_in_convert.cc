@@ -142,7 +142,7 @@ bool CPlugInConvert::CreateDocument(float width_mm, float height_mm, host::CDocu
 }
 
 bool CPlugInConvert::FinishDocument() {
-  if (!tagged_ || document_ == nullptr) return true;
+  if (!tagged_ || document_ == nullptr || document_->TagStyles().empty()) return true;
   // The document's tag-to-style map styles the paragraphs of tagged elements.
   for (const auto& [uid, element] : document_->Elements()) {
     const auto style = document_->TagStyles().find(element.tag);
