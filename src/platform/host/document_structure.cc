@@ -180,7 +180,11 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   auto position = static_cast<int32_t>(parent_data->children.size());
   std::vector<UID> adopted;
   std::vector<int32_t> adopted_at;  // from the back
-  if (ChildrenInTextOrder(*parent_data)) {
+  const CElementData* last_child = parent_data->children.empty() ? nullptr : Element(parent_data->children.back());
+  if (last_child != nullptr && last_child->kind == CElementData::Kind::kText && last_child->story == story &&
+      last_child->end() < element.start()) {
+    // Appended text: every child lies before the range.
+  } else if (ChildrenInTextOrder(*parent_data)) {
     // Those before the range, then those inside it, are found by halves.
     const auto& children = parent_data->children;
     auto starts_before = [this](int32_t index) {
