@@ -368,7 +368,20 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   // Removed elements leave their parents; children of survivors stay put.
   for (const CElementData& element : removed_elements) {
     CElementData* parent = Element(element.parent);
-    if (parent != nullptr) std::erase(parent->children, element.uid);
+    if (parent == nullptr) continue;
+    auto& children = parent->children;
+    auto at = children.end();
+    if (ChildrenInTextOrder(*parent)) {
+      at = std::partition_point(children.begin(), children.end(), [&](UID child) {
+        const CElementData* sibling = Element(child);
+        return sibling != nullptr && sibling->start() < element.start();
+      });
+    }
+    if (at != children.end() && *at == element.uid) {
+      children.erase(at);
+    } else {
+      std::erase(children, element.uid);
+    }
   }
   for (CElementData& element : removed_elements) {
     CElementData* parent = Element(element.parent);
