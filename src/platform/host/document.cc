@@ -288,12 +288,21 @@ void CHostDocument::ShiftMarkers(UID story, int32_t index, int32_t delta) {
   if (shifted != nullptr && shifted->pending_index >= index && delta > 0) shifted->pending_index = -1;
   const auto markers = marker_trees_.find(story);
   if (markers != marker_trees_.end()) markers->second.Shift(index, delta);
+  const auto anchors = anchor_trees_.find(story);
+  if (anchors != anchor_trees_.end()) anchors->second.Shift(index, delta);
+}
+
+void CHostDocument::NoteAnchors(UID story, int32_t index, const std::u16string& text) {
+  for (size_t at = text.find(kAnchorMarker); at != std::u16string::npos; at = text.find(kAnchorMarker, at + 1)) {
+    anchor_trees_[story].Insert(index + static_cast<int32_t>(at), 0, false);
+  }
 }
 
 int32_t CHostDocument::CountBefore(const CStoryData& story, char16_t marker, int32_t index) const {
   // Anchors stand only where inline frames are; a story without any is not read.
-  if (marker == kAnchorMarker && story.inline_frames.empty()) return 0;
-  return static_cast<int32_t>(std::count(story.text.begin(), story.text.begin() + index, marker));
+  if (marker != kAnchorMarker || story.inline_frames.empty()) return 0;
+  const auto anchors = anchor_trees_.find(story.uid);
+  return anchors == anchor_trees_.end() ? 0 : anchors->second.CountBefore(index);
 }
 
 AttributeMap CHostDocument::CharacterAttributesAt(UID story, int32_t index) const {
@@ -318,6 +327,7 @@ bool CHostDocument::InsertText(UID story, int32_t index, const std::u16string& t
   data->pending_index = -1;
   data->pending.clear();
   ShiftMarkers(story, index, length);
+  NoteAnchors(story, index, text);
   UpdateTablePlaces(story, index, {}, text);
   Record([this, story, index, length] { DeleteText(story, index, length); });
   Notify(change::kInsertText, {story, index, length, kInvalidUID, kInvalidUID});
@@ -391,6 +401,9 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   data->text.erase(static_cast<size_t>(index), static_cast<size_t>(length));
   auto characters = data->characters.Erase(index, length);
   auto paragraphs = data->paragraphs.Erase(index, length);
+  if (const auto anchors = anchor_trees_.find(story); anchors != anchor_trees_.end()) {
+    anchors->second.EraseRange(index, end);
+  }
   ShiftMarkers(story, end, -length);
   UpdateTablePlaces(story, index, text, {});
   if (data->pending_index > index) data->pending_index = -1;
@@ -435,6 +448,7 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
   const int32_t table_ordinal = TableMarkersBefore(*data, index) / 2;
   const int32_t anchor_ordinal = CountBefore(*data, kAnchorMarker, index);
   ShiftMarkers(story, index, length);
+  NoteAnchors(story, index, text);
   data->text.insert(static_cast<size_t>(index), text);
   data->characters.Restore(index, characters);
   data->paragraphs.Restore(index, paragraphs);
@@ -595,8 +609,11 @@ bool CHostDocument::DeleteStory(UID uid) {
     if (parent != nullptr) std::erase(parent->children, element.uid);
   }
   stories_.erase(found);
+  anchor_trees_.erase(uid);
   Record([this, story, tables, inline_frames, removed] {
     stories_[story.uid] = story;
+    anchor_trees_.erase(story.uid);
+    NoteAnchors(story.uid, 0, story.text);
     for (const CTableData& table : tables) tables_[table.uid] = table;
     PlaceStoryTables(story.uid);
     for (const CFrameData& frame : inline_frames) frames_[frame.uid] = frame;
@@ -1206,7 +1223,11 @@ void CHostDocument::Load(Contents&& contents) {
   for (const auto& [uid, element] : elements_) highest = std::max(highest, uid);
   next_uid_ = highest + 1;
   table_places_.clear();
-  for (const auto& [uid, story] : stories_) PlaceStoryTables(uid);
+  anchor_trees_.clear();
+  for (const auto& [uid, story] : stories_) {
+    PlaceStoryTables(uid);
+    NoteAnchors(uid, 0, story.text);
+  }
   for (auto& [uid, element] : elements_) element.markers.Link(&marker_trees_[element.story], uid);
   ClearHistory();
   modified_ = false;

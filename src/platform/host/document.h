@@ -342,6 +342,10 @@ class CHostDocument : public CHostObject {
   // The tag markers of each story's elements. It is declared before the
   // elements, whose markers leave it when they are destroyed.
   std::map<UID, CMarkerTree> marker_trees_;
+  // Where each story's anchor characters (U+FFFC) stand, so that an inline
+  // frame's ordinal is counted without reading the text.
+  std::map<UID, CMarkerTree> anchor_trees_;
+  void NoteAnchors(UID story, int32_t index, const std::u16string& text);
   [[nodiscard]] bool HasMarkersFrom(UID story, int32_t index) const {
     const auto found = marker_trees_.find(story);
     return found != marker_trees_.end() && found->second.Last() >= index;

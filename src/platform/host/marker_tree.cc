@@ -7,6 +7,7 @@ int32_t CMarkerTree::Last() const { return root_ == kNone ? -1 : At(root_).sum; 
 void CMarkerTree::Update(Handle at) {
   Node& node = At(at);
   node.sum = SumOf(node.left) + node.gap + SumOf(node.right);
+  node.count = CountOf(node.left) + 1 + CountOf(node.right);
 }
 
 void CMarkerTree::UpdateUp(Handle at) {
@@ -179,6 +180,56 @@ void CMarkerTree::Shift(int32_t index, int32_t delta) {
   if (first == kNone) return;
   At(first).gap += delta;
   AddUp(first, delta);
+}
+
+int32_t CMarkerTree::CountBefore(int32_t index) const {
+  int32_t count = 0;
+  int32_t base = 0;
+  for (Handle at = root_; at != kNone;) {
+    const Node& node = At(at);
+    const int32_t here = base + SumOf(node.left) + node.gap;
+    if (here < index) {
+      count += CountOf(node.left) + 1;
+      base = here;
+      at = node.right;
+    } else {
+      at = node.left;
+    }
+  }
+  return count;
+}
+
+void CMarkerTree::Free(Handle subtree) {
+  std::vector<Handle> work;
+  if (subtree != kNone) work.push_back(subtree);
+  while (!work.empty()) {
+    const Handle at = work.back();
+    work.pop_back();
+    if (At(at).left != kNone) work.push_back(At(at).left);
+    if (At(at).right != kNone) work.push_back(At(at).right);
+    free_.push_back(at);
+  }
+}
+
+void CMarkerTree::EraseRange(int32_t from, int32_t to) {
+  if (root_ == kNone || to <= from) return;
+  Handle before = kNone;
+  Handle rest = kNone;
+  Split(root_, from, 0, &before, &rest);
+  Handle inside = kNone;
+  Handle behind = kNone;
+  Split(rest, to, SumOf(before), &inside, &behind);
+  if (behind != kNone && inside != kNone) {
+    // The first marker behind now counts from the last one before the range.
+    Handle first = behind;
+    while (At(first).left != kNone) first = At(first).left;
+    const int32_t removed = SumOf(inside);
+    At(first).gap += removed;
+    AddUp(first, removed);
+  }
+  Free(inside);
+  root_ = Merge(before, behind);
+  if (root_ != kNone) At(root_).parent = kNone;
 }
 
 void CMarkerTree::Visit(int32_t from, int32_t to,

@@ -29,8 +29,13 @@ class CMarkerTree {
   // The last marker at or before the index, with its index; kNone if none.
   [[nodiscard]] Handle LastUpTo(int32_t index, int32_t* found_index) const;
 
+  // How many markers stand before the index.
+  [[nodiscard]] int32_t CountBefore(int32_t index) const;
+
   // Moves every marker at or behind the index by delta.
   void Shift(int32_t index, int32_t delta);
+  // Takes out the markers in [from, to); those behind keep their indexes.
+  void EraseRange(int32_t from, int32_t to);
   // The markers in [from, to), in text order: their owner, kind and index.
   void Visit(int32_t from, int32_t to,
              const std::function<void(uint32_t owner, bool closing, int32_t index)>& visit) const;
@@ -39,14 +44,17 @@ class CMarkerTree {
   struct Node {
     Handle left = kNone, right = kNone, parent = kNone;
     uint32_t priority = 0;
-    int32_t gap = 0;  // from the marker before, or from the story's start
-    int32_t sum = 0;  // the gaps of the subtree
+    int32_t gap = 0;    // from the marker before, or from the story's start
+    int32_t sum = 0;    // the gaps of the subtree
+    int32_t count = 1;  // the markers of the subtree
     uint32_t owner = 0;
     bool closing = false;
   };
   [[nodiscard]] const Node& At(Handle at) const { return nodes_[static_cast<size_t>(at)]; }
   Node& At(Handle at) { return nodes_[static_cast<size_t>(at)]; }
   [[nodiscard]] int32_t SumOf(Handle at) const { return at == kNone ? 0 : At(at).sum; }
+  [[nodiscard]] int32_t CountOf(Handle at) const { return at == kNone ? 0 : At(at).count; }
+  void Free(Handle subtree);
   void Update(Handle at);
   void UpdateUp(Handle at);
   void AddUp(Handle at, int32_t delta);

@@ -390,8 +390,9 @@ TEST_F(DocumentFixture, DeletionsBelowAStoryElementTakeWhatLiesInsideAndRefuseCu
 }
 
 // Many elements, nested and side by side, through typing, deletions of text
-// and of whole elements, untagging and undo: every element's markers stay on
-// its two tag markers, and undo and redo give back each dump exactly.
+// and of whole elements, inline frames, untagging and undo: every element's
+// markers stay on its two tag markers, each anchor names its frame, and undo
+// and redo give back each dump exactly.
 TEST_F(DocumentFixture, MarkersOfManyElementsFollowEveryEditAndUndoRestoresEachDump) {
   std::u16string text;
   for (int row = 0; row < 60; ++row) text += U("row field " + std::to_string(row) + "\r");
@@ -415,16 +416,24 @@ TEST_F(DocumentFixture, MarkersOfManyElementsFollowEveryEditAndUndoRestoresEachD
       ASSERT_EQ(document.ElementAt(story, element.end()), uid);
     }
     ASSERT_EQ(2 * marked, static_cast<size_t>(std::count(now.begin(), now.end(), kTagMarker)));
+    // Each anchor names the inline frame of its ordinal.
+    const std::vector<UID>& frames = document.Story(story)->inline_frames;
+    size_t ordinal = 0;
+    for (size_t at = now.find(kAnchorMarker); at != std::u16string::npos; at = now.find(kAnchorMarker, at + 1)) {
+      ASSERT_LT(ordinal, frames.size());
+      ASSERT_EQ(document.InlineFrameAt(story, static_cast<int32_t>(at)), frames[ordinal++]);
+    }
+    ASSERT_EQ(ordinal, frames.size());
   };
   check_markers();
   std::vector<std::string> dumps{WriteDocumentXml(document)};
   std::mt19937 random(3);
-  for (int step = 0; step < 40; ++step) {
+  for (int step = 0; step < 60; ++step) {
     document.BeginSequence("edit");
     const auto length = static_cast<uint32_t>(document.Story(story)->text.size());
     const auto at = static_cast<int32_t>(random() % (length - 1));
     const UID element = elements[random() % elements.size()];
-    switch (step % 4) {
+    switch (step % 5) {
       case 0:
         document.InsertText(story, at, U("typed"));
         break;
@@ -433,6 +442,9 @@ TEST_F(DocumentFixture, MarkersOfManyElementsFollowEveryEditAndUndoRestoresEachD
         break;
       case 2:
         document.DeleteElement(element);
+        break;
+      case 3:
+        document.InsertInlineFrame(story, at, 10, 10);
         break;
       default:
         document.Untag(element);

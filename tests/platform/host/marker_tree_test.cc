@@ -10,8 +10,9 @@ namespace vexo::host {
 namespace {
 
 // The tree against a plain list of indexes, through random insertions,
-// erasures and shifts: every marker's index, the last index, the last marker
-// up to an index and the markers visited in a range must agree after each step.
+// erasures of one marker and of ranges, and shifts: every marker's index, the
+// last index, the last marker up to an index, the count before an index and
+// the markers visited in a range must agree after each step.
 TEST(MarkerTree, IndexesFollowInsertionsErasuresAndShiftsAsAPlainListDoes) {
   struct Plain {
     CMarkerTree::Handle handle;
@@ -28,10 +29,15 @@ TEST(MarkerTree, IndexesFollowInsertionsErasuresAndShiftsAsAPlainListDoes) {
       const int32_t index = pick(3000);
       const auto owner = static_cast<uint32_t>(step);
       plain.push_back({tree.Insert(index, owner, (step & 1) != 0), owner, index});
-    } else if (action < 6) {
+    } else if (action < 5) {
       const auto at = static_cast<size_t>(pick(static_cast<int32_t>(plain.size())));
       tree.Erase(plain[at].handle);
       plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (action < 6) {
+      const int32_t from = pick(3000);
+      const int32_t to = from + pick(60);
+      tree.EraseRange(from, to);
+      std::erase_if(plain, [&](const Plain& marker) { return marker.index >= from && marker.index < to; });
     } else {
       // Text inserted, or text without markers deleted, in front of the index.
       const int32_t index = pick(3000);
@@ -64,6 +70,9 @@ TEST(MarkerTree, IndexesFollowInsertionsErasuresAndShiftsAsAPlainListDoes) {
     int32_t found = -1;
     const CMarkerTree::Handle up_to = tree.LastUpTo(probe, &found);
     ASSERT_EQ(up_to == CMarkerTree::kNone ? -1 : found, before) << "step " << step;
+    const auto in_front =
+        std::count_if(plain.begin(), plain.end(), [&](const Plain& marker) { return marker.index < probe; });
+    ASSERT_EQ(tree.CountBefore(probe), in_front) << "step " << step;
   }
   const int32_t from = 500;
   const int32_t to = 1500;
