@@ -104,7 +104,7 @@ struct TaggedSession {
   // Types one key at the end of the element's text, as the host's shell does.
   void TypeInto(vexo::host::UID element) {
     const vexo::host::CElementData* data = document->Element(element);
-    const int32_t at = data->end;
+    const int32_t at = data->end();
     document->BeginSequence("Typing");
     document->InsertText(data->story, at, u"k");
     document->Select({vexo::host::CSelection::Kind::kText, data->story, at + 1, at + 1, vexo::host::kInvalidUID});

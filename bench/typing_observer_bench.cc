@@ -16,7 +16,7 @@ void TypeKey(benchmark::State& state, int rows, bool last_row) {
   const vexo::host::UID field = session.ElementOf(FieldID(last_row ? rows - 1 : rows / 2, 2));
   const vexo::host::CElementData* data = session.document->Element(field);
   session.document->Select(
-      {vexo::host::CSelection::Kind::kText, data->story, data->end, data->end, vexo::host::kInvalidUID});
+      {vexo::host::CSelection::Kind::kText, data->story, data->end(), data->end(), vexo::host::kInvalidUID});
   int32_t status = -1;
   for (auto _ : state) session.TypeInto(field);
   session.holder->GetAllWorkPapers()->GetStatusByElementID(FieldID(last_row ? rows - 1 : rows / 2, 2), status);

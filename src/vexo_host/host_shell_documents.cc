@@ -198,7 +198,7 @@ bool CHostShell::Xml(const Arguments& arguments) {
     document->WalkElements(document->RootElement(), [&](const CElementData& element, int depth) {
       out_ << std::string(static_cast<size_t>(2 * depth), ' ') << element.uid << " " << element.tag;
       for (const auto& [key, value] : element.attributes) out_ << " " << key << "=\"" << value << "\"";
-      if (element.start >= 0) out_ << " [" << element.start << ", " << element.end << "]";
+      if (element.start() >= 0) out_ << " [" << element.start() << ", " << element.end() << "]";
       out_ << "\n";
     });
     return true;
@@ -211,7 +211,7 @@ bool CHostShell::Xml(const Arguments& arguments) {
     if (element == kInvalidUID) return Fail("the selection cannot be tagged \"" + arguments[2] + "\"");
     out_ << "element " << element << "\n";
     // The caret goes behind the new closing marker.
-    const int32_t behind = document->Element(element)->end + 1;
+    const int32_t behind = document->Element(element)->end() + 1;
     document->Select({CSelection::Kind::kText, selection.story, behind, behind, kInvalidUID});
     return true;
   }

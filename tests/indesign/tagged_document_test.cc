@@ -114,7 +114,7 @@ TEST_F(TaggedDocumentTest, AnUntouchedInsertionReadsUnchangedAndAnEditAsChanged)
   // Typing into the field changes it and the stone around it.
   const XMLReference field = ElementOf("F/1");
   document->BeginSequence("Typing");
-  document->InsertText(story, document->Element(field.uid)->start + 1, u"!");
+  document->InsertText(story, document->Element(field.uid)->start() + 1, u"!");
   document->EndSequence();
   EXPECT_TRUE(UpdateElementStatus(field, "F/1"));
   EXPECT_EQ(StatusOf("F/1"), 2);

@@ -174,13 +174,13 @@ bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text
   if (data == nullptr) return false;
   const bool placed = element.database->IsPlaced(data->story);
   const host::CStoryData* story = element.database->Story(data->story);
-  length = data->end - data->start;
-  if (story == nullptr || data->start < 0 || length <= 0) return placed;
+  length = data->end() - data->start();
+  if (story == nullptr || data->start() < 0 || length <= 0) return placed;
   length = 0;
   CCrc32 crc;
   const std::u16string_view range =
       std::u16string_view(story->text)
-          .substr(static_cast<size_t>(data->start), static_cast<size_t>(data->end - data->start));
+          .substr(static_cast<size_t>(data->start()), static_cast<size_t>(data->end() - data->start()));
   for (const char16_t unit : range) {
     if (unit == host::kTagMarker || unit == host::kTableMarker) continue;
     if (IsHashed(unit)) HashUnit(crc, unit);

@@ -140,7 +140,7 @@ void CPanelController::UpdatePanelToDocument() {
     const std::string id = document->ElementAttribute(element.uid, kElementIdAttribute);
     if (id.empty() || !update.contains(id) || !document->IsPlaced(data_of->story)) continue;
     const host::UID story = data_of->story;
-    const int32_t start = data_of->start;
+    const int32_t start = data_of->start();
     // The element comes back when its new content cannot be placed.
     document->BeginSequence("0xe4301kUndoRedo_UpdateModifiedData_Key");
     if (!document->DeleteElement(element.uid)) {

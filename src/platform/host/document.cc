@@ -82,12 +82,21 @@ void CHostDocument::IndexElement(UID uid, CElementData* element) {
 CElementData& CHostDocument::StoreElement(const CElementData& element) {
   CElementData& stored = elements_[element.uid];
   stored = element;
+  stored.markers.Link(&marker_trees_[stored.story], stored.uid);
   IndexElement(element.uid, &stored);
+  if (stored.kind == CElementData::Kind::kTable && stored.table != kInvalidUID)
+    table_elements_[stored.table] = stored.uid;
   return stored;
 }
 
 void CHostDocument::EraseElement(UID uid) {
-  elements_.erase(uid);
+  const auto found = elements_.find(uid);
+  if (found == elements_.end()) return;
+  const auto table = table_elements_.find(found->second.table);
+  if (found->second.kind == CElementData::Kind::kTable && table != table_elements_.end() && table->second == uid) {
+    table_elements_.erase(table);
+  }
+  elements_.erase(found);
   IndexElement(uid, nullptr);
 }
 
@@ -277,71 +286,23 @@ void CHostDocument::Select(const CSelection& selection) {
 void CHostDocument::ShiftMarkers(UID story, int32_t index, int32_t delta) {
   CStoryData* shifted = Story(story);
   if (shifted != nullptr && shifted->pending_index >= index && delta > 0) shifted->pending_index = -1;
-  if (!HasMarkersFrom(story, index)) return;
-  last_marker_[story] += delta;
-  if (ShiftMarkersInTree(story, index, delta)) return;
-  for (auto& [uid, element] : elements_) {
-    if (element.story != story || element.start < 0) continue;
-    if (element.start >= index) element.start += delta;
-    if (element.end >= index) element.end += delta;
-  }
+  const auto markers = marker_trees_.find(story);
+  if (markers != marker_trees_.end()) markers->second.Shift(index, delta);
+  const auto anchors = anchor_trees_.find(story);
+  if (anchors != anchor_trees_.end()) anchors->second.Shift(index, delta);
 }
 
-// Shifts the markers at or behind the index by walking the structure from the
-// back: only elements behind the index and those around it are touched. False,
-// with nothing changed, when the story's elements do not all hang below its
-// story element in text order.
-bool CHostDocument::ShiftMarkersInTree(UID story, int32_t index, int32_t delta) {
-  const CStoryData* data = Story(story);
-  const CElementData* top = data == nullptr ? nullptr : Element(data->element);
-  if (top == nullptr || top->parent != root_) return false;
-  // Every marked element of the story must lie below the story element.
-  if (story_elements_below_.count(story) == 0) return false;
-  std::vector<std::pair<UID, bool>> work{{top->uid, false}};  // element, whole subtree
-  while (!work.empty()) {
-    const auto [uid, whole] = work.back();
-    work.pop_back();
-    CElementData* element = Element(uid);
-    if (element == nullptr) continue;
-    if (element->start >= 0) {
-      if (whole || element->start >= index) element->start += delta;
-      if (whole || element->end >= index) element->end += delta;
-    }
-    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
-      const CElementData* child = Element(*it);
-      if (child == nullptr) continue;
-      if (child->start < 0) {
-        // A table or cell has no markers, but the elements inside it do.
-        if (child->kind != CElementData::Kind::kTable && child->kind != CElementData::Kind::kCell) continue;
-        const auto [child_start, child_end] = whole ? std::pair{-1, -1} : ElementSpan(*child);
-        if (whole || child_start < 0) {
-          work.emplace_back(*it, whole);
-        } else if (child_start >= index) {
-          work.emplace_back(*it, true);
-        } else if (child_end >= index) {
-          work.emplace_back(*it, false);
-        } else if (child->kind == CElementData::Kind::kCell) {
-          break;  // cells stand in grid order: those in front end before the index
-        }
-        continue;
-      }
-      if (whole || child->start >= index) {
-        work.emplace_back(*it, true);
-      } else if (child->end >= index) {
-        work.emplace_back(*it, false);
-        if (!whole) break;
-      } else if (!whole) {
-        break;
-      }
-    }
+void CHostDocument::NoteAnchors(UID story, int32_t index, const std::u16string& text) {
+  for (size_t at = text.find(kAnchorMarker); at != std::u16string::npos; at = text.find(kAnchorMarker, at + 1)) {
+    anchor_trees_[story].Insert(index + static_cast<int32_t>(at), 0, false);
   }
-  return true;
 }
 
 int32_t CHostDocument::CountBefore(const CStoryData& story, char16_t marker, int32_t index) const {
   // Anchors stand only where inline frames are; a story without any is not read.
-  if (marker == kAnchorMarker && story.inline_frames.empty()) return 0;
-  return static_cast<int32_t>(std::count(story.text.begin(), story.text.begin() + index, marker));
+  if (marker != kAnchorMarker || story.inline_frames.empty()) return 0;
+  const auto anchors = anchor_trees_.find(story.uid);
+  return anchors == anchor_trees_.end() ? 0 : anchors->second.CountBefore(index);
 }
 
 AttributeMap CHostDocument::CharacterAttributesAt(UID story, int32_t index) const {
@@ -366,6 +327,7 @@ bool CHostDocument::InsertText(UID story, int32_t index, const std::u16string& t
   data->pending_index = -1;
   data->pending.clear();
   ShiftMarkers(story, index, length);
+  NoteAnchors(story, index, text);
   UpdateTablePlaces(story, index, {}, text);
   Record([this, story, index, length] { DeleteText(story, index, length); });
   Notify(change::kInsertText, {story, index, length, kInvalidUID, kInvalidUID});
@@ -416,7 +378,20 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   // Removed elements leave their parents; children of survivors stay put.
   for (const CElementData& element : removed_elements) {
     CElementData* parent = Element(element.parent);
-    if (parent != nullptr) std::erase(parent->children, element.uid);
+    if (parent == nullptr) continue;
+    auto& children = parent->children;
+    auto at = children.end();
+    if (ChildrenInTextOrder(*parent)) {
+      at = std::partition_point(children.begin(), children.end(), [&](UID child) {
+        const CElementData* sibling = Element(child);
+        return sibling != nullptr && sibling->start() < element.start();
+      });
+    }
+    if (at != children.end() && *at == element.uid) {
+      children.erase(at);
+    } else {
+      std::erase(children, element.uid);
+    }
   }
   for (CElementData& element : removed_elements) {
     CElementData* parent = Element(element.parent);
@@ -426,6 +401,9 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   data->text.erase(static_cast<size_t>(index), static_cast<size_t>(length));
   auto characters = data->characters.Erase(index, length);
   auto paragraphs = data->paragraphs.Erase(index, length);
+  if (const auto anchors = anchor_trees_.find(story); anchors != anchor_trees_.end()) {
+    anchors->second.EraseRange(index, end);
+  }
   ShiftMarkers(story, end, -length);
   UpdateTablePlaces(story, index, text, {});
   if (data->pending_index > index) data->pending_index = -1;
@@ -439,51 +417,22 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
 // Collects the marked elements that lie in [index, end), ordered by UID;
 // false when one of them is cut apart by the range.
 bool CHostDocument::MarkedElementsIn(UID story, int32_t index, int32_t end, std::vector<CElementData>& found) const {
-  auto inside = [&](int32_t at) { return at >= index && at < end; };
-  const CStoryData* data = Story(story);
-  const CElementData* top = data == nullptr ? nullptr : Element(data->element);
-  if (top == nullptr || top->parent != root_ || story_elements_below_.count(story) == 0) {
-    for (const auto& [uid, element] : elements_) {
-      if (element.story != story || element.start < 0) continue;
-      if (inside(element.start) != inside(element.end)) return false;
-      if (inside(element.start)) found.push_back(element);
+  const auto markers = marker_trees_.find(story);
+  if (markers == marker_trees_.end()) return true;
+  bool whole = true;
+  markers->second.Visit(index, end, [&](uint32_t owner, bool closing, int32_t) {
+    const CElementData* element = Element(owner);
+    if (element == nullptr || !whole) return;
+    // Each element is taken at its opening marker; a closing one inside the
+    // range needs its opening one inside too.
+    const int32_t other = closing ? element->start() : element->end();
+    if (other < index || other >= end) {
+      whole = false;
+    } else if (!closing) {
+      found.push_back(*element);
     }
-    return true;
-  }
-  // The story's elements hang below its story element in text order: only
-  // those around the range and inside it are visited.
-  std::vector<std::pair<const CElementData*, bool>> work{{top, false}};  // element, whole subtree
-  while (!work.empty()) {
-    const auto [element, whole] = work.back();
-    work.pop_back();
-    if (whole) {
-      if (element->start >= 0) found.push_back(*element);
-      for (UID child : element->children) {
-        if (const CElementData* below = Element(child)) work.emplace_back(below, true);
-      }
-      continue;
-    }
-    const auto& children = element->children;
-    // Children before the range end before its start.
-    auto first = std::partition_point(children.begin(), children.end(), [&](UID child) {
-      const CElementData* sibling = Element(child);
-      return sibling != nullptr && ElementSpan(*sibling).second >= 0 && ElementSpan(*sibling).second < index - 1;
-    });
-    for (auto it = first; it != children.end(); ++it) {
-      const CElementData* child = Element(*it);
-      if (child == nullptr) continue;
-      if (child->start >= 0) {
-        if (child->end < index) continue;
-        if (child->start >= end) break;
-        if (inside(child->start) != inside(child->end)) return false;
-        work.emplace_back(child, inside(child->start));
-        continue;
-      }
-      const auto [child_start, child_end] = ElementSpan(*child);
-      if (child_start >= 0 && child_start > end) break;
-      if (child_start < 0 || child_end >= index - 1) work.emplace_back(child, false);
-    }
-  }
+  });
+  if (!whole) return false;
   std::sort(found.begin(), found.end(), [](const CElementData& a, const CElementData& b) { return a.uid < b.uid; });
   return true;
 }
@@ -499,6 +448,7 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
   const int32_t table_ordinal = TableMarkersBefore(*data, index) / 2;
   const int32_t anchor_ordinal = CountBefore(*data, kAnchorMarker, index);
   ShiftMarkers(story, index, length);
+  NoteAnchors(story, index, text);
   data->text.insert(static_cast<size_t>(index), text);
   data->characters.Restore(index, characters);
   data->paragraphs.Restore(index, paragraphs);
@@ -518,10 +468,7 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
     data->inline_frames.insert(data->inline_frames.begin() + anchor_ordinal + static_cast<std::ptrdiff_t>(i),
                                inline_frames[i].uid);
   }
-  for (const CElementData& element : elements) {
-    StoreElement(element);
-    if (element.start >= 0) NoteMarker(element.story, element.end);
-  }
+  for (const CElementData& element : elements) StoreElement(element);
   // Children lists of restored elements are whole; attach the outermost ones.
   for (const CElementData& element : elements) {
     CElementData* parent = Element(element.parent);
@@ -529,10 +476,16 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
         std::find(parent->children.begin(), parent->children.end(), element.uid) != parent->children.end()) {
       continue;
     }
-    auto position = std::find_if(parent->children.begin(), parent->children.end(), [&](UID child) {
-      const CElementData* sibling = Element(child);
-      return sibling != nullptr && sibling->story == story && sibling->start > element.start;
-    });
+    auto position = ChildrenInTextOrder(*parent)
+                        ? std::partition_point(parent->children.begin(), parent->children.end(),
+                                               [&](UID child) {
+                                                 const CElementData* sibling = Element(child);
+                                                 return sibling != nullptr && sibling->start() < element.start();
+                                               })
+                        : std::find_if(parent->children.begin(), parent->children.end(), [&](UID child) {
+                            const CElementData* sibling = Element(child);
+                            return sibling != nullptr && sibling->story == story && sibling->start() > element.start();
+                          });
     parent->children.insert(position, element.uid);
   }
   Record([this, story, index, length] { DeleteText(story, index, length); });
@@ -646,8 +599,7 @@ bool CHostDocument::DeleteStory(UID uid) {
   for (auto it = elements_.begin(); it != elements_.end();) {
     if (it->second.story == uid) {
       removed.push_back(it->second);
-      if (it->first < element_index_.size()) element_index_[it->first] = nullptr;
-      it = elements_.erase(it);
+      EraseElement((it++)->first);
     } else {
       ++it;
     }
@@ -657,8 +609,11 @@ bool CHostDocument::DeleteStory(UID uid) {
     if (parent != nullptr) std::erase(parent->children, element.uid);
   }
   stories_.erase(found);
+  anchor_trees_.erase(uid);
   Record([this, story, tables, inline_frames, removed] {
     stories_[story.uid] = story;
+    anchor_trees_.erase(story.uid);
+    NoteAnchors(story.uid, 0, story.text);
     for (const CTableData& table : tables) tables_[table.uid] = table;
     PlaceStoryTables(story.uid);
     for (const CFrameData& frame : inline_frames) frames_[frame.uid] = frame;
@@ -978,14 +933,8 @@ UID CHostDocument::TableAt(UID story, int32_t index) const {
 }
 
 UID CHostDocument::TableElementOf(UID table) const {
-  const UID story = StoryOfTable(table);
-  for (UID at = ElementAt(story, TableStart(table)); at != kInvalidUID;) {
-    const CElementData* element = Element(at);
-    if (element == nullptr) break;
-    if (element->kind == CElementData::Kind::kTable && element->table == table) return at;
-    at = element->parent;
-  }
-  return kInvalidUID;
+  const auto found = table_elements_.find(table);
+  return found == table_elements_.end() ? kInvalidUID : found->second;
 }
 
 bool CHostDocument::InsertRow(UID table, int32_t before_row) {
@@ -1252,8 +1201,14 @@ void CHostDocument::Load(Contents&& contents) {
   frames_ = std::move(contents.frames);
   tables_ = std::move(contents.tables);
   elements_ = std::move(contents.elements);
+  marker_trees_.clear();
   element_index_.clear();
-  for (auto& [uid, element] : elements_) IndexElement(uid, &element);
+  table_elements_.clear();
+  for (auto& [uid, element] : elements_) {
+    IndexElement(uid, &element);
+    if (element.kind == CElementData::Kind::kTable && element.table != kInvalidUID)
+      table_elements_[element.table] = uid;
+  }
   root_ = contents.root;
   fonts_ = std::move(contents.fonts);
   paragraph_styles_ = std::move(contents.paragraph_styles);
@@ -1267,13 +1222,13 @@ void CHostDocument::Load(Contents&& contents) {
   for (const auto& [uid, table] : tables_) highest = std::max(highest, uid);
   for (const auto& [uid, element] : elements_) highest = std::max(highest, uid);
   next_uid_ = highest + 1;
-  last_marker_.clear();
-  story_elements_below_.clear();
   table_places_.clear();
-  for (const auto& [uid, story] : stories_) PlaceStoryTables(uid);
-  for (const auto& [uid, element] : elements_) {
-    if (element.start >= 0) NoteMarker(element.story, element.end);
+  anchor_trees_.clear();
+  for (const auto& [uid, story] : stories_) {
+    PlaceStoryTables(uid);
+    NoteAnchors(uid, 0, story.text);
   }
+  for (auto& [uid, element] : elements_) element.markers.Link(&marker_trees_[element.story], uid);
   ClearHistory();
   modified_ = false;
   selection_ = {};

@@ -283,10 +283,6 @@ class CHostDocument : public CHostObject {
   std::vector<std::pair<MessageID, DocumentChange>> replayed_;
   UID NewUID() { return next_uid_++; }
   void ShiftMarkers(UID story, int32_t index, int32_t delta);
-  bool ShiftMarkersInTree(UID story, int32_t index, int32_t delta);
-  // Stories whose marked elements all hang below their story element, as the
-  // convert worker builds them.
-  std::map<UID, bool> story_elements_below_;
   bool RestoreText(UID story, int32_t index, const std::u16string& text, const std::vector<CRunList::Run>& characters,
                    const std::vector<CRunList::Run>& paragraphs, const std::vector<CElementData>& elements,
                    const std::vector<CTableData>& tables, const std::vector<CFrameData>& inline_frames);
@@ -297,6 +293,7 @@ class CHostDocument : public CHostObject {
   // text and its markers stay.
   void DetachElement(UID uid);
   [[nodiscard]] UID ParentForRange(UID story, int32_t start, int32_t end) const;
+  [[nodiscard]] UID TextElementAt(UID story, int32_t index) const;
   void ReattachElement(const CElementData& element, int32_t position);
   void AttachChild(UID parent, UID child, int32_t position);
   void DetachChild(UID parent, UID child);
@@ -335,20 +332,23 @@ class CHostDocument : public CHostObject {
   void RemoveGridRow(UID table, int32_t row);
   void AddRowText(UID table, int32_t row, const std::vector<UID>& cells);
   void RemoveRowText(UID table, int32_t row);
+  // Whether the parent's children are text elements of its story in text
+  // order, so that they can be searched by halves. A table's element may
+  // stand out of order, and the root holds elements of every story.
+  [[nodiscard]] bool ChildrenInTextOrder(const CElementData& parent) const;
   // Where a new child goes among the parent's children to keep text order.
   [[nodiscard]] int32_t TextOrderPosition(UID parent, const CElementData& element) const;
 
-  // An upper bound of the last marker index of each story's elements: text
-  // added behind it moves no element, so appending costs the same in a large
-  // story. Bounds only grow or shift; a stale one is merely slower.
-  std::map<UID, int32_t> last_marker_;
-  void NoteMarker(UID story, int32_t index) {
-    int32_t& last = last_marker_.try_emplace(story, -1).first->second;
-    last = std::max(last, index);
-  }
+  // The tag markers of each story's elements. It is declared before the
+  // elements, whose markers leave it when they are destroyed.
+  std::map<UID, CMarkerTree> marker_trees_;
+  // Where each story's anchor characters (U+FFFC) stand, so that an inline
+  // frame's ordinal is counted without reading the text.
+  std::map<UID, CMarkerTree> anchor_trees_;
+  void NoteAnchors(UID story, int32_t index, const std::u16string& text);
   [[nodiscard]] bool HasMarkersFrom(UID story, int32_t index) const {
-    const auto found = last_marker_.find(story);
-    return found != last_marker_.end() && found->second >= index;
+    const auto found = marker_trees_.find(story);
+    return found != marker_trees_.end() && found->second.Last() >= index;
   }
 
   CSubject subject_;
@@ -363,6 +363,8 @@ class CHostDocument : public CHostObject {
   // (only a file can bring them) are found in the map.
   static constexpr UID kIndexedUIDs = 1U << 24;
   std::vector<CElementData*> element_index_;
+  // The element of each tagged table.
+  std::map<UID, UID> table_elements_;
   void IndexElement(UID uid, CElementData* element);
   CElementData& StoreElement(const CElementData& element);
   void EraseElement(UID uid);

@@ -111,8 +111,8 @@ class CDocumentReader {
       element.kind = static_cast<CElementData::Kind>(Int("kind"));
       element.tag = Text("tag");
       element.story = Uid("story");
-      element.start = attributes.count("start") != 0 ? static_cast<int32_t>(Int("start")) : -1;
-      element.end = attributes.count("end") != 0 ? static_cast<int32_t>(Int("end")) : -1;
+      element.markers = CElementMarkers(attributes.count("start") != 0 ? static_cast<int32_t>(Int("start")) : -1,
+                                        attributes.count("end") != 0 ? static_cast<int32_t>(Int("end")) : -1);
       if (element.kind == CElementData::Kind::kTable || element.kind == CElementData::Kind::kCell) {
         element.table = Uid("table");
         if (element.kind == CElementData::Kind::kCell && attributes.count("cell") != 0) {
@@ -214,12 +214,12 @@ class CDocumentReader {
           return "a table element names no table or cell of it";
         }
       }
-      if (element.start < 0) continue;
+      if (element.start() < 0) continue;
       const auto story = contents_.stories.find(element.story);
-      if (story == contents_.stories.end() || element.end <= element.start ||
-          element.end >= static_cast<int32_t>(story->second.text.size()) ||
-          story->second.text[static_cast<size_t>(element.start)] != kTagMarker ||
-          story->second.text[static_cast<size_t>(element.end)] != kTagMarker) {
+      if (story == contents_.stories.end() || element.end() <= element.start() ||
+          element.end() >= static_cast<int32_t>(story->second.text.size()) ||
+          story->second.text[static_cast<size_t>(element.start())] != kTagMarker ||
+          story->second.text[static_cast<size_t>(element.end())] != kTagMarker) {
         return "an element's markers are not in its story";
       }
     }

@@ -119,7 +119,7 @@ void WriteElement(std::ostringstream& out, const CHostDocument& document, const 
   out << indent << "<element" << Attr("uid", element.uid) << Attr("kind", static_cast<int32_t>(element.kind))
       << Attr("tag", element.tag);
   if (element.story != kInvalidUID) out << Attr("story", element.story);
-  if (element.start >= 0) out << Attr("start", element.start) << Attr("end", element.end);
+  if (element.start() >= 0) out << Attr("start", element.start()) << Attr("end", element.end());
   if (element.kind == CElementData::Kind::kTable || element.kind == CElementData::Kind::kCell) {
     if (element.table != kInvalidUID) out << Attr("table", element.table);
     if (element.kind == CElementData::Kind::kCell && element.cell >= 0) out << Attr("cell", element.cell);

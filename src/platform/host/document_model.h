@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/host/marker_tree.h"
+
 namespace vexo::host {
 
 // A persistent object of a document is named by its UID; 0 names nothing.
@@ -119,6 +121,54 @@ struct CFrameData {
   UID anchor_story = kInvalidUID;  // set for an inline frame
 };
 
+// The two tag markers of a text element. Inside a document they stand in
+// their story's marker tree, which keeps them current through every edit; a
+// copy holds their indexes as they were, as a file or an undo step keeps them.
+class CElementMarkers {
+ public:
+  CElementMarkers() = default;
+  CElementMarkers(int32_t start, int32_t end) : start_(start), end_(end) {}
+  CElementMarkers(const CElementMarkers& other) : start_(other.Start()), end_(other.End()) {}
+  CElementMarkers& operator=(const CElementMarkers& other) {
+    if (this == &other) return *this;
+    const int32_t start = other.Start();
+    const int32_t end = other.End();
+    Unlink();
+    start_ = start;
+    end_ = end;
+    return *this;
+  }
+  ~CElementMarkers() { Unlink(); }
+
+  [[nodiscard]] int32_t Start() const { return tree_ == nullptr ? start_ : tree_->Index(opening_); }
+  [[nodiscard]] int32_t End() const { return tree_ == nullptr ? end_ : tree_->Index(closing_); }
+  [[nodiscard]] bool IsLinked() const { return tree_ != nullptr; }
+  // Places both markers in the tree at their indexes; -1 places nothing.
+  void Link(CMarkerTree* tree, uint32_t owner) {
+    Unlink();
+    if (start_ < 0 || tree == nullptr) return;
+    tree_ = tree;
+    opening_ = tree->Insert(start_, owner, false);
+    closing_ = tree->Insert(end_, owner, true);
+  }
+  // Takes the markers out of the tree, keeping their indexes.
+  void Unlink() {
+    if (tree_ == nullptr) return;
+    start_ = tree_->Index(opening_);
+    end_ = tree_->Index(closing_);
+    tree_->Erase(opening_);
+    tree_->Erase(closing_);
+    tree_ = nullptr;
+  }
+
+ private:
+  int32_t start_ = -1;
+  int32_t end_ = -1;
+  CMarkerTree* tree_ = nullptr;
+  CMarkerTree::Handle opening_ = CMarkerTree::kNone;
+  CMarkerTree::Handle closing_ = CMarkerTree::kNone;
+};
+
 // An element of the document's logical structure. A text element covers the
 // range between its two tag markers; its start is the index of the first.
 struct CElementData {
@@ -130,8 +180,9 @@ struct CElementData {
   std::vector<UID> children;
   UID parent = kInvalidUID;
   UID story = kInvalidUID;
-  int32_t start = -1;  // the opening marker
-  int32_t end = -1;    // the closing marker
+  CElementMarkers markers;
+  [[nodiscard]] int32_t start() const { return markers.Start(); }  // the opening marker
+  [[nodiscard]] int32_t end() const { return markers.End(); }      // the closing marker
   UID table = kInvalidUID;
   int32_t cell = -1;
 };

@@ -5,7 +5,7 @@
 namespace vexo::host {
 
 std::pair<int32_t, int32_t> CHostDocument::ElementSpan(const CElementData& element) const {
-  if (element.kind == CElementData::Kind::kText) return {element.start, element.end};
+  if (element.kind == CElementData::Kind::kText) return {element.start(), element.end()};
   const TablePlace* place = PlaceOf(element.table);
   if (place == nullptr) return {-1, -1};
   if (element.kind == CElementData::Kind::kTable) return {place->start, place->End()};
@@ -44,6 +44,15 @@ int32_t CHostDocument::TextOrderPosition(UID parent, const CElementData& element
   return position;
 }
 
+bool CHostDocument::ChildrenInTextOrder(const CElementData& parent) const {
+  if (parent.kind != CElementData::Kind::kText && parent.kind != CElementData::Kind::kStory) return false;
+  for (const auto& [table, uid] : table_elements_) {
+    const CElementData* element = Element(uid);
+    if (element != nullptr && element->parent == parent.uid) return false;
+  }
+  return true;
+}
+
 int32_t CHostDocument::ChildPosition(UID parent, UID child) const {
   const CElementData* data = Element(parent);
   if (data == nullptr) return -1;
@@ -65,58 +74,57 @@ void CHostDocument::DetachChild(UID parent, UID child) {
   if (data != nullptr) std::erase(data->children, child);
 }
 
+// The innermost text element around the index, found from the last marker at
+// or before it: an opening marker opens that element; behind a closing one the
+// element's nearest ancestor that reaches the index holds it.
+UID CHostDocument::TextElementAt(UID story, int32_t index) const {
+  const auto markers = marker_trees_.find(story);
+  if (markers == marker_trees_.end()) return kInvalidUID;
+  int32_t at = 0;
+  const CMarkerTree::Handle last = markers->second.LastUpTo(index, &at);
+  if (last == CMarkerTree::kNone) return kInvalidUID;
+  const CElementData* element = Element(markers->second.Owner(last));
+  if (element == nullptr || !markers->second.IsClosing(last) || at == index) {
+    return element == nullptr ? kInvalidUID : element->uid;
+  }
+  // Tables, cells and the story element carry no markers: they are passed.
+  for (element = Element(element->parent); element != nullptr; element = Element(element->parent)) {
+    if (element->story != story || element->kind == CElementData::Kind::kRoot) break;
+    if (element->start() >= 0 && element->start() <= index && index <= element->end()) return element->uid;
+  }
+  return kInvalidUID;
+}
+
 UID CHostDocument::ElementAt(UID story, int32_t index) const {
-  // Down the tree: children are in text order, so each level is searched
-  // from the back, where appended text lies.
   const CStoryData* data = Story(story);
-  UID node = data != nullptr && data->element != kInvalidUID ? data->element : root_;
-  UID found = data != nullptr ? data->element : kInvalidUID;
-  // Tables and cells carry no markers, so a story with tables is searched
-  // whatever its last marker.
-  const bool tables = data != nullptr && !data->tables.empty();
-  for (bool descended = true; descended && (tables || HasMarkersFrom(story, index));) {
-    descended = false;
-    const CElementData* element = Element(node);
-    if (element == nullptr) break;
-    if (element->kind == CElementData::Kind::kTable) {
-      // The cell by its place in the grid; cell elements stand in grid order.
-      const int32_t cell = CellAtIndex(element->table, index);
-      // A table with an element for every cell holds cell k as its child k.
-      const CElementData* direct = cell >= 0 && static_cast<size_t>(cell) < element->children.size()
-                                       ? Element(element->children[static_cast<size_t>(cell)])
+  if (data == nullptr) return kInvalidUID;
+  const UID text = TextElementAt(story, index);
+  // A table around the index inside that text element holds the innermost
+  // elements there: the cell's element, or the table's own.
+  const UID table = data->tables.empty() ? kInvalidUID : TableAt(story, index);
+  const CElementData* text_element = Element(text);
+  if (table != kInvalidUID && (text_element == nullptr || text_element->start() < TableStart(table))) {
+    if (const CElementData* table_element = Element(TableElementOf(table))) {
+      const int32_t cell = CellAtIndex(table, index);
+      // A table with an element for every cell holds cell k as its child k;
+      // cell elements stand in grid order.
+      const auto& children = table_element->children;
+      const CElementData* direct = cell >= 0 && static_cast<size_t>(cell) < children.size()
+                                       ? Element(children[static_cast<size_t>(cell)])
                                        : nullptr;
-      if (direct != nullptr && direct->kind == CElementData::Kind::kCell && direct->cell == cell) {
-        node = found = direct->uid;
-        descended = true;
-        continue;
-      }
-      const auto at = std::partition_point(element->children.begin(), element->children.end(), [&](UID child) {
-        const CElementData* data = Element(child);
-        return data != nullptr && data->kind == CElementData::Kind::kCell && data->cell < cell;
+      if (direct != nullptr && direct->kind == CElementData::Kind::kCell && direct->cell == cell) return direct->uid;
+      const auto at = std::partition_point(children.begin(), children.end(), [&](UID child) {
+        const CElementData* sibling = Element(child);
+        return sibling != nullptr && sibling->kind == CElementData::Kind::kCell && sibling->cell < cell;
       });
-      const CElementData* child = at == element->children.end() ? nullptr : Element(*at);
+      const CElementData* child = at == children.end() ? nullptr : Element(*at);
       if (cell >= 0 && child != nullptr && child->kind == CElementData::Kind::kCell && child->cell == cell) {
-        node = found = child->uid;
-        descended = true;
+        return child->uid;
       }
-      continue;
-    }
-    for (auto it = element->children.rbegin(); it != element->children.rend(); ++it) {
-      const CElementData* child = Element(*it);
-      if (child == nullptr || child->story != story) continue;
-      const auto [start, end] = ElementSpan(*child);
-      if (start < 0 || start > index) continue;
-      if (index <= end) {
-        node = found = child->uid;
-        descended = true;
-        break;
-      }
-      // A table's element is added when its first element is, so it may
-      // stand behind siblings that follow it in the text.
-      if (child->kind == CElementData::Kind::kText) break;
+      return table_element->uid;
     }
   }
-  return found;
+  return text != kInvalidUID ? text : data->element;
 }
 
 // The element that will hold a new element over [start, end): the innermost
@@ -163,31 +171,52 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   element.kind = CElementData::Kind::kText;
   element.tag = tag;
   element.story = story;
-  element.start = start;
-  element.end = end + 1;
+  element.markers = CElementMarkers(start, end + 1);
   element.parent = parent;
   const UID uid = element.uid;
-  // Adopt the siblings wholly inside. Children are in text order, so the
-  // scan runs from the back and stops at the first child before the range.
+  // Adopt the siblings wholly inside, from the back: children are in text
+  // order, so the first child before the range ends the search.
   CElementData* parent_data = Element(parent);
   auto position = static_cast<int32_t>(parent_data->children.size());
   std::vector<UID> adopted;
   std::vector<int32_t> adopted_at;  // from the back
-  for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
-    const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
-    if (child == nullptr || child->story != story) continue;
-    const auto [child_start, child_end] = ElementSpan(*child);
-    if (child_start < 0) continue;
-    const bool inside = child_start > element.start && child_end < element.end;
-    if (child->kind != CElementData::Kind::kText && !inside) continue;  // may stand out of text order
-    if (child_start > element.end) {
-      position = i;
-    } else if (child_start > element.start && child_end < element.end) {
-      adopted.push_back(child->uid);
-      adopted_at.push_back(i);
-      position = i;
-    } else {
-      break;
+  const CElementData* last_child = parent_data->children.empty() ? nullptr : Element(parent_data->children.back());
+  if (last_child != nullptr && last_child->kind == CElementData::Kind::kText && last_child->story == story &&
+      last_child->end() < element.start()) {
+    // Appended text: every child lies before the range.
+  } else if (ChildrenInTextOrder(*parent_data)) {
+    // Those before the range, then those inside it, are found by halves.
+    const auto& children = parent_data->children;
+    auto starts_before = [this](int32_t index) {
+      return [this, index](UID child) {
+        const CElementData* sibling = Element(child);
+        return sibling != nullptr && sibling->start() < index;
+      };
+    };
+    const auto first = std::partition_point(children.begin(), children.end(), starts_before(element.start()));
+    const auto last = std::partition_point(first, children.end(), starts_before(element.end()));
+    position = static_cast<int32_t>(first - children.begin());
+    for (auto at = static_cast<int32_t>(last - children.begin()) - 1; at >= position; --at) {
+      adopted.push_back(children[static_cast<size_t>(at)]);
+      adopted_at.push_back(at);
+    }
+  } else {
+    for (auto i = static_cast<int32_t>(parent_data->children.size()) - 1; i >= 0; --i) {
+      const CElementData* child = Element(parent_data->children[static_cast<size_t>(i)]);
+      if (child == nullptr || child->story != story) continue;
+      const auto [child_start, child_end] = ElementSpan(*child);
+      if (child_start < 0) continue;
+      const bool inside = child_start > element.start() && child_end < element.end();
+      if (child->kind != CElementData::Kind::kText && !inside) continue;  // may stand out of text order
+      if (child_start > element.end()) {
+        position = i;
+      } else if (inside) {
+        adopted.push_back(child->uid);
+        adopted_at.push_back(i);
+        position = i;
+      } else {
+        break;
+      }
     }
   }
   std::reverse(adopted.begin(), adopted.end());
@@ -195,7 +224,6 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   // long list of siblings, so this costs what was adopted.
   for (const int32_t at : adopted_at) parent_data->children.erase(parent_data->children.begin() + at);
   StoreElement(element).children = adopted;
-  NoteMarker(story, element.end);
   for (UID child : adopted) Element(child)->parent = uid;
   AttachChild(parent, uid, position);
   Record([this, uid] { DetachElement(uid); });
@@ -224,7 +252,6 @@ UID CHostDocument::AddElement(UID parent, CElementData::Kind kind, const std::st
   AttachChild(parent, uid, position);
   if (kind == CElementData::Kind::kStory && Story(story) != nullptr) {
     Story(story)->element = uid;
-    if (!HasMarkersFrom(story, 0)) story_elements_below_[story] = true;
   }
   Record([this, uid] { DetachElement(uid); });
   EndSequence();
@@ -244,7 +271,6 @@ void CHostDocument::DetachElement(UID uid) {
   EraseElement(uid);
   if (element.kind == CElementData::Kind::kStory && Story(element.story) != nullptr) {
     Story(element.story)->element = kInvalidUID;
-    story_elements_below_.erase(element.story);
   }
   Record([this, element, position] { ReattachElement(element, position); });
 }
@@ -267,16 +293,16 @@ bool CHostDocument::Untag(UID uid) {
   const CElementData* found = Element(uid);
   if (found == nullptr || uid == root_) return false;
   const CElementData element = *found;
-  NotifyBefore(change::kUntag, {element.story, element.start, 0, uid, kInvalidUID});
+  NotifyBefore(change::kUntag, {element.story, element.start(), 0, uid, kInvalidUID});
   BeginSequence("Untag");
   DetachElement(uid);
-  if (element.start >= 0) {
+  if (element.start() >= 0) {
     // The closing marker goes first, so that the opening one keeps its index.
-    DeleteText(element.story, element.end, 1);
-    DeleteText(element.story, element.start, 1);
+    DeleteText(element.story, element.end(), 1);
+    DeleteText(element.story, element.start(), 1);
   }
   EndSequence();
-  Notify(change::kUntag, {element.story, element.start, 0, uid, kInvalidUID});
+  Notify(change::kUntag, {element.story, element.start(), 0, uid, kInvalidUID});
   return true;
 }
 
@@ -284,8 +310,8 @@ bool CHostDocument::DeleteElement(UID uid) {
   const CElementData* element = Element(uid);
   if (element == nullptr || uid == root_) return false;
   const UID story = element->story;
-  const int32_t start = element->start;
-  const int32_t end = element->end;
+  const int32_t start = element->start();
+  const int32_t end = element->end();
   NotifyBefore(change::kDeleteElement, {story, start, 0, uid, kInvalidUID});
   BeginSequence("Delete element");
   bool done = true;

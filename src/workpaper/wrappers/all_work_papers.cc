@@ -260,7 +260,14 @@ const CAllWorkPapers::ElementPlace* CAllWorkPapers::FindElementPlace(const std::
 }
 
 CFormatWorkerWrapper* CAllWorkPapers::FindByElementID(const std::string& id, CFormatWorkerWrapper_Stone** stone) {
-  return active_ == nullptr ? nullptr : active_->FindByElementID(id, stone);
+  if (active_ == nullptr) return nullptr;
+  // Without a stone to answer, columns do not count, which the index does not know.
+  if (stone == nullptr) return active_->FindByElementID(id, stone);
+  // The index keeps the first match in the search's own order.
+  const ElementPlace* place = FindElementPlace(id);
+  if (place == nullptr || place->column == 0) return place == nullptr ? nullptr : place->wrapper;
+  *stone = static_cast<CFormatWorkerWrapper_Stone*>(place->wrapper);
+  return nullptr;
 }
 
 std::string CAllWorkPapers::GetClientAddressByElementID(const std::string& id) {

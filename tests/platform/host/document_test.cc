@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "platform/host/document_file.h"
 #include "platform/host/document_list.h"
@@ -34,6 +35,13 @@ struct DocumentFixture : ::testing::Test {
     document.ClearHistory();
   }
   [[nodiscard]] std::u16string Text() const { return document.Story(story)->text; }
+  // Where the row-th paragraph of the story starts.
+  [[nodiscard]] int32_t ParagraphStartOf(int32_t row) const {
+    const std::u16string& text = document.Story(story)->text;
+    size_t at = 0;
+    for (int32_t i = 0; i < row; ++i) at = text.find(kParagraphEnd, at) + 1;
+    return static_cast<int32_t>(at);
+  }
 };
 
 TEST_F(DocumentFixture, UndoAndRedoOfEverySequenceRestoreTheDumpExactly) {
@@ -99,14 +107,14 @@ TEST_F(DocumentFixture, TaggingBracketsTheRangeAndAdoptsTheElementsInside) {
   EXPECT_EQ(document.Element(outer)->children, std::vector<UID>{inner});
   EXPECT_EQ(document.Element(inner)->parent, outer);
   EXPECT_EQ(document.Element(document.RootElement())->children, std::vector<UID>{outer});
-  EXPECT_EQ(document.Element(inner)->start, 3);
-  EXPECT_EQ(document.Element(inner)->end, 6);
+  EXPECT_EQ(document.Element(inner)->start(), 3);
+  EXPECT_EQ(document.Element(inner)->end(), 6);
   EXPECT_EQ(document.ElementAt(story, 4), inner);
   // Typing at an element's start goes before it, at its end marker inside it.
   document.InsertText(story, 3, U("x"));
-  EXPECT_EQ(document.Element(inner)->start, 4);
+  EXPECT_EQ(document.Element(inner)->start(), 4);
   document.InsertText(story, 7, U("y"));
-  EXPECT_EQ(document.Element(inner)->end, 8);
+  EXPECT_EQ(document.Element(inner)->end(), 8);
   // A range that cuts an element apart is refused.
   EXPECT_EQ(document.TagRange(story, 5, 10, "Field"), kInvalidUID);
   EXPECT_FALSE(document.DeleteText(story, 0, 4));
@@ -359,9 +367,9 @@ TEST_F(DocumentFixture, DeletionsBelowAStoryElementTakeWhatLiesInsideAndRefuseCu
   const UID second = document.TagRange(story, 9, 13, "Stone");
   const UID third = document.TagRange(story, 16, 20, "Stone");
   ASSERT_NE(third, kInvalidUID);
-  ASSERT_EQ(document.Element(first)->end, 7);
-  ASSERT_EQ(document.Element(second)->start, 9);
-  const int32_t third_start = document.Element(third)->start;
+  ASSERT_EQ(document.Element(first)->end(), 7);
+  ASSERT_EQ(document.Element(second)->start(), 9);
+  const int32_t third_start = document.Element(third)->start();
   const std::string before = WriteDocumentXml(document);
   // A range that takes one marker of an element is refused, nested or not.
   for (const auto& [index, length] : std::vector<std::pair<int32_t, int32_t>>{{2, 3}, {4, 5}, {10, 6}, {0, 10}}) {
@@ -374,11 +382,90 @@ TEST_F(DocumentFixture, DeletionsBelowAStoryElementTakeWhatLiesInsideAndRefuseCu
   ASSERT_TRUE(document.DeleteText(story, 0, 8));
   EXPECT_EQ(document.Element(first), nullptr);
   EXPECT_EQ(document.Element(inner), nullptr);
-  EXPECT_EQ(document.Element(second)->start, 1);
-  EXPECT_EQ(document.Element(third)->start, third_start - 10);
+  EXPECT_EQ(document.Element(second)->start(), 1);
+  EXPECT_EQ(document.Element(third)->start(), third_start - 10);
   ASSERT_TRUE(document.Undo());
   ASSERT_TRUE(document.Undo());
   EXPECT_EQ(WriteDocumentXml(document), before);
+}
+
+// Many elements, nested and side by side, through typing, deletions of text
+// and of whole elements, inline frames, untagging and undo: every element's
+// markers stay on its two tag markers, each anchor names its frame, and undo
+// and redo give back each dump exactly.
+TEST_F(DocumentFixture, MarkersOfManyElementsFollowEveryEditAndUndoRestoresEachDump) {
+  std::u16string text;
+  for (int row = 0; row < 60; ++row) text += U("row field " + std::to_string(row) + "\r");
+  document.InsertText(story, 0, text);
+  document.ClearHistory();
+  std::vector<UID> elements;
+  for (int32_t row = 59; row >= 0; --row) {
+    const int32_t at = ParagraphStartOf(row);
+    elements.push_back(document.TagRange(story, at + 4, at + 9, "Field"));  // "field"
+    elements.push_back(document.TagRange(story, at, at + 13, "Row"));       // around the field
+  }
+  auto check_markers = [&] {
+    const std::u16string& now = document.Story(story)->text;
+    size_t marked = 0;
+    for (const auto& [uid, element] : document.Elements()) {
+      if (element.start() < 0) continue;
+      ++marked;
+      ASSERT_LT(element.start(), element.end());
+      ASSERT_EQ(now[static_cast<size_t>(element.start())], kTagMarker) << uid;
+      ASSERT_EQ(now[static_cast<size_t>(element.end())], kTagMarker) << uid;
+      ASSERT_EQ(document.ElementAt(story, element.end()), uid);
+    }
+    ASSERT_EQ(2 * marked, static_cast<size_t>(std::count(now.begin(), now.end(), kTagMarker)));
+    // Each anchor names the inline frame of its ordinal.
+    const std::vector<UID>& frames = document.Story(story)->inline_frames;
+    size_t ordinal = 0;
+    for (size_t at = now.find(kAnchorMarker); at != std::u16string::npos; at = now.find(kAnchorMarker, at + 1)) {
+      ASSERT_LT(ordinal, frames.size());
+      ASSERT_EQ(document.InlineFrameAt(story, static_cast<int32_t>(at)), frames[ordinal++]);
+    }
+    ASSERT_EQ(ordinal, frames.size());
+  };
+  check_markers();
+  std::vector<std::string> dumps{WriteDocumentXml(document)};
+  std::mt19937 random(3);
+  for (int step = 0; step < 60; ++step) {
+    document.BeginSequence("edit");
+    const auto length = static_cast<uint32_t>(document.Story(story)->text.size());
+    const auto at = static_cast<int32_t>(random() % (length - 1));
+    const UID element = elements[random() % elements.size()];
+    switch (step % 5) {
+      case 0:
+        document.InsertText(story, at, U("typed"));
+        break;
+      case 1:
+        document.DeleteText(story, at, 1 + static_cast<int32_t>(random() % 3));
+        break;
+      case 2:
+        document.DeleteElement(element);
+        break;
+      case 3:
+        document.InsertInlineFrame(story, at, 10, 10);
+        break;
+      default:
+        document.Untag(element);
+        break;
+    }
+    document.EndSequence();
+    check_markers();
+    dumps.push_back(WriteDocumentXml(document));
+  }
+  for (size_t i = dumps.size() - 1; i > 0; --i) {
+    if (dumps[i] == dumps[i - 1]) continue;  // a refused edit recorded nothing
+    ASSERT_TRUE(document.Undo());
+    ASSERT_EQ(WriteDocumentXml(document), dumps[i - 1]) << "undo to " << i - 1;
+    check_markers();
+  }
+  for (size_t i = 1; i < dumps.size(); ++i) {
+    if (dumps[i] == dumps[i - 1]) continue;
+    ASSERT_TRUE(document.Redo());
+    ASSERT_EQ(WriteDocumentXml(document), dumps[i]) << "redo to " << i;
+  }
+  check_markers();
 }
 
 TEST_F(DocumentFixture, LinkedFramesShareOneStory) {

@@ -142,12 +142,12 @@ bool CPlugInConvert::CreateDocument(float width_mm, float height_mm, host::CDocu
 }
 
 bool CPlugInConvert::FinishDocument() {
-  if (!tagged_ || document_ == nullptr) return true;
+  if (!tagged_ || document_ == nullptr || document_->TagStyles().empty()) return true;
   // The document's tag-to-style map styles the paragraphs of tagged elements.
   for (const auto& [uid, element] : document_->Elements()) {
     const auto style = document_->TagStyles().find(element.tag);
-    if (style == document_->TagStyles().end() || element.start < 0) continue;
-    document_->ApplyParagraphAttributes(element.story, element.start, element.end - element.start,
+    if (style == document_->TagStyles().end() || element.start() < 0) continue;
+    document_->ApplyParagraphAttributes(element.story, element.start(), element.end() - element.start(),
                                         {{host::kParagraphStyleAttribute, style->second}});
   }
   return true;
@@ -228,7 +228,7 @@ host::UID CPlugInConvert::TagTextRange(const std::string& tag, int32_t start, in
   const UID element = document_->TagRange(story, start, end, tag);
   if (element != kInvalidUID && bound_ && current_table_ == kInvalidUID) {
     // The caret goes behind the new closing marker.
-    const int32_t behind = document_->Element(element)->end + 1;
+    const int32_t behind = document_->Element(element)->end() + 1;
     document_->Select({host::CSelection::Kind::kText, story, behind, behind, kInvalidUID});
   }
   return element;

@@ -1,0 +1,245 @@
+#include "platform/host/marker_tree.h"
+
+namespace vexo::host {
+
+int32_t CMarkerTree::Last() const { return root_ == kNone ? -1 : At(root_).sum; }
+
+void CMarkerTree::Update(Handle at) {
+  Node& node = At(at);
+  node.sum = SumOf(node.left) + node.gap + SumOf(node.right);
+  node.count = CountOf(node.left) + 1 + CountOf(node.right);
+}
+
+void CMarkerTree::UpdateUp(Handle at) {
+  for (; at != kNone; at = At(at).parent) Update(at);
+}
+
+void CMarkerTree::AddUp(Handle at, int32_t delta) {
+  for (; at != kNone; at = At(at).parent) At(at).sum += delta;
+}
+
+CMarkerTree::Handle CMarkerTree::NewNode() {
+  // A xorshift sequence: priorities need only be spread, not unpredictable.
+  seed_ ^= seed_ << 13;
+  seed_ ^= seed_ >> 17;
+  seed_ ^= seed_ << 5;
+  Handle at = kNone;
+  if (!free_.empty()) {
+    at = free_.back();
+    free_.pop_back();
+    At(at) = {};
+  } else {
+    at = static_cast<Handle>(nodes_.size());
+    nodes_.emplace_back();
+  }
+  At(at).priority = seed_;
+  return at;
+}
+
+int32_t CMarkerTree::Index(Handle marker) const {
+  const Node* node = &At(marker);
+  int32_t index = SumOf(node->left) + node->gap;
+  for (Handle at = marker; node->parent != kNone;) {
+    const Node& parent = At(node->parent);
+    if (parent.right == at) index += SumOf(parent.left) + parent.gap;
+    at = node->parent;
+    node = &parent;
+  }
+  return index;
+}
+
+CMarkerTree::Handle CMarkerTree::FirstFrom(int32_t index, int32_t* found_index) const {
+  Handle found = kNone;
+  int32_t base = 0;
+  for (Handle at = root_; at != kNone;) {
+    const Node& node = At(at);
+    const int32_t here = base + SumOf(node.left) + node.gap;
+    if (here >= index) {
+      found = at;
+      *found_index = here;
+      at = node.left;
+    } else {
+      base = here;
+      at = node.right;
+    }
+  }
+  return found;
+}
+
+CMarkerTree::Handle CMarkerTree::LastUpTo(int32_t index, int32_t* found_index) const {
+  Handle found = kNone;
+  int32_t base = 0;
+  for (Handle at = root_; at != kNone;) {
+    const Node& node = At(at);
+    const int32_t here = base + SumOf(node.left) + node.gap;
+    if (here <= index) {
+      found = at;
+      *found_index = here;
+      base = here;
+      at = node.right;
+    } else {
+      at = node.left;
+    }
+  }
+  return found;
+}
+
+CMarkerTree::Handle CMarkerTree::Next(Handle at) const {
+  if (At(at).right != kNone) {
+    for (at = At(at).right; At(at).left != kNone;) at = At(at).left;
+    return at;
+  }
+  while (At(at).parent != kNone && At(At(at).parent).right == at) at = At(at).parent;
+  return At(at).parent;
+}
+
+void CMarkerTree::Split(Handle at, int32_t index, int32_t base, Handle* before, Handle* behind) {
+  if (at == kNone) {
+    *before = *behind = kNone;
+    return;
+  }
+  Node& node = At(at);
+  const int32_t here = base + SumOf(node.left) + node.gap;
+  if (here < index) {
+    Handle low = kNone;
+    Split(node.right, index, here, &low, behind);
+    At(at).right = low;
+    if (low != kNone) At(low).parent = at;
+    *before = at;
+  } else {
+    Handle high = kNone;
+    Split(node.left, index, base, before, &high);
+    At(at).left = high;
+    if (high != kNone) At(high).parent = at;
+    *behind = at;
+  }
+  At(at).parent = kNone;
+  Update(at);
+}
+
+CMarkerTree::Handle CMarkerTree::Merge(Handle first, Handle second) {
+  if (first == kNone) return second;
+  if (second == kNone) return first;
+  if (At(first).priority > At(second).priority) {
+    const Handle right = Merge(At(first).right, second);
+    At(first).right = right;
+    At(right).parent = first;
+    Update(first);
+    return first;
+  }
+  const Handle left = Merge(first, At(second).left);
+  At(second).left = left;
+  At(left).parent = second;
+  Update(second);
+  return second;
+}
+
+CMarkerTree::Handle CMarkerTree::Insert(int32_t index, uint32_t owner, bool closing) {
+  Handle before = kNone;
+  Handle behind = kNone;
+  Split(root_, index, 0, &before, &behind);
+  const Handle marker = NewNode();
+  Node& node = At(marker);
+  node.owner = owner;
+  node.closing = closing;
+  node.gap = node.sum = index - SumOf(before);
+  if (behind != kNone) {
+    // The first marker behind now counts from the new one.
+    Handle first = behind;
+    while (At(first).left != kNone) first = At(first).left;
+    At(first).gap -= node.gap;
+    AddUp(first, -node.gap);
+  }
+  root_ = Merge(Merge(before, marker), behind);
+  At(root_).parent = kNone;
+  return marker;
+}
+
+void CMarkerTree::Erase(Handle marker) {
+  const Handle next = Next(marker);
+  const Node node = At(marker);
+  const Handle joined = Merge(node.left, node.right);
+  if (joined != kNone) At(joined).parent = node.parent;
+  if (node.parent == kNone) {
+    root_ = joined;
+  } else {
+    Node& parent = At(node.parent);
+    (parent.left == marker ? parent.left : parent.right) = joined;
+    UpdateUp(node.parent);
+  }
+  if (next != kNone) {
+    At(next).gap += node.gap;
+    AddUp(next, node.gap);
+  }
+  free_.push_back(marker);
+}
+
+void CMarkerTree::Shift(int32_t index, int32_t delta) {
+  int32_t found_index = 0;
+  const Handle first = FirstFrom(index, &found_index);
+  if (first == kNone) return;
+  At(first).gap += delta;
+  AddUp(first, delta);
+}
+
+int32_t CMarkerTree::CountBefore(int32_t index) const {
+  int32_t count = 0;
+  int32_t base = 0;
+  for (Handle at = root_; at != kNone;) {
+    const Node& node = At(at);
+    const int32_t here = base + SumOf(node.left) + node.gap;
+    if (here < index) {
+      count += CountOf(node.left) + 1;
+      base = here;
+      at = node.right;
+    } else {
+      at = node.left;
+    }
+  }
+  return count;
+}
+
+void CMarkerTree::Free(Handle subtree) {
+  std::vector<Handle> work;
+  if (subtree != kNone) work.push_back(subtree);
+  while (!work.empty()) {
+    const Handle at = work.back();
+    work.pop_back();
+    if (At(at).left != kNone) work.push_back(At(at).left);
+    if (At(at).right != kNone) work.push_back(At(at).right);
+    free_.push_back(at);
+  }
+}
+
+void CMarkerTree::EraseRange(int32_t from, int32_t to) {
+  if (root_ == kNone || to <= from) return;
+  Handle before = kNone;
+  Handle rest = kNone;
+  Split(root_, from, 0, &before, &rest);
+  Handle inside = kNone;
+  Handle behind = kNone;
+  Split(rest, to, SumOf(before), &inside, &behind);
+  if (behind != kNone && inside != kNone) {
+    // The first marker behind now counts from the last one before the range.
+    Handle first = behind;
+    while (At(first).left != kNone) first = At(first).left;
+    const int32_t removed = SumOf(inside);
+    At(first).gap += removed;
+    AddUp(first, removed);
+  }
+  Free(inside);
+  root_ = Merge(before, behind);
+  if (root_ != kNone) At(root_).parent = kNone;
+}
+
+void CMarkerTree::Visit(int32_t from, int32_t to,
+                        const std::function<void(uint32_t owner, bool closing, int32_t index)>& visit) const {
+  int32_t index = 0;
+  for (Handle at = FirstFrom(from, &index); at != kNone && index < to;) {
+    visit(At(at).owner, At(at).closing, index);
+    at = Next(at);
+    if (at != kNone) index += At(at).gap;
+  }
+}
+
+}  // namespace vexo::host
