@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "indesign/ui/panel_controller.h"
@@ -25,10 +27,21 @@ std::array<int32_t, kHeaderSlots>& HeaderWidths() {
   return widths;
 }
 
+// The path extended by the index as six digits at least ("%06ld").
 std::string Segment(const std::string& path, int32_t index) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%06ld", static_cast<long>(index));
-  return path.empty() ? std::string(text) : path + "." + text;
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, index < 0 ? -int64_t{index} : index);
+  (void)error;
+  const size_t length = static_cast<size_t>(end - digits);
+  const size_t width = index < 0 ? 5 : 6;
+  std::string text;
+  text.reserve(path.size() + 1 + std::max(length, width) + 1);
+  text = path;
+  if (!path.empty()) text += '.';
+  if (index < 0) text += '-';
+  if (length < width) text.append(width - length, '0');
+  text.append(digits, length);
+  return text;
 }
 
 bool IsPropertyStone(const CFormatWorkerWrapper& stone) {
@@ -76,8 +89,9 @@ std::string FormatKindName(const CFormatWorkerWrapper* wrapper) {
 }
 
 const CPanelTreeNode* AsPanelTreeNode(const host::CNodeIDBase* node) {
+  // The node type is this class's alone.
   if (node == nullptr || node->GetNodeType() != CPanelTreeNode::kNodeType) return nullptr;
-  return dynamic_cast<const CPanelTreeNode*>(node);
+  return static_cast<const CPanelTreeNode*>(node);
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeRoot(CAllWorkPapers* collection, uint32_t generation) {
@@ -127,11 +141,17 @@ CPanelTreeNode::CPanelTreeNode(const CPanelTreeNode& other)
 int32_t CPanelTreeNode::Compare(const host::CNodeIDBase* other) const {
   const CPanelTreeNode* node = AsPanelTreeNode(other);
   if (node == nullptr) return -1;
-  const int result = path_.compare(node->path_);
+  if (path_ == node->path_) return 0;
+  const int result = path_->text.compare(node->path_->text);
   return result == 0 ? 0 : (result < 0 ? -1 : 1);
 }
 
-size_t CPanelTreeNode::Hash() const { return std::hash<std::string>{}(path_); }
+size_t CPanelTreeNode::Hash() const { return path_->hash; }
+
+std::shared_ptr<const CPanelTreeNode::Path> CPanelTreeNode::MakePath(std::string text) {
+  const size_t hash = std::hash<std::string>{}(text);
+  return std::make_shared<const Path>(Path{std::move(text), hash});
+}
 
 std::unique_ptr<host::CNodeIDBase> CPanelTreeNode::Clone() const { return std::make_unique<CPanelTreeNode>(*this); }
 
@@ -158,7 +178,7 @@ void CPanelTreeNode::BuildChildren() const {
   children_->built = true;
   int32_t k = 0;
   auto append = [&](CFormatWorkerWrapper* wrapper) {
-    if (auto child = MakeFor(wrapper, k, Segment(path_, k))) {
+    if (auto child = MakeFor(wrapper, k, Segment(path_->text, k))) {
       children_->nodes.push_back(std::move(child));
       ++k;
     }
@@ -205,9 +225,10 @@ std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {
     if (wrapper_->kind() != WrapperKind::kTemplate || wrapper_->owner() == nullptr) return nullptr;
     return MakeRoot(wrapper_->owner(), PanelTreeGeneration());
   }
-  const size_t last = path_.rfind('.');
+  const std::string& path = path_->text;
+  const size_t last = path.rfind('.');
   if (last == std::string::npos) return nullptr;
-  std::string parent_path = path_.substr(0, last);
+  std::string parent_path = path.substr(0, last);
   const size_t before = parent_path.rfind('.');
   const int32_t index = before == std::string::npos ? 0 : std::atoi(parent_path.c_str() + before + 1);
   return MakeFor(parent, index, std::move(parent_path));

@@ -44,7 +44,7 @@ class CPanelTreeNode : public host::CNodeIDBase {
   [[nodiscard]] std::string GetDescription() const override;
   [[nodiscard]] size_t Hash() const override;
 
-  [[nodiscard]] const std::string& GetPath() const { return path_; }
+  [[nodiscard]] const std::string& GetPath() const { return path_->text; }
   [[nodiscard]] Kind GetKind() const { return kind_; }
   [[nodiscard]] int32_t GetIndex() const { return index_; }
   [[nodiscard]] int32_t GetDepth() const;
@@ -90,7 +90,7 @@ class CPanelTreeNode : public host::CNodeIDBase {
 
  private:
   CPanelTreeNode(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string path)
-      : kind_(kind), wrapper_(wrapper), index_(index), path_(std::move(path)) {}
+      : kind_(kind), wrapper_(wrapper), index_(index), path_(MakePath(std::move(path))) {}
   void BuildChildren() const;
   [[nodiscard]] bool IsHeaderRow() const { return kind_ == Kind::kTemplate && IsFlat(); }
   [[nodiscard]] bool IsDataRow() const { return kind_ == Kind::kStone && IsFlat(); }
@@ -99,7 +99,14 @@ class CPanelTreeNode : public host::CNodeIDBase {
   CFormatWorkerWrapper* wrapper_ = nullptr;
   CAllWorkPapers* collection_ = nullptr;  // a root's only
   int32_t index_ = 0;
-  std::string path_;
+  // The path and its hash, made once and shared by every copy of the node:
+  // the host copies nodes at every step of a walk.
+  struct Path {
+    std::string text;
+    size_t hash = 0;
+  };
+  static std::shared_ptr<const Path> MakePath(std::string text);
+  std::shared_ptr<const Path> path_;
   // The child list, built on first use and shared by every copy of the node;
   // the root's is shared by all roots of one tree generation while the work
   // papers keep their wrappers.
