@@ -104,13 +104,13 @@ int main(int argc, char** argv) {
   for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
     benchmark::RegisterBenchmark((std::string("ListFlatTree/") + name).c_str(), ListTree, rows)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(10);
     benchmark::RegisterBenchmark((std::string("ListFlatHeaderTree/") + name).c_str(), ListFlatHeaderTree, rows)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(10);
     benchmark::RegisterBenchmark((std::string("RefreshAfterInsert/") + name).c_str(), RefreshAfterInsert, rows)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(10);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
