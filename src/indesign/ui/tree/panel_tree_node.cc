@@ -100,20 +100,20 @@ std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeRoot(CAllWorkPapers* collect
   root->collection_ = collection;
   // Every walk of the tree starts at a new root: within a generation, and
   // while no wrapper is made, changed or deleted, they share one child list.
-  struct Shared {
+  struct Generation {
     CAllWorkPapers* collection = nullptr;
     uint32_t generation = 0;
     uint64_t changes = 0;
     const CFormatWorkerWrapper* active = nullptr;
-    std::shared_ptr<Children> children;
+    std::shared_ptr<Shared> shared;
   };
-  static Shared shared;
+  static Generation last;
   const CFormatWorkerWrapper* active = collection == nullptr ? nullptr : collection->GetActiveTemplate();
-  if (shared.children == nullptr || shared.collection != collection || shared.generation != generation ||
-      shared.changes != WrapperChangeCount() || shared.active != active) {
-    shared = {collection, generation, WrapperChangeCount(), active, root->children_};
+  if (last.shared == nullptr || last.collection != collection || last.generation != generation ||
+      last.changes != WrapperChangeCount() || last.active != active) {
+    last = {collection, generation, WrapperChangeCount(), active, root->shared_};
   } else {
-    root->children_ = shared.children;
+    root->shared_ = last.shared;
   }
   return root;
 }
@@ -135,22 +135,23 @@ CPanelTreeNode::CPanelTreeNode(const CPanelTreeNode& other)
       wrapper_(other.wrapper_),
       collection_(other.collection_),
       index_(other.index_),
-      path_(other.path_),
-      children_(other.children_) {}
+      shared_(other.shared_) {}
 
 int32_t CPanelTreeNode::Compare(const host::CNodeIDBase* other) const {
   const CPanelTreeNode* node = AsPanelTreeNode(other);
   if (node == nullptr) return -1;
-  if (path_ == node->path_) return 0;
-  const int result = path_->text.compare(node->path_->text);
+  if (shared_ == node->shared_) return 0;
+  const int result = shared_->path.compare(node->shared_->path);
   return result == 0 ? 0 : (result < 0 ? -1 : 1);
 }
 
-size_t CPanelTreeNode::Hash() const { return path_->hash; }
+size_t CPanelTreeNode::Hash() const { return shared_->hash; }
 
-std::shared_ptr<const CPanelTreeNode::Path> CPanelTreeNode::MakePath(std::string text) {
-  const size_t hash = std::hash<std::string>{}(text);
-  return std::make_shared<const Path>(Path{std::move(text), hash});
+std::shared_ptr<CPanelTreeNode::Shared> CPanelTreeNode::MakeShared(std::string path) {
+  auto shared = std::make_shared<Shared>();
+  shared->hash = std::hash<std::string>{}(path);
+  shared->path = std::move(path);
+  return shared;
 }
 
 std::unique_ptr<host::CNodeIDBase> CPanelTreeNode::Clone() const { return std::make_unique<CPanelTreeNode>(*this); }
@@ -174,12 +175,12 @@ bool CPanelTreeNode::IsFlat() const {
 }
 
 void CPanelTreeNode::BuildChildren() const {
-  children_->nodes.clear();
-  children_->built = true;
+  shared_->nodes.clear();
+  shared_->built = true;
   int32_t k = 0;
   auto append = [&](CFormatWorkerWrapper* wrapper) {
-    if (auto child = MakeFor(wrapper, k, Segment(path_->text, k))) {
-      children_->nodes.push_back(std::move(child));
+    if (auto child = MakeFor(wrapper, k, Segment(shared_->path, k))) {
+      shared_->nodes.push_back(std::move(child));
       ++k;
     }
   };
@@ -208,14 +209,14 @@ void CPanelTreeNode::BuildChildren() const {
 }
 
 int32_t CPanelTreeNode::GetChildCount() const {
-  if (!children_->built) BuildChildren();
-  return static_cast<int32_t>(children_->nodes.size());
+  if (!shared_->built) BuildChildren();
+  return static_cast<int32_t>(shared_->nodes.size());
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetChild(int32_t n) const {
-  if (!children_->built) BuildChildren();
-  if (n < 0 || n >= static_cast<int32_t>(children_->nodes.size())) return nullptr;
-  return std::make_unique<CPanelTreeNode>(*children_->nodes[static_cast<size_t>(n)]);
+  if (!shared_->built) BuildChildren();
+  if (n < 0 || n >= static_cast<int32_t>(shared_->nodes.size())) return nullptr;
+  return std::make_unique<CPanelTreeNode>(*shared_->nodes[static_cast<size_t>(n)]);
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {
@@ -225,7 +226,7 @@ std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {
     if (wrapper_->kind() != WrapperKind::kTemplate || wrapper_->owner() == nullptr) return nullptr;
     return MakeRoot(wrapper_->owner(), PanelTreeGeneration());
   }
-  const std::string& path = path_->text;
+  const std::string& path = shared_->path;
   const size_t last = path.rfind('.');
   if (last == std::string::npos) return nullptr;
   std::string parent_path = path.substr(0, last);
