@@ -5,7 +5,9 @@
 // changed rows redrawn, the statuses cleared).
 #include <benchmark/benchmark.h>
 
+#include "indesign/document/document_inserter.h"
 #include "platform/host/tree_view.h"
+#include "support/flat_work_paper.h"
 #include "tagged_session.h"
 #include "workpaper/wrappers/format_worker_wrapper.h"
 
@@ -41,6 +43,47 @@ void ListTree(benchmark::State& state, int rows) {
   if (manager->GetTotalRowCount() < rows * 6) state.SkipWithError("not every row is expanded");
 }
 
+// The flat arrangement: a template with a "FlatHeader" stone and a "Fields"
+// stone for each row of five fields, inserted with its columns into a
+// document, so that every field's status is known; a new tree generation
+// laid out with the header expanded and the window's rows printed.
+void ListFlatHeaderTree(benchmark::State& state, int rows) {
+  std::ostringstream out;
+  vexo::host::CHostRoot root(out);
+  vexo::XmlLocalCodePage = 65001;
+  root.AddPlugIn(GetPlugIn());
+  root.OpenWorkspace("");
+  root.ShowPanel(vexo::ids::kPanelWidget);
+  auto* holder = root.GetWorkspace()->FindAs<vexo::CWorkPaperHolder>(vexo::ids::kWorkPaperHolderInterface);
+  holder->GetAllWorkPapers()->AddDocument(vexo::test::FlatWorkPaper(*holder->GetAddOnManager(), rows));
+  holder->ActivateFirstDocument();
+  vexo::CPanelController* controller = vexo::FindPanelController();
+  vexo::CFormatWorkerWrapper* top = holder->GetAllWorkPapers()->GetActiveTemplate();
+  vexo::host::CHostDocument* document = root.GetDocuments().New();
+  document->BeginSequence("setup");
+  const vexo::host::UID story = document->CreateStory();
+  document->CreateFrame({36, 36, 559, 805}, story);
+  document->EndSequence();
+  document->Select({vexo::host::CSelection::Kind::kText, story, 0, 0, vexo::host::kInvalidUID});
+  auto* panel = root.FindPanel(vexo::ids::kPanelWidget);
+  auto* tree = panel == nullptr ? nullptr : panel->FindWidget(kTree);
+  auto* manager = tree == nullptr ? nullptr : tree->FindAs<vexo::host::CTreeViewMgr>(vexo::host::InterfaceID{0x66B});
+  if (controller == nullptr || top == nullptr || manager == nullptr ||
+      !vexo::CDocumentInserter(true, 1).InsertTemplate(top, true) ||
+      document->Elements().size() < static_cast<size_t>(rows) * 5) {
+    state.SkipWithError("the flat work paper could not be inserted");
+    return;
+  }
+  top->GUITreeStatus = 2;
+  size_t printed = 0;
+  for (auto _ : state) {
+    controller->RebuildTree();
+    for (const vexo::host::CTreeViewMgr::Row& row : manager->GetRows()) printed += RowText(row).size();
+  }
+  benchmark::DoNotOptimize(printed);
+  if (manager->GetTotalRowCount() != rows + 1) state.SkipWithError("not every row is listed");
+}
+
 void RefreshAfterInsert(benchmark::State& state, int rows) {
   TaggedSession session(rows);
   vexo::CPanelController* controller = vexo::FindPanelController();
@@ -61,10 +104,13 @@ int main(int argc, char** argv) {
   for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
     benchmark::RegisterBenchmark((std::string("ListFlatTree/") + name).c_str(), ListTree, rows)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(10);
+    benchmark::RegisterBenchmark((std::string("ListFlatHeaderTree/") + name).c_str(), ListFlatHeaderTree, rows)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     benchmark::RegisterBenchmark((std::string("RefreshAfterInsert/") + name).c_str(), RefreshAfterInsert, rows)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(10);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
     benchmark::RegisterBenchmark((std::string("UpdateDocumentToPanel/") + name).c_str(), UpdateDocumentToPanel, rows)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(30);
     benchmark::RegisterBenchmark((std::string("UpdatePanelToDocument/") + name).c_str(), UpdatePanelToDocument, rows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

@@ -1,5 +1,7 @@
 #include "host_printer.h"
 
+#include <functional>
+
 #include "platform/host/host_root.h"
 #include "platform/host/tree_view.h"
 
@@ -96,5 +98,36 @@ void PrintWidgetTree(const CHostRoot& root, const CWidget& widget, std::ostream&
 }
 
 void PrintTree(const CHostRoot& root, CWidget& tree, std::ostream& out) { PrintLevel(root, tree, 0, out); }
+
+void PrintRowFrames(const CWidget& row, std::ostream& out) {
+  static const char* const kAlignments[] = {"left", "center", "right"};
+  out << "row 0-" << row.GetFrame().right << "\n";
+  const std::function<void(const CWidget&, int32_t, int)> print = [&](const CWidget& widget, int32_t origin,
+                                                                      int depth) {
+    for (const auto& child : widget.GetChildren()) {
+      if (!child->IsVisible() || child->GetFrame().Width() <= 0) continue;
+      const int32_t left = origin + child->GetFrame().left;
+      out << std::string(static_cast<size_t>(depth) * 2, ' ') << HexText(child->GetID().value()) << " " << left << "-"
+          << origin + child->GetFrame().right;
+      switch (child->GetKind()) {
+        case WidgetKind::kPictureButton:
+          out << " [" << child->GetPicture() << "]";
+          break;
+        case WidgetKind::kStaticText:
+          out << " " << kAlignments[static_cast<int>(child->GetAlignment())] << " \"" << child->GetText() << "\"";
+          break;
+        case WidgetKind::kButton:
+          out << " [" << child->GetText() << "]";
+          break;
+        default:
+          break;
+      }
+      if (!child->IsEnabled()) out << " (disabled)";
+      out << "\n";
+      print(*child, left, depth + 1);
+    }
+  };
+  print(row, 0, 1);
+}
 
 }  // namespace vexo::host

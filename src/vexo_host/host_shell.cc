@@ -76,13 +76,14 @@ const std::map<std::string, CHostShell::Command>& CHostShell::Commands() {
        {"select WIDGET ENTRY", "selects a drop-down entry by its text or number from 1", &CHostShell::Select}},
       {"set", {"set WIDGET TEXT", "types a text into an edit box", &CHostShell::Set}},
       {"tree",
-       {"tree [WIDGET] [expand|collapse|select|dblclick|drag ROW | button N ROW | scroll N]",
+       {"tree [WIDGET] [expand|collapse|select|dblclick|drag|frames ROW | button N ROW | scroll N]",
         "prints a tree or works its rows", &CHostShell::Tree}},
       {"expand", {"expand ROW", "expands a row of the front window's tree", &CHostShell::RowCommand}},
       {"collapse", {"collapse ROW", "collapses a row of the tree", &CHostShell::RowCommand}},
       {"pick", {"pick ROW", "selects a row of the tree (Ctrl adds to the selection)", &CHostShell::RowCommand}},
       {"dblclick", {"dblclick ROW", "double-clicks a row of the tree", &CHostShell::RowCommand}},
       {"button", {"button N ROW", "clicks the button of column N of a row", &CHostShell::RowCommand}},
+      {"frames", {"frames ROW", "prints the widgets of a row with their edges", &CHostShell::RowCommand}},
       {"drag", {"drag ROW", "drags a row and prints the flavour of its content", &CHostShell::RowCommand}},
       {"scroll", {"scroll N", "scrolls the tree so that row N is its first", &CHostShell::RowCommand}},
       {"answer", {"answer TEXT", "queues the answer to the next question or file dialog", &CHostShell::Answer}},
@@ -96,6 +97,9 @@ const std::map<std::string, CHostShell::Command>& CHostShell::Commands() {
         &CHostShell::FrameCommand}},
       {"caret", {"caret STORY INDEX", "puts the text caret into a story", &CHostShell::Caret}},
       {"range", {"range STORY START END", "selects a range of a story's text", &CHostShell::Range}},
+      {"selection",
+       {"selection", "prints the front document's selection: its text range and text, or its element",
+        &CHostShell::SelectionCommand}},
       {"type", {"type TEXT", "types text over the selection", &CHostShell::Type}},
       {"delete", {"delete [N]", "deletes the selected text, or N units behind the caret", &CHostShell::Delete}},
       {"paste", {"paste TEXT", "pastes text at the selection", &CHostShell::Paste}},
@@ -404,6 +408,11 @@ bool CHostShell::Tree(const Arguments& arguments) {
       } else if (verb == "drag") {
         CWidget* widget = row_widget(copy.get());
         if (widget == nullptr || !RunDrag(*widget, out_)) return Fail("the row \"" + row + "\" cannot be dragged");
+        return true;
+      } else if (verb == "frames") {
+        CWidget* widget = row_widget(copy.get());
+        if (widget == nullptr) return Fail("the row \"" + row + "\" is not in the window");
+        PrintRowFrames(*widget, out_);
         return true;
       } else if (verb == "dblclick") {
         CWidget* widget = row_widget(copy.get());

@@ -63,6 +63,7 @@ class CHostShell {
   bool Replace(const Arguments& arguments);
   bool Xml(const Arguments& arguments);
   bool Focus(const Arguments& arguments);
+  bool SelectionCommand(const Arguments& arguments);
   bool UndoCommand(const Arguments& arguments);
   bool RedoCommand(const Arguments& arguments);
   bool InsertAtSelection(const std::string& text, TextCommand command);

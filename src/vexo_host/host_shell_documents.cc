@@ -241,6 +241,36 @@ bool CHostShell::Focus(const Arguments& arguments) {
   return true;
 }
 
+bool CHostShell::SelectionCommand(const Arguments& /*arguments*/) {
+  CHostDocument* document = root_.GetDocuments().Front();
+  if (document == nullptr) return Fail("no document is open");
+  const CSelection& selection = document->Selection();
+  switch (selection.kind) {
+    case CSelection::Kind::kNone:
+      out_ << "selection: none\n";
+      break;
+    case CSelection::Kind::kText: {
+      const CStoryData* story = document->Story(selection.story);
+      std::u16string text;
+      // The text as a reader sees it: element markers are left out.
+      if (story != nullptr) {
+        for (int32_t i = selection.start; i < selection.end && i < static_cast<int32_t>(story->text.size()); ++i) {
+          if (story->text[static_cast<size_t>(i)] != u'\uFEFF') text += story->text[static_cast<size_t>(i)];
+        }
+      }
+      out_ << "selection: text " << selection.story << " " << selection.start << " " << selection.end << " \""
+           << WideToMultiByte(text, CodePage::kUtf8) << "\"\n";
+      break;
+    }
+    case CSelection::Kind::kElement: {
+      const CElementData* element = document->Element(selection.element);
+      out_ << "selection: element " << selection.element << " " << (element == nullptr ? "" : element->tag) << "\n";
+      break;
+    }
+  }
+  return true;
+}
+
 bool CHostShell::UndoCommand(const Arguments& /*arguments*/) {
   CHostDocument* document = root_.GetDocuments().Front();
   if (document == nullptr) return Fail("no document is open");

@@ -192,6 +192,30 @@ TEST_F(PanelRoundTripTest, AnEmptiedFieldIsNotTakenIntoThePanel) {
   EXPECT_EQ(Sql("select price from product where sku = 'GB-2002'"), "7.49\n");
 }
 
+TEST_F(PanelRoundTripTest, ADoubleClickSelectsTheRowsElementAsTextOrInTheStructureView) {
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const std::string price_row = "\"Preis / Value: '7,49'  /  Mask: '#.##0,00'  /  ID: 'Price/GB-2002'\"";
+  const test::ToolResult run =
+      Run(ExecuteAndInsert() +
+          "expand Eine Kategorie mit ihren Artikeln / Format: 'Tag'\n"
+          "expand Eine Zeile der Preisliste / Format: 'Tag'\n"
+          // A row without an element of its own selects nothing.
+          "dblclick Eine Zeile der Preisliste / Format: 'Tag'\nselection\n"
+          "dblclick " +
+          price_row + "\nselection\nfocus structure\ndblclick " + price_row + "\nselection\nquit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::string> selections;
+  for (const std::string& line : Lines(run.output)) {
+    if (line.rfind("selection: ", 0) == 0) selections.push_back(line);
+  }
+  // The caret behind the inserted list, GB-2002's price between its
+  // markers, then the price's element in the structure view.
+  EXPECT_EQ(selections,
+            (std::vector<std::string>{"selection: text 101 628 628 \"\"", "selection: text 101 66 70 \"7,49\"",
+                                      "selection: element 104 Price"}))
+      << run.output;
+}
+
 // The example's project on the execution service: a login server lists it,
 // the service delivers its work paper, and the work paper's "UpdateData"
 // stone runs on the service, which logs the rows it is sent.

@@ -23,6 +23,11 @@ struct XMLReference {
 
 // One tagged element as a visit of the document reports it.
 struct CTaggedElementInfo {
+  CTaggedElementInfo() = default;
+  CTaggedElementInfo(const CTaggedElementInfo&) = default;
+  CTaggedElementInfo(CTaggedElementInfo&&) noexcept = default;
+  CTaggedElementInfo& operator=(const CTaggedElementInfo&) = default;
+  CTaggedElementInfo& operator=(CTaggedElementInfo&&) noexcept = default;
   virtual ~CTaggedElementInfo() = default;
   std::string tagName;
   host::UID tagUID = host::kInvalidUID;

@@ -82,15 +82,18 @@ bool CTreeViewMgr::IsSelected(const CNodeIDBase* node) const { return FindNode(s
 
 void CTreeViewMgr::NodeChanged(const CNodeIDBase* node) {
   if (node == nullptr) return;
+  const size_t hash = NodeHash{}(node);
   auto found = changed_counts_.find(node);
   if (found == changed_counts_.end()) {
     changed_counts_.emplace(node->Clone(), 1);
   } else {
     ++found->second;
   }
-  auto* widget_mgr = GetOwner()->FindAs<CTreeViewWidgetMgr>(InterfaceID{0x672});
+  CTreeViewWidgetMgr* widget_mgr = nullptr;
   for (Row& row : rows_) {
-    if (widget_mgr != nullptr && SameNode(row.node.get(), node)) widget_mgr->ApplyNodeIDToWidget(node, row.widget);
+    if (row.hash != hash || !SameNode(row.node.get(), node)) continue;
+    if (widget_mgr == nullptr) widget_mgr = GetOwner()->FindAs<CTreeViewWidgetMgr>(InterfaceID{0x672});
+    if (widget_mgr != nullptr) widget_mgr->ApplyNodeIDToWidget(node, row.widget);
   }
 }
 
@@ -155,7 +158,7 @@ void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& inde
     NodeID child = adapter->GetChildOf(node, n);
     if (child == nullptr) continue;
     const bool expanded = deep && IsExpanded(child.get());
-    if (in_window) rows_.push_back(Row{child->Clone(), depth, nullptr});
+    if (in_window) rows_.push_back(Row{child->Clone(), depth, nullptr, NodeHash{}(child.get())});
     ++index;
     if (expanded) {
       const int32_t below = CountVisible(child.get());
@@ -182,9 +185,9 @@ void CTreeViewMgr::Layout() {
     // Ancestors already held were reached from an earlier node with theirs.
     if (!expanded_ancestors_.insert(node->Clone()).second) continue;
     for (NodeID parent = adapter->GetParentOf(node.get()); parent != nullptr;) {
-      NodeID next = adapter->GetParentOf(parent.get());
-      if (!expanded_ancestors_.insert(std::move(parent)).second) break;
-      parent = std::move(next);
+      const auto [held, added] = expanded_ancestors_.insert(std::move(parent));
+      if (!added) break;
+      parent = adapter->GetParentOf(held->get());
     }
   }
   NodeID root = adapter->GetRoot();

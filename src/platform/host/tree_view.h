@@ -110,6 +110,7 @@ class CTreeViewMgr : public CHostInterface {
     NodeID node;
     int32_t depth = 0;
     CWidget* widget = nullptr;
+    size_t hash = 0;  // of the node, so a changed node is matched to its row at once
   };
   [[nodiscard]] const std::vector<Row>& GetRows() const { return rows_; }
   [[nodiscard]] int32_t GetTotalRowCount() const { return total_rows_; }

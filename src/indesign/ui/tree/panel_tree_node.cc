@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "indesign/ui/panel_controller.h"
@@ -25,10 +27,21 @@ std::array<int32_t, kHeaderSlots>& HeaderWidths() {
   return widths;
 }
 
+// The path extended by the index as six digits at least ("%06ld").
 std::string Segment(const std::string& path, int32_t index) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%06ld", static_cast<long>(index));
-  return path.empty() ? std::string(text) : path + "." + text;
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, index < 0 ? -int64_t{index} : index);
+  (void)error;
+  const size_t length = static_cast<size_t>(end - digits);
+  const size_t width = index < 0 ? 5 : 6;
+  std::string text;
+  text.reserve(path.size() + 1 + std::max(length, width) + 1);
+  text = path;
+  if (!path.empty()) text += '.';
+  if (index < 0) text += '-';
+  if (length < width) text.append(width - length, '0');
+  text.append(digits, length);
+  return text;
 }
 
 bool IsPropertyStone(const CFormatWorkerWrapper& stone) {
@@ -76,8 +89,9 @@ std::string FormatKindName(const CFormatWorkerWrapper* wrapper) {
 }
 
 const CPanelTreeNode* AsPanelTreeNode(const host::CNodeIDBase* node) {
+  // The node type is this class's alone.
   if (node == nullptr || node->GetNodeType() != CPanelTreeNode::kNodeType) return nullptr;
-  return dynamic_cast<const CPanelTreeNode*>(node);
+  return static_cast<const CPanelTreeNode*>(node);
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeRoot(CAllWorkPapers* collection, uint32_t generation) {
@@ -86,20 +100,20 @@ std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeRoot(CAllWorkPapers* collect
   root->collection_ = collection;
   // Every walk of the tree starts at a new root: within a generation, and
   // while no wrapper is made, changed or deleted, they share one child list.
-  struct Shared {
+  struct Generation {
     CAllWorkPapers* collection = nullptr;
     uint32_t generation = 0;
     uint64_t changes = 0;
     const CFormatWorkerWrapper* active = nullptr;
-    std::shared_ptr<Children> children;
+    std::shared_ptr<Shared> shared;
   };
-  static Shared shared;
+  static Generation last;
   const CFormatWorkerWrapper* active = collection == nullptr ? nullptr : collection->GetActiveTemplate();
-  if (shared.children == nullptr || shared.collection != collection || shared.generation != generation ||
-      shared.changes != WrapperChangeCount() || shared.active != active) {
-    shared = {collection, generation, WrapperChangeCount(), active, root->children_};
+  if (last.shared == nullptr || last.collection != collection || last.generation != generation ||
+      last.changes != WrapperChangeCount() || last.active != active) {
+    last = {collection, generation, WrapperChangeCount(), active, root->shared_};
   } else {
-    root->children_ = shared.children;
+    root->shared_ = last.shared;
   }
   return root;
 }
@@ -121,17 +135,24 @@ CPanelTreeNode::CPanelTreeNode(const CPanelTreeNode& other)
       wrapper_(other.wrapper_),
       collection_(other.collection_),
       index_(other.index_),
-      path_(other.path_),
-      children_(other.children_) {}
+      shared_(other.shared_) {}
 
 int32_t CPanelTreeNode::Compare(const host::CNodeIDBase* other) const {
   const CPanelTreeNode* node = AsPanelTreeNode(other);
   if (node == nullptr) return -1;
-  const int result = path_.compare(node->path_);
+  if (shared_ == node->shared_) return 0;
+  const int result = shared_->path.compare(node->shared_->path);
   return result == 0 ? 0 : (result < 0 ? -1 : 1);
 }
 
-size_t CPanelTreeNode::Hash() const { return std::hash<std::string>{}(path_); }
+size_t CPanelTreeNode::Hash() const { return shared_->hash; }
+
+std::shared_ptr<CPanelTreeNode::Shared> CPanelTreeNode::MakeShared(std::string path) {
+  auto shared = std::make_shared<Shared>();
+  shared->hash = std::hash<std::string>{}(path);
+  shared->path = std::move(path);
+  return shared;
+}
 
 std::unique_ptr<host::CNodeIDBase> CPanelTreeNode::Clone() const { return std::make_unique<CPanelTreeNode>(*this); }
 
@@ -154,12 +175,12 @@ bool CPanelTreeNode::IsFlat() const {
 }
 
 void CPanelTreeNode::BuildChildren() const {
-  children_->nodes.clear();
-  children_->built = true;
+  shared_->nodes.clear();
+  shared_->built = true;
   int32_t k = 0;
   auto append = [&](CFormatWorkerWrapper* wrapper) {
-    if (auto child = MakeFor(wrapper, k, Segment(path_, k))) {
-      children_->nodes.push_back(std::move(child));
+    if (auto child = MakeFor(wrapper, k, Segment(shared_->path, k))) {
+      shared_->nodes.push_back(std::move(child));
       ++k;
     }
   };
@@ -188,14 +209,14 @@ void CPanelTreeNode::BuildChildren() const {
 }
 
 int32_t CPanelTreeNode::GetChildCount() const {
-  if (!children_->built) BuildChildren();
-  return static_cast<int32_t>(children_->nodes.size());
+  if (!shared_->built) BuildChildren();
+  return static_cast<int32_t>(shared_->nodes.size());
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetChild(int32_t n) const {
-  if (!children_->built) BuildChildren();
-  if (n < 0 || n >= static_cast<int32_t>(children_->nodes.size())) return nullptr;
-  return std::make_unique<CPanelTreeNode>(*children_->nodes[static_cast<size_t>(n)]);
+  if (!shared_->built) BuildChildren();
+  if (n < 0 || n >= static_cast<int32_t>(shared_->nodes.size())) return nullptr;
+  return std::make_unique<CPanelTreeNode>(*shared_->nodes[static_cast<size_t>(n)]);
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {
@@ -205,9 +226,10 @@ std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {
     if (wrapper_->kind() != WrapperKind::kTemplate || wrapper_->owner() == nullptr) return nullptr;
     return MakeRoot(wrapper_->owner(), PanelTreeGeneration());
   }
-  const size_t last = path_.rfind('.');
+  const std::string& path = shared_->path;
+  const size_t last = path.rfind('.');
   if (last == std::string::npos) return nullptr;
-  std::string parent_path = path_.substr(0, last);
+  std::string parent_path = path.substr(0, last);
   const size_t before = parent_path.rfind('.');
   const int32_t index = before == std::string::npos ? 0 : std::atoi(parent_path.c_str() + before + 1);
   return MakeFor(parent, index, std::move(parent_path));

@@ -44,7 +44,7 @@ class CPanelTreeNode : public host::CNodeIDBase {
   [[nodiscard]] std::string GetDescription() const override;
   [[nodiscard]] size_t Hash() const override;
 
-  [[nodiscard]] const std::string& GetPath() const { return path_; }
+  [[nodiscard]] const std::string& GetPath() const { return shared_->path; }
   [[nodiscard]] Kind GetKind() const { return kind_; }
   [[nodiscard]] int32_t GetIndex() const { return index_; }
   [[nodiscard]] int32_t GetDepth() const;
@@ -90,7 +90,7 @@ class CPanelTreeNode : public host::CNodeIDBase {
 
  private:
   CPanelTreeNode(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string path)
-      : kind_(kind), wrapper_(wrapper), index_(index), path_(std::move(path)) {}
+      : kind_(kind), wrapper_(wrapper), index_(index), shared_(MakeShared(std::move(path))) {}
   void BuildChildren() const;
   [[nodiscard]] bool IsHeaderRow() const { return kind_ == Kind::kTemplate && IsFlat(); }
   [[nodiscard]] bool IsDataRow() const { return kind_ == Kind::kStone && IsFlat(); }
@@ -99,15 +99,18 @@ class CPanelTreeNode : public host::CNodeIDBase {
   CFormatWorkerWrapper* wrapper_ = nullptr;
   CAllWorkPapers* collection_ = nullptr;  // a root's only
   int32_t index_ = 0;
-  std::string path_;
-  // The child list, built on first use and shared by every copy of the node;
-  // the root's is shared by all roots of one tree generation while the work
-  // papers keep their wrappers.
-  struct Children {
+  // What every copy of the node shares, made once: the host copies nodes at
+  // every step of a walk. The path and its hash, and the child list, built
+  // on first use; the root's is shared by all roots of one tree generation
+  // while the work papers keep their wrappers.
+  struct Shared {
+    std::string path;
+    size_t hash = 0;
     bool built = false;
     std::vector<std::unique_ptr<CPanelTreeNode>> nodes;
   };
-  std::shared_ptr<Children> children_ = std::make_shared<Children>();
+  static std::shared_ptr<Shared> MakeShared(std::string path);
+  std::shared_ptr<Shared> shared_;
 };
 
 [[nodiscard]] const CPanelTreeNode* AsPanelTreeNode(const host::CNodeIDBase* node);

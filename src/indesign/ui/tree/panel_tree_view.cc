@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "indesign/document/tagged_document.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/registration.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -245,7 +247,52 @@ const host::CNodeIDBase* NodeOfRow(const host::CWidget* widget) {
   return nullptr;
 }
 
-using CPanelTreeNodeEventHandler = CTreeRowEventForwarder;
+// Selects the document element of a double-clicked row, then lets the
+// host's stock handler have the click.
+class CPanelTreeNodeEventHandler : public CTreeRowEventForwarder {
+ public:
+  using CTreeRowEventForwarder::CTreeRowEventForwarder;
+  bool ButtonDblClk() override {
+    if (const CPanelTreeNode* node = AsPanelTreeNode(NodeOfRow(dynamic_cast<host::CWidget*>(GetOwner())))) {
+      SelectElement(RowElementID(*node));
+    }
+    return CTreeRowEventForwarder::ButtonDblClk();
+  }
+
+ private:
+  // The row's own element, else the first of a flat data row's columns.
+  static std::string RowElementID(const CPanelTreeNode& node) {
+    std::string id = node.GetElementID();
+    if (!id.empty()) return id;
+    std::vector<std::string> columns;
+    node.CollectColumnElementIDs(columns);
+    return columns.empty() ? std::string() : columns.front();
+  }
+
+  // While the structure view has the focus the first element with the ID is
+  // selected there; otherwise each placed one in turn is selected as text,
+  // the walk ending at the first that is not placed.
+  static void SelectElement(const std::string& id) {
+    host::CHostRoot* root = Shell().root;
+    host::CHostDocument* document = root == nullptr ? nullptr : root->GetDocuments().Front();
+    if (id.empty() || document == nullptr) return;
+    std::vector<XMLReference> elements;
+    CTaggedDocument(document).CollectTaggedElements(elements);
+    for (const XMLReference& element : elements) {
+      const host::CElementData* data = element.Instantiate();
+      if (data == nullptr || document->ElementAttribute(data->uid, "ElementID") != id) continue;
+      if (!document->text_focus) {
+        document->Select({});
+        document->Select({host::CSelection::Kind::kElement, data->story, 0, 0, data->uid});
+        return;
+      }
+      if (!document->IsPlaced(data->story)) return;
+      if (data->kind != host::CElementData::Kind::kText || data->start() < 0) continue;
+      // The element's text between its markers.
+      root->GetActiveSelection().Text().SelectText(*document, data->story, data->start() + 1, data->end());
+    }
+  }
+};
 
 class CPanelTreeButtonEventHandler : public host::CEventHandler {
  public:
