@@ -57,7 +57,7 @@ TEST_F(InserterTest, WithNoDocumentATemplateOfTwoJoinedFramesMakesAnA4PageWithOn
   CHostDocument* document = Documents().Front();
   ASSERT_EQ(document->Stories().size(), 1u);
   const UID story = document->Stories().begin()->first;
-  EXPECT_EQ(document->Story(story)->text, U("first \uFEFFone\uFEFFsecond\r"));
+  EXPECT_EQ(document->Story(story)->text.Str(), U("first \uFEFFone\uFEFFsecond\r"));
   EXPECT_EQ(StatusOf("F/1"), 1);
   ASSERT_TRUE(host::SaveDocument(*document, folder / "a4.xml"));
   const auto geometry = test::RunTool(
@@ -86,7 +86,7 @@ TEST_F(InserterTest, NestedStonesAndFieldsWithMarkupCharactersATableAndAPictureR
                                                              {"Cell:", 4},         {"G:G/1", 5},  {"Cell:", 4}};
   EXPECT_EQ(Tree(*document), expected);
   const UID story = document->Stories().begin()->first;
-  const std::u16string& text = document->Story(story)->text;
+  const std::u16string text = document->Story(story)->text.Str();
   EXPECT_NE(text.find(U(value)), std::u16string::npos);
   EXPECT_NE(text.find(host::kAnchorMarker), std::u16string::npos);
   bool picture = false;
@@ -119,7 +119,7 @@ TEST_F(InserterTest, InABoundStoryTheInsertionIsOneUndoStep) {
   const std::string before = host::WriteDocumentXml(*document);
   ASSERT_TRUE(CDocumentInserter(true, 0).InsertWorkPaperItem("S/1", false));
   const UID story = document->Stories().begin()->first;
-  EXPECT_EQ(document->Story(story)->text, U("a\uFEFFs\uFEFFv\uFEFF\uFFFE\uFEFFg\uFEFF\r\uFFFE\uFEFFb\r"));
+  EXPECT_EQ(document->Story(story)->text.Str(), U("a\uFEFFs\uFEFFv\uFEFF\uFFFE\uFEFFg\uFEFF\r\uFFFE\uFEFFb\r"));
   const std::vector<std::pair<std::string, int>> expected = {{"Root:", 0},  {"Story:", 1}, {"S:S/1", 2}, {"F:F/1", 3},
                                                              {"Table:", 3}, {"Cell:", 4},  {"G:G/1", 5}};
   EXPECT_EQ(Tree(*document), expected);
@@ -149,13 +149,13 @@ TEST_F(InserterTest, ColumnsBecomeRowsOfTheTagStoneAndACellComesWrappedInItsTag)
   // column 3's picture wins over its element ID.
   const std::u16string rows =
       U("\uFEFF[$$COLUMN01|$$COLUMN02|$$COLUMN03]\uFEFF\uFEFF[caption|\uFEFFunused caption\uFEFF|pic.png]\uFEFF");
-  EXPECT_EQ(document->Story(story)->text, rows + u"\r");
+  EXPECT_EQ(document->Story(story)->text.Str(), rows + u"\r");
 
   const auto end = static_cast<int32_t>(rows.size());
   document->Select({host::CSelection::Kind::kText, story, end, end, host::kInvalidUID});
   CDocumentInserter inserter(true, 0);
   ASSERT_TRUE(inserter.InsertWorkPaperItem("C/2", false));
-  EXPECT_EQ(document->Story(story)->text, rows + U("\uFEFFunused caption\uFEFF\r"));
+  EXPECT_EQ(document->Story(story)->text.Str(), rows + U("\uFEFFunused caption\uFEFF\r"));
   // The column's tag makes the cell bold.
   const host::AttributeMap cell = document->Story(story)->characters.At(end + 1);
   const auto style = cell.find("kTextAttrFontStyleBoss");
@@ -170,11 +170,11 @@ TEST_F(InserterTest, AFieldIsPlacedAsItsMarkerAndMissingPiecesInsertNothing) {
   CDocumentInserter inserter(true, 0);
   ASSERT_TRUE(inserter.InsertWorkPaperItem("F/1", false));
   const UID story = document->Stories().begin()->first;
-  EXPECT_EQ(document->Story(story)->text, U("a\uFEFFfield text\uFEFFb\r"));
+  EXPECT_EQ(document->Story(story)->text.Str(), U("a\uFEFFfield text\uFEFFb\r"));
   // No tag stone: nothing with columns.
   EXPECT_FALSE(inserter.InsertWorkPaperItem("T", true));
   EXPECT_FALSE(inserter.InsertTemplate(nullptr, false));
-  EXPECT_EQ(document->Story(story)->text, U("a\uFEFFfield text\uFEFFb\r"));
+  EXPECT_EQ(document->Story(story)->text.Str(), U("a\uFEFFfield text\uFEFFb\r"));
 }
 
 TEST_F(InserterTest, ProcessingMessagesShowInOneAlertAndThePartialTextIsStillInserted) {

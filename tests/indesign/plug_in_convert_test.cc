@@ -58,7 +58,9 @@ struct ConvertFixture : ::testing::Test, test::PanelFixture {
     return document;
   }
 
-  static std::u16string StoryText(const CHostDocument& document, UID story) { return document.Story(story)->text; }
+  static std::u16string StoryText(const CHostDocument& document, UID story) {
+    return document.Story(story)->text.Str();
+  }
   static UID OnlyStory(const CHostDocument& document) {
     EXPECT_EQ(document.Stories().size(), 1u);
     return document.Stories().begin()->first;

@@ -179,8 +179,7 @@ bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text
   length = 0;
   CCrc32 crc;
   const std::u16string_view range =
-      std::u16string_view(story->text)
-          .substr(static_cast<size_t>(data->start()), static_cast<size_t>(data->end() - data->start()));
+      story->text.View(static_cast<size_t>(data->start()), static_cast<size_t>(data->end() - data->start()));
   for (const char16_t unit : range) {
     if (unit == host::kTagMarker || unit == host::kTableMarker) continue;
     if (IsHashed(unit)) HashUnit(crc, unit);

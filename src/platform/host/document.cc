@@ -292,7 +292,7 @@ void CHostDocument::ShiftMarkers(UID story, int32_t index, int32_t delta) {
   if (anchors != anchor_trees_.end()) anchors->second.Shift(index, delta);
 }
 
-void CHostDocument::NoteAnchors(UID story, int32_t index, const std::u16string& text) {
+void CHostDocument::NoteAnchors(UID story, int32_t index, std::u16string_view text) {
   for (size_t at = text.find(kAnchorMarker); at != std::u16string::npos; at = text.find(kAnchorMarker, at + 1)) {
     anchor_trees_[story].Insert(index + static_cast<int32_t>(at), 0, false);
   }
@@ -613,7 +613,7 @@ bool CHostDocument::DeleteStory(UID uid) {
   Record([this, story, tables, inline_frames, removed] {
     stories_[story.uid] = story;
     anchor_trees_.erase(story.uid);
-    NoteAnchors(story.uid, 0, story.text);
+    NoteAnchors(story.uid, 0, story.text.View());
     for (const CTableData& table : tables) tables_[table.uid] = table;
     PlaceStoryTables(story.uid);
     for (const CFrameData& frame : inline_frames) frames_[frame.uid] = frame;
@@ -1226,7 +1226,7 @@ void CHostDocument::Load(Contents&& contents) {
   anchor_trees_.clear();
   for (const auto& [uid, story] : stories_) {
     PlaceStoryTables(uid);
-    NoteAnchors(uid, 0, story.text);
+    NoteAnchors(uid, 0, story.text.View());
   }
   for (auto& [uid, element] : elements_) element.markers.Link(&marker_trees_[element.story], uid);
   ClearHistory();

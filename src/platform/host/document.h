@@ -345,7 +345,7 @@ class CHostDocument : public CHostObject {
   // Where each story's anchor characters (U+FFFC) stand, so that an inline
   // frame's ordinal is counted without reading the text.
   std::map<UID, CMarkerTree> anchor_trees_;
-  void NoteAnchors(UID story, int32_t index, const std::u16string& text);
+  void NoteAnchors(UID story, int32_t index, std::u16string_view text);
   [[nodiscard]] bool HasMarkersFrom(UID story, int32_t index) const {
     const auto found = marker_trees_.find(story);
     return found != marker_trees_.end() && found->second.Last() >= index;

@@ -47,7 +47,9 @@ class CDocumentReader {
       uint32_t code = 0;
       const std::string hex = Text("c");
       std::from_chars(hex.data(), hex.data() + hex.size(), code, 16);
-      AppendUtf16(story_->text, code);
+      std::u16string unit;
+      AppendUtf16(unit, code);
+      story_->text += unit;
     } else if ((name == "run" || name == "paragraph") && story_ != nullptr) {
       CRunList& runs = name == "run" ? story_->characters : story_->paragraphs;
       runs.Append({static_cast<int32_t>(Int("length")), {}});

@@ -62,7 +62,7 @@ bool IsXmlChar(char32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void WriteText(std::ostringstream& out, const std::u16string& text) {
+void WriteText(std::ostringstream& out, std::u16string_view text) {
   std::string pending;
   auto flush = [&] {
     out << Escape(pending);
@@ -182,7 +182,7 @@ std::string WriteDocumentXml(const CHostDocument& document) {
   for (const auto& [uid, story] : document.Stories()) {
     out << "    <story" << Attr("uid", uid) << Attr("placed", std::string(document.IsPlaced(uid) ? "true" : "false"))
         << ">\n      <text>";
-    WriteText(out, story.text);
+    WriteText(out, story.text.View());
     out << "</text>\n";
     WriteRuns(out, "run", story.characters);
     WriteRuns(out, "paragraph", story.paragraphs);

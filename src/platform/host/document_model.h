@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/marker_tree.h"
+#include "platform/host/story_text.h"
 
 namespace vexo::host {
 
@@ -84,7 +85,7 @@ struct CTableData {
 // paragraph end; "length - 1" is the end of the main text.
 struct CStoryData {
   UID uid = kInvalidUID;
-  std::u16string text = std::u16string(1, kParagraphEnd);
+  CStoryText text = CStoryText(std::u16string_view(&kParagraphEnd, 1));
   CRunList characters;
   CRunList paragraphs;
   std::vector<UID> tables;         // in text order, one for each marker pair

@@ -34,10 +34,10 @@ struct DocumentFixture : ::testing::Test {
     document.EndSequence();
     document.ClearHistory();
   }
-  [[nodiscard]] std::u16string Text() const { return document.Story(story)->text; }
+  [[nodiscard]] std::u16string Text() const { return document.Story(story)->text.Str(); }
   // Where the row-th paragraph of the story starts.
   [[nodiscard]] int32_t ParagraphStartOf(int32_t row) const {
-    const std::u16string& text = document.Story(story)->text;
+    const std::u16string text = document.Story(story)->text.Str();
     size_t at = 0;
     for (int32_t i = 0; i < row; ++i) at = text.find(kParagraphEnd, at) + 1;
     return static_cast<int32_t>(at);
@@ -322,7 +322,7 @@ TEST_F(DocumentFixture, ALargeTaggedTableEditedAndUndoneGivesBackItsDump) {
   EXPECT_EQ(Difference(WriteDocumentXml(document), edited), "");
   ASSERT_TRUE(document.Undo());
   ASSERT_TRUE(document.Undo());
-  EXPECT_EQ(document.Story(story)->text, U("\r"));
+  EXPECT_EQ(document.Story(story)->text.Str(), U("\r"));
   EXPECT_EQ(document.Elements().size(), 1u);
 }
 
@@ -405,7 +405,7 @@ TEST_F(DocumentFixture, MarkersOfManyElementsFollowEveryEditAndUndoRestoresEachD
     elements.push_back(document.TagRange(story, at, at + 13, "Row"));       // around the field
   }
   auto check_markers = [&] {
-    const std::u16string& now = document.Story(story)->text;
+    const std::u16string now = document.Story(story)->text.Str();
     size_t marked = 0;
     for (const auto& [uid, element] : document.Elements()) {
       if (element.start() < 0) continue;
@@ -514,7 +514,7 @@ TEST_F(DocumentFixture, SavedFileOpensToTheSameDocumentAndXmllintReadsIt) {
   auto reopened = OpenDocument(path, error);
   ASSERT_NE(reopened, nullptr) << error;
   EXPECT_EQ(WriteDocumentXml(*reopened), WriteDocumentXml(document));
-  EXPECT_EQ(reopened->Story(story)->text, document.Story(story)->text);
+  EXPECT_EQ(reopened->Story(story)->text.Str(), document.Story(story)->text.Str());
 
   const auto lint = test::RunTool("xmllint", {"--noout", path});
   EXPECT_EQ(lint.exit_code, 0) << lint.output;
