@@ -593,6 +593,47 @@ TEST(PdfTables, RangesAddressCellsRowsColumnsAndTheWholeTableAndNestedTablesAreC
   EXPECT_NE(Find(WordBoxes(path), "Nested"), nullptr);
 }
 
+TEST(PdfTables, BoxesMoveWithTheirCellsAndIndexesAreRemappedWholeOrNotAtAll) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  const int left = fixture.body->GetTextLeft(), top = fixture.body->GetTextTop();
+  CPdfTable* table = document.CreateTable(1, 2, 2, left, top, 2000, 300, &id);
+  ASSERT_NE(table, nullptr);
+  int box[4] = {};
+  table->GetBox(&box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{left, top, top - 600, left + 4000}));
+  ASSERT_TRUE(table->MoveBoxTo(left + 100, top - 50));
+  table->GetBox(&box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{left + 100, top - 50, top - 650, left + 4100}));
+  // A cell's box is its text area: both move and grow together.
+  CPdfTableCell* cell = table->GetCell(1, 0);
+  cell->GetBox(&box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{left + 100, top - 350, top - 650, left + 2100}));
+  ASSERT_TRUE(cell->SetBoxWidth(2500));
+  cell->SetFixedHeight(1);  // else the empty cell asks its row for its own height again
+  ASSERT_TRUE(cell->SetBoxHeight(400));
+  EXPECT_EQ(cell->GetRect().right, left + 2600);
+  EXPECT_EQ(cell->GetRect().bottom, top - 750);
+  // The inner spaces are the text insets of a cell.
+  const int text_top = cell->GetTextTop();
+  ASSERT_TRUE(cell->SetTopBorderSpace(40));
+  EXPECT_EQ(cell->GetBorderSpace(2), 40);
+  EXPECT_LT(cell->GetTextTop(), text_top);
+
+  cell->AddText("Remapped");
+  table->GetCell(0, 1)->AddText("Too");
+  const int font = cell->GetParagraphs().front().lines.front().runs.front().font_index;
+  ASSERT_GE(font, 0);
+  EXPECT_EQ(table->RemapFontIndexes({}), 0);
+  EXPECT_EQ(cell->GetParagraphs().front().lines.front().runs.front().font_index, font);
+  EXPECT_EQ(table->RemapFontIndexes({{font, font + 7}}), 1);
+  EXPECT_EQ(cell->GetParagraphs().front().lines.front().runs.front().font_index, font + 7);
+  EXPECT_EQ(table->GetCell(0, 1)->GetParagraphs().front().lines.front().runs.front().font_index, font + 7);
+  // Without pictures every image map fits.
+  EXPECT_EQ(table->RemapImageIndexes({}), 1);
+}
+
 TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

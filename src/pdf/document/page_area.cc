@@ -12,7 +12,7 @@ std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
   auto copy = std::make_unique<CPdfPageArea>(flag_, document_, rect_.left, rect_.top, rect_.bottom, rect_.right, 0);
   copy->CopyAreaFrom(*this);
   copy->paragraphs_ = paragraphs_;
-  copy->floating_images_ = floating_images_;
+  copy->placed_images_ = placed_images_;
   copy->placed_objects_ = placed_objects_;
   copy->content_width_ = content_width_;
   copy->content_height_ = content_height_;

@@ -48,6 +48,50 @@ void CPdfBorderBox::SetBorderColor(int sides, const CPdfColor& color) {
   for (const int side : SidesOf(sides)) colors_[side] = color;
 }
 
+int CPdfBorderBox::SetLeftBorderSpace(int width) {
+  spaces_[0] = width;
+  return 1;
+}
+
+int CPdfBorderBox::SetRightBorderSpace(int width) {
+  spaces_[1] = width;
+  return 1;
+}
+
+int CPdfBorderBox::SetTopBorderSpace(int width) {
+  spaces_[2] = width;
+  return 1;
+}
+
+int CPdfBorderBox::SetBottomBorderSpace(int width) {
+  spaces_[3] = width;
+  return 1;
+}
+
+void CPdfBorderBox::GetBox(int* left, int* top, int* bottom, int* right) const {
+  *left = box_.left;
+  *top = box_.top;
+  *bottom = box_.bottom;
+  *right = box_.right;
+}
+
+int CPdfBorderBox::SetBoxWidth(int width) {
+  box_.right = box_.left + width;
+  return 1;
+}
+
+int CPdfBorderBox::SetBoxHeight(int height) {
+  box_.bottom = box_.top - height;
+  return 1;
+}
+
+int CPdfBorderBox::SetBoxTextHeight(int height) { return CPdfBorderBox::SetBoxHeight(height); }
+
+int CPdfBorderBox::MoveBoxTo(int x, int y) {
+  box_ = {x, y, y - (box_.top - box_.bottom), x + (box_.right - box_.left)};
+  return 1;
+}
+
 // ---- Cells ----
 
 CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right,
@@ -63,24 +107,37 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
   position_ = {column, row};
 }
 
-void CPdfTableCell::SetSpace(int index, int width) {
-  spaces_[index] = width;
-  // The space is also the text area's inset on that side.
-  const float w = static_cast<float>(width);
-  switch (index) {
-    case 0:
-      SetBorderWidths(w, -1, -1, -1);
-      break;
-    case 1:
-      SetBorderWidths(-1, -1, w, -1);
-      break;
-    case 2:
-      SetBorderWidths(-1, w, -1, -1);
-      break;
-    default:
-      SetBorderWidths(-1, -1, -1, w);
-      break;
-  }
+int CPdfTableCell::SetLeftBorderSpace(int width) {
+  CPdfBorderBox::SetLeftBorderSpace(width);
+  return SetBorderWidths(static_cast<float>(width), -1, -1, -1);
+}
+
+int CPdfTableCell::SetRightBorderSpace(int width) {
+  CPdfBorderBox::SetRightBorderSpace(width);
+  return SetBorderWidths(-1, -1, static_cast<float>(width), -1);
+}
+
+int CPdfTableCell::SetTopBorderSpace(int width) {
+  CPdfBorderBox::SetTopBorderSpace(width);
+  return SetBorderWidths(-1, static_cast<float>(width), -1, -1);
+}
+
+int CPdfTableCell::SetBottomBorderSpace(int width) {
+  CPdfBorderBox::SetBottomBorderSpace(width);
+  return SetBorderWidths(-1, -1, -1, static_cast<float>(width));
+}
+
+void CPdfTableCell::GetBox(int* left, int* top, int* bottom, int* right) const {
+  const PdfBox box = GetRect();
+  *left = box.left;
+  *top = box.top;
+  *bottom = box.bottom;
+  *right = box.right;
+}
+
+int CPdfTableCell::SetBoxPageNumber(int number) {
+  SetPageNumber(number);
+  return 1;
 }
 
 int CPdfTableCell::TellTable() {
@@ -113,6 +170,44 @@ int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
   flags_ = other.flags_;
   CopyFormatFrom(other);
   return TellTable();
+}
+
+namespace {
+
+// Replaces every index by its mapped value once all of them are found, so
+// that a failed remap leaves the content as it was.
+template <typename Visit>
+int RemapIndexes(const std::map<int, int>& map, Visit visit) {
+  bool missing = false;
+  visit([&](int& index) { missing = missing || (index >= 0 && !map.contains(index)); });
+  if (missing) return 0;
+  visit([&](int& index) {
+    if (index >= 0) index = map.at(index);
+  });
+  return 1;
+}
+
+}  // namespace
+
+int CPdfTableCell::RemapFontIndexes(const std::map<int, int>& map) {
+  return RemapIndexes(map, [this](const auto& apply) {
+    for (TextParagraph& paragraph : paragraphs_) {
+      for (TextLine& line : paragraph.lines) {
+        for (TextRun& run : line.runs) apply(run.font_index);
+      }
+    }
+  });
+}
+
+int CPdfTableCell::RemapImageIndexes(const std::map<int, int>& map) {
+  return RemapIndexes(map, [this](const auto& apply) {
+    for (PlacedImage& image : placed_images_) apply(image.image_index);
+    for (TextParagraph& paragraph : paragraphs_) {
+      for (TextLine& line : paragraph.lines) {
+        for (TextRun& run : line.runs) apply(run.image_index);
+      }
+    }
+  });
 }
 
 int CPdfTableCell::CanShrinkBy(int* delta) const {
@@ -216,10 +311,9 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
     : default_row_height_(row_height),
       default_cell_width_(cell_width),
       column_count_(columns),
-      left_(left),
-      top_(top),
       page_index_(page_number - 1),
       document_(document) {
+  box_ = {left, top, top - rows * row_height, left + columns * cell_width};
   for (int i = 0; i < rows; ++i) {
     TableRow row;
     row.height = row_height;
@@ -407,14 +501,13 @@ int CPdfTable::SetRowLeft(int row, int x) {
 }
 
 int CPdfTable::MoveBoxTo(int x, int y) {
-  if (x == left_ && y == top_) return 1;
-  const int dx = x - left_;
-  const int dy = y - top_;
+  if (x == box_.left && y == box_.top) return 1;
+  const int dx = x - box_.left;
+  const int dy = y - box_.top;
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top + dy);
   }
-  left_ = x;
-  top_ = y;
+  CPdfBorderBox::MoveBoxTo(x, y);
   return 1;
 }
 
@@ -425,6 +518,26 @@ int CPdfTable::SetBoxPageNumber(int number) {
     for (const auto& cell : row.cells) cell->SetPageNumber(number);
   }
   return 1;
+}
+
+int CPdfTable::RemapFontIndexes(const std::map<int, int>& map) {
+  int result = 1;
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) {
+      if (!cell->RemapFontIndexes(map)) result = 0;
+    }
+  }
+  return result;
+}
+
+int CPdfTable::RemapImageIndexes(const std::map<int, int>& map) {
+  int result = 1;
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) {
+      if (!cell->RemapImageIndexes(map)) result = 0;
+    }
+  }
+  return result;
 }
 
 void CPdfTable::Renumber(int from_row) {
@@ -440,7 +553,7 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   if (at == nullptr) return 0;
   const int w = at->GetWidth();
   const PdfBox box = at->GetRect();
-  const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : left_;
+  const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : box_.left;
   for (int j = GetCellCount(row) - 1; j >= column; --j) {
     CPdfTableCell* cell = GetCell(row, j);
     cell->MoveTo(cell->GetRect().left + w, cell->GetRect().top);
@@ -483,10 +596,10 @@ int CPdfTable::AddRow(int count, int position) {
   // Appending, the common case, needs no walk over the rows above.
   const int top = position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
                       ? rows_[position - 1].cells.front()->GetRect().bottom
-                      : top_ - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+                      : box_.top - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
   TableRow row;
   row.height = h;
-  int left = left_;
+  int left = box_.left;
   for (int i = 0; i < count; ++i) {
     const CPdfTableCell* like = model && i < static_cast<int>(model->cells.size()) ? model->cells[i].get() : nullptr;
     const int width = like ? like->GetWidth() : default_cell_width_;
@@ -536,16 +649,16 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   };
   if (row > 0) {
     for (const auto& above : rows_[row - 1].cells) {
-      if (overlaps(*above)) above->SetSpace(3, bottom);
+      if (overlaps(*above)) above->SetBottomBorderSpace(bottom);
     }
   }
   if (row + 1 < GetRowCount()) {
     for (const auto& below : rows_[row + 1].cells) {
-      if (overlaps(*below)) below->SetSpace(2, top);
+      if (overlaps(*below)) below->SetTopBorderSpace(top);
     }
   }
-  if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetSpace(1, left);
-  if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetSpace(0, right);
+  if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetRightBorderSpace(left);
+  if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetLeftBorderSpace(right);
   return 1;
 }
 
@@ -610,7 +723,7 @@ int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
     if (host_area_ != area) host_area_ = area;
   }
   if (split == 0) return 0;
-  return ContinueOnPage((HasParts() ? y : top_) - area->GetTextBottom());
+  return ContinueOnPage((HasParts() ? y : box_.top) - area->GetTextBottom());
 }
 
 int CPdfTable::ContinueOnPage(int available) {

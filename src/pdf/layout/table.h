@@ -57,6 +57,27 @@ class CPdfBorderBox {
   void SetPosition(int column, int row) { position_ = {column, row}; }
   [[nodiscard]] virtual bool IsTable() const { return false; }
 
+  // The inner spaces, left, right, top and bottom.
+  virtual int SetLeftBorderSpace(int width);
+  virtual int SetRightBorderSpace(int width);
+  virtual int SetTopBorderSpace(int width);
+  virtual int SetBottomBorderSpace(int width);
+  [[nodiscard]] int GetBorderSpace(int index) const { return spaces_[index]; }
+  virtual void GetBox(int* left, int* top, int* bottom, int* right) const;
+  virtual int SetBoxWidth(int width);
+  virtual int SetBoxHeight(int height);
+  virtual int SetBoxTextHeight(int height);
+  virtual int MoveBoxTo(int x, int y);
+  virtual int SetBoxPageNumber(int number) = 0;
+  // Font and image indexes of the content replaced by those of another
+  // document; 0 when an index is missing from the map.
+  virtual int RemapFontIndexes(const std::map<int, int>& map) = 0;
+  virtual int RemapImageIndexes(const std::map<int, int>& map) = 0;
+  virtual void SetOwnerTable(CPdfTable* table) { owner_ = table; }
+  [[nodiscard]] CPdfTable* GetOwnerTable() const { return owner_; }
+  virtual int WriteBox() = 0;
+  virtual int DrawBorders() = 0;
+
  protected:
   // Index 0 left, 1 right, 2 top, 3 bottom, 4 rising, 5 falling.
   [[nodiscard]] static std::vector<int> SidesOf(int flags);
@@ -66,6 +87,7 @@ class CPdfBorderBox {
   std::array<int, 6> widths_{};
   std::array<int, 4> spaces_{};  // left, right, top, bottom
   std::array<CPdfColor, 6> colors_;
+  PdfBox box_;
 };
 
 // A cell: a text area that holds the cell's text and a border box. Its text
@@ -78,11 +100,25 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   int SetBorderWidth(int sides, int width);
   int SetBorderFlags(int flags);
   int CopyBorderFormat(const CPdfTableCell& other);
-  void SetSpace(int index, int width);
+  // A cell's inner spaces are also its text area's insets.
+  int SetLeftBorderSpace(int width) override;
+  int SetRightBorderSpace(int width) override;
+  int SetTopBorderSpace(int width) override;
+  int SetBottomBorderSpace(int width) override;
+  // The box of a cell is its text area's rectangle.
+  void GetBox(int* left, int* top, int* bottom, int* right) const override;
+  int SetBoxWidth(int width) override { return SetWidth(width); }
+  int SetBoxHeight(int height) override { return SetHeight(height); }
+  int SetBoxTextHeight(int height) override { return SetTextHeight(height); }
+  int MoveBoxTo(int x, int y) override { return MoveTo(x, y); }
+  int SetBoxPageNumber(int number) override;
+  int RemapFontIndexes(const std::map<int, int>& map) override;
+  int RemapImageIndexes(const std::map<int, int>& map) override;
+  int WriteBox() override { return Write(); }
   // 0 when the text no longer fits `delta` lower; delta then shrinks.
   int CanShrinkBy(int* delta) const;
   void SetFixedHeight(int flag) { fixed_height_ = flag; }
-  int DrawBorders();
+  int DrawBorders() override;
   int Relayout() override;
   // Writes the cell again at another place, for a repeated header row.
   int WriteAt(int page_number, int left, int top);
@@ -123,8 +159,8 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetHeaderRowCount() const;
   [[nodiscard]] int GetHeaderHeight() const;
   [[nodiscard]] int GetPageNumber() const { return page_index_ + 1; }
-  [[nodiscard]] int GetLeft() const { return left_; }
-  [[nodiscard]] int GetTop() const { return top_; }
+  [[nodiscard]] int GetLeft() const { return box_.left; }
+  [[nodiscard]] int GetTop() const { return box_.top; }
   void SetId(int id) { id_ = id; }
   [[nodiscard]] int GetId() const { return id_; }
   void SetHostArea(CPdfTextArea* area) { host_area_ = area; }
@@ -136,8 +172,17 @@ class CPdfTable : public CPdfBorderBox {
   int SetCellWidth(int column, int row, int width, int mode);
   int SetRowHeight(int row, int height, int fix);
   int SetRowLeft(int row, int x);
-  int MoveBoxTo(int x, int y);
-  int SetBoxPageNumber(int number);
+  int MoveBoxTo(int x, int y) override;
+  int SetBoxPageNumber(int number) override;
+  // Table borders live in the cells: the table keeps no inner spaces.
+  int SetLeftBorderSpace(int /*width*/) override { return 1; }
+  int SetRightBorderSpace(int /*width*/) override { return 1; }
+  int SetTopBorderSpace(int /*width*/) override { return 1; }
+  int SetBottomBorderSpace(int /*width*/) override { return 1; }
+  // Passes the map to every cell.
+  int RemapFontIndexes(const std::map<int, int>& map) override;
+  int RemapImageIndexes(const std::map<int, int>& map) override;
+  int DrawBorders() override { return 1; }
   int AddCell(int column, int row, int mode);
   int DeleteCell(int column, int row, int mode);
   int AddRow(int count, int position);
@@ -163,7 +208,7 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetPartCount() const { return static_cast<int>(part_first_rows_.size()) - 1; }
   // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
   int WritePart(int part, int page_number, int x, int top);
-  int WriteBox();
+  int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
   // The cells that (row, column) address, numbered from 1: a row and a
   // column give one cell, a 0 stands for all rows or all columns; a last
@@ -204,8 +249,6 @@ class CPdfTable : public CPdfBorderBox {
   [[maybe_unused]] int default_row_height_;
   int default_cell_width_;
   int column_count_;
-  int left_;
-  int top_;
   int page_index_;
   int id_ = -1;
   CPdfDocument* document_;

@@ -907,7 +907,11 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
   if (!inline_flag) {
     const int left = GetTextLeft() + x;
     const int top = GetTextTop() - y;
-    floating_images_.push_back({index, {left, top, top - total_height, left + total_width}});
+    const PlacedImage image{left, top, top - total_height, left + total_width, gaps, index};
+    const auto after = std::upper_bound(
+        placed_images_.begin(), placed_images_.end(), image,
+        [](const PlacedImage& a, const PlacedImage& b) { return a.left - a.gaps[0] < b.left - b.gaps[0]; });
+    placed_images_.insert(after, image);
     return 1;
   }
   TextParagraph& paragraph = LastParagraph();
@@ -1798,7 +1802,7 @@ int CPdfTextArea::Write() {
   if (written_ || document_ == nullptr) return 0;
   ResolveAnchors();
   PdfWriterContext& context = *Context();
-  if (IsEmpty() && transparent_ && floating_images_.empty()) {
+  if (IsEmpty() && transparent_ && placed_images_.empty()) {
     written_ = 1;
     return 1;
   }
@@ -1829,14 +1833,14 @@ int CPdfTextArea::Write() {
     Rotate(context, -90);
     Translate(context, static_cast<float>(-r.top - r.left), static_cast<float>(r.right - r.top));
   }
-  for (const FloatingImage& floating : floating_images_) {
-    const PdfImageRecord* image = document_->GetImage(floating.index);
+  for (const PlacedImage& placed : placed_images_) {
+    const PdfImageRecord* image = document_->GetImage(placed.image_index);
     if (image == nullptr) continue;
-    UseImageOnPage(context, floating.index, page_index_);
+    UseImageOnPage(context, placed.image_index, page_index_);
     SaveGraphicsState(context);
-    Translate(context, static_cast<float>(floating.box.left), static_cast<float>(floating.box.bottom));
-    ConcatMatrix(context, static_cast<float>(Nearest((floating.box.right - floating.box.left) * 0.05f)), 0, 0,
-                 static_cast<float>(Nearest((floating.box.top - floating.box.bottom) * 0.05f)), 0, 0);
+    Translate(context, static_cast<float>(placed.left), static_cast<float>(placed.bottom));
+    ConcatMatrix(context, static_cast<float>(Nearest((placed.right - placed.left) * 0.05f)), 0, 0,
+                 static_cast<float>(Nearest((placed.top - placed.bottom) * 0.05f)), 0, 0);
     AppendPageContent(context, "/" + image->name + " Do\n");
     RestoreGraphicsState(context);
   }

@@ -243,11 +243,7 @@ class CPdfTextArea {
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
-  struct FloatingImage {
-    int index;
-    PdfBox box;
-  };
-  std::vector<FloatingImage> floating_images_;
+  std::vector<PlacedImage> placed_images_;    // sorted by left - left gap
   std::vector<PlacedObject> placed_objects_;  // sorted by left
   int current_link_ = -1;
   int written_ = 0;
