@@ -632,6 +632,21 @@ TEST(PdfTables, BoxesMoveWithTheirCellsAndIndexesAreRemappedWholeOrNotAtAll) {
   EXPECT_EQ(table->GetCell(0, 1)->GetParagraphs().front().lines.front().runs.front().font_index, font + 7);
   // Without pictures every image map fits.
   EXPECT_EQ(table->RemapImageIndexes({}), 1);
+
+  // A detached cell lives on and can be taken in again, also into a new row.
+  std::unique_ptr<CPdfTableCell> detached = table->DetachCell(0, 0);
+  ASSERT_NE(detached, nullptr);
+  EXPECT_EQ(table->GetCellCount(0), 1);
+  EXPECT_EQ(table->GetCell(0, 0)->GetParagraphs().front().lines.front().runs.front().text.GetLength(), 3u);
+  EXPECT_EQ(table->SetCell(3, 0, std::move(detached)), 0);
+  EXPECT_EQ(table->GetRowCount(), 2);
+  detached = table->DetachCell(0, 0);
+  ASSERT_EQ(table->SetCell(2, 5, std::move(detached)), 1);
+  EXPECT_EQ(table->GetRowCount(), 3);
+  EXPECT_EQ(table->GetRowHeight(2), 300);
+  EXPECT_EQ(table->GetCell(2, 0)->GetOwnerTable(), table);
+  EXPECT_EQ(table->RemoveCell(2, 0), 1);
+  EXPECT_EQ(table->RemoveCell(2, 0), 0);
 }
 
 TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {

@@ -315,16 +315,42 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
       document_(document) {
   box_ = {left, top, top - rows * row_height, left + columns * cell_width};
   for (int i = 0; i < rows; ++i) {
-    TableRow row;
-    row.height = row_height;
-    for (int j = 0; j < columns; ++j) {
-      row.cells.push_back(MakeCell(left + j * cell_width, top - i * row_height, top - (i + 1) * row_height,
-                                   left + (j + 1) * cell_width, i, j));
-    }
-    rows_.push_back(std::move(row));
+    rows_.emplace_back().height = row_height;
     height_sum_ += row_height;
+    for (int j = 0; j < columns; ++j) {
+      SetCell(i, j,
+              MakeCell(left + j * cell_width, top - i * row_height, top - (i + 1) * row_height,
+                       left + (j + 1) * cell_width, i, j));
+    }
   }
 }
+
+int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell) {
+  if (cell == nullptr || row < 0 || row > GetRowCount()) return 0;
+  if (row == GetRowCount()) {
+    TableRow record;
+    record.height = default_row_height_;
+    rows_.push_back(std::move(record));
+    height_sum_ += default_row_height_;
+  }
+  cell->SetOwnerTable(this);
+  auto& cells = rows_[row].cells;
+  if (column < 0 || column > static_cast<int>(cells.size())) column = static_cast<int>(cells.size());
+  cells.insert(cells.begin() + column, std::move(cell));
+  if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
+  return 1;
+}
+
+std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
+  if (GetCell(row, column) == nullptr) return nullptr;
+  auto& cells = rows_[row].cells;
+  std::unique_ptr<CPdfTableCell> cell = std::move(cells[column]);
+  cells.erase(cells.begin() + column);
+  max_cells_ = -1;
+  return cell;
+}
+
+int CPdfTable::RemoveCell(int row, int column) { return DetachCell(row, column) != nullptr ? 1 : 0; }
 
 std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int left, int top, int bottom, int right, int row, int column) {
   auto cell = std::make_unique<CPdfTableCell>(document_, this, left, top, bottom, right, row, column, page_index_ + 1);
@@ -560,9 +586,7 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   }
   auto cell = MakeCell(left, box.top, box.bottom, left + w, row, column);
   cell->CopyBorderFormat(*at);
-  auto& cells = rows_[row].cells;
-  cells.insert(cells.begin() + column, std::move(cell));
-  if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
+  SetCell(row, column, std::move(cell));
   Renumber(row);
   ++column_count_;
   OnSizeChanged();
@@ -574,9 +598,7 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
   if (cell == nullptr) return 0;
   if (mode == 0 && column <= 0) return 0;
   if (!SetCellWidth(column, row, 0, mode)) return 0;
-  auto& cells = rows_[row].cells;
-  cells.erase(cells.begin() + column);
-  max_cells_ = -1;
+  RemoveCell(row, column);
   Renumber(row);
   column_count_ = std::max(1, column_count_ - 1);
   OnSizeChanged();

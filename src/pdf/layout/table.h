@@ -183,6 +183,12 @@ class CPdfTable : public CPdfBorderBox {
   int RemapFontIndexes(const std::map<int, int>& map) override;
   int RemapImageIndexes(const std::map<int, int>& map) override;
   int DrawBorders() override { return 1; }
+  // Takes `cell` into the row at `column` (at the end for a column out of
+  // range) as its owner; a row one past the last appends a row.
+  int SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell);
+  // Takes the cell out of its row, the cells behind it moving up one place.
+  std::unique_ptr<CPdfTableCell> DetachCell(int row, int column);
+  int RemoveCell(int row, int column);
   int AddCell(int column, int row, int mode);
   int DeleteCell(int column, int row, int mode);
   int AddRow(int count, int position);
@@ -246,7 +252,7 @@ class CPdfTable : public CPdfBorderBox {
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
   CPdfTextArea* host_area_ = nullptr;
-  [[maybe_unused]] int default_row_height_;
+  int default_row_height_;
   int default_cell_width_;
   int column_count_;
   int page_index_;
