@@ -686,6 +686,34 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   }
   EXPECT_EQ(expected, 501);
   EXPECT_NE(PageText(path, pages).find("After"), std::string::npos);
+
+  // The parts cover the rows once, in order, one page each.
+  ASSERT_EQ(table->GetPartCount(), pages - 1);
+  const int first_page = table->GetPageNumber();
+  int next = 0;
+  for (int page = first_page; page <= first_page + table->GetPartCount(); ++page) {
+    int first = -2, last = -2;
+    ASSERT_EQ(table->GetRowsOfPage(page, &first, &last), 1) << page;
+    EXPECT_EQ(first, next) << page;
+    EXPECT_GE(last, first) << page;
+    EXPECT_TRUE(table->HasRowsOnPage(page)) << page;
+    next = last + 1;
+    if (page == first_page) {
+      EXPECT_EQ(table->GetRowsInFirstPart(), next);
+    }
+    if (page < first_page + table->GetPartCount()) {
+      EXPECT_GT(table->GetHeightOnPage(page), 0) << page;
+    }
+  }
+  EXPECT_EQ(next, table->GetRowCount());
+  // The page where the table ends gets the rest under its header rows; pages outside have no part.
+  EXPECT_GT(table->GetHeightOnPage(first_page + table->GetPartCount()), table->GetHeaderHeight());
+  int first = 0, last = 0;
+  EXPECT_EQ(table->GetRowsOfPage(first_page + pages, &first, &last), 0);
+  EXPECT_EQ(table->GetHeightOnPage(first_page - 1), -1);
+  EXPECT_FALSE(table->HasRowsOnPage(first_page + pages));
+  // Only the page where the table ends so far can be given room.
+  EXPECT_EQ(table->ContinueOnPage(1000, first_page), -1);
 }
 
 }  // namespace

@@ -693,17 +693,16 @@ int CPdfTable::EndTable() {
   return 1;
 }
 
-int CPdfTable::BlockEnd(int first, int* height) const {
+int CPdfTable::GetRowBlockHeight(int* row) const {
   // Rows that keep with the next one travel with it; header rows do so too.
-  int row = first;
-  *height = 0;
-  while (row < GetRowCount()) {
-    *height += rows_[row].height;
-    const bool joins = rows_[row].keep_with_next && row + 1 < GetRowCount();
-    ++row;
+  int height = 0;
+  while (*row < GetRowCount()) {
+    height += rows_[*row].height;
+    const bool joins = rows_[*row].keep_with_next && *row + 1 < GetRowCount();
+    ++*row;
     if (!joins) break;
   }
-  return row;
+  return height;
 }
 
 int CPdfTable::SplitRow(int row, int room) {
@@ -745,26 +744,44 @@ int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
     if (host_area_ != area) host_area_ = area;
   }
   if (split == 0) return 0;
-  return ContinueOnPage((HasParts() ? y : box_.top) - area->GetTextBottom());
+  // The split asked for is always that of the part where the table ends so far.
+  return ContinueOnPage((HasParts() ? y : box_.top) - area->GetTextBottom(), GetPageNumber() + GetPartCount());
 }
 
-int CPdfTable::ContinueOnPage(int available) {
-  if (available < 0) return -1;
+int CPdfTable::GetPartFirstRow(int part) const {
+  return part < GetPartCount() ? parts_[part].first_row : end_first_row_;
+}
+
+int CPdfTable::ContinueOnPage(int available, int page) {
+  // The walk resumes where the last part ended, so only the page where the
+  // table ends so far can be given its room.
+  if (available < 0 || page != GetPageNumber() + GetPartCount()) return -1;
+  parts_.push_back({end_first_row_, available});
+  const int needed = SplitRowsForPage(page + 1) ? GetHeightOnPage(page + 1) : -1;
+  if (needed <= 0) {
+    end_first_row_ = parts_.back().first_row;
+    parts_.pop_back();
+  }
+  return needed;
+}
+
+int CPdfTable::SplitRowsForPage(int page) {
+  const int part = page - GetPageNumber() - 1;
+  if (part < 0 || part >= GetPartCount()) return 0;
+  const int available = parts_[part].available;
   if (rows_total_ < 0) {
     rows_total_ = 0;
     for (const TableRow& row : rows_) rows_total_ += row.height;
   }
-  const int part = GetPartCount();
   const int header_rows = GetHeaderRowCount();
   const int header = part > 0 ? GetHeaderHeight() : GetTopBorderExtent(0);
-  int row = part_first_rows_.back();
+  int row = parts_[part].first_row;
   int used = header;
   bool first_block = true;
-  // The walk goes on from the row where the last part ended.
+  // One walk over the blocks of the part, from the row where the last part ended.
   while (row < GetRowCount()) {
-    int height = 0;
-    const int end = BlockEnd(row, &height);
-    // A row higher than the room left is cut where the room ends.
+    int end = row;
+    const int height = GetRowBlockHeight(&end);
     // A block higher than the room left keeps the rows that fit, and the
     // first row that does not is cut where the room ends; no row is lost.
     if (first_block && used + height > available && !(part > 0 && row < header_rows)) {
@@ -802,11 +819,40 @@ int CPdfTable::ContinueOnPage(int available) {
     row = end;
     first_block = false;
   }
-  if (row >= GetRowCount()) return 0;
-  part_first_rows_.push_back(row);
-  const int64_t rest = rows_total_ - rows_placed_;
-  return static_cast<int>(rest) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+  end_first_row_ = row;
+  return 1;
 }
+
+int CPdfTable::GetHeightOnPage(int page) const {
+  const int part = page - GetPageNumber();
+  if (part < 0 || part > GetPartCount()) return -1;
+  if (part < GetPartCount()) return parts_[part].available;
+  if (end_first_row_ >= GetRowCount()) return 0;
+  // The rows from where the last part ended, under their repeated header rows.
+  if (!HasParts()) return static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
+  return static_cast<int>(rows_total_ - rows_placed_) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+}
+
+int CPdfTable::GetRowsOfPage(int page, int* first, int* last) const {
+  const int part = page - GetPageNumber();
+  *first = -1;
+  *last = -1;
+  if (part < 0 || part > GetPartCount()) return 0;
+  const int begin = GetPartFirstRow(part);
+  const int end = part < GetPartCount() ? GetPartFirstRow(part + 1) : GetRowCount();
+  if (begin < end) {
+    *first = begin;
+    *last = end - 1;
+  }
+  return 1;
+}
+
+int CPdfTable::HasRowsOnPage(int page) const {
+  int first = -1, last = -1;
+  return GetRowsOfPage(page, &first, &last) && first >= 0;
+}
+
+int CPdfTable::GetRowsInFirstPart() const { return HasParts() ? GetPartFirstRow(1) : GetRowCount(); }
 
 int CPdfTable::SetBackgroundImage(int row, int column, const char* name) {
   if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
@@ -867,30 +913,45 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
   }
 }
 
+int CPdfTable::RepeatHeaderRows(int page_number, int x, int* y) {
+  const int part = page_number - GetPageNumber();
+  if (part <= 0 || part > GetPartCount()) return 0;
+  int result = 1;
+  for (int row = 0; row < GetHeaderRowCount() && row < GetPartFirstRow(part); ++row) {
+    if (!WriteRow(row, page_number, x, y)) result = 0;
+  }
+  return result;
+}
+
+int CPdfTable::WriteRow(int row, int page_number, int x, int* y) {
+  // Cells of a row stand side by side from the part's left edge.
+  int result = 1;
+  int left = x;
+  for (const auto& cell : rows_[row].cells) {
+    if (!cell->WriteAt(page_number, left, *y)) result = 0;
+    left += cell->GetWidth();
+  }
+  *y -= rows_[row].height;
+  return result;
+}
+
 int CPdfTable::WritePart(int part, int page_number, int x, int top) {
-  if (document_ == nullptr || part < 0 || part >= static_cast<int>(part_first_rows_.size())) return 0;
-  const int first = part_first_rows_[part];
-  const int end = part + 1 < static_cast<int>(part_first_rows_.size()) ? part_first_rows_[part + 1] : GetRowCount();
+  if (document_ == nullptr || part < 0 || part > GetPartCount()) return 0;
+  int first = -1, last = -1;
+  GetRowsOfPage(GetPageNumber() + part, &first, &last);
   if (!document_->SelectPage(page_number)) return 0;
   PdfWriterContext& context = document_->GetWriterContext();
   SaveGraphicsState(context);
   int result = 1;
   int y = top - GetTopBorderExtent(0);
-  const auto write_row = [&](int row) {
-    // Cells of a row stand side by side from the part's left edge.
-    int left = x;
-    for (const auto& cell : rows_[row].cells) {
-      if (!cell->WriteAt(page_number, left, y)) result = 0;
-      left += cell->GetWidth();
+  // The header rows stand again above the rows of every later part.
+  if (part > 0 && !RepeatHeaderRows(GetPageNumber() + part, x, &y)) result = 0;
+  if (first >= 0) {
+    DrawBackgroundImages(first, last + 1, x, y);
+    for (int row = first; row <= last; ++row) {
+      if (!WriteRow(row, page_number, x, &y)) result = 0;
     }
-    y -= rows_[row].height;
-  };
-  if (part > 0) {
-    for (int row = 0; row < GetHeaderRowCount() && row < first; ++row) write_row(row);
   }
-  const int rows_top = y;
-  DrawBackgroundImages(first, end, x, rows_top);
-  for (int row = first; row < end; ++row) write_row(row);
   document_->SelectPage(page_number);
   RestoreGraphicsState(context);
   return result;

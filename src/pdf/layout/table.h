@@ -137,6 +137,13 @@ struct TableRow {
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
+// A page on which a table does not end: the row that the page begins with
+// and the height available there.
+struct TablePart {
+  int first_row = -1;
+  int available = 0;
+};
+
 // A grid of cells that stands in the text flow of its host area.
 class CPdfTable : public CPdfBorderBox {
  public:
@@ -199,19 +206,28 @@ class CPdfTable : public CPdfBorderBox {
   // A picture behind a cell (row and column above 0), or behind the whole
   // table, a row or a column (0 for all); numbers count from 1.
   int SetBackgroundImage(int row, int column, const char* name);
-  // Flow over pages. The part that begins at the last recorded one gets
-  // `available` height; the answer is the height that the rest of the table
-  // needs on the next page (its repeated header rows included), 0 when the
-  // table ends on this part.
-  int ContinueOnPage(int available);
+  // Flow over pages, counted from the table's first page. The page where
+  // the table ends so far gets `available` height; the answer is the
+  // height that the rest of the table needs on the next page (its repeated
+  // header rows included), 0 when the table ends on this page, -1 for
+  // another page or a negative height.
+  int ContinueOnPage(int available, int page);
   // The text flow placed the table at (x, y) of `area`, or asks it to
   // split there (`split` 1): a table on one page takes that page and
   // position and `area` as its host; a split answers as ContinueOnPage does
   // for the room from the table's top (from y once it has parts) down to
   // the area's text bottom. -1 without an area.
   int PlaceInFlow(int x, int y, int split, CPdfTextArea* area);
-  [[nodiscard]] bool HasParts() const { return part_first_rows_.size() > 1; }
-  [[nodiscard]] int GetPartCount() const { return static_cast<int>(part_first_rows_.size()) - 1; }
+  // The available height of a page with a recorded part; for the page where
+  // the table ends the height it needs there; -1 for other pages.
+  [[nodiscard]] int GetHeightOnPage(int page) const;
+  // The rows that stand on a page (-1 and -1 for none); 0 for a page
+  // outside the table's parts. Repeated header rows are not counted.
+  int GetRowsOfPage(int page, int* first, int* last) const;
+  [[nodiscard]] int HasRowsOnPage(int page) const;
+  [[nodiscard]] int GetRowsInFirstPart() const;
+  [[nodiscard]] bool HasParts() const { return !parts_.empty(); }
+  [[nodiscard]] int GetPartCount() const { return static_cast<int>(parts_.size()); }
   // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
   int WritePart(int part, int page_number, int x, int top);
   int WriteBox() override;
@@ -238,15 +254,25 @@ class CPdfTable : public CPdfBorderBox {
   // together or no cell could give up a line.
   int SplitRow(int row, int room);
 
-  // Height of the rows from `first` to the end of the block that begins there.
-  int BlockEnd(int first, int* height) const;
+  // Height of the block of rows that must stay together from `*row` on;
+  // `*row` moves behind it.
+  int GetRowBlockHeight(int* row) const;
+  // Walks the blocks of the part before `page`, cutting the row that
+  // overflows it, and records where `page` begins.
+  int SplitRowsForPage(int page);
+  // Writes the header rows again at (x, *y) of a later page of the table.
+  int RepeatHeaderRows(int page_number, int x, int* y);
+  int WriteRow(int row, int page_number, int x, int* y);
+  [[nodiscard]] int GetPartFirstRow(int part) const;
 
   std::vector<TableRow> rows_;
   std::map<CellPosition, int> background_images_;
   // The most cells of a row, -1 until asked for again after a removal.
   mutable int max_cells_ = -1;
-  // First row of each part, and the end; one entry until the table splits.
-  std::vector<int> part_first_rows_{0};
+  // One part for each page on which the table does not end, and the first
+  // row of the page where it ends.
+  std::vector<TablePart> parts_;
+  int end_first_row_ = 0;
   int64_t rows_total_ = -1;
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow
   int64_t rows_placed_ = 0;
