@@ -337,7 +337,7 @@ int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std
   return x;
 }
 
-int CPdfTextArea::RegisterTab() {
+int CPdfTextArea::NextTabStop() {
   TextParagraph& paragraph = LastParagraph();
   const size_t line_index = paragraph.lines.size() - 1;
   const int end = LineEnd(paragraph, line_index);
@@ -357,7 +357,12 @@ int CPdfTextArea::RegisterTab() {
     StartLine(paragraph);
     index = 0;
   }
-  TextLine& line = paragraph.lines.back();
+  return index;
+}
+
+int CPdfTextArea::RegisterTab() {
+  const int index = NextTabStop();
+  TextLine& line = LastParagraph().lines.back();
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
@@ -490,34 +495,40 @@ int CPdfTextArea::AddWord(PdfText word) {
       if (n < length) rest.Substring(tail, n, length - n);
       rest = n < length ? std::move(tail) : PdfText();
     }
-    const float full_piece = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
-    TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
-    const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
-                       last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
-                       last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
-    if (joins) {
-      last->text.Append(piece);
-      last->exact_width += full_piece;
-      const int new_width = static_cast<int>(last->exact_width);
-      const int grow = new_width - last->width;
-      last->width = new_width;
-      line.width += grow;
-      paragraph.widest_line = std::max(paragraph.widest_line, line.width);
-      content_width_ = std::max(content_width_, line.width);
-    } else {
-      TextRun run;
-      run.color = text_color_;
-      run.font_index = document_->GetCurrentFontIndex();
-      run.font_size = size;
-      run.exact_width = full_piece;
-      run.width = static_cast<int>(full_piece);
-      run.height = static_cast<int>(font->GetLeading(size));
-      run.text = std::move(piece);
-      AppendRun(line, std::move(run));
-    }
+    const float width = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
+    AddTextRun(line, std::move(piece), width, font);
     if (!rest.IsEmpty()) StartLine(LastParagraph());
   }
   return 1;
+}
+
+void CPdfTextArea::AddTextRun(TextLine& line, PdfText piece, float width, CPdfFont* font) {
+  TextParagraph& paragraph = LastParagraph();
+  const float size = document_->GetFontSizeTwips();
+  TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
+  const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
+                     last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
+                     last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
+  if (joins) {
+    last->text.Append(piece);
+    last->exact_width += width;
+    const int new_width = static_cast<int>(last->exact_width);
+    const int grow = new_width - last->width;
+    last->width = new_width;
+    line.width += grow;
+    paragraph.widest_line = std::max(paragraph.widest_line, line.width);
+    content_width_ = std::max(content_width_, line.width);
+    return;
+  }
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = size;
+  run.exact_width = width;
+  run.width = static_cast<int>(width);
+  run.height = static_cast<int>(font->GetLeading(size));
+  run.text = std::move(piece);
+  AppendRun(line, std::move(run));
 }
 
 int CPdfTextArea::AddText(const PdfText& text) {

@@ -189,7 +189,13 @@ class CPdfTextArea {
   };
   int LineZones(const TextParagraph& paragraph, size_t line, std::vector<ExclusionZone>& zones) const;
   void AppendGap(TextLine& line, int width);
+  // The stop that a tab at the end of the last line goes to; a new line
+  // starts (stop 0) when a second tab would pass the line's end.
+  int NextTabStop();
   int RegisterTab();
+  // Puts measured text at the end of `line`, in the last run when that one
+  // has the same font, size and colour.
+  void AddTextRun(TextLine& line, PdfText piece, float width, CPdfFont* font);
   void AppendRun(TextLine& line, TextRun run);
   int LineEnd(const TextParagraph& paragraph, size_t line, std::vector<int>* starts = nullptr, int extra = 0) const;
   [[nodiscard]] int LineRight() const;
