@@ -502,7 +502,7 @@ int CPdfTextArea::AddWord(PdfText word) {
   return 1;
 }
 
-void CPdfTextArea::AddTextRun(TextLine& line, PdfText piece, float width, CPdfFont* font) {
+void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdfFont* font) {
   TextParagraph& paragraph = LastParagraph();
   const float size = document_->GetFontSizeTwips();
   TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();

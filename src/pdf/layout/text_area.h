@@ -195,7 +195,7 @@ class CPdfTextArea {
   int RegisterTab();
   // Puts measured text at the end of `line`, in the last run when that one
   // has the same font, size and colour.
-  void AddTextRun(TextLine& line, PdfText piece, float width, CPdfFont* font);
+  void AddTextRun(TextLine& line, PdfText&& piece, float width, CPdfFont* font);
   void AppendRun(TextLine& line, TextRun run);
   int LineEnd(const TextParagraph& paragraph, size_t line, std::vector<int>* starts = nullptr, int extra = 0) const;
   [[nodiscard]] int LineRight() const;
