@@ -593,6 +593,62 @@ TEST(PdfTables, RangesAddressCellsRowsColumnsAndTheWholeTableAndNestedTablesAreC
   EXPECT_NE(Find(WordBoxes(path), "Nested"), nullptr);
 }
 
+TEST(PdfTables, BoxesMoveWithTheirCellsAndIndexesAreRemappedWholeOrNotAtAll) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  const int left = fixture.body->GetTextLeft(), top = fixture.body->GetTextTop();
+  CPdfTable* table = document.CreateTable(1, 2, 2, left, top, 2000, 300, &id);
+  ASSERT_NE(table, nullptr);
+  int box[4] = {};
+  table->GetBox(&box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{left, top, top - 600, left + 4000}));
+  ASSERT_TRUE(table->MoveBoxTo(left + 100, top - 50));
+  table->GetBox(&box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{left + 100, top - 50, top - 650, left + 4100}));
+  // A cell's box is its text area: both move and grow together.
+  CPdfTableCell* cell = table->GetCell(1, 0);
+  cell->GetBox(&box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{left + 100, top - 350, top - 650, left + 2100}));
+  ASSERT_TRUE(cell->SetBoxWidth(2500));
+  cell->SetFixedHeight(1);  // else the empty cell asks its row for its own height again
+  ASSERT_TRUE(cell->SetBoxHeight(400));
+  EXPECT_EQ(cell->GetRect().right, left + 2600);
+  EXPECT_EQ(cell->GetRect().bottom, top - 750);
+  // The inner spaces are the text insets of a cell.
+  const int text_top = cell->GetTextTop();
+  ASSERT_TRUE(cell->SetTopBorderSpace(40));
+  EXPECT_EQ(cell->GetBorderSpace(2), 40);
+  EXPECT_LT(cell->GetTextTop(), text_top);
+
+  cell->AddText("Remapped");
+  table->GetCell(0, 1)->AddText("Too");
+  const int font = cell->GetParagraphs().front().lines.front().runs.front().font_index;
+  ASSERT_GE(font, 0);
+  EXPECT_EQ(table->RemapFontIndexes({}), 0);
+  EXPECT_EQ(cell->GetParagraphs().front().lines.front().runs.front().font_index, font);
+  EXPECT_EQ(table->RemapFontIndexes({{font, font + 7}}), 1);
+  EXPECT_EQ(cell->GetParagraphs().front().lines.front().runs.front().font_index, font + 7);
+  EXPECT_EQ(table->GetCell(0, 1)->GetParagraphs().front().lines.front().runs.front().font_index, font + 7);
+  // Without pictures every image map fits.
+  EXPECT_EQ(table->RemapImageIndexes({}), 1);
+
+  // A detached cell lives on and can be taken in again, also into a new row.
+  std::unique_ptr<CPdfTableCell> detached = table->DetachCell(0, 0);
+  ASSERT_NE(detached, nullptr);
+  EXPECT_EQ(table->GetCellCount(0), 1);
+  EXPECT_EQ(table->GetCell(0, 0)->GetParagraphs().front().lines.front().runs.front().text.GetLength(), 3u);
+  EXPECT_EQ(table->SetCell(3, 0, std::move(detached)), 0);
+  EXPECT_EQ(table->GetRowCount(), 2);
+  detached = table->DetachCell(0, 0);
+  ASSERT_EQ(table->SetCell(2, 5, std::move(detached)), 1);
+  EXPECT_EQ(table->GetRowCount(), 3);
+  EXPECT_EQ(table->GetRowHeight(2), 300);
+  EXPECT_EQ(table->GetCell(2, 0)->GetOwnerTable(), table);
+  EXPECT_EQ(table->RemoveCell(2, 0), 1);
+  EXPECT_EQ(table->RemoveCell(2, 0), 0);
+}
+
 TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;
@@ -630,6 +686,34 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   }
   EXPECT_EQ(expected, 501);
   EXPECT_NE(PageText(path, pages).find("After"), std::string::npos);
+
+  // The parts cover the rows once, in order, one page each.
+  ASSERT_EQ(table->GetPartCount(), pages - 1);
+  const int first_page = table->GetPageNumber();
+  int next = 0;
+  for (int page = first_page; page <= first_page + table->GetPartCount(); ++page) {
+    int first = -2, last = -2;
+    ASSERT_EQ(table->GetRowsOfPage(page, &first, &last), 1) << page;
+    EXPECT_EQ(first, next) << page;
+    EXPECT_GE(last, first) << page;
+    EXPECT_TRUE(table->HasRowsOnPage(page)) << page;
+    next = last + 1;
+    if (page == first_page) {
+      EXPECT_EQ(table->GetRowsInFirstPart(), next);
+    }
+    if (page < first_page + table->GetPartCount()) {
+      EXPECT_GT(table->GetHeightOnPage(page), 0) << page;
+    }
+  }
+  EXPECT_EQ(next, table->GetRowCount());
+  // The page where the table ends gets the rest under its header rows; pages outside have no part.
+  EXPECT_GT(table->GetHeightOnPage(first_page + table->GetPartCount()), table->GetHeaderHeight());
+  int first = 0, last = 0;
+  EXPECT_EQ(table->GetRowsOfPage(first_page + pages, &first, &last), 0);
+  EXPECT_EQ(table->GetHeightOnPage(first_page - 1), -1);
+  EXPECT_FALSE(table->HasRowsOnPage(first_page + pages));
+  // Only the page where the table ends so far can be given room.
+  EXPECT_EQ(table->ContinueOnPage(1000, first_page), -1);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
   auto copy = std::make_unique<CPdfPageArea>(flag_, document_, rect_.left, rect_.top, rect_.bottom, rect_.right, 0);
   copy->CopyAreaFrom(*this);
   copy->paragraphs_ = paragraphs_;
-  copy->floating_images_ = floating_images_;
+  copy->placed_images_ = placed_images_;
   copy->placed_objects_ = placed_objects_;
   copy->content_width_ = content_width_;
   copy->content_height_ = content_height_;
@@ -52,19 +52,7 @@ int CPdfPageArea::Propagate(const std::function<int(CPdfPageArea&)>& operation) 
   const int result = operation(*this);
   if (!result) return 0;
   const int relaid = Relayout();
-  CPdfSection* section = document_->FindSection(GetPageNumber());
-  if (section == nullptr || !section->propagation_enabled) return relaid;
-  section->propagation_enabled = 0;
-  const int last = section->last_page == -1 ? document_->GetPageCount() : section->last_page;
-  for (int n = section->first_page; n <= last; ++n) {
-    CPdfPage* page = document_->GetPage(n);
-    if (page == nullptr) continue;
-    CPdfPageArea* other = IsHeader() ? page->GetHeaderArea() : page->GetFooterArea();
-    if (other == nullptr || other == this) continue;
-    operation(*other);
-    other->Relayout();
-  }
-  section->propagation_enabled = 1;
+  if (CPdfSection* section = document_->FindSection(GetPageNumber())) section->CopyToSectionPages(*this, operation);
   return relaid;
 }
 

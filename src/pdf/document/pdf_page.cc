@@ -56,6 +56,21 @@ CPdfSection CPdfSection::CopyForNextSection() const {
   return copy;
 }
 
+void CPdfSection::CopyToSectionPages(const CPdfPageArea& source, const std::function<int(CPdfPageArea&)>& operation) {
+  if (document == nullptr || !propagation_enabled) return;
+  propagation_enabled = 0;
+  const int last = last_page == -1 ? document->GetPageCount() : last_page;
+  for (int n = first_page; n <= last; ++n) {
+    CPdfPage* page = document->GetPage(n);
+    if (page == nullptr) continue;
+    CPdfPageArea* other = source.IsHeader() ? page->GetHeaderArea() : page->GetFooterArea();
+    if (other == nullptr || other == &source) continue;
+    operation(*other);
+    other->Relayout();
+  }
+  propagation_enabled = 1;
+}
+
 bool CPdfSection::ContainsPage(int number) const {
   return document != nullptr && first_page > 0 && number >= first_page && (last_page >= number || last_page == -1);
 }

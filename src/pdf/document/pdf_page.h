@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class CPdfSection {
   [[nodiscard]] CPdfSection CopyForNextSection() const;
   void SetPaperSize(int width, int height) { paper_width = width, paper_height = height; }
   [[nodiscard]] bool ContainsPage(int number) const;
+  // Runs an operation that was made on `source` on the same area (header or
+  // footer) of every other page of the section; the copies copy no further.
+  void CopyToSectionPages(const CPdfPageArea& source, const std::function<int(CPdfPageArea&)>& operation);
   // Header and footer of the section's first page, which new pages copy.
   [[nodiscard]] CPdfPageArea* GetHeaderTemplate() const;
   [[nodiscard]] CPdfPageArea* GetFooterTemplate() const;

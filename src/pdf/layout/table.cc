@@ -48,6 +48,50 @@ void CPdfBorderBox::SetBorderColor(int sides, const CPdfColor& color) {
   for (const int side : SidesOf(sides)) colors_[side] = color;
 }
 
+int CPdfBorderBox::SetLeftBorderSpace(int width) {
+  spaces_[0] = width;
+  return 1;
+}
+
+int CPdfBorderBox::SetRightBorderSpace(int width) {
+  spaces_[1] = width;
+  return 1;
+}
+
+int CPdfBorderBox::SetTopBorderSpace(int width) {
+  spaces_[2] = width;
+  return 1;
+}
+
+int CPdfBorderBox::SetBottomBorderSpace(int width) {
+  spaces_[3] = width;
+  return 1;
+}
+
+void CPdfBorderBox::GetBox(int* left, int* top, int* bottom, int* right) const {
+  *left = box_.left;
+  *top = box_.top;
+  *bottom = box_.bottom;
+  *right = box_.right;
+}
+
+int CPdfBorderBox::SetBoxWidth(int width) {
+  box_.right = box_.left + width;
+  return 1;
+}
+
+int CPdfBorderBox::SetBoxHeight(int height) {
+  box_.bottom = box_.top - height;
+  return 1;
+}
+
+int CPdfBorderBox::SetBoxTextHeight(int height) { return CPdfBorderBox::SetBoxHeight(height); }
+
+int CPdfBorderBox::MoveBoxTo(int x, int y) {
+  box_ = {x, y, y - (box_.top - box_.bottom), x + (box_.right - box_.left)};
+  return 1;
+}
+
 // ---- Cells ----
 
 CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right,
@@ -63,24 +107,37 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
   position_ = {column, row};
 }
 
-void CPdfTableCell::SetSpace(int index, int width) {
-  spaces_[index] = width;
-  // The space is also the text area's inset on that side.
-  const float w = static_cast<float>(width);
-  switch (index) {
-    case 0:
-      SetBorderWidths(w, -1, -1, -1);
-      break;
-    case 1:
-      SetBorderWidths(-1, -1, w, -1);
-      break;
-    case 2:
-      SetBorderWidths(-1, w, -1, -1);
-      break;
-    default:
-      SetBorderWidths(-1, -1, -1, w);
-      break;
-  }
+int CPdfTableCell::SetLeftBorderSpace(int width) {
+  CPdfBorderBox::SetLeftBorderSpace(width);
+  return SetBorderWidths(static_cast<float>(width), -1, -1, -1);
+}
+
+int CPdfTableCell::SetRightBorderSpace(int width) {
+  CPdfBorderBox::SetRightBorderSpace(width);
+  return SetBorderWidths(-1, -1, static_cast<float>(width), -1);
+}
+
+int CPdfTableCell::SetTopBorderSpace(int width) {
+  CPdfBorderBox::SetTopBorderSpace(width);
+  return SetBorderWidths(-1, static_cast<float>(width), -1, -1);
+}
+
+int CPdfTableCell::SetBottomBorderSpace(int width) {
+  CPdfBorderBox::SetBottomBorderSpace(width);
+  return SetBorderWidths(-1, -1, -1, static_cast<float>(width));
+}
+
+void CPdfTableCell::GetBox(int* left, int* top, int* bottom, int* right) const {
+  const PdfBox box = GetRect();
+  *left = box.left;
+  *top = box.top;
+  *bottom = box.bottom;
+  *right = box.right;
+}
+
+int CPdfTableCell::SetBoxPageNumber(int number) {
+  SetPageNumber(number);
+  return 1;
 }
 
 int CPdfTableCell::TellTable() {
@@ -113,6 +170,44 @@ int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
   flags_ = other.flags_;
   CopyFormatFrom(other);
   return TellTable();
+}
+
+namespace {
+
+// Replaces every index by its mapped value once all of them are found, so
+// that a failed remap leaves the content as it was.
+template <typename Visit>
+int RemapIndexes(const std::map<int, int>& map, Visit visit) {
+  bool missing = false;
+  visit([&](int& index) { missing = missing || (index >= 0 && !map.contains(index)); });
+  if (missing) return 0;
+  visit([&](int& index) {
+    if (index >= 0) index = map.at(index);
+  });
+  return 1;
+}
+
+}  // namespace
+
+int CPdfTableCell::RemapFontIndexes(const std::map<int, int>& map) {
+  return RemapIndexes(map, [this](const auto& apply) {
+    for (TextParagraph& paragraph : paragraphs_) {
+      for (TextLine& line : paragraph.lines) {
+        for (TextRun& run : line.runs) apply(run.font_index);
+      }
+    }
+  });
+}
+
+int CPdfTableCell::RemapImageIndexes(const std::map<int, int>& map) {
+  return RemapIndexes(map, [this](const auto& apply) {
+    for (PlacedImage& image : placed_images_) apply(image.image_index);
+    for (TextParagraph& paragraph : paragraphs_) {
+      for (TextLine& line : paragraph.lines) {
+        for (TextRun& run : line.runs) apply(run.image_index);
+      }
+    }
+  });
 }
 
 int CPdfTableCell::CanShrinkBy(int* delta) const {
@@ -216,21 +311,46 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
     : default_row_height_(row_height),
       default_cell_width_(cell_width),
       column_count_(columns),
-      left_(left),
-      top_(top),
       page_index_(page_number - 1),
       document_(document) {
+  box_ = {left, top, top - rows * row_height, left + columns * cell_width};
   for (int i = 0; i < rows; ++i) {
-    TableRow row;
-    row.height = row_height;
-    for (int j = 0; j < columns; ++j) {
-      row.cells.push_back(MakeCell(left + j * cell_width, top - i * row_height, top - (i + 1) * row_height,
-                                   left + (j + 1) * cell_width, i, j));
-    }
-    rows_.push_back(std::move(row));
+    rows_.emplace_back().height = row_height;
     height_sum_ += row_height;
+    for (int j = 0; j < columns; ++j) {
+      SetCell(i, j,
+              MakeCell(left + j * cell_width, top - i * row_height, top - (i + 1) * row_height,
+                       left + (j + 1) * cell_width, i, j));
+    }
   }
 }
+
+int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell) {
+  if (cell == nullptr || row < 0 || row > GetRowCount()) return 0;
+  if (row == GetRowCount()) {
+    TableRow record;
+    record.height = default_row_height_;
+    rows_.push_back(std::move(record));
+    height_sum_ += default_row_height_;
+  }
+  cell->SetOwnerTable(this);
+  auto& cells = rows_[row].cells;
+  if (column < 0 || column > static_cast<int>(cells.size())) column = static_cast<int>(cells.size());
+  cells.insert(cells.begin() + column, std::move(cell));
+  if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
+  return 1;
+}
+
+std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
+  if (GetCell(row, column) == nullptr) return nullptr;
+  auto& cells = rows_[row].cells;
+  std::unique_ptr<CPdfTableCell> cell = std::move(cells[column]);
+  cells.erase(cells.begin() + column);
+  max_cells_ = -1;
+  return cell;
+}
+
+int CPdfTable::RemoveCell(int row, int column) { return DetachCell(row, column) != nullptr ? 1 : 0; }
 
 std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int left, int top, int bottom, int right, int row, int column) {
   auto cell = std::make_unique<CPdfTableCell>(document_, this, left, top, bottom, right, row, column, page_index_ + 1);
@@ -407,14 +527,13 @@ int CPdfTable::SetRowLeft(int row, int x) {
 }
 
 int CPdfTable::MoveBoxTo(int x, int y) {
-  if (x == left_ && y == top_) return 1;
-  const int dx = x - left_;
-  const int dy = y - top_;
+  if (x == box_.left && y == box_.top) return 1;
+  const int dx = x - box_.left;
+  const int dy = y - box_.top;
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top + dy);
   }
-  left_ = x;
-  top_ = y;
+  CPdfBorderBox::MoveBoxTo(x, y);
   return 1;
 }
 
@@ -425,6 +544,26 @@ int CPdfTable::SetBoxPageNumber(int number) {
     for (const auto& cell : row.cells) cell->SetPageNumber(number);
   }
   return 1;
+}
+
+int CPdfTable::RemapFontIndexes(const std::map<int, int>& map) {
+  int result = 1;
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) {
+      if (!cell->RemapFontIndexes(map)) result = 0;
+    }
+  }
+  return result;
+}
+
+int CPdfTable::RemapImageIndexes(const std::map<int, int>& map) {
+  int result = 1;
+  for (TableRow& row : rows_) {
+    for (const auto& cell : row.cells) {
+      if (!cell->RemapImageIndexes(map)) result = 0;
+    }
+  }
+  return result;
 }
 
 void CPdfTable::Renumber(int from_row) {
@@ -440,16 +579,14 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   if (at == nullptr) return 0;
   const int w = at->GetWidth();
   const PdfBox box = at->GetRect();
-  const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : left_;
+  const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : box_.left;
   for (int j = GetCellCount(row) - 1; j >= column; --j) {
     CPdfTableCell* cell = GetCell(row, j);
     cell->MoveTo(cell->GetRect().left + w, cell->GetRect().top);
   }
   auto cell = MakeCell(left, box.top, box.bottom, left + w, row, column);
   cell->CopyBorderFormat(*at);
-  auto& cells = rows_[row].cells;
-  cells.insert(cells.begin() + column, std::move(cell));
-  if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
+  SetCell(row, column, std::move(cell));
   Renumber(row);
   ++column_count_;
   OnSizeChanged();
@@ -461,9 +598,7 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
   if (cell == nullptr) return 0;
   if (mode == 0 && column <= 0) return 0;
   if (!SetCellWidth(column, row, 0, mode)) return 0;
-  auto& cells = rows_[row].cells;
-  cells.erase(cells.begin() + column);
-  max_cells_ = -1;
+  RemoveCell(row, column);
   Renumber(row);
   column_count_ = std::max(1, column_count_ - 1);
   OnSizeChanged();
@@ -483,10 +618,10 @@ int CPdfTable::AddRow(int count, int position) {
   // Appending, the common case, needs no walk over the rows above.
   const int top = position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
                       ? rows_[position - 1].cells.front()->GetRect().bottom
-                      : top_ - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+                      : box_.top - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
   TableRow row;
   row.height = h;
-  int left = left_;
+  int left = box_.left;
   for (int i = 0; i < count; ++i) {
     const CPdfTableCell* like = model && i < static_cast<int>(model->cells.size()) ? model->cells[i].get() : nullptr;
     const int width = like ? like->GetWidth() : default_cell_width_;
@@ -536,16 +671,16 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   };
   if (row > 0) {
     for (const auto& above : rows_[row - 1].cells) {
-      if (overlaps(*above)) above->SetSpace(3, bottom);
+      if (overlaps(*above)) above->SetBottomBorderSpace(bottom);
     }
   }
   if (row + 1 < GetRowCount()) {
     for (const auto& below : rows_[row + 1].cells) {
-      if (overlaps(*below)) below->SetSpace(2, top);
+      if (overlaps(*below)) below->SetTopBorderSpace(top);
     }
   }
-  if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetSpace(1, left);
-  if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetSpace(0, right);
+  if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetRightBorderSpace(left);
+  if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetLeftBorderSpace(right);
   return 1;
 }
 
@@ -558,17 +693,16 @@ int CPdfTable::EndTable() {
   return 1;
 }
 
-int CPdfTable::BlockEnd(int first, int* height) const {
+int CPdfTable::GetRowBlockHeight(int* row) const {
   // Rows that keep with the next one travel with it; header rows do so too.
-  int row = first;
-  *height = 0;
-  while (row < GetRowCount()) {
-    *height += rows_[row].height;
-    const bool joins = rows_[row].keep_with_next && row + 1 < GetRowCount();
-    ++row;
+  int height = 0;
+  while (*row < GetRowCount()) {
+    height += rows_[*row].height;
+    const bool joins = rows_[*row].keep_with_next && *row + 1 < GetRowCount();
+    ++*row;
     if (!joins) break;
   }
-  return row;
+  return height;
 }
 
 int CPdfTable::SplitRow(int row, int room) {
@@ -610,26 +744,44 @@ int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
     if (host_area_ != area) host_area_ = area;
   }
   if (split == 0) return 0;
-  return ContinueOnPage((HasParts() ? y : top_) - area->GetTextBottom());
+  // The split asked for is always that of the part where the table ends so far.
+  return ContinueOnPage((HasParts() ? y : box_.top) - area->GetTextBottom(), GetPageNumber() + GetPartCount());
 }
 
-int CPdfTable::ContinueOnPage(int available) {
-  if (available < 0) return -1;
+int CPdfTable::GetPartFirstRow(int part) const {
+  return part < GetPartCount() ? parts_[part].first_row : end_first_row_;
+}
+
+int CPdfTable::ContinueOnPage(int available, int page) {
+  // The walk resumes where the last part ended, so only the page where the
+  // table ends so far can be given its room.
+  if (available < 0 || page != GetPageNumber() + GetPartCount()) return -1;
+  parts_.push_back({end_first_row_, available});
+  const int needed = SplitRowsForPage(page + 1) ? GetHeightOnPage(page + 1) : -1;
+  if (needed <= 0) {
+    end_first_row_ = parts_.back().first_row;
+    parts_.pop_back();
+  }
+  return needed;
+}
+
+int CPdfTable::SplitRowsForPage(int page) {
+  const int part = page - GetPageNumber() - 1;
+  if (part < 0 || part >= GetPartCount()) return 0;
+  const int available = parts_[part].available;
   if (rows_total_ < 0) {
     rows_total_ = 0;
     for (const TableRow& row : rows_) rows_total_ += row.height;
   }
-  const int part = GetPartCount();
   const int header_rows = GetHeaderRowCount();
   const int header = part > 0 ? GetHeaderHeight() : GetTopBorderExtent(0);
-  int row = part_first_rows_.back();
+  int row = parts_[part].first_row;
   int used = header;
   bool first_block = true;
-  // The walk goes on from the row where the last part ended.
+  // One walk over the blocks of the part, from the row where the last part ended.
   while (row < GetRowCount()) {
-    int height = 0;
-    const int end = BlockEnd(row, &height);
-    // A row higher than the room left is cut where the room ends.
+    int end = row;
+    const int height = GetRowBlockHeight(&end);
     // A block higher than the room left keeps the rows that fit, and the
     // first row that does not is cut where the room ends; no row is lost.
     if (first_block && used + height > available && !(part > 0 && row < header_rows)) {
@@ -667,11 +819,40 @@ int CPdfTable::ContinueOnPage(int available) {
     row = end;
     first_block = false;
   }
-  if (row >= GetRowCount()) return 0;
-  part_first_rows_.push_back(row);
-  const int64_t rest = rows_total_ - rows_placed_;
-  return static_cast<int>(rest) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+  end_first_row_ = row;
+  return 1;
 }
+
+int CPdfTable::GetHeightOnPage(int page) const {
+  const int part = page - GetPageNumber();
+  if (part < 0 || part > GetPartCount()) return -1;
+  if (part < GetPartCount()) return parts_[part].available;
+  if (end_first_row_ >= GetRowCount()) return 0;
+  // The rows from where the last part ended, under their repeated header rows.
+  if (!HasParts()) return static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
+  return static_cast<int>(rows_total_ - rows_placed_) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+}
+
+int CPdfTable::GetRowsOfPage(int page, int* first, int* last) const {
+  const int part = page - GetPageNumber();
+  *first = -1;
+  *last = -1;
+  if (part < 0 || part > GetPartCount()) return 0;
+  const int begin = GetPartFirstRow(part);
+  const int end = part < GetPartCount() ? GetPartFirstRow(part + 1) : GetRowCount();
+  if (begin < end) {
+    *first = begin;
+    *last = end - 1;
+  }
+  return 1;
+}
+
+int CPdfTable::HasRowsOnPage(int page) const {
+  int first = -1, last = -1;
+  return GetRowsOfPage(page, &first, &last) && first >= 0;
+}
+
+int CPdfTable::GetRowsInFirstPart() const { return HasParts() ? GetPartFirstRow(1) : GetRowCount(); }
 
 int CPdfTable::SetBackgroundImage(int row, int column, const char* name) {
   if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
@@ -732,30 +913,45 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
   }
 }
 
+int CPdfTable::RepeatHeaderRows(int page_number, int x, int* y) {
+  const int part = page_number - GetPageNumber();
+  if (part <= 0 || part > GetPartCount()) return 0;
+  int result = 1;
+  for (int row = 0; row < GetHeaderRowCount() && row < GetPartFirstRow(part); ++row) {
+    if (!WriteRow(row, page_number, x, y)) result = 0;
+  }
+  return result;
+}
+
+int CPdfTable::WriteRow(int row, int page_number, int x, int* y) {
+  // Cells of a row stand side by side from the part's left edge.
+  int result = 1;
+  int left = x;
+  for (const auto& cell : rows_[row].cells) {
+    if (!cell->WriteAt(page_number, left, *y)) result = 0;
+    left += cell->GetWidth();
+  }
+  *y -= rows_[row].height;
+  return result;
+}
+
 int CPdfTable::WritePart(int part, int page_number, int x, int top) {
-  if (document_ == nullptr || part < 0 || part >= static_cast<int>(part_first_rows_.size())) return 0;
-  const int first = part_first_rows_[part];
-  const int end = part + 1 < static_cast<int>(part_first_rows_.size()) ? part_first_rows_[part + 1] : GetRowCount();
+  if (document_ == nullptr || part < 0 || part > GetPartCount()) return 0;
+  int first = -1, last = -1;
+  GetRowsOfPage(GetPageNumber() + part, &first, &last);
   if (!document_->SelectPage(page_number)) return 0;
   PdfWriterContext& context = document_->GetWriterContext();
   SaveGraphicsState(context);
   int result = 1;
   int y = top - GetTopBorderExtent(0);
-  const auto write_row = [&](int row) {
-    // Cells of a row stand side by side from the part's left edge.
-    int left = x;
-    for (const auto& cell : rows_[row].cells) {
-      if (!cell->WriteAt(page_number, left, y)) result = 0;
-      left += cell->GetWidth();
+  // The header rows stand again above the rows of every later part.
+  if (part > 0 && !RepeatHeaderRows(GetPageNumber() + part, x, &y)) result = 0;
+  if (first >= 0) {
+    DrawBackgroundImages(first, last + 1, x, y);
+    for (int row = first; row <= last; ++row) {
+      if (!WriteRow(row, page_number, x, &y)) result = 0;
     }
-    y -= rows_[row].height;
-  };
-  if (part > 0) {
-    for (int row = 0; row < GetHeaderRowCount() && row < first; ++row) write_row(row);
   }
-  const int rows_top = y;
-  DrawBackgroundImages(first, end, x, rows_top);
-  for (int row = first; row < end; ++row) write_row(row);
   document_->SelectPage(page_number);
   RestoreGraphicsState(context);
   return result;

@@ -57,6 +57,27 @@ class CPdfBorderBox {
   void SetPosition(int column, int row) { position_ = {column, row}; }
   [[nodiscard]] virtual bool IsTable() const { return false; }
 
+  // The inner spaces, left, right, top and bottom.
+  virtual int SetLeftBorderSpace(int width);
+  virtual int SetRightBorderSpace(int width);
+  virtual int SetTopBorderSpace(int width);
+  virtual int SetBottomBorderSpace(int width);
+  [[nodiscard]] int GetBorderSpace(int index) const { return spaces_[index]; }
+  virtual void GetBox(int* left, int* top, int* bottom, int* right) const;
+  virtual int SetBoxWidth(int width);
+  virtual int SetBoxHeight(int height);
+  virtual int SetBoxTextHeight(int height);
+  virtual int MoveBoxTo(int x, int y);
+  virtual int SetBoxPageNumber(int number) = 0;
+  // Font and image indexes of the content replaced by those of another
+  // document; 0 when an index is missing from the map.
+  virtual int RemapFontIndexes(const std::map<int, int>& map) = 0;
+  virtual int RemapImageIndexes(const std::map<int, int>& map) = 0;
+  virtual void SetOwnerTable(CPdfTable* table) { owner_ = table; }
+  [[nodiscard]] CPdfTable* GetOwnerTable() const { return owner_; }
+  virtual int WriteBox() = 0;
+  virtual int DrawBorders() = 0;
+
  protected:
   // Index 0 left, 1 right, 2 top, 3 bottom, 4 rising, 5 falling.
   [[nodiscard]] static std::vector<int> SidesOf(int flags);
@@ -66,6 +87,7 @@ class CPdfBorderBox {
   std::array<int, 6> widths_{};
   std::array<int, 4> spaces_{};  // left, right, top, bottom
   std::array<CPdfColor, 6> colors_;
+  PdfBox box_;
 };
 
 // A cell: a text area that holds the cell's text and a border box. Its text
@@ -78,11 +100,25 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   int SetBorderWidth(int sides, int width);
   int SetBorderFlags(int flags);
   int CopyBorderFormat(const CPdfTableCell& other);
-  void SetSpace(int index, int width);
+  // A cell's inner spaces are also its text area's insets.
+  int SetLeftBorderSpace(int width) override;
+  int SetRightBorderSpace(int width) override;
+  int SetTopBorderSpace(int width) override;
+  int SetBottomBorderSpace(int width) override;
+  // The box of a cell is its text area's rectangle.
+  void GetBox(int* left, int* top, int* bottom, int* right) const override;
+  int SetBoxWidth(int width) override { return SetWidth(width); }
+  int SetBoxHeight(int height) override { return SetHeight(height); }
+  int SetBoxTextHeight(int height) override { return SetTextHeight(height); }
+  int MoveBoxTo(int x, int y) override { return MoveTo(x, y); }
+  int SetBoxPageNumber(int number) override;
+  int RemapFontIndexes(const std::map<int, int>& map) override;
+  int RemapImageIndexes(const std::map<int, int>& map) override;
+  int WriteBox() override { return Write(); }
   // 0 when the text no longer fits `delta` lower; delta then shrinks.
   int CanShrinkBy(int* delta) const;
   void SetFixedHeight(int flag) { fixed_height_ = flag; }
-  int DrawBorders();
+  int DrawBorders() override;
   int Relayout() override;
   // Writes the cell again at another place, for a repeated header row.
   int WriteAt(int page_number, int left, int top);
@@ -99,6 +135,13 @@ struct TableRow {
   bool header = false;
   bool keep = false;
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
+};
+
+// A page on which a table does not end: the row that the page begins with
+// and the height available there.
+struct TablePart {
+  int first_row = -1;
+  int available = 0;
 };
 
 // A grid of cells that stands in the text flow of its host area.
@@ -123,8 +166,8 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetHeaderRowCount() const;
   [[nodiscard]] int GetHeaderHeight() const;
   [[nodiscard]] int GetPageNumber() const { return page_index_ + 1; }
-  [[nodiscard]] int GetLeft() const { return left_; }
-  [[nodiscard]] int GetTop() const { return top_; }
+  [[nodiscard]] int GetLeft() const { return box_.left; }
+  [[nodiscard]] int GetTop() const { return box_.top; }
   void SetId(int id) { id_ = id; }
   [[nodiscard]] int GetId() const { return id_; }
   void SetHostArea(CPdfTextArea* area) { host_area_ = area; }
@@ -136,8 +179,23 @@ class CPdfTable : public CPdfBorderBox {
   int SetCellWidth(int column, int row, int width, int mode);
   int SetRowHeight(int row, int height, int fix);
   int SetRowLeft(int row, int x);
-  int MoveBoxTo(int x, int y);
-  int SetBoxPageNumber(int number);
+  int MoveBoxTo(int x, int y) override;
+  int SetBoxPageNumber(int number) override;
+  // Table borders live in the cells: the table keeps no inner spaces.
+  int SetLeftBorderSpace(int /*width*/) override { return 1; }
+  int SetRightBorderSpace(int /*width*/) override { return 1; }
+  int SetTopBorderSpace(int /*width*/) override { return 1; }
+  int SetBottomBorderSpace(int /*width*/) override { return 1; }
+  // Passes the map to every cell.
+  int RemapFontIndexes(const std::map<int, int>& map) override;
+  int RemapImageIndexes(const std::map<int, int>& map) override;
+  int DrawBorders() override { return 1; }
+  // Takes `cell` into the row at `column` (at the end for a column out of
+  // range) as its owner; a row one past the last appends a row.
+  int SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell);
+  // Takes the cell out of its row, the cells behind it moving up one place.
+  std::unique_ptr<CPdfTableCell> DetachCell(int row, int column);
+  int RemoveCell(int row, int column);
   int AddCell(int column, int row, int mode);
   int DeleteCell(int column, int row, int mode);
   int AddRow(int count, int position);
@@ -148,22 +206,31 @@ class CPdfTable : public CPdfBorderBox {
   // A picture behind a cell (row and column above 0), or behind the whole
   // table, a row or a column (0 for all); numbers count from 1.
   int SetBackgroundImage(int row, int column, const char* name);
-  // Flow over pages. The part that begins at the last recorded one gets
-  // `available` height; the answer is the height that the rest of the table
-  // needs on the next page (its repeated header rows included), 0 when the
-  // table ends on this part.
-  int ContinueOnPage(int available);
+  // Flow over pages, counted from the table's first page. The page where
+  // the table ends so far gets `available` height; the answer is the
+  // height that the rest of the table needs on the next page (its repeated
+  // header rows included), 0 when the table ends on this page, -1 for
+  // another page or a negative height.
+  int ContinueOnPage(int available, int page);
   // The text flow placed the table at (x, y) of `area`, or asks it to
   // split there (`split` 1): a table on one page takes that page and
   // position and `area` as its host; a split answers as ContinueOnPage does
   // for the room from the table's top (from y once it has parts) down to
   // the area's text bottom. -1 without an area.
   int PlaceInFlow(int x, int y, int split, CPdfTextArea* area);
-  [[nodiscard]] bool HasParts() const { return part_first_rows_.size() > 1; }
-  [[nodiscard]] int GetPartCount() const { return static_cast<int>(part_first_rows_.size()) - 1; }
+  // The available height of a page with a recorded part; for the page where
+  // the table ends the height it needs there; -1 for other pages.
+  [[nodiscard]] int GetHeightOnPage(int page) const;
+  // The rows that stand on a page (-1 and -1 for none); 0 for a page
+  // outside the table's parts. Repeated header rows are not counted.
+  int GetRowsOfPage(int page, int* first, int* last) const;
+  [[nodiscard]] int HasRowsOnPage(int page) const;
+  [[nodiscard]] int GetRowsInFirstPart() const;
+  [[nodiscard]] bool HasParts() const { return !parts_.empty(); }
+  [[nodiscard]] int GetPartCount() const { return static_cast<int>(parts_.size()); }
   // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
   int WritePart(int part, int page_number, int x, int top);
-  int WriteBox();
+  int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
   // The cells that (row, column) address, numbered from 1: a row and a
   // column give one cell, a 0 stands for all rows or all columns; a last
@@ -187,25 +254,33 @@ class CPdfTable : public CPdfBorderBox {
   // together or no cell could give up a line.
   int SplitRow(int row, int room);
 
-  // Height of the rows from `first` to the end of the block that begins there.
-  int BlockEnd(int first, int* height) const;
+  // Height of the block of rows that must stay together from `*row` on;
+  // `*row` moves behind it.
+  int GetRowBlockHeight(int* row) const;
+  // Walks the blocks of the part before `page`, cutting the row that
+  // overflows it, and records where `page` begins.
+  int SplitRowsForPage(int page);
+  // Writes the header rows again at (x, *y) of a later page of the table.
+  int RepeatHeaderRows(int page_number, int x, int* y);
+  int WriteRow(int row, int page_number, int x, int* y);
+  [[nodiscard]] int GetPartFirstRow(int part) const;
 
   std::vector<TableRow> rows_;
   std::map<CellPosition, int> background_images_;
   // The most cells of a row, -1 until asked for again after a removal.
   mutable int max_cells_ = -1;
-  // First row of each part, and the end; one entry until the table splits.
-  std::vector<int> part_first_rows_{0};
+  // One part for each page on which the table does not end, and the first
+  // row of the page where it ends.
+  std::vector<TablePart> parts_;
+  int end_first_row_ = 0;
   int64_t rows_total_ = -1;
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
   CPdfTextArea* host_area_ = nullptr;
-  [[maybe_unused]] int default_row_height_;
+  int default_row_height_;
   int default_cell_width_;
   int column_count_;
-  int left_;
-  int top_;
   int page_index_;
   int id_ = -1;
   CPdfDocument* document_;

@@ -337,7 +337,7 @@ int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std
   return x;
 }
 
-int CPdfTextArea::RegisterTab() {
+int CPdfTextArea::NextTabStop() {
   TextParagraph& paragraph = LastParagraph();
   const size_t line_index = paragraph.lines.size() - 1;
   const int end = LineEnd(paragraph, line_index);
@@ -357,7 +357,12 @@ int CPdfTextArea::RegisterTab() {
     StartLine(paragraph);
     index = 0;
   }
-  TextLine& line = paragraph.lines.back();
+  return index;
+}
+
+int CPdfTextArea::RegisterTab() {
+  const int index = NextTabStop();
+  TextLine& line = LastParagraph().lines.back();
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
@@ -490,34 +495,40 @@ int CPdfTextArea::AddWord(PdfText word) {
       if (n < length) rest.Substring(tail, n, length - n);
       rest = n < length ? std::move(tail) : PdfText();
     }
-    const float full_piece = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
-    TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
-    const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
-                       last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
-                       last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
-    if (joins) {
-      last->text.Append(piece);
-      last->exact_width += full_piece;
-      const int new_width = static_cast<int>(last->exact_width);
-      const int grow = new_width - last->width;
-      last->width = new_width;
-      line.width += grow;
-      paragraph.widest_line = std::max(paragraph.widest_line, line.width);
-      content_width_ = std::max(content_width_, line.width);
-    } else {
-      TextRun run;
-      run.color = text_color_;
-      run.font_index = document_->GetCurrentFontIndex();
-      run.font_size = size;
-      run.exact_width = full_piece;
-      run.width = static_cast<int>(full_piece);
-      run.height = static_cast<int>(font->GetLeading(size));
-      run.text = std::move(piece);
-      AppendRun(line, std::move(run));
-    }
+    const float width = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
+    AddTextRun(line, std::move(piece), width, font);
     if (!rest.IsEmpty()) StartLine(LastParagraph());
   }
   return 1;
+}
+
+void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdfFont* font) {
+  TextParagraph& paragraph = LastParagraph();
+  const float size = document_->GetFontSizeTwips();
+  TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
+  const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
+                     last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
+                     last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
+  if (joins) {
+    last->text.Append(piece);
+    last->exact_width += width;
+    const int new_width = static_cast<int>(last->exact_width);
+    const int grow = new_width - last->width;
+    last->width = new_width;
+    line.width += grow;
+    paragraph.widest_line = std::max(paragraph.widest_line, line.width);
+    content_width_ = std::max(content_width_, line.width);
+    return;
+  }
+  TextRun run;
+  run.color = text_color_;
+  run.font_index = document_->GetCurrentFontIndex();
+  run.font_size = size;
+  run.exact_width = width;
+  run.width = static_cast<int>(width);
+  run.height = static_cast<int>(font->GetLeading(size));
+  run.text = std::move(piece);
+  AppendRun(line, std::move(run));
 }
 
 int CPdfTextArea::AddText(const PdfText& text) {
@@ -907,7 +918,11 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
   if (!inline_flag) {
     const int left = GetTextLeft() + x;
     const int top = GetTextTop() - y;
-    floating_images_.push_back({index, {left, top, top - total_height, left + total_width}});
+    const PlacedImage image{left, top, top - total_height, left + total_width, gaps, index};
+    const auto after = std::upper_bound(
+        placed_images_.begin(), placed_images_.end(), image,
+        [](const PlacedImage& a, const PlacedImage& b) { return a.left - a.gaps[0] < b.left - b.gaps[0]; });
+    placed_images_.insert(after, image);
     return 1;
   }
   TextParagraph& paragraph = LastParagraph();
@@ -1798,7 +1813,7 @@ int CPdfTextArea::Write() {
   if (written_ || document_ == nullptr) return 0;
   ResolveAnchors();
   PdfWriterContext& context = *Context();
-  if (IsEmpty() && transparent_ && floating_images_.empty()) {
+  if (IsEmpty() && transparent_ && placed_images_.empty()) {
     written_ = 1;
     return 1;
   }
@@ -1829,14 +1844,14 @@ int CPdfTextArea::Write() {
     Rotate(context, -90);
     Translate(context, static_cast<float>(-r.top - r.left), static_cast<float>(r.right - r.top));
   }
-  for (const FloatingImage& floating : floating_images_) {
-    const PdfImageRecord* image = document_->GetImage(floating.index);
+  for (const PlacedImage& placed : placed_images_) {
+    const PdfImageRecord* image = document_->GetImage(placed.image_index);
     if (image == nullptr) continue;
-    UseImageOnPage(context, floating.index, page_index_);
+    UseImageOnPage(context, placed.image_index, page_index_);
     SaveGraphicsState(context);
-    Translate(context, static_cast<float>(floating.box.left), static_cast<float>(floating.box.bottom));
-    ConcatMatrix(context, static_cast<float>(Nearest((floating.box.right - floating.box.left) * 0.05f)), 0, 0,
-                 static_cast<float>(Nearest((floating.box.top - floating.box.bottom) * 0.05f)), 0, 0);
+    Translate(context, static_cast<float>(placed.left), static_cast<float>(placed.bottom));
+    ConcatMatrix(context, static_cast<float>(Nearest((placed.right - placed.left) * 0.05f)), 0, 0,
+                 static_cast<float>(Nearest((placed.top - placed.bottom) * 0.05f)), 0, 0);
     AppendPageContent(context, "/" + image->name + " Do\n");
     RestoreGraphicsState(context);
   }

@@ -189,7 +189,13 @@ class CPdfTextArea {
   };
   int LineZones(const TextParagraph& paragraph, size_t line, std::vector<ExclusionZone>& zones) const;
   void AppendGap(TextLine& line, int width);
+  // The stop that a tab at the end of the last line goes to; a new line
+  // starts (stop 0) when a second tab would pass the line's end.
+  int NextTabStop();
   int RegisterTab();
+  // Puts measured text at the end of `line`, in the last run when that one
+  // has the same font, size and colour.
+  void AddTextRun(TextLine& line, PdfText&& piece, float width, CPdfFont* font);
   void AppendRun(TextLine& line, TextRun run);
   int LineEnd(const TextParagraph& paragraph, size_t line, std::vector<int>* starts = nullptr, int extra = 0) const;
   [[nodiscard]] int LineRight() const;
@@ -243,11 +249,7 @@ class CPdfTextArea {
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
-  struct FloatingImage {
-    int index;
-    PdfBox box;
-  };
-  std::vector<FloatingImage> floating_images_;
+  std::vector<PlacedImage> placed_images_;    // sorted by left - left gap
   std::vector<PlacedObject> placed_objects_;  // sorted by left
   int current_link_ = -1;
   int written_ = 0;

@@ -76,6 +76,14 @@ struct PlacedObject {
   const void* object = nullptr;  // the frame that it stands for
 };
 
+// A picture that floats at a place of its area; the rectangle holds the
+// gaps (left, top, bottom, right) that keep text away from it.
+struct PlacedImage {
+  int left = 0, top = 0, bottom = 0, right = 0;
+  std::array<int, 4> gaps{};
+  int image_index = -1;
+};
+
 struct TextLine {
   int width = 0;
   int height = 0;
