@@ -129,6 +129,12 @@ class CImdbCursor {
   std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName{};
   uint32_t flags = 0;  // bit 0: the rows were taken out of their tables
   ImdbTupleChunk* chunks = nullptr;
+
+  // Reads output column `column` (from 0) of a member into `out`: NULL with
+  // the column's type, an integer, a double, a boolean or a text that
+  // points into the row.
+  void Read(void* member, uint32_t column, ImdbToken* out) const;
+  [[nodiscard]] static void* Next(void* member) { return static_cast<void**>(member)[0]; }
 };
 
 // A {first, last, count} chain of nodes whose first two words are
@@ -252,6 +258,39 @@ class CImdbEngine {
 
   // Releases what the run allocated, except the result.
   void FreeRunState();
+
+  // Comparisons and predicates of SQL conditions. Each pops its operands,
+  // pushes a boolean slot and returns 1, or 0 with `error` set.
+  int CompareSqlOperands(int32_t op);
+  int32_t SetQuantifier(int32_t q) { return quantifier = q; }
+  int EvalExists(uint32_t form);
+  int EvalBetween(uint32_t form);
+  int EvalIn(uint32_t form);
+  int EvalLike(uint32_t form);
+
+  // Subselects. RunSubselect runs one in a child engine; the result belongs
+  // to the caller, null after a failure (`error` set).
+  CImdbCursor* RunSubselect(const ImdbToken* subselect);
+  // Replaces the subselect operand by the value slot of its single value.
+  int ExecSubselect(const ImdbToken** operand, int32_t wantedClass);
+  // Column 1 of a result member into `out`, by the wanted class.
+  int LoadSubselectValue(ImdbToken* out, int32_t wantedClass, const CImdbCursor* result, void* member);
+  int CompareColumnWithValue(const uint8_t* row, const ImdbToken* value, uint32_t column, uint32_t offset,
+                             int32_t columnClass, int32_t op);
+  int CompareValueWithColumn(const ImdbToken* value, const uint8_t* row, uint32_t column, uint32_t offset,
+                             int32_t columnClass, int32_t op);
+  int CompareValues(const ImdbToken* left, const ImdbToken* right, int32_t op);
+  int CompareColumnWithSubselect(const uint8_t* row, const ImdbToken* subselect, uint32_t column, uint32_t offset,
+                                 int32_t columnClass, int32_t op);
+  int CompareSubselectWithColumn(const ImdbToken* subselect, const uint8_t* row, uint32_t column, uint32_t offset,
+                                 int32_t columnClass, int32_t op);
+  int CompareValueWithSubselect(const ImdbToken* value, const ImdbToken* subselect, int32_t op);
+
+  // Column against column.
+  static int ColumnsEqual(const uint8_t* rowA, const uint8_t* rowB, uint32_t columnA, uint32_t columnB,
+                          uint32_t offsetA, uint32_t offsetB, int32_t storageClass);
+  static int CompareColumns(const uint8_t* rowA, const uint8_t* rowB, uint32_t columnA, uint32_t columnB,
+                            uint32_t offsetA, uint32_t offsetB, int32_t storageClass, int32_t op);
 
   // The fields of the engine; the handlers work on them directly.
   CImdbInstance* instance = nullptr;

@@ -5,6 +5,7 @@
 // the handler reads. Words are as wide as a pointer, because operands are
 // value-record and table-record pointers.
 
+#include <array>
 #include <cstdint>
 
 namespace vexo::imdb::compiled {
@@ -215,7 +216,7 @@ enum ImdbOpCode : uint32_t {
 inline constexpr uint32_t kImdbOpCount = 242;
 
 // The table, indexed by operation code.
-extern const ImdbOpEntry kImdbOpTable[kImdbOpCount];
+extern const std::array<ImdbOpEntry, kImdbOpCount> kImdbOpTable;
 
 // The handler word of operation `code`, as a code generator writes it.
 inline ImdbWord ImdbHandlerWord(uint32_t code) { return reinterpret_cast<ImdbWord>(kImdbOpTable[code].handler); }
