@@ -10,6 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "imdb/compiled/op_table.h"
 #include "imdb/compiled/token.h"
@@ -184,6 +188,14 @@ struct ImdbLevelBuffer {
   ImdbWord* items = nullptr;
 };
 
+// The set of the distinct and count steps over node values, on the stack of
+// the step that uses it; entries are kept by hash and compared in full.
+struct ImdbDistinctSet {
+  std::unordered_set<int32_t> integers;
+  // Texts (table null), or subtree roots with their tables.
+  std::unordered_map<uint32_t, std::vector<std::pair<const void*, CImdbTable*>>> byHash;
+};
+
 struct ImdbCounterArray {
   uint32_t* entries = nullptr;
   uint32_t capacity = 0;
@@ -246,6 +258,41 @@ class CImdbEngine {
   void ResetLevelBuffers();
   uint32_t BumpCounter(uint32_t k, uint32_t n);
   void ClearCounters(uint32_t k);
+
+  // XML node rows (xml_nodes.cc). A node is a row of an XML table; the
+  // accessors read its columns, the matchers compare PATH texts with the
+  // path operands (kind -48) of the XQuery steps.
+  static int32_t GetNodeLevel(const uint8_t* node);
+  static int32_t GetNodeToken(const uint8_t* node);
+  static int32_t GetNodePosition(const uint8_t* node);
+  static int32_t GetNodeId(const uint8_t* node);
+  static int IsNodeAttribute(const uint8_t* node);
+  // The VALUE text, or null for a NULL VALUE.
+  static const char* GetNodeValue(const uint8_t* node, uint32_t* length);
+  static const char* GetNodePath(const uint8_t* node, uint32_t* length);
+  static int64_t GetNodeValueAsInt64(const uint8_t* node);
+  static double GetNodeValueAsNumber(const uint8_t* node);
+  static int GetNodeValueAsBool(const uint8_t* node);
+  // A tick value, or the smallest 64-bit integer with `error` set.
+  int64_t GetNodeValueAsDate(const uint8_t* node);
+  int64_t GetNodeValueAsTime(const uint8_t* node);
+  int64_t GetNodeValueAsDateTime(const uint8_t* node);
+  uint8_t* FindNextPathMatch(uint8_t* context, uint8_t* start, ImdbToken* const* alternatives, int32_t* levelWord,
+                             uint32_t contextPathLength, uint32_t count);
+  void ForEachPathMatch(uint32_t k, uint8_t* context, uint8_t* start, ImdbToken* const* alternatives,
+                        int32_t contextLevel, uint32_t contextPathLength, uint32_t count);
+  uint8_t* FindPrevPathMatch(CImdbTable* table, uint8_t* start, const ImdbToken* operand);
+  uint8_t* FindPrevPathMatchAny(uint8_t* start, ImdbToken* const* alternatives, uint32_t count);
+  void FindGroupNode(uint8_t* start, ImdbToken* const* alternatives, uint32_t count);
+  int EvalPredicate(uint8_t* context, uint8_t* node, const ImdbToken* operand);
+  // Distinct sets: true when the key was present, else it is added.
+  bool AddDistinctInt(int32_t key, ImdbDistinctSet* set);
+  bool AddDistinctString(const char* text, ImdbDistinctSet* set);
+  bool AddDistinctSubtree(CImdbTable* table, uint8_t* node, ImdbDistinctSet* set);
+  static uint32_t HashNode(uint32_t h, const uint8_t* node);
+  void FreeDistinctSet(ImdbDistinctSet* set);
+  // Names indexed by token id - 1, cached for the run; null with `error`.
+  const char** GetTokenArray(CImdbTable* table);
 
   // Value slots. The next ordinary slot, its owned text released, or null
   // with error 16 when all are taken.
@@ -330,6 +377,10 @@ class CImdbEngine {
   std::array<ImdbLevelBuffer, kLevelBuffers> levels{};
   std::array<void*, kTokenArrays> tokenArrays{};
   std::array<CImdbTable*, kTokenArrays> tokenTables{};
+  uint8_t* predicateContext = nullptr;
+  uint8_t* predicateNode = nullptr;
+  uint8_t* groupNode = nullptr;
+  uint8_t* groupEnd = nullptr;
 
   [[nodiscard]] uint8_t** OuterRows() { return rows.data(); }
   [[nodiscard]] uint8_t** CurrentRows() { return rows.data() + kMaxFromTables; }

@@ -1,0 +1,80 @@
+#include "xml_fixture.h"
+
+#include "imdb/compiled/xml_nodes.h"
+#include "imdb/language/xml_loader.h"
+#include "imdb/language/xml_table.h"
+
+namespace vexo::imdb::compiled::test {
+
+void XmlStepTest::SetUp() {
+  StepTest::SetUp();
+  Ready();
+}
+
+CImdbTable* XmlStepTest::Load(const std::string& name, const std::string& xml) {
+  uint32_t code = 0;
+  CImdbTable* table = ImdbCreateXmlTable(db(), false, name.c_str(), 0, &code);
+  EXPECT_NE(table, nullptr) << code;
+  if (!table) return nullptr;
+  CImdbXmlLoader loader(db(), table);
+  loader.Begin("", false);
+  EXPECT_EQ(loader.Feed(xml.data(), xml.size(), true), 1) << loader.Error();
+  return table;
+}
+
+std::vector<uint8_t*> XmlStepTest::Nodes(CImdbTable* table) {
+  std::vector<uint8_t*> nodes;
+  for (uint8_t* row = db().FirstRow(table); row; row = db().NextRow(table, row))
+    if (CImdbEngine::GetNodeLevel(row) > 0) nodes.push_back(row);
+  return nodes;
+}
+
+int32_t XmlStepTest::Id(CImdbTable* table, const std::string& name) {
+  return static_cast<int32_t>(db().FindToken(table, name.c_str(), static_cast<uint32_t>(name.size())));
+}
+
+ImdbToken* XmlStepTest::PathOperand(CImdbTable* table, int32_t v, const std::string& relative, uint32_t flags,
+                                    int32_t tokenId, const std::string& step) {
+  ImdbToken& t = values_.emplace_back();
+  t.kind = kValueColumn;
+  t.levelLink = v;
+  t.table = table;
+  t.columnType = 4;
+  t.flags = flags;
+  t.tokenId = tokenId;
+  std::string& path = texts_.emplace_back(relative);
+  t.pathText = path.data();
+  t.pathLength = static_cast<int32_t>(path.size());
+  std::string& stepText = texts_.emplace_back(step);
+  t.text = stepText.data();
+  t.length = static_cast<int32_t>(stepText.size());
+  return &t;
+}
+
+void XmlStepTest::Ready() {
+  engine_.rowArray = engine_.CurrentRows();
+  engine_.operandTop = engine_.operands.data();
+  engine_.intTop = engine_.intStack.data();
+  for (ImdbLevelBuffer& level : engine_.levels) level.items = level.builtIn.data();
+  ImdbSetCurrentEngine(&engine_);
+}
+
+std::string XmlStepTest::Values(const std::vector<uint8_t*>& nodes) {
+  std::string out;
+  for (const uint8_t* node : nodes) {
+    uint32_t length = 0;
+    const char* value = CImdbEngine::GetNodeValue(node, &length);
+    out += value ? std::string(value, length) : std::string("-");
+    out += "\n";
+  }
+  return out;
+}
+
+std::vector<uint8_t*> XmlStepTest::LevelBuffer(uint32_t k) {
+  const ImdbLevelBuffer& level = engine_.levels[k];
+  std::vector<uint8_t*> nodes;
+  for (uint32_t i = 0; i < level.count; ++i) nodes.push_back(reinterpret_cast<uint8_t*>(level.items[i]));
+  return nodes;
+}
+
+}  // namespace vexo::imdb::compiled::test
