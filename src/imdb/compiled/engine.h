@@ -294,6 +294,18 @@ class CImdbEngine {
   // Names indexed by token id - 1, cached for the run; null with `error`.
   const char** GetTokenArray(CImdbTable* table);
 
+  // XQuery general comparison (xq_comparisons.cc): node sequences of path
+  // operands against values, subselect rows or each other. Each answers 1
+  // or 0; CompareXqlOperands pushes a boolean and answers whether the run
+  // goes on.
+  int CompareXqlOperands(int32_t op);
+  int NodesEqual(const uint8_t* left, const uint8_t* right, int32_t leftType, int32_t rightType);
+  int CompareNodes(const uint8_t* left, const uint8_t* right, int32_t leftType, int32_t rightType, int32_t op);
+  int CompareNodesWithValue(const ImdbToken* value, int32_t leftType, int32_t op, uint32_t column);
+  int CompareValueWithNodes(const ImdbToken* value, int32_t rightType, int32_t op, uint32_t column);
+  int CompareNodesWithSubselect(int32_t leftType, const ImdbToken* subselect, int32_t op);
+  int CompareSubselectWithNodes(int32_t rightType, const ImdbToken* subselect, int32_t op);
+
   // Value slots. The next ordinary slot, its owned text released, or null
   // with error 16 when all are taken.
   ImdbToken* TakeSlot();

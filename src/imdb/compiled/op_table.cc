@@ -3,6 +3,7 @@
 #include <array>
 
 #include "imdb/compiled/handlers.h"
+#include "imdb/compiled/xq_handlers.h"
 
 namespace vexo::imdb::compiled {
 
@@ -68,10 +69,18 @@ constexpr Step kSteps[] = {
     {kOpStop, ImdbOpStop},
 };
 
+// The steps of the XML query language.
+constexpr Step kXmlSteps[] = {
+    {kOpNodeSetLess, ImdbOpXqlLess},        {kOpNodeSetLess + 1, ImdbOpXqlLessEqual},
+    {kOpNodeSetLess + 2, ImdbOpXqlEqual},   {kOpNodeSetLess + 3, ImdbOpXqlGreaterEqual},
+    {kOpNodeSetLess + 4, ImdbOpXqlGreater}, {kOpNodeSetNotEqual, ImdbOpXqlNotEqual},
+};
+
 constexpr std::array<ImdbOpEntry, kImdbOpCount> MakeTable() {
   std::array<ImdbOpEntry, kImdbOpCount> table{};
   for (const Function& f : kFunctions) table[f.code] = f.entry;
   for (const Step& s : kSteps) table[s.code].handler = s.handler;
+  for (const Step& s : kXmlSteps) table[s.code].handler = s.handler;
   const uint32_t groups[] = {kOpLess, kOpRightOuterLess, kOpLeftOuterLess, kOpFullOuterLess};
   for (uint32_t first : groups) {
     // <, <=, =, >=, > and <>; the plain group skips code 51.

@@ -46,6 +46,11 @@ inline ImdbColumnAt ColumnAt(const CImdbEngine& engine, const ImdbToken* ref) {
   return at;
 }
 
+// Resolves a subselect operand to its single value through the value cache,
+// advancing the cache and slot counters; other operands stay. False when
+// the run failed.
+bool ResolveSingle(CImdbEngine& e, const ImdbToken** operand, int32_t wantedClass);
+
 // Whether an order (negative, 0, positive) satisfies a comparison operator.
 int ImdbHolds(int order, int32_t op);
 int ImdbOrder(int64_t a, int64_t b);

@@ -278,7 +278,7 @@ int ColumnNullRule(const uint8_t* row, uint32_t column, const ImdbToken* value, 
 
 // Resolves a subselect operand to its single value through the value cache;
 // false when the run failed.
-static bool ResolveSingle(CImdbEngine& e, const ImdbToken** operand, int32_t wantedClass) {
+bool ResolveSingle(CImdbEngine& e, const ImdbToken** operand, int32_t wantedClass) {
   if (!IsSubselect(*operand)) return true;
   const uint32_t entry = e.valueCacheNext;
   const ImdbToken* cached = entry < kCacheEntries ? e.valueCache[entry] : nullptr;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "imdb/compiled/engine.h"
+#include "imdb/compiled/operand.h"
 #include "imdb/storage/date_time.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/text_helpers.h"
@@ -456,6 +457,123 @@ const char** CImdbEngine::GetTokenArray(CImdbTable* table) {
   tokenArrays[e] = names;
   tokenTables[e] = table;
   return names;
+}
+
+// --- node values by comparison type ------------------------------------------------
+
+bool ImdbReadNodeValue(CImdbEngine& e, const uint8_t* node, int32_t type, uint32_t column, bool othersAsText,
+                       ImdbNodeValue* out) {
+  auto integer = [out](int64_t value) {
+    out->family = ImdbNodeValue::kInteger;
+    out->integer = value;
+    return true;
+  };
+  uint32_t length = 0;
+  switch (type) {
+    case kNodeToken:
+      return integer(CImdbEngine::GetNodeToken(node));
+    case kNodePosition:
+      return integer(CImdbEngine::GetNodePosition(node));
+    case kNodeIdentity:
+      return integer(CImdbEngine::GetNodeId(node));
+    case kNodeIsNull:
+      return integer(CImdbEngine::IsColumnNull(node, column) ||
+                     (column == kNodeValueColumn && !CImdbEngine::GetNodeValue(node, &length)));
+    case kNodeIsNotNull:
+      return integer(!(CImdbEngine::IsColumnNull(node, column) ||
+                       (column == kNodeValueColumn && !CImdbEngine::GetNodeValue(node, &length))));
+    default:
+      break;
+  }
+  const char* text = CImdbEngine::GetNodeValue(node, &length);
+  if (!text) return false;
+  switch (type) {
+    case kNodeInteger:
+      return integer(ImdbStrToInt64(text));
+    case kNodeBool:
+      return integer(CImdbEngine::GetNodeValueAsBool(node));
+    case kNodeNumber:
+      out->family = ImdbNodeValue::kReal;
+      out->real = std::strtod(text, nullptr);
+      return true;
+    case kNodeDate:
+    case kNodeTime:
+    case kNodeDateTime: {
+      const int64_t ticks = type == kNodeDate   ? e.GetNodeValueAsDate(node)
+                            : type == kNodeTime ? e.GetNodeValueAsTime(node)
+                                                : e.GetNodeValueAsDateTime(node);
+      if (ticks == kInvalidTicks) return false;
+      return integer(ticks);
+    }
+    case kNodeText:
+      break;
+    default:
+      if (!othersAsText) return false;
+      break;
+  }
+  out->family = ImdbNodeValue::kText;
+  out->text = text;
+  out->length = length;
+  return true;
+}
+
+namespace {
+
+// The database's byte order (signed bytes) over counted texts.
+int TextOrder(const char* a, uint32_t la, const char* b, uint32_t lb) {
+  const uint32_t n = la < lb ? la : lb;
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto x = static_cast<signed char>(a[i]);
+    const auto y = static_cast<signed char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return ImdbOrder(static_cast<int64_t>(la), static_cast<int64_t>(lb));
+}
+
+}  // namespace
+
+int ImdbNodeValuesHold(const ImdbNodeValue& a, const ImdbNodeValue& b, int32_t op) {
+  switch (a.family) {
+    case ImdbNodeValue::kInteger:
+      if (b.family == ImdbNodeValue::kReal) return ImdbHolds(ImdbOrder(static_cast<double>(a.integer), b.real), op);
+      return ImdbHolds(ImdbOrder(a.integer, b.integer), op);
+    case ImdbNodeValue::kReal:
+      return ImdbHolds(ImdbOrder(a.real, b.family == ImdbNodeValue::kInteger ? static_cast<double>(b.integer) : b.real),
+                       op);
+    case ImdbNodeValue::kText:
+      if (!b.text) return 0;
+      if (op == kEqual) return a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+      return ImdbHolds(TextOrder(a.text, a.length, b.text, b.length), op);
+    default:
+      return 0;
+  }
+}
+
+bool ImdbValueAsNodeValue(const ImdbToken* value, ImdbNodeValue::Family family, ImdbNodeValue* out) {
+  if (!value || value->kind == kValueNull) return false;
+  const bool text = value->kind == kValueText || value->kind == kValueXmlText;
+  switch (family) {
+    case ImdbNodeValue::kText:
+      if (!text || !value->text) return false;
+      out->family = ImdbNodeValue::kText;
+      out->text = value->text;
+      out->length = static_cast<uint32_t>(value->length);
+      return true;
+    case ImdbNodeValue::kInteger:
+    case ImdbNodeValue::kReal:
+      if (text) return false;
+      // A fraction beside an integer node compares as a double.
+      if (value->kind == kValueDouble) {
+        out->family = ImdbNodeValue::kReal;
+        out->real = value->real;
+      } else {
+        out->family = ImdbNodeValue::kInteger;
+        out->integer = value->integer;
+      }
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace vexo::imdb::compiled

@@ -20,11 +20,55 @@ inline constexpr uint32_t kNodeIdSlot = 112;
 inline constexpr uint32_t kNodeValueColumn = 4;
 inline constexpr uint32_t kNodeAttribColumn = 5;
 
+// A path and its ORed alternatives have at most this many operands.
+inline constexpr uint32_t kMaxPathOperands = 16;
+
 // "Internal Error: Can not build token array on empty table"
 inline constexpr uint32_t kErrorEmptyTokenTable = 817;
 
 // A PATH text against a pattern: "*" spans any run of whole components (the
 // dots included), a pattern ending in "*." wants exactly one more component.
 bool ImdbMatchPathPattern(std::string_view path, std::string_view pattern);
+
+class CImdbEngine;
+struct ImdbToken;
+
+// Comparison types of path operands: which accessor reads a node's value.
+enum ImdbNodeType : int32_t {
+  kNodeInteger = 1,
+  kNodeText = 4,
+  kNodeNumber = 5,
+  kNodeBool = 6,
+  kNodeToken = 7,
+  kNodeIsNull = 8,
+  kNodeIsNotNull = 9,
+  kNodePosition = 10,
+  kNodeDate = 11,
+  kNodeTime = 12,
+  kNodeDateTime = 13,
+  kNodeIdentity = 14,
+};
+
+// A node's value as its comparison type reads it.
+struct ImdbNodeValue {
+  enum Family { kNone, kInteger, kReal, kText } family = kNone;
+  int64_t integer = 0;
+  double real = 0;
+  const char* text = nullptr;
+  uint32_t length = 0;
+};
+
+// Reads a node by type; `column` is the column of the null tests (8, 9).
+// The types 2, 3 and those above 14 read the text when `othersAsText`, else
+// nothing. False when the node takes no part: a NULL VALUE, a type that reads
+// nothing, or a date that does not parse (then with the engine's `error`).
+bool ImdbReadNodeValue(CImdbEngine& e, const uint8_t* node, int32_t type, uint32_t column, bool othersAsText,
+                       ImdbNodeValue* out);
+// Whether `a op b` holds, compared in a's family. Texts: "=" wants equal
+// lengths, "<>" is the byte order's inequality.
+int ImdbNodeValuesHold(const ImdbNodeValue& a, const ImdbNodeValue& b, int32_t op);
+// A value record (integer, double, boolean or text) as a node value of the
+// family of `like`; false for NULL and for what the family cannot read.
+bool ImdbValueAsNodeValue(const ImdbToken* value, ImdbNodeValue::Family family, ImdbNodeValue* out);
 
 }  // namespace vexo::imdb::compiled
