@@ -1,0 +1,349 @@
+#pragma once
+
+// The run-time state of one compiled statement. A compiled statement is a
+// header word (the byte size of a tuple's row-pointer area) followed by a
+// step list over the operation table. The engine runs it step by step; each
+// step is a handler without arguments that reaches this engine through the
+// current-engine pointer, reads its inline operands at `ip`, and works on the
+// operand stack, the value slots, the current rows and the join sets. What a
+// run leaves behind is a result set, a `CImdbCursor`.
+
+#include <array>
+#include <cstdint>
+
+#include "imdb/compiled/op_table.h"
+#include "imdb/compiled/token.h"
+#include "imdb/storage/image_layout.h"
+
+namespace vexo::imdb {
+class CImdbInstance;
+}  // namespace vexo::imdb
+
+namespace vexo::imdb::compiled {
+
+// Value kinds of value records (the token codes of the same meaning).
+enum ImdbValueKind : int32_t {
+  kValueColumn = -48,
+  kValueText = -49,
+  kValueInteger = -50,
+  kValueDouble = -58,
+  kValueNull = -101,
+  kValueBoolean = -119,
+  kValueUnsettled = -139,  // a value whose type the code builder could not settle
+  kValueXmlText = -140,
+  kValueWholeTable = 42,   // all columns of one table in a projection
+  kValueSubselect = 520,   // independent of outer rows: run once, kept
+  kValueCorrelated = 521,  // reads outer rows: run at every evaluation
+};
+
+// Storage classes as the engine works with them; the table column classes of
+// the image, and -101 for the NULL type.
+enum ImdbEngineClass : int32_t {
+  kClassNone = 0,
+  kClassInteger = 1,
+  kClassCounter = 2,
+  kClassBinary = 3,
+  kClassText = 4,
+  kClassDouble = 5,
+  kClassBoolean = 6,
+  kClassNull = -101,
+};
+
+// Run-time error codes of the engine and its steps.
+enum ImdbRunError : uint32_t {
+  kErrorOutOfMemory = 7,
+  kErrorLimit = 16,  // a fixed limit counted in words or entries was reached
+  kErrorTooManyColumns = 183,
+  kErrorOrderPosition = 187,
+  kErrorOrderBinary = 188,
+  kErrorOrderColumn = 189,
+  kErrorSubselectRows = 800,
+  kErrorSubselectType = 801,
+  kErrorInRows = 802,
+  kErrorInsertColumns = 804,
+  kErrorInsertTypes = 805,
+};
+
+inline constexpr uint32_t kMaxOperands = 256;
+inline constexpr uint32_t kMaxFromTables = 32;
+inline constexpr uint32_t kMaxOutputColumns = 256;
+inline constexpr uint32_t kCacheEntries = 16;
+inline constexpr uint32_t kOrdinarySlots = 256;
+inline constexpr uint32_t kAggregateSlots = 256;
+inline constexpr uint32_t kMaxJoinTerms = 256;
+inline constexpr uint32_t kMaxIntegers = 256;
+inline constexpr uint32_t kCounterArrays = 256;
+inline constexpr uint32_t kLevelBuffers = 4;
+inline constexpr uint32_t kLevelBuiltIn = 64;
+inline constexpr uint32_t kTokenArrays = 32;
+inline constexpr uint32_t kColumnNameSize = 64;
+
+// A member of a join set: the links, then one row pointer per FROM position
+// (`tupleRowBytes` bytes). A null row means that the position is not filled.
+struct ImdbTuple {
+  ImdbTuple* next;
+  ImdbTuple* prev;
+  [[nodiscard]] uint8_t** Rows() { return reinterpret_cast<uint8_t**>(this + 1); }
+};
+inline constexpr uint32_t kTupleLinkBytes = sizeof(ImdbTuple);
+inline constexpr uint32_t kRowPointerBytes = sizeof(uint8_t*);
+
+// A chunk of tuples: the tuple handed out last, the end of the chunk, the
+// chunk before it; room for the tuples follows.
+struct ImdbTupleChunk {
+  uint8_t* lastUsed;
+  uint8_t* end;
+  ImdbTupleChunk* previous;
+};
+
+// A member of a result set: the links, then one 8-byte slot per output
+// column, then one null mark byte per column (rounded up to 8 bytes), then
+// the text records of computed texts ({32-bit length, bytes, NUL}, each
+// starting (length + 12) & ~7 bytes after the one before). A table column's
+// slot holds the address of its slot in the source row; a computed text's
+// slot holds its record's offset from the start of the slot area.
+struct ImdbResultRow {
+  ImdbResultRow* next;
+  ImdbResultRow* prev;
+  [[nodiscard]] uint64_t* Slots() { return reinterpret_cast<uint64_t*>(this + 1); }
+  [[nodiscard]] uint8_t* NullMarks(uint32_t columnCount) { return reinterpret_cast<uint8_t*>(Slots() + columnCount); }
+};
+[[nodiscard]] inline constexpr uint32_t NullMarkBytes(uint32_t columnCount) { return (columnCount + 7) & ~7u; }
+
+// Both a join working set (members are tuples) and a projected result
+// (members are result rows).
+class CImdbCursor {
+ public:
+  void* first = nullptr;
+  void* last = nullptr;
+  uint32_t count = 0;
+  uint32_t tableCount = 0;
+  uint32_t columnCount = 0;
+  uint32_t isResult = 0;
+  uint64_t outerMask = 0;  // one bit per FROM position that an outer join null-extended
+  std::array<uint32_t, kMaxOutputColumns> columnOffset{};
+  std::array<int32_t, kMaxOutputColumns> columnIndex{};  // -1 for a computed value
+  std::array<uint32_t, kMaxOutputColumns> columnTable{};
+  std::array<int32_t, kMaxOutputColumns> columnType{};
+  std::array<CImdbTable*, kMaxFromTables> tables{};
+  std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName{};
+  uint32_t flags = 0;  // bit 0: the rows were taken out of their tables
+  ImdbTupleChunk* chunks = nullptr;
+
+  // Reads output column `column` (from 0) of a member into `out`: NULL with
+  // the column's type, an integer, a double, a boolean or a text that
+  // points into the row.
+  void Read(void* member, uint32_t column, ImdbToken* out) const;
+  [[nodiscard]] static void* Next(void* member) { return static_cast<void**>(member)[0]; }
+};
+
+// A {first, last, count} chain of nodes whose first two words are
+// {next, prev}.
+struct ImdbList {
+  void* first;
+  void* last;
+  uint32_t count;
+};
+// Links `node` at the front (after null) or right after `after`.
+void ImdbListInsert(ImdbList* list, void* node, void* after);
+
+// The candidate rows of one FROM position. `table` is null while the
+// position has no list; an empty list with a table means that no row passes.
+struct ImdbCandidates {
+  uint8_t** rows = nullptr;
+  CImdbTable* table = nullptr;
+  uint32_t capacity = 0;
+  uint32_t count = 0;
+};
+
+// A join term: its embedded step list, what the rating found, its score and
+// the larger side's row estimate.
+struct ImdbJoinTerm {
+  ImdbWord* start = nullptr;
+  ImdbWord* end = nullptr;
+  uint32_t flags = 0;
+  double score = 0;
+  uint32_t hint = 0;
+};
+
+// An entry of the value list that feeds the row builders, and that the
+// projection fills: a value-record or data pointer (or a boolean's value),
+// a length, a NULL marker.
+struct ImdbValueListEntry {
+  ImdbWord data = 0;
+  uint32_t length = 0;
+  uint32_t nullMarker = 0;
+};
+
+// A node-set buffer of the XML steps: a built-in area of 64 items, moved to
+// the heap beyond that.
+struct ImdbLevelBuffer {
+  uint32_t count = 0;
+  uint32_t capacity = kLevelBuiltIn;
+  std::array<ImdbWord, kLevelBuiltIn> builtIn{};
+  ImdbWord* items = nullptr;
+};
+
+struct ImdbCounterArray {
+  uint32_t* entries = nullptr;
+  uint32_t capacity = 0;
+};
+
+class CImdbEngine {
+ public:
+  CImdbEngine() = default;
+  CImdbEngine(const CImdbEngine&) = delete;
+  CImdbEngine& operator=(const CImdbEngine&) = delete;
+
+  // Runs a compiled statement. `error` and `result` receive the run's code
+  // and its `current`, also after a failure; the caller owns that set.
+  // `outerRows` is the parent's `outerRows` for a subselect, else null.
+  int Execute(ImdbWord* code, uint32_t* error, CImdbCursor** result, uint8_t* const* outerRows);
+  // Runs an embedded list up to its stop step as a fresh pass (slot and
+  // cache counters back to 0), leaving `ip` just after that stop step.
+  int RunSteps(ImdbWord* steps);
+  // The same without starting a fresh pass.
+  int RunStepsFrom(ImdbWord* steps);
+
+  // The operand stack holds words: value records, table records or small
+  // integers. A full stack sets error 16 and returns null.
+  ImdbWord* Push(ImdbWord word);
+  ImdbWord* Push(const ImdbToken* value) { return Push(reinterpret_cast<ImdbWord>(value)); }
+  // The top word, or 0 (stack unchanged) when the stack is empty.
+  ImdbWord PopWord();
+  ImdbToken* Pop() { return reinterpret_cast<ImdbToken*>(PopWord()); }
+  int PushInt(int32_t n);
+  int32_t PopInt();
+
+  [[nodiscard]] uint32_t GetAffectedRows() const { return affectedRows; }
+
+  // A tuple of `set` (links and rows not cleared), or null when the heap is
+  // exhausted; `hint` is the expected number of tuples.
+  ImdbTuple* AllocTuple(CImdbCursor* set, uint32_t hint);
+  // A new, empty set, or null with error 7.
+  CImdbCursor* NewSet();
+  // Releases a join set or result set with all its members; null is allowed.
+  void FreeResult(CImdbCursor* set);
+  // A private-heap copy of a block of `bytes` bytes whose first two words
+  // are links; the links of the copy are left as the heap gave them.
+  void* CopyRow(const void* node, uint32_t bytes);
+
+  // Row accessors on table rows.
+  static int IsColumnNull(const uint8_t* row, uint32_t n);
+  static int GetRowBit(const uint8_t* row, uint32_t n);
+  static int64_t GetRowInt64(const uint8_t* row, uint32_t offset);
+  static double GetRowDouble(const uint8_t* row, uint32_t offset);
+  static const char* GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length);
+  static int32_t GetColumnType(const CImdbTable* table, uint32_t n);
+  static int32_t GetStorageClass(int32_t typeToken);
+  // Reads the column of `columnRef` in its current row into `out` as the
+  // wanted class; 0 only on a conversion that ends the run (801).
+  int LoadColumnValue(ImdbToken* out, int32_t wantedClass, const ImdbToken* columnRef);
+  // The current row of a column reference (negative positions are outer rows).
+  [[nodiscard]] uint8_t* RowOf(const ImdbToken* columnRef) const { return rowArray[columnRef->tablePos]; }
+
+  void AddToLevelBuffer(uint32_t k, ImdbWord item);
+  void ResetLevelBuffers();
+  uint32_t BumpCounter(uint32_t k, uint32_t n);
+  void ClearCounters(uint32_t k);
+
+  // Value slots. The next ordinary slot, its owned text released, or null
+  // with error 16 when all are taken.
+  ImdbToken* TakeSlot();
+  // Stores a text copy into a slot; false with error 7.
+  bool SetSlotText(ImdbToken* slot, const char* text, uint32_t length);
+  void SetSlotNull(ImdbToken* slot, int32_t nullType);
+  // Frees the text that a slot owns.
+  void ReleaseSlotText(ImdbToken* slot);
+
+  // Releases what the run allocated, except the result.
+  void FreeRunState();
+
+  // Comparisons and predicates of SQL conditions. Each pops its operands,
+  // pushes a boolean slot and returns 1, or 0 with `error` set.
+  int CompareSqlOperands(int32_t op);
+  int32_t SetQuantifier(int32_t q) { return quantifier = q; }
+  int EvalExists(uint32_t form);
+  int EvalBetween(uint32_t form);
+  int EvalIn(uint32_t form);
+  int EvalLike(uint32_t form);
+
+  // Subselects. RunSubselect runs one in a child engine; the result belongs
+  // to the caller, null after a failure (`error` set).
+  CImdbCursor* RunSubselect(const ImdbToken* subselect);
+  // Replaces the subselect operand by the value slot of its single value.
+  int ExecSubselect(const ImdbToken** operand, int32_t wantedClass);
+  // Column 1 of a result member into `out`, by the wanted class.
+  int LoadSubselectValue(ImdbToken* out, int32_t wantedClass, const CImdbCursor* result, void* member);
+  int CompareColumnWithValue(const uint8_t* row, const ImdbToken* value, uint32_t column, uint32_t offset,
+                             int32_t columnClass, int32_t op);
+  int CompareValueWithColumn(const ImdbToken* value, const uint8_t* row, uint32_t column, uint32_t offset,
+                             int32_t columnClass, int32_t op);
+  int CompareValues(const ImdbToken* left, const ImdbToken* right, int32_t op);
+  int CompareColumnWithSubselect(const uint8_t* row, const ImdbToken* subselect, uint32_t column, uint32_t offset,
+                                 int32_t columnClass, int32_t op);
+  int CompareSubselectWithColumn(const ImdbToken* subselect, const uint8_t* row, uint32_t column, uint32_t offset,
+                                 int32_t columnClass, int32_t op);
+  int CompareValueWithSubselect(const ImdbToken* value, const ImdbToken* subselect, int32_t op);
+
+  // Column against column.
+  static int ColumnsEqual(const uint8_t* rowA, const uint8_t* rowB, uint32_t columnA, uint32_t columnB,
+                          uint32_t offsetA, uint32_t offsetB, int32_t storageClass);
+  static int CompareColumns(const uint8_t* rowA, const uint8_t* rowB, uint32_t columnA, uint32_t columnB,
+                            uint32_t offsetA, uint32_t offsetB, int32_t storageClass, int32_t op);
+
+  // The fields of the engine; the handlers work on them directly.
+  CImdbInstance* instance = nullptr;
+  ImdbWord* code = nullptr;
+  ImdbWord* ip = nullptr;
+  ImdbWord* resumeIp = nullptr;
+  std::array<ImdbWord, kMaxOperands> operands{};
+  ImdbWord* operandTop = nullptr;
+  uint32_t error = 0;
+  std::array<CImdbCursor*, kCacheEntries> resultCache{};
+  std::array<ImdbToken*, kCacheEntries> valueCache{};
+  uint32_t valueCacheNext = 0;
+  uint32_t resultCacheNext = 0;
+  CImdbCursor* current = nullptr;
+  std::array<CImdbCursor*, 16> partialSets{};
+  uint32_t tupleRowBytes = 0;
+  uint32_t tableCount = 0;
+  std::array<CImdbTable*, kMaxFromTables> tables{};
+  std::array<ImdbCandidates, kMaxFromTables> candidates{};
+  std::array<ImdbJoinTerm, kMaxJoinTerms> terms{};
+  std::array<ImdbToken*, 2> joinColumns{};
+  uint8_t** rowArray = nullptr;                     // points at currentRows; outerRows lie right before it
+  std::array<uint8_t*, 2 * kMaxFromTables> rows{};  // outerRows, then currentRows
+  std::array<int32_t, kMaxFromTables> rowAliases{};
+  std::array<ImdbToken, kOrdinarySlots + kAggregateSlots> slots{};
+  uint32_t slotNext = 0;
+  uint32_t aggregateNext = 0;
+  uint32_t aggregateFlag = 0;
+  int32_t quantifier = 0;
+  uint32_t affectedRows = 0;
+  int32_t probeMode = 0;
+  std::array<ImdbValueListEntry, kMaxOutputColumns> valueList{};
+  std::array<int32_t, kMaxIntegers> intStack{};
+  int32_t* intTop = nullptr;
+  std::array<ImdbCounterArray, kCounterArrays> counters{};
+  uint32_t levelBase = 0;
+  std::array<ImdbLevelBuffer, kLevelBuffers> levels{};
+  std::array<void*, kTokenArrays> tokenArrays{};
+  std::array<CImdbTable*, kTokenArrays> tokenTables{};
+
+  [[nodiscard]] uint8_t** OuterRows() { return rows.data(); }
+  [[nodiscard]] uint8_t** CurrentRows() { return rows.data() + kMaxFromTables; }
+
+ private:
+  void Prepare(uint8_t* const* outerRows);
+  void RunStatement();
+  int RunList();
+};
+
+// The engine whose step is running, per thread. Execute makes its engine
+// current and puts the one before back at the end, so nested runs leave
+// their parent current.
+CImdbEngine* ImdbCurrentEngine();
+void ImdbSetCurrentEngine(CImdbEngine* engine);
+
+}  // namespace vexo::imdb::compiled

@@ -1,0 +1,90 @@
+#include "imdb/compiled/op_table.h"
+
+#include <array>
+
+#include "imdb/compiled/handlers.h"
+
+namespace vexo::imdb::compiled {
+
+namespace {
+
+constexpr int32_t kText = -49;
+constexpr int32_t kInteger = -50;
+constexpr int32_t kDouble = -58;
+
+struct Function {
+  uint32_t code;
+  ImdbOpEntry entry;
+};
+
+struct Step {
+  uint32_t code;
+  ImdbOpHandler handler;
+};
+
+constexpr Function kFunctions[] = {
+    {kOpLtrim, {kText, 1, {kText, 0, 0}, ImdbOpLtrim}},
+    {kOpRtrim, {kText, 1, {kText, 0, 0}, ImdbOpRtrim}},
+    {kOpUpper, {kText, 1, {kText, 0, 0}, ImdbOpUpper}},
+    {kOpLower, {kText, 1, {kText, 0, 0}, ImdbOpLower}},
+    {kOpToDate, {kInteger, 1, {kText, 0, 0}, ImdbOpToDate}},
+    {kOpToNumber, {kDouble, 1, {kText, 0, 0}, ImdbOpToNumber}},
+    {kOpLeft, {kText, 2, {kText, kInteger, 0}, ImdbOpLeft}},
+    {kOpRight, {kText, 2, {kText, kInteger, 0}, ImdbOpRight}},
+    {kOpMid, {kText, 3, {kText, kInteger, kInteger}, ImdbOpMid}},
+    {kOpRegexp, {kText, 2, {kText, kText, 0}, ImdbOpRegexp}},
+    {kOpNchar, {kInteger, 1, {kText, 0, 0}, ImdbOpNchar}},
+    {kOpSubstring, {kText, 2, {kText, kText, 0}, ImdbOpSubstring}},
+    {kOpCharindex, {kInteger, 2, {kText, kText, 0}, ImdbOpCharindex}},
+    {kOpRegindex, {kInteger, 2, {kText, kText, 0}, ImdbOpRegindex}},
+};
+
+// The comparison handlers serve the plain, right outer, left outer and full
+// outer groups alike.
+constexpr ImdbOpHandler kComparisons[6] = {ImdbOpLess,         ImdbOpLessEqual, ImdbOpEqual,
+                                           ImdbOpGreaterEqual, ImdbOpGreater,   ImdbOpNotEqual};
+
+constexpr Step kSteps[] = {
+    {kOpAll, ImdbOpAll},
+    {kOpAny, ImdbOpAny},
+    {kOpSome, ImdbOpAny},
+    {kOpAdd, ImdbOpAdd},
+    {kOpSub, ImdbOpSub},
+    {kOpMul, ImdbOpMul},
+    {kOpDiv, ImdbOpDiv},
+    {kOpMod, ImdbOpMod},
+    {kOpAnd, ImdbOpAnd},
+    {kOpOr, ImdbOpOr},
+    {kOpNot, ImdbOpNot},
+    {kOpIn, ImdbOpIn},
+    {kOpNotIn, ImdbOpNotIn},
+    {kOpLike, ImdbOpLike},
+    {kOpNotLike, ImdbOpNotLike},
+    {kOpExists, ImdbOpExists},
+    {kOpNotExists, ImdbOpNotExists},
+    {kOpBetween, ImdbOpBetween},
+    {kOpNotBetween, ImdbOpNotBetween},
+    {kOpPush, ImdbOpPushOperand},
+    {kOpStop, ImdbOpStop},
+};
+
+constexpr std::array<ImdbOpEntry, kImdbOpCount> MakeTable() {
+  std::array<ImdbOpEntry, kImdbOpCount> table{};
+  for (const Function& f : kFunctions) table[f.code] = f.entry;
+  for (const Step& s : kSteps) table[s.code].handler = s.handler;
+  const uint32_t groups[] = {kOpLess, kOpRightOuterLess, kOpLeftOuterLess, kOpFullOuterLess};
+  for (uint32_t first : groups) {
+    // <, <=, =, >=, > and <>; the plain group skips code 51.
+    for (uint32_t k = 0; k < 6; ++k) {
+      const uint32_t code = first == kOpLess && k == 5 ? kOpNotEqual : first + k;
+      table[code].handler = kComparisons[k];
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
+constinit const std::array<ImdbOpEntry, kImdbOpCount> kImdbOpTable = MakeTable();
+
+}  // namespace vexo::imdb::compiled
