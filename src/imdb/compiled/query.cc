@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imdb/compiled/engine.h"
 #include "imdb/compiled/query_errors.h"
 #include "imdb/storage/instance.h"
 
 namespace vexo::imdb::compiled {
+
+namespace {
+
+// The analyzer counts four bytes per FROM table in a header word; the engine
+// takes it as the size of a tuple's row pointers.
+ImdbWord RowBytesOf(ImdbWord header) { return header / 4 * kRowPointerBytes; }
+
+}  // namespace
 
 void CImdbQuery::Attach(CImdbInstance* instance) { instance_ = instance; }
 
@@ -49,7 +58,7 @@ void CImdbQuery::EnterTable(std::vector<CImdbTable*>& lockList, CImdbTable* tabl
 
 void CImdbQuery::RegisterSubselect(ImdbToken* token) {
   if (!token || (token->code != kSubselectFixed && token->code != kSubselectCorrelated)) return;
-  if (token->levelLink > 0 && token->levelLink < static_cast<int32_t>(kMaxSubselects))
+  if (token->levelLink > 0 && token->levelLink < static_cast<int32_t>(kSubselectSlots))
     subselects_[token->levelLink] = token;
 }
 
@@ -110,6 +119,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   // Every statement registers its own placeholders.
   if (instance_) instance_->preparedArguments.clear();
   if (codeArea[1] == 0) return 1;
+  codeArea[0] = RowBytesOf(codeArea[0]);
 
   const ImdbWord* copyEnd = copy_.data() + kStatementCodeWords;
   for (;;) {
@@ -121,13 +131,13 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
           ok = 0;
           break;
         }
-        if (part_ > 0 && part_ < static_cast<int>(kMaxSubselects) && subselects_[part_])
+        if (part_ > 0 && part_ < static_cast<int>(kSubselectSlots) && subselects_[part_])
           subselects_[part_]->object = partHeader_;
         whereSeen_ = false;
         grouped_ = false;
         fromCount_ = 0;
         partHeader_ = stepOut_;
-        ok = Emit(codeIn_ + 1 <= copyEnd ? codeIn_[1] : 0) ? 1 : 0;
+        ok = Emit(codeIn_ + 1 <= copyEnd ? RowBytesOf(codeIn_[1]) : 0) ? 1 : 0;
         break;
       }
       case kBlockWhere:

@@ -59,7 +59,7 @@ struct ImdbTerm {
 inline constexpr int32_t kNoJoinPosition = 9999;
 inline constexpr uint32_t kBuilderStackSize = 256;
 inline constexpr uint32_t kMaxTerms = 256;
-inline constexpr uint32_t kMaxSubselects = 17;
+inline constexpr uint32_t kSubselectSlots = 17;
 
 class CImdbQuery {
  public:
@@ -165,7 +165,6 @@ class CImdbQuery {
   int EmitJoinTerm(const ImdbTerm& term);
   int ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left, ImdbToken* right, ImdbWord* opWord);
   [[nodiscard]] bool IsQueryColumn(const ImdbToken* token) const;
-  void KeepJoinSide(ImdbWord* opWord, ImdbToken* left, ImdbToken* right);
   [[nodiscard]] ImdbToken* TrueToken(ImdbToken* like);
   ImdbToken* ColumnToken(CImdbTable* table, int32_t column);
 
@@ -175,7 +174,7 @@ class CImdbQuery {
   ImdbWord* codeIn_ = nullptr;
   std::array<void*, kBuilderStackSize> stack_{};
   uint32_t stackTop_ = 0;
-  std::array<ImdbToken*, kMaxSubselects> subselects_{};
+  std::array<ImdbToken*, kSubselectSlots> subselects_{};
   std::array<ImdbTerm*, kMaxTerms + 1> termHeap_{};
   uint32_t termHeapCount_ = 0;
   uint32_t error_ = 0;

@@ -91,7 +91,7 @@ ImdbToken* CImdbQuery::NewItem(std::vector<ImdbToken>& items, const ImdbToken* s
 }
 
 int CImdbQuery::RegisterPrepared(ImdbToken* token, int32_t valueClass) {
-  token->code = valueClass == kClassNone ? kString : valueClass;
+  token->code = valueClass == kTypeClassNone ? kString : valueClass;
   token->integer = 0;
   token->real = 0;
   token->text = emptyText;
@@ -131,34 +131,34 @@ int CImdbQuery::CheckTwoValues(ImdbToken* a, ImdbToken* b) {
   const int32_t classA = ValueClassOf(a);
   const int32_t classB = ValueClassOf(b);
   switch (classA) {
-    case kClassBoolean:
-      if (classB == kClassBoolean) return 1;
-      if (classB == kClassDouble) {
+    case kTypeClassBoolean:
+      if (classB == kTypeClassBoolean) return 1;
+      if (classB == kTypeClassDouble) {
         MakeBoolean(b, b->real != 0);
         return 1;
       }
-      if (classB == kClassInteger) {
+      if (classB == kTypeClassInteger) {
         MakeBoolean(b, b->integer != 0);
         return 1;
       }
       break;
-    case kClassDouble:
-      if (classB == kClassBoolean) {
+    case kTypeClassDouble:
+      if (classB == kTypeClassBoolean) {
         MakeInteger(b, b->integer);
         return 1;
       }
-      if (classB == kClassDouble) return 1;
-      if (classB == kClassInteger) {
+      if (classB == kTypeClassDouble) return 1;
+      if (classB == kTypeClassInteger) {
         MakeDouble(b, static_cast<double>(b->integer));
         return 1;
       }
       break;
-    case kClassInteger:
-      if (classB == kClassBoolean || classB == kClassInteger) {
-        if (classB == kClassBoolean) MakeInteger(b, b->integer);
+    case kTypeClassInteger:
+      if (classB == kTypeClassBoolean || classB == kTypeClassInteger) {
+        if (classB == kTypeClassBoolean) MakeInteger(b, b->integer);
         return 1;
       }
-      if (classB == kClassDouble) {
+      if (classB == kTypeClassDouble) {
         // A fraction beside an integer is compared as a double; only stored
         // values are cut to the integer.
         if (assigning_ || IsIntegral(b->real))
@@ -168,8 +168,8 @@ int CImdbQuery::CheckTwoValues(ImdbToken* a, ImdbToken* b) {
         return 1;
       }
       break;
-    case kClassString:
-      if (classB == kClassString) return 1;
+    case kTypeClassString:
+      if (classB == kTypeClassString) return 1;
       break;
     default:
       return Fail(kErrUnknownColumnType);
@@ -205,30 +205,30 @@ int CImdbQuery::CheckColumnAndValue(ImdbToken* column, ImdbToken* value) {
   if (IsSubselect(value)) return 1;
   if (value->code == kNull) {
     // A bare boolean column of an SQL table stands for "is true".
-    if ((column->flags & kFlagName) && IsSqlTable(column->table) && TypeCategory(type) == kClassBoolean)
+    if ((column->flags & kFlagName) && IsSqlTable(column->table) && TypeCategory(type) == kTypeClassBoolean)
       MakeBoolean(value, value->integer != 0);
     return 1;
   }
   if (value->code == kCodePrepared) {
-    if (type == kTypeNodeValue) return RegisterPrepared(value, kClassString);
+    if (type == kTypeNodeValue) return RegisterPrepared(value, kTypeClassString);
     const int32_t category = TypeCategory(type);
-    return RegisterPrepared(value, category == kClassNone ? kClassString : category);
+    return RegisterPrepared(value, category == kTypeClassNone ? kTypeClassString : category);
   }
   const int32_t valueClass = ValueClassOf(value);
   if (type == kTypeLetVariable) return Fail(kErrNodeListScalar);
   if (type == kTypeNodeValue) {
     // The node column takes its type function from the value.
     switch (valueClass) {
-      case kClassBoolean:
+      case kTypeClassBoolean:
         column->flags |= kFlagBool;
         break;
-      case kClassDouble:
+      case kTypeClassDouble:
         column->flags |= kFlagReal;
         break;
-      case kClassInteger:
+      case kTypeClassInteger:
         column->flags |= kFlagNumber;
         break;
-      case kClassString:
+      case kTypeClassString:
         column->flags |= kFlagText;
         break;
       default:
@@ -238,26 +238,26 @@ int CImdbQuery::CheckColumnAndValue(ImdbToken* column, ImdbToken* value) {
   }
   if (type == kKwLongbinary || type == kKwBlob) return Fail(kErrBlobCompare);
   switch (TypeCategory(type)) {
-    case kClassString:
-      if (valueClass != kClassString) return Fail(kErrIncompatibleValue);
+    case kTypeClassString:
+      if (valueClass != kTypeClassString) return Fail(kErrIncompatibleValue);
       if ((type == kKwChar || type == kKwCharacter) && column->table && column->columnIndex >= 0 &&
           column->columnIndex < static_cast<int32_t>(kMaxColumns) &&
           static_cast<uint32_t>(value->length) > column->table->maxLength[column->columnIndex])
         return Fail(kErrStringTruncated);
       return 1;
-    case kClassBoolean:
-      if (valueClass == kClassBoolean) return 1;
-      if (valueClass == kClassDouble) {
+    case kTypeClassBoolean:
+      if (valueClass == kTypeClassBoolean) return 1;
+      if (valueClass == kTypeClassDouble) {
         MakeBoolean(value, value->real != 0);
         return 1;
       }
-      if (valueClass == kClassInteger) {
+      if (valueClass == kTypeClassInteger) {
         MakeBoolean(value, value->integer != 0);
         return 1;
       }
       return Fail(kErrIncompatibleValue);
-    case kClassInteger:
-      if (IsDateType(type) && valueClass == kClassString) {
+    case kTypeClassInteger:
+      if (IsDateType(type) && valueClass == kTypeClassString) {
         const int64_t ticks = type == kKwTime   ? ParseTimeLiteral(value->text, value->length)
                               : type == kKwDate ? ParseDateLiteral(value->text, value->length)
                                                 : ParseDateTimeLiteral(value->text, value->length);
@@ -266,21 +266,21 @@ int CImdbQuery::CheckColumnAndValue(ImdbToken* column, ImdbToken* value) {
         value->columnType = type;
         return 1;
       }
-      if (valueClass == kClassInteger) return 1;
-      if (valueClass == kClassBoolean) {
+      if (valueClass == kTypeClassInteger) return 1;
+      if (valueClass == kTypeClassBoolean) {
         MakeInteger(value, value->integer);
         return 1;
       }
-      if (valueClass == kClassDouble) {
+      if (valueClass == kTypeClassDouble) {
         // Kept as a double where it is compared or computed with, so that a
         // fraction is not lost; the predicate runs as a double comparison.
         if (assigning_ || IsIntegral(value->real)) MakeInteger(value, TruncateDouble(value->real));
         return 1;
       }
       return Fail(kErrIncompatibleValue);
-    case kClassDouble:
-      if (valueClass == kClassDouble) return 1;
-      if (valueClass == kClassBoolean || valueClass == kClassInteger) {
+    case kTypeClassDouble:
+      if (valueClass == kTypeClassDouble) return 1;
+      if (valueClass == kTypeClassBoolean || valueClass == kTypeClassInteger) {
         MakeDouble(value, static_cast<double>(value->integer));
         return 1;
       }
@@ -409,18 +409,19 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
       if (column) {
         const uint32_t storage = TypeStorageClass(OperandTypeCode(column));
         const int32_t category = TypeCategory(OperandTypeCode(column));
-        if (category == kClassBoolean || storage == 3) {
+        if (category == kTypeClassBoolean || storage == 3) {
           ok = Fail(kErrArithmeticBool);
           break;
         }
         ImdbToken* other = column == left ? right : left;
-        if (textTest && (category == kClassString || (!IsColumn(other) && ValueClassOf(other) == kClassString))) {
+        if (textTest &&
+            (category == kTypeClassString || (!IsColumn(other) && ValueClassOf(other) == kTypeClassString))) {
           ok = Fail(kErrArithmeticText);
           break;
         }
         ok = CheckOperands(column, other) && pushItem(column, kName, kFlagComputed);
       } else {
-        if (textTest && (ValueClassOf(left) == kClassString || ValueClassOf(right) == kClassString)) {
+        if (textTest && (ValueClassOf(left) == kTypeClassString || ValueClassOf(right) == kTypeClassString)) {
           ok = Fail(kErrArithmeticText);
           break;
         }
@@ -491,7 +492,7 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
         break;
       }
       ok = CheckOperands(column, lower) && CheckOperands(column, upper);
-      if (ok && IsColumn(column) && TypeCategory(OperandTypeCode(column)) == kClassInteger) {
+      if (ok && IsColumn(column) && TypeCategory(OperandTypeCode(column)) == kTypeClassInteger) {
         // Bounds with a fraction become the integers that the range holds.
         if (lower->code == kFloat) MakeInteger(lower, TruncateDouble(std::ceil(lower->real)));
         if (upper->code == kFloat) MakeInteger(upper, TruncateDouble(std::floor(upper->real)));
@@ -516,10 +517,10 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
           break;
         }
       }
-      ok = code == kOpDistinct ? PushItem(operand) : pushItem(nullptr, kClassInteger, 0);
+      ok = code == kOpDistinct ? PushItem(operand) : pushItem(nullptr, kTypeClassInteger, 0);
     } else if (code == kOpProject || code == kOpReturnRow) {
       ImdbToken* operand = pop();
-      if (operand && operand->code == kCodePrepared) ok = RegisterPrepared(operand, kClassString);
+      if (operand && operand->code == kCodePrepared) ok = RegisterPrepared(operand, kTypeClassString);
     } else if (code == kOpAll || code == kOpAny || code == kOpSome) {
     } else if (code == kOpPathPredicate || code == kOpPathPredicate2) {
       pop();

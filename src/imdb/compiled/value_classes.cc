@@ -10,11 +10,11 @@ int32_t TypeCategory(int32_t typeCode) {
     case kKwCharacter:
     case kString:
     case kKwChar:
-      return kClassString;
+      return kTypeClassString;
     case kKwYesno:
     case kKwBool:
     case kKwBooleanType:
-      return kClassBoolean;
+      return kTypeClassBoolean;
     case kKwTime:
     case kKwSmallint:
     case kKwShort:
@@ -24,16 +24,16 @@ int32_t TypeCategory(int32_t typeCode) {
     case kKwDatetime:
     case kKwDate:
     case kKwCounter:
-      return kClassInteger;
+      return kTypeClassInteger;
     case kKwSingle:
     case kKwFloat:
     case kKwDouble:
     case kKwCurrency:
     case kKwReal:
     case kKwNumber:
-      return kClassDouble;
+      return kTypeClassDouble;
     default:
-      return kClassNone;
+      return kTypeClassNone;
   }
 }
 
@@ -132,15 +132,15 @@ int32_t ValueClassOf(const ImdbToken* token) {
   switch (token->code) {
     case kString:
     case kXmlText:
-      return kClassString;
+      return kTypeClassString;
     case kInteger:
-      return kClassInteger;
+      return kTypeClassInteger;
     case kFloat:
-      return kClassDouble;
+      return kTypeClassDouble;
     case kBoolean:
-      return kClassBoolean;
+      return kTypeClassBoolean;
     default:
-      return kClassNone;
+      return kTypeClassNone;
   }
 }
 

@@ -12,11 +12,11 @@ namespace vexo::imdb::compiled {
 
 // Value classes of the type check: the token codes of the constants.
 enum ImdbValueClass : int32_t {
-  kClassNone = 0,
-  kClassString = -49,
-  kClassInteger = -50,
-  kClassDouble = -58,
-  kClassBoolean = -119,
+  kTypeClassNone = 0,
+  kTypeClassString = -49,
+  kTypeClassInteger = -50,
+  kTypeClassDouble = -58,
+  kTypeClassBoolean = -119,
 };
 
 inline constexpr int32_t kTypeNodeValue = -139;  // an XML node value whose type is not known

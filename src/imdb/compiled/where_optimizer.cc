@@ -54,12 +54,6 @@ uint32_t RightToLeftOuter(uint32_t op) {
   return kMirror[op - kOpRightOuterLess];
 }
 
-// A left-outer comparison with its operands exchanged, still left-outer.
-uint32_t MirrorLeftOuter(uint32_t op) {
-  static constexpr uint32_t kMirror[6] = {63, 62, 61, 60, 59, 64};
-  return kMirror[op - kOpLeftOuterLess];
-}
-
 uint32_t RestrictionStep(uint32_t op) {
   switch (op) {
     case kOpLess:
@@ -155,7 +149,7 @@ int32_t CImdbQuery::RateAccess(uint32_t op, ImdbToken* column, ImdbToken* other)
   } else {
     const int32_t kind = IndexKind(column->columnIndex, column->table);
     column->indexKind = kind;
-    const bool text = other && !IsColumn(other) && ValueClassOf(other) == kClassString;
+    const bool text = other && !IsColumn(other) && ValueClassOf(other) == kTypeClassString;
     const uint32_t base = BaseComparison(op);
     const int slot = kind - 2;
     if (kind != 1 && (base == kOpEqual || base == kOpIn || base == kOpLess || base == kOpLessEqual ||
@@ -277,7 +271,7 @@ int CImdbQuery::ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left,
     // A column on the wrong side, a column of an outer query, or a fraction
     // beside an integer column: only the predicate steps compare these.
     if (!leftColumn || column->levelLink < 0) term.residual = 1;
-    if (value->code == kFloat && TypeCategory(column->columnType) == kClassInteger) term.residual = 1;
+    if (value->code == kFloat && TypeCategory(column->columnType) == kTypeClassInteger) term.residual = 1;
     return 1;
   }
   if (term.kind != kTermComplex) {
@@ -318,7 +312,7 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
       ImdbToken* first = nullptr;
       for (int i = 0; i < kImdbOpTable[code].argumentCount; ++i) first = pop();
       term.residual = 1;
-      ok = push(first, first && IsColumn(first) ? int32_t{kName} : int32_t{kClassString}, kFlagComputed);
+      ok = push(first, first && IsColumn(first) ? int32_t{kName} : int32_t{kTypeClassString}, kFlagComputed);
     } else if (code >= kOpAdd && code <= kOpMod) {
       term.residual = 1;
       ImdbToken* right = pop();
@@ -330,7 +324,8 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
         if (operand && IsColumn(operand) && (operand->flags & kFlagLet) && operand->pathLength > 0)
           ok = Fail(kErrLetPath);
       ImdbToken* column = IsColumn(left) ? left : (IsColumn(right) ? right : nullptr);
-      if (ok) ok = push(column ? column : left, column ? kName : (left ? left->code : kClassInteger), kFlagComputed);
+      if (ok)
+        ok = push(column ? column : left, column ? kName : (left ? left->code : kTypeClassInteger), kFlagComputed);
     } else if (code == kOpAnd || code == kOpOr) {
       connectors = true;
       ImdbToken* right = pop();
@@ -430,7 +425,7 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
       if (!operand || IsComputed(operand) || (!IsColumn(operand) && operand->code != kTableStar)) term.residual = 1;
     } else if ((code >= kOpCount && code <= kOpMax) || code == kOpDistinct) {
       ImdbToken* operand = pop();
-      ok = push(operand, operand && IsColumn(operand) ? int32_t{kName} : int32_t{kClassInteger},
+      ok = push(operand, operand && IsColumn(operand) ? int32_t{kName} : int32_t{kTypeClassInteger},
                 code == kOpDistinct ? 0 : kFlagComputed);
     } else {
       ok = Fail(kErrUnknownKeyword);
@@ -849,28 +844,6 @@ int CImdbQuery::EmitFromList(std::vector<CImdbTable*>& lockList) {
   return EmitStep(kOpFromList) ? 1 : 0;
 }
 
-void CImdbQuery::KeepJoinSide(ImdbWord* opWord, ImdbToken* left, ImdbToken* right) {
-  // LEFT JOIN keeps the table written first in FROM, RIGHT JOIN the one
-  // written second, whichever column ON names first. Later FROM tables have
-  // smaller level links. The result is always a left-outer comparison with
-  // the kept column on the left.
-  auto op = static_cast<uint32_t>(*opWord);
-  if (!IsColumn(left) || !IsColumn(right)) return;
-  if (op >= kOpRightOuterLess && op <= kOpRightOuterNotEqual) {
-    if (left->levelLink < right->levelLink) {
-      std::swap(*left, *right);
-      *opWord = RightToLeftOuter(op);
-    } else {
-      *opWord = op - kOpRightOuterLess + kOpLeftOuterLess;
-    }
-  } else if (op >= kOpLeftOuterLess && op <= kOpLeftOuterNotEqual) {
-    if (left->levelLink < right->levelLink) {
-      std::swap(*left, *right);
-      *opWord = MirrorLeftOuter(op);
-    }
-  }
-}
-
 int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen) {
   std::vector<ImdbTerm> constraints;
   ImdbWord* word = codeIn_ + 1;
@@ -898,15 +871,7 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
   if (!whereSeen) FindFromTables(end, lockList, tables, positions);
 
   for (ImdbTerm& term : constraints) {
-    if (!CheckTypes(term, 1)) return 0;
-    // Simple outer constraints: the kept side follows the FROM order.
-    for (ImdbWord* w = term.first; w <= term.last; w = Next(w)) {
-      const auto op = static_cast<uint32_t>(*w);
-      if (op >= kOpRightOuterLess && op <= kOpLeftOuterNotEqual && w - term.first >= 4 && w[-4] == kOpPush &&
-          w[-2] == kOpPush)
-        KeepJoinSide(w, TokenAt(w - 4), TokenAt(w - 2));
-    }
-    if (!ClassifyTerm(term)) return 0;
+    if (!CheckTypes(term, 1) || !ClassifyTerm(term)) return 0;
   }
   for (ImdbTerm& term : constraints) {
     if (term.residual || term.negated) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "imdb/compiled/engine.h"
 #include "imdb/compiled/query_errors.h"
 #include "imdb/compiled/statement_blocks.h"
 #include "imdb/compiled/value_classes.h"
@@ -28,7 +29,7 @@ TEST_F(QueryTest, PlainSelectNamesItsTableAndProjects) {
   Words steps;
   steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProject).S(kOpStop).W(0);
   ExpectSteps(steps);
-  EXPECT_EQ(area_[0], 4u);
+  EXPECT_EQ(area_[0], kRowPointerBytes);  // the analyzer's 4 per table, as row-pointer bytes
   EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
   EXPECT_EQ(writeFlag_, 0u);
 }
@@ -483,12 +484,12 @@ TEST_F(QueryTest, SubselectPartsFollowTheMainStatementAndAllTheirTablesAreLocked
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
   steps.From(t_, -1).S(kOpFromList).S(kOpRestrictPredicate).P(a).P(sub).S(kOpIn).S(kOpStop);
-  steps.P(item).S(kOpProject).S(kOpStop).W(4);
+  steps.P(item).S(kOpProject).S(kOpStop).W(kRowPointerBytes);
   steps.From(u_, -2).S(kOpFromList).P(k).S(kOpProject).S(kOpStop).W(0);
   ExpectSteps(steps);
   const size_t header = 1 + 16;  // word 1 onwards: 16 words of the main part, then the header
   EXPECT_EQ(sub->object, &area_[header]);
-  EXPECT_EQ(*static_cast<ImdbWord*>(sub->object), 4u);
+  EXPECT_EQ(*static_cast<ImdbWord*>(sub->object), kRowPointerBytes);
   EXPECT_EQ(locks_, (std::vector<CImdbTable*>{t_, u_}));
 }
 
@@ -500,11 +501,11 @@ TEST_F(QueryTest, SelfJoinLocksItsTableOnce) {
   EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
 }
 
-TEST_F(QueryTest, LeftJoinKeepsTheFirstFromTableWhicheverColumnOnNamesFirst) {
-  // from t left join u on u.k = t.a  (the analyzer wrote u.k *= t.a)
+TEST_F(QueryTest, RightOuterJoinTermsBecomeLeftOuterWithTheKeptColumnFirst) {
+  // from t left join u on u.k = t.a: the analyzer keeps t with u.k =* t.a
   ImdbToken *uk = Col(u_, 0, 0), *ta = Col(t_, 0, 1);
   Words code;
-  code.W(8).W(kBlockJoinOn).Op(uk).Op(ta).W(61).W(kBlockJoinConditionEnd).W(kBlockJoinOnEnd);
+  code.W(8).W(kBlockJoinOn).Op(uk).Op(ta).W(55).W(kBlockJoinConditionEnd).W(kBlockJoinOnEnd);
   code.W(kBlockFrom).Op(TableRef(t_, -1)).Op(TableRef(u_, -2)).W(kBlockFromEnd);
   code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
