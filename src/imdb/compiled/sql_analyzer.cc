@@ -608,8 +608,11 @@ int CImdbAnalyzer::AnalyzeFrom(uint32_t first, uint32_t end, uintptr_t* header) 
   if (declared && comparisons) {
     if (!Emit(kWordJoin)) return 0;
     for (uint32_t cursor = first;;) {
-      while (cursor < stop && (tokens_[cursor].code == ')' || tokens_[cursor].code == kJoinSeparator ||
-                               tokens_[cursor].code == kConsumed || tokens_[cursor].code == '@'))
+      // Between conditions: closing parentheses of join groups, separators
+      // and the commas of further tables.
+      while (cursor < stop &&
+             (tokens_[cursor].code == ')' || tokens_[cursor].code == kJoinSeparator || tokens_[cursor].code == ',' ||
+              tokens_[cursor].code == kConsumed || tokens_[cursor].code == '@'))
         ++cursor;
       if (cursor >= stop) break;
       if (!ParseCondition(&cursor) || !Emit(kWordJoinTerm)) return 0;
