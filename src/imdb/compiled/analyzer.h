@@ -3,81 +3,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "imdb/compiled/op_table.h"
+#include "imdb/compiled/statement_code.h"
 #include "imdb/compiled/token.h"
 #include "imdb/storage/instance.h"
 
 namespace vexo::imdb::compiled {
 
 inline constexpr uint32_t kTokenSlots = 1024;
-inline constexpr uint32_t kCodeWords = 1024;  // the caller's area holds one zero word more
 inline constexpr uint32_t kBracketDepth = 16;
 inline constexpr uint32_t kMaxSubselects = 16;
 inline constexpr uint32_t kMaxTableEntries = 32;
 inline constexpr uint32_t kMaxWord = 64;
-
-// Words of the statement code that the analyzer writes; the operation codes
-// below 242 are entries of the operation table.
-enum ImdbStatementWord : uintptr_t {
-  kWordAdd = 38,
-  kWordSubtract = 39,
-  kWordMultiply = 40,
-  kWordDivide = 41,
-  kWordRemainder = 42,
-  kWordAnd = 43,
-  kWordOr = 44,
-  kWordNot = 45,
-  kWordEqual = 48,
-  kWordIn = 71,
-  kWordNotIn = 72,
-  kWordLike = 73,
-  kWordNotLike = 74,
-  kWordExists = 75,
-  kWordNotExists = 76,
-  kWordBetween = 77,
-  kWordNotBetween = 80,
-  kWordAll = 31,
-  kWordAny = 32,
-  kWordSome = 33,
-  kWordDistinct = 82,
-  kWordItem = 87,
-  kWordColumnsEnd = 91,
-  kWordOperand = 92,
-  kWordEnd = 93,
-  kWordLoadText = 117,
-  kWordSaveText = 118,
-  kWordTop = 231,
-  kWordJoinTerm = 237,
-  kWordWhere = 500,
-  kWordWhereEnd = 501,
-  kWordFrom = 502,
-  kWordFromEnd = 503,
-  kWordGroup = 504,
-  kWordGroupEnd = 505,
-  kWordHaving = 506,
-  kWordHavingEnd = 507,
-  kWordProject = 508,
-  kWordProjectEnd = 509,
-  kWordOrder = 510,
-  kWordOrderEnd = 511,
-  kWordDelete = 512,
-  kWordDeleteEnd = 513,
-  kWordSet = 514,
-  kWordSetEnd = 515,
-  kWordInsert = 516,
-  kWordInsertEnd = 517,
-  kWordAscending = 518,
-  kWordDescending = 519,
-  kWordInsertSelect = 520,
-  kWordInsertValues = 522,
-  kWordProjectForUpdate = 523,
-  kWordLoad = 524,
-  kWordSave = 525,
-  kWordTransferEnd = 528,
-  kWordJoin = 566,
-  kWordJoinEnd = 567,
-  kWordGrab = 568,
-  kWordGrabEnd = 569,
-};
 
 // The statement analyzer of one database instance: cuts a statement into
 // tokens and writes its statement code, or carries out a data-definition

@@ -329,7 +329,7 @@ int CImdbAnalyzer::AnalyzeLoad() {
   target.flags |= kFlagTable;
   target.levelLink = 0;
   if (CodeAt(cursor_ + 1) != kEnd) return Fail(117, cursor_ + 1);
-  return EmitCurrentToken() && Emit(kWordLoadText) && Emit(kWordTransferEnd) && Emit(kWordEnd);
+  return EmitCurrentToken() && Emit(kOpLoad) && Emit(kWordTransferEnd) && Emit(kOpStop);
 }
 
 int CImdbAnalyzer::AnalyzeSave() {
@@ -345,8 +345,7 @@ int CImdbAnalyzer::AnalyzeSave() {
   if (CodeAt(3) != kString) return Fail(202, 3);
   if (CodeAt(4) != kEnd) return Fail(117, 4);
   cursor_ = 1;
-  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kWordSaveText) && Emit(kWordTransferEnd) &&
-         Emit(kWordEnd);
+  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpSave) && Emit(kWordTransferEnd) && Emit(kOpStop);
 }
 
 }  // namespace vexo::imdb::compiled

@@ -52,7 +52,7 @@ int CImdbAnalyzer::Emit(uintptr_t word) {
 
 int CImdbAnalyzer::EmitToken(ImdbToken* token) {
   if (write_ + 2 > kCodeWords) return Fail(18, cursor_);
-  code_[write_++] = kWordOperand;
+  code_[write_++] = kOpPush;
   code_[write_++] = reinterpret_cast<uintptr_t>(token);
   return 1;
 }
@@ -82,7 +82,7 @@ int CImdbAnalyzer::ParseCondition(uint32_t* cursor) {
   if (!Condition()) {
     const uint32_t error = error_;
     error_ = 0;
-    Emit(kWordEnd);
+    Emit(kOpStop);
     error_ = error;
     return 0;
   }
@@ -93,7 +93,7 @@ int CImdbAnalyzer::ParseCondition(uint32_t* cursor) {
 int CImdbAnalyzer::Condition() {
   if (!Comparison()) return 0;
   while (Current() == kKwOr || Current() == kKwAnd) {
-    const uintptr_t operation = Current() == kKwOr ? kWordOr : kWordAnd;
+    const uintptr_t operation = Current() == kKwOr ? kOpOr : kOpAnd;
     Advance();
     if (!Comparison() || !Emit(operation)) return 0;
   }
@@ -116,7 +116,7 @@ int CImdbAnalyzer::Comparison() {
     }
     // A NOT before the parenthesis negates the condition in it.
     const uint32_t before = PreviousIndex(open);
-    if (before < kTokenSlots && tokens_[before].code == kKwNot && !Emit(kWordNot)) return 0;
+    if (before < kTokenSlots && tokens_[before].code == kKwNot && !Emit(kOpNot)) return 0;
   }
   if (IsComparison(Current())) {
     const int32_t op = Current();
@@ -140,7 +140,7 @@ int CImdbAnalyzer::Predicate() {
       Advance();
       if (!ParseExpression() || !EmitComparison(op)) return 0;
     }
-    return negate ? Emit(kWordNot) : 1;
+    return negate ? Emit(kOpNot) : 1;
   }
   const int32_t next = CodeAt(NextIndex(cursor_ + 1));
   int done = -1;
@@ -154,7 +154,7 @@ int CImdbAnalyzer::Predicate() {
   }
   if (done < 0) done = BareOperand(PreviousIndex(cursor_));
   if (!done) return 0;
-  return negate ? Emit(kWordNot) : 1;
+  return negate ? Emit(kOpNot) : 1;
 }
 
 int CImdbAnalyzer::InList(bool negated) {
@@ -162,7 +162,7 @@ int CImdbAnalyzer::InList(bool negated) {
   const int32_t next = CodeAt(NextIndex(cursor_ + 1));
   if (next == kKwSelect || next == kKwFor || next == kKwLet) {
     if (!ParseSubselect()) return 0;
-    return Emit(negated ? kWordNotIn : kWordIn);
+    return Emit(negated ? kOpNotIn : kOpIn);
   }
   uint32_t values = 0;
   Advance();
@@ -179,7 +179,7 @@ int CImdbAnalyzer::InList(bool negated) {
     if (Current() != ')') return Fail(152, cursor_);
     break;
   }
-  if (!Emit(negated ? kWordNotIn : kWordIn)) return 0;
+  if (!Emit(negated ? kOpNotIn : kOpIn)) return 0;
   Advance();
   return 1;
 }
@@ -188,7 +188,7 @@ int CImdbAnalyzer::LikePattern(bool negated) {
   if (Current() != kString && Current() != '?') return Fail(192, cursor_);
   if (!EmitCurrentToken()) return 0;
   Advance();
-  return Emit(negated ? kWordNotLike : kWordLike);
+  return Emit(negated ? kOpNotLike : kOpLike);
 }
 
 int CImdbAnalyzer::BetweenBounds(bool negated) {
@@ -203,7 +203,7 @@ int CImdbAnalyzer::BetweenBounds(bool negated) {
   if (Current() != kKwAnd) return Fail(149, cursor_);
   Advance();
   if (!bound()) return 0;
-  return Emit(negated ? kWordNotBetween : kWordBetween);
+  return Emit(negated ? kOpNotBetween : kOpBetween);
 }
 
 ImdbToken* CImdbAnalyzer::SyntheticToken() {
@@ -241,13 +241,13 @@ int CImdbAnalyzer::BareOperand(uint32_t last) {
     constant->integer = (token.flags & kFlagNot) ? 0 : 1;
   }
   if (write_ + 3 > kCodeWords) return Fail(17, cursor_);
-  return EmitToken(constant) && Emit(kWordEqual);
+  return EmitToken(constant) && Emit(kOpEqual);
 }
 
 int CImdbAnalyzer::ParseExpression() {
   if (!Term()) return 0;
   while (Current() == kPlus || Current() == kMinus) {
-    const uintptr_t operation = Current() == kPlus ? kWordAdd : kWordSubtract;
+    const uintptr_t operation = Current() == kPlus ? kOpAdd : kOpSub;
     Advance();
     if (!Term() || !Emit(operation)) return 0;
   }
@@ -257,7 +257,7 @@ int CImdbAnalyzer::ParseExpression() {
 int CImdbAnalyzer::Term() {
   if (!Factor()) return 0;
   while (Current() == kStar || Current() == kSlash || Current() == kPercent) {
-    const uintptr_t operation = Current() == kStar ? kWordMultiply : Current() == kSlash ? kWordDivide : kWordRemainder;
+    const uintptr_t operation = Current() == kStar ? kOpMul : Current() == kSlash ? kOpDiv : kOpMod;
     Advance();
     if (!Factor() || !Emit(operation)) return 0;
   }
@@ -275,7 +275,7 @@ int CImdbAnalyzer::Factor() {
     if (Current() != ')') return Fail(146, cursor_);
     Advance();
     const uint32_t before = PreviousIndex(open);
-    if (before < kTokenSlots && tokens_[before].code == kKwNot) return Emit(kWordNot);
+    if (before < kTokenSlots && tokens_[before].code == kKwNot) return Emit(kOpNot);
     return 1;
   }
   if (c == kKwExists || c == kKwSome || c == kKwAny || c == kKwAll) {
@@ -284,8 +284,8 @@ int CImdbAnalyzer::Factor() {
     if (negated && c != kKwExists) return Fail(191, before);
     Advance();
     if (!ParseSubselect()) return 0;
-    if (c == kKwExists) return Emit(negated ? kWordNotExists : kWordExists);
-    return Emit(c == kKwSome ? kWordSome : c == kKwAny ? kWordAny : kWordAll);
+    if (c == kKwExists) return Emit(negated ? kOpNotExists : kOpExists);
+    return Emit(c == kKwSome ? kOpSome : c == kKwAny ? kOpAny : kOpAll);
   }
   if (c == kKwNot) {
     Advance();
@@ -329,7 +329,7 @@ int CImdbAnalyzer::FunctionCall() {
     // count(distinct a): the distinct applies to the argument.
     if (Current() == kKwDistinct && CodeAt(NextIndex(cursor_ + 1)) != '(') {
       Advance();
-      if (!ParseExpression() || !Emit(kWordDistinct)) return 0;
+      if (!ParseExpression() || !Emit(kOpDistinct)) return 0;
     } else if (!ParseExpression()) {
       return 0;
     }

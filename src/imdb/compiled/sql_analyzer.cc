@@ -56,6 +56,13 @@ int CImdbAnalyzer::AnalyzeSql(uintptr_t* code, char* text, uint32_t* error, uint
       case kKwDelete:
       case kKwUpdate:
       case kKwInsert:
+        // The keyword that the statement needs comes before its names.
+        if (first == kKwInsert   ? !FindAtDepth(1, end, kKwInto)
+            : first == kKwUpdate ? !FindAtDepth(1, end, kKwSet)
+                                 : !FindAtDepth(1, end, kKwFrom)) {
+          ok = Fail(first == kKwInsert ? 159 : first == kKwUpdate ? 155 : 138, 0);
+          break;
+        }
         ok = ResolveNames(0, end, 0, &entryCount, &serial, entries, &depth);
         if (ok && first == kKwSelect) ok = AnalyzeSelect(0, end);
         if (ok && first == kKwGrab) ok = AnalyzeGrab(0, end);
@@ -422,7 +429,7 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
   if (orderKeys && !WriteOrder(orderKeys, end)) return 0;
   if (forUpdate && (grouped || orderKeys)) return Fail(195, forAt);
   if (forUpdate && tables > 4) return Fail(196, forAt);
-  if (!Emit(kWordEnd)) return 0;
+  if (!Emit(kOpStop)) return 0;
   code_[header] = tables;
   return 1;
 }
@@ -431,14 +438,14 @@ int CImdbAnalyzer::WriteProjection(uint32_t first, uint32_t from, uintptr_t open
   if (!Emit(open)) return 0;
   cursor_ = NextIndex(first + 1);
   if (Current() == kKwDistinct && CodeAt(NextIndex(cursor_ + 1)) != '(') {
-    if (!Emit(kWordDistinct)) return 0;
+    if (!Emit(kOpDistinct)) return 0;
     Advance();
   }
   if (Current() == kKwTop) {
     Advance();
     if (Current() != kInteger && Current() != kFloat) return Fail(294, cursor_);
     ImdbToken& count = tokens_[cursor_];
-    if (!Emit(kWordTop) || !EmitCurrentToken()) return 0;
+    if (!Emit(kOpTop) || !EmitCurrentToken()) return 0;
     Advance();
     if (Current() == kKwPercent) {
       count.code = kFloat;
@@ -450,7 +457,7 @@ int CImdbAnalyzer::WriteProjection(uint32_t first, uint32_t from, uintptr_t open
       Advance();
       continue;
     }
-    if (!ParseExpression() || !Emit(kWordItem)) return 0;
+    if (!ParseExpression() || !Emit(kOpProject)) return 0;
     if (cursor_ < from && Current() != ',') return Fail(143, cursor_);
   }
   return Emit(close);
@@ -601,8 +608,11 @@ int CImdbAnalyzer::AnalyzeFrom(uint32_t first, uint32_t end, uintptr_t* header) 
   if (declared && comparisons) {
     if (!Emit(kWordJoin)) return 0;
     for (uint32_t cursor = first;;) {
-      while (cursor < stop && (tokens_[cursor].code == ')' || tokens_[cursor].code == kJoinSeparator ||
-                               tokens_[cursor].code == kConsumed || tokens_[cursor].code == '@'))
+      // Between conditions: closing parentheses of join groups, separators
+      // and the commas of further tables.
+      while (cursor < stop &&
+             (tokens_[cursor].code == ')' || tokens_[cursor].code == kJoinSeparator || tokens_[cursor].code == ',' ||
+              tokens_[cursor].code == kConsumed || tokens_[cursor].code == '@'))
         ++cursor;
       if (cursor >= stop) break;
       if (!ParseCondition(&cursor) || !Emit(kWordJoinTerm)) return 0;
@@ -636,7 +646,7 @@ int CImdbAnalyzer::AnalyzeDelete(uint32_t first, uint32_t end) {
   if (target >= end || !IsTableToken(tokens_[target])) return Fail(144, target);
   const uint32_t after = NextIndex(target + 1);
   if (after < end && tokens_[after].code != kKwWhere) return Fail(154, after);
-  if (!Emit(kWordDelete) || !EmitToken(&tokens_[target]) || !Emit(kWordDeleteEnd) || !Emit(kWordEnd)) return 0;
+  if (!Emit(kWordDelete) || !EmitToken(&tokens_[target]) || !Emit(kWordDeleteEnd) || !Emit(kOpStop)) return 0;
   code_[header] = 4;
   return 1;
 }
@@ -680,9 +690,9 @@ int CImdbAnalyzer::AnalyzeUpdate(uint32_t first, uint32_t end) {
       }
       return 0;
     }
-    if (!Emit(kWordEqual)) return 0;
+    if (!Emit(kOpEqual)) return 0;
   }
-  if (!Emit(kWordSetEnd) || !Emit(kWordEnd)) return 0;
+  if (!Emit(kWordSetEnd) || !Emit(kOpStop)) return 0;
   code_[header] = tables;
   return 1;
 }
@@ -708,13 +718,13 @@ int CImdbAnalyzer::AnalyzeInsert(uint32_t first, uint32_t end) {
   }
   if (cursor_ >= end) return Fail(160, cursor_);
   if (Current() != kKwValues && Current() != kKwSelect) return Fail(162, cursor_);
-  if (!Emit(kWordColumnsEnd)) return 0;
+  if (!Emit(kOpInsertRow)) return 0;
   if (Current() == kKwSelect) {
     if (subselectCount_ == kMaxSubselects) return Fail(19, cursor_);
     ImdbToken& select = tokens_[cursor_];
     subselects_[subselectCount_++] = cursor_;
     select.integer = end;
-    if (!EmitCurrentToken() || !Emit(kWordInsertSelect) || !Emit(kWordInsertEnd) || !Emit(kWordEnd)) return 0;
+    if (!EmitCurrentToken() || !Emit(kWordInsertSelect) || !Emit(kWordInsertEnd) || !Emit(kOpStop)) return 0;
     code_[header] = 0;
     return 1;
   }
@@ -732,7 +742,7 @@ int CImdbAnalyzer::AnalyzeInsert(uint32_t first, uint32_t end) {
   }
   Advance();
   if (cursor_ < end) return Fail(117, cursor_);
-  if (!Emit(kWordInsertValues) || !Emit(kWordInsertEnd) || !Emit(kWordEnd)) return 0;
+  if (!Emit(kWordInsertValues) || !Emit(kWordInsertEnd) || !Emit(kOpStop)) return 0;
   code_[header] = 0;
   return 1;
 }

@@ -27,7 +27,7 @@ std::string AnalyzerTest::Code() const {
   std::string out;
   for (uint32_t i = 0; i < analyzer_.CodeSize(); ++i) {
     if (!out.empty()) out += ' ';
-    if (code_[i] == kWordOperand && i + 1 < analyzer_.CodeSize()) {
+    if (code_[i] == kOpPush && i + 1 < analyzer_.CodeSize()) {
       out += "op(" + Describe(*reinterpret_cast<const ImdbToken*>(code_[++i])) + ")";
     } else {
       out += std::to_string(code_[i]);
@@ -38,7 +38,7 @@ std::string AnalyzerTest::Code() const {
 
 const ImdbToken& AnalyzerTest::Operand(uint32_t n) const {
   for (uint32_t i = 0; i + 1 < analyzer_.CodeSize(); ++i) {
-    if (code_[i] != kWordOperand) continue;
+    if (code_[i] != kOpPush) continue;
     if (n-- == 0) return *reinterpret_cast<const ImdbToken*>(code_[i + 1]);
     ++i;
   }
