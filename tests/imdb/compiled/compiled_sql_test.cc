@@ -10,6 +10,7 @@
 #include "imdb/imdb.h"
 #include "imdb/imdb_fixture.h"
 #include "imdb/storage/instance.h"
+#include "sql_generator.h"
 
 namespace vexo::imdb::compiled::test {
 namespace {
@@ -114,6 +115,34 @@ TEST_F(CompiledSqlTest, FaultyStatementsGiveTheirCodes) {
         EXPECT_NE(db().error, 0u) << c.sql;
       } else {
         EXPECT_EQ(db().error, c.error) << c.sql;
+      }
+    }
+  }
+}
+
+// The seeded generator that judges the engine: every statement it writes
+// compiles, but for a value in an ON condition, which the analyzer refuses.
+TEST_F(CompiledSqlTest, TheJudgesStatementsCompile) {
+  for (const char* name : {"t0", "t1", "t2", "t3"})
+    ASSERT_EQ(facade_.ExecSql((std::string("create table ") + name + " (k int, v int, s varchar(5))").c_str()), 1);
+  for (uint32_t seed = 1234; seed < 1238; ++seed) {
+    vexo::imdb::test::SqlGenerator gen(seed);
+    for (int q = 0; q < 400; ++q) {
+      const std::string sql = gen.Query().first;
+      db().error = 0;
+      const int ok = sql_->Prepare(sql.c_str());
+      if (!ok && db().error == 144) continue;
+      ASSERT_EQ(ok, 1) << sql << ": error " << db().error;
+      EXPECT_FALSE(sql_->Tables().empty()) << sql;
+    }
+    for (int q = 0; q < 60; ++q) {
+      bool subselect = true;
+      const std::string condition = gen.Condition(1, 1, subselect);
+      for (const std::string& sql : {"update t0 set v = v - 1 where " + condition, "delete from t0 where " + condition,
+                                     "insert into t1 (k, v, s) select k, v, s from t0 where " + condition,
+                                     "grab k, v, s from t0 where " + condition}) {
+        db().error = 0;
+        ASSERT_EQ(sql_->Prepare(sql.c_str()), 1) << sql << ": error " << db().error;
       }
     }
   }
