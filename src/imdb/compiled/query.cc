@@ -48,7 +48,10 @@ bool CImdbQuery::Emit(ImdbWord word) {
   return true;
 }
 
-bool CImdbQuery::EmitClosingWords() { return EmitStep(kOpStop) && EmitStep(kOpStop) && Emit(0); }
+bool CImdbQuery::EmitStep(uint32_t code) {
+  if (!kImdbOpTable[code].handler && !missingStep_) missingStep_ = code;
+  return Emit(ImdbHandlerWord(code));
+}
 
 void CImdbQuery::EnterTable(std::vector<CImdbTable*>& lockList, CImdbTable* table) {
   // A table named twice (a self-join, a subselect over the same table) is
@@ -107,6 +110,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   codeIn_ = copy_.data() + 1;
   part_ = -1;
   error_ = 0;
+  missingStep_ = 0;
   whereSeen_ = false;
   grouped_ = false;
   fromCount_ = 0;

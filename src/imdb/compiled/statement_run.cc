@@ -12,6 +12,7 @@ enum ImdbLockError : uint32_t {
   kLockWriteConflict = 31,
   kLockTimeout = 93,
   kLockReaderTimeout = 94,
+  kUnknownStep = 548,
 };
 
 }  // namespace
@@ -60,6 +61,12 @@ int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& be
   instance_.error = 0;
   if (!Prepare(statement)) return 0;
   if (!hasStatement_) return 1;
+  if (query_.MissingStep()) {
+    // A step that this road does not have yet fails the statement before
+    // anything runs.
+    instance_.error = kUnknownStep;
+    return 0;
+  }
   CloseResult();
   for (uint32_t tries = 0;; ++tries) {
     std::vector<CImdbTable*> list = tables_;
