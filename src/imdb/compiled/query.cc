@@ -125,7 +125,8 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   if (codeArea[1] == 0) return 1;
   codeArea[0] = RowBytesOf(codeArea[0]);
 
-  const ImdbWord* copyEnd = copy_.data() + kStatementCodeWords;
+  // The copy may grow while it is compiled; its last word stays 0.
+  auto copyEnd = [this]() { return copy_.data() + copy_.size() - 1; };
   for (;;) {
     const ImdbWord code = *codeIn_;
     int ok = 1;
@@ -141,7 +142,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         grouped_ = false;
         fromCount_ = 0;
         partHeader_ = stepOut_;
-        ok = Emit(codeIn_ + 1 <= copyEnd ? RowBytesOf(codeIn_[1]) : 0) ? 1 : 0;
+        ok = Emit(codeIn_ + 1 <= copyEnd() ? RowBytesOf(codeIn_[1]) : 0) ? 1 : 0;
         break;
       }
       case kBlockWhere:
@@ -228,7 +229,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
       return 0;
     }
     ++codeIn_;
-    if (codeIn_ >= copyEnd || *codeIn_ == 0) {
+    if (codeIn_ >= copyEnd() || *codeIn_ == 0) {
       return 1;
     }
   }

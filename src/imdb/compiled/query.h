@@ -159,6 +159,7 @@ class CImdbQuery {
   int EmitPlainProjection(const ProjectionBlock& block);
 
   // WHERE helpers.
+  void CompleteBareBooleans();
   int SplitCondition(ImdbWord closingCode, std::vector<ImdbTerm>& entries);
   void FlattenTerms(std::vector<ImdbTerm>& entries, std::vector<ImdbTerm>& flat);
   int FindFromTables(ImdbWord* from, std::vector<CImdbTable*>& lockList, std::vector<CImdbTable*>& tables,

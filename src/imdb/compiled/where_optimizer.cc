@@ -740,7 +740,81 @@ int CImdbQuery::GroupHashJoins(std::vector<ImdbTerm>& terms) {
   return 1;
 }
 
+void CImdbQuery::CompleteBareBooleans() {
+  // A boolean column of an SQL table that stands alone as a condition, as
+  // in `where (flag)` or `where not (flag) and ...`, is tested for true: the
+  // comparison with a true constant is written behind it.
+  struct Entry {
+    size_t end;  // index after the operand's words
+    bool bare;
+    bool column;
+  };
+  std::vector<Entry> stack;
+  std::vector<size_t> completions;
+  const size_t first = static_cast<size_t>(codeIn_ - copy_.data()) + 1;
+  auto pop = [&stack, &completions]() {
+    if (stack.empty()) return false;
+    if (stack.back().bare) completions.push_back(stack.back().end);
+    stack.pop_back();
+    return true;
+  };
+  auto drop = [&stack](size_t n) {
+    for (; n > 0 && !stack.empty(); --n) stack.pop_back();
+  };
+  size_t i = first;
+  for (; i < copy_.size() && copy_[i] != kBlockWhereEnd; ++i) {
+    const auto code = static_cast<uint32_t>(copy_[i]);
+    if (code == kOpPush) {
+      if (i + 1 >= copy_.size()) return;
+      const ImdbToken* token = reinterpret_cast<const ImdbToken*>(copy_[i + 1]);
+      const bool column = IsColumn(token);
+      const bool bare = column && IsSqlTable(token->table) && TypeCategory(token->columnType) == kTypeClassBoolean;
+      stack.push_back({i + 2, bare, column});
+      ++i;
+    } else if (code >= kOpLtrim && code <= kOpRegindex) {
+      drop(static_cast<size_t>(kImdbOpTable[code].argumentCount));
+      stack.push_back({i + 1, false, false});
+    } else if ((code >= kOpAdd && code <= kOpMod) || IsComparison(code) || code == kOpLike || code == kOpNotLike ||
+               code == kOpNodeEqual || code == kOpNodeNotEqual) {
+      drop(2);
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpAnd || code == kOpOr) {
+      pop();
+      pop();
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpNot) {
+      pop();
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpIn || code == kOpNotIn) {
+      while (!stack.empty() && !stack.back().column) stack.pop_back();
+      drop(1);
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpExists || code == kOpNotExists) {
+      drop(1);
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpBetween || code == kOpNotBetween) {
+      drop(3);
+      stack.push_back({i + 1, false, false});
+    } else if (code != kOpAll && code != kOpAny && code != kOpSome) {
+      return;  // the type check reports what it cannot read
+    }
+  }
+  if (stack.size() == 1) pop();
+  if (completions.empty()) return;
+  const size_t at = static_cast<size_t>(codeIn_ - copy_.data());
+  std::sort(completions.begin(), completions.end());
+  for (auto end = completions.rbegin(); end != completions.rend(); ++end) {
+    const ImdbToken* column = reinterpret_cast<const ImdbToken*>(copy_[*end - 1]);
+    ImdbToken* truth = TrueToken(nullptr);
+    truth->columnType = column->columnType;
+    const ImdbWord words[3] = {kOpPush, reinterpret_cast<ImdbWord>(truth), kOpEqual};
+    copy_.insert(copy_.begin() + static_cast<long>(*end), words, words + 3);
+  }
+  codeIn_ = copy_.data() + at;
+}
+
 int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
+  CompleteBareBooleans();
   std::vector<ImdbTerm> entries;
   if (!SplitCondition(kBlockWhereEnd, entries)) return 0;
   ImdbWord* whereEnd = codeIn_ + 1;

@@ -568,6 +568,28 @@ TEST_F(QueryTest, BareBooleanColumnIsTestedForTrue) {
   EXPECT_EQ(null->integer, 1);
 }
 
+TEST_F(QueryTest, BooleanColumnStandingAloneIsComparedWithTrue) {
+  // select a from t where (e) or not (e)
+  ImdbToken *e = Col(t_, 4), *e2 = Col(t_, 4);
+  Words code;
+  code.W(4).W(kBlockWhere).Op(e).Op(e2).W(kOpNot).W(kOpOr).W(kBlockWhereEnd);
+  code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
+  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  ASSERT_EQ(Compile(code), 1) << error_;
+  ASSERT_GT(area_.size(), 12u);
+  EXPECT_EQ(area_[6], ImdbHandlerWord(kOpRestrictPredicate));
+  EXPECT_EQ(area_[7], ImdbHandlerWord(kOpPush));
+  EXPECT_EQ(area_[8], reinterpret_cast<ImdbWord>(e));
+  const auto* truth = reinterpret_cast<const ImdbToken*>(area_[10]);
+  EXPECT_EQ(truth->code, kBoolean);
+  EXPECT_EQ(truth->integer, 1);
+  EXPECT_EQ(area_[11], ImdbHandlerWord(kOpEqual));
+  EXPECT_EQ(area_[13], reinterpret_cast<ImdbWord>(e2));
+  EXPECT_EQ(area_[16], ImdbHandlerWord(kOpEqual));
+  EXPECT_EQ(area_[17], ImdbHandlerWord(kOpNot));
+  EXPECT_EQ(area_[18], ImdbHandlerWord(kOpOr));
+}
+
 TEST_F(QueryTest, LoadLocksAndWritesItsTable) {
   ImdbToken *file = Text("a.txt"), *table = TableRef(t_, 0);
   Words code;
