@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "imdb/compiled/op_table.h"
-#include "imdb/compiled/statement_code.h"
+#include "imdb/compiled/statement_blocks.h"
 #include "imdb/compiled/token.h"
 #include "imdb/storage/instance.h"
 
@@ -28,7 +28,7 @@ class CImdbAnalyzer {
   // The code of a NUL-terminated word, or 0 when it is no keyword.
   static int32_t LookupKeyword(const char* text);
 
-  // Analyzes one SQL statement into `code` (kCodeWords words and one more).
+  // Analyzes one SQL statement into `code` (kStatementCodeWords words and one more).
   // `text` is a private writable copy that the tokens point into, kept
   // until the statement has run. Returns 1, or 0 with the error code and
   // the failing token's index.

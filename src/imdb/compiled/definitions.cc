@@ -304,7 +304,7 @@ int CImdbAnalyzer::AnalyzeRename() {
 // --- LOAD and SAVE -------------------------------------------------------------
 
 int CImdbAnalyzer::AnalyzeLoad() {
-  if (!Emit(0) || !Emit(kWordLoad)) return 0;
+  if (!Emit(0) || !Emit(kBlockLoad)) return 0;
   cursor_ = 1;
   uint32_t files = 0;
   for (;; ++cursor_) {
@@ -329,11 +329,11 @@ int CImdbAnalyzer::AnalyzeLoad() {
   target.flags |= kFlagTable;
   target.levelLink = 0;
   if (CodeAt(cursor_ + 1) != kEnd) return Fail(117, cursor_ + 1);
-  return EmitCurrentToken() && Emit(kOpLoad) && Emit(kWordTransferEnd) && Emit(kOpStop);
+  return EmitCurrentToken() && Emit(kOpLoad) && Emit(kBlockFileEnd) && Emit(kOpStop);
 }
 
 int CImdbAnalyzer::AnalyzeSave() {
-  if (!Emit(0) || !Emit(kWordSave)) return 0;
+  if (!Emit(0) || !Emit(kBlockSave)) return 0;
   if (CodeAt(1) != kName && CodeAt(1) != kString) return Fail(52, 1);
   ImdbToken& target = tokens_[1];
   CImdbTable* table = instance_->FindTable(target.text, target.length);
@@ -345,7 +345,7 @@ int CImdbAnalyzer::AnalyzeSave() {
   if (CodeAt(3) != kString) return Fail(202, 3);
   if (CodeAt(4) != kEnd) return Fail(117, 4);
   cursor_ = 1;
-  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpSave) && Emit(kWordTransferEnd) && Emit(kOpStop);
+  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpSave) && Emit(kBlockFileEnd) && Emit(kOpStop);
 }
 
 }  // namespace vexo::imdb::compiled
