@@ -38,6 +38,17 @@ class CImdbAnalyzer {
   // or on an error.
   int NextToken(uint32_t* index);
 
+  // The path-mode tokenizer over recorded path text: element names, steps
+  // and predicates.
+  int NextPathToken(uint32_t* index);
+  // Tokenizes one path text with this object into `area` from slot
+  // *nextFree on, which moves past the path's tokens. Returns 1, or 0 with
+  // the error code and the slot reached.
+  int TokenizePath(char* text, uint32_t length, uint32_t* error, uint32_t* position, ImdbToken* area,
+                   uint32_t* nextFree);
+  // The slots of the variables that path text named.
+  [[nodiscard]] const std::vector<uint32_t>& PathVariables() const { return pathVariables_; }
+
   // Character primitives.
   int GetChar();
   int PeekChar();
@@ -106,6 +117,8 @@ class CImdbAnalyzer {
   int ReadNumber(ImdbToken& token, bool sign);
   int ReadString(ImdbToken& token);
   int ReadOperator(ImdbToken& token, int first);
+  int ReadVariable(ImdbToken& token);
+  int MeasurePath(ImdbToken& token);
   int PushBracket(int opener);
   int PopBracket(int closer);
 
@@ -174,6 +187,7 @@ class CImdbAnalyzer {
   uint32_t subselects_[kMaxSubselects] = {};
   uint32_t subselectCount_ = 0;
   uint32_t synthetic_ = 1;
+  std::vector<uint32_t> pathVariables_;
   std::vector<int32_t> columnSerial_;  // per token: the serial of a resolved column's table entry
 };
 
