@@ -84,6 +84,10 @@ class CImdbAnalyzer {
   int AnalyzeLoad();
   int AnalyzeSave();
 
+  // A new XML table with the seven node columns and indexes on TOKEN and
+  // PATH, not yet in the catalog; null with the error set.
+  CImdbTable* CreateXmlTable(const char* name, uint32_t length, bool shared, bool madeByStatement);
+
   // Code writers: every word goes through the bound check of Emit.
   int Emit(uintptr_t word);
   int EmitToken(ImdbToken* token);
@@ -101,6 +105,7 @@ class CImdbAnalyzer {
   [[nodiscard]] uint32_t TokenCount() const { return tokenCount_; }
   [[nodiscard]] const ImdbToken* Tokens() const { return tokens_; }
   [[nodiscard]] uint32_t CodeSize() const { return write_; }
+  [[nodiscard]] uint32_t Error() const { return error_; }
 
  private:
   int Fail(uint32_t code, uint32_t position);

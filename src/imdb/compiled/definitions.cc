@@ -59,6 +59,22 @@ int FreeMask(const uint64_t* masks) {
   return -1;
 }
 
+// The node columns of every XML table.
+struct NodeColumn {
+  const char* name;
+  int32_t type;
+  ImdbStorageClass storage;
+  uint32_t offset;
+};
+constexpr NodeColumn kNodeColumns[] = {
+    {"LEVEL", kKwInt, ImdbStorageClass::kInteger, 72},        {"TOKEN", kKwInt, ImdbStorageClass::kInteger, 80},
+    {"POSITION", kKwInt, ImdbStorageClass::kInteger, 88},     {"PATH", kKwVarchar, ImdbStorageClass::kCharacter, 96},
+    {"VALUE", kKwVarchar, ImdbStorageClass::kCharacter, 104}, {"ATTRIB", kKwBool, ImdbStorageClass::kBoolean, 0},
+    {"NODEID", kKwInt, ImdbStorageClass::kInteger, 112},
+};
+constexpr uint32_t kTokenColumn = 1;
+constexpr uint32_t kPathColumn = 3;
+
 int ColumnOf(const CImdbTable* table, uint32_t count, const ImdbToken& name) {
   for (uint32_t k = 0; k < count; ++k)
     if (std::strlen(table->columnNames[k]) == static_cast<size_t>(name.length) &&
@@ -269,6 +285,34 @@ int CImdbAnalyzer::AnalyzeCreateIndex() {
     return Fail(code ? code : 10, cursor_);
   }
   return 1;
+}
+
+// --- XML tables ----------------------------------------------------------------
+
+CImdbTable* CImdbAnalyzer::CreateXmlTable(const char* name, uint32_t length, bool shared, bool madeByStatement) {
+  if (length > kMaxWord) {
+    Fail(1000, cursor_);
+    return nullptr;
+  }
+  uint32_t code = 0;
+  CImdbTable* table = instance_->CreateTable(shared, name, length, &code);
+  if (!table) {
+    Fail(code, cursor_);
+    return nullptr;
+  }
+  table->flags = kTableXml | (madeByStatement ? static_cast<uint32_t>(kTableXmlTouched) : 0u);
+  uint32_t column = 0;
+  for (const NodeColumn& node : kNodeColumns) {
+    std::strcpy(table->columnNames[column], node.name);
+    table->typeToken[column] = node.type;
+    table->storageClass[column] = static_cast<uint32_t>(node.storage);
+    table->slotOffset[column] = node.offset;
+    ++column;
+  }
+  table->columnCount = column;
+  SetBit(table->multiColumns, kTokenColumn);
+  SetBit(table->multiColumns, kPathColumn);
+  return table;
 }
 
 // --- DROP and RENAME -----------------------------------------------------------
