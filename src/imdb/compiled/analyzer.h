@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "imdb/compiled/op_table.h"
-#include "imdb/compiled/statement_code.h"
+#include "imdb/compiled/statement_blocks.h"
 #include "imdb/compiled/token.h"
 #include "imdb/storage/instance.h"
 
@@ -28,7 +28,7 @@ class CImdbAnalyzer {
   // The code of a NUL-terminated word, or 0 when it is no keyword.
   static int32_t LookupKeyword(const char* text);
 
-  // Analyzes one SQL statement into `code` (kCodeWords words and one more).
+  // Analyzes one SQL statement into `code` (kStatementCodeWords words and one more).
   // `text` is a private writable copy that the tokens point into, kept
   // until the statement has run. Returns 1, or 0 with the error code and
   // the failing token's index.
@@ -37,6 +37,17 @@ class CImdbAnalyzer {
   // Reads the next token into slot *index; 1 when one was read, 0 at the end
   // or on an error.
   int NextToken(uint32_t* index);
+
+  // The path-mode tokenizer over recorded path text: element names, steps
+  // and predicates.
+  int NextPathToken(uint32_t* index);
+  // Tokenizes one path text with this object into `area` from slot
+  // *nextFree on, which moves past the path's tokens. Returns 1, or 0 with
+  // the error code and the slot reached.
+  int TokenizePath(char* text, uint32_t length, uint32_t* error, uint32_t* position, ImdbToken* area,
+                   uint32_t* nextFree);
+  // The slots of the variables that path text named.
+  [[nodiscard]] const std::vector<uint32_t>& PathVariables() const { return pathVariables_; }
 
   // Character primitives.
   int GetChar();
@@ -73,6 +84,10 @@ class CImdbAnalyzer {
   int AnalyzeLoad();
   int AnalyzeSave();
 
+  // A new XML table with the seven node columns and indexes on TOKEN and
+  // PATH, not yet in the catalog; null with the error set.
+  CImdbTable* CreateXmlTable(const char* name, uint32_t length, bool shared, bool madeByStatement);
+
   // Code writers: every word goes through the bound check of Emit.
   int Emit(uintptr_t word);
   int EmitToken(ImdbToken* token);
@@ -90,6 +105,7 @@ class CImdbAnalyzer {
   [[nodiscard]] uint32_t TokenCount() const { return tokenCount_; }
   [[nodiscard]] const ImdbToken* Tokens() const { return tokens_; }
   [[nodiscard]] uint32_t CodeSize() const { return write_; }
+  [[nodiscard]] uint32_t Error() const { return error_; }
 
  private:
   int Fail(uint32_t code, uint32_t position);
@@ -106,6 +122,8 @@ class CImdbAnalyzer {
   int ReadNumber(ImdbToken& token, bool sign);
   int ReadString(ImdbToken& token);
   int ReadOperator(ImdbToken& token, int first);
+  int ReadVariable(ImdbToken& token);
+  int MeasurePath(ImdbToken& token);
   int PushBracket(int opener);
   int PopBracket(int closer);
 
@@ -174,6 +192,7 @@ class CImdbAnalyzer {
   uint32_t subselects_[kMaxSubselects] = {};
   uint32_t subselectCount_ = 0;
   uint32_t synthetic_ = 1;
+  std::vector<uint32_t> pathVariables_;
   std::vector<int32_t> columnSerial_;  // per token: the serial of a resolved column's table entry
 };
 

@@ -59,6 +59,22 @@ int FreeMask(const uint64_t* masks) {
   return -1;
 }
 
+// The node columns of every XML table.
+struct NodeColumn {
+  const char* name;
+  int32_t type;
+  ImdbStorageClass storage;
+  uint32_t offset;
+};
+constexpr NodeColumn kNodeColumns[] = {
+    {"LEVEL", kKwInt, ImdbStorageClass::kInteger, 72},        {"TOKEN", kKwInt, ImdbStorageClass::kInteger, 80},
+    {"POSITION", kKwInt, ImdbStorageClass::kInteger, 88},     {"PATH", kKwVarchar, ImdbStorageClass::kCharacter, 96},
+    {"VALUE", kKwVarchar, ImdbStorageClass::kCharacter, 104}, {"ATTRIB", kKwBool, ImdbStorageClass::kBoolean, 0},
+    {"NODEID", kKwInt, ImdbStorageClass::kInteger, 112},
+};
+constexpr uint32_t kTokenColumn = 1;
+constexpr uint32_t kPathColumn = 3;
+
 int ColumnOf(const CImdbTable* table, uint32_t count, const ImdbToken& name) {
   for (uint32_t k = 0; k < count; ++k)
     if (std::strlen(table->columnNames[k]) == static_cast<size_t>(name.length) &&
@@ -271,6 +287,34 @@ int CImdbAnalyzer::AnalyzeCreateIndex() {
   return 1;
 }
 
+// --- XML tables ----------------------------------------------------------------
+
+CImdbTable* CImdbAnalyzer::CreateXmlTable(const char* name, uint32_t length, bool shared, bool madeByStatement) {
+  if (length > kMaxWord) {
+    Fail(1000, cursor_);
+    return nullptr;
+  }
+  uint32_t code = 0;
+  CImdbTable* table = instance_->CreateTable(shared, name, length, &code);
+  if (!table) {
+    Fail(code, cursor_);
+    return nullptr;
+  }
+  table->flags = kTableXml | (madeByStatement ? static_cast<uint32_t>(kTableXmlTouched) : 0u);
+  uint32_t column = 0;
+  for (const NodeColumn& node : kNodeColumns) {
+    std::strcpy(table->columnNames[column], node.name);
+    table->typeToken[column] = node.type;
+    table->storageClass[column] = static_cast<uint32_t>(node.storage);
+    table->slotOffset[column] = node.offset;
+    ++column;
+  }
+  table->columnCount = column;
+  SetBit(table->multiColumns, kTokenColumn);
+  SetBit(table->multiColumns, kPathColumn);
+  return table;
+}
+
 // --- DROP and RENAME -----------------------------------------------------------
 
 int CImdbAnalyzer::AnalyzeDrop() {
@@ -304,7 +348,7 @@ int CImdbAnalyzer::AnalyzeRename() {
 // --- LOAD and SAVE -------------------------------------------------------------
 
 int CImdbAnalyzer::AnalyzeLoad() {
-  if (!Emit(0) || !Emit(kWordLoad)) return 0;
+  if (!Emit(0) || !Emit(kBlockLoad)) return 0;
   cursor_ = 1;
   uint32_t files = 0;
   for (;; ++cursor_) {
@@ -329,11 +373,11 @@ int CImdbAnalyzer::AnalyzeLoad() {
   target.flags |= kFlagTable;
   target.levelLink = 0;
   if (CodeAt(cursor_ + 1) != kEnd) return Fail(117, cursor_ + 1);
-  return EmitCurrentToken() && Emit(kOpLoad) && Emit(kWordTransferEnd) && Emit(kOpStop);
+  return EmitCurrentToken() && Emit(kOpLoad) && Emit(kBlockFileEnd) && Emit(kOpStop);
 }
 
 int CImdbAnalyzer::AnalyzeSave() {
-  if (!Emit(0) || !Emit(kWordSave)) return 0;
+  if (!Emit(0) || !Emit(kBlockSave)) return 0;
   if (CodeAt(1) != kName && CodeAt(1) != kString) return Fail(52, 1);
   ImdbToken& target = tokens_[1];
   CImdbTable* table = instance_->FindTable(target.text, target.length);
@@ -345,7 +389,7 @@ int CImdbAnalyzer::AnalyzeSave() {
   if (CodeAt(3) != kString) return Fail(202, 3);
   if (CodeAt(4) != kEnd) return Fail(117, 4);
   cursor_ = 1;
-  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpSave) && Emit(kWordTransferEnd) && Emit(kOpStop);
+  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpSave) && Emit(kBlockFileEnd) && Emit(kOpStop);
 }
 
 }  // namespace vexo::imdb::compiled

@@ -45,13 +45,13 @@ uint32_t CImdbAnalyzer::PreviousIndex(uint32_t index) const {
 void CImdbAnalyzer::Advance() { cursor_ = NextIndex(cursor_ + 1); }
 
 int CImdbAnalyzer::Emit(uintptr_t word) {
-  if (write_ >= kCodeWords) return Fail(18, cursor_);
+  if (write_ >= kStatementCodeWords) return Fail(18, cursor_);
   code_[write_++] = word;
   return 1;
 }
 
 int CImdbAnalyzer::EmitToken(ImdbToken* token) {
-  if (write_ + 2 > kCodeWords) return Fail(18, cursor_);
+  if (write_ + 2 > kStatementCodeWords) return Fail(18, cursor_);
   code_[write_++] = kOpPush;
   code_[write_++] = reinterpret_cast<uintptr_t>(token);
   return 1;
@@ -240,7 +240,7 @@ int CImdbAnalyzer::BareOperand(uint32_t last) {
     constant->code = kNull;
     constant->integer = (token.flags & kFlagNot) ? 0 : 1;
   }
-  if (write_ + 3 > kCodeWords) return Fail(17, cursor_);
+  if (write_ + 3 > kStatementCodeWords) return Fail(17, cursor_);
   return EmitToken(constant) && Emit(kOpEqual);
 }
 

@@ -93,7 +93,7 @@ int CImdbAnalyzer::AnalyzeSql(uintptr_t* code, char* text, uint32_t* error, uint
         break;
     }
   }
-  if (write_ <= kCodeWords) code_[write_] = 0;
+  if (write_ <= kStatementCodeWords) code_[write_] = 0;
   *error = ok ? 0 : error_;
   *position = ok ? 0 : errorPosition_;
   return ok;
@@ -347,11 +347,11 @@ int CImdbAnalyzer::AnalyzeSelect(uint32_t first, uint32_t end) { return AnalyzeQ
 int CImdbAnalyzer::AnalyzeGrab(uint32_t first, uint32_t end) { return AnalyzeQuery(first, end, true); }
 
 int CImdbAnalyzer::WriteWhere(uint32_t where, uint32_t end, uint32_t* next) {
-  if (!MarkAggregates(where, end) || !Emit(kWordWhere)) return 0;
+  if (!MarkAggregates(where, end) || !Emit(kBlockWhere)) return 0;
   uint32_t cursor = where + 1;
   if (!ParseCondition(&cursor)) return 0;
   *next = cursor;
-  return Emit(kWordWhereEnd);
+  return Emit(kBlockWhereEnd);
 }
 
 int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
@@ -392,7 +392,7 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
     } else if (c == kKwGroup) {
       if (grab) return Fail(307, i);
       if (CodeAt(i + 1) != kKwBy) return Fail(140, i + 1);
-      if (!writeFrom() || !Emit(kWordGroup)) return 0;
+      if (!writeFrom() || !Emit(kBlockGroupBy)) return 0;
       uint32_t j = i + 2;
       for (; j < end; ++j) {
         const ImdbToken& token = tokens_[j];
@@ -402,14 +402,14 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
         cursor_ = j;
         if (!EmitToken(&tokens_[j])) return 0;
       }
-      if (!Emit(kWordGroupEnd)) return 0;
+      if (!Emit(kBlockGroupByEnd)) return 0;
       grouped = true;
       i = j;
     } else if (c == kKwHaving) {
       if (!grouped) return Fail(141, i);
-      if (!Emit(kWordHaving)) return 0;
+      if (!Emit(kBlockHaving)) return 0;
       uint32_t cursor = i + 1;
-      if (!ParseCondition(&cursor) || !Emit(kWordHavingEnd)) return 0;
+      if (!ParseCondition(&cursor) || !Emit(kBlockHavingEnd)) return 0;
       i = cursor;
     } else if (c == kKwOrder) {
       if (CodeAt(i + 1) != kKwBy) return Fail(139, i + 1);
@@ -421,10 +421,10 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
   }
   if (!writeFrom()) return 0;
   if (!WriteProjection(first, from,
-                       forUpdate ? kWordProjectForUpdate
-                       : grab    ? kWordGrab
-                                 : kWordProject,
-                       grab ? kWordGrabEnd : kWordProjectEnd))
+                       forUpdate ? kBlockForUpdate
+                       : grab    ? kBlockGrab
+                                 : kBlockProjection,
+                       grab ? kBlockGrabEnd : kBlockProjectionEnd))
     return 0;
   if (orderKeys && !WriteOrder(orderKeys, end)) return 0;
   if (forUpdate && (grouped || orderKeys)) return Fail(195, forAt);
@@ -464,7 +464,7 @@ int CImdbAnalyzer::WriteProjection(uint32_t first, uint32_t from, uintptr_t open
 }
 
 int CImdbAnalyzer::WriteOrder(uint32_t keys, uint32_t end) {
-  if (!Emit(kWordOrder)) return 0;
+  if (!Emit(kBlockOrderBy)) return 0;
   for (uint32_t j = keys; j < end;) {
     const ImdbToken& token = tokens_[j];
     if (token.code == ',' || token.code == kConsumed) {
@@ -477,15 +477,15 @@ int CImdbAnalyzer::WriteOrder(uint32_t keys, uint32_t end) {
     if (!EmitToken(&tokens_[j])) return 0;
     uint32_t next = NextIndex(j + 1);
     if (next < end && tokens_[next].code == kKwDesc) {
-      if (!Emit(kWordDescending)) return 0;
+      if (!Emit(kBlockDescending)) return 0;
       j = next + 1;
       continue;
     }
     if (next < end && tokens_[next].code == kKwAsc) ++next;
-    if (!Emit(kWordAscending)) return 0;
+    if (!Emit(kBlockAscending)) return 0;
     j = next;
   }
-  return Emit(kWordOrderEnd);
+  return Emit(kBlockOrderByEnd);
 }
 
 void CImdbAnalyzer::KeepJoinOrder(uint32_t op, const std::vector<uint32_t>& tables, int32_t kind) {
@@ -606,7 +606,7 @@ int CImdbAnalyzer::AnalyzeFrom(uint32_t first, uint32_t end, uintptr_t* header) 
     return Fail(144, i);
   }
   if (declared && comparisons) {
-    if (!Emit(kWordJoin)) return 0;
+    if (!Emit(kBlockJoinOn)) return 0;
     for (uint32_t cursor = first;;) {
       // Between conditions: closing parentheses of join groups, separators
       // and the commas of further tables.
@@ -615,18 +615,18 @@ int CImdbAnalyzer::AnalyzeFrom(uint32_t first, uint32_t end, uintptr_t* header) 
               tokens_[cursor].code == kConsumed || tokens_[cursor].code == '@'))
         ++cursor;
       if (cursor >= stop) break;
-      if (!ParseCondition(&cursor) || !Emit(kWordJoinTerm)) return 0;
+      if (!ParseCondition(&cursor) || !Emit(kBlockJoinConditionEnd)) return 0;
     }
-    if (!Emit(kWordJoinEnd)) return 0;
+    if (!Emit(kBlockJoinOnEnd)) return 0;
   }
   if (tables.empty()) return Fail(144, first);
-  if (!Emit(kWordFrom)) return 0;
+  if (!Emit(kBlockFrom)) return 0;
   for (const uint32_t t : tables) {
     tokens_[t].code = kName;
     if (!EmitToken(&tokens_[t])) return 0;
   }
   *header = 4 * tables.size();
-  return Emit(kWordFromEnd);
+  return Emit(kBlockFromEnd);
 }
 
 // --- data changes ----------------------------------------------------------
@@ -646,7 +646,7 @@ int CImdbAnalyzer::AnalyzeDelete(uint32_t first, uint32_t end) {
   if (target >= end || !IsTableToken(tokens_[target])) return Fail(144, target);
   const uint32_t after = NextIndex(target + 1);
   if (after < end && tokens_[after].code != kKwWhere) return Fail(154, after);
-  if (!Emit(kWordDelete) || !EmitToken(&tokens_[target]) || !Emit(kWordDeleteEnd) || !Emit(kOpStop)) return 0;
+  if (!Emit(kBlockDelete) || !EmitToken(&tokens_[target]) || !Emit(kBlockDeleteEnd) || !Emit(kOpStop)) return 0;
   code_[header] = 4;
   return 1;
 }
@@ -668,7 +668,7 @@ int CImdbAnalyzer::AnalyzeUpdate(uint32_t first, uint32_t end) {
     if (error_ != 18) error_ = 295;
     return 0;
   }
-  if (!Emit(kWordSet)) return 0;
+  if (!Emit(kBlockUpdate)) return 0;
   const uint32_t stop = where ? where : end;
   cursor_ = NextIndex(set + 1);
   while (cursor_ < stop) {
@@ -692,7 +692,7 @@ int CImdbAnalyzer::AnalyzeUpdate(uint32_t first, uint32_t end) {
     }
     if (!Emit(kOpEqual)) return 0;
   }
-  if (!Emit(kWordSetEnd) || !Emit(kOpStop)) return 0;
+  if (!Emit(kBlockUpdateEnd) || !Emit(kOpStop)) return 0;
   code_[header] = tables;
   return 1;
 }
@@ -702,7 +702,7 @@ int CImdbAnalyzer::AnalyzeInsert(uint32_t first, uint32_t end) {
   if (!Emit(0)) return 0;
   const uint32_t into = FindAtDepth(first + 1, end, kKwInto);
   if (!into) return Fail(159, first);
-  if (!Emit(kWordInsert)) return 0;
+  if (!Emit(kBlockInsert)) return 0;
   cursor_ = NextIndex(into + 1);
   if (cursor_ >= end) return Fail(160, cursor_);
   if (!IsTableToken(tokens_[cursor_])) return Fail(161, cursor_);
@@ -724,7 +724,7 @@ int CImdbAnalyzer::AnalyzeInsert(uint32_t first, uint32_t end) {
     ImdbToken& select = tokens_[cursor_];
     subselects_[subselectCount_++] = cursor_;
     select.integer = end;
-    if (!EmitCurrentToken() || !Emit(kWordInsertSelect) || !Emit(kWordInsertEnd) || !Emit(kOpStop)) return 0;
+    if (!EmitCurrentToken() || !Emit(kBlockInsertSelect) || !Emit(kBlockInsertEnd) || !Emit(kOpStop)) return 0;
     code_[header] = 0;
     return 1;
   }
@@ -742,7 +742,7 @@ int CImdbAnalyzer::AnalyzeInsert(uint32_t first, uint32_t end) {
   }
   Advance();
   if (cursor_ < end) return Fail(117, cursor_);
-  if (!Emit(kWordInsertValues) || !Emit(kWordInsertEnd) || !Emit(kOpStop)) return 0;
+  if (!Emit(kBlockValues) || !Emit(kBlockInsertEnd) || !Emit(kOpStop)) return 0;
   code_[header] = 0;
   return 1;
 }

@@ -162,44 +162,7 @@ int CImdbAnalyzer::NextToken(uint32_t* index) {
     if (!c) return 0;
   }
   ImdbToken& token = tokens_[*index];
-  const uint32_t at = *index;
-  if (c == '$') {
-    peek_ = 0;
-    signAllowed_ = false;
-    const uint32_t start = read_;
-    while (read_ < textLength_) {
-      const int ch = static_cast<uint8_t>(text_[read_]);
-      if (!IsLetter(ch) && !IsDigit(ch) && ch != '_') break;
-      ++read_;
-    }
-    const uint32_t length = read_ - start;
-    if (length > kMaxWord) return Fail(104, at);
-    if (!length) return Fail(204, at);
-    token.code = kVariable;
-    token.text = text_ + start;
-    token.length = static_cast<int32_t>(length);
-    const int next = read_ < textLength_ ? static_cast<uint8_t>(text_[read_]) : 0;
-    if (next == '/') {
-      const uint32_t pathStart = read_;
-      int open = 0;
-      while (read_ < textLength_) {
-        const int ch = static_cast<uint8_t>(text_[read_]);
-        if (!open && EndsPathOrVariable(ch)) break;
-        if (ch == '[' || ch == '(') {
-          if (open) return Fail(216, at);
-          open = ch == '[' ? ']' : ')';
-        } else if (ch == open) {
-          open = 0;
-        }
-        ++read_;
-      }
-      token.pathText = text_ + pathStart;
-      token.pathLength = static_cast<int32_t>(read_ - pathStart);
-    } else if (!EndsPathOrVariable(next)) {
-      return Fail(205, at);
-    }
-    return 1;
-  }
+  if (c == '$') return ReadVariable(token);
   if (c == '[' && !xquery_) return ReadBracketedName(token);
   if (IsLetter(c)) {
     signAllowed_ = false;
@@ -215,6 +178,48 @@ int CImdbAnalyzer::NextToken(uint32_t* index) {
     return ReadString(token);
   }
   return ReadOperator(token, c);
+}
+
+int CImdbAnalyzer::ReadVariable(ImdbToken& token) {
+  const uint32_t at = static_cast<uint32_t>(&token - tokens_);
+  peek_ = 0;
+  signAllowed_ = false;
+  const uint32_t start = read_;
+  while (read_ < textLength_) {
+    const int ch = static_cast<uint8_t>(text_[read_]);
+    if (!IsLetter(ch) && !IsDigit(ch) && ch != '_') break;
+    ++read_;
+  }
+  const uint32_t length = read_ - start;
+  if (length > kMaxWord) return Fail(104, at);
+  if (!length) return Fail(204, at);
+  token.code = kVariable;
+  token.text = text_ + start;
+  token.length = static_cast<int32_t>(length);
+  const int next = read_ < textLength_ ? static_cast<uint8_t>(text_[read_]) : 0;
+  if (next == '/') return MeasurePath(token);
+  if (!EndsPathOrVariable(next)) return Fail(205, at);
+  return 1;
+}
+
+int CImdbAnalyzer::MeasurePath(ImdbToken& token) {
+  const uint32_t at = static_cast<uint32_t>(&token - tokens_);
+  const uint32_t start = read_;
+  int close = 0;  // the bracket that the path is inside, if any
+  while (read_ < textLength_) {
+    const int ch = static_cast<uint8_t>(text_[read_]);
+    if (!close && EndsPathOrVariable(ch)) break;
+    if ((ch == '[' && close == ']') || (ch == '(' && close == ')')) return Fail(216, at);
+    if ((ch == '[' || ch == '(') && !close) {
+      close = ch == '[' ? ']' : ')';
+    } else if (ch == close) {
+      close = 0;
+    }
+    ++read_;
+  }
+  token.pathText = text_ + start;
+  token.pathLength = static_cast<int32_t>(read_ - start);
+  return 1;
 }
 
 int CImdbAnalyzer::ReadWord(ImdbToken& token) {

@@ -43,7 +43,7 @@ class AnalyzerTest : public ::testing::Test {
   CImdb db_;
   CImdbAnalyzer analyzer_;
   std::string text_;
-  std::array<uintptr_t, kCodeWords + 1> code_{};
+  std::array<uintptr_t, kStatementCodeWords + 1> code_{};
   uint32_t position_ = 0;
 };
 

@@ -134,3 +134,38 @@ TEST_F(DefinitionsTest, CreateIndexEntersTheRowsThereAndUndoesItselfOnDuplicates
 
 }  // namespace
 }  // namespace vexo::imdb::compiled::test
+
+namespace vexo::imdb::compiled::test {
+namespace {
+
+TEST_F(DefinitionsTest, XmlTablesHaveTheNodeColumnsAndStayOutOfTheCatalog) {
+  CImdbTable* x = analyzer_.CreateXmlTable("Docs", 4, false, true);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->columnCount, 7u);
+  EXPECT_EQ(x->flags, static_cast<uint32_t>(kTableXml | kTableXmlTouched));
+  const char* const names[] = {"LEVEL", "TOKEN", "POSITION", "PATH", "VALUE", "ATTRIB", "NODEID"};
+  const uint32_t offsets[] = {72, 80, 88, 96, 104, 0, 112};
+  for (uint32_t c = 0; c < 7; ++c) {
+    EXPECT_STREQ(x->columnNames[c], names[c]);
+    EXPECT_EQ(x->slotOffset[c], offsets[c]) << names[c];
+  }
+  EXPECT_EQ(x->typeToken[3], kKwVarchar);
+  EXPECT_EQ(x->storageClass[5], static_cast<uint32_t>(ImdbStorageClass::kBoolean));
+  EXPECT_TRUE(TestBit(x->multiColumns, 1));
+  EXPECT_TRUE(TestBit(x->multiColumns, 3));
+  EXPECT_FALSE(TestBit(x->multiColumns, 4));
+  EXPECT_EQ(db_.Instance().FindTable("docs"), x);  // named, though not in the catalog's rows yet
+  EXPECT_EQ(analyzer_.CreateXmlTable("Docs", 4, false, false), nullptr);
+  EXPECT_EQ(analyzer_.Error(), 108u);
+  CImdbAnalyzer other;
+  other.SetInstance(&db_.Instance());
+  const std::string longName(65, 'n');
+  EXPECT_EQ(other.CreateXmlTable(longName.c_str(), 65, false, false), nullptr);
+  EXPECT_EQ(other.Error(), 1000u);
+  CImdbTable* plain = analyzer_.CreateXmlTable("Plain", 5, false, false);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->flags, static_cast<uint32_t>(kTableXml));
+}
+
+}  // namespace
+}  // namespace vexo::imdb::compiled::test

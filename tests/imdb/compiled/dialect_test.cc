@@ -32,10 +32,10 @@ class DialectTest : public AnalyzerTest {
           ++at;
           continue;
         }
-        if (word >= 500 && word <= 569 && word != kWordInsertSelect && word != kWordInsertValues &&
-            word != kWordAscending && word != kWordDescending) {
-          const bool closer = word == kWordProjectEnd ? open == kWordProject || open == kWordProjectForUpdate
-                                                      : open != 0 && word == open + 1;
+        if (word >= 500 && word <= 569 && word != kBlockInsertSelect && word != kBlockValues &&
+            word != kBlockAscending && word != kBlockDescending) {
+          const bool closer = word == kBlockProjectionEnd ? open == kBlockProjection || open == kBlockForUpdate
+                                                          : open != 0 && word == open + 1;
           if (closer) {
             open = 0;
           } else {

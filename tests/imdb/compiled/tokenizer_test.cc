@@ -115,3 +115,85 @@ TEST_F(TokenizerTest, LengthLimitsAndBracketsGiveTheirCodes) {
 
 }  // namespace
 }  // namespace vexo::imdb::compiled::test
+
+namespace vexo::imdb::compiled::test {
+namespace {
+
+struct PathTokens {
+  uint32_t error = 0;
+  uint32_t position = 0;
+  uint32_t next = 0;
+  std::vector<int32_t> codes;
+  std::vector<uint32_t> variables;
+  std::string firstVariablePath;
+  std::vector<ImdbToken> area = std::vector<ImdbToken>(kTokenSlots);
+};
+
+PathTokens Cut(std::string text, uint32_t first = 10) {
+  PathTokens out;
+  CImdbAnalyzer paths;
+  out.next = first;
+  text += "#";  // the byte after the path is kept
+  paths.TokenizePath(text.data(), static_cast<uint32_t>(text.size() - 1), &out.error, &out.position, out.area.data(),
+                     &out.next);
+  EXPECT_EQ(text.back(), '#');
+  for (uint32_t i = first; i < kTokenSlots && out.area[i].code != kEnd; ++i) out.codes.push_back(out.area[i].code);
+  out.variables = paths.PathVariables();
+  if (!out.variables.empty()) {
+    const ImdbToken& variable = out.area[out.variables[0]];
+    out.firstVariablePath.assign(variable.pathText, variable.pathLength);
+  }
+  return out;
+}
+
+TEST(PathTokenizer, CutsStepsNamesAndPredicates) {
+  struct Case {
+    const char* path;
+    std::vector<int32_t> codes;
+  };
+  const Case cases[] = {
+      {"/a/b[@id = '7']/text()",
+       {kSlash, kXmlText, kSlash, kXmlText, '[', '@', kXmlText, kEqual, kString, ']', kSlash, kXmlText, '(', ')'}},
+      {"//x:y|z/*", {kSlash, kSlash, kXmlText, '|', kXmlText, kSlash, kStar}},
+      {"/./..", {kSlash, '.', kSlash, '.', '.'}},
+      {"/a[2]/b[c and d]",
+       {kSlash, kXmlText, '[', kInteger, ']', kSlash, kXmlText, '[', kXmlText, kXmlText, kXmlText, ']'}},
+      {"/a-b.c_d", {kSlash, kXmlText}},
+  };
+  for (const Case& c : cases) {
+    const PathTokens cut = Cut(c.path);
+    EXPECT_EQ(cut.error, 0u) << c.path;
+    EXPECT_EQ(cut.codes, c.codes) << c.path;
+    EXPECT_EQ(cut.next, 10 + c.codes.size()) << c.path;
+  }
+  const PathTokens cut = Cut("/a[$y/c = 1]");
+  ASSERT_EQ(cut.variables, std::vector<uint32_t>{13});
+  EXPECT_EQ(cut.firstVariablePath, "/c");
+}
+
+TEST(PathTokenizer, FaultsGiveTheirCodesAndSlots) {
+  struct Case {
+    std::string path;
+    uint32_t first;
+    uint32_t error;
+    uint32_t position;
+  };
+  const Case cases[] = {
+      {"/" + std::string(64, 'a'), 10, 0, 0},
+      {"/" + std::string(65, 'a'), 10, 212, 11},
+      {"/a[1", 10, 106, 14},
+      {"/a]", 10, 106, 12},
+      {"/a/b/c", 1020, 16, 1023},
+      {"/a/b", 1021, 16, 1023},
+      {"/a/b", 1019, 0, 0},
+      {"/a[$]", 10, 204, 13},
+  };
+  for (const Case& c : cases) {
+    const PathTokens cut = Cut(c.path, c.first);
+    EXPECT_EQ(cut.error, c.error) << c.path;
+    EXPECT_EQ(cut.position, c.position) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace vexo::imdb::compiled::test
