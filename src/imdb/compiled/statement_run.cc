@@ -29,7 +29,7 @@ int CImdbCompiledSql::Prepare(const char* statement) {
   const size_t length = std::strlen(statement);
   text_.assign(statement, statement + length);
   text_.push_back('\0');
-  code_.assign(kCodeWords + 1, 0);
+  code_.assign(kStatementCodeWords + 1, 0);
   tables_.clear();
   writes_ = 0;
   hasStatement_ = false;

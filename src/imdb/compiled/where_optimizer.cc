@@ -420,13 +420,13 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
         term.position = operand->levelLink;
       }
       ok = push(nullptr, kCodeBooleanItem, 0);
-    } else if (code == kOpProject) {
+    } else if (code == kOpProjectColumns) {
       ImdbToken* operand = pop();
       if (!operand || IsComputed(operand) || (!IsColumn(operand) && operand->code != kTableStar)) term.residual = 1;
-    } else if ((code >= kOpCount && code <= kOpMax) || code == kOpDistinct) {
+    } else if ((code >= kOpCount && code <= kOpMax) || code == kOpDistinctTuples) {
       ImdbToken* operand = pop();
       ok = push(operand, operand && IsColumn(operand) ? int32_t{kName} : int32_t{kTypeClassInteger},
-                code == kOpDistinct ? 0 : kFlagComputed);
+                code == kOpDistinctTuples ? 0 : kFlagComputed);
     } else {
       ok = Fail(kErrUnknownKeyword);
     }
@@ -571,7 +571,7 @@ int CImdbQuery::EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, con
     }
     return EmitStep(kOpStop) ? 1 : 0;
   }
-  if (list.empty()) return EmitStep(kOpEmptyResult) ? 1 : 0;
+  if (list.empty()) return EmitStep(kOpNewJoinSet) ? 1 : 0;
   bool joinsOpen = false;
   bool joinsEmitted = false;
   bool filtersStarted = false;
@@ -603,13 +603,13 @@ int CImdbQuery::EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, con
         break;
       case kTermJoin:
       case kTermHashHead:
-        if (!joinsEmitted && !EmitStep(kOpJoinPlan)) return 0;
+        if (!joinsEmitted && !EmitStep(kOpPlanJoins)) return 0;
         joinsEmitted = true;
         joinsOpen = true;
         if (!EmitJoinTerm(*term)) return 0;
         break;
       default:
-        if (!filtersStarted && !joinsEmitted && !EmitStep(kOpBuildJoin)) return 0;
+        if (!filtersStarted && !joinsEmitted && !EmitStep(kOpBuildJoinSet)) return 0;
         filtersStarted = true;
         if (!EmitStep(kOpFilterTuples) || !EmitTermCode(*term) || !EmitStep(kOpStop)) return 0;
         break;
@@ -965,7 +965,7 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
   }
   for (const ImdbTerm& term : constraints) {
     if (term.kind == kTermGroup) {
-      if (!EmitStep(kOpJoinRated)) return 0;
+      if (!EmitStep(kOpEvaluatedJoinTerm)) return 0;
       ImdbToken* lastPushed = nullptr;
       for (ImdbWord* w = term.first; w <= term.last; w = Next(w)) {
         if (*w == kOpPush) {
@@ -990,14 +990,14 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
         if (!IsColumn(lastPushed)) return Fail(kErrJoinValue);
         if (!EmitPush(w[1])) return 0;
       } else if (*w == kOpAnd) {
-        if (!EmitStep(kOpJoinTerm)) return 0;
+        if (!EmitStep(kOpEquiJoinTerm)) return 0;
       } else if (lastPushed && IsComparison(static_cast<uint32_t>(*w))) {
         lastPushed->joinFlags |= OuterBits(static_cast<uint32_t>(*w));
       }
     }
-    if (!EmitStep(kOpJoinTerm)) return 0;
+    if (!EmitStep(kOpEquiJoinTerm)) return 0;
   }
-  if (!EmitStep(kOpCandidateStep)) return 0;
+  if (!EmitStep(kOpFinishJoin)) return 0;
   codeIn_ = end;
   if (deferredWhereFirst_) {
     ImdbTerm where;
