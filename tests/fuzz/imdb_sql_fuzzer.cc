@@ -1,14 +1,19 @@
 // SQL statements from outside: any bytes, one statement a line, against two
 // small private tables and an XML table. A line that begins with "xql " is a
 // statement of the XML query language. Every statement must either run or
-// fail with a code, without reading or writing beyond its data. Lines that
+// fail with a code, without reading or writing beyond its data; the compiled
+// road's analyzer writes statement code for every SQL line that defines no
+// table, within its area. Lines that
 // name files (LOAD, SAVE, document()) are left out, so that a run writes
 // nothing outside memory.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "imdb/compiled/analyzer.h"
 #include "imdb/imdb.h"
 
 namespace {
@@ -34,6 +39,29 @@ const char* const kXmlSetup[] = {
     "insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'",
 };
 
+// Data definition acts while it is analyzed, so only the old engine runs it.
+bool DefinesTables(std::string line) {
+  std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return static_cast<char>(c | 0x20); });
+  const size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return false;
+  for (const char* word : {"create", "drop", "rename"})
+    if (line.compare(first, std::char_traits<char>::length(word), word) == 0) return true;
+  return false;
+}
+
+void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line) {
+  static std::array<uintptr_t, vexo::imdb::compiled::kStatementCodeWords + 1> code;
+  code.fill(0);
+  vexo::imdb::compiled::CImdbAnalyzer analyzer;
+  analyzer.SetInstance(&db.Instance());
+  uint32_t error = 0;
+  uint32_t position = 0;
+  analyzer.AnalyzeSql(code.data(), line.data(), &error, &position);
+  // The area ends with its zero word; tokens hold no position past the text.
+  if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || position >= vexo::imdb::compiled::kTokenSlots)
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
     if (NamesFiles(line)) continue;
     const bool xquery = line.rfind("xql ", 0) == 0;
+    if (!xquery && !DefinesTables(line)) AnalyzeCompiled(db, line);
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
         for (int c = 1; c <= db.GetColumnCount(); ++c) {
