@@ -118,9 +118,30 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
-    {kOpNodeSetLess, ImdbOpXqlLess},        {kOpNodeSetLess + 1, ImdbOpXqlLessEqual},
-    {kOpNodeSetLess + 2, ImdbOpXqlEqual},   {kOpNodeSetLess + 3, ImdbOpXqlGreaterEqual},
-    {kOpNodeSetLess + 4, ImdbOpXqlGreater}, {kOpNodeSetNotEqual, ImdbOpXqlNotEqual},
+    {kOpNodeSetLess, ImdbOpXqlLess},
+    {kOpNodeSetLess + 1, ImdbOpXqlLessEqual},
+    {kOpNodeSetLess + 2, ImdbOpXqlEqual},
+    {kOpNodeSetLess + 3, ImdbOpXqlGreaterEqual},
+    {kOpNodeSetLess + 4, ImdbOpXqlGreater},
+    {kOpNodeSetNotEqual, ImdbOpXqlNotEqual},
+    {kOpPathLess, ImdbOpPathLess},
+    {kOpPathLess + 1, ImdbOpPathLessEqual},
+    {kOpPathLess + 2, ImdbOpPathEqual},
+    {kOpPathLess + 3, ImdbOpPathGreaterEqual},
+    {kOpPathLess + 4, ImdbOpPathGreater},
+    {kOpPathNotEqual, ImdbOpPathNotEqual},
+    {kOpPathIn, ImdbOpPathIn},
+    {kOpPathNotIn, ImdbOpPathNotIn},
+    {kOpPathLike, ImdbOpPathLike},
+    {kOpPathNotLike, ImdbOpPathNotLike},
+    {kOpPathBetween, ImdbOpPathBetween},
+    {kOpPathNotBetween, ImdbOpPathNotBetween},
+    {kOpPathSwappedLess, ImdbOpConstPathLess},
+    {kOpPathSwappedLess + 1, ImdbOpConstPathLessEqual},
+    {kOpPathSwappedLess + 2, ImdbOpConstPathEqual},
+    {kOpPathSwappedLess + 3, ImdbOpConstPathGreaterEqual},
+    {kOpPathSwappedLess + 4, ImdbOpConstPathGreater},
+    {kOpPathSwappedNotEqual, ImdbOpConstPathNotEqual},
 };
 
 constexpr std::array<ImdbOpEntry, kImdbOpCount> MakeTable() {

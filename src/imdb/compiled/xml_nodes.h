@@ -58,6 +58,28 @@ struct ImdbNodeValue {
   uint32_t length = 0;
 };
 
+// The family in which a comparison type compares.
+inline ImdbNodeValue::Family ImdbNodeFamily(int32_t type) {
+  switch (type) {
+    case kNodeNumber:
+      return ImdbNodeValue::kReal;
+    case kNodeInteger:
+    case kNodeBool:
+    case kNodeToken:
+    case kNodePosition:
+    case kNodeDate:
+    case kNodeTime:
+    case kNodeDateTime:
+    case kNodeIdentity:
+      return ImdbNodeValue::kInteger;
+    default:
+      return ImdbNodeValue::kText;
+  }
+}
+
+// The types that a comparison with a value never lets pass.
+inline bool ImdbTypeReadsNothing(int32_t type) { return type == 2 || type == 3 || type > kNodeIdentity; }
+
 // Reads a node by type; `column` is the column of the null tests (8, 9).
 // The types 2, 3 and those above 14 read the text when `othersAsText`, else
 // nothing. False when the node takes no part: a NULL VALUE, a type that reads

@@ -9,37 +9,22 @@
 #include "imdb/compiled/operand.h"
 #include "imdb/compiled/xml_nodes.h"
 #include "imdb/compiled/xq_handlers.h"
+#include "imdb/compiled/xq_operands.h"
 
 namespace vexo::imdb::compiled {
 
 namespace {
 
-bool IsPath(const ImdbToken* value) { return value && value->kind == kValueColumn; }
+bool IsPath(const ImdbToken* value) { return IsPathOperand(value); }
 
-// A path operand with its ORed alternatives, the head first.
-struct PathOperands {
-  std::array<ImdbToken*, kMaxPathOperands> items{};
-  uint32_t count = 0;
-};
+using PathOperands = ImdbPathOperands;
 
 // Pops one operand; a path brings the alternatives that lie below its head.
 ImdbToken* PopOperand(CImdbEngine& e, PathOperands* path) {
   ImdbToken* top = e.Pop();
   path->count = 0;
   if (!IsPath(top)) return top;
-  path->items[path->count++] = top;
-  if (top->flags & kFlagAlternatives) {
-    if (top->integer > static_cast<int64_t>(kMaxPathOperands)) {
-      e.error = kErrorLimit;
-      return nullptr;
-    }
-    for (int64_t i = 1; i < top->integer; ++i) {
-      ImdbToken* alternative = e.Pop();
-      if (!alternative) break;
-      path->items[path->count++] = alternative;
-    }
-  }
-  return top;
+  return ImdbPopAlternatives(e, top, path) ? top : nullptr;
 }
 
 // Collects the nodes of a path below its variable's current node into level
@@ -59,26 +44,6 @@ uint8_t* NodeAt(const ImdbLevelBuffer& level, uint32_t i) { return reinterpret_c
 // unnamed types as text.
 int32_t TextualType(int32_t type) { return type == kNodeIsNull || type == kNodeIsNotNull ? kNodeText : type; }
 
-bool MatchesNothing(int32_t type) { return type == 2 || type == 3 || type > kNodeIdentity; }
-
-ImdbNodeValue::Family FamilyOf(int32_t type) {
-  switch (type) {
-    case kNodeNumber:
-      return ImdbNodeValue::kReal;
-    case kNodeInteger:
-    case kNodeBool:
-    case kNodeToken:
-    case kNodePosition:
-    case kNodeDate:
-    case kNodeTime:
-    case kNodeDateTime:
-    case kNodeIdentity:
-      return ImdbNodeValue::kInteger;
-    default:
-      return ImdbNodeValue::kText;
-  }
-}
-
 // Whether some node of level buffer k satisfies `node op value` (or `value
 // op node` when `nodeLeft` is false); -1 when reading a node failed.
 int SomeNodeHolds(CImdbEngine& e, uint32_t k, const ImdbToken* value, int32_t type, int32_t op, uint32_t column,
@@ -86,7 +51,7 @@ int SomeNodeHolds(CImdbEngine& e, uint32_t k, const ImdbToken* value, int32_t ty
   const ImdbLevelBuffer& level = e.levels[k];
   ImdbNodeValue constant;
   const bool nullTest = !othersAsText && (type == kNodeIsNull || type == kNodeIsNotNull);
-  if (!nullTest && !ImdbValueAsNodeValue(value, FamilyOf(type), &constant)) return 0;
+  if (!nullTest && !ImdbValueAsNodeValue(value, ImdbNodeFamily(type), &constant)) return 0;
   for (uint32_t i = 0; i < level.count; ++i) {
     ImdbNodeValue node;
     if (!ImdbReadNodeValue(e, NodeAt(level, i), type, column, othersAsText, &node)) {
@@ -112,7 +77,7 @@ int QuantifiedNodes(CImdbEngine& e, uint32_t k, int32_t type, const ImdbToken* s
   const bool keep = subselect->kind == kValueSubselect && entry < kCacheEntries;
   const bool all = e.quantifier == kOpAll;
   const int32_t readType = TextualType(type);
-  const int32_t wanted = MatchesNothing(type) || readType != type ? 0 : type;
+  const int32_t wanted = ImdbTypeReadsNothing(type) || readType != type ? 0 : type;
   // ALL over no rows holds; ANY over no rows does not.
   int outcome = all ? 1 : 0;
   for (void* member = result->first; member; member = CImdbCursor::Next(member)) {
@@ -152,6 +117,22 @@ int QuantifiedNodes(CImdbEngine& e, uint32_t k, int32_t type, const ImdbToken* s
 
 }  // namespace
 
+bool ImdbPopAlternatives(CImdbEngine& e, ImdbToken* head, ImdbPathOperands* path) {
+  path->count = 0;
+  path->items[path->count++] = head;
+  if (!(head->flags & kFlagAlternatives)) return true;
+  if (head->integer > static_cast<int64_t>(kMaxPathOperands)) {
+    e.error = kErrorLimit;
+    return false;
+  }
+  for (int64_t i = 1; i < head->integer; ++i) {
+    ImdbToken* alternative = e.Pop();
+    if (!alternative) break;
+    path->items[path->count++] = alternative;
+  }
+  return true;
+}
+
 int CImdbEngine::NodesEqual(const uint8_t* left, const uint8_t* right, int32_t leftType, int32_t rightType) {
   return CompareNodes(left, right, leftType, rightType, kEqual);
 }
@@ -168,7 +149,7 @@ int CImdbEngine::CompareNodes(const uint8_t* left, const uint8_t* right, int32_t
 int CImdbEngine::CompareNodesWithValue(const ImdbToken* value, int32_t leftType, int32_t op, uint32_t column) {
   if (!ResolveSingle(*this, &value, leftType)) return 0;
   if (IsNullValue(value) && leftType != kNodeIsNull && leftType != kNodeIsNotNull) return 0;
-  if (MatchesNothing(leftType)) return 0;
+  if (ImdbTypeReadsNothing(leftType)) return 0;
   return SomeNodeHolds(*this, levelBase, value, leftType, op, column, true, false) == 1;
 }
 
@@ -176,7 +157,7 @@ int CImdbEngine::CompareValueWithNodes(const ImdbToken* value, int32_t rightType
   // A subselect is run on this side too.
   if (!ResolveSingle(*this, &value, rightType)) return 0;
   if (IsNullValue(value) && rightType != kNodeIsNull && rightType != kNodeIsNotNull) return 0;
-  if (MatchesNothing(rightType)) return 0;
+  if (ImdbTypeReadsNothing(rightType)) return 0;
   return SomeNodeHolds(*this, levelBase + 1, value, rightType, op, column, false, false) == 1;
 }
 

@@ -14,4 +14,24 @@ int ImdbOpXqlGreaterEqual();
 int ImdbOpXqlGreater();
 int ImdbOpXqlNotEqual();
 
+// A path below a variable's current node against constants.
+int ImdbOpPathLess();
+int ImdbOpPathLessEqual();
+int ImdbOpPathEqual();
+int ImdbOpPathGreaterEqual();
+int ImdbOpPathGreater();
+int ImdbOpPathNotEqual();
+int ImdbOpConstPathLess();
+int ImdbOpConstPathLessEqual();
+int ImdbOpConstPathEqual();
+int ImdbOpConstPathGreaterEqual();
+int ImdbOpConstPathGreater();
+int ImdbOpConstPathNotEqual();
+int ImdbOpPathIn();
+int ImdbOpPathNotIn();
+int ImdbOpPathLike();
+int ImdbOpPathNotLike();
+int ImdbOpPathBetween();
+int ImdbOpPathNotBetween();
+
 }  // namespace vexo::imdb::compiled
