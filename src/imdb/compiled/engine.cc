@@ -463,7 +463,7 @@ void CImdbEngine::FreeRunState() {
     level.capacity = kLevelBuiltIn;
   }
   for (ImdbCounterArray& array : counters) {
-    if (!array.entries) break;
+    if (!array.entries) continue;  // an XML load may leave depth 0 unused
     instance->FreeLocal(array.entries);
     array = {};
   }

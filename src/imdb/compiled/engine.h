@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -295,6 +296,20 @@ class CImdbEngine {
   // Names indexed by token id - 1, cached for the run; null with `error`.
   const char** GetTokenArray(CImdbTable* table);
 
+  // XML text into node rows (xml_load.cc). The parser's callbacks, which
+  // reach the engine through the current-engine pointer; then the parse of
+  // one piece of text into `xmlTable` with the load state as it stands.
+  void OnXmlStartElement(const char* name, const char** attributes);
+  void OnXmlEndElement(const char* name);
+  void OnXmlCharData(const char* text, int length);
+  // Resets the load state for a new document into `table`; `nodePath` is
+  // empty or starts with "/".
+  void BeginXmlLoad(CImdbTable* table, const char* nodePath, uint32_t nodePathLength);
+  // Parses an XML file into `xmlTable`; 0 with `error` set.
+  int LoadXmlFile(const char* path);
+  int LoadXmlFromSubselect(const ImdbToken* operand);
+  int LoadSqlSubselectAsXml(const ImdbToken* operand);
+
   // XQuery general comparison (xq_comparisons.cc): node sequences of path
   // operands against values, subselect rows or each other. Each answers 1
   // or 0; CompareXqlOperands pushes a boolean and answers whether the run
@@ -448,6 +463,21 @@ class CImdbEngine {
   uint8_t* predicateNode = nullptr;
   uint8_t* groupNode = nullptr;
   uint8_t* groupEnd = nullptr;
+  // The load state of an XML parse.
+  CImdbTable* xmlTable = nullptr;
+  uint32_t xmlDepth = 0;
+  std::string nodePath;    // "/a/b" or "//n"; empty when the whole document loads
+  std::string filterPath;  // "/name" parts down to the current element outside the loaded part
+  std::string pathText;    // PATH of the current element
+  std::vector<uint32_t> componentStack;
+  std::string textBuffer;
+  uint32_t afterTag = 0;
+  uint32_t elementPending = 0;
+  std::vector<uint8_t*> attributeStack;  // attribute rows of the pending element, not yet linked
+  int64_t pendingLevel = 0;
+  int64_t pendingToken = 0;
+  int64_t pendingPosition = 0;
+  std::string pendingPath;
 
   [[nodiscard]] uint8_t** OuterRows() { return rows.data(); }
   [[nodiscard]] uint8_t** CurrentRows() { return rows.data() + kMaxFromTables; }

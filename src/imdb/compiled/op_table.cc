@@ -118,6 +118,8 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpXmlLoad, ImdbOpXmlLoad},
+    {kOpXmlSave, ImdbOpXmlSave},
     {kOpNodeSetLess, ImdbOpXqlLess},
     {kOpNodeSetLess + 1, ImdbOpXqlLessEqual},
     {kOpNodeSetLess + 2, ImdbOpXqlEqual},

@@ -6,6 +6,10 @@
 
 namespace vexo::imdb::compiled {
 
+// XML files: LOAD into an XML table, SAVE of one.
+int ImdbOpXmlLoad();
+int ImdbOpXmlSave();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();
