@@ -118,6 +118,18 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpForLess, ImdbOpForLess},
+    {kOpForLess + 1, ImdbOpForLessEqual},
+    {kOpForLess + 2, ImdbOpForEqual},
+    {kOpForLess + 3, ImdbOpForGreaterEqual},
+    {kOpForLess + 4, ImdbOpForGreater},
+    {kOpForLess + 5, ImdbOpForNotEqual},
+    {kOpForLess + 6, ImdbOpForIn},
+    {kOpForLess + 7, ImdbOpForNotIn},
+    {kOpForLess + 8, ImdbOpForLike},
+    {kOpForLess + 9, ImdbOpForNotLike},
+    {kOpForLess + 10, ImdbOpForBetween},
+    {kOpForNotBetween, ImdbOpForNotBetween},
     {kOpXmlLoad, ImdbOpXmlLoad},
     {kOpXmlSave, ImdbOpXmlSave},
     {kOpNodeSetLess, ImdbOpXqlLess},

@@ -10,6 +10,20 @@ namespace vexo::imdb::compiled {
 int ImdbOpXmlLoad();
 int ImdbOpXmlSave();
 
+// FOR restrictions: narrow a variable's candidates by a path term.
+int ImdbOpForLess();
+int ImdbOpForLessEqual();
+int ImdbOpForEqual();
+int ImdbOpForGreaterEqual();
+int ImdbOpForGreater();
+int ImdbOpForNotEqual();
+int ImdbOpForIn();
+int ImdbOpForNotIn();
+int ImdbOpForLike();
+int ImdbOpForNotLike();
+int ImdbOpForBetween();
+int ImdbOpForNotBetween();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();

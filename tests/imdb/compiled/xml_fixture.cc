@@ -16,6 +16,9 @@ CImdbTable* XmlStepTest::Load(const std::string& name, const std::string& xml) {
   CImdbTable* table = ImdbCreateXmlTable(db(), false, name.c_str(), 0, &code);
   EXPECT_NE(table, nullptr) << code;
   if (!table) return nullptr;
+  // The TOKEN and PATH indexes of XML tables, as statements make them.
+  SetBit(table->multiColumns, 1);
+  SetBit(table->multiColumns, 3);
   CImdbXmlLoader loader(db(), table);
   loader.Begin("", false);
   EXPECT_EQ(loader.Feed(xml.data(), xml.size(), true), 1) << loader.Error();
