@@ -97,6 +97,17 @@ int ImdbOpSum();
 int ImdbOpMin();
 int ImdbOpMax();
 
+// Data-changing steps.
+int ImdbOpInsertRow();
+int ImdbOpInsertSelect();
+int ImdbOpSetColumn();
+int ImdbOpUpdateRows();
+int ImdbOpUpdateRowsEach();
+int ImdbOpDeleteRows();
+int ImdbOpDeleteAll();
+int ImdbOpLoad();
+int ImdbOpSave();
+
 // The word just after the stop step that ends the block at `from`.
 ImdbWord* ImdbSkipBlock(ImdbWord* from);
 

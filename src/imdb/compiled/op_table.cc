@@ -104,6 +104,15 @@ constexpr Step kSteps[] = {
     {kOpSum, ImdbOpSum},
     {kOpMin, ImdbOpMin},
     {kOpMax, ImdbOpMax},
+    {kOpInsertRow, ImdbOpInsertRow},
+    {kOpInsertSelect, ImdbOpInsertSelect},
+    {kOpSetColumn, ImdbOpSetColumn},
+    {kOpUpdateRows, ImdbOpUpdateRows},
+    {kOpUpdateRowsEach, ImdbOpUpdateRowsEach},
+    {kOpDeleteRows, ImdbOpDeleteRows},
+    {kOpDeleteAll, ImdbOpDeleteAll},
+    {kOpLoad, ImdbOpLoad},
+    {kOpSave, ImdbOpSave},
 };
 
 constexpr std::array<ImdbOpEntry, kImdbOpCount> MakeTable() {
