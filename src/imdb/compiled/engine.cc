@@ -41,6 +41,22 @@ void ImdbListInsert(ImdbList* list, void* node, void* after) {
   ++list->count;
 }
 
+void ImdbListUnlink(ImdbList* list, void* node) {
+  auto** links = static_cast<void**>(node);
+  if (links[1]) {
+    static_cast<void**>(links[1])[0] = links[0];
+  } else {
+    list->first = links[0];
+  }
+  if (links[0]) {
+    static_cast<void**>(links[0])[1] = links[1];
+  } else {
+    list->last = links[1];
+  }
+  links[0] = links[1] = nullptr;
+  --list->count;
+}
+
 // --- running ---------------------------------------------------------------
 
 void CImdbEngine::Prepare(uint8_t* const* outerRows) {
@@ -467,6 +483,11 @@ void CImdbEngine::FreeRunState() {
     cached = nullptr;
   }
   valueCache.fill(nullptr);
+  // Partial joins that a failed run left behind.
+  for (CImdbCursor*& set : partialSets) {
+    if (set != current) FreeResult(set);
+    set = nullptr;
+  }
   for (void*& array : tokenArrays) {
     if (!array) break;
     instance->FreeLocal(array);

@@ -108,15 +108,26 @@ struct ImdbResultRow {
   [[nodiscard]] uint64_t* Slots() { return reinterpret_cast<uint64_t*>(this + 1); }
   [[nodiscard]] uint8_t* NullMarks(uint32_t columnCount) { return reinterpret_cast<uint8_t*>(Slots() + columnCount); }
 };
+// The null mark of a NULL value; other marks note a computed number's kind.
+inline constexpr uint8_t kResultMarkNull = 1;
 [[nodiscard]] inline constexpr uint32_t NullMarkBytes(uint32_t columnCount) { return (columnCount + 7) & ~7u; }
 
-// Both a join working set (members are tuples) and a projected result
-// (members are result rows).
-class CImdbCursor {
- public:
+// A {first, last, count} chain of nodes whose first two words are
+// {next, prev}.
+struct ImdbList {
   void* first = nullptr;
   void* last = nullptr;
   uint32_t count = 0;
+};
+// Links `node` at the front (after null) or right after `after`.
+void ImdbListInsert(ImdbList* list, void* node, void* after);
+// Unlinks `node`; its storage stays where it is.
+void ImdbListUnlink(ImdbList* list, void* node);
+
+// Both a join working set (members are tuples) and a projected result
+// (members are result rows).
+class CImdbCursor : public ImdbList {
+ public:
   uint32_t tableCount = 0;
   uint32_t columnCount = 0;
   uint32_t isResult = 0;
@@ -136,16 +147,6 @@ class CImdbCursor {
   void Read(void* member, uint32_t column, ImdbToken* out) const;
   [[nodiscard]] static void* Next(void* member) { return static_cast<void**>(member)[0]; }
 };
-
-// A {first, last, count} chain of nodes whose first two words are
-// {next, prev}.
-struct ImdbList {
-  void* first;
-  void* last;
-  uint32_t count;
-};
-// Links `node` at the front (after null) or right after `after`.
-void ImdbListInsert(ImdbList* list, void* node, void* after);
 
 // The candidate rows of one FROM position. `table` is null while the
 // position has no list; an empty list with a table means that no row passes.
@@ -285,6 +286,60 @@ class CImdbEngine {
   int CompareSubselectWithColumn(const ImdbToken* subselect, const uint8_t* row, uint32_t column, uint32_t offset,
                                  int32_t columnClass, int32_t op);
   int CompareValueWithSubselect(const ImdbToken* value, const ImdbToken* subselect, int32_t op);
+
+  // Candidate lists of FROM positions.
+  int AddCandidateRow(uint32_t t, uint8_t* row);
+  void DropCandidates(uint32_t t);
+  // Shrinks a list above 64 entries to its count.
+  void ShrinkCandidates(uint32_t t);
+  // Keeps the first of equal values of a list.
+  static void DistinctValues(const ImdbToken** values, int32_t storageClass, uint32_t* count);
+  // The first pushed column reference with a FROM position at or after
+  // `from`, up to the next stop step; `out` stays as it is when none.
+  static void FindTableColumnRef(const ImdbToken** out, const ImdbWord* from);
+
+  // Joins.
+  void FindJoinColumns(ImdbJoinTerm* term);
+  uint32_t EstimateJoinSide(ImdbToken* side);
+  void RateJoinTerm(ImdbJoinTerm* term);
+  int RunJoinTerm(ImdbJoinTerm* term);
+  int EquiJoin(ImdbJoinTerm* term);
+  int MultiKeyJoin(ImdbJoinTerm* term);
+  int EvaluatedJoin(ImdbJoinTerm* term);
+  int FinishJoin();
+  int BuildJoinSet();
+  int MergeJoinSets(CImdbCursor* a, CImdbCursor* b);
+  int AddTableToJoinSet(CImdbCursor* set, uint32_t t);
+  int NestedLoopJoin(uint32_t depth, ImdbWord* steps, int* evaluatedOut);
+  // The row whose columns are all NULL, which outer joins put where a table
+  // has no partner.
+  [[nodiscard]] uint8_t* NullRow(const CImdbTable* table) const;
+  // The rows of a member as the current rows, also at their alias places.
+  void InstallTuple(ImdbTuple* member, uint32_t positions);
+  void SetCurrentRow(uint32_t position, uint8_t* row);
+  // A copy of `member` linked right after it; null with error 7.
+  ImdbTuple* CopyTupleAfter(CImdbCursor* set, ImdbTuple* member, uint32_t hint);
+  // A new member holding the current rows, appended; false with error 7.
+  bool AppendCurrentRows(CImdbCursor* set, uint32_t hint);
+  [[nodiscard]] uint32_t TupleBytes() const { return tupleRowBytes + kTupleLinkBytes; }
+
+  // Row keys of grouping, DISTINCT and hash joins.
+  static uint32_t HashRowKey(const uint8_t* const* rows, const int32_t* classes, const uint32_t* offsets,
+                             const uint32_t* columns, uint32_t n);
+  static int EqualRowKeys(const uint8_t* const* rows1, const uint8_t* const* rows2, const int32_t* classes,
+                          const uint32_t* offsets, const uint32_t* columns, uint32_t n);
+  static int EqualJoinKeys(const uint8_t* const* rowsA, const uint8_t* const* rowsB, const int32_t* classes,
+                           const uint32_t* offsetsA, const uint32_t* offsetsB, const uint32_t* columnsA,
+                           const uint32_t* columnsB, uint32_t n);
+
+  // Result rows. BuildResultRow makes one from `valueList` (up to the first
+  // empty entry) for a set of `columnCount` output columns; null when the
+  // heap is exhausted.
+  ImdbResultRow* BuildResultRow(uint32_t columnCount);
+  // Sort keys: replaces `*key` (the address of the value's source) by the
+  // key, and returns the key kind, 0 for a type that cannot be sorted.
+  static int32_t PrepareSortKey(uint64_t* key, const uint8_t* base, uint32_t column, int32_t typeToken);
+  static int SortKeysEqual(uint64_t keyA, uint64_t keyB, int32_t keyKind);
 
   // Column against column.
   static int ColumnsEqual(const uint8_t* rowA, const uint8_t* rowB, uint32_t columnA, uint32_t columnB,

@@ -329,7 +329,7 @@ int CImdbAnalyzer::FunctionCall() {
     // count(distinct a): the distinct applies to the argument.
     if (Current() == kKwDistinct && CodeAt(NextIndex(cursor_ + 1)) != '(') {
       Advance();
-      if (!ParseExpression() || !Emit(kOpDistinct)) return 0;
+      if (!ParseExpression() || !Emit(kOpDistinctTuples)) return 0;
     } else if (!ParseExpression()) {
       return 0;
     }

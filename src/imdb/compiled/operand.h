@@ -51,6 +51,12 @@ int ImdbHolds(int order, int32_t op);
 int ImdbOrder(int64_t a, int64_t b);
 int ImdbOrder(double a, double b);
 
+// A non-NULL row's column OP value (value OP column when `rowLeft` is
+// false), by the column's class; a fraction beside an integer compares as a
+// double.
+int ImdbCompareRowWithValue(const uint8_t* row, uint32_t column, uint32_t offset, int32_t columnClass,
+                            const ImdbToken* value, int32_t op, bool rowLeft);
+
 // A double truncated toward zero into 64 bits; out of range and NaN clamp
 // instead of being undefined.
 inline int64_t TruncateToInteger(double value) {

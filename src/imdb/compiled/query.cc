@@ -48,7 +48,10 @@ bool CImdbQuery::Emit(ImdbWord word) {
   return true;
 }
 
-bool CImdbQuery::EmitClosingWords() { return EmitStep(kOpStop) && EmitStep(kOpStop) && Emit(0); }
+bool CImdbQuery::EmitStep(uint32_t code) {
+  if (!kImdbOpTable[code].handler && !missingStep_) missingStep_ = code;
+  return Emit(ImdbHandlerWord(code));
+}
 
 void CImdbQuery::EnterTable(std::vector<CImdbTable*>& lockList, CImdbTable* table) {
   // A table named twice (a self-join, a subselect over the same table) is
@@ -107,6 +110,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   codeIn_ = copy_.data() + 1;
   part_ = -1;
   error_ = 0;
+  missingStep_ = 0;
   whereSeen_ = false;
   grouped_ = false;
   fromCount_ = 0;
@@ -121,7 +125,8 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   if (codeArea[1] == 0) return 1;
   codeArea[0] = RowBytesOf(codeArea[0]);
 
-  const ImdbWord* copyEnd = copy_.data() + kStatementCodeWords;
+  // The copy may grow while it is compiled; its last word stays 0.
+  auto copyEnd = [this]() { return copy_.data() + copy_.size() - 1; };
   for (;;) {
     const ImdbWord code = *codeIn_;
     int ok = 1;
@@ -137,7 +142,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         grouped_ = false;
         fromCount_ = 0;
         partHeader_ = stepOut_;
-        ok = Emit(codeIn_ + 1 <= copyEnd ? RowBytesOf(codeIn_[1]) : 0) ? 1 : 0;
+        ok = Emit(codeIn_ + 1 <= copyEnd() ? RowBytesOf(codeIn_[1]) : 0) ? 1 : 0;
         break;
       }
       case kBlockWhere:
@@ -224,7 +229,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
       return 0;
     }
     ++codeIn_;
-    if (codeIn_ >= copyEnd || *codeIn_ == 0) {
+    if (codeIn_ >= copyEnd() || *codeIn_ == 0) {
       return 1;
     }
   }

@@ -123,6 +123,9 @@ class CImdbQuery {
   void HeapSiftDown(uint32_t node);
 
   [[nodiscard]] uint32_t Error() const { return error_; }
+  // The first operation of the last compiled statement that has no handler
+  // on this road yet, or 0.
+  [[nodiscard]] uint32_t MissingStep() const { return missingStep_; }
 
  private:
   // Operand classes of the type check.
@@ -137,9 +140,8 @@ class CImdbQuery {
 
   // Emission into the code area.
   bool Emit(ImdbWord word);
-  bool EmitStep(uint32_t code) { return Emit(ImdbHandlerWord(code)); }
+  bool EmitStep(uint32_t code);
   bool EmitPush(ImdbWord operand) { return EmitStep(kOpPush) && Emit(operand); }
-  bool EmitClosingWords();
   void EnterTable(std::vector<CImdbTable*>& lockList, CImdbTable* table);
   int Fail(uint32_t code);
   void RegisterSubselect(ImdbToken* token);
@@ -157,6 +159,7 @@ class CImdbQuery {
   int EmitPlainProjection(const ProjectionBlock& block);
 
   // WHERE helpers.
+  void CompleteBareBooleans();
   int SplitCondition(ImdbWord closingCode, std::vector<ImdbTerm>& entries);
   void FlattenTerms(std::vector<ImdbTerm>& entries, std::vector<ImdbTerm>& flat);
   int FindFromTables(ImdbWord* from, std::vector<CImdbTable*>& lockList, std::vector<CImdbTable*>& tables,
@@ -178,6 +181,7 @@ class CImdbQuery {
   std::array<ImdbTerm*, kMaxTerms + 1> termHeap_{};
   uint32_t termHeapCount_ = 0;
   uint32_t error_ = 0;
+  uint32_t missingStep_ = 0;
 
   std::vector<ImdbWord> copy_;
   int part_ = -1;

@@ -438,7 +438,7 @@ int CImdbAnalyzer::WriteProjection(uint32_t first, uint32_t from, uintptr_t open
   if (!Emit(open)) return 0;
   cursor_ = NextIndex(first + 1);
   if (Current() == kKwDistinct && CodeAt(NextIndex(cursor_ + 1)) != '(') {
-    if (!Emit(kOpDistinct)) return 0;
+    if (!Emit(kOpDistinctTuples)) return 0;
     Advance();
   }
   if (Current() == kKwTop) {
@@ -457,7 +457,7 @@ int CImdbAnalyzer::WriteProjection(uint32_t first, uint32_t from, uintptr_t open
       Advance();
       continue;
     }
-    if (!ParseExpression() || !Emit(kOpProject)) return 0;
+    if (!ParseExpression() || !Emit(kOpProjectColumns)) return 0;
     if (cursor_ < from && Current() != ',') return Fail(143, cursor_);
   }
   return Emit(close);

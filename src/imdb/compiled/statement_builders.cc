@@ -24,7 +24,7 @@ ImdbWord* Next(ImdbWord* word) { return word + ((*word == kOpPush || *word == kB
 
 int CImdbQuery::ReadProjection(ProjectionBlock& block, ImdbWord closingCode) {
   ImdbWord* word = codeIn_ + 1;
-  if (*word == kOpDistinct) {
+  if (*word == kOpDistinctTuples) {
     block.distinct = true;
     ++word;
   }
@@ -38,9 +38,9 @@ int CImdbQuery::ReadProjection(ProjectionBlock& block, ImdbWord closingCode) {
     item.first = word;
     item.kind = kTermSingle;
     bool distinctInside = false;
-    while (*word != kOpProject) {
+    while (*word != kOpProjectColumns) {
       if (*word == 0 || *word == closingCode) return Fail(kErrNoColumns);
-      if (*word == kOpDistinct) distinctInside = true;
+      if (*word == kOpDistinctTuples) distinctInside = true;
       word = Next(word);
     }
     item.last = word;
@@ -68,11 +68,11 @@ int CImdbQuery::EmitPlainProjection(const ProjectionBlock& block) {
       if (*word == kOpPush && !EmitPush(word[1])) return 0;
     }
   }
-  if (!EmitStep(kOpProject)) return 0;
+  if (!EmitStep(kOpProjectColumns)) return 0;
   // Grouping runs the projection once per group; DISTINCT then acts on the
   // groups' rows, not inside each group.
   if (grouped_ && !EmitStep(kOpStop)) return 0;
-  if (block.distinct && !EmitStep(kOpDistinct)) return 0;
+  if (block.distinct && !EmitStep(kOpDistinctTuples)) return 0;
   pendingTop_ = block.top;
   return 1;
 }
@@ -82,8 +82,8 @@ int CImdbQuery::BuildProjection() {
   if (!ReadProjection(block, kBlockProjectionEnd)) return 0;
   if (!block.computed) return EmitPlainProjection(block);
 
-  if (!EmitStep(kOpProjectGrouped)) return 0;
-  if (block.distinctItem && !(EmitPush(reinterpret_cast<ImdbWord>(block.distinctItem)) && EmitStep(kOpDistinct)))
+  if (!EmitStep(kOpProjectExpressions)) return 0;
+  if (block.distinctItem && !(EmitPush(reinterpret_cast<ImdbWord>(block.distinctItem)) && EmitStep(kOpDistinctTuples)))
     return 0;
   if (!EmitStep(kOpStop)) return 0;
   for (auto item = block.items.rbegin(); item != block.items.rend(); ++item) {
@@ -92,14 +92,14 @@ int CImdbQuery::BuildProjection() {
         auto* token = TokenAt(word);
         RegisterSubselect(token);
         if (!EmitPush(word[1])) return 0;
-      } else if (*word != kOpDistinct && *word != kOpProject) {
+      } else if (*word != kOpDistinctTuples && *word != kOpProjectColumns) {
         if (!EmitStep(static_cast<uint32_t>(*word))) return 0;
       }
     }
   }
   if (!EmitStep(kOpStop)) return 0;
   if (grouped_ && !EmitStep(kOpStop)) return 0;
-  if (block.distinct && !(EmitPush(reinterpret_cast<ImdbWord>(block.distinctItem)) && EmitStep(kOpDistinctAggregated)))
+  if (block.distinct && !(EmitPush(reinterpret_cast<ImdbWord>(block.distinctItem)) && EmitStep(kOpDistinctRows)))
     return 0;
   pendingTop_ = block.top;
   return 1;
@@ -155,7 +155,7 @@ int CImdbQuery::BuildGroupBy(int whereSeen) {
       // A column under an aggregate is summed over the group; every other
       // column must be one of the group's keys.
       ImdbWord* after = end + 2;
-      if (*after == kOpDistinct) ++after;
+      if (*after == kOpDistinctTuples) ++after;
       const bool aggregated = *after >= kOpCount && *after <= kOpMax;
       bool isKey = false;
       for (const ImdbToken* key : keys)

@@ -53,7 +53,7 @@ void CImdbCursor::Read(void* member, uint32_t column, ImdbToken* out) const {
     }
   }
   auto* result = static_cast<ImdbResultRow*>(member);
-  if (result->NullMarks(columnCount)[column]) {
+  if (result->NullMarks(columnCount)[column] == kResultMarkNull) {
     out->kind = kValueNull;
     out->nullType = type;
     return;
@@ -234,10 +234,21 @@ int TextCompare(const char* rowText, uint32_t rowLength, const ImdbToken* value,
   return ImdbHolds(order, op);
 }
 
+int ColumnNullRule(const uint8_t* row, uint32_t column, const ImdbToken* value, int32_t op, bool* decided) {
+  *decided = true;
+  const bool columnNull = row == nullptr || CImdbEngine::IsColumnNull(row, column);
+  if (columnNull) return op == kEqual && value->kind == kValueNull && value->integer == 0;
+  if (value->kind == kValueNull) return op == kEqual && value->integer == 1;
+  *decided = false;
+  return 0;
+}
+
+}  // namespace
+
 // Column OP value (or value OP column when `rowLeft` is false), the NULL
 // rules already applied.
-int CompareRowWithValue(const uint8_t* row, uint32_t column, uint32_t offset, int32_t columnClass,
-                        const ImdbToken* value, int32_t op, bool rowLeft) {
+int ImdbCompareRowWithValue(const uint8_t* row, uint32_t column, uint32_t offset, int32_t columnClass,
+                            const ImdbToken* value, int32_t op, bool rowLeft) {
   auto ordered = [rowLeft](int order) { return rowLeft ? order : -order; };
   switch (columnClass) {
     case kClassInteger:
@@ -264,17 +275,6 @@ int CompareRowWithValue(const uint8_t* row, uint32_t column, uint32_t offset, in
       return 0;
   }
 }
-
-int ColumnNullRule(const uint8_t* row, uint32_t column, const ImdbToken* value, int32_t op, bool* decided) {
-  *decided = true;
-  const bool columnNull = row == nullptr || CImdbEngine::IsColumnNull(row, column);
-  if (columnNull) return op == kEqual && value->kind == kValueNull && value->integer == 0;
-  if (value->kind == kValueNull) return op == kEqual && value->integer == 1;
-  *decided = false;
-  return 0;
-}
-
-}  // namespace
 
 // Resolves a subselect operand to its single value through the value cache;
 // false when the run failed.
@@ -303,7 +303,7 @@ int CImdbEngine::CompareColumnWithValue(const uint8_t* row, const ImdbToken* val
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
-  return CompareRowWithValue(row, column, offset, columnClass, value, op, true);
+  return ImdbCompareRowWithValue(row, column, offset, columnClass, value, op, true);
 }
 
 int CImdbEngine::CompareValueWithColumn(const ImdbToken* value, const uint8_t* row, uint32_t column, uint32_t offset,
@@ -314,7 +314,7 @@ int CImdbEngine::CompareValueWithColumn(const ImdbToken* value, const uint8_t* r
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
-  return CompareRowWithValue(row, column, offset, columnClass, value, op, false);
+  return ImdbCompareRowWithValue(row, column, offset, columnClass, value, op, false);
 }
 
 int CImdbEngine::CompareValues(const ImdbToken* left, const ImdbToken* right, int32_t op) {
@@ -402,7 +402,7 @@ int CImdbEngine::CompareColumnWithSubselect(const uint8_t* row, const ImdbToken*
                                             uint32_t offset, int32_t columnClass, int32_t op) {
   const bool isNull = row == nullptr || IsColumnNull(row, column);
   return Quantified(*this, subselect, columnClass, isNull, [&](const ImdbToken* value) {
-    return CompareRowWithValue(row, column, offset, columnClass, value, op, true);
+    return ImdbCompareRowWithValue(row, column, offset, columnClass, value, op, true);
   });
 }
 
@@ -410,7 +410,7 @@ int CImdbEngine::CompareSubselectWithColumn(const ImdbToken* subselect, const ui
                                             uint32_t offset, int32_t columnClass, int32_t op) {
   const bool isNull = row == nullptr || IsColumnNull(row, column);
   return Quantified(*this, subselect, columnClass, isNull, [&](const ImdbToken* value) {
-    return CompareRowWithValue(row, column, offset, columnClass, value, op, false);
+    return ImdbCompareRowWithValue(row, column, offset, columnClass, value, op, false);
   });
 }
 

@@ -509,7 +509,7 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
         ok = Fail(kErrAggregateColumn);
         break;
       }
-      if (code != kOpCount && code != kOpDistinct) {
+      if (code != kOpCount && code != kOpDistinctTuples) {
         const int32_t type = OperandTypeCode(operand);
         const uint32_t storage = TypeStorageClass(type);
         if (storage == 3 || storage == 4 || storage == 6 || type == kTypeNodeValue) {
@@ -517,8 +517,8 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
           break;
         }
       }
-      ok = code == kOpDistinct ? PushItem(operand) : pushItem(nullptr, kTypeClassInteger, 0);
-    } else if (code == kOpProject || code == kOpReturnRow) {
+      ok = code == kOpDistinctTuples ? PushItem(operand) : pushItem(nullptr, kTypeClassInteger, 0);
+    } else if (code == kOpProjectColumns || code == kOpReturnRow) {
       ImdbToken* operand = pop();
       if (operand && operand->code == kCodePrepared) ok = RegisterPrepared(operand, kTypeClassString);
     } else if (code == kOpAll || code == kOpAny || code == kOpSome) {

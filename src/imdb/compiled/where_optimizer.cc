@@ -420,13 +420,13 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
         term.position = operand->levelLink;
       }
       ok = push(nullptr, kCodeBooleanItem, 0);
-    } else if (code == kOpProject) {
+    } else if (code == kOpProjectColumns) {
       ImdbToken* operand = pop();
       if (!operand || IsComputed(operand) || (!IsColumn(operand) && operand->code != kTableStar)) term.residual = 1;
-    } else if ((code >= kOpCount && code <= kOpMax) || code == kOpDistinct) {
+    } else if ((code >= kOpCount && code <= kOpMax) || code == kOpDistinctTuples) {
       ImdbToken* operand = pop();
       ok = push(operand, operand && IsColumn(operand) ? int32_t{kName} : int32_t{kTypeClassInteger},
-                code == kOpDistinct ? 0 : kFlagComputed);
+                code == kOpDistinctTuples ? 0 : kFlagComputed);
     } else {
       ok = Fail(kErrUnknownKeyword);
     }
@@ -571,7 +571,7 @@ int CImdbQuery::EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, con
     }
     return EmitStep(kOpStop) ? 1 : 0;
   }
-  if (list.empty()) return EmitStep(kOpEmptyResult) ? 1 : 0;
+  if (list.empty()) return EmitStep(kOpNewJoinSet) ? 1 : 0;
   bool joinsOpen = false;
   bool joinsEmitted = false;
   bool filtersStarted = false;
@@ -603,13 +603,13 @@ int CImdbQuery::EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, con
         break;
       case kTermJoin:
       case kTermHashHead:
-        if (!joinsEmitted && !EmitStep(kOpJoinPlan)) return 0;
+        if (!joinsEmitted && !EmitStep(kOpPlanJoins)) return 0;
         joinsEmitted = true;
         joinsOpen = true;
         if (!EmitJoinTerm(*term)) return 0;
         break;
       default:
-        if (!filtersStarted && !joinsEmitted && !EmitStep(kOpBuildJoin)) return 0;
+        if (!filtersStarted && !joinsEmitted && !EmitStep(kOpBuildJoinSet)) return 0;
         filtersStarted = true;
         if (!EmitStep(kOpFilterTuples) || !EmitTermCode(*term) || !EmitStep(kOpStop)) return 0;
         break;
@@ -740,7 +740,81 @@ int CImdbQuery::GroupHashJoins(std::vector<ImdbTerm>& terms) {
   return 1;
 }
 
+void CImdbQuery::CompleteBareBooleans() {
+  // A boolean column of an SQL table that stands alone as a condition, as
+  // in `where (flag)` or `where not (flag) and ...`, is tested for true: the
+  // comparison with a true constant is written behind it.
+  struct Entry {
+    size_t end;  // index after the operand's words
+    bool bare;
+    bool column;
+  };
+  std::vector<Entry> stack;
+  std::vector<size_t> completions;
+  const size_t first = static_cast<size_t>(codeIn_ - copy_.data()) + 1;
+  auto pop = [&stack, &completions]() {
+    if (stack.empty()) return false;
+    if (stack.back().bare) completions.push_back(stack.back().end);
+    stack.pop_back();
+    return true;
+  };
+  auto drop = [&stack](size_t n) {
+    for (; n > 0 && !stack.empty(); --n) stack.pop_back();
+  };
+  size_t i = first;
+  for (; i < copy_.size() && copy_[i] != kBlockWhereEnd; ++i) {
+    const auto code = static_cast<uint32_t>(copy_[i]);
+    if (code == kOpPush) {
+      if (i + 1 >= copy_.size()) return;
+      const ImdbToken* token = reinterpret_cast<const ImdbToken*>(copy_[i + 1]);
+      const bool column = IsColumn(token);
+      const bool bare = column && IsSqlTable(token->table) && TypeCategory(token->columnType) == kTypeClassBoolean;
+      stack.push_back({i + 2, bare, column});
+      ++i;
+    } else if (code >= kOpLtrim && code <= kOpRegindex) {
+      drop(static_cast<size_t>(kImdbOpTable[code].argumentCount));
+      stack.push_back({i + 1, false, false});
+    } else if ((code >= kOpAdd && code <= kOpMod) || IsComparison(code) || code == kOpLike || code == kOpNotLike ||
+               code == kOpNodeEqual || code == kOpNodeNotEqual) {
+      drop(2);
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpAnd || code == kOpOr) {
+      pop();
+      pop();
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpNot) {
+      pop();
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpIn || code == kOpNotIn) {
+      while (!stack.empty() && !stack.back().column) stack.pop_back();
+      drop(1);
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpExists || code == kOpNotExists) {
+      drop(1);
+      stack.push_back({i + 1, false, false});
+    } else if (code == kOpBetween || code == kOpNotBetween) {
+      drop(3);
+      stack.push_back({i + 1, false, false});
+    } else if (code != kOpAll && code != kOpAny && code != kOpSome) {
+      return;  // the type check reports what it cannot read
+    }
+  }
+  if (stack.size() == 1) pop();
+  if (completions.empty()) return;
+  const size_t at = static_cast<size_t>(codeIn_ - copy_.data());
+  std::sort(completions.begin(), completions.end());
+  for (auto end = completions.rbegin(); end != completions.rend(); ++end) {
+    const ImdbToken* column = reinterpret_cast<const ImdbToken*>(copy_[*end - 1]);
+    ImdbToken* truth = TrueToken(nullptr);
+    truth->columnType = column->columnType;
+    const ImdbWord words[3] = {kOpPush, reinterpret_cast<ImdbWord>(truth), kOpEqual};
+    copy_.insert(copy_.begin() + static_cast<long>(*end), words, words + 3);
+  }
+  codeIn_ = copy_.data() + at;
+}
+
 int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
+  CompleteBareBooleans();
   std::vector<ImdbTerm> entries;
   if (!SplitCondition(kBlockWhereEnd, entries)) return 0;
   ImdbWord* whereEnd = codeIn_ + 1;
@@ -891,7 +965,7 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
   }
   for (const ImdbTerm& term : constraints) {
     if (term.kind == kTermGroup) {
-      if (!EmitStep(kOpJoinRated)) return 0;
+      if (!EmitStep(kOpEvaluatedJoinTerm)) return 0;
       ImdbToken* lastPushed = nullptr;
       for (ImdbWord* w = term.first; w <= term.last; w = Next(w)) {
         if (*w == kOpPush) {
@@ -916,14 +990,14 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
         if (!IsColumn(lastPushed)) return Fail(kErrJoinValue);
         if (!EmitPush(w[1])) return 0;
       } else if (*w == kOpAnd) {
-        if (!EmitStep(kOpJoinTerm)) return 0;
+        if (!EmitStep(kOpEquiJoinTerm)) return 0;
       } else if (lastPushed && IsComparison(static_cast<uint32_t>(*w))) {
         lastPushed->joinFlags |= OuterBits(static_cast<uint32_t>(*w));
       }
     }
-    if (!EmitStep(kOpJoinTerm)) return 0;
+    if (!EmitStep(kOpEquiJoinTerm)) return 0;
   }
-  if (!EmitStep(kOpCandidateStep)) return 0;
+  if (!EmitStep(kOpFinishJoin)) return 0;
   codeIn_ = end;
   if (deferredWhereFirst_) {
     ImdbTerm where;

@@ -59,19 +59,24 @@ TEST_F(EngineTest, TuplesComeFromChunksAndSetsFreeChunkByChunkOrRowByRow) {
   EXPECT_EQ(reinterpret_cast<uint8_t*>(third) - reinterpret_cast<uint8_t*>(second), step);
   ASSERT_NE(set->chunks->previous, nullptr);  // the fourth opened a new chunk
   EXPECT_EQ(reinterpret_cast<uint8_t*>(fourth), reinterpret_cast<uint8_t*>(set->chunks + 1));
-  auto* list = reinterpret_cast<ImdbList*>(set);
-  for (ImdbTuple* t : {first, second, third, fourth}) ImdbListInsert(list, t, set->last);
+  for (ImdbTuple* t : {first, second, third, fourth}) ImdbListInsert(set, t, set->last);
   EXPECT_EQ(set->count, 4u);
   EXPECT_EQ(set->first, first);
   EXPECT_EQ(set->last, fourth);
   EXPECT_EQ(first->next, second);
   EXPECT_EQ(second->prev, first);
+  ImdbListUnlink(set, second);
+  EXPECT_EQ(first->next, third);
+  EXPECT_EQ(third->prev, first);
+  ImdbListUnlink(set, fourth);
+  EXPECT_EQ(set->last, third);
+  EXPECT_EQ(set->count, 2u);
   engine_.FreeResult(set);
 
   CImdbCursor* rows = engine_.NewSet();
   for (int i = 0; i < 3; ++i) {
     void* row = db().AllocLocal(32);
-    ImdbListInsert(reinterpret_cast<ImdbList*>(rows), row, nullptr);
+    ImdbListInsert(rows, row, nullptr);
   }
   EXPECT_EQ(rows->count, 3u);
   engine_.FreeResult(rows);

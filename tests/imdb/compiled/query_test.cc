@@ -23,11 +23,18 @@ TEST_F(QueryTest, PlainSelectNamesItsTableAndProjects) {
   ImdbToken* table = TableRef(t_);
   ImdbToken* a = Col(t_, 0);
   Words code;
-  code.W(4).W(kBlockFrom).Op(table).W(kBlockFromEnd).W(kBlockProjection).Op(a).W(kOpProject).W(kBlockProjectionEnd);
+  code.W(4)
+      .W(kBlockFrom)
+      .Op(table)
+      .W(kBlockFromEnd)
+      .W(kBlockProjection)
+      .Op(a)
+      .W(kOpProjectColumns)
+      .W(kBlockProjectionEnd);
   code.W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
-  steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProject).S(kOpStop).W(0);
+  steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProjectColumns).S(kOpStop).W(0);
   ExpectSteps(steps);
   EXPECT_EQ(area_[0], kRowPointerBytes);  // the analyzer's 4 per table, as row-pointer bytes
   EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
@@ -42,12 +49,12 @@ TEST_F(QueryTest, WhereRestrictsThenOrderSortsDescending) {
   Words code;
   code.W(4).W(kBlockWhere).Op(b).Op(one).W(kOpEqual).W(kBlockWhereEnd);
   code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(a).W(kOpProject).W(kBlockProjectionEnd);
+  code.W(kBlockProjection).Op(a).W(kOpProjectColumns).W(kBlockProjectionEnd);
   code.W(kBlockOrderBy).Op(key).W(kBlockDescending).W(kBlockOrderByEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
   steps.From(t_, -1).S(kOpFromList).P(b).P(one).S(kOpRestrictEqual);
-  steps.P(a).S(kOpProject).P(key).S(kOpOrderBy).S(kOpStop).W(0);
+  steps.P(a).S(kOpProjectColumns).P(key).S(kOpOrderBy).S(kOpStop).W(0);
   ExpectSteps(steps);
   EXPECT_TRUE(key->flags & kFlagDescending);
 }
@@ -58,7 +65,7 @@ TEST_F(QueryTest, ValueLeftOfAColumnIsExchangedAndTheOperatorMirrored) {
   Words code;
   code.W(4).W(kBlockWhere).Op(five).Op(a).W(kOpLess).W(kBlockWhereEnd);
   code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   // The records changed places: the first operand now holds the column.
   EXPECT_EQ(five->code, kName);
@@ -75,12 +82,12 @@ TEST_F(QueryTest, ConstantWhereTerms) {
     Words code;
     code.W(4).W(kBlockWhere).Op(Int(1)).Op(Int(holds ? 1 : 2)).W(kOpEqual).W(kBlockWhereEnd);
     code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockProjection).Op(a).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection).Op(a).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
     steps.From(t_, -1).S(kOpFromList);
-    if (!holds) steps.S(kOpEmptyResult);
-    steps.P(a).S(kOpProject).S(kOpStop).W(0);
+    if (!holds) steps.S(kOpNewJoinSet);
+    steps.P(a).S(kOpProjectColumns).S(kOpStop).W(0);
     ExpectSteps(steps);
   }
 }
@@ -94,7 +101,7 @@ TEST_F(QueryTest, OrOverOneTableIsOnePredicateAndOverTwoTablesAScan) {
     Words code;
     code.W(4).W(kBlockWhere).Op(a).Op(one).W(kOpEqual).Op(b).Op(two).W(kOpEqual).W(kOpOr).W(kBlockWhereEnd);
     code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
     steps.From(t_, -1).S(kOpFromList).S(kOpRestrictPredicate);
@@ -109,7 +116,7 @@ TEST_F(QueryTest, OrOverOneTableIsOnePredicateAndOverTwoTablesAScan) {
     Words code;
     code.W(8).W(kBlockWhere).Op(a).Op(one).W(kOpEqual).Op(k).Op(two).W(kOpEqual).W(kOpOr).W(kBlockWhereEnd);
     code.W(kBlockFrom).Op(TableRef(t_, -1)).Op(TableRef(u_, -2)).W(kBlockFromEnd);
-    code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
     steps.From(t_, -1).From(u_, -2).S(kOpFromList).S(kOpScanPredicate);
@@ -134,12 +141,12 @@ TEST_F(QueryTest, EqualityJoinsBetweenTwoTablesBecomeOneHashJoinOfAtMostEightKey
       if (i > 0) code.W(kOpAnd);
     }
     code.W(kBlockWhereEnd).W(kBlockFrom).Op(TableRef(t_, -1)).Op(TableRef(u_, -2)).W(kBlockFromEnd);
-    code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     return code;
   };
   ASSERT_EQ(Compile(joinCode(2)), 1) << error_;
   Words steps;
-  steps.From(t_, -1).From(u_, -2).S(kOpFromList).S(kOpJoinPlan);
+  steps.From(t_, -1).From(u_, -2).S(kOpFromList).S(kOpPlanJoins);
   steps.S(kOpStop).P(operands[0]).P(operands[1]).S(kOpEqual).S(kOpStop).W(0);
   ExpectSteps(steps);
   EXPECT_EQ(operands[0]->integer, (1 << 8) | 2);  // columns a and b, one-based
@@ -162,7 +169,7 @@ TEST_F(QueryTest, EqualRanksLeaveTheHeapInItsOwnOrder) {
   code.W(4).W(kBlockWhere).Op(a1).Op(one).W(kOpEqual).Op(b2).Op(two).W(kOpEqual).W(kOpAnd);
   code.Op(a3).Op(three).W(kOpEqual).W(kOpAnd).W(kBlockWhereEnd);
   code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
   steps.From(t_, -1).S(kOpFromList);
@@ -177,7 +184,7 @@ TEST_F(QueryTest, IndexedTermsRunFirst) {
   Words code;
   code.W(4).W(kBlockWhere).Op(v).Op(x).W(kOpEqual).Op(k).Op(seven).W(kOpEqual).W(kOpAnd).W(kBlockWhereEnd);
   code.W(kBlockFrom).Op(TableRef(u_)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(u_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(u_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
   steps.From(u_, -1).S(kOpFromList).P(k).P(seven).S(kOpRestrictEqual).P(v).P(x).S(kOpRestrictEqual);
@@ -190,20 +197,26 @@ TEST_F(QueryTest, ProjectionForms) {
     ImdbToken* a = Col(t_, 0);
     Words code;
     code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockProjection).W(kOpDistinct).Op(a).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection).W(kOpDistinctTuples).Op(a).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
-    steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProject).S(kOpDistinct).S(kOpStop).W(0);
+    steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProjectColumns).S(kOpDistinctTuples).S(kOpStop).W(0);
     ExpectSteps(steps);
   }
   {  // select count(distinct a) from t
     ImdbToken* a = Col(t_, 0);
     Words code;
     code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockProjection).Op(a).W(kOpDistinct).W(kOpCount).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection)
+        .Op(a)
+        .W(kOpDistinctTuples)
+        .W(kOpCount)
+        .W(kOpProjectColumns)
+        .W(kBlockProjectionEnd)
+        .W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
-    steps.From(t_, -1).S(kOpFromList).S(kOpProjectGrouped).P(a).S(kOpDistinct).S(kOpStop);
+    steps.From(t_, -1).S(kOpFromList).S(kOpProjectExpressions).P(a).S(kOpDistinctTuples).S(kOpStop);
     steps.P(a).S(kOpCount).S(kOpStop).S(kOpStop).W(0);
     ExpectSteps(steps);
     EXPECT_EQ(a->integer, 0);  // the distinct item's number
@@ -212,11 +225,18 @@ TEST_F(QueryTest, ProjectionForms) {
     ImdbToken *a = Col(t_, 0), *b = Col(t_, 1), *ten = Int(10), *key = Col(t_, 1);
     Words code;
     code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockProjection).W(kOpTop).Op(ten).Op(a).W(kOpProject).Op(b).W(kOpProject).W(kBlockProjectionEnd);
+    code.W(kBlockProjection)
+        .W(kOpTop)
+        .Op(ten)
+        .Op(a)
+        .W(kOpProjectColumns)
+        .Op(b)
+        .W(kOpProjectColumns)
+        .W(kBlockProjectionEnd);
     code.W(kBlockOrderBy).Op(key).W(kBlockAscending).W(kBlockOrderByEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
-    steps.From(t_, -1).S(kOpFromList).P(b).P(a).S(kOpProject).P(key).S(kOpOrderBy).P(ten).S(kOpTop);
+    steps.From(t_, -1).S(kOpFromList).P(b).P(a).S(kOpProjectColumns).P(key).S(kOpOrderBy).P(ten).S(kOpTop);
     steps.S(kOpStop).W(0);
     ExpectSteps(steps);
     EXPECT_FALSE(key->flags & kFlagDescending);
@@ -228,16 +248,16 @@ TEST_F(QueryTest, GrabIsOnlyForPlainColumnsAndTakesRowsLast) {
     ImdbToken* a = Col(t_, 0);
     Words code;
     code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockGrab).Op(a).W(kOpProject).W(kBlockGrabEnd).W(kOpStop);
+    code.W(kBlockGrab).Op(a).W(kOpProjectColumns).W(kBlockGrabEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
-    steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProject).S(kOpGrab).S(kOpStop).W(0);
+    steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProjectColumns).S(kOpGrab).S(kOpStop).W(0);
     ExpectSteps(steps);
     EXPECT_EQ(writeFlag_, 0u);
   }
   Words code;
   code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  code.W(kBlockGrab).Op(Col(t_, 0)).Op(Int(1)).W(kOpAdd).W(kOpProject).W(kBlockGrabEnd).W(kOpStop);
+  code.W(kBlockGrab).Op(Col(t_, 0)).Op(Int(1)).W(kOpAdd).W(kOpProjectColumns).W(kBlockGrabEnd).W(kOpStop);
   EXPECT_EQ(Compile(code), 0);
   EXPECT_EQ(error_, kErrGrabNotSimple);
 }
@@ -250,11 +270,11 @@ TEST_F(QueryTest, GroupByUsesAnIndexOnlyWithoutWhereOverOneTable) {
     if (where) code.W(kBlockWhere).Op(Col(w_, 1)).Op(Int(1)).W(kOpGreater).W(kBlockWhereEnd);
     code.W(kBlockFrom).Op(TableRef(w_)).W(kBlockFromEnd);
     code.W(kBlockGroupBy).Op(g).W(kBlockGroupByEnd);
-    code.W(kBlockProjection).Op(item).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection).Op(item).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
     if (!where) {
-      steps.From(w_, -1).S(kOpFromList).P(g).S(kOpGroupByIndex).P(item).S(kOpProject).S(kOpStop).S(kOpStop).W(0);
+      steps.From(w_, -1).S(kOpFromList).P(g).S(kOpGroupByIndex).P(item).S(kOpProjectColumns).S(kOpStop).S(kOpStop).W(0);
       ExpectSteps(steps);
     } else {
       const auto end = area_.begin() + 1 + 16;
@@ -269,18 +289,18 @@ TEST_F(QueryTest, HavingNamesOnlyGroupColumnsOutsideAggregates) {
     Words code;
     code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
     code.W(kBlockGroupBy).Op(a).W(kBlockGroupByEnd).W(kBlockHaving).Op(b).W(kOpSum).Op(one).W(kOpGreater);
-    code.W(kBlockHavingEnd).W(kBlockProjection).Op(item).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockHavingEnd).W(kBlockProjection).Op(item).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
     steps.From(t_, -1).S(kOpFromList).P(a).S(kOpGroupByHaving).P(b).S(kOpSum).P(one).S(kOpGreater).S(kOpStop);
-    steps.P(item).S(kOpProject).S(kOpStop);
+    steps.P(item).S(kOpProjectColumns).S(kOpStop);
     ExpectSteps(steps);
   }
   Words code;
   code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
   code.W(kBlockGroupBy).Op(Col(t_, 0)).W(kBlockGroupByEnd).W(kBlockHaving).Op(Col(t_, 1)).Op(Int(1));
   code.W(kOpGreater).W(kBlockHavingEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   EXPECT_EQ(Compile(code), 0);
   EXPECT_EQ(error_, kErrNotInGroupBy);
 }
@@ -289,7 +309,12 @@ TEST_F(QueryTest, OrderByKeysAreColumnsOrPositions) {
   for (const bool text : {false, true}) {
     Words code;
     code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).Op(Col(t_, 1)).W(kOpProject).W(kBlockProjectionEnd);
+    code.W(kBlockProjection)
+        .Op(Col(t_, 0))
+        .W(kOpProjectColumns)
+        .Op(Col(t_, 1))
+        .W(kOpProjectColumns)
+        .W(kBlockProjectionEnd);
     code.W(kBlockOrderBy).Op(text ? Text("x") : Int(2)).W(kBlockAscending).W(kBlockOrderByEnd).W(kOpStop);
     EXPECT_EQ(Compile(code), text ? 0 : 1);
     EXPECT_EQ(error_, text ? kErrOrderByKey : 0u);
@@ -348,7 +373,7 @@ TEST_F(QueryTest, AssignmentsTruncateFractionsComparisonsKeepThem) {
   Words select;
   select.W(4).W(kBlockWhere).Op(a).Op(fraction).W(kOpEqual).W(kBlockWhereEnd);
   select.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  select.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  select.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(select), 1) << error_;
   EXPECT_EQ(fraction->code, kFloat);
   Words steps;
@@ -404,7 +429,7 @@ TEST_F(QueryTest, DateLiteralsAreParsedOnceAtCompileTime) {
   Words code;
   code.W(4).W(kBlockWhere).Op(Col(w_, 4)).Op(literal).W(kOpLess).W(kBlockWhereEnd);
   code.W(kBlockFrom).Op(TableRef(w_)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(w_, 1)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(w_, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   EXPECT_EQ(literal->code, kInteger);
   EXPECT_EQ(literal->columnType, kTypeDate);
@@ -451,7 +476,7 @@ TEST_F(QueryTest, TypeCheckErrors) {
     code.W(4).W(kBlockWhere);
     code.words.insert(code.words.end(), c.condition.words.begin(), c.condition.words.end());
     code.W(kBlockWhereEnd).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-    code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+    code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     EXPECT_EQ(Compile(code), c.error ? 0 : 1) << c.what;
     EXPECT_EQ(error_, c.error) << c.what;
   }
@@ -462,7 +487,7 @@ TEST_F(QueryTest, PreparedValuesTakeTheColumnClassAndAreRegistered) {
   Words code;
   code.W(4).W(kBlockWhere).Op(Col(t_, 3)).Op(placeholder).W(kOpEqual).W(kBlockWhereEnd);
   code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   EXPECT_EQ(placeholder->code, kFloat);
   ASSERT_EQ(db().preparedArguments.size(), 1u);
@@ -478,14 +503,14 @@ TEST_F(QueryTest, SubselectPartsFollowTheMainStatementAndAllTheirTablesAreLocked
   Words code;
   code.W(4).W(kBlockWhere).Op(a).Op(sub).W(kOpIn).W(kBlockWhereEnd);
   code.W(kBlockFrom).Op(TableRef(t_, -1)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(item).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(item).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   code.W(4).W(kBlockFrom).Op(TableRef(u_, -2)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(k).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(k).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
   steps.From(t_, -1).S(kOpFromList).S(kOpRestrictPredicate).P(a).P(sub).S(kOpIn).S(kOpStop);
-  steps.P(item).S(kOpProject).S(kOpStop).W(kRowPointerBytes);
-  steps.From(u_, -2).S(kOpFromList).P(k).S(kOpProject).S(kOpStop).W(0);
+  steps.P(item).S(kOpProjectColumns).S(kOpStop).W(kRowPointerBytes);
+  steps.From(u_, -2).S(kOpFromList).P(k).S(kOpProjectColumns).S(kOpStop).W(0);
   ExpectSteps(steps);
   const size_t header = 1 + 16;  // word 1 onwards: 16 words of the main part, then the header
   EXPECT_EQ(sub->object, &area_[header]);
@@ -496,7 +521,7 @@ TEST_F(QueryTest, SubselectPartsFollowTheMainStatementAndAllTheirTablesAreLocked
 TEST_F(QueryTest, SelfJoinLocksItsTableOnce) {
   Words code;
   code.W(8).W(kBlockFrom).Op(TableRef(t_, -1)).Op(TableRef(t_, -2)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
 }
@@ -507,10 +532,10 @@ TEST_F(QueryTest, RightOuterJoinTermsBecomeLeftOuterWithTheKeptColumnFirst) {
   Words code;
   code.W(8).W(kBlockJoinOn).Op(uk).Op(ta).W(55).W(kBlockJoinConditionEnd).W(kBlockJoinOnEnd);
   code.W(kBlockFrom).Op(TableRef(t_, -1)).Op(TableRef(u_, -2)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
-  steps.From(t_, -1).From(u_, -2).S(kOpFromList).P(uk).P(ta).S(kOpJoinTerm).S(kOpCandidateStep);
+  steps.From(t_, -1).From(u_, -2).S(kOpFromList).P(uk).P(ta).S(kOpEquiJoinTerm).S(kOpFinishJoin);
   ExpectSteps(steps);
   EXPECT_EQ(uk->table, t_);  // the kept column now stands first
   EXPECT_EQ(ta->table, u_);
@@ -524,10 +549,10 @@ TEST_F(QueryTest, WhereBesideJoinOnFiltersTheJoinedRows) {
   code.W(8).W(kBlockWhere).Op(uk2).Op(null).W(kOpEqual).W(kBlockWhereEnd);
   code.W(kBlockJoinOn).Op(ta).Op(uk).W(61).W(kBlockJoinConditionEnd).W(kBlockJoinOnEnd);
   code.W(kBlockFrom).Op(TableRef(t_, -1)).Op(TableRef(u_, -2)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
-  steps.From(t_, -1).From(u_, -2).S(kOpFromList).P(ta).P(uk).S(kOpJoinTerm).S(kOpCandidateStep);
+  steps.From(t_, -1).From(u_, -2).S(kOpFromList).P(ta).P(uk).S(kOpEquiJoinTerm).S(kOpFinishJoin);
   steps.S(kOpFilterTuples).P(uk2).P(null).S(kOpEqual).S(kOpStop);
   ExpectSteps(steps);
 }
@@ -537,7 +562,7 @@ TEST_F(QueryTest, NotNegatesATermAndAParenthesisedGroup) {
   Words code;
   code.W(4).W(kBlockWhere).Op(a).Op(one).W(kOpEqual).Op(b).Op(two).W(kOpEqual).W(kOpOr).W(kOpNot);
   code.W(kBlockWhereEnd).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
   steps.From(t_, -1).S(kOpFromList).S(kOpRestrictPredicate);
@@ -548,7 +573,7 @@ TEST_F(QueryTest, NotNegatesATermAndAParenthesisedGroup) {
   Words term;
   term.W(4).W(kBlockWhere).Op(a2).Op(three).W(kOpEqual).W(kOpNot).W(kBlockWhereEnd);
   term.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
-  term.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProject).W(kBlockProjectionEnd).W(kOpStop);
+  term.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(term), 1) << error_;
   Words negated;
   negated.From(t_, -1).S(kOpFromList).S(kOpRestrictPredicate).P(a2).P(three).S(kOpEqual).S(kOpNot).S(kOpStop);
@@ -566,6 +591,28 @@ TEST_F(QueryTest, BareBooleanColumnIsTestedForTrue) {
   ASSERT_EQ(Compile(code), 1) << error_;
   EXPECT_EQ(null->code, kBoolean);
   EXPECT_EQ(null->integer, 1);
+}
+
+TEST_F(QueryTest, BooleanColumnStandingAloneIsComparedWithTrue) {
+  // select a from t where (e) or not (e)
+  ImdbToken *e = Col(t_, 4), *e2 = Col(t_, 4);
+  Words code;
+  code.W(4).W(kBlockWhere).Op(e).Op(e2).W(kOpNot).W(kOpOr).W(kBlockWhereEnd);
+  code.W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);
+  code.W(kBlockProjection).Op(Col(t_, 0)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
+  ASSERT_EQ(Compile(code), 1) << error_;
+  ASSERT_GT(area_.size(), 12u);
+  EXPECT_EQ(area_[6], ImdbHandlerWord(kOpRestrictPredicate));
+  EXPECT_EQ(area_[7], ImdbHandlerWord(kOpPush));
+  EXPECT_EQ(area_[8], reinterpret_cast<ImdbWord>(e));
+  const auto* truth = reinterpret_cast<const ImdbToken*>(area_[10]);
+  EXPECT_EQ(truth->code, kBoolean);
+  EXPECT_EQ(truth->integer, 1);
+  EXPECT_EQ(area_[11], ImdbHandlerWord(kOpEqual));
+  EXPECT_EQ(area_[13], reinterpret_cast<ImdbWord>(e2));
+  EXPECT_EQ(area_[16], ImdbHandlerWord(kOpEqual));
+  EXPECT_EQ(area_[17], ImdbHandlerWord(kOpNot));
+  EXPECT_EQ(area_[18], ImdbHandlerWord(kOpOr));
 }
 
 TEST_F(QueryTest, LoadLocksAndWritesItsTable) {

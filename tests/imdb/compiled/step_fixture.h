@@ -57,11 +57,20 @@ class StepList {
     words_[0] = tables * kRowPointerBytes;
     return *this;
   }
-  ImdbWord* Code() { return words_.data(); }
+  // The code; a statement's last list is followed by a 0 header word, so
+  // that no further list seems to follow.
+  ImdbWord* Code() {
+    if (!ended_) {
+      words_.push_back(0);
+      ended_ = true;
+    }
+    return words_.data();
+  }
   [[nodiscard]] size_t Size() const { return words_.size(); }
 
  private:
   std::vector<ImdbWord> words_;
+  bool ended_ = false;
 };
 
 class StepTest : public ::testing::Test {
