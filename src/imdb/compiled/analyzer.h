@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "imdb/compiled/op_table.h"
@@ -48,6 +50,14 @@ class CImdbAnalyzer {
                    uint32_t* nextFree);
   // The slots of the variables that path text named.
   [[nodiscard]] const std::vector<uint32_t>& PathVariables() const { return pathVariables_; }
+
+  // Compiles the path tokens from `list` on (ended by an empty slot) into
+  // the owner's path pattern: token ids of the owner's table joined by ".",
+  // with "*", "@" and "|"; the tokens of predicates in brackets become path
+  // columns relative to their context. Returns 1, or 0 with the error set.
+  int CompilePath(ImdbToken* owner, ImdbToken* list);
+  // The token area in use, for the path tokenizer of a second object.
+  [[nodiscard]] ImdbToken* TokenArea() { return tokens_; }
 
   // Character primitives.
   int GetChar();
@@ -162,6 +172,12 @@ class CImdbAnalyzer {
   int BareOperand(uint32_t last);
   ImdbToken* SyntheticToken();
 
+  // Path compilation steps.
+  char* StorePattern(const std::string& pattern);
+  int RegisterStep(ImdbToken* owner, const ImdbToken& name, std::string* pattern);
+  int TypeFunction(ImdbToken* column, const ImdbToken& name, std::string* pattern);
+  int RewritePredicate(ImdbToken* owner, ImdbToken* open, ImdbToken* end);
+
   // Data definition steps.
   int DefineTable(CImdbTable* table);
   int DefineKey(CImdbTable* table, bool unique);
@@ -193,6 +209,7 @@ class CImdbAnalyzer {
   uint32_t subselectCount_ = 0;
   uint32_t synthetic_ = 1;
   std::vector<uint32_t> pathVariables_;
+  std::deque<std::string> patterns_;   // compiled path patterns, kept for the statement
   std::vector<int32_t> columnSerial_;  // per token: the serial of a resolved column's table entry
 };
 

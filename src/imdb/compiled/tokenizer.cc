@@ -92,6 +92,7 @@ void CImdbAnalyzer::Reset(char* text, ImdbToken* tokens) {
   subselectCount_ = 0;
   synthetic_ = 1;
   columnSerial_.assign(kTokenSlots, 0);
+  patterns_.clear();
 }
 
 int CImdbAnalyzer::Tokenize() {
