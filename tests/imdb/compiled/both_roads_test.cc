@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "imdb/imdb.h"
@@ -21,11 +22,15 @@ class BothRoadsTest : public ::testing::TestWithParam<int> {
     vexo::imdb::test::SqlGenerator gen(77);
     const bool indexed = GetParam() & 1;
     const bool shared = GetParam() & 2;
-    for (int t = 0; t < 4; ++t) {
-      const std::string create = std::string(shared ? "create shared table t" : "create table t") + std::to_string(t) +
+    for (int t = 0; t < 8; ++t) {
+      // t0 to t3 for the tree-walking engine, x0 to x3 as their twins for
+      // the statements that change data on the compiled road.
+      const std::string table = (t < 4 ? "t" : "x") + std::to_string(t % 4);
+      if (t == 4) gen = vexo::imdb::test::SqlGenerator(77);
+      const std::string create = std::string(shared ? "create shared table " : "create table ") + table +
                                  (indexed ? " (k int key, v int, s varchar(5))" : " (k int, v int, s varchar(5))");
       ASSERT_EQ(facade_.ExecSql(create.c_str()), 1) << create;
-      const std::string name = "t" + std::to_string(t);
+      const std::string& name = table;
       for (int r = 0; r < 12; ++r) {
         const std::string insert =
             "insert into " + name + " values (" + gen.Value() + ", " + gen.Value() + ", " + gen.Text() + ")";
@@ -114,6 +119,37 @@ TEST_P(BothRoadsTest, TheJudgesQueriesAgree) {
     }
   }
   EXPECT_GT(compared, 300);
+}
+
+std::string Twin(const std::string& sql) { return std::regex_replace(sql, std::regex("\\bt([0-3])\\b"), "x$1"); }
+
+// Random UPDATE, DELETE, INSERT ... SELECT and GRAB leave the same tables on
+// both roads; the conditions leave out the forms of the query comparison.
+TEST_P(BothRoadsTest, ChangesLeaveTheSameTables) {
+  vexo::imdb::test::SqlGenerator gen(5);
+  int compared = 0;
+  for (int q = 0; q < 100 && compared < 200; ++q) {
+    bool subselect = true;
+    const std::string condition = gen.Condition(1, 1, subselect);
+    if (condition.find("not (") != std::string::npos || condition.find("between") != std::string::npos) continue;
+    for (const std::string& sql : {"update t0 set v = v - 1 where " + condition, "delete from t0 where " + condition,
+                                   "insert into t1 (k, v, s) select k, v, s from t0 where " + condition,
+                                   "grab k, v, s from t0 where " + condition}) {
+      const RoadResult want = roads_->OldRoad(sql);
+      const RoadResult got = roads_->NewRoad(Twin(sql));
+      ASSERT_EQ(got.error, want.error) << sql;
+      EXPECT_EQ(got.rows.size(), want.rows.size()) << sql;
+      for (const char* table : {"t0", "t1"}) {
+        RoadResult old = roads_->OldRoad(std::string("select k, v, s from ") + table);
+        RoadResult twin = roads_->OldRoad(Twin(std::string("select k, v, s from ") + table));
+        std::sort(old.rows.begin(), old.rows.end());
+        std::sort(twin.rows.begin(), twin.rows.end());
+        ASSERT_EQ(twin.rows, old.rows) << sql << " leaves " << table;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexedAndShared, BothRoadsTest, ::testing::Values(0, 1, 2, 3));
