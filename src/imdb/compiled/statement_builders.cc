@@ -205,7 +205,9 @@ int CImdbQuery::BuildDelete(std::vector<CImdbTable*>& lockList, int whereSeen) {
   if (*word != kOpPush) return Fail(kErrUnknownKeyword);
   ImdbToken* table = TokenAt(word);
   EnterTable(lockList, table->table);
-  if (!EmitPush(word[1]) || !EmitStep(whereSeen ? kOpDeleteRows : kOpDeleteAll)) return 0;
+  // The delete steps take the table record itself.
+  if (!EmitPush(reinterpret_cast<ImdbWord>(table->table)) || !EmitStep(whereSeen ? kOpDeleteRows : kOpDeleteAll))
+    return 0;
   word += 2;
   while (*word != kBlockDeleteEnd) {
     if (*word == 0) return Fail(kErrUnknownKeyword);

@@ -150,6 +150,10 @@ TEST_P(BothRoadsTest, ChangesLeaveTheSameTables) {
     }
   }
   EXPECT_GT(compared, 100);
+  const RoadResult want = roads_->OldRoad("delete from t1");
+  const RoadResult got = roads_->NewRoad("delete from x1");
+  EXPECT_EQ(got.error, want.error);
+  EXPECT_TRUE(roads_->OldRoad("select k from x1").rows.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexedAndShared, BothRoadsTest, ::testing::Values(0, 1, 2, 3));

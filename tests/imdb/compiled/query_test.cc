@@ -332,7 +332,7 @@ TEST_F(QueryTest, DeleteWithAndWithoutWhere) {
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
     if (where) steps.From(t_, -1).S(kOpFromList).P(a).P(one).S(kOpRestrictEqual);
-    steps.P(table).S(where ? kOpDeleteRows : kOpDeleteAll).S(kOpStop).W(0);
+    steps.P(t_).S(where ? kOpDeleteRows : kOpDeleteAll).S(kOpStop).W(0);
     ExpectSteps(steps);
     EXPECT_EQ(writeFlag_, 1u);
     EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
