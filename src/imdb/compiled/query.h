@@ -194,6 +194,7 @@ class CImdbQuery {
   int32_t fromCount_ = 0;            // FROM tables of the part being compiled
   std::deque<ImdbToken> ownTokens_;  // constants made by the builders, stable for the statement
   std::vector<ImdbToken> checkItems_;
+  std::vector<ImdbToken> classifyItems_;
   std::vector<CImdbTable*>* lockList_ = nullptr;
   // A WHERE clause beside JOIN ... ON filters the joined rows.
   ImdbWord* deferredWhereFirst_ = nullptr;

@@ -282,7 +282,10 @@ int CImdbQuery::ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left,
 }
 
 int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
-  std::vector<ImdbToken> items;
+  // Items live until the term is classified; the stack holds their
+  // addresses, so the array never grows past its reserve.
+  std::vector<ImdbToken>& items = classifyItems_;
+  items.clear();
   items.reserve(kMaxTerms);
   const uint32_t base = stackTop_;
   auto pop = [this, base]() -> ImdbToken* {
