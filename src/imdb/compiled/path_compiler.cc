@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -276,6 +277,99 @@ int CImdbAnalyzer::RewritePredicate(ImdbToken* owner, ImdbToken* open, ImdbToken
     expectStep = expectNext;
   }
   closeColumn();
+  return 1;
+}
+
+int CImdbAnalyzer::CompilePredicate(uint32_t open, uint32_t close) {
+  std::vector<uint32_t> inner;
+  for (uint32_t i = open + 1; i < close; ++i)
+    if (tokens_[i].code != kConsumed && tokens_[i].code != '@') inner.push_back(i);
+  ImdbToken& context = tokens_[open];
+  ImdbToken& end = tokens_[close];
+  // Positions are tested on a column of the context node, kept in the
+  // closing bracket's slot.
+  auto positionColumn = [&]() {
+    end = context;
+    end.code = kName;
+    end.columnIndex = kValueColumn;
+    end.columnType = kNodeValue;
+    end.flags |= kFlagPosition;
+    end.pathText = nullptr;
+    end.pathLength = 0;
+  };
+  auto emit = [&](int ok) {
+    if (ok) return 1;
+    if (error_ == 18) {
+      error_ = 17;
+      errorPosition_ = 0;
+    }
+    return 0;
+  };
+  const auto codeOf = [&](size_t n) { return n < inner.size() ? tokens_[inner[n]].code : kEnd; };
+  if (inner.size() == 1 && codeOf(0) == kInteger) {
+    positionColumn();
+    return emit(EmitToken(&end) && EmitToken(&tokens_[inner[0]]) && Emit(kOpEqual));
+  }
+  if (inner.size() >= 2 && codeOf(0) == kInteger && codeOf(1) == ',') {
+    positionColumn();
+    if (!emit(EmitToken(&end))) return 0;
+    uint32_t values = 0;
+    for (size_t n = 0; n < inner.size(); n += 2) {
+      if (codeOf(n) != kInteger) return Fail(227, inner[n]);
+      if (n + 1 < inner.size() && codeOf(n + 1) != ',') return Fail(228, inner[n + 1]);
+      if (++values == 256) return Fail(229, inner[n]);
+      if (!emit(EmitToken(&tokens_[inner[n]]))) return 0;
+    }
+    return emit(Emit(kOpIn));
+  }
+  if (inner.size() >= 2 && codeOf(0) == kInteger && codeOf(1) == kKwTo) {
+    if (inner.size() != 3 || codeOf(2) != kInteger) return Fail(230, inner.size() > 2 ? inner[2] : close);
+    const ImdbToken& low = tokens_[inner[0]];
+    const ImdbToken& high = tokens_[inner[2]];
+    if (low.integer < 1 || low.integer >= high.integer) return Fail(231, inner[0]);
+    positionColumn();
+    return emit(EmitToken(&end) && EmitToken(&tokens_[inner[0]]) && EmitToken(&tokens_[inner[2]]) && Emit(kOpBetween));
+  }
+  if (inner.size() == 1 && codeOf(0) == kName) {
+    // An existence test of the relative path.
+    ImdbToken& column = tokens_[inner[0]];
+    column.flags |= kFlagName;
+    end = ImdbToken{};
+    end.code = kNull;
+    end.integer = 1;
+    return emit(EmitToken(&column) && EmitToken(&end) && Emit(kOpEqual));
+  }
+  uint32_t cursor = open + 1;
+  if (!ParseCondition(&cursor)) return emit(0);
+  if (cursor != close) return Fail(146, cursor);
+  return 1;
+}
+
+int CImdbAnalyzer::ResolvePathVariables(ImdbToken* list, int32_t level, uint32_t entryCount, TableEntry* entries,
+                                        int32_t* depth) {
+  for (ImdbToken* t = list; t->code != kEnd; ++t) {
+    if (t->code != kVariable) continue;
+    int hit = -1;
+    for (int k = static_cast<int>(entryCount) - 1; k >= 0 && hit < 0; --k)
+      if (entries[k].length == t->length && std::memcmp(entries[k].name, t->text, t->length) == 0) hit = k;
+    if (hit < 0) return Fail(211, static_cast<uint32_t>(t - list));
+    const TableEntry& entry = entries[hit];
+    if (entry.level >= 0 && entry.level < 32 && defining_[entry.level] == entry.serial && entry.serial != 0)
+      return Fail(253, static_cast<uint32_t>(t - list));
+    if (entry.level == level) {
+      t->levelLink = static_cast<int32_t>(entryCount) - 1 - hit;
+    } else {
+      t->levelLink = entry.serial;
+      *depth = std::max(*depth, level - entry.level);
+    }
+    t->code = kName;
+    t->table = entry.table;
+    t->columnIndex = kValueColumn;
+    t->columnType = kNodeValue;
+    if (ImdbToken* own = t->pathList) {
+      if (!CompilePath(t, own) || !ResolvePathVariables(own, level, entryCount, entries, depth)) return 0;
+    }
+  }
   return 1;
 }
 

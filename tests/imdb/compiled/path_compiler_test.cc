@@ -115,3 +115,105 @@ TEST_F(PathCompilerTest, PredicatesBecomeColumnsRelativeToTheirContext) {
 
 }  // namespace
 }  // namespace vexo::imdb::compiled::test
+
+namespace vexo::imdb::compiled::test {
+namespace {
+
+class PredicateTest : public PathCompilerTest {
+ protected:
+  // Compiles the path and then its first predicate; the predicate's code,
+  // or "error N".
+  std::string Predicate(const std::string& path) {
+    if (const uint32_t error = Compile(path)) return "error " + std::to_string(error);
+    // The code area: an empty statement leaves it to the compiler.
+    std::string none;
+    uint32_t error = 0;
+    uint32_t position = 0;
+    code_.fill(0);
+    std::vector<ImdbToken> tokens(compiler_->TokenArea(), compiler_->TokenArea() + 64);
+    compiler_->AnalyzeSql(code_.data(), none.data(), &error, &position);
+    std::copy(tokens.begin(), tokens.end(), compiler_->TokenArea());
+    uint32_t open = 1;
+    while (compiler_->TokenArea()[open].code != '[') ++open;
+    uint32_t close = open;
+    while (compiler_->TokenArea()[close].code != ']') ++close;
+    if (!compiler_->CompilePredicate(open, close)) return "error " + std::to_string(compiler_->Error());
+    std::string out;
+    for (uint32_t i = 0; i < compiler_->CodeSize(); ++i) {
+      if (!out.empty()) out += ' ';
+      if (code_[i] != kOpPush) {
+        out += std::to_string(code_[i]);
+        continue;
+      }
+      const ImdbToken& token = *reinterpret_cast<const ImdbToken*>(code_[++i]);
+      if (token.code != kName) {
+        out += "op(" + Describe(token) + ")";
+      } else if (token.flags & kFlagPosition) {
+        out += "op(position)";
+      } else {
+        out += "op(col" + PatternOf(token) + ")";
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(PredicateTest, PositionsListsRangesAndConditions) {
+  for (const char* name : {"a", "b", "c", "k"}) db_.Instance().AddToken(table_, name);
+  struct Case {
+    const char* path;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"/a[2]", "op(position) op(2) 48"},
+      {"/a[1, 3, 5]", "op(position) op(1) op(3) op(5) 71"},
+      {"/a[1 to 3]", "op(position) op(1) op(3) 77"},
+      {"/a[2 to 1]", "error 231"},
+      {"/a[0 to 3]", "error 231"},
+      {"/a[1 to b]", "error 230"},
+      {"/a[1, b]", "error 227"},
+      {"/a[1, 2 3]", "error 228"},
+      {"/a[b = 'x']", "op(col." + Id("b") + ") op('x') 48"},
+      {"/a[b]", "op(col." + Id("b") + ") op(null1) 48"},
+      {"/a[@k = 1 and c]", "op(col.@" + Id("k") + ") op(1) 48 op(col." + Id("c") + ") op(null1) 48 43"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Predicate(c.path), c.code) << c.path;
+}
+
+TEST_F(PathCompilerTest, VariablesInPathsResolveAndCompileTheirOwnPaths) {
+  ASSERT_EQ(Compile("/a[$y/b = 1]"), 0u);
+  ImdbToken* area = compiler_->TokenArea();
+  // Tokens: / a [ $y = 1 ]; the variable's own path follows the list.
+  ImdbToken& y = area[4];
+  ASSERT_EQ(y.code, kVariable);
+  CImdbAnalyzer paths;
+  uint32_t error = 0;
+  uint32_t position = 0;
+  uint32_t next = 9;
+  y.pathList = &area[9];
+  ASSERT_TRUE(paths.TokenizePath(y.pathText, y.pathLength, &error, &position, area, &next));
+  CImdbAnalyzer::TableEntry entries[] = {{"z", 1, nullptr, 0, table_, 0, -1}, {"y", 1, nullptr, 0, table_, 0, -2}};
+  int32_t depth = 0;
+  ASSERT_TRUE(compiler_->ResolvePathVariables(&area[1], 1, 2, entries, &depth));
+  EXPECT_EQ(y.code, kName);
+  EXPECT_EQ(y.columnIndex, 4);
+  EXPECT_EQ(y.columnType, kNodeValue);
+  EXPECT_EQ(y.levelLink, -2);  // an outer level's variable: its serial
+  EXPECT_EQ(depth, 1);
+  EXPECT_EQ(PatternOf(y), "." + Id("b"));
+
+  ASSERT_EQ(Compile("/a[$q = 1]"), 0u);
+  depth = 0;
+  EXPECT_FALSE(compiler_->ResolvePathVariables(&compiler_->TokenArea()[1], 0, 2, entries, &depth));
+  EXPECT_EQ(compiler_->Error(), 211u);
+  ASSERT_EQ(Compile("/a[$z = 1]"), 0u);
+  compiler_->SetDefining(0, -1);
+  EXPECT_FALSE(compiler_->ResolvePathVariables(&compiler_->TokenArea()[1], 0, 2, entries, &depth));
+  EXPECT_EQ(compiler_->Error(), 253u);
+  ASSERT_EQ(Compile("/a[$z = 1]"), 0u);
+  ASSERT_TRUE(compiler_->ResolvePathVariables(&compiler_->TokenArea()[1], 0, 2, entries, &depth));
+  EXPECT_EQ(compiler_->TokenArea()[4].levelLink, 1);  // one entry after it
+}
+
+}  // namespace
+}  // namespace vexo::imdb::compiled::test
