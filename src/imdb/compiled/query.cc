@@ -122,6 +122,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   deferredWhereLast_ = nullptr;
   // Every statement registers its own placeholders.
   if (instance_) instance_->preparedArguments.clear();
+  preparedTokens_.clear();
   if (codeArea[1] == 0) return 1;
   codeArea[0] = RowBytesOf(codeArea[0]);
 

@@ -461,6 +461,18 @@ int CImdbQuery::EvalConstTerm(const ImdbTerm& term, int* resultOut) {
   if (op < kOpLess || op > kOpNotEqual || op == 51) return Fail(kErrInvalidConst);
   const ImdbToken* a = TokenAt(term.first);
   const ImdbToken* b = TokenAt(term.first + 2);
+  if (a->code == kNull || b->code == kNull) {
+    // `x = null` asks whether x is NULL, `x = not null` the opposite; a
+    // cleared placeholder is NULL.
+    const ImdbToken* null = a->code == kNull ? a : b;
+    const ImdbToken* other = null == a ? b : a;
+    const bool otherNull = other->code == kNull ||
+                           std::find(preparedTokens_.begin(), preparedTokens_.end(), other) != preparedTokens_.end();
+    if (op != kOpEqual && op != kOpNotEqual) return 1;
+    const bool holds = otherNull == (null->integer == 0);
+    *resultOut = (op == kOpEqual) == holds;
+    return 1;
+  }
   if (a->code != b->code) return Fail(kErrInvalidConst);
   int order = 0;
   switch (a->code) {

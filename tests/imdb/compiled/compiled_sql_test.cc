@@ -97,7 +97,7 @@ TEST_F(CompiledSqlTest, FaultyStatementsGiveTheirCodes) {
       {"grab a + 1 from t", 309},
       {"select a from t group by a having b > 1", 185},
       {"update w set id = 1", 536},
-      {"insert into w (m) values ('x')", 517},
+      {"insert into w (m) values ('x')", 519},
       {"insert into w (n) values (null)", 519},
       {"insert into w (id, n) values (1, 2)", 520},
       {"insert into t values (1, 2, 'ab', 1.5, true, 7)", 518},

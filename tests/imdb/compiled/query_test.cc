@@ -401,7 +401,7 @@ TEST_F(QueryTest, InsertValuesSkipsTheCounterAndChecksMandatoryColumns) {
     uint32_t error;
   };
   const Case cases[] = {
-      {{2}, {Text("m")}, kErrNotEnoughValues},     // n is NOT NULL and left out
+      {{2}, {Text("m")}, kErrMandatoryValue},      // n is NOT NULL and left out
       {{1}, {Null()}, kErrMandatoryValue},         // NULL for n
       {{1, 2}, {Int(1)}, kErrNotEnoughValues},     // fewer values than columns
       {{1}, {Int(1), Int(2)}, kErrTooManyValues},  // more values than columns
