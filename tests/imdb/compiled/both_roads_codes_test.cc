@@ -91,5 +91,15 @@ TEST_F(BothRoadsCodesTest, PlaceholdersGiveTheSameCodesAndRows) {
   }
 }
 
+TEST_F(BothRoadsCodesTest, NullKeysSortLastInBothDirectionsOnBothRoads) {
+  ASSERT_EQ(facade_.ExecSql("create table n (a int, s varchar(5), d double)"), 1);
+  for (const char* row : {"(2, 'b', 1.5)", "(null, 'a', null)", "(1, null, -1)", "(null, null, 2)", "(2, 'a', null)"})
+    ASSERT_EQ(facade_.ExecSql((std::string("insert into n values ") + row).c_str()), 1);
+  for (const char* sql : {"select a from n order by a", "select a from n order by a desc", "select s from n order by s",
+                          "select s from n order by s desc", "select d from n order by d desc",
+                          "select a, s from n order by a desc, s", "select a, s from n order by 2, 1 desc"})
+    ExpectSameRows(*roads_, sql, true);
+}
+
 }  // namespace
 }  // namespace vexo::imdb::compiled::test
