@@ -377,6 +377,9 @@ class CImdbEngine {
   int32_t quantifier = 0;
   uint32_t affectedRows = 0;
   int32_t probeMode = 0;
+  // Set by the comparisons when a subselect operand gave NULL, so that the
+  // comparison step leaves an unknown truth rather than false.
+  bool comparedNull = false;
   std::array<ImdbValueListEntry, kMaxOutputColumns> valueList{};
   std::array<int32_t, kMaxIntegers> intStack{};
   int32_t* intTop = nullptr;

@@ -299,7 +299,10 @@ int CImdbEngine::CompareColumnWithValue(const uint8_t* row, const ImdbToken* val
   const bool fromSubselect = IsSubselect(value);
   if (!ResolveSingle(*this, &value, columnClass)) return 0;
   // A subselect that gave NULL makes the comparison false.
-  if (fromSubselect && value->kind == kValueNull) return 0;
+  if (fromSubselect && value->kind == kValueNull) {
+    comparedNull = true;
+    return 0;
+  }
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
@@ -310,7 +313,10 @@ int CImdbEngine::CompareValueWithColumn(const ImdbToken* value, const uint8_t* r
                                         int32_t columnClass, int32_t op) {
   const bool fromSubselect = IsSubselect(value);
   if (!ResolveSingle(*this, &value, columnClass)) return 0;
-  if (fromSubselect && value->kind == kValueNull) return 0;
+  if (fromSubselect && value->kind == kValueNull) {
+    comparedNull = true;
+    return 0;
+  }
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
@@ -326,7 +332,10 @@ int CImdbEngine::CompareValues(const ImdbToken* left, const ImdbToken* right, in
   } else if (IsSubselect(left)) {
     if (!ResolveSingle(*this, &left, ClassOfKind(right->kind))) return 0;
   }
-  if (IsNullValue(left) || IsNullValue(right)) return 0;
+  if (IsNullValue(left) || IsNullValue(right)) {
+    comparedNull = true;
+    return 0;
+  }
   switch (left->kind) {
     case kValueInteger:
       if (right->kind == kValueDouble) return ImdbHolds(ImdbOrder(static_cast<double>(left->integer), right->real), op);

@@ -293,10 +293,14 @@ TEST_F(QueryStepTest, ProjectionNamesComputedColumnsAndAggregatesFoldEachOnItsOw
   StepList empty;
   From(empty, {t_});
   empty.Push(T(0)).Push(Int(99)).Op(kOpRestrictEqual);
-  Project(empty, [&](StepList& l) { l.PushWord(0).Push(Table(t_)).Op(kOpCount); });
+  Project(empty, [&](StepList& l) { l.PushWord(0).Push(Table(t_)).Op(kOpCount).Push(T(2)); });
   empty.Stop();
   ASSERT_EQ(Run(empty), 1);
   EXPECT_TRUE(Result().empty());
+  // An empty result still names its columns.
+  ASSERT_EQ(result_->columnCount, 2u);
+  EXPECT_STREQ(result_->columnName[0].data(), "name");
+  EXPECT_STREQ(result_->columnName[1].data(), "col2");
 }
 
 TEST_F(QueryStepTest, MinAndMaxOfOnlyNullsAreNull) {
