@@ -147,6 +147,9 @@ class CImdbAnalyzer {
   int ReadNumber(ImdbToken& token, bool sign);
   int ReadString(ImdbToken& token);
   int ReadOperator(ImdbToken& token, int first);
+  int ReadValueOrOperator(ImdbToken& token, int first);
+  // Moves the read position over the characters of a class; returns it.
+  uint32_t ReadRun(bool (*member)(int));
   int ReadVariable(ImdbToken& token);
   int MeasurePath(ImdbToken& token);
   int PushBracket(int opener);
