@@ -167,6 +167,8 @@ class CImdbQuery {
                      std::vector<intptr_t>& positions);
   int GroupHashJoins(std::vector<ImdbTerm>& terms);
   int EmitJoinTerm(const ImdbTerm& term);
+  int EmitFromPairs(const std::vector<CImdbTable*>& tables, const std::vector<intptr_t>& positions);
+  void NumberFromPositions(ImdbWord* header);
   int ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left, ImdbToken* right, ImdbWord* opWord);
   [[nodiscard]] bool IsQueryColumn(const ImdbToken* token) const;
   [[nodiscard]] ImdbToken* TrueToken(ImdbToken* like);

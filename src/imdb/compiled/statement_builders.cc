@@ -218,10 +218,9 @@ int CImdbQuery::BuildOrderBy() {
     ++word;
   }
   codeIn_ = word;
-  // The sort step takes its keys from the bottom of the stack up: the first
-  // key is pushed first.
-  for (ImdbToken* key : keys)
-    if (!EmitPush(reinterpret_cast<ImdbWord>(key))) return 0;
+  // The first key is pushed last, so that the sort step pops it first.
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+    if (!EmitPush(reinterpret_cast<ImdbWord>(*key))) return 0;
   if (!keys.empty() && !EmitStep(kOpOrderBy)) return 0;
   return EmitPendingTail();
 }
