@@ -26,6 +26,8 @@ class CImdbInstance;
 
 namespace vexo::imdb::compiled {
 
+struct ImdbNewNode;
+
 // Value kinds of value records (the token codes of the same meaning).
 enum ImdbValueKind : int32_t {
   kValueColumn = -48,
@@ -310,6 +312,40 @@ class CImdbEngine {
   int LoadXmlFromSubselect(const ImdbToken* operand);
   int LoadSqlSubselectAsXml(const ImdbToken* operand);
 
+  // Node updates (xml_updates.cc): each works on one target t of table T
+  // and leaves the node model whole; failures set `error`. Fragment lists
+  // hold row copies of nodes parsed into T; the other sources are the nodes
+  // of level buffer 1 in S, or the node references in the rows of R.
+  void RenameNode(CImdbTable* table, uint8_t* t, uint32_t tokenId);
+  void ReplaceContentWithFragment(ImdbList* list, CImdbTable* table, uint8_t* t);
+  void ReplaceNodeWithFragment(ImdbList* list, CImdbTable* table, uint8_t* t);
+  void InsertFragmentInto(ImdbList* list, CImdbTable* table, uint8_t* t);
+  void InsertFragmentBefore(ImdbList* list, CImdbTable* table, uint8_t* t);
+  void InsertFragmentAfter(ImdbList* list, CImdbTable* table, uint8_t* t);
+  void ReplaceNodeContent(CImdbTable* target, CImdbTable* source, uint8_t* t);
+  void ReplaceNode(CImdbTable* target, CImdbTable* source, uint8_t* t, uint32_t* tokenOut);
+  void InsertNodesInto(CImdbTable* target, CImdbTable* source, uint8_t* t);
+  void InsertNodesBefore(CImdbTable* target, CImdbTable* source, uint8_t* t, uint32_t* tokenOut);
+  void InsertNodesAfter(CImdbTable* target, CImdbTable* source, uint8_t* t, uint32_t* tokenOut);
+  void ReplaceNodeContentFromRefs(CImdbTable* target, CImdbTable* refs, CImdbTable* source, uint8_t* t,
+                                  uint8_t* firstRef);
+  void ReplaceNodeFromRefs(CImdbTable* target, CImdbTable* refs, CImdbTable* source, uint8_t* t, uint8_t* firstRef,
+                           uint32_t* tokenOut);
+  void InsertNodesIntoFromRefs(CImdbTable* target, CImdbTable* refs, CImdbTable* source, uint8_t* t, uint8_t* firstRef);
+  void InsertNodesBeforeFromRefs(CImdbTable* target, CImdbTable* refs, CImdbTable* source, uint8_t* t,
+                                 uint8_t* firstRef, uint32_t* tokenOut);
+  void InsertNodesAfterFromRefs(CImdbTable* target, CImdbTable* refs, CImdbTable* source, uint8_t* t, uint8_t* firstRef,
+                                uint32_t* tokenOut);
+  // A private-heap copy of a node row linked at the front of `list`, or null
+  // with error 7; FreeNodeList releases such a list.
+  uint8_t* CopyRowToList(ImdbList* list, const uint8_t* row);
+  void FreeNodeList(ImdbList* list);
+  // The element that `node` belongs to, null for a top element.
+  uint8_t* FindParentNode(CImdbTable* table, uint8_t* node);
+  // Counts the POSITIONs of the element children of `parent` (null: the top
+  // elements) again.
+  void RenumberChildren(CImdbTable* table, uint8_t* parent);
+
   // XQuery general comparison (xq_comparisons.cc): node sequences of path
   // operands against values, subselect rows or each other. Each answers 1
   // or 0; CompareXqlOperands pushes a boolean and answers whether the run
@@ -486,6 +522,11 @@ class CImdbEngine {
   [[nodiscard]] uint8_t** CurrentRows() { return rows.data() + kMaxFromTables; }
 
  private:
+  bool CopySourceNodes(CImdbTable* target, CImdbTable* source, const std::vector<uint8_t*>& tops,
+                       std::vector<ImdbNewNode>* out, uint32_t* lastToken);
+  void PlaceNodes(CImdbTable* table, uint8_t* t, int place, std::vector<ImdbNewNode>& nodes);
+  void CopyNodes(CImdbTable* target, CImdbTable* source, uint8_t* t, int place, const std::vector<uint8_t*>& tops,
+                 uint32_t* tokenOut);
   void Prepare(uint8_t* const* outerRows);
   void RunStatement();
   int RunList();

@@ -5,6 +5,7 @@
 // `CImdbEngine` (engine.h).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vexo::imdb::compiled {
@@ -89,6 +90,22 @@ bool ImdbReadNodeValue(CImdbEngine& e, const uint8_t* node, int32_t type, uint32
 // Whether `a op b` holds, compared in a's family. Texts: "=" wants equal
 // lengths, "<>" is the byte order's inequality.
 int ImdbNodeValuesHold(const ImdbNodeValue& a, const ImdbNodeValue& b, int32_t op);
+// A node that an update creates: its depth below the top new node (0 for
+// the top), its token in the target table, its value, whether it is an
+// attribute, its POSITION and NODEID (0: a new one).
+struct ImdbNewNode {
+  int32_t depth = 0;
+  uint32_t token = 0;
+  std::string value;
+  bool hasValue = false;
+  bool attribute = false;
+  int64_t position = 0;
+  int64_t nodeId = 0;
+};
+
+// The byte size of a node row: its fixed part and its two text areas.
+uint32_t ImdbNodeRowBytes(const uint8_t* row);
+
 // A value record (integer, double, boolean or text) as a node value of the
 // family of `like`; false for NULL and for what the family cannot read.
 bool ImdbValueAsNodeValue(const ImdbToken* value, ImdbNodeValue::Family family, ImdbNodeValue* out);
