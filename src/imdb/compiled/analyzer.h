@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "imdb/compiled/op_table.h"
@@ -21,6 +23,16 @@ inline constexpr uint32_t kMaxWord = 64;
 // statement on the instance's tables. Reused for every statement.
 class CImdbAnalyzer {
  public:
+  // A table, alias or variable that names resolve against.
+  struct TableEntry {
+    const char* name;
+    int32_t length;
+    const char* path;
+    int32_t pathLength;
+    CImdbTable* table;
+    int32_t level;
+    int32_t serial;
+  };
   CImdbAnalyzer();
 
   void SetInstance(CImdbInstance* instance) { instance_ = instance; }
@@ -49,21 +61,34 @@ class CImdbAnalyzer {
   // The slots of the variables that path text named.
   [[nodiscard]] const std::vector<uint32_t>& PathVariables() const { return pathVariables_; }
 
+  // Compiles the path tokens from `list` on (ended by an empty slot) into
+  // the owner's path pattern: token ids of the owner's table joined by ".",
+  // with "*", "@" and "|"; the tokens of predicates in brackets become path
+  // columns relative to their context. Returns 1, or 0 with the error set.
+  int CompilePath(ImdbToken* owner, ImdbToken* list);
+  // Writes the code of the predicate between the brackets at `open` and
+  // `close`: a position, a list or range of positions, an existence test or
+  // a condition.
+  int CompilePredicate(uint32_t open, uint32_t close);
+  // Resolves the variables inside a path list against the variable entries
+  // and compiles their own paths, descending into their path lists.
+  int ResolvePathVariables(ImdbToken* list, int32_t level, uint32_t entryCount, TableEntry* entries, int32_t* depth);
+  // The variable whose source is being read at a query level (its serial),
+  // or 0.
+  void SetDefining(int32_t level, int32_t serial) { defining_[level] = serial; }
+  // The token area in use, for the path tokenizer of a second object; the
+  // whole area is cleared before the next statement.
+  [[nodiscard]] ImdbToken* TokenArea() {
+    usedLow_ = kTokenSlots;
+    return tokens_;
+  }
+
   // Character primitives.
   int GetChar();
   int PeekChar();
   int SkipBlanks();
 
   // Name resolution over tokens [start, end) of one query level.
-  struct TableEntry {
-    const char* name;
-    int32_t length;
-    const char* path;
-    int32_t pathLength;
-    CImdbTable* table;
-    int32_t level;
-    int32_t serial;
-  };
   int ResolveNames(uint32_t start, uint32_t end, int32_t level, uint32_t* entryCount, int32_t* serial,
                    TableEntry* entries, int32_t* depth);
 
@@ -122,6 +147,9 @@ class CImdbAnalyzer {
   int ReadNumber(ImdbToken& token, bool sign);
   int ReadString(ImdbToken& token);
   int ReadOperator(ImdbToken& token, int first);
+  int ReadValueOrOperator(ImdbToken& token, int first);
+  // Moves the read position over the characters of a class; returns it.
+  uint32_t ReadRun(bool (*member)(int));
   int ReadVariable(ImdbToken& token);
   int MeasurePath(ImdbToken& token);
   int PushBracket(int opener);
@@ -162,6 +190,12 @@ class CImdbAnalyzer {
   int BareOperand(uint32_t last);
   ImdbToken* SyntheticToken();
 
+  // Path compilation steps.
+  char* StorePattern(const std::string& pattern);
+  int RegisterStep(ImdbToken* owner, const ImdbToken& name, std::string* pattern);
+  int TypeFunction(ImdbToken* column, const ImdbToken& name, std::string* pattern);
+  int RewritePredicate(ImdbToken* owner, ImdbToken* open, ImdbToken* end);
+
   // Data definition steps.
   int DefineTable(CImdbTable* table);
   int DefineKey(CImdbTable* table, bool unique);
@@ -193,6 +227,8 @@ class CImdbAnalyzer {
   uint32_t subselectCount_ = 0;
   uint32_t synthetic_ = 1;
   std::vector<uint32_t> pathVariables_;
+  std::deque<std::string> patterns_;
+  int32_t defining_[32] = {};          // compiled path patterns, kept for the statement
   std::vector<int32_t> columnSerial_;  // per token: the serial of a resolved column's table entry
 };
 

@@ -28,8 +28,7 @@ int CImdbAnalyzer::NextPathToken(uint32_t* index) {
     // An element name; function names are looked up when the path compiles.
     const uint32_t start = read_ - 1;
     peek_ = 0;
-    while (read_ < textLength_ && IsElementChar(static_cast<uint8_t>(text_[read_]))) ++read_;
-    const uint32_t length = read_ - start;
+    const uint32_t length = ReadRun(IsElementChar) - start;
     if (length > kMaxWord) return Fail(212, *index);
     token.code = kXmlText;
     token.text = text_ + start;
@@ -45,16 +44,7 @@ int CImdbAnalyzer::NextPathToken(uint32_t* index) {
     signAllowed_ = false;
     return 1;
   }
-  if ((c == '+' || c == '-') && signAllowed_) return ReadNumber(token, true);
-  if (IsDigit(c)) {
-    signAllowed_ = false;
-    return ReadNumber(token, false);
-  }
-  if (c == '\'') {
-    signAllowed_ = false;
-    return ReadString(token);
-  }
-  return ReadOperator(token, c);
+  return ReadValueOrOperator(token, c);
 }
 
 int CImdbAnalyzer::TokenizePath(char* text, uint32_t length, uint32_t* error, uint32_t* position, ImdbToken* area,

@@ -15,6 +15,8 @@ bool IsBlank(int c) { return c != 0 && static_cast<int8_t>(c) <= 32; }
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsWordChar(int c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '-'; }
+bool IsVariableChar(int c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsBracketedChar(int c) { return IsWordChar(c) || c == '.'; }
 bool EndsPathOrVariable(int c) {
   return c == 0 || IsBlank(c) || c == ')' || c == ',' || c == '<' || c == '>' || c == ']' || c == '}';
 }
@@ -92,6 +94,8 @@ void CImdbAnalyzer::Reset(char* text, ImdbToken* tokens) {
   subselectCount_ = 0;
   synthetic_ = 1;
   columnSerial_.assign(kTokenSlots, 0);
+  patterns_.clear();
+  std::fill(std::begin(defining_), std::end(defining_), 0);
 }
 
 int CImdbAnalyzer::Tokenize() {
@@ -168,6 +172,10 @@ int CImdbAnalyzer::NextToken(uint32_t* index) {
     signAllowed_ = false;
     return ReadWord(token);
   }
+  return ReadValueOrOperator(token, c);
+}
+
+int CImdbAnalyzer::ReadValueOrOperator(ImdbToken& token, int c) {
   if ((c == '+' || c == '-') && signAllowed_) return ReadNumber(token, true);
   if (IsDigit(c) || (c == '.' && read_ < textLength_ && IsDigit(static_cast<uint8_t>(text_[read_])))) {
     signAllowed_ = false;
@@ -180,17 +188,17 @@ int CImdbAnalyzer::NextToken(uint32_t* index) {
   return ReadOperator(token, c);
 }
 
+uint32_t CImdbAnalyzer::ReadRun(bool (*member)(int)) {
+  while (read_ < textLength_ && member(static_cast<uint8_t>(text_[read_]))) ++read_;
+  return read_;
+}
+
 int CImdbAnalyzer::ReadVariable(ImdbToken& token) {
   const uint32_t at = static_cast<uint32_t>(&token - tokens_);
   peek_ = 0;
   signAllowed_ = false;
   const uint32_t start = read_;
-  while (read_ < textLength_) {
-    const int ch = static_cast<uint8_t>(text_[read_]);
-    if (!IsLetter(ch) && !IsDigit(ch) && ch != '_') break;
-    ++read_;
-  }
-  const uint32_t length = read_ - start;
+  const uint32_t length = ReadRun(IsVariableChar) - start;
   if (length > kMaxWord) return Fail(104, at);
   if (!length) return Fail(204, at);
   token.code = kVariable;
@@ -226,8 +234,7 @@ int CImdbAnalyzer::ReadWord(ImdbToken& token) {
   const uint32_t at = static_cast<uint32_t>(&token - tokens_);
   const uint32_t start = read_ - 1;
   peek_ = 0;
-  while (read_ < textLength_ && IsWordChar(static_cast<uint8_t>(text_[read_]))) ++read_;
-  const uint32_t length = read_ - start;
+  const uint32_t length = ReadRun(IsWordChar) - start;
   if (length > kMaxWord) return Fail(104, at);
   char word[kMaxWord + 1];
   std::memcpy(word, text_ + start, length);
@@ -262,12 +269,7 @@ int CImdbAnalyzer::ReadBracketedName(ImdbToken& token) {
   peek_ = 0;
   signAllowed_ = false;
   const uint32_t start = read_;
-  while (read_ < textLength_) {
-    const int ch = static_cast<uint8_t>(text_[read_]);
-    if (!IsLetter(ch) && !IsDigit(ch) && ch != '-' && ch != '.' && ch != '_') break;
-    ++read_;
-  }
-  const uint32_t length = read_ - start;
+  const uint32_t length = ReadRun(IsBracketedChar) - start;
   if (length > kMaxWord) return Fail(104, at);
   if (read_ < textLength_) ++read_;  // the closing bracket
   token.code = kName;

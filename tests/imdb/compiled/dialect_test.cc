@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analyzer_fixture.h"
+#include "imdb/compiled/query.h"
 #include "sql_generator.h"
 
 namespace vexo::imdb::compiled::test {
@@ -54,10 +55,21 @@ class DialectTest : public AnalyzerTest {
       subselects += Token(i).code == kSubselectFixed || Token(i).code == kSubselectCorrelated;
     EXPECT_EQ(statements, subselects + 1) << sql;
   }
+
+  // The query object compiles the code into its step lists.
+  void ExpectCompiles(const std::string& sql) {
+    CImdbQuery query;
+    query.Attach(&db_.Instance());
+    uint32_t error = 0;
+    uint32_t write = 0;
+    std::vector<CImdbTable*> locks;
+    EXPECT_EQ(query.ExecuteStatement(code_.data(), &error, &write, locks), 1) << sql << ": " << error;
+    EXPECT_FALSE(locks.empty()) << sql;
+  }
 };
 
 // The statements of the seeded generator that judges the engine analyze,
-// but for a value in an ON condition, which is 144.
+// but for a value in an ON condition, which is 144, and their code compiles.
 TEST_F(DialectTest, TheJudgesStatementsAnalyze) {
   for (uint32_t seed = 1234; seed < 1238; ++seed) {
     vexo::imdb::test::SqlGenerator gen(seed);
@@ -68,6 +80,7 @@ TEST_F(DialectTest, TheJudgesStatementsAnalyze) {
       if (valueInOn && error == 144) continue;
       ASSERT_EQ(error, 0u) << sql << " at " << position_;
       ExpectWellFormed(sql);
+      ExpectCompiles(sql);
     }
     for (int q = 0; q < 60; ++q) {
       bool subselect = true;
@@ -77,6 +90,7 @@ TEST_F(DialectTest, TheJudgesStatementsAnalyze) {
                                      "grab k, v, s from t0 where " + condition}) {
         ASSERT_EQ(Analyze(sql), 0u) << sql << " at " << position_;
         ExpectWellFormed(sql);
+        ExpectCompiles(sql);
       }
     }
   }

@@ -68,6 +68,17 @@ TEST_F(TokenizerTest, WordsNumbersAndOperatorsTakeTheirCodes) {
   EXPECT_EQ(Token(2).text, text_.data() + 4);  // operators with < or > point at it
 }
 
+// Every analysis starts on a cleared area, also after path tokens were
+// written into it from outside.
+TEST_F(TokenizerTest, EachStatementStartsOnAClearedArea) {
+  Analyze("x a b c d e");
+  analyzer_.TokenArea()[700].code = kName;
+  Analyze("x");
+  EXPECT_EQ(Token(1).code, kEnd);
+  EXPECT_EQ(Token(700).code, kEnd);
+  EXPECT_EQ(Token(4).text, nullptr);
+}
+
 TEST_F(TokenizerTest, StringsAreUnescapedInPlace) {
   Analyze("x 'it''s' 'abc");
   EXPECT_EQ(Token(1).code, kString);
