@@ -345,10 +345,10 @@ class TermRun {
   // An outer join keeps or extends the rows of everything written before
   // its later table: those positions are joined into one set first, so that
   // a table crossed in later does not multiply the rows the join added.
-  // FROM positions count from the last table written (position 0), so the
-  // tables written before a position stand at higher positions.
+  // FROM positions count in written order, so the tables written before a
+  // position stand at lower positions.
   bool GatherEarlierSide() {
-    const uint32_t later = std::min(h_, o_), earlier = std::max(h_, o_);
+    const uint32_t later = std::max(h_, o_), earlier = std::min(h_, o_);
     const int laterSet = SetIndexOf(later);
     int setIndex = SetIndexOf(earlier);
     if (setIndex < 0) {
@@ -384,7 +384,7 @@ class TermRun {
       }
     }
     CImdbCursor* set = e_.partialSets[setIndex];
-    for (uint32_t p = later + 1; p < e_.tableCount; ++p) {
+    for (uint32_t p = 0; p < later; ++p) {
       if (set->tables[p] || Pending(p, later)) continue;
       const int other = SetIndexOf(p);
       if (other >= 0 && other == laterSet) continue;
