@@ -118,6 +118,15 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpForNoCandidates, ImdbOpForEmpty},
+    {kOpForFilter, ImdbOpForWhere},
+    {kOpForPathScan, ImdbOpForScan},
+    {kOpForIndex, ImdbOpForIndex},
+    {kOpPathPredicate, ImdbOpForGroupWhere},
+    {kOpForOuter, ImdbOpTupleStart},
+    {kOpForNested, ImdbOpTupleExpand},
+    {kOpVariableUnderVariable, ImdbOpForChildPath},
+    {kOpVariableOverLet, ImdbOpForSequencePath},
     {kOpForLess, ImdbOpForLess},
     {kOpForLess + 1, ImdbOpForLessEqual},
     {kOpForLess + 2, ImdbOpForEqual},

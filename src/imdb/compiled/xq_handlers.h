@@ -24,6 +24,17 @@ int ImdbOpForNotLike();
 int ImdbOpForBetween();
 int ImdbOpForNotBetween();
 
+// FOR bindings, predicate lists and the tuple list.
+int ImdbOpForEmpty();
+int ImdbOpForWhere();
+int ImdbOpForScan();
+int ImdbOpForIndex();
+int ImdbOpForGroupWhere();
+int ImdbOpTupleStart();
+int ImdbOpTupleExpand();
+int ImdbOpForChildPath();
+int ImdbOpForSequencePath();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();
