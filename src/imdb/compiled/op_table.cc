@@ -118,6 +118,20 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpPathCount, ImdbOpPathCount},
+    {kOpPathSum, ImdbOpPathSum},
+    {kOpPathAvg, ImdbOpPathAvg},
+    {kOpPathMax, ImdbOpPathMax},
+    {kOpPathMin, ImdbOpPathMin},
+    {kOpPathTyped, ImdbOpPathValue},
+    {kOpTextValue, ImdbOpPathText},
+    {kOpVariableColumn, ImdbOpLetValue},
+    {kOpNeverTrue, ImdbOpFalse},
+    {kOpConcat, ImdbOpConcat},
+    {kOpValueIn, ImdbOpNumberIn},
+    {kOpValueNotIn, ImdbOpNumberNotIn},
+    {kOpValueBetween, ImdbOpNumberBetween},
+    {kOpValueNotBetween, ImdbOpNumberNotBetween},
     {kOpForNoCandidates, ImdbOpForEmpty},
     {kOpForFilter, ImdbOpForWhere},
     {kOpForPathScan, ImdbOpForScan},

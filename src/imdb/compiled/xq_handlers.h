@@ -35,6 +35,22 @@ int ImdbOpTupleExpand();
 int ImdbOpForChildPath();
 int ImdbOpForSequencePath();
 
+// Path values, LET values and the scalar operations on them.
+int ImdbOpPathCount();
+int ImdbOpPathSum();
+int ImdbOpPathAvg();
+int ImdbOpPathMax();
+int ImdbOpPathMin();
+int ImdbOpPathValue();
+int ImdbOpPathText();
+int ImdbOpLetValue();
+int ImdbOpFalse();
+int ImdbOpConcat();
+int ImdbOpNumberIn();
+int ImdbOpNumberNotIn();
+int ImdbOpNumberBetween();
+int ImdbOpNumberNotBetween();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();
