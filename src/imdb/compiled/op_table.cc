@@ -118,6 +118,19 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpDistinctCandidates, ImdbOpDistinctCandidates},
+    {kOpLetCount, ImdbOpLetCount},
+    {kOpLetSum, ImdbOpLetSum},
+    {kOpLetAvg, ImdbOpLetAvg},
+    {kOpLetMax, ImdbOpLetMax},
+    {kOpLetMin, ImdbOpLetMin},
+    {kOpLetSequence, ImdbOpLetSequence},
+    {kOpReturnCount, ImdbOpReturnCount},
+    {kOpReturnDistinct, ImdbOpReturnDistinct},
+    {kOpReturnAvg, ImdbOpReturnAvg},
+    {kOpReturnSum, ImdbOpReturnSum},
+    {kOpReturnMin, ImdbOpReturnMin},
+    {kOpReturnMax, ImdbOpReturnMax},
     {kOpPathCount, ImdbOpPathCount},
     {kOpPathSum, ImdbOpPathSum},
     {kOpPathAvg, ImdbOpPathAvg},

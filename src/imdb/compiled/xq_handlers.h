@@ -51,6 +51,21 @@ int ImdbOpNumberNotIn();
 int ImdbOpNumberBetween();
 int ImdbOpNumberNotBetween();
 
+// LET values and RETURN aggregates.
+int ImdbOpDistinctCandidates();
+int ImdbOpLetCount();
+int ImdbOpLetSum();
+int ImdbOpLetAvg();
+int ImdbOpLetMax();
+int ImdbOpLetMin();
+int ImdbOpLetSequence();
+int ImdbOpReturnCount();
+int ImdbOpReturnDistinct();
+int ImdbOpReturnAvg();
+int ImdbOpReturnSum();
+int ImdbOpReturnMin();
+int ImdbOpReturnMax();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();
