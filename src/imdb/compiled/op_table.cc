@@ -118,6 +118,12 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpNodeValue, ImdbOpXqlPathXml},
+    {kOpNameValue, ImdbOpXqlPathName},
+    {kOpLetXmlText, ImdbOpXqlSequenceXml},
+    {kOpXqlSubselect, ImdbOpXqlSubselectValue},
+    {kOpPathPredicate2, ImdbOpXqlPredicateContext},
+    {kOpLast, ImdbOpXqlLastPosition},
     {kOpDistinctCandidates, ImdbOpDistinctCandidates},
     {kOpLetCount, ImdbOpLetCount},
     {kOpLetSum, ImdbOpLetSum},

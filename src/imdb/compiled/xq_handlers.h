@@ -66,6 +66,15 @@ int ImdbOpReturnSum();
 int ImdbOpReturnMin();
 int ImdbOpReturnMax();
 
+// Value steps: XML text, names, last(), SQL subselect values, the context
+// of a path predicate.
+int ImdbOpXqlPathXml();
+int ImdbOpXqlPathName();
+int ImdbOpXqlSequenceXml();
+int ImdbOpXqlSubselectValue();
+int ImdbOpXqlPredicateContext();
+int ImdbOpXqlLastPosition();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();
