@@ -327,6 +327,9 @@ class CImdbEngine {
   // Parses an XML file into `xmlTable`; 0 with `error` set.
   int LoadXmlFile(const char* path);
   int LoadXmlFromSubselect(const ImdbToken* operand);
+  // Parses XML text, which may hold several top elements, into the end of
+  // `table`; 0 with `error` set.
+  int ParseXmlText(CImdbTable* table, const char* text, uint32_t length);
   int LoadSqlSubselectAsXml(const ImdbToken* operand);
 
   // Node updates (xml_updates.cc): each works on one target t of table T

@@ -118,6 +118,21 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpXqlDeleteNodes, ImdbOpXqlDelete},
+    {kOpRename, ImdbOpXqlRename},
+    {kOpReplaceValue, ImdbOpXqlReplaceValue},
+    {kOpReplaceAttribute, ImdbOpXqlReplaceWithAttribute},
+    {kOpReplaceText, ImdbOpXqlReplaceWithText},
+    {kOpReplaceSubselect, ImdbOpXqlReplaceWithSqlRows},
+    {kOpReplaceSubselect2, ImdbOpXqlReplaceWithXmlSubselect},
+    {kOpReplaceVariable, ImdbOpXqlReplaceWithPath},
+    {kOpReplaceLetSequence, ImdbOpXqlReplaceWithSequence},
+    {kOpInsertAttribute, ImdbOpXqlInsertAttribute},
+    {kOpInsertLetSequence, ImdbOpXqlInsertSequence},
+    {kOpInsertVariable, ImdbOpXqlInsertPath},
+    {kOpInsertText, ImdbOpXqlInsertText},
+    {kOpInsertSubselect, ImdbOpXqlInsertSqlRows},
+    {kOpInsertSubselect2, ImdbOpXqlInsertXmlSubselect},
     {kOpNodeValue, ImdbOpXqlPathXml},
     {kOpNameValue, ImdbOpXqlPathName},
     {kOpLetXmlText, ImdbOpXqlSequenceXml},

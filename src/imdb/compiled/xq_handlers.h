@@ -75,6 +75,23 @@ int ImdbOpXqlSubselectValue();
 int ImdbOpXqlPredicateContext();
 int ImdbOpXqlLastPosition();
 
+// Node updates over the targets of a path.
+int ImdbOpXqlDelete();
+int ImdbOpXqlRename();
+int ImdbOpXqlReplaceValue();
+int ImdbOpXqlReplaceWithAttribute();
+int ImdbOpXqlReplaceWithText();
+int ImdbOpXqlReplaceWithSqlRows();
+int ImdbOpXqlReplaceWithXmlSubselect();
+int ImdbOpXqlReplaceWithPath();
+int ImdbOpXqlReplaceWithSequence();
+int ImdbOpXqlInsertAttribute();
+int ImdbOpXqlInsertSequence();
+int ImdbOpXqlInsertPath();
+int ImdbOpXqlInsertText();
+int ImdbOpXqlInsertSqlRows();
+int ImdbOpXqlInsertXmlSubselect();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();

@@ -3,6 +3,8 @@
 #include "imdb/compiled/xml_nodes.h"
 #include "imdb/language/xml_loader.h"
 #include "imdb/language/xml_table.h"
+#include "imdb/language/xml_writer.h"
+#include "support/outside_tool.h"
 
 namespace vexo::imdb::compiled::test {
 
@@ -78,6 +80,49 @@ std::vector<uint8_t*> XmlStepTest::LevelBuffer(uint32_t k) {
   std::vector<uint8_t*> nodes;
   for (uint32_t i = 0; i < level.count; ++i) nodes.push_back(reinterpret_cast<uint8_t*>(level.items[i]));
   return nodes;
+}
+
+std::string XmlStepTest::Canonical(const std::string& xml) {
+  const std::string file = judgeFolder_.Write("c" + std::to_string(++judgeFiles_) + ".xml", xml);
+  return vexo::test::RunTool("xmllint", {"--noblanks", "--c14n", file}).output;
+}
+
+std::string XmlStepTest::Document(CImdbTable* table) { return ImdbWriteXmlDocument(CImdbXmlView(db(), table), false); }
+
+std::string XmlStepTest::Model(CImdbTable* table) {
+  engine_.FreeRunState();
+  const char** names = engine_.GetTokenArray(table);
+  std::string out;
+  for (uint8_t* node : Nodes(table)) {
+    uint32_t length = 0;
+    const std::string path = CImdbEngine::GetNodePath(node, &length);
+    std::string named;
+    size_t at = 0;
+    while (at < path.size()) {
+      size_t end = path.find('.', at);
+      if (end == std::string::npos) end = path.size();
+      const std::string component = path.substr(at, end - at);
+      const bool attribute = !component.empty() && component[0] == '@';
+      const int id = std::stoi(attribute ? component.substr(1) : component);
+      named += (at ? "/" : "") + std::string(attribute ? "@" : "") + names[id - 1];
+      at = end + 1;
+    }
+    const char* value = CImdbEngine::GetNodeValue(node, &length);
+    out += std::to_string(CImdbEngine::GetNodeLevel(node)) + " " + names[CImdbEngine::GetNodeToken(node) - 1] + " " +
+           std::to_string(CImdbEngine::GetNodePosition(node)) + " " + named + " " +
+           (value ? std::string(value, length) : "-") + (CImdbEngine::IsNodeAttribute(node) ? " @" : "") + "\n";
+  }
+  engine_.FreeRunState();
+  Ready();
+  return out;
+}
+
+std::string XmlStepTest::Edited(const std::string& xml, const std::vector<std::string>& edit) {
+  const std::string file = judgeFolder_.Write("e" + std::to_string(++judgeFiles_) + ".xml", xml);
+  std::vector<std::string> arguments = {"ed"};
+  arguments.insert(arguments.end(), edit.begin(), edit.end());
+  arguments.push_back(file);
+  return vexo::test::RunTool("xmlstarlet", arguments).output;
 }
 
 }  // namespace vexo::imdb::compiled::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "step_fixture.h"
+#include "support/temp_folder.h"
 
 namespace vexo::imdb::compiled::test {
 
@@ -33,6 +34,19 @@ class XmlStepTest : public StepTest {
   // The VALUE texts of nodes, "-" for NULL, joined by newlines.
   static std::string Values(const std::vector<uint8_t*>& nodes);
   std::vector<uint8_t*> LevelBuffer(uint32_t k);
+
+  // Judges of edits: a text under `xmllint --noblanks --c14n`, the document
+  // that SAVE writes (text mode 1), the node rows with names in place of ids
+  // (LEVEL, name, POSITION, PATH by names, VALUE, ATTRIB), and the same edit
+  // made by `xmlstarlet ed`.
+  std::string Canonical(const std::string& xml);
+  std::string Document(CImdbTable* table);
+  std::string Model(CImdbTable* table);
+  std::string Edited(const std::string& xml, const std::vector<std::string>& edit);
+
+ private:
+  vexo::test::TempFolder judgeFolder_;
+  int judgeFiles_ = 0;
 };
 
 }  // namespace vexo::imdb::compiled::test

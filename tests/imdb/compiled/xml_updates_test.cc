@@ -30,42 +30,6 @@ class XmlUpdateTest : public test::XmlStepTest {
     return table;
   }
 
-  std::string Canonical(const std::string& xml) {
-    const std::string file = folder_.Write("c" + std::to_string(++files_) + ".xml", xml);
-    return vexo::test::RunTool("xmllint", {"--noblanks", "--c14n", file}).output;
-  }
-
-  std::string Document(CImdbTable* table) { return ImdbWriteXmlDocument(CImdbXmlView(db(), table), false); }
-
-  // The node rows with names in place of ids: LEVEL, name, POSITION, PATH
-  // by names, VALUE, ATTRIB.
-  std::string Model(CImdbTable* table) {
-    engine_.FreeRunState();
-    const char** names = engine_.GetTokenArray(table);
-    std::string out;
-    for (uint8_t* node : Nodes(table)) {
-      uint32_t length = 0;
-      const std::string path = CImdbEngine::GetNodePath(node, &length);
-      std::string named;
-      size_t at = 0;
-      while (at < path.size()) {
-        size_t end = path.find('.', at);
-        if (end == std::string::npos) end = path.size();
-        std::string component = path.substr(at, end - at);
-        const bool attribute = !component.empty() && component[0] == '@';
-        const int id = std::stoi(attribute ? component.substr(1) : component);
-        named += (at ? "/" : "") + std::string(attribute ? "@" : "") + names[id - 1];
-        at = end + 1;
-      }
-      const char* value = CImdbEngine::GetNodeValue(node, &length);
-      out += std::to_string(CImdbEngine::GetNodeLevel(node)) + " " + names[CImdbEngine::GetNodeToken(node) - 1] + " " +
-             std::to_string(CImdbEngine::GetNodePosition(node)) + " " + named + " " +
-             (value ? std::string(value, length) : "-") + (CImdbEngine::IsNodeAttribute(node) ? " @" : "") + "\n";
-    }
-    engine_.FreeRunState();
-    return out;
-  }
-
   // The edited table against `expected` under c14n (the written form puts
   // tabs after an element's text when children follow, so the documents
   // here keep text in leaves), and its rows against a
@@ -73,23 +37,15 @@ class XmlUpdateTest : public test::XmlStepTest {
   void ExpectDocument(CImdbTable* table, const std::string& expected) {
     const std::string written = Document(table);
     EXPECT_EQ(Canonical(written), Canonical(expected));
-    CImdbTable* again = Load("again" + std::to_string(++files_), written);
+    CImdbTable* again = Load("again" + std::to_string(++again_), written);
     EXPECT_EQ(Model(table), Model(again));
-  }
-
-  std::string Edited(const std::string& xml, const std::vector<std::string>& edit) {
-    const std::string file = folder_.Write("e" + std::to_string(++files_) + ".xml", xml);
-    std::vector<std::string> arguments = {"ed"};
-    arguments.insert(arguments.end(), edit.begin(), edit.end());
-    arguments.push_back(file);
-    return vexo::test::RunTool("xmlstarlet", arguments).output;
   }
 
   // Parses a fragment into the table and moves its rows into a list, as the
   // update steps do.
   ImdbList Fragment(CImdbTable* table, const std::string& xml) {
     uint8_t* last = db().LastRow(table);
-    const std::string file = folder_.Write("f" + std::to_string(++files_) + ".xml", xml);
+    const std::string file = folder_.Write("f" + std::to_string(++again_) + ".xml", xml);
     engine_.BeginXmlLoad(table, nullptr, 0);
     EXPECT_EQ(engine_.LoadXmlFile(file.c_str()), 1) << engine_.error;
     ImdbList list{nullptr, nullptr, 0};
@@ -107,7 +63,7 @@ class XmlUpdateTest : public test::XmlStepTest {
   uint8_t* Node(CImdbTable* table, size_t i) { return Nodes(table).at(i); }
 
   vexo::test::TempFolder folder_;
-  int files_ = 0;
+  int again_ = 0;
 };
 
 TEST_F(XmlUpdateTest, RenameGivesTheSubtreeTheNewPrefixAndCountsSiblingsAgain) {
