@@ -118,6 +118,16 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpReturnRow, ImdbOpXqlReturn},
+    {kOpVariableFromSubselect, ImdbOpXqlBindXmlSubselect},
+    {kOpVariableFromSubselect + 1, ImdbOpXqlBindSqlRows},
+    {kOpRegisterLetTable, ImdbOpXqlKeepTempTable},
+    {kOpDropTempDocuments, ImdbOpXqlDropTempTable},
+    {kOpRemoveTokenRows, ImdbOpXqlDropTokenRows},
+    {kOpXqlInsertText, ImdbOpXqlTableInsertText},
+    {kOpXqlInsertSubselect, ImdbOpXqlTableInsertXmlSubselect},
+    {kOpXqlInsertSubselect2, ImdbOpXqlTableInsertSqlRows},
+    {kOpXqlDeleteFrom, ImdbOpXqlDeleteAll},
     {kOpXqlDeleteNodes, ImdbOpXqlDelete},
     {kOpRename, ImdbOpXqlRename},
     {kOpReplaceValue, ImdbOpXqlReplaceValue},

@@ -92,6 +92,18 @@ int ImdbOpXqlInsertText();
 int ImdbOpXqlInsertSqlRows();
 int ImdbOpXqlInsertXmlSubselect();
 
+// RETURN rows, subselect sources and the steps on whole tables.
+int ImdbOpXqlReturn();
+int ImdbOpXqlBindXmlSubselect();
+int ImdbOpXqlBindSqlRows();
+int ImdbOpXqlKeepTempTable();
+int ImdbOpXqlDropTempTable();
+int ImdbOpXqlDropTokenRows();
+int ImdbOpXqlTableInsertText();
+int ImdbOpXqlTableInsertXmlSubselect();
+int ImdbOpXqlTableInsertSqlRows();
+int ImdbOpXqlDeleteAll();
+
 // General comparisons of two operands, paths or values.
 int ImdbOpXqlLess();
 int ImdbOpXqlLessEqual();

@@ -17,6 +17,7 @@
 #include "imdb/compiled/xml_nodes.h"
 #include "imdb/compiled/xq_handlers.h"
 #include "imdb/compiled/xq_operands.h"
+#include "imdb/storage/imdb_error.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/text_helpers.h"
 
@@ -413,6 +414,7 @@ int CImdbEngine::ParseXmlText(CImdbTable* table, const char* text, uint32_t leng
   const bool ok = XML_Parse(parser, kStart, sizeof kStart - 1, 0) != XML_STATUS_ERROR && !error &&
                   XML_Parse(parser, text, static_cast<int>(length), 0) != XML_STATUS_ERROR && !error &&
                   XML_Parse(parser, kEnd, sizeof kEnd - 1, 1) != XML_STATUS_ERROR && !error;
+  if (!ok && !error) error = ImdbXmlErrorCode(static_cast<int>(XML_GetErrorCode(parser)));
   XML_ParserFree(parser);
   return ok ? 1 : 0;
 }
