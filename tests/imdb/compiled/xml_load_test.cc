@@ -189,6 +189,19 @@ TEST_F(XmlLoadTest, FileNamesWildcardsAndFaults) {
   EXPECT_EQ(whole->flags & kTableXmlTouched, static_cast<uint32_t>(kTableXmlTouched));
 }
 
+TEST_F(XmlLoadTest, DocumentsDeeperThanTheCountersFailWithTheLimitCode) {
+  for (const int depth : {254, 255}) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<e>";
+    for (int i = 0; i < depth; ++i) xml += "</e>";
+    CImdbTable* t = NewTable("deep" + std::to_string(depth));
+    EXPECT_EQ(LoadStep(t, {folder_.Write("deep.xml", xml)}), depth == 254 ? 1 : 0);
+    if (depth == 255) {
+      EXPECT_EQ(error_, kErrorLimit);
+    }
+  }
+}
+
 TEST_F(XmlLoadTest, SaveWritesWhatXmllintReadsAsTheInput) {
   const std::string utf8 =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
