@@ -118,6 +118,10 @@ constexpr Step kSteps[] = {
 
 // The steps of the XML query language.
 constexpr Step kXmlSteps[] = {
+    {kOpCreateResultSql, ImdbOpXqlReturnIntoTable},
+    {kOpCreateResultXml, ImdbOpXqlReturnIntoXmlTable},
+    {kOpVariableFromSubselect3, ImdbOpXqlBindSqlColumns},
+    {kOpMirrorSqlTables, ImdbOpXqlSqlTablesAsXml},
     {kOpReturnRow, ImdbOpXqlReturn},
     {kOpVariableFromSubselect, ImdbOpXqlBindXmlSubselect},
     {kOpVariableFromSubselect + 1, ImdbOpXqlBindSqlRows},

@@ -312,11 +312,9 @@ int CImdbEngine::LoadXmlFromSubselect(const ImdbToken* operand) {
   return error == 0;
 }
 
-namespace {
-
 // The VALUE text of one result value by its column type; false when the type
 // has no text form.
-bool ValueText(CImdbEngine& e, const ImdbToken& value, int32_t columnType, std::string* out) {
+bool ImdbNodeValueText(CImdbEngine& e, const ImdbToken& value, int32_t columnType, std::string* out) {
   switch (columnType) {
     case kTypeDate:
     case kTypeDateTime:
@@ -355,8 +353,6 @@ bool ValueText(CImdbEngine& e, const ImdbToken& value, int32_t columnType, std::
       return false;
   }
 }
-
-}  // namespace
 
 int CImdbEngine::LoadSqlSubselectAsXml(const ImdbToken* operand) {
   CImdbCursor* result = RunSubselect(operand);
@@ -406,7 +402,7 @@ int CImdbEngine::LoadSqlSubselectAsXml(const ImdbToken* operand) {
       ImdbToken value{};
       result->Read(member, c, &value);
       std::string text;
-      if (value.kind == kValueNull || !ValueText(*this, value, result->columnType[c], &text)) continue;
+      if (value.kind == kValueNull || !ImdbNodeValueText(*this, value, result->columnType[c], &text)) continue;
       ImdbXmlNode column;
       column.level = 2;
       column.token = tokens[c];

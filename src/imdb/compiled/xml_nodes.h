@@ -106,6 +106,11 @@ struct ImdbNewNode {
 // The byte size of a node row: its fixed part and its two text areas.
 uint32_t ImdbNodeRowBytes(const uint8_t* row);
 
+// The VALUE text of a result or row value by its column type (dates in the
+// instance's formats, booleans as "true" or "false", reals by "%lf"); false
+// when the type has no text form.
+bool ImdbNodeValueText(CImdbEngine& e, const ImdbToken& value, int32_t columnType, std::string* out);
+
 // A value record (integer, double, boolean or text) as a node value of the
 // family of `like`; false for NULL and for what the family cannot read.
 bool ImdbValueAsNodeValue(const ImdbToken* value, ImdbNodeValue::Family family, ImdbNodeValue* out);

@@ -94,6 +94,10 @@ int ImdbOpXqlInsertXmlSubselect();
 
 // RETURN rows, subselect sources and the steps on whole tables.
 int ImdbOpXqlReturn();
+int ImdbOpXqlReturnIntoTable();
+int ImdbOpXqlReturnIntoXmlTable();
+int ImdbOpXqlBindSqlColumns();
+int ImdbOpXqlSqlTablesAsXml();
 int ImdbOpXqlBindXmlSubselect();
 int ImdbOpXqlBindSqlRows();
 int ImdbOpXqlKeepTempTable();

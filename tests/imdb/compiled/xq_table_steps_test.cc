@@ -120,5 +120,73 @@ TEST_F(XqTableStepTest, InsertIntoAndDeleteFromWholeTables) {
   EXPECT_EQ(table_->count, 0u);
 }
 
+TEST_F(XqTableStepTest, ReturnIntoTablesAndSqlSourcesAsElements) {
+  CImdbCompiledSql sql(db());
+  ASSERT_EQ(sql.Run("create table out (n int, t varchar(8))"), 1);
+  CImdbTable* out = db().FindTable("OUT");
+  ImdbToken* title = PathOperand(table_, 0, "." + std::to_string(Id(table_, "t")));
+  title->columnType = kNodeText;
+  ImdbToken* position = PathOperand(table_, 0, "");
+  position->columnType = kNodePosition;
+  auto bound = [&] {
+    StepList list;
+    list.Tables(1);
+    list.Push(PathOperand(table_, 0, book_)).Op(kOpForPathScan);
+    list.Push(PathOperand(table_, 0, book_)).Op(kOpForOuter);
+    return list;
+  };
+  // The first value popped, the last pushed, fills the first column.
+  StepList rows = bound();
+  rows.Push(Table(out)).Op(kOpCreateResultSql).Push(title).Op(kOpTextValue).Push(position).Op(kOpPathTyped).Stop();
+  rows.Stop();
+  ASSERT_EQ(Run(rows), 1) << error_;
+  ASSERT_EQ(sql.Run("select n, t from out"), 1);
+  result_ = nullptr;
+  std::vector<std::string> got;
+  for (void* member = sql.Result()->first; member; member = CImdbCursor::Next(member)) {
+    ImdbToken n{};
+    ImdbToken t{};
+    sql.Result()->Read(member, 0, &n);
+    sql.Result()->Read(member, 1, &t);
+    got.push_back(std::to_string(n.integer) + "|" + (t.kind == kValueNull ? "NULL" : std::string(t.text, t.length)));
+  }
+  sql.CloseResult();
+  EXPECT_EQ(got, (std::vector<std::string>{"1|Alpha", "2|NULL", "3|Gamma"}));
+
+  CImdbTable* titles = Load("titles", "<x/>");
+  db().DeleteAllRows(titles);
+  ImdbToken* xml = PathOperand(table_, 0, "." + std::to_string(Id(table_, "t")));
+  StepList parsed = bound();
+  parsed.Push(Table(titles)).Op(kOpCreateResultXml).Push(xml).Op(kOpNodeValue).Stop().Stop();
+  ASSERT_EQ(Run(parsed), 1) << error_;
+  EXPECT_EQ(Canonical("<w>" + Document(titles) + "</w>"), Canonical("<w><t>Alpha</t><t>Gamma</t></w>"));
+
+  // Columns as elements of their own, and SQL tables mirrored as row elements.
+  ASSERT_EQ(sql.Run("create table items (n int, s varchar(4))"), 1);
+  ASSERT_EQ(sql.Run("insert into items values (1, 'a')"), 1);
+  ASSERT_EQ(sql.Run("insert into items (n) values (2)"), 1);
+  CImdbCompiledSql select(db());
+  ASSERT_EQ(select.Prepare("select n, s from items"), 1);
+  CImdbTable* columns = Load("columns", "<x/>");
+  db().DeleteAllRows(columns);
+  ImdbToken& source = values_.emplace_back();
+  source.kind = kValueSubselect;
+  source.object = const_cast<ImdbWord*>(select.Code());
+  source.pathList = reinterpret_cast<ImdbToken*>(columns);
+  StepList bind;
+  bind.Tables(1);
+  bind.Push(&source).Op(kOpVariableFromSubselect3).Word(reinterpret_cast<ImdbWord>(&CountCandidates)).Stop();
+  ASSERT_EQ(Run(bind), 1) << error_;
+  EXPECT_EQ(candidateCount, 4u);
+  EXPECT_EQ(Canonical("<w>" + Document(columns) + "</w>"), Canonical("<w><n>1</n><s>a</s><n>2</n><s/></w>"));
+  CImdbTable* mirror = Load("mirror", "<x/>");
+  db().DeleteAllRows(mirror);
+  StepList mirrored;
+  mirrored.Push(Table(db().FindTable("ITEMS"))).Push(Table(mirror)).Op(kOpMirrorSqlTables).Stop();
+  ASSERT_EQ(Run(mirrored), 1) << error_;
+  EXPECT_EQ(Canonical("<w>" + Document(mirror) + "</w>"),
+            Canonical("<w><items><n>1</n><s>a</s></items><items><n>2</n></items></w>"));
+}
+
 }  // namespace
 }  // namespace vexo::imdb::compiled
