@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 
 namespace {
@@ -37,6 +38,32 @@ int OurQuery(const std::string& sql) {
   db.CloseCursor();
   return rows;
 }
+
+// The compiled statement road over the same database; a query's result is
+// walked row by row and closed.
+vexo::imdb::compiled::CImdbCompiledSql& Compiled() {
+  static vexo::imdb::compiled::CImdbCompiledSql sql(Ours().Instance());
+  return sql;
+}
+
+int CompiledRun(const std::string& text) {
+  auto& sql = Compiled();
+  if (!sql.Run(text.c_str())) {
+    std::fprintf(stderr, "%s: %u\n", text.c_str(), Ours().Instance().error);
+    std::abort();
+  }
+  int rows = 0;
+  if (const auto* result = sql.Result())
+    for (const void* member = result->first; member;
+         member = vexo::imdb::compiled::CImdbCursor::Next(const_cast<void*>(member)))
+      ++rows;
+  sql.CloseResult();
+  return rows;
+}
+
+// Which road a case runs: ours through the facade, ours on the compiled
+// road, or the reference.
+enum class Road { kOurs, kCompiled, kReference };
 
 struct Judge {
   sqlite3* db = nullptr;
@@ -73,7 +100,8 @@ void Fill(Exec exec, const char* table, int64_t rows, Value v) {
 constexpr int64_t kPointRows = 200000;
 constexpr int64_t kJoinRows = 100000;
 
-void InsertAndPointSelect(benchmark::State& state, bool ours) {
+void InsertAndPointSelect(benchmark::State& state, Road road) {
+  const bool ours = road != Road::kReference;
   int counter = 0;
   for (auto _ : state) {
     const std::string table = "p" + std::to_string(counter++);
@@ -82,12 +110,12 @@ void InsertAndPointSelect(benchmark::State& state, bool ours) {
     ours ? OurExec(create) : judge.Exec(create);
     for (int64_t k = 0; k < kPointRows; ++k) {
       const std::string sql = Row(table.c_str(), k, k % 97);
-      ours ? OurExec(sql) : judge.Exec(sql);
+      road == Road::kCompiled ? static_cast<void>(CompiledRun(sql)) : ours ? OurExec(sql) : judge.Exec(sql);
     }
     int found = 0;
     for (int64_t k = 0; k < kPointRows; ++k) {
       const std::string sql = "select v, s from " + table + " where k = " + std::to_string((k * 7919) % kPointRows);
-      found += ours ? OurQuery(sql) : judge.Query(sql);
+      found += road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
     }
     if (found != kPointRows) std::abort();
     if (ours) OurExec("drop table " + table);
@@ -95,7 +123,8 @@ void InsertAndPointSelect(benchmark::State& state, bool ours) {
 }
 
 // Two unindexed tables of 100,000 rows whose keys meet one to one.
-void Join(benchmark::State& state, bool ours, bool left) {
+void Join(benchmark::State& state, Road road, bool left) {
+  const bool ours = road != Road::kReference;
   Judge judge;
   static int counter = 0;
   const std::string a = "ja" + std::to_string(counter), b = "jb" + std::to_string(counter++);
@@ -107,7 +136,7 @@ void Join(benchmark::State& state, bool ours, bool left) {
   const std::string sql = "select " + a + ".k, " + b + ".s from " + a + (left ? " left join " : " join ") + b + " on " +
                           a + ".k = " + b + ".v";
   for (auto _ : state) {
-    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
+    const int rows = road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
     if (rows != kJoinRows) std::abort();
   }
   if (ours) {
@@ -116,7 +145,8 @@ void Join(benchmark::State& state, bool ours, bool left) {
   }
 }
 
-void GroupBy(benchmark::State& state, bool ours) {
+void GroupBy(benchmark::State& state, Road road) {
+  const bool ours = road != Road::kReference;
   Judge judge;
   static int counter = 0;
   const std::string t = "g" + std::to_string(counter++);
@@ -125,13 +155,14 @@ void GroupBy(benchmark::State& state, bool ours) {
   Fill(exec, t.c_str(), 200000, [](int64_t k) { return k % 50000; });
   const std::string sql = "select v, count(*), max(k) from " + t + " group by v";
   for (auto _ : state) {
-    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
+    const int rows = road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
     if (rows != 50000) std::abort();
   }
   if (ours) OurExec("drop table " + t);
 }
 
-void OrderBy(benchmark::State& state, bool ours) {
+void OrderBy(benchmark::State& state, Road road) {
+  const bool ours = road != Road::kReference;
   Judge judge;
   static int counter = 0;
   const std::string t = "o" + std::to_string(counter++);
@@ -142,13 +173,14 @@ void OrderBy(benchmark::State& state, bool ours) {
   if (!ours) judge.Exec("commit");
   const std::string sql = "select k, v from " + t + " order by v";
   for (auto _ : state) {
-    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
+    const int rows = road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
     if (rows != 1000000) std::abort();
   }
   if (ours) OurExec("drop table " + t);
 }
 
-void DeleteHalf(benchmark::State& state, bool ours) {
+void DeleteHalf(benchmark::State& state, Road road) {
+  const bool ours = road != Road::kReference;
   static int counter = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -158,7 +190,8 @@ void DeleteHalf(benchmark::State& state, bool ours) {
     exec("create table " + t + " (k int, v int, s varchar(20))");
     Fill(exec, t.c_str(), 200000, [](int64_t k) { return k % 2; });
     state.ResumeTiming();
-    exec("delete from " + t + " where v = 1");
+    road == Road::kCompiled ? static_cast<void>(CompiledRun("delete from " + t + " where v = 1"))
+                            : exec("delete from " + t + " where v = 1");
     state.PauseTiming();
     if ((ours ? OurQuery("select k from " + t) : judge.Query("select k from " + t)) != 100000) std::abort();
     if (ours) OurExec("drop table " + t);
@@ -166,31 +199,62 @@ void DeleteHalf(benchmark::State& state, bool ours) {
   }
 }
 
-BENCHMARK_CAPTURE(InsertAndPointSelect, vexo, true)
+BENCHMARK_CAPTURE(InsertAndPointSelect, vexo, Road::kOurs)
     ->Name("InsertAndPointSelect/vexo")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(InsertAndPointSelect, reference, false)
+BENCHMARK_CAPTURE(InsertAndPointSelect, reference, Road::kReference)
     ->Name("InsertAndPointSelect/reference")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, vexo, true, false)->Name("InnerJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, reference, false, false)
+BENCHMARK_CAPTURE(Join, vexo, Road::kOurs, false)->Name("InnerJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, reference, Road::kReference, false)
     ->Name("InnerJoin/reference")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, vexo, true, true)->Name("LeftJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, reference, false, true)
+BENCHMARK_CAPTURE(Join, vexo, Road::kOurs, true)->Name("LeftJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, reference, Road::kReference, true)
     ->Name("LeftJoin/reference")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GroupBy, vexo, true)->Name("GroupBy/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GroupBy, reference, false)->Name("GroupBy/reference")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrderBy, vexo, true)->Name("OrderBy/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrderBy, reference, false)->Name("OrderBy/reference")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeleteHalf, vexo, true)->Name("DeleteHalf/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeleteHalf, reference, false)
+BENCHMARK_CAPTURE(GroupBy, vexo, Road::kOurs)->Name("GroupBy/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GroupBy, reference, Road::kReference)
+    ->Name("GroupBy/reference")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderBy, vexo, Road::kOurs)->Name("OrderBy/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderBy, reference, Road::kReference)
+    ->Name("OrderBy/reference")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeleteHalf, vexo, Road::kOurs)->Name("DeleteHalf/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeleteHalf, reference, Road::kReference)
     ->Name("DeleteHalf/reference")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+// The same cases on the compiled statement road, beside the same references.
+BENCHMARK_CAPTURE(InsertAndPointSelect, compiled, Road::kCompiled)
+    ->Name("InsertAndPointSelect/compiled")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, compiled, Road::kCompiled, false)
+    ->Name("InnerJoin/compiled")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, compiled, Road::kCompiled, true)
+    ->Name("LeftJoin/compiled")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GroupBy, compiled, Road::kCompiled)
+    ->Name("GroupBy/compiled")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderBy, compiled, Road::kCompiled)
+    ->Name("OrderBy/compiled")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeleteHalf, compiled, Road::kCompiled)
+    ->Name("DeleteHalf/compiled")
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

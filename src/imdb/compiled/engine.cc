@@ -189,7 +189,9 @@ CImdbCursor* CImdbEngine::NewSet() {
     error = kErrorOutOfMemory;
     return nullptr;
   }
-  return new (block) CImdbCursor();
+  // Default-initialised: the column descriptors are written as columns are
+  // added.
+  return new (block) CImdbCursor;
 }
 
 void CImdbEngine::FreeResult(CImdbCursor* set) {
@@ -220,32 +222,6 @@ void* CImdbEngine::CopyRow(const void* node, uint32_t bytes) {
 }
 
 // --- rows ----------------------------------------------------------------------
-
-int CImdbEngine::IsColumnNull(const uint8_t* row, uint32_t n) {
-  return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->nullBits, n) ? 1 : 0;
-}
-
-int CImdbEngine::GetRowBit(const uint8_t* row, uint32_t n) {
-  return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, n) ? 1 : 0;
-}
-
-int64_t CImdbEngine::GetRowInt64(const uint8_t* row, uint32_t offset) {
-  int64_t value;
-  std::memcpy(&value, row + offset, sizeof value);
-  return value;
-}
-
-double CImdbEngine::GetRowDouble(const uint8_t* row, uint32_t offset) {
-  double value;
-  std::memcpy(&value, row + offset, sizeof value);
-  return value;
-}
-
-const char* CImdbEngine::GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length) {
-  const int64_t at = GetRowInt64(row, offset);
-  std::memcpy(length, row + at, sizeof *length);
-  return reinterpret_cast<const char*>(row + at + 4);
-}
 
 int32_t CImdbEngine::GetColumnType(const CImdbTable* table, uint32_t n) {
   return static_cast<int32_t>(table->storageClass[n]);

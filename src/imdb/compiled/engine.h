@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "imdb/compiled/op_table.h"
@@ -133,12 +134,14 @@ class CImdbCursor : public ImdbList {
   uint32_t columnCount = 0;
   uint32_t isResult = 0;
   uint64_t outerMask = 0;  // one bit per FROM position that an outer join null-extended
-  std::array<uint32_t, kMaxOutputColumns> columnOffset{};
-  std::array<int32_t, kMaxOutputColumns> columnIndex{};  // -1 for a computed value
-  std::array<uint32_t, kMaxOutputColumns> columnTable{};
-  std::array<int32_t, kMaxOutputColumns> columnType{};
+  // Per output column; only the first `columnCount` entries are set, so a
+  // new set (one per group of a grouping) need not clear them.
+  std::array<uint32_t, kMaxOutputColumns> columnOffset;
+  std::array<int32_t, kMaxOutputColumns> columnIndex;  // -1 for a computed value
+  std::array<uint32_t, kMaxOutputColumns> columnTable;
+  std::array<int32_t, kMaxOutputColumns> columnType;
   std::array<CImdbTable*, kMaxFromTables> tables{};
-  std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName{};
+  std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName;
   uint32_t flags = 0;  // bit 0: the rows were taken out of their tables
   ImdbTupleChunk* chunks = nullptr;
 
@@ -248,11 +251,27 @@ class CImdbEngine {
   void* CopyRow(const void* node, uint32_t bytes);
 
   // Row accessors on table rows.
-  static int IsColumnNull(const uint8_t* row, uint32_t n);
-  static int GetRowBit(const uint8_t* row, uint32_t n);
-  static int64_t GetRowInt64(const uint8_t* row, uint32_t offset);
-  static double GetRowDouble(const uint8_t* row, uint32_t offset);
-  static const char* GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length);
+  static int IsColumnNull(const uint8_t* row, uint32_t n) {
+    return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->nullBits, n) ? 1 : 0;
+  }
+  static int GetRowBit(const uint8_t* row, uint32_t n) {
+    return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, n) ? 1 : 0;
+  }
+  static int64_t GetRowInt64(const uint8_t* row, uint32_t offset) {
+    int64_t value;
+    std::memcpy(&value, row + offset, sizeof value);
+    return value;
+  }
+  static double GetRowDouble(const uint8_t* row, uint32_t offset) {
+    double value;
+    std::memcpy(&value, row + offset, sizeof value);
+    return value;
+  }
+  static const char* GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length) {
+    const int64_t at = GetRowInt64(row, offset);
+    std::memcpy(length, row + at, sizeof *length);
+    return reinterpret_cast<const char*>(row + at + 4);
+  }
   static int32_t GetColumnType(const CImdbTable* table, uint32_t n);
   static int32_t GetStorageClass(int32_t typeToken);
   // Reads the column of `columnRef` in its current row into `out` as the
