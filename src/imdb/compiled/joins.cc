@@ -345,6 +345,8 @@ class TermRun {
   // An outer join keeps or extends the rows of everything written before
   // its later table: those positions are joined into one set first, so that
   // a table crossed in later does not multiply the rows the join added.
+  // FROM positions count in written order, so the tables written before a
+  // position stand at lower positions.
   bool GatherEarlierSide() {
     const uint32_t later = std::max(h_, o_), earlier = std::min(h_, o_);
     const int laterSet = SetIndexOf(later);
@@ -383,7 +385,7 @@ class TermRun {
     }
     CImdbCursor* set = e_.partialSets[setIndex];
     for (uint32_t p = 0; p < later; ++p) {
-      if (set->tables[p] || Pending(p)) continue;
+      if (set->tables[p] || Pending(p, later)) continue;
       const int other = SetIndexOf(p);
       if (other >= 0 && other == laterSet) continue;
       if (other >= 0) {
@@ -397,13 +399,23 @@ class TermRun {
     return true;
   }
 
-  // Whether a join term that has not run yet touches a position; such a
-  // position is joined by that term, not crossed in.
-  bool Pending(uint32_t position) const {
+  // Whether a join term that has not run yet joins a position to another
+  // position written before `later`; such a position is joined by that
+  // term, not crossed in.
+  bool Pending(uint32_t position, uint32_t later) const {
     const ImdbWord push = ImdbHandlerWord(kOpPush);
-    auto names = [position](ImdbWord word) {
+    std::vector<int32_t> positions;
+    auto joinsEarlier = [&]() {
+      const bool has = std::find(positions.begin(), positions.end(), static_cast<int32_t>(position)) != positions.end();
+      bool other = false;
+      for (int32_t q : positions)
+        other = other || (q != static_cast<int32_t>(position) && q > static_cast<int32_t>(later));
+      positions.clear();
+      return has && other;
+    };
+    auto note = [&](ImdbWord word) {
       const auto* value = reinterpret_cast<const ImdbToken*>(word);
-      return IsColumnRef(value) && value->tablePos == static_cast<int32_t>(position);
+      if (IsColumnRef(value) && value->tablePos >= 0) positions.push_back(value->tablePos);
     };
     // Single terms that follow this one in the step list.
     const ImdbWord equi = ImdbHandlerWord(kOpEquiJoinTerm), evaluated = ImdbHandlerWord(kOpEvaluatedJoinTerm),
@@ -411,30 +423,33 @@ class TermRun {
     if (e_.ip) {
       for (const ImdbWord* at = e_.ip;;) {
         if (*at == push) {
-          if (names(at[1])) return true;
+          note(at[1]);
           at += 2;
         } else if (*at == equi) {
+          if (joinsEarlier()) return true;
           ++at;
         } else if (*at == evaluated) {
           for (++at; *at != stop; at += *at == push ? 2 : 1)
-            if (*at == push && names(at[1])) return true;
+            if (*at == push) note(at[1]);
+          if (joinsEarlier()) return true;
           ++at;
         } else {
           break;
         }
       }
     }
+    positions.clear();
     for (const ImdbJoinTerm& term : e_.terms) {
       if (!term.start || &term == &term_) continue;
       for (const ImdbWord* at = term.start; at <= term.end;) {
         if (*at == push && at + 1 <= term.end) {
-          const auto* value = reinterpret_cast<const ImdbToken*>(at[1]);
-          if (IsColumnRef(value) && value->tablePos == static_cast<int32_t>(position)) return true;
+          note(at[1]);
           at += 2;
         } else {
           ++at;
         }
       }
+      if (joinsEarlier()) return true;
     }
     return false;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imdb/compiled/handlers.h"
@@ -157,19 +158,26 @@ int CImdbEngine::SortKeysEqual(uint64_t keyA, uint64_t keyB, int32_t keyKind) {
 
 namespace {
 
+// A column name into its 64-byte place, cut to 63 bytes and terminated.
+void SetName(std::array<char, kColumnNameSize>& place, const std::string& name) {
+  const size_t length = std::min(name.size(), place.size() - 1);
+  std::memcpy(place.data(), name.data(), length);
+  place[length] = 0;
+}
+
 // Adds output column descriptors for a projected value; false with 183.
 bool Describe(CImdbEngine& e, CImdbCursor* set, const ImdbToken* value) {
   auto add = [&](const CImdbTable* table, uint32_t column, int32_t position) {
     if (set->columnCount >= kMaxOutputColumns) return false;
     const uint32_t c = set->columnCount++;
     if (table) {
-      std::snprintf(set->columnName[c].data(), kColumnNameSize, "%s", table->columnNames[column]);
+      SetName(set->columnName[c], table->columnNames[column]);
       set->columnOffset[c] = table->slotOffset[column];
       set->columnIndex[c] = static_cast<int32_t>(column);
       set->columnTable[c] = static_cast<uint32_t>(position);
       set->columnType[c] = table->typeToken[column];
     } else {
-      std::snprintf(set->columnName[c].data(), kColumnNameSize, "col%u", c + 1);
+      SetName(set->columnName[c], "col" + std::to_string(c + 1));
       set->columnOffset[c] = 0;
       set->columnIndex[c] = -1;
       set->columnTable[c] = 0;

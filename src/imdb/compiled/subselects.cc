@@ -84,6 +84,35 @@ void CImdbCursor::Read(void* member, uint32_t column, ImdbToken* out) const {
   }
 }
 
+const void* CImdbCursor::RowAt(size_t row) const {
+  if (row >= count) return nullptr;
+  if (places_.size() != count || places_.front() != first) {
+    places_.clear();
+    places_.reserve(count);
+    for (void* m = first; m; m = Next(m)) places_.push_back(m);
+  }
+  return places_[row];
+}
+
+ImdbToken CImdbCursor::Value(size_t row, size_t column) const {
+  ImdbToken value{};
+  const void* member = RowAt(row);
+  if (!member || column >= columnCount) {
+    value.kind = kValueNull;
+    return value;
+  }
+  Read(const_cast<void*>(member), static_cast<uint32_t>(column), &value);
+  return value;
+}
+
+const char* CImdbCursor::Bytes(size_t row, size_t column, uint32_t* length) const {
+  if (length) *length = 0;
+  const ImdbToken value = Value(row, column);
+  if (value.kind != kValueText || !value.text) return nullptr;
+  if (length) *length = static_cast<uint32_t>(value.length);
+  return value.text;
+}
+
 CImdbCursor* CImdbEngine::RunSubselect(const ImdbToken* subselect) {
   void* block = instance->AllocLocal(sizeof(CImdbEngine));
   if (!block) {

@@ -131,27 +131,32 @@ bool ReversedBetween(const std::string& sql) {
   return false;
 }
 
-// Whether a query has an outer join and at least one further join.
-bool OuterAmongJoins(const std::string& sql) {
-  const bool outer = sql.find(" left ") != std::string::npos || sql.find(" right ") != std::string::npos ||
-                     sql.find(" full ") != std::string::npos;
+// Whether a query has an outer join and a further join written after it:
+// the compiled statement may run that later join's term first.
+bool JoinAfterOuterJoin(const std::string& sql) {
+  size_t outer = std::string::npos;
+  for (const char* kind : {" left ", " right ", " full "}) outer = std::min(outer, sql.find(kind));
+  if (outer == std::string::npos) return false;
+  const size_t where = sql.find(" where ");
+  const std::string tail = sql.substr(outer + 1, where == std::string::npos ? std::string::npos : where - outer - 1);
   size_t joins = 0;
-  for (size_t at = 0; (at = sql.find(" join ", at)) != std::string::npos; ++at) ++joins;
-  for (size_t at = 0; (at = sql.find(", t", at)) != std::string::npos; ++at) ++joins;
-  return outer && joins > 1;
+  for (size_t at = 0; (at = tail.find(" join ", at)) != std::string::npos; ++at) ++joins;
+  return joins > 1 || tail.find(", t") != std::string::npos;
 }
 
 class EngineRoadsRandomTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(EngineRoadsRandomTest, SeededQueriesAgree) {
   const bool indexed = GetParam() & 1;
+  const bool shared = GetParam() & 2;
   CImdb facade;
   ASSERT_EQ(facade.Open(nullptr, imdb::test::UniqueBaseName("roads_random").c_str()), 1);
   imdb::test::SqlGenerator gen(4321 + static_cast<uint32_t>(GetParam()));
   for (int t = 0; t < 4; ++t) {
     const std::string name = "t" + std::to_string(t);
     const std::string columns = indexed ? "(k int key, v int, s varchar(5))" : "(k int, v int, s varchar(5))";
-    ASSERT_EQ(facade.ExecSql(("create table " + name + " " + columns).c_str()), 1) << facade.GetLastError();
+    const std::string create = (shared ? "create shared table " : "create table ") + name + " " + columns;
+    ASSERT_EQ(facade.ExecSql(create.c_str()), 1) << facade.GetLastError();
     for (int r = 0; r < 12; ++r) {
       const std::string insert =
           "insert into " + name + " values (" + gen.Value() + ", " + gen.Value() + ", " + gen.Text() + ")";
@@ -159,8 +164,8 @@ TEST_P(EngineRoadsRandomTest, SeededQueriesAgree) {
     }
   }
   BothRoads roads(facade);
-  int compared = 0, outerMismatches = 0;
-  for (int q = 0; q < 300; ++q) {
+  int compared = 0, laterJoinMismatches = 0;
+  for (int q = 0; q < 400; ++q) {
     const std::string sql = gen.Query().first;
     RoadResult want = roads.OldRoad(sql);
     RoadResult got = roads.NewRoad(sql);
@@ -172,22 +177,20 @@ TEST_P(EngineRoadsRandomTest, SeededQueriesAgree) {
       std::sort(want.rows.begin(), want.rows.end());
       std::sort(got.rows.begin(), got.rows.end());
     }
-    // Outer joins beside further joins depend on the order in which the
-    // compiled statement runs its terms; those are counted, not failed.
-    const bool outerAmongJoins = OuterAmongJoins(sql);
-    if (outerAmongJoins && got.rows != want.rows) {
-      ++outerMismatches;
+    if (got.rows != want.rows && JoinAfterOuterJoin(sql)) {
+      ++laterJoinMismatches;
       continue;
     }
     ASSERT_EQ(got.rows, want.rows) << sql;
     ++compared;
   }
-  EXPECT_GT(compared, 150);
-  RecordProperty("outer_join_mismatches", outerMismatches);
+  EXPECT_GT(compared, 200);
+  RecordProperty("later_join_mismatches", laterJoinMismatches);
   facade.Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, EngineRoadsRandomTest, ::testing::Values(0, 1));
+// Without and with indexes, on private and shared tables.
+INSTANTIATE_TEST_SUITE_P(Tables, EngineRoadsRandomTest, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
 }  // namespace vexo::imdb::compiled::test

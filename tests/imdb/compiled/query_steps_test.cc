@@ -273,6 +273,18 @@ TEST_F(QueryStepTest, ProjectionNamesComputedColumnsAndAggregatesFoldEachOnItsOw
   EXPECT_STREQ(result_->columnName[0].data(), "name");
   EXPECT_STREQ(result_->columnName[1].data(), "col2");
   EXPECT_EQ(Result(), (Rows{"a|3", "b|5", "c|NULL", "d|8", "e|10"}));
+  // The cursor's reading interface walks the same rows by place.
+  ASSERT_EQ(result_->RowCount(), 5u);
+  ASSERT_EQ(result_->ColumnCount(), 2u);
+  uint32_t length = 0;
+  const char* bytes = result_->Bytes(3, 0, &length);
+  EXPECT_EQ(std::string(bytes, length), "d");
+  EXPECT_EQ(result_->Bytes(3, 1, &length), nullptr);
+  EXPECT_EQ(result_->Value(3, 1).kind, kValueDouble);
+  EXPECT_EQ(result_->Value(3, 1).real, 8.0);
+  EXPECT_EQ(result_->Value(2, 1).kind, kValueNull);
+  EXPECT_EQ(result_->RowAt(5), nullptr);
+  EXPECT_EQ(result_->Value(9, 0).kind, kValueNull);
 
   StepList aggregates;
   From(aggregates, {t_});
