@@ -194,3 +194,80 @@ INSTANTIATE_TEST_SUITE_P(Tables, EngineRoadsRandomTest, ::testing::Values(0, 1, 
 
 }  // namespace
 }  // namespace vexo::imdb::compiled::test
+
+namespace vexo::imdb::compiled::test {
+namespace {
+
+// The statement with its tables t0 to t3 renamed to n0 to n3.
+std::string OnCopies(const std::string& sql) {
+  static const std::regex table("\\bt([0-3])\\b");
+  return std::regex_replace(sql, table, "n$1");
+}
+
+class EngineRoadsChangeTest : public ::testing::TestWithParam<int> {};
+
+// The tree-walking engine changes t0 to t3, the compiled road changes their
+// copies n0 to n3; the tables must stay alike.
+TEST_P(EngineRoadsChangeTest, SeededChangesLeaveTheSameTables) {
+  const bool indexed = GetParam() & 1;
+  const bool shared = GetParam() & 2;
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, imdb::test::UniqueBaseName("roads_changes").c_str()), 1);
+  imdb::test::SqlGenerator gen(777 + static_cast<uint32_t>(GetParam()));
+  for (int t = 0; t < 4; ++t) {
+    const std::string columns = indexed ? " (k int key, v int, s varchar(5))" : " (k int, v int, s varchar(5))";
+    for (const char* prefix : {"t", "n"}) {
+      const std::string create =
+          std::string(shared ? "create shared table " : "create table ") + prefix + std::to_string(t) + columns;
+      ASSERT_EQ(facade.ExecSql(create.c_str()), 1) << facade.GetLastError();
+    }
+    for (int r = 0; r < 12; ++r) {
+      const std::string insert = "insert into t" + std::to_string(t) + " values (" + gen.Value() + ", " + gen.Value() +
+                                 ", " + gen.Text() + ")";
+      ASSERT_EQ(facade.ExecSql(insert.c_str()), 1) << insert;
+      ASSERT_EQ(facade.ExecSql(OnCopies(insert).c_str()), 1) << insert;
+    }
+  }
+  BothRoads roads(facade);
+  for (int q = 0; q < 60; ++q) {
+    bool subselect = true;
+    std::string change;
+    switch (gen.Pick(4)) {
+      case 0:
+        change = "update t1 set v = v - 1 where " + gen.Condition(1, 1, subselect);
+        break;
+      case 1:
+        change = "delete from t2 where " + gen.Condition(1, 1, subselect);
+        break;
+      case 2:
+        change = "grab k, v, s from t2 where " + gen.Condition(1, 1, subselect);
+        break;
+      default:
+        change = "insert into t1 (k, v, s) select k, v, s from t0 where " + gen.Condition(1, 1, subselect);
+        break;
+    }
+    const std::string target = change.rfind("update", 0) == 0 ? "t1" : change.rfind("insert", 0) == 0 ? "t0" : "t2";
+    for (size_t at = 0; (at = change.find("t0.", at)) != std::string::npos; at += 3) change.replace(at, 2, target);
+    if (ReversedBetween(change)) continue;
+    const RoadResult want = roads.OldRoad(change);
+    const RoadResult got = roads.NewRoad(OnCopies(change));
+    ASSERT_EQ(got.error, want.error) << change;
+    std::vector<std::string> grabbedOld = want.rows, grabbedNew = got.rows;
+    std::sort(grabbedOld.begin(), grabbedOld.end());
+    std::sort(grabbedNew.begin(), grabbedNew.end());
+    ASSERT_EQ(grabbedNew, grabbedOld) << change;
+    for (int t = 0; t < 3; ++t) {
+      const std::string all = "select k, v, s from t" + std::to_string(t);
+      RoadResult a = roads.OldRoad(all), b = roads.OldRoad(OnCopies(all));
+      std::sort(a.rows.begin(), a.rows.end());
+      std::sort(b.rows.begin(), b.rows.end());
+      ASSERT_EQ(b.rows, a.rows) << change;
+    }
+  }
+  facade.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, EngineRoadsChangeTest, ::testing::Values(0, 1, 2, 3));
+
+}  // namespace
+}  // namespace vexo::imdb::compiled::test

@@ -386,6 +386,21 @@ TEST_F(QueryStepTest, GroupingHavingOrderTopAndDistinct) {
   EXPECT_EQ(Result(), (Rows{"0", "1"}));
 }
 
+TEST_F(QueryStepTest, GroupingThroughAnIndexGivesGroupsInKeyOrder) {
+  auto grouped = [&](bool having) {
+    StepList list;
+    From(list, {t_});
+    Items(list, {T(1)}).Op(having ? kOpGroupByIndexHaving : kOpGroupByIndex);
+    if (having) list.Push(Table(t_)).Op(kOpCount).Push(Int(1)).Op(kOpGreater).Stop();
+    Project(list, [&](StepList& l) { l.PushWord(0).Push(T(0)).Op(kOpMax).Push(Table(t_)).Op(kOpCount).Push(T(1)); });
+    list.Stop().Stop();
+    EXPECT_EQ(Run(list), 1) << error_;
+    return Result(false);
+  };
+  EXPECT_EQ(grouped(false), (Rows{"1|2|2", "2|2|4", "3|1|5"}));
+  EXPECT_EQ(grouped(true), (Rows{"1|2|2", "2|2|4"}));
+}
+
 TEST_F(QueryStepTest, SubselectsGiveValuesListsAndRowSets) {
   // select k from u where k < 5
   StepList ks;
