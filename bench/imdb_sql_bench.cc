@@ -9,6 +9,7 @@
 
 #include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
+#include "imdb/storage/instance.h"
 
 namespace {
 
@@ -21,8 +22,24 @@ CImdb& Ours() {
   return db;
 }
 
+// The cases named "Compiled..." run our statements on the compiled road.
+bool onCompiledRoad = false;
+
+vexo::imdb::compiled::CImdbCompiledSql& Compiled() {
+  static vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
+  return road;
+}
+
 void OurExec(const std::string& sql) {
   CImdb& db = Ours();
+  if (onCompiledRoad) {
+    if (!Compiled().Run(sql.c_str())) {
+      std::fprintf(stderr, "%s: %u\n", sql.c_str(), db.Instance().error);
+      std::abort();
+    }
+    Compiled().CloseResult();
+    return;
+  }
   if (!db.ExecSql(sql.c_str())) {
     std::fprintf(stderr, "%s: %u\n", sql.c_str(), db.GetLastError());
     std::abort();
@@ -32,38 +49,23 @@ void OurExec(const std::string& sql) {
 // Runs a query and walks its rows; returns the row count.
 int OurQuery(const std::string& sql) {
   CImdb& db = Ours();
+  if (onCompiledRoad) {
+    if (!Compiled().Run(sql.c_str())) {
+      std::fprintf(stderr, "%s: %u\n", sql.c_str(), db.Instance().error);
+      std::abort();
+    }
+    int rows = 0;
+    if (const auto* result = Compiled().Result())
+      for (void* row = result->first; row; row = vexo::imdb::compiled::CImdbCursor::Next(row)) ++rows;
+    Compiled().CloseResult();
+    return rows;
+  }
   OurExec(sql);
   int rows = 0;
   for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) ++rows;
   db.CloseCursor();
   return rows;
 }
-
-// The compiled statement road over the same database; a query's result is
-// walked row by row and closed.
-vexo::imdb::compiled::CImdbCompiledSql& Compiled() {
-  static vexo::imdb::compiled::CImdbCompiledSql sql(Ours().Instance());
-  return sql;
-}
-
-int CompiledRun(const std::string& text) {
-  auto& sql = Compiled();
-  if (!sql.Run(text.c_str())) {
-    std::fprintf(stderr, "%s: %u\n", text.c_str(), Ours().Instance().error);
-    std::abort();
-  }
-  int rows = 0;
-  if (const auto* result = sql.Result())
-    for (const void* member = result->first; member;
-         member = vexo::imdb::compiled::CImdbCursor::Next(const_cast<void*>(member)))
-      ++rows;
-  sql.CloseResult();
-  return rows;
-}
-
-// Which road a case runs: ours through the facade, ours on the compiled
-// road, or the reference.
-enum class Road { kOurs, kCompiled, kReference };
 
 struct Judge {
   sqlite3* db = nullptr;
@@ -100,8 +102,7 @@ void Fill(Exec exec, const char* table, int64_t rows, Value v) {
 constexpr int64_t kPointRows = 200000;
 constexpr int64_t kJoinRows = 100000;
 
-void InsertAndPointSelect(benchmark::State& state, Road road) {
-  const bool ours = road != Road::kReference;
+void InsertAndPointSelect(benchmark::State& state, bool ours) {
   int counter = 0;
   for (auto _ : state) {
     const std::string table = "p" + std::to_string(counter++);
@@ -110,12 +111,12 @@ void InsertAndPointSelect(benchmark::State& state, Road road) {
     ours ? OurExec(create) : judge.Exec(create);
     for (int64_t k = 0; k < kPointRows; ++k) {
       const std::string sql = Row(table.c_str(), k, k % 97);
-      road == Road::kCompiled ? static_cast<void>(CompiledRun(sql)) : ours ? OurExec(sql) : judge.Exec(sql);
+      ours ? OurExec(sql) : judge.Exec(sql);
     }
     int found = 0;
     for (int64_t k = 0; k < kPointRows; ++k) {
       const std::string sql = "select v, s from " + table + " where k = " + std::to_string((k * 7919) % kPointRows);
-      found += road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
+      found += ours ? OurQuery(sql) : judge.Query(sql);
     }
     if (found != kPointRows) std::abort();
     if (ours) OurExec("drop table " + table);
@@ -123,8 +124,7 @@ void InsertAndPointSelect(benchmark::State& state, Road road) {
 }
 
 // Two unindexed tables of 100,000 rows whose keys meet one to one.
-void Join(benchmark::State& state, Road road, bool left) {
-  const bool ours = road != Road::kReference;
+void Join(benchmark::State& state, bool ours, bool left) {
   Judge judge;
   static int counter = 0;
   const std::string a = "ja" + std::to_string(counter), b = "jb" + std::to_string(counter++);
@@ -136,7 +136,7 @@ void Join(benchmark::State& state, Road road, bool left) {
   const std::string sql = "select " + a + ".k, " + b + ".s from " + a + (left ? " left join " : " join ") + b + " on " +
                           a + ".k = " + b + ".v";
   for (auto _ : state) {
-    const int rows = road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
+    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
     if (rows != kJoinRows) std::abort();
   }
   if (ours) {
@@ -145,8 +145,7 @@ void Join(benchmark::State& state, Road road, bool left) {
   }
 }
 
-void GroupBy(benchmark::State& state, Road road) {
-  const bool ours = road != Road::kReference;
+void GroupBy(benchmark::State& state, bool ours) {
   Judge judge;
   static int counter = 0;
   const std::string t = "g" + std::to_string(counter++);
@@ -155,14 +154,13 @@ void GroupBy(benchmark::State& state, Road road) {
   Fill(exec, t.c_str(), 200000, [](int64_t k) { return k % 50000; });
   const std::string sql = "select v, count(*), max(k) from " + t + " group by v";
   for (auto _ : state) {
-    const int rows = road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
+    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
     if (rows != 50000) std::abort();
   }
   if (ours) OurExec("drop table " + t);
 }
 
-void OrderBy(benchmark::State& state, Road road) {
-  const bool ours = road != Road::kReference;
+void OrderBy(benchmark::State& state, bool ours) {
   Judge judge;
   static int counter = 0;
   const std::string t = "o" + std::to_string(counter++);
@@ -173,14 +171,13 @@ void OrderBy(benchmark::State& state, Road road) {
   if (!ours) judge.Exec("commit");
   const std::string sql = "select k, v from " + t + " order by v";
   for (auto _ : state) {
-    const int rows = road == Road::kCompiled ? CompiledRun(sql) : ours ? OurQuery(sql) : judge.Query(sql);
+    const int rows = ours ? OurQuery(sql) : judge.Query(sql);
     if (rows != 1000000) std::abort();
   }
   if (ours) OurExec("drop table " + t);
 }
 
-void DeleteHalf(benchmark::State& state, Road road) {
-  const bool ours = road != Road::kReference;
+void DeleteHalf(benchmark::State& state, bool ours) {
   static int counter = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -190,8 +187,7 @@ void DeleteHalf(benchmark::State& state, Road road) {
     exec("create table " + t + " (k int, v int, s varchar(20))");
     Fill(exec, t.c_str(), 200000, [](int64_t k) { return k % 2; });
     state.ResumeTiming();
-    road == Road::kCompiled ? static_cast<void>(CompiledRun("delete from " + t + " where v = 1"))
-                            : exec("delete from " + t + " where v = 1");
+    exec("delete from " + t + " where v = 1");
     state.PauseTiming();
     if ((ours ? OurQuery("select k from " + t) : judge.Query("select k from " + t)) != 100000) std::abort();
     if (ours) OurExec("drop table " + t);
@@ -199,62 +195,106 @@ void DeleteHalf(benchmark::State& state, Road road) {
   }
 }
 
-BENCHMARK_CAPTURE(InsertAndPointSelect, vexo, Road::kOurs)
+// The same cases with our statements on the compiled road.
+struct CompiledRoad {
+  CompiledRoad() { onCompiledRoad = true; }
+  ~CompiledRoad() { onCompiledRoad = false; }
+};
+void CompiledInsertAndPointSelect(benchmark::State& state, bool ours) {
+  CompiledRoad road;
+  InsertAndPointSelect(state, ours);
+}
+void CompiledJoin(benchmark::State& state, bool ours, bool left) {
+  CompiledRoad road;
+  Join(state, ours, left);
+}
+void CompiledGroupBy(benchmark::State& state, bool ours) {
+  CompiledRoad road;
+  GroupBy(state, ours);
+}
+void CompiledOrderBy(benchmark::State& state, bool ours) {
+  CompiledRoad road;
+  OrderBy(state, ours);
+}
+void CompiledDeleteHalf(benchmark::State& state, bool ours) {
+  CompiledRoad road;
+  DeleteHalf(state, ours);
+}
+
+BENCHMARK_CAPTURE(InsertAndPointSelect, vexo, true)
     ->Name("InsertAndPointSelect/vexo")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(InsertAndPointSelect, reference, Road::kReference)
+BENCHMARK_CAPTURE(InsertAndPointSelect, reference, false)
     ->Name("InsertAndPointSelect/reference")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, vexo, Road::kOurs, false)->Name("InnerJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, reference, Road::kReference, false)
+BENCHMARK_CAPTURE(Join, vexo, true, false)->Name("InnerJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, reference, false, false)
     ->Name("InnerJoin/reference")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, vexo, Road::kOurs, true)->Name("LeftJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, reference, Road::kReference, true)
+BENCHMARK_CAPTURE(Join, vexo, true, true)->Name("LeftJoin/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Join, reference, false, true)
     ->Name("LeftJoin/reference")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GroupBy, vexo, Road::kOurs)->Name("GroupBy/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GroupBy, reference, Road::kReference)
-    ->Name("GroupBy/reference")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrderBy, vexo, Road::kOurs)->Name("OrderBy/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrderBy, reference, Road::kReference)
-    ->Name("OrderBy/reference")
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeleteHalf, vexo, Road::kOurs)->Name("DeleteHalf/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeleteHalf, reference, Road::kReference)
+BENCHMARK_CAPTURE(GroupBy, vexo, true)->Name("GroupBy/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GroupBy, reference, false)->Name("GroupBy/reference")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderBy, vexo, true)->Name("OrderBy/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderBy, reference, false)->Name("OrderBy/reference")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeleteHalf, vexo, true)->Name("DeleteHalf/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeleteHalf, reference, false)
     ->Name("DeleteHalf/reference")
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
-// The same cases on the compiled statement road, beside the same references.
-BENCHMARK_CAPTURE(InsertAndPointSelect, compiled, Road::kCompiled)
-    ->Name("InsertAndPointSelect/compiled")
+
+BENCHMARK_CAPTURE(CompiledInsertAndPointSelect, vexo, true)
+    ->Name("CompiledInsertAndPointSelect/vexo")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, compiled, Road::kCompiled, false)
-    ->Name("InnerJoin/compiled")
+BENCHMARK_CAPTURE(CompiledInsertAndPointSelect, reference, false)
+    ->Name("CompiledInsertAndPointSelect/reference")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CompiledJoin, vexo, true, false)
+    ->Name("CompiledInnerJoin/vexo")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Join, compiled, Road::kCompiled, true)
-    ->Name("LeftJoin/compiled")
+BENCHMARK_CAPTURE(CompiledJoin, reference, false, false)
+    ->Name("CompiledInnerJoin/reference")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GroupBy, compiled, Road::kCompiled)
-    ->Name("GroupBy/compiled")
+BENCHMARK_CAPTURE(CompiledJoin, vexo, true, true)
+    ->Name("CompiledLeftJoin/vexo")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrderBy, compiled, Road::kCompiled)
-    ->Name("OrderBy/compiled")
+BENCHMARK_CAPTURE(CompiledJoin, reference, false, true)
+    ->Name("CompiledLeftJoin/reference")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CompiledGroupBy, vexo, true)
+    ->Name("CompiledGroupBy/vexo")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CompiledGroupBy, reference, false)
+    ->Name("CompiledGroupBy/reference")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CompiledOrderBy, vexo, true)
+    ->Name("CompiledOrderBy/vexo")
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeleteHalf, compiled, Road::kCompiled)
-    ->Name("DeleteHalf/compiled")
+BENCHMARK_CAPTURE(CompiledOrderBy, reference, false)
+    ->Name("CompiledOrderBy/reference")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CompiledDeleteHalf, vexo, true)
+    ->Name("CompiledDeleteHalf/vexo")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CompiledDeleteHalf, reference, false)
+    ->Name("CompiledDeleteHalf/reference")
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark program and prints each case beside its reference.
 
-A benchmark reports "Case/vexo" and "Case/reference" (also "Case/compiled" for the
-in-memory database's compiled statement road; and, for linearity,
+A benchmark reports "Case/vexo" and "Case/reference" (and, for linearity,
 "Case/small" and "Case/large" with ten times the work). The table printed here
 is what docs/performance.md keeps.
 """
@@ -39,10 +38,9 @@ def main():
         times = run(program)
         for name, ours in times.items():
             case, _, kind = name.rpartition("/")
-            if kind in ("vexo", "compiled") and f"{case}/reference" in times:
+            if kind == "vexo" and f"{case}/reference" in times:
                 ref = times[f"{case}/reference"]
-                label = case if kind == "vexo" else f"{case} (compiled road)"
-                print(f"| {label} | {ours:.3g} | {ref:.3g} | {ours / ref:.2f} |")
+                print(f"| {case} | {ours:.3g} | {ref:.3g} | {ours / ref:.2f} |")
             elif kind == "small" and f"{case}/large" in times:
                 print(f"| {case} (x10 work) | {times[f'{case}/large']:.3g} | {ours:.3g} | "
                       f"{times[f'{case}/large'] / ours:.2f} |")
