@@ -77,10 +77,12 @@ void CImdbEngine::Prepare(uint8_t* const* outerRows) {
   levelBase = 0;
   intTop = intStack.data();
   operandTop = operands.data();
-  counters.fill({});
+  // The end of the last run left the counters, candidates and slots it used
+  // cleared; only what a statement used is cleared again.
   candidates.fill({});
   valueList.fill({});
-  std::fill(slots.begin(), slots.begin() + kOrdinarySlots, ImdbToken{});
+  std::fill(slots.begin(), slots.begin() + std::min(slotsUsed, kOrdinarySlots), ImdbToken{});
+  slotsUsed = 0;
   resultCache.fill(nullptr);
   valueCache.fill(nullptr);
   tokenArrays.fill(nullptr);
@@ -202,7 +204,7 @@ void CImdbEngine::FreeResult(CImdbCursor* set) {
       instance->FreeLocal(chunk);
       chunk = previous;
     }
-  } else {
+  } else if (!(set->flags & kSetBorrows)) {
     for (void* member = set->first; member;) {
       void* next = static_cast<void**>(member)[0];
       instance->FreeLocal(member);
@@ -392,6 +394,7 @@ ImdbToken* CImdbEngine::TakeSlot() {
     if (!error) error = kErrorLimit;
     return nullptr;
   }
+  NoteSlot(slotNext);
   ImdbToken* slot = &slots[slotNext++];
   ReleaseSlotText(slot);
   return slot;
@@ -438,8 +441,10 @@ void CImdbEngine::FreeRunState() {
     level.count = 0;
     level.capacity = kLevelBuiltIn;
   }
+  // Every counter array, not only those up to the first that was never
+  // made: a later one made alone would otherwise be lost.
   for (ImdbCounterArray& array : counters) {
-    if (!array.entries) break;
+    if (!array.entries) continue;
     instance->FreeLocal(array.entries);
     array = {};
   }
@@ -449,7 +454,8 @@ void CImdbEngine::FreeRunState() {
     if (slot.rows) instance->FreeLocal(slot.rows);
     slot = {};
   }
-  for (ImdbToken& slot : slots) {
+  for (uint32_t i = 0; i < slotsUsed; ++i) {
+    ImdbToken& slot = slots[i];
     if (slot.kind == kValueText && slot.text) instance->FreeLocal(slot.text);
     slot.text = nullptr;
     slot.kind = 0;

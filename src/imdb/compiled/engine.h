@@ -8,6 +8,7 @@
 // operand stack, the value slots, the current rows and the join sets. What a
 // run leaves behind is a result set, a `CImdbCursor`.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -126,6 +127,11 @@ void ImdbListInsert(ImdbList* list, void* node, void* after);
 // Unlinks `node`; its storage stays where it is.
 void ImdbListUnlink(ImdbList* list, void* node);
 
+enum ImdbSetFlags : uint32_t {
+  kSetTookRows = 1,  // the rows were taken out of their tables
+  kSetBorrows = 2,   // the members belong to another set's chunks: freeing the set leaves them
+};
+
 // Both a join working set (members are tuples) and a projected result
 // (members are result rows).
 class CImdbCursor : public ImdbList {
@@ -142,7 +148,7 @@ class CImdbCursor : public ImdbList {
   std::array<int32_t, kMaxOutputColumns> columnType;
   std::array<CImdbTable*, kMaxFromTables> tables{};
   std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName;
-  uint32_t flags = 0;  // bit 0: the rows were taken out of their tables
+  uint32_t flags = 0;  // ImdbSetFlags
   ImdbTupleChunk* chunks = nullptr;
 
   // Reads output column `column` (from 0) of a member into `out`: NULL with
@@ -409,6 +415,7 @@ class CImdbEngine {
   std::array<int32_t, kMaxFromTables> rowAliases{};
   std::array<ImdbToken, kOrdinarySlots + kAggregateSlots> slots{};
   uint32_t slotNext = 0;
+  uint32_t slotsUsed = 0;  // slots from 0 up to here may hold values of this run
   uint32_t aggregateNext = 0;
   uint32_t aggregateFlag = 0;
   int32_t quantifier = 0;
@@ -425,6 +432,10 @@ class CImdbEngine {
   std::array<ImdbLevelBuffer, kLevelBuffers> levels{};
   std::array<void*, kTokenArrays> tokenArrays{};
   std::array<CImdbTable*, kTokenArrays> tokenTables{};
+
+  // Marks slot `index` (of all 512) as used by this run, so that the end of
+  // the run and the next run clear only what was used.
+  void NoteSlot(uint32_t index) { slotsUsed = std::max(slotsUsed, index + 1); }
 
   [[nodiscard]] uint8_t** OuterRows() { return rows.data(); }
   [[nodiscard]] uint8_t** CurrentRows() { return rows.data() + kMaxFromTables; }

@@ -24,6 +24,9 @@ constexpr uint8_t kMarkDouble = 3;
 
 uint32_t TextRecordBytes(uint32_t length) { return (length + 12) & ~7u; }
 
+// Whether a set's members are blocks of their own, freed one by one.
+bool OwnsMembers(const CImdbCursor* set) { return !set->chunks && !(set->flags & kSetBorrows); }
+
 const CImdbTable* TableOf(const ImdbToken* value) { return static_cast<const CImdbTable*>(value->object); }
 
 // Set while an expression projection runs the block in front of its items:
@@ -444,11 +447,18 @@ KeyColumns PopKeys(CImdbEngine& e) {
   return keys;
 }
 
-// A set of its own for one group: copies of the members, one block each.
+// A set of its own for one group. Members of a chunked set are relinked
+// into it and stay in the source's chunks (the group only borrows them);
+// other members are copied, one block each.
 CImdbCursor* GroupSet(CImdbEngine& e, const CImdbCursor* from, const std::vector<void*>& members) {
   CImdbCursor* group = e.NewSet();
   if (!group) return nullptr;
   CopyHeader(group, from);
+  if (from->chunks) {
+    group->flags |= kSetBorrows;
+    for (void* m : members) ImdbListInsert(group, m, group->last);
+    return group;
+  }
   for (void* m : members) {
     void* copy = e.CopyRow(m, e.TupleBytes());
     if (!copy) {
@@ -509,8 +519,8 @@ int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CIm
     if (keep && made->first) {
       void* first = made->first;
       ImdbListUnlink(made, first);
-      if (made->chunks) {
-        // A row of a chunked set cannot leave it; keep a copy.
+      if (made->chunks || (made->flags & kSetBorrows)) {
+        // A member of a chunked set cannot leave it; keep a copy.
         void* copy = e.CopyRow(first, e.TupleBytes());
         if (!copy) {
           e.error = kErrorOutOfMemory;
@@ -688,7 +698,7 @@ int DistinctBy(CImdbEngine& e, CImdbCursor* set, OutputKey& key) {
     kept.push_back(group.front());
     for (size_t i = 1; i < group.size(); ++i) {
       ImdbListUnlink(set, group[i]);
-      if (!set->chunks) e.instance->FreeLocal(group[i]);
+      if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
     }
   }
   for (void* m : kept) ImdbListUnlink(set, m);
@@ -719,7 +729,7 @@ int ImdbOpDistinctTuples() {
       kept.push_back(group.front());
       for (size_t i = 1; i < group.size(); ++i) {
         ImdbListUnlink(set, group[i]);
-        if (!set->chunks) e.instance->FreeLocal(group[i]);
+        if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
       }
     }
     for (void* m : kept) ImdbListUnlink(set, m);
@@ -922,7 +932,7 @@ int ImdbOpTop() {
   while (set->count > n) {
     void* last = set->last;
     ImdbListUnlink(set, last);
-    if (!set->chunks) e.instance->FreeLocal(last);
+    if (OwnsMembers(set)) e.instance->FreeLocal(last);
   }
   return 1;
 }
@@ -955,7 +965,7 @@ int ImdbOpGrab() {
     }
   }
   e.affectedRows = set->count;
-  set->flags |= 1;
+  set->flags |= kSetTookRows;
   return 1;
 }
 
