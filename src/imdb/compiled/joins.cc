@@ -539,6 +539,14 @@ class TermRun {
   // table's rows, hashed on B's key when the term compares keys.
   void CollectPartners(bool hash) {
     const ImdbHashKey key{n_, classes_, offsetsB_, columnsB_};
+    // A plain table whose join column has an index is looked up per left
+    // row instead of being read whole (unless its unmatched rows are kept).
+    if (hash && kind_ == kEqui && setB_ < 0 && e_.candidates[o_].table != tableB_ && !keepRight_ &&
+        (TestBit(tableB_->uniqueColumns, columnsB_[0]) || TestBit(tableB_->multiColumns, columnsB_[0])) &&
+        classes_[0] != kClassBoolean && classes_[0] != kClassBinary) {
+      indexed_ = true;
+      return;
+    }
     if (setB_ >= 0) {
       e_.BuildHashFromSet(e_.partialSets[setB_], o_, key, hash, &hash_);
     } else if (e_.candidates[o_].table == tableB_) {
@@ -615,6 +623,7 @@ class TermRun {
   bool PartnersOf(ImdbTuple* leftMember, const uint8_t* rowA, std::vector<uint32_t>* out) {
     out->clear();
     bool hit = false;
+    if (indexed_) return LookUp(rowA, out);
     if (hashed_) {
       const uint8_t* keyA[kMaxKeyPairs];
       RowsFor(rowA, keyA);
@@ -630,6 +639,38 @@ class TermRun {
       if (!Matches(leftMember, rowA, hash_.nodes[i], &hit)) return false;
       if (hit) out->push_back(i);
     }
+    return true;
+  }
+
+  // The rows of B's index that hold A's value, as new nodes.
+  bool LookUp(const uint8_t* rowA, std::vector<uint32_t>* out) {
+    const uint32_t columnA = columnsA_[0], columnB = columnsB_[0];
+    if (CImdbEngine::IsColumnNull(rowA, columnA)) return true;
+    ImdbKeyValue key;
+    key.storageClass = static_cast<ImdbStorageClass>(tableB_->storageClass[columnB]);
+    switch (classes_[0]) {
+      case kClassInteger:
+      case kClassCounter:
+        key.integer = CImdbEngine::GetRowInt64(rowA, offsetsA_[0]);
+        break;
+      case kClassDouble:
+        key.real = CImdbEngine::GetRowDouble(rowA, offsetsA_[0]);
+        break;
+      case kClassText:
+        key.text = CImdbEngine::GetRowString(rowA, offsetsA_[0], &key.length);
+        break;
+      default:
+        return true;
+    }
+    auto add = [&](uint8_t* row) {
+      out->push_back(static_cast<uint32_t>(hash_.nodes.size()));
+      hash_.nodes.push_back({row, nullptr});
+    };
+    if (TestBit(tableB_->uniqueColumns, columnB)) {
+      if (uint8_t* row = e_.instance->FindUniqueRow(tableB_, columnB, key)) add(row);
+      return true;
+    }
+    for (uint8_t* row : e_.instance->FindIndexedRows(tableB_, columnB, key)) add(row);
     return true;
   }
 
@@ -805,7 +846,7 @@ class TermRun {
   uint32_t h_ = 0, o_ = 0;
   CImdbTable* tableA_ = nullptr;
   CImdbTable* tableB_ = nullptr;
-  bool keepLeft_ = false, keepRight_ = false, mixed_ = false, hashed_ = false;
+  bool keepLeft_ = false, keepRight_ = false, mixed_ = false, hashed_ = false, indexed_ = false;
   int setA_ = -1, setB_ = -1;
   uint32_t n_ = 0;
   int32_t classes_[kMaxKeyPairs] = {};
