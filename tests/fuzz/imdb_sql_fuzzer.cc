@@ -3,7 +3,9 @@
 // statement of the XML query language. Every statement must either run or
 // fail with a code, without reading or writing beyond its data; the compiled
 // road's analyzer writes statement code for every SQL line that defines no
-// table, within its area. Lines that
+// table, within its area, and its query object compiles that code within the
+// same area, or fails with a code; what compiles also runs on the compiled
+// road. Lines that
 // name files (LOAD, SAVE, document()) are left out, so that a run writes
 // nothing outside memory.
 #include <algorithm>
@@ -12,8 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "imdb/compiled/analyzer.h"
+#include "imdb/compiled/query.h"
+#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 
 namespace {
@@ -60,6 +65,32 @@ void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line) {
   // The area ends with its zero word; tokens hold no position past the text.
   if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || position >= vexo::imdb::compiled::kTokenSlots)
     std::abort();
+  if (error != 0 || code[1] == 0) return;
+  vexo::imdb::compiled::CImdbQuery query;
+  query.Attach(&db.Instance());
+  std::vector<vexo::imdb::CImdbTable*> tables;
+  uint32_t writes = 0;
+  const int compiled = query.ExecuteStatement(code.data(), &error, &writes, tables);
+  if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!compiled && error == 0)) std::abort();
+}
+
+// Runs a line on the compiled road and reads every value of its result.
+void RunCompiled(vexo::imdb::CImdb& db, const std::string& line) {
+  db.CloseCursor();
+  vexo::imdb::compiled::CImdbCompiledSql road(db.Instance());
+  db.Instance().retryCount = 1;
+  if (road.Run(line.c_str())) {
+    if (const vexo::imdb::compiled::CImdbCursor* result = road.Result()) {
+      for (void* row = result->first; row; row = vexo::imdb::compiled::CImdbCursor::Next(row))
+        for (uint32_t c = 0; c < result->columnCount; ++c) {
+          vexo::imdb::compiled::ImdbToken value{};
+          result->Read(row, c, &value);
+        }
+    }
+  }
+  road.CloseResult();
+  db.Instance().retryCount = 10000;
+  db.GetLastError();
 }
 
 }  // namespace
@@ -79,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
     if (NamesFiles(line)) continue;
     const bool xquery = line.rfind("xql ", 0) == 0;
-    if (!xquery && !DefinesTables(line)) AnalyzeCompiled(db, line);
+    if (!xquery && !DefinesTables(line)) {
+      AnalyzeCompiled(db, line);
+      RunCompiled(db, line);
+    }
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
         for (int c = 1; c <= db.GetColumnCount(); ++c) {

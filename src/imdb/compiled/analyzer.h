@@ -46,6 +46,30 @@ class CImdbAnalyzer {
   // the failing token's index.
   int AnalyzeSql(uintptr_t* code, char* text, uint32_t* error, uint32_t* position, ImdbToken* tokens = nullptr);
 
+  // Analyzes one statement of the XML query language into `code`, as
+  // AnalyzeSql does. Compiled path patterns are kept by the analyzer until
+  // the next statement.
+  int AnalyzeXql(uintptr_t* code, char* text, uint32_t* error, uint32_t* position, ImdbToken* tokens = nullptr);
+
+  // XQuery statement analysis.
+  int ResolveDocuments();
+  int ResolveVariables(uint32_t start, uint32_t end, int32_t level, uint32_t* entryCount, int32_t* serial,
+                       TableEntry* entries, int32_t* depth);
+  int AnalyzeFlwr(uint32_t first, uint32_t end);
+  int CreateLetTable(ImdbToken* variable);
+  int WriteReturn(uint32_t first, uint32_t stop);
+  int WriteNodeDelete(uint32_t first, uint32_t stop);
+  int WriteNodeRename(uint32_t first, uint32_t stop);
+  int WriteNodeReplace(uint32_t first, uint32_t stop);
+  int WriteNodeInsert(uint32_t first, uint32_t stop);
+
+  // The XQuery forms of data definition, load and save.
+  int AnalyzeXmlCreate();
+  int AnalyzeXmlLoad();
+  int AnalyzeXmlSave();
+  int AnalyzeXmlInsertInto();
+  int AnalyzeXmlDeleteFrom();
+
   // Reads the next token into slot *index; 1 when one was read, 0 at the end
   // or on an error.
   int NextToken(uint32_t* index);
@@ -151,6 +175,8 @@ class CImdbAnalyzer {
   // Moves the read position over the characters of a class; returns it.
   uint32_t ReadRun(bool (*member)(int));
   int ReadVariable(ImdbToken& token);
+  int ReadSourceTable(ImdbToken& token);
+  int ReadDocument(ImdbToken& token);
   int MeasurePath(ImdbToken& token);
   int PushBracket(int opener);
   int PopBracket(int closer);
@@ -190,6 +216,22 @@ class CImdbAnalyzer {
   int BareOperand(uint32_t last);
   ImdbToken* SyntheticToken();
 
+  // XQuery steps.
+  int TokenizePaths();
+  int DispatchXql(uint32_t end);
+  int AnalyzeXqlSubselects();
+  int ResolveVariableToken(ImdbToken& token, uint32_t position, int32_t level, uint32_t entryCount, TableEntry* entries,
+                           int32_t* depth);
+  int DefineVariable(uint32_t index, uint32_t end, int32_t level, uint32_t* entryCount, int32_t* serial,
+                     TableEntry* entries);
+  CImdbTable* TemporaryTable(const void* owner, uint32_t code);
+  int WritePredicateGroups(ImdbToken* list, uintptr_t kind);
+  int WritePathPredicates(uint32_t from, uint32_t to);
+  int NodeSource(uint32_t* cursor, uint32_t subselectError, uint32_t otherError);
+  int ApplyPathFlags(ImdbToken* list);
+  void DropStatementTables();
+  bool IsPathColumn(const ImdbToken& token) const;
+
   // Path compilation steps.
   char* StorePattern(const std::string& pattern);
   int RegisterStep(ImdbToken* owner, const ImdbToken& name, std::string* pattern);
@@ -228,8 +270,18 @@ class CImdbAnalyzer {
   uint32_t synthetic_ = 1;
   std::vector<uint32_t> pathVariables_;
   std::deque<std::string> patterns_;
-  int32_t defining_[32] = {};          // compiled path patterns, kept for the statement
-  std::vector<int32_t> columnSerial_;  // per token: the serial of a resolved column's table entry
+  int32_t defining_[32] = {};
+  bool inSubselect_ = false;
+  struct DocumentRun {
+    CImdbTable* table;
+    uint32_t token;    // the run's first reference
+    std::string root;  // the root steps moved into the table
+  };
+  std::vector<DocumentRun> documentRuns_;
+  std::vector<CImdbTable*> tempTables_;
+  std::vector<CImdbTable*> xmlTables_;
+  std::vector<CImdbTable*> letTables_;  // compiled path patterns, kept for the statement
+  std::vector<int32_t> columnSerial_;   // per token: the serial of a resolved column's table entry
 };
 
 }  // namespace vexo::imdb::compiled

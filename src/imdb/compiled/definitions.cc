@@ -75,6 +75,8 @@ constexpr NodeColumn kNodeColumns[] = {
 constexpr uint32_t kTokenColumn = 1;
 constexpr uint32_t kPathColumn = 3;
 
+bool IsTableToken(const ImdbToken& token) { return token.code == kName && (token.flags & kFlagTable); }
+
 int ColumnOf(const CImdbTable* table, uint32_t count, const ImdbToken& name) {
   for (uint32_t k = 0; k < count; ++k)
     if (std::strlen(table->columnNames[k]) == static_cast<size_t>(name.length) &&
@@ -315,6 +317,24 @@ CImdbTable* CImdbAnalyzer::CreateXmlTable(const char* name, uint32_t length, boo
   return table;
 }
 
+int CImdbAnalyzer::AnalyzeXmlCreate() {
+  const bool shared = CodeAt(1) == kKwShared;
+  const uint32_t tableWord = shared ? 2 : 1;
+  if (CodeAt(tableWord) != kKwTable) return Fail(125, tableWord);
+  const uint32_t nameAt = tableWord + 1;
+  if (CodeAt(nameAt) != kName && CodeAt(nameAt) != kString) return Fail(107, nameAt);
+  const ImdbToken& name = tokens_[nameAt];
+  cursor_ = nameAt;
+  CImdbTable* table = CreateXmlTable(name.text, name.length, shared, true);
+  if (!table) return 0;
+  if (!instance_->AddToCatalog(table)) {
+    uint32_t ignored = 0;
+    instance_->DropTableByName(name.text, name.length, &ignored);
+    return Fail(91, nameAt);
+  }
+  return 1;
+}
+
 // --- DROP and RENAME -----------------------------------------------------------
 
 int CImdbAnalyzer::AnalyzeDrop() {
@@ -374,6 +394,101 @@ int CImdbAnalyzer::AnalyzeLoad() {
   target.levelLink = 0;
   if (CodeAt(cursor_ + 1) != kEnd) return Fail(117, cursor_ + 1);
   return EmitCurrentToken() && Emit(kOpLoad) && Emit(kBlockFileEnd) && Emit(kOpStop);
+}
+
+int CImdbAnalyzer::AnalyzeXmlLoad() {
+  if (!Emit(0) || !Emit(kBlockXmlLoad)) return 0;
+  cursor_ = 1;
+  uint32_t files = 0;
+  for (;; ++cursor_) {
+    const int32_t c = Current();
+    if (c == kString) {
+      if (!EmitCurrentToken()) return 0;
+      ++files;
+      if (CodeAt(cursor_ + 1) == kEnd) return Fail(116, cursor_ + 1);
+      continue;
+    }
+    if (c == ',') continue;
+    if (c == kKwInto && files) break;
+    return Fail(201, cursor_);
+  }
+  ++cursor_;
+  if (Current() != kName && Current() != kString) return Fail(48, cursor_);
+  ImdbToken& target = tokens_[cursor_];
+  CImdbTable* table = instance_->FindTable(target.text, target.length);
+  if (!table) return Fail(254, cursor_);
+  target.table = table;
+  target.flags |= kFlagTable;
+  target.levelLink = 0;
+  if (CodeAt(cursor_ + 1) != kEnd) return Fail(117, cursor_ + 1);
+  return EmitCurrentToken() && Emit(kOpXmlLoad) && Emit(kBlockFileEnd) && Emit(kOpStop);
+}
+
+int CImdbAnalyzer::AnalyzeXmlSave() {
+  if (!Emit(0) || !Emit(kBlockXmlSave)) return 0;
+  if (CodeAt(1) != kName && CodeAt(1) != kString) return Fail(52, 1);
+  ImdbToken& target = tokens_[1];
+  CImdbTable* table = instance_->FindTable(target.text, target.length);
+  if (!table) return Fail(127, 1);
+  target.table = table;
+  target.flags |= kFlagTable;
+  target.levelLink = 0;
+  if (CodeAt(2) != kKwInto) return Fail(203, 2);
+  if (CodeAt(3) != kString) return Fail(202, 3);
+  if (CodeAt(4) != kEnd) return Fail(117, 4);
+  cursor_ = 1;
+  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpXmlSave) && Emit(kBlockFileEnd) && Emit(kOpStop);
+}
+
+int CImdbAnalyzer::AnalyzeXmlInsertInto() {
+  if (!Emit(0) || !Emit(kBlockXqInsertInto)) return 0;
+  cursor_ = 1;
+  uint32_t after = 2;
+  if (Current() == kString) {
+    if (!EmitCurrentToken()) return 0;
+  } else if (Current() == '(') {
+    const uint32_t first = 2;
+    const int32_t kind = CodeAt(first);
+    if (kind != kKwFor && kind != kKwLet && kind != kKwSelect) return Fail(260, first);
+    // The subselect's names resolve from the statement level.
+    TableEntry entries[kMaxTableEntries];
+    uint32_t entryCount = 0;
+    int32_t serial = -1;
+    int32_t depth = 0;
+    const uint32_t close = MatchingClose(1);
+    const int ok = kind == kKwSelect ? ResolveNames(first, close, 0, &entryCount, &serial, entries, &depth)
+                                     : ResolveVariables(first, close, 0, &entryCount, &serial, entries, &depth);
+    if (!ok) return 0;
+    tokens_[first].integer = close;
+    cursor_ = 1;
+    if (!ParseSubselect()) return 0;
+    after = close + 1;
+  } else {
+    return Fail(256, 1);
+  }
+  // The word after the argument stands for INTO.
+  const uint32_t nameAt = after + 1;
+  if (CodeAt(nameAt) != kName && CodeAt(nameAt) != kString) return Fail(81, nameAt);
+  ImdbToken& target = tokens_[nameAt];
+  CImdbTable* table = instance_->FindTable(target.text, target.length);
+  if (!table) return Fail(259, nameAt);
+  target.table = table;
+  target.flags |= kFlagTable;
+  target.levelLink = 0;
+  cursor_ = nameAt;
+  return EmitToken(&target) && Emit(kBlockXqInsertIntoEnd) && Emit(kOpStop);
+}
+
+int CImdbAnalyzer::AnalyzeXmlDeleteFrom() {
+  if (!Emit(4)) return 0;
+  const uint32_t from = FindAtDepth(1, tokenCount_, kKwFrom);
+  if (!from) return Fail(138, 0);
+  if (!Emit(kBlockXqDeleteFrom)) return 0;
+  const uint32_t target = NextIndex(from + 1);
+  if (target >= tokenCount_ || !IsTableToken(tokens_[target])) return Fail(144, target);
+  if (NextIndex(target + 1) < tokenCount_) return Fail(154, NextIndex(target + 1));
+  cursor_ = target;
+  return EmitToken(&tokens_[target]) && Emit(kBlockXqDeleteFromEnd) && Emit(kOpStop);
 }
 
 int CImdbAnalyzer::AnalyzeSave() {

@@ -8,8 +8,10 @@
 // operand stack, the value slots, the current rows and the join sets. What a
 // run leaves behind is a result set, a `CImdbCursor`.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -131,6 +133,11 @@ void ImdbListInsert(ImdbList* list, void* node, void* after);
 // Unlinks `node`; its storage stays where it is.
 void ImdbListUnlink(ImdbList* list, void* node);
 
+enum ImdbSetFlags : uint32_t {
+  kSetTookRows = 1,  // the rows were taken out of their tables
+  kSetBorrows = 2,   // the members belong to another set's chunks: freeing the set leaves them
+};
+
 // Both a join working set (members are tuples) and a projected result
 // (members are result rows).
 class CImdbCursor : public ImdbList {
@@ -139,13 +146,15 @@ class CImdbCursor : public ImdbList {
   uint32_t columnCount = 0;
   uint32_t isResult = 0;
   uint64_t outerMask = 0;  // one bit per FROM position that an outer join null-extended
-  std::array<uint32_t, kMaxOutputColumns> columnOffset{};
-  std::array<int32_t, kMaxOutputColumns> columnIndex{};  // -1 for a computed value
-  std::array<uint32_t, kMaxOutputColumns> columnTable{};
-  std::array<int32_t, kMaxOutputColumns> columnType{};
+  // Per output column; only the first `columnCount` entries are set, so a
+  // new set (one per group of a grouping) need not clear them.
+  std::array<uint32_t, kMaxOutputColumns> columnOffset;
+  std::array<int32_t, kMaxOutputColumns> columnIndex;  // -1 for a computed value
+  std::array<uint32_t, kMaxOutputColumns> columnTable;
+  std::array<int32_t, kMaxOutputColumns> columnType;
   std::array<CImdbTable*, kMaxFromTables> tables{};
-  std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName{};
-  uint32_t flags = 0;  // bit 0: the rows were taken out of their tables
+  std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName;
+  uint32_t flags = 0;  // ImdbSetFlags
   ImdbTupleChunk* chunks = nullptr;
 
   // Reads output column `column` (from 0) of a member into `out`: NULL with
@@ -189,6 +198,27 @@ struct ImdbJoinTerm {
   uint32_t flags = 0;
   double score = 0;
   uint32_t hint = 0;
+};
+
+// A hash table over one side of a join term: its partners (a row at the
+// side's position, and the member of a partial set when the side is one),
+// chained per bucket by the hash of their key.
+struct ImdbHashNode {
+  uint8_t* row;
+  ImdbTuple* member;
+};
+struct ImdbHashTable {
+  std::vector<ImdbHashNode> nodes;
+  std::vector<uint32_t> heads;  // per bucket, the first node, or kNoNode
+  std::vector<uint32_t> next;   // per node, the next node of its bucket
+  static constexpr uint32_t kNoNode = 0xFFFFFFFF;
+};
+// The key columns of a hashed side.
+struct ImdbHashKey {
+  uint32_t n = 0;
+  const int32_t* classes = nullptr;
+  const uint32_t* offsets = nullptr;
+  const uint32_t* columns = nullptr;
 };
 
 // An entry of the value list that feeds the row builders, and that the
@@ -262,11 +292,27 @@ class CImdbEngine {
   void* CopyRow(const void* node, uint32_t bytes);
 
   // Row accessors on table rows.
-  static int IsColumnNull(const uint8_t* row, uint32_t n);
-  static int GetRowBit(const uint8_t* row, uint32_t n);
-  static int64_t GetRowInt64(const uint8_t* row, uint32_t offset);
-  static double GetRowDouble(const uint8_t* row, uint32_t offset);
-  static const char* GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length);
+  static int IsColumnNull(const uint8_t* row, uint32_t n) {
+    return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->nullBits, n) ? 1 : 0;
+  }
+  static int GetRowBit(const uint8_t* row, uint32_t n) {
+    return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, n) ? 1 : 0;
+  }
+  static int64_t GetRowInt64(const uint8_t* row, uint32_t offset) {
+    int64_t value;
+    std::memcpy(&value, row + offset, sizeof value);
+    return value;
+  }
+  static double GetRowDouble(const uint8_t* row, uint32_t offset) {
+    double value;
+    std::memcpy(&value, row + offset, sizeof value);
+    return value;
+  }
+  static const char* GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length) {
+    const int64_t at = GetRowInt64(row, offset);
+    std::memcpy(length, row + at, sizeof *length);
+    return reinterpret_cast<const char*>(row + at + 4);
+  }
   static int32_t GetColumnType(const CImdbTable* table, uint32_t n);
   static int32_t GetStorageClass(int32_t typeToken);
   // Reads the column of `columnRef` in its current row into `out` as the
@@ -418,6 +464,7 @@ class CImdbEngine {
   int CompareValueWithSubselect(const ImdbToken* value, const ImdbToken* subselect, int32_t op);
 
   // Candidate lists of FROM positions.
+  int GrowCandidateList(uint32_t t);
   int AddCandidateRow(uint32_t t, uint8_t* row);
   void DropCandidates(uint32_t t);
   // Shrinks a list above 64 entries to its count.
@@ -452,6 +499,16 @@ class CImdbEngine {
   // A new member holding the current rows, appended; false with error 7.
   bool AppendCurrentRows(CImdbCursor* set, uint32_t hint);
   [[nodiscard]] uint32_t TupleBytes() const { return tupleRowBytes + kTupleLinkBytes; }
+
+  // Hash tables of join sides: the members of a set (their rows at
+  // `position`), the candidates of a position, or all rows of a table, with
+  // 7 buckets a node, hashed on `key` unless `hash` is false (then only the
+  // nodes are listed). False with error 7.
+  bool BuildHashFromSet(const CImdbCursor* set, uint32_t position, const ImdbHashKey& key, bool hash,
+                        ImdbHashTable* out);
+  bool BuildHashFromCandidates(uint32_t position, const ImdbHashKey& key, bool hash, ImdbHashTable* out);
+  bool BuildHashFromTable(const CImdbTable* table, const ImdbHashKey& key, bool hash, ImdbHashTable* out);
+  static void FreeHashTable(ImdbHashTable* table);
 
   // Row keys of grouping, DISTINCT and hash joins.
   static uint32_t HashRowKey(const uint8_t* const* rows, const int32_t* classes, const uint32_t* offsets,
@@ -502,6 +559,7 @@ class CImdbEngine {
   std::array<int32_t, kMaxFromTables> rowAliases{};
   std::array<ImdbToken, kOrdinarySlots + kAggregateSlots> slots{};
   uint32_t slotNext = 0;
+  uint32_t slotsUsed = 0;  // slots from 0 up to here may hold values of this run
   uint32_t aggregateNext = 0;
   uint32_t aggregateFlag = 0;
   int32_t quantifier = 0;
@@ -537,6 +595,10 @@ class CImdbEngine {
   int64_t pendingToken = 0;
   int64_t pendingPosition = 0;
   std::string pendingPath;
+
+  // Marks slot `index` (of all 512) as used by this run, so that the end of
+  // the run and the next run clear only what was used.
+  void NoteSlot(uint32_t index) { slotsUsed = std::max(slotsUsed, index + 1); }
 
   [[nodiscard]] uint8_t** OuterRows() { return rows.data(); }
   [[nodiscard]] uint8_t** CurrentRows() { return rows.data() + kMaxFromTables; }

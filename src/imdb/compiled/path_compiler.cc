@@ -349,26 +349,7 @@ int CImdbAnalyzer::ResolvePathVariables(ImdbToken* list, int32_t level, uint32_t
                                         int32_t* depth) {
   for (ImdbToken* t = list; t->code != kEnd; ++t) {
     if (t->code != kVariable) continue;
-    int hit = -1;
-    for (int k = static_cast<int>(entryCount) - 1; k >= 0 && hit < 0; --k)
-      if (entries[k].length == t->length && std::memcmp(entries[k].name, t->text, t->length) == 0) hit = k;
-    if (hit < 0) return Fail(211, static_cast<uint32_t>(t - list));
-    const TableEntry& entry = entries[hit];
-    if (entry.level >= 0 && entry.level < 32 && defining_[entry.level] == entry.serial && entry.serial != 0)
-      return Fail(253, static_cast<uint32_t>(t - list));
-    if (entry.level == level) {
-      t->levelLink = static_cast<int32_t>(entryCount) - 1 - hit;
-    } else {
-      t->levelLink = entry.serial;
-      *depth = std::max(*depth, level - entry.level);
-    }
-    t->code = kName;
-    t->table = entry.table;
-    t->columnIndex = kValueColumn;
-    t->columnType = kNodeValue;
-    if (ImdbToken* own = t->pathList) {
-      if (!CompilePath(t, own) || !ResolvePathVariables(own, level, entryCount, entries, depth)) return 0;
-    }
+    if (!ResolveVariableToken(*t, static_cast<uint32_t>(t - list), level, entryCount, entries, depth)) return 0;
   }
   return 1;
 }

@@ -258,6 +258,11 @@ int CImdbAnalyzer::ResolveColumns(uint32_t start, uint32_t end, int32_t level, u
       continue;
     }
     if (token.code == kKwFrom || token.code == kKwInto || token.code == kKwUpdate) selectList = false;
+    // Inside an XQuery statement, its variables are path columns.
+    if (token.code == kVariable && xquery_) {
+      if (!ResolveVariableToken(token, i, level, entryCount, entries, depth)) return 0;
+      continue;
+    }
     if (!(token.code == kName || token.code == kTableStar) || (token.flags & kFlagTable)) continue;
     if (!ResolveColumn(i, selectList, level, entryCount, entries, depth)) return 0;
     // The column may have been qualified: go on after it.

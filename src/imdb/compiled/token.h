@@ -272,7 +272,10 @@ struct ImdbToken {
     void* object;       // also: the compiled statement of a subselect operand
   };
   CImdbTable* letTable;  // table that holds a LET variable's value
-  ImdbToken* pathList;   // first path token; for a subselect token the variable it feeds
+  union {
+    ImdbToken* pathList;      // first path token; for a subselect token the variable it feeds
+    CImdbTable* sourceTable;  // variable over an SQL table or a subselect: that table
+  };
   int32_t pathLength;
   int32_t reserved;
   int64_t integer;  // integer, boolean or NULL-negation value; subselect: its last token

@@ -133,7 +133,10 @@ int CImdbAnalyzer::NextToken(uint32_t* index) {
     if (bracketDepth_) return Fail(106, *index);
     return 0;
   }
-  if (textMode_ == 2) {
+  if (textMode_ == 2 && c == '(') {
+    // A parenthesis opens a nested statement or an expression, not text.
+    textMode_ = 1;
+  } else if (textMode_ == 2) {
     // Literal XML text up to a variable, a separator or "order by".
     const uint32_t start = read_ - 1;
     uint32_t end = start;
@@ -249,7 +252,7 @@ int CImdbAnalyzer::ReadWord(ImdbToken& token) {
     code = 0;
   if (!code) {
     token.code = kName;
-    return 1;
+    return xquery_ ? ReadSourceTable(token) : 1;
   }
   signAllowed_ = true;
   if (code == kKwTrue || code == kKwFalse) {
@@ -261,6 +264,42 @@ int CImdbAnalyzer::ReadWord(ImdbToken& token) {
   if (code == kKwIs) code = kEqual;
   if (code == kKwReturn && xquery_) textMode_ = 2;
   token.code = code;
+  if (code == kKwDocument && xquery_) return ReadDocument(token);
+  return 1;
+}
+
+int CImdbAnalyzer::ReadSourceTable(ImdbToken& token) {
+  // A name right after "$v in", or after "$v in" and a word with its
+  // parenthesis, is a table of the catalog.
+  const uint32_t at = static_cast<uint32_t>(&token - tokens_);
+  const bool source =
+      (at >= 2 && tokens_[at - 1].code == kKwIn && tokens_[at - 2].code == kVariable) ||
+      (at >= 4 && tokens_[at - 1].code == '(' && tokens_[at - 3].code == kKwIn && tokens_[at - 4].code == kVariable);
+  if (!source) return 1;
+  CImdbTable* table = instance_->FindTable(token.text, token.length);
+  if (!table) return Fail(79, at);
+  token.code = kTableRef;
+  token.table = table;
+  if (read_ < textLength_ && text_[read_] == '/') return MeasurePath(token);
+  return 1;
+}
+
+int CImdbAnalyzer::ReadDocument(ImdbToken& token) {
+  const uint32_t at = static_cast<uint32_t>(&token - tokens_);
+  while (read_ < textLength_ && text_[read_] != '\'') ++read_;
+  const uint32_t start = read_ + 1;
+  uint32_t end = start;
+  while (end < textLength_ && text_[end] != '\'') ++end;
+  if (start >= textLength_ || end == start || end >= textLength_) return Fail(208, at);
+  token.text = text_ + start;
+  token.length = static_cast<int32_t>(end - start);
+  read_ = end + 1;
+  while (read_ < textLength_ && IsBlank(static_cast<uint8_t>(text_[read_]))) ++read_;
+  if (read_ >= textLength_ || text_[read_] != ')') return Fail(206, at);
+  ++read_;
+  const int next = read_ < textLength_ ? static_cast<uint8_t>(text_[read_]) : 0;
+  if (next == '/') return MeasurePath(token);
+  if (next != 0 && !IsBlank(next) && next != ',') return Fail(207, at);
   return 1;
 }
 

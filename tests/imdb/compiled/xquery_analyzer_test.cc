@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include "analyzer_fixture.h"
+
+namespace vexo::imdb::compiled::test {
+namespace {
+
+class XqueryAnalyzerTest : public AnalyzerTest {
+ protected:
+  void SetUp() override {
+    AnalyzerTest::SetUp();
+    ASSERT_EQ(Xql("create table t"), 0u);
+    Define("create table s (a int, b varchar(5))");
+  }
+  uint32_t Xql(const std::string& statement) {
+    text_ = statement;
+    code_.fill(0);
+    uint32_t error = 0;
+    analyzer_.AnalyzeXql(code_.data(), text_.data(), &error, &position_);
+    return error;
+  }
+  // The words of the code from the first one that is `from` on.
+  bool HasWords(std::initializer_list<uintptr_t> words) const {
+    const std::vector<uintptr_t> want(words);
+    for (uint32_t i = 0; i + want.size() <= analyzer_.CodeSize(); ++i)
+      if (std::equal(want.begin(), want.end(), code_.begin() + i)) return true;
+    return false;
+  }
+  std::vector<const ImdbToken*> Documents() const {
+    std::vector<const ImdbToken*> out;
+    for (uint32_t i = 0; i < analyzer_.TokenCount(); ++i)
+      if (Token(i).table && Token(i).text && Token(i).length >= 5 && strncasecmp(Token(i).text, "a.xml", 5) == 0)
+        out.push_back(&Token(i));
+    return out;
+  }
+  const ImdbToken* FirstToken(int32_t code) const {
+    for (uint32_t i = 0; i < kTokenSlots; ++i)
+      if (Token(i).code == code) return &Token(i);
+    return nullptr;
+  }
+};
+
+TEST_F(XqueryAnalyzerTest, TheXqueryFormsOfDefinitionLoadAndSave) {
+  const CImdbTable* t = db_.Instance().FindTable("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->flags, static_cast<uint32_t>(kTableXml | kTableXmlTouched));
+  EXPECT_EQ(Xql("create shared table 'w'"), 0u);
+  EXPECT_EQ(db_.Instance().FindTable("w")->shared, 1u);
+  EXPECT_EQ(Xql("create table '" + std::string(65, 'n') + "'"), 1000u);
+  EXPECT_EQ(Xql("create index on t"), 125u);
+  EXPECT_EQ(Xql("load 'x.xml' into 'T'"), 0u);
+  EXPECT_EQ(Code(), "0 526 op('x.xml') op('T') 119 528 93");
+  EXPECT_EQ(Xql("load 'x.xml' into missing"), 254u);
+  EXPECT_EQ(Xql("save t into 'x.xml'"), 0u);
+  EXPECT_EQ(Code(), "0 527 op(t) op('x.xml') 120 528 93");
+  EXPECT_EQ(Xql("save missing into 'x.xml'"), 127u);
+  EXPECT_EQ(Xql("insert '<a/>' into t"), 0u);
+  EXPECT_EQ(Code(), "0 552 op('<a/>') op(t) 553 93");
+  EXPECT_EQ(Xql("insert 5 into t"), 256u);
+  EXPECT_EQ(Xql("insert '<a/>' into missing"), 259u);
+  EXPECT_EQ(Xql("insert '<a/>' into 5"), 81u);
+  EXPECT_EQ(Xql("insert (update s set a = 1) into t"), 260u);
+  EXPECT_EQ(Xql("insert (select a from s) into t"), 0u);
+  EXPECT_EQ(Code(), "0 552 op(sub1) op(t) 553 93 4 502 op(s) 503 508 op(a) 87 509 93");
+  EXPECT_EQ(Xql("delete from t"), 0u);
+  EXPECT_EQ(Code(), "4 564 op(t) 565 93");
+  EXPECT_EQ(Xql("delete from t, s"), 154u);
+  EXPECT_EQ(Xql("select a from s"), 255u);
+  EXPECT_EQ(Xql("frobnicate"), 137u);
+  EXPECT_EQ(Xql("drop table w"), 0u);
+  EXPECT_EQ(db_.Instance().FindTable("w"), nullptr);
+}
+
+TEST_F(XqueryAnalyzerTest, DocumentsOfOneNameShareATableAndTheirRootSteps) {
+  ASSERT_EQ(Xql("for $x in document('a.xml')/r/x, $y in document('a.xml')/r/y return $x"), 0u) << position_;
+  // The references are consumed by the declarations; they keep their tables.
+  std::vector<const ImdbToken*> documents = Documents();
+  ASSERT_EQ(documents.size(), 2u);
+  const ImdbToken* first = documents[0];
+  const ImdbToken* second = documents[1];
+  EXPECT_EQ(first->table, second->table);
+  ASSERT_NE(first->table, nullptr);
+  const uint32_t r = db_.Instance().FindToken(first->table, "r");
+  EXPECT_NE(r, 0u);
+  // Both patterns begin with the root's id, then their own step.
+  const std::string root = std::to_string(r);
+  EXPECT_EQ(std::string(first->pathText, first->pathLength),
+            root + "." + std::to_string(db_.Instance().FindToken(first->table, "x")));
+  EXPECT_EQ(std::string(second->pathText, second->pathLength),
+            root + "." + std::to_string(db_.Instance().FindToken(first->table, "y")));
+  // The document load block names the document with its root.
+  EXPECT_TRUE(HasWords({kBlockDocumentLoad, kOpPush, reinterpret_cast<uintptr_t>(first), kOpXmlLoad}));
+  EXPECT_EQ(std::string(first->text, first->length), "a.xml/r");
+  // The run's table goes with the run of the statement.
+  db_.Instance().DropTable(first->table);
+  ASSERT_EQ(Xql("for $x in document('a.xml'), $y in document('A.XML') return $x"), 0u);
+  documents = Documents();
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_NE(documents[0]->table, documents[1]->table);
+  for (const auto& [text, code] : {std::pair<const char*, uint32_t>{"for $x in document('') return $x", 208},
+                                   {"for $x in document('a' return $x", 206},
+                                   {"for $x in document('a')x return $x", 207}})
+    EXPECT_EQ(Xql(text), code) << text;
+}
+
+TEST_F(XqueryAnalyzerTest, ForLetStatementsWriteTheirBlocks) {
+  ASSERT_EQ(Xql("for $x in t/a where $x/b = 1 return $x/c/text()"), 0u) << position_;
+  const std::string code = Code();
+  // Header, conversions, variables, WHERE, the variable's block, RETURN,
+  // the statement's tables and the LET tables.
+  EXPECT_EQ(code.substr(0, 2), "4 ");
+  for (const char* block :
+       {" 542 204 543 531 op(", " 532 535 op(", " 536 533 op(", " 534 537 538 op(", " 197 539 548 ", " 551 546 547 93"})
+    EXPECT_NE(code.find(block), std::string::npos) << block << " in " << code;
+  const ImdbToken* table = FirstToken(kConsumed);
+  ASSERT_NE(table, nullptr);
+  const ImdbToken* x = FirstToken(kVariable);
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(x->flags & kFlagTable);
+  EXPECT_TRUE(x->flags & kFlagDocumentSource);
+  EXPECT_EQ(x->table, db_.Instance().FindTable("t"));
+
+  ASSERT_EQ(Xql("for $x in t/a let $n := count($x/b) return $n"), 0u) << position_;
+  const ImdbToken* n = nullptr;
+  for (uint32_t i = 0; i < analyzer_.TokenCount() && !n; ++i)
+    if (Token(i).code == kVariable && (Token(i).flags & kFlagLet)) n = &Token(i);
+  ASSERT_NE(n, nullptr);
+  ASSERT_NE(n->letTable, nullptr);
+  EXPECT_EQ(n->letTable->typeToken[0], kKwInt);
+  EXPECT_STREQ(n->letTable->columnNames[0], "VALUE");
+}
+
+TEST_F(XqueryAnalyzerTest, FaultyStatementsGiveTheirCodes) {
+  const struct {
+    const char* xql;
+    uint32_t code;
+  } cases[] = {
+      {"for $n in count(t/a) return $n", 222},
+      {"for $x in t/a let $s := sum($x/b/text()) return $s", 251},
+      {"for $x in t/a where $y/b = 1 return $x", 211},
+      {"for $x in t/a, $x in t/b return $x", 209},
+      {"for $x in t/a return (for $y in t/b delete $y)", 264},
+      {"for $x in missing/a return $x", 79},
+      {"for $x in s/a return $x", 247},
+      {"for $x in t/a", 238},
+      {"for $x in t/a return $x/b/foo()", 218},
+      {"for $x in t/a delete $x/b/text()", 262},
+      {"for $x in t/a rename $x/b 'c'", 267},
+      {"for $x in t/a replace $x/b 1", 274},
+      {"for $x in t/a replace $x/b with null", 283},
+      {"for $x in t/a insert '<c/>' with $x", 288},
+      {"for $x in t/a insert '<c/>' at $x", 252},
+      {"for $x in t/a insert '<c/>' into 5", 290},
+      {"for $x in t/a delete $x/b order $x", 139},
+      {"$x in t/a return $x", 137},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Xql(c.xql), c.code) << c.xql;
+}
+
+TEST_F(XqueryAnalyzerTest, ActionsWriteTheirBlocks) {
+  ASSERT_EQ(Xql("for $x in t/a replace $x/b/text() with 'v'"), 0u) << position_;
+  EXPECT_NE(Code().find(" 558 op("), std::string::npos) << Code();
+  EXPECT_NE(Code().find(" op('v') 48 559"), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $x in t/a replace $x/b with '<c/>'"), 0u) << position_;
+  EXPECT_NE(Code().find(" 560 op('<c/>') op("), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $x in t/a insert attribute('k', 1) into $x/b/text()"), 0u) << position_;
+  EXPECT_NE(Code().find(" 562 op(1) op(attribute) op("), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $x in t/a rename $x/b to c"), 0u) << position_;
+  EXPECT_NE(Code().find(" op('c') 557"), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $x in t/a delete $x/b, $x/c"), 0u) << position_;
+  EXPECT_NE(Code().find(" 554 op("), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $x in t/a return <r>{$x/b}</r>, $x/c order by $x/c"), 0u) << position_;
+  EXPECT_NE(Code().find(" 538 499 "), std::string::npos) << Code();
+  EXPECT_NE(Code().find(" 191 "), std::string::npos) << Code();
+  EXPECT_NE(Code().find(" 510 op("), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $x in t/a where $x/b = (select max(a) from s) return $x"), 0u) << position_;
+  EXPECT_NE(FirstToken(kSubselectFixed), nullptr);
+  ASSERT_EQ(Xql("for $x in t/a, $s in (select a from s where a = $x/k) return $s"), 0u) << position_;
+  EXPECT_TRUE(FirstToken(kSubselectCorrelated) != nullptr || FirstToken(kSubselectFixed) != nullptr);
+}
+
+}  // namespace
+}  // namespace vexo::imdb::compiled::test
