@@ -183,5 +183,31 @@ TEST_F(XqueryAnalyzerTest, ActionsWriteTheirBlocks) {
   EXPECT_TRUE(FirstToken(kSubselectCorrelated) != nullptr || FirstToken(kSubselectFixed) != nullptr);
 }
 
+// Forms of the running dialect that the statements of its users rely on.
+TEST_F(XqueryAnalyzerTest, TheDialectsOwnFormsAnalyze) {
+  ASSERT_EQ(Xql("insert into t '<r/>'"), 0u);
+  EXPECT_EQ(Code(), "0 552 op('<r/>') op(t) 553 93");
+  ASSERT_EQ(Xql("insert into t (select a from s)"), 0u);
+  EXPECT_EQ(Code().substr(0, 25), "0 552 op(sub1) op(t) 553 ");
+  // Calls and nested statements after RETURN are no literal text.
+  ASSERT_EQ(Xql("for $v in t/r/v return count($v/text()), <e>{$v/a}</e>"), 0u) << position_;
+  EXPECT_NE(Code().find(" 81 "), std::string::npos) << Code();
+  EXPECT_NE(Code().find(" 197 499 "), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $v in t/r/v return (insert into s values (1, $v/text()))"), 0u) << position_;
+  EXPECT_NE(FirstToken(kSubselectCorrelated), nullptr);
+  ASSERT_EQ(Xql("for $v in distinct t/r/v return $v/text()"), 0u) << position_;
+  // RETURN ... INTO fills a table.
+  ASSERT_EQ(Xql("for $v in t/r/v return $v/text() into shared sqltable out"), 0u) << position_;
+  EXPECT_NE(Code().find(" 540 op(out) "), std::string::npos) << Code();
+  EXPECT_NE(Code().find(" 197 541 "), std::string::npos) << Code();
+  const ImdbToken* out = nullptr;
+  for (uint32_t i = 0; i < analyzer_.TokenCount() && !out; ++i)
+    if (Token(i).code == kName && Token(i).length == 3 && std::string(Token(i).text, 3) == "out") out = &Token(i);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->integer, 3);
+  ASSERT_EQ(Xql("for $v in t/r/v return $v/text() into tt"), 0u) << position_;
+  EXPECT_NE(Code().find(" 540 op(tt) "), std::string::npos) << Code();
+}
+
 }  // namespace
 }  // namespace vexo::imdb::compiled::test
