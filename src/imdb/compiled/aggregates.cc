@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 #include "imdb/compiled/handlers.h"
 #include "imdb/compiled/operand.h"
@@ -14,6 +16,28 @@ namespace {
 
 // The numbers an aggregate folds: the column's non-NULL values, or the
 // non-NULL values of its argument expression, one per tuple.
+// Whether a column operand stands under DISTINCT: then each value counts
+// once, for this aggregate alone.
+bool IsDistinctOperand(const ImdbToken* operand) { return (operand->flags & kFlagDistinct) != 0; }
+
+// Remembers the values met so far; false for a value seen before.
+class SeenValues {
+ public:
+  bool First(const uint8_t* row, uint32_t column, uint32_t offset, int32_t storageClass) {
+    if (storageClass == kClassText) {
+      uint32_t length = 0;
+      const char* text = CImdbEngine::GetRowString(row, offset, &length);
+      return texts_.emplace(text, length).second;
+    }
+    if (storageClass == kClassBoolean) return numbers_.insert(CImdbEngine::GetRowBit(row, column)).second;
+    return numbers_.insert(CImdbEngine::GetRowInt64(row, offset)).second;
+  }
+
+ private:
+  std::unordered_set<std::string> texts_;
+  std::unordered_set<int64_t> numbers_;
+};
+
 template <class Fold>
 bool ForEachValue(CImdbEngine& e, const ImdbToken* operand, Fold fold) {
   CImdbCursor* set = e.current;
@@ -23,9 +47,12 @@ bool ForEachValue(CImdbEngine& e, const ImdbToken* operand, Fold fold) {
     const auto column = static_cast<uint32_t>(operand->column);
     const auto storageClass = static_cast<int32_t>(table->storageClass[column]);
     const uint32_t offset = table->slotOffset[column];
+    const bool distinct = IsDistinctOperand(operand);
+    SeenValues seen;
     for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
       const uint8_t* row = static_cast<ImdbTuple*>(m)->Rows()[operand->tablePos];
       if (!row || CImdbEngine::IsColumnNull(row, column)) continue;
+      if (distinct && !seen.First(row, column, offset, storageClass)) continue;
       if (storageClass == kClassInteger || storageClass == kClassCounter) {
         fold(true, CImdbEngine::GetRowInt64(row, offset), 0.0);
       } else if (storageClass == kClassDouble) {
@@ -172,10 +199,17 @@ int ImdbOpCount() {
   uint64_t count = 0;
   if (CImdbCursor* set = e.current) {
     if (IsColumnRef(operand)) {
+      const auto* table = static_cast<const CImdbTable*>(operand->object);
       const auto column = static_cast<uint32_t>(operand->column);
+      const bool distinct = IsDistinctOperand(operand);
+      SeenValues seen;
       for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
         const uint8_t* row = static_cast<ImdbTuple*>(m)->Rows()[operand->tablePos];
-        if (row && !CImdbEngine::IsColumnNull(row, column)) ++count;
+        if (!row || CImdbEngine::IsColumnNull(row, column)) continue;
+        if (distinct &&
+            !seen.First(row, column, table->slotOffset[column], static_cast<int32_t>(table->storageClass[column])))
+          continue;
+        ++count;
       }
     } else {
       count = set->count;

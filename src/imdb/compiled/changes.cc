@@ -156,9 +156,9 @@ int ImdbOpInsertSelect() {
   CImdbEngine& e = *ImdbCurrentEngine();
   const ImdbToken* subselect = e.Pop();
   std::vector<const ImdbToken*> targets;
+  // The first target pops first.
   while (const ImdbToken* target = e.Pop()) targets.push_back(target);
-  std::reverse(targets.begin(), targets.end());
-  if (!IsSubselect(subselect) || targets.empty() || !IsColumnRef(targets.front())) {
+  if (!IsSubselect(subselect) || targets.empty() || !targets.front()->object) {
     e.error = kErrorLimit;
     return 0;
   }

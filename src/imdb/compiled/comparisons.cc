@@ -103,6 +103,12 @@ int CImdbEngine::CompareSqlOperands(int32_t op) {
   }
   const bool leftNull = left->kind == kValueNull, rightNull = right->kind == kValueNull;
   const bool early = op == kEqual ? (leftNull || (rightNull && !IsColumnRef(left))) : (leftNull || rightNull);
+  // A NULL met by a comparison other than IS NULL and IS NOT NULL leaves
+  // the truth unknown, which a filter treats as false.
+  const bool isNullTest = op == kEqual && rightNull && IsColumnRef(left);
+  bool unknown = early || (!isNullTest && ((IsColumnRef(left) && ColumnAt(*this, left).IsNull()) ||
+                                           (IsColumnRef(right) && ColumnAt(*this, right).IsNull())));
+  comparedNull = false;
   int result = 0;
   if (early) {
     // A subselect operand still takes its cache entry and value slot, so
@@ -164,9 +170,14 @@ int CImdbEngine::CompareSqlOperands(int32_t op) {
   } else {
     result = CompareValues(left, right, op);
   }
+  unknown = unknown || comparedNull;
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  SetBoolean(slot, result != 0);
+  if (unknown && !result) {
+    SetUnknown(slot);
+  } else {
+    SetBoolean(slot, result != 0);
+  }
   Push(slot);
   return error == 0;
 }
@@ -247,7 +258,11 @@ int CImdbEngine::EvalBetween(uint32_t form) {
   }
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  SetBoolean(slot, valid && (form == kOpBetween ? inside : !inside));
+  if (at.IsNull()) {
+    SetUnknown(slot);
+  } else {
+    SetBoolean(slot, valid && (form == kOpBetween ? inside : !inside));
+  }
   Push(slot);
   return 1;
 }
@@ -294,7 +309,7 @@ int CImdbEngine::EvalIn(uint32_t form) {
   // The first entry popped was pushed last; the list keeps written order.
   std::reverse(list.begin(), list.end());
   const ImdbColumnAt at = ColumnAt(*this, column);
-  bool found = false, decided = false;
+  bool found = false, decided = false, unknownList = false;
   if (at.IsNull()) {
     decided = true;
     if (!list.empty() && IsSubselect(list.front())) ++resultCacheNext;
@@ -314,16 +329,23 @@ int CImdbEngine::EvalIn(uint32_t form) {
     }
     const bool kept = subselect->kind == kValueSubselect && entry < kCacheEntries;
     ImdbToken value{};
+    bool sawNull = false;
     for (void* member = result->first; member && !found; member = static_cast<void**>(member)[0]) {
       value = ImdbToken{};
       if (!LoadSubselectValue(&value, at.storageClass, result, member)) {
         if (!kept) FreeResult(result);
         return 0;
       }
-      if (value.kind != kValueNull && ListValueEquals(at, &value)) found = true;
+      if (value.kind == kValueNull) {
+        sawNull = true;
+      } else if (ListValueEquals(at, &value)) {
+        found = true;
+      }
     }
     if (!kept) FreeResult(result);
     decided = true;
+    // No match beside a NULL value: the truth is unknown, for IN and NOT IN.
+    unknownList = !found && sawNull;
     // An empty subselect: IN is false, NOT IN true (nothing equals).
   }
   if (!decided) {
@@ -336,7 +358,11 @@ int CImdbEngine::EvalIn(uint32_t form) {
   }
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  SetBoolean(slot, !at.IsNull() && (form == kOpIn ? found : !found));
+  if (at.IsNull() || unknownList) {
+    SetUnknown(slot);
+  } else {
+    SetBoolean(slot, form == kOpIn ? found : !found);
+  }
   Push(slot);
   return 1;
 }
@@ -368,7 +394,11 @@ int CImdbEngine::EvalLike(uint32_t form) {
   }
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  SetBoolean(slot, result);
+  if (at.IsNull()) {
+    SetUnknown(slot);
+  } else {
+    SetBoolean(slot, result);
+  }
   Push(slot);
   return 1;
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "imdb/compiled/op_table.h"
 #include "imdb/compiled/token.h"
@@ -146,6 +147,23 @@ class CImdbCursor : public ImdbList {
   // points into the row.
   void Read(void* member, uint32_t column, ImdbToken* out) const;
   [[nodiscard]] static void* Next(void* member) { return static_cast<void**>(member)[0]; }
+
+  // The reading interface of a result, as the instance's cursor calls walk
+  // one: rows by their place, values by row and column (from 0).
+  [[nodiscard]] size_t RowCount() const { return count; }
+  [[nodiscard]] size_t ColumnCount() const { return columnCount; }
+  // The member at a place, or null past the end.
+  [[nodiscard]] const void* RowAt(size_t row) const;
+  // A value as its kind, number and text (pointing into the result).
+  [[nodiscard]] ImdbToken Value(size_t row, size_t column) const;
+  // The bytes of a text or binary value in place, or null for NULL and for
+  // numbers; valid while the result is open.
+  const char* Bytes(size_t row, size_t column, uint32_t* length) const;
+
+ private:
+  // The members by place, made when a place is first asked for and again
+  // after the chain changed.
+  mutable std::vector<void*> places_;
 };
 
 // The candidate rows of one FROM position. `table` is null while the
@@ -377,6 +395,9 @@ class CImdbEngine {
   int32_t quantifier = 0;
   uint32_t affectedRows = 0;
   int32_t probeMode = 0;
+  // Set by the comparisons when a subselect operand gave NULL, so that the
+  // comparison step leaves an unknown truth rather than false.
+  bool comparedNull = false;
   std::array<ImdbValueListEntry, kMaxOutputColumns> valueList{};
   std::array<int32_t, kMaxIntegers> intStack{};
   int32_t* intTop = nullptr;

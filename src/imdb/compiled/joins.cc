@@ -316,6 +316,7 @@ class TermRun {
     tableB_ = static_cast<CImdbTable*>(b->object);
     keepLeft_ = (term_.flags & kKeepLeft) != 0;
     keepRight_ = (term_.flags & kKeepRightMarks) != 0;
+    if ((keepLeft_ || keepRight_) && !GatherEarlierSide()) return 0;
     setA_ = SetIndexOf(h_);
     setB_ = SetIndexOf(o_);
     if (!Keys(a, b)) return 0;
@@ -341,6 +342,118 @@ class TermRun {
   static constexpr int kEvaluated = 2;
 
  private:
+  // An outer join keeps or extends the rows of everything written before
+  // its later table: those positions are joined into one set first, so that
+  // a table crossed in later does not multiply the rows the join added.
+  // FROM positions count in written order, so the tables written before a
+  // position stand at lower positions.
+  bool GatherEarlierSide() {
+    const uint32_t later = std::max(h_, o_), earlier = std::min(h_, o_);
+    const int laterSet = SetIndexOf(later);
+    int setIndex = SetIndexOf(earlier);
+    if (setIndex < 0) {
+      for (uint32_t i = 0; i < kMaxPartialSets && setIndex < 0; ++i)
+        if (!e_.partialSets[i]) setIndex = static_cast<int>(i);
+      if (setIndex < 0) {
+        e_.error = kErrorLimit;
+        return false;
+      }
+      CImdbCursor* set = e_.NewSet();
+      if (!set) return false;
+      set->tableCount = e_.tableCount;
+      e_.partialSets[setIndex] = set;
+      CImdbTable* table = earlier == h_ ? tableA_ : tableB_;
+      const ImdbCandidates& slot = e_.candidates[earlier];
+      std::vector<uint8_t*> rowsOf;
+      if (slot.table == table) {
+        rowsOf.assign(slot.rows, slot.rows + slot.count);
+      } else {
+        for (uint8_t* row = e_.instance->FirstRow(table); row; row = e_.instance->NextRow(table, row))
+          rowsOf.push_back(row);
+      }
+      set->tables[earlier] = table;
+      for (uint8_t* row : rowsOf) {
+        ImdbTuple* member = e_.AllocTuple(set, static_cast<uint32_t>(rowsOf.size()));
+        if (!member) {
+          e_.error = kErrorOutOfMemory;
+          return false;
+        }
+        std::memset(member->Rows(), 0, e_.tupleRowBytes);
+        member->Rows()[earlier] = row;
+        ImdbListInsert(set, member, set->last);
+      }
+    }
+    CImdbCursor* set = e_.partialSets[setIndex];
+    for (uint32_t p = 0; p < later; ++p) {
+      if (set->tables[p] || Pending(p, later)) continue;
+      const int other = SetIndexOf(p);
+      if (other >= 0 && other == laterSet) continue;
+      if (other >= 0) {
+        if (!e_.MergeJoinSets(set, e_.partialSets[other])) return false;
+        e_.FreeResult(e_.partialSets[other]);
+        e_.partialSets[other] = nullptr;
+      } else if (e_.tables[p] && !e_.AddTableToJoinSet(set, p)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Whether a join term that has not run yet joins a position to another
+  // position written before `later`; such a position is joined by that
+  // term, not crossed in.
+  bool Pending(uint32_t position, uint32_t later) const {
+    const ImdbWord push = ImdbHandlerWord(kOpPush);
+    std::vector<int32_t> positions;
+    auto joinsEarlier = [&]() {
+      const bool has = std::find(positions.begin(), positions.end(), static_cast<int32_t>(position)) != positions.end();
+      bool other = false;
+      for (int32_t q : positions)
+        other = other || (q != static_cast<int32_t>(position) && q > static_cast<int32_t>(later));
+      positions.clear();
+      return has && other;
+    };
+    auto note = [&](ImdbWord word) {
+      const auto* value = reinterpret_cast<const ImdbToken*>(word);
+      if (IsColumnRef(value) && value->tablePos >= 0) positions.push_back(value->tablePos);
+    };
+    // Single terms that follow this one in the step list.
+    const ImdbWord equi = ImdbHandlerWord(kOpEquiJoinTerm), evaluated = ImdbHandlerWord(kOpEvaluatedJoinTerm),
+                   stop = ImdbHandlerWord(kOpStop);
+    if (e_.ip) {
+      for (const ImdbWord* at = e_.ip;;) {
+        if (*at == push) {
+          note(at[1]);
+          at += 2;
+        } else if (*at == equi) {
+          if (joinsEarlier()) return true;
+          ++at;
+        } else if (*at == evaluated) {
+          for (++at; *at != stop; at += *at == push ? 2 : 1)
+            if (*at == push) note(at[1]);
+          if (joinsEarlier()) return true;
+          ++at;
+        } else {
+          break;
+        }
+      }
+    }
+    positions.clear();
+    for (const ImdbJoinTerm& term : e_.terms) {
+      if (!term.start || &term == &term_) continue;
+      for (const ImdbWord* at = term.start; at <= term.end;) {
+        if (*at == push && at + 1 <= term.end) {
+          note(at[1]);
+          at += 2;
+        } else {
+          ++at;
+        }
+      }
+      if (joinsEarlier()) return true;
+    }
+    return false;
+  }
+
   int SetIndexOf(uint32_t position) const {
     for (uint32_t i = 0; i < kMaxPartialSets; ++i) {
       CImdbCursor* set = e_.partialSets[i];

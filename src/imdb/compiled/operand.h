@@ -84,6 +84,19 @@ inline void SetBoolean(ImdbToken* slot, bool value) {
   slot->real = value ? 1.0 : 0.0;
 }
 
+// An unknown truth value: a comparison that met NULL. It is a NULL standing
+// for a boolean, so that a filter drops its row, AND and OR follow the
+// three truth values, and NOT of it stays unknown.
+inline void SetUnknown(ImdbToken* slot) {
+  slot->kind = kValueNull;
+  slot->nullType = kValueBoolean;
+  slot->integer = 0;
+  slot->real = 0;
+}
+inline bool IsUnknown(const ImdbToken* value) {
+  return value && value->kind == kValueNull && value->nullType == kValueBoolean;
+}
+
 // The value class of a value kind, as the subselect readers want it.
 inline int32_t ClassOfKind(int32_t kind) {
   switch (kind) {

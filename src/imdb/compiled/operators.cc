@@ -199,26 +199,48 @@ int ImdbOpMul() { return ArithmeticStep(Arithmetic::kMul); }
 int ImdbOpDiv() { return ArithmeticStep(Arithmetic::kDiv); }
 int ImdbOpMod() { return ArithmeticStep(Arithmetic::kMod); }
 
-int ImdbOpAnd() {
-  CImdbEngine& e = *ImdbCurrentEngine();
-  const ImdbToken* right = e.Pop();
-  const ImdbToken* left = e.Pop();
-  ImdbToken* slot = e.TakeSlot();
-  if (!slot) return 0;
-  SetBoolean(slot, left && right && left->integer == 1 && right->integer == 1);
+namespace {
+
+enum class Truth { kFalse, kTrue, kUnknown };
+
+Truth TruthOf(const ImdbToken* value) {
+  if (IsUnknown(value)) return Truth::kUnknown;
+  return value && value->integer == 1 ? Truth::kTrue : Truth::kFalse;
+}
+
+int PushTruth(CImdbEngine& e, ImdbToken* slot, Truth truth) {
+  if (truth == Truth::kUnknown) {
+    e.ReleaseSlotText(slot);
+    SetUnknown(slot);
+  } else {
+    SetBoolean(slot, truth == Truth::kTrue);
+  }
   e.Push(slot);
   return 1;
 }
 
-int ImdbOpOr() {
+}  // namespace
+
+int ImdbOpAnd() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const ImdbToken* right = e.Pop();
-  const ImdbToken* left = e.Pop();
+  const Truth right = TruthOf(e.Pop());
+  const Truth left = TruthOf(e.Pop());
   ImdbToken* slot = e.TakeSlot();
   if (!slot) return 0;
-  SetBoolean(slot, (left && left->integer == 1) || (right && right->integer == 1));
-  e.Push(slot);
-  return 1;
+  if (left == Truth::kFalse || right == Truth::kFalse) return PushTruth(e, slot, Truth::kFalse);
+  if (left == Truth::kUnknown || right == Truth::kUnknown) return PushTruth(e, slot, Truth::kUnknown);
+  return PushTruth(e, slot, Truth::kTrue);
+}
+
+int ImdbOpOr() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  const Truth right = TruthOf(e.Pop());
+  const Truth left = TruthOf(e.Pop());
+  ImdbToken* slot = e.TakeSlot();
+  if (!slot) return 0;
+  if (left == Truth::kTrue || right == Truth::kTrue) return PushTruth(e, slot, Truth::kTrue);
+  if (left == Truth::kUnknown || right == Truth::kUnknown) return PushTruth(e, slot, Truth::kUnknown);
+  return PushTruth(e, slot, Truth::kFalse);
 }
 
 int ImdbOpNot() {
@@ -226,6 +248,7 @@ int ImdbOpNot() {
   const ImdbToken* value = e.Pop();
   ImdbToken* slot = e.TakeSlot();
   if (!slot) return 0;
+  if (IsUnknown(value)) return PushTruth(e, slot, Truth::kUnknown);
   bool result = false;
   if (value) {
     switch (value->kind) {

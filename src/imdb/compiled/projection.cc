@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imdb/compiled/handlers.h"
@@ -24,6 +25,11 @@ constexpr uint8_t kMarkDouble = 3;
 uint32_t TextRecordBytes(uint32_t length) { return (length + 12) & ~7u; }
 
 const CImdbTable* TableOf(const ImdbToken* value) { return static_cast<const CImdbTable*>(value->object); }
+
+// Set while an expression projection runs the block in front of its items:
+// a DISTINCT there belongs to one aggregate, which keeps its own distinct
+// values, and must not thin the rows of the others.
+thread_local bool inAggregateDistinct = false;
 
 }  // namespace
 
@@ -152,19 +158,26 @@ int CImdbEngine::SortKeysEqual(uint64_t keyA, uint64_t keyB, int32_t keyKind) {
 
 namespace {
 
+// A column name into its 64-byte place, cut to 63 bytes and terminated.
+void SetName(std::array<char, kColumnNameSize>& place, const std::string& name) {
+  const size_t length = std::min(name.size(), place.size() - 1);
+  std::memcpy(place.data(), name.data(), length);
+  place[length] = 0;
+}
+
 // Adds output column descriptors for a projected value; false with 183.
 bool Describe(CImdbEngine& e, CImdbCursor* set, const ImdbToken* value) {
   auto add = [&](const CImdbTable* table, uint32_t column, int32_t position) {
     if (set->columnCount >= kMaxOutputColumns) return false;
     const uint32_t c = set->columnCount++;
     if (table) {
-      std::snprintf(set->columnName[c].data(), kColumnNameSize, "%s", table->columnNames[column]);
+      SetName(set->columnName[c], table->columnNames[column]);
       set->columnOffset[c] = table->slotOffset[column];
       set->columnIndex[c] = static_cast<int32_t>(column);
       set->columnTable[c] = static_cast<uint32_t>(position);
       set->columnType[c] = table->typeToken[column];
     } else {
-      std::snprintf(set->columnName[c].data(), kColumnNameSize, "col%u", c + 1);
+      SetName(set->columnName[c], "col" + std::to_string(c + 1));
       set->columnOffset[c] = 0;
       set->columnIndex[c] = -1;
       set->columnTable[c] = 0;
@@ -186,15 +199,28 @@ bool Describe(CImdbEngine& e, CImdbCursor* set, const ImdbToken* value) {
 }
 
 // Pops the values that one pass of a projection block left, down to the
-// empty entry, into `valueList`; the descriptors are made on the first pass.
+// empty entry, into `valueList`; the descriptors are made on the first pass,
+// and later passes give computed columns the kind of a non-NULL value. A
+// subselect stands for its single value.
 bool PopProjected(CImdbEngine& e, CImdbCursor* set, bool describe, uint32_t* count) {
-  uint32_t n = 0;
+  uint32_t n = 0, column = 0;
   while (const ImdbToken* value = e.Pop()) {
     if (n == kMaxOutputColumns) {
       e.error = kErrorTooManyColumns;
       return false;
     }
+    if (IsSubselect(value)) {
+      if (!e.ExecSubselect(&value, 0)) return false;
+      ++e.slotNext;
+    }
     if (describe && !Describe(e, set, value)) return false;
+    if (value->kind == kValueWholeTable) {
+      column += static_cast<const CImdbTable*>(value->object)->columnCount;
+    } else {
+      if (!describe && value->kind != kValueColumn && value->kind != kValueNull && column < set->columnCount)
+        set->columnType[column] = value->kind;
+      ++column;
+    }
     e.valueList[n++] = {reinterpret_cast<ImdbWord>(value), 0, 0};
   }
   if (n < kMaxOutputColumns) e.valueList[n] = {};
@@ -264,7 +290,9 @@ int ImdbOpProject() {
   result->isResult = 1;
   e.aggregateFlag = 0;
   // The block in front: an optional DISTINCT on one column.
+  inAggregateDistinct = true;
   e.RunSteps(e.ip);
+  inAggregateDistinct = false;
   if (e.error) {
     e.FreeResult(result);
     return 0;
@@ -296,7 +324,20 @@ int ImdbOpProject() {
     ImdbListInsert(result, row, result->last);
     if (e.aggregateFlag) break;
   }
-  // Without a tuple the block is skipped and the result stays empty.
+  if (first) {
+    // Without a tuple the result stays empty; the block still runs once
+    // over the NULL rows of the tables, so that the result has its columns.
+    for (uint32_t p = 0; p < e.tableCount; ++p)
+      if (e.tables[p]) e.SetCurrentRow(p, e.NullRow(e.tables[p]));
+    e.resumeIp = block;
+    e.RunSteps(block);
+    uint32_t count = 0;
+    if (e.error || !PopProjected(e, result, true, &count)) {
+      e.FreeResult(result);
+      return 0;
+    }
+    ClearValueList(e);
+  }
   e.ip = after;
   SettleColumnTypes(result);
   e.FreeResult(source);
@@ -635,8 +676,13 @@ int DistinctBy(CImdbEngine& e, CImdbCursor* set, OutputKey& key) {
 
 int ImdbOpDistinctTuples() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const ImdbToken* column = e.Pop();
+  ImdbToken* column = e.Pop();
   CImdbCursor* set = e.current;
+  if (inAggregateDistinct) {
+    // The aggregate over this column keeps its distinct values itself.
+    if (IsColumnRef(column)) column->flags |= kFlagDistinct;
+    return 1;
+  }
   if (!set || set->count < 2) return 1;
   if (IsColumnRef(column)) {
     KeyColumns keys;
@@ -745,11 +791,11 @@ bool IsNullKey(const ImdbToken& v) { return v.kind == kValueNull || (v.kind == k
 
 int ImdbOpOrderBy() {
   CImdbEngine& e = *ImdbCurrentEngine();
+  // The first key pops first.
   std::vector<const ImdbToken*> operands;
   while (const ImdbToken* operand = e.Pop()) operands.push_back(operand);
-  std::reverse(operands.begin(), operands.end());
   CImdbCursor* set = e.current;
-  if (!set) return 1;
+  if (!set || set->count < 2) return 1;
   std::vector<SortKey> keys;
   for (const ImdbToken* operand : operands) {
     SortKey key;
@@ -791,7 +837,7 @@ int ImdbOpOrderBy() {
     }
     keys.push_back(key);
   }
-  if (set->count < 2 || keys.empty()) return 1;
+  if (keys.empty()) return 1;
   struct Entry {
     void* member;
     std::vector<ImdbToken> values;

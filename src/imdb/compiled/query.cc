@@ -83,6 +83,42 @@ ImdbToken* CImdbQuery::ColumnToken(CImdbTable* table, int32_t column) {
   return &token;
 }
 
+void CImdbQuery::NumberFromPositions(ImdbWord* header) {
+  // The analyzer links a column to its table by the distance from the last
+  // FROM table; the engine numbers FROM positions in written order.
+  ImdbWord* end = header + 1;
+  int32_t tables = 0;
+  bool counted = false;
+  for (; end < copy_.data() + copy_.size() - 1 && *end != kOpStop && *end != 0;) {
+    switch (*end) {
+      case kBlockFrom:
+        if (!counted) {
+          for (ImdbWord* w = end + 1; *w == kOpPush; w += 2) ++tables;
+          counted = true;
+        }
+        break;
+      case kBlockDocumentLoad:
+      case kBlockConversions:
+      case kBlockVariables:
+      case kBlockLetTables:
+      case kBlockTempTables:
+      case kBlockDocumentTables:
+        return;  // XQuery: its variables are numbered by their own builders
+      default:
+        break;
+    }
+    end += (*end == kOpPush || *end == kBlockXmlText) ? 2 : 1;
+  }
+  if (tables < 2) return;
+  for (ImdbWord* w = header + 1; w < end; w += (*w == kOpPush || *w == kBlockXmlText) ? 2 : 1) {
+    if (*w != kOpPush) continue;
+    auto* token = reinterpret_cast<ImdbToken*>(w[1]);
+    if ((token->code == kName || token->code == kTableStar) && !(token->flags & kFlagTable) && token->levelLink >= 0 &&
+        token->levelLink < tables)
+      token->levelLink = tables - 1 - token->levelLink;
+  }
+}
+
 int CImdbQuery::EmitPendingTail() {
   // TOP and GRAB act on the final rows: after grouping, DISTINCT and ORDER BY.
   if (pendingTop_) {
@@ -122,8 +158,10 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   deferredWhereLast_ = nullptr;
   // Every statement registers its own placeholders.
   if (instance_) instance_->preparedArguments.clear();
+  preparedTokens_.clear();
   if (codeArea[1] == 0) return 1;
   codeArea[0] = RowBytesOf(codeArea[0]);
+  NumberFromPositions(copy_.data());
 
   // The copy may grow while it is compiled; its last word stays 0.
   auto copyEnd = [this]() { return copy_.data() + copy_.size() - 1; };
@@ -143,6 +181,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         fromCount_ = 0;
         partHeader_ = stepOut_;
         ok = Emit(codeIn_ + 1 <= copyEnd() ? RowBytesOf(codeIn_[1]) : 0) ? 1 : 0;
+        if (ok && codeIn_ + 1 < copyEnd() && codeIn_[1] != 0) NumberFromPositions(codeIn_ + 1);
         break;
       }
       case kBlockWhere:

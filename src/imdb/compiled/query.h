@@ -157,6 +157,7 @@ class CImdbQuery {
   };
   int ReadProjection(ProjectionBlock& block, ImdbWord closingCode);
   int EmitPlainProjection(const ProjectionBlock& block);
+  int CheckOrderKey(const ImdbToken* key);
 
   // WHERE helpers.
   void CompleteBareBooleans();
@@ -166,6 +167,8 @@ class CImdbQuery {
                      std::vector<intptr_t>& positions);
   int GroupHashJoins(std::vector<ImdbTerm>& terms);
   int EmitJoinTerm(const ImdbTerm& term);
+  int EmitFromPairs(const std::vector<CImdbTable*>& tables, const std::vector<intptr_t>& positions);
+  void NumberFromPositions(ImdbWord* header);
   int ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left, ImdbToken* right, ImdbWord* opWord);
   [[nodiscard]] bool IsQueryColumn(const ImdbToken* token) const;
   [[nodiscard]] ImdbToken* TrueToken(ImdbToken* like);
@@ -189,11 +192,18 @@ class CImdbQuery {
   bool grouped_ = false;
   bool assigning_ = false;  // literals are stored, not compared: fractions truncate
   ImdbToken* pendingTop_ = nullptr;
+  // The select list as ORDER BY checks its keys against it: the column of
+  // each plain item (null for a computed one).
+  std::vector<const ImdbToken*> projectionColumns_;
+  bool projectionHasStar_ = false;
+  bool projectionStrict_ = false;  // DISTINCT, grouped or computed: keys must be listed
   bool pendingGrab_ = false;
   ImdbWord* partHeader_ = nullptr;
   int32_t fromCount_ = 0;            // FROM tables of the part being compiled
   std::deque<ImdbToken> ownTokens_;  // constants made by the builders, stable for the statement
   std::vector<ImdbToken> checkItems_;
+  std::vector<ImdbToken> classifyItems_;
+  std::vector<const ImdbToken*> preparedTokens_;  // placeholders of this statement, cleared
   std::vector<CImdbTable*>* lockList_ = nullptr;
   // A WHERE clause beside JOIN ... ON filters the joined rows.
   ImdbWord* deferredWhereFirst_ = nullptr;

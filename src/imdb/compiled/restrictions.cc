@@ -195,6 +195,7 @@ int InStep(bool negated) {
   const ImdbColumnAt at = ColumnOf(ref);
   // Values of a subselect replace the list.
   std::vector<ImdbToken> fromSubselect;
+  bool sawNull = false;
   if (list.size() == 1 && IsSubselect(list.front())) {
     CImdbCursor* result = e.RunSubselect(list.front());
     if (!result) return 0;
@@ -210,7 +211,10 @@ int InStep(bool negated) {
         e.FreeResult(result);
         return 0;
       }
-      if (value.kind == kValueNull) continue;
+      if (value.kind == kValueNull) {
+        sawNull = true;
+        continue;
+      }
       // Texts point into the result, which goes away: keep a copy.
       fromSubselect.push_back(value);
     }
@@ -225,6 +229,9 @@ int InStep(bool negated) {
     e.FreeResult(result);
     list.clear();
     for (const ImdbToken& value : fromSubselect) list.push_back(&value);
+    // Beside a NULL value, a row that matches none is of unknown truth, and
+    // NOT IN keeps no row.
+    if (negated && sawNull) return RestrictNone(e, ref);
     return negated ? Restrict(e, ref,
                               [&](const uint8_t* row) {
                                 return !CImdbEngine::IsColumnNull(row, at.column) && !ListHolds(at, row, list);

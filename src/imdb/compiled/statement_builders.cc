@@ -55,10 +55,17 @@ int CImdbQuery::ReadProjection(ProjectionBlock& block, ImdbWord closingCode) {
   }
   codeIn_ = word;
   if (block.items.empty()) return Fail(kErrNoColumns);
+  projectionColumns_.clear();
+  projectionHasStar_ = false;
   for (ImdbTerm& item : block.items) {
     if (!CheckTypes(item, 0) || !ClassifyTerm(item)) return 0;
     if (item.residual) block.computed = true;
+    const bool plain = item.last == item.first + 2 && *item.first == kOpPush;
+    const ImdbToken* first = plain ? TokenAt(item.first) : nullptr;
+    if (first && first->code == kTableStar) projectionHasStar_ = true;
+    projectionColumns_.push_back(first && IsColumn(first) ? first : nullptr);
   }
+  projectionStrict_ = block.distinct || grouped_ || block.computed;
   return 1;
 }
 
@@ -170,6 +177,24 @@ int CImdbQuery::BuildGroupBy(int whereSeen) {
   return EmitStep(kOpStop) ? 1 : 0;
 }
 
+int CImdbQuery::CheckOrderKey(const ImdbToken* key) {
+  if (key->code == kInteger) {
+    if (!projectionHasStar_ && (key->integer < 1 || key->integer > static_cast<int64_t>(projectionColumns_.size())))
+      return Fail(kErrOrderPosition);
+    return 1;
+  }
+  if (key->table && key->columnIndex >= 0 && key->columnIndex < static_cast<int32_t>(kMaxColumns) &&
+      key->table->storageClass[key->columnIndex] == 3)
+    return Fail(kErrOrderBinary);
+  if (!projectionStrict_ || projectionHasStar_) return 1;
+  // A grouped, distinct or computed result holds only its listed columns.
+  for (const ImdbToken* column : projectionColumns_)
+    if (column && column->table == key->table && column->columnIndex == key->columnIndex &&
+        column->levelLink == key->levelLink)
+      return 1;
+  return Fail(kErrOrderColumn);
+}
+
 int CImdbQuery::BuildOrderBy() {
   ImdbWord* word = codeIn_ + 1;
   std::vector<ImdbToken*> keys;
@@ -183,6 +208,7 @@ int CImdbQuery::BuildOrderBy() {
     auto* key = static_cast<ImdbToken*>(PopItem());
     if (!key) return 0;
     if (key->code != kName && key->code != kInteger) return Fail(kErrOrderByKey);
+    if (!CheckOrderKey(key)) return 0;
     if (keys.size() >= kMaxTerms) return Fail(kErrQueryTooComplex);
     if (*word == kBlockDescending)
       key->flags |= kFlagDescending;
@@ -192,10 +218,9 @@ int CImdbQuery::BuildOrderBy() {
     ++word;
   }
   codeIn_ = word;
-  // The sort step takes its keys from the bottom of the stack up: the first
-  // key is pushed first.
-  for (ImdbToken* key : keys)
-    if (!EmitPush(reinterpret_cast<ImdbWord>(key))) return 0;
+  // The first key is pushed last, so that the sort step pops it first.
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+    if (!EmitPush(reinterpret_cast<ImdbWord>(*key))) return 0;
   if (!keys.empty() && !EmitStep(kOpOrderBy)) return 0;
   return EmitPendingTail();
 }
@@ -205,7 +230,9 @@ int CImdbQuery::BuildDelete(std::vector<CImdbTable*>& lockList, int whereSeen) {
   if (*word != kOpPush) return Fail(kErrUnknownKeyword);
   ImdbToken* table = TokenAt(word);
   EnterTable(lockList, table->table);
-  if (!EmitPush(word[1]) || !EmitStep(whereSeen ? kOpDeleteRows : kOpDeleteAll)) return 0;
+  // The delete steps take the table record itself.
+  if (!EmitPush(reinterpret_cast<ImdbWord>(table->table)) || !EmitStep(whereSeen ? kOpDeleteRows : kOpDeleteAll))
+    return 0;
   word += 2;
   while (*word != kBlockDeleteEnd) {
     if (*word == 0) return Fail(kErrUnknownKeyword);
@@ -351,9 +378,11 @@ int CImdbQuery::BuildInsert(std::vector<CImdbTable*>& lockList) {
         ++c;
       }
     }
-    // Columns left without a value must take NULL.
+    // Columns left without a value must take NULL: a column list that
+    // leaves one out misses a mandatory value, a short VALUES list values.
     for (uint32_t c = 0; c < columnCount; ++c)
-      if (!given[c] && isNotNull(c) && !isCounter(c)) return Fail(kErrNotEnoughValues);
+      if (!given[c] && isNotNull(c) && !isCounter(c))
+        return Fail(columns.empty() ? kErrNotEnoughValues : kErrMandatoryValue);
     if (!EmitPush(reinterpret_cast<ImdbWord>(table)) || !EmitStep(kOpInsertRow)) return 0;
   } else if (*word == kBlockInsertSelect) {
     if (values.size() != 1 || !IsSubselect(values[0])) return Fail(kErrUnknownInsertFunction);
@@ -371,7 +400,7 @@ int CImdbQuery::BuildInsert(std::vector<CImdbTable*>& lockList) {
         given[static_cast<uint32_t>(column->columnIndex)] = true;
       }
       for (uint32_t c = 0; c < columnCount; ++c)
-        if (!given[c] && isNotNull(c) && !isCounter(c)) return Fail(kErrNotEnoughValues);
+        if (!given[c] && isNotNull(c) && !isCounter(c)) return Fail(kErrMandatoryValue);
       // The step pops the targets, so the first listed column is pushed last.
       for (auto column = columns.rbegin(); column != columns.rend(); ++column)
         if (!EmitPush(reinterpret_cast<ImdbWord>(*column))) return 0;

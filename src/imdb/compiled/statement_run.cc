@@ -76,6 +76,9 @@ int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& be
     if (locked) break;
     if (tries + 1 >= instance_.retryCount) {
       instance_.error = writes_ ? (code == kLockWriteConflict ? kLockTimeout : kLockReaderTimeout) : kLockTimeout;
+      // The write marks taken on the way are given up: nothing stays locked.
+      for (CImdbTable* table : tables_)
+        if (writes_ && table->writeOwner == instance_.Id()) table->writeOwner = 0;
       return 0;
     }
     if (betweenTries) betweenTries();

@@ -84,6 +84,35 @@ void CImdbCursor::Read(void* member, uint32_t column, ImdbToken* out) const {
   }
 }
 
+const void* CImdbCursor::RowAt(size_t row) const {
+  if (row >= count) return nullptr;
+  if (places_.size() != count || places_.front() != first) {
+    places_.clear();
+    places_.reserve(count);
+    for (void* m = first; m; m = Next(m)) places_.push_back(m);
+  }
+  return places_[row];
+}
+
+ImdbToken CImdbCursor::Value(size_t row, size_t column) const {
+  ImdbToken value{};
+  const void* member = RowAt(row);
+  if (!member || column >= columnCount) {
+    value.kind = kValueNull;
+    return value;
+  }
+  Read(const_cast<void*>(member), static_cast<uint32_t>(column), &value);
+  return value;
+}
+
+const char* CImdbCursor::Bytes(size_t row, size_t column, uint32_t* length) const {
+  if (length) *length = 0;
+  const ImdbToken value = Value(row, column);
+  if (value.kind != kValueText || !value.text) return nullptr;
+  if (length) *length = static_cast<uint32_t>(value.length);
+  return value.text;
+}
+
 CImdbCursor* CImdbEngine::RunSubselect(const ImdbToken* subselect) {
   void* block = instance->AllocLocal(sizeof(CImdbEngine));
   if (!block) {
@@ -299,7 +328,10 @@ int CImdbEngine::CompareColumnWithValue(const uint8_t* row, const ImdbToken* val
   const bool fromSubselect = IsSubselect(value);
   if (!ResolveSingle(*this, &value, columnClass)) return 0;
   // A subselect that gave NULL makes the comparison false.
-  if (fromSubselect && value->kind == kValueNull) return 0;
+  if (fromSubselect && value->kind == kValueNull) {
+    comparedNull = true;
+    return 0;
+  }
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
@@ -310,7 +342,10 @@ int CImdbEngine::CompareValueWithColumn(const ImdbToken* value, const uint8_t* r
                                         int32_t columnClass, int32_t op) {
   const bool fromSubselect = IsSubselect(value);
   if (!ResolveSingle(*this, &value, columnClass)) return 0;
-  if (fromSubselect && value->kind == kValueNull) return 0;
+  if (fromSubselect && value->kind == kValueNull) {
+    comparedNull = true;
+    return 0;
+  }
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
@@ -326,7 +361,10 @@ int CImdbEngine::CompareValues(const ImdbToken* left, const ImdbToken* right, in
   } else if (IsSubselect(left)) {
     if (!ResolveSingle(*this, &left, ClassOfKind(right->kind))) return 0;
   }
-  if (IsNullValue(left) || IsNullValue(right)) return 0;
+  if (IsNullValue(left) || IsNullValue(right)) {
+    comparedNull = true;
+    return 0;
+  }
   switch (left->kind) {
     case kValueInteger:
       if (right->kind == kValueDouble) return ImdbHolds(ImdbOrder(static_cast<double>(left->integer), right->real), op);

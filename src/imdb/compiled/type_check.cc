@@ -91,6 +91,7 @@ ImdbToken* CImdbQuery::NewItem(std::vector<ImdbToken>& items, const ImdbToken* s
 }
 
 int CImdbQuery::RegisterPrepared(ImdbToken* token, int32_t valueClass) {
+  preparedTokens_.push_back(token);
   token->code = valueClass == kTypeClassNone ? kString : valueClass;
   token->integer = 0;
   token->real = 0;
@@ -126,8 +127,13 @@ int64_t CImdbQuery::ParseDateTimeLiteral(const char* text, uint32_t length) {
 
 int CImdbQuery::CheckTwoValues(ImdbToken* a, ImdbToken* b) {
   if (IsSubselect(a) || IsSubselect(b)) return 1;
+  if (a->code == kNull || b->code == kNull) {
+    // `? is null`: the placeholder stands for its cleared text, which is NULL.
+    for (ImdbToken* side : {a, b})
+      if (side->code == kCodePrepared && !RegisterPrepared(side, kTypeClassString)) return 0;
+    return 1;
+  }
   if (a->code == kCodePrepared || b->code == kCodePrepared) return Fail(kErrConstPrepared);
-  if (a->code == kNull || b->code == kNull) return 1;
   const int32_t classA = ValueClassOf(a);
   const int32_t classB = ValueClassOf(b);
   switch (classA) {
@@ -520,7 +526,12 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
       ok = code == kOpDistinctTuples ? PushItem(operand) : pushItem(nullptr, kTypeClassInteger, 0);
     } else if (code == kOpProjectColumns || code == kOpReturnRow) {
       ImdbToken* operand = pop();
-      if (operand && operand->code == kCodePrepared) ok = RegisterPrepared(operand, kTypeClassString);
+      if (operand && operand->code == kCodePrepared) {
+        // A placeholder in the select list shows its cleared value: NULL.
+        ok = RegisterPrepared(operand, kTypeClassString);
+        operand->code = kNull;
+        operand->nullType = kString;
+      }
     } else if (code == kOpAll || code == kOpAny || code == kOpSome) {
     } else if (code == kOpPathPredicate || code == kOpPathPredicate2) {
       pop();

@@ -282,7 +282,10 @@ int CImdbQuery::ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left,
 }
 
 int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
-  std::vector<ImdbToken> items;
+  // Items live until the term is classified; the stack holds their
+  // addresses, so the array never grows past its reserve.
+  std::vector<ImdbToken>& items = classifyItems_;
+  items.clear();
   items.reserve(kMaxTerms);
   const uint32_t base = stackTop_;
   auto pop = [this, base]() -> ImdbToken* {
@@ -458,6 +461,18 @@ int CImdbQuery::EvalConstTerm(const ImdbTerm& term, int* resultOut) {
   if (op < kOpLess || op > kOpNotEqual || op == 51) return Fail(kErrInvalidConst);
   const ImdbToken* a = TokenAt(term.first);
   const ImdbToken* b = TokenAt(term.first + 2);
+  if (a->code == kNull || b->code == kNull) {
+    // `x = null` asks whether x is NULL, `x = not null` the opposite; a
+    // cleared placeholder is NULL.
+    const ImdbToken* null = a->code == kNull ? a : b;
+    const ImdbToken* other = null == a ? b : a;
+    const bool otherNull = other->code == kNull ||
+                           std::find(preparedTokens_.begin(), preparedTokens_.end(), other) != preparedTokens_.end();
+    if (op != kOpEqual && op != kOpNotEqual) return 1;
+    const bool holds = otherNull == (null->integer == 0);
+    *resultOut = (op == kOpEqual) == holds;
+    return 1;
+  }
   if (a->code != b->code) return Fail(kErrInvalidConst);
   int order = 0;
   switch (a->code) {
@@ -556,10 +571,7 @@ int CImdbQuery::EmitJoinTerm(const ImdbTerm& term) {
 
 int CImdbQuery::EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, const std::vector<CImdbTable*>& tables,
                           const std::vector<intptr_t>& positions) {
-  for (size_t i = 0; i < tables.size(); ++i) {
-    if (!EmitPush(reinterpret_cast<ImdbWord>(tables[i])) || !EmitPush(static_cast<ImdbWord>(positions[i]))) return 0;
-  }
-  if (!EmitStep(kOpFromList)) return 0;
+  if (!EmitFromPairs(tables, positions)) return 0;
   if (whereKind == kWhereOrMixed || whereKind == kWhereOrOneTable) {
     if (!EmitStep(whereKind == kWhereOrMixed ? kOpScanPredicate : kOpRestrictPredicate)) return 0;
     for (const ImdbTerm* term : list) {
@@ -893,29 +905,32 @@ int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
   while (ImdbTerm* term = HeapPop()) list.push_back(term);
   if (list.empty()) {
     // Only true constants: the FROM list alone.
-    for (size_t i = 0; i < tables.size(); ++i) {
-      if (!EmitPush(reinterpret_cast<ImdbWord>(tables[i])) || !EmitPush(static_cast<ImdbWord>(positions[i]))) return 0;
-    }
-    return EmitStep(kOpFromList) ? 1 : 0;
+    return EmitFromPairs(tables, positions);
   }
   return EmitWhere(list, kWhereAndOnly, tables, positions);
 }
 
-int CImdbQuery::EmitFromList(std::vector<CImdbTable*>& lockList) {
-  ImdbWord* word = codeIn_ + 1;
-  for (; *word == kOpPush; word += 2) {
-    ImdbToken* token = TokenAt(word);
-    EnterTable(lockList, token->table);
-    if (!EmitPush(reinterpret_cast<ImdbWord>(token->table)) || !EmitPush(static_cast<ImdbWord>(token->levelLink)))
-      return 0;
-    ++fromCount_;
+int CImdbQuery::EmitFromPairs(const std::vector<CImdbTable*>& tables, const std::vector<intptr_t>& positions) {
+  // The FROM step pops the pairs into positions 0, 1, ...: the first table
+  // written is pushed last. The second word of a pair is the table's serial,
+  // where correlated subselects find its current row.
+  for (size_t i = tables.size(); i-- > 0;) {
+    if (!EmitPush(reinterpret_cast<ImdbWord>(tables[i])) || !EmitPush(static_cast<ImdbWord>(positions[i]))) return 0;
   }
+  return EmitStep(kOpFromList) ? 1 : 0;
+}
+
+int CImdbQuery::EmitFromList(std::vector<CImdbTable*>& lockList) {
+  std::vector<CImdbTable*> tables;
+  std::vector<intptr_t> positions;
+  FindFromTables(codeIn_, lockList, tables, positions);
+  ImdbWord* word = codeIn_ + 1;
   while (*word != kBlockFromEnd) {
     if (*word == 0) return Fail(kErrUnknownKeyword);
     word = Next(word);
   }
   codeIn_ = word;
-  return EmitStep(kOpFromList) ? 1 : 0;
+  return EmitFromPairs(tables, positions);
 }
 
 int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen) {
@@ -958,10 +973,7 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
     }
   }
   if (!whereSeen) {
-    for (size_t i = 0; i < tables.size(); ++i) {
-      if (!EmitPush(reinterpret_cast<ImdbWord>(tables[i])) || !EmitPush(static_cast<ImdbWord>(positions[i]))) return 0;
-    }
-    if (!EmitStep(kOpFromList)) return 0;
+    if (!EmitFromPairs(tables, positions)) return 0;
   }
   for (const ImdbTerm& term : constraints) {
     if (term.kind == kTermGroup) {

@@ -130,7 +130,7 @@ TEST_F(ChangeStepTest, InsertSelectChecksColumnsAndAssignsCounters) {
     return Subselect(*list);
   };
   StepList copy;
-  copy.PushWord(0).Push(Target(0)).Push(Target(1)).Push(Target(2)).Push(select({0, 1, 2})).Op(kOpInsertSelect).Stop();
+  copy.PushWord(0).Push(Target(2)).Push(Target(1)).Push(Target(0)).Push(select({0, 1, 2})).Op(kOpInsertSelect).Stop();
   ASSERT_EQ(Run(copy), 1) << error_;
   EXPECT_EQ(engine_.GetAffectedRows(), 2u);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1 5 q false", "2 6 q false", "3 5 q false", "4 6 q false"}));

@@ -97,7 +97,7 @@ TEST_F(CompiledSqlTest, FaultyStatementsGiveTheirCodes) {
       {"grab a + 1 from t", 309},
       {"select a from t group by a having b > 1", 185},
       {"update w set id = 1", 536},
-      {"insert into w (m) values ('x')", 517},
+      {"insert into w (m) values ('x')", 519},
       {"insert into w (n) values (null)", 519},
       {"insert into w (id, n) values (1, 2)", 520},
       {"insert into t values (1, 2, 'ab', 1.5, true, 7)", 518},
@@ -146,6 +146,31 @@ TEST_F(CompiledSqlTest, TheJudgesStatementsCompile) {
       }
     }
   }
+}
+
+TEST_F(CompiledSqlTest, AFailedWriteBlocksNobodyAndAReaderHoldsOffAWriter) {
+  ASSERT_EQ(sql_->Run("insert into u (k, v) values (1, 'a')"), 1) << db().error;
+  EXPECT_EQ(sql_->Run("insert into u (k, v) values (1, 'b')"), 0);
+  EXPECT_NE(db().error, 0u);
+  EXPECT_EQ(u_->writeOwner, 0u);
+  EXPECT_EQ(u_->readers, 0u);
+  EXPECT_EQ(u_->count, 1u);
+
+  ASSERT_EQ(sql_->Run("select k, v from u"), 1) << db().error;
+  ASSERT_NE(sql_->Result(), nullptr);
+  EXPECT_EQ(u_->readers, 1u);
+  CImdb other;  // a second connection of this process; the database is open
+  other.Instance().retryCount = 3;
+  CImdbCompiledSql writer(other.Instance());
+  int waits = 0;
+  EXPECT_EQ(writer.Run("delete from u", [&waits] { ++waits; }), 0);
+  EXPECT_EQ(other.Instance().error, 94u);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(u_->writeOwner, 0u);
+  sql_->CloseResult();
+  EXPECT_EQ(u_->readers, 0u);
+  ASSERT_EQ(writer.Run("delete from u"), 1) << other.Instance().error;
+  EXPECT_EQ(writer.AffectedRows(), 1u);
 }
 
 TEST_F(CompiledSqlTest, DataDefinitionHasNoSteps) {

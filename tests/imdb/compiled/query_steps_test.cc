@@ -273,6 +273,18 @@ TEST_F(QueryStepTest, ProjectionNamesComputedColumnsAndAggregatesFoldEachOnItsOw
   EXPECT_STREQ(result_->columnName[0].data(), "name");
   EXPECT_STREQ(result_->columnName[1].data(), "col2");
   EXPECT_EQ(Result(), (Rows{"a|3", "b|5", "c|NULL", "d|8", "e|10"}));
+  // The cursor's reading interface walks the same rows by place.
+  ASSERT_EQ(result_->RowCount(), 5u);
+  ASSERT_EQ(result_->ColumnCount(), 2u);
+  uint32_t length = 0;
+  const char* bytes = result_->Bytes(3, 0, &length);
+  EXPECT_EQ(std::string(bytes, length), "d");
+  EXPECT_EQ(result_->Bytes(3, 1, &length), nullptr);
+  EXPECT_EQ(result_->Value(3, 1).kind, kValueDouble);
+  EXPECT_EQ(result_->Value(3, 1).real, 8.0);
+  EXPECT_EQ(result_->Value(2, 1).kind, kValueNull);
+  EXPECT_EQ(result_->RowAt(5), nullptr);
+  EXPECT_EQ(result_->Value(9, 0).kind, kValueNull);
 
   StepList aggregates;
   From(aggregates, {t_});
@@ -293,10 +305,14 @@ TEST_F(QueryStepTest, ProjectionNamesComputedColumnsAndAggregatesFoldEachOnItsOw
   StepList empty;
   From(empty, {t_});
   empty.Push(T(0)).Push(Int(99)).Op(kOpRestrictEqual);
-  Project(empty, [&](StepList& l) { l.PushWord(0).Push(Table(t_)).Op(kOpCount); });
+  Project(empty, [&](StepList& l) { l.PushWord(0).Push(Table(t_)).Op(kOpCount).Push(T(2)); });
   empty.Stop();
   ASSERT_EQ(Run(empty), 1);
   EXPECT_TRUE(Result().empty());
+  // An empty result still names its columns.
+  ASSERT_EQ(result_->columnCount, 2u);
+  EXPECT_STREQ(result_->columnName[0].data(), "name");
+  EXPECT_STREQ(result_->columnName[1].data(), "col2");
 }
 
 TEST_F(QueryStepTest, MinAndMaxOfOnlyNullsAreNull) {
@@ -368,6 +384,21 @@ TEST_F(QueryStepTest, GroupingHavingOrderTopAndDistinct) {
   rows.PushWord(0).Op(kOpDistinctRows).Stop();
   ASSERT_EQ(Run(rows), 1);
   EXPECT_EQ(Result(), (Rows{"0", "1"}));
+}
+
+TEST_F(QueryStepTest, GroupingThroughAnIndexGivesGroupsInKeyOrder) {
+  auto grouped = [&](bool having) {
+    StepList list;
+    From(list, {t_});
+    Items(list, {T(1)}).Op(having ? kOpGroupByIndexHaving : kOpGroupByIndex);
+    if (having) list.Push(Table(t_)).Op(kOpCount).Push(Int(1)).Op(kOpGreater).Stop();
+    Project(list, [&](StepList& l) { l.PushWord(0).Push(T(0)).Op(kOpMax).Push(Table(t_)).Op(kOpCount).Push(T(1)); });
+    list.Stop().Stop();
+    EXPECT_EQ(Run(list), 1) << error_;
+    return Result(false);
+  };
+  EXPECT_EQ(grouped(false), (Rows{"1|2|2", "2|2|4", "3|1|5"}));
+  EXPECT_EQ(grouped(true), (Rows{"1|2|2", "2|2|4"}));
 }
 
 TEST_F(QueryStepTest, SubselectsGiveValuesListsAndRowSets) {

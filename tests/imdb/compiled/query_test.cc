@@ -119,9 +119,12 @@ TEST_F(QueryTest, OrOverOneTableIsOnePredicateAndOverTwoTablesAScan) {
     code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
-    steps.From(t_, -1).From(u_, -2).S(kOpFromList).S(kOpScanPredicate);
+    steps.From(u_, -2).From(t_, -1).S(kOpFromList).S(kOpScanPredicate);
     steps.P(a).P(one).S(kOpEqual).P(k).P(two).S(kOpEqual).S(kOpOr).S(kOpStop);
     ExpectSteps(steps);
+    // FROM positions count in written order: t is 0, u is 1.
+    EXPECT_EQ(a->tablePos, 0);
+    EXPECT_EQ(k->tablePos, 1);
     EXPECT_EQ(locks_, (std::vector<CImdbTable*>{t_, u_}));
   }
 }
@@ -146,7 +149,7 @@ TEST_F(QueryTest, EqualityJoinsBetweenTwoTablesBecomeOneHashJoinOfAtMostEightKey
   };
   ASSERT_EQ(Compile(joinCode(2)), 1) << error_;
   Words steps;
-  steps.From(t_, -1).From(u_, -2).S(kOpFromList).S(kOpPlanJoins);
+  steps.From(u_, -2).From(t_, -1).S(kOpFromList).S(kOpPlanJoins);
   steps.S(kOpStop).P(operands[0]).P(operands[1]).S(kOpEqual).S(kOpStop).W(0);
   ExpectSteps(steps);
   EXPECT_EQ(operands[0]->integer, (1 << 8) | 2);  // columns a and b, one-based
@@ -332,7 +335,7 @@ TEST_F(QueryTest, DeleteWithAndWithoutWhere) {
     ASSERT_EQ(Compile(code), 1) << error_;
     Words steps;
     if (where) steps.From(t_, -1).S(kOpFromList).P(a).P(one).S(kOpRestrictEqual);
-    steps.P(table).S(where ? kOpDeleteRows : kOpDeleteAll).S(kOpStop).W(0);
+    steps.P(t_).S(where ? kOpDeleteRows : kOpDeleteAll).S(kOpStop).W(0);
     ExpectSteps(steps);
     EXPECT_EQ(writeFlag_, 1u);
     EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
@@ -401,7 +404,7 @@ TEST_F(QueryTest, InsertValuesSkipsTheCounterAndChecksMandatoryColumns) {
     uint32_t error;
   };
   const Case cases[] = {
-      {{2}, {Text("m")}, kErrNotEnoughValues},     // n is NOT NULL and left out
+      {{2}, {Text("m")}, kErrMandatoryValue},      // n is NOT NULL and left out
       {{1}, {Null()}, kErrMandatoryValue},         // NULL for n
       {{1, 2}, {Int(1)}, kErrNotEnoughValues},     // fewer values than columns
       {{1}, {Int(1), Int(2)}, kErrTooManyValues},  // more values than columns
@@ -535,7 +538,7 @@ TEST_F(QueryTest, RightOuterJoinTermsBecomeLeftOuterWithTheKeptColumnFirst) {
   code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
-  steps.From(t_, -1).From(u_, -2).S(kOpFromList).P(uk).P(ta).S(kOpEquiJoinTerm).S(kOpFinishJoin);
+  steps.From(u_, -2).From(t_, -1).S(kOpFromList).P(uk).P(ta).S(kOpEquiJoinTerm).S(kOpFinishJoin);
   ExpectSteps(steps);
   EXPECT_EQ(uk->table, t_);  // the kept column now stands first
   EXPECT_EQ(ta->table, u_);
@@ -552,7 +555,7 @@ TEST_F(QueryTest, WhereBesideJoinOnFiltersTheJoinedRows) {
   code.W(kBlockProjection).Op(Col(t_, 0, 1)).W(kOpProjectColumns).W(kBlockProjectionEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
   Words steps;
-  steps.From(t_, -1).From(u_, -2).S(kOpFromList).P(ta).P(uk).S(kOpEquiJoinTerm).S(kOpFinishJoin);
+  steps.From(u_, -2).From(t_, -1).S(kOpFromList).P(ta).P(uk).S(kOpEquiJoinTerm).S(kOpFinishJoin);
   steps.S(kOpFilterTuples).P(uk2).P(null).S(kOpEqual).S(kOpStop);
   ExpectSteps(steps);
 }
