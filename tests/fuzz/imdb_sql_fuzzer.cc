@@ -3,7 +3,9 @@
 // statement of the XML query language. Every statement must either run or
 // fail with a code, without reading or writing beyond its data; the compiled
 // road's analyzer writes statement code for every line that defines no
-// table, within its area. Lines that
+// table, within its area, and its query object compiles the code of SQL
+// within the same area, or fails with a code; what compiles also runs on the
+// compiled road. Lines that
 // name files (LOAD, SAVE, document()) are left out, so that a run writes
 // nothing outside memory.
 #include <algorithm>
@@ -12,8 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "imdb/compiled/analyzer.h"
+#include "imdb/compiled/query.h"
+#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 
 namespace {
@@ -72,6 +77,32 @@ void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
   // The area ends with its zero word; tokens hold no position past the text.
   if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || position >= vexo::imdb::compiled::kTokenSlots)
     std::abort();
+  if (xquery || error != 0 || code[1] == 0) return;
+  vexo::imdb::compiled::CImdbQuery query;
+  query.Attach(&db.Instance());
+  std::vector<vexo::imdb::CImdbTable*> tables;
+  uint32_t writes = 0;
+  const int built = query.ExecuteStatement(code.data(), &error, &writes, tables);
+  if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!built && error == 0)) std::abort();
+}
+
+// Runs a line on the compiled road and reads every value of its result.
+void RunCompiled(vexo::imdb::CImdb& db, const std::string& line) {
+  db.CloseCursor();
+  vexo::imdb::compiled::CImdbCompiledSql road(db.Instance());
+  db.Instance().retryCount = 1;
+  if (road.Run(line.c_str())) {
+    if (const vexo::imdb::compiled::CImdbCursor* result = road.Result()) {
+      for (void* row = result->first; row; row = vexo::imdb::compiled::CImdbCursor::Next(row))
+        for (uint32_t c = 0; c < result->columnCount; ++c) {
+          vexo::imdb::compiled::ImdbToken value{};
+          result->Read(row, c, &value);
+        }
+    }
+  }
+  road.CloseResult();
+  db.Instance().retryCount = 10000;
+  db.GetLastError();
 }
 
 }  // namespace
@@ -91,7 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
     if (NamesFiles(line)) continue;
     const bool xquery = line.rfind("xql ", 0) == 0;
-    if (!DefinesTables(xquery ? line.substr(4) : line)) AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
+    if (!DefinesTables(xquery ? line.substr(4) : line)) {
+      AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
+      if (!xquery) RunCompiled(db, line);
+    }
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
         for (int c = 1; c <= db.GetColumnCount(); ++c) {

@@ -2,6 +2,8 @@
 // GROUP BY with HAVING, ORDER BY, DELETE, UPDATE, INSERT and the blocks that
 // only push their operands and name one step.
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "imdb/compiled/query.h"
@@ -424,7 +426,17 @@ int CImdbQuery::BuildOperandList(ImdbWord closingCode, uint32_t stepCode, int mo
     if (*word == 0) return Fail(kErrUnknownKeyword);
     if (*word == kOpPush) {
       ImdbToken* token = TokenAt(word);
-      if ((token->flags & kFlagTable) && token->table && lockList_) EnterTable(*lockList_, token->table);
+      if ((token->flags & kFlagTable) && token->table) {
+        if (lockList_) EnterTable(*lockList_, token->table);
+        // The file steps take the table by its name, as a text.
+        ImdbToken& name = ownTokens_.emplace_back();
+        name.code = kString;
+        name.text = token->table->name;
+        name.length = static_cast<int32_t>(std::strlen(token->table->name));
+        if (!EmitPush(reinterpret_cast<ImdbWord>(&name))) return 0;
+        word = Next(word);
+        continue;
+      }
       if (!EmitPush(word[1])) return 0;
     } else if (*word == stepCode) {
       if (!EmitStep(stepCode)) return 0;

@@ -9,6 +9,7 @@
 #include "imdb/imdb.h"
 #include "imdb/imdb_fixture.h"
 #include "imdb/storage/instance.h"
+#include "support/temp_folder.h"
 
 namespace vexo::imdb::compiled::test {
 namespace {
@@ -99,6 +100,34 @@ TEST_F(BothRoadsCodesTest, NullKeysSortLastInBothDirectionsOnBothRoads) {
                           "select s from n order by s desc", "select d from n order by d desc",
                           "select a, s from n order by a desc, s", "select a, s from n order by 2, 1 desc"})
     ExpectSameRows(*roads_, sql, true);
+}
+
+TEST_F(BothRoadsCodesTest, SaveAndLoadOnTheCompiledRoadWriteWhatTheOtherRoadWrites) {
+  vexo::test::TempFolder folder;
+  const char* const columns =
+      " (i int, c counter, d double, f bool, w date, tm time, dt datetime, s char(4), v varchar(20), x text, "
+      "g guid, b blob, r real)";
+  ASSERT_EQ(facade_.ExecSql((std::string("create table a") + columns).c_str()), 1);
+  for (int r = 0; r < 500; ++r) {
+    const std::string n = std::to_string(r);
+    const std::string sql = "insert into a (i, d, f, w, tm, dt, s, v, x, g, b, r) values (" + std::to_string(r - 50) +
+                            ", " + n + ".25, " + (r % 2 ? "true" : "false") + ", '03/1" + std::to_string(r % 10) +
+                            "/2024', '" + std::to_string(10 + r % 14) + ":3" + std::to_string(r % 6) + "', '12/3" +
+                            std::to_string(r % 2) + "/1999 1" + std::to_string(r % 10) + ":45', 'ab', " +
+                            (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', 'b" + n +
+                            "', -" + n + ".5)";
+    ASSERT_EQ(facade_.ExecSql(sql.c_str()), 1) << sql;
+  }
+  const std::string byOld = folder / "old.txt", byNew = folder / "new.txt", again = folder / "again.txt";
+  ASSERT_EQ(roads_->OldRoad("save a into '" + byOld + "'").error, 0u);
+  ASSERT_EQ(roads_->NewRoad("save a into '" + byNew + "'").error, 0u);
+  EXPECT_EQ(vexo::test::ReadFile(byNew), vexo::test::ReadFile(byOld));
+  ASSERT_EQ(facade_.ExecSql((std::string("create table b") + columns).c_str()), 1);
+  ASSERT_EQ(roads_->NewRoad("load '" + byNew + "' into b").error, 0u);
+  EXPECT_EQ(roads_->Compiled().AffectedRows(), 500u);
+  ASSERT_EQ(roads_->NewRoad("save b into '" + again + "'").error, 0u);
+  EXPECT_EQ(vexo::test::ReadFile(again), vexo::test::ReadFile(byOld));
+  EXPECT_FALSE(vexo::test::ReadFile(byOld).empty());
 }
 
 }  // namespace

@@ -95,30 +95,52 @@ TEST_P(BothRoadsTest, JoinsGroupsOrdersAndSubselectsAgree) {
   for (const Case& c : cases) ExpectSameRows(*roads_, c.sql, c.ordered);
 }
 
-// The judge's seeded queries, but for the forms whose steps do not agree
-// with the tree-walking engine yet: a value in ON (refused with 144 by
-// design), RIGHT and FULL joins after a comma or cross join, subselects in
-// the select list, COUNT(DISTINCT) beside other aggregates, NOT over NULL,
-// BETWEEN with its bounds reversed, ORDER BY over computed columns, and
-// HAVING, whose result takes its columns from the last group even when that
-// group failed.
+// The judge's seeded queries, but for a value in an ON condition, which the
+// analyzer refuses with 144 by design, and BETWEEN with its bounds
+// reversed, which the restriction step swaps (`a between 1 and 0` is
+// `a between 0 and 1` on the compiled road, an empty range on the other).
+constexpr uint32_t kErrValueInOn = 144;
+
+// A RIGHT or FULL join after a comma or cross join whose crossed table a
+// later outer join names: the planner joins that table after the outer join
+// and leaves it unextended; the tree-walking engine extends it.
+bool CrossedBeforeOuterJoin(const std::string& sql) {
+  const size_t from = sql.find(" from t0");  // the generator's FROM list starts with t0
+  const std::string tables = sql.substr(from, sql.find(" where ", from) - from);
+  const size_t outer = std::min(tables.find("right join"), tables.find("full join"));
+  if (outer == std::string::npos) return false;
+  const size_t crossed = std::min(tables.find(", t"), tables.find("cross join"));
+  return crossed < outer && tables.find("join", outer + 10) != std::string::npos;
+}
+
+bool ReversedBetween(const std::string& sql) {
+  static const std::regex between("between (-?[0-9]+) and (-?[0-9]+)");
+  for (auto m = std::sregex_iterator(sql.begin(), sql.end(), between); m != std::sregex_iterator(); ++m)
+    if (std::stoi((*m)[1]) > std::stoi((*m)[2])) return true;
+  return false;
+}
+
 TEST_P(BothRoadsTest, TheJudgesQueriesAgree) {
   int compared = 0;
   for (uint32_t seed = 1; seed < 8; ++seed) {
     vexo::imdb::test::SqlGenerator gen(seed);
     for (int q = 0; q < 300; ++q) {
       const std::string sql = gen.Query().first;
-      const bool computedOrder = sql.find(" * 2") != std::string::npos && gen.ordered;
-      bool known = computedOrder;
-      for (const char* form :
-           {".v <", ".v >=", "right join", "full join", "(select max", "count(distinct", "not (", "between"})
-        known = known || sql.find(form) != std::string::npos;
-      if (known) continue;
-      ExpectSameRows(*roads_, sql, gen.ordered);
+      if (ReversedBetween(sql) || CrossedBeforeOuterJoin(sql)) continue;
+      RoadResult want = roads_->OldRoad(sql);
+      RoadResult got = roads_->NewRoad(sql);
+      const bool valueInOn = sql.find(" on ") != std::string::npos && got.error == kErrValueInOn;
+      if (valueInOn) continue;
+      ASSERT_EQ(got.error, want.error) << sql;
+      if (!gen.ordered) {
+        std::sort(want.rows.begin(), want.rows.end());
+        std::sort(got.rows.begin(), got.rows.end());
+      }
+      EXPECT_EQ(got.rows, want.rows) << sql;
       ++compared;
     }
   }
-  EXPECT_GT(compared, 300);
+  EXPECT_GT(compared, 1000);
 }
 
 std::string Twin(const std::string& sql) { return std::regex_replace(sql, std::regex("\\bt([0-3])\\b"), "x$1"); }

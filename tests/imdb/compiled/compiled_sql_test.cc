@@ -173,6 +173,22 @@ TEST_F(CompiledSqlTest, AFailedWriteBlocksNobodyAndAReaderHoldsOffAWriter) {
   EXPECT_EQ(writer.AffectedRows(), 1u);
 }
 
+TEST_F(CompiledSqlTest, GrabTakesItsRowsAndFreesThemWithItsResult) {
+  for (const char* insert : {"insert into u (k, v) values (1, 'a')", "insert into u (k, v) values (2, 'b')",
+                             "insert into u (k, v) values (3, 'c')"})
+    ASSERT_EQ(sql_->Run(insert), 1) << db().error;
+  ASSERT_EQ(sql_->Run("grab k, v from u where k > 1"), 1) << db().error;
+  ASSERT_NE(sql_->Result(), nullptr);
+  EXPECT_EQ(sql_->Result()->count, 2u);
+  EXPECT_EQ(u_->count, 1u);
+  sql_->CloseResult();
+  EXPECT_EQ(db().StoreOf(u_).VerifyHeap(), "");
+  ASSERT_EQ(sql_->Run("select k from u"), 1) << db().error;
+  EXPECT_EQ(sql_->Result()->count, 1u);
+  sql_->CloseResult();
+  EXPECT_EQ(sql_->Run("insert into u (k, v) values (2, 'again')"), 1) << db().error;
+}
+
 TEST_F(CompiledSqlTest, DataDefinitionHasNoSteps) {
   ASSERT_EQ(sql_->Prepare("create table x (a int)"), 1) << db().error;
   EXPECT_FALSE(sql_->HasStatement());

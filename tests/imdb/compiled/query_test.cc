@@ -623,9 +623,14 @@ TEST_F(QueryTest, LoadLocksAndWritesItsTable) {
   Words code;
   code.W(0).W(kBlockLoad).Op(file).Op(table).W(kOpLoad).W(kBlockFileEnd).W(kOpStop);
   ASSERT_EQ(Compile(code), 1) << error_;
-  Words steps;
-  steps.P(file).P(table).S(kOpLoad).S(kOpStop).W(0);
-  ExpectSteps(steps);
+  ASSERT_GT(area_.size(), 7u);
+  EXPECT_EQ(area_[1], ImdbHandlerWord(kOpPush));
+  EXPECT_EQ(area_[2], reinterpret_cast<ImdbWord>(file));
+  // The table goes by its name, as a text.
+  const auto* name = reinterpret_cast<const ImdbToken*>(area_[4]);
+  EXPECT_EQ(name->code, kString);
+  EXPECT_EQ(std::string(name->text, static_cast<size_t>(name->length)), "T");
+  EXPECT_EQ(area_[5], ImdbHandlerWord(kOpLoad));
   EXPECT_EQ(writeFlag_, 1u);
   EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
 }
