@@ -303,7 +303,10 @@ int CImdbAnalyzer::DefineVariable(uint32_t index, uint32_t end, int32_t level, u
   uint32_t j = index + 2;
   for (; j < end; ++j) {
     const int32_t c = tokens_[j].code;
-    if (c == kVariable || c == kKwDocument || c == kTableRef || (c == '(' && StartsQuery(CodeAt(j + 1)))) break;
+    // The keyword TABLE shares its code with table references, which have
+    // their table.
+    const bool reference = c == kTableRef && tokens_[j].table;
+    if (c == kVariable || c == kKwDocument || reference || (c == '(' && StartsQuery(CodeAt(j + 1)))) break;
     if (c == kKwWhere || IsAction(c)) j = end;
   }
   if (j >= end) return Fail(233, index + 2);
@@ -558,7 +561,7 @@ int CImdbAnalyzer::AnalyzeFlwr(uint32_t first, uint32_t end) {
       if (!pending) return Fail(225, i);
       continue;
     }
-    if (c == kKwDocument || c == kTableRef) {
+    if (c == kKwDocument || (c == kTableRef && token.table)) {
       if (!pending) return Fail(225, i);
       token.code = kConsumed;
       pending->flags |= kFlagDocumentSource;

@@ -157,6 +157,7 @@ TEST_F(XqueryAnalyzerTest, FaultyStatementsGiveTheirCodes) {
       {"for $x in t/a insert '<c/>' into 5", 290},
       {"for $x in t/a delete $x/b order $x", 139},
       {"$x in t/a return $x", 137},
+      {"for $a in /r/ap table w", 233},  // the keyword TABLE is no source
   };
   for (const auto& c : cases) EXPECT_EQ(Xql(c.xql), c.code) << c.xql;
 }
