@@ -506,6 +506,12 @@ int CImdbAnalyzer::WritePredicateGroups(ImdbToken* list, uintptr_t kind) {
 int CImdbAnalyzer::WritePathPredicates(uint32_t from, uint32_t to) {
   for (uint32_t i = from; i < to; ++i) {
     ImdbToken& token = tokens_[i];
+    // A nested statement writes the blocks of its own columns.
+    if (i > from && tokens_[i - 1].code == '(' && StartsStatement(token.code) &&
+        token.integer > static_cast<int64_t>(i)) {
+      i = static_cast<uint32_t>(token.integer);
+      continue;
+    }
     if (!IsPathColumn(token) || !(token.flags & kFlagPredicates) || !token.pathList) continue;
     if (!Emit(kBlockPathPredicates) || !EmitToken(&token) ||
         !WritePredicateGroups(token.pathList, kWordColumnPredicate) || !Emit(kBlockPathPredicatesEnd))

@@ -206,6 +206,13 @@ TEST_F(XqueryAnalyzerTest, TheDialectsOwnFormsAnalyze) {
     if (Token(i).code == kName && Token(i).length == 3 && std::string(Token(i).text, 3) == "out") out = &Token(i);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->integer, 3);
+  // Path columns with predicates inside SQL get their 544 blocks there.
+  ASSERT_EQ(Xql("for $v in t/r/v return (select a from s where b = $v/w[2]/text())"), 0u) << position_;
+  const std::string code = Code();
+  const size_t sql = code.find(" 93 4 ");
+  ASSERT_NE(sql, std::string::npos) << code;
+  EXPECT_NE(code.find(" 544 op(", sql), std::string::npos) << code;
+  EXPECT_NE(code.find(" 205 op(", sql), std::string::npos) << code;
   ASSERT_EQ(Xql("for $v in t/r/v return $v/text() into tt"), 0u) << position_;
   EXPECT_NE(Code().find(" 540 op(tt) "), std::string::npos) << Code();
 }
