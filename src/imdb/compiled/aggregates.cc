@@ -113,6 +113,7 @@ ImdbToken* AggregateSlot(CImdbEngine& e) {
     e.error = kErrorLimit;
     return nullptr;
   }
+  e.NoteSlot(kOrdinarySlots + e.aggregateNext);
   ImdbToken* slot = &e.slots[kOrdinarySlots + e.aggregateNext++];
   e.ReleaseSlotText(slot);
   return slot;

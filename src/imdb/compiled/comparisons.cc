@@ -379,6 +379,7 @@ int CImdbEngine::EvalLike(uint32_t form) {
     return 0;
   }
   // The pattern's NUL-terminated copy lives in its own slot for the run.
+  NoteSlot(slotNext);
   ImdbToken* copy = &slots[slotNext++];
   if (copy->kind != kValueText || !copy->text) {
     const uint32_t length = IsTextValue(pattern) ? static_cast<uint32_t>(pattern->length) : 0;

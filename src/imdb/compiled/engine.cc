@@ -77,10 +77,12 @@ void CImdbEngine::Prepare(uint8_t* const* outerRows) {
   levelBase = 0;
   intTop = intStack.data();
   operandTop = operands.data();
-  counters.fill({});
+  // The end of the last run left the counters, candidates and slots it used
+  // cleared; only what a statement used is cleared again.
   candidates.fill({});
   valueList.fill({});
-  std::fill(slots.begin(), slots.begin() + kOrdinarySlots, ImdbToken{});
+  std::fill(slots.begin(), slots.begin() + std::min(slotsUsed, kOrdinarySlots), ImdbToken{});
+  slotsUsed = 0;
   resultCache.fill(nullptr);
   valueCache.fill(nullptr);
   tokenArrays.fill(nullptr);
@@ -189,7 +191,9 @@ CImdbCursor* CImdbEngine::NewSet() {
     error = kErrorOutOfMemory;
     return nullptr;
   }
-  return new (block) CImdbCursor();
+  // Default-initialised: the column descriptors are written as columns are
+  // added.
+  return new (block) CImdbCursor;
 }
 
 void CImdbEngine::FreeResult(CImdbCursor* set) {
@@ -200,7 +204,7 @@ void CImdbEngine::FreeResult(CImdbCursor* set) {
       instance->FreeLocal(chunk);
       chunk = previous;
     }
-  } else {
+  } else if (!(set->flags & kSetBorrows)) {
     for (void* member = set->first; member;) {
       void* next = static_cast<void**>(member)[0];
       instance->FreeLocal(member);
@@ -220,32 +224,6 @@ void* CImdbEngine::CopyRow(const void* node, uint32_t bytes) {
 }
 
 // --- rows ----------------------------------------------------------------------
-
-int CImdbEngine::IsColumnNull(const uint8_t* row, uint32_t n) {
-  return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->nullBits, n) ? 1 : 0;
-}
-
-int CImdbEngine::GetRowBit(const uint8_t* row, uint32_t n) {
-  return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, n) ? 1 : 0;
-}
-
-int64_t CImdbEngine::GetRowInt64(const uint8_t* row, uint32_t offset) {
-  int64_t value;
-  std::memcpy(&value, row + offset, sizeof value);
-  return value;
-}
-
-double CImdbEngine::GetRowDouble(const uint8_t* row, uint32_t offset) {
-  double value;
-  std::memcpy(&value, row + offset, sizeof value);
-  return value;
-}
-
-const char* CImdbEngine::GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length) {
-  const int64_t at = GetRowInt64(row, offset);
-  std::memcpy(length, row + at, sizeof *length);
-  return reinterpret_cast<const char*>(row + at + 4);
-}
 
 int32_t CImdbEngine::GetColumnType(const CImdbTable* table, uint32_t n) {
   return static_cast<int32_t>(table->storageClass[n]);
@@ -416,6 +394,7 @@ ImdbToken* CImdbEngine::TakeSlot() {
     if (!error) error = kErrorLimit;
     return nullptr;
   }
+  NoteSlot(slotNext);
   ImdbToken* slot = &slots[slotNext++];
   ReleaseSlotText(slot);
   return slot;
@@ -462,8 +441,10 @@ void CImdbEngine::FreeRunState() {
     level.count = 0;
     level.capacity = kLevelBuiltIn;
   }
+  // Every counter array, not only those up to the first that was never
+  // made: a later one made alone would otherwise be lost.
   for (ImdbCounterArray& array : counters) {
-    if (!array.entries) break;
+    if (!array.entries) continue;
     instance->FreeLocal(array.entries);
     array = {};
   }
@@ -473,7 +454,8 @@ void CImdbEngine::FreeRunState() {
     if (slot.rows) instance->FreeLocal(slot.rows);
     slot = {};
   }
-  for (ImdbToken& slot : slots) {
+  for (uint32_t i = 0; i < slotsUsed; ++i) {
+    ImdbToken& slot = slots[i];
     if (slot.kind == kValueText && slot.text) instance->FreeLocal(slot.text);
     slot.text = nullptr;
     slot.kind = 0;

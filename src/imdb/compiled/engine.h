@@ -8,8 +8,10 @@
 // operand stack, the value slots, the current rows and the join sets. What a
 // run leaves behind is a result set, a `CImdbCursor`.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "imdb/compiled/op_table.h"
@@ -125,6 +127,11 @@ void ImdbListInsert(ImdbList* list, void* node, void* after);
 // Unlinks `node`; its storage stays where it is.
 void ImdbListUnlink(ImdbList* list, void* node);
 
+enum ImdbSetFlags : uint32_t {
+  kSetTookRows = 1,  // the rows were taken out of their tables
+  kSetBorrows = 2,   // the members belong to another set's chunks: freeing the set leaves them
+};
+
 // Both a join working set (members are tuples) and a projected result
 // (members are result rows).
 class CImdbCursor : public ImdbList {
@@ -133,13 +140,15 @@ class CImdbCursor : public ImdbList {
   uint32_t columnCount = 0;
   uint32_t isResult = 0;
   uint64_t outerMask = 0;  // one bit per FROM position that an outer join null-extended
-  std::array<uint32_t, kMaxOutputColumns> columnOffset{};
-  std::array<int32_t, kMaxOutputColumns> columnIndex{};  // -1 for a computed value
-  std::array<uint32_t, kMaxOutputColumns> columnTable{};
-  std::array<int32_t, kMaxOutputColumns> columnType{};
+  // Per output column; only the first `columnCount` entries are set, so a
+  // new set (one per group of a grouping) need not clear them.
+  std::array<uint32_t, kMaxOutputColumns> columnOffset;
+  std::array<int32_t, kMaxOutputColumns> columnIndex;  // -1 for a computed value
+  std::array<uint32_t, kMaxOutputColumns> columnTable;
+  std::array<int32_t, kMaxOutputColumns> columnType;
   std::array<CImdbTable*, kMaxFromTables> tables{};
-  std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName{};
-  uint32_t flags = 0;  // bit 0: the rows were taken out of their tables
+  std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName;
+  uint32_t flags = 0;  // ImdbSetFlags
   ImdbTupleChunk* chunks = nullptr;
 
   // Reads output column `column` (from 0) of a member into `out`: NULL with
@@ -248,11 +257,27 @@ class CImdbEngine {
   void* CopyRow(const void* node, uint32_t bytes);
 
   // Row accessors on table rows.
-  static int IsColumnNull(const uint8_t* row, uint32_t n);
-  static int GetRowBit(const uint8_t* row, uint32_t n);
-  static int64_t GetRowInt64(const uint8_t* row, uint32_t offset);
-  static double GetRowDouble(const uint8_t* row, uint32_t offset);
-  static const char* GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length);
+  static int IsColumnNull(const uint8_t* row, uint32_t n) {
+    return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->nullBits, n) ? 1 : 0;
+  }
+  static int GetRowBit(const uint8_t* row, uint32_t n) {
+    return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, n) ? 1 : 0;
+  }
+  static int64_t GetRowInt64(const uint8_t* row, uint32_t offset) {
+    int64_t value;
+    std::memcpy(&value, row + offset, sizeof value);
+    return value;
+  }
+  static double GetRowDouble(const uint8_t* row, uint32_t offset) {
+    double value;
+    std::memcpy(&value, row + offset, sizeof value);
+    return value;
+  }
+  static const char* GetRowString(const uint8_t* row, uint32_t offset, uint32_t* length) {
+    const int64_t at = GetRowInt64(row, offset);
+    std::memcpy(length, row + at, sizeof *length);
+    return reinterpret_cast<const char*>(row + at + 4);
+  }
   static int32_t GetColumnType(const CImdbTable* table, uint32_t n);
   static int32_t GetStorageClass(int32_t typeToken);
   // Reads the column of `columnRef` in its current row into `out` as the
@@ -390,6 +415,7 @@ class CImdbEngine {
   std::array<int32_t, kMaxFromTables> rowAliases{};
   std::array<ImdbToken, kOrdinarySlots + kAggregateSlots> slots{};
   uint32_t slotNext = 0;
+  uint32_t slotsUsed = 0;  // slots from 0 up to here may hold values of this run
   uint32_t aggregateNext = 0;
   uint32_t aggregateFlag = 0;
   int32_t quantifier = 0;
@@ -406,6 +432,10 @@ class CImdbEngine {
   std::array<ImdbLevelBuffer, kLevelBuffers> levels{};
   std::array<void*, kTokenArrays> tokenArrays{};
   std::array<CImdbTable*, kTokenArrays> tokenTables{};
+
+  // Marks slot `index` (of all 512) as used by this run, so that the end of
+  // the run and the next run clear only what was used.
+  void NoteSlot(uint32_t index) { slotsUsed = std::max(slotsUsed, index + 1); }
 
   [[nodiscard]] uint8_t** OuterRows() { return rows.data(); }
   [[nodiscard]] uint8_t** CurrentRows() { return rows.data() + kMaxFromTables; }

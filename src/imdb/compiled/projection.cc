@@ -24,6 +24,9 @@ constexpr uint8_t kMarkDouble = 3;
 
 uint32_t TextRecordBytes(uint32_t length) { return (length + 12) & ~7u; }
 
+// Whether a set's members are blocks of their own, freed one by one.
+bool OwnsMembers(const CImdbCursor* set) { return !set->chunks && !(set->flags & kSetBorrows); }
+
 const CImdbTable* TableOf(const ImdbToken* value) { return static_cast<const CImdbTable*>(value->object); }
 
 // Set while an expression projection runs the block in front of its items:
@@ -230,16 +233,22 @@ bool PopProjected(CImdbEngine& e, CImdbCursor* set, bool describe, uint32_t* cou
 
 void ClearValueList(CImdbEngine& e) { e.valueList.fill({}); }
 
-void CopyHeader(CImdbCursor* to, const CImdbCursor* from) {
+// The FROM frame of a set: its tables and outer-join marks.
+void CopyFrame(CImdbCursor* to, const CImdbCursor* from) {
   to->tableCount = from->tableCount;
-  to->columnCount = from->columnCount;
   to->outerMask = from->outerMask;
-  to->columnOffset = from->columnOffset;
-  to->columnIndex = from->columnIndex;
-  to->columnTable = from->columnTable;
-  to->columnType = from->columnType;
   to->tables = from->tables;
-  to->columnName = from->columnName;
+}
+
+// The frame and the output column descriptors.
+void CopyHeader(CImdbCursor* to, const CImdbCursor* from) {
+  CopyFrame(to, from);
+  const uint32_t n = to->columnCount = from->columnCount;
+  std::copy_n(from->columnOffset.begin(), n, to->columnOffset.begin());
+  std::copy_n(from->columnIndex.begin(), n, to->columnIndex.begin());
+  std::copy_n(from->columnTable.begin(), n, to->columnTable.begin());
+  std::copy_n(from->columnType.begin(), n, to->columnType.begin());
+  std::copy_n(from->columnName.begin(), n, to->columnName.begin());
 }
 
 // One type per computed column: integers of a column that also holds
@@ -285,8 +294,7 @@ int ImdbOpProject() {
   CImdbCursor* source = e.current;
   CImdbCursor* result = e.NewSet();
   if (!result) return 0;
-  CopyHeader(result, source);
-  result->columnCount = 0;
+  CopyFrame(result, source);
   result->isResult = 1;
   e.aggregateFlag = 0;
   // The block in front: an optional DISTINCT on one column.
@@ -372,11 +380,12 @@ struct KeyColumns {
     return CImdbEngine::HashRowKey(scratch->data(), classes.data(), offsets.data(), columns.data(), n);
   }
   bool Equal(ImdbTuple* a, ImdbTuple* b) const {
-    std::vector<const uint8_t*> ra, rb;
-    RowsOf(a, &ra);
-    RowsOf(b, &rb);
-    return CImdbEngine::EqualRowKeys(ra.data(), rb.data(), classes.data(), offsets.data(), columns.data(), n) != 0;
+    RowsOf(a, &left_);
+    RowsOf(b, &right_);
+    return CImdbEngine::EqualRowKeys(left_.data(), right_.data(), classes.data(), offsets.data(), columns.data(), n) !=
+           0;
   }
+  mutable std::vector<const uint8_t*> left_, right_;
 };
 
 size_t BucketCount(size_t members) { return std::max<size_t>(1, members > 100000 ? members / 3 : members); }
@@ -386,17 +395,34 @@ size_t BucketCount(size_t members) { return std::max<size_t>(1, members > 100000
 template <class Key>
 std::vector<std::vector<void*>> Groups(CImdbCursor* set, const Key& hash, bool (*equal)(const void*, void*, void*),
                                        const void* context) {
+  constexpr uint32_t kNone = 0xFFFFFFFF;
   const size_t buckets = BucketCount(set->count);
-  std::vector<std::vector<void*>> bucket(buckets);
-  for (void* m = set->first; m; m = CImdbCursor::Next(m)) bucket[hash(m) % buckets].push_back(m);
+  // Members chained per bucket in member order: heads and tails of the
+  // buckets, and each member's successor in its bucket.
+  std::vector<uint32_t> head(buckets, kNone), tail(buckets, kNone), next;
+  std::vector<void*> members;
+  members.reserve(set->count);
+  next.reserve(set->count);
+  for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
+    const auto i = static_cast<uint32_t>(members.size());
+    members.push_back(m);
+    next.push_back(kNone);
+    const size_t b = hash(m) % buckets;
+    if (tail[b] == kNone) {
+      head[b] = i;
+    } else {
+      next[tail[b]] = i;
+    }
+    tail[b] = i;
+  }
+  std::vector<bool> taken(members.size(), false);
   std::vector<std::vector<void*>> groups;
-  for (std::vector<void*>& members : bucket) {
-    std::vector<bool> taken(members.size(), false);
-    for (size_t i = 0; i < members.size(); ++i) {
+  for (size_t b = 0; b < buckets; ++b) {
+    for (uint32_t i = head[b]; i != kNone; i = next[i]) {
       if (taken[i]) continue;
       std::vector<void*>& group = groups.emplace_back();
       group.push_back(members[i]);
-      for (size_t j = i + 1; j < members.size(); ++j) {
+      for (uint32_t j = next[i]; j != kNone; j = next[j]) {
         if (!taken[j] && equal(context, members[i], members[j])) {
           taken[j] = true;
           group.push_back(members[j]);
@@ -421,11 +447,18 @@ KeyColumns PopKeys(CImdbEngine& e) {
   return keys;
 }
 
-// A set of its own for one group: copies of the members, one block each.
+// A set of its own for one group. Members of a chunked set are relinked
+// into it and stay in the source's chunks (the group only borrows them);
+// other members are copied, one block each.
 CImdbCursor* GroupSet(CImdbEngine& e, const CImdbCursor* from, const std::vector<void*>& members) {
   CImdbCursor* group = e.NewSet();
   if (!group) return nullptr;
   CopyHeader(group, from);
+  if (from->chunks) {
+    group->flags |= kSetBorrows;
+    for (void* m : members) ImdbListInsert(group, m, group->last);
+    return group;
+  }
   for (void* m : members) {
     void* copy = e.CopyRow(m, e.TupleBytes());
     if (!copy) {
@@ -486,8 +519,8 @@ int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CIm
     if (keep && made->first) {
       void* first = made->first;
       ImdbListUnlink(made, first);
-      if (made->chunks) {
-        // A row of a chunked set cannot leave it; keep a copy.
+      if (made->chunks || (made->flags & kSetBorrows)) {
+        // A member of a chunked set cannot leave it; keep a copy.
         void* copy = e.CopyRow(first, e.TupleBytes());
         if (!copy) {
           e.error = kErrorOutOfMemory;
@@ -505,6 +538,7 @@ int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CIm
     e.current = nullptr;
   }
   if (groups.empty()) end = ImdbSkipBlock(having ? ImdbSkipBlock(block) : block);
+  if (final->isResult) SettleColumnTypes(final);
   e.FreeResult(source);
   e.current = final;
   e.ip = end;
@@ -664,7 +698,7 @@ int DistinctBy(CImdbEngine& e, CImdbCursor* set, OutputKey& key) {
     kept.push_back(group.front());
     for (size_t i = 1; i < group.size(); ++i) {
       ImdbListUnlink(set, group[i]);
-      if (!set->chunks) e.instance->FreeLocal(group[i]);
+      if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
     }
   }
   for (void* m : kept) ImdbListUnlink(set, m);
@@ -695,7 +729,7 @@ int ImdbOpDistinctTuples() {
       kept.push_back(group.front());
       for (size_t i = 1; i < group.size(); ++i) {
         ImdbListUnlink(set, group[i]);
-        if (!set->chunks) e.instance->FreeLocal(group[i]);
+        if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
       }
     }
     for (void* m : kept) ImdbListUnlink(set, m);
@@ -770,22 +804,35 @@ ImdbToken KeyValue(const CImdbCursor* set, void* member, const SortKey& key) {
   return value;
 }
 
-int CompareKeys(const ImdbToken& a, const ImdbToken& b, const SortKey& key) {
-  switch (a.kind) {
-    case kValueText:
-      return ImdbStrCmp(a.text, b.text);
-    case kValueDouble:
-      return ImdbOrder(a.real, b.kind == kValueDouble ? b.real : static_cast<double>(b.integer));
-    default:
-      if (b.kind == kValueDouble) return ImdbOrder(static_cast<double>(a.integer), b.real);
-      if (key.counter)
-        return (static_cast<uint64_t>(a.integer) > static_cast<uint64_t>(b.integer)) -
-               (static_cast<uint64_t>(a.integer) < static_cast<uint64_t>(b.integer));
-      return ImdbOrder(a.integer, b.integer);
-  }
+bool IsNullKey(const ImdbToken& v) { return v.kind == kValueNull || (v.kind == kValueText && !v.text); }
+
+// A key value as the sort keeps it.
+struct SortValue {
+  int64_t integer;
+  double real;
+  const char* text;
+  bool isNull;
+  bool isText;
+  bool isReal;
+};
+
+SortValue SortValueOf(const ImdbToken& v) {
+  SortValue out{v.integer, v.real, v.text, IsNullKey(v), v.kind == kValueText, v.kind == kValueDouble};
+  return out;
 }
 
-bool IsNullKey(const ImdbToken& v) { return v.kind == kValueNull || (v.kind == kValueText && !v.text); }
+int CompareSortValues(const SortValue& a, const SortValue& b, const SortKey& key) {
+  if (a.isText) return ImdbStrCmp(a.text, b.text);
+  if (a.isReal || b.isReal) {
+    const double x = a.isReal ? a.real : static_cast<double>(a.integer);
+    const double y = b.isReal ? b.real : static_cast<double>(b.integer);
+    return ImdbOrder(x, y);
+  }
+  if (key.counter)
+    return (static_cast<uint64_t>(a.integer) > static_cast<uint64_t>(b.integer)) -
+           (static_cast<uint64_t>(a.integer) < static_cast<uint64_t>(b.integer));
+  return ImdbOrder(a.integer, b.integer);
+}
 
 }  // namespace
 
@@ -838,33 +885,35 @@ int ImdbOpOrderBy() {
     keys.push_back(key);
   }
   if (keys.empty()) return 1;
-  struct Entry {
-    void* member;
-    std::vector<ImdbToken> values;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(set->count);
+  // The keys of all members side by side, one compact key per member and
+  // key; the members are then ordered through their indexes.
+  const size_t width = keys.size();
+  std::vector<void*> members;
+  members.reserve(set->count);
+  std::vector<SortValue> values;
+  values.reserve(set->count * width);
   for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
-    Entry& entry = entries.emplace_back();
-    entry.member = m;
-    entry.values.reserve(keys.size());
-    for (const SortKey& key : keys) entry.values.push_back(KeyValue(set, m, key));
+    members.push_back(m);
+    for (const SortKey& key : keys) values.push_back(SortValueOf(KeyValue(set, m, key)));
   }
+  std::vector<uint32_t> order(members.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   // NULL keys go last in both directions.
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    for (size_t k = 0; k < keys.size(); ++k) {
-      const bool nullA = IsNullKey(a.values[k]), nullB = IsNullKey(b.values[k]);
-      if (nullA || nullB) {
-        if (nullA != nullB) return nullB;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const SortValue* va = &values[a * width];
+    const SortValue* vb = &values[b * width];
+    for (size_t k = 0; k < width; ++k) {
+      if (va[k].isNull || vb[k].isNull) {
+        if (va[k].isNull != vb[k].isNull) return vb[k].isNull;
         continue;
       }
-      const int order = CompareKeys(a.values[k], b.values[k], keys[k]);
-      if (order != 0) return keys[k].descending ? order > 0 : order < 0;
+      const int o = CompareSortValues(va[k], vb[k], keys[k]);
+      if (o != 0) return keys[k].descending ? o > 0 : o < 0;
     }
     return false;
   });
-  for (const Entry& entry : entries) ImdbListUnlink(set, entry.member);
-  for (const Entry& entry : entries) ImdbListInsert(set, entry.member, set->last);
+  for (void* m : members) ImdbListUnlink(set, m);
+  for (uint32_t i : order) ImdbListInsert(set, members[i], set->last);
   return 1;
 }
 
@@ -883,7 +932,7 @@ int ImdbOpTop() {
   while (set->count > n) {
     void* last = set->last;
     ImdbListUnlink(set, last);
-    if (!set->chunks) e.instance->FreeLocal(last);
+    if (OwnsMembers(set)) e.instance->FreeLocal(last);
   }
   return 1;
 }
@@ -916,7 +965,7 @@ int ImdbOpGrab() {
     }
   }
   e.affectedRows = set->count;
-  set->flags |= 1;
+  set->flags |= kSetTookRows;
   return 1;
 }
 

@@ -195,6 +195,7 @@ int CImdbEngine::ExecSubselect(const ImdbToken** operand, int32_t wantedClass) {
     error = kErrorLimit;
     return 0;
   }
+  NoteSlot(slotNext);
   ImdbToken* slot = &slots[slotNext];
   CImdbCursor* result = RunSubselect(*operand);
   if (!result) return 0;
