@@ -243,8 +243,9 @@ struct ImdbLevelBuffer {
 // the step that uses it; entries are kept by hash and compared in full.
 struct ImdbDistinctSet {
   std::unordered_set<int32_t> integers;
-  // Texts (table null), or subtree roots with their tables.
-  std::unordered_map<uint32_t, std::vector<std::pair<const void*, CImdbTable*>>> byHash;
+  // Texts (table null) by a hash of their bytes, or subtree roots with their
+  // tables by the subtree hash.
+  std::unordered_map<uint64_t, std::vector<std::pair<const void*, CImdbTable*>>> byHash;
 };
 
 struct ImdbCounterArray {
@@ -595,6 +596,10 @@ class CImdbEngine {
   int64_t pendingToken = 0;
   int64_t pendingPosition = 0;
   std::string pendingPath;
+  // While set, RenumberChildren notes its parents here, so that a step that
+  // changes many targets counts each parent's children once.
+  bool deferRenumber = false;
+  std::vector<std::pair<CImdbTable*, uint8_t*>> renumberLater;
 
   // Marks slot `index` (of all 512) as used by this run, so that the end of
   // the run and the next run clear only what was used.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -352,7 +353,9 @@ int CImdbEngine::EvalPredicate(uint8_t* context, uint8_t* node, const ImdbToken*
 bool CImdbEngine::AddDistinctInt(int32_t key, ImdbDistinctSet* set) { return !set->integers.insert(key).second; }
 
 bool CImdbEngine::AddDistinctString(const char* text, ImdbDistinctSet* set) {
-  auto& entries = set->byHash[ImdbHashString(text)];
+  // The set's own hash of the whole text; the 32-bit text hash of the
+  // database keeps too few bits to spread large sets.
+  auto& entries = set->byHash[std::hash<std::string_view>{}(text)];
   for (const auto& [kept, table] : entries)
     if (ImdbStrCmp(static_cast<const char*>(kept), text) == 0) return true;
   entries.emplace_back(text, nullptr);

@@ -91,6 +91,10 @@ uint8_t* CImdbEngine::FindParentNode(CImdbTable* table, uint8_t* node) {
 }
 
 void CImdbEngine::RenumberChildren(CImdbTable* table, uint8_t* parent) {
+  if (deferRenumber) {
+    renumberLater.emplace_back(table, parent);
+    return;
+  }
   std::unordered_map<int32_t, int64_t> seen;
   if (!parent) {
     for (uint8_t* row = instance->FirstRow(table); row; row = instance->NextRow(table, row))

@@ -67,6 +67,8 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
   const uint32_t touched = table->flags & kTableXmlTouched;
   table->flags &= ~kTableXmlTouched;
   if (rebuildIndexes) e.instance->DropIndexes(table);
+  e.deferRenumber = true;
+  e.renumberLater.clear();
   std::unordered_set<const uint8_t*> gone;
   std::unordered_set<const uint8_t*> handled;
   const uint8_t* previous = nullptr;
@@ -103,6 +105,12 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
       }
     }
   }
+  // Each parent's children are counted once, after every change.
+  e.deferRenumber = false;
+  std::unordered_set<const uint8_t*> counted;
+  for (const auto& [renumbered, parent] : e.renumberLater)
+    if (!gone.count(parent) && counted.insert(parent).second) e.RenumberChildren(renumbered, parent);
+  e.renumberLater.clear();
   if (rebuildIndexes) {
     uint32_t code = 0;
     if (!e.instance->IndexAllRows(table, &code) && !e.error) e.error = code ? code : kErrorOutOfMemory;
