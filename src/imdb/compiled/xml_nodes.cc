@@ -579,4 +579,18 @@ bool ImdbValueAsNodeValue(const ImdbToken* value, ImdbNodeValue::Family family, 
   }
 }
 
+std::vector<char> ImdbTokenSet(CImdbEngine& e, CImdbTable* table, const std::function<bool(const char*)>& accept) {
+  std::vector<char> set;
+  uint8_t* first = e.instance->FirstRow(table);
+  if (!first || CImdbEngine::GetNodeLevel(first) != 0) return set;
+  set.assign(static_cast<size_t>(CImdbEngine::GetNodeToken(first)) + 1, 0);
+  for (uint8_t* row = first; row && CImdbEngine::GetNodeLevel(row) == 0; row = e.instance->NextRow(table, row)) {
+    const int32_t id = CImdbEngine::GetNodeToken(row);
+    uint32_t length = 0;
+    const char* name = CImdbEngine::GetNodeValue(row, &length);
+    if (id > 0 && static_cast<size_t>(id) < set.size() && name && accept(name)) set[static_cast<size_t>(id)] = 1;
+  }
+  return set;
+}
+
 }  // namespace vexo::imdb::compiled

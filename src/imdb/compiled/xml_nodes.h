@@ -5,8 +5,14 @@
 // `CImdbEngine` (engine.h).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace vexo::imdb {
+struct CImdbTable;
+}  // namespace vexo::imdb
 
 namespace vexo::imdb::compiled {
 
@@ -110,6 +116,10 @@ uint32_t ImdbNodeRowBytes(const uint8_t* row);
 // instance's formats, booleans as "true" or "false", reals by "%lf"); false
 // when the type has no text form.
 bool ImdbNodeValueText(CImdbEngine& e, const ImdbToken& value, int32_t columnType, std::string* out);
+
+// The token ids of a table whose names `accept` takes, indexed by id
+// (entry 0 unused); empty for a table without token rows.
+std::vector<char> ImdbTokenSet(CImdbEngine& e, CImdbTable* table, const std::function<bool(const char*)>& accept);
 
 // A value record (integer, double, boolean or text) as a node value of the
 // family of `like`; false for NULL and for what the family cannot read.

@@ -54,22 +54,6 @@ bool ConstantFor(CImdbEngine& e, const ImdbPathOperands& path, const ImdbToken* 
   return ImdbValueAsNodeValue(value, ImdbNodeFamily(type), out);
 }
 
-// The ids of the token rows whose names `accept` takes, indexed by id.
-template <class Accept>
-std::vector<char> TokenSet(CImdbEngine& e, CImdbTable* table, Accept accept) {
-  std::vector<char> set;
-  uint8_t* first = e.instance->FirstRow(table);
-  if (!first || CImdbEngine::GetNodeLevel(first) != 0) return set;
-  set.assign(static_cast<size_t>(CImdbEngine::GetNodeToken(first)) + 1, 0);
-  for (uint8_t* row = first; row && CImdbEngine::GetNodeLevel(row) == 0; row = e.instance->NextRow(table, row)) {
-    const int32_t id = CImdbEngine::GetNodeToken(row);
-    uint32_t length = 0;
-    const char* name = CImdbEngine::GetNodeValue(row, &length);
-    if (id > 0 && static_cast<size_t>(id) < set.size() && name && accept(name)) set[static_cast<size_t>(id)] = 1;
-  }
-  return set;
-}
-
 bool InTokenSet(const std::vector<char>& set, const uint8_t* node) {
   const int32_t id = CImdbEngine::GetNodeToken(node);
   return id > 0 && static_cast<size_t>(id) < set.size() && set[static_cast<size_t>(id)];
@@ -198,7 +182,7 @@ int PathLike(bool negated) {
   int outcome;
   if (head->columnType == kNodeToken) {
     const std::vector<char> names =
-        TokenSet(e, head->table, [&](const char* name) { return ImdbLike(name, cut.c_str(), ignoreCase) != 0; });
+        ImdbTokenSet(e, head->table, [&](const char* name) { return ImdbLike(name, cut.c_str(), ignoreCase) != 0; });
     outcome = ImdbForFoundNodes(e, path, &found, [&](uint8_t* node) { return InTokenSet(names, node) != negated; });
   } else {
     outcome = ImdbForFoundNodes(e, path, &found, [&](uint8_t* node) {
@@ -237,7 +221,7 @@ int PathBetween(bool negated) {
     std::string low = TextOf(lower);
     std::string high = TextOf(upper);
     if (ImdbStrCmp(low.c_str(), high.c_str()) > 0) std::swap(low, high);
-    const std::vector<char> names = TokenSet(e, head->table, [&](const char* name) {
+    const std::vector<char> names = ImdbTokenSet(e, head->table, [&](const char* name) {
       return ImdbStrCmp(name, low.c_str()) >= 0 && ImdbStrCmp(name, high.c_str()) <= 0;
     });
     outcome = ImdbForFoundNodes(e, path, &found, [&](uint8_t* node) { return InTokenSet(names, node) != negated; });

@@ -346,21 +346,6 @@ int ForIn(bool negated) {
   return Restrict(e, path, member) ? 1 : 0;
 }
 
-// The ids of the token rows whose names `accept` takes, indexed by id.
-std::vector<char> TokenSet(CImdbEngine& e, CImdbTable* table, const std::function<bool(const char*)>& accept) {
-  std::vector<char> set;
-  uint8_t* first = e.instance->FirstRow(table);
-  if (!first || CImdbEngine::GetNodeLevel(first) != 0) return set;
-  set.assign(static_cast<size_t>(CImdbEngine::GetNodeToken(first)) + 1, 0);
-  for (uint8_t* row = first; row && CImdbEngine::GetNodeLevel(row) == 0; row = e.instance->NextRow(table, row)) {
-    const int32_t id = CImdbEngine::GetNodeToken(row);
-    uint32_t length = 0;
-    const char* name = CImdbEngine::GetNodeValue(row, &length);
-    if (id > 0 && static_cast<size_t>(id) < set.size() && name && accept(name)) set[static_cast<size_t>(id)] = 1;
-  }
-  return set;
-}
-
 NodeTest TokenTest(const std::vector<char>& set, bool negated) {
   return [set, negated](const uint8_t* node) {
     const int32_t id = CImdbEngine::GetNodeToken(node);
@@ -389,7 +374,7 @@ int ForLike(bool negated) {
   if (type == kNodeToken) {
     if (!e.instance->FirstRow(head->table)) return 1;  // an empty table leaves the list as it is
     member.passes = TokenTest(
-        TokenSet(e, head->table, [&](const char* name) { return ImdbLike(name, cut.c_str(), ignoreCase) != 0; }),
+        ImdbTokenSet(e, head->table, [&](const char* name) { return ImdbLike(name, cut.c_str(), ignoreCase) != 0; }),
         negated);
   } else {
     member.passes = [cut, ignoreCase, negated](const uint8_t* node) {
@@ -424,10 +409,10 @@ int ForBetween(bool negated) {
     if (ImdbStrCmp(low.c_str(), high.c_str()) > 0) std::swap(low, high);
     if (!e.instance->FirstRow(head->table)) return 1;
     member.passes =
-        TokenTest(TokenSet(e, head->table,
-                           [&](const char* name) {
-                             return ImdbStrCmp(name, low.c_str()) >= 0 && ImdbStrCmp(name, high.c_str()) <= 0;
-                           }),
+        TokenTest(ImdbTokenSet(e, head->table,
+                               [&](const char* name) {
+                                 return ImdbStrCmp(name, low.c_str()) >= 0 && ImdbStrCmp(name, high.c_str()) <= 0;
+                               }),
                   negated);
   } else {
     ImdbNodeValue low;
