@@ -75,9 +75,16 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
   bool ok = true;
   CImdbCursor* set = e.current;
   const uint32_t variables = e.tupleRowBytes / kRowPointerBytes;
+  // The targets of every tuple are found before anything changes, so that a
+  // row made by a change never stands for one that an earlier change freed.
+  struct Handled {
+    ImdbTuple* tuple;
+    std::vector<uint8_t*> targets;
+  };
+  std::vector<Handled> work;
   for (auto* t = set ? static_cast<ImdbTuple*>(set->last) : nullptr; ok && t; t = t->prev) {
     uint8_t* node = t->Rows()[head->levelLink];
-    if (!node || node == previous || gone.count(node)) continue;
+    if (!node || node == previous) continue;
     previous = node;
     for (uint32_t k = 0; k < variables; ++k) e.rowArray[k] = t->Rows()[k];
     e.ResetLevelBuffers();
@@ -90,16 +97,26 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
       break;
     }
     const ImdbLevelBuffer& level = e.levels[e.levelBase];
-    std::vector<uint8_t*> targets;
-    for (uint32_t i = 0; i < level.count; ++i) targets.push_back(reinterpret_cast<uint8_t*>(level.items[i]));
-    e.affectedRows += static_cast<uint32_t>(targets.size());
+    Handled entry{t, {}};
+    for (uint32_t i = 0; i < level.count; ++i) entry.targets.push_back(reinterpret_cast<uint8_t*>(level.items[i]));
+    e.affectedRows += static_cast<uint32_t>(entry.targets.size());
+    work.push_back(std::move(entry));
+  }
+  for (const Handled& entry : work) {
+    if (!ok) break;
+    // A tuple whose nodes an earlier change removed has nothing left to change.
+    bool live = true;
+    for (uint32_t k = 0; k < variables; ++k) live = live && !gone.count(entry.tuple->Rows()[k]);
+    if (!live) continue;
+    for (uint32_t k = 0; k < variables; ++k) e.rowArray[k] = entry.tuple->Rows()[k];
+    e.ResetLevelBuffers();
     if (!perTuple()) {
       ok = false;
       break;
     }
-    for (uint8_t* target : targets) {
-      if (gone.count(target) || !handled.insert(target).second) continue;
-      if (!apply(target, gone)) {
+    for (uint8_t* t : entry.targets) {
+      if (gone.count(t) || !handled.insert(t).second) continue;
+      if (!apply(t, gone)) {
         ok = false;
         break;
       }
