@@ -2,10 +2,10 @@
 // small private tables and an XML table. A line that begins with "xql " is a
 // statement of the XML query language. Every statement must either run or
 // fail with a code, without reading or writing beyond its data; the compiled
-// road's analyzer writes statement code for every SQL line that defines no
-// table, within its area, and its query object compiles that code within the
-// same area, or fails with a code; what compiles also runs on the compiled
-// road. Lines that
+// road's analyzer writes statement code for every line that defines no
+// table, within its area, and its query object compiles the code of SQL
+// within the same area, or fails with a code; what compiles also runs on the
+// compiled road. Lines that
 // name files (LOAD, SAVE, document()) are left out, so that a run writes
 // nothing outside memory.
 #include <algorithm>
@@ -54,24 +54,36 @@ bool DefinesTables(std::string line) {
   return false;
 }
 
-void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line) {
-  static std::array<uintptr_t, vexo::imdb::compiled::kStatementCodeWords + 1> code;
+void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
+  namespace compiled = vexo::imdb::compiled;
+  static std::array<uintptr_t, compiled::kStatementCodeWords + 1> code;
   code.fill(0);
-  vexo::imdb::compiled::CImdbAnalyzer analyzer;
+  compiled::CImdbAnalyzer analyzer;
   analyzer.SetInstance(&db.Instance());
   uint32_t error = 0;
   uint32_t position = 0;
-  analyzer.AnalyzeSql(code.data(), line.data(), &error, &position);
+  if (xquery) {
+    analyzer.AnalyzeXql(code.data(), line.data(), &error, &position);
+    // The tables that a run of the statement would drop at its end.
+    for (uint32_t i = 0; !error && i < compiled::kStatementCodeWords && code[i]; ++i) {
+      if (code[i] != compiled::kBlockTempTables && code[i] != compiled::kBlockLetTables) continue;
+      const uintptr_t close = code[i] + 1;
+      for (++i; i + 1 < compiled::kStatementCodeWords && code[i] != close; i += 2)
+        db.Instance().DropTable(reinterpret_cast<vexo::imdb::CImdbTable*>(code[i + 1]));
+    }
+  } else {
+    analyzer.AnalyzeSql(code.data(), line.data(), &error, &position);
+  }
   // The area ends with its zero word; tokens hold no position past the text.
   if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || position >= vexo::imdb::compiled::kTokenSlots)
     std::abort();
-  if (error != 0 || code[1] == 0) return;
+  if (xquery || error != 0 || code[1] == 0) return;
   vexo::imdb::compiled::CImdbQuery query;
   query.Attach(&db.Instance());
   std::vector<vexo::imdb::CImdbTable*> tables;
   uint32_t writes = 0;
-  const int compiled = query.ExecuteStatement(code.data(), &error, &writes, tables);
-  if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!compiled && error == 0)) std::abort();
+  const int built = query.ExecuteStatement(code.data(), &error, &writes, tables);
+  if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!built && error == 0)) std::abort();
 }
 
 // Runs a line on the compiled road and reads every value of its result.
@@ -110,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
     if (NamesFiles(line)) continue;
     const bool xquery = line.rfind("xql ", 0) == 0;
-    if (!xquery && !DefinesTables(line)) {
-      AnalyzeCompiled(db, line);
-      RunCompiled(db, line);
+    if (!DefinesTables(xquery ? line.substr(4) : line)) {
+      AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
+      if (!xquery) RunCompiled(db, line);
     }
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())

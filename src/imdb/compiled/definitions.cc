@@ -442,12 +442,20 @@ int CImdbAnalyzer::AnalyzeXmlSave() {
 
 int CImdbAnalyzer::AnalyzeXmlInsertInto() {
   if (!Emit(0) || !Emit(kBlockXqInsertInto)) return 0;
-  cursor_ = 1;
-  uint32_t after = 2;
+  // Both orders: INSERT argument INTO table, and INSERT INTO table argument.
+  const bool tableFirst = CodeAt(1) == kKwInto;
+  uint32_t nameAt = 0;
+  if (tableFirst) {
+    nameAt = 2;
+    if (CodeAt(nameAt) != kName && CodeAt(nameAt) != kString) return Fail(81, nameAt);
+  }
+  cursor_ = tableFirst ? 3 : 1;
+  const uint32_t argument = cursor_;
+  uint32_t after = argument + 1;
   if (Current() == kString) {
     if (!EmitCurrentToken()) return 0;
   } else if (Current() == '(') {
-    const uint32_t first = 2;
+    const uint32_t first = argument + 1;
     const int32_t kind = CodeAt(first);
     if (kind != kKwFor && kind != kKwLet && kind != kKwSelect) return Fail(260, first);
     // The subselect's names resolve from the statement level.
@@ -455,19 +463,19 @@ int CImdbAnalyzer::AnalyzeXmlInsertInto() {
     uint32_t entryCount = 0;
     int32_t serial = -1;
     int32_t depth = 0;
-    const uint32_t close = MatchingClose(1);
+    const uint32_t close = MatchingClose(argument);
     const int ok = kind == kKwSelect ? ResolveNames(first, close, 0, &entryCount, &serial, entries, &depth)
                                      : ResolveVariables(first, close, 0, &entryCount, &serial, entries, &depth);
     if (!ok) return 0;
     tokens_[first].integer = close;
-    cursor_ = 1;
+    cursor_ = argument;
     if (!ParseSubselect()) return 0;
     after = close + 1;
   } else {
-    return Fail(256, 1);
+    return Fail(256, argument);
   }
   // The word after the argument stands for INTO.
-  const uint32_t nameAt = after + 1;
+  if (!tableFirst) nameAt = after + 1;
   if (CodeAt(nameAt) != kName && CodeAt(nameAt) != kString) return Fail(81, nameAt);
   ImdbToken& target = tokens_[nameAt];
   CImdbTable* table = instance_->FindTable(target.text, target.length);
@@ -476,6 +484,7 @@ int CImdbAnalyzer::AnalyzeXmlInsertInto() {
   target.flags |= kFlagTable;
   target.levelLink = 0;
   cursor_ = nameAt;
+  if (tableFirst && CodeAt(after) != kEnd) return Fail(117, after);
   return EmitToken(&target) && Emit(kBlockXqInsertIntoEnd) && Emit(kOpStop);
 }
 

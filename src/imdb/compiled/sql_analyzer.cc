@@ -434,7 +434,7 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
   if (orderKeys && !WriteOrder(orderKeys, end)) return 0;
   if (forUpdate && (grouped || orderKeys)) return Fail(195, forAt);
   if (forUpdate && tables > 4) return Fail(196, forAt);
-  if (!Emit(kOpStop)) return 0;
+  if (!WritePathPredicates(first, end) || !Emit(kOpStop)) return 0;
   code_[header] = tables;
   return 1;
 }
@@ -651,7 +651,9 @@ int CImdbAnalyzer::AnalyzeDelete(uint32_t first, uint32_t end) {
   if (target >= end || !IsTableToken(tokens_[target])) return Fail(144, target);
   const uint32_t after = NextIndex(target + 1);
   if (after < end && tokens_[after].code != kKwWhere) return Fail(154, after);
-  if (!Emit(kBlockDelete) || !EmitToken(&tokens_[target]) || !Emit(kBlockDeleteEnd) || !Emit(kOpStop)) return 0;
+  if (!Emit(kBlockDelete) || !EmitToken(&tokens_[target]) || !Emit(kBlockDeleteEnd) ||
+      !WritePathPredicates(first, end) || !Emit(kOpStop))
+    return 0;
   code_[header] = 4;
   return 1;
 }
@@ -697,7 +699,7 @@ int CImdbAnalyzer::AnalyzeUpdate(uint32_t first, uint32_t end) {
     }
     if (!Emit(kOpEqual)) return 0;
   }
-  if (!Emit(kBlockUpdateEnd) || !Emit(kOpStop)) return 0;
+  if (!Emit(kBlockUpdateEnd) || !WritePathPredicates(first, end) || !Emit(kOpStop)) return 0;
   code_[header] = tables;
   return 1;
 }
@@ -747,7 +749,7 @@ int CImdbAnalyzer::AnalyzeInsert(uint32_t first, uint32_t end) {
   }
   Advance();
   if (cursor_ < end) return Fail(117, cursor_);
-  if (!Emit(kBlockValues) || !Emit(kBlockInsertEnd) || !Emit(kOpStop)) return 0;
+  if (!Emit(kBlockValues) || !Emit(kBlockInsertEnd) || !WritePathPredicates(first, end) || !Emit(kOpStop)) return 0;
   code_[header] = 0;
   return 1;
 }

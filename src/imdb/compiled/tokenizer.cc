@@ -133,10 +133,11 @@ int CImdbAnalyzer::NextToken(uint32_t* index) {
     if (bracketDepth_) return Fail(106, *index);
     return 0;
   }
-  if (textMode_ == 2 && c == '(') {
-    // A parenthesis opens a nested statement or an expression, not text.
-    textMode_ = 1;
-  } else if (textMode_ == 2) {
+  // Literal XML text: an element after RETURN, and what follows a closing
+  // brace inside one. Anything else there (a call, a nested statement, a
+  // path) is read as tokens.
+  const bool afterBrace = *index > 0 && tokens_[*index - 1].code == '}';
+  if (textMode_ == 2 && (c == '<' || afterBrace)) {
     // Literal XML text up to a variable, a separator or "order by".
     const uint32_t start = read_ - 1;
     uint32_t end = start;
@@ -274,7 +275,9 @@ int CImdbAnalyzer::ReadSourceTable(ImdbToken& token) {
   const uint32_t at = static_cast<uint32_t>(&token - tokens_);
   const bool source =
       (at >= 2 && tokens_[at - 1].code == kKwIn && tokens_[at - 2].code == kVariable) ||
-      (at >= 4 && tokens_[at - 1].code == '(' && tokens_[at - 3].code == kKwIn && tokens_[at - 4].code == kVariable);
+      (at >= 4 && tokens_[at - 1].code == '(' && tokens_[at - 3].code == kKwIn && tokens_[at - 4].code == kVariable) ||
+      (at >= 3 && tokens_[at - 1].code == kKwDistinct && tokens_[at - 2].code == kKwIn &&
+       tokens_[at - 3].code == kVariable);
   if (!source) return 1;
   CImdbTable* table = instance_->FindTable(token.text, token.length);
   if (!table) return Fail(79, at);

@@ -25,6 +25,9 @@ enum : uintptr_t {
 };
 
 bool StartsQuery(int32_t code) { return code == kKwFor || code == kKwLet || code == kKwSelect; }
+bool StartsStatement(int32_t code) {
+  return StartsQuery(code) || code == kKwInsert || code == kKwUpdate || code == kKwDelete;
+}
 bool IsAction(int32_t code) {
   return code == kKwReturn || code == kKwDelete || code == kKwRename || code == kKwReplace || code == kKwInsert ||
          code == kXqDelete || code == kXqInsert;
@@ -300,9 +303,13 @@ int CImdbAnalyzer::DefineVariable(uint32_t index, uint32_t end, int32_t level, u
   uint32_t j = index + 2;
   for (; j < end; ++j) {
     const int32_t c = tokens_[j].code;
-    if (c == kVariable || c == kKwDocument || c == kTableRef || (c == '(' && StartsQuery(CodeAt(j + 1)))) break;
+    // The keyword TABLE shares its code with table references, which have
+    // their table.
+    const bool reference = c == kTableRef && tokens_[j].table;
+    if (c == kVariable || c == kKwDocument || reference || (c == '(' && StartsQuery(CodeAt(j + 1)))) break;
+    if (c == kKwWhere || IsAction(c)) j = end;
   }
-  if (j >= end) return Fail(225, index);
+  if (j >= end) return Fail(233, index + 2);
   ImdbToken& source = tokens_[j];
   cursor_ = j;
   if (source.code == kVariable) {
@@ -393,7 +400,10 @@ int CImdbAnalyzer::ResolveVariables(uint32_t start, uint32_t end, int32_t level,
     if (IsAction(c) || c == kKwWhere) {
       if (level >= 0 && level < 32) defining_[level] = 0;
     }
-    if (c == kName && !(i > 0 && tokens_[i - 1].code == kKwTo)) return Fail(252, i);
+    // Names stand only for a new name and for the table that RETURN fills.
+    const int32_t before = i > 0 ? tokens_[i - 1].code : kEnd;
+    if (c == kName && before != kKwTo && before != kKwInto && before != kKwTable && before != kKwSqlTable)
+      return Fail(252, i);
   }
   for (uint32_t i = start; i < end; ++i) {
     ImdbToken& token = tokens_[i];
@@ -496,6 +506,12 @@ int CImdbAnalyzer::WritePredicateGroups(ImdbToken* list, uintptr_t kind) {
 int CImdbAnalyzer::WritePathPredicates(uint32_t from, uint32_t to) {
   for (uint32_t i = from; i < to; ++i) {
     ImdbToken& token = tokens_[i];
+    // A nested statement writes the blocks of its own columns.
+    if (i > from && tokens_[i - 1].code == '(' && StartsStatement(token.code) &&
+        token.integer > static_cast<int64_t>(i)) {
+      i = static_cast<uint32_t>(token.integer);
+      continue;
+    }
     if (!IsPathColumn(token) || !(token.flags & kFlagPredicates) || !token.pathList) continue;
     if (!Emit(kBlockPathPredicates) || !EmitToken(&token) ||
         !WritePredicateGroups(token.pathList, kWordColumnPredicate) || !Emit(kBlockPathPredicatesEnd))
@@ -551,7 +567,7 @@ int CImdbAnalyzer::AnalyzeFlwr(uint32_t first, uint32_t end) {
       if (!pending) return Fail(225, i);
       continue;
     }
-    if (c == kKwDocument || c == kTableRef) {
+    if (c == kKwDocument || (c == kTableRef && token.table)) {
       if (!pending) return Fail(225, i);
       token.code = kConsumed;
       pending->flags |= kFlagDocumentSource;
@@ -731,7 +747,28 @@ int CImdbAnalyzer::AnalyzeFlwr(uint32_t first, uint32_t end) {
 // --- actions -------------------------------------------------------------------------
 
 int CImdbAnalyzer::WriteReturn(uint32_t first, uint32_t stop) {
-  if (!Emit(kBlockReturn)) return 0;
+  // RETURN ... INTO [SHARED] TABLE | SQLTABLE name fills a table instead.
+  uint32_t into = 0;
+  for (uint32_t i = first + 1, depth = 0; i < stop; ++i) {
+    const int32_t c = tokens_[i].code;
+    if (c == '(') ++depth;
+    if (c == ')' && depth) --depth;
+    if (c == kKwInto && !depth) into = i;
+  }
+  ImdbToken* target = nullptr;
+  if (into) {
+    uint32_t at = NextIndex(into + 1);
+    const bool shared = CodeAt(at) == kKwShared;
+    if (shared) at = NextIndex(at + 1);
+    const int32_t kind = CodeAt(at);
+    if (kind == kKwTable || kind == kKwSqlTable) at = NextIndex(at + 1);
+    if (at >= stop || (CodeAt(at) != kName && CodeAt(at) != kString)) return Fail(107, at);
+    target = &tokens_[at];
+    target->integer = (kind == kKwSqlTable ? 1 : 2) + (shared ? 2 : 0);
+    stop = into;
+  }
+  if (!Emit(target ? kBlockResultTable : kBlockReturn)) return 0;
+  if (target && !EmitToken(target)) return 0;
   uint32_t items = 0;
   cursor_ = NextIndex(first + 1);
   while (cursor_ < stop) {
@@ -756,7 +793,7 @@ int CImdbAnalyzer::WriteReturn(uint32_t first, uint32_t stop) {
       code_[write_++] = kBlockXmlText;
       code_[write_++] = reinterpret_cast<uintptr_t>(&tokens_[cursor_]);
       Advance();
-    } else if (c == '(' && StartsQuery(CodeAt(NextIndex(cursor_ + 1)))) {
+    } else if (c == '(' && StartsStatement(CodeAt(NextIndex(cursor_ + 1)))) {
       if (!ParseSubselect()) return 0;
     } else if (!ParseExpression()) {
       if (error_ != 18) {
@@ -767,7 +804,7 @@ int CImdbAnalyzer::WriteReturn(uint32_t first, uint32_t stop) {
     }
     if (++items > 1 && !Emit(kWordNextItem)) return 0;
   }
-  return Emit(kWordNextColumn) && Emit(kBlockReturnEnd);
+  return Emit(kWordNextColumn) && Emit(target ? kBlockResultTable + 1 : kBlockReturnEnd);
 }
 
 int CImdbAnalyzer::WriteNodeDelete(uint32_t first, uint32_t stop) {

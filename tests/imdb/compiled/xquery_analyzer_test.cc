@@ -157,6 +157,7 @@ TEST_F(XqueryAnalyzerTest, FaultyStatementsGiveTheirCodes) {
       {"for $x in t/a insert '<c/>' into 5", 290},
       {"for $x in t/a delete $x/b order $x", 139},
       {"$x in t/a return $x", 137},
+      {"for $a in /r/ap table w", 233},  // the keyword TABLE is no source
   };
   for (const auto& c : cases) EXPECT_EQ(Xql(c.xql), c.code) << c.xql;
 }
@@ -181,6 +182,39 @@ TEST_F(XqueryAnalyzerTest, ActionsWriteTheirBlocks) {
   EXPECT_NE(FirstToken(kSubselectFixed), nullptr);
   ASSERT_EQ(Xql("for $x in t/a, $s in (select a from s where a = $x/k) return $s"), 0u) << position_;
   EXPECT_TRUE(FirstToken(kSubselectCorrelated) != nullptr || FirstToken(kSubselectFixed) != nullptr);
+}
+
+// Forms of the running dialect that the statements of its users rely on.
+TEST_F(XqueryAnalyzerTest, TheDialectsOwnFormsAnalyze) {
+  ASSERT_EQ(Xql("insert into t '<r/>'"), 0u);
+  EXPECT_EQ(Code(), "0 552 op('<r/>') op(t) 553 93");
+  ASSERT_EQ(Xql("insert into t (select a from s)"), 0u);
+  EXPECT_EQ(Code().substr(0, 25), "0 552 op(sub1) op(t) 553 ");
+  // Calls and nested statements after RETURN are no literal text.
+  ASSERT_EQ(Xql("for $v in t/r/v return count($v/text()), <e>{$v/a}</e>"), 0u) << position_;
+  EXPECT_NE(Code().find(" 81 "), std::string::npos) << Code();
+  EXPECT_NE(Code().find(" 197 499 "), std::string::npos) << Code();
+  ASSERT_EQ(Xql("for $v in t/r/v return (insert into s values (1, $v/text()))"), 0u) << position_;
+  EXPECT_NE(FirstToken(kSubselectCorrelated), nullptr);
+  ASSERT_EQ(Xql("for $v in distinct t/r/v return $v/text()"), 0u) << position_;
+  // RETURN ... INTO fills a table.
+  ASSERT_EQ(Xql("for $v in t/r/v return $v/text() into shared sqltable out"), 0u) << position_;
+  EXPECT_NE(Code().find(" 540 op(out) "), std::string::npos) << Code();
+  EXPECT_NE(Code().find(" 197 541 "), std::string::npos) << Code();
+  const ImdbToken* out = nullptr;
+  for (uint32_t i = 0; i < analyzer_.TokenCount() && !out; ++i)
+    if (Token(i).code == kName && Token(i).length == 3 && std::string(Token(i).text, 3) == "out") out = &Token(i);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->integer, 3);
+  // Path columns with predicates inside SQL get their 544 blocks there.
+  ASSERT_EQ(Xql("for $v in t/r/v return (select a from s where b = $v/w[2]/text())"), 0u) << position_;
+  const std::string code = Code();
+  const size_t sql = code.find(" 93 4 ");
+  ASSERT_NE(sql, std::string::npos) << code;
+  EXPECT_NE(code.find(" 544 op(", sql), std::string::npos) << code;
+  EXPECT_NE(code.find(" 205 op(", sql), std::string::npos) << code;
+  ASSERT_EQ(Xql("for $v in t/r/v return $v/text() into tt"), 0u) << position_;
+  EXPECT_NE(Code().find(" 540 op(tt) "), std::string::npos) << Code();
 }
 
 }  // namespace
