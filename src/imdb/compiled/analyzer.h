@@ -18,6 +18,16 @@ inline constexpr uint32_t kMaxSubselects = 16;
 inline constexpr uint32_t kMaxTableEntries = 32;
 inline constexpr uint32_t kMaxWord = 64;
 
+// The aggregate keywords and the flag that each sets on the column it applies
+// to, where aggregates are flags rather than calls.
+struct ImdbAggregateWord {
+  int32_t keyword;
+  uint32_t flag;
+};
+inline constexpr ImdbAggregateWord kAggregateWords[] = {{kKwMax, kFlagMax},     {kKwMin, kFlagMin},
+                                                        {kKwSum, kFlagSum},     {kKwAvg, kFlagAvg},
+                                                        {kKwCount, kFlagCount}, {kKwDistinct, kFlagDistinct}};
+
 // The statement analyzer of one database instance: cuts a statement into
 // tokens and writes its statement code, or carries out a data-definition
 // statement on the instance's tables. Reused for every statement.
@@ -243,6 +253,8 @@ class CImdbAnalyzer {
   int DefineKey(CImdbTable* table, bool unique);
   int DefineColumn(CImdbTable* table, uint32_t* slot, bool* counter);
   int AnalyzeCreateIndex();
+  int TransferIn(uintptr_t block, uintptr_t step, bool xml);
+  int TransferOut(uintptr_t block, uintptr_t step);
 
   CImdbInstance* instance_ = nullptr;
   std::vector<ImdbToken> ownTokens_;

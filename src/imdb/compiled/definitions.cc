@@ -367,8 +367,10 @@ int CImdbAnalyzer::AnalyzeRename() {
 
 // --- LOAD and SAVE -------------------------------------------------------------
 
-int CImdbAnalyzer::AnalyzeLoad() {
-  if (!Emit(0) || !Emit(kBlockLoad)) return 0;
+// LOAD 'file' [, 'file']... INTO table, for text files and XML files. The
+// XQuery form also takes the table as a string.
+int CImdbAnalyzer::TransferIn(uintptr_t block, uintptr_t step, bool xml) {
+  if (!Emit(0) || !Emit(block)) return 0;
   cursor_ = 1;
   uint32_t files = 0;
   for (;; ++cursor_) {
@@ -384,48 +386,21 @@ int CImdbAnalyzer::AnalyzeLoad() {
     return Fail(201, cursor_);
   }
   ++cursor_;
-  if (Current() != kName) return Fail(48, cursor_);
+  if (Current() != kName && !(xml && Current() == kString)) return Fail(48, cursor_);
   ImdbToken& target = tokens_[cursor_];
   CImdbTable* table = instance_->FindTable(target.text, target.length);
-  if (!table) return Fail(127, cursor_);
-  if (!(table->flags & kTableSql)) return Fail(83, cursor_);
+  if (!table) return Fail(xml ? 254 : 127, cursor_);
+  if (!xml && !(table->flags & kTableSql)) return Fail(83, cursor_);
   target.table = table;
   target.flags |= kFlagTable;
   target.levelLink = 0;
   if (CodeAt(cursor_ + 1) != kEnd) return Fail(117, cursor_ + 1);
-  return EmitCurrentToken() && Emit(kOpLoad) && Emit(kBlockFileEnd) && Emit(kOpStop);
+  return EmitCurrentToken() && Emit(step) && Emit(kBlockFileEnd) && Emit(kOpStop);
 }
 
-int CImdbAnalyzer::AnalyzeXmlLoad() {
-  if (!Emit(0) || !Emit(kBlockXmlLoad)) return 0;
-  cursor_ = 1;
-  uint32_t files = 0;
-  for (;; ++cursor_) {
-    const int32_t c = Current();
-    if (c == kString) {
-      if (!EmitCurrentToken()) return 0;
-      ++files;
-      if (CodeAt(cursor_ + 1) == kEnd) return Fail(116, cursor_ + 1);
-      continue;
-    }
-    if (c == ',') continue;
-    if (c == kKwInto && files) break;
-    return Fail(201, cursor_);
-  }
-  ++cursor_;
-  if (Current() != kName && Current() != kString) return Fail(48, cursor_);
-  ImdbToken& target = tokens_[cursor_];
-  CImdbTable* table = instance_->FindTable(target.text, target.length);
-  if (!table) return Fail(254, cursor_);
-  target.table = table;
-  target.flags |= kFlagTable;
-  target.levelLink = 0;
-  if (CodeAt(cursor_ + 1) != kEnd) return Fail(117, cursor_ + 1);
-  return EmitCurrentToken() && Emit(kOpXmlLoad) && Emit(kBlockFileEnd) && Emit(kOpStop);
-}
-
-int CImdbAnalyzer::AnalyzeXmlSave() {
-  if (!Emit(0) || !Emit(kBlockXmlSave)) return 0;
+// SAVE table INTO 'file'.
+int CImdbAnalyzer::TransferOut(uintptr_t block, uintptr_t step) {
+  if (!Emit(0) || !Emit(block)) return 0;
   if (CodeAt(1) != kName && CodeAt(1) != kString) return Fail(52, 1);
   ImdbToken& target = tokens_[1];
   CImdbTable* table = instance_->FindTable(target.text, target.length);
@@ -437,8 +412,13 @@ int CImdbAnalyzer::AnalyzeXmlSave() {
   if (CodeAt(3) != kString) return Fail(202, 3);
   if (CodeAt(4) != kEnd) return Fail(117, 4);
   cursor_ = 1;
-  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpXmlSave) && Emit(kBlockFileEnd) && Emit(kOpStop);
+  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(step) && Emit(kBlockFileEnd) && Emit(kOpStop);
 }
+
+int CImdbAnalyzer::AnalyzeLoad() { return TransferIn(kBlockLoad, kOpLoad, false); }
+int CImdbAnalyzer::AnalyzeSave() { return TransferOut(kBlockSave, kOpSave); }
+int CImdbAnalyzer::AnalyzeXmlLoad() { return TransferIn(kBlockXmlLoad, kOpXmlLoad, true); }
+int CImdbAnalyzer::AnalyzeXmlSave() { return TransferOut(kBlockXmlSave, kOpXmlSave); }
 
 int CImdbAnalyzer::AnalyzeXmlInsertInto() {
   if (!Emit(0) || !Emit(kBlockXqInsertInto)) return 0;
@@ -498,22 +478,6 @@ int CImdbAnalyzer::AnalyzeXmlDeleteFrom() {
   if (NextIndex(target + 1) < tokenCount_) return Fail(154, NextIndex(target + 1));
   cursor_ = target;
   return EmitToken(&tokens_[target]) && Emit(kBlockXqDeleteFromEnd) && Emit(kOpStop);
-}
-
-int CImdbAnalyzer::AnalyzeSave() {
-  if (!Emit(0) || !Emit(kBlockSave)) return 0;
-  if (CodeAt(1) != kName && CodeAt(1) != kString) return Fail(52, 1);
-  ImdbToken& target = tokens_[1];
-  CImdbTable* table = instance_->FindTable(target.text, target.length);
-  if (!table) return Fail(127, 1);
-  target.table = table;
-  target.flags |= kFlagTable;
-  target.levelLink = 0;
-  if (CodeAt(2) != kKwInto) return Fail(203, 2);
-  if (CodeAt(3) != kString) return Fail(202, 3);
-  if (CodeAt(4) != kEnd) return Fail(117, 4);
-  cursor_ = 1;
-  return EmitToken(&tokens_[1]) && EmitToken(&tokens_[3]) && Emit(kOpSave) && Emit(kBlockFileEnd) && Emit(kOpStop);
 }
 
 }  // namespace vexo::imdb::compiled

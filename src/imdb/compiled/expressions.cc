@@ -378,11 +378,6 @@ void CImdbAnalyzer::StripParentheses(uint32_t token) {
 }
 
 int CImdbAnalyzer::MarkAggregates(uint32_t from, uint32_t to) {
-  static constexpr struct {
-    int32_t keyword;
-    uint32_t flag;
-  } kAggregates[] = {{kKwMax, kFlagMax}, {kKwMin, kFlagMin},     {kKwSum, kFlagSum},
-                     {kKwAvg, kFlagAvg}, {kKwCount, kFlagCount}, {kKwDistinct, kFlagDistinct}};
   uint32_t running = 0;
   for (uint32_t i = from; i < to && i < kTokenSlots; ++i) {
     ImdbToken& token = tokens_[i];
@@ -395,7 +390,7 @@ int CImdbAnalyzer::MarkAggregates(uint32_t from, uint32_t to) {
       continue;
     }
     bool aggregate = false;
-    for (const auto& a : kAggregates) {
+    for (const ImdbAggregateWord& a : kAggregateWords) {
       if (token.code != a.keyword) continue;
       running |= a.flag;
       token.code = kConsumed;

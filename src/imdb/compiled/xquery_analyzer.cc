@@ -454,15 +454,10 @@ int CImdbAnalyzer::CreateLetTable(ImdbToken* variable) {
 }
 
 int CImdbAnalyzer::ApplyPathFlags(ImdbToken* list) {
-  static constexpr struct {
-    int32_t keyword;
-    uint32_t flag;
-  } kAggregates[] = {{kKwMax, kFlagMax}, {kKwMin, kFlagMin},     {kKwSum, kFlagSum},
-                     {kKwAvg, kFlagAvg}, {kKwCount, kFlagCount}, {kKwDistinct, kFlagDistinct}};
   uint32_t running = 0;
   for (ImdbToken* t = list; t->code != kEnd; ++t) {
     bool taken = false;
-    for (const auto& a : kAggregates) {
+    for (const ImdbAggregateWord& a : kAggregateWords) {
       if (t->code != a.keyword) continue;
       running |= a.flag;
       t->code = kConsumed;

@@ -219,3 +219,73 @@ TEST_F(XqueryAnalyzerTest, TheDialectsOwnFormsAnalyze) {
 
 }  // namespace
 }  // namespace vexo::imdb::compiled::test
+
+namespace vexo::imdb::compiled::test {
+namespace {
+
+// Statements of the running dialect's XML tests, over tables of the names
+// they use, analyze without an error.
+TEST_F(AnalyzerTest, TheDialectsXmlStatementsAnalyze) {
+  for (const char* name : {"copy", "m", "t", "u", "x", "cat", "rev", "r", "tt"}) {
+    text_ = std::string("create table ") + name;
+    uint32_t error = 0;
+    analyzer_.AnalyzeXql(code_.data(), text_.data(), &error, &position_);
+    ASSERT_EQ(error, 0u) << name;
+  }
+  Define("create table ids (x varchar(10), n int)");
+  Define("create table s (id varchar(10), n int, note varchar(20))");
+  Define("create table stock (id int, title varchar(20), price varchar(10))");
+  Define("create table log (note varchar(20))");
+  for (const char* statement : {
+           "for $a in copy/r/a return $a/@k/text(), $a/position(), count($a/b), $a",
+           "for $a in m/r/a insert attribute('k', 'z') into $a",
+           "for $a in m/r/a[4] insert '<a k=\"9\"/>' after $a",
+           "for $a in t/r/a return $a/@*, $a",
+           "for $a in u/r/a replace $a/@k with attribute('m', 'q')",
+           "for $a in u/r/a replace $a/b[1] with '<z/>'",
+           "for $a in x delete $a",
+           "for $a in x return $a/r/a/@k/text()",
+           "for $b in cat/catalog/book let $n := count($b/tag) return $b/@id/text(), $n",
+           "for $b in cat/catalog/book return $b/@id/text(), (for $r in rev/reviews/r where $r/@book = $b/@id return "
+           "$r/text())",
+           "for $b in cat/catalog/book where $b/@id in ('1', '3') return $b/price/text()",
+           "for $b in cat/catalog/book where 'ok' in (for $r in rev/reviews/r where $r/@book = $b/@id return "
+           "$r/text()) return $b/title/text()",
+           "for $b in cat/catalog/book, $r in (for $x in (for $y in rev/reviews/r where $y/@book = $b/@id return $y) "
+           "return $x) return $b/@id/text(), $r/text()",
+           "for $b in cat/catalog/book[2] return '<t>', $b/title/text(), '</t>' into tt",
+           "for $e in m//e delete $e/b, $e",
+           "for $r in r/r where max($r/v/text()) = 2 return count($r/v)",
+           "for $t in (for $b in cat/catalog/book where $b/price > 100 return $b) return $t",
+           "for $v in r/r/v return $v/text() order by 1",
+           "for $x in copy//b return $x/text(), $x/position(), $x/node()",
+           "for $x in t/r/* return $x/name(), $x/position()",
+           "let $a := count(x) for $b in x/r return $a",
+           "let $m := min(r/r/w) for $r in r/r return $r/name(), $m",
+           "for $a in u/r/a insert (select x from ids where n = $a/b/number()) into $a",
+           "for $a in u/r/a, $s in (select x from ids where n = $a/b/number() and x <> 'zwei') insert $s/x into $a",
+           "for $a in u/r/a[2] insert (select x, n from ids where n < 3) after $a",
+           "for $b in cat/catalog/book let $t := sum((select n from s where id = $b/@id)) return $b/@id/text(), $t",
+           "for $b in cat/catalog/book return (for $t in $b/tag return (insert into log values ($t/text())))",
+           "for $b in cat/catalog/book where $b/@id not in (select x from ids where n > 5) return $b",
+           "for $b in cat/catalog/book where $b/@lang return (update stock set title = $b/@lang/text() where id = "
+           "$b/@id/number()), (insert into log select title from stock where id = $b/@id/number())",
+           "for $b in cat/catalog/book where $b/price/number() > 10 return (delete from stock where id = "
+           "$b/@id/number())",
+       }) {
+    text_ = statement;
+    code_.fill(0);
+    uint32_t error = 0;
+    analyzer_.AnalyzeXql(code_.data(), text_.data(), &error, &position_);
+    EXPECT_EQ(error, 0u) << statement << " at " << position_;
+    // What a run would drop at its end.
+    for (uint32_t i = 0; !error && i < kStatementCodeWords && code_[i]; ++i) {
+      if (code_[i] != kBlockTempTables && code_[i] != kBlockLetTables) continue;
+      const uintptr_t close = code_[i] + 1;
+      for (++i; code_[i] != close; i += 2) db_.Instance().DropTable(reinterpret_cast<CImdbTable*>(code_[i + 1]));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexo::imdb::compiled::test
