@@ -194,6 +194,27 @@ struct ImdbJoinTerm {
   uint32_t hint = 0;
 };
 
+// A hash table over one side of a join term: its partners (a row at the
+// side's position, and the member of a partial set when the side is one),
+// chained per bucket by the hash of their key.
+struct ImdbHashNode {
+  uint8_t* row;
+  ImdbTuple* member;
+};
+struct ImdbHashTable {
+  std::vector<ImdbHashNode> nodes;
+  std::vector<uint32_t> heads;  // per bucket, the first node, or kNoNode
+  std::vector<uint32_t> next;   // per node, the next node of its bucket
+  static constexpr uint32_t kNoNode = 0xFFFFFFFF;
+};
+// The key columns of a hashed side.
+struct ImdbHashKey {
+  uint32_t n = 0;
+  const int32_t* classes = nullptr;
+  const uint32_t* offsets = nullptr;
+  const uint32_t* columns = nullptr;
+};
+
 // An entry of the value list that feeds the row builders, and that the
 // projection fills: a value-record or data pointer (or a boolean's value),
 // a length, a NULL marker.
@@ -331,6 +352,7 @@ class CImdbEngine {
   int CompareValueWithSubselect(const ImdbToken* value, const ImdbToken* subselect, int32_t op);
 
   // Candidate lists of FROM positions.
+  int GrowCandidateList(uint32_t t);
   int AddCandidateRow(uint32_t t, uint8_t* row);
   void DropCandidates(uint32_t t);
   // Shrinks a list above 64 entries to its count.
@@ -365,6 +387,16 @@ class CImdbEngine {
   // A new member holding the current rows, appended; false with error 7.
   bool AppendCurrentRows(CImdbCursor* set, uint32_t hint);
   [[nodiscard]] uint32_t TupleBytes() const { return tupleRowBytes + kTupleLinkBytes; }
+
+  // Hash tables of join sides: the members of a set (their rows at
+  // `position`), the candidates of a position, or all rows of a table, with
+  // 7 buckets a node, hashed on `key` unless `hash` is false (then only the
+  // nodes are listed). False with error 7.
+  bool BuildHashFromSet(const CImdbCursor* set, uint32_t position, const ImdbHashKey& key, bool hash,
+                        ImdbHashTable* out);
+  bool BuildHashFromCandidates(uint32_t position, const ImdbHashKey& key, bool hash, ImdbHashTable* out);
+  bool BuildHashFromTable(const CImdbTable* table, const ImdbHashKey& key, bool hash, ImdbHashTable* out);
+  static void FreeHashTable(ImdbHashTable* table);
 
   // Row keys of grouping, DISTINCT and hash joins.
   static uint32_t HashRowKey(const uint8_t* const* rows, const int32_t* classes, const uint32_t* offsets,

@@ -31,22 +31,26 @@ constexpr uint32_t kMaxPartialSets = 16;
 
 // --- candidate lists ---------------------------------------------------------------
 
+int CImdbEngine::GrowCandidateList(uint32_t t) {
+  ImdbCandidates& slot = candidates[t];
+  const uint32_t capacity = slot.capacity ? slot.capacity * 2 : 64;
+  auto* grown = static_cast<uint8_t**>(instance->AllocLocal(capacity * kRowPointerBytes));
+  if (!grown) {
+    error = kErrorOutOfMemory;
+    return 0;
+  }
+  if (slot.rows) {
+    std::copy(slot.rows, slot.rows + slot.count, grown);
+    instance->FreeLocal(slot.rows);
+  }
+  slot.rows = grown;
+  slot.capacity = capacity;
+  return 1;
+}
+
 int CImdbEngine::AddCandidateRow(uint32_t t, uint8_t* row) {
   ImdbCandidates& slot = candidates[t];
-  if (slot.count == slot.capacity) {
-    const uint32_t capacity = slot.capacity ? slot.capacity * 2 : 64;
-    auto* grown = static_cast<uint8_t**>(instance->AllocLocal(capacity * kRowPointerBytes));
-    if (!grown) {
-      error = kErrorOutOfMemory;
-      return 0;
-    }
-    if (slot.rows) {
-      std::copy(slot.rows, slot.rows + slot.count, grown);
-      instance->FreeLocal(slot.rows);
-    }
-    slot.rows = grown;
-    slot.capacity = capacity;
-  }
+  if (slot.count == slot.capacity && !GrowCandidateList(t)) return 0;
   slot.rows[slot.count++] = row;
   return 1;
 }
@@ -219,6 +223,61 @@ int CImdbEngine::EqualJoinKeys(const uint8_t* const* rowsA, const uint8_t* const
   return 1;
 }
 
+// --- hash tables ----------------------------------------------------------------------------
+
+namespace {
+
+// Chains the nodes into 7 buckets a node by the hash of their key.
+void HashNodes(const ImdbHashKey& key, ImdbHashTable* table) {
+  const size_t buckets = std::max<size_t>(1, table->nodes.size() * 7);
+  table->heads.assign(buckets, ImdbHashTable::kNoNode);
+  table->next.assign(table->nodes.size(), ImdbHashTable::kNoNode);
+  std::vector<const uint8_t*> rowsOf(key.n);
+  // From the last node back, so that each bucket lists its nodes in order.
+  for (size_t i = table->nodes.size(); i-- > 0;) {
+    std::fill(rowsOf.begin(), rowsOf.end(), table->nodes[i].row);
+    const uint32_t bucket =
+        CImdbEngine::HashRowKey(rowsOf.data(), key.classes, key.offsets, key.columns, key.n) % buckets;
+    table->next[i] = table->heads[bucket];
+    table->heads[bucket] = static_cast<uint32_t>(i);
+  }
+}
+
+}  // namespace
+
+bool CImdbEngine::BuildHashFromSet(const CImdbCursor* set, uint32_t position, const ImdbHashKey& key, bool hash,
+                                   ImdbHashTable* out) {
+  out->nodes.reserve(set->count);
+  for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
+    auto* member = static_cast<ImdbTuple*>(m);
+    out->nodes.push_back({member->Rows()[position], member});
+  }
+  if (hash) HashNodes(key, out);
+  return true;
+}
+
+bool CImdbEngine::BuildHashFromCandidates(uint32_t position, const ImdbHashKey& key, bool hash, ImdbHashTable* out) {
+  const ImdbCandidates& slot = candidates[position];
+  out->nodes.reserve(slot.count);
+  for (uint32_t i = 0; i < slot.count; ++i) out->nodes.push_back({slot.rows[i], nullptr});
+  if (hash) HashNodes(key, out);
+  return true;
+}
+
+bool CImdbEngine::BuildHashFromTable(const CImdbTable* table, const ImdbHashKey& key, bool hash, ImdbHashTable* out) {
+  out->nodes.reserve(table->count);
+  for (uint8_t* row = instance->FirstRow(table); row; row = instance->NextRow(table, row))
+    out->nodes.push_back({row, nullptr});
+  if (hash) HashNodes(key, out);
+  return true;
+}
+
+void CImdbEngine::FreeHashTable(ImdbHashTable* table) {
+  table->nodes = {};
+  table->heads = {};
+  table->next = {};
+}
+
 // --- rating ---------------------------------------------------------------------------------
 
 void CImdbEngine::FindJoinColumns(ImdbJoinTerm* term) {
@@ -295,13 +354,6 @@ void CImdbEngine::RateJoinTerm(ImdbJoinTerm* term) {
 
 namespace {
 
-// One partner on B's side: its row at B's position, and the member of B's
-// partial set when B is in one.
-struct Partner {
-  uint8_t* row;
-  ImdbTuple* member;
-};
-
 class TermRun {
  public:
   TermRun(CImdbEngine& e, ImdbJoinTerm& term, int kind) : e_(e), term_(term), kind_(kind) {}
@@ -325,8 +377,7 @@ class TermRun {
       result = e_.partialSets[setA_];
       if (!FilterSameSet(result)) return 0;
     } else {
-      CollectPartners();
-      if (kind_ != kEvaluated && !mixed_) BuildHash();
+      CollectPartners(kind_ != kEvaluated && !mixed_);
       result = setA_ >= 0 ? JoinIntoSet() : JoinIntoNewSet();
       if (!result) return 0;
     }
@@ -484,48 +535,35 @@ class TermRun {
     return true;
   }
 
-  void CollectPartners() {
+  // B's side as a hash table: its set's members, its candidates or its
+  // table's rows, hashed on B's key when the term compares keys.
+  void CollectPartners(bool hash) {
+    const ImdbHashKey key{n_, classes_, offsetsB_, columnsB_};
+    // A plain table whose join column has an index is looked up per left
+    // row instead of being read whole (unless its unmatched rows are kept).
+    if (hash && kind_ == kEqui && setB_ < 0 && e_.candidates[o_].table != tableB_ && !keepRight_ &&
+        (TestBit(tableB_->uniqueColumns, columnsB_[0]) || TestBit(tableB_->multiColumns, columnsB_[0])) &&
+        classes_[0] != kClassBoolean && classes_[0] != kClassBinary) {
+      indexed_ = true;
+      return;
+    }
     if (setB_ >= 0) {
-      CImdbCursor* set = e_.partialSets[setB_];
-      partners_.reserve(set->count);
-      for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
-        auto* member = static_cast<ImdbTuple*>(m);
-        partners_.push_back({member->Rows()[o_], member});
-      }
-      return;
+      e_.BuildHashFromSet(e_.partialSets[setB_], o_, key, hash, &hash_);
+    } else if (e_.candidates[o_].table == tableB_) {
+      e_.BuildHashFromCandidates(o_, key, hash, &hash_);
+    } else {
+      e_.BuildHashFromTable(tableB_, key, hash, &hash_);
     }
-    const ImdbCandidates& slot = e_.candidates[o_];
-    if (slot.table == tableB_) {
-      partners_.reserve(slot.count);
-      for (uint32_t i = 0; i < slot.count; ++i) partners_.push_back({slot.rows[i], nullptr});
-      return;
-    }
-    partners_.reserve(tableB_->count);
-    for (uint8_t* row = e_.instance->FirstRow(tableB_); row; row = e_.instance->NextRow(tableB_, row))
-      partners_.push_back({row, nullptr});
+    hashed_ = hash;
   }
 
   void RowsFor(const uint8_t* row, const uint8_t** out) const {
     for (uint32_t i = 0; i < n_; ++i) out[i] = row;
   }
 
-  void BuildHash() {
-    const size_t buckets = std::max<size_t>(1, partners_.size() * 7);
-    heads_.assign(buckets, kNone);
-    nexts_.assign(partners_.size(), kNone);
-    const uint8_t* keyRows[kMaxKeyPairs];
-    for (size_t i = partners_.size(); i-- > 0;) {
-      RowsFor(partners_[i].row, keyRows);
-      const uint32_t bucket = CImdbEngine::HashRowKey(keyRows, classes_, offsetsB_, columnsB_, n_) % buckets;
-      nexts_[i] = heads_[bucket];
-      heads_[bucket] = static_cast<uint32_t>(i);
-    }
-    hashed_ = true;
-  }
-
   // Whether a left row (and, for evaluated terms, its member) matches a
   // partner; false with `error` set stops the term.
-  bool Matches(ImdbTuple* leftMember, const uint8_t* rowA, const Partner& partner, bool* hit) {
+  bool Matches(ImdbTuple* leftMember, const uint8_t* rowA, const ImdbHashNode& partner, bool* hit) {
     if (kind_ == kEvaluated) {
       if (leftMember) e_.InstallTuple(leftMember, e_.tableCount);
       e_.SetCurrentRow(h_, const_cast<uint8_t*>(rowA));
@@ -585,27 +623,60 @@ class TermRun {
   bool PartnersOf(ImdbTuple* leftMember, const uint8_t* rowA, std::vector<uint32_t>* out) {
     out->clear();
     bool hit = false;
+    if (indexed_) return LookUp(rowA, out);
     if (hashed_) {
       const uint8_t* keyA[kMaxKeyPairs];
       RowsFor(rowA, keyA);
       const uint32_t bucket =
-          CImdbEngine::HashRowKey(keyA, classes_, offsetsA_, columnsA_, n_) % static_cast<uint32_t>(heads_.size());
-      for (uint32_t i = heads_[bucket]; i != kNone; i = nexts_[i]) {
-        if (!Matches(leftMember, rowA, partners_[i], &hit)) return false;
+          CImdbEngine::HashRowKey(keyA, classes_, offsetsA_, columnsA_, n_) % static_cast<uint32_t>(hash_.heads.size());
+      for (uint32_t i = hash_.heads[bucket]; i != ImdbHashTable::kNoNode; i = hash_.next[i]) {
+        if (!Matches(leftMember, rowA, hash_.nodes[i], &hit)) return false;
         if (hit) out->push_back(i);
       }
       return true;
     }
-    for (uint32_t i = 0; i < partners_.size(); ++i) {
-      if (!Matches(leftMember, rowA, partners_[i], &hit)) return false;
+    for (uint32_t i = 0; i < hash_.nodes.size(); ++i) {
+      if (!Matches(leftMember, rowA, hash_.nodes[i], &hit)) return false;
       if (hit) out->push_back(i);
     }
     return true;
   }
 
+  // The rows of B's index that hold A's value, as new nodes.
+  bool LookUp(const uint8_t* rowA, std::vector<uint32_t>* out) {
+    const uint32_t columnA = columnsA_[0], columnB = columnsB_[0];
+    if (CImdbEngine::IsColumnNull(rowA, columnA)) return true;
+    ImdbKeyValue key;
+    key.storageClass = static_cast<ImdbStorageClass>(tableB_->storageClass[columnB]);
+    switch (classes_[0]) {
+      case kClassInteger:
+      case kClassCounter:
+        key.integer = CImdbEngine::GetRowInt64(rowA, offsetsA_[0]);
+        break;
+      case kClassDouble:
+        key.real = CImdbEngine::GetRowDouble(rowA, offsetsA_[0]);
+        break;
+      case kClassText:
+        key.text = CImdbEngine::GetRowString(rowA, offsetsA_[0], &key.length);
+        break;
+      default:
+        return true;
+    }
+    auto add = [&](uint8_t* row) {
+      out->push_back(static_cast<uint32_t>(hash_.nodes.size()));
+      hash_.nodes.push_back({row, nullptr});
+    };
+    if (TestBit(tableB_->uniqueColumns, columnB)) {
+      if (uint8_t* row = e_.instance->FindUniqueRow(tableB_, columnB, key)) add(row);
+      return true;
+    }
+    for (uint8_t* row : e_.instance->FindIndexedRows(tableB_, columnB, key)) add(row);
+    return true;
+  }
+
   // Writes B's side of a partner into a member: the partner's rows, or the
   // NULL rows of B's side when `partner` is null.
-  void WriteB(ImdbTuple* member, const Partner* partner) {
+  void WriteB(ImdbTuple* member, const ImdbHashNode* partner) {
     uint8_t** rowsOf = member->Rows();
     if (setB_ >= 0) {
       CImdbCursor* set = e_.partialSets[setB_];
@@ -642,7 +713,7 @@ class TermRun {
       auto* member = static_cast<ImdbTuple*>(m);
       void* previous = member->prev;
       if (!PartnersOf(member, member->Rows()[h_], &found)) return nullptr;
-      for (uint32_t i : found) matched_.insert(partners_[i].row);
+      for (uint32_t i : found) matched_.insert(hash_.nodes[i].row);
       if (found.empty()) {
         if (keepLeft_) {
           WriteB(member, nullptr);
@@ -653,9 +724,9 @@ class TermRun {
         for (size_t k = found.size(); k-- > 1;) {
           ImdbTuple* copy = e_.CopyTupleAfter(set, member, term_.hint);
           if (!copy) return nullptr;
-          WriteB(copy, &partners_[found[k]]);
+          WriteB(copy, &hash_.nodes[found[k]]);
         }
-        WriteB(member, &partners_[found[0]]);
+        WriteB(member, &hash_.nodes[found[0]]);
       }
       m = previous;
     }
@@ -690,7 +761,7 @@ class TermRun {
     for (uint8_t* rowA : rowsA) {
       if (!PartnersOf(nullptr, rowA, &found)) return nullptr;
       if (found.empty() && !keepLeft_) continue;
-      for (uint32_t i : found) matched_.insert(partners_[i].row);
+      for (uint32_t i : found) matched_.insert(hash_.nodes[i].row);
       const size_t count = found.empty() ? 1 : found.size();
       for (size_t k = 0; k < count; ++k) {
         ImdbTuple* member = e_.AllocTuple(set, term_.hint);
@@ -700,7 +771,7 @@ class TermRun {
         }
         std::memset(member->Rows(), 0, e_.tupleRowBytes);
         member->Rows()[h_] = rowA;
-        WriteB(member, found.empty() ? nullptr : &partners_[found[k]]);
+        WriteB(member, found.empty() ? nullptr : &hash_.nodes[found[k]]);
         ImdbListInsert(set, member, set->last);
       }
     }
@@ -719,7 +790,7 @@ class TermRun {
       bool any = false;
       std::vector<ImdbTuple*> failing;
       for (ImdbTuple* member : run) {
-        if (!Matches(member, rowA, Partner{member->Rows()[o_], nullptr}, &hit)) return false;
+        if (!Matches(member, rowA, ImdbHashNode{member->Rows()[o_], nullptr}, &hit)) return false;
         if (hit) {
           any = true;
           matched_.insert(member->Rows()[o_]);
@@ -735,11 +806,11 @@ class TermRun {
     }
     if (keepRight_) {
       for (uint8_t* row = e_.instance->FirstRow(tableB_); row; row = e_.instance->NextRow(tableB_, row))
-        partners_.push_back({row, nullptr});
+        hash_.nodes.push_back({row, nullptr});
       const ImdbCandidates& slot = e_.candidates[o_];
       if (slot.table == tableB_) {
-        partners_.clear();
-        for (uint32_t i = 0; i < slot.count; ++i) partners_.push_back({slot.rows[i], nullptr});
+        hash_.nodes.clear();
+        for (uint32_t i = 0; i < slot.count; ++i) hash_.nodes.push_back({slot.rows[i], nullptr});
       }
     }
     return true;
@@ -748,7 +819,7 @@ class TermRun {
   // Every row of B's side that no member holds is added once, with the NULL
   // rows of the other positions.
   bool KeepRight(CImdbCursor* set) {
-    for (const Partner& partner : partners_) {
+    for (const ImdbHashNode& partner : hash_.nodes) {
       if (matched_.count(partner.row)) continue;
       ImdbTuple* member = e_.AllocTuple(set, term_.hint);
       if (!member) {
@@ -769,22 +840,19 @@ class TermRun {
     return true;
   }
 
-  static constexpr uint32_t kNone = 0xFFFFFFFF;
-
   CImdbEngine& e_;
   ImdbJoinTerm& term_;
   int kind_;
   uint32_t h_ = 0, o_ = 0;
   CImdbTable* tableA_ = nullptr;
   CImdbTable* tableB_ = nullptr;
-  bool keepLeft_ = false, keepRight_ = false, mixed_ = false, hashed_ = false;
+  bool keepLeft_ = false, keepRight_ = false, mixed_ = false, hashed_ = false, indexed_ = false;
   int setA_ = -1, setB_ = -1;
   uint32_t n_ = 0;
   int32_t classes_[kMaxKeyPairs] = {};
   uint32_t offsetsA_[kMaxKeyPairs] = {}, offsetsB_[kMaxKeyPairs] = {};
   uint32_t columnsA_[kMaxKeyPairs] = {}, columnsB_[kMaxKeyPairs] = {};
-  std::vector<Partner> partners_;
-  std::vector<uint32_t> heads_, nexts_;
+  ImdbHashTable hash_;
   std::unordered_set<const uint8_t*> matched_;
 };
 

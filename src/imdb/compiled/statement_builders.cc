@@ -420,7 +420,9 @@ int CImdbQuery::BuildInsert(std::vector<CImdbTable*>& lockList) {
 }
 
 int CImdbQuery::BuildOperandList(ImdbWord closingCode, uint32_t stepCode, int mode) {
-  (void)mode;
+  // The modes of the XQuery blocks (operands pushed twice, table pairs) have
+  // no SQL block; LOAD and SAVE push each operand once.
+  if (mode != 0) return Fail(kErrUnknownFunctionInGenerator);
   ImdbWord* word = codeIn_ + 1;
   while (*word != closingCode) {
     if (*word == 0) return Fail(kErrUnknownKeyword);

@@ -112,6 +112,36 @@ class QueryStepTest : public test::StepTest {
   CImdbTable* u_ = nullptr;
 };
 
+TEST_F(QueryStepTest, AFailedRunHandsOutItsPartialSet) {
+  StepList list;
+  From(list, {t_});
+  Items(list, {T(0)}).Op(kOpProjectColumns);
+  Items(list, {Int(7)}).Op(kOpOrderBy).Stop();
+  EXPECT_EQ(Run(list), 0);
+  EXPECT_EQ(error_, kErrorOrderPosition);
+  // The join set made so far comes back, for the caller to release.
+  ASSERT_NE(result_, nullptr);
+  EXPECT_EQ(result_->count, 5u);
+}
+
+TEST_F(QueryStepTest, AKeepLeftTermOnOneSetKeepsOneNullExtendedMemberPerUnmatchedLeftRow) {
+  // Two keep-left terms over t and u: the first joins them (t.id = u.k), the
+  // second filters that set (t.grp = u.k), where no member matches: each t
+  // row keeps one member, with u's NULL row, and the other members go.
+  StepList list;
+  From(list, {t_, u_});
+  ImdbToken* first = U(0);
+  first->joinFlags = 0x10;
+  ImdbToken* second = U(0);
+  second->joinFlags = 0x10;
+  list.Op(kOpPlanJoins).Stop().Push(T(0)).Push(first).Op(kOpEqual);
+  list.Stop().Push(T(1)).Push(second).Op(kOpEqual).Stop().Word(0);
+  list.Op(kOpFinishJoin);
+  Items(list, {T(0), U(1)}).Op(kOpProjectColumns).Stop();
+  ASSERT_EQ(Run(list), 1) << error_;
+  EXPECT_EQ(Result(), (Rows{"1|NULL", "2|NULL", "3|NULL", "4|NULL", "5|NULL"}));
+}
+
 TEST_F(QueryStepTest, FromListFillsPositionsInPopOrder) {
   StepList list;
   From(list, {t_, u_, t_}).Stop();
