@@ -283,6 +283,7 @@ class CImdbAnalyzer {
   std::vector<uint32_t> pathVariables_;
   std::deque<std::string> patterns_;
   int32_t defining_[32] = {};
+  int32_t serial_ = -1;  // the serial of the next table or variable entry
   bool inSubselect_ = false;
   struct DocumentRun {
     CImdbTable* table;

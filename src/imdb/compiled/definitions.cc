@@ -441,11 +441,10 @@ int CImdbAnalyzer::AnalyzeXmlInsertInto() {
     // The subselect's names resolve from the statement level.
     TableEntry entries[kMaxTableEntries];
     uint32_t entryCount = 0;
-    int32_t serial = -1;
     int32_t depth = 0;
     const uint32_t close = MatchingClose(argument);
-    const int ok = kind == kKwSelect ? ResolveNames(first, close, 0, &entryCount, &serial, entries, &depth)
-                                     : ResolveVariables(first, close, 0, &entryCount, &serial, entries, &depth);
+    const int ok = kind == kKwSelect ? ResolveNames(first, close, 0, &entryCount, &serial_, entries, &depth)
+                                     : ResolveVariables(first, close, 0, &entryCount, &serial_, entries, &depth);
     if (!ok) return 0;
     tokens_[first].integer = close;
     cursor_ = argument;

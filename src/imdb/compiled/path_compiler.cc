@@ -183,6 +183,24 @@ int CImdbAnalyzer::RewritePredicate(ImdbToken* owner, ImdbToken* open, ImdbToken
     const uint32_t at = static_cast<uint32_t>(t - tokens_);
     const int32_t code = t->code;
     bool expectNext = false;
+    if (code == '(' && t[1].code == kXmlText && KeywordOf(t[1]) == kKwSelect) {
+      // An SQL subselect: its words become the statement's tokens again.
+      closeColumn();
+      ImdbToken* close = &tokens_[MatchingClose(at)];
+      for (ImdbToken* word = t + 1; word < close; ++word) {
+        if (word->code != kXmlText) continue;
+        const int32_t keyword = KeywordOf(*word);
+        if (keyword == kKwTrue || keyword == kKwFalse) {
+          word->code = kBoolean;
+          word->integer = keyword == kKwTrue ? 1 : 0;
+        } else {
+          word->code = keyword == kKwIs ? kEqual : keyword ? keyword : kName;
+        }
+      }
+      t = close;
+      expectStep = false;
+      continue;
+    }
     if (code == kXmlText) {
       const bool call = t[1].code == '(';
       if (!call) {
@@ -348,6 +366,26 @@ int CImdbAnalyzer::CompilePredicate(uint32_t open, uint32_t close) {
 int CImdbAnalyzer::ResolvePathVariables(ImdbToken* list, int32_t level, uint32_t entryCount, TableEntry* entries,
                                         int32_t* depth) {
   for (ImdbToken* t = list; t->code != kEnd; ++t) {
+    if (t->code == '(' && t[1].code == kKwSelect) {
+      // A subselect in a predicate resolves one level down, as any other.
+      const uint32_t first = static_cast<uint32_t>(t + 1 - tokens_);
+      const uint32_t close = MatchingClose(first - 1);
+      if (t[1].integer) {  // resolved already, through another token that shares the path
+        t = &tokens_[close];
+        continue;
+      }
+      uint32_t count = entryCount;
+      int32_t inner = 0;
+      if (!ResolveNames(first, close, level + 1, &count, &serial_, entries, &inner)) return 0;
+      if (inner > 0) {
+        t[1].flags |= kFlagCorrelated;
+        --inner;
+      }
+      *depth = std::max(*depth, inner);
+      t[1].integer = close;
+      t = &tokens_[close];
+      continue;
+    }
     if (t->code != kVariable) continue;
     if (!ResolveVariableToken(*t, static_cast<uint32_t>(t - list), level, entryCount, entries, depth)) return 0;
   }

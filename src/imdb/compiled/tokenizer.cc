@@ -95,6 +95,7 @@ void CImdbAnalyzer::Reset(char* text, ImdbToken* tokens) {
   synthetic_ = 1;
   columnSerial_.assign(kTokenSlots, 0);
   patterns_.clear();
+  serial_ = -1;
   std::fill(std::begin(defining_), std::end(defining_), 0);
 }
 

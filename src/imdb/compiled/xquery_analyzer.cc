@@ -99,12 +99,11 @@ int CImdbAnalyzer::AnalyzeXql(uintptr_t* code, char* text, uint32_t* error, uint
 int CImdbAnalyzer::DispatchXql(uint32_t end) {
   TableEntry entries[kMaxTableEntries];
   uint32_t entryCount = 0;
-  int32_t serial = -1;
   int32_t depth = 0;
   switch (tokens_[0].code) {
     case kKwFor:
     case kKwLet:
-      return ResolveVariables(0, end, 0, &entryCount, &serial, entries, &depth) && AnalyzeFlwr(0, end);
+      return ResolveVariables(0, end, 0, &entryCount, &serial_, entries, &depth) && AnalyzeFlwr(0, end);
     case kKwLoad:
       return AnalyzeXmlLoad();
     case kKwSave:
@@ -116,7 +115,7 @@ int CImdbAnalyzer::DispatchXql(uint32_t end) {
     case kKwInsert:
       return AnalyzeXmlInsertInto();
     case kKwDelete:
-      return ResolveNames(0, end, 0, &entryCount, &serial, entries, &depth) && AnalyzeXmlDeleteFrom();
+      return ResolveNames(0, end, 0, &entryCount, &serial_, entries, &depth) && AnalyzeXmlDeleteFrom();
     case kKwSelect:
       return Fail(255, 0);
     case kEnd:

@@ -180,6 +180,11 @@ TEST_F(XqueryAnalyzerTest, ActionsWriteTheirBlocks) {
   EXPECT_NE(Code().find(" 510 op("), std::string::npos) << Code();
   ASSERT_EQ(Xql("for $x in t/a where $x/b = (select max(a) from s) return $x"), 0u) << position_;
   EXPECT_NE(FirstToken(kSubselectFixed), nullptr);
+  // A subselect inside a path predicate is an SQL statement of its own.
+  ASSERT_EQ(Xql("for $x in t/a[@k = (select b from s where a = 30)] return $x"), 0u) << position_;
+  EXPECT_NE(FirstToken(kSubselectFixed), nullptr);
+  EXPECT_NE(Code().find(" 93 4 500 op(a) op(30) 48 501 502 op(s) 503 508 op(b) 87 509 93"), std::string::npos)
+      << Code();
   ASSERT_EQ(Xql("for $x in t/a, $s in (select a from s where a = $x/k) return $s"), 0u) << position_;
   EXPECT_TRUE(FirstToken(kSubselectCorrelated) != nullptr || FirstToken(kSubselectFixed) != nullptr);
 }
@@ -272,6 +277,7 @@ TEST_F(AnalyzerTest, TheDialectsXmlStatementsAnalyze) {
            "$b/@id/number()), (insert into log select title from stock where id = $b/@id/number())",
            "for $b in cat/catalog/book where $b/price/number() > 10 return (delete from stock where id = "
            "$b/@id/number())",
+           "for $c in cat/catalog, $b in $c/book[@id = (select id from s where n = 30)] return $b/@id/text()",
        }) {
     text_ = statement;
     code_.fill(0);
