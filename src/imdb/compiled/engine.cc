@@ -471,7 +471,7 @@ void CImdbEngine::FreeRunState() {
     set = nullptr;
   }
   for (void*& array : tokenArrays) {
-    if (!array) break;
+    if (!array) continue;
     instance->FreeLocal(array);
     array = nullptr;
   }

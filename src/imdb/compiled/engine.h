@@ -577,6 +577,7 @@ class CImdbEngine {
   std::array<ImdbLevelBuffer, kLevelBuffers> levels{};
   std::array<void*, kTokenArrays> tokenArrays{};
   std::array<CImdbTable*, kTokenArrays> tokenTables{};
+  std::array<uint32_t, kTokenArrays> tokenChanges{};  // the table's change count when its array was built
   uint8_t* predicateContext = nullptr;
   uint8_t* predicateNode = nullptr;
   uint8_t* groupNode = nullptr;

@@ -431,8 +431,15 @@ void CImdbEngine::FreeDistinctSet(ImdbDistinctSet* set) {
 
 const char** CImdbEngine::GetTokenArray(CImdbTable* table) {
   uint32_t e = 0;
-  for (; e < kTokenArrays && tokenTables[e]; ++e)
-    if (tokenTables[e] == table) return static_cast<const char**>(tokenArrays[e]);
+  for (; e < kTokenArrays && tokenTables[e]; ++e) {
+    if (tokenTables[e] != table) continue;
+    // The names point into the token rows: a table whose rows changed since
+    // (a temporary table emptied and filled again) gets a new array.
+    if (tokenChanges[e] == table->changeCount) return static_cast<const char**>(tokenArrays[e]);
+    instance->FreeLocal(tokenArrays[e]);
+    tokenArrays[e] = nullptr;
+    break;
+  }
   if (e == kTokenArrays) {
     error = kErrorOutOfMemory;
     return nullptr;
@@ -459,6 +466,7 @@ const char** CImdbEngine::GetTokenArray(CImdbTable* table) {
   }
   tokenArrays[e] = names;
   tokenTables[e] = table;
+  tokenChanges[e] = table->changeCount;
   return names;
 }
 

@@ -78,6 +78,11 @@ TEST_F(XmlNodesTest, RowsFollowTheNodeModelAndTokenArraysNameTheirIds) {
   EXPECT_STREQ(names[1], "x");
   EXPECT_STREQ(names[2], "b");
   EXPECT_EQ(engine_.GetTokenArray(t), names);  // cached for the run
+  // A table whose rows changed gets a new array that names its new tokens.
+  db().AddToken(t, "y");
+  const char** again = engine_.GetTokenArray(t);
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again[3], "y");
 
   uint32_t code = 0;
   CImdbTable* empty = Load("e", "<a/>");

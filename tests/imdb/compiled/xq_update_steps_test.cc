@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imdb/compiled/statement_run.h"
 #include "imdb/compiled/xml_nodes.h"
 #include "xml_fixture.h"
 
@@ -147,6 +148,45 @@ TEST_F(XqUpdateStepTest, ReplaceNodesAndContentWithText) {
   content.Push(Target("", 0, 0x40)).Push(Text("<e/>")).Op(kOpReplaceText).Stop();
   ASSERT_EQ(Run(content), 1) << error_;
   Expect("<r><a k=\"1\"><e/></a><a><e/></a></r>");
+}
+
+TEST_F(XqUpdateStepTest, CopiesComeFromSubselectRowsAndOtherVariables) {
+  // INSERT (select ...) INTO each a: row elements in a temporary table,
+  // copied below every target, the temporary table dropped afterwards.
+  CImdbCompiledSql sql(db());
+  ASSERT_EQ(sql.Run("create table items (n int)"), 1);
+  ASSERT_EQ(sql.Run("insert into items values (7)"), 1);
+  CImdbCompiledSql select(db());
+  ASSERT_EQ(select.Prepare("select n from items"), 1);
+  CImdbTable* temporary = Load("temporary", "<x/>");
+  db().DeleteAllRows(temporary);
+  ImdbToken& rows = values_.emplace_back();
+  rows.kind = kValueSubselect;
+  rows.object = const_cast<ImdbWord*>(select.Code());
+  rows.pathList = reinterpret_cast<ImdbToken*>(temporary);
+  rows.levelLink = 1;
+  StepList insert = Bound(a_);
+  insert.Push(Target("", kKwInto)).Push(&rows).Op(kOpInsertSubselect).Stop();
+  ASSERT_EQ(Run(insert), 1) << error_;
+  const std::string withItems =
+      "<r><a k=\"1\"><b>x</b><b>y</b><b>z</b><items><n>7</n></items></a><a><b>w</b><items><n>7</n></items></a></r>";
+  Expect(withItems);
+  EXPECT_EQ(db().FindTable("TEMPORARY"), nullptr);
+
+  // REPLACE $a/b[2] WITH $s, where $s is a node of another table bound in
+  // the same tuple.
+  CImdbTable* source = Load("source", "<s><m>new</m></s>");
+  StepList list;
+  list.Tables(2);
+  list.Push(PathOperand(table_, 0, a_ + b_)).Op(kOpForPathScan);
+  list.Push(PathOperand(table_, 0, a_ + b_)).Op(kOpForFilter).Word(reinterpret_cast<ImdbWord>(&SecondOnly)).Stop();
+  list.Push(PathOperand(table_, 0, a_ + b_)).Op(kOpForOuter);
+  list.Push(PathOperand(source, 1, "1." + std::to_string(Id(source, "m")))).Op(kOpForNested);
+  list.Push(PathOperand(source, 1, "1." + std::to_string(Id(source, "m")))).Op(kOpForPathScan).Stop();
+  list.Push(Target("")).Push(PathOperand(source, 1, "")).Op(kOpReplaceVariable).Stop();
+  ASSERT_EQ(Run(list), 1) << error_;
+  Expect(
+      "<r><a k=\"1\"><b>x</b><m>new</m><b>z</b><items><n>7</n></items></a><a><b>w</b><items><n>7</n></items></a></r>");
 }
 
 }  // namespace
