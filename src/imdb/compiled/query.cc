@@ -237,7 +237,13 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         ok = BuildGrab();
         break;
       case kBlockXmlLoad:
+        // XML LOAD fills its table, so it is write-locked like LOAD.
+        if (part_ <= 0) *writeFlagOut = 1;
+        ok = BuildOperandList(kBlockFileEnd, kOpXmlLoad, 0);
+        break;
       case kBlockXmlSave:
+        ok = BuildOperandList(kBlockFileEnd, kOpXmlSave, 0);
+        break;
       case kBlockDocumentLoad:
       case kBlockConversions:
       case kBlockVariables:

@@ -428,9 +428,9 @@ int CImdbQuery::BuildOperandList(ImdbWord closingCode, uint32_t stepCode, int mo
     if (*word == 0) return Fail(kErrUnknownKeyword);
     if (*word == kOpPush) {
       ImdbToken* token = TokenAt(word);
-      if ((token->flags & kFlagTable) && token->table) {
-        if (lockList_) EnterTable(*lockList_, token->table);
-        // The file steps take the table by its name, as a text.
+      if ((token->flags & kFlagTable) && token->table && lockList_) EnterTable(*lockList_, token->table);
+      if ((token->flags & kFlagTable) && token->table && (stepCode == kOpLoad || stepCode == kOpSave)) {
+        // The text file steps take the table by its name, as a text.
         ImdbToken& name = ownTokens_.emplace_back();
         name.code = kString;
         name.text = token->table->name;

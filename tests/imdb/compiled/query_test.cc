@@ -635,6 +635,31 @@ TEST_F(QueryTest, LoadLocksAndWritesItsTable) {
   EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
 }
 
+TEST_F(QueryTest, XmlLoadAndSavePushTheirTableOperand) {
+  for (const bool load : {true, false}) {
+    ImdbToken *file = Text("a.xml"), *table = TableRef(t_, 0);
+    Words code;
+    code.W(0).W(load ? kBlockXmlLoad : kBlockXmlSave);
+    if (load) {
+      code.Op(file).Op(table).W(kOpXmlLoad);
+    } else {
+      code.Op(table).Op(file).W(kOpXmlSave);
+    }
+    code.W(kBlockFileEnd).W(kOpStop);
+    ASSERT_EQ(Compile(code), 1) << error_;
+    Words steps;
+    if (load) {
+      steps.P(file).P(table).S(kOpXmlLoad);
+    } else {
+      steps.P(table).P(file).S(kOpXmlSave);
+    }
+    steps.S(kOpStop).W(0);
+    ExpectSteps(steps);
+    EXPECT_EQ(writeFlag_, load ? 1u : 0u);
+    EXPECT_EQ(locks_, std::vector<CImdbTable*>{t_});
+  }
+}
+
 TEST_F(QueryTest, BuilderStackHoldsAtMost255Entries) {
   for (int i = 0; i < 255; ++i) ASSERT_EQ(query_.PushItem(this), 1);
   EXPECT_EQ(query_.PushItem(this), 0);
