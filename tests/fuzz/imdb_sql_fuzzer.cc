@@ -1,14 +1,24 @@
 // SQL statements from outside: any bytes, one statement a line, against two
 // small private tables and an XML table. A line that begins with "xql " is a
 // statement of the XML query language. Every statement must either run or
-// fail with a code, without reading or writing beyond its data. Lines that
+// fail with a code, without reading or writing beyond its data; the compiled
+// road's analyzer writes statement code for every line that defines no
+// table, within its area, and its query object compiles the code of SQL
+// within the same area, or fails with a code; what compiles also runs on the
+// compiled road. Lines that
 // name files (LOAD, SAVE, document()) are left out, so that a run writes
 // nothing outside memory.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "imdb/compiled/analyzer.h"
+#include "imdb/compiled/query.h"
+#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 
 namespace {
@@ -34,6 +44,67 @@ const char* const kXmlSetup[] = {
     "insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'",
 };
 
+// Data definition acts while it is analyzed, so only the old engine runs it.
+bool DefinesTables(std::string line) {
+  std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return static_cast<char>(c | 0x20); });
+  const size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return false;
+  for (const char* word : {"create", "drop", "rename"})
+    if (line.compare(first, std::char_traits<char>::length(word), word) == 0) return true;
+  return false;
+}
+
+void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
+  namespace compiled = vexo::imdb::compiled;
+  static std::array<uintptr_t, compiled::kStatementCodeWords + 1> code;
+  code.fill(0);
+  compiled::CImdbAnalyzer analyzer;
+  analyzer.SetInstance(&db.Instance());
+  uint32_t error = 0;
+  uint32_t position = 0;
+  if (xquery) {
+    analyzer.AnalyzeXql(code.data(), line.data(), &error, &position);
+    // The tables that a run of the statement would drop at its end.
+    for (uint32_t i = 0; !error && i < compiled::kStatementCodeWords && code[i]; ++i) {
+      if (code[i] != compiled::kBlockTempTables && code[i] != compiled::kBlockLetTables) continue;
+      const uintptr_t close = code[i] + 1;
+      for (++i; i + 1 < compiled::kStatementCodeWords && code[i] != close; i += 2)
+        db.Instance().DropTable(reinterpret_cast<vexo::imdb::CImdbTable*>(code[i + 1]));
+    }
+  } else {
+    analyzer.AnalyzeSql(code.data(), line.data(), &error, &position);
+  }
+  // The area ends with its zero word; tokens hold no position past the text.
+  if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || position >= vexo::imdb::compiled::kTokenSlots)
+    std::abort();
+  if (xquery || error != 0 || code[1] == 0) return;
+  vexo::imdb::compiled::CImdbQuery query;
+  query.Attach(&db.Instance());
+  std::vector<vexo::imdb::CImdbTable*> tables;
+  uint32_t writes = 0;
+  const int built = query.ExecuteStatement(code.data(), &error, &writes, tables);
+  if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!built && error == 0)) std::abort();
+}
+
+// Runs a line on the compiled road and reads every value of its result.
+void RunCompiled(vexo::imdb::CImdb& db, const std::string& line) {
+  db.CloseCursor();
+  vexo::imdb::compiled::CImdbCompiledSql road(db.Instance());
+  db.Instance().retryCount = 1;
+  if (road.Run(line.c_str())) {
+    if (const vexo::imdb::compiled::CImdbCursor* result = road.Result()) {
+      for (void* row = result->first; row; row = vexo::imdb::compiled::CImdbCursor::Next(row))
+        for (uint32_t c = 0; c < result->columnCount; ++c) {
+          vexo::imdb::compiled::ImdbToken value{};
+          result->Read(row, c, &value);
+        }
+    }
+  }
+  road.CloseResult();
+  db.Instance().retryCount = 10000;
+  db.GetLastError();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
     if (NamesFiles(line)) continue;
     const bool xquery = line.rfind("xql ", 0) == 0;
+    if (!DefinesTables(xquery ? line.substr(4) : line)) {
+      AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
+      if (!xquery) RunCompiled(db, line);
+    }
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
         for (int c = 1; c <= db.GetColumnCount(); ++c) {

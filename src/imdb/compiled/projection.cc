@@ -1,0 +1,972 @@
+// Result rows and the steps that shape a result: projection, grouping,
+// DISTINCT, ORDER BY, TOP and GRAB.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imdb/compiled/handlers.h"
+#include "imdb/compiled/operand.h"
+#include "imdb/storage/instance.h"
+#include "imdb/storage/text_helpers.h"
+
+namespace vexo::imdb::compiled {
+
+namespace {
+
+// Null marks of result values: 1 NULL; computed numbers also note their
+// kind, so that a column that meets both becomes a double column.
+constexpr uint8_t kMarkNull = kResultMarkNull;
+constexpr uint8_t kMarkInteger = 2;
+constexpr uint8_t kMarkDouble = 3;
+
+uint32_t TextRecordBytes(uint32_t length) { return (length + 12) & ~7u; }
+
+// Whether a set's members are blocks of their own, freed one by one.
+bool OwnsMembers(const CImdbCursor* set) { return !set->chunks && !(set->flags & kSetBorrows); }
+
+const CImdbTable* TableOf(const ImdbToken* value) { return static_cast<const CImdbTable*>(value->object); }
+
+// Set while an expression projection runs the block in front of its items:
+// a DISTINCT there belongs to one aggregate, which keeps its own distinct
+// values, and must not thin the rows of the others.
+thread_local bool inAggregateDistinct = false;
+
+}  // namespace
+
+ImdbResultRow* CImdbEngine::BuildResultRow(uint32_t columnCount) {
+  uint32_t textBytes = 0;
+  for (const ImdbValueListEntry& entry : valueList) {
+    if (!entry.data) break;
+    const auto* value = reinterpret_cast<const ImdbToken*>(entry.data);
+    if (IsTextValue(value)) textBytes += TextRecordBytes(static_cast<uint32_t>(value->length));
+  }
+  const uint32_t slotBytes = 8 * columnCount;
+  const uint32_t bytes = kTupleLinkBytes + slotBytes + NullMarkBytes(columnCount) + textBytes + 8;
+  auto* row = static_cast<ImdbResultRow*>(instance->AllocLocal(bytes));
+  if (!row) return nullptr;
+  std::memset(row, 0, kTupleLinkBytes + slotBytes + NullMarkBytes(columnCount));
+  uint64_t* slotsOf = row->Slots();
+  uint8_t* marks = row->NullMarks(columnCount);
+  uint32_t textAt = slotBytes + NullMarkBytes(columnCount);
+  auto* area = reinterpret_cast<uint8_t*>(slotsOf);
+  uint32_t c = 0;
+  for (const ImdbValueListEntry& entry : valueList) {
+    if (!entry.data || c >= columnCount) break;
+    const auto* value = reinterpret_cast<const ImdbToken*>(entry.data);
+    switch (value->kind) {
+      case kValueColumn: {
+        const CImdbTable* table = TableOf(value);
+        const uint8_t* source = rowArray[value->tablePos];
+        slotsOf[c++] = reinterpret_cast<uint64_t>(source + table->slotOffset[value->column]);
+        break;
+      }
+      case kValueWholeTable: {
+        const CImdbTable* table = TableOf(value);
+        const uint8_t* source = rowArray[value->tablePos];
+        for (uint32_t k = 0; k < table->columnCount && c < columnCount; ++k)
+          slotsOf[c++] = reinterpret_cast<uint64_t>(source + table->slotOffset[k]);
+        break;
+      }
+      case kValueText:
+      case kValueXmlText: {
+        const auto length = static_cast<uint32_t>(value->length);
+        std::memcpy(area + textAt, &length, sizeof length);
+        if (length) std::memcpy(area + textAt + 4, value->text, length);
+        area[textAt + 4 + length] = 0;
+        slotsOf[c++] = textAt;
+        textAt += TextRecordBytes(length);
+        break;
+      }
+      case kValueInteger:
+      case kValueBoolean:
+        marks[c] = kMarkInteger;
+        slotsOf[c++] = static_cast<uint64_t>(value->integer);
+        break;
+      case kValueDouble:
+        marks[c] = kMarkDouble;
+        std::memcpy(&slotsOf[c++], &value->real, sizeof value->real);
+        break;
+      case kValueNull:
+        marks[c++] = kMarkNull;
+        break;
+      default:
+        marks[c++] = kMarkNull;
+        break;
+    }
+  }
+  return row;
+}
+
+int32_t CImdbEngine::PrepareSortKey(uint64_t* key, const uint8_t* base, uint32_t column, int32_t typeToken) {
+  switch (typeToken) {
+    case kTypeChar:
+    case kTypeCharacter:
+    case kTypeText:
+    case kTypeVarchar:
+    case kTypeGuid:
+    case kValueText:
+      *key = reinterpret_cast<uint64_t>(base + static_cast<uint32_t>(*key) + 4);
+      return kTypeChar;
+    case kTypeBool:
+    case kTypeBoolean:
+    case kTypeYesNo:
+      *key = GetRowBit(base, column) ? 1 : 0;
+      return kTypeBool;
+    case kTypeCounter:
+      return kTypeCounter;
+    case kTypeInt:
+    case kTypeInteger:
+    case kTypeLong:
+    case kTypeShort:
+    case kTypeSmallInt:
+    case kTypeTime:
+    case kTypeDate:
+    case kTypeDateTime:
+    case kValueInteger:
+      return kTypeInt;
+    case kTypeDouble:
+    case kTypeFloat:
+    case kTypeSingle:
+    case kTypeCurrency:
+    case kTypeReal:
+    case kValueDouble:
+      return kTypeDouble;
+    default:
+      return 0;
+  }
+}
+
+int CImdbEngine::SortKeysEqual(uint64_t keyA, uint64_t keyB, int32_t keyKind) {
+  if (keyA == 0 || keyB == 0) return keyA == keyB;
+  switch (keyKind) {
+    case kTypeInt:
+    case kTypeCounter:
+    case kTypeBool:
+    case kValueInteger:
+    case kTypeDouble:
+    case kValueDouble:
+      return keyA == keyB;
+    case kTypeChar:
+    case kValueText:
+      return std::strcmp(reinterpret_cast<const char*>(keyA), reinterpret_cast<const char*>(keyB)) == 0;
+    default:
+      return 0;
+  }
+}
+
+// --- projection ------------------------------------------------------------------
+
+namespace {
+
+// A column name into its 64-byte place, cut to 63 bytes and terminated.
+void SetName(std::array<char, kColumnNameSize>& place, const std::string& name) {
+  const size_t length = std::min(name.size(), place.size() - 1);
+  std::memcpy(place.data(), name.data(), length);
+  place[length] = 0;
+}
+
+// Adds output column descriptors for a projected value; false with 183.
+bool Describe(CImdbEngine& e, CImdbCursor* set, const ImdbToken* value) {
+  auto add = [&](const CImdbTable* table, uint32_t column, int32_t position) {
+    if (set->columnCount >= kMaxOutputColumns) return false;
+    const uint32_t c = set->columnCount++;
+    if (table) {
+      SetName(set->columnName[c], table->columnNames[column]);
+      set->columnOffset[c] = table->slotOffset[column];
+      set->columnIndex[c] = static_cast<int32_t>(column);
+      set->columnTable[c] = static_cast<uint32_t>(position);
+      set->columnType[c] = table->typeToken[column];
+    } else {
+      SetName(set->columnName[c], "col" + std::to_string(c + 1));
+      set->columnOffset[c] = 0;
+      set->columnIndex[c] = -1;
+      set->columnTable[c] = 0;
+      set->columnType[c] = value->kind;
+    }
+    return true;
+  };
+  bool ok = true;
+  if (value->kind == kValueColumn) {
+    ok = add(TableOf(value), static_cast<uint32_t>(value->column), value->tablePos);
+  } else if (value->kind == kValueWholeTable) {
+    const CImdbTable* table = TableOf(value);
+    for (uint32_t k = 0; k < table->columnCount && ok; ++k) ok = add(table, k, value->tablePos);
+  } else {
+    ok = add(nullptr, 0, 0);
+  }
+  if (!ok) e.error = kErrorTooManyColumns;
+  return ok;
+}
+
+// Pops the values that one pass of a projection block left, down to the
+// empty entry, into `valueList`; the descriptors are made on the first pass,
+// and later passes give computed columns the kind of a non-NULL value. A
+// subselect stands for its single value.
+bool PopProjected(CImdbEngine& e, CImdbCursor* set, bool describe, uint32_t* count) {
+  uint32_t n = 0, column = 0;
+  while (const ImdbToken* value = e.Pop()) {
+    if (n == kMaxOutputColumns) {
+      e.error = kErrorTooManyColumns;
+      return false;
+    }
+    if (IsSubselect(value)) {
+      if (!e.ExecSubselect(&value, 0)) return false;
+      ++e.slotNext;
+    }
+    if (describe && !Describe(e, set, value)) return false;
+    if (value->kind == kValueWholeTable) {
+      column += static_cast<const CImdbTable*>(value->object)->columnCount;
+    } else {
+      if (!describe && value->kind != kValueColumn && value->kind != kValueNull && column < set->columnCount)
+        set->columnType[column] = value->kind;
+      ++column;
+    }
+    e.valueList[n++] = {reinterpret_cast<ImdbWord>(value), 0, 0};
+  }
+  if (n < kMaxOutputColumns) e.valueList[n] = {};
+  *count = n;
+  return true;
+}
+
+void ClearValueList(CImdbEngine& e) { e.valueList.fill({}); }
+
+// The FROM frame of a set: its tables and outer-join marks.
+void CopyFrame(CImdbCursor* to, const CImdbCursor* from) {
+  to->tableCount = from->tableCount;
+  to->outerMask = from->outerMask;
+  to->tables = from->tables;
+}
+
+// The frame and the output column descriptors.
+void CopyHeader(CImdbCursor* to, const CImdbCursor* from) {
+  CopyFrame(to, from);
+  const uint32_t n = to->columnCount = from->columnCount;
+  std::copy_n(from->columnOffset.begin(), n, to->columnOffset.begin());
+  std::copy_n(from->columnIndex.begin(), n, to->columnIndex.begin());
+  std::copy_n(from->columnTable.begin(), n, to->columnTable.begin());
+  std::copy_n(from->columnType.begin(), n, to->columnType.begin());
+  std::copy_n(from->columnName.begin(), n, to->columnName.begin());
+}
+
+// One type per computed column: integers of a column that also holds
+// doubles become doubles.
+void SettleColumnTypes(CImdbCursor* set) {
+  for (uint32_t c = 0; c < set->columnCount; ++c) {
+    if (set->columnIndex[c] >= 0) continue;
+    bool integers = false, doubles = false;
+    for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
+      const uint8_t mark = static_cast<ImdbResultRow*>(m)->NullMarks(set->columnCount)[c];
+      integers = integers || mark == kMarkInteger;
+      doubles = doubles || mark == kMarkDouble;
+    }
+    if (doubles) set->columnType[c] = kValueDouble;
+    if (!(integers && doubles)) continue;
+    for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
+      auto* row = static_cast<ImdbResultRow*>(m);
+      if (row->NullMarks(set->columnCount)[c] != kMarkInteger) continue;
+      const auto real = static_cast<double>(static_cast<int64_t>(row->Slots()[c]));
+      std::memcpy(&row->Slots()[c], &real, sizeof real);
+      row->NullMarks(set->columnCount)[c] = kMarkDouble;
+    }
+  }
+}
+
+}  // namespace
+
+int ImdbOpProjectColumns() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  if (!e.current && !e.FinishJoin()) return 0;
+  CImdbCursor* set = e.current;
+  set->columnCount = 0;
+  while (const ImdbToken* value = e.Pop()) {
+    if (value->kind != kValueColumn && value->kind != kValueWholeTable) continue;
+    if (!Describe(e, set, value)) return 0;
+  }
+  return 1;
+}
+
+int ImdbOpProject() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  if (!e.current && !e.FinishJoin()) return 0;
+  CImdbCursor* source = e.current;
+  CImdbCursor* result = e.NewSet();
+  if (!result) return 0;
+  CopyFrame(result, source);
+  result->isResult = 1;
+  e.aggregateFlag = 0;
+  // The block in front: an optional DISTINCT on one column.
+  inAggregateDistinct = true;
+  e.RunSteps(e.ip);
+  inAggregateDistinct = false;
+  if (e.error) {
+    e.FreeResult(result);
+    return 0;
+  }
+  ImdbWord* block = e.ip;
+  e.resumeIp = block;
+  e.aggregateNext = 0;
+  ImdbWord* after = ImdbSkipBlock(block);
+  bool first = true;
+  for (void* m = source->first; m; m = CImdbCursor::Next(m)) {
+    e.InstallTuple(static_cast<ImdbTuple*>(m), e.tableCount);
+    e.resumeIp = block;
+    e.RunSteps(block);
+    uint32_t count = 0;
+    if (e.error || !PopProjected(e, result, first, &count)) {
+      e.FreeResult(result);
+      return 0;
+    }
+    if (first) {
+      first = false;
+    }
+    ImdbResultRow* row = e.BuildResultRow(result->columnCount);
+    ClearValueList(e);
+    if (!row) {
+      e.error = kErrorOutOfMemory;
+      e.FreeResult(result);
+      return 0;
+    }
+    ImdbListInsert(result, row, result->last);
+    if (e.aggregateFlag) break;
+  }
+  if (first) {
+    // Without a tuple the result stays empty; the block still runs once
+    // over the NULL rows of the tables, so that the result has its columns.
+    for (uint32_t p = 0; p < e.tableCount; ++p)
+      if (e.tables[p]) e.SetCurrentRow(p, e.NullRow(e.tables[p]));
+    e.resumeIp = block;
+    e.RunSteps(block);
+    uint32_t count = 0;
+    if (e.error || !PopProjected(e, result, true, &count)) {
+      e.FreeResult(result);
+      return 0;
+    }
+    ClearValueList(e);
+  }
+  e.ip = after;
+  SettleColumnTypes(result);
+  e.FreeResult(source);
+  e.current = result;
+  return 1;
+}
+
+// --- grouping ---------------------------------------------------------------------
+
+namespace {
+
+struct KeyColumns {
+  uint32_t n = 0;
+  std::vector<int32_t> classes;
+  std::vector<uint32_t> offsets, columns, positions;
+
+  void Add(const ImdbToken* ref) {
+    const CImdbTable* table = TableOf(ref);
+    const auto column = static_cast<uint32_t>(ref->column);
+    classes.push_back(static_cast<int32_t>(table->storageClass[column]));
+    offsets.push_back(table->slotOffset[column]);
+    columns.push_back(column);
+    positions.push_back(static_cast<uint32_t>(ref->tablePos));
+    ++n;
+  }
+  void RowsOf(ImdbTuple* member, std::vector<const uint8_t*>* out) const {
+    out->resize(n);
+    for (uint32_t i = 0; i < n; ++i) (*out)[i] = member->Rows()[positions[i]];
+  }
+  uint32_t Hash(ImdbTuple* member, std::vector<const uint8_t*>* scratch) const {
+    RowsOf(member, scratch);
+    return CImdbEngine::HashRowKey(scratch->data(), classes.data(), offsets.data(), columns.data(), n);
+  }
+  bool Equal(ImdbTuple* a, ImdbTuple* b) const {
+    RowsOf(a, &left_);
+    RowsOf(b, &right_);
+    return CImdbEngine::EqualRowKeys(left_.data(), right_.data(), classes.data(), offsets.data(), columns.data(), n) !=
+           0;
+  }
+  mutable std::vector<const uint8_t*> left_, right_;
+};
+
+size_t BucketCount(size_t members) { return std::max<size_t>(1, members > 100000 ? members / 3 : members); }
+
+// The groups of a set's members by a key: members of equal keys, in bucket
+// order, each group in member order.
+template <class Key>
+std::vector<std::vector<void*>> Groups(CImdbCursor* set, const Key& hash, bool (*equal)(const void*, void*, void*),
+                                       const void* context) {
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  const size_t buckets = BucketCount(set->count);
+  // Members chained per bucket in member order: heads and tails of the
+  // buckets, and each member's successor in its bucket.
+  std::vector<uint32_t> head(buckets, kNone), tail(buckets, kNone), next;
+  std::vector<void*> members;
+  members.reserve(set->count);
+  next.reserve(set->count);
+  for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
+    const auto i = static_cast<uint32_t>(members.size());
+    members.push_back(m);
+    next.push_back(kNone);
+    const size_t b = hash(m) % buckets;
+    if (tail[b] == kNone) {
+      head[b] = i;
+    } else {
+      next[tail[b]] = i;
+    }
+    tail[b] = i;
+  }
+  std::vector<bool> taken(members.size(), false);
+  std::vector<std::vector<void*>> groups;
+  for (size_t b = 0; b < buckets; ++b) {
+    for (uint32_t i = head[b]; i != kNone; i = next[i]) {
+      if (taken[i]) continue;
+      std::vector<void*>& group = groups.emplace_back();
+      group.push_back(members[i]);
+      for (uint32_t j = next[i]; j != kNone; j = next[j]) {
+        if (!taken[j] && equal(context, members[i], members[j])) {
+          taken[j] = true;
+          group.push_back(members[j]);
+        }
+      }
+    }
+  }
+  return groups;
+}
+
+bool TuplesEqual(const void* context, void* a, void* b) {
+  return static_cast<const KeyColumns*>(context)->Equal(static_cast<ImdbTuple*>(a), static_cast<ImdbTuple*>(b));
+}
+
+// Pops key column references down to the empty entry.
+KeyColumns PopKeys(CImdbEngine& e) {
+  KeyColumns keys;
+  std::vector<const ImdbToken*> refs;
+  while (const ImdbToken* ref = e.Pop())
+    if (IsColumnRef(ref)) refs.push_back(ref);
+  for (auto it = refs.rbegin(); it != refs.rend(); ++it) keys.Add(*it);
+  return keys;
+}
+
+// A set of its own for one group. Members of a chunked set are relinked
+// into it and stay in the source's chunks (the group only borrows them);
+// other members are copied, one block each.
+CImdbCursor* GroupSet(CImdbEngine& e, const CImdbCursor* from, const std::vector<void*>& members) {
+  CImdbCursor* group = e.NewSet();
+  if (!group) return nullptr;
+  CopyHeader(group, from);
+  if (from->chunks) {
+    group->flags |= kSetBorrows;
+    for (void* m : members) ImdbListInsert(group, m, group->last);
+    return group;
+  }
+  for (void* m : members) {
+    void* copy = e.CopyRow(m, e.TupleBytes());
+    if (!copy) {
+      e.error = kErrorOutOfMemory;
+      e.FreeResult(group);
+      return nullptr;
+    }
+    ImdbListInsert(group, copy, group->last);
+  }
+  return group;
+}
+
+// Runs the grouped block once per group and collects the first member that
+// each leaves. `having` runs the HAVING block first.
+int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CImdbCursor* source, bool having,
+              const KeyColumns& keys) {
+  ImdbWord* block = e.ip;
+  CImdbCursor* final = e.NewSet();
+  if (!final) return 0;
+  CopyHeader(final, source);
+  ImdbWord* end = block;
+  for (const std::vector<void*>& members : groups) {
+    CImdbCursor* group = GroupSet(e, source, members);
+    if (!group) {
+      e.FreeResult(final);
+      return 0;
+    }
+    bool keep = true;
+    ImdbWord* projection = block;
+    if (having) {
+      auto* head = static_cast<ImdbTuple*>(members.front());
+      for (uint32_t i = 0; i < keys.n; ++i) e.SetCurrentRow(keys.positions[i], head->Rows()[keys.positions[i]]);
+      e.current = group;
+      e.RunSteps(block);
+      const ImdbToken* decision = e.Pop();
+      projection = e.ip;
+      keep = !e.error && decision && decision->integer != 0;
+      if (!keep && !e.error) {
+        e.FreeResult(group);
+        group = e.NewSet();
+        if (!group) {
+          e.FreeResult(final);
+          return 0;
+        }
+        CopyHeader(group, source);
+      }
+    }
+    e.current = group;
+    if (!e.error) e.RunSteps(projection);
+    end = e.ip;
+    if (e.error) {
+      e.FreeResult(e.current);
+      e.current = nullptr;
+      e.FreeResult(final);
+      return 0;
+    }
+    CImdbCursor* made = e.current;
+    if (keep && made->first) {
+      void* first = made->first;
+      ImdbListUnlink(made, first);
+      if (made->chunks || (made->flags & kSetBorrows)) {
+        // A member of a chunked set cannot leave it; keep a copy.
+        void* copy = e.CopyRow(first, e.TupleBytes());
+        if (!copy) {
+          e.error = kErrorOutOfMemory;
+          e.FreeResult(made);
+          e.FreeResult(final);
+          return 0;
+        }
+        first = copy;
+      }
+      ImdbListInsert(final, first, final->last);
+    }
+    CopyHeader(final, made);
+    final->isResult = made->isResult;
+    e.FreeResult(made);
+    e.current = nullptr;
+  }
+  if (groups.empty()) end = ImdbSkipBlock(having ? ImdbSkipBlock(block) : block);
+  if (final->isResult) SettleColumnTypes(final);
+  e.FreeResult(source);
+  e.current = final;
+  e.ip = end;
+  return 1;
+}
+
+int GroupStep(bool having) {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  KeyColumns keys = PopKeys(e);
+  if (!e.current && !e.FinishJoin()) return 0;
+  CImdbCursor* source = e.current;
+  if (!source->first) {
+    // Nothing to group: the operands below go, and the block runs on the
+    // empty set as it stands (HAVING is skipped).
+    while (e.Pop()) {
+    }
+    if (having) e.ip = ImdbSkipBlock(e.ip);
+    return 1;
+  }
+  std::vector<const uint8_t*> scratch;
+  const auto groups = Groups(
+      source, [&](void* m) { return keys.Hash(static_cast<ImdbTuple*>(m), &scratch); }, TuplesEqual, &keys);
+  return RunGroups(e, groups, source, having, keys);
+}
+
+int GroupByIndexStep(bool having) {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  const ImdbToken* ref = e.Pop();
+  if (!IsColumnRef(ref)) {
+    e.error = kErrorLimit;
+    return 0;
+  }
+  while (e.Pop()) {
+  }
+  const CImdbTable* table = TableOf(ref);
+  KeyColumns keys;
+  keys.Add(ref);
+  const auto list = e.instance->ListIndexEntries(table, static_cast<uint32_t>(ref->column));
+  CImdbCursor* source = e.current;
+  if (!source) {
+    source = e.NewSet();
+    if (!source) return 0;
+    source->tableCount = e.tableCount;
+    for (uint32_t p = 0; p < e.tableCount; ++p) source->tables[p] = e.tables[p];
+    e.current = source;
+  }
+  // The groups in key order, each as members of one position.
+  std::vector<std::vector<void*>> groups;
+  const auto position = static_cast<uint32_t>(ref->tablePos);
+  if (list) {
+    for (uint32_t head : list->heads) {
+      std::vector<void*>& group = groups.emplace_back();
+      for (uint32_t entry = head; entry;) {
+        const auto* at = reinterpret_cast<const ImdbIndexEntry*>(list->base + entry);
+        ImdbTuple* member = e.AllocTuple(source, table->count);
+        if (!member) {
+          e.error = kErrorOutOfMemory;
+          return 0;
+        }
+        std::memset(member->Rows(), 0, e.tupleRowBytes);
+        member->Rows()[position] = const_cast<uint8_t*>(list->base + at->row);
+        group.push_back(member);
+        entry = at->next;
+      }
+      if (group.empty()) groups.pop_back();
+    }
+  }
+  source->tables[position] = const_cast<CImdbTable*>(table);
+  return RunGroups(e, groups, source, having, keys);
+}
+
+}  // namespace
+
+int ImdbOpGroupBy() { return GroupStep(false); }
+int ImdbOpGroupByHaving() { return GroupStep(true); }
+int ImdbOpGroupByIndex() { return GroupByIndexStep(false); }
+int ImdbOpGroupByIndexHaving() { return GroupByIndexStep(true); }
+
+// --- DISTINCT ------------------------------------------------------------------------
+
+namespace {
+
+// The value of output column `c` of a member, for keys of rows and tuples.
+ImdbToken OutputValue(const CImdbCursor* set, void* member, uint32_t c) {
+  ImdbToken value{};
+  set->Read(member, c, &value);
+  return value;
+}
+
+uint32_t HashValue(uint32_t h, const ImdbToken& v) {
+  auto add = [&h](const void* bytes, size_t n) {
+    const auto* p = static_cast<const signed char*>(bytes);
+    for (size_t i = 0; i < n; ++i) h = h * 31 + static_cast<uint32_t>(static_cast<int32_t>(p[i]));
+  };
+  switch (v.kind) {
+    case kValueNull:
+      break;
+    case kValueText:
+      add(v.text, static_cast<size_t>(v.length));
+      break;
+    case kValueDouble:
+      add(&v.real, 8);
+      break;
+    case kValueBoolean:
+      h = h * 31 + static_cast<uint32_t>(v.integer != 0);
+      break;
+    default:
+      add(&v.integer, 8);
+      break;
+  }
+  return h;
+}
+
+bool ValuesEqual(const ImdbToken& a, const ImdbToken& b) {
+  if ((a.kind == kValueNull) != (b.kind == kValueNull)) return false;
+  if (a.kind == kValueNull) return true;
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case kValueText:
+      return a.length == b.length && std::memcmp(a.text, b.text, static_cast<size_t>(a.length)) == 0;
+    case kValueDouble:
+      return a.real == b.real;
+    case kValueBoolean:
+      return (a.integer != 0) == (b.integer != 0);
+    default:
+      return a.integer == b.integer;
+  }
+}
+
+struct OutputKey {
+  const CImdbCursor* set;
+  std::vector<uint32_t> columns;
+};
+
+bool OutputsEqual(const void* context, void* a, void* b) {
+  const auto* key = static_cast<const OutputKey*>(context);
+  for (uint32_t c : key->columns)
+    if (!ValuesEqual(OutputValue(key->set, a, c), OutputValue(key->set, b, c))) return false;
+  return true;
+}
+
+// Keeps the first member of each run of equal output values; survivors come
+// back in bucket order.
+int DistinctBy(CImdbEngine& e, CImdbCursor* set, OutputKey& key) {
+  if (set->count < 2) return 1;
+  const auto groups = Groups(
+      set,
+      [&](void* m) {
+        uint32_t h = 0;
+        for (uint32_t c : key.columns) h = HashValue(h, OutputValue(set, m, c));
+        return h;
+      },
+      OutputsEqual, &key);
+  std::vector<void*> kept;
+  kept.reserve(groups.size());
+  for (const auto& group : groups) {
+    kept.push_back(group.front());
+    for (size_t i = 1; i < group.size(); ++i) {
+      ImdbListUnlink(set, group[i]);
+      if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
+    }
+  }
+  for (void* m : kept) ImdbListUnlink(set, m);
+  for (void* m : kept) ImdbListInsert(set, m, set->last);
+  return 1;
+}
+
+}  // namespace
+
+int ImdbOpDistinctTuples() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  ImdbToken* column = e.Pop();
+  CImdbCursor* set = e.current;
+  if (inAggregateDistinct) {
+    // The aggregate over this column keeps its distinct values itself.
+    if (IsColumnRef(column)) column->flags |= kFlagDistinct;
+    return 1;
+  }
+  if (!set || set->count < 2) return 1;
+  if (IsColumnRef(column)) {
+    KeyColumns keys;
+    keys.Add(column);
+    std::vector<const uint8_t*> scratch;
+    const auto groups = Groups(
+        set, [&](void* m) { return keys.Hash(static_cast<ImdbTuple*>(m), &scratch); }, TuplesEqual, &keys);
+    std::vector<void*> kept;
+    for (const auto& group : groups) {
+      kept.push_back(group.front());
+      for (size_t i = 1; i < group.size(); ++i) {
+        ImdbListUnlink(set, group[i]);
+        if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
+      }
+    }
+    for (void* m : kept) ImdbListUnlink(set, m);
+    for (void* m : kept) ImdbListInsert(set, m, set->last);
+    return 1;
+  }
+  OutputKey key{set, {}};
+  for (uint32_t c = 0; c < set->columnCount; ++c) key.columns.push_back(c);
+  return DistinctBy(e, set, key);
+}
+
+int ImdbOpDistinctRows() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  const ImdbToken* position = e.Pop();
+  CImdbCursor* set = e.current;
+  if (!set || set->count < 2) return 1;
+  OutputKey key{set, {}};
+  if (position && position->kind == kValueInteger && position->integer >= 1 &&
+      position->integer <= static_cast<int64_t>(set->columnCount)) {
+    key.columns.push_back(static_cast<uint32_t>(position->integer - 1));
+  } else {
+    for (uint32_t c = 0; c < set->columnCount; ++c) key.columns.push_back(c);
+  }
+  return DistinctBy(e, set, key);
+}
+
+// --- ORDER BY, TOP, GRAB ------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kDescending = 0x2;
+
+// One sort key: an output column of the set, or a column of a FROM table of
+// a join set.
+struct SortKey {
+  int32_t output = -1;  // output column, or -1
+  const ImdbToken* ref = nullptr;
+  int32_t storageClass = kClassNone;
+  bool counter = false;
+  bool descending = false;
+};
+
+ImdbToken KeyValue(const CImdbCursor* set, void* member, const SortKey& key) {
+  if (key.output >= 0) return OutputValue(set, member, static_cast<uint32_t>(key.output));
+  ImdbToken value{};
+  const CImdbTable* table = TableOf(key.ref);
+  const auto column = static_cast<uint32_t>(key.ref->column);
+  const uint8_t* row = static_cast<ImdbTuple*>(member)->Rows()[key.ref->tablePos];
+  if (!row || CImdbEngine::IsColumnNull(row, column)) {
+    value.kind = kValueNull;
+    return value;
+  }
+  const uint32_t offset = table->slotOffset[column];
+  switch (key.storageClass) {
+    case kClassDouble:
+      SetReal(&value, CImdbEngine::GetRowDouble(row, offset));
+      break;
+    case kClassBoolean:
+      SetBoolean(&value, CImdbEngine::GetRowBit(row, column) != 0);
+      break;
+    case kClassText: {
+      uint32_t length = 0;
+      value.kind = kValueText;
+      value.text = const_cast<char*>(CImdbEngine::GetRowString(row, offset, &length));
+      value.length = static_cast<int32_t>(length);
+      break;
+    }
+    default:
+      SetInteger(&value, CImdbEngine::GetRowInt64(row, offset));
+      break;
+  }
+  return value;
+}
+
+bool IsNullKey(const ImdbToken& v) { return v.kind == kValueNull || (v.kind == kValueText && !v.text); }
+
+// A key value as the sort keeps it.
+struct SortValue {
+  int64_t integer;
+  double real;
+  const char* text;
+  bool isNull;
+  bool isText;
+  bool isReal;
+};
+
+SortValue SortValueOf(const ImdbToken& v) {
+  SortValue out{v.integer, v.real, v.text, IsNullKey(v), v.kind == kValueText, v.kind == kValueDouble};
+  return out;
+}
+
+int CompareSortValues(const SortValue& a, const SortValue& b, const SortKey& key) {
+  if (a.isText) return ImdbStrCmp(a.text, b.text);
+  if (a.isReal || b.isReal) {
+    const double x = a.isReal ? a.real : static_cast<double>(a.integer);
+    const double y = b.isReal ? b.real : static_cast<double>(b.integer);
+    return ImdbOrder(x, y);
+  }
+  if (key.counter)
+    return (static_cast<uint64_t>(a.integer) > static_cast<uint64_t>(b.integer)) -
+           (static_cast<uint64_t>(a.integer) < static_cast<uint64_t>(b.integer));
+  return ImdbOrder(a.integer, b.integer);
+}
+
+}  // namespace
+
+int ImdbOpOrderBy() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  // The first key pops first.
+  std::vector<const ImdbToken*> operands;
+  while (const ImdbToken* operand = e.Pop()) operands.push_back(operand);
+  CImdbCursor* set = e.current;
+  if (!set || set->count < 2) return 1;
+  std::vector<SortKey> keys;
+  for (const ImdbToken* operand : operands) {
+    SortKey key;
+    key.descending = (operand->flags & kDescending) != 0;
+    int32_t type = 0;
+    if (IsColumnRef(operand)) {
+      for (uint32_t c = 0; c < set->columnCount && key.output < 0; ++c) {
+        if (set->columnIndex[c] == operand->column && set->columnTable[c] == static_cast<uint32_t>(operand->tablePos) &&
+            (set->tables[set->columnTable[c]] == operand->object || set->isResult))
+          key.output = static_cast<int32_t>(c);
+      }
+      if (key.output < 0) {
+        if (set->isResult || set->columnCount > 0) {
+          // A grouped or projected set has no other columns to sort by.
+          if (set->isResult) {
+            e.error = kErrorOrderColumn;
+            return 0;
+          }
+        }
+        key.ref = operand;
+        type = TableOf(operand)->typeToken[operand->column];
+      } else {
+        type = set->columnType[key.output];
+      }
+    } else {
+      const int64_t position = operand->integer;
+      if (position < 1 || position > static_cast<int64_t>(set->columnCount)) {
+        e.error = kErrorOrderPosition;
+        return 0;
+      }
+      key.output = static_cast<int32_t>(position - 1);
+      type = set->columnType[key.output];
+    }
+    key.storageClass = CImdbEngine::GetStorageClass(type);
+    key.counter = type == kTypeCounter;
+    if (key.storageClass == kClassBinary) {
+      e.error = kErrorOrderBinary;
+      return 0;
+    }
+    keys.push_back(key);
+  }
+  if (keys.empty()) return 1;
+  // The keys of all members side by side, one compact key per member and
+  // key; the members are then ordered through their indexes.
+  const size_t width = keys.size();
+  std::vector<void*> members;
+  members.reserve(set->count);
+  std::vector<SortValue> values;
+  values.reserve(set->count * width);
+  for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
+    members.push_back(m);
+    for (const SortKey& key : keys) values.push_back(SortValueOf(KeyValue(set, m, key)));
+  }
+  std::vector<uint32_t> order(members.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  // NULL keys go last in both directions.
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const SortValue* va = &values[a * width];
+    const SortValue* vb = &values[b * width];
+    for (size_t k = 0; k < width; ++k) {
+      if (va[k].isNull || vb[k].isNull) {
+        if (va[k].isNull != vb[k].isNull) return vb[k].isNull;
+        continue;
+      }
+      const int o = CompareSortValues(va[k], vb[k], keys[k]);
+      if (o != 0) return keys[k].descending ? o > 0 : o < 0;
+    }
+    return false;
+  });
+  for (void* m : members) ImdbListUnlink(set, m);
+  for (uint32_t i : order) ImdbListInsert(set, members[i], set->last);
+  return 1;
+}
+
+int ImdbOpTop() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  const ImdbToken* limit = e.Pop();
+  CImdbCursor* set = e.current;
+  if (!set || !limit) return 1;
+  uint32_t n = 0;
+  if (limit->kind == kValueDouble) {
+    const double p = limit->real;
+    n = p <= 0 ? 0 : static_cast<uint32_t>(TruncateToInteger(set->count / (100.0 / p)));
+  } else {
+    n = static_cast<uint32_t>(limit->integer);
+  }
+  while (set->count > n) {
+    void* last = set->last;
+    ImdbListUnlink(set, last);
+    if (OwnsMembers(set)) e.instance->FreeLocal(last);
+  }
+  return 1;
+}
+
+int ImdbOpGrab() {
+  CImdbEngine& e = *ImdbCurrentEngine();
+  CImdbCursor* set = e.current;
+  if (!set) return 1;
+  std::vector<uint32_t> positions;
+  for (uint32_t c = 0; c < set->columnCount; ++c) {
+    if (set->columnIndex[c] < 0) continue;
+    if (std::find(positions.begin(), positions.end(), set->columnTable[c]) == positions.end())
+      positions.push_back(set->columnTable[c]);
+  }
+  std::sort(positions.begin(), positions.end());
+  for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
+    for (uint32_t p : positions) {
+      CImdbTable* table = set->tables[p];
+      uint8_t* row = nullptr;
+      if (set->isResult) {
+        // A result row refers to its source rows through its slots.
+        for (uint32_t c = 0; c < set->columnCount && !row; ++c) {
+          if (set->columnIndex[c] >= 0 && set->columnTable[c] == p)
+            row = reinterpret_cast<uint8_t*>(static_cast<ImdbResultRow*>(m)->Slots()[c]) - set->columnOffset[c];
+        }
+      } else {
+        row = static_cast<ImdbTuple*>(m)->Rows()[p];
+      }
+      if (row && table && row != e.NullRow(table)) e.instance->TakeRow(table, row);
+    }
+  }
+  e.affectedRows = set->count;
+  set->flags |= kSetTookRows;
+  return 1;
+}
+
+}  // namespace vexo::imdb::compiled

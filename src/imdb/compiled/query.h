@@ -1,0 +1,213 @@
+#pragma once
+
+// The code generator between the statement code and the step lists. The
+// analyzer leaves a statement in the code area as blocks of statement-level
+// codes (500 to 569) around postfix expression code; CImdbQuery walks those
+// blocks, calls one builder per block, and writes the step list that the
+// engine runs back into the same area. It also names the tables that the
+// statement reads or changes, so that the caller can lock them first.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "imdb/compiled/op_table.h"
+#include "imdb/compiled/statement_blocks.h"
+#include "imdb/compiled/token.h"
+#include "imdb/storage/image_layout.h"
+
+namespace vexo::imdb {
+class CImdbInstance;
+}
+
+namespace vexo::imdb::compiled {
+
+// What a term of a condition is, for the WHERE optimizer.
+enum ImdbTermKind : int32_t {
+  kTermEnd = 0,
+  kTermAnd = 1,
+  kTermOr = 2,
+  kTermComplex = 3,      // several tables, a correlated subselect, or AND/OR over two tables
+  kTermSingle = 4,       // restricts one table
+  kTermConstant = 5,     // no column at all
+  kTermJoin = 6,         // compares columns of two FROM tables
+  kTermGroup = 7,        // AND or OR inside, over one table
+  kTermPath = 8,         // path predicate
+  kTermHashHead = 9,     // first term of a hash-join group
+  kTermHashMerged = 10,  // merged into a hash-join group
+};
+
+// One term of a condition: a run of code words in the query's private copy
+// of the statement code.
+struct ImdbTerm {
+  ImdbWord* first = nullptr;
+  ImdbWord* last = nullptr;
+  CImdbTable* table = nullptr;
+  int32_t rank = 0;
+  int32_t kind = kTermEnd;
+  int32_t residual = 0;  // cannot drive an index or a join by itself
+  int32_t position = 0;  // FROM position of `table`; for a join the smaller one
+  int32_t checked = 0;
+  int32_t leftPos = 0;  // equality joins: the two FROM positions; else 9999
+  int32_t rightPos = 0;
+  uint64_t leftKey = 0;  // column index + 1; after hash grouping up to eight, a byte each
+  uint64_t rightKey = 0;
+  int32_t negated = 0;  // holds a NOT (op 45)
+};
+
+inline constexpr int32_t kNoJoinPosition = 9999;
+inline constexpr uint32_t kBuilderStackSize = 256;
+inline constexpr uint32_t kMaxTerms = 256;
+inline constexpr uint32_t kSubselectSlots = 17;
+
+class CImdbQuery {
+ public:
+  CImdbQuery() = default;
+  CImdbQuery(const CImdbQuery&) = delete;
+  CImdbQuery& operator=(const CImdbQuery&) = delete;
+
+  // Binds the query object to its instance; called before every statement.
+  void Attach(CImdbInstance* instance);
+
+  // Compiles the statement in `codeArea` (kStatementCodeWords words and a
+  // zero word behind them) into its step list, in place. Returns 1 when the
+  // code was compiled or there was nothing to compile, 0 with the code in
+  // *errorOut. *writeFlagOut becomes 1 when the statement changes data; it
+  // is never cleared. `lockList` receives every table that the statement
+  // reads or changes, each once.
+  int ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_t* writeFlagOut,
+                       std::vector<CImdbTable*>& lockList);
+
+  // The builder stack: at most 255 entries (500 and 501 on overflow and
+  // underflow).
+  int PushItem(void* pointer);
+  void* PopItem();
+
+  // Type check and operand coercion.
+  int CheckTypes(const ImdbTerm& term, int inWhere);
+  int CheckOperands(ImdbToken* columnSide, ImdbToken* otherSide);
+  int PrepareXmlColumn(ImdbToken* token);
+  int EmitColumnLoad(ImdbToken* token);
+  int64_t ParseDateLiteral(const char* text, uint32_t length);
+  int64_t ParseTimeLiteral(const char* text, uint32_t length);
+  int64_t ParseDateTimeLiteral(const char* text, uint32_t length);
+
+  // Statement builders; each reads its block from the word at `codeIn_` and
+  // leaves `codeIn_` on the block's closing word.
+  int BuildProjection();
+  int BuildGrab();
+  int BuildGroupBy(int whereSeen);
+  int BuildOrderBy();
+  int BuildDelete(std::vector<CImdbTable*>& lockList, int whereSeen);
+  int BuildUpdate();
+  int BuildInsert(std::vector<CImdbTable*>& lockList);
+  int BuildOperandList(ImdbWord closingCode, uint32_t stepCode, int mode);
+
+  // WHERE optimizer and condition emission.
+  int CompileWhere(std::vector<CImdbTable*>& lockList);
+  int EmitFromList(std::vector<CImdbTable*>& lockList);
+  int CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen);
+  int ClassifyTerm(ImdbTerm& term);
+  int32_t RateAccess(uint32_t op, ImdbToken* column, ImdbToken* other);
+  int32_t IndexKind(int32_t column, const CImdbTable* table) const;
+  int EvalConstTerm(const ImdbTerm& term, int* resultOut);
+  int EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, const std::vector<CImdbTable*>& tables,
+                const std::vector<intptr_t>& positions);
+  int EmitTermCode(const ImdbTerm& term);
+
+  // The term heap: a binary max-heap on `rank`, 1-based.
+  void HeapAdd(ImdbTerm* term);
+  void HeapBuild();
+  ImdbTerm* HeapPop();
+  void HeapSiftDown(uint32_t node);
+
+  [[nodiscard]] uint32_t Error() const { return error_; }
+  // The first operation of the last compiled statement that has no handler
+  // on this road yet, or 0.
+  [[nodiscard]] uint32_t MissingStep() const { return missingStep_; }
+
+ private:
+  // Operand classes of the type check.
+  [[nodiscard]] int32_t OperandTypeCode(const ImdbToken* token) const;
+  int CheckFunction(uint32_t code, uint32_t base);
+  int CheckComparison(ImdbWord* opWord, uint32_t base);
+  int CheckColumnAndValue(ImdbToken* column, ImdbToken* value);
+  int CheckTwoValues(ImdbToken* a, ImdbToken* b);
+  int CheckTwoColumns(ImdbToken* a, ImdbToken* b);
+  int RegisterPrepared(ImdbToken* token, int32_t valueClass);
+  ImdbToken* NewItem(std::vector<ImdbToken>& items, const ImdbToken* shape, int32_t code);
+
+  // Emission into the code area.
+  bool Emit(ImdbWord word);
+  bool EmitStep(uint32_t code);
+  bool EmitPush(ImdbWord operand) { return EmitStep(kOpPush) && Emit(operand); }
+  void EnterTable(std::vector<CImdbTable*>& lockList, CImdbTable* table);
+  int Fail(uint32_t code);
+  void RegisterSubselect(ImdbToken* token);
+  int EmitPendingTail();
+
+  // Projection item lists shared by SELECT and GRAB.
+  struct ProjectionBlock {
+    bool distinct = false;
+    ImdbToken* top = nullptr;
+    std::vector<ImdbTerm> items;
+    ImdbToken* distinctItem = nullptr;
+    bool computed = false;
+  };
+  int ReadProjection(ProjectionBlock& block, ImdbWord closingCode);
+  int EmitPlainProjection(const ProjectionBlock& block);
+  int CheckOrderKey(const ImdbToken* key);
+
+  // WHERE helpers.
+  void CompleteBareBooleans();
+  int SplitCondition(ImdbWord closingCode, std::vector<ImdbTerm>& entries);
+  void FlattenTerms(std::vector<ImdbTerm>& entries, std::vector<ImdbTerm>& flat);
+  int FindFromTables(ImdbWord* from, std::vector<CImdbTable*>& lockList, std::vector<CImdbTable*>& tables,
+                     std::vector<intptr_t>& positions);
+  int GroupHashJoins(std::vector<ImdbTerm>& terms);
+  int EmitJoinTerm(const ImdbTerm& term);
+  int EmitFromPairs(const std::vector<CImdbTable*>& tables, const std::vector<intptr_t>& positions);
+  void NumberFromPositions(ImdbWord* header);
+  int ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left, ImdbToken* right, ImdbWord* opWord);
+  [[nodiscard]] bool IsQueryColumn(const ImdbToken* token) const;
+  [[nodiscard]] ImdbToken* TrueToken(ImdbToken* like);
+  ImdbToken* ColumnToken(CImdbTable* table, int32_t column);
+
+  CImdbInstance* instance_ = nullptr;
+  ImdbWord* stepOut_ = nullptr;
+  ImdbWord* stepEnd_ = nullptr;
+  ImdbWord* codeIn_ = nullptr;
+  std::array<void*, kBuilderStackSize> stack_{};
+  uint32_t stackTop_ = 0;
+  std::array<ImdbToken*, kSubselectSlots> subselects_{};
+  std::array<ImdbTerm*, kMaxTerms + 1> termHeap_{};
+  uint32_t termHeapCount_ = 0;
+  uint32_t error_ = 0;
+  uint32_t missingStep_ = 0;
+
+  std::vector<ImdbWord> copy_;
+  int part_ = -1;
+  bool whereSeen_ = false;
+  bool grouped_ = false;
+  bool assigning_ = false;  // literals are stored, not compared: fractions truncate
+  ImdbToken* pendingTop_ = nullptr;
+  // The select list as ORDER BY checks its keys against it: the column of
+  // each plain item (null for a computed one).
+  std::vector<const ImdbToken*> projectionColumns_;
+  bool projectionHasStar_ = false;
+  bool projectionStrict_ = false;  // DISTINCT, grouped or computed: keys must be listed
+  bool pendingGrab_ = false;
+  ImdbWord* partHeader_ = nullptr;
+  int32_t fromCount_ = 0;            // FROM tables of the part being compiled
+  std::deque<ImdbToken> ownTokens_;  // constants made by the builders, stable for the statement
+  std::vector<ImdbToken> checkItems_;
+  std::vector<ImdbToken> classifyItems_;
+  std::vector<const ImdbToken*> preparedTokens_;  // placeholders of this statement, cleared
+  std::vector<CImdbTable*>* lockList_ = nullptr;
+  // A WHERE clause beside JOIN ... ON filters the joined rows.
+  ImdbWord* deferredWhereFirst_ = nullptr;
+  ImdbWord* deferredWhereLast_ = nullptr;
+};
+
+}  // namespace vexo::imdb::compiled

@@ -1,0 +1,123 @@
+#include "imdb/compiled/statement_run.h"
+
+#include <cstring>
+
+#include "imdb/storage/cursor_rows.h"
+#include "imdb/storage/instance.h"
+#include "imdb/storage/local_store.h"
+
+namespace vexo::imdb::compiled {
+
+namespace {
+
+enum ImdbLockError : uint32_t {
+  kLockWriteConflict = 31,
+  kLockTimeout = 93,
+  kLockReaderTimeout = 94,
+  kUnknownStep = 548,
+};
+
+}  // namespace
+
+CImdbCompiledSql::CImdbCompiledSql(CImdbInstance& instance) : instance_(instance) {
+  analyzer_.SetInstance(&instance);
+  query_.Attach(&instance);
+  engine_.instance = &instance;
+}
+
+CImdbCompiledSql::~CImdbCompiledSql() { CloseResult(); }
+
+int CImdbCompiledSql::Prepare(const char* statement) {
+  const size_t length = std::strlen(statement);
+  text_.assign(statement, statement + length);
+  text_.push_back('\0');
+  code_.assign(kStatementCodeWords + 1, 0);
+  tables_.clear();
+  writes_ = 0;
+  hasStatement_ = false;
+  uint32_t error = 0;
+  uint32_t position = 0;
+  if (!analyzer_.AnalyzeSql(code_.data(), text_.data(), &error, &position)) {
+    instance_.error = error;
+    instance_.errorPosition = position;
+    return 0;
+  }
+  if (code_[1] == 0) return 1;
+  query_.Attach(&instance_);
+  if (!query_.ExecuteStatement(code_.data(), &error, &writes_, tables_)) {
+    instance_.error = error;
+    return 0;
+  }
+  hasStatement_ = true;
+  return 1;
+}
+
+void CImdbCompiledSql::CloseResult() {
+  if (!result_) return;
+  if ((result_->flags & kCursorTookRows) && !result_->isResult) {
+    // The rows that a GRAB took out of their tables go with its result.
+    ImdbCursorRows rows;
+    rows.flags = result_->flags;
+    rows.tables.assign(result_->tables.begin(), result_->tables.begin() + result_->tableCount);
+    for (void* member = result_->first; member; member = CImdbCursor::Next(member)) {
+      uint8_t** tuple = static_cast<ImdbTuple*>(member)->Rows();
+      rows.members.insert(rows.members.end(), tuple, tuple + result_->tableCount);
+    }
+    CImdbLocalStore::Process().ReleaseTakenRows(rows);
+  }
+  engine_.FreeResult(result_);
+  result_ = nullptr;
+  instance_.ReleaseLocks();
+}
+
+int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& betweenTries) {
+  instance_.error = 0;
+  if (!Prepare(statement)) return 0;
+  if (!hasStatement_) return 1;
+  if (query_.MissingStep()) {
+    // A step that this road does not have yet fails the statement before
+    // anything runs.
+    instance_.error = kUnknownStep;
+    return 0;
+  }
+  CloseResult();
+  for (uint32_t tries = 0;; ++tries) {
+    std::vector<CImdbTable*> list = tables_;
+    list.push_back(nullptr);
+    uint32_t code = 0;
+    const int locked = writes_ ? instance_.AcquireWriteLocks(list, &code) : instance_.AcquireReadLocks(list, &code);
+    if (locked) break;
+    if (tries + 1 >= instance_.retryCount) {
+      instance_.error = writes_ ? (code == kLockWriteConflict ? kLockTimeout : kLockReaderTimeout) : kLockTimeout;
+      // The write marks taken on the way are given up: nothing stays locked.
+      for (CImdbTable* table : tables_)
+        if (writes_ && table->writeOwner == instance_.Id()) table->writeOwner = 0;
+      return 0;
+    }
+    if (betweenTries) betweenTries();
+    // Tables may have been dropped or renamed meanwhile: their names are
+    // resolved again.
+    if (!Prepare(statement)) return 0;
+    if (!hasStatement_) return 1;
+  }
+  instance_.writeFlag = writes_ ? 1 : 0;
+  instance_.Touch(tables_);
+  uint32_t error = 0;
+  CImdbCursor* result = nullptr;
+  const int ran = engine_.Execute(code_.data(), &error, &result, nullptr);
+  if (!ran) {
+    // A failed run leaves no result and blocks nobody.
+    engine_.FreeResult(result);
+    instance_.ReleaseLocks();
+    instance_.error = error;
+    return 0;
+  }
+  if (result) {
+    result_ = result;
+  } else {
+    instance_.ReleaseLocks();
+  }
+  return 1;
+}
+
+}  // namespace vexo::imdb::compiled
