@@ -13,6 +13,12 @@
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
+// Firebird's client loads and unloads plug-ins with thread-local data of their
+// own; the leak checker of sanitizer builds then meets a stale dynamic TLS
+// entry while it walks the threads at exit and stops with a fault. Thread-local
+// storage is left out of its roots here, which only makes it stricter.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }  // NOLINT
+
 namespace vexo {
 namespace {
 
