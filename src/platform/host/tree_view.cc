@@ -194,24 +194,24 @@ void CTreeViewMgr::Layout() {
   rows_.clear();
   for (auto& child : tree->TakeChildren()) pool_.push_back(std::move(child));
 
-  // Marks again which nodes hold an expanded one: the expanded nodes and
-  // their ancestors. Entries that are neither any more go.
-  std::vector<const CNodeIDBase*> open;
+  // Marks again the nodes that hold an expanded one below them: the
+  // ancestors of the expanded nodes. Entries that are neither any more go.
+  // An expanded node without one below has only closed children, so its rows
+  // are counted and skipped without asking for them.
+  std::vector<const std::pair<const NodeID, uint8_t>*> open;
   for (auto entry = expanded_.begin(); entry != expanded_.end();) {
     entry->second &= ~kHoldsExpanded;
     if (entry->second == 0) {
       entry = expanded_.erase(entry);
       continue;
     }
-    open.push_back(entry->first.get());  // keys stay put while the map grows
+    open.push_back(&*entry);  // entries stay put while the map grows
     ++entry;
   }
-  for (const CNodeIDBase* node : open) {
-    uint8_t& flags = expanded_.find(node)->second;
+  for (const auto* entry : open) {
     // Ancestors already held were reached from an earlier node with theirs.
-    if ((flags & kHoldsExpanded) != 0) continue;
-    flags |= kHoldsExpanded;
-    for (NodeID parent = adapter->GetParentOf(node); parent != nullptr;) {
+    if ((entry->second & kHoldsExpanded) != 0) continue;
+    for (NodeID parent = adapter->GetParentOf(entry->first.get()); parent != nullptr;) {
       const auto held = expanded_.try_emplace(std::move(parent), uint8_t{0}).first;
       if ((held->second & kHoldsExpanded) != 0) break;
       held->second |= kHoldsExpanded;

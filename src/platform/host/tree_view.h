@@ -128,6 +128,7 @@ class CTreeViewMgr : public CHostInterface {
   void Layout();
   int32_t CountVisible(const CNodeIDBase* node) const;
   void Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last);
+  // Whether an expanded node lies below the node.
   [[nodiscard]] bool HoldsExpanded(const CNodeIDBase* node) const;
 
   // Expanded nodes and the ancestors of expanded nodes, in one map.
