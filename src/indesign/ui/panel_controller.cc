@@ -332,17 +332,17 @@ namespace {
 
 // Walks the panel tree below the root, children before their parent; visit
 // is told each panel node with whether it was changed before its children
-// were walked.
+// were walked. The children are the ones the node's copies share, so the
+// walk makes no copy.
 template <class Visit>
-void WalkChangedNodes(host::CTreeViewHierarchyAdapter& adapter, const host::CNodeIDBase* node, Visit& visit) {
-  const int32_t count = adapter.CountChildrenOf(node);
+void WalkChangedNodes(const CPanelTreeNode& node, Visit& visit) {
+  const int32_t count = node.GetChildCount();
   for (int32_t i = 0; i < count; ++i) {
-    host::NodeID child = adapter.GetChildOf(node, i);
-    const CPanelTreeNode* panel = AsPanelTreeNode(child.get());
-    if (panel == nullptr) continue;
-    CFormatWorkerWrapper* wrapper = panel->GetWrapper();
+    const CPanelTreeNode* child = node.PeekChild(i);
+    if (child == nullptr) continue;
+    CFormatWorkerWrapper* wrapper = child->GetWrapper();
     const bool changed = wrapper != nullptr && wrapper->DiffersFromStatus(0);
-    WalkChangedNodes(adapter, child.get(), visit);
+    WalkChangedNodes(*child, visit);
     if (changed) visit(*child, wrapper);
   }
 }
@@ -360,12 +360,13 @@ void CPanelController::WalkTree(bool clear) {
   auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
   if (manager == nullptr || adapter == nullptr) return;
   host::NodeID root = adapter->GetRoot();
-  if (AsPanelTreeNode(root.get()) == nullptr) return;
+  const CPanelTreeNode* panel_root = AsPanelTreeNode(root.get());
+  if (panel_root == nullptr) return;
   auto visit = [&](const host::CNodeIDBase& node, CFormatWorkerWrapper* wrapper) {
     if (clear) wrapper->ClearElementStatus();  // reaches every descendant
     manager->NodeChanged(&node);
   };
-  WalkChangedNodes(*adapter, root.get(), visit);
+  WalkChangedNodes(*panel_root, visit);
 }
 
 void CPanelController::RedrawTreeNodeByElementID(const std::string& element_id) {

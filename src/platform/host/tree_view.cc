@@ -39,27 +39,42 @@ int32_t CTreeViewMgr::GetWindowSize() const {
 
 void CTreeViewMgr::ExpandNode(const CNodeIDBase* node) {
   if (node == nullptr || IsExpanded(node)) return;
-  expanded_.insert(node->Clone());
+  const auto found = expanded_.find(node);
+  if (found == expanded_.end()) {
+    expanded_.emplace(node->Clone(), kExpanded);
+  } else {
+    found->second |= kExpanded;
+  }
   Layout();
 }
 
 void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
   bool added = false;
   for (const NodeID& node : nodes) {
-    if (node != nullptr) added = expanded_.insert(node->Clone()).second || added;
+    if (node == nullptr) continue;
+    const auto found = expanded_.find(node.get());
+    if (found == expanded_.end()) {
+      expanded_.emplace(node->Clone(), kExpanded);
+      added = true;
+    } else if ((found->second & kExpanded) == 0) {
+      found->second |= kExpanded;
+      added = true;
+    }
   }
   if (added) Layout();
 }
 
 void CTreeViewMgr::CollapseNode(const CNodeIDBase* node) {
   const auto found = expanded_.find(node);
-  if (found == expanded_.end()) return;
-  expanded_.erase(found);
+  if (found == expanded_.end() || (found->second & kExpanded) == 0) return;
+  found->second &= ~kExpanded;
   Layout();
 }
 
 bool CTreeViewMgr::IsExpanded(const CNodeIDBase* node) const {
-  return node != nullptr && expanded_.find(node) != expanded_.end();
+  if (node == nullptr) return false;
+  const auto found = expanded_.find(node);
+  return found != expanded_.end() && (found->second & kExpanded) != 0;
 }
 
 bool CTreeViewMgr::Search(const std::string& text) {
@@ -83,15 +98,10 @@ bool CTreeViewMgr::IsSelected(const CNodeIDBase* node) const { return FindNode(s
 void CTreeViewMgr::NodeChanged(const CNodeIDBase* node) {
   if (node == nullptr) return;
   const size_t hash = NodeHash{}(node);
-  auto found = changed_counts_.find(node);
-  if (found == changed_counts_.end()) {
-    changed_counts_.emplace(node->Clone(), 1);
-  } else {
-    ++found->second;
-  }
   CTreeViewWidgetMgr* widget_mgr = nullptr;
   for (Row& row : rows_) {
     if (row.hash != hash || !SameNode(row.node.get(), node)) continue;
+    ++row.changed;
     if (widget_mgr == nullptr) widget_mgr = GetOwner()->FindAs<CTreeViewWidgetMgr>(InterfaceID{0x672});
     if (widget_mgr != nullptr) widget_mgr->ApplyNodeIDToWidget(node, row.widget);
   }
@@ -99,8 +109,11 @@ void CTreeViewMgr::NodeChanged(const CNodeIDBase* node) {
 
 int32_t CTreeViewMgr::GetNodeChangedCount(const CNodeIDBase* node) const {
   if (node == nullptr) return 0;
-  const auto found = changed_counts_.find(node);
-  return found == changed_counts_.end() ? 0 : found->second;
+  const size_t hash = NodeHash{}(node);
+  for (const Row& row : rows_) {
+    if (row.hash == hash && SameNode(row.node.get(), node)) return row.changed;
+  }
+  return 0;
 }
 
 void CTreeViewMgr::ClearTree() {
@@ -109,7 +122,6 @@ void CTreeViewMgr::ClearTree() {
   if (tree != nullptr) tree->RemoveChildren();
   pool_.clear();
   expanded_.clear();
-  expanded_ancestors_.clear();
   selection_.clear();
   first_row_ = 0;
   total_rows_ = 0;
@@ -126,7 +138,9 @@ void CTreeViewMgr::ScrollTo(int32_t first_row) {
 }
 
 bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
-  return node != nullptr && expanded_ancestors_.find(node) != expanded_ancestors_.end();
+  if (node == nullptr) return false;
+  const auto found = expanded_.find(node);
+  return found != expanded_.end() && (found->second & kHoldsExpanded) != 0;
 }
 
 int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
@@ -180,14 +194,28 @@ void CTreeViewMgr::Layout() {
   rows_.clear();
   for (auto& child : tree->TakeChildren()) pool_.push_back(std::move(child));
 
-  expanded_ancestors_.clear();
-  for (const NodeID& node : expanded_) {
+  // Marks again the nodes that hold an expanded one below them: the
+  // ancestors of the expanded nodes. Entries that are neither any more go.
+  // An expanded node without one below has only closed children, so its rows
+  // are counted and skipped without asking for them.
+  std::vector<const std::pair<const NodeID, uint8_t>*> open;
+  for (auto entry = expanded_.begin(); entry != expanded_.end();) {
+    entry->second &= ~kHoldsExpanded;
+    if (entry->second == 0) {
+      entry = expanded_.erase(entry);
+      continue;
+    }
+    open.push_back(&*entry);  // entries stay put while the map grows
+    ++entry;
+  }
+  for (const auto* entry : open) {
     // Ancestors already held were reached from an earlier node with theirs.
-    if (!expanded_ancestors_.insert(node->Clone()).second) continue;
-    for (NodeID parent = adapter->GetParentOf(node.get()); parent != nullptr;) {
-      const auto [held, added] = expanded_ancestors_.insert(std::move(parent));
-      if (!added) break;
-      parent = adapter->GetParentOf(held->get());
+    if ((entry->second & kHoldsExpanded) != 0) continue;
+    for (NodeID parent = adapter->GetParentOf(entry->first.get()); parent != nullptr;) {
+      const auto held = expanded_.try_emplace(std::move(parent), uint8_t{0}).first;
+      if ((held->second & kHoldsExpanded) != 0) break;
+      held->second |= kHoldsExpanded;
+      parent = adapter->GetParentOf(held->first.get());
     }
   }
   NodeID root = adapter->GetRoot();

@@ -97,8 +97,10 @@ class CTreeViewMgr : public CHostInterface {
   void DeselectAll();
   [[nodiscard]] bool IsSelected(const CNodeIDBase* node) const;
   [[nodiscard]] const std::vector<NodeID>& GetSelection() const { return selection_; }
-  // Refills the node's row, when it is in the window; counted per node.
+  // Refills the node's row, when it is in the window; counted with the row,
+  // from its layout on.
   virtual void NodeChanged(const CNodeIDBase* node);
+  // How often the node's row was refilled; 0 when it is out of the window.
   [[nodiscard]] int32_t GetNodeChangedCount(const CNodeIDBase* node) const;
   // Drops rows, expansion and selection and lays out again from the root.
   virtual void ChangeRoot();
@@ -110,7 +112,8 @@ class CTreeViewMgr : public CHostInterface {
     NodeID node;
     int32_t depth = 0;
     CWidget* widget = nullptr;
-    size_t hash = 0;  // of the node, so a changed node is matched to its row at once
+    size_t hash = 0;      // of the node, so a changed node is matched to its row at once
+    int32_t changed = 0;  // refills since the row was laid out
   };
   [[nodiscard]] const std::vector<Row>& GetRows() const { return rows_; }
   [[nodiscard]] int32_t GetTotalRowCount() const { return total_rows_; }
@@ -125,12 +128,13 @@ class CTreeViewMgr : public CHostInterface {
   void Layout();
   int32_t CountVisible(const CNodeIDBase* node) const;
   void Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last);
+  // Whether an expanded node lies below the node.
   [[nodiscard]] bool HoldsExpanded(const CNodeIDBase* node) const;
 
-  NodeSet expanded_;
-  NodeSet expanded_ancestors_;
+  // Expanded nodes and the ancestors of expanded nodes, in one map.
+  enum : uint8_t { kExpanded = 1, kHoldsExpanded = 2 };
+  std::unordered_map<NodeID, uint8_t, NodeHash, NodeEqual> expanded_;
   std::vector<NodeID> selection_;
-  std::unordered_map<NodeID, int32_t, NodeHash, NodeEqual> changed_counts_;
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<CWidget>> pool_;  // row widgets out of the window
   int32_t first_row_ = 0;

@@ -213,10 +213,15 @@ int32_t CPanelTreeNode::GetChildCount() const {
   return static_cast<int32_t>(shared_->nodes.size());
 }
 
-std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetChild(int32_t n) const {
+const CPanelTreeNode* CPanelTreeNode::PeekChild(int32_t n) const {
   if (!shared_->built) BuildChildren();
   if (n < 0 || n >= static_cast<int32_t>(shared_->nodes.size())) return nullptr;
-  return std::make_unique<CPanelTreeNode>(*shared_->nodes[static_cast<size_t>(n)]);
+  return shared_->nodes[static_cast<size_t>(n)].get();
+}
+
+std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetChild(int32_t n) const {
+  const CPanelTreeNode* child = PeekChild(n);
+  return child == nullptr ? nullptr : std::make_unique<CPanelTreeNode>(*child);
 }
 
 std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {

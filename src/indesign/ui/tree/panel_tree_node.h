@@ -51,6 +51,9 @@ class CPanelTreeNode : public host::CNodeIDBase {
   [[nodiscard]] int32_t GetChildCount() const;
   // A copy of child n; null for an index outside the children.
   [[nodiscard]] std::unique_ptr<CPanelTreeNode> GetChild(int32_t n) const;
+  // Child n as the node's copies share it, without a copy: it lives while a
+  // copy of this node does. Null for an index outside the children.
+  [[nodiscard]] const CPanelTreeNode* PeekChild(int32_t n) const;
   [[nodiscard]] std::unique_ptr<CPanelTreeNode> GetParent() const;
   // The wrapper the row stands for: template, else stone, else field.
   [[nodiscard]] CFormatWorkerWrapper* GetWrapper() const { return wrapper_; }
