@@ -13,6 +13,7 @@
 #include "imdb/compiled/xq_handlers.h"
 #include "imdb/compiled/xq_operands.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/text_helpers.h"
 
 namespace vexo::imdb::compiled {
 
@@ -26,30 +27,10 @@ bool InSubtree(const uint8_t* row, int32_t level) {
 }
 
 void AppendEscaped(std::string_view text, bool escape, std::string& out) {
-  if (!escape) {
+  if (escape) {
+    ImdbAppendXmlEscaped(text, out);
+  } else {
     out.append(text);
-    return;
-  }
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out.push_back(c);
-    }
   }
 }
 

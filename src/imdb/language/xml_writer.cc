@@ -3,34 +3,10 @@
 #include <vector>
 
 #include "imdb/language/xml_table.h"
+#include "imdb/storage/text_helpers.h"
 
 namespace vexo::imdb {
 namespace {
-
-// The XML text helpers' entities, for the serialization of query results.
-void AppendEscaped(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-}
 
 // The export's escaping also writes TAB, LF and CR as references, and the
 // text in the code page that the declaration names.
@@ -52,7 +28,7 @@ void AppendExported(std::string_view text, bool escape, std::string& out) {
         escaped += "&#13;";
         break;
       default:
-        AppendEscaped(std::string_view(&c, 1), escaped);
+        ImdbAppendXmlEscaped(std::string_view(&c, 1), escaped);
     }
   }
   ImdbAppendLatin1(escaped, true, out);
@@ -123,7 +99,7 @@ void ImdbSerializeNode(const CImdbXmlView& view, uint32_t node, bool escape, std
     if (!tagOpen) return;
     out.push_back('>');
     if (escape)
-      AppendEscaped(pendingText, out);
+      ImdbAppendXmlEscaped(pendingText, out);
     else
       out.append(pendingText);
     tagOpen = false;
@@ -136,7 +112,7 @@ void ImdbSerializeNode(const CImdbXmlView& view, uint32_t node, bool escape, std
       out.append(view.Name(row.token));
       out += "=\"";
       if (escape)
-        AppendEscaped(row.value, out);
+        ImdbAppendXmlEscaped(row.value, out);
       else
         out.append(row.value);
       out.push_back('"');

@@ -261,6 +261,16 @@ size_t ImdbXmlEscapedLength(char* destination, const char* text) {
   return added;
 }
 
+void ImdbAppendXmlEscaped(std::string_view text, std::string& out) {
+  for (const char c : text) {
+    if (const char* entity = EntityOf(c)) {
+      out += entity;
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
 char* ImdbXmlEscape(char* destination, const char* text) {
   if (*text == 0) return nullptr;
   for (; *text; ++text) {

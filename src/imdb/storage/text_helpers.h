@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vexo::imdb {
 
@@ -46,6 +48,8 @@ size_t ImdbXmlEscapedLength(char* destination, const char* text);
 // Writes the escaped text without a NUL; the position after it, or null for
 // an empty text.
 char* ImdbXmlEscape(char* destination, const char* text);
+// Appends the text with the same five entities.
+void ImdbAppendXmlEscaped(std::string_view text, std::string& out);
 
 uint32_t ImdbHashString(const char* text);
 uint32_t ImdbHashInt(uint32_t value);
