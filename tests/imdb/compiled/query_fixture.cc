@@ -32,7 +32,7 @@ void QueryTest::SetUp() {
 void QueryTest::TearDown() { facade_.Close(); }
 
 ImdbToken* QueryTest::Col(CImdbTable* table, int32_t column, int32_t levelLink) {
-  ImdbToken& token = tokens_.emplace_back();
+  ImdbToken& token = NewToken();
   token.code = kName;
   token.table = table;
   token.columnIndex = column;
@@ -42,7 +42,7 @@ ImdbToken* QueryTest::Col(CImdbTable* table, int32_t column, int32_t levelLink) 
 }
 
 ImdbToken* QueryTest::TableRef(CImdbTable* table, int32_t serial) {
-  ImdbToken& token = tokens_.emplace_back();
+  ImdbToken& token = NewToken();
   token.code = kName;
   token.flags = kFlagTable;
   token.table = table;
@@ -50,60 +50,21 @@ ImdbToken* QueryTest::TableRef(CImdbTable* table, int32_t serial) {
   return &token;
 }
 
-ImdbToken* QueryTest::Int(int64_t value) {
-  ImdbToken& token = tokens_.emplace_back();
-  token.code = kInteger;
-  token.integer = value;
-  token.real = static_cast<double>(value);
-  return &token;
-}
-
-ImdbToken* QueryTest::Real(double value) {
-  ImdbToken& token = tokens_.emplace_back();
-  token.code = kFloat;
-  token.real = value;
-  token.integer = static_cast<int64_t>(value);
-  return &token;
-}
-
-ImdbToken* QueryTest::Text(const std::string& value) {
-  std::string& text = texts_.emplace_back(value);
-  ImdbToken& token = tokens_.emplace_back();
-  token.code = kString;
-  token.text = text.data();
-  token.length = static_cast<int32_t>(text.size());
-  return &token;
-}
-
-ImdbToken* QueryTest::Bool(bool value) {
-  ImdbToken& token = tokens_.emplace_back();
-  token.code = kBoolean;
-  token.integer = value ? 1 : 0;
-  return &token;
-}
-
-ImdbToken* QueryTest::Null(int64_t negated) {
-  ImdbToken& token = tokens_.emplace_back();
-  token.code = kNull;
-  token.integer = negated;
-  return &token;
-}
-
 ImdbToken* QueryTest::Prepared() {
-  ImdbToken& token = tokens_.emplace_back();
+  ImdbToken& token = NewToken();
   token.code = 63;
   return &token;
 }
 
 ImdbToken* QueryTest::Star(CImdbTable* table) {
-  ImdbToken& token = tokens_.emplace_back();
+  ImdbToken& token = NewToken();
   token.code = kTableStar;
   token.table = table;
   return &token;
 }
 
 ImdbToken* QueryTest::Subselect(int32_t number, bool correlated) {
-  ImdbToken& token = tokens_.emplace_back();
+  ImdbToken& token = NewToken();
   token.code = correlated ? kSubselectCorrelated : kSubselectFixed;
   token.levelLink = number;
   if (correlated) token.flags = kFlagCorrelated;

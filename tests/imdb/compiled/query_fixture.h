@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "constant_tokens.h"
 #include "imdb/compiled/query.h"
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
@@ -39,7 +40,7 @@ class Words {
   std::vector<ImdbWord> words;
 };
 
-class QueryTest : public ::testing::Test {
+class QueryTest : public ::testing::Test, public ConstantTokens {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -48,11 +49,6 @@ class QueryTest : public ::testing::Test {
 
   ImdbToken* Col(CImdbTable* table, int32_t column, int32_t levelLink = 0);
   ImdbToken* TableRef(CImdbTable* table, int32_t serial = -1);
-  ImdbToken* Int(int64_t value);
-  ImdbToken* Real(double value);
-  ImdbToken* Text(const std::string& value);
-  ImdbToken* Bool(bool value);
-  ImdbToken* Null(int64_t negated = 0);
   ImdbToken* Prepared();
   ImdbToken* Star(CImdbTable* table);
   ImdbToken* Subselect(int32_t number, bool correlated = false);
@@ -70,8 +66,6 @@ class QueryTest : public ::testing::Test {
   uint32_t error_ = 0;
   uint32_t writeFlag_ = 0;
   std::vector<CImdbTable*> locks_;
-  std::deque<ImdbToken> tokens_;
-  std::deque<std::string> texts_;
   // t (a int, b int, c char(4), d double, e bool), u (k int unique, v varchar),
   // w (id counter, n int not null, m varchar, g int with a multi-value index).
   CImdbTable* t_ = nullptr;

@@ -43,48 +43,14 @@ void StepTest::TearDown() {
   facade_.Close();
 }
 
-ImdbToken* StepTest::Int(int64_t value) {
-  ImdbToken& t = values_.emplace_back();
-  t.kind = kValueInteger;
-  t.integer = value;
-  t.real = static_cast<double>(value);
-  return &t;
-}
-
-ImdbToken* StepTest::Real(double value) {
-  ImdbToken& t = values_.emplace_back();
-  t.kind = kValueDouble;
-  t.real = value;
-  t.integer = static_cast<int64_t>(value);
-  return &t;
-}
-
-ImdbToken* StepTest::Text(const std::string& value) {
-  std::string& kept = texts_.emplace_back(value);
-  ImdbToken& t = values_.emplace_back();
-  t.kind = kValueText;
-  t.text = kept.data();
-  t.length = static_cast<int32_t>(kept.size());
-  return &t;
-}
-
-ImdbToken* StepTest::Bool(bool value) {
-  ImdbToken& t = values_.emplace_back();
-  t.kind = kValueBoolean;
-  t.integer = value ? 1 : 0;
-  return &t;
-}
-
 ImdbToken* StepTest::Null(int64_t negated) {
-  ImdbToken& t = values_.emplace_back();
-  t.kind = kValueNull;
-  t.integer = negated;
-  t.nullType = kValueNull;
-  return &t;
+  ImdbToken* token = ConstantTokens::Null(negated);
+  token->nullType = kValueNull;
+  return token;
 }
 
 ImdbToken* StepTest::Column(CImdbTable* table, uint32_t column, int32_t position) {
-  ImdbToken& t = values_.emplace_back();
+  ImdbToken& t = NewToken();
   t.kind = kValueColumn;
   t.column = static_cast<int32_t>(column);
   t.tablePos = position;
@@ -94,14 +60,14 @@ ImdbToken* StepTest::Column(CImdbTable* table, uint32_t column, int32_t position
 }
 
 ImdbToken* StepTest::Table(CImdbTable* table) {
-  ImdbToken& t = values_.emplace_back();
+  ImdbToken& t = NewToken();
   t.kind = kValueWholeTable;
   t.object = table;
   return &t;
 }
 
 ImdbToken* StepTest::Subselect(StepList& statement, bool correlated) {
-  ImdbToken& t = values_.emplace_back();
+  ImdbToken& t = NewToken();
   t.kind = correlated ? kValueCorrelated : kValueSubselect;
   t.object = statement.Code();
   return &t;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "constant_tokens.h"
 #include "imdb/compiled/engine.h"
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
@@ -73,18 +74,14 @@ class StepList {
   bool ended_ = false;
 };
 
-class StepTest : public ::testing::Test {
+class StepTest : public ::testing::Test, public ConstantTokens {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   CImdbInstance& db() { return facade_.Instance(); }
 
-  ImdbToken* Int(int64_t value);
-  ImdbToken* Real(double value);
-  ImdbToken* Text(const std::string& value);
-  ImdbToken* Bool(bool value);
-  // NULL; `negated` 1 stands for IS NOT NULL.
+  // NULL of no particular type; `negated` 1 stands for IS NOT NULL.
   ImdbToken* Null(int64_t negated = 0);
   ImdbToken* Column(CImdbTable* table, uint32_t column, int32_t position);
   ImdbToken* Table(CImdbTable* table);
@@ -102,8 +99,6 @@ class StepTest : public ::testing::Test {
   CImdbEngine engine_;
   uint32_t error_ = 0;
   CImdbCursor* result_ = nullptr;  // freed at the end of the test
-  std::deque<ImdbToken> values_;
-  std::deque<std::string> texts_;
 };
 
 // The values captured by the capture steps of the last run.

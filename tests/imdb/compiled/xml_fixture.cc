@@ -40,19 +40,32 @@ int32_t XmlStepTest::Id(CImdbTable* table, const std::string& name) {
 
 ImdbToken* XmlStepTest::PathOperand(CImdbTable* table, int32_t v, const std::string& relative, uint32_t flags,
                                     int32_t tokenId, const std::string& step) {
-  ImdbToken& t = values_.emplace_back();
+  ImdbToken& t = NewToken();
   t.kind = kValueColumn;
   t.levelLink = v;
   t.table = table;
   t.columnType = 4;
   t.flags = flags;
   t.tokenId = tokenId;
-  std::string& path = texts_.emplace_back(relative);
+  std::string& path = KeepText(relative);
   t.pathText = path.data();
   t.pathLength = static_cast<int32_t>(path.size());
-  std::string& stepText = texts_.emplace_back(step);
+  std::string& stepText = KeepText(step);
   t.text = stepText.data();
   t.length = static_cast<int32_t>(stepText.size());
+  return &t;
+}
+
+ImdbToken* XmlStepTest::Rows(const std::vector<std::string>& values) {
+  rowsStatement_ = std::make_unique<CImdbCompiledSql>(db());
+  rowsStatement_->Run("drop table s");
+  EXPECT_EQ(rowsStatement_->Run("create table s (n int)"), 1) << db().error;
+  for (const std::string& v : values)
+    EXPECT_EQ(rowsStatement_->Run(("insert into s values (" + v + ")").c_str()), 1) << db().error;
+  EXPECT_EQ(rowsStatement_->Prepare("select n from s"), 1) << db().error;
+  ImdbToken& t = NewToken();
+  t.kind = kValueSubselect;
+  t.object = const_cast<ImdbWord*>(rowsStatement_->Code());
   return &t;
 }
 

@@ -4,9 +4,11 @@
 // built by hand the way the code builder writes them.
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "imdb/compiled/statement_run.h"
 #include "step_fixture.h"
 #include "support/temp_folder.h"
 
@@ -35,6 +37,9 @@ class XmlStepTest : public StepTest {
   static std::string Values(const std::vector<uint8_t*>& nodes);
   std::vector<uint8_t*> LevelBuffer(uint32_t k);
 
+  // A subselect operand over an SQL table s (n int) holding `values`.
+  ImdbToken* Rows(const std::vector<std::string>& values);
+
   // Judges of edits: a text under `xmllint --noblanks --c14n`, the document
   // that SAVE writes (text mode 1), the node rows with names in place of ids
   // (LEVEL, name, POSITION, PATH by names, VALUE, ATTRIB), and the same edit
@@ -45,6 +50,7 @@ class XmlStepTest : public StepTest {
   std::string Edited(const std::string& xml, const std::vector<std::string>& edit);
 
  private:
+  std::unique_ptr<CImdbCompiledSql> rowsStatement_;
   vexo::test::TempFolder judgeFolder_;
   int judgeFiles_ = 0;
 };

@@ -69,7 +69,7 @@ class XmlLoadTest : public test::XmlStepTest {
   ImdbToken* Subselect(const std::string& sql, CImdbTable* target, int32_t slot) {
     auto& compiled = compiled_.emplace_back(std::make_unique<CImdbCompiledSql>(db()));
     EXPECT_EQ(compiled->Prepare(sql.c_str()), 1) << db().error;
-    ImdbToken& t = values_.emplace_back();
+    ImdbToken& t = NewToken();
     t.kind = kValueSubselect;
     t.object = const_cast<ImdbWord*>(compiled->Code());
     t.pathList = reinterpret_cast<ImdbToken*>(target);

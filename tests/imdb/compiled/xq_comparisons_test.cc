@@ -57,25 +57,10 @@ class XqComparisonTest : public test::XmlStepTest {
     return c.integer;
   }
 
-  // A subselect over an SQL table s(n int) holding `values`.
-  ImdbToken* Rows(const std::vector<std::string>& values) {
-    compiled_ = std::make_unique<CImdbCompiledSql>(db());
-    compiled_->Run("drop table s");
-    EXPECT_EQ(compiled_->Run("create table s (n int)"), 1) << db().error;
-    for (const std::string& v : values)
-      EXPECT_EQ(compiled_->Run(("insert into s values (" + v + ")").c_str()), 1) << db().error;
-    EXPECT_EQ(compiled_->Prepare("select n from s"), 1) << db().error;
-    ImdbToken& t = values_.emplace_back();
-    t.kind = kValueSubselect;
-    t.object = const_cast<ImdbWord*>(compiled_->Code());
-    return &t;
-  }
-
   CImdbTable* table_ = nullptr;
   uint8_t* x_ = nullptr;
   uint8_t* y_ = nullptr;
   uint8_t* z_ = nullptr;
-  std::unique_ptr<CImdbCompiledSql> compiled_;
 };
 
 TEST_F(XqComparisonTest, PathsAgainstValuesHoldForSomeNode) {

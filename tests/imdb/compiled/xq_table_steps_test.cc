@@ -88,7 +88,7 @@ TEST_F(XqTableStepTest, SubselectSourcesBindTheirNewTopNodes) {
   CImdbCompiledSql select(db());
   ASSERT_EQ(select.Prepare("select n, s from items"), 1);
   CImdbTable* target = Load("target", "<old/>");
-  ImdbToken& source = values_.emplace_back();
+  ImdbToken& source = NewToken();
   source.kind = kValueSubselect;
   source.object = const_cast<ImdbWord*>(select.Code());
   source.pathList = reinterpret_cast<ImdbToken*>(target);
@@ -169,7 +169,7 @@ TEST_F(XqTableStepTest, ReturnIntoTablesAndSqlSourcesAsElements) {
   ASSERT_EQ(select.Prepare("select n, s from items"), 1);
   CImdbTable* columns = Load("columns", "<x/>");
   db().DeleteAllRows(columns);
-  ImdbToken& source = values_.emplace_back();
+  ImdbToken& source = NewToken();
   source.kind = kValueSubselect;
   source.object = const_cast<ImdbWord*>(select.Code());
   source.pathList = reinterpret_cast<ImdbToken*>(columns);

@@ -160,7 +160,7 @@ TEST_F(XqUpdateStepTest, CopiesComeFromSubselectRowsAndOtherVariables) {
   ASSERT_EQ(select.Prepare("select n from items"), 1);
   CImdbTable* temporary = Load("temporary", "<x/>");
   db().DeleteAllRows(temporary);
-  ImdbToken& rows = values_.emplace_back();
+  ImdbToken& rows = NewToken();
   rows.kind = kValueSubselect;
   rows.object = const_cast<ImdbWord*>(select.Code());
   rows.pathList = reinterpret_cast<ImdbToken*>(temporary);

@@ -109,7 +109,7 @@ TEST_F(XqValueStepTest, SequencesAndSubselectsGiveTheirValues) {
     SCOPED_TRACE(sql);
     CImdbCompiledSql prepared(db());
     ASSERT_EQ(prepared.Prepare(sql.c_str()), 1);
-    ImdbToken& subselect = values_.emplace_back();
+    ImdbToken& subselect = NewToken();
     subselect.kind = kValueSubselect;
     subselect.object = const_cast<ImdbWord*>(prepared.Code());
     StepList list;

@@ -110,7 +110,7 @@ TEST_F(XqValueTest, ConcatenationAndNumericListsAndBounds) {
   compiled_ = std::make_unique<CImdbCompiledSql>(db());
   ASSERT_EQ(compiled_->Run("create table s (n int)"), 1);
   ASSERT_EQ(compiled_->Prepare("select n from s"), 1);
-  ImdbToken& empty = values_.emplace_back();
+  ImdbToken& empty = NewToken();
   empty.kind = kValueSubselect;
   empty.object = const_cast<ImdbWord*>(compiled_->Code());
   EXPECT_EQ(Eval(kOpValueIn, {Int(5), path, &empty}).integer, 0);
