@@ -716,6 +716,49 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   EXPECT_EQ(table->ContinueOnPage(1000, first_page), -1);
 }
 
+TEST(PdfTables, TheEmptyLineThatEndsATableAtTheEndOfItsAreaTakesNoRoom) {
+  // Rows of one line each fill the body so that less than a line is left
+  // below the table: the line that ending the table started would open a
+  // blank page of its own.
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  const int line = static_cast<int>(document.GetLineHeight());
+  const int rows = fixture.body->GetTextHeight() / line;
+  ASSERT_GT(fixture.body->GetTextHeight() - rows * line, 0);
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, rows, 1, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                                          fixture.body->GetTextWidth(), line, &id);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  table->GetCell(rows - 1, 0)->AddText("Last");
+  table->EndTable();
+  ASSERT_EQ(fixture.body->GetParagraphs().size(), 2u);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  EXPECT_EQ(PageCount(path), 1);
+  EXPECT_EQ(fixture.body->GetParagraphs().size(), 1u);
+  EXPECT_EQ(fixture.body->GetContentHeight(), table->GetHeight(table->GetRowCount()));
+
+  // Text, a marker or a second line behind the table stays.
+  struct Case {
+    const char* after;
+    bool anchor;
+    size_t paragraphs;
+  };
+  for (const Case& c : {Case{"After", false, 2}, Case{"", true, 2}}) {
+    LayoutFixture other;
+    CPdfTextArea* body = other.body;
+    CPdfTable* small = other.document->CreateTable(1, 1, 1, body->GetTextLeft(), body->GetTextTop(), 2000, line, &id);
+    ASSERT_TRUE(body->InsertTable(small));
+    small->EndTable();
+    body->AddText(c.after);
+    if (c.anchor) body->SetAnchor("behind");
+    const int height = body->GetContentHeight();
+    EXPECT_EQ(body->RemoveEmptyLineAfterTable(), 1);
+    EXPECT_EQ(body->GetParagraphs().size(), c.paragraphs) << c.after;
+    EXPECT_EQ(body->GetContentHeight(), height) << c.after;
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf
 

@@ -626,6 +626,10 @@ int CPdfDocument::SetBreakMark(int on) {
 }
 
 int CPdfDocument::SaveAreas(CTaskPool* compressor) {
+  // The line that ended a table with nothing behind it takes no room.
+  for (const auto& table : tables_) {
+    if (CPdfTextArea* host = table->GetHostArea(); host != nullptr && !host->RemoveEmptyLineAfterTable()) return 0;
+  }
   flow_enabled_ = 1;
   // A document without pages has nothing to flow.
   if (GetPageCount() > 0 && !FlowPages(1)) return 0;

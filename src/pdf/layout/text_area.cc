@@ -1055,6 +1055,41 @@ int CPdfTextArea::UpdateTableHeight(int id, int height) {
   return 0;
 }
 
+namespace {
+
+bool ShowsTable(const TextLine& line) {
+  return std::any_of(line.runs.begin(), line.runs.end(), [](const TextRun& run) { return run.object_id >= 0; });
+}
+
+// Nothing on the line would be written or acted on: no width, and no run
+// with a picture, an object, a band, an anchored frame or a marker.
+bool IsVoid(const TextLine& line) {
+  return !line.HasWidth() && std::all_of(line.runs.begin(), line.runs.end(), [](const TextRun& run) {
+    return !run.HasText() && run.image_index < 0 && run.object_id < 0 && !run.band && run.anchored_frame == nullptr &&
+           !run.HasMarker();
+  });
+}
+
+}  // namespace
+
+int CPdfTextArea::RemoveEmptyLineAfterTable() {
+  TextParagraph& last = LastParagraph();
+  if (last.lines.size() > 1) {
+    const TextLine& end = last.lines.back();
+    if (!IsVoid(end) || !ShowsTable(last.lines[last.lines.size() - 2])) return 1;
+    last.height -= end.height;
+    content_height_ -= end.height;
+    last.lines.pop_back();
+    return 1;
+  }
+  if (paragraphs_.size() < 2 || !IsVoid(last.lines.back()) ||
+      !ShowsTable(paragraphs_[paragraphs_.size() - 2].lines.back()))
+    return 1;
+  content_height_ -= last.height;
+  paragraphs_.pop_back();
+  return 1;
+}
+
 bool CPdfTextArea::LastRunIsObject() const {
   const TextLine& line = paragraphs_.back().lines.back();
   return !line.runs.empty() && line.runs.back().object_id >= 0;

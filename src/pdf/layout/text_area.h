@@ -130,6 +130,9 @@ class CPdfTextArea {
   // Tables in the flow: a line of the table's height that the table fills.
   int InsertTable(CPdfTable* table);
   int UpdateTableHeight(int id, int height);
+  // Drops an empty last line, or an empty last paragraph, that follows a
+  // line showing a table, so that nothing stands below the table's end.
+  int RemoveEmptyLineAfterTable();
   [[nodiscard]] bool LastRunIsObject() const;
   [[nodiscard]] bool HoldsOnlyTable() const;
   [[nodiscard]] bool StartsWithTable(int id) const;
