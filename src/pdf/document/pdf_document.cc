@@ -636,10 +636,12 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   // Frames anchored in the text follow their anchors to where the flow put them.
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
-    if (page->GetBodyArea() != nullptr && !page->GetBodyArea()->MoveAnchoredFrames()) return 0;
+    if (page->GetBodyArea() != nullptr && !page->GetBodyArea()->RepositionObjects()) return 0;
     for (auto& column : page->columns) {
-      if (!column->MoveAnchoredFrames()) return 0;
+      if (!column->RepositionObjects()) return 0;
     }
+    if (page->header_area != nullptr && !page->header_area->RepositionObjects()) return 0;
+    if (page->footer_area != nullptr && !page->footer_area->RepositionObjects()) return 0;
   }
   for (auto& [id, frame] : frames_) {
     if (!frame->ApplyPosition()) return 0;

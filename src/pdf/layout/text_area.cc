@@ -1000,7 +1000,7 @@ int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   return Place(&frame, PlacementKind::kTextArea, top, box.left, 0) >= 0 ? 1 : 0;
 }
 
-int CPdfTextArea::MoveAnchoredFrames() {
+int CPdfTextArea::RepositionObjects() {
   int result = 1;
   int y = GetTextTop();
   for (const TextParagraph& paragraph : paragraphs_) {
@@ -1406,7 +1406,7 @@ void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
     moved = true;
   }
   // A cell is small: its frames go to their anchors' lines at once.
-  if (moved && next.kind_ == AreaKind::kTableCell) next.MoveAnchoredFrames();
+  if (moved && next.kind_ == AreaKind::kTableCell) next.RepositionObjects();
 }
 
 int CPdfTextArea::MoveContentAfterBreak(CPdfTextArea& next) {

@@ -122,8 +122,10 @@ class CPdfTextArea {
   // Adds or moves an object that the text flows around (frames, anchors).
   int PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind);
   [[nodiscard]] const std::vector<PlacedObject>& GetPlacedObjects() const { return placed_objects_; }
-  // Moves every frame anchored in this area to where its anchor lies now.
-  int MoveAnchoredFrames();
+  // Moves every frame anchored in this area to the top of the line that
+  // holds its anchor, paragraph spacing included. Tables take the top of
+  // their line when the area writes them, after frames and cells have moved.
+  int RepositionObjects();
   // A band of that height across the area at the current position; the
   // text goes on below it.
   int ReserveTopBand(int height);
