@@ -168,6 +168,24 @@ TEST(PdfLayout, MarginsIndentsAndAlignmentsLandWhereTheyShould) {
   }
 }
 
+TEST(PdfLayout, TheTextAreaLiesInsideMarginsAndRoundedBorders) {
+  LayoutFixture fixture;
+  CPdfTextArea area(fixture.document, 1, 1000, 9000, 1000, 5000);
+  area.SetMargins(10, 20, 30, 40);
+  // Border widths are rounded half away from zero: 1.5 -> 2, 2.5 -> 3, 0.4 -> 0, 3.5 -> 4.
+  area.SetBorderWidths(1.5f, 2.5f, 0.4f, 3.5f);
+  const PdfBox text = area.GetTextArea();
+  EXPECT_EQ(std::vector<int>({text.left, text.top, text.bottom, text.right}),
+            std::vector<int>({1012, 8977, 1044, 4970}));
+  // A turned area lays its text out in the turned rectangle.
+  area.SetOrientation(2);
+  const PdfBox turned = area.GetTextArea();
+  EXPECT_EQ(std::vector<int>({turned.left, turned.top, turned.bottom, turned.right}),
+            std::vector<int>({1012, 8977, 5044, 8970}));
+  EXPECT_EQ(turned.right - turned.left, area.GetTextWidth());
+  EXPECT_EQ(turned.top - turned.bottom, area.GetTextHeight());
+}
+
 TEST(PdfLayout, PageBreaksMoveTheTextBehindThemAndBookmarksFollowTheirAnchor) {
   LayoutFixture fixture;
   for (int page = 1; page <= 7; ++page) {

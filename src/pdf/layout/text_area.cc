@@ -112,6 +112,8 @@ int CPdfTextArea::GetTextRight() const { return TextBox().right - margins_[3] - 
 int CPdfTextArea::GetTextTop() const { return TextBox().top - margins_[1] - Nearest(border_widths_[1]); }
 int CPdfTextArea::GetTextBottom() const { return TextBox().bottom + margins_[2] + Nearest(border_widths_[2]); }
 
+PdfBox CPdfTextArea::GetTextArea() const { return {GetTextLeft(), GetTextTop(), GetTextBottom(), GetTextRight()}; }
+
 int CPdfTextArea::SetOrientation(int code) {
   if (code == orientation_) return 1;
   orientation_ = code;
@@ -378,11 +380,12 @@ int CPdfTextArea::RegisterTab() {
 int CPdfTextArea::LineZones(const TextParagraph& paragraph, size_t line_index,
                             std::vector<ExclusionZone>& zones) const {
   const TextLine& line = paragraph.lines[line_index];
-  const int line_top = GetTextTop() - content_height_ + paragraph.format.space_after + line.height;
+  const PdfBox text = GetTextArea();
+  const int line_top = text.top - content_height_ + paragraph.format.space_after + line.height;
   const int band_bottom = line_top - std::max(line.height, 1);
-  const int start = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(line_index);
-  const int text_left = GetTextLeft();
-  const int text_right = GetTextRight();
+  const int start = text.left + paragraph.format.left_indent + paragraph.FirstLineIndent(line_index);
+  const int text_left = text.left;
+  const int text_right = text.right;
   int block_bottom = band_bottom;
   bool first = true;
   for (const PlacedObject& object : placed_objects_) {

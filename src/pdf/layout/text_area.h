@@ -40,6 +40,8 @@ class CPdfTextArea {
   [[nodiscard]] int GetTextRight() const;
   [[nodiscard]] int GetTextTop() const;
   [[nodiscard]] int GetTextBottom() const;
+  // The rectangle inside the margins and borders: the four text edges.
+  [[nodiscard]] PdfBox GetTextArea() const;
   [[nodiscard]] int GetTextWidth() const { return GetTextRight() - GetTextLeft(); }
   [[nodiscard]] int GetTextHeight() const { return GetTextTop() - GetTextBottom(); }
   [[nodiscard]] int GetWidth() const { return rect_.right - rect_.left; }
