@@ -734,6 +734,80 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   EXPECT_EQ(table->ContinueOnPage(1000, first_page), -1);
 }
 
+TEST(PdfTables, ARowIsCutBelowItsLastLineThatFitsAndOnlyWhereEveryCellKeepsALine) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  const int line = static_cast<int>(document.GetLineHeight());
+  CPdfTextArea area(&document, 1, 1000, 9000, 1000, 5000);
+  area.SetMargins(0, 40, 0, 60);
+  area.AddText("one\ntwo\nthree");
+  const int inset = 100;
+  ASSERT_EQ(area.GetHeight() - area.GetTextHeight(), inset);
+  struct Case {
+    int limit, expected;
+  };
+  for (const Case& c : {Case{inset + 3 * line, inset + 3 * line}, Case{inset + 2 * line + 1, 8000 - inset - 2 * line},
+                        Case{inset + line, 8000 - inset - line}, Case{inset + line - 1, -1}}) {
+    EXPECT_EQ(area.GetBreakHeight(c.limit), c.expected) << c.limit;
+  }
+
+  // A row of two cells: the cut must leave each its first line.
+  int id = -1;
+  CPdfTable* table =
+      document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), 2000, line, &id);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  table->GetCell(0, 0)->AddText("a\nb\nc\nd");
+  table->GetCell(0, 1)->AddText("short");
+  const CPdfTableCell& tall = *table->GetCell(0, 0);
+  const int cell_inset = tall.GetHeight() - tall.GetTextHeight();
+  const int height = table->GetRowHeight(0);
+  ASSERT_EQ(height, cell_inset + 4 * line);
+  // Cut above the third line: two lines move; the short cell keeps all it has.
+  const int overflow = 2 * line;
+  EXPECT_EQ(table->GetRowSplitHeight(0, overflow),
+            std::max(height - cell_inset - 2 * line, table->GetCell(0, 1)->GetBreakHeight(height - overflow)));
+  EXPECT_EQ(table->GetRowSplitHeight(0, height - cell_inset - line + 1), -1);
+  EXPECT_EQ(table->GetRowSplitHeight(1, 0), -1);
+}
+
+TEST(PdfTables, ARowThatBeginsWithANestedTableHigherThanAPageIsSplitAndLosesNoRow) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  const int line = static_cast<int>(document.GetLineHeight());
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                                          fixture.body->GetTextWidth() / 2, line, &id);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  CPdfTableCell* cell = table->GetCell(0, 0);
+  CPdfTable* nested = document.CreateTable(1, 1, 1, cell->GetTextLeft(), cell->GetTextTop(), 2000, line, &id);
+  ASSERT_TRUE(cell->InsertTable(nested));
+  nested->GetCell(0, 0)->AddText("Inner0");
+  for (int row = 1; row < 120; ++row) {
+    ASSERT_TRUE(nested->AddRow(-1, -1));
+    nested->GetCell(row, 0)->AddText(("Inner" + std::to_string(row)).c_str());
+  }
+  nested->EndTable();
+  cell->AddText("Below");
+  table->GetCell(0, 1)->AddText("Beside");
+  table->EndTable();
+  fixture.body->AddText("After");
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  ASSERT_GE(PageCount(path), 2);
+  const auto boxes = WordBoxes(path);
+  std::pair<int, double> at{0, 0};
+  for (int row = 0; row < 120; ++row) {
+    const std::string word = "Inner" + std::to_string(row);
+    const auto count = std::count_if(boxes.begin(), boxes.end(), [&](const WordBox& box) { return box.word == word; });
+    ASSERT_EQ(count, 1) << word;
+    const WordBox* box = Find(boxes, word);
+    const std::pair<int, double> place{box->page, box->y_min};
+    EXPECT_GT(place, at) << word;
+    at = place;
+  }
+  for (const char* word : {"Below", "Beside", "After"}) EXPECT_NE(Find(boxes, word), nullptr) << word;
+}
+
 TEST(PdfTables, TheEmptyLineThatEndsATableAtTheEndOfItsAreaTakesNoRoom) {
   // Rows of one line each fill the body so that less than a line is left
   // below the table: the line that ending the table started would open a

@@ -705,18 +705,26 @@ int CPdfTable::GetRowBlockHeight(int* row) const {
   return height;
 }
 
+int CPdfTable::GetRowSplitHeight(int row, int overflow) const {
+  if (row < 0 || row >= GetRowCount() || rows_[row].cells.empty()) return -1;
+  int most = -1;
+  for (const auto& cell : rows_[row].cells) {
+    const int below = cell->GetBreakHeight(rows_[row].height - overflow);
+    if (below < 0) return -1;
+    most = std::max(most, below);
+  }
+  return most;
+}
+
 int CPdfTable::SplitRow(int row, int room) {
   if (row < 0 || row >= GetRowCount() || rows_[row].keep || rows_[row].header) return 0;
   // Each cell must be able to keep its first line; one must give some up.
+  if (GetRowSplitHeight(row, rows_[row].height - room) < 0) return 0;
   bool overflows = false;
   for (const auto& cell : rows_[row].cells) {
     const int limit = room - (cell->GetHeight() - cell->GetTextHeight());
     if (limit <= 0) return 0;
-    if (cell->GetContentHeight() <= limit) continue;
-    const auto& paragraphs = cell->GetParagraphs();
-    if (paragraphs.empty() || paragraphs.front().lines.empty()) return 0;
-    if (paragraphs.front().SpaceBefore() + paragraphs.front().lines.front().height > limit) return 0;
-    overflows = true;
+    if (cell->GetContentHeight() > limit) overflows = true;
   }
   if (!overflows || !AddRow(-1, row + 1)) return 0;
   TableRow& upper = rows_[row];

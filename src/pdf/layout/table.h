@@ -226,6 +226,10 @@ class CPdfTable : public CPdfBorderBox {
   int GetRowsOfPage(int page, int* first, int* last) const;
   [[nodiscard]] int HasRowsOnPage(int page) const;
   [[nodiscard]] int GetRowsInFirstPart() const;
+  // The height that the text of the row's cells needs below a cut
+  // `overflow` above the row's bottom, the most over its cells; -1 when the
+  // row has no cells or a cell cannot keep its first line above the cut.
+  [[nodiscard]] int GetRowSplitHeight(int row, int overflow) const;
   [[nodiscard]] bool HasParts() const { return !parts_.empty(); }
   [[nodiscard]] int GetPartCount() const { return static_cast<int>(parts_.size()); }
   // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.

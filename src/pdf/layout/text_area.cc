@@ -1163,6 +1163,30 @@ bool CPdfTextArea::IsPageOverflowing() const {
   return HasPendingBreaks();
 }
 
+int CPdfTextArea::GetBreakHeight(int limit) const {
+  // Every inset counts, so that a line taken to fit stands above the text
+  // bottom, where it is written.
+  int sum = GetHeight() - GetTextHeight();
+  for (size_t p = 0; p < paragraphs_.size(); ++p) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    sum += paragraph.SpaceBefore();
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      const int top = sum;
+      sum += line.height;
+      if (sum <= limit) continue;
+      int cut = limit;
+      if (!ShowsTable(line)) {
+        if (p == 0 && l == 0) return -1;
+        cut = l == 0 ? top - paragraph.SpaceBefore() : top;
+      }
+      return cut <= 0 ? -1 : GetHeight() - cut;
+    }
+    sum += paragraph.format.space_after;
+  }
+  return sum;
+}
+
 void CPdfTextArea::RecomputeContentSize() {
   content_height_ = 0;
   content_width_ = 0;

@@ -149,6 +149,10 @@ class CPdfTextArea {
   [[nodiscard]] bool IsEmpty() const;
   [[nodiscard]] bool HasPendingBreaks() const;
   [[nodiscard]] bool IsPageOverflowing() const;
+  // Cut at `limit` below the area's top: the height below the last line
+  // that fits, or, for a line showing a table, below the limit; -1 when not
+  // even the first line fits. When every line fits, the height they take.
+  [[nodiscard]] int GetBreakHeight(int limit) const;
   [[nodiscard]] bool HasBreakMark() const { return break_mark_flag_ != 0; }
   [[nodiscard]] const SlidingVector<TextParagraph>& GetParagraphs() const { return paragraphs_; }
 
