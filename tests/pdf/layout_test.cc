@@ -724,6 +724,16 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
     }
   }
   EXPECT_EQ(next, table->GetRowCount());
+  // Each part stands in the body of its page.
+  for (int part = 0; part <= table->GetPartCount(); ++part) {
+    CPdfTextArea* area = table->GetPartArea(part);
+    ASSERT_NE(area, nullptr) << part;
+    EXPECT_EQ(area, document.GetPage(first_page + part)->GetBodyArea()) << part;
+    EXPECT_EQ(table->GetPageOfArea(area), first_page + part) << part;
+  }
+  EXPECT_EQ(table->GetPartArea(table->GetPartCount() + 1), nullptr);
+  CPdfTextArea elsewhere(&document, 3, 0, 1000, 0, 1000);
+  EXPECT_EQ(table->GetPageOfArea(&elsewhere), 3);
   // The page where the table ends gets the rest under its header rows; pages outside have no part.
   EXPECT_GT(table->GetHeightOnPage(first_page + table->GetPartCount()), table->GetHeaderHeight());
   int first = 0, last = 0;

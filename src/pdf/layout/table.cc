@@ -689,7 +689,8 @@ void CPdfTable::OnSizeChanged() {
 }
 
 int CPdfTable::EndTable() {
-  if (host_area_ != nullptr && host_area_->LastRunIsObject()) host_area_->AddText("\n");
+  CPdfTextArea* end = GetPartArea(GetPartCount());
+  if (end != nullptr && end->LastRunIsObject()) end->AddText("\n");
   return 1;
 }
 
@@ -747,13 +748,26 @@ int CPdfTable::SplitRow(int row, int room) {
 int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
   if (area == nullptr) return -1;
   if (!HasParts()) {
-    SetBoxPageNumber(area->GetPageNumber());
+    SetBoxPageNumber(GetPageOfArea(area));
     MoveBoxTo(x, y);
     if (host_area_ != area) host_area_ = area;
   }
   if (split == 0) return 0;
   // The split asked for is always that of the part where the table ends so far.
   return ContinueOnPage((HasParts() ? y : box_.top) - area->GetTextBottom(), GetPageNumber() + GetPartCount());
+}
+
+CPdfTextArea* CPdfTable::GetPartArea(int part) const {
+  if (part < 0 || part > GetPartCount()) return nullptr;
+  return part < GetPartCount() ? parts_[part].area : host_area_;
+}
+
+int CPdfTable::GetPageOfArea(const CPdfTextArea* area) const {
+  if (area == nullptr) return GetPageNumber();
+  for (int part = 0; part <= GetPartCount(); ++part) {
+    if (GetPartArea(part) == area) return GetPageNumber() + part;
+  }
+  return area->GetPageNumber();
 }
 
 int CPdfTable::GetPartFirstRow(int part) const {
@@ -764,7 +778,7 @@ int CPdfTable::ContinueOnPage(int available, int page) {
   // The walk resumes where the last part ended, so only the page where the
   // table ends so far can be given its room.
   if (available < 0 || page != GetPageNumber() + GetPartCount()) return -1;
-  parts_.push_back({end_first_row_, available});
+  parts_.push_back({end_first_row_, available, host_area_});
   const int needed = SplitRowsForPage(page + 1) ? GetHeightOnPage(page + 1) : -1;
   if (needed <= 0) {
     end_first_row_ = parts_.back().first_row;

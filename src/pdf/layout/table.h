@@ -137,11 +137,12 @@ struct TableRow {
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
-// A page on which a table does not end: the row that the page begins with
-// and the height available there.
+// A page on which a table does not end: the row that the page begins with,
+// the height available there and the text area that holds it.
 struct TablePart {
   int first_row = -1;
   int available = 0;
+  CPdfTextArea* area = nullptr;
 };
 
 // A grid of cells that stands in the text flow of its host area.
@@ -232,6 +233,12 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetRowSplitHeight(int row, int overflow) const;
   [[nodiscard]] bool HasParts() const { return !parts_.empty(); }
   [[nodiscard]] int GetPartCount() const { return static_cast<int>(parts_.size()); }
+  // The text area of part `part`; the part count gives the area where the
+  // table ends. The flow records each area as it passes the table on.
+  [[nodiscard]] CPdfTextArea* GetPartArea(int part) const;
+  // The page of the part that `area` holds; an area that holds no part of
+  // the table gives its own page.
+  [[nodiscard]] int GetPageOfArea(const CPdfTextArea* area) const;
   // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
   int WritePart(int part, int page_number, int x, int top);
   int WriteBox() override;
