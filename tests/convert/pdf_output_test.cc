@@ -672,6 +672,30 @@ TEST(PdfOutput, RowHigherThanAPageNestedTableAndFrameInACellLoseNothing) {
   }
 }
 
+TEST(PdfOutput, ATableMovedByItsRowPositionStaysThereOnEveryPage) {
+  test::TempFolder folder;
+  const auto markup = [](const std::string& position) {
+    std::string text = "Before<p><table create=\"1,2\"><table rowcol=\"0,0\"" + position + ">";
+    text += "<table rowcol=\"1,1\">Row0";
+    for (int r = 1; r < 120; ++r) text += "<table addrow>Row" + std::to_string(r);
+    return text + "</table>After<p>";
+  };
+  const std::vector<Word> plain = WordsOf(ConvertToPdf(folder, markup(""), "plain.pdf"));
+  const std::string path = ConvertToPdf(folder, markup(" rowposition=\"50\""), "moved.pdf");
+  const std::vector<Word> moved = WordsOf(path);
+  ASSERT_GE(PageCount(path), 2);
+  // 50 mm are 2834 whole twips.
+  for (const char* word : {"Row0", "Row119"}) {
+    const Word* before = FindWord(plain, word);
+    const Word* after = FindWord(moved, word);
+    ASSERT_TRUE(before && after) << word;
+    EXPECT_EQ(after->page, before->page) << word;
+    EXPECT_NEAR(after->x_min - before->x_min, 141.7, 0.5) << word;
+  }
+  EXPECT_GT(FindWord(moved, "Row119")->page, 1);
+  EXPECT_NEAR(FindWord(moved, "After")->x_min, FindWord(plain, "After")->x_min, 0.01);
+}
+
 TEST(PdfOutput, RowsThatAllKeepWithTheNextAreStillSetOnSeveralPages) {
   test::TempFolder folder;
   // The heading keeps with its table, and every row with the next one.

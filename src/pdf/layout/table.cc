@@ -530,11 +530,15 @@ int CPdfTable::MoveBoxTo(int x, int y) {
   if (x == box_.left && y == box_.top) return 1;
   const int dx = x - box_.left;
   const int dy = y - box_.top;
+  int moved = 1;
   for (TableRow& row : rows_) {
-    for (const auto& cell : row.cells) cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top + dy);
+    for (const auto& cell : row.cells) {
+      if (!cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top + dy)) moved = 0;
+    }
   }
   CPdfBorderBox::MoveBoxTo(x, y);
-  return 1;
+  if (moved && dx != 0 && host_area_ != nullptr) host_area_->UpdateTableWidth(*this);
+  return moved;
 }
 
 int CPdfTable::SetBoxPageNumber(int number) {

@@ -1039,23 +1039,34 @@ int CPdfTextArea::InsertTable(CPdfTable* table) {
   return 1;
 }
 
-int CPdfTextArea::UpdateTableHeight(int id, int height) {
-  // The table is near the end while it is built; look from there.
+CPdfTextArea::TableRun CPdfTextArea::FindTableRun(int id) {
   for (auto paragraph = paragraphs_.rbegin(); paragraph != paragraphs_.rend(); ++paragraph) {
     for (auto line = paragraph->lines.rbegin(); line != paragraph->lines.rend(); ++line) {
       for (TextRun& run : line->runs) {
-        if (run.object_id != id) continue;
-        const int change = height + paragraph->extra_line_spacing - line->height;
-        run.height = height;
-        line->height += change;
-        line->ascent += change;
-        paragraph->height += change;
-        content_height_ += change;
-        return 1;
+        if (run.object_id == id) return {&*paragraph, &*line, &run};
       }
     }
   }
-  return 0;
+  return {};
+}
+
+int CPdfTextArea::UpdateTableHeight(int id, int height) {
+  const TableRun found = FindTableRun(id);
+  if (found.run == nullptr) return 0;
+  const int change = height + found.paragraph->extra_line_spacing - found.line->height;
+  found.run->height = height;
+  found.line->height += change;
+  found.line->ascent += change;
+  found.paragraph->height += change;
+  content_height_ += change;
+  return 1;
+}
+
+int CPdfTextArea::UpdateTableWidth(const CPdfTable& table) {
+  const TableRun found = FindTableRun(table.GetId());
+  if (found.run == nullptr) return 0;
+  found.run->table_offset = table.GetLeft() - GetTextLeft();
+  return 1;
 }
 
 namespace {
@@ -1562,7 +1573,8 @@ int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, siz
   const int part = line.runs.front().table_part;
   if (part != table->GetPartCount()) return 0;
   // The table is asked to split at the top that leaves `available` above the limit.
-  const int rest = Place(table, PlacementKind::kTable, GetTextBottom() + std::max(0, available), GetTextLeft(), 1);
+  const int rest = Place(table, PlacementKind::kTable, GetTextBottom() + std::max(0, available),
+                         GetTextLeft() + line.runs.front().table_offset, 1);
   if (rest <= 0) return 0;
   // This line keeps the rows of its part; a line of the rest opens the next area.
   const int kept = std::max(0, available);
@@ -1796,7 +1808,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
       const TextLine& line = paragraph.lines[l];
       const int baseline = y - line.descent - line.height;
       for (const TextRun& run : line.runs) {
-        if (run.object_id >= 0) tables.push_back({run.object_id, run.table_part, y});
+        if (run.object_id >= 0) tables.push_back({run.object_id, run.table_part, y, run.table_offset});
       }
       const int indent = paragraph.FirstLineIndent(l);
       int width = LineEnd(paragraph, l);
@@ -1925,11 +1937,11 @@ int CPdfTextArea::Write() {
     CPdfTable* table = document_->FindTable(place.id);
     if (table == nullptr) continue;
     if (table->HasParts()) {
-      if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft(), place.top)) result = 0;
+      if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft() + place.offset, place.top)) result = 0;
       continue;
     }
     table->SetBoxPageNumber(GetPageNumber());
-    table->MoveBoxTo(GetTextLeft(), place.top - table->GetTopBorderExtent(0));
+    table->MoveBoxTo(GetTextLeft() + place.offset, place.top - table->GetTopBorderExtent(0));
     if (!table->WriteBox()) result = 0;
   }
   SelectContentPage(context, GetPageNumber());

@@ -134,6 +134,9 @@ class CPdfTextArea {
   // Tables in the flow: a line of the table's height that the table fills.
   int InsertTable(CPdfTable* table);
   int UpdateTableHeight(int id, int height);
+  // The table moved across: it keeps its left edge from the text left
+  // wherever the area writes it. 0 when the area does not show the table.
+  int UpdateTableWidth(const CPdfTable& table);
   // Drops an empty last line, or an empty last paragraph, that follows a
   // line showing a table, so that nothing stands below the table's end.
   int RemoveEmptyLineAfterTable();
@@ -222,7 +225,16 @@ class CPdfTextArea {
     int id;
     int part;
     int top;
+    int offset;
   };
+  // The line and run that show table `id`, looked for from the end, where
+  // a table stands while it is built.
+  struct TableRun {
+    TextParagraph* paragraph = nullptr;
+    TextLine* line = nullptr;
+    TextRun* run = nullptr;
+  };
+  TableRun FindTableRun(int id);
   void WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables);
   // A table line that overflows keeps the rows that fit; 1 when it split.
   int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
