@@ -672,27 +672,32 @@ TEST(PdfOutput, RowHigherThanAPageNestedTableAndFrameInACellLoseNothing) {
   }
 }
 
-TEST(PdfOutput, ATableMovedByItsRowPositionStaysThereOnEveryPage) {
+TEST(PdfOutput, ATableOrARowMovedByItsRowPositionStaysThereOnEveryPage) {
   test::TempFolder folder;
-  const auto markup = [](const std::string& position) {
-    std::string text = "Before<p><table create=\"1,2\"><table rowcol=\"0,0\"" + position + ">";
+  const auto markup = [](const std::string& table, const std::string& row) {
+    std::string text = "Before<p><table create=\"1,2\"><table rowcol=\"0,0\"" + table + ">";
     text += "<table rowcol=\"1,1\">Row0";
     for (int r = 1; r < 120; ++r) text += "<table addrow>Row" + std::to_string(r);
-    return text + "</table>After<p>";
+    return text + "<table rowcol=\"100,0\"" + row + "></table>After<p>";
   };
-  const std::vector<Word> plain = WordsOf(ConvertToPdf(folder, markup(""), "plain.pdf"));
-  const std::string path = ConvertToPdf(folder, markup(" rowposition=\"50\""), "moved.pdf");
+  const std::vector<Word> plain = WordsOf(ConvertToPdf(folder, markup("", ""), "plain.pdf"));
+  const std::string path = ConvertToPdf(folder, markup(" rowposition=\"50\"", " rowposition=\"30\""), "moved.pdf");
   const std::vector<Word> moved = WordsOf(path);
   ASSERT_GE(PageCount(path), 2);
-  // 50 mm are 2834 whole twips.
-  for (const char* word : {"Row0", "Row119"}) {
-    const Word* before = FindWord(plain, word);
-    const Word* after = FindWord(moved, word);
-    ASSERT_TRUE(before && after) << word;
-    EXPECT_EQ(after->page, before->page) << word;
-    EXPECT_NEAR(after->x_min - before->x_min, 141.7, 0.5) << word;
+  // 50 mm are 2834 whole twips from the text left, 30 mm 1700; the table moves, row 100 (Row99) alone goes
+  // back to 30 mm.
+  struct Case {
+    const char* word;
+    double shift;
+  };
+  for (const Case& c : {Case{"Row0", 141.7}, Case{"Row98", 141.7}, Case{"Row99", 85.0}, Case{"Row119", 141.7}}) {
+    const Word* before = FindWord(plain, c.word);
+    const Word* after = FindWord(moved, c.word);
+    ASSERT_TRUE(before && after) << c.word;
+    EXPECT_EQ(after->page, before->page) << c.word;
+    EXPECT_NEAR(after->x_min - before->x_min, c.shift, 0.5) << c.word;
   }
-  EXPECT_GT(FindWord(moved, "Row119")->page, 1);
+  EXPECT_GT(FindWord(moved, "Row99")->page, 1);
   EXPECT_NEAR(FindWord(moved, "After")->x_min, FindWord(plain, "After")->x_min, 0.01);
 }
 

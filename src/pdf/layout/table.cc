@@ -522,8 +522,12 @@ int CPdfTable::SetRowLeft(int row, int x) {
   if (row < 0 || row >= GetRowCount() || rows_[row].cells.empty()) return 0;
   const int dx = x - rows_[row].cells.front()->GetRect().left;
   if (dx == 0) return 1;
-  for (const auto& cell : rows_[row].cells) cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top);
-  return 1;
+  rows_[row].left_offset += dx;
+  int result = 1;
+  for (const auto& cell : rows_[row].cells) {
+    if (!cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top)) result = 0;
+  }
+  return result;
 }
 
 int CPdfTable::MoveBoxTo(int x, int y) {
@@ -735,6 +739,7 @@ int CPdfTable::SplitRow(int row, int room) {
   TableRow& upper = rows_[row];
   TableRow& lower = rows_[row + 1];
   lower.keep_with_next = upper.keep_with_next;
+  lower.left_offset = upper.left_offset;
   upper.keep_with_next = false;
   upper.minimum_height = -1;
   for (size_t i = 0; i < upper.cells.size() && i < lower.cells.size(); ++i) {
@@ -950,9 +955,10 @@ int CPdfTable::RepeatHeaderRows(int page_number, int x, int* y) {
 }
 
 int CPdfTable::WriteRow(int row, int page_number, int x, int* y) {
-  // Cells of a row stand side by side from the part's left edge.
+  // Cells of a row stand side by side from the part's left edge, or from
+  // where the row was moved to.
   int result = 1;
-  int left = x;
+  int left = x + rows_[row].left_offset;
   for (const auto& cell : rows_[row].cells) {
     if (!cell->WriteAt(page_number, left, *y)) result = 0;
     left += cell->GetWidth();

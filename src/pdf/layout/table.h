@@ -130,6 +130,7 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
 
 struct TableRow {
   int height = 0;
+  int left_offset = 0;  // of a row moved on its own, from the table's left
   int minimum_height = -1;
   bool keep_with_next = false;
   bool header = false;
