@@ -43,10 +43,9 @@ struct TextRun {
   int height = 0;
   float exact_width = 0;  // before truncation, so that joining words adds up
   int image_index = -1;
-  int object_id = -1;    // a table standing in the flow
-  int table_part = 0;    // which of the table's pages this run shows
-  int table_offset = 0;  // the table's left edge from the text left
-  bool band = false;     // space reserved across the area, which text stays below
+  int object_id = -1;  // a table standing in the flow
+  int table_part = 0;  // which of the table's pages this run shows
+  bool band = false;   // space reserved across the area, which text stays below
   // Blank space that carries the text past an obstacle; laid out anew.
   bool gap = false;
   // A frame anchored here: it follows this run when the text moves.
@@ -57,6 +56,7 @@ struct TextRun {
   bool keep_mark = false;
   bool page_break = false;
   bool frame_break = false;
+  int table_offset = 0;  // a table's left edge from the text left; here it fills padding
   std::string anchor;
   PageField field = PageField::kNone;
   int16_t tab_index = -1;
