@@ -38,7 +38,7 @@ int32_t CTreeViewMgr::GetWindowSize() const {
 }
 
 void CTreeViewMgr::ExpandNode(const CNodeIDBase* node) {
-  if (node == nullptr || IsExpanded(node)) return;
+  if (node == nullptr || node->GetStore() == nullptr || IsExpanded(node)) return;
   const auto found = expanded_.find(node);
   if (found == expanded_.end()) {
     expanded_.emplace(node->Clone(), kExpanded);
@@ -54,7 +54,7 @@ void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
     if (node == nullptr) continue;
     const auto found = expanded_.find(node.get());
     if (found == expanded_.end()) {
-      expanded_.emplace(node->Clone(), kExpanded);
+      expanded_.emplace(node, kExpanded);
       added = true;
     } else if ((found->second & kExpanded) == 0) {
       found->second |= kExpanded;
@@ -85,7 +85,7 @@ bool CTreeViewMgr::Search(const std::string& text) {
 }
 
 void CTreeViewMgr::SelectNode(const CNodeIDBase* node, bool add) {
-  if (node == nullptr) return;
+  if (node == nullptr || node->GetStore() == nullptr) return;
   if (!add) selection_.clear();
   if (!IsSelected(node)) selection_.push_back(node->Clone());
   GetTreeWidget()->GetSubject().Change(MessageID{0x775}, ProtocolID{0x66A});
@@ -172,7 +172,7 @@ void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& inde
     NodeID child = adapter->GetChildOf(node, n);
     if (child == nullptr) continue;
     const bool expanded = deep && IsExpanded(child.get());
-    if (in_window) rows_.push_back(Row{child->Clone(), depth, nullptr, NodeHash{}(child.get())});
+    if (in_window) rows_.push_back(Row{child, depth, nullptr, NodeHash{}(child.get())});
     ++index;
     if (expanded) {
       const int32_t below = CountVisible(child.get());
