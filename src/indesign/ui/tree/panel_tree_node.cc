@@ -286,7 +286,8 @@ void CPanelTreeNode::BuildChildren() const {
   CFormatWorkerWrapper* w = wrapper_;
   if (w == nullptr) return;
   const bool flat = IsFlat();
-  if (!w->GetShowChilds() && !flat) return;
+  // "ShowChilds" is searched among every child stone: only when it counts.
+  if (!flat && !w->GetShowChilds()) return;
   if (!flat) {
     if (!w->GetShow()) return;
     make(w->GetTemplateCount() + w->GetStoneCount() + w->GetFieldCount(), [&](auto&& append) {
