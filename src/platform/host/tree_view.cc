@@ -24,6 +24,61 @@ bool NodeOrder::operator()(const CNodeIDBase* first, const CNodeIDBase* second) 
   return first->Compare(second) < 0;
 }
 
+size_t CNodeFlags::Slot(const CNodeIDBase* node, size_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = hash & mask;
+  while (slots_[slot] != 0) {
+    const Entry& entry = entries_[slots_[slot] - 1];
+    if (entry.hash == hash && SameNode(entry.node.get(), node)) break;
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+const uint8_t* CNodeFlags::Find(const CNodeIDBase* node) const {
+  if (node == nullptr || entries_.empty()) return nullptr;
+  const uint32_t index = slots_[Slot(node, NodeHash{}(node))];
+  return index == 0 ? nullptr : &entries_[index - 1].flags;
+}
+
+uint8_t* CNodeFlags::Find(const CNodeIDBase* node) {
+  return const_cast<uint8_t*>(static_cast<const CNodeFlags*>(this)->Find(node));
+}
+
+size_t CNodeFlags::Insert(const NodeID& node) {
+  // At most half of the slots are taken.
+  if (2 * (entries_.size() + 1) > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
+  const size_t hash = NodeHash{}(node);
+  const size_t slot = Slot(node.get(), hash);
+  if (slots_[slot] != 0) return slots_[slot] - 1;
+  entries_.push_back(Entry{node, hash, 0});
+  slots_[slot] = static_cast<uint32_t>(entries_.size());
+  return entries_.size() - 1;
+}
+
+void CNodeFlags::DropEmpty() {
+  const auto end =
+      std::remove_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.flags == 0; });
+  if (end == entries_.end()) return;
+  entries_.erase(end, entries_.end());
+  Rehash(slots_.size());
+}
+
+void CNodeFlags::Clear() {
+  entries_.clear();
+  slots_.clear();
+}
+
+void CNodeFlags::Rehash(size_t slots) {
+  slots_.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (size_t index = 0; index < entries_.size(); ++index) {
+    size_t slot = entries_[index].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(index + 1);
+  }
+}
+
 bool CTreeViewWidgetMgr::ApplyNodeIDToWidget(const CNodeIDBase* node, CWidget* widget, int32_t message) {
   (void)message;
   if (node == nullptr || widget == nullptr) return false;
@@ -39,12 +94,7 @@ int32_t CTreeViewMgr::GetWindowSize() const {
 
 void CTreeViewMgr::ExpandNode(const CNodeIDBase* node) {
   if (node == nullptr || node->GetStore() == nullptr || IsExpanded(node)) return;
-  const auto found = expanded_.find(node);
-  if (found == expanded_.end()) {
-    expanded_.emplace(node->Clone(), kExpanded);
-  } else {
-    found->second |= kExpanded;
-  }
+  expanded_.At(expanded_.Insert(node->Clone())).flags |= kExpanded;
   Layout();
 }
 
@@ -52,12 +102,9 @@ void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
   bool added = false;
   for (const NodeID& node : nodes) {
     if (node == nullptr) continue;
-    const auto found = expanded_.find(node.get());
-    if (found == expanded_.end()) {
-      expanded_.emplace(node, kExpanded);
-      added = true;
-    } else if ((found->second & kExpanded) == 0) {
-      found->second |= kExpanded;
+    uint8_t& flags = expanded_.At(expanded_.Insert(node)).flags;
+    if ((flags & kExpanded) == 0) {
+      flags |= kExpanded;
       added = true;
     }
   }
@@ -65,16 +112,15 @@ void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
 }
 
 void CTreeViewMgr::CollapseNode(const CNodeIDBase* node) {
-  const auto found = expanded_.find(node);
-  if (found == expanded_.end() || (found->second & kExpanded) == 0) return;
-  found->second &= ~kExpanded;
+  uint8_t* flags = expanded_.Find(node);
+  if (flags == nullptr || (*flags & kExpanded) == 0) return;
+  *flags &= ~kExpanded;
   Layout();
 }
 
 bool CTreeViewMgr::IsExpanded(const CNodeIDBase* node) const {
-  if (node == nullptr) return false;
-  const auto found = expanded_.find(node);
-  return found != expanded_.end() && (found->second & kExpanded) != 0;
+  const uint8_t* flags = expanded_.Find(node);
+  return flags != nullptr && (*flags & kExpanded) != 0;
 }
 
 bool CTreeViewMgr::Search(const std::string& text) {
@@ -121,7 +167,7 @@ void CTreeViewMgr::ClearTree() {
   rows_.clear();
   if (tree != nullptr) tree->RemoveChildren();
   pool_.clear();
-  expanded_.clear();
+  expanded_.Clear();
   selection_.clear();
   first_row_ = 0;
   total_rows_ = 0;
@@ -138,9 +184,8 @@ void CTreeViewMgr::ScrollTo(int32_t first_row) {
 }
 
 bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
-  if (node == nullptr) return false;
-  const auto found = expanded_.find(node);
-  return found != expanded_.end() && (found->second & kHoldsExpanded) != 0;
+  const uint8_t* flags = expanded_.Find(node);
+  return flags != nullptr && (*flags & kHoldsExpanded) != 0;
 }
 
 int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
@@ -198,24 +243,17 @@ void CTreeViewMgr::Layout() {
   // ancestors of the expanded nodes. Entries that are neither any more go.
   // An expanded node without one below has only closed children, so its rows
   // are counted and skipped without asking for them.
-  std::vector<const std::pair<const NodeID, uint8_t>*> open;
-  for (auto entry = expanded_.begin(); entry != expanded_.end();) {
-    entry->second &= ~kHoldsExpanded;
-    if (entry->second == 0) {
-      entry = expanded_.erase(entry);
-      continue;
-    }
-    open.push_back(&*entry);  // entries stay put while the map grows
-    ++entry;
-  }
-  for (const auto* entry : open) {
+  for (size_t n = 0; n < expanded_.Size(); ++n) expanded_.At(n).flags &= ~kHoldsExpanded;
+  expanded_.DropEmpty();
+  const size_t open = expanded_.Size();
+  for (size_t n = 0; n < open; ++n) {
     // Ancestors already held were reached from an earlier node with theirs.
-    if ((entry->second & kHoldsExpanded) != 0) continue;
-    for (NodeID parent = adapter->GetParentOf(entry->first.get()); parent != nullptr;) {
-      const auto held = expanded_.try_emplace(std::move(parent), uint8_t{0}).first;
-      if ((held->second & kHoldsExpanded) != 0) break;
-      held->second |= kHoldsExpanded;
-      parent = adapter->GetParentOf(held->first.get());
+    if ((expanded_.At(n).flags & kHoldsExpanded) != 0) continue;
+    for (NodeID parent = adapter->GetParentOf(expanded_.At(n).node.get()); parent != nullptr;) {
+      const size_t held = expanded_.Insert(parent);
+      if ((expanded_.At(held).flags & kHoldsExpanded) != 0) break;
+      expanded_.At(held).flags |= kHoldsExpanded;
+      parent = adapter->GetParentOf(expanded_.At(held).node.get());
     }
   }
   NodeID root = adapter->GetRoot();

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -154,6 +153,35 @@ struct NodeEqual {
 };
 using NodeSet = std::unordered_set<NodeID, NodeHash, NodeEqual>;
 
+// Flags of nodes: entries side by side, found by their hash in an open table
+// of slots, so an entry costs no allocation of its own.
+class CNodeFlags {
+ public:
+  struct Entry {
+    NodeID node;
+    size_t hash = 0;
+    uint8_t flags = 0;
+  };
+
+  // The node's flags; null when it has no entry.
+  [[nodiscard]] uint8_t* Find(const CNodeIDBase* node);
+  [[nodiscard]] const uint8_t* Find(const CNodeIDBase* node) const;
+  // The index of the node's entry, made with no flags when it has none.
+  size_t Insert(const NodeID& node);
+  [[nodiscard]] Entry& At(size_t index) { return entries_[index]; }
+  [[nodiscard]] size_t Size() const { return entries_.size(); }
+  // Drops the entries whose flags are 0.
+  void DropEmpty();
+  void Clear();
+
+ private:
+  [[nodiscard]] size_t Slot(const CNodeIDBase* node, size_t hash) const;
+  void Rehash(size_t slots);
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // entry index + 1; 0 is free
+};
+
 // Interface 0x673.
 class CTreeViewHierarchyAdapter : public CHostInterface {
  public:
@@ -234,9 +262,9 @@ class CTreeViewMgr : public CHostInterface {
   // Whether an expanded node lies below the node.
   [[nodiscard]] bool HoldsExpanded(const CNodeIDBase* node) const;
 
-  // Expanded nodes and the ancestors of expanded nodes, in one map.
+  // Expanded nodes and the ancestors of expanded nodes, in one table.
   enum : uint8_t { kExpanded = 1, kHoldsExpanded = 2 };
-  std::unordered_map<NodeID, uint8_t, NodeHash, NodeEqual> expanded_;
+  CNodeFlags expanded_;
   std::vector<NodeID> selection_;
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<CWidget>> pool_;  // row widgets out of the window

@@ -338,7 +338,7 @@ host::NodeID CPanelTreeNode::GetParent() const {
   // this one; it writes its path again, as every node made for a wrapper.
   if (parent_ != nullptr && parent_->wrapper_ == parent && LastTree().root != nullptr &&
       LastTree().root->GetStore() == GetStore() && LastTree().Holds(LastTree().collection, PanelTreeGeneration())) {
-    parent->ClientAddress = parent_path;
+    if (parent->ClientAddress != parent_path) parent->ClientAddress = parent_path;
     return parent_->Clone();
   }
   const size_t before = parent_path.rfind('.');
