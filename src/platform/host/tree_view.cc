@@ -35,14 +35,14 @@ size_t CNodeFlags::Slot(const CNodeIDBase* node, size_t hash) const {
   return slot;
 }
 
-const uint8_t* CNodeFlags::Find(const CNodeIDBase* node) const {
+const CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) const {
   if (node == nullptr || entries_.empty()) return nullptr;
   const uint32_t index = slots_[Slot(node, NodeHash{}(node))];
-  return index == 0 ? nullptr : &entries_[index - 1].flags;
+  return index == 0 ? nullptr : &entries_[index - 1];
 }
 
-uint8_t* CNodeFlags::Find(const CNodeIDBase* node) {
-  return const_cast<uint8_t*>(static_cast<const CNodeFlags*>(this)->Find(node));
+CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) {
+  return const_cast<Entry*>(static_cast<const CNodeFlags*>(this)->Find(node));
 }
 
 size_t CNodeFlags::Insert(const NodeID& node) {
@@ -112,15 +112,15 @@ void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
 }
 
 void CTreeViewMgr::CollapseNode(const CNodeIDBase* node) {
-  uint8_t* flags = expanded_.Find(node);
-  if (flags == nullptr || (*flags & kExpanded) == 0) return;
-  *flags &= ~kExpanded;
+  CNodeFlags::Entry* entry = expanded_.Find(node);
+  if (entry == nullptr || (entry->flags & kExpanded) == 0) return;
+  entry->flags &= ~kExpanded;
   Layout();
 }
 
 bool CTreeViewMgr::IsExpanded(const CNodeIDBase* node) const {
-  const uint8_t* flags = expanded_.Find(node);
-  return flags != nullptr && (*flags & kExpanded) != 0;
+  const CNodeFlags::Entry* entry = expanded_.Find(node);
+  return entry != nullptr && (entry->flags & kExpanded) != 0;
 }
 
 bool CTreeViewMgr::Search(const std::string& text) {
@@ -184,20 +184,24 @@ void CTreeViewMgr::ScrollTo(int32_t first_row) {
 }
 
 bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
-  const uint8_t* flags = expanded_.Find(node);
-  return flags != nullptr && (*flags & kHoldsExpanded) != 0;
+  const CNodeFlags::Entry* entry = expanded_.Find(node);
+  return entry != nullptr && (entry->flags & kHoldsExpanded) != 0;
 }
 
-int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
+int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) {
   auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
+  CNodeFlags::Entry* entry = expanded_.Find(node);
+  if (entry != nullptr && entry->rows >= 0) return entry->rows;
   const int32_t children = adapter->CountChildrenOf(node);
-  if (!HoldsExpanded(node)) return children;
+  if (entry == nullptr || (entry->flags & kHoldsExpanded) == 0) return children;
   int32_t count = 0;
   for (int32_t n = 0; n < children; ++n) {
     NodeID child = adapter->GetChildOf(node, n);
     count += 1;
     if (child != nullptr && IsExpanded(child.get())) count += CountVisible(child.get());
   }
+  // No entry is made while a layout counts: the entry stays where it is.
+  entry->rows = count;
   return count;
 }
 
@@ -243,7 +247,10 @@ void CTreeViewMgr::Layout() {
   // ancestors of the expanded nodes. Entries that are neither any more go.
   // An expanded node without one below has only closed children, so its rows
   // are counted and skipped without asking for them.
-  for (size_t n = 0; n < expanded_.Size(); ++n) expanded_.At(n).flags &= ~kHoldsExpanded;
+  for (size_t n = 0; n < expanded_.Size(); ++n) {
+    expanded_.At(n).flags &= ~kHoldsExpanded;
+    expanded_.At(n).rows = -1;
+  }
   expanded_.DropEmpty();
   const size_t open = expanded_.Size();
   for (size_t n = 0; n < open; ++n) {

@@ -161,11 +161,12 @@ class CNodeFlags {
     NodeID node;
     size_t hash = 0;
     uint8_t flags = 0;
+    int32_t rows = -1;  // rows shown below the node, while one layout counts them
   };
 
-  // The node's flags; null when it has no entry.
-  [[nodiscard]] uint8_t* Find(const CNodeIDBase* node);
-  [[nodiscard]] const uint8_t* Find(const CNodeIDBase* node) const;
+  // The node's entry; null when it has none.
+  [[nodiscard]] Entry* Find(const CNodeIDBase* node);
+  [[nodiscard]] const Entry* Find(const CNodeIDBase* node) const;
   // The index of the node's entry, made with no flags when it has none.
   size_t Insert(const NodeID& node);
   [[nodiscard]] Entry& At(size_t index) { return entries_[index]; }
@@ -257,7 +258,8 @@ class CTreeViewMgr : public CHostInterface {
 
  private:
   void Layout();
-  int32_t CountVisible(const CNodeIDBase* node) const;
+  // Counted once for each node with an entry in one layout.
+  int32_t CountVisible(const CNodeIDBase* node);
   void Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last);
   // Whether an expanded node lies below the node.
   [[nodiscard]] bool HoldsExpanded(const CNodeIDBase* node) const;

@@ -195,6 +195,50 @@ TEST(HostTreeTest, ManyNodesAreExpandedInOneLayoutAndCollapseOneByOne) {
   EXPECT_EQ(manager->GetTotalRowCount(), 1000);
 }
 
+// A node that notes when its record goes.
+class NotedNode : public CNodeIDBase {
+ public:
+  explicit NotedNode(bool* gone) : gone_(gone) {}
+  ~NotedNode() override { *gone_ = true; }
+  [[nodiscard]] uint32_t GetNodeType() const override { return 8; }
+  [[nodiscard]] int32_t Compare(const CNodeIDBase* other) const override { return other == this ? 0 : 1; }
+  [[nodiscard]] std::string GetDescription() const override { return "noted"; }
+
+ private:
+  bool* gone_;
+};
+
+TEST(HostTreeTest, NodeHandlesShareOneRecordThatGoesWithTheLastHandle) {
+  bool gone = false;
+  NodeID first = MakeNode<NotedNode>(&gone);
+  NodeID copy = first;
+  NodeID clone = first->Clone();
+  EXPECT_EQ(copy.get(), first.get());
+  EXPECT_EQ(clone.get(), first.get());
+  first = nullptr;
+  copy = NodeID();
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(clone->GetDescription(), "noted");
+  clone = nullptr;
+  EXPECT_TRUE(gone);
+
+  // A record that no store keeps gives no handle, and the tree keeps none.
+  bool loose_gone = false;
+  {
+    const NotedNode loose(&loose_gone);
+    EXPECT_TRUE(loose.Clone() == nullptr);
+    CWidget tree(WidgetID{5}, WidgetKind::kTreeView);
+    AddTreeImplementations(tree);
+    auto* manager = tree.FindAs<CTreeViewMgr>(InterfaceID{0x66B});
+    manager->ChangeRoot();
+    manager->SelectNode(&loose);
+    manager->ExpandNode(&loose);
+    EXPECT_TRUE(manager->GetSelection().empty());
+    EXPECT_FALSE(manager->IsExpanded(&loose));
+  }
+  EXPECT_TRUE(loose_gone);
+}
+
 class TextSource : public CDragDropSource {
  public:
   using CDragDropSource::CDragDropSource;
