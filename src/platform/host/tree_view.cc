@@ -188,26 +188,26 @@ bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
   return entry != nullptr && (entry->flags & kHoldsExpanded) != 0;
 }
 
-int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) {
-  auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
-  CNodeFlags::Entry* entry = expanded_.Find(node);
+int32_t CTreeViewMgr::CountVisible(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node,
+                                   CNodeFlags::Entry* entry) {
   if (entry != nullptr && entry->rows >= 0) return entry->rows;
-  const int32_t children = adapter->CountChildrenOf(node);
+  const int32_t children = adapter.CountChildrenOf(node);
   if (entry == nullptr || (entry->flags & kHoldsExpanded) == 0) return children;
   int32_t count = 0;
   for (int32_t n = 0; n < children; ++n) {
-    NodeID child = adapter->GetChildOf(node, n);
+    NodeID child = adapter.GetChildOf(node, n);
     count += 1;
-    if (child != nullptr && IsExpanded(child.get())) count += CountVisible(child.get());
+    CNodeFlags::Entry* below = child == nullptr ? nullptr : expanded_.Find(child.get());
+    if (below != nullptr && (below->flags & kExpanded) != 0) count += CountVisible(adapter, child.get(), below);
   }
   // No entry is made while a layout counts: the entry stays where it is.
   entry->rows = count;
   return count;
 }
 
-void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last) {
-  auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
-  const int32_t children = adapter->CountChildrenOf(node);
+void CTreeViewMgr::Collect(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node, int32_t depth, int32_t& index,
+                           int32_t last) {
+  const int32_t children = adapter.CountChildrenOf(node);
   const bool deep = HoldsExpanded(node);
   int32_t n = 0;
   if (!deep && index < first_row_) {
@@ -218,17 +218,18 @@ void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& inde
   }
   for (; n < children && index < last; ++n) {
     const bool in_window = index >= first_row_;
-    NodeID child = adapter->GetChildOf(node, n);
+    NodeID child = adapter.GetChildOf(node, n);
     if (child == nullptr) continue;
-    const bool expanded = deep && IsExpanded(child.get());
+    CNodeFlags::Entry* entry = deep ? expanded_.Find(child.get()) : nullptr;
+    const bool expanded = entry != nullptr && (entry->flags & kExpanded) != 0;
     if (in_window) rows_.push_back(Row{child, depth, nullptr, NodeHash{}(child.get())});
     ++index;
     if (expanded) {
-      const int32_t below = CountVisible(child.get());
+      const int32_t below = CountVisible(adapter, child.get(), entry);
       if (index + below <= first_row_) {
         index += below;
       } else {
-        Collect(child.get(), depth + 1, index, last);
+        Collect(adapter, child.get(), depth + 1, index, last);
       }
     }
   }
@@ -265,10 +266,10 @@ void CTreeViewMgr::Layout() {
   }
   NodeID root = adapter->GetRoot();
   if (root == nullptr) return;
-  total_rows_ = CountVisible(root.get());
+  total_rows_ = CountVisible(*adapter, root.get(), expanded_.Find(root.get()));
   first_row_ = std::clamp(first_row_, 0, std::max(0, total_rows_ - GetWindowSize()));
   int32_t index = 0;
-  Collect(root.get(), 0, index, first_row_ + GetWindowSize());
+  Collect(*adapter, root.get(), 0, index, first_row_ + GetWindowSize());
 
   int32_t top = 0;
   for (Row& row : rows_) {

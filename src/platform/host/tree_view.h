@@ -258,9 +258,11 @@ class CTreeViewMgr : public CHostInterface {
 
  private:
   void Layout();
-  // Counted once for each node with an entry in one layout.
-  int32_t CountVisible(const CNodeIDBase* node);
-  void Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last);
+  // The rows shown below the node, whose entry is given (null without one);
+  // counted once for each node with an entry in one layout.
+  int32_t CountVisible(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node, CNodeFlags::Entry* entry);
+  void Collect(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node, int32_t depth, int32_t& index,
+               int32_t last);
   // Whether an expanded node lies below the node.
   [[nodiscard]] bool HoldsExpanded(const CNodeIDBase* node) const;
 
