@@ -104,7 +104,8 @@ TEST_F(ExecuteActionStoneTest, AColumnButtonRunsTheRemoteStoneWithTheLocalStones
         {}},
        {kDatabaseFormat, DBStoneText({{"A", "myname"}, {"B", "Other"}}), "Row", {}}}};
   CAllWorkPapers* papers = PanelPaperOf({fields, remote_stone, local_stone});
-  auto node = CPanelTreeNode::MakeFor(papers->GetActiveTemplate(), 0, "000001.000000");
+  const host::NodeID handle = CPanelTreeNode::MakeFor(papers->GetActiveTemplate(), 0, "000001.000000");
+  const CPanelTreeNode* node = AsPanelTreeNode(handle.get());
 
   EXPECT_TRUE(node->RunExecuteAction(0));
   const std::vector<std::string> runs = Runs(peer);

@@ -13,18 +13,13 @@ class CImportPreviewNode : public host::CNodeIDBase {
  public:
   static constexpr uint32_t kNodeType = 0xE430D;
 
-  static std::unique_ptr<CImportPreviewNode> Root() { return std::make_unique<CImportPreviewNode>(true, -1); }
-  static std::unique_ptr<CImportPreviewNode> Row(int32_t row) {
-    return std::make_unique<CImportPreviewNode>(false, row);
-  }
+  static host::NodeID Root() { return host::MakeNode<CImportPreviewNode>(true, -1); }
+  static host::NodeID Row(int32_t row) { return host::MakeNode<CImportPreviewNode>(false, row); }
   CImportPreviewNode(bool root, int32_t row) : root_(root), row_(row) {}
 
   [[nodiscard]] uint32_t GetNodeType() const override { return kNodeType; }
   // 0 for equal rows, 1 when this row comes first, -1 otherwise.
   [[nodiscard]] int32_t Compare(const host::CNodeIDBase* other) const override;
-  [[nodiscard]] std::unique_ptr<host::CNodeIDBase> Clone() const override {
-    return std::make_unique<CImportPreviewNode>(root_, row_);
-  }
   [[nodiscard]] std::string GetDescription() const override;
   [[nodiscard]] std::string GetCellText(int32_t field) const;
   [[nodiscard]] bool IsRoot() const { return root_; }

@@ -93,7 +93,7 @@ CFormatWorkerWrapper_Template* CPanelController::TopTemplate() const {
   host::NodeID root = adapter->GetRoot();
   const CPanelTreeNode* node = AsPanelTreeNode(root.get());
   if (node == nullptr || node->GetChildCount() == 0) return nullptr;
-  const std::unique_ptr<CPanelTreeNode> top = node->GetChild(0);
+  const CPanelTreeNode* top = node->PeekChild(0);
   CFormatWorkerWrapper* wrapper = top == nullptr ? nullptr : top->GetWrapper();
   return wrapper != nullptr && wrapper->kind() == WrapperKind::kTemplate
              ? static_cast<CFormatWorkerWrapper_Template*>(wrapper)

@@ -82,7 +82,7 @@ void CPanelController::InsertSelectedNodes() {
   auto* manager = tree == nullptr ? nullptr : tree->FindAs<host::CTreeViewMgr>(host::ids::kTreeViewManagerInterface);
   if (!attached_ || manager == nullptr) return;
   std::vector<host::NodeID> selected;
-  for (const host::NodeID& node : manager->GetSelection()) selected.push_back(node->Clone());
+  for (const host::NodeID& node : manager->GetSelection()) selected.push_back(node);
   // Without a document there is no undo history: the insertion makes the
   // document.
   host::CHostDocument* document = FrontDocument();
@@ -128,7 +128,7 @@ void CPanelController::UpdatePanelToDocument() {
     auto* adapter = tree->FindAs<host::CTreeViewHierarchyAdapter>(host::ids::kTreeAdapterInterface);
     host::NodeID tree_root = adapter == nullptr ? nullptr : adapter->GetRoot();
     const CPanelTreeNode* root_node = AsPanelTreeNode(tree_root.get());
-    if (root_node != nullptr && root_node->GetChildCount() > 0) with_columns = root_node->GetChild(0)->IsFlat();
+    if (root_node != nullptr && root_node->GetChildCount() > 0) with_columns = root_node->PeekChild(0)->IsFlat();
   }
   CommandSequence sequence(*document, "0xe4301kUndoRedo_UpdateModifiedData_Key");
   // Statuses are recomputed and rows redrawn once, after the last element.

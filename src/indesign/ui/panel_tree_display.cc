@@ -40,7 +40,7 @@ bool TopTemplateHasAction(const std::string& action) {
   const host::NodeID root = adapter->GetRoot();
   const CPanelTreeNode* node = AsPanelTreeNode(root.get());
   if (node == nullptr || node->GetChildCount() == 0) return false;
-  const std::unique_ptr<CPanelTreeNode> first = node->GetChild(0);
+  const CPanelTreeNode* first = node->PeekChild(0);
   const auto* top = first == nullptr ? nullptr : dynamic_cast<CFormatWorkerWrapper_Template*>(first->GetWrapper());
   if (top == nullptr) return false;
   // Asked at every change of the selection: the answers are kept while the

@@ -24,6 +24,61 @@ bool NodeOrder::operator()(const CNodeIDBase* first, const CNodeIDBase* second) 
   return first->Compare(second) < 0;
 }
 
+size_t CNodeFlags::Slot(const CNodeIDBase* node, size_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = hash & mask;
+  while (slots_[slot] != 0) {
+    const Entry& entry = entries_[slots_[slot] - 1];
+    if (entry.hash == hash && SameNode(entry.node.get(), node)) break;
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+const CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) const {
+  if (node == nullptr || entries_.empty()) return nullptr;
+  const uint32_t index = slots_[Slot(node, NodeHash{}(node))];
+  return index == 0 ? nullptr : &entries_[index - 1];
+}
+
+CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) {
+  return const_cast<Entry*>(static_cast<const CNodeFlags*>(this)->Find(node));
+}
+
+size_t CNodeFlags::Insert(const NodeID& node) {
+  // At most half of the slots are taken.
+  if (2 * (entries_.size() + 1) > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
+  const size_t hash = NodeHash{}(node);
+  const size_t slot = Slot(node.get(), hash);
+  if (slots_[slot] != 0) return slots_[slot] - 1;
+  entries_.push_back(Entry{node, hash, 0});
+  slots_[slot] = static_cast<uint32_t>(entries_.size());
+  return entries_.size() - 1;
+}
+
+void CNodeFlags::DropEmpty() {
+  const auto end =
+      std::remove_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.flags == 0; });
+  if (end == entries_.end()) return;
+  entries_.erase(end, entries_.end());
+  Rehash(slots_.size());
+}
+
+void CNodeFlags::Clear() {
+  entries_.clear();
+  slots_.clear();
+}
+
+void CNodeFlags::Rehash(size_t slots) {
+  slots_.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (size_t index = 0; index < entries_.size(); ++index) {
+    size_t slot = entries_[index].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(index + 1);
+  }
+}
+
 bool CTreeViewWidgetMgr::ApplyNodeIDToWidget(const CNodeIDBase* node, CWidget* widget, int32_t message) {
   (void)message;
   if (node == nullptr || widget == nullptr) return false;
@@ -38,13 +93,8 @@ int32_t CTreeViewMgr::GetWindowSize() const {
 }
 
 void CTreeViewMgr::ExpandNode(const CNodeIDBase* node) {
-  if (node == nullptr || IsExpanded(node)) return;
-  const auto found = expanded_.find(node);
-  if (found == expanded_.end()) {
-    expanded_.emplace(node->Clone(), kExpanded);
-  } else {
-    found->second |= kExpanded;
-  }
+  if (node == nullptr || node->GetStore() == nullptr || IsExpanded(node)) return;
+  expanded_.At(expanded_.Insert(node->Clone())).flags |= kExpanded;
   Layout();
 }
 
@@ -52,12 +102,9 @@ void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
   bool added = false;
   for (const NodeID& node : nodes) {
     if (node == nullptr) continue;
-    const auto found = expanded_.find(node.get());
-    if (found == expanded_.end()) {
-      expanded_.emplace(node->Clone(), kExpanded);
-      added = true;
-    } else if ((found->second & kExpanded) == 0) {
-      found->second |= kExpanded;
+    uint8_t& flags = expanded_.At(expanded_.Insert(node)).flags;
+    if ((flags & kExpanded) == 0) {
+      flags |= kExpanded;
       added = true;
     }
   }
@@ -65,16 +112,15 @@ void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
 }
 
 void CTreeViewMgr::CollapseNode(const CNodeIDBase* node) {
-  const auto found = expanded_.find(node);
-  if (found == expanded_.end() || (found->second & kExpanded) == 0) return;
-  found->second &= ~kExpanded;
+  CNodeFlags::Entry* entry = expanded_.Find(node);
+  if (entry == nullptr || (entry->flags & kExpanded) == 0) return;
+  entry->flags &= ~kExpanded;
   Layout();
 }
 
 bool CTreeViewMgr::IsExpanded(const CNodeIDBase* node) const {
-  if (node == nullptr) return false;
-  const auto found = expanded_.find(node);
-  return found != expanded_.end() && (found->second & kExpanded) != 0;
+  const CNodeFlags::Entry* entry = expanded_.Find(node);
+  return entry != nullptr && (entry->flags & kExpanded) != 0;
 }
 
 bool CTreeViewMgr::Search(const std::string& text) {
@@ -85,7 +131,7 @@ bool CTreeViewMgr::Search(const std::string& text) {
 }
 
 void CTreeViewMgr::SelectNode(const CNodeIDBase* node, bool add) {
-  if (node == nullptr) return;
+  if (node == nullptr || node->GetStore() == nullptr) return;
   if (!add) selection_.clear();
   if (!IsSelected(node)) selection_.push_back(node->Clone());
   GetTreeWidget()->GetSubject().Change(MessageID{0x775}, ProtocolID{0x66A});
@@ -121,7 +167,7 @@ void CTreeViewMgr::ClearTree() {
   rows_.clear();
   if (tree != nullptr) tree->RemoveChildren();
   pool_.clear();
-  expanded_.clear();
+  expanded_.Clear();
   selection_.clear();
   first_row_ = 0;
   total_rows_ = 0;
@@ -138,27 +184,30 @@ void CTreeViewMgr::ScrollTo(int32_t first_row) {
 }
 
 bool CTreeViewMgr::HoldsExpanded(const CNodeIDBase* node) const {
-  if (node == nullptr) return false;
-  const auto found = expanded_.find(node);
-  return found != expanded_.end() && (found->second & kHoldsExpanded) != 0;
+  const CNodeFlags::Entry* entry = expanded_.Find(node);
+  return entry != nullptr && (entry->flags & kHoldsExpanded) != 0;
 }
 
-int32_t CTreeViewMgr::CountVisible(const CNodeIDBase* node) const {
-  auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
-  const int32_t children = adapter->CountChildrenOf(node);
-  if (!HoldsExpanded(node)) return children;
+int32_t CTreeViewMgr::CountVisible(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node,
+                                   CNodeFlags::Entry* entry) {
+  if (entry != nullptr && entry->rows >= 0) return entry->rows;
+  const int32_t children = adapter.CountChildrenOf(node);
+  if (entry == nullptr || (entry->flags & kHoldsExpanded) == 0) return children;
   int32_t count = 0;
   for (int32_t n = 0; n < children; ++n) {
-    NodeID child = adapter->GetChildOf(node, n);
+    NodeID child = adapter.GetChildOf(node, n);
     count += 1;
-    if (child != nullptr && IsExpanded(child.get())) count += CountVisible(child.get());
+    CNodeFlags::Entry* below = child == nullptr ? nullptr : expanded_.Find(child.get());
+    if (below != nullptr && (below->flags & kExpanded) != 0) count += CountVisible(adapter, child.get(), below);
   }
+  // No entry is made while a layout counts: the entry stays where it is.
+  entry->rows = count;
   return count;
 }
 
-void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last) {
-  auto* adapter = GetOwner()->FindAs<CTreeViewHierarchyAdapter>(InterfaceID{0x673});
-  const int32_t children = adapter->CountChildrenOf(node);
+void CTreeViewMgr::Collect(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node, int32_t depth, int32_t& index,
+                           int32_t last) {
+  const int32_t children = adapter.CountChildrenOf(node);
   const bool deep = HoldsExpanded(node);
   int32_t n = 0;
   if (!deep && index < first_row_) {
@@ -169,17 +218,18 @@ void CTreeViewMgr::Collect(const CNodeIDBase* node, int32_t depth, int32_t& inde
   }
   for (; n < children && index < last; ++n) {
     const bool in_window = index >= first_row_;
-    NodeID child = adapter->GetChildOf(node, n);
+    NodeID child = adapter.GetChildOf(node, n);
     if (child == nullptr) continue;
-    const bool expanded = deep && IsExpanded(child.get());
-    if (in_window) rows_.push_back(Row{child->Clone(), depth, nullptr, NodeHash{}(child.get())});
+    CNodeFlags::Entry* entry = deep ? expanded_.Find(child.get()) : nullptr;
+    const bool expanded = entry != nullptr && (entry->flags & kExpanded) != 0;
+    if (in_window) rows_.push_back(Row{child, depth, nullptr, NodeHash{}(child.get())});
     ++index;
     if (expanded) {
-      const int32_t below = CountVisible(child.get());
+      const int32_t below = CountVisible(adapter, child.get(), entry);
       if (index + below <= first_row_) {
         index += below;
       } else {
-        Collect(child.get(), depth + 1, index, last);
+        Collect(adapter, child.get(), depth + 1, index, last);
       }
     }
   }
@@ -198,32 +248,28 @@ void CTreeViewMgr::Layout() {
   // ancestors of the expanded nodes. Entries that are neither any more go.
   // An expanded node without one below has only closed children, so its rows
   // are counted and skipped without asking for them.
-  std::vector<const std::pair<const NodeID, uint8_t>*> open;
-  for (auto entry = expanded_.begin(); entry != expanded_.end();) {
-    entry->second &= ~kHoldsExpanded;
-    if (entry->second == 0) {
-      entry = expanded_.erase(entry);
-      continue;
-    }
-    open.push_back(&*entry);  // entries stay put while the map grows
-    ++entry;
+  for (size_t n = 0; n < expanded_.Size(); ++n) {
+    expanded_.At(n).flags &= ~kHoldsExpanded;
+    expanded_.At(n).rows = -1;
   }
-  for (const auto* entry : open) {
+  expanded_.DropEmpty();
+  const size_t open = expanded_.Size();
+  for (size_t n = 0; n < open; ++n) {
     // Ancestors already held were reached from an earlier node with theirs.
-    if ((entry->second & kHoldsExpanded) != 0) continue;
-    for (NodeID parent = adapter->GetParentOf(entry->first.get()); parent != nullptr;) {
-      const auto held = expanded_.try_emplace(std::move(parent), uint8_t{0}).first;
-      if ((held->second & kHoldsExpanded) != 0) break;
-      held->second |= kHoldsExpanded;
-      parent = adapter->GetParentOf(held->first.get());
+    if ((expanded_.At(n).flags & kHoldsExpanded) != 0) continue;
+    for (NodeID parent = adapter->GetParentOf(expanded_.At(n).node.get()); parent != nullptr;) {
+      const size_t held = expanded_.Insert(parent);
+      if ((expanded_.At(held).flags & kHoldsExpanded) != 0) break;
+      expanded_.At(held).flags |= kHoldsExpanded;
+      parent = adapter->GetParentOf(expanded_.At(held).node.get());
     }
   }
   NodeID root = adapter->GetRoot();
   if (root == nullptr) return;
-  total_rows_ = CountVisible(root.get());
+  total_rows_ = CountVisible(*adapter, root.get(), expanded_.Find(root.get()));
   first_row_ = std::clamp(first_row_, 0, std::max(0, total_rows_ - GetWindowSize()));
   int32_t index = 0;
-  Collect(root.get(), 0, index, first_row_ + GetWindowSize());
+  Collect(*adapter, root.get(), 0, index, first_row_ + GetWindowSize());
 
   int32_t top = 0;
   for (Row& row : rows_) {

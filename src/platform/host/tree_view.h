@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host_object.h"
@@ -13,20 +14,121 @@
 
 namespace vexo::host {
 
-// A node of a tree view: a small value that the host copies and compares.
+class CNodeStore;
+class NodeID;
+
+// A node of a tree view: a record that a node store keeps, named by value
+// handles (NodeID) that the host copies and compares. A store's records live
+// as long as a handle to any of them does.
 class CNodeIDBase {
  public:
+  CNodeIDBase() = default;
+  // A copy is a record of no store until a store adopts it.
+  CNodeIDBase(const CNodeIDBase& /*other*/) {}
+  CNodeIDBase& operator=(const CNodeIDBase& /*other*/) { return *this; }
   virtual ~CNodeIDBase() = default;
   [[nodiscard]] virtual uint32_t GetNodeType() const = 0;
   // 0 when both name the same node.
   [[nodiscard]] virtual int32_t Compare(const CNodeIDBase* other) const = 0;
-  [[nodiscard]] virtual std::unique_ptr<CNodeIDBase> Clone() const = 0;
   [[nodiscard]] virtual std::string GetDescription() const = 0;
   // Equal for nodes that compare as the same; kinds of nodes that are kept in
   // large numbers give a finer value.
   [[nodiscard]] virtual size_t Hash() const { return GetNodeType(); }
+  // A copy of the identity: one more handle to the same record.
+  [[nodiscard]] NodeID Clone() const;
+  [[nodiscard]] CNodeStore* GetStore() const { return store_; }
+
+ private:
+  friend class CNodeStore;
+  CNodeStore* store_ = nullptr;
 };
-using NodeID = std::unique_ptr<CNodeIDBase>;
+
+// What keeps node records: one node, or a whole generation of a tree whose
+// nodes are made side by side and freed at once. It is counted by the
+// handles to its records and deletes itself with the last; trees live on
+// the host's one user-interface thread, so the count takes no lock.
+class CNodeStore {
+ public:
+  CNodeStore() = default;
+  CNodeStore(const CNodeStore&) = delete;
+  CNodeStore& operator=(const CNodeStore&) = delete;
+  virtual ~CNodeStore() = default;
+
+ protected:
+  // Makes the record one of this store's.
+  void Adopt(CNodeIDBase& node) { node.store_ = this; }
+
+ private:
+  friend class NodeID;
+  void Retain() { ++uses_; }
+  void Release() {
+    if (--uses_ == 0) delete this;
+  }
+  size_t uses_ = 0;
+};
+
+// A handle to a node record: copied by value, with no allocation.
+class NodeID {
+ public:
+  NodeID() = default;
+  NodeID(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): the invalid node
+  // A handle to a record of a store; a record of no store gives the invalid
+  // node.
+  explicit NodeID(const CNodeIDBase* node)
+      : node_(node == nullptr || node->GetStore() == nullptr ? nullptr : node),
+        store_(node_ == nullptr ? nullptr : node_->GetStore()) {
+    if (store_ != nullptr) store_->Retain();
+  }
+  NodeID(const NodeID& other) : node_(other.node_), store_(other.store_) {
+    if (store_ != nullptr) store_->Retain();
+  }
+  NodeID(NodeID&& other) noexcept : node_(other.node_), store_(other.store_) {
+    other.node_ = nullptr;
+    other.store_ = nullptr;
+  }
+  NodeID& operator=(NodeID other) noexcept {
+    std::swap(node_, other.node_);
+    std::swap(store_, other.store_);
+    return *this;
+  }
+  ~NodeID() {
+    if (store_ != nullptr) store_->Release();
+  }
+
+  [[nodiscard]] const CNodeIDBase* get() const { return node_; }
+  const CNodeIDBase* operator->() const { return node_; }
+  const CNodeIDBase& operator*() const { return *node_; }
+  explicit operator bool() const { return node_ != nullptr; }
+  friend bool operator==(const NodeID& node, std::nullptr_t) { return node.node_ == nullptr; }
+
+ private:
+  const CNodeIDBase* node_ = nullptr;
+  CNodeStore* store_ = nullptr;
+};
+
+inline NodeID CNodeIDBase::Clone() const { return NodeID(this); }
+
+// A store of one node, for kinds of nodes that are made one at a time.
+template <class Node>
+class CSingleNodeStore final : public CNodeStore {
+ public:
+  template <class... Args>
+  explicit CSingleNodeStore(Args&&... args) : node_(std::forward<Args>(args)...) {
+    Adopt(node_);
+  }
+  [[nodiscard]] const Node& node() const { return node_; }
+
+ private:
+  Node node_;
+};
+
+// A new node in a store of its own.
+template <class Node, class... Args>
+[[nodiscard]] NodeID MakeNode(Args&&... args) {
+  auto* store = new CSingleNodeStore<Node>(std::forward<Args>(args)...);
+  return NodeID(&store->node());
+}
+
 [[nodiscard]] bool SameNode(const CNodeIDBase* first, const CNodeIDBase* second);
 // Orders nodes by type, then by their own comparison.
 struct NodeOrder {
@@ -50,6 +152,36 @@ struct NodeEqual {
   bool operator()(const CNodeIDBase* first, const NodeID& second) const { return SameNode(first, second.get()); }
 };
 using NodeSet = std::unordered_set<NodeID, NodeHash, NodeEqual>;
+
+// Flags of nodes: entries side by side, found by their hash in an open table
+// of slots, so an entry costs no allocation of its own.
+class CNodeFlags {
+ public:
+  struct Entry {
+    NodeID node;
+    size_t hash = 0;
+    uint8_t flags = 0;
+    int32_t rows = -1;  // rows shown below the node, while one layout counts them
+  };
+
+  // The node's entry; null when it has none.
+  [[nodiscard]] Entry* Find(const CNodeIDBase* node);
+  [[nodiscard]] const Entry* Find(const CNodeIDBase* node) const;
+  // The index of the node's entry, made with no flags when it has none.
+  size_t Insert(const NodeID& node);
+  [[nodiscard]] Entry& At(size_t index) { return entries_[index]; }
+  [[nodiscard]] size_t Size() const { return entries_.size(); }
+  // Drops the entries whose flags are 0.
+  void DropEmpty();
+  void Clear();
+
+ private:
+  [[nodiscard]] size_t Slot(const CNodeIDBase* node, size_t hash) const;
+  void Rehash(size_t slots);
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // entry index + 1; 0 is free
+};
 
 // Interface 0x673.
 class CTreeViewHierarchyAdapter : public CHostInterface {
@@ -126,14 +258,17 @@ class CTreeViewMgr : public CHostInterface {
 
  private:
   void Layout();
-  int32_t CountVisible(const CNodeIDBase* node) const;
-  void Collect(const CNodeIDBase* node, int32_t depth, int32_t& index, int32_t last);
+  // The rows shown below the node, whose entry is given (null without one);
+  // counted once for each node with an entry in one layout.
+  int32_t CountVisible(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node, CNodeFlags::Entry* entry);
+  void Collect(CTreeViewHierarchyAdapter& adapter, const CNodeIDBase* node, int32_t depth, int32_t& index,
+               int32_t last);
   // Whether an expanded node lies below the node.
   [[nodiscard]] bool HoldsExpanded(const CNodeIDBase* node) const;
 
-  // Expanded nodes and the ancestors of expanded nodes, in one map.
+  // Expanded nodes and the ancestors of expanded nodes, in one table.
   enum : uint8_t { kExpanded = 1, kHoldsExpanded = 2 };
-  std::unordered_map<NodeID, uint8_t, NodeHash, NodeEqual> expanded_;
+  CNodeFlags expanded_;
   std::vector<NodeID> selection_;
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<CWidget>> pool_;  // row widgets out of the window

@@ -80,14 +80,13 @@ class CountingAdapter : public CTreeViewHierarchyAdapter {
     [[nodiscard]] int32_t Compare(const CNodeIDBase* other) const override {
       return dynamic_cast<const Node*>(other)->row_ == row_ ? 0 : 1;
     }
-    [[nodiscard]] NodeID Clone() const override { return std::make_unique<Node>(row_); }
     [[nodiscard]] std::string GetDescription() const override { return "row " + std::to_string(row_); }
     int32_t row_;
   };
   using CTreeViewHierarchyAdapter::CTreeViewHierarchyAdapter;
-  [[nodiscard]] NodeID GetRoot() const override { return std::make_unique<Node>(-1); }
+  [[nodiscard]] NodeID GetRoot() const override { return MakeNode<Node>(-1); }
   [[nodiscard]] NodeID GetParentOf(const CNodeIDBase* node) const override {
-    return dynamic_cast<const Node*>(node)->row_ < 0 ? nullptr : std::make_unique<Node>(-1);
+    return dynamic_cast<const Node*>(node)->row_ < 0 ? nullptr : MakeNode<Node>(-1);
   }
   [[nodiscard]] int32_t CountChildrenOf(const CNodeIDBase* node) const override {
     ++calls;
@@ -97,7 +96,7 @@ class CountingAdapter : public CTreeViewHierarchyAdapter {
     ++calls;
     (void)node;
     ++children_made;
-    return std::make_unique<Node>(n);
+    return MakeNode<Node>(n);
   }
   [[nodiscard]] int32_t IndexOfChild(const CNodeIDBase* parent, const CNodeIDBase* child) const override {
     (void)parent;
@@ -176,24 +175,68 @@ TEST(HostTreeTest, ManyNodesAreExpandedInOneLayoutAndCollapseOneByOne) {
   manager->ChangeRoot();
 
   std::vector<NodeID> nodes;
-  for (int32_t row = 0; row < 1000; row += 2) nodes.push_back(std::make_unique<CountingAdapter::Node>(row));
-  nodes.push_back(std::make_unique<CountingAdapter::Node>(4));  // twice: kept once
+  for (int32_t row = 0; row < 1000; row += 2) nodes.push_back(MakeNode<CountingAdapter::Node>(row));
+  nodes.push_back(MakeNode<CountingAdapter::Node>(4));  // twice: kept once
   const int32_t calls = adapter->calls;
   manager->ExpandNodes(nodes);
   // One layout asks for about 1,500 nodes (every row, and the children of
   // each expanded one); a layout per node would ask for hundreds of thousands.
   EXPECT_LT(adapter->calls - calls, 3000);
-  for (int32_t row : {0, 2, 998}) EXPECT_TRUE(manager->IsExpanded(CountingAdapter::Node(row).Clone().get()));
-  EXPECT_FALSE(manager->IsExpanded(CountingAdapter::Node(1).Clone().get()));
+  for (int32_t row : {0, 2, 998}) EXPECT_TRUE(manager->IsExpanded(MakeNode<CountingAdapter::Node>(row).get()));
+  EXPECT_FALSE(manager->IsExpanded(MakeNode<CountingAdapter::Node>(1).get()));
 
   const int32_t again = adapter->calls;
   manager->ExpandNodes(nodes);
   EXPECT_EQ(adapter->calls, again);  // nothing new: no layout
-  const NodeID four = std::make_unique<CountingAdapter::Node>(4);
+  const NodeID four = MakeNode<CountingAdapter::Node>(4);
   manager->CollapseNode(four.get());
   EXPECT_FALSE(manager->IsExpanded(four.get()));
   EXPECT_TRUE(manager->IsExpanded(nodes.front().get()));
   EXPECT_EQ(manager->GetTotalRowCount(), 1000);
+}
+
+// A node that notes when its record goes.
+class NotedNode : public CNodeIDBase {
+ public:
+  explicit NotedNode(bool* gone) : gone_(gone) {}
+  ~NotedNode() override { *gone_ = true; }
+  [[nodiscard]] uint32_t GetNodeType() const override { return 8; }
+  [[nodiscard]] int32_t Compare(const CNodeIDBase* other) const override { return other == this ? 0 : 1; }
+  [[nodiscard]] std::string GetDescription() const override { return "noted"; }
+
+ private:
+  bool* gone_;
+};
+
+TEST(HostTreeTest, NodeHandlesShareOneRecordThatGoesWithTheLastHandle) {
+  bool gone = false;
+  NodeID first = MakeNode<NotedNode>(&gone);
+  NodeID copy = first;
+  NodeID clone = first->Clone();
+  EXPECT_EQ(copy.get(), first.get());
+  EXPECT_EQ(clone.get(), first.get());
+  first = nullptr;
+  copy = NodeID();
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(clone->GetDescription(), "noted");
+  clone = nullptr;
+  EXPECT_TRUE(gone);
+
+  // A record that no store keeps gives no handle, and the tree keeps none.
+  bool loose_gone = false;
+  {
+    const NotedNode loose(&loose_gone);
+    EXPECT_TRUE(loose.Clone() == nullptr);
+    CWidget tree(WidgetID{5}, WidgetKind::kTreeView);
+    AddTreeImplementations(tree);
+    auto* manager = tree.FindAs<CTreeViewMgr>(InterfaceID{0x66B});
+    manager->ChangeRoot();
+    manager->SelectNode(&loose);
+    manager->ExpandNode(&loose);
+    EXPECT_TRUE(manager->GetSelection().empty());
+    EXPECT_FALSE(manager->IsExpanded(&loose));
+  }
+  EXPECT_TRUE(loose_gone);
 }
 
 class TextSource : public CDragDropSource {

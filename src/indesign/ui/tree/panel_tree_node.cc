@@ -27,21 +27,22 @@ std::array<int32_t, kHeaderSlots>& HeaderWidths() {
   return widths;
 }
 
-// The path extended by the index as six digits at least ("%06ld").
-std::string Segment(const std::string& path, int32_t index) {
+// The length of the path extended by the index as six digits at least
+// ("%06ld"), written into text when it is given.
+size_t Segment(std::string_view path, int32_t index, char* text) {
   char digits[16];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, index < 0 ? -int64_t{index} : index);
   (void)error;
   const size_t length = static_cast<size_t>(end - digits);
   const size_t width = index < 0 ? 5 : 6;
-  std::string text;
-  text.reserve(path.size() + 1 + std::max(length, width) + 1);
-  text = path;
-  if (!path.empty()) text += '.';
-  if (index < 0) text += '-';
-  if (length < width) text.append(width - length, '0');
-  text.append(digits, length);
-  return text;
+  const size_t size = path.size() + (path.empty() ? 0 : 1) + (index < 0 ? 1 : 0) + std::max(length, width);
+  if (text == nullptr) return size;
+  text = std::copy(path.begin(), path.end(), text);
+  if (!path.empty()) *text++ = '.';
+  if (index < 0) *text++ = '-';
+  if (length < width) text = std::fill_n(text, width - length, '0');
+  std::copy(digits, digits + length, text);
+  return size;
 }
 
 bool IsPropertyStone(const CFormatWorkerWrapper& stone) {
@@ -94,67 +95,154 @@ const CPanelTreeNode* AsPanelTreeNode(const host::CNodeIDBase* node) {
   return static_cast<const CPanelTreeNode*>(node);
 }
 
-std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeRoot(CAllWorkPapers* collection, uint32_t generation) {
-  auto root = std::unique_ptr<CPanelTreeNode>(new CPanelTreeNode(Kind::kRoot, nullptr, static_cast<int32_t>(generation),
-                                                                 Segment({}, static_cast<int32_t>(generation))));
-  root->collection_ = collection;
-  // Every walk of the tree starts at a new root: within a generation, and
-  // while no wrapper is made, changed or deleted, they share one child list.
-  struct Generation {
-    CAllWorkPapers* collection = nullptr;
-    uint32_t generation = 0;
-    uint64_t changes = 0;
-    const CFormatWorkerWrapper* active = nullptr;
-    std::shared_ptr<Shared> shared;
-  };
-  static Generation last;
-  const CFormatWorkerWrapper* active = collection == nullptr ? nullptr : collection->GetActiveTemplate();
-  if (last.shared == nullptr || last.collection != collection || last.generation != generation ||
-      last.changes != WrapperChangeCount() || last.active != active) {
-    last = {collection, generation, WrapperChangeCount(), active, root->shared_};
-  } else {
-    root->shared_ = last.shared;
+// The nodes of one tree generation, side by side in blocks, and their
+// paths; all freed at once with the store.
+class CPanelTreeNode::Generation final : public host::CNodeStore {
+ public:
+  Generation() = default;
+  Generation(const Generation&) = delete;
+  Generation& operator=(const Generation&) = delete;
+  ~Generation() override {
+    for (const Block& block : blocks_) {
+      for (size_t i = 0; i < block.used; ++i) block.nodes[i].~CPanelTreeNode();
+      std::allocator<CPanelTreeNode>().deallocate(block.nodes, block.capacity);
+    }
   }
-  return root;
+
+  // Room for count nodes side by side from the next one on.
+  void Reserve(size_t count) {
+    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= count) return;
+    const size_t capacity = std::max(count, next_block_);
+    next_block_ = std::min(next_block_ * 2, kLargestBlock);
+    blocks_.push_back(Block{std::allocator<CPanelTreeNode>().allocate(capacity), 0, capacity});
+  }
+
+  CPanelTreeNode* Place(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path) {
+    Reserve(1);
+    Block& block = blocks_.back();
+    auto* node = new (block.nodes + block.used) CPanelTreeNode(kind, wrapper, index, path);
+    ++block.used;
+    Adopt(*node);
+    return node;
+  }
+
+  // The path extended by the index, kept in the store.
+  std::string_view ChildPath(std::string_view path, int32_t index) {
+    const size_t size = Segment(path, index, nullptr);
+    char* text = Chars(size);
+    Segment(path, index, text);
+    return {text, size};
+  }
+  std::string_view Keep(std::string_view path) {
+    char* text = Chars(path.size());
+    std::copy(path.begin(), path.end(), text);
+    return {text, path.size()};
+  }
+
+ private:
+  static constexpr size_t kLargestBlock = 4096;
+  static constexpr size_t kCharBlock = 64 * 1024;
+  struct Block {
+    CPanelTreeNode* nodes = nullptr;
+    size_t used = 0;
+    size_t capacity = 0;
+  };
+
+  char* Chars(size_t size) {
+    if (size > chars_left_) {
+      const size_t capacity = std::max(size, kCharBlock);
+      chars_.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+      chars_next_ = chars_.back().get();
+      chars_left_ = capacity;
+    }
+    char* text = chars_next_;
+    chars_next_ += size;
+    chars_left_ -= size;
+    return text;
+  }
+
+  std::vector<Block> blocks_;
+  size_t next_block_ = 16;
+  std::vector<std::unique_ptr<char[]>> chars_;
+  char* chars_next_ = nullptr;
+  size_t chars_left_ = 0;
+};
+
+namespace {
+
+// The last tree generation: every walk of the tree starts at a new root, and
+// within a generation, while no wrapper is made, changed or deleted and the
+// active template stays, they are one root in one store.
+struct CurrentTree {
+  CAllWorkPapers* collection = nullptr;
+  uint32_t generation = 0;
+  uint64_t changes = 0;
+  const CFormatWorkerWrapper* active = nullptr;
+  host::NodeID root;
+
+  [[nodiscard]] bool Holds(CAllWorkPapers* papers, uint32_t number) const {
+    const CFormatWorkerWrapper* now = papers == nullptr ? nullptr : papers->GetActiveTemplate();
+    return root != nullptr && collection == papers && generation == number && changes == WrapperChangeCount() &&
+           active == now;
+  }
+};
+
+CurrentTree& LastTree() {
+  static CurrentTree tree;
+  return tree;
 }
 
-std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeGeneric() {
-  return std::unique_ptr<CPanelTreeNode>(new CPanelTreeNode(Kind::kGeneric, nullptr, 0, Segment("1", 0)));
-}
+}  // namespace
 
-std::unique_ptr<CPanelTreeNode> CPanelTreeNode::MakeFor(CFormatWorkerWrapper* wrapper, int32_t index,
-                                                        std::string path) {
-  if (wrapper == nullptr) return nullptr;
+CPanelTreeNode::CPanelTreeNode(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path)
+    : kind_(kind), wrapper_(wrapper), index_(index), path_(path), hash_(std::hash<std::string_view>{}(path)) {}
+
+CPanelTreeNode::Generation& CPanelTreeNode::Store() const { return *static_cast<Generation*>(GetStore()); }
+
+CPanelTreeNode* CPanelTreeNode::Add(Generation& store, CFormatWorkerWrapper* wrapper, int32_t index,
+                                    std::string_view path, const CPanelTreeNode* parent) {
   wrapper->ClientAddress = path;
-  return std::unique_ptr<CPanelTreeNode>(new CPanelTreeNode(KindOf(*wrapper), wrapper, index, std::move(path)));
+  CPanelTreeNode* node = store.Place(KindOf(*wrapper), wrapper, index, path);
+  node->parent_ = parent;
+  return node;
 }
 
-CPanelTreeNode::CPanelTreeNode(const CPanelTreeNode& other)
-    : host::CNodeIDBase(other),
-      kind_(other.kind_),
-      wrapper_(other.wrapper_),
-      collection_(other.collection_),
-      index_(other.index_),
-      shared_(other.shared_) {}
+host::NodeID CPanelTreeNode::MakeRoot(CAllWorkPapers* collection, uint32_t generation) {
+  CurrentTree& last = LastTree();
+  if (collection != nullptr && last.Holds(collection, generation)) return last.root;
+  auto* store = new Generation;
+  const auto number = static_cast<int32_t>(generation);
+  CPanelTreeNode* root = store->Place(Kind::kRoot, nullptr, number, store->ChildPath({}, number));
+  root->collection_ = collection;
+  // A root of no collection has no children: it stands alone.
+  if (collection == nullptr) return host::NodeID(root);
+  const CFormatWorkerWrapper* active = collection == nullptr ? nullptr : collection->GetActiveTemplate();
+  // The last generation's store goes here, all at once, unless the host
+  // still holds a node of it.
+  last = {collection, generation, WrapperChangeCount(), active, host::NodeID(root)};
+  return last.root;
+}
+
+host::NodeID CPanelTreeNode::MakeGeneric() {
+  auto* store = new Generation;
+  return host::NodeID(store->Place(Kind::kGeneric, nullptr, 0, store->ChildPath("1", 0)));
+}
+
+host::NodeID CPanelTreeNode::MakeFor(CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path) {
+  if (wrapper == nullptr) return nullptr;
+  auto* store = new Generation;
+  return host::NodeID(Add(*store, wrapper, index, store->Keep(path), nullptr));
+}
 
 int32_t CPanelTreeNode::Compare(const host::CNodeIDBase* other) const {
   const CPanelTreeNode* node = AsPanelTreeNode(other);
   if (node == nullptr) return -1;
-  if (shared_ == node->shared_) return 0;
-  const int result = shared_->path.compare(node->shared_->path);
+  if (node == this) return 0;
+  const int result = path_.compare(node->path_);
   return result == 0 ? 0 : (result < 0 ? -1 : 1);
 }
 
-size_t CPanelTreeNode::Hash() const { return shared_->hash; }
-
-std::shared_ptr<CPanelTreeNode::Shared> CPanelTreeNode::MakeShared(std::string path) {
-  auto shared = std::make_shared<Shared>();
-  shared->hash = std::hash<std::string>{}(path);
-  shared->path = std::move(path);
-  return shared;
-}
-
-std::unique_ptr<host::CNodeIDBase> CPanelTreeNode::Clone() const { return std::make_unique<CPanelTreeNode>(*this); }
+size_t CPanelTreeNode::Hash() const { return hash_; }
 
 CAllWorkPapers* CPanelTreeNode::GetCollection() const {
   if (kind_ == Kind::kRoot) return collection_;
@@ -175,69 +263,91 @@ bool CPanelTreeNode::IsFlat() const {
 }
 
 void CPanelTreeNode::BuildChildren() const {
-  shared_->nodes.clear();
-  shared_->built = true;
-  int32_t k = 0;
-  auto append = [&](CFormatWorkerWrapper* wrapper) {
-    if (auto child = MakeFor(wrapper, k, Segment(shared_->path, k))) {
-      shared_->nodes.push_back(std::move(child));
-      ++k;
-    }
+  built_ = true;
+  children_ = nullptr;
+  child_count_ = 0;
+  Generation& store = Store();
+  // The children are made side by side: room for the most there can be.
+  auto make = [&](size_t most, auto&& each) {
+    if (most == 0) return;
+    store.Reserve(most);
+    each([&](CFormatWorkerWrapper* wrapper) {
+      if (wrapper == nullptr) return;
+      const CPanelTreeNode* child = Add(store, wrapper, child_count_, store.ChildPath(path_, child_count_), this);
+      if (children_ == nullptr) children_ = child;
+      ++child_count_;
+    });
   };
   if (kind_ == Kind::kRoot) {
-    if (collection_ != nullptr && collection_->GetActiveTemplate() != nullptr) append(collection_->GetActiveTemplate());
+    if (collection_ == nullptr || collection_->GetActiveTemplate() == nullptr) return;
+    make(1, [&](auto&& append) { append(collection_->GetActiveTemplate()); });
     return;
   }
   CFormatWorkerWrapper* w = wrapper_;
   if (w == nullptr) return;
   const bool flat = IsFlat();
-  if (!w->GetShowChilds() && !flat) return;
+  // "ShowChilds" is searched among every child stone: only when it counts.
+  if (!flat && !w->GetShowChilds()) return;
   if (!flat) {
     if (!w->GetShow()) return;
-    for (size_t i = 0; i < w->GetTemplateCount(); ++i) append(w->GetTemplate(i));
-    for (size_t i = 0; i < w->GetStoneCount(); ++i) {
-      CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
-      if (stone->worker() != nullptr && !IsPropertyStone(*stone)) append(stone);
-    }
-    for (size_t i = 0; i < w->GetFieldCount(); ++i) append(w->GetField(i));
+    make(w->GetTemplateCount() + w->GetStoneCount() + w->GetFieldCount(), [&](auto&& append) {
+      for (size_t i = 0; i < w->GetTemplateCount(); ++i) append(w->GetTemplate(i));
+      for (size_t i = 0; i < w->GetStoneCount(); ++i) {
+        CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
+        if (stone->worker() != nullptr && !IsPropertyStone(*stone)) append(stone);
+      }
+      for (size_t i = 0; i < w->GetFieldCount(); ++i) append(w->GetField(i));
+    });
     return;
   }
-  for (size_t i = 0; i < w->GetStoneCount(); ++i) {
-    CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
-    if (IsPropertyStone(*stone) && strcasecmp(stone->GetPropStoneName().c_str(), "Fields") == 0) append(stone);
-  }
+  make(w->GetStoneCount(), [&](auto&& append) {
+    for (size_t i = 0; i < w->GetStoneCount(); ++i) {
+      CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
+      if (IsPropertyStone(*stone) && strcasecmp(stone->GetPropStoneName().c_str(), "Fields") == 0) append(stone);
+    }
+  });
 }
 
 int32_t CPanelTreeNode::GetChildCount() const {
-  if (!shared_->built) BuildChildren();
-  return static_cast<int32_t>(shared_->nodes.size());
+  if (!built_) BuildChildren();
+  return child_count_;
 }
 
 const CPanelTreeNode* CPanelTreeNode::PeekChild(int32_t n) const {
-  if (!shared_->built) BuildChildren();
-  if (n < 0 || n >= static_cast<int32_t>(shared_->nodes.size())) return nullptr;
-  return shared_->nodes[static_cast<size_t>(n)].get();
+  if (!built_) BuildChildren();
+  if (n < 0 || n >= child_count_) return nullptr;
+  return children_ + n;
 }
 
-std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetChild(int32_t n) const {
+host::NodeID CPanelTreeNode::GetChild(int32_t n) const {
   const CPanelTreeNode* child = PeekChild(n);
-  return child == nullptr ? nullptr : std::make_unique<CPanelTreeNode>(*child);
+  return child == nullptr ? nullptr : child->Clone();
 }
 
-std::unique_ptr<CPanelTreeNode> CPanelTreeNode::GetParent() const {
+host::NodeID CPanelTreeNode::GetParent() const {
   if (kind_ == Kind::kRoot || kind_ == Kind::kGeneric || wrapper_ == nullptr) return nullptr;
   CFormatWorkerWrapper* parent = wrapper_->parent();
   if (parent == nullptr) {
     if (wrapper_->kind() != WrapperKind::kTemplate || wrapper_->owner() == nullptr) return nullptr;
     return MakeRoot(wrapper_->owner(), PanelTreeGeneration());
   }
-  const std::string& path = shared_->path;
-  const size_t last = path.rfind('.');
-  if (last == std::string::npos) return nullptr;
-  std::string parent_path = path.substr(0, last);
+  const size_t last = path_.rfind('.');
+  if (last == std::string_view::npos) return nullptr;
+  const std::string_view parent_path = path_.substr(0, last);
+  // In the tree of the current generation the parent is the node that made
+  // this one; it writes its path again, as every node made for a wrapper.
+  if (parent_ != nullptr && parent_->wrapper_ == parent && LastTree().root != nullptr &&
+      LastTree().root->GetStore() == GetStore() && LastTree().Holds(LastTree().collection, PanelTreeGeneration())) {
+    if (parent->ClientAddress != parent_path) parent->ClientAddress = parent_path;
+    return parent_->Clone();
+  }
   const size_t before = parent_path.rfind('.');
-  const int32_t index = before == std::string::npos ? 0 : std::atoi(parent_path.c_str() + before + 1);
-  return MakeFor(parent, index, std::move(parent_path));
+  int32_t index = 0;
+  if (before != std::string_view::npos) {
+    const std::string digits(parent_path.substr(before + 1));
+    index = std::atoi(digits.c_str());
+  }
+  return MakeFor(parent, index, parent_path);
 }
 
 bool CPanelTreeNode::IsExpanded() const { return wrapper_ != nullptr && wrapper_->GUITreeStatus == 2; }
@@ -422,7 +532,7 @@ std::string CPanelTreeNode::GetDescription() const {
   return {};
 }
 
-bool CPanelTreeNode::RunExecuteAction(int32_t column) {
+bool CPanelTreeNode::RunExecuteAction(int32_t column) const {
   if (wrapper_ == nullptr) return false;
   int32_t number = 0;
   if (IsHeaderRow()) {

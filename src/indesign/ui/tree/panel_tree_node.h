@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/tree_view.h"
@@ -29,32 +30,35 @@ class CPanelTreeNode : public host::CNodeIDBase {
   static constexpr uint32_t kNodeType = 0xE4308;
   enum class Kind { kGeneric, kRoot, kTemplate, kStone, kField };
 
-  static std::unique_ptr<CPanelTreeNode> MakeRoot(CAllWorkPapers* collection, uint32_t generation);
-  static std::unique_ptr<CPanelTreeNode> MakeGeneric();
-  // A node for the wrapper; it writes its path into the wrapper.
-  static std::unique_ptr<CPanelTreeNode> MakeFor(CFormatWorkerWrapper* wrapper, int32_t index, std::string path);
+  // Nodes live in a store of their tree generation: those the host walks
+  // within one generation (while no wrapper is made, changed or deleted) are
+  // made once and shared by handle.
+  static host::NodeID MakeRoot(CAllWorkPapers* collection, uint32_t generation);
+  static host::NodeID MakeGeneric();
+  // A node for the wrapper, in a store of its own; it writes its path into
+  // the wrapper.
+  static host::NodeID MakeFor(CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path);
 
-  CPanelTreeNode(const CPanelTreeNode& other);
+  CPanelTreeNode(const CPanelTreeNode&) = delete;
   CPanelTreeNode& operator=(const CPanelTreeNode&) = delete;
   ~CPanelTreeNode() override = default;
 
   [[nodiscard]] uint32_t GetNodeType() const override { return kNodeType; }
   [[nodiscard]] int32_t Compare(const host::CNodeIDBase* other) const override;
-  [[nodiscard]] std::unique_ptr<host::CNodeIDBase> Clone() const override;
   [[nodiscard]] std::string GetDescription() const override;
   [[nodiscard]] size_t Hash() const override;
 
-  [[nodiscard]] const std::string& GetPath() const { return shared_->path; }
+  [[nodiscard]] std::string_view GetPath() const { return path_; }
   [[nodiscard]] Kind GetKind() const { return kind_; }
   [[nodiscard]] int32_t GetIndex() const { return index_; }
   [[nodiscard]] int32_t GetDepth() const;
   [[nodiscard]] int32_t GetChildCount() const;
-  // A copy of child n; null for an index outside the children.
-  [[nodiscard]] std::unique_ptr<CPanelTreeNode> GetChild(int32_t n) const;
-  // Child n as the node's copies share it, without a copy: it lives while a
-  // copy of this node does. Null for an index outside the children.
+  // A handle to child n; null for an index outside the children.
+  [[nodiscard]] host::NodeID GetChild(int32_t n) const;
+  // Child n without a handle: it lives while a handle to this node does.
+  // Null for an index outside the children.
   [[nodiscard]] const CPanelTreeNode* PeekChild(int32_t n) const;
-  [[nodiscard]] std::unique_ptr<CPanelTreeNode> GetParent() const;
+  [[nodiscard]] host::NodeID GetParent() const;
   // The wrapper the row stands for: template, else stone, else field.
   [[nodiscard]] CFormatWorkerWrapper* GetWrapper() const { return wrapper_; }
   [[nodiscard]] CAllWorkPapers* GetCollection() const;
@@ -89,11 +93,16 @@ class CPanelTreeNode : public host::CNodeIDBase {
   void InsertIntoDocumentFromPanel(bool flag) const;
 
   // Runs the ExecuteAction of column n's button; true when it ran.
-  bool RunExecuteAction(int32_t column);
+  bool RunExecuteAction(int32_t column) const;
 
  private:
-  CPanelTreeNode(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string path)
-      : kind_(kind), wrapper_(wrapper), index_(index), shared_(MakeShared(std::move(path))) {}
+  class Generation;
+  CPanelTreeNode(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path);
+  // A node of the store's, for the wrapper, as child of the parent (null
+  // when made alone); it writes its path into the wrapper.
+  static CPanelTreeNode* Add(Generation& store, CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path,
+                             const CPanelTreeNode* parent);
+  [[nodiscard]] Generation& Store() const;
   void BuildChildren() const;
   [[nodiscard]] bool IsHeaderRow() const { return kind_ == Kind::kTemplate && IsFlat(); }
   [[nodiscard]] bool IsDataRow() const { return kind_ == Kind::kStone && IsFlat(); }
@@ -102,18 +111,14 @@ class CPanelTreeNode : public host::CNodeIDBase {
   CFormatWorkerWrapper* wrapper_ = nullptr;
   CAllWorkPapers* collection_ = nullptr;  // a root's only
   int32_t index_ = 0;
-  // What every copy of the node shares, made once: the host copies nodes at
-  // every step of a walk. The path and its hash, and the child list, built
-  // on first use; the root's is shared by all roots of one tree generation
-  // while the work papers keep their wrappers.
-  struct Shared {
-    std::string path;
-    size_t hash = 0;
-    bool built = false;
-    std::vector<std::unique_ptr<CPanelTreeNode>> nodes;
-  };
-  static std::shared_ptr<Shared> MakeShared(std::string path);
-  std::shared_ptr<Shared> shared_;
+  std::string_view path_;  // in the store
+  size_t hash_ = 0;
+  // The node whose children made this one, in the same store.
+  const CPanelTreeNode* parent_ = nullptr;
+  // The children, side by side in the store, made on first use.
+  mutable const CPanelTreeNode* children_ = nullptr;
+  mutable int32_t child_count_ = 0;
+  mutable bool built_ = false;
 };
 
 [[nodiscard]] const CPanelTreeNode* AsPanelTreeNode(const host::CNodeIDBase* node);

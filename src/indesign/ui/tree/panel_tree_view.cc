@@ -26,8 +26,6 @@ CWorkPaperHolder* PanelHolder() {
   return root == nullptr ? nullptr : root->GetWorkspace()->FindAs<CWorkPaperHolder>(ids::kWorkPaperHolderInterface);
 }
 
-host::NodeID Own(std::unique_ptr<CPanelTreeNode> node) { return node; }
-
 class CPanelTreeModel : public host::CTreeViewHierarchyAdapter {
  public:
   using host::CTreeViewHierarchyAdapter::CTreeViewHierarchyAdapter;
@@ -39,7 +37,7 @@ class CPanelTreeModel : public host::CTreeViewHierarchyAdapter {
   }
   [[nodiscard]] host::NodeID GetParentOf(const host::CNodeIDBase* node) const override {
     const CPanelTreeNode* panel = AsPanelTreeNode(node);
-    return panel == nullptr ? nullptr : Own(panel->GetParent());
+    return panel == nullptr ? nullptr : panel->GetParent();
   }
   [[nodiscard]] int32_t CountChildrenOf(const host::CNodeIDBase* node) const override {
     const CPanelTreeNode* panel = AsPanelTreeNode(node);
@@ -47,7 +45,7 @@ class CPanelTreeModel : public host::CTreeViewHierarchyAdapter {
   }
   [[nodiscard]] host::NodeID GetChildOf(const host::CNodeIDBase* node, int32_t n) const override {
     const CPanelTreeNode* panel = AsPanelTreeNode(node);
-    return panel == nullptr ? nullptr : Own(panel->GetChild(n));
+    return panel == nullptr ? nullptr : panel->GetChild(n);
   }
   [[nodiscard]] int32_t IndexOfChild(const host::CNodeIDBase* parent, const host::CNodeIDBase* child) const override {
     const CPanelTreeNode* node = AsPanelTreeNode(child);
@@ -304,8 +302,9 @@ class CPanelTreeButtonEventHandler : public host::CEventHandler {
     const CPanelTreeNode* node = AsPanelTreeNode(NodeOfRow(button));
     if (node == nullptr) return host::CEventHandler::LButtonUp();
     const int32_t column = static_cast<int32_t>(button->GetID().value()) - static_cast<int32_t>(kSlotBase + 560);
-    CPanelTreeNode copy(*node);
-    copy.RunExecuteAction(column);
+    // The action may rebuild the tree: the handle keeps the node.
+    const host::NodeID held = node->Clone();
+    AsPanelTreeNode(held.get())->RunExecuteAction(column);
     return true;
   }
 };
@@ -322,7 +321,7 @@ class CPanelTreeDragSource : public host::CDragDropSource {
   bool DoAddDragContent(std::string& flavour, std::string& content) override {
     const CPanelTreeNode* node = AsPanelTreeNode(NodeOfRow(dynamic_cast<host::CWidget*>(GetOwner())));
     if (node == nullptr) return false;
-    held_ = std::make_unique<CPanelTreeNode>(*node);
+    held_ = node->Clone();
     flavour = "kPMSysFileFlavor";
     content.clear();  // one empty file entry
     return true;
@@ -330,7 +329,7 @@ class CPanelTreeDragSource : public host::CDragDropSource {
   void DoEndDrag(bool dropped) override { (void)dropped; }
 
  private:
-  std::unique_ptr<CPanelTreeNode> held_;
+  host::NodeID held_;
 };
 
 // Tree nodes are never stored.
