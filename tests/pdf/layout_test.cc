@@ -818,6 +818,102 @@ TEST(PdfTables, ARowThatBeginsWithANestedTableHigherThanAPageIsSplitAndLosesNoRo
   for (const char* word : {"Below", "Beside", "After"}) EXPECT_NE(Find(boxes, word), nullptr) << word;
 }
 
+TEST(PdfTables, ARowIsSplitAtAnyPageEndWhereItMayBeAndOtherwiseMovesWhole) {
+  // A header row, a filler row that leaves `room` for the rest of the first
+  // page, a one-line row and a row of five lines L1 to L5.
+  enum class Kind { kMaySplit, kKeep, kTwoRowBlock, kAfterHeader, kKeepAfterHeader, kFirstLineDoesNotFit };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int lines_room;      // lines of the row of five that would fit beside its cells' insets
+    int lines_on_first;  // lines that stand on the first page
+  };
+  for (const Case& c :
+       {Case{"may split", Kind::kMaySplit, 2, 2}, Case{"keep", Kind::kKeep, 2, 0},
+        Case{"two-row block", Kind::kTwoRowBlock, 2, 0}, Case{"after a header row", Kind::kAfterHeader, 3, 3},
+        Case{"kept whole after a header row", Kind::kKeepAfterHeader, 3, 0},
+        Case{"first line does not fit", Kind::kFirstLineDoesNotFit, 0, 0}}) {
+    LayoutFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    const int line = static_cast<int>(document.GetLineHeight());
+    int id = -1;
+    CPdfTable* table = document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                                            fixture.body->GetTextWidth() / 2, line, &id);
+    table->GetCell(0, 0)->AddText("Head");
+    table->SetHeaderRow(0, 1);
+    const int inset = table->GetCell(0, 0)->GetHeight() - table->GetCell(0, 0)->GetTextHeight();
+    const int room = inset + c.lines_room * line + line / 2;
+    const bool low = c.kind == Kind::kAfterHeader || c.kind == Kind::kKeepAfterHeader;
+    if (low) {
+      // The table stands so low behind a line of text that its header row
+      // leaves `room` below it.
+      fixture.body->AddText("Before");
+      const int above =
+          fixture.body->GetTextHeight() - fixture.body->GetContentHeight() - table->GetRowHeight(0) - room;
+      ASSERT_GT(above, 0);
+      fixture.body->SetSpacing(above, 0);
+      fixture.body->AddText("\n");
+      fixture.body->SetSpacing(0, 0);
+    }
+    ASSERT_TRUE(fixture.body->InsertTable(table));
+    int target = 1;
+    if (!low) {
+      // The filler and the one-line row leave `room` below them.
+      ASSERT_TRUE(table->AddRow(-1, -1));
+      ASSERT_TRUE(table->AddRow(-1, -1));
+      table->GetCell(2, 0)->AddText("Mid");
+      const int filler = fixture.body->GetTextHeight() - table->GetRowHeight(0) - table->GetRowHeight(2) - room;
+      table->SetRowHeight(1, filler, 1);
+      ASSERT_EQ(table->GetRowHeight(1), filler);
+      target = 3;
+    }
+    ASSERT_TRUE(table->AddRow(-1, -1));
+    table->GetCell(target, 0)->AddText("L1\nL2\nL3\nL4\nL5");
+    table->GetCell(target, 1)->AddText("Beside");
+    if (c.kind == Kind::kKeep || c.kind == Kind::kKeepAfterHeader) table->SetKeepRow(target, 1);
+    if (c.kind == Kind::kTwoRowBlock) table->SetKeepWithNext(target - 1, 1);
+    ASSERT_TRUE(table->AddRow(-1, -1));
+    table->GetCell(target + 1, 0)->AddText("Next");
+    table->EndTable();
+    fixture.body->SetSpacing(0, 0);
+    fixture.body->AddText("After");
+    const std::string path = fixture.Save();
+    EXPECT_EQ(QpdfProblems(path), "") << c.name;
+    const auto boxes = WordBoxes(path);
+    std::vector<const WordBox*> heads;
+    for (const WordBox& box : boxes) {
+      if (box.word == "Head") heads.push_back(&box);
+    }
+    // A header row is not left alone at a page end behind other text: the
+    // table then starts on the next page.
+    const bool moves = c.kind == Kind::kKeepAfterHeader;
+    ASSERT_EQ(heads.size(), moves ? 1u : 2u) << c.name;
+    EXPECT_EQ(heads.front()->page, moves ? 2 : 1) << c.name;
+    EXPECT_EQ(heads.back()->page, 2) << c.name;
+    for (int l = 1; l <= 5; ++l) {
+      const std::string word = "L" + std::to_string(l);
+      ASSERT_EQ(std::count_if(boxes.begin(), boxes.end(), [&](const WordBox& box) { return box.word == word; }), 1)
+          << c.name << " " << word;
+      const WordBox* box = Find(boxes, word);
+      EXPECT_EQ(box->page, l <= c.lines_on_first ? 1 : 2) << c.name << " " << word;
+      // What goes on stands under the repeated header row.
+      if (box->page == 2) {
+        EXPECT_GT(box->y_min, heads.back()->y_min) << c.name << " " << word;
+      }
+    }
+    // The other cell's text goes with the row's first line; the rows behind follow.
+    EXPECT_EQ(Find(boxes, "Beside")->page, c.lines_on_first > 0 ? 1 : 2) << c.name;
+    EXPECT_EQ(Find(boxes, "Next")->page, 2) << c.name;
+    EXPECT_EQ(Find(boxes, "After")->page, 2) << c.name;
+    if (c.kind == Kind::kTwoRowBlock) {
+      EXPECT_EQ(Find(boxes, "Mid")->page, 2) << c.name;
+    }
+    if (c.kind == Kind::kMaySplit || c.kind == Kind::kKeep) {
+      EXPECT_EQ(Find(boxes, "Mid")->page, 1) << c.name;
+    }
+  }
+}
+
 TEST(PdfTables, TheEmptyLineThatEndsATableAtTheEndOfItsAreaTakesNoRoom) {
   // Rows of one line each fill the body so that less than a line is left
   // below the table: the line that ending the table started would open a

@@ -763,7 +763,19 @@ int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
   }
   if (split == 0) return 0;
   // The split asked for is always that of the part where the table ends so far.
-  return ContinueOnPage((HasParts() ? y : box_.top) - area->GetTextBottom(), GetPageNumber() + GetPartCount());
+  const bool first_part = !HasParts();
+  const int64_t placed = rows_placed_;
+  const int needed =
+      ContinueOnPage((first_part ? box_.top : y) - area->GetTextBottom(), GetPageNumber() + GetPartCount());
+  // A first page that would show the header rows alone gives the table up
+  // when the flow can take it to the next area whole.
+  if (split == 2 && first_part && needed > 0 && end_first_row_ <= GetHeaderRowCount()) {
+    parts_.pop_back();
+    end_first_row_ = 0;
+    rows_placed_ = placed;
+    return 0;
+  }
+  return needed;
 }
 
 CPdfTextArea* CPdfTable::GetPartArea(int part) const {
@@ -787,13 +799,22 @@ int CPdfTable::ContinueOnPage(int available, int page) {
   // The walk resumes where the last part ended, so only the page where the
   // table ends so far can be given its room.
   if (available < 0 || page != GetPageNumber() + GetPartCount()) return -1;
+  const int64_t placed = rows_placed_;
   parts_.push_back({end_first_row_, available, host_area_});
   const int needed = SplitRowsForPage(page + 1) ? GetHeightOnPage(page + 1) : -1;
   if (needed <= 0) {
     end_first_row_ = parts_.back().first_row;
+    rows_placed_ = placed;
     parts_.pop_back();
   }
   return needed;
+}
+
+bool CPdfTable::MaySplitRow(int first, int last, int overflow) const {
+  const TableRow& row = rows_[last];
+  if (row.keep || row.header || overflow >= row.height) return false;
+  if (last != first && !rows_[last - 1].header) return false;
+  return GetRowSplitHeight(last, overflow) > 0;
 }
 
 int CPdfTable::SplitRowsForPage(int page) {
@@ -809,46 +830,60 @@ int CPdfTable::SplitRowsForPage(int page) {
   int row = parts_[part].first_row;
   int used = header;
   bool first_block = true;
+  const auto place = [&](int r) {
+    used += rows_[r].height;
+    rows_placed_ += rows_[r].height;
+  };
+  // Cuts row r so that it keeps `room`; the upper part stays on this part.
+  const auto split = [&](int r, int room) {
+    const int old_height = rows_[r].height;
+    if (room <= 0 || !SplitRow(r, room)) return false;
+    rows_total_ += rows_[r].height + rows_[r + 1].height - old_height;
+    place(r);
+    return true;
+  };
   // One walk over the blocks of the part, from the row where the last part ended.
   while (row < GetRowCount()) {
-    int end = row;
-    const int height = GetRowBlockHeight(&end);
-    // A block higher than the room left keeps the rows that fit, and the
-    // first row that does not is cut where the room ends; no row is lost.
-    if (first_block && used + height > available && !(part > 0 && row < header_rows)) {
-      int r = row;
-      while (r < end && used + rows_[r].height <= available) {
-        used += rows_[r].height;
-        rows_placed_ += rows_[r].height;
-        ++r;
-      }
-      if (r < end) {
-        const int old_height = rows_[r].height;
-        if (available - used > 0 && SplitRow(r, available - used)) {
-          rows_total_ += rows_[r].height + rows_[r + 1].height - old_height;
-          used += rows_[r].height;
-          rows_placed_ += rows_[r].height;
-          ++r;
-        } else if (r == row) {
-          // Not even a line fits: the row goes whole, so that the table goes on.
-          used += old_height;
-          rows_placed_ += old_height;
-          ++r;
-        }
-      }
-      row = r;
-      break;
-    }
-    // A part always takes one block, so that the table goes on.
-    if (!first_block && used + height > available) break;
     if (first_block && part > 0 && row < header_rows) {
-      row = end;
+      // The header rows stand on every later part already.
+      ++row;
       continue;
     }
-    used += height;
-    rows_placed_ += height;
-    row = end;
-    first_block = false;
+    int end = row;
+    const int height = GetRowBlockHeight(&end);
+    const int last = end - 1;
+    const int overflow = used + height + GetBottomBorderExtent(last) - available;
+    if (available <= 0 || overflow <= 0) {
+      used += height;
+      rows_placed_ += height;
+      row = end;
+      first_block = false;
+      continue;
+    }
+    // The part is full. A block's last row is cut where the part ends when
+    // it may be split; the next part begins with its remainder.
+    if (MaySplitRow(row, last, overflow)) {
+      for (int r = row; r < last; ++r) place(r);
+      if (split(last, rows_[last].height - overflow)) {
+        row = end;
+        break;
+      }
+      for (int r = row; r < last; ++r) {
+        used -= rows_[r].height;
+        rows_placed_ -= rows_[r].height;
+      }
+    }
+    // Otherwise the block moves to the next part. A part always takes some
+    // of its first block, so that the table goes on: the rows that fit, and
+    // the first one that does not cut where the room ends, or taken whole
+    // when not even that fits. No row is lost below the part's end.
+    if (first_block) {
+      int r = row;
+      while (r < last && used + rows_[r].height + GetBottomBorderExtent(r) <= available) place(r++);
+      if (!split(r, available - used - GetBottomBorderExtent(r)) && r == row) place(r++);
+      row = r;
+    }
+    break;
   }
   end_first_row_ = row;
   return 1;

@@ -218,7 +218,9 @@ class CPdfTable : public CPdfBorderBox {
   // split there (`split` 1): a table on one page takes that page and
   // position and `area` as its host; a split answers as ContinueOnPage does
   // for the room from the table's top (from y once it has parts) down to
-  // the area's text bottom. -1 without an area.
+  // the area's text bottom. -1 without an area. With `split` 2 a table
+  // whose first page would hold its header rows alone is not split (0), so
+  // that the flow takes it to the next area whole.
   int PlaceInFlow(int x, int y, int split, CPdfTextArea* area);
   // The available height of a page with a recorded part; for the page where
   // the table ends the height it needs there; -1 for other pages.
@@ -269,8 +271,15 @@ class CPdfTable : public CPdfBorderBox {
   // Height of the block of rows that must stay together from `*row` on;
   // `*row` moves behind it.
   int GetRowBlockHeight(int* row) const;
-  // Walks the blocks of the part before `page`, cutting the row that
-  // overflows it, and records where `page` begins.
+  // Whether the last row of the block from `first` to `last` may be cut
+  // `overflow` above its bottom: it is not kept whole, it is the block's
+  // only row or follows a header row, and its cells keep some text above
+  // the cut.
+  [[nodiscard]] bool MaySplitRow(int first, int last, int overflow) const;
+  // Walks the blocks of the part before `page` and records where `page`
+  // begins. The block that overflows the part has its last row cut there
+  // when it may be split; otherwise it moves to `page`, unless it is the
+  // part's first block, which keeps what fits.
   int SplitRowsForPage(int page);
   // Writes the header rows again at (x, *y) of a later page of the table.
   int RepeatHeaderRows(int page_number, int x, int* y);

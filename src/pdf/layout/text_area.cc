@@ -1572,9 +1572,11 @@ int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, siz
   if (table == nullptr) return 0;
   const int part = line.runs.front().table_part;
   if (part != table->GetPartCount()) return 0;
-  // The table is asked to split at the top that leaves `available` above the limit.
+  // The table is asked to split at the top that leaves `available` above the
+  // limit. Behind other lines it may instead go to the next area whole.
+  const int split = paragraph_index == 0 && line_index == 0 ? 1 : 2;
   const int rest = Place(table, PlacementKind::kTable, GetTextBottom() + std::max(0, available),
-                         GetTextLeft() + line.runs.front().table_offset, 1);
+                         GetTextLeft() + line.runs.front().table_offset, split);
   if (rest <= 0) return 0;
   // This line keeps the rows of its part; a line of the rest opens the next area.
   const int kept = std::max(0, available);

@@ -49,9 +49,10 @@ enum ProcSetBits : uint8_t { kProcSetImageB = 1, kProcSetImageC = 2, kProcSetIma
 enum class PlacementKind : int { kTextArea = 2, kTable = 3 };
 // How the layout tells the document that it placed or moved an object of a
 // text area: the object, its kind, the page number, the top and left where
-// the flow put it, whether a table is to be split there (1) or only placed
-// (0), and the area that holds it. A negative answer is a failure; a table
-// asked to split answers the height that goes on to the next area.
+// the flow put it, whether a table is to be split there (1), may also move
+// to the next area whole (2) or is only placed (0), and the area that holds
+// it. A negative answer is a failure; a table asked to split answers the
+// height that goes on to the next area, 0 when it is not split.
 using PlacementCallback =
     std::function<int(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area)>;
 
