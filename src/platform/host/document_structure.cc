@@ -8,13 +8,13 @@ std::pair<int32_t, int32_t> CHostDocument::ElementSpan(const CElementData& eleme
   if (element.kind == CElementData::Kind::kText) return {element.start(), element.end()};
   const TablePlace* place = PlaceOf(element.table);
   if (place == nullptr) return {-1, -1};
-  if (element.kind == CElementData::Kind::kTable) return {place->start, place->End()};
+  if (element.kind == CElementData::Kind::kTable) return {place->Start(), place->End()};
   if (element.kind != CElementData::Kind::kCell || element.cell < 0 ||
       static_cast<size_t>(element.cell) >= place->cells.Size()) {
     return {-1, -1};
   }
   const auto cell = static_cast<size_t>(element.cell);
-  const int32_t start = place->start + 1 + place->cells.Prefix(cell);
+  const int32_t start = place->Start() + 1 + place->cells.Prefix(cell);
   return {start - 1, start + place->cells.At(cell) - 1};
 }
 
