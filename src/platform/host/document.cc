@@ -390,7 +390,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     if (at != children.end() && *at == element.uid) {
       children.erase(at);
     } else {
-      std::erase(children, element.uid);
+      children.Remove(element.uid);
     }
   }
   for (CElementData& element : removed_elements) {
@@ -607,7 +607,7 @@ bool CHostDocument::DeleteStory(UID uid) {
   }
   for (const CElementData& element : removed) {
     CElementData* parent = Element(element.parent);
-    if (parent != nullptr) std::erase(parent->children, element.uid);
+    if (parent != nullptr) parent->children.Remove(element.uid);
   }
   stories_.erase(found);
   anchor_trees_.erase(uid);

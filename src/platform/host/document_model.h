@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/host/gap_vector.h"
 #include "platform/host/marker_tree.h"
 #include "platform/host/story_text.h"
 
@@ -191,7 +192,9 @@ struct CElementData {
   Kind kind = Kind::kText;
   std::string tag;
   std::vector<std::pair<std::string, std::string>> attributes;
-  std::vector<UID> children;
+  // In a gap buffer: replacing or tagging one child after another among very
+  // many siblings moves only the siblings between two edits.
+  CGapVector<UID> children;
   UID parent = kInvalidUID;
   UID story = kInvalidUID;
   CElementMarkers markers;

@@ -71,7 +71,7 @@ void CHostDocument::AttachChild(UID parent, UID child, int32_t position) {
 
 void CHostDocument::DetachChild(UID parent, UID child) {
   CElementData* data = Element(parent);
-  if (data != nullptr) std::erase(data->children, child);
+  if (data != nullptr) data->children.Remove(child);
 }
 
 // The innermost text element around the index, found from the last marker at
@@ -223,7 +223,7 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   // Erased by position, back to front: the adopted lie near the end of a
   // long list of siblings, so this costs what was adopted.
   for (const int32_t at : adopted_at) parent_data->children.erase(parent_data->children.begin() + at);
-  StoreElement(element).children = adopted;
+  StoreElement(element).children.assign(adopted.begin(), adopted.end());
   for (UID child : adopted) Element(child)->parent = uid;
   AttachChild(parent, uid, position);
   Record([this, uid] { DetachElement(uid); });
@@ -318,7 +318,7 @@ bool CHostDocument::DeleteElement(UID uid) {
   if (start >= 0) {
     done = DeleteText(story, start, end - start + 1);
   } else {
-    for (UID child : std::vector<UID>(element->children)) DeleteElement(child);
+    for (UID child : std::vector<UID>(element->children.begin(), element->children.end())) DeleteElement(child);
     done = Untag(uid);
   }
   EndSequence();

@@ -104,9 +104,9 @@ TEST_F(DocumentFixture, TaggingBracketsTheRangeAndAdoptsTheElementsInside) {
   const UID outer = document.TagRange(story, 1, 7, "Stone");
   ASSERT_NE(outer, kInvalidUID);
   EXPECT_EQ(Text(), U("a\uFEFFb\uFEFFcd\uFEFFe\uFEFFf\r"));
-  EXPECT_EQ(document.Element(outer)->children, std::vector<UID>{inner});
+  EXPECT_EQ(document.Element(outer)->children, CGapVector<UID>{inner});
   EXPECT_EQ(document.Element(inner)->parent, outer);
-  EXPECT_EQ(document.Element(document.RootElement())->children, std::vector<UID>{outer});
+  EXPECT_EQ(document.Element(document.RootElement())->children, CGapVector<UID>{outer});
   EXPECT_EQ(document.Element(inner)->start(), 3);
   EXPECT_EQ(document.Element(inner)->end(), 6);
   EXPECT_EQ(document.ElementAt(story, 4), inner);
