@@ -22,8 +22,6 @@ class CMarkerTree {
   [[nodiscard]] int32_t Index(Handle marker) const;
   [[nodiscard]] uint32_t Owner(Handle marker) const { return nodes_[static_cast<size_t>(marker)].owner; }
   [[nodiscard]] bool IsClosing(Handle marker) const { return nodes_[static_cast<size_t>(marker)].closing; }
-  // How far the marker stands behind the one before it, or behind the start.
-  [[nodiscard]] int32_t Distance(Handle marker) const { return nodes_[static_cast<size_t>(marker)].gap; }
   [[nodiscard]] bool Empty() const { return root_ == kNone; }
   // The index of the last marker; -1 without markers.
   [[nodiscard]] int32_t Last() const;
