@@ -91,6 +91,18 @@ class TaggedDocumentTest : public ::testing::Test, public test::PanelFixture {
   UID story = host::kInvalidUID;
 };
 
+// Only elements with an ID and a field or stone type count; the walk looks
+// below untagged ones (the story's, the table's, a plain text element).
+TEST_F(TaggedDocumentTest, TaggedElementsAreFoundBelowUntaggedOnesAndOnlyThere) {
+  CTaggedDocument tagged(document);
+  EXPECT_TRUE(tagged.HasTaggedElements());
+  ASSERT_TRUE(document->Untag(ElementOf("S/1").uid));
+  EXPECT_NE(document->TagRange(story, 0, 1, "Plain"), host::kInvalidUID);
+  EXPECT_TRUE(tagged.HasTaggedElements());
+  ASSERT_TRUE(document->RemoveElementAttribute(ElementOf("F/1").uid, "Type"));
+  EXPECT_FALSE(tagged.HasTaggedElements());
+}
+
 TEST_F(TaggedDocumentTest, AnUntouchedInsertionReadsUnchangedAndAnEditAsChanged) {
   CTaggedDocument tagged(document);
   ASSERT_TRUE(tagged.HasTaggedElements());

@@ -308,13 +308,22 @@ void CTaggedDocument::VisitElements(std::vector<CTaggedElementInfo>& infos) cons
 
 bool CTaggedDocument::HasTaggedElements() const {
   if (database_ == nullptr) return false;
-  std::vector<host::UID> pending{database_->RootElement()};
-  while (!pending.empty()) {
-    const CElementData* element = database_->Element(pending.back());
-    pending.pop_back();
-    if (element == nullptr) continue;
-    if (IsTagged(*element)) return true;
-    pending.insert(pending.end(), element->children.begin(), element->children.end());
+  const CElementData* root = database_->Element(database_->RootElement());
+  if (root == nullptr) return false;
+  if (IsTagged(*root)) return true;
+  // Depth first with the next child's position on each level, so that no
+  // child list is copied: the walk ends at the first tagged element.
+  std::vector<std::pair<const CElementData*, size_t>> path{{root, 0}};
+  while (!path.empty()) {
+    auto& [element, next] = path.back();
+    if (next == element->children.size()) {
+      path.pop_back();
+      continue;
+    }
+    const CElementData* child = database_->Element(element->children[next++]);
+    if (child == nullptr) continue;
+    if (IsTagged(*child)) return true;
+    path.emplace_back(child, 0);
   }
   return false;
 }

@@ -363,7 +363,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     const UID uid = data->tables[static_cast<size_t>(first_table_marker / 2 + i)];
     removed_tables.push_back(tables_[uid]);
     tables_.erase(uid);
-    table_places_.erase(uid);
+    UnplaceTable(uid);
   }
   data->tables.erase(data->tables.begin() + first_table_marker / 2,
                      data->tables.begin() + first_table_marker / 2 + table_markers / 2);
@@ -390,7 +390,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     if (at != children.end() && *at == element.uid) {
       children.erase(at);
     } else {
-      std::erase(children, element.uid);
+      children.Remove(element.uid);
     }
   }
   for (CElementData& element : removed_elements) {
@@ -592,7 +592,8 @@ bool CHostDocument::DeleteStory(UID uid) {
   if (found == stories_.end()) return false;
   CStoryData story = found->second;
   std::vector<CTableData> tables;
-  for (UID table : story.tables) tables.push_back(tables_[table]), tables_.erase(table), table_places_.erase(table);
+  for (UID table : story.tables) tables.push_back(tables_[table]), tables_.erase(table), UnplaceTable(table);
+  table_starts_.erase(uid);
   std::vector<CFrameData> inline_frames;
   for (UID frame : story.inline_frames) inline_frames.push_back(frames_[frame]), frames_.erase(frame);
   std::vector<CElementData> removed;
@@ -606,7 +607,7 @@ bool CHostDocument::DeleteStory(UID uid) {
   }
   for (const CElementData& element : removed) {
     CElementData* parent = Element(element.parent);
-    if (parent != nullptr) std::erase(parent->children, element.uid);
+    if (parent != nullptr) parent->children.Remove(element.uid);
   }
   stories_.erase(found);
   anchor_trees_.erase(uid);
@@ -811,9 +812,12 @@ void CHostDocument::PlaceStoryTables(UID story) {
 void CHostDocument::PlaceTable(UID table, UID story, int32_t start) {
   const CStoryData* data = Story(story);
   if (data == nullptr) return;
+  UnplaceTable(table);
   TablePlace place;
   place.story = story;
-  place.start = start;
+  CMarkerTree& starts = table_starts_[story];
+  place.starts = &starts;
+  place.marker = starts.Insert(start, table, false);
   std::vector<int32_t> cells;
   int32_t length = 0;
   for (size_t at = static_cast<size_t>(start) + 1; at < data->text.size() && data->text[at] != kTableMarker; ++at) {
@@ -825,12 +829,16 @@ void CHostDocument::PlaceTable(UID table, UID story, int32_t start) {
   table_places_[table] = std::move(place);
 }
 
+void CHostDocument::UnplaceTable(UID table) {
+  const auto found = table_places_.find(table);
+  if (found == table_places_.end()) return;
+  table_starts_[found->second.story].Erase(found->second.marker);
+  table_places_.erase(found);
+}
+
 size_t CHostDocument::FirstTableFrom(const CStoryData& story, int32_t index) const {
-  const auto found = std::partition_point(story.tables.begin(), story.tables.end(), [&](UID table) {
-    const TablePlace* place = PlaceOf(table);
-    return place != nullptr && place->start < index;
-  });
-  return static_cast<size_t>(found - story.tables.begin());
+  const auto starts = table_starts_.find(story.uid);
+  return starts == table_starts_.end() ? 0 : static_cast<size_t>(starts->second.CountBefore(index));
 }
 
 int32_t CHostDocument::TableMarkersBefore(const CStoryData& story, int32_t index) const {
@@ -848,9 +856,9 @@ void CHostDocument::UpdateTablePlaces(UID story, int32_t index, const std::u16st
   const auto delta = static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
   const size_t first_behind = FirstTableFrom(*data, index);
   // The table whose cells the edit lies in, if any.
-  if (first_behind > 0) {
-    TablePlace* place = &table_places_[data->tables[first_behind - 1]];
-    const int32_t offset = index - place->start - 1;
+  TablePlace* place = first_behind > 0 ? FindIn(table_places_, data->tables[first_behind - 1]) : nullptr;
+  if (place != nullptr) {
+    const int32_t offset = index - place->Start() - 1;
     const int32_t total = place->cells.Total();
     if (offset >= 0 && offset + static_cast<int32_t>(removed.size()) <= total && place->End() >= index) {
       auto has_end = [](const std::u16string& text) { return text.find(kParagraphEnd) != std::u16string::npos; };
@@ -869,7 +877,7 @@ void CHostDocument::UpdateTablePlaces(UID story, int32_t index, const std::u16st
       } else {
         // Cut the changed cells anew at their paragraph ends.
         const size_t count = first < place->cells.Size() ? last - first + 1 : 0;
-        const int32_t from = place->start + 1 + place->cells.Prefix(first);
+        const int32_t from = place->Start() + 1 + place->cells.Prefix(first);
         const int32_t length = place->cells.Prefix(first + count) - place->cells.Prefix(first) + delta;
         std::vector<int32_t> cells;
         int32_t cell = 0;
@@ -882,9 +890,7 @@ void CHostDocument::UpdateTablePlaces(UID story, int32_t index, const std::u16st
       }
     }
   }
-  for (size_t i = first_behind; i < data->tables.size(); ++i) {
-    if (TablePlace* place = FindIn(table_places_, data->tables[i])) place->start += delta;
-  }
+  if (const auto starts = table_starts_.find(story); starts != table_starts_.end()) starts->second.Shift(index, delta);
 }
 
 UID CHostDocument::StoryOfTable(UID table) const {
@@ -894,7 +900,7 @@ UID CHostDocument::StoryOfTable(UID table) const {
 
 int32_t CHostDocument::TableStart(UID table) const {
   const TablePlace* place = PlaceOf(table);
-  return place == nullptr ? -1 : place->start;
+  return place == nullptr ? -1 : place->Start();
 }
 
 int32_t CHostDocument::TableEnd(UID table) const {
@@ -910,16 +916,18 @@ int32_t CHostDocument::CellStart(UID table, int32_t row, int32_t column) const {
   }
   const auto cell = static_cast<size_t>(row * data->columns + column);
   if (cell >= place->cells.Size()) return -1;
-  return place->start + 1 + place->cells.Prefix(cell);
+  return place->Start() + 1 + place->cells.Prefix(cell);
 }
 
 // The cell whose text holds the index, its paragraph end included; the
 // opening marker counts to the first cell. -1 outside the cells.
 int32_t CHostDocument::CellAtIndex(UID table, int32_t index) const {
   const TablePlace* place = PlaceOf(table);
-  if (place == nullptr || index < place->start || index >= place->End()) return -1;
-  if (index == place->start) return 0;
-  return static_cast<int32_t>(place->cells.Find(index - place->start - 1));
+  if (place == nullptr) return -1;
+  const int32_t start = place->Start();
+  if (index < start || index >= start + 1 + place->cells.Total()) return -1;
+  if (index == start) return 0;
+  return static_cast<int32_t>(place->cells.Find(index - start - 1));
 }
 
 UID CHostDocument::TableAt(UID story, int32_t index) const {
@@ -981,7 +989,7 @@ void CHostDocument::AddRowText(UID table, int32_t row, const std::vector<UID>& c
   const auto first = static_cast<size_t>(row * columns);
   if (first > place->cells.Size()) return;
   const UID story = place->story;
-  const int32_t at = place->start + 1 + place->cells.Prefix(first);
+  const int32_t at = place->Start() + 1 + place->cells.Prefix(first);
   const UID table_element = TableElementOf(table);
   quiet_ = row_edit_ = true;
   InsertText(story, at, std::u16string(static_cast<size_t>(columns), kParagraphEnd));
@@ -1024,7 +1032,7 @@ void CHostDocument::RemoveRowText(UID table, int32_t row) {
   const auto first = static_cast<size_t>(row * columns);
   if (first + static_cast<size_t>(columns) > place->cells.Size()) return;
   const UID story = place->story;
-  const int32_t at = place->start + 1 + place->cells.Prefix(first);
+  const int32_t at = place->Start() + 1 + place->cells.Prefix(first);
   const int32_t length = place->cells.Prefix(first + static_cast<size_t>(columns)) - place->cells.Prefix(first);
   const UID table_element = TableElementOf(table);
   quiet_ = row_edit_ = true;
@@ -1223,6 +1231,7 @@ void CHostDocument::Load(Contents&& contents) {
   for (const auto& [uid, element] : elements_) highest = std::max(highest, uid);
   next_uid_ = highest + 1;
   table_places_.clear();
+  table_starts_.clear();
   anchor_trees_.clear();
   for (const auto& [uid, story] : stories_) {
     PlaceStoryTables(uid);

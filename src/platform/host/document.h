@@ -306,16 +306,22 @@ class CHostDocument : public CHostObject {
   // Where each table lies: its opening marker and the length of each cell,
   // its paragraph end included. Every edit of the story's text keeps them
   // current, so tables and cells are found without reading the text.
+  // A table's opening marker stands in its story's tree of table starts, so an
+  // edit in front of many tables moves one distance.
   struct TablePlace {
     UID story = kInvalidUID;
-    int32_t start = 0;
+    const CMarkerTree* starts = nullptr;
+    CMarkerTree::Handle marker = CMarkerTree::kNone;
     CLengthTree cells;
-    [[nodiscard]] int32_t End() const { return start + 1 + cells.Total(); }
+    [[nodiscard]] int32_t Start() const { return starts->Index(marker); }
+    [[nodiscard]] int32_t End() const { return Start() + 1 + cells.Total(); }
   };
   std::map<UID, TablePlace> table_places_;
+  std::map<UID, CMarkerTree> table_starts_;  // by story; a marker's owner is its table
   [[nodiscard]] const TablePlace* PlaceOf(UID table) const;
   // Measures a table's cells from the text between its markers.
   void PlaceTable(UID table, UID story, int32_t start);
+  void UnplaceTable(UID table);
   void PlaceStoryTables(UID story);
   // Follows an edit of the story's text: the removed text lay at the index,
   // the inserted text lies there now.

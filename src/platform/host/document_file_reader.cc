@@ -52,7 +52,8 @@ class CDocumentReader {
       story_->text += unit;
     } else if ((name == "run" || name == "paragraph") && story_ != nullptr) {
       CRunList& runs = name == "run" ? story_->characters : story_->paragraphs;
-      runs.Append({static_cast<int32_t>(Int("length")), {}});
+      // The run is added when its attributes have been read.
+      run_length_ = static_cast<int32_t>(Int("length"));
       run_list_ = &runs;
       run_attributes_.clear();
       attribute_target_ = &run_attributes_;
@@ -146,13 +147,7 @@ class CDocumentReader {
     } else if (name == "table") {
       table_ = nullptr;
     } else if ((name == "run" || name == "paragraph") && run_list_ != nullptr) {
-      CRunList rebuilt;
-      for (size_t i = 0; i < run_list_->Runs().size(); ++i) {
-        CRunList::Run run = run_list_->Runs()[i];
-        if (i + 1 == run_list_->Runs().size()) run.attributes = run_attributes_;
-        rebuilt.Append(run);
-      }
-      *run_list_ = rebuilt;
+      run_list_->Append({run_length_, run_attributes_});
       run_list_ = nullptr;
       attribute_target_ = nullptr;
     } else if (name == "style") {
@@ -256,6 +251,7 @@ class CDocumentReader {
   CStoryData* story_ = nullptr;
   CTableData* table_ = nullptr;
   CRunList* run_list_ = nullptr;
+  int32_t run_length_ = 0;
   AttributeMap run_attributes_;
   AttributeMap* attribute_target_ = nullptr;
   std::vector<UID> elements_;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/host/gap_vector.h"
 #include "platform/host/marker_tree.h"
 #include "platform/host/story_text.h"
 
@@ -32,8 +33,10 @@ using AttributeMap = std::map<std::string, AttributeValue>;
 inline constexpr const char* kParagraphStyleAttribute = "kTextAttrParaStyleBoss";
 inline constexpr const char* kCharacterStyleAttribute = "kTextAttrCharStyleBoss";
 
-// Consecutive ranges of a story with one attribute set each. Lengths, not
-// start indices, are kept, so an edit changes only the runs it touches.
+// Consecutive ranges of a story with one attribute set each; none is empty
+// and no two neighbours are alike. Each run is the marker at its end in a
+// marker tree, so finding, splitting, lengthening and merging a run cost
+// logarithmic time, and an edit touches only the runs in its range.
 class CRunList {
  public:
   struct Run {
@@ -42,23 +45,34 @@ class CRunList {
     bool operator==(const Run&) const = default;
   };
 
-  [[nodiscard]] const std::vector<Run>& Runs() const { return runs_; }
-  [[nodiscard]] int32_t Length() const;
+  // Every run in text order: a copy, for files and dumps.
+  [[nodiscard]] std::vector<Run> Runs() const;
+  [[nodiscard]] int32_t Length() const { return ends_.Empty() ? 0 : ends_.Last(); }
   // The attributes that cover the index; the last run's at the end.
-  [[nodiscard]] AttributeMap At(int32_t index) const;
+  [[nodiscard]] const AttributeMap& At(int32_t index) const;
   void Insert(int32_t index, int32_t length, const AttributeMap& attributes);
   // Removes the range and returns its runs, so that Restore can put them back.
   std::vector<Run> Erase(int32_t index, int32_t length);
   void Restore(int32_t index, const std::vector<Run>& runs);
   // Merges the overrides into the range; returns the runs it had before.
   std::vector<Run> Apply(int32_t index, int32_t length, const AttributeMap& overrides);
-  void Append(Run run);
+  void Append(const Run& run) { Insert(Length(), run.length, run.attributes); }
 
  private:
-  // Splits the run at the index; returns the position of the run that starts there.
-  size_t SplitAt(int32_t index);
-  void MergeNeighbours();
-  std::vector<Run> runs_;
+  // Makes the index a boundary between two runs.
+  void SplitAt(int32_t index);
+  // Joins the two runs that meet at the index when they are alike.
+  void MergeAt(int32_t index);
+  void MergeIn(int32_t from, int32_t to);
+  // The runs between two boundaries, with the slots that hold their attributes.
+  std::vector<Run> RunsIn(int32_t from, int32_t to, std::vector<uint32_t>* slots) const;
+  void AddRun(int32_t end, const AttributeMap& attributes);
+  void FreeSlot(uint32_t slot);
+  [[nodiscard]] const AttributeMap& AttributesOf(CMarkerTree::Handle run) const { return slots_[ends_.Owner(run)]; }
+
+  CMarkerTree ends_;  // a marker at each run's end; its owner is the run's slot
+  std::vector<AttributeMap> slots_;
+  std::vector<uint32_t> free_slots_;
 };
 
 // A table's place, grid and looks. Its cells lie in the story's text between
@@ -178,7 +192,9 @@ struct CElementData {
   Kind kind = Kind::kText;
   std::string tag;
   std::vector<std::pair<std::string, std::string>> attributes;
-  std::vector<UID> children;
+  // In a gap buffer: replacing or tagging one child after another among very
+  // many siblings moves only the siblings between two edits.
+  CGapVector<UID> children;
   UID parent = kInvalidUID;
   UID story = kInvalidUID;
   CElementMarkers markers;

@@ -8,13 +8,13 @@ std::pair<int32_t, int32_t> CHostDocument::ElementSpan(const CElementData& eleme
   if (element.kind == CElementData::Kind::kText) return {element.start(), element.end()};
   const TablePlace* place = PlaceOf(element.table);
   if (place == nullptr) return {-1, -1};
-  if (element.kind == CElementData::Kind::kTable) return {place->start, place->End()};
+  if (element.kind == CElementData::Kind::kTable) return {place->Start(), place->End()};
   if (element.kind != CElementData::Kind::kCell || element.cell < 0 ||
       static_cast<size_t>(element.cell) >= place->cells.Size()) {
     return {-1, -1};
   }
   const auto cell = static_cast<size_t>(element.cell);
-  const int32_t start = place->start + 1 + place->cells.Prefix(cell);
+  const int32_t start = place->Start() + 1 + place->cells.Prefix(cell);
   return {start - 1, start + place->cells.At(cell) - 1};
 }
 
@@ -71,7 +71,7 @@ void CHostDocument::AttachChild(UID parent, UID child, int32_t position) {
 
 void CHostDocument::DetachChild(UID parent, UID child) {
   CElementData* data = Element(parent);
-  if (data != nullptr) std::erase(data->children, child);
+  if (data != nullptr) data->children.Remove(child);
 }
 
 // The innermost text element around the index, found from the last marker at
@@ -223,7 +223,7 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   // Erased by position, back to front: the adopted lie near the end of a
   // long list of siblings, so this costs what was adopted.
   for (const int32_t at : adopted_at) parent_data->children.erase(parent_data->children.begin() + at);
-  StoreElement(element).children = adopted;
+  StoreElement(element).children.assign(adopted.begin(), adopted.end());
   for (UID child : adopted) Element(child)->parent = uid;
   AttachChild(parent, uid, position);
   Record([this, uid] { DetachElement(uid); });
@@ -318,7 +318,7 @@ bool CHostDocument::DeleteElement(UID uid) {
   if (start >= 0) {
     done = DeleteText(story, start, end - start + 1);
   } else {
-    for (UID child : std::vector<UID>(element->children)) DeleteElement(child);
+    for (UID child : std::vector<UID>(element->children.begin(), element->children.end())) DeleteElement(child);
     done = Untag(uid);
   }
   EndSequence();

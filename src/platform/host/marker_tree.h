@@ -28,6 +28,8 @@ class CMarkerTree {
 
   // The last marker at or before the index, with its index; kNone if none.
   [[nodiscard]] Handle LastUpTo(int32_t index, int32_t* found_index) const;
+  // The first marker at or behind the index, with its index; kNone if none.
+  [[nodiscard]] Handle FirstFrom(int32_t index, int32_t* found_index) const;
 
   // How many markers stand before the index.
   [[nodiscard]] int32_t CountBefore(int32_t index) const;
@@ -58,8 +60,6 @@ class CMarkerTree {
   void Update(Handle at);
   void UpdateUp(Handle at);
   void AddUp(Handle at, int32_t delta);
-  // The first marker at or behind the index, with its index.
-  [[nodiscard]] Handle FirstFrom(int32_t index, int32_t* found_index) const;
   [[nodiscard]] Handle Next(Handle at) const;
   // Splits into the markers before the index and those at or behind it.
   void Split(Handle at, int32_t index, int32_t base, Handle* before, Handle* behind);

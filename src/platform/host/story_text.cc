@@ -4,11 +4,6 @@
 
 namespace vexo::host {
 
-namespace {
-// The least gap opened by a growth, so that typing does not reallocate at every key.
-constexpr size_t kMinimumGap = 64;
-}  // namespace
-
 size_t CStoryText::find(char16_t unit, size_t from) const {
   const std::u16string_view before(buffer_.data(), gap_start_);
   if (from < gap_start_) {
@@ -47,58 +42,11 @@ std::u16string CStoryText::substr(size_t index, size_t length) const {
   return copy;
 }
 
-void CStoryText::insert(size_t index, std::u16string_view text) {
-  if (text.empty()) return;
-  MoveGap(index);
-  Reserve(text.size());
-  std::copy(text.begin(), text.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(gap_start_));
-  gap_start_ += text.size();
-}
-
-void CStoryText::erase(size_t index, size_t length) {
-  length = std::min(length, size() - index);
-  if (length == 0) return;
-  MoveGap(index);
-  gap_end_ += length;
-}
-
-void CStoryText::MoveGap(size_t index) const {
-  if (index == gap_start_) return;
-  const auto data = buffer_.begin();
-  if (index < gap_start_) {
-    const size_t moved = gap_start_ - index;
-    std::move_backward(data + static_cast<std::ptrdiff_t>(index), data + static_cast<std::ptrdiff_t>(gap_start_),
-                       data + static_cast<std::ptrdiff_t>(gap_end_));
-    gap_start_ -= moved, gap_end_ -= moved;
-  } else {
-    const size_t moved = index - gap_start_;
-    std::move(data + static_cast<std::ptrdiff_t>(gap_end_), data + static_cast<std::ptrdiff_t>(gap_end_ + moved),
-              data + static_cast<std::ptrdiff_t>(gap_start_));
-    gap_start_ += moved, gap_end_ += moved;
-  }
-}
-
-void CStoryText::Reserve(size_t length) {
-  if (gap_end_ - gap_start_ >= length) return;
-  const size_t used = size();
-  const size_t gap = std::max({length, used, kMinimumGap});
-  std::vector<char16_t> grown(used + gap);
-  std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(gap_start_), grown.begin());
-  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(gap_end_), buffer_.end(),
-            grown.begin() + static_cast<std::ptrdiff_t>(gap_start_ + gap));
-  buffer_ = std::move(grown);
-  gap_end_ = gap_start_ + gap;
-}
-
 bool operator==(const CStoryText& a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   const std::u16string_view before(a.buffer_.data(), a.gap_start_);
   return b.substr(0, a.gap_start_) == before &&
          b.substr(a.gap_start_) == std::u16string_view(a.buffer_.data() + a.gap_end_, a.buffer_.size() - a.gap_end_);
-}
-
-bool operator==(const CStoryText& a, const CStoryText& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 }  // namespace vexo::host

@@ -104,9 +104,9 @@ TEST_F(DocumentFixture, TaggingBracketsTheRangeAndAdoptsTheElementsInside) {
   const UID outer = document.TagRange(story, 1, 7, "Stone");
   ASSERT_NE(outer, kInvalidUID);
   EXPECT_EQ(Text(), U("a\uFEFFb\uFEFFcd\uFEFFe\uFEFFf\r"));
-  EXPECT_EQ(document.Element(outer)->children, std::vector<UID>{inner});
+  EXPECT_EQ(document.Element(outer)->children, CGapVector<UID>{inner});
   EXPECT_EQ(document.Element(inner)->parent, outer);
-  EXPECT_EQ(document.Element(document.RootElement())->children, std::vector<UID>{outer});
+  EXPECT_EQ(document.Element(document.RootElement())->children, CGapVector<UID>{outer});
   EXPECT_EQ(document.Element(inner)->start(), 3);
   EXPECT_EQ(document.Element(inner)->end(), 6);
   EXPECT_EQ(document.ElementAt(story, 4), inner);
@@ -249,6 +249,13 @@ TEST_F(DocumentFixture, TablesAndCellsAreFoundWhereTheTextPutsThemThroughEditsUn
   check("second table gone");
   ASSERT_TRUE(document.Undo());
   check("second table back");
+  EXPECT_EQ(WriteDocumentXml(document), shrunk);
+  // The table behind a deleted one moves back with the text.
+  const int32_t first_start = document.TableStart(first);
+  ASSERT_TRUE(document.DeleteText(story, first_start - 1, document.TableEnd(first) - first_start + 2));
+  check("first table gone");
+  ASSERT_TRUE(document.Undo());
+  check("first table back");
   EXPECT_EQ(WriteDocumentXml(document), shrunk);
   ASSERT_TRUE(document.Undo());
   ASSERT_TRUE(document.Undo());
@@ -497,6 +504,8 @@ TEST_F(DocumentFixture, SelectionObserverHearsOnceWhenTheOutermostSequenceEnds) 
 TEST_F(DocumentFixture, SavedFileOpensToTheSameDocumentAndXmllintReadsIt) {
   document.InsertText(story, 0, U("a < b & c \xF0\x9F\x98\x80\r\tnext"));
   document.ApplyCharacterAttributes(story, 0, 1, {{"kTextAttrPointSizeBoss", 11.5}, {"kTextAttrUnderlineBoss", true}});
+  // A formatted run behind a plain one keeps its own attributes.
+  document.ApplyCharacterAttributes(story, 4, 1, {{"kTextAttrFontStyleBoss", std::string("Bold")}});
   const UID element = document.TagRange(story, 0, 5, "Field");
   document.SetElementAttribute(element, "ElementID", "\"1\"");
   const UID table = document.InsertTable(story, document.Story(story)->text.size() - 1, 1, 2);
