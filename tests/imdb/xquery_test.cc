@@ -42,6 +42,8 @@ class XqueryTest : public ::testing::Test {
       for (int c = 1; c <= db_.GetColumnCount(); ++c) {
         if (c > 1) out += '\t';
         const int type = db_.GetColumnType(c);
+        if (db_.Result()->Value(static_cast<size_t>(db_.CurrentRow()), static_cast<size_t>(c - 1)).IsNull())
+          continue;  // NULL shows as nothing, whatever the column's type
         if (type == 3)
           out += std::to_string(db_.GetInt(c));
         else if (type == 4)
@@ -262,7 +264,7 @@ TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   // Aggregates of RETURN land in the first row; the other rows keep their values.
   EXPECT_EQ(Xql("for $v in r/r/v return count($v/text())"), "5\n1\n3\n\n10\n");
-  EXPECT_EQ(Xql("for $v in r/r/v return max($v/number())"), "10\n1\n3\n0\n10\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return max($v/number())"), "10\n1\n3\n\n10\n");
   EXPECT_EQ(Xql("for $v in r/r/v return distinct $v/text()"), "3\n1\n\n10\n");
   EXPECT_EQ(Xql("for $v in distinct r/r/v return $v/text()"), "3\n1\n\n10\n");
   // The longest text has two characters; the count is that of the result rows.
