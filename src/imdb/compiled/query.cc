@@ -220,7 +220,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         ok = BuildProjection();
         break;
       case kBlockOrderBy:
-        ok = BuildOrderBy() && (!xquery_ || EmitStep(kOpStop));
+        ok = xquery_ ? BuildXqOrderBy() && EmitStep(kOpStop) : BuildOrderBy();
         break;
       case kBlockDelete:
         ++part_;

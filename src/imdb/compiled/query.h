@@ -131,6 +131,7 @@ class CImdbQuery {
   int BuildXqFilters();
   int BuildReturn();
   int BuildResultTable();
+  int BuildXqOrderBy();
   int BuildForVariable(ImdbToken* variable, const std::vector<ImdbTerm>& predicateList);
   int EmitVarRestrictions(ImdbToken* variable, uint32_t* countInOut);
   int EmitVarOrFilter(ImdbToken* variable);
@@ -282,6 +283,7 @@ class CImdbQuery {
   std::deque<ImdbToken> intermediates_;
   std::deque<std::vector<ImdbTerm>> predicateLists_;
   std::deque<std::string> tempNames_;
+  std::vector<const ImdbToken*> returnPaths_;
 };
 
 }  // namespace vexo::imdb::compiled

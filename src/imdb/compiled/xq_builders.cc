@@ -715,6 +715,12 @@ int CImdbQuery::BuildReturn() {
     ++word;
   }
   codeIn_ = word;
+  // What ORDER BY may name: each item's path when it is a path alone.
+  returnPaths_.clear();
+  for (const ImdbTerm& item : items) {
+    const bool single = item.first[0] == kOpPush && item.first + 2 == item.last;
+    returnPaths_.push_back(single ? TokenAt(item.first) : nullptr);
+  }
   if (!EmitStep(kOpReturnRow)) return 0;
   // The row's values are pushed in written order: the last one on top is
   // the last column.
@@ -898,6 +904,50 @@ int CImdbQuery::BuildResultTable() {
   for (size_t i = items.size(); i-- > 0;)
     if (!GenerateXqExpression(items[i])) return 0;
   return EmitStep(kOpStop) ? 1 : 0;
+}
+
+int CImdbQuery::BuildXqOrderBy() {
+  enum : uint32_t { kErrOrderUnlisted = 187, kErrOrderRange = 189, kErrOrderValue = 523 };
+  ImdbWord* word = codeIn_ + 1;
+  std::vector<ImdbToken*> keys;
+  ImdbToken* key = nullptr;
+  for (; *word != kBlockOrderByEnd; word = Next(word)) {
+    if (*word == 0) return Fail(kErrUnknownKeyword);
+    if (*word == kOpPush) {
+      key = TokenAt(word);
+      continue;
+    }
+    if ((*word != kBlockAscending && *word != kBlockDescending) || !key) return Fail(kErrUnknownKeyword);
+    int64_t column = 0;
+    if (key->code == kInteger) {
+      if (key->integer < 1 || key->integer > static_cast<int64_t>(returnPaths_.size())) return Fail(kErrOrderRange);
+      column = key->integer;
+    } else if (IsXmlPath(key)) {
+      // A path orders by the RETURN item that is the same path.
+      for (size_t i = 0; i < returnPaths_.size() && !column; ++i) {
+        const ImdbToken* item = returnPaths_[i];
+        if (item && item->table == key->table && item->levelLink == key->levelLink &&
+            (item->flags & 0x3FF000) == (key->flags & 0x3FF000) && item->pathLength == key->pathLength &&
+            std::memcmp(item->pathText, key->pathText, static_cast<size_t>(key->pathLength)) == 0)
+          column = static_cast<int64_t>(i) + 1;
+      }
+      if (!column) return Fail(kErrOrderUnlisted);
+    } else {
+      return Fail(kErrOrderValue);
+    }
+    ImdbToken& position = ownTokens_.emplace_back();
+    position.code = kInteger;
+    position.integer = column;
+    position.real = static_cast<double>(column);
+    if (*word == kBlockDescending) position.flags |= kFlagDescending;
+    keys.push_back(&position);
+    key = nullptr;
+  }
+  codeIn_ = word;
+  // The first key is pushed last, so that the sort step pops it first.
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+    if (!EmitPush(reinterpret_cast<ImdbWord>(*k))) return 0;
+  return (keys.empty() || EmitStep(kOpOrderBy)) ? 1 : 0;
 }
 
 }  // namespace vexo::imdb::compiled

@@ -101,7 +101,8 @@ int CImdbQuery::BuildXqInsertInto(std::vector<CImdbTable*>& lockList) {
     step = IsSqlSubselect(source) ? kOpXqlInsertSubselect2 : kOpXqlInsertSubselect;
   }
   EnterTable(lockList, target->table);
-  return EmitPush(reinterpret_cast<ImdbWord>(source)) && EmitPush(reinterpret_cast<ImdbWord>(target)) &&
+  // The steps take the source from the top, then the table.
+  return EmitPush(reinterpret_cast<ImdbWord>(target)) && EmitPush(reinterpret_cast<ImdbWord>(source)) &&
                  EmitStep(step) && EmitStep(kOpStop)
              ? 1
              : 0;
