@@ -4,8 +4,8 @@
 // fail with a code, without reading or writing beyond its data; the compiled
 // road's analyzer writes statement code for every line that defines no
 // table, within its area, and its query object compiles the code of SQL
-// within the same area, or fails with a code; what compiles also runs on the
-// compiled road. Lines that
+// within the same area, or fails with a code; every line also runs on the
+// compiled road, XQuery as well as SQL. Lines that
 // name files (LOAD, SAVE, document()) are left out, so that a run writes
 // nothing outside memory.
 #include <algorithm>
@@ -87,9 +87,10 @@ void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
 }
 
 // Runs a line on the compiled road and reads every value of its result.
-void RunCompiled(vexo::imdb::CImdb& db, const std::string& line) {
+void RunCompiled(vexo::imdb::CImdb& db, const std::string& line, bool xquery) {
   db.CloseCursor();
   vexo::imdb::compiled::CImdbCompiledSql road(db.Instance());
+  road.SetXquery(xquery);
   db.Instance().retryCount = 1;
   if (road.Run(line.c_str())) {
     if (const vexo::imdb::compiled::CImdbCursor* result = road.Result()) {
@@ -124,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool xquery = line.rfind("xql ", 0) == 0;
     if (!DefinesTables(xquery ? line.substr(4) : line)) {
       AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
-      if (!xquery) RunCompiled(db, line);
+      RunCompiled(db, xquery ? line.substr(4) : line, xquery);
     }
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())

@@ -185,6 +185,8 @@ TEST_P(XqueryRoadsTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   }
   // Joins between variables and LET aggregates.
   EXPECT_EQ(Xql("for $b in cat/catalog/book, $t in $b/tag where $b/@id = '1' return $t/text()"), "a\nb\n");
+  // The terms of a variable over another one's path apply to it too.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book, $t in $b/tag where $b/@id = '1' and $t = 'b' return $t/text()"), "b\n");
   EXPECT_EQ(Xql("for $b in cat/catalog/book let $n := count($b/tag) return $b/@id/text(), $n"), "1\t2\n2\t1\n3\t0\n");
   EXPECT_EQ(XPath(file, "count(/catalog/book[1]/tag)"), "2\n");
   EXPECT_EQ(Xql("let $s := sum(cat/catalog/book/price) for $b in cat/catalog/book[1] return $s"), "49.500000\n");
