@@ -340,6 +340,9 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
       return 0;
     }
     ++codeIn_;
+    // After a part's end comes the next part's header; an INSERT part's
+    // header is 0, so only a 0 with nothing behind it ends the code.
+    if (code == kOpStop && codeIn_ + 1 < copyEnd() && *codeIn_ == 0 && codeIn_[1] != 0) ++codeIn_;
     if (codeIn_ >= copyEnd() || *codeIn_ == 0) {
       return 1;
     }
