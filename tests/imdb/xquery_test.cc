@@ -325,7 +325,7 @@ TEST_P(XqueryRoadsTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   EXPECT_EQ(Xql("for $r in r/r where $r/v = null return $r/v[last()]/text()"), "10\n");
 }
 
-TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
+TEST_P(XqueryRoadsTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   ASSERT_TRUE(db_.ExecSql("create table items (x int, y varchar(10), ok bool, d date)"));
   ASSERT_TRUE(db_.ExecSql("insert into items values (1, 'a''b', true, '01/02/2020')"));
   ASSERT_TRUE(db_.ExecSql("insert into items (x, ok) values (2, false)"));

@@ -229,6 +229,9 @@ class CImdbQuery {
   int PushBlockOperands(ImdbWord closingCode);
   [[nodiscard]] ImdbToken* FromToken(int32_t position) const;
   [[nodiscard]] ImdbWord VariableWord(const ImdbToken* v) const;
+  // The node comparison class of an SQL subselect's value, by its first
+  // select item; 0 when it cannot be told.
+  [[nodiscard]] int32_t SubselectValueClass(const ImdbToken* subselect) const;
   [[nodiscard]] bool IntermediateResult(const ImdbToken* token) const;
   ImdbToken* NewIntermediate();
 

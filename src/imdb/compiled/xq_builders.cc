@@ -522,6 +522,11 @@ int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
               if (!token->text) token->integer = from->tokenId;
             }
             SetRestrictionClass(token);
+            // Against a subselect an untyped path takes the class of its value.
+            if (!(token->flags & 0x3FF000))
+              for (ImdbWord* o = term->first; o <= term->last; o = Next(o))
+                if (*o == kOpPush && IsSubselect(TokenAt(o)))
+                  if (const int32_t valueClass = SubselectValueClass(TokenAt(o))) token->columnType = valueClass;
             if (!EmitPathCode(token)) return 0;
           } else if (!EmitPush(w[1])) {
             return 0;

@@ -137,6 +137,43 @@ bool IsNameChar(char c) {
 
 }  // namespace
 
+int32_t CImdbQuery::SubselectValueClass(const ImdbToken* subselect) const {
+  // The subselect's part in the code: the part of its number, behind that
+  // many part ends (each followed by a header word).
+  if (!IsSubselect(subselect) || subselect->levelLink <= 0) return 0;
+  const ImdbWord* w = copy_.data() + 1;
+  const ImdbWord* const end = copy_.data() + copy_.size() - 1;
+  for (int32_t part = 0; part < subselect->levelLink && w < end;) {
+    if (*w == kOpStop) {
+      ++part;
+      w += 2;
+      continue;
+    }
+    w += (*w == kOpPush || *w == kBlockXmlText) ? 2 : 1;
+  }
+  // Its first select item decides.
+  for (; w < end && *w != kOpStop; w += (*w == kOpPush || *w == kBlockXmlText) ? 2 : 1) {
+    if (*w != kBlockProjection) continue;
+    if (w[1] != kOpPush) return 0;
+    const auto* item = reinterpret_cast<const ImdbToken*>(w[2]);
+    if (w + 3 < end && w[3] == kOpCount) return kNodeInteger;
+    if (!IsColumn(item)) return 0;
+    switch (TypeCategory(item->columnType)) {
+      case kTypeClassInteger:
+        return kNodeInteger;
+      case kTypeClassDouble:
+        return kNodeNumber;
+      case kTypeClassBoolean:
+        return kNodeBool;
+      case kTypeClassString:
+        return kNodeText;
+      default:
+        return 0;
+    }
+  }
+  return 0;
+}
+
 bool CImdbQuery::IntermediateResult(const ImdbToken* token) const { return token && token->code == kIntermediate; }
 
 ImdbToken* CImdbQuery::NewIntermediate() {
@@ -391,8 +428,16 @@ int CImdbQuery::GenerateXqExpression(ImdbTerm& term) {
             path->columnType = isNull ? kNodeIsNull : kNodeIsNotNull;
           }
         }
-        auto pathClass = [](ImdbToken* path) {
-          if (path->columnType != kNodeIsNull && path->columnType != kNodeIsNotNull) SetComparisonClass(path);
+        auto pathClass = [this, left, right](ImdbToken* path) {
+          if (path->columnType == kNodeIsNull || path->columnType == kNodeIsNotNull) return;
+          // Against a subselect an untyped path takes the class of its value.
+          const ImdbToken* other = path == left ? right : left;
+          if (!TypeFunctionOf(path) && IsSubselect(other))
+            if (const int32_t valueClass = SubselectValueClass(other)) {
+              path->columnType = valueClass;
+              return;
+            }
+          SetComparisonClass(path);
         };
         auto nameToken = [this](ImdbToken* path, ImdbToken* value) {
           // A name compares by its token id; an unknown name is entered, so
