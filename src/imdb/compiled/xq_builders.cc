@@ -886,10 +886,12 @@ int CImdbQuery::BuildResultTable() {
   }
   const int64_t kind = name->integer;
   const bool shared = kind == kResultSharedSql || kind == kResultSharedXml;
-  const bool xml = kind == kResultPrivateXml || kind == kResultSharedXml;
+  bool xml = kind == kResultPrivateXml || kind == kResultSharedXml;
   uint32_t step = 0;
   if (kind >= kResultPrivateSql && kind <= kResultSharedXml) {
     CImdbTable* table = instance_->FindTable(name->text, static_cast<uint32_t>(name->length));
+    // An existing table is filled as what it is.
+    if (table) xml = (table->flags & kTableXml) != 0;
     if (!table) {
       if (xml && !allText) return Fail(kErrXmlCreateNeedsString);
       table = xml ? CreateXmlTable(name->text, static_cast<uint32_t>(name->length), shared)
