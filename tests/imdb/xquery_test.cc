@@ -765,7 +765,7 @@ TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
 
 // RETURN ... INTO writes the rows into an SQL table or the XML text into an
 // XML table, made when missing.
-TEST_F(XqueryTest, ReturnIntoWritesTables) {
+TEST_P(XqueryRoadsTest, ReturnIntoWritesTables) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   ASSERT_EQ(Xql("for $b in cat/catalog/book return $b/@id/number(), $b/title/text() into sqltable bt"), "");

@@ -884,6 +884,11 @@ int CImdbQuery::BuildResultTable() {
     if (storage != 4) allText = false;
     classes.push_back(storage);
   }
+  enum : uint32_t { kErrBadName = 107, kErrNotAStatement = 137, kErrTooManyValues = 518 };
+  // Only the outermost statement fills a table.
+  if (part_ > 0) return Fail(kErrNotAStatement);
+  for (int32_t i = 0; i < name->length; ++i)
+    if (name->text[i] == ' ' || name->text[i] == '\t') return Fail(kErrBadName);
   const int64_t kind = name->integer;
   const bool shared = kind == kResultSharedSql || kind == kResultSharedXml;
   bool xml = kind == kResultPrivateXml || kind == kResultSharedXml;
@@ -892,6 +897,7 @@ int CImdbQuery::BuildResultTable() {
     CImdbTable* table = instance_->FindTable(name->text, static_cast<uint32_t>(name->length));
     // An existing table is filled as what it is.
     if (table) xml = (table->flags & kTableXml) != 0;
+    if (table && !xml && items.size() > table->columnCount) return Fail(kErrTooManyValues);
     if (!table) {
       if (xml && !allText) return Fail(kErrXmlCreateNeedsString);
       table = xml ? CreateXmlTable(name->text, static_cast<uint32_t>(name->length), shared)
@@ -908,8 +914,15 @@ int CImdbQuery::BuildResultTable() {
   }
   if (!EmitPush(reinterpret_cast<ImdbWord>(name))) return 0;
   if (step && !EmitStep(step)) return 0;
-  for (size_t i = items.size(); i-- > 0;)
-    if (!GenerateXqExpression(items[i])) return 0;
+  // An SQL table takes its first column from the top value; the XML text of
+  // an XML table is parsed in the order written.
+  if (step == kOpCreateResultXml) {
+    for (ImdbTerm& item : items)
+      if (!GenerateXqExpression(item)) return 0;
+  } else {
+    for (size_t i = items.size(); i-- > 0;)
+      if (!GenerateXqExpression(items[i])) return 0;
+  }
   return EmitStep(kOpStop) ? 1 : 0;
 }
 
