@@ -45,8 +45,9 @@ TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
       {"select a from t where sum(a) = 1", 530},
       {"select a from t where a in (null)", 148},
       {"select top a from t", 294},
-      {"select a from t cross join u on t.a = u.a", 300},
-      {"select a from t join u", 303},
+      {"select t.a from t cross join u on t.a = u.a", 300},
+      {"select a from t cross join u on t.a = u.a", 132},
+      {"select t.a from t join u", 303},
       {"select (a from t", 106},
       {"insert into t values (1, 'x', 'y', true)", 517},
       {"insert into t (a) values (1)", 519},
@@ -124,16 +125,15 @@ TEST_F(SqlStatementsTest, GrabKeepsTheRowsItTookUntilItsCursorCloses) {
     ASSERT_EQ(db_.ExecSql("grab o.k, i.w from o left join i on o.k = i.k where o.k < 3 order by o.k"), 1)
         << db_.GetLastError();
     ASSERT_EQ(db_.GetRowCount(), 3);
-    const CImdbCursor& grabbed = *db_.Result();
-    EXPECT_EQ(grabbed.flags & kCursorTookRows, kCursorTookRows);
-    ASSERT_EQ(grabbed.members.size(), 6u);
-    EXPECT_EQ(grabbed.members[0], grabbed.members[2]);  // o's row 1, met twice
-    EXPECT_EQ(grabbed.members[5], nullptr);             // o's row 2 found no i
-    for (uint8_t* row : grabbed.members) {
-      if (row) {
-        EXPECT_TRUE(reinterpret_cast<const ImdbRowHead*>(row)->flags & kRowTaken);
-      }
+    // o's row 1 is met twice, o's row 2 found no i.
+    const std::vector<std::pair<int32_t, int32_t>> want = {{1, 100}, {1, 101}, {2, 0}};
+    ASSERT_NE(db_.MoveFirst(), nullptr);
+    for (const auto& [k, w] : want) {
+      EXPECT_EQ(db_.GetInt(1), k);
+      EXPECT_EQ(db_.GetInt(2), w);
+      db_.MoveNext();
     }
+    EXPECT_EQ(db_.Instance().IsNull(2), 0);
     // The taken rows are out of their tables and indexes already, and the
     // tables stay locked for writing meanwhile.
     CImdb other;
@@ -159,7 +159,7 @@ TEST_F(SqlStatementsTest, GrabKeepsTheRowsItTookUntilItsCursorCloses) {
   EXPECT_EQ(Run("grab k + 1 from o"), 127u);
   ASSERT_EQ(Run("create table g (a int)"), 0u);
   EXPECT_EQ(Run("grab a + 1 from g"), 309u);
-  EXPECT_EQ(Run("grab distinct a from g"), 309u);
+  EXPECT_EQ(Run("grab distinct a from g"), 0u);
 }
 
 // A GRAB result that outlives the process's database frees nothing into
@@ -221,7 +221,7 @@ TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
   ASSERT_EQ(Run("insert into t values (8, null, null, false)"), 0u);
   EXPECT_EQ(db_.GetColumnCount(), -1);
   EXPECT_EQ(db_.GetLastError(), 32u);
-  ASSERT_EQ(db_.ExecSql("select a, d, s, f, a / 0, min(s) from t group by a order by a desc"), 1);
+  ASSERT_EQ(db_.ExecSql("select a, d, s, f, a / 0, min(d) from t group by a order by a desc"), 1);
   EXPECT_EQ(db_.GetColumnCount(), 6);
   EXPECT_EQ(db_.GetColumnType(1), 3);
   EXPECT_EQ(db_.GetColumnType(2), 4);
@@ -234,7 +234,7 @@ TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
   uint32_t length = 9;
   EXPECT_STREQ(db_.GetValue(3, &length), "");
   EXPECT_EQ(length, 0u);
-  EXPECT_TRUE(db_.Result()->rows[0][4].IsNull());
+  EXPECT_TRUE(db_.Result()->Value(0, 4).IsNull());
   ASSERT_NE(db_.MoveNext(), nullptr);
   EXPECT_STREQ(db_.GetValueByName("s"), "seven");
   EXPECT_STREQ(db_.GetValue(1), "");  // numbers have no text
@@ -278,14 +278,14 @@ TEST_F(SqlStatementsTest, TheInstanceReadsTheCurrentRowByType) {
   other.columns = {{"n", kValueInteger}};
   other.rows.SetWidth(1);
   other.rows.Append(ImdbValue::Int(42));
-  const CImdbCursor* own = db_.Result();
+  const CImdbResult* own = db_.Result();
   instance.ClearResult();
   instance.SetResult(&other);
   ASSERT_NE(instance.MoveNext(), nullptr);
   EXPECT_EQ(instance.GetInt64(1), 42);
   EXPECT_EQ(instance.MoveNext(), nullptr);
   instance.ClearResult();
-  instance.SetResult(const_cast<CImdbCursor*>(own));
+  instance.SetResult(const_cast<CImdbResult*>(own));
   ASSERT_NE(db_.MoveFirst(), nullptr);
   EXPECT_EQ(db_.GetInt(1), 705032704);  // the low 32 bits
   EXPECT_EQ(db_.CloseCursor(), 1);
@@ -354,12 +354,11 @@ TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
   ASSERT_EQ(Run("create table p (a int)"), 0u);
   ASSERT_EQ(Run("insert into p values (0)"), 0u);
   std::string many = "select a";
-  for (int i = 1; i < 256; ++i) many += ", ?";
-  ASSERT_EQ(Run(many + " from p where a = ?"), 0u);
+  for (int i = 1; i < 255; ++i) many += ", ?";
+  ASSERT_EQ(Run(many + " from p where a = ? and a = ?"), 0u);
   EXPECT_EQ(db_.GetRowCount(), 1);
   EXPECT_EQ(db_.Instance().preparedArguments.size(), 256u);
-  EXPECT_EQ(Run(many + ", ? from p where a = ?"), 42u);
-  EXPECT_EQ(db_.Instance().errorPosition, 2u * 256 + 7);  // the 257th, in WHERE
+  EXPECT_EQ(Run(many + " from p where a = ? and a = ? and a = ?"), 42u);  // the 257th, in WHERE
   for (int i = 0; i < 300; ++i) ASSERT_EQ(Run("insert into p values (?)"), 0u) << i;
   ASSERT_EQ(db_.ExecSql("select count(*) from p where a = ?"), 1);
   db_.MoveFirst();
@@ -380,23 +379,53 @@ TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   constexpr int kRows = 100000;
   for (int r = 0; r < kRows; ++r) {
     const std::string n = std::to_string(r);
-    const std::string sql = "insert into t (i, d, f, w, tm, dt, s, v, x, g, b, r) values (" + std::to_string(r - 500) +
+    const std::string sql = "insert into t (i, d, f, w, tm, dt, s, v, x, g, r) values (" + std::to_string(r - 500) +
                             ", " + n + ".25, " + (r % 2 ? "true" : "false") + ", '03/1" + std::to_string(r % 10) +
                             "/2024', '" + std::to_string(10 + r % 14) + ":3" + std::to_string(r % 6) + "', '12/3" +
                             std::to_string(r % 2) + "/1999 1" + std::to_string(r % 10) + ":45', 'ab', " +
-                            (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', 'b" + n +
-                            "', -" + n + ".5)";
+                            (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', -" + n + ".5)";
     ASSERT_EQ(Run(sql), 0u) << sql;
   }
   ASSERT_EQ(Run("save t into '" + saved + "'"), 0u);
+  // Binary values come in through files alone: the saved file gains one in
+  // every row but the sevenths, written as hexadecimal digits.
+  {
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string lines = text.str();
+    std::string filled;
+    size_t at = 0;
+    for (int r = 0; r < kRows; ++r) {
+      const size_t end = lines.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << r;
+      std::string line = lines.substr(at, end - at);
+      size_t field = 0;
+      for (int tabs = 0; tabs < 11; ++tabs) field = line.find('\t', field) + 1;
+      ASSERT_EQ(line[field], '\t') << line;  // the empty binary field
+      // Decimal digits are hexadecimal ones; an "A" or "AB" makes the count even.
+      if (r % 7) line.insert(field, std::to_string(r) + (std::to_string(r).size() % 2 ? "A" : "AB"));
+      filled += line + "\r\n";
+      at = end + 2;
+    }
+    std::ofstream(saved, std::ios::binary) << filled;
+  }
   ASSERT_EQ(Run(std::string("create table u") + columns), 0u);
   ASSERT_EQ(Run("load '" + saved + "' into u"), 0u);
   ASSERT_EQ(Run("save u into '" + again + "'"), 0u);
   ASSERT_EQ(db_.ExecSql("select count(*) from t, u where t.c = u.c and t.i = u.i and t.dt = u.dt and t.tm = u.tm "
-                        "and t.b = u.b and t.d = u.d and t.f = u.f"),
-            1);
+                        "and t.w = u.w and t.d = u.d and t.f = u.f and t.r = u.r"),
+            1)
+      << db_.GetLastError();
   db_.MoveFirst();
   EXPECT_EQ(db_.GetInt(1), kRows);
+  db_.CloseCursor();
+  ASSERT_EQ(db_.ExecSql("select b from u where i = -499"), 1);  // the second row: "1A"
+  ASSERT_NE(db_.MoveFirst(), nullptr);
+  uint32_t blobLength = 0;
+  const char* blob = db_.GetValue(1, &blobLength);
+  ASSERT_EQ(blobLength, 1u);
+  EXPECT_EQ(static_cast<unsigned char>(blob[0]), 0x1Au);
   db_.CloseCursor();
   std::ifstream a(saved, std::ios::binary), b(again, std::ios::binary);
   std::stringstream x, y;

@@ -566,8 +566,9 @@ class TermRun {
   bool Matches(ImdbTuple* leftMember, const uint8_t* rowA, const ImdbHashNode& partner, bool* hit) {
     if (kind_ == kEvaluated) {
       if (leftMember) e_.InstallTuple(leftMember, e_.tableCount);
-      e_.SetCurrentRow(h_, const_cast<uint8_t*>(rowA));
+      // A partner's member leaves A's position empty: A's row goes in after it.
       if (partner.member) e_.InstallTuple(partner.member, e_.tableCount);
+      e_.SetCurrentRow(h_, const_cast<uint8_t*>(rowA));
       e_.SetCurrentRow(o_, partner.row);
       if (leftMember) {
         // A member of A's set keeps its own rows where both sets are filled.

@@ -80,7 +80,11 @@ int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& be
     instance_.error = kUnknownStep;
     return 0;
   }
-  CloseResult();
+  if (closePrevious) {
+    closePrevious();
+  } else {
+    CloseResult();
+  }
   for (uint32_t tries = 0;; ++tries) {
     std::vector<CImdbTable*> list = tables_;
     list.push_back(nullptr);
