@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -366,6 +368,82 @@ TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
   db_.CloseCursor();
   // The tokens past the values: too many values for the table's columns.
   EXPECT_EQ(Run("insert into p values (?, ?)"), 518u);
+}
+
+// An equality join hashes from 5,000 pairs on and loops below; both give the
+// pairs in the order of the left rows, each with its partners in their order.
+TEST_F(SqlStatementsTest, JoinsGiveTheSameRowsInOrderBelowAndAboveTheHashingThreshold) {
+  ASSERT_EQ(Run("create table l (k int, n int)"), 0u);
+  for (int r = 0; r < 100; ++r)
+    ASSERT_EQ(Run("insert into l values (" + std::to_string(r % 7) + ", " + std::to_string(r) + ")"), 0u);
+  for (const int partners : {49, 50}) {
+    ASSERT_EQ(Run("create table p (k int, n int)"), 0u);
+    for (int r = 0; r < partners; ++r)
+      ASSERT_EQ(Run("insert into p values (" + std::to_string((r * 3) % 7) + ", " + std::to_string(r) + ")"), 0u);
+    std::string want;
+    for (int a = 0; a < 100; ++a)
+      for (int b = 0; b < partners; ++b)
+        if (a % 7 == (b * 3) % 7) want += std::to_string(a) + "," + std::to_string(b) + " ";
+    for (const char* sql : {"select l.n, p.n from l, p where l.k = p.k", "select l.n, p.n from l join p on l.k = p.k",
+                            "select l.n, p.n from l left join p on l.k = p.k"}) {
+      ASSERT_EQ(db_.ExecSql(sql), 1) << sql << " " << db_.GetLastError();
+      std::string got;
+      for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext())
+        got += std::to_string(db_.GetInt(1)) + "," + std::to_string(db_.GetInt(2)) + " ";
+      EXPECT_EQ(got, want) << sql << " with " << partners;
+      db_.CloseCursor();
+    }
+    ASSERT_EQ(Run("drop table p"), 0u);
+  }
+}
+
+// An evaluated equality looks the other table up through its index; the rows
+// are those of the same join over a twin without an index.
+TEST_F(SqlStatementsTest, EvaluatedJoinTermsProbeAnIndexForTheRowsOfTheLoops) {
+  ASSERT_EQ(Run("create table t (v int, n int)"), 0u);
+  ASSERT_EQ(Run("create table u (k int key, n int)"), 0u);
+  ASSERT_EQ(Run("create table m (k int, n int)"), 0u);
+  ASSERT_EQ(Run("create index on m (k)"), 0u);
+  ASSERT_EQ(Run("create table plain (k int, n int)"), 0u);
+  for (int r = 0; r < 60; ++r) {
+    const std::string v = r % 9 ? std::to_string(r % 23) : "null";
+    ASSERT_EQ(Run("insert into t values (" + v + ", " + std::to_string(r) + ")"), 0u);
+    const std::string row = " values (" + std::to_string(r % 13) + ", " + std::to_string(r) + ")";
+    if (r < 13) {
+      ASSERT_EQ(Run("insert into u" + row), 0u);
+    }
+    ASSERT_EQ(Run("insert into m" + row), 0u);
+    ASSERT_EQ(Run("insert into plain" + row), 0u);
+  }
+  auto rows = [&](const std::string& sql) {
+    std::vector<std::string> out;
+    EXPECT_EQ(db_.ExecSql(sql.c_str()), 1) << sql << " " << db_.GetLastError();
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext())
+      out.push_back(std::string(db_.GetValue(1)) + std::to_string(db_.GetInt(1)) + "|" +
+                    (db_.Instance().IsNull(2) ? "null" : std::to_string(db_.GetInt(2))));
+    db_.CloseCursor();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (const char* table : {"u", "m"}) {
+    for (const std::string form :
+         {"select t.n, x.n from t, x where x.k = t.v + 1", "select t.n, x.n from t, x where t.v * 2 - 4 = x.k",
+          "select t.n, x.n from t, x where 3 - t.v = x.k", "select t.n, x.n from t, x where x.k = t.v / 2.0"}) {
+      const std::string probed = std::regex_replace(form, std::regex("\\bx\\b"), table);
+      const std::string twin =
+          std::regex_replace(form, std::regex("\\bx\\b"), table == std::string("u") ? "p" : "plain");
+      if (table == std::string("u")) {
+        ASSERT_EQ(Run("create table p (k int, n int)"), 0u);
+        ASSERT_EQ(Run("insert into p select k, n from u"), 0u);
+      }
+      const std::vector<std::string> got = rows(probed);
+      EXPECT_FALSE(got.empty()) << probed;
+      EXPECT_EQ(got, rows(twin)) << probed;
+      if (table == std::string("u")) {
+        ASSERT_EQ(Run("drop table p"), 0u);
+      }
+    }
+  }
 }
 
 TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
