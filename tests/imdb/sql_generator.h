@@ -16,19 +16,6 @@ namespace vexo::imdb::test {
 // BETWEEN bounds swapped, as we swap them.
 class SqlGenerator {
  public:
-  // A RIGHT or FULL join after a comma or cross join whose crossed table a
-  // later join names: the planner joins that table after the outer join and
-  // leaves it unextended, so such queries are not judged (see docs/imdb.md).
-  static bool CrossedBeforeOuterJoin(const std::string& sql) {
-    const size_t from = sql.find(" from t0");  // the FROM list starts with t0
-    if (from == std::string::npos) return false;
-    const std::string tables = sql.substr(from, sql.find(" where ", from) - from);
-    const size_t outer = std::min(tables.find("right join"), tables.find("full join"));
-    if (outer == std::string::npos) return false;
-    const size_t crossed = std::min(tables.find(", t"), tables.find("cross join"));
-    return crossed < outer && tables.find("join", outer + 10) != std::string::npos;
-  }
-
   // The judge's form of a statement: `between 3 and 1` is `between 1 and 3`.
   static std::string JudgeForm(const std::string& sql) {
     static const std::regex between("between (-?[0-9]+) and (-?[0-9]+)");

@@ -104,7 +104,6 @@ TEST_P(SqlJudgeTest, RandomQueriesAgreeWithTheJudge) {
   }
   for (int q = 0; q < 400; ++q) {
     const auto [ours, theirs] = gen.Query();
-    if (test::SqlGenerator::CrossedBeforeOuterJoin(ours)) continue;
     uint32_t error = 0;
     std::vector<std::string> got = OurRows(db, ours, &error);
     ASSERT_EQ(error, 0u) << ours;

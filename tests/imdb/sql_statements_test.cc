@@ -370,6 +370,46 @@ TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
   EXPECT_EQ(Run("insert into p values (?, ?)"), 518u);
 }
 
+// A RIGHT or FULL join extends every table written before it with NULLs,
+// also one crossed in that a later join names; a second condition of an
+// outer join's ON sees both rows.
+TEST_F(SqlStatementsTest, OuterJoinsExtendEveryEarlierTableAndTestTheirWholeCondition) {
+  for (const char* sql :
+       {"create table t0 (k int, v int)", "create table t1 (k int, v int)", "create table t2 (k int, v int)",
+        "create table t3 (k int, v int)", "insert into t0 values (1, 10)", "insert into t0 values (2, 20)",
+        "insert into t1 values (1, 0)", "insert into t1 values (1, 50)", "insert into t1 values (5, 51)",
+        "insert into t2 values (1, 12)", "insert into t2 values (7, 72)", "insert into t3 values (1, 13)",
+        "insert into t3 values (2, 23)", "insert into t3 values (9, 93)"})
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  const struct {
+    const char* sql;
+    const char* want;
+  } cases[] = {
+      {"select t0.k, t1.v, t2.k, t3.k from t0 cross join t1 right join t2 on t1.k = t2.k right join t3 on t0.k = "
+       "t3.k order by t3.k, t1.v",
+       "1,0,1,1 1,50,1,1 2,0,1,2 2,50,1,2 -,-,-,9 "},
+      {"select t0.k, t1.v, t2.k, t3.k from t0, t1 full join t2 on t1.k = t2.k left join t3 on t0.k = t3.k "
+       "order by t2.k, t0.k, t1.v",
+       "1,0,1,1 1,50,1,1 2,0,1,2 2,50,1,2 -,-,7,- 1,51,-,1 2,51,-,2 "},  // NULLs sort last
+      {"select t0.k, t1.v from t0 right join t1 on t1.k = t0.k and t1.v >= t0.v order by t1.v", "-,0 1,50 -,51 "},
+      {"select t0.k, t1.v from t0 full join t1 on t1.k = t0.k and t1.v >= t0.v order by t1.v, t0.k",
+       "-,0 1,50 -,51 2,- "},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(db_.ExecSql(c.sql), 1) << c.sql << " " << db_.GetLastError();
+    std::string got;
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
+      for (int column = 1; column <= db_.GetColumnCount(); ++column) {
+        got += column > 1 ? "," : "";
+        got += db_.Instance().IsNull(static_cast<uint32_t>(column)) ? "-" : std::to_string(db_.GetInt(column));
+      }
+      got += " ";
+    }
+    EXPECT_EQ(got, c.want) << c.sql;
+    db_.CloseCursor();
+  }
+}
+
 // An equality join hashes from 5,000 pairs on and loops below; both give the
 // pairs in the order of the left rows, each with its partners in their order.
 TEST_F(SqlStatementsTest, JoinsGiveTheSameRowsInOrderBelowAndAboveTheHashingThreshold) {

@@ -438,8 +438,12 @@ class TermRun {
       }
     }
     CImdbCursor* set = e_.partialSets[setIndex];
+    const bool keepsEarlierOnly = keepLeft_ != keepRight_ && (keepLeft_ ? h_ : o_) == earlier;
     for (uint32_t p = 0; p < later; ++p) {
-      if (set->tables[p] || Pending(p, later)) continue;
+      // A position that a later term joins may wait for that term when the
+      // join keeps its earlier side alone (a LEFT join); rows that a RIGHT or
+      // FULL join adds need every earlier position, to extend it with NULLs.
+      if (set->tables[p] || (keepsEarlierOnly && Pending(p, later))) continue;
       const int other = SetIndexOf(p);
       if (other >= 0 && other == laterSet) continue;
       if (other >= 0) {

@@ -114,7 +114,7 @@ TEST_P(BothRoadsTest, TheJudgesQueriesAgree) {
     vexo::imdb::test::SqlGenerator gen(seed);
     for (int q = 0; q < 300; ++q) {
       const std::string sql = gen.Query().first;
-      if (ReversedBetween(sql) || vexo::imdb::test::SqlGenerator::CrossedBeforeOuterJoin(sql)) continue;
+      if (ReversedBetween(sql)) continue;
       RoadResult want = roads_->OldRoad(sql);
       RoadResult got = roads_->NewRoad(sql);
       const bool valueInOn = sql.find(" on ") != std::string::npos && got.error == kErrValueInOn;
