@@ -410,6 +410,26 @@ TEST_F(SqlStatementsTest, OuterJoinsExtendEveryEarlierTableAndTestTheirWholeCond
   }
 }
 
+// Each LIKE keeps its own pattern, also where two filters of a statement
+// hold their pattern copies in the same place.
+TEST_F(SqlStatementsTest, EveryLikeTestsItsOwnPattern) {
+  ASSERT_EQ(Run("create table t0 (k int, s varchar(5))"), 0u);
+  for (const char* row : {"(1, 'ab')", "(2, 'ba')", "(3, 'a')", "(4, null)"})
+    ASSERT_EQ(Run(std::string("insert into t0 values ") + row), 0u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"select k from t0 where not (s like '_b') and ((s like 'a%') or (k = 9))", "3 "},
+      {"select k from t0 where (not ((s like '_b')) and ((s like 'a%') or (s like '_b')))", "3 "},
+      {"select k from t0 where ((s like 'b%') or (k = 9)) and not (s like 'a%')", "2 "},
+  };
+  for (const auto& [sql, want] : cases) {
+    ASSERT_EQ(db_.ExecSql(sql), 1) << sql << " " << db_.GetLastError();
+    std::string got;
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) got += std::to_string(db_.GetInt(1)) + " ";
+    EXPECT_EQ(got, want) << sql;
+    db_.CloseCursor();
+  }
+}
+
 // An equality join hashes from 5,000 pairs on and loops below; both give the
 // pairs in the order of the left rows, each with its partners in their order.
 TEST_F(SqlStatementsTest, JoinsGiveTheSameRowsInOrderBelowAndAboveTheHashingThreshold) {
