@@ -61,7 +61,7 @@ void CImdbCompiledResult::Materialize() {
     for (size_t c = 0; c < names_.size(); ++c) copies.Append(Value(r, c));
   copies_ = std::move(copies);
   set_ = nullptr;
-  owner_.ForgetResult();
+  owner_.DropResult();
 }
 
 }  // namespace vexo::imdb::compiled

@@ -15,8 +15,8 @@ class CImdbCompiledSql;
 
 // A compiled run's result set as the facade reads it. The set stays where
 // the engine made it, on the private heap, and is read in place; its owner
-// frees it. Materialize copies the values and lets the owner forget the set,
-// which the reset of the private heap then takes.
+// frees it. Materialize copies the values and has the owner free the set
+// before the private heap goes.
 class CImdbCompiledResult : public CImdbResult {
  public:
   CImdbCompiledResult(CImdbCompiledSql& owner, const CImdbCursor& set);

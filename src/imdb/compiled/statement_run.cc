@@ -70,6 +70,11 @@ void CImdbCompiledSql::CloseResult() {
   instance_.ReleaseLocks();
 }
 
+void CImdbCompiledSql::DropResult() {
+  engine_.FreeResult(result_);
+  result_ = nullptr;
+}
+
 int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& betweenTries) {
   instance_.error = 0;
   if (!Prepare(statement)) return 0;

@@ -42,9 +42,10 @@ class CImdbCompiledSql {
   [[nodiscard]] uint32_t AffectedRows() const { return engine_.GetAffectedRows(); }
   // Frees the result and gives up the locks of its run.
   void CloseResult();
-  // Lets go of the result without freeing it, when its copy outlives the
-  // private heap that holds it.
-  void ForgetResult() { result_ = nullptr; }
+  // Frees the result set alone, when a copy of its values outlives the
+  // private heap that holds it: the rows that a GRAB took and the locks stay
+  // with the stores, which are about to go.
+  void DropResult();
   // Called where a statement with steps closes the previous result; without
   // it the statement closes its own road's result.
   std::function<void()> closePrevious;
