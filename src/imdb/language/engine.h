@@ -18,36 +18,18 @@ class CImdbInstance;
 // rows are copies, so reading them needs neither the database lock nor the
 // tables. A GRAB result also keeps the table rows of its members, which it
 // took out of their tables.
-//
-// A query whose items are table columns alone may refer to its rows instead
-// of copying them: then `members` holds the tuples of table rows, `sources`
-// the FROM position and column of each result column, and `rows` is empty.
-// The result's table locks keep those rows alive until it is closed.
 class CImdbCursor : public ImdbCursorRows, public CImdbResult {
  public:
-  struct Source {
-    uint32_t position;
-    uint32_t column;
-  };
-
   std::vector<ImdbResultColumn> columns;
   ImdbRows rows;
-  std::vector<Source> sources;  // empty when the rows are copies
 
-  [[nodiscard]] bool Refers() const { return !sources.empty(); }
   [[nodiscard]] size_t RowCount() const override;
   [[nodiscard]] size_t ColumnCount() const override { return columns.size(); }
   [[nodiscard]] const char* ColumnName(size_t column) const override { return columns[column].name.c_str(); }
   [[nodiscard]] int32_t ColumnType(size_t column) const override { return columns[column].typeToken; }
-  // The value at a row and column, read from the table row when referred.
   [[nodiscard]] ImdbValue Value(size_t row, size_t column) const override;
-  // The bytes of a text or binary value in place, or null for NULL and for
-  // numbers; the pointer stays valid while the result is open.
   const char* Bytes(size_t row, size_t column, uint32_t* length) const override;
-  // The place of a row for the cursor walk.
   [[nodiscard]] const void* RowAt(size_t row) const override;
-  // Copies the referred values, so that the result no longer needs its
-  // tables.
   void Materialize() override;
 };
 
@@ -72,15 +54,11 @@ class CImdbSqlEngine {
   int ResolveAgain(uint32_t* error);
   // Runs the analysed statement; a query leaves its result in `result`.
   int Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* error);
-  // Lets the results of queries refer to their table rows; only for a
-  // caller that keeps the result's table locks until it is closed.
-  void ReferToRows(bool refer) { refer_ = refer; }
   void Clear();
 
  private:
   CImdbInstance& instance_;
   std::unique_ptr<ImdbPrepared> prepared_;
-  bool refer_ = false;
 };
 
 }  // namespace vexo::imdb
