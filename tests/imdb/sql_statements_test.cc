@@ -49,6 +49,7 @@ TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
       {"select top a from t", 294},
       {"select t.a from t cross join u on t.a = u.a", 300},
       {"select a from t cross join u on t.a = u.a", 132},
+      {"select *@ from t", 147},  // a star that names no table
       {"select t.a from t join u", 303},
       {"select (a from t", 106},
       {"insert into t values (1, 'x', 'y', true)", 517},
