@@ -323,6 +323,8 @@ TEST_P(XqueryRoadsTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   EXPECT_EQ(Xql("for $r in r/r where max($r/v/text()) = 2 return count($r/v)"), "1\n");
   EXPECT_EQ(Xql("let $m := min(r/r/w) for $r in r/r return $r/name(), $m"), "r\t\n");
   EXPECT_EQ(Xql("for $r in r/r where $r/v = null return $r/v[last()]/text()"), "10\n");
+  // A number beyond the 64-bit range is a literal like any other.
+  EXPECT_EQ(Xql("for $v in r/r/v where $v/number() < 7777777777777777777777.5 return $v/text()"), "3\n1\n3\n10\n");
 }
 
 TEST_P(XqueryRoadsTest, SqlRowsBecomeRowElementsWithTheirColumns) {

@@ -250,7 +250,9 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         whereSeen_ = true;
         break;
       case kBlockGrab:
+        // GRAB takes rows out of their tables, so it is write-locked.
         ++part_;
+        if (part_ == 0) *writeFlagOut = 1;
         ok = BuildGrab();
         break;
       case kBlockXmlLoad:

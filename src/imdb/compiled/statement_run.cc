@@ -73,7 +73,7 @@ void CImdbCompiledSql::CloseResult() {
   instance_.ReleaseLocks();
 }
 
-void CImdbCompiledSql::FreeResultKeepLocks() {
+void CImdbCompiledSql::DropResult() {
   engine_.FreeResult(result_);
   result_ = nullptr;
 }
@@ -95,7 +95,11 @@ int CImdbCompiledSql::RunPrepared(const std::function<void()>& betweenTries) {
     if (xquery_) query_.DropStatementTables();
     return 0;
   }
-  CloseResult();
+  if (closePrevious) {
+    closePrevious();
+  } else {
+    CloseResult();
+  }
   for (uint32_t tries = 0;; ++tries) {
     std::vector<CImdbTable*> list = tables_;
     list.push_back(nullptr);

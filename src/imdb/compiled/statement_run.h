@@ -46,9 +46,13 @@ class CImdbCompiledSql {
   [[nodiscard]] uint32_t AffectedRows() const { return engine_.GetAffectedRows(); }
   // Frees the result and gives up the locks of its run.
   void CloseResult();
-  // Frees the result but leaves the locks of its run to the caller, which
-  // has copied what it needs.
-  void FreeResultKeepLocks();
+  // Frees the result set alone, when a copy of its values outlives the
+  // private heap that holds it: the rows that a GRAB took and the locks stay
+  // with the stores, which are about to go.
+  void DropResult();
+  // Called where a statement with steps closes the previous result; without
+  // it the statement closes its own road's result.
+  std::function<void()> closePrevious;
 
  private:
   CImdbInstance& instance_;
