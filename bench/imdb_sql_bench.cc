@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
-#include "imdb/storage/instance.h"
 
 namespace {
 
@@ -22,24 +20,8 @@ CImdb& Ours() {
   return db;
 }
 
-// The cases named "Compiled..." run our statements on the compiled road.
-bool onCompiledRoad = false;
-
-vexo::imdb::compiled::CImdbCompiledSql& Compiled() {
-  static vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
-  return road;
-}
-
 void OurExec(const std::string& sql) {
   CImdb& db = Ours();
-  if (onCompiledRoad) {
-    if (!Compiled().Run(sql.c_str())) {
-      std::fprintf(stderr, "%s: %u\n", sql.c_str(), db.Instance().error);
-      std::abort();
-    }
-    Compiled().CloseResult();
-    return;
-  }
   if (!db.ExecSql(sql.c_str())) {
     std::fprintf(stderr, "%s: %u\n", sql.c_str(), db.GetLastError());
     std::abort();
@@ -49,17 +31,6 @@ void OurExec(const std::string& sql) {
 // Runs a query and walks its rows; returns the row count.
 int OurQuery(const std::string& sql) {
   CImdb& db = Ours();
-  if (onCompiledRoad) {
-    if (!Compiled().Run(sql.c_str())) {
-      std::fprintf(stderr, "%s: %u\n", sql.c_str(), db.Instance().error);
-      std::abort();
-    }
-    int rows = 0;
-    if (const auto* result = Compiled().Result())
-      for (void* row = result->first; row; row = vexo::imdb::compiled::CImdbCursor::Next(row)) ++rows;
-    Compiled().CloseResult();
-    return rows;
-  }
   OurExec(sql);
   int rows = 0;
   for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) ++rows;
@@ -195,32 +166,6 @@ void DeleteHalf(benchmark::State& state, bool ours) {
   }
 }
 
-// The same cases with our statements on the compiled road.
-struct CompiledRoad {
-  CompiledRoad() { onCompiledRoad = true; }
-  ~CompiledRoad() { onCompiledRoad = false; }
-};
-void CompiledInsertAndPointSelect(benchmark::State& state, bool ours) {
-  CompiledRoad road;
-  InsertAndPointSelect(state, ours);
-}
-void CompiledJoin(benchmark::State& state, bool ours, bool left) {
-  CompiledRoad road;
-  Join(state, ours, left);
-}
-void CompiledGroupBy(benchmark::State& state, bool ours) {
-  CompiledRoad road;
-  GroupBy(state, ours);
-}
-void CompiledOrderBy(benchmark::State& state, bool ours) {
-  CompiledRoad road;
-  OrderBy(state, ours);
-}
-void CompiledDeleteHalf(benchmark::State& state, bool ours) {
-  CompiledRoad road;
-  DeleteHalf(state, ours);
-}
-
 BENCHMARK_CAPTURE(InsertAndPointSelect, vexo, true)
     ->Name("InsertAndPointSelect/vexo")
     ->Iterations(1)
@@ -246,55 +191,6 @@ BENCHMARK_CAPTURE(OrderBy, reference, false)->Name("OrderBy/reference")->Iterati
 BENCHMARK_CAPTURE(DeleteHalf, vexo, true)->Name("DeleteHalf/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DeleteHalf, reference, false)
     ->Name("DeleteHalf/reference")
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(CompiledInsertAndPointSelect, vexo, true)
-    ->Name("CompiledInsertAndPointSelect/vexo")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledInsertAndPointSelect, reference, false)
-    ->Name("CompiledInsertAndPointSelect/reference")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledJoin, vexo, true, false)
-    ->Name("CompiledInnerJoin/vexo")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledJoin, reference, false, false)
-    ->Name("CompiledInnerJoin/reference")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledJoin, vexo, true, true)
-    ->Name("CompiledLeftJoin/vexo")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledJoin, reference, false, true)
-    ->Name("CompiledLeftJoin/reference")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledGroupBy, vexo, true)
-    ->Name("CompiledGroupBy/vexo")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledGroupBy, reference, false)
-    ->Name("CompiledGroupBy/reference")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledOrderBy, vexo, true)
-    ->Name("CompiledOrderBy/vexo")
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledOrderBy, reference, false)
-    ->Name("CompiledOrderBy/reference")
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledDeleteHalf, vexo, true)
-    ->Name("CompiledDeleteHalf/vexo")
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CompiledDeleteHalf, reference, false)
-    ->Name("CompiledDeleteHalf/reference")
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

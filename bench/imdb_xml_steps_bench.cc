@@ -15,8 +15,8 @@
 #include "imdb/compiled/op_table.h"
 #include "imdb/compiled/token.h"
 #include "imdb/imdb.h"
-#include "imdb/language/xml_table.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/xml_table.h"
 
 namespace {
 

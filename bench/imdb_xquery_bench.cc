@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "imdb/compiled/engine.h"
+#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 
 namespace {
@@ -116,6 +118,36 @@ void KeyLookups(benchmark::State& state) {
   }
 }
 
+// The same look-ups on the compiled statement road.
+int CompiledRows(vexo::imdb::compiled::CImdbCompiledSql& road, const std::string& statement) {
+  if (!road.Run(statement.c_str())) {
+    std::fprintf(stderr, "%s: %u\n", statement.c_str(), Ours().Instance().error);
+    std::abort();
+  }
+  const int rows = road.Result() ? static_cast<int>(road.Result()->RowCount()) : 0;
+  road.CloseResult();
+  return rows;
+}
+
+void CompiledKeyLookups(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  Reload("lookup", KeyFile(records));
+  const int perTable = records / 10;
+  vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
+  road.SetXquery(true);
+  for (auto _ : state) {
+    int found = 0;
+    for (int i = 0; i < 10000; ++i) {
+      const int t = i % 10;
+      const int r = (i * 7919) % perTable;
+      found +=
+          CompiledRows(road, "for $b in lookup/tables/table, $t in $b/record where $b/@name = 'T" + std::to_string(t) +
+                                 "' and $t/Nr = '" + std::to_string(r) + "' return $t/Text/text()");
+    }
+    if (found != 10000) std::abort();
+  }
+}
+
 std::string Siblings(int count) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("vexo_siblings_" + std::to_string(::getpid()) + "_" + std::to_string(count) + ".xml"))
@@ -169,6 +201,16 @@ BENCHMARK_CAPTURE(LoadKeyFile, reference, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(KeyLookups)->Name("KeyLookups10000/small")->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(KeyLookups)->Name("KeyLookups10000/large")->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompiledKeyLookups)
+    ->Name("CompiledKeyLookups10000/small")
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CompiledKeyLookups)
+    ->Name("CompiledKeyLookups10000/large")
+    ->Arg(50000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteSiblings)->Name("DeleteSiblings/small")->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteSiblings)->Name("DeleteSiblings/large")->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DistinctValues)->Name("DistinctValues/small")->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "imdb/compiled/compiled_result.h"
+#include "imdb/compiled/statement_run.h"
 #include "imdb/language/engine.h"
 #include "imdb/language/xquery.h"
 #include "imdb/storage/imdb_error.h"
@@ -53,6 +56,7 @@ CImdb::CImdb()
 
 CImdb::~CImdb() {
   CloseCursor();
+  sql_.reset();
   xql_.reset();
   Close();
   ProcessState& state = State();
@@ -207,6 +211,7 @@ int PublicType(int32_t token) {
     case kTypeYesNo:
     case kTypeBool:
     case kTypeBoolean:
+    case compiled::kValueBoolean:
       return 1;
     case kTypeDate:
     case kTypeTime:
@@ -232,6 +237,7 @@ int PublicType(int32_t token) {
     case kTypeVarchar:
     case kTypeText:
     case kValueString:
+    case compiled::kValueXmlText:
       return 5;
     case kTypeBlob:
     case kTypeLongBinary:
@@ -246,47 +252,73 @@ int PublicType(int32_t token) {
 }  // namespace
 
 void CImdb::CloseResult() {
-  if (result_) {
+  if (sqlResult_) {
+    // The compiled road frees its set, gives the rows that a GRAB took back
+    // to their stores and lets the locks go; a copy made at the process's
+    // last Close has none of these left.
+    if (!sqlResult_->Materialized()) sql_->CloseResult();
+    sqlResult_.reset();
+    instance_->ReleaseLocks();
+  }
+  if (xqlResult_) {
     // The rows that a GRAB took go back to their stores, unless the stores
     // went with the last Close of the process.
     const ProcessState& state = State();
     CImdbLocalStore& local = CImdbLocalStore::Process();
-    if ((result_->flags & kCursorTookRows) && state.open && resultOpening_ == state.opening)
-      local.ReleaseTakenRows(*result_);
-    CImdbLocalStore::FreeCursor(*result_);
-    result_.reset();
+    if ((xqlResult_->flags & kCursorTookRows) && state.open && resultOpening_ == state.opening)
+      local.ReleaseTakenRows(*xqlResult_);
+    CImdbLocalStore::FreeCursor(*xqlResult_);
+    xqlResult_.reset();
     instance_->ReleaseLocks();
   }
+  result_ = nullptr;
   row_ = -1;
   instance_->ClearResult();
 }
 
-int CImdb::ExecSql(const char* statement) {
-  if (!engine_) {
-    engine_ = std::make_unique<CImdbSqlEngine>(*instance_);
-    // The facade keeps a result's table locks until the result is closed.
-    engine_->ReferToRows(true);
+bool CImdb::BeginStatement() {
+  instance_->error = 0;
+  if (const uint32_t code = StatementState(); code != 0) {
+    instance_->error = code;
+    return false;
   }
-  return Exec(*engine_, statement);
+  instance_->preparedArguments.clear();
+  return true;
+}
+
+int CImdb::ExecSql(const char* statement) {
+  ProcessState& state = State();
+  std::lock_guard<std::recursive_mutex> hold(state.mutex);
+  if (!BeginStatement()) return 0;
+  if (!sql_) {
+    sql_ = std::make_unique<compiled::CImdbCompiledSql>(*instance_);
+    sql_->closePrevious = [this] { CloseResult(); };
+  }
+  CImdbLockGuard guard(state.lock);
+  const int ran = sql_->Run(statement, [&state] {
+    state.lock.Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.lock.Lock();
+  });
+  if (compiled::CImdbCursor* set = sql_->Result(); set && !sqlResult_) {
+    sqlResult_ = std::make_unique<compiled::CImdbCompiledResult>(*sql_, *set);
+    result_ = sqlResult_.get();
+    resultOpening_ = state.opening;
+    row_ = -1;
+    instance_->ClearResult();
+    instance_->SetResult(result_);
+  }
+  return ran;
 }
 
 int CImdb::ExecXql(const char* statement) {
-  if (!xql_) xql_ = std::make_unique<CImdbXqlEngine>(*instance_);
-  return Exec(*xql_, statement);
-}
-
-template <class Engine>
-int CImdb::Exec(Engine& engine, const char* statement) {
-  instance_->error = 0;
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
-  if (const uint32_t code = StatementState(); code != 0) {
-    instance_->error = code;
-    return 0;
-  }
+  if (!BeginStatement()) return 0;
+  if (!xql_) xql_ = std::make_unique<CImdbXqlEngine>(*instance_);
+  CImdbXqlEngine& engine = *xql_;
   CImdbLockGuard guard(state.lock);
   CImdbInstance& db = *instance_;
-  db.preparedArguments.clear();
   uint32_t code = 0;
   uint32_t position = 0;
   if (!engine.Analyze(statement, &code, &position)) {
@@ -326,9 +358,10 @@ int CImdb::Exec(Engine& engine, const char* statement) {
   row_ = -1;
   db.ClearResult();
   if (result) {
-    result_ = std::move(result);
+    xqlResult_ = std::move(result);
+    result_ = xqlResult_.get();
     resultOpening_ = state.opening;
-    db.SetResult(result_.get());
+    db.SetResult(result_);
   } else {
     // A run without a result keeps no lock, failed or not.
     db.ReleaseLocks();
@@ -357,25 +390,25 @@ int CImdb::GetColumnCount() {
     instance_->error = 32;
     return -1;
   }
-  return static_cast<int>(result_->columns.size());
+  return static_cast<int>(result_->ColumnCount());
 }
 
 const char* CImdb::GetColumnName(int column) {
   if (!result_) return instance_->error = 32, nullptr;
-  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, nullptr;
-  return result_->columns[static_cast<size_t>(column - 1)].name.c_str();
+  if (column < 1 || column > static_cast<int>(result_->ColumnCount())) return instance_->error = 33, nullptr;
+  return result_->ColumnName(static_cast<size_t>(column - 1));
 }
 
 int CImdb::GetColumnType(int column) {
   if (!result_) return instance_->error = 32, 0;
-  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, 0;
-  return PublicType(result_->columns[static_cast<size_t>(column - 1)].typeToken);
+  if (column < 1 || column > static_cast<int>(result_->ColumnCount())) return instance_->error = 33, 0;
+  return PublicType(result_->ColumnType(static_cast<size_t>(column - 1)));
 }
 
 int CImdb::ColumnIndex(const char* name) {
   if (!result_) return instance_->error = 32, 0;
-  for (size_t c = 0; name && c < result_->columns.size(); ++c)
-    if (result_->columns[c].name == name) return static_cast<int>(c + 1);
+  for (size_t c = 0; name && c < result_->ColumnCount(); ++c)
+    if (std::strcmp(result_->ColumnName(c), name) == 0) return static_cast<int>(c + 1);
   instance_->error = 34;
   return 0;
 }
@@ -387,7 +420,7 @@ int CImdb::GetColumnTypeByName(const char* name) {
 
 int32_t CImdb::GetInt(int column) {
   if (!result_ || row_ < 0) return instance_->error = 32, 0;
-  if (column < 1 || column > static_cast<int>(result_->columns.size())) return instance_->error = 33, 0;
+  if (column < 1 || column > static_cast<int>(result_->ColumnCount())) return instance_->error = 33, 0;
   const ImdbValue v = result_->Value(static_cast<size_t>(row_), static_cast<size_t>(column - 1));
   if (v.kind == ImdbValue::kInt) return static_cast<int32_t>(static_cast<uint32_t>(v.i));
   if (v.kind == ImdbValue::kDouble) {

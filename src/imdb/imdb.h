@@ -6,9 +6,13 @@
 namespace vexo::imdb {
 
 class CImdbInstance;
+class CImdbResult;
 class CImdbCursor;
-class CImdbSqlEngine;
 class CImdbXqlEngine;
+namespace compiled {
+class CImdbCompiledSql;
+class CImdbCompiledResult;
+}  // namespace compiled
 
 // The one door into the in-memory database. Every process that opens the
 // same base name sees the same shared tables; each process also has private
@@ -74,19 +78,24 @@ class CImdb {
   [[nodiscard]] CImdbInstance& Instance() { return *instance_; }
   // The current result and row, for callers that read NULL marks, doubles
   // and 64-bit values.
-  [[nodiscard]] const CImdbCursor* Result() const { return result_.get(); }
+  [[nodiscard]] const CImdbResult* Result() const { return result_; }
   [[nodiscard]] long CurrentRow() const { return row_; }
 
  private:
   void CloseResult();
-  template <class Engine>
-  int Exec(Engine& engine, const char* statement);
+  // Checks that this facade may run a statement and clears the statement's
+  // lists; false with the code set.
+  bool BeginStatement();
   int ColumnIndex(const char* name);
 
   std::unique_ptr<CImdbInstance> instance_;
-  std::unique_ptr<CImdbSqlEngine> engine_;
+  std::unique_ptr<compiled::CImdbCompiledSql> sql_;
   std::unique_ptr<CImdbXqlEngine> xql_;
-  std::unique_ptr<CImdbCursor> result_;
+  // The current result is one of the two: the compiled road's, or the XML
+  // query engine's.
+  std::unique_ptr<compiled::CImdbCompiledResult> sqlResult_;
+  std::unique_ptr<CImdbCursor> xqlResult_;
+  CImdbResult* result_ = nullptr;
   long row_ = -1;
   uint64_t resultOpening_ = 0;  // the opening of the database that made the result
   bool counted_ = false;

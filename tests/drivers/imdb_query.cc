@@ -7,9 +7,9 @@
 #include <string>
 
 #include "imdb/imdb.h"
-#include "imdb/language/engine.h"
 #include "imdb/storage/date_time.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/result.h"
 
 namespace {
 
@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
       std::cout << out << std::flush;
       continue;
     }
-    if (const vexo::imdb::CImdbCursor* result = db.Result()) {
+    if (const vexo::imdb::CImdbResult* result = db.Result()) {
       for (size_t r = 0; r < result->RowCount(); ++r) {
-        for (size_t c = 0; c < result->columns.size(); ++c) {
+        for (size_t c = 0; c < result->ColumnCount(); ++c) {
           if (c) out.push_back('\t');
-          out += Show(db.Instance(), result->Value(r, c), result->columns[c].typeToken);
+          out += Show(db.Instance(), result->Value(r, c), result->ColumnType(c));
         }
         out.push_back('\n');
       }

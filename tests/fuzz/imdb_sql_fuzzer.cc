@@ -1,13 +1,13 @@
 // SQL statements from outside: any bytes, one statement a line, against two
 // small private tables and an XML table. A line that begins with "xql " is a
 // statement of the XML query language. Every statement must either run or
-// fail with a code, without reading or writing beyond its data; the compiled
-// road's analyzer writes statement code for every line that defines no
-// table, within its area, and its query object compiles the code of SQL
-// within the same area, or fails with a code; what compiles also runs on the
-// compiled road. Lines that
-// name files (LOAD, SAVE, document()) are left out, so that a run writes
-// nothing outside memory.
+// fail with a code, without reading or writing beyond its data. The
+// analyzer writes statement code for every line that defines no table,
+// within its area, and its query object compiles the code of SQL within the
+// same area, or fails with a code; the facade then runs the line, SQL on
+// the compiled road, and an XQuery line runs on the compiled road as well.
+// Lines that name files (LOAD, SAVE, document()) are left out, so that a run
+// writes nothing outside memory.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imdb/compiled/analyzer.h"
+#include "imdb/compiled/engine.h"
 #include "imdb/compiled/query.h"
 #include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
@@ -44,7 +45,7 @@ const char* const kXmlSetup[] = {
     "insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'",
 };
 
-// Data definition acts while it is analyzed, so only the old engine runs it.
+// Data definition acts while it is analyzed, so only the facade runs it.
 bool DefinesTables(std::string line) {
   std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return static_cast<char>(c | 0x20); });
   const size_t first = line.find_first_not_of(" \t\r");
@@ -86,10 +87,12 @@ void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
   if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!built && error == 0)) std::abort();
 }
 
-// Runs a line on the compiled road and reads every value of its result.
-void RunCompiled(vexo::imdb::CImdb& db, const std::string& line) {
+// Runs an XQuery line on the compiled road and reads every value of its
+// result.
+void RunCompiledXql(vexo::imdb::CImdb& db, const std::string& line) {
   db.CloseCursor();
   vexo::imdb::compiled::CImdbCompiledSql road(db.Instance());
+  road.SetXquery(true);
   db.Instance().retryCount = 1;
   if (road.Run(line.c_str())) {
     if (const vexo::imdb::compiled::CImdbCursor* result = road.Result()) {
@@ -112,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!db.HoldPrivate()) return 0;
   for (const char* statement : kSetup) db.ExecSql(statement);
   for (const char* statement : kXmlSetup) db.ExecXql(statement);
+  db.Instance().retryCount = 1;  // a conflict fails at once
   const std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;
   int statements = 0;
@@ -124,13 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool xquery = line.rfind("xql ", 0) == 0;
     if (!DefinesTables(xquery ? line.substr(4) : line)) {
       AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
-      if (!xquery) RunCompiled(db, line);
+      if (xquery) RunCompiledXql(db, line.substr(4));
     }
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
         for (int c = 1; c <= db.GetColumnCount(); ++c) {
           db.GetInt(c);
           db.GetValue(c);
+          db.Instance().GetDouble(static_cast<uint32_t>(c));
+          db.Instance().IsNull(static_cast<uint32_t>(c));
         }
     }
     db.GetLastError();

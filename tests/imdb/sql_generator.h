@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <random>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -9,8 +11,27 @@ namespace vexo::imdb::test {
 // Writes random queries over three small tables in the common part of both
 // dialects. Conditions are fully parenthesised, since AND and OR share one
 // precedence here; SUM is judged by TOTAL, which is also 0 over NULLs only.
+// The two kept differences are rewritten: a value term of an inner join's ON
+// moves into our WHERE (our ON takes no value), and the judge gets reversed
+// BETWEEN bounds swapped, as we swap them.
 class SqlGenerator {
  public:
+  // The judge's form of a statement: `between 3 and 1` is `between 1 and 3`.
+  static std::string JudgeForm(const std::string& sql) {
+    static const std::regex between("between (-?[0-9]+) and (-?[0-9]+)");
+    std::string out;
+    auto last = sql.cbegin();
+    for (auto m = std::sregex_iterator(sql.begin(), sql.end(), between); m != std::sregex_iterator(); ++m) {
+      out.append(last, (*m)[0].first);
+      const int low = std::stoi((*m)[1]);
+      const int high = std::stoi((*m)[2]);
+      out += "between " + std::to_string(std::min(low, high)) + " and " + std::to_string(std::max(low, high));
+      last = (*m)[0].second;
+    }
+    out.append(last, sql.cend());
+    return out;
+  }
+
   explicit SqlGenerator(uint32_t seed) : random_(seed) {}
 
   int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
@@ -75,24 +96,53 @@ class SqlGenerator {
     ordered = false;
     const int tables = 1 + Pick(4);
     std::string from = "t0";
+    std::string judgedFrom = "t0";
+    std::string movedTerms;  // value terms of inner joins, in our WHERE
+    int kinds[4] = {};
+    for (int t = 1; t < tables; ++t) kinds[t] = Pick(8);
     for (int t = 1; t < tables; ++t) {
       static const char* const joins[] = {" join ",      " left join ",  " right join ",
                                           " full join ", " inner join ", " left outer join "};
       const std::string name = "t" + std::to_string(t);
       const std::string earlier = "t" + std::to_string(Pick(t));
-      const int j = Pick(8);
+      const int j = kinds[t];
+      // A value term may move into WHERE when no later join extends with NULLs.
+      bool extendedLater = false;
+      for (int later = t + 1; later < tables; ++later) extendedLater |= kinds[later] == 2 || kinds[later] == 3;
+      std::string part;
+      std::string judgedPart;
       if (j == 6) {
-        from += ", " + name;
+        part = judgedPart = ", " + name;
       } else if (j == 7) {
-        from += " cross join " + name;
+        part = judgedPart = " cross join " + name;
       } else {
         std::string on = Pick(2) ? name + ".k = " + earlier + ".k" : earlier + ".k = " + name + ".k";
-        if (Pick(4) == 0) on += " and " + name + ".v " + (Pick(2) ? "<" : ">=") + " " + std::to_string(Pick(4));
-        from += std::string(joins[j]) + name + " on " + on;
+        std::string judgedOn = on;
+        if (Pick(4) == 0) {
+          const std::string op = Pick(2) ? "<" : ">=";
+          const bool inner = j == 0 || j == 4;
+          if (inner && !extendedLater) {
+            const std::string term = "(" + name + ".v " + op + " " + std::to_string(Pick(4)) + ")";
+            judgedOn += " and " + term;
+            movedTerms += (movedTerms.empty() ? "" : " and ") + term;
+          } else {
+            // An outer join's term stays in ON, against a column.
+            on += " and " + name + ".v " + op + " " + earlier + ".v";
+            judgedOn = on;
+          }
+        }
+        part = std::string(joins[j]) + name + " on " + on;
+        judgedPart = std::string(joins[j]) + name + " on " + judgedOn;
       }
+      from += part;
+      judgedFrom += judgedPart;
     }
     bool subselect = false;
-    const std::string where = Pick(4) ? " where " + Condition(tables, 0, subselect) : "";
+    const std::string condition = Pick(4) ? Condition(tables, 0, subselect) : "";
+    const std::string judgedWhere = condition.empty() ? "" : " where " + condition;
+    std::string where = judgedWhere;
+    if (!movedTerms.empty())
+      where = " where " + (condition.empty() ? movedTerms : "(" + condition + ") and " + movedTerms);
     std::string ours, theirs;
     if (Pick(3) == 0) {
       const std::string key = Column(tables);
@@ -101,7 +151,7 @@ class SqlGenerator {
           "select " + key + ", count(*), count(distinct " + arg + "), min(" + arg + "), max(" + arg + "), ";
       const std::string tail = Pick(3) == 0 ? " having count(*) > 1" : "";
       ours = head + "sum(" + arg + ") from " + from + where + " group by " + key + tail;
-      theirs = head + "total(" + arg + ") from " + from + where + " group by " + key + tail;
+      theirs = head + "total(" + arg + ") from " + judgedFrom + judgedWhere + " group by " + key + tail;
     } else {
       std::string list;
       for (int t = 0; t < tables; ++t)
@@ -109,7 +159,8 @@ class SqlGenerator {
                 std::to_string(t) + ".s";
       if (Pick(4) == 0) list += ", (select max(t3.v) from t3 where t3.k = t0.v)";
       if (Pick(5) == 0) list += ", t0.k * 2 - t0.v, t0.v / 2, t0.k % 3";
-      ours = theirs = "select " + list + " from " + from + where;
+      ours = "select " + list + " from " + from + where;
+      theirs = "select " + list + " from " + judgedFrom + judgedWhere;
       if (Pick(3) == 0) {
         // Ordered by every listed table column, so that the order is total.
         // NULLs come last in both directions, which the judge is told.
@@ -126,7 +177,7 @@ class SqlGenerator {
         ordered = true;
       }
     }
-    return {ours, theirs};
+    return {ours, JudgeForm(theirs)};
   }
 
  private:

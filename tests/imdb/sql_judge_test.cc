@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imdb/imdb.h"
-#include "imdb/language/engine.h"
+#include "imdb/storage/result.h"
 #include "imdb_fixture.h"
 #include "sql_generator.h"
 
@@ -28,10 +28,10 @@ std::vector<std::string> OurRows(CImdb& db, const std::string& sql, uint32_t* er
     *error = db.GetLastError();
     return rows;
   }
-  if (const CImdbCursor* result = db.Result()) {
+  if (const CImdbResult* result = db.Result()) {
     for (size_t r = 0; r < result->RowCount(); ++r) {
       std::string line;
-      for (size_t c = 0; c < result->columns.size(); ++c) {
+      for (size_t c = 0; c < result->ColumnCount(); ++c) {
         if (c) line += '|';
         const ImdbValue v = result->Value(r, c);
         if (v.kind == ImdbValue::kNull) line += "NULL";
@@ -126,11 +126,12 @@ TEST_P(SqlJudgeTest, RandomQueriesAgreeWithTheJudge) {
       uint32_t error = 0;
       std::vector<std::string> got = OurRows(db, "grab k, v, s from t2 where " + condition, &error);
       ASSERT_EQ(error, 0u) << condition;
-      std::vector<std::string> want = JudgeRows(judge, "select k, v, s from t2 where " + condition);
+      std::vector<std::string> want =
+          JudgeRows(judge, test::SqlGenerator::JudgeForm("select k, v, s from t2 where " + condition));
       std::sort(got.begin(), got.end());
       std::sort(want.begin(), want.end());
       ASSERT_EQ(got, want) << condition;
-      JudgeExec(judge, "delete from t2 where " + condition);
+      JudgeExec(judge, test::SqlGenerator::JudgeForm("delete from t2 where " + condition));
       continue;
     }
     switch (gen.Pick(3)) {
@@ -149,7 +150,7 @@ TEST_P(SqlJudgeTest, RandomQueriesAgreeWithTheJudge) {
     const std::string target = change.rfind("delete", 0) == 0 ? "t2" : change.rfind("update", 0) == 0 ? "t1" : "t0";
     for (size_t at = 0; (at = fixed.find("t0.", at)) != std::string::npos; at += 3) fixed.replace(at, 2, target);
     ASSERT_EQ(db.ExecSql(fixed.c_str()), 1) << fixed << " " << db.GetLastError();
-    JudgeExec(judge, fixed);
+    JudgeExec(judge, test::SqlGenerator::JudgeForm(fixed));
     for (const char* table : {"t0", "t1", "t2"}) {
       const std::string all = std::string("select k, v, s from ") + table;
       uint32_t error = 0;

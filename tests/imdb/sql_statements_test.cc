@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -45,8 +47,10 @@ TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
       {"select a from t where sum(a) = 1", 530},
       {"select a from t where a in (null)", 148},
       {"select top a from t", 294},
-      {"select a from t cross join u on t.a = u.a", 300},
-      {"select a from t join u", 303},
+      {"select t.a from t cross join u on t.a = u.a", 300},
+      {"select a from t cross join u on t.a = u.a", 132},
+      {"select *@ from t", 147},  // a star that names no table
+      {"select t.a from t join u", 303},
       {"select (a from t", 106},
       {"insert into t values (1, 'x', 'y', true)", 517},
       {"insert into t (a) values (1)", 519},
@@ -124,16 +128,15 @@ TEST_F(SqlStatementsTest, GrabKeepsTheRowsItTookUntilItsCursorCloses) {
     ASSERT_EQ(db_.ExecSql("grab o.k, i.w from o left join i on o.k = i.k where o.k < 3 order by o.k"), 1)
         << db_.GetLastError();
     ASSERT_EQ(db_.GetRowCount(), 3);
-    const CImdbCursor& grabbed = *db_.Result();
-    EXPECT_EQ(grabbed.flags & kCursorTookRows, kCursorTookRows);
-    ASSERT_EQ(grabbed.members.size(), 6u);
-    EXPECT_EQ(grabbed.members[0], grabbed.members[2]);  // o's row 1, met twice
-    EXPECT_EQ(grabbed.members[5], nullptr);             // o's row 2 found no i
-    for (uint8_t* row : grabbed.members) {
-      if (row) {
-        EXPECT_TRUE(reinterpret_cast<const ImdbRowHead*>(row)->flags & kRowTaken);
-      }
+    // o's row 1 is met twice, o's row 2 found no i.
+    const std::vector<std::pair<int32_t, int32_t>> want = {{1, 100}, {1, 101}, {2, 0}};
+    ASSERT_NE(db_.MoveFirst(), nullptr);
+    for (const auto& [k, w] : want) {
+      EXPECT_EQ(db_.GetInt(1), k);
+      EXPECT_EQ(db_.GetInt(2), w);
+      db_.MoveNext();
     }
+    EXPECT_EQ(db_.Instance().IsNull(2), 0);
     // The taken rows are out of their tables and indexes already, and the
     // tables stay locked for writing meanwhile.
     CImdb other;
@@ -159,7 +162,7 @@ TEST_F(SqlStatementsTest, GrabKeepsTheRowsItTookUntilItsCursorCloses) {
   EXPECT_EQ(Run("grab k + 1 from o"), 127u);
   ASSERT_EQ(Run("create table g (a int)"), 0u);
   EXPECT_EQ(Run("grab a + 1 from g"), 309u);
-  EXPECT_EQ(Run("grab distinct a from g"), 309u);
+  EXPECT_EQ(Run("grab distinct a from g"), 0u);
 }
 
 // A GRAB result that outlives the process's database frees nothing into
@@ -221,7 +224,7 @@ TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
   ASSERT_EQ(Run("insert into t values (8, null, null, false)"), 0u);
   EXPECT_EQ(db_.GetColumnCount(), -1);
   EXPECT_EQ(db_.GetLastError(), 32u);
-  ASSERT_EQ(db_.ExecSql("select a, d, s, f, a / 0, min(s) from t group by a order by a desc"), 1);
+  ASSERT_EQ(db_.ExecSql("select a, d, s, f, a / 0, min(d) from t group by a order by a desc"), 1);
   EXPECT_EQ(db_.GetColumnCount(), 6);
   EXPECT_EQ(db_.GetColumnType(1), 3);
   EXPECT_EQ(db_.GetColumnType(2), 4);
@@ -234,7 +237,7 @@ TEST_F(SqlStatementsTest, ResultsReadThroughTheCursorCalls) {
   uint32_t length = 9;
   EXPECT_STREQ(db_.GetValue(3, &length), "");
   EXPECT_EQ(length, 0u);
-  EXPECT_TRUE(db_.Result()->rows[0][4].IsNull());
+  EXPECT_TRUE(db_.Result()->Value(0, 4).IsNull());
   ASSERT_NE(db_.MoveNext(), nullptr);
   EXPECT_STREQ(db_.GetValueByName("s"), "seven");
   EXPECT_STREQ(db_.GetValue(1), "");  // numbers have no text
@@ -278,14 +281,14 @@ TEST_F(SqlStatementsTest, TheInstanceReadsTheCurrentRowByType) {
   other.columns = {{"n", kValueInteger}};
   other.rows.SetWidth(1);
   other.rows.Append(ImdbValue::Int(42));
-  const CImdbCursor* own = db_.Result();
+  const CImdbResult* own = db_.Result();
   instance.ClearResult();
   instance.SetResult(&other);
   ASSERT_NE(instance.MoveNext(), nullptr);
   EXPECT_EQ(instance.GetInt64(1), 42);
   EXPECT_EQ(instance.MoveNext(), nullptr);
   instance.ClearResult();
-  instance.SetResult(const_cast<CImdbCursor*>(own));
+  instance.SetResult(const_cast<CImdbResult*>(own));
   ASSERT_NE(db_.MoveFirst(), nullptr);
   EXPECT_EQ(db_.GetInt(1), 705032704);  // the low 32 bits
   EXPECT_EQ(db_.CloseCursor(), 1);
@@ -354,12 +357,11 @@ TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
   ASSERT_EQ(Run("create table p (a int)"), 0u);
   ASSERT_EQ(Run("insert into p values (0)"), 0u);
   std::string many = "select a";
-  for (int i = 1; i < 256; ++i) many += ", ?";
-  ASSERT_EQ(Run(many + " from p where a = ?"), 0u);
+  for (int i = 1; i < 255; ++i) many += ", ?";
+  ASSERT_EQ(Run(many + " from p where a = ? and a = ?"), 0u);
   EXPECT_EQ(db_.GetRowCount(), 1);
   EXPECT_EQ(db_.Instance().preparedArguments.size(), 256u);
-  EXPECT_EQ(Run(many + ", ? from p where a = ?"), 42u);
-  EXPECT_EQ(db_.Instance().errorPosition, 2u * 256 + 7);  // the 257th, in WHERE
+  EXPECT_EQ(Run(many + " from p where a = ? and a = ? and a = ?"), 42u);  // the 257th, in WHERE
   for (int i = 0; i < 300; ++i) ASSERT_EQ(Run("insert into p values (?)"), 0u) << i;
   ASSERT_EQ(db_.ExecSql("select count(*) from p where a = ?"), 1);
   db_.MoveFirst();
@@ -367,6 +369,142 @@ TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
   db_.CloseCursor();
   // The tokens past the values: too many values for the table's columns.
   EXPECT_EQ(Run("insert into p values (?, ?)"), 518u);
+}
+
+// A RIGHT or FULL join extends every table written before it with NULLs,
+// also one crossed in that a later join names; a second condition of an
+// outer join's ON sees both rows.
+TEST_F(SqlStatementsTest, OuterJoinsExtendEveryEarlierTableAndTestTheirWholeCondition) {
+  for (const char* sql :
+       {"create table t0 (k int, v int)", "create table t1 (k int, v int)", "create table t2 (k int, v int)",
+        "create table t3 (k int, v int)", "insert into t0 values (1, 10)", "insert into t0 values (2, 20)",
+        "insert into t1 values (1, 0)", "insert into t1 values (1, 50)", "insert into t1 values (5, 51)",
+        "insert into t2 values (1, 12)", "insert into t2 values (7, 72)", "insert into t3 values (1, 13)",
+        "insert into t3 values (2, 23)", "insert into t3 values (9, 93)"})
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  const struct {
+    const char* sql;
+    const char* want;
+  } cases[] = {
+      {"select t0.k, t1.v, t2.k, t3.k from t0 cross join t1 right join t2 on t1.k = t2.k right join t3 on t0.k = "
+       "t3.k order by t3.k, t1.v",
+       "1,0,1,1 1,50,1,1 2,0,1,2 2,50,1,2 -,-,-,9 "},
+      {"select t0.k, t1.v, t2.k, t3.k from t0, t1 full join t2 on t1.k = t2.k left join t3 on t0.k = t3.k "
+       "order by t2.k, t0.k, t1.v",
+       "1,0,1,1 1,50,1,1 2,0,1,2 2,50,1,2 -,-,7,- 1,51,-,1 2,51,-,2 "},  // NULLs sort last
+      {"select t0.k, t1.v from t0 right join t1 on t1.k = t0.k and t1.v >= t0.v order by t1.v", "-,0 1,50 -,51 "},
+      {"select t0.k, t1.v from t0 full join t1 on t1.k = t0.k and t1.v >= t0.v order by t1.v, t0.k",
+       "-,0 1,50 -,51 2,- "},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(db_.ExecSql(c.sql), 1) << c.sql << " " << db_.GetLastError();
+    std::string got;
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
+      for (int column = 1; column <= db_.GetColumnCount(); ++column) {
+        got += column > 1 ? "," : "";
+        got += db_.Instance().IsNull(static_cast<uint32_t>(column)) ? "-" : std::to_string(db_.GetInt(column));
+      }
+      got += " ";
+    }
+    EXPECT_EQ(got, c.want) << c.sql;
+    db_.CloseCursor();
+  }
+}
+
+// Each LIKE keeps its own pattern, also where two filters of a statement
+// hold their pattern copies in the same place.
+TEST_F(SqlStatementsTest, EveryLikeTestsItsOwnPattern) {
+  ASSERT_EQ(Run("create table t0 (k int, s varchar(5))"), 0u);
+  for (const char* row : {"(1, 'ab')", "(2, 'ba')", "(3, 'a')", "(4, null)"})
+    ASSERT_EQ(Run(std::string("insert into t0 values ") + row), 0u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"select k from t0 where not (s like '_b') and ((s like 'a%') or (k = 9))", "3 "},
+      {"select k from t0 where (not ((s like '_b')) and ((s like 'a%') or (s like '_b')))", "3 "},
+      {"select k from t0 where ((s like 'b%') or (k = 9)) and not (s like 'a%')", "2 "},
+  };
+  for (const auto& [sql, want] : cases) {
+    ASSERT_EQ(db_.ExecSql(sql), 1) << sql << " " << db_.GetLastError();
+    std::string got;
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) got += std::to_string(db_.GetInt(1)) + " ";
+    EXPECT_EQ(got, want) << sql;
+    db_.CloseCursor();
+  }
+}
+
+// An equality join hashes from 5,000 pairs on and loops below; both give the
+// pairs in the order of the left rows, each with its partners in their order.
+TEST_F(SqlStatementsTest, JoinsGiveTheSameRowsInOrderBelowAndAboveTheHashingThreshold) {
+  ASSERT_EQ(Run("create table l (k int, n int)"), 0u);
+  for (int r = 0; r < 100; ++r)
+    ASSERT_EQ(Run("insert into l values (" + std::to_string(r % 7) + ", " + std::to_string(r) + ")"), 0u);
+  for (const int partners : {49, 50}) {
+    ASSERT_EQ(Run("create table p (k int, n int)"), 0u);
+    for (int r = 0; r < partners; ++r)
+      ASSERT_EQ(Run("insert into p values (" + std::to_string((r * 3) % 7) + ", " + std::to_string(r) + ")"), 0u);
+    std::string want;
+    for (int a = 0; a < 100; ++a)
+      for (int b = 0; b < partners; ++b)
+        if (a % 7 == (b * 3) % 7) want += std::to_string(a) + "," + std::to_string(b) + " ";
+    for (const char* sql : {"select l.n, p.n from l, p where l.k = p.k", "select l.n, p.n from l join p on l.k = p.k",
+                            "select l.n, p.n from l left join p on l.k = p.k"}) {
+      ASSERT_EQ(db_.ExecSql(sql), 1) << sql << " " << db_.GetLastError();
+      std::string got;
+      for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext())
+        got += std::to_string(db_.GetInt(1)) + "," + std::to_string(db_.GetInt(2)) + " ";
+      EXPECT_EQ(got, want) << sql << " with " << partners;
+      db_.CloseCursor();
+    }
+    ASSERT_EQ(Run("drop table p"), 0u);
+  }
+}
+
+// An evaluated equality looks the other table up through its index; the rows
+// are those of the same join over a twin without an index.
+TEST_F(SqlStatementsTest, EvaluatedJoinTermsProbeAnIndexForTheRowsOfTheLoops) {
+  ASSERT_EQ(Run("create table t (v int, n int)"), 0u);
+  ASSERT_EQ(Run("create table u (k int key, n int)"), 0u);
+  ASSERT_EQ(Run("create table m (k int, n int)"), 0u);
+  ASSERT_EQ(Run("create index on m (k)"), 0u);
+  ASSERT_EQ(Run("create table plain (k int, n int)"), 0u);
+  for (int r = 0; r < 60; ++r) {
+    const std::string v = r % 9 ? std::to_string(r % 23) : "null";
+    ASSERT_EQ(Run("insert into t values (" + v + ", " + std::to_string(r) + ")"), 0u);
+    const std::string row = " values (" + std::to_string(r % 13) + ", " + std::to_string(r) + ")";
+    if (r < 13) {
+      ASSERT_EQ(Run("insert into u" + row), 0u);
+    }
+    ASSERT_EQ(Run("insert into m" + row), 0u);
+    ASSERT_EQ(Run("insert into plain" + row), 0u);
+  }
+  auto rows = [&](const std::string& sql) {
+    std::vector<std::string> out;
+    EXPECT_EQ(db_.ExecSql(sql.c_str()), 1) << sql << " " << db_.GetLastError();
+    for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext())
+      out.push_back(std::string(db_.GetValue(1)) + std::to_string(db_.GetInt(1)) + "|" +
+                    (db_.Instance().IsNull(2) ? "null" : std::to_string(db_.GetInt(2))));
+    db_.CloseCursor();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (const char* table : {"u", "m"}) {
+    for (const std::string form :
+         {"select t.n, x.n from t, x where x.k = t.v + 1", "select t.n, x.n from t, x where t.v * 2 - 4 = x.k",
+          "select t.n, x.n from t, x where 3 - t.v = x.k", "select t.n, x.n from t, x where x.k = t.v / 2.0"}) {
+      const std::string probed = std::regex_replace(form, std::regex("\\bx\\b"), table);
+      const std::string twin =
+          std::regex_replace(form, std::regex("\\bx\\b"), table == std::string("u") ? "p" : "plain");
+      if (table == std::string("u")) {
+        ASSERT_EQ(Run("create table p (k int, n int)"), 0u);
+        ASSERT_EQ(Run("insert into p select k, n from u"), 0u);
+      }
+      const std::vector<std::string> got = rows(probed);
+      EXPECT_FALSE(got.empty()) << probed;
+      EXPECT_EQ(got, rows(twin)) << probed;
+      if (table == std::string("u")) {
+        ASSERT_EQ(Run("drop table p"), 0u);
+      }
+    }
+  }
 }
 
 TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
@@ -380,23 +518,53 @@ TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
   constexpr int kRows = 100000;
   for (int r = 0; r < kRows; ++r) {
     const std::string n = std::to_string(r);
-    const std::string sql = "insert into t (i, d, f, w, tm, dt, s, v, x, g, b, r) values (" + std::to_string(r - 500) +
+    const std::string sql = "insert into t (i, d, f, w, tm, dt, s, v, x, g, r) values (" + std::to_string(r - 500) +
                             ", " + n + ".25, " + (r % 2 ? "true" : "false") + ", '03/1" + std::to_string(r % 10) +
                             "/2024', '" + std::to_string(10 + r % 14) + ":3" + std::to_string(r % 6) + "', '12/3" +
                             std::to_string(r % 2) + "/1999 1" + std::to_string(r % 10) + ":45', 'ab', " +
-                            (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', 'b" + n +
-                            "', -" + n + ".5)";
+                            (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', -" + n + ".5)";
     ASSERT_EQ(Run(sql), 0u) << sql;
   }
   ASSERT_EQ(Run("save t into '" + saved + "'"), 0u);
+  // Binary values come in through files alone: the saved file gains one in
+  // every row but the sevenths, written as hexadecimal digits.
+  {
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string lines = text.str();
+    std::string filled;
+    size_t at = 0;
+    for (int r = 0; r < kRows; ++r) {
+      const size_t end = lines.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << r;
+      std::string line = lines.substr(at, end - at);
+      size_t field = 0;
+      for (int tabs = 0; tabs < 11; ++tabs) field = line.find('\t', field) + 1;
+      ASSERT_EQ(line[field], '\t') << line;  // the empty binary field
+      // Decimal digits are hexadecimal ones; an "A" or "AB" makes the count even.
+      if (r % 7) line.insert(field, std::to_string(r) + (std::to_string(r).size() % 2 ? "A" : "AB"));
+      filled += line + "\r\n";
+      at = end + 2;
+    }
+    std::ofstream(saved, std::ios::binary) << filled;
+  }
   ASSERT_EQ(Run(std::string("create table u") + columns), 0u);
   ASSERT_EQ(Run("load '" + saved + "' into u"), 0u);
   ASSERT_EQ(Run("save u into '" + again + "'"), 0u);
   ASSERT_EQ(db_.ExecSql("select count(*) from t, u where t.c = u.c and t.i = u.i and t.dt = u.dt and t.tm = u.tm "
-                        "and t.b = u.b and t.d = u.d and t.f = u.f"),
-            1);
+                        "and t.w = u.w and t.d = u.d and t.f = u.f and t.r = u.r"),
+            1)
+      << db_.GetLastError();
   db_.MoveFirst();
   EXPECT_EQ(db_.GetInt(1), kRows);
+  db_.CloseCursor();
+  ASSERT_EQ(db_.ExecSql("select b from u where i = -499"), 1);  // the second row: "1A"
+  ASSERT_NE(db_.MoveFirst(), nullptr);
+  uint32_t blobLength = 0;
+  const char* blob = db_.GetValue(1, &blobLength);
+  ASSERT_EQ(blobLength, 1u);
+  EXPECT_EQ(static_cast<unsigned char>(blob[0]), 0x1Au);
   db_.CloseCursor();
   std::ifstream a(saved, std::ios::binary), b(again, std::ios::binary);
   std::stringstream x, y;

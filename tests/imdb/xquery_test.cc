@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "imdb/compiled/engine.h"
+#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 #include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
@@ -18,6 +21,7 @@ class XqueryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(db_.HoldPrivate(), 1); }
   void TearDown() override {
+    road_.reset();
     db_.CloseCursor();
     db_.Close();
   }
@@ -25,9 +29,39 @@ class XqueryTest : public ::testing::Test {
   // Runs a statement; its rows, one line each with tabs between the values,
   // or "error CODE".
   std::string Xql(const std::string& statement) {
+    if (compiled_) return CompiledXql(statement);
     if (!db_.ExecXql(statement.c_str())) return "error " + std::to_string(db_.GetLastError());
     wrote_ = db_.Instance().writeFlag != 0;
     return Rows();
+  }
+
+  // The same on the compiled road, its values shown as the facade shows them.
+  std::string CompiledXql(const std::string& statement) {
+    if (!road_) {
+      road_ = std::make_unique<compiled::CImdbCompiledSql>(db_.Instance());
+      road_->SetXquery(true);
+    }
+    db_.CloseCursor();
+    if (!road_->Run(statement.c_str())) return "error " + std::to_string(db_.Instance().error);
+    wrote_ = road_->Writes();
+    std::string out;
+    if (const compiled::CImdbCursor* result = road_->Result()) {
+      for (size_t r = 0; r < result->RowCount(); ++r) {
+        for (size_t c = 0; c < result->ColumnCount(); ++c) {
+          if (c > 0) out += '\t';
+          const compiled::ImdbToken value = result->Value(r, c);
+          if (value.kind == compiled::kValueInteger || value.kind == compiled::kValueBoolean)
+            out += std::to_string(value.integer);
+          else if (value.kind == compiled::kValueDouble)
+            out += std::to_string(value.real);
+          else if ((value.kind == compiled::kValueText || value.kind == compiled::kValueXmlText) && value.text)
+            out.append(value.text, static_cast<size_t>(value.length));
+        }
+        out += '\n';
+      }
+    }
+    road_->CloseResult();
+    return out;
   }
 
   // The rows of an SQL query, as `Xql` gives them.
@@ -42,6 +76,8 @@ class XqueryTest : public ::testing::Test {
       for (int c = 1; c <= db_.GetColumnCount(); ++c) {
         if (c > 1) out += '\t';
         const int type = db_.GetColumnType(c);
+        if (db_.Result()->Value(static_cast<size_t>(db_.CurrentRow()), static_cast<size_t>(c - 1)).IsNull())
+          continue;  // NULL shows as nothing, whatever the column's type
         if (type == 3)
           out += std::to_string(db_.GetInt(c));
         else if (type == 4)
@@ -73,9 +109,25 @@ class XqueryTest : public ::testing::Test {
   }
 
   CImdb db_;
+  bool compiled_ = false;  // statements run on the compiled road
+  std::unique_ptr<compiled::CImdbCompiledSql> road_;
   bool wrote_ = false;  // the last statement took write locks
   test::TempFolder folder_;
 };
+
+// The forms that both statement roads run, on each of them.
+class XqueryRoadsTest : public XqueryTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    XqueryTest::SetUp();
+    compiled_ = GetParam();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, XqueryRoadsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Compiled" : "TreeWalking");
+                         });
 
 const char* const kCatalog =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -86,7 +138,7 @@ const char* const kCatalog =
     "<part><title>Inner</title></part></book>\n"
     "</catalog>\n";
 
-TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
+TEST_P(XqueryRoadsTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   struct Case {
@@ -133,6 +185,8 @@ TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   }
   // Joins between variables and LET aggregates.
   EXPECT_EQ(Xql("for $b in cat/catalog/book, $t in $b/tag where $b/@id = '1' return $t/text()"), "a\nb\n");
+  // The terms of a variable over another one's path apply to it too.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book, $t in $b/tag where $b/@id = '1' and $t = 'b' return $t/text()"), "b\n");
   EXPECT_EQ(Xql("for $b in cat/catalog/book let $n := count($b/tag) return $b/@id/text(), $n"), "1\t2\n2\t1\n3\t0\n");
   EXPECT_EQ(XPath(file, "count(/catalog/book[1]/tag)"), "2\n");
   EXPECT_EQ(Xql("let $s := sum(cat/catalog/book/price) for $b in cat/catalog/book[1] return $s"), "49.500000\n");
@@ -145,7 +199,7 @@ TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   EXPECT_EQ(Xql("for $x in cat/a/foo() return $x"), "error 218");
 }
 
-TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
+TEST_P(XqueryRoadsTest, PathsOverManyNamesKeepTheirPositions) {
   std::string xml = "<r>";
   for (int i = 0; i < 320; ++i)
     xml += "<n" + std::to_string(i) + "><v>" + std::to_string(i) + "</v></n" + std::to_string(i) + ">";
@@ -157,7 +211,7 @@ TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
   EXPECT_EQ(Xql("for $x in many/r/n5 return $x/position()"), "1\n2\n");
 }
 
-TEST_F(XqueryTest, LoadAndSaveKeepTheDocument) {
+TEST_P(XqueryRoadsTest, LoadAndSaveKeepTheDocument) {
   const std::string utf8 = folder_.Write("u.xml", kCatalog);
   const std::string latin = folder_.Write("l.xml",
                                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"\xe4\"><b>Gr\xfc\xdf"
@@ -176,7 +230,7 @@ TEST_F(XqueryTest, LoadAndSaveKeepTheDocument) {
   EXPECT_EQ(Canonical(saved), "<a>\xe2\x82\xac</a>");
 }
 
-TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
+TEST_P(XqueryRoadsTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
   Xql("create table w");
   EXPECT_EQ(Xql("load '" + folder_.Write("cut.xml", "<a><b>") + "' into w"), "error 1007");
   EXPECT_EQ(Xql("load '" + folder_.Write("empty.xml", "") + "' into w"), "error 1007");
@@ -203,7 +257,7 @@ TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
   db_.CloseCursor();
 }
 
-TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
+TEST_P(XqueryRoadsTest, TextBetweenSiblingsBelongsToNoElement) {
   ASSERT_EQ(Load("t", folder_.Write("t.xml", "<r><a> x <b>y</b> z</a><c/>t<d/></r>")), "");
   EXPECT_EQ(Xql("for $r in t/r return $r/a/text(), $r/a/b/text(), $r/d/text()"), "x \ty\t\n");
   // Attributes follow their element in the reverse of their order in the tag.
@@ -213,7 +267,7 @@ TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
 }
 
 // Every update form, then SAVE, against the same edit by xmlstarlet.
-TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
+TEST_P(XqueryRoadsTest, UpdatesEqualTheSameEditByXmlstarlet) {
   const char* const doc = "<r><a k=\"1\"><b>1</b><b>2</b><b>3</b></a><a k=\"2\"><b>4</b></a></r>";
   const std::string source = folder_.Write("src.xml", doc);
   struct Case {
@@ -258,20 +312,22 @@ TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
   }
 }
 
-TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
+TEST_P(XqueryRoadsTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   // Aggregates of RETURN land in the first row; the other rows keep their values.
   EXPECT_EQ(Xql("for $v in r/r/v return count($v/text())"), "5\n1\n3\n\n10\n");
-  EXPECT_EQ(Xql("for $v in r/r/v return max($v/number())"), "10\n1\n3\n0\n10\n");
+  EXPECT_EQ(Xql("for $v in r/r/v return max($v/number())"), "10\n1\n3\n\n10\n");
   EXPECT_EQ(Xql("for $v in r/r/v return distinct $v/text()"), "3\n1\n\n10\n");
   EXPECT_EQ(Xql("for $v in distinct r/r/v return $v/text()"), "3\n1\n\n10\n");
   // The longest text has two characters; the count is that of the result rows.
   EXPECT_EQ(Xql("for $r in r/r where max($r/v/text()) = 2 return count($r/v)"), "1\n");
   EXPECT_EQ(Xql("let $m := min(r/r/w) for $r in r/r return $r/name(), $m"), "r\t\n");
   EXPECT_EQ(Xql("for $r in r/r where $r/v = null return $r/v[last()]/text()"), "10\n");
+  // A number beyond the 64-bit range is a literal like any other.
+  EXPECT_EQ(Xql("for $v in r/r/v where $v/number() < 7777777777777777777777.5 return $v/text()"), "3\n1\n3\n10\n");
 }
 
-TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
+TEST_P(XqueryRoadsTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   ASSERT_TRUE(db_.ExecSql("create table items (x int, y varchar(10), ok bool, d date)"));
   ASSERT_TRUE(db_.ExecSql("insert into items values (1, 'a''b', true, '01/02/2020')"));
   ASSERT_TRUE(db_.ExecSql("insert into items (x, ok) values (2, false)"));
@@ -290,7 +346,7 @@ TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   db_.CloseCursor();
 }
 
-TEST_F(XqueryTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
+TEST_P(XqueryRoadsTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
   ASSERT_EQ(Load("c", folder_.Write("c.xml", "<r><a>1</a><a>3</a></r>")), "");
   EXPECT_EQ(Xql("for $a in c/r/a where $a = '1' return $a/text()"), "1\n");
   ASSERT_TRUE(db_.ExecSql("update c set VALUE = '2' where LEVEL = 2 and VALUE = '1'")) << db_.GetLastError();
@@ -299,7 +355,7 @@ TEST_F(XqueryTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
 }
 
 // After random updates a table answers as its saved and reloaded copy does.
-TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
+TEST_P(XqueryRoadsTest, RandomUpdatesKeepTheNodeModel) {
   std::string doc = "<r>";
   for (int i = 0; i < 12; ++i)
     doc += "<a k=\"" + std::to_string(i % 3) + "\"><b>" + std::to_string(i) + "</b><c><b>x</b></c></a>";
@@ -345,7 +401,7 @@ TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
 }
 
 // A nested query as a source: the XML text that it returns becomes nodes.
-TEST_F(XqueryTest, NestedQueriesReturnXmlTextAsSources) {
+TEST_P(XqueryRoadsTest, NestedQueriesReturnXmlTextAsSources) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   std::string titles = XPath(file, "/catalog/book[price > 10]/title/text()");
@@ -372,7 +428,7 @@ TEST_F(XqueryTest, NestedQueriesReturnXmlTextAsSources) {
 
 // SQL subselects as IN lists and as new nodes; INSERT INTO a table from a
 // subselect of either kind.
-TEST_F(XqueryTest, SubselectsGiveValuesAndNewNodes) {
+TEST_P(XqueryRoadsTest, SubselectsGiveValuesAndNewNodes) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   ASSERT_TRUE(db_.ExecSql("create table ids (x varchar(4), n int)"));
@@ -383,8 +439,10 @@ TEST_F(XqueryTest, SubselectsGiveValuesAndNewNodes) {
             "Dune\nM\xc3\xbcller & Co\n");
   EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids) return $b/title/text()"),
             XPath(file, "/catalog/book[@id != '1' and @id != '3']/title/text()"));
-  // Without rows IN and NOT IN are both false.
-  EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids where n > 5) return $b"), "");
+  // Without rows IN is false; NOT IN is false on the tree-walking road and
+  // true on the compiled one, which has the mend for empty subselects.
+  EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids where n > 5) return $b"),
+            compiled_ ? Xql("for $b in cat/catalog/book return $b") : "");
   EXPECT_EQ(Xql("for $b in cat/catalog/book[1] return (select count(*) from ids), $b/@id/text()"), "3\t1\n");
 
   const char* const doc = "<r><a><b>1</b></a><a><b>2</b></a></r>";
@@ -711,7 +769,7 @@ TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
 
 // RETURN ... INTO writes the rows into an SQL table or the XML text into an
 // XML table, made when missing.
-TEST_F(XqueryTest, ReturnIntoWritesTables) {
+TEST_P(XqueryRoadsTest, ReturnIntoWritesTables) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   ASSERT_EQ(Xql("for $b in cat/catalog/book return $b/@id/number(), $b/title/text() into sqltable bt"), "");
@@ -734,7 +792,7 @@ TEST_F(XqueryTest, ReturnIntoWritesTables) {
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b into table z) return $t"), "error 137");
 }
 
-TEST_F(XqueryTest, OrderBySortsTheReturnedRows) {
+TEST_P(XqueryRoadsTest, OrderBySortsTheReturnedRows) {
   ASSERT_EQ(Load("cat", folder_.Write("catalog.xml", kCatalog)), "");
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() order by $b/title/text() desc"),
@@ -749,7 +807,8 @@ TEST_F(XqueryTest, OrderBySortsTheReturnedRows) {
             "1\t2\n10\t5\n3\t3\n3\t1\n\t4\n");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 2"), "error 189");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by $v/position()"), "error 187");
-  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), "error 523");
+  // A value as a key: the compiled road gives the code of the SQL analyzer.
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), compiled_ ? "error 142" : "error 523");
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ class CImdbAnalyzer {
   int AnalyzeXqlSubselects();
   int ResolveVariableToken(ImdbToken& token, uint32_t position, int32_t level, uint32_t entryCount, TableEntry* entries,
                            int32_t* depth);
+  void TakeSourcePattern(ImdbToken& variable, const ImdbToken& source);
   int DefineVariable(uint32_t index, uint32_t end, int32_t level, uint32_t* entryCount, int32_t* serial,
                      TableEntry* entries);
   CImdbTable* TemporaryTable(const void* owner, uint32_t code);

@@ -378,12 +378,15 @@ int CImdbEngine::EvalLike(uint32_t form) {
     error = kErrorLimit;
     return 0;
   }
-  // The pattern's NUL-terminated copy lives in its own slot for the run.
+  // The pattern's NUL-terminated copy lives in its own slot for the run. The
+  // slot's place is shared with the LIKE of another step list, so a copy of
+  // another pattern is made again.
   NoteSlot(slotNext);
   ImdbToken* copy = &slots[slotNext++];
-  if (copy->kind != kValueText || !copy->text) {
-    const uint32_t length = IsTextValue(pattern) ? static_cast<uint32_t>(pattern->length) : 0;
-    if (!SetSlotText(copy, pattern->text ? pattern->text : "", pattern->text ? length : 0)) return 0;
+  const uint32_t length = IsTextValue(pattern) && pattern->text ? static_cast<uint32_t>(pattern->length) : 0;
+  if (copy->kind != kValueText || !copy->text || static_cast<uint32_t>(copy->length) != length ||
+      (length && std::memcmp(copy->text, pattern->text, length) != 0)) {
+    if (!SetSlotText(copy, length ? pattern->text : "", length)) return 0;
   }
   const ImdbColumnAt at = ColumnAt(*this, column);
   bool result = false;

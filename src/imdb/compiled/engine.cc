@@ -94,6 +94,12 @@ void CImdbEngine::Prepare(uint8_t* const* outerRows) {
 }
 
 int CImdbEngine::Execute(ImdbWord* statement, uint32_t* errorOut, CImdbCursor** resultOut, uint8_t* const* outerRows) {
+  // A subselect whose statement was never compiled runs nothing.
+  if (!statement) {
+    *errorOut = kErrorLimit;
+    if (resultOut) *resultOut = nullptr;
+    return 0;
+  }
   Prepare(outerRows);
   tupleRowBytes = static_cast<uint32_t>(statement[0]);
   code = statement + 1;

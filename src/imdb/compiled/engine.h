@@ -119,6 +119,7 @@ struct ImdbResultRow {
 };
 // The null mark of a NULL value; other marks note a computed number's kind.
 inline constexpr uint8_t kResultMarkNull = 1;
+inline constexpr uint8_t kResultMarkInteger = 2;
 [[nodiscard]] inline constexpr uint32_t NullMarkBytes(uint32_t columnCount) { return (columnCount + 7) & ~7u; }
 
 // A {first, last, count} chain of nodes whose first two words are

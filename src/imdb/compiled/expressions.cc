@@ -298,6 +298,9 @@ int CImdbAnalyzer::Operand() {
   ImdbToken& token = tokens_[cursor_];
   const int32_t c = token.code;
   if (c == kStar || c == kTableStar) {
+    // A star that the name resolution gave no table stands for nothing
+    // (`select *@ from t`), unless it is the argument of `count(*)`.
+    if (!token.table && CodeAt(NextIndex(cursor_ + 1)) != ')') return Fail(147, cursor_);
     token.code = kTableStar;
   } else if (c <= -300 && c >= -327) {
     if (!FunctionCall()) return 0;

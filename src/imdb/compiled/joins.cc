@@ -3,6 +3,7 @@
 // table (all of them or its candidates) or the members of a partial set.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr uint32_t kKeepLeft = 0x10;
 constexpr uint32_t kKeepRightMarks = 0x20 | 0x40;
+// The number of pairs from which an equality term hashes its partner side.
+constexpr uint64_t kHashPairs = 5000;
 constexpr uint32_t kOuterMarks = 0x70;
 constexpr uint32_t kTermEvaluated = 4;
 constexpr uint32_t kTermMultiKey = 8;
@@ -435,8 +438,12 @@ class TermRun {
       }
     }
     CImdbCursor* set = e_.partialSets[setIndex];
+    const bool keepsEarlierOnly = keepLeft_ != keepRight_ && (keepLeft_ ? h_ : o_) == earlier;
     for (uint32_t p = 0; p < later; ++p) {
-      if (set->tables[p] || Pending(p, later)) continue;
+      // A position that a later term joins may wait for that term when the
+      // join keeps its earlier side alone (a LEFT join); rows that a RIGHT or
+      // FULL join adds need every earlier position, to extend it with NULLs.
+      if (set->tables[p] || (keepsEarlierOnly && Pending(p, later))) continue;
       const int other = SetIndexOf(p);
       if (other >= 0 && other == laterSet) continue;
       if (other >= 0) {
@@ -539,6 +546,10 @@ class TermRun {
   // table's rows, hashed on B's key when the term compares keys.
   void CollectPartners(bool hash) {
     const ImdbHashKey key{n_, classes_, offsetsB_, columnsB_};
+    if (kind_ == kEvaluated && ProbeFits()) {
+      probed_ = true;
+      return;
+    }
     // A plain table whose join column has an index is looked up per left
     // row instead of being read whole (unless its unmatched rows are kept).
     if (hash && kind_ == kEqui && setB_ < 0 && e_.candidates[o_].table != tableB_ && !keepRight_ &&
@@ -547,6 +558,10 @@ class TermRun {
       indexed_ = true;
       return;
     }
+    // Below 5,000 pairs the loops are cheaper than a hash table; a multi-key
+    // term always hashes.
+    if (hash && kind_ == kEqui && SideSize(setA_, h_, tableA_) * SideSize(setB_, o_, tableB_) < kHashPairs)
+      hash = false;
     if (setB_ >= 0) {
       e_.BuildHashFromSet(e_.partialSets[setB_], o_, key, hash, &hash_);
     } else if (e_.candidates[o_].table == tableB_) {
@@ -555,6 +570,13 @@ class TermRun {
       e_.BuildHashFromTable(tableB_, key, hash, &hash_);
     }
     hashed_ = hash;
+  }
+
+  // The members, candidates or rows of one side.
+  [[nodiscard]] uint64_t SideSize(int set, uint32_t position, const CImdbTable* table) const {
+    if (set >= 0) return e_.partialSets[set]->count;
+    if (e_.candidates[position].table == table) return e_.candidates[position].count;
+    return table->count;
   }
 
   void RowsFor(const uint8_t* row, const uint8_t** out) const {
@@ -566,8 +588,9 @@ class TermRun {
   bool Matches(ImdbTuple* leftMember, const uint8_t* rowA, const ImdbHashNode& partner, bool* hit) {
     if (kind_ == kEvaluated) {
       if (leftMember) e_.InstallTuple(leftMember, e_.tableCount);
-      e_.SetCurrentRow(h_, const_cast<uint8_t*>(rowA));
+      // A partner's member leaves A's position empty: A's row goes in after it.
       if (partner.member) e_.InstallTuple(partner.member, e_.tableCount);
+      e_.SetCurrentRow(h_, const_cast<uint8_t*>(rowA));
       e_.SetCurrentRow(o_, partner.row);
       if (leftMember) {
         // A member of A's set keeps its own rows where both sets are filled.
@@ -624,6 +647,7 @@ class TermRun {
     out->clear();
     bool hit = false;
     if (indexed_) return LookUp(rowA, out);
+    if (probed_) return Probe(leftMember, rowA, out);
     if (hashed_) {
       const uint8_t* keyA[kMaxKeyPairs];
       RowsFor(rowA, keyA);
@@ -638,6 +662,107 @@ class TermRun {
     for (uint32_t i = 0; i < hash_.nodes.size(); ++i) {
       if (!Matches(leftMember, rowA, hash_.nodes[i], &hit)) return false;
       if (hit) out->push_back(i);
+    }
+    return true;
+  }
+
+  // Whether an evaluated term can look B up through an index: B is a plain
+  // table whose unmatched rows are not kept, and the term is an equality
+  // between one integer column of B that has an index and a value computed,
+  // by arithmetic and functions, from the other positions alone.
+  bool ProbeFits() {
+    if (setB_ >= 0 || keepRight_ || e_.candidates[o_].table == tableB_) return false;
+    const ImdbWord push = ImdbHandlerWord(kOpPush), stop = ImdbHandlerWord(kOpStop);
+    const ImdbWord equal = ImdbHandlerWord(kOpEqual);
+    const ImdbWord leftEqual = ImdbHandlerWord(kOpLeftOuterLess + (kOpEqual - kOpLess));
+    auto computes = [](ImdbWord word) {
+      for (uint32_t op = kOpAdd; op <= kOpMod; ++op)
+        if (word == ImdbHandlerWord(op)) return true;
+      for (uint32_t op = kOpLtrim; op <= kOpRegindex; ++op)
+        if (word == ImdbHandlerWord(op)) return true;
+      return false;
+    };
+    const ImdbToken* column = nullptr;
+    ImdbWord last = 0;
+    for (const ImdbWord* at = term_.start; *at != stop; last = *at, at += *at == push ? 2 : 1) {
+      if (at > term_.end || last == equal || last == leftEqual) return false;
+      if (*at == push) {
+        const auto* value = reinterpret_cast<const ImdbToken*>(at[1]);
+        if (IsSubselect(value)) return false;
+        if (IsColumnRef(value) && value->tablePos == static_cast<int32_t>(o_)) {
+          if (column) return false;
+          column = value;
+        }
+      } else if (*at != equal && *at != leftEqual && !computes(*at)) {
+        return false;
+      }
+    }
+    if (!column || (last != equal && last != leftEqual) || column->object != tableB_) return false;
+    const auto c = static_cast<uint32_t>(column->column);
+    const auto storageClass = static_cast<int32_t>(tableB_->storageClass[c]);
+    if (storageClass != kClassInteger && storageClass != kClassCounter) return false;
+    if (!TestBit(tableB_->uniqueColumns, c) && !TestBit(tableB_->multiColumns, c)) return false;
+    probeColumn_ = c;
+    return true;
+  }
+
+  // The partners of a left row through B's index: the term runs once with
+  // the probe mode set, its equality hands over its column and value, and
+  // the index rows that hold the value are checked by the term itself. A
+  // row whose equality does not take up the probe is matched against every
+  // row of B.
+  bool Probe(ImdbTuple* leftMember, const uint8_t* rowA, std::vector<uint32_t>* out) {
+    if (leftMember) e_.InstallTuple(leftMember, e_.tableCount);
+    e_.SetCurrentRow(h_, const_cast<uint8_t*>(rowA));
+    e_.SetCurrentRow(o_, e_.NullRow(tableB_));
+    ImdbWord* saved = e_.ip;
+    e_.probeMode = -1;
+    e_.RunSteps(term_.start);
+    e_.ip = saved;
+    const bool taken = e_.probeMode == 1;
+    e_.probeMode = 0;
+    if (e_.error) return false;
+    std::vector<uint8_t*> rows;
+    bool scan = !taken;
+    if (taken) {
+      const ImdbToken* value = e_.Pop();
+      const ImdbToken* column = e_.Pop();
+      ImdbKeyValue key;
+      key.storageClass = static_cast<ImdbStorageClass>(tableB_->storageClass[probeColumn_]);
+      if (!column || column->tablePos != static_cast<int32_t>(o_) || !value) {
+        scan = true;
+      } else if (value->kind == kValueInteger || value->kind == kValueBoolean) {
+        key.integer = value->integer;
+      } else if (value->kind == kValueDouble) {
+        // Compared as doubles: only a whole number in range meets an integer.
+        if (!(value->real >= -9.2e18 && value->real <= 9.2e18) || value->real != std::trunc(value->real)) return true;
+        key.integer = static_cast<int64_t>(value->real);
+      } else if (value->kind == kValueNull) {
+        return true;
+      } else {
+        scan = true;
+      }
+      if (!scan) {
+        if (TestBit(tableB_->uniqueColumns, probeColumn_)) {
+          if (uint8_t* row = e_.instance->FindUniqueRow(tableB_, probeColumn_, key)) rows.push_back(row);
+        } else {
+          rows = e_.instance->FindIndexedRows(tableB_, probeColumn_, key);
+        }
+      }
+    } else {
+      e_.PopWord();  // the comparison's own result
+    }
+    if (scan) {
+      rows.clear();
+      for (uint8_t* row = e_.instance->FirstRow(tableB_); row; row = e_.instance->NextRow(tableB_, row))
+        rows.push_back(row);
+    }
+    bool hit = false;
+    for (uint8_t* row : rows) {
+      if (!Matches(leftMember, rowA, ImdbHashNode{row, nullptr}, &hit)) return false;
+      if (!hit) continue;
+      out->push_back(static_cast<uint32_t>(hash_.nodes.size()));
+      hash_.nodes.push_back({row, nullptr});
     }
     return true;
   }
@@ -846,7 +971,8 @@ class TermRun {
   uint32_t h_ = 0, o_ = 0;
   CImdbTable* tableA_ = nullptr;
   CImdbTable* tableB_ = nullptr;
-  bool keepLeft_ = false, keepRight_ = false, mixed_ = false, hashed_ = false, indexed_ = false;
+  bool keepLeft_ = false, keepRight_ = false, mixed_ = false, hashed_ = false, indexed_ = false, probed_ = false;
+  uint32_t probeColumn_ = 0;
   int setA_ = -1, setB_ = -1;
   uint32_t n_ = 0;
   int32_t classes_[kMaxKeyPairs] = {};

@@ -19,7 +19,7 @@ namespace {
 // Null marks of result values: 1 NULL; computed numbers also note their
 // kind, so that a column that meets both becomes a double column.
 constexpr uint8_t kMarkNull = kResultMarkNull;
-constexpr uint8_t kMarkInteger = 2;
+constexpr uint8_t kMarkInteger = kResultMarkInteger;
 constexpr uint8_t kMarkDouble = 3;
 
 uint32_t TextRecordBytes(uint32_t length) { return (length + 12) & ~7u; }

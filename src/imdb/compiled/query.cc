@@ -156,6 +156,20 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   lockList_ = &lockList;
   deferredWhereFirst_ = nullptr;
   deferredWhereLast_ = nullptr;
+  xquery_ = false;
+  forCount_ = 0;
+  fromTokens_.fill(nullptr);
+  fullPathFirst_.fill(false);
+  variableTwins_.fill(nullptr);
+  xqTerms_.clear();
+  xqOrder_.clear();
+  xqNever_ = false;
+  xqWhereKind_ = 0;
+  paths_.clear();
+  pathTextUsed_ = 0;
+  intermediates_.clear();
+  predicateLists_.clear();
+  tempNames_.clear();
   // Every statement registers its own placeholders.
   if (instance_) instance_->preparedArguments.clear();
   preparedTokens_.clear();
@@ -179,6 +193,9 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         whereSeen_ = false;
         grouped_ = false;
         fromCount_ = 0;
+        xqOrder_.clear();
+        xqNever_ = false;
+        xqWhereKind_ = 0;
         partHeader_ = stepOut_;
         ok = Emit(codeIn_ + 1 <= copyEnd() ? RowBytesOf(codeIn_[1]) : 0) ? 1 : 0;
         if (ok && codeIn_ + 1 < copyEnd() && codeIn_[1] != 0) NumberFromPositions(codeIn_ + 1);
@@ -203,7 +220,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         ok = BuildProjection();
         break;
       case kBlockOrderBy:
-        ok = BuildOrderBy();
+        ok = xquery_ ? BuildXqOrderBy() && EmitStep(kOpStop) : BuildOrderBy();
         break;
       case kBlockDelete:
         ++part_;
@@ -233,7 +250,9 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         whereSeen_ = true;
         break;
       case kBlockGrab:
+        // GRAB takes rows out of their tables, so it is write-locked.
         ++part_;
+        if (part_ == 0) *writeFlagOut = 1;
         ok = BuildGrab();
         break;
       case kBlockXmlLoad:
@@ -245,35 +264,87 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         ok = BuildOperandList(kBlockFileEnd, kOpXmlSave, 0);
         break;
       case kBlockDocumentLoad:
+        ok = BuildXqOperandList(kBlockDocumentLoadEnd, kOpXmlLoad, 1);
+        break;
       case kBlockConversions:
-      case kBlockVariables:
-      case kBlockForVariable:
-      case kBlockXqWhere:
-      case kBlockXqFilters:
-      case kBlockReturn:
-      case kBlockResultTable:
-      case kBlockPathPredicates:
+        ok = BuildXqOperandList(kBlockConversionsEnd, kOpMirrorSqlTables, 2);
+        break;
       case kBlockLetTables:
+        ok = BuildXqOperandList(kBlockLetTablesEnd, kOpRegisterLetTable, 3);
+        break;
       case kBlockTempTables:
+        ok = BuildXqOperandList(kBlockTempTablesEnd, kOpDropTempDocuments, 4);
+        break;
       case kBlockDocumentTables:
+        ok = BuildXqOperandList(kBlockDocumentTablesEnd, kOpRemoveTokenRows, 4);
+        break;
+      case kBlockVariables:
+        ++part_;
+        xquery_ = true;
+        forCount_ = 0;
+        ok = BuildVariableList(lockList);
+        break;
+      case kBlockForVariable:
+        ok = BuildForClause();
+        break;
+      case kBlockXqWhere:
+        ok = BuildXqWhere();
+        break;
+      case kBlockXqFilters:
+        ok = BuildXqFilters();
+        break;
+      case kBlockReturn:
+        ok = BuildReturn();
+        break;
+      case kBlockResultTable:
+        ok = BuildResultTable();
+        break;
+      case kBlockPathPredicates:
+        ok = BuildPathPredicates();
+        break;
       case kBlockXqInsertInto:
+        ++part_;
+        if (part_ == 0) *writeFlagOut = 1;
+        ok = BuildXqInsertInto(lockList);
+        break;
       case kBlockXqDelete:
+        *writeFlagOut = 1;
+        ok = BuildXqDelete(lockList);
+        break;
       case kBlockXqRename:
+        *writeFlagOut = 1;
+        ok = BuildXqRename(lockList);
+        break;
       case kBlockXqReplaceValue:
+        *writeFlagOut = 1;
+        ok = BuildXqReplaceValue(lockList);
+        break;
       case kBlockXqReplace:
+        *writeFlagOut = 1;
+        ok = BuildXqReplace(lockList);
+        break;
       case kBlockXqInsert:
+        *writeFlagOut = 1;
+        ok = BuildXqInsert(lockList);
+        break;
       case kBlockXqDeleteFrom:
-        // The XQuery builders are not on this road yet.
-        ok = Fail(kErrUnknownFunctionInGenerator);
+        ++part_;
+        if (part_ == 0) *writeFlagOut = 1;
+        ok = BuildXqDeleteFrom(lockList);
         break;
       default:
         break;
     }
     if (!ok) {
+      // A failed XQuery statement leaves none of its temporary tables.
+      if (xquery_) DropStatementTables();
       *errorOut = error_;
       return 0;
     }
     ++codeIn_;
+    // After a part's end comes the next part's header; an INSERT part's
+    // header is 0, so only a 0 with nothing behind it ends the code.
+    if (code == kOpStop && codeIn_ + 1 < copyEnd() && *codeIn_ == 0 && codeIn_[1] != 0) ++codeIn_;
     if (codeIn_ >= copyEnd() || *codeIn_ == 0) {
       return 1;
     }

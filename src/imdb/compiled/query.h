@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "imdb/compiled/op_table.h"
@@ -122,6 +123,41 @@ class CImdbQuery {
   ImdbTerm* HeapPop();
   void HeapSiftDown(uint32_t node);
 
+  // XQuery FOR, LET, WHERE and RETURN builders.
+  int BuildVariableList(std::vector<CImdbTable*>& lockList);
+  int BuildForClause();
+  int BuildPathPredicates();
+  int BuildXqWhere();
+  int BuildXqFilters();
+  int BuildReturn();
+  int BuildResultTable();
+  int BuildXqOrderBy();
+  int BuildForVariable(ImdbToken* variable, const std::vector<ImdbTerm>& predicateList);
+  int EmitVarRestrictions(ImdbToken* variable, uint32_t* countInOut);
+  int EmitVarOrFilter(ImdbToken* variable);
+  int EmitVarPredicates(ImdbToken* variable, const std::vector<ImdbTerm>& list);
+  int EmitVarJoinPredicates(ImdbToken* variable, const std::vector<ImdbTerm>& list);
+  int EmitVarWhereJoins(ImdbToken* variable);
+  int EmitPredicateList(ImdbToken* column, const std::vector<ImdbTerm>& list);
+  CImdbTable* CreateXmlTable(const char* name, uint32_t length, bool shared);
+  CImdbTable* CreateResultTable(const char* name, uint32_t length, bool shared, const std::vector<uint32_t>& classes);
+
+  // XQuery update builders and the clean-up of a failed statement.
+  int BuildXqInsertInto(std::vector<CImdbTable*>& lockList);
+  int BuildXqDelete(std::vector<CImdbTable*>& lockList);
+  int BuildXqRename(std::vector<CImdbTable*>& lockList);
+  int BuildXqReplaceValue(std::vector<CImdbTable*>& lockList);
+  int BuildXqReplace(std::vector<CImdbTable*>& lockList);
+  int BuildXqInsert(std::vector<CImdbTable*>& lockList);
+  int BuildXqDeleteFrom(std::vector<CImdbTable*>& lockList);
+  void DropStatementTables();
+
+  // XQuery expression and path code generation.
+  int GenerateXqExpression(ImdbTerm& term);
+  int CompileOperandPath(ImdbToken* token);
+  int CompileForPath(ImdbToken* variable);
+  int GenerateXqAssignment(ImdbTerm& term);
+
   [[nodiscard]] uint32_t Error() const { return error_; }
   // The first operation of the last compiled statement that has no handler
   // on this road yet, or 0.
@@ -174,6 +210,31 @@ class CImdbQuery {
   [[nodiscard]] ImdbToken* TrueToken(ImdbToken* like);
   ImdbToken* ColumnToken(CImdbTable* table, int32_t column);
 
+  // XQuery helpers.
+  int BuildXqOperandList(ImdbWord closingCode, uint32_t stepCode, int mode);
+  int BuildPredicateList(ImdbWord closingCode, ImdbWord marker, std::vector<ImdbTerm>& list, ImdbToken** ownerOut);
+  int EmitVarIteration(ImdbToken* variable, const std::vector<ImdbTerm>& list, bool withWhereJoins);
+  int EmitSourceBinding(ImdbToken* variable);
+  int EmitDistinct(ImdbToken* variable);
+  int EmitPathCode(ImdbToken* token);
+  int EmitTermStop(ImdbTerm& term);
+  int LoadXqOperand(ImdbToken* operand, bool valueStep);
+  int EmitXqValueStep(ImdbToken* operand);
+  int ExpandPath(const char* text, int32_t length, bool leadingDot, std::vector<std::string>& alternatives);
+  int PushPathDescriptors(ImdbToken* token, const std::vector<std::string>& alternatives, bool forOperand);
+  int PrepareXqTarget(ImdbToken* target, std::vector<CImdbTable*>& lockList);
+  int EmitTargetCode(ImdbToken* target);
+  int EmitAttributeSource(ImdbToken* value);
+  CImdbTable* TemporaryXmlTable();
+  int PushBlockOperands(ImdbWord closingCode);
+  [[nodiscard]] ImdbToken* FromToken(int32_t position) const;
+  [[nodiscard]] ImdbWord VariableWord(const ImdbToken* v) const;
+  // The node comparison class of an SQL subselect's value, by its first
+  // select item; 0 when it cannot be told.
+  [[nodiscard]] int32_t SubselectValueClass(const ImdbToken* subselect) const;
+  [[nodiscard]] bool IntermediateResult(const ImdbToken* token) const;
+  ImdbToken* NewIntermediate();
+
   CImdbInstance* instance_ = nullptr;
   ImdbWord* stepOut_ = nullptr;
   ImdbWord* stepEnd_ = nullptr;
@@ -208,6 +269,24 @@ class CImdbQuery {
   // A WHERE clause beside JOIN ... ON filters the joined rows.
   ImdbWord* deferredWhereFirst_ = nullptr;
   ImdbWord* deferredWhereLast_ = nullptr;
+
+  // XQuery statement state, reset per statement.
+  bool xquery_ = false;
+  int32_t forCount_ = 0;
+  std::array<ImdbToken*, 64> fromTokens_{};     // positions -32 to 31
+  std::array<bool, 64> fullPathFirst_{};        // the FOR clause compiles the path before its restrictions
+  std::array<ImdbToken*, 32> variableTwins_{};  // path-operand twins of variables fed by subselects
+  std::vector<ImdbTerm> xqTerms_;
+  std::vector<ImdbTerm*> xqOrder_;
+  bool xqNever_ = false;  // the WHERE clause is never true
+  int xqWhereKind_ = 0;
+  std::deque<ImdbToken> paths_;  // path descriptors
+  std::array<char, 4096> pathText_{};
+  uint32_t pathTextUsed_ = 0;
+  std::deque<ImdbToken> intermediates_;
+  std::deque<std::vector<ImdbTerm>> predicateLists_;
+  std::deque<std::string> tempNames_;
+  std::vector<const ImdbToken*> returnPaths_;
 };
 
 }  // namespace vexo::imdb::compiled

@@ -1,6 +1,7 @@
 #include "imdb/compiled/statement_run.h"
 
 #include <cstring>
+#include <string>
 
 #include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/instance.h"
@@ -37,7 +38,9 @@ int CImdbCompiledSql::Prepare(const char* statement) {
   hasStatement_ = false;
   uint32_t error = 0;
   uint32_t position = 0;
-  if (!analyzer_.AnalyzeSql(code_.data(), text_.data(), &error, &position)) {
+  const int analyzed = xquery_ ? analyzer_.AnalyzeXql(code_.data(), text_.data(), &error, &position)
+                               : analyzer_.AnalyzeSql(code_.data(), text_.data(), &error, &position);
+  if (!analyzed) {
     instance_.error = error;
     instance_.errorPosition = position;
     return 0;
@@ -70,17 +73,33 @@ void CImdbCompiledSql::CloseResult() {
   instance_.ReleaseLocks();
 }
 
+void CImdbCompiledSql::DropResult() {
+  engine_.FreeResult(result_);
+  result_ = nullptr;
+}
+
 int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& betweenTries) {
   instance_.error = 0;
   if (!Prepare(statement)) return 0;
+  return RunPrepared(betweenTries);
+}
+
+int CImdbCompiledSql::RunPrepared(const std::function<void()>& betweenTries) {
   if (!hasStatement_) return 1;
+  // The text is copied: a new Prepare overwrites the buffer it reads.
+  const std::string statement(text_.data());
   if (query_.MissingStep()) {
     // A step that this road does not have yet fails the statement before
     // anything runs.
     instance_.error = kUnknownStep;
+    if (xquery_) query_.DropStatementTables();
     return 0;
   }
-  CloseResult();
+  if (closePrevious) {
+    closePrevious();
+  } else {
+    CloseResult();
+  }
   for (uint32_t tries = 0;; ++tries) {
     std::vector<CImdbTable*> list = tables_;
     list.push_back(nullptr);
@@ -92,12 +111,14 @@ int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& be
       // The write marks taken on the way are given up: nothing stays locked.
       for (CImdbTable* table : tables_)
         if (writes_ && table->writeOwner == instance_.Id()) table->writeOwner = 0;
+      if (xquery_) query_.DropStatementTables();
       return 0;
     }
     if (betweenTries) betweenTries();
     // Tables may have been dropped or renamed meanwhile: their names are
-    // resolved again.
-    if (!Prepare(statement)) return 0;
+    // resolved again, with new temporary tables.
+    if (xquery_) query_.DropStatementTables();
+    if (!Prepare(statement.c_str())) return 0;
     if (!hasStatement_) return 1;
   }
   instance_.writeFlag = writes_ ? 1 : 0;
@@ -105,8 +126,14 @@ int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& be
   uint32_t error = 0;
   CImdbCursor* result = nullptr;
   const int ran = engine_.Execute(code_.data(), &error, &result, nullptr);
+  // The LET tables of an XQuery run go with it.
+  std::vector<CImdbTable*> temporary;
+  temporary.swap(instance_.tempTables);
+  for (CImdbTable* table : temporary) instance_.DropTable(table);
   if (!ran) {
-    // A failed run leaves no result and blocks nobody.
+    // A failed run leaves no result, blocks nobody and leaves none of the
+    // temporary tables that its last steps would have dropped.
+    if (xquery_) query_.DropStatementTables();
     engine_.FreeResult(result);
     instance_.ReleaseLocks();
     instance_.error = error;

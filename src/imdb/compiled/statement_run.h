@@ -1,6 +1,6 @@
 #pragma once
 
-// One SQL statement on the compiled road: the analyzer writes its statement
+// One SQL or XQuery statement on the compiled road: the analyzer writes its statement
 // code, the query object compiles it into step lists and names its tables,
 // the instance locks them, and the engine runs the steps. The caller holds
 // the database mutex around Run and hands in what to do between two lock
@@ -26,6 +26,8 @@ class CImdbCompiledSql {
   // Analyzes and compiles a statement without running it: 1, or 0 with the
   // instance's error word (and error position) set.
   int Prepare(const char* statement);
+  // Which language the next statements are in (SQL unless told).
+  void SetXquery(bool xquery) { xquery_ = xquery; }
   // Whether the prepared statement has steps; data definition is carried
   // out by the analyzer and has none.
   [[nodiscard]] bool HasStatement() const { return hasStatement_; }
@@ -38,10 +40,19 @@ class CImdbCompiledSql {
   // closes the previous result; its own result, if any, keeps its tables
   // locked until CloseResult. 1, or 0 with the instance's error word set.
   int Run(const char* statement, const std::function<void()>& betweenTries = {});
+  // Locks and runs the statement that Prepare made ready, as Run does.
+  int RunPrepared(const std::function<void()>& betweenTries = {});
   [[nodiscard]] CImdbCursor* Result() const { return result_; }
   [[nodiscard]] uint32_t AffectedRows() const { return engine_.GetAffectedRows(); }
   // Frees the result and gives up the locks of its run.
   void CloseResult();
+  // Frees the result set alone, when a copy of its values outlives the
+  // private heap that holds it: the rows that a GRAB took and the locks stay
+  // with the stores, which are about to go.
+  void DropResult();
+  // Called where a statement with steps closes the previous result; without
+  // it the statement closes its own road's result.
+  std::function<void()> closePrevious;
 
  private:
   CImdbInstance& instance_;
@@ -53,6 +64,7 @@ class CImdbCompiledSql {
   std::vector<CImdbTable*> tables_;
   uint32_t writes_ = 0;
   bool hasStatement_ = false;
+  bool xquery_ = false;
   CImdbCursor* result_ = nullptr;
 };
 

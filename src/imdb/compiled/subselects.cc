@@ -59,8 +59,14 @@ void CImdbCursor::Read(void* member, uint32_t column, ImdbToken* out) const {
     return;
   }
   const uint64_t slot = result->Slots()[column];
+  const uint8_t mark = result->NullMarks(columnCount)[column];
   switch (type) {
     case kValueText: {
+      // A RETURN aggregate leaves a number in a column of texts.
+      if (mark == kResultMarkInteger) {
+        SetInteger(out, static_cast<int64_t>(slot));
+        return;
+      }
       const auto* record = reinterpret_cast<const uint8_t*>(result->Slots()) + static_cast<uint32_t>(slot);
       uint32_t length = 0;
       std::memcpy(&length, record, sizeof length);

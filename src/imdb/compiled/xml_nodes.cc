@@ -302,14 +302,16 @@ void CImdbEngine::FindGroupNode(uint8_t* start, ImdbToken* const* alternatives, 
   auto mark = [](uint8_t* row) { reinterpret_cast<ImdbRowHead*>(row)->flags |= kRowMarked; };
   groupNode = nullptr;
   for (uint8_t* n = start; n; n = instance->PrevRow(table, n)) {
-    mark(n);
     if (MatchesAny(PathOf(n), alternatives, count)) {
       groupNode = n;
       break;
     }
   }
-  // Without a matching ancestor the node is a group of its own.
+  // Without a matching ancestor the node is a group of its own. The marks
+  // run from the group node on, where the caller clears them again.
   if (!groupNode) groupNode = start;
+  for (uint8_t* n = groupNode; n && n != start; n = instance->NextRow(table, n)) mark(n);
+  mark(start);
   const int32_t g = GetNodeLevel(groupNode);
   uint8_t* n = instance->NextRow(table, start);
   for (; n && IsNodeAttribute(n); n = instance->NextRow(table, n)) mark(n);

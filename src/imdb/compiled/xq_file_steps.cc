@@ -11,9 +11,9 @@
 #include "imdb/compiled/operand.h"
 #include "imdb/compiled/xq_handlers.h"
 #include "imdb/language/xml_loader.h"
-#include "imdb/language/xml_table.h"
-#include "imdb/language/xml_writer.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/xml_table.h"
+#include "imdb/storage/xml_writer.h"
 #include "platform/os/native_path.h"
 #include "platform/os/replace_file.h"
 

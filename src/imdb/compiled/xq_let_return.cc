@@ -159,10 +159,13 @@ void StoreFirst(CImdbCursor* set, uint32_t column, int64_t integer, double real)
   auto* row = static_cast<ImdbResultRow*>(set->first);
   if (set->columnType[column] == kValueDouble) {
     std::memcpy(&row->Slots()[column], &real, 8);
+    row->NullMarks(set->columnCount)[column] = 0;
   } else {
+    // In a column of texts the mark tells the reader that a number stands
+    // in the slot.
     std::memcpy(&row->Slots()[column], &integer, 8);
+    row->NullMarks(set->columnCount)[column] = set->columnType[column] == kValueText ? kResultMarkInteger : 0;
   }
-  row->NullMarks(set->columnCount)[column] = 0;
 }
 
 int ReturnAggregate(Aggregate aggregate) {

@@ -60,8 +60,16 @@ ImdbToken* PopTarget(CImdbEngine& e, ImdbPathOperands* path) {
 // first, each target below the tuple's node once, rows that an earlier
 // change removed never touched again. `perTuple` prepares a tuple's source
 // (false ends the step), `apply` changes one target.
+// Rows that earlier targets of the same step removed, and whether the
+// tuples stay for a further target.
+struct ImdbStepCarry {
+  std::unordered_set<const uint8_t*> gone;
+  bool keepTuples = false;
+};
+
 template <class PerTuple, class Apply>
-int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIndexes, PerTuple perTuple, Apply apply) {
+int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIndexes, PerTuple perTuple, Apply apply,
+                  ImdbStepCarry* carry = nullptr) {
   const ImdbToken* head = target.Head();
   CImdbTable* table = head->table;
   const uint32_t touched = table->flags & kTableXmlTouched;
@@ -70,6 +78,7 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
   e.deferRenumber = true;
   e.renumberLater.clear();
   std::unordered_set<const uint8_t*> gone;
+  if (carry) gone.swap(carry->gone);
   std::unordered_set<const uint8_t*> handled;
   const uint8_t* previous = nullptr;
   bool ok = true;
@@ -85,6 +94,9 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
   for (auto* t = set ? static_cast<ImdbTuple*>(set->last) : nullptr; ok && t; t = t->prev) {
     uint8_t* node = t->Rows()[head->levelLink];
     if (!node || node == previous) continue;
+    bool dead = false;
+    for (uint32_t k = 0; k < variables && !dead; ++k) dead = gone.count(t->Rows()[k]) != 0;
+    if (dead) continue;
     previous = node;
     for (uint32_t k = 0; k < variables; ++k) e.rowArray[k] = t->Rows()[k];
     e.ResetLevelBuffers();
@@ -133,6 +145,10 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
     if (!e.instance->IndexAllRows(table, &code) && !e.error) e.error = code ? code : kErrorOutOfMemory;
   }
   table->flags |= touched;
+  if (carry && carry->keepTuples) {
+    carry->gone.swap(gone);
+    return ok && e.error == 0;
+  }
   e.FreeResult(e.current);
   e.current = nullptr;
   return ok && e.error == 0;
@@ -296,7 +312,12 @@ int TextSource(bool replace) {
   const ImdbToken* head = target.Head();
   CImdbTable* table = head->table;
   ImdbList list;
-  if (!FragmentList(e, table, text, &list)) {
+  // The fragment's names stay in the dictionary, as those of a change do.
+  const uint32_t touched = table->flags & kTableXmlTouched;
+  table->flags &= ~kTableXmlTouched;
+  const bool parsed = FragmentList(e, table, text, &list);
+  table->flags |= touched;
+  if (!parsed) {
     e.FreeNodeList(&list);
     e.FreeResult(e.current);
     e.current = nullptr;
@@ -332,7 +353,11 @@ int AttributeSource(bool replace) {
   }
   const ImdbToken* head = target.Head();
   CImdbTable* table = head->table;
+  // The attribute's name stays in the dictionary, as a change does.
+  const uint32_t touched = table->flags & kTableXmlTouched;
+  table->flags &= ~kTableXmlTouched;
   const uint32_t token = e.instance->AddToken(table, name->text, static_cast<uint32_t>(name->length));
+  table->flags |= touched;
   if (!token) {
     e.error = e.instance->error ? e.instance->error : kErrorOutOfMemory;
     return 0;
@@ -446,20 +471,43 @@ int CImdbEngine::ParseXmlText(CImdbTable* table, const char* text, uint32_t leng
 
 int ImdbOpXqlDelete() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  ImdbPathOperands target;
-  if (!PopTarget(e, &target)) return 0;
-  CImdbTable* table = target.Head()->table;
-  return ForEachTarget(e, target, false, NoSource, [&](uint8_t* t, std::unordered_set<const uint8_t*>& gone) {
-    const bool attribute = CImdbEngine::IsNodeAttribute(t) != 0;
-    uint8_t* parent = attribute ? nullptr : e.FindParentNode(table, t);
-    const std::vector<uint8_t*> rows = WithSubtree(e, table, t);
-    for (uint8_t* row : rows) {
-      gone.insert(row);
-      e.instance->DeleteRow(table, row);
+  // Every target of the statement lies on the stack, the last one on top;
+  // they are deleted in written order, none used after an earlier one
+  // removed it.
+  std::vector<ImdbPathOperands> targets;
+  do {
+    ImdbPathOperands target;
+    if (!PopTarget(e, &target)) return 0;
+    targets.push_back(target);
+  } while (e.operandTop != e.operands.data() && IsPathOperand(reinterpret_cast<ImdbToken*>(e.operandTop[-1])));
+  ImdbStepCarry carry;
+  for (size_t i = targets.size(); i-- > 0;) {
+    const ImdbPathOperands& target = targets[i];
+    CImdbTable* table = target.Head()->table;
+    carry.keepTuples = i > 0;
+    const int ok = ForEachTarget(
+        e, target, false, NoSource,
+        [&](uint8_t* t, std::unordered_set<const uint8_t*>& gone) {
+          const bool attribute = CImdbEngine::IsNodeAttribute(t) != 0;
+          uint8_t* parent = attribute ? nullptr : e.FindParentNode(table, t);
+          const std::vector<uint8_t*> rows = WithSubtree(e, table, t);
+          for (uint8_t* row : rows) {
+            gone.insert(row);
+            e.instance->DeleteRow(table, row);
+          }
+          if (!attribute) e.RenumberChildren(table, parent);
+          return true;
+        },
+        &carry);
+    if (!ok) {
+      if (i > 0) {
+        e.FreeResult(e.current);
+        e.current = nullptr;
+      }
+      return 0;
     }
-    if (!attribute) e.RenumberChildren(table, parent);
-    return true;
-  });
+  }
+  return 1;
 }
 
 int ImdbOpXqlRename() {
@@ -471,7 +519,12 @@ int ImdbOpXqlRename() {
     return 0;
   }
   CImdbTable* table = target.Head()->table;
+  // The new name stays in the dictionary: it is entered as a change, not as
+  // a name that the statement only looked up.
+  const uint32_t touched = table->flags & kTableXmlTouched;
+  table->flags &= ~kTableXmlTouched;
   const uint32_t token = e.instance->AddToken(table, name->text, static_cast<uint32_t>(name->length));
+  table->flags |= touched;
   if (!token) {
     e.error = e.instance->error ? e.instance->error : kErrorOutOfMemory;
     return 0;

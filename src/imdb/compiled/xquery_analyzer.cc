@@ -292,6 +292,17 @@ int CImdbAnalyzer::ResolveVariableToken(ImdbToken& token, uint32_t position, int
   return 1;
 }
 
+void CImdbAnalyzer::TakeSourcePattern(ImdbToken& variable, const ImdbToken& source) {
+  // The variable binds the nodes of its source's path: it carries the
+  // compiled pattern, the last step's id and the path's marks.
+  if (!source.pathList) return;
+  variable.pathText = source.pathText;
+  variable.pathLength = source.pathLength;
+  variable.tokenId = source.tokenId;
+  variable.flags |= source.flags & (kFlagWildcard | kFlagAlternatives | kFlagPredicates);
+  variable.secondFlags |= source.secondFlags & (kFlag2Attribute | kFlag2Children);
+}
+
 int CImdbAnalyzer::DefineVariable(uint32_t index, uint32_t end, int32_t level, uint32_t* entryCount, int32_t* serial,
                                   TableEntry* entries) {
   ImdbToken& variable = tokens_[index];
@@ -327,9 +338,10 @@ int CImdbAnalyzer::DefineVariable(uint32_t index, uint32_t end, int32_t level, u
     variable.table = source.table;
     variable.pathList = source.pathList;
     variable.tokenId = source.tokenId;
+    if (source.pathList && !CompilePath(&source, source.pathList)) return 0;
+    TakeSourcePattern(variable, source);
     path = source.pathText;
     pathLength = source.pathLength;
-    if (source.pathList && !CompilePath(&source, source.pathList)) return 0;
   } else if (source.code == '(') {
     CImdbTable* table = TemporaryTable(&tokens_[j + 1], 76);
     if (!table) return 0;
@@ -338,13 +350,14 @@ int CImdbAnalyzer::DefineVariable(uint32_t index, uint32_t end, int32_t level, u
     variable.table = source.table;
     variable.secondFlags |= kFlag2XmlTable;
     variable.pathList = source.pathList;
-    path = source.pathText;
-    pathLength = source.pathLength;
     if (std::find(xmlTables_.begin(), xmlTables_.end(), source.table) == xmlTables_.end()) {
       if (xmlTables_.size() == kMaxStatementTables) return Fail(810, j);
       xmlTables_.push_back(source.table);
     }
     if (source.pathList && !CompilePath(&source, source.pathList)) return 0;
+    TakeSourcePattern(variable, source);
+    path = source.pathText;
+    pathLength = source.pathLength;
   } else {
     if (source.pathText) return Fail(247, j);
     CImdbTable* table = TemporaryTable(&variable, 80);

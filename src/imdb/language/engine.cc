@@ -1009,65 +1009,12 @@ class CImdbEngine {
     ApplyTop(s, order);
   }
 
-  // A query whose items are columns of its own tables, without grouping
-  // or DISTINCT, can hand out its tuples in place of copied values.
-  static bool Referable(const Select& s) {
-    if (s.grouped || s.distinct || s.items.empty() || s.from.empty()) return false;
-    for (const Item& item : s.items)
-      if (item.expr->op != Op::kColumn || item.expr->level != 0) return false;
-    return true;
-  }
-
-  bool ReferRows(const Select& s, TupleSet& tuples, CImdbCursor& result) {
-    std::vector<uint32_t> order;
-    if (const Expr* key = IntegerKey(s)) {
-      SortByIntegerColumn(s, *key, tuples, order);
-      ApplyTop(s, order);
-    } else {
-      std::vector<ImdbValue> keys;
-      if (!s.orderBy.empty()) {
-        Env env;
-        env.sel = &s;
-        keys.reserve(tuples.size() * s.orderBy.size());
-        for (size_t i = 0; i < tuples.size(); ++i) {
-          env.rows = tuples.at(i);
-          for (const OrderKey& key : s.orderBy)
-            keys.push_back(Eval(key.position ? *s.items[static_cast<size_t>(key.position - 1)].expr : *key.expr, env));
-          if (error) return false;
-        }
-      }
-      order.resize(tuples.size());
-      for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
-      SortOrder(s, order, keys);
-    }
-    result.columns.clear();
-    result.rows.Clear();
-    result.rows.SetWidth(s.items.size());
-    result.tables.clear();
-    for (const TableRef& ref : s.from) result.tables.push_back(ref.table);
-    bool inPlace = order.size() == tuples.size();
-    for (size_t r = 0; inPlace && r < order.size(); ++r) inPlace = order[r] == r;
-    if (inPlace) {
-      result.members = std::move(tuples.cells);
-    } else {
-      result.members.reserve(order.size() * tuples.width);
-      for (uint32_t r : order) result.members.insert(result.members.end(), tuples.at(r), tuples.at(r) + tuples.width);
-    }
-    for (const Item& item : s.items) {
-      const Expr& e = *item.expr;
-      result.columns.push_back({item.name, s.from[static_cast<size_t>(e.table)].table->typeToken[e.column]});
-      result.sources.push_back({static_cast<uint32_t>(e.table), e.column});
-    }
-    return true;
-  }
-
   // `sources`, when given, receives the tuple of table rows behind each
   // result row of an ungrouped query, one row per FROM position.
   bool RunSelect(const Select& s, const Env* outer, CImdbCursor& result, size_t limit,
-                 std::vector<uint8_t*>* sources = nullptr, bool refer = false) {
+                 std::vector<uint8_t*>* sources = nullptr) {
     TupleSet tuples;
     if (!Join(s, outer, tuples)) return false;
-    if (refer && !outer && Referable(s)) return ReferRows(s, tuples, result);
     Env env;
     env.sel = &s;
     env.outer = outer;
@@ -1440,57 +1387,22 @@ class CImdbEngine {
 // ---------------------------------------------------------------------------
 // Results
 
-size_t CImdbCursor::RowCount() const {
-  if (!Refers()) return rows.size();
-  return tables.empty() ? 0 : members.size() / tables.size();
-}
+size_t CImdbCursor::RowCount() const { return rows.size(); }
 
-ImdbValue CImdbCursor::Value(size_t row, size_t column) const {
-  if (!Refers()) return rows[row][column];
-  const Source& source = sources[column];
-  return ReadColumn(tables[source.position], members[row * tables.size() + source.position], source.column);
-}
+ImdbValue CImdbCursor::Value(size_t row, size_t column) const { return rows[row][column]; }
 
 const char* CImdbCursor::Bytes(size_t row, size_t column, uint32_t* length) const {
   if (length) *length = 0;
-  if (!Refers()) {
-    const ImdbValue& v = rows[row][column];
-    if (v.kind != ImdbValue::kText && v.kind != ImdbValue::kBlob) return nullptr;
-    if (length) *length = static_cast<uint32_t>(v.s.size());
-    return v.s.c_str();
-  }
-  const Source& source = sources[column];
-  const CImdbTable* table = tables[source.position];
-  const uint8_t* at = members[row * tables.size() + source.position];
-  const auto cls = static_cast<ImdbStorageClass>(table->storageClass[source.column]);
-  if (!at || (cls != ImdbStorageClass::kCharacter && cls != ImdbStorageClass::kBinary)) return nullptr;
-  if (TestBit(reinterpret_cast<const ImdbRowHead*>(at)->nullBits, source.column)) return nullptr;
-  const int64_t area = ReadSlot(at, table->slotOffset[source.column]);
-  if (!area) return nullptr;
-  uint32_t size;
-  std::memcpy(&size, at + area, 4);
-  if (length) *length = size;
-  return reinterpret_cast<const char*>(at + area + 4);
+  const ImdbValue& v = rows[row][column];
+  if (v.kind != ImdbValue::kText && v.kind != ImdbValue::kBlob) return nullptr;
+  if (length) *length = static_cast<uint32_t>(v.s.size());
+  return v.s.c_str();
 }
 
-const void* CImdbCursor::RowAt(size_t row) const {
-  if (!Refers()) return rows[row].values;
-  return members.data() + row * tables.size();
-}
+const void* CImdbCursor::RowAt(size_t row) const { return rows[row].values; }
 
-void CImdbCursor::Materialize() {
-  if (!Refers()) return;
-  const size_t count = RowCount();
-  ImdbRows copies;
-  copies.SetWidth(columns.size());
-  copies.Reserve(count);
-  for (size_t r = 0; r < count; ++r)
-    for (size_t c = 0; c < columns.size(); ++c) copies.Append(Value(r, c));
-  rows = std::move(copies);
-  sources.clear();
-  members.clear();
-  tables.clear();
-}
+// The rows are copies already.
+void CImdbCursor::Materialize() {}
 
 // ---------------------------------------------------------------------------
 // The engine object
@@ -1539,7 +1451,7 @@ int CImdbSqlEngine::Execute(std::unique_ptr<CImdbCursor>* result, uint32_t* erro
   switch (p.kind) {
     case Kind::kSelect: {
       auto cursor = std::make_unique<CImdbCursor>();
-      ok = runner.RunSelect(*p.select, nullptr, *cursor, 0, nullptr, refer_);
+      ok = runner.RunSelect(*p.select, nullptr, *cursor, 0, nullptr);
       if (ok) *result = std::move(cursor);
       break;
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -208,7 +210,11 @@ class Lexer {
     } else {
       token.code = kTokFloat;
       token.real = std::strtod(token.text.c_str(), nullptr);
-      token.integer = static_cast<int64_t>(token.real);
+      // Toward zero; a number beyond the 64-bit range stops at its ends.
+      token.integer = token.real >= 9223372036854775807.0    ? INT64_MAX
+                      : token.real <= -9223372036854775808.0 ? INT64_MIN
+                      : std::isnan(token.real)               ? 0
+                                                             : static_cast<int64_t>(token.real);
     }
     return 0;
   }

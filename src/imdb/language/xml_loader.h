@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imdb/storage/image_layout.h"
+#include "imdb/storage/xml_files.h"
 
 namespace vexo::imdb {
 
@@ -82,13 +83,6 @@ class CImdbXmlLoader {
   std::vector<uint8_t*> attributes_;
   std::vector<std::unordered_map<uint32_t, int32_t>> counters_;
 };
-
-// The files of a LOAD or document() name and its node path. "\" counts as
-// "/"; the leading components that are folders belong to the file part, the
-// first file or wildcard component ends it, and the rest is the node path.
-// A wildcard matches file names without regard to case, in name order.
-// Returns 0 with `error` 1001 when no file matches.
-int ImdbResolveXmlFiles(std::string_view name, std::vector<std::string>* files, std::string* nodePath, uint32_t* error);
 
 // LOAD of files into an XML table: every name in turn, every file of a name
 // with its own parser. 0 with `error` set.

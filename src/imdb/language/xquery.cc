@@ -13,12 +13,12 @@
 
 #include "imdb/language/tokenizer.h"
 #include "imdb/language/xml_loader.h"
-#include "imdb/language/xml_table.h"
-#include "imdb/language/xml_writer.h"
 #include "imdb/language/xquery_tree.h"
 #include "imdb/storage/date_time.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/text_helpers.h"
+#include "imdb/storage/xml_table.h"
+#include "imdb/storage/xml_writer.h"
 #include "platform/os/native_path.h"
 #include "platform/os/replace_file.h"
 

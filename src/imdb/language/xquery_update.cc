@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "imdb/language/xml_loader.h"
-#include "imdb/language/xml_table.h"
 #include "imdb/language/xquery_tree.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/xml_table.h"
 
 namespace vexo::imdb {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "imdb/language/engine.h"
 #include "imdb/storage/local_store.h"
+#include "imdb/storage/result.h"
 #include "imdb/storage/shared_store.h"
 
 namespace vexo::imdb {
@@ -345,7 +345,7 @@ bool CImdbInstance::CurrentColumn(uint32_t column) {
     error = 32;
     return false;
   }
-  if (column < 1 || column > result->columns.size()) {
+  if (column < 1 || column > result->ColumnCount()) {
     error = 33;
     return false;
   }

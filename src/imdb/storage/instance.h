@@ -10,7 +10,7 @@
 
 namespace vexo::imdb {
 
-class CImdbCursor;  // a result set, made by the execution engine
+class CImdbResult;  // a query's result, made by an execution engine
 struct ImdbValue;
 
 // A parsed XML node, the input of an XML node row.
@@ -63,7 +63,7 @@ class CImdbInstance {
   // The current result and row, which the cursor calls and the readers of
   // a subselect's result walk. Setting a result leaves the row alone;
   // clearing forgets both and frees nothing.
-  void SetResult(CImdbCursor* set) { result = set; }
+  void SetResult(CImdbResult* set) { result = set; }
   void ClearResult() {
     result = nullptr;
     currentRow = nullptr;
@@ -164,7 +164,7 @@ class CImdbInstance {
   std::vector<CImdbTable*> touchedTables;
   uint32_t writeFlag = 0;
   uint32_t retryCount = 10000;
-  CImdbCursor* result = nullptr;
+  CImdbResult* result = nullptr;
   void* analyzer = nullptr;
   void* engine = nullptr;
   void* query = nullptr;

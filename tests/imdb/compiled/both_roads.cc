@@ -5,6 +5,7 @@
 
 #include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/local_store.h"
 
 namespace vexo::imdb::compiled::test {
 
@@ -19,15 +20,31 @@ std::string ShowDouble(double d) {
 }  // namespace
 
 BothRoads::BothRoads(CImdb& facade)
-    : facade_(facade), compiled_(std::make_unique<CImdbCompiledSql>(facade.Instance())) {}
+    : facade_(facade),
+      compiled_(std::make_unique<CImdbCompiledSql>(facade.Instance())),
+      old_(std::make_unique<CImdbSqlEngine>(facade.Instance())) {}
+
+BothRoads::~BothRoads() = default;
 
 RoadResult BothRoads::OldRoad(const std::string& sql) {
   RoadResult out;
-  if (!facade_.ExecSql(sql.c_str())) {
-    out.error = facade_.GetLastError();
+  CImdbInstance& db = facade_.Instance();
+  db.preparedArguments.clear();
+  uint32_t position = 0;
+  if (!old_->Analyze(sql.c_str(), &out.error, &position)) return out;
+  if (!old_->HasStatement()) return out;
+  std::vector<CImdbTable*> tables = old_->Tables();
+  tables.push_back(nullptr);
+  const bool writes = old_->Writes();
+  if (!(writes ? db.AcquireWriteLocks(tables, &out.error) : db.AcquireReadLocks(tables, &out.error))) {
+    old_->Clear();
     return out;
   }
-  if (const vexo::imdb::CImdbCursor* result = facade_.Result()) {
+  db.writeFlag = writes ? 1 : 0;
+  db.Touch(tables);
+  std::unique_ptr<vexo::imdb::CImdbCursor> result;
+  const int ran = old_->Execute(&result, &out.error);
+  if (ran && result) {
     for (size_t r = 0; r < result->RowCount(); ++r) {
       std::string line;
       for (size_t c = 0; c < result->columns.size(); ++c) {
@@ -41,7 +58,12 @@ RoadResult BothRoads::OldRoad(const std::string& sql) {
       out.rows.push_back(line);
     }
   }
-  facade_.CloseCursor();
+  if (result) {
+    if (result->flags & kCursorTookRows) CImdbLocalStore::Process().ReleaseTakenRows(*result);
+    CImdbLocalStore::FreeCursor(*result);
+  }
+  db.ReleaseLocks();
+  if (ran) out.error = 0;
   return out;
 }
 

@@ -13,6 +13,10 @@
 #include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 
+namespace vexo::imdb {
+class CImdbSqlEngine;
+}  // namespace vexo::imdb
+
 namespace vexo::imdb::compiled::test {
 
 struct RoadResult {
@@ -23,6 +27,7 @@ struct RoadResult {
 class BothRoads {
  public:
   explicit BothRoads(CImdb& facade);
+  ~BothRoads();
 
   // The tree-walking engine's result; the result is closed afterwards.
   RoadResult OldRoad(const std::string& sql);
@@ -34,6 +39,7 @@ class BothRoads {
  private:
   CImdb& facade_;
   std::unique_ptr<CImdbCompiledSql> compiled_;
+  std::unique_ptr<vexo::imdb::CImdbSqlEngine> old_;
 };
 
 // Compares the two roads on one query; rows in order when `ordered`,

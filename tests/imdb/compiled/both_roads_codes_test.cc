@@ -116,7 +116,8 @@ TEST_F(BothRoadsCodesTest, SaveAndLoadOnTheCompiledRoadWriteWhatTheOtherRoadWrit
                             std::to_string(r % 2) + "/1999 1" + std::to_string(r % 10) + ":45', 'ab', " +
                             (r % 7 ? "'text " + n + "'" : "null") + ", 'long " + n + "', '{" + n + "}', 'b" + n +
                             "', -" + n + ".5)";
-    ASSERT_EQ(facade_.ExecSql(sql.c_str()), 1) << sql;
+    // Only the tree-walking road takes a text into a binary column.
+    ASSERT_EQ(roads_->OldRoad(sql).error, 0u) << sql;
   }
   const std::string byOld = folder / "old.txt", byNew = folder / "new.txt", again = folder / "again.txt";
   ASSERT_EQ(roads_->OldRoad("save a into '" + byOld + "'").error, 0u);

@@ -101,18 +101,6 @@ TEST_P(BothRoadsTest, JoinsGroupsOrdersAndSubselectsAgree) {
 // `a between 0 and 1` on the compiled road, an empty range on the other).
 constexpr uint32_t kErrValueInOn = 144;
 
-// A RIGHT or FULL join after a comma or cross join whose crossed table a
-// later outer join names: the planner joins that table after the outer join
-// and leaves it unextended; the tree-walking engine extends it.
-bool CrossedBeforeOuterJoin(const std::string& sql) {
-  const size_t from = sql.find(" from t0");  // the generator's FROM list starts with t0
-  const std::string tables = sql.substr(from, sql.find(" where ", from) - from);
-  const size_t outer = std::min(tables.find("right join"), tables.find("full join"));
-  if (outer == std::string::npos) return false;
-  const size_t crossed = std::min(tables.find(", t"), tables.find("cross join"));
-  return crossed < outer && tables.find("join", outer + 10) != std::string::npos;
-}
-
 bool ReversedBetween(const std::string& sql) {
   static const std::regex between("between (-?[0-9]+) and (-?[0-9]+)");
   for (auto m = std::sregex_iterator(sql.begin(), sql.end(), between); m != std::sregex_iterator(); ++m)
@@ -126,7 +114,7 @@ TEST_P(BothRoadsTest, TheJudgesQueriesAgree) {
     vexo::imdb::test::SqlGenerator gen(seed);
     for (int q = 0; q < 300; ++q) {
       const std::string sql = gen.Query().first;
-      if (ReversedBetween(sql) || CrossedBeforeOuterJoin(sql)) continue;
+      if (ReversedBetween(sql)) continue;
       RoadResult want = roads_->OldRoad(sql);
       RoadResult got = roads_->NewRoad(sql);
       const bool valueInOn = sql.find(" on ") != std::string::npos && got.error == kErrValueInOn;

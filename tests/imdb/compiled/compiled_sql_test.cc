@@ -61,7 +61,7 @@ TEST_F(CompiledSqlTest, StatementsLockEveryTableTheyTouchOnceAndSayWhetherTheyWr
       {"select x.a from t x, t y where x.a = y.b", {t_}, false},
       {"select t.a, u.v from t left join u on t.a = u.k where u.k = null", {t_, u_}, false},
       {"select count(*), sum(d) from t group by a having count(*) > 1", {t_}, false},
-      {"grab a from t where a > 2", {t_}, false},
+      {"grab a from t where a > 2", {t_}, true},  // it takes rows out
       {"select a from t for update", {t_}, true},
       {"delete from t where a = 1", {t_}, true},
       {"delete from t", {t_}, true},

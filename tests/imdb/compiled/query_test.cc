@@ -256,7 +256,7 @@ TEST_F(QueryTest, GrabIsOnlyForPlainColumnsAndTakesRowsLast) {
     Words steps;
     steps.From(t_, -1).S(kOpFromList).P(a).S(kOpProjectColumns).S(kOpGrab).S(kOpStop).W(0);
     ExpectSteps(steps);
-    EXPECT_EQ(writeFlag_, 0u);
+    EXPECT_EQ(writeFlag_, 1u);  // GRAB takes rows out of their tables
   }
   Words code;
   code.W(4).W(kBlockFrom).Op(TableRef(t_)).W(kBlockFromEnd);

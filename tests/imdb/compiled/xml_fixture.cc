@@ -2,8 +2,8 @@
 
 #include "imdb/compiled/xml_nodes.h"
 #include "imdb/language/xml_loader.h"
-#include "imdb/language/xml_table.h"
-#include "imdb/language/xml_writer.h"
+#include "imdb/storage/xml_table.h"
+#include "imdb/storage/xml_writer.h"
 #include "support/outside_tool.h"
 
 namespace vexo::imdb::compiled::test {

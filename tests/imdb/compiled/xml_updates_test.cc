@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "imdb/compiled/xml_nodes.h"
-#include "imdb/language/xml_table.h"
-#include "imdb/language/xml_writer.h"
+#include "imdb/storage/xml_table.h"
+#include "imdb/storage/xml_writer.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 #include "xml_fixture.h"

@@ -1,9 +1,9 @@
-#include "imdb/language/xml_writer.h"
+#include "imdb/storage/xml_writer.h"
 
 #include <vector>
 
-#include "imdb/language/xml_table.h"
 #include "imdb/storage/text_helpers.h"
+#include "imdb/storage/xml_table.h"
 
 namespace vexo::imdb {
 namespace {

@@ -1,4 +1,4 @@
-#include "imdb/language/xml_table.h"
+#include "imdb/storage/xml_table.h"
 
 #include <cstring>
 #include <string>
