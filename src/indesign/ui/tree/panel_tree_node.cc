@@ -209,7 +209,12 @@ CurrentTree& LastTree() {
 }  // namespace
 
 CPanelTreeNode::CPanelTreeNode(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path)
-    : kind_(kind), wrapper_(wrapper), index_(index), path_(path), hash_(std::hash<std::string_view>{}(path)) {}
+    : kind_(kind),
+      wrapper_(wrapper),
+      wrapper_parent_(wrapper == nullptr ? nullptr : wrapper->parent()),
+      index_(index),
+      path_(path),
+      hash_(std::hash<std::string_view>{}(path)) {}
 
 CPanelTreeNode::Generation& CPanelTreeNode::Store() const { return *static_cast<Generation*>(GetStore()); }
 
@@ -340,7 +345,7 @@ host::NodeID CPanelTreeNode::GetChild(int32_t n) const {
 
 host::NodeID CPanelTreeNode::GetParent() const {
   if (kind_ == Kind::kRoot || kind_ == Kind::kGeneric || wrapper_ == nullptr) return nullptr;
-  CFormatWorkerWrapper* parent = wrapper_->parent();
+  CFormatWorkerWrapper* parent = wrapper_parent_;
   if (parent == nullptr) {
     if (wrapper_->kind() != WrapperKind::kTemplate || wrapper_->owner() == nullptr) return nullptr;
     return MakeRoot(wrapper_->owner(), PanelTreeGeneration());
