@@ -10,6 +10,7 @@
 #include "indesign/ui/panel_controller.h"
 #include "indesign/ui/tree/execute_action_stone.h"
 #include "platform/host/host_services.h"
+#include "repository/prop_stone.h"
 #include "workpaper/worker/format_worker.h"
 #include "workpaper/wrappers/all_work_papers.h"
 #include "workpaper/wrappers/format_worker_wrapper.h"
@@ -18,6 +19,7 @@ namespace vexo {
 namespace {
 
 constexpr int32_t kPropertyFormat = 5;
+constexpr int32_t kFreeProperties = 0;
 constexpr int32_t kHeaderSlots = 11;
 
 // The flat header's column widths, remembered for the data rows laid out
@@ -47,6 +49,18 @@ size_t Segment(std::string_view path, int32_t index, char* text) {
 
 bool IsPropertyStone(const CFormatWorkerWrapper& stone) {
   return stone.worker() != nullptr && stone.worker()->GetFormat() == kPropertyFormat;
+}
+
+// Whether the stone is a row of the flat arrangement: a property stone of
+// free properties named "Fields". Its stone is read in place, once: the
+// listing asks this of every row.
+bool IsFieldsStone(const CFormatWorkerWrapper& stone) {
+  if (!IsPropertyStone(stone)) return false;
+  static const CStringEx kName("Name");
+  const CPropStone* data = stone.worker()->GetPropertyData();
+  if (data == nullptr || data->GetType() != kFreeProperties) return false;
+  const CPropStoneProperty* name = data->FindProperty(kName);
+  return name != nullptr && strcasecmp(name->GetValue().GetText().c_str(), "Fields") == 0;
 }
 
 CPanelTreeNode::Kind KindOf(const CFormatWorkerWrapper& wrapper) {
@@ -195,7 +209,12 @@ CurrentTree& LastTree() {
 }  // namespace
 
 CPanelTreeNode::CPanelTreeNode(Kind kind, CFormatWorkerWrapper* wrapper, int32_t index, std::string_view path)
-    : kind_(kind), wrapper_(wrapper), index_(index), path_(path), hash_(std::hash<std::string_view>{}(path)) {}
+    : kind_(kind),
+      wrapper_(wrapper),
+      wrapper_parent_(wrapper == nullptr ? nullptr : wrapper->parent()),
+      index_(index),
+      path_(path),
+      hash_(std::hash<std::string_view>{}(path)) {}
 
 CPanelTreeNode::Generation& CPanelTreeNode::Store() const { return *static_cast<Generation*>(GetStore()); }
 
@@ -303,7 +322,7 @@ void CPanelTreeNode::BuildChildren() const {
   make(w->GetStoneCount(), [&](auto&& append) {
     for (size_t i = 0; i < w->GetStoneCount(); ++i) {
       CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
-      if (IsPropertyStone(*stone) && strcasecmp(stone->GetPropStoneName().c_str(), "Fields") == 0) append(stone);
+      if (IsFieldsStone(*stone)) append(stone);
     }
   });
 }
@@ -326,7 +345,7 @@ host::NodeID CPanelTreeNode::GetChild(int32_t n) const {
 
 host::NodeID CPanelTreeNode::GetParent() const {
   if (kind_ == Kind::kRoot || kind_ == Kind::kGeneric || wrapper_ == nullptr) return nullptr;
-  CFormatWorkerWrapper* parent = wrapper_->parent();
+  CFormatWorkerWrapper* parent = wrapper_parent_;
   if (parent == nullptr) {
     if (wrapper_->kind() != WrapperKind::kTemplate || wrapper_->owner() == nullptr) return nullptr;
     return MakeRoot(wrapper_->owner(), PanelTreeGeneration());

@@ -109,6 +109,9 @@ class CPanelTreeNode : public host::CNodeIDBase {
 
   Kind kind_;
   CFormatWorkerWrapper* wrapper_ = nullptr;
+  // The wrapper's parent, which a wrapper keeps for life: read when the
+  // node is made, so that walking up does not visit the wrapper again.
+  CFormatWorkerWrapper* wrapper_parent_ = nullptr;
   CAllWorkPapers* collection_ = nullptr;  // a root's only
   int32_t index_ = 0;
   std::string_view path_;  // in the store
