@@ -120,8 +120,10 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   void SetFixedHeight(int flag) { fixed_height_ = flag; }
   int DrawBorders() override;
   int Relayout() override;
-  // Writes the cell again at another place, for a repeated header row.
+  // Writes the cell at another place: that of the part that shows it.
   int WriteAt(int page_number, int left, int top);
+  // A cell of the same size, format, borders and laid-out text, for (row, column).
+  [[nodiscard]] std::unique_ptr<CPdfTableCell> Duplicate(int row, int column) const;
 
  private:
   int TellTable();
@@ -135,6 +137,7 @@ struct TableRow {
   bool keep_with_next = false;
   bool header = false;
   bool keep = false;
+  bool header_copy = false;  // a header row repeated above a later page's rows
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
@@ -242,8 +245,15 @@ class CPdfTable : public CPdfBorderBox {
   // The page of the part that `area` holds; an area that holds no part of
   // the table gives its own page.
   [[nodiscard]] int GetPageOfArea(const CPdfTextArea* area) const;
-  // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
+  // Writes the rows of part `part` at (x, top) of a page, its copies of the header rows first.
   int WritePart(int part, int page_number, int x, int top);
+  // Makes room for `count` empty rows at `row`: the cells from there on
+  // move down by `height` and their row numbers grow by `count`.
+  int InsertRows(int row, int count, int height);
+  // Puts copies of the header rows above the first row of `page`, a later
+  // page of the table: ordinary rows of the grid from then on. 0 for
+  // another page.
+  int RepeatHeaderRows(int page);
   int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
   // The cells that (row, column) address, numbered from 1: a row and a
@@ -281,8 +291,8 @@ class CPdfTable : public CPdfBorderBox {
   // when it may be split; otherwise it moves to `page`, unless it is the
   // part's first block, which keeps what fits.
   int SplitRowsForPage(int page);
-  // Writes the header rows again at (x, *y) of a later page of the table.
-  int RepeatHeaderRows(int page_number, int x, int* y);
+  // Takes the header copies at `row` out of the grid again.
+  void RemoveHeaderCopies(int row);
   int WriteRow(int row, int page_number, int x, int* y);
   [[nodiscard]] int GetPartFirstRow(int part) const;
 

@@ -182,6 +182,8 @@ class CPdfTextArea {
  protected:
   // The same area with the format, content and chain of none.
   void CopyAreaFrom(const CPdfTextArea& other);
+  // The format and the laid-out content of `other`, with its pictures and objects.
+  void CopyContentFrom(const CPdfTextArea& other);
 
   PdfWriterContext* Context() const;
   // Tells the document's placement callback where the flow put an object
