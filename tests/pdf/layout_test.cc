@@ -769,6 +769,19 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
     }
     EXPECT_EQ(table->GetCellCount(first), 2) << page;
     EXPECT_TRUE(table->IsWritten());
+    // The part's rows were placed at the top of the body of their page, one under the other.
+    const CPdfTextArea* body = document.GetPage(page)->GetBodyArea();
+    int top = body->GetTextTop() - table->GetTopBorderExtent(0);
+    for (int row = first; row <= last; ++row) {
+      const CPdfTableCell* cell = table->GetCell(row, 0);
+      EXPECT_EQ(cell->GetPageNumber(), page) << row;
+      EXPECT_EQ(cell->GetRect().left, body->GetTextLeft()) << row;
+      EXPECT_EQ(cell->GetRect().top, top) << row;
+      EXPECT_EQ(table->GetCell(row, 1) ? table->GetCell(row, 1)->GetRect().left : cell->GetRect().right,
+                cell->GetRect().right)
+          << row;
+      top -= table->GetRowHeight(row);
+    }
   }
   EXPECT_EQ(table->RepeatHeaderRows(first_page), 0);
   // Each part stands in the body of its page.

@@ -1067,16 +1067,42 @@ void CPdfTable::RemoveHeaderCopies(int row) {
   Renumber(row);
 }
 
-int CPdfTable::WriteRow(int row, int page_number, int x, int* y) {
-  // Cells of a row stand side by side from the part's left edge, or from
-  // where the row was moved to.
-  int result = 1;
-  int left = x + rows_[row].left_offset;
-  for (const auto& cell : rows_[row].cells) {
-    if (!cell->WriteAt(page_number, left, *y)) result = 0;
-    left += cell->GetWidth();
+int CPdfTable::DistributeParts(int x, int top) {
+  for (int part = 0; part <= GetPartCount(); ++part) {
+    CPdfTextArea* area = GetPartArea(part);
+    if (area == nullptr) return 0;
+    int left = x;
+    int y = top;
+    if (part > 0) {
+      // A later part begins its area.
+      left = area->GetTextLeft() + area->GetTableOffset(GetId());
+      y = area->GetTextTop();
+    }
+    y -= GetTopBorderExtent(0);
+    int first = -1, last = -1;
+    GetRowsOfPage(GetPageNumber() + part, &first, &last);
+    if (first < 0) continue;
+    const int page = area->GetPageNumber();
+    for (int row = first; row <= last; ++row) {
+      // Cells of a row stand side by side from the part's left edge, or
+      // from where the row was moved to.
+      int cell_left = left + rows_[row].left_offset;
+      for (const auto& cell : rows_[row].cells) {
+        cell->SetPageNumber(page);
+        cell->MoveTo(cell_left, y);
+        cell_left += cell->GetWidth();
+      }
+      y -= rows_[row].height;
+    }
   }
-  *y -= rows_[row].height;
+  return 1;
+}
+
+int CPdfTable::WriteRow(int row) {
+  int result = 1;
+  for (const auto& cell : rows_[row].cells) {
+    if (!cell->WriteAt(cell->GetPageNumber(), cell->GetRect().left, cell->GetRect().top)) result = 0;
+  }
   return result;
 }
 
@@ -1091,12 +1117,13 @@ int CPdfTable::WritePart(int part, int page_number, int x, int top) {
   int y = top - GetTopBorderExtent(0);
   if (first >= 0) {
     // The copies of the header rows stand above the part's own rows.
-    while (first <= last && rows_[first].header_copy) {
-      if (!WriteRow(first++, page_number, x, &y)) result = 0;
+    for (; first <= last && rows_[first].header_copy; ++first) {
+      if (!WriteRow(first)) result = 0;
+      y -= rows_[first].height;
     }
     DrawBackgroundImages(first, last + 1, x, y);
     for (int row = first; row <= last; ++row) {
-      if (!WriteRow(row, page_number, x, &y)) result = 0;
+      if (!WriteRow(row)) result = 0;
     }
   }
   document_->SelectPage(page_number);

@@ -245,7 +245,13 @@ class CPdfTable : public CPdfBorderBox {
   // The page of the part that `area` holds; an area that holds no part of
   // the table gives its own page.
   [[nodiscard]] int GetPageOfArea(const CPdfTextArea* area) const;
-  // Writes the rows of part `part` at (x, top) of a page, its copies of the header rows first.
+  // Places the rows of every part in the area that shows it, before any is
+  // written: part 0 at (x, top), the table's line in its host area; each
+  // later part at the text top of its area, as far from the text left as
+  // its line. Each cell takes its area's page. 0 when a part has no area.
+  int DistributeParts(int x, int top);
+  // Writes the placed rows of part `part` (its header copies first), whose
+  // line stands at (x, top) of a page.
   int WritePart(int part, int page_number, int x, int top);
   // Makes room for `count` empty rows at `row`: the cells from there on
   // move down by `height` and their row numbers grow by `count`.
@@ -293,7 +299,8 @@ class CPdfTable : public CPdfBorderBox {
   int SplitRowsForPage(int page);
   // Takes the header copies at `row` out of the grid again.
   void RemoveHeaderCopies(int row);
-  int WriteRow(int row, int page_number, int x, int* y);
+  // Writes the cells of a row where they were placed.
+  int WriteRow(int row);
   [[nodiscard]] int GetPartFirstRow(int part) const;
 
   std::vector<TableRow> rows_;

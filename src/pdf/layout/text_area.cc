@@ -1063,6 +1063,11 @@ CPdfTextArea::TableRun CPdfTextArea::FindTableRun(int id) {
   return {};
 }
 
+int CPdfTextArea::GetTableOffset(int id) {
+  const TableRun found = FindTableRun(id);
+  return found.run != nullptr ? found.run->table_offset : 0;
+}
+
 int CPdfTextArea::UpdateTableHeight(int id, int height) {
   const TableRun found = FindTableRun(id);
   if (found.run == nullptr) return 0;
@@ -1952,6 +1957,8 @@ int CPdfTextArea::Write() {
     CPdfTable* table = document_->FindTable(place.id);
     if (table == nullptr) continue;
     if (table->HasParts()) {
+      // The area of the first part places every part before any is written.
+      if (place.part == 0 && !table->DistributeParts(GetTextLeft() + place.offset, place.top)) result = 0;
       if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft() + place.offset, place.top)) result = 0;
       continue;
     }
