@@ -1033,41 +1033,64 @@ int CPdfTable::RepeatHeaderRows(int page) {
     if (!rows_[row].header_copy) headers.push_back(row);
   }
   if (headers.empty()) return 1;
-  const int count = static_cast<int>(headers.size());
-  if (!InsertRows(first, count, GetHeaderHeight())) return 0;
-  for (int i = 0; i < count; ++i) {
+  std::vector<TableRow> copies(headers.size());
+  for (size_t i = 0; i < headers.size(); ++i) {
     const TableRow& header = rows_[headers[i]];
-    TableRow& copy = rows_[first + i];
+    TableRow& copy = copies[i];
     copy.height = header.height;
     copy.left_offset = header.left_offset;
     copy.keep = header.keep;
     copy.header = true;
     copy.keep_with_next = true;
     copy.header_copy = true;
-    height_sum_ += header.height;
     for (size_t column = 0; column < header.cells.size(); ++column) {
-      auto cell = header.cells[column]->Duplicate(first + i, static_cast<int>(column));
+      auto cell = header.cells[column]->Duplicate(first + static_cast<int>(i), static_cast<int>(column));
       if (cell == nullptr) return 0;
       cell->SetPageNumber(page);
       copy.cells.push_back(std::move(cell));
     }
   }
+  // The copies join the grid once the flow has passed the table, all in
+  // one pass: inserting each at once would move every later row per page.
+  pending_copies_.emplace_back(first, std::move(copies));
   return 1;
 }
 
 void CPdfTable::RemoveHeaderCopies(int row) {
-  int end = row;
-  while (end < GetRowCount() && rows_[end].header_copy) height_sum_ -= rows_[end++].height;
-  if (end == row) return;
-  rows_.erase(rows_.begin() + row, rows_.begin() + end);
-  const int height = GetHeaderHeight();
-  for (int r = row; r < GetRowCount(); ++r) {
-    for (const auto& cell : rows_[r].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top + height);
+  if (!pending_copies_.empty() && pending_copies_.back().first == row) pending_copies_.pop_back();
+}
+
+void CPdfTable::InsertHeaderCopies() {
+  if (pending_copies_.empty()) return;
+  std::vector<TableRow> grid;
+  grid.reserve(rows_.size() + pending_copies_.size() * pending_copies_.front().second.size());
+  // Parts and copies come in row order, so one pointer walks each.
+  std::vector<int> firsts;
+  for (const TablePart& part : parts_) firsts.push_back(part.first_row);
+  firsts.push_back(end_first_row_);
+  size_t next = 0;
+  size_t part = 0;
+  int added = 0;
+  for (int row = 0; row <= GetRowCount(); ++row) {
+    for (; part < firsts.size() && firsts[part] == row; ++part) firsts[part] = row + added;
+    for (; next < pending_copies_.size() && pending_copies_[next].first == row; ++next) {
+      for (TableRow& copy : pending_copies_[next].second) {
+        height_sum_ += copy.height;
+        grid.push_back(std::move(copy));
+        ++added;
+      }
+    }
+    if (row < GetRowCount()) grid.push_back(std::move(rows_[row]));
   }
-  Renumber(row);
+  for (size_t k = 0; k < parts_.size(); ++k) parts_[k].first_row = firsts[k];
+  end_first_row_ = firsts.back();
+  rows_ = std::move(grid);
+  pending_copies_.clear();
+  Renumber(0);
 }
 
 int CPdfTable::DistributeParts(int x, int top) {
+  InsertHeaderCopies();
   for (int part = 0; part <= GetPartCount(); ++part) {
     CPdfTextArea* area = GetPartArea(part);
     if (area == nullptr) return 0;

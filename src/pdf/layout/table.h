@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pdf/document/pdf_color.h"
@@ -297,8 +298,11 @@ class CPdfTable : public CPdfBorderBox {
   // when it may be split; otherwise it moves to `page`, unless it is the
   // part's first block, which keeps what fits.
   int SplitRowsForPage(int page);
-  // Takes the header copies at `row` out of the grid again.
+  // Drops the header copies made for a page that begins at `row`.
   void RemoveHeaderCopies(int row);
+  // Puts the header copies that the flow made into the grid, above the
+  // first row of their pages, in one pass.
+  void InsertHeaderCopies();
   // Writes the cells of a row where they were placed.
   int WriteRow(int row);
   [[nodiscard]] int GetPartFirstRow(int part) const;
@@ -310,6 +314,8 @@ class CPdfTable : public CPdfBorderBox {
   // One part for each page on which the table does not end, and the first
   // row of the page where it ends.
   std::vector<TablePart> parts_;
+  // Header copies made by the flow, with the row that their page begins at.
+  std::vector<std::pair<int, std::vector<TableRow>>> pending_copies_;
   int end_first_row_ = 0;
   int64_t rows_total_ = -1;
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow
