@@ -667,6 +667,33 @@ TEST(PdfTables, BoxesMoveWithTheirCellsAndIndexesAreRemappedWholeOrNotAtAll) {
   EXPECT_EQ(table->RemoveCell(2, 0), 0);
 }
 
+TEST(PdfTables, InsertedRowsMakeRoomBelowThemAndRenumberTheCellsAfter) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 3, 2, 1000, 10000, 2000, 300, &id);
+  const CPdfTableCell* moved = table->GetCell(1, 1);
+  const int top = moved->GetRect().top;
+  const int above = table->GetCell(0, 0)->GetRect().top;
+  ASSERT_TRUE(table->InsertRows(1, 2, 500));
+  EXPECT_EQ(table->GetRowCount(), 5);
+  EXPECT_EQ(table->GetCell(3, 1), moved);
+  EXPECT_EQ(moved->GetPosition().row, 3);
+  EXPECT_EQ(moved->GetRect().top, top - 500);
+  EXPECT_EQ(table->GetCell(0, 0)->GetRect().top, above);
+  EXPECT_EQ(table->GetCellCount(1), 0);
+  EXPECT_EQ(table->GetRowHeight(2), 0);
+  EXPECT_EQ(table->GetCell(4, 0)->GetPosition().row, 4);
+  // At the end, none, or out of the grid.
+  EXPECT_TRUE(table->InsertRows(5, 1, 0));
+  EXPECT_EQ(table->GetRowCount(), 6);
+  EXPECT_TRUE(table->InsertRows(0, 0, 100));
+  EXPECT_FALSE(table->InsertRows(7, 1, 0));
+  EXPECT_FALSE(table->InsertRows(-1, 1, 0));
+  EXPECT_FALSE(table->InsertRows(0, -1, 0));
+  EXPECT_EQ(table->GetRowCount(), 6);
+}
+
 TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;
@@ -724,6 +751,39 @@ TEST(PdfTables, ALongTableContinuesOnFollowingPagesUnderItsHeaderRows) {
     }
   }
   EXPECT_EQ(next, table->GetRowCount());
+  // Each later page begins with copies of the two header rows: rows of the
+  // grid of their own, on that page, while the table keeps two header rows.
+  EXPECT_EQ(table->GetRowCount(), 502 + 2 * table->GetPartCount());
+  EXPECT_EQ(table->GetHeaderRowCount(), 2);
+  for (int page = first_page + 1; page <= first_page + table->GetPartCount(); ++page) {
+    int first = -1, last = -1;
+    table->GetRowsOfPage(page, &first, &last);
+    for (int copy = 0; copy < 2; ++copy) {
+      const CPdfTableCell* cell = table->GetCell(first + copy, 0);
+      ASSERT_NE(cell, nullptr) << page;
+      EXPECT_NE(cell, table->GetCell(copy, 0)) << page;
+      EXPECT_EQ(cell->GetPageNumber(), page);
+      EXPECT_EQ(cell->GetPosition().row, first + copy);
+      EXPECT_EQ(cell->GetContentHeight(), table->GetCell(copy, 0)->GetContentHeight());
+      EXPECT_EQ(table->GetRowHeight(first + copy), table->GetRowHeight(copy));
+    }
+    EXPECT_EQ(table->GetCellCount(first), 2) << page;
+    EXPECT_TRUE(table->IsWritten());
+    // The part's rows were placed at the top of the body of their page, one under the other.
+    const CPdfTextArea* body = document.GetPage(page)->GetBodyArea();
+    int top = body->GetTextTop() - table->GetTopBorderExtent(0);
+    for (int row = first; row <= last; ++row) {
+      const CPdfTableCell* cell = table->GetCell(row, 0);
+      EXPECT_EQ(cell->GetPageNumber(), page) << row;
+      EXPECT_EQ(cell->GetRect().left, body->GetTextLeft()) << row;
+      EXPECT_EQ(cell->GetRect().top, top) << row;
+      EXPECT_EQ(table->GetCell(row, 1) ? table->GetCell(row, 1)->GetRect().left : cell->GetRect().right,
+                cell->GetRect().right)
+          << row;
+      top -= table->GetRowHeight(row);
+    }
+  }
+  EXPECT_EQ(table->RepeatHeaderRows(first_page), 0);
   // Each part stands in the body of its page.
   for (int part = 0; part <= table->GetPartCount(); ++part) {
     CPdfTextArea* area = table->GetPartArea(part);

@@ -10,16 +10,7 @@ CPdfPageArea::CPdfPageArea(PageAreaFlag flag, CPdfDocument* document, int left, 
 
 std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
   auto copy = std::make_unique<CPdfPageArea>(flag_, document_, rect_.left, rect_.top, rect_.bottom, rect_.right, 0);
-  copy->CopyAreaFrom(*this);
-  copy->paragraphs_ = paragraphs_;
-  copy->placed_images_ = placed_images_;
-  copy->placed_objects_ = placed_objects_;
-  copy->content_width_ = content_width_;
-  copy->content_height_ = content_height_;
-  copy->field_flag_ = field_flag_;
-  copy->page_marker_flag_ = page_marker_flag_;
-  copy->frame_marker_flag_ = frame_marker_flag_;
-  copy->break_mark_flag_ = break_mark_flag_;
+  copy->CopyContentFrom(*this);
   return copy;
 }
 

@@ -164,6 +164,19 @@ int CPdfTableCell::SetBorderFlags(int flags) {
   return TellTable();
 }
 
+std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) const {
+  const PdfBox box = GetRect();
+  auto copy = std::make_unique<CPdfTableCell>(GetDocument(), owner_, box.left, box.top, box.bottom, box.right, row,
+                                              column, GetPageNumber());
+  copy->fixed_height_ = fixed_height_;
+  copy->widths_ = widths_;
+  copy->colors_ = colors_;
+  copy->flags_ = flags_;
+  if (GetOrientation() != copy->GetOrientation()) copy->SetOrientation(GetOrientation());
+  copy->CopyContentFrom(*this);
+  return copy;
+}
+
 int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
   widths_ = other.widths_;
   colors_ = other.colors_;
@@ -431,18 +444,23 @@ int CPdfTable::GetHeight(int count) const {
   return sum;
 }
 
+// The header rows are the table's leading rows with the header flag; copies
+// of them that a page made there do not count.
 int CPdfTable::GetHeaderRowCount() const {
   int count = 0;
-  while (count < GetRowCount() && rows_[count].header) ++count;
+  for (int row = 0; row < GetRowCount() && rows_[row].header; ++row) count += rows_[row].header_copy ? 0 : 1;
   return count;
 }
 
 int CPdfTable::GetHeaderHeight() const {
-  const int count = GetHeaderRowCount();
-  if (count == 0) return 0;
-  int sum = GetTopBorderExtent(0);
-  for (int row = 0; row < count; ++row) sum += rows_[row].height;
-  return sum;
+  int sum = 0;
+  bool any = false;
+  for (int row = 0; row < GetRowCount() && rows_[row].header; ++row) {
+    if (rows_[row].header_copy) continue;
+    sum += rows_[row].height;
+    any = true;
+  }
+  return any ? sum + GetTopBorderExtent(0) : 0;
 }
 
 void CPdfTable::SetHeaderRow(int row, int flag) {
@@ -770,6 +788,7 @@ int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
   // A first page that would show the header rows alone gives the table up
   // when the flow can take it to the next area whole.
   if (split == 2 && first_part && needed > 0 && end_first_row_ <= GetHeaderRowCount()) {
+    RemoveHeaderCopies(end_first_row_);
     parts_.pop_back();
     end_first_row_ = 0;
     rows_placed_ = placed;
@@ -801,7 +820,9 @@ int CPdfTable::ContinueOnPage(int available, int page) {
   if (available < 0 || page != GetPageNumber() + GetPartCount()) return -1;
   const int64_t placed = rows_placed_;
   parts_.push_back({end_first_row_, available, host_area_});
-  const int needed = SplitRowsForPage(page + 1) ? GetHeightOnPage(page + 1) : -1;
+  int needed = SplitRowsForPage(page + 1) ? GetHeightOnPage(page + 1) : -1;
+  // The next page shows the header rows again, as rows of its own.
+  if (needed > 0 && !RepeatHeaderRows(page + 1)) needed = -1;
   if (needed <= 0) {
     end_first_row_ = parts_.back().first_row;
     rows_placed_ = placed;
@@ -825,7 +846,8 @@ int CPdfTable::SplitRowsForPage(int page) {
     rows_total_ = 0;
     for (const TableRow& row : rows_) rows_total_ += row.height;
   }
-  const int header_rows = GetHeaderRowCount();
+  int leading = 0;
+  while (leading < GetRowCount() && rows_[leading].header) ++leading;
   const int header = part > 0 ? GetHeaderHeight() : GetTopBorderExtent(0);
   int row = parts_[part].first_row;
   int used = header;
@@ -844,8 +866,9 @@ int CPdfTable::SplitRowsForPage(int page) {
   };
   // One walk over the blocks of the part, from the row where the last part ended.
   while (row < GetRowCount()) {
-    if (first_block && part > 0 && row < header_rows) {
-      // The header rows stand on every later part already.
+    if (first_block && part > 0 && (rows_[row].header_copy || row < leading)) {
+      // The header rows stand on every later part already: its copies of
+      // them, counted in the header height.
       ++row;
       continue;
     }
@@ -940,12 +963,21 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
   PdfWriterContext& context = document_->GetWriterContext();
   // The rows before `first` stand above the clip, so that a picture of the
   // whole table continues where the previous part left it.
+  // Copies of the header rows are not part of the table's own height.
   int above = 0;
-  for (int row = 0; row < first; ++row) above += rows_[row].height;
+  for (int row = 0; row < first; ++row) above += rows_[row].header_copy ? 0 : rows_[row].height;
   int shown = 0;
   for (int row = first; row < end; ++row) shown += rows_[row].height;
   int total = 0;
-  for (const TableRow& row : rows_) total += row.height;
+  for (const TableRow& row : rows_) total += row.header_copy ? 0 : row.height;
+  // A picture's row counts the table's own rows.
+  const auto grid_row = [&](int own) {
+    for (int row = 0; row < GetRowCount(); ++row) {
+      if (rows_[row].header_copy) continue;
+      if (own-- == 0) return row;
+    }
+    return GetRowCount();
+  };
   const int width = GetWidth();
   const int table_top = top + above;
   const auto draw = [&](int index, int x, int y_top, int w, int h) {
@@ -964,7 +996,7 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
     if (position.row == 0 && position.column == 0) {
       draw(index, left, table_top, width, total);
     } else if (position.row > 0) {
-      const int row = position.row - 1;
+      const int row = grid_row(position.row - 1);
       if (row < first || row >= end) continue;
       int y = top;
       for (int r = first; r < row; ++r) y -= rows_[r].height;
@@ -979,26 +1011,121 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
   }
 }
 
-int CPdfTable::RepeatHeaderRows(int page_number, int x, int* y) {
-  const int part = page_number - GetPageNumber();
-  if (part <= 0 || part > GetPartCount()) return 0;
-  int result = 1;
-  for (int row = 0; row < GetHeaderRowCount() && row < GetPartFirstRow(part); ++row) {
-    if (!WriteRow(row, page_number, x, y)) result = 0;
+int CPdfTable::InsertRows(int row, int count, int height) {
+  if (row < 0 || row > GetRowCount() || count < 0) return 0;
+  if (count == 0) return 1;
+  for (int r = row; r < GetRowCount(); ++r) {
+    for (const auto& cell : rows_[r].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - height);
   }
-  return result;
+  std::vector<TableRow> fresh(static_cast<size_t>(count));
+  rows_.insert(rows_.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  Renumber(row + count);
+  return 1;
 }
 
-int CPdfTable::WriteRow(int row, int page_number, int x, int* y) {
-  // Cells of a row stand side by side from the part's left edge, or from
-  // where the row was moved to.
-  int result = 1;
-  int left = x + rows_[row].left_offset;
-  for (const auto& cell : rows_[row].cells) {
-    if (!cell->WriteAt(page_number, left, *y)) result = 0;
-    left += cell->GetWidth();
+int CPdfTable::RepeatHeaderRows(int page) {
+  const int part = page - GetPageNumber();
+  if (part <= 0 || part > GetPartCount()) return 0;
+  const int first = GetPartFirstRow(part);
+  // The header rows above the page's first row, in order.
+  std::vector<int> headers;
+  for (int row = 0; row < first && rows_[row].header; ++row) {
+    if (!rows_[row].header_copy) headers.push_back(row);
   }
-  *y -= rows_[row].height;
+  if (headers.empty()) return 1;
+  std::vector<TableRow> copies(headers.size());
+  for (size_t i = 0; i < headers.size(); ++i) {
+    const TableRow& header = rows_[headers[i]];
+    TableRow& copy = copies[i];
+    copy.height = header.height;
+    copy.left_offset = header.left_offset;
+    copy.keep = header.keep;
+    copy.header = true;
+    copy.keep_with_next = true;
+    copy.header_copy = true;
+    for (size_t column = 0; column < header.cells.size(); ++column) {
+      auto cell = header.cells[column]->Duplicate(first + static_cast<int>(i), static_cast<int>(column));
+      if (cell == nullptr) return 0;
+      cell->SetPageNumber(page);
+      copy.cells.push_back(std::move(cell));
+    }
+  }
+  // The copies join the grid once the flow has passed the table, all in
+  // one pass: inserting each at once would move every later row per page.
+  pending_copies_.emplace_back(first, std::move(copies));
+  return 1;
+}
+
+void CPdfTable::RemoveHeaderCopies(int row) {
+  if (!pending_copies_.empty() && pending_copies_.back().first == row) pending_copies_.pop_back();
+}
+
+void CPdfTable::InsertHeaderCopies() {
+  if (pending_copies_.empty()) return;
+  std::vector<TableRow> grid;
+  grid.reserve(rows_.size() + pending_copies_.size() * pending_copies_.front().second.size());
+  // Parts and copies come in row order, so one pointer walks each.
+  std::vector<int> firsts;
+  for (const TablePart& part : parts_) firsts.push_back(part.first_row);
+  firsts.push_back(end_first_row_);
+  size_t next = 0;
+  size_t part = 0;
+  int added = 0;
+  for (int row = 0; row <= GetRowCount(); ++row) {
+    for (; part < firsts.size() && firsts[part] == row; ++part) firsts[part] = row + added;
+    for (; next < pending_copies_.size() && pending_copies_[next].first == row; ++next) {
+      for (TableRow& copy : pending_copies_[next].second) {
+        height_sum_ += copy.height;
+        grid.push_back(std::move(copy));
+        ++added;
+      }
+    }
+    if (row < GetRowCount()) grid.push_back(std::move(rows_[row]));
+  }
+  for (size_t k = 0; k < parts_.size(); ++k) parts_[k].first_row = firsts[k];
+  end_first_row_ = firsts.back();
+  rows_ = std::move(grid);
+  pending_copies_.clear();
+  Renumber(0);
+}
+
+int CPdfTable::DistributeParts(int x, int top) {
+  InsertHeaderCopies();
+  for (int part = 0; part <= GetPartCount(); ++part) {
+    CPdfTextArea* area = GetPartArea(part);
+    if (area == nullptr) return 0;
+    int left = x;
+    int y = top;
+    if (part > 0) {
+      // A later part begins its area.
+      left = area->GetTextLeft() + area->GetTableOffset(GetId());
+      y = area->GetTextTop();
+    }
+    y -= GetTopBorderExtent(0);
+    int first = -1, last = -1;
+    GetRowsOfPage(GetPageNumber() + part, &first, &last);
+    if (first < 0) continue;
+    const int page = area->GetPageNumber();
+    for (int row = first; row <= last; ++row) {
+      // Cells of a row stand side by side from the part's left edge, or
+      // from where the row was moved to.
+      int cell_left = left + rows_[row].left_offset;
+      for (const auto& cell : rows_[row].cells) {
+        cell->SetPageNumber(page);
+        cell->MoveTo(cell_left, y);
+        cell_left += cell->GetWidth();
+      }
+      y -= rows_[row].height;
+    }
+  }
+  return 1;
+}
+
+int CPdfTable::WriteRow(int row) {
+  int result = 1;
+  for (const auto& cell : rows_[row].cells) {
+    if (!cell->WriteAt(cell->GetPageNumber(), cell->GetRect().left, cell->GetRect().top)) result = 0;
+  }
   return result;
 }
 
@@ -1011,12 +1138,15 @@ int CPdfTable::WritePart(int part, int page_number, int x, int top) {
   SaveGraphicsState(context);
   int result = 1;
   int y = top - GetTopBorderExtent(0);
-  // The header rows stand again above the rows of every later part.
-  if (part > 0 && !RepeatHeaderRows(GetPageNumber() + part, x, &y)) result = 0;
   if (first >= 0) {
+    // The copies of the header rows stand above the part's own rows.
+    for (; first <= last && rows_[first].header_copy; ++first) {
+      if (!WriteRow(first)) result = 0;
+      y -= rows_[first].height;
+    }
     DrawBackgroundImages(first, last + 1, x, y);
     for (int row = first; row <= last; ++row) {
-      if (!WriteRow(row, page_number, x, &y)) result = 0;
+      if (!WriteRow(row)) result = 0;
     }
   }
   document_->SelectPage(page_number);

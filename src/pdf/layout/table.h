@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pdf/document/pdf_color.h"
@@ -120,8 +121,10 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   void SetFixedHeight(int flag) { fixed_height_ = flag; }
   int DrawBorders() override;
   int Relayout() override;
-  // Writes the cell again at another place, for a repeated header row.
+  // Writes the cell at another place: that of the part that shows it.
   int WriteAt(int page_number, int left, int top);
+  // A cell of the same size, format, borders and laid-out text, for (row, column).
+  [[nodiscard]] std::unique_ptr<CPdfTableCell> Duplicate(int row, int column) const;
 
  private:
   int TellTable();
@@ -135,6 +138,7 @@ struct TableRow {
   bool keep_with_next = false;
   bool header = false;
   bool keep = false;
+  bool header_copy = false;  // a header row repeated above a later page's rows
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
@@ -242,8 +246,21 @@ class CPdfTable : public CPdfBorderBox {
   // The page of the part that `area` holds; an area that holds no part of
   // the table gives its own page.
   [[nodiscard]] int GetPageOfArea(const CPdfTextArea* area) const;
-  // Writes the rows of part `part` at (x, top) of a page, under a copy of the header rows.
+  // Places the rows of every part in the area that shows it, before any is
+  // written: part 0 at (x, top), the table's line in its host area; each
+  // later part at the text top of its area, as far from the text left as
+  // its line. Each cell takes its area's page. 0 when a part has no area.
+  int DistributeParts(int x, int top);
+  // Writes the placed rows of part `part` (its header copies first), whose
+  // line stands at (x, top) of a page.
   int WritePart(int part, int page_number, int x, int top);
+  // Makes room for `count` empty rows at `row`: the cells from there on
+  // move down by `height` and their row numbers grow by `count`.
+  int InsertRows(int row, int count, int height);
+  // Puts copies of the header rows above the first row of `page`, a later
+  // page of the table: ordinary rows of the grid from then on. 0 for
+  // another page.
+  int RepeatHeaderRows(int page);
   int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
   // The cells that (row, column) address, numbered from 1: a row and a
@@ -281,9 +298,13 @@ class CPdfTable : public CPdfBorderBox {
   // when it may be split; otherwise it moves to `page`, unless it is the
   // part's first block, which keeps what fits.
   int SplitRowsForPage(int page);
-  // Writes the header rows again at (x, *y) of a later page of the table.
-  int RepeatHeaderRows(int page_number, int x, int* y);
-  int WriteRow(int row, int page_number, int x, int* y);
+  // Drops the header copies made for a page that begins at `row`.
+  void RemoveHeaderCopies(int row);
+  // Puts the header copies that the flow made into the grid, above the
+  // first row of their pages, in one pass.
+  void InsertHeaderCopies();
+  // Writes the cells of a row where they were placed.
+  int WriteRow(int row);
   [[nodiscard]] int GetPartFirstRow(int part) const;
 
   std::vector<TableRow> rows_;
@@ -293,6 +314,8 @@ class CPdfTable : public CPdfBorderBox {
   // One part for each page on which the table does not end, and the first
   // row of the page where it ends.
   std::vector<TablePart> parts_;
+  // Header copies made by the flow, with the row that their page begins at.
+  std::vector<std::pair<int, std::vector<TableRow>>> pending_copies_;
   int end_first_row_ = 0;
   int64_t rows_total_ = -1;
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow

@@ -858,6 +858,19 @@ void CPdfTextArea::CopyAreaFrom(const CPdfTextArea& other) {
   tab_stops_ = other.tab_stops_;
 }
 
+void CPdfTextArea::CopyContentFrom(const CPdfTextArea& other) {
+  CopyAreaFrom(other);
+  paragraphs_ = other.paragraphs_;
+  placed_images_ = other.placed_images_;
+  placed_objects_ = other.placed_objects_;
+  content_width_ = other.content_width_;
+  content_height_ = other.content_height_;
+  field_flag_ = other.field_flag_;
+  page_marker_flag_ = other.page_marker_flag_;
+  frame_marker_flag_ = other.frame_marker_flag_;
+  break_mark_flag_ = other.break_mark_flag_;
+}
+
 int CPdfTextArea::CopyFormatFrom(const CPdfTextArea& other) {
   const int old_width = GetTextWidth();
   CopyAreaFrom(other);
@@ -1048,6 +1061,11 @@ CPdfTextArea::TableRun CPdfTextArea::FindTableRun(int id) {
     }
   }
   return {};
+}
+
+int CPdfTextArea::GetTableOffset(int id) {
+  const TableRun found = FindTableRun(id);
+  return found.run != nullptr ? found.run->table_offset : 0;
 }
 
 int CPdfTextArea::UpdateTableHeight(int id, int height) {
@@ -1939,6 +1957,8 @@ int CPdfTextArea::Write() {
     CPdfTable* table = document_->FindTable(place.id);
     if (table == nullptr) continue;
     if (table->HasParts()) {
+      // The area of the first part places every part before any is written.
+      if (place.part == 0 && !table->DistributeParts(GetTextLeft() + place.offset, place.top)) result = 0;
       if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft() + place.offset, place.top)) result = 0;
       continue;
     }

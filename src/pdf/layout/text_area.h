@@ -134,6 +134,8 @@ class CPdfTextArea {
   // Tables in the flow: a line of the table's height that the table fills.
   int InsertTable(CPdfTable* table);
   int UpdateTableHeight(int id, int height);
+  // The offset from the text left of the line that shows table `id`; 0 without one.
+  [[nodiscard]] int GetTableOffset(int id);
   // The table moved across: it keeps its left edge from the text left
   // wherever the area writes it. 0 when the area does not show the table.
   int UpdateTableWidth(const CPdfTable& table);
@@ -182,6 +184,8 @@ class CPdfTextArea {
  protected:
   // The same area with the format, content and chain of none.
   void CopyAreaFrom(const CPdfTextArea& other);
+  // The format and the laid-out content of `other`, with its pictures and objects.
+  void CopyContentFrom(const CPdfTextArea& other);
 
   PdfWriterContext* Context() const;
   // Tells the document's placement callback where the flow put an object
