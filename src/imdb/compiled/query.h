@@ -116,6 +116,10 @@ class CImdbQuery {
   int EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, const std::vector<CImdbTable*>& tables,
                 const std::vector<intptr_t>& positions);
   int EmitTermCode(const ImdbTerm& term);
+  // Ranks the terms of an AND-only condition into `order`, best first. A true
+  // constant is kept (last) only when `keepTrueConstants`. Answers 0 on a
+  // failure, -1 when a constant term is false (the condition never holds), else 1.
+  int RankTerms(std::vector<ImdbTerm>& terms, bool keepTrueConstants, std::vector<ImdbTerm*>& order);
 
   // The term heap: a binary max-heap on `rank`, 1-based.
   void HeapAdd(ImdbTerm* term);

@@ -870,8 +870,19 @@ int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
     return EmitWhere(list, mixed ? kWhereOrMixed : kWhereOrOneTable, tables, positions);
   }
   if (!GroupHashJoins(flat)) return 0;
+  const int ranked = RankTerms(flat, true, list);
+  if (!ranked) return 0;
+  if (ranked < 0) return EmitWhere({}, kWhereAndOnly, tables, positions);
+  if (list.empty()) {
+    // Only true constants: the FROM list alone.
+    return EmitFromPairs(tables, positions);
+  }
+  return EmitWhere(list, kWhereAndOnly, tables, positions);
+}
+
+int CImdbQuery::RankTerms(std::vector<ImdbTerm>& terms, bool keepTrueConstants, std::vector<ImdbTerm*>& order) {
   termHeapCount_ = 0;
-  for (ImdbTerm& term : flat) {
+  for (ImdbTerm& term : terms) {
     switch (term.kind) {
       case kTermComplex:
         term.rank = kRankComplex;
@@ -891,10 +902,12 @@ int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
         if (!EvalConstTerm(term, &result)) return 0;
         if (!result) {
           termHeapCount_ = 0;
-          return EmitWhere({}, kWhereAndOnly, tables, positions);
+          return -1;
         }
-        term.rank = kRankConstant;
-        HeapAdd(&term);
+        if (keepTrueConstants) {
+          term.rank = kRankConstant;
+          HeapAdd(&term);
+        }
         break;
       }
       default:
@@ -902,12 +915,8 @@ int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
     }
   }
   HeapBuild();
-  while (ImdbTerm* term = HeapPop()) list.push_back(term);
-  if (list.empty()) {
-    // Only true constants: the FROM list alone.
-    return EmitFromPairs(tables, positions);
-  }
-  return EmitWhere(list, kWhereAndOnly, tables, positions);
+  while (ImdbTerm* term = HeapPop()) order.push_back(term);
+  return 1;
 }
 
 int CImdbQuery::EmitFromPairs(const std::vector<CImdbTable*>& tables, const std::vector<intptr_t>& positions) {

@@ -411,38 +411,12 @@ int CImdbQuery::BuildXqWhere() {
     return 1;
   }
   xqWhereKind_ = 0;
-  termHeapCount_ = 0;
-  for (ImdbTerm& term : xqTerms_) {
-    switch (term.kind) {
-      case kTermComplex:
-        term.rank = kRankComplex;
-        HeapAdd(&term);
-        break;
-      case kTermSingle:
-      case kTermGroup:
-        HeapAdd(&term);
-        break;
-      case kTermJoin:
-      case kTermHashHead:
-        term.rank = kRankJoin;
-        HeapAdd(&term);
-        break;
-      case kTermConstant: {
-        int result = 0;
-        if (!EvalConstTerm(term, &result)) return 0;
-        if (!result) {
-          xqNever_ = true;
-          termHeapCount_ = 0;
-          return 1;
-        }
-        break;
-      }
-      default:
-        break;
-    }
+  const int ranked = RankTerms(xqTerms_, false, xqOrder_);
+  if (!ranked) return 0;
+  if (ranked < 0) {
+    xqNever_ = true;
+    return 1;
   }
-  HeapBuild();
-  while (ImdbTerm* term = HeapPop()) xqOrder_.push_back(term);
   // A variable whose path the first term that names it cannot find through
   // an index compiles its full path before its restrictions.
   uint64_t seen = 0;
