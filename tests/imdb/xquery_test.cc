@@ -745,7 +745,7 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
 
 // A variable over a table itself stands on its top: paths go down from it,
 // but it is no node to read, to aggregate or to change.
-TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
+TEST_P(XqueryRoadsTest, AVariableOverATableItselfIsNoNode) {
   ASSERT_EQ(Xql("create table x"), "");
   ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a></r>'"), "");
   const struct {
