@@ -759,6 +759,8 @@ TEST_P(XqueryRoadsTest, AVariableOverATableItselfIsNoNode) {
       {"let $a := x for $b in x/r return $a", "\n"},
       {"let $a := count(x) for $b in x/r return $a", "0\n"},
       {"for $a in x where $a = 1 return 1", ""},
+      {"for $a in x where $a/r/a/@k = 1 return $a/r/a/b/text()", "1\n"},
+      {"for $a in x where $a/r/a/@k = 2 return $a/r/a/b/text()", ""},
       {"for $a in distinct x return $a/r/a/@k/text()", "1\n"},
       {"for $a in x delete $a", ""},
       {"for $a in x rename $a to q", ""},
