@@ -745,7 +745,7 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
 
 // A variable over a table itself stands on its top: paths go down from it,
 // but it is no node to read, to aggregate or to change.
-TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
+TEST_P(XqueryRoadsTest, AVariableOverATableItselfIsNoNode) {
   ASSERT_EQ(Xql("create table x"), "");
   ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a></r>'"), "");
   const struct {
@@ -759,6 +759,8 @@ TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
       {"let $a := x for $b in x/r return $a", "\n"},
       {"let $a := count(x) for $b in x/r return $a", "0\n"},
       {"for $a in x where $a = 1 return 1", ""},
+      {"for $a in x where $a/r/a/@k = 1 return $a/r/a/b/text()", "1\n"},
+      {"for $a in x where $a/r/a/@k = 2 return $a/r/a/b/text()", ""},
       {"for $a in distinct x return $a/r/a/@k/text()", "1\n"},
       {"for $a in x delete $a", ""},
       {"for $a in x rename $a to q", ""},

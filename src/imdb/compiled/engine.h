@@ -332,6 +332,11 @@ class CImdbEngine {
   // accessors read its columns, the matchers compare PATH texts with the
   // path operands (kind -48) of the XQuery steps.
   static int32_t GetNodeLevel(const uint8_t* node);
+  // The current node of a variable over a table itself: above the top nodes,
+  // no node of its own.
+  static uint8_t* TableTop();
+  static bool IsTableTop(const uint8_t* node) { return node == TableTop(); }
+  uint8_t* FirstNode(CImdbTable* table);
   static int32_t GetNodeToken(const uint8_t* node);
   static int32_t GetNodePosition(const uint8_t* node);
   static int32_t GetNodeId(const uint8_t* node);

@@ -93,6 +93,17 @@ bool ImdbMatchPathPattern(std::string_view path, std::string_view pattern) {
 
 // --- accessors -----------------------------------------------------------------
 
+uint8_t* CImdbEngine::TableTop() {
+  alignas(8) static uint8_t top[1024] = {};
+  return top;
+}
+
+uint8_t* CImdbEngine::FirstNode(CImdbTable* table) {
+  uint8_t* n = instance->FirstRow(table);
+  while (n && GetNodeLevel(n) == 0) n = instance->NextRow(table, n);
+  return n;
+}
+
 int32_t CImdbEngine::GetNodeLevel(const uint8_t* node) {
   return static_cast<int32_t>(GetRowInt64(node, kNodeLevelSlot));
 }
@@ -217,16 +228,22 @@ uint8_t* CImdbEngine::FindNextPathMatch(uint8_t* context, uint8_t* start, ImdbTo
   const ImdbToken* head = alternatives[0];
   const ImdbToken* predicate = PredicateOperand(head);
   if (head->pathLength <= 0) {
-    if (*levelWord == 0) return nullptr;
+    if (*levelWord == 0 || IsTableTop(start)) return nullptr;
     *levelWord = 0;
     if (!head->pathList || EvalPredicate(start, start, head)) return start;
     return nullptr;
   }
-  for (uint8_t* n = instance->NextRow(head->table, start); n; n = instance->NextRow(head->table, n)) {
+  const bool top = IsTableTop(start);
+  uint8_t* first = top ? FirstNode(head->table) : instance->NextRow(head->table, start);
+  for (uint8_t* n = first; n; n = instance->NextRow(head->table, n)) {
     const std::string_view path = PathOf(n);
     if (path.size() <= contextPathLength) return nullptr;
     if (!InSubtree(n, *levelWord)) return nullptr;
-    if (!Selected(path.substr(contextPathLength), n, alternatives, count, true)) continue;
+    // Below the table's top a path is matched as below a context of empty
+    // PATH: with its leading separator.
+    const std::string relative = top ? "." + std::string(path) : std::string();
+    if (!Selected(top ? std::string_view(relative) : path.substr(contextPathLength), n, alternatives, count, true))
+      continue;
     if (!predicate || EvalPredicate(context, n, predicate)) return n;
     if (error) return nullptr;
   }
@@ -238,15 +255,19 @@ void CImdbEngine::ForEachPathMatch(uint32_t k, uint8_t* context, uint8_t* start,
   const ImdbToken* head = alternatives[0];
   const ImdbToken* predicate = PredicateOperand(head);
   if (head->pathLength <= 0) {
+    if (IsTableTop(start)) return;
     if (!head->pathList || EvalPredicate(context, start, head)) AddToLevelBuffer(k, reinterpret_cast<ImdbWord>(start));
     return;
   }
   const bool ored = (head->flags & kFlagAlternatives) != 0;
-  for (uint8_t* n = instance->NextRow(head->table, start); n; n = instance->NextRow(head->table, n)) {
+  const bool top = IsTableTop(start);
+  uint8_t* first = top ? FirstNode(head->table) : instance->NextRow(head->table, start);
+  for (uint8_t* n = first; n; n = instance->NextRow(head->table, n)) {
     const std::string_view path = PathOf(n);
     if (path.size() <= contextPathLength) return;
     if (!InSubtree(n, contextLevel)) return;
-    const std::string_view s = path.substr(contextPathLength);
+    const std::string relative = top ? "." + std::string(path) : std::string();
+    const std::string_view s = top ? std::string_view(relative) : path.substr(contextPathLength);
     // Each ORed alternative that selects the node appends it once more.
     const uint32_t tests = ored ? count : 1;
     for (uint32_t a = 0; a < tests; ++a) {

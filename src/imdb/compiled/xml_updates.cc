@@ -384,7 +384,8 @@ std::vector<uint8_t*> ReferencedNodes(CImdbEngine& e, CImdbTable* refs, uint8_t*
   for (uint8_t* row = firstRef; row; row = e.instance->NextRow(refs, row)) {
     const auto reference = static_cast<uintptr_t>(CImdbEngine::GetRowInt64(row, slot));
     if (reference == 0) break;
-    nodes.push_back(reinterpret_cast<uint8_t*>(reference));
+    auto* node = reinterpret_cast<uint8_t*>(reference);
+    if (!CImdbEngine::IsTableTop(node)) nodes.push_back(node);  // a table's top is no node
   }
   return nodes;
 }

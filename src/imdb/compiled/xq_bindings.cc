@@ -114,6 +114,7 @@ bool AppendBelow(CImdbEngine& e, uint32_t v, uint8_t* context, const ImdbPathOpe
   int32_t level = CImdbEngine::GetNodeLevel(context);
   uint32_t length = 0;
   CImdbEngine::GetNodePath(context, &length);
+  if (CImdbEngine::IsTableTop(context) && path.Head()->pathLength <= 0) return e.AddCandidateRow(v, context);
   for (uint8_t* n = context;;) {
     n = e.FindNextPathMatch(context, n, path.items.data(), &level, length, path.count);
     if (e.error) return false;
@@ -192,8 +193,7 @@ int ImdbOpForIndex() {
   std::vector<uint8_t*> rows;
   ImdbKeyValue key;
   if (head->pathLength <= 0 && head->tokenId == 0) {
-    for (uint8_t* row = e.instance->FirstRow(table); row; row = e.instance->NextRow(table, row))
-      if (CImdbEngine::GetNodeLevel(row) == 1 && !CImdbEngine::IsNodeAttribute(row)) rows.push_back(row);
+    if (e.FirstNode(table)) rows.push_back(CImdbEngine::TableTop());
   } else if (head->pathLength <= 0) {
     const std::string id = std::to_string(head->tokenId);
     key.storageClass = ImdbStorageClass::kCharacter;

@@ -78,6 +78,7 @@ int LetAggregate(Aggregate aggregate) {
   double rbest = aggregate == Aggregate::kMax ? -1e257 : 1e257;
   for (uint32_t i = 0; i < slot.count; ++i) {
     const uint8_t* node = slot.rows[i];
+    if (CImdbEngine::IsTableTop(node)) continue;  // a table's top is no node
     uint32_t length = 0;
     const char* value = CImdbEngine::GetNodeValue(node, &length);
     if (aggregate == Aggregate::kCount) {

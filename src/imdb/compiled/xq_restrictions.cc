@@ -59,6 +59,9 @@ std::string StepOf(const ImdbToken* head) {
   return std::to_string(head->integer);
 }
 
+// A variable over a table itself: its one FOR node is the table's top.
+bool OverTableItself(const ImdbToken* head) { return !(head->text && head->length > 0) && head->integer == 0; }
+
 bool StepWildcard(const ImdbToken* head) { return (head->secondFlags & kFlagWildcard) != 0; }
 bool PathWildcard(const ImdbToken* head) { return ((head->flags | head->secondFlags) & kFlagWildcard) != 0; }
 
@@ -87,6 +90,7 @@ std::vector<uint8_t*> FindRows(CImdbEngine& e, CImdbTable* table, uint32_t colum
 // the step's predicate.
 bool AllForNodes(CImdbEngine& e, const ImdbToken* head, uint32_t v) {
   CImdbTable* table = head->table;
+  if (OverTableItself(head)) return !e.FirstNode(table) || e.AddCandidateRow(v, CImdbEngine::TableTop());
   const std::string step = StepOf(head);
   std::vector<uint8_t*> rows;
   if (StepWildcard(head)) {
@@ -153,7 +157,7 @@ bool FirstRestriction(CImdbEngine& e, const ImdbPathOperands& path, uint32_t v, 
   slot.count = 0;
   // ORed paths and NOT IN keep nodes by what is absent below them: both take
   // every FOR node and the filtering rule.
-  if (path.count > 1 || member.keepWithoutPass || member.keepAll) {
+  if (path.count > 1 || member.keepWithoutPass || member.keepAll || OverTableItself(head)) {
     if (!AllForNodes(e, head, v)) return false;
     return Filter(e, path, v, member);
   }

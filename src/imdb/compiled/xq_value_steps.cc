@@ -57,6 +57,7 @@ void WriteAttribute(const char* const* names, int32_t highest, const uint8_t* no
 // attributes.
 void Serialize(CImdbEngine& e, CImdbTable* table, const char* const* names, int32_t highest, uint8_t* node, bool escape,
                std::string& out) {
+  if (CImdbEngine::IsTableTop(node)) return;  // a table's top is no node
   struct Open {
     int32_t level;
     const char* name;
@@ -346,7 +347,7 @@ int ImdbOpXqlLastPosition() {
   ImdbToken* slot = e.TakeSlot();
   if (!slot) return 0;
   int64_t last = 0;
-  if (node) {
+  if (node && !CImdbEngine::IsTableTop(node)) {
     uint32_t length = 0;
     const char* text = CImdbEngine::GetNodePath(node, &length);
     const std::string own(text, length);
