@@ -583,8 +583,6 @@ int CImdbQuery::EmitVarWhereJoins(ImdbToken* v) {
 int CImdbQuery::EmitSourceBinding(ImdbToken* v) {
   ImdbToken* source = FromToken(static_cast<int32_t>(v->integer));
   if (source && (source->flags & kFlagLet)) {
-    if (source->columnType != kTypeLetVariable && source->letTable && source->letTable->typeToken[0] != kNodeValue)
-      return Fail(kErrNodesFromScalar);
     if (source->letTable && source->letTable->typeToken[0] != kNodeValue) return Fail(kErrNodesFromScalar);
     v->letTable = source->letTable;
     v->columnIndex = source->levelLink;
