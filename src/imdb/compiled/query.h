@@ -141,6 +141,7 @@ class CImdbQuery {
   int EmitVarOrFilter(ImdbToken* variable);
   int EmitVarPredicates(ImdbToken* variable, const std::vector<ImdbTerm>& list);
   int EmitVarJoinPredicates(ImdbToken* variable, const std::vector<ImdbTerm>& list);
+  int EmitMarkedTerms(const std::vector<ImdbTerm>& list, int kind, int otherKind);
   int EmitVarWhereJoins(ImdbToken* variable);
   int EmitPredicateList(ImdbToken* column, const std::vector<ImdbTerm>& list);
   CImdbTable* CreateXmlTable(const char* name, uint32_t length, bool shared);
@@ -152,6 +153,7 @@ class CImdbQuery {
   int BuildXqRename(std::vector<CImdbTable*>& lockList);
   int BuildXqReplaceValue(std::vector<CImdbTable*>& lockList);
   int BuildXqReplace(std::vector<CImdbTable*>& lockList);
+  int PopTargetAndSource(ImdbWord closingCode, ImdbToken** target, ImdbToken** source, ImdbToken** value);
   int BuildXqInsert(std::vector<CImdbTable*>& lockList);
   int BuildXqDeleteFrom(std::vector<CImdbTable*>& lockList);
   void DropStatementTables();

@@ -538,23 +538,15 @@ int CImdbQuery::EmitVarOrFilter(ImdbToken* v) {
 
 int CImdbQuery::EmitVarPredicates(ImdbToken* /*v*/, const std::vector<ImdbTerm>& list) {
   if (!list.empty() && list[0].kind == kTermNever) return EmitStep(kOpNeverTrue) ? 1 : 0;
-  ImdbTerm marker;
-  bool haveMarker = false;
-  for (const ImdbTerm& entry : list) {
-    if (entry.kind == kTermPath) {
-      marker = entry;
-      haveMarker = true;
-      continue;
-    }
-    if (entry.kind != kTermSingle && entry.kind != kTermGroup) continue;
-    ImdbTerm term = entry;
-    if (haveMarker && !GenerateXqExpression(marker)) return 0;
-    if (!EmitTermStop(term)) return 0;
-  }
-  return 1;
+  return EmitMarkedTerms(list, kTermSingle, kTermGroup);
 }
 
 int CImdbQuery::EmitVarJoinPredicates(ImdbToken* /*v*/, const std::vector<ImdbTerm>& list) {
+  return EmitMarkedTerms(list, kTermJoin, kTermComplex);
+}
+
+int CImdbQuery::EmitMarkedTerms(const std::vector<ImdbTerm>& list, int kind, int otherKind) {
+  // A path entry marks the terms after it: its expression goes before each.
   ImdbTerm marker;
   bool haveMarker = false;
   for (const ImdbTerm& entry : list) {
@@ -563,7 +555,7 @@ int CImdbQuery::EmitVarJoinPredicates(ImdbToken* /*v*/, const std::vector<ImdbTe
       haveMarker = true;
       continue;
     }
-    if (entry.kind != kTermJoin && entry.kind != kTermComplex) continue;
+    if (entry.kind != kind && entry.kind != otherKind) continue;
     ImdbTerm term = entry;
     if (haveMarker && !GenerateXqExpression(marker)) return 0;
     if (!EmitTermStop(term)) return 0;

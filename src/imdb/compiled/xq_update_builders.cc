@@ -170,14 +170,24 @@ int CImdbQuery::BuildXqReplaceValue(std::vector<CImdbTable*>& lockList) {
   return GenerateXqAssignment(term) && EmitStep(kOpStop) ? 1 : 0;
 }
 
-int CImdbQuery::BuildXqReplace(std::vector<CImdbTable*>& lockList) {
+// The operands of REPLACE and INSERT: the target, the source and, for an
+// attribute source, its value.
+int CImdbQuery::PopTargetAndSource(ImdbWord closingCode, ImdbToken** target, ImdbToken** source, ImdbToken** value) {
   const uint32_t base = stackTop_;
-  if (!PushBlockOperands(kBlockXqReplace + 1)) return 0;
-  auto* target = static_cast<ImdbToken*>(PopItem());
-  auto* source = static_cast<ImdbToken*>(PopItem());
-  ImdbToken* value = source && source->code == kKwAttribute ? static_cast<ImdbToken*>(PopItem()) : nullptr;
+  if (!PushBlockOperands(closingCode)) return 0;
+  *target = static_cast<ImdbToken*>(PopItem());
+  *source = static_cast<ImdbToken*>(PopItem());
+  *value = *source && (*source)->code == kKwAttribute ? static_cast<ImdbToken*>(PopItem()) : nullptr;
   stackTop_ = base;
-  if (!target || !source) return Fail(kErrOptimizerStackUnderflow);
+  if (!*target || !*source) return Fail(kErrOptimizerStackUnderflow);
+  return 1;
+}
+
+int CImdbQuery::BuildXqReplace(std::vector<CImdbTable*>& lockList) {
+  ImdbToken* target = nullptr;
+  ImdbToken* source = nullptr;
+  ImdbToken* value = nullptr;
+  if (!PopTargetAndSource(kBlockXqReplace + 1, &target, &source, &value)) return 0;
   if (!PrepareXqTarget(target, lockList)) return 0;
   if (IsLet(target)) return Fail(kErrReplaceLet);
   uint32_t step = 0;
@@ -213,13 +223,10 @@ int CImdbQuery::BuildXqReplace(std::vector<CImdbTable*>& lockList) {
 }
 
 int CImdbQuery::BuildXqInsert(std::vector<CImdbTable*>& lockList) {
-  const uint32_t base = stackTop_;
-  if (!PushBlockOperands(kBlockXqInsert + 1)) return 0;
-  auto* target = static_cast<ImdbToken*>(PopItem());
-  auto* source = static_cast<ImdbToken*>(PopItem());
-  ImdbToken* value = source && source->code == kKwAttribute ? static_cast<ImdbToken*>(PopItem()) : nullptr;
-  stackTop_ = base;
-  if (!target || !source) return Fail(kErrOptimizerStackUnderflow);
+  ImdbToken* target = nullptr;
+  ImdbToken* source = nullptr;
+  ImdbToken* value = nullptr;
+  if (!PopTargetAndSource(kBlockXqInsert + 1, &target, &source, &value)) return 0;
   PrepareXmlColumn(target);
   if (IsLet(target)) return Fail(kErrInsertLet);
   if (IsAttribute(target)) return Fail(kErrInsertAttribute);
