@@ -230,9 +230,9 @@ int CImdbEngine::EqualJoinKeys(const uint8_t* const* rowsA, const uint8_t* const
 
 namespace {
 
-// Chains the nodes into 7 buckets a node by the hash of their key.
+// Chains the nodes into one bucket a node by the hash of their key.
 void HashNodes(const ImdbHashKey& key, ImdbHashTable* table) {
-  const size_t buckets = std::max<size_t>(1, table->nodes.size() * 7);
+  const size_t buckets = std::max<size_t>(1, table->nodes.size());
   table->heads.assign(buckets, ImdbHashTable::kNoNode);
   table->next.assign(table->nodes.size(), ImdbHashTable::kNoNode);
   std::vector<const uint8_t*> rowsOf(key.n);
@@ -824,6 +824,12 @@ class TermRun {
     }
   }
 
+  // Only a join that keeps B's unmatched rows needs to know the matched ones.
+  void NoteMatched(const std::vector<uint32_t>& found) {
+    if (!keepRight_) return;
+    for (uint32_t i : found) matched_.insert(hash_.nodes[i].row);
+  }
+
   void ReleaseSetOfB() {
     if (setB_ < 0 || setB_ == setA_) return;
     e_.FreeResult(e_.partialSets[setB_]);
@@ -838,7 +844,7 @@ class TermRun {
       auto* member = static_cast<ImdbTuple*>(m);
       void* previous = member->prev;
       if (!PartnersOf(member, member->Rows()[h_], &found)) return nullptr;
-      for (uint32_t i : found) matched_.insert(hash_.nodes[i].row);
+      NoteMatched(found);
       if (found.empty()) {
         if (keepLeft_) {
           WriteB(member, nullptr);
@@ -873,32 +879,34 @@ class TermRun {
     set->tableCount = e_.tableCount;
     set->tables[h_] = tableA_;
     AdoptTablesOfB(set);
-    std::vector<uint8_t*> rowsA;
-    const ImdbCandidates& candidatesA = e_.candidates[h_];
-    if (candidatesA.table == tableA_) {
-      rowsA.assign(candidatesA.rows, candidatesA.rows + candidatesA.count);
-    } else {
-      rowsA.reserve(tableA_->count);
-      for (uint8_t* row = e_.instance->FirstRow(tableA_); row; row = e_.instance->NextRow(tableA_, row))
-        rowsA.push_back(row);
-    }
     std::vector<uint32_t> found;
-    for (uint8_t* rowA : rowsA) {
-      if (!PartnersOf(nullptr, rowA, &found)) return nullptr;
-      if (found.empty() && !keepLeft_) continue;
-      for (uint32_t i : found) matched_.insert(hash_.nodes[i].row);
+    const auto joinRow = [&](uint8_t* rowA) {
+      if (!PartnersOf(nullptr, rowA, &found)) return false;
+      if (found.empty() && !keepLeft_) return true;
+      NoteMatched(found);
       const size_t count = found.empty() ? 1 : found.size();
       for (size_t k = 0; k < count; ++k) {
         ImdbTuple* member = e_.AllocTuple(set, term_.hint);
         if (!member) {
           e_.error = kErrorOutOfMemory;
-          return nullptr;
+          return false;
         }
         std::memset(member->Rows(), 0, e_.tupleRowBytes);
         member->Rows()[h_] = rowA;
         WriteB(member, found.empty() ? nullptr : &hash_.nodes[found[k]]);
         ImdbListInsert(set, member, set->last);
       }
+      return true;
+    };
+    // A's rows are walked where they stand; the steps of a term do not
+    // change the table or the candidate list.
+    const ImdbCandidates& candidatesA = e_.candidates[h_];
+    if (candidatesA.table == tableA_) {
+      for (uint32_t i = 0; i < candidatesA.count; ++i)
+        if (!joinRow(candidatesA.rows[i])) return nullptr;
+    } else {
+      for (uint8_t* row = e_.instance->FirstRow(tableA_); row; row = e_.instance->NextRow(tableA_, row))
+        if (!joinRow(row)) return nullptr;
     }
     return set;
   }
@@ -918,7 +926,7 @@ class TermRun {
         if (!Matches(member, rowA, ImdbHashNode{member->Rows()[o_], nullptr}, &hit)) return false;
         if (hit) {
           any = true;
-          matched_.insert(member->Rows()[o_]);
+          if (keepRight_) matched_.insert(member->Rows()[o_]);
         } else {
           failing.push_back(member);
         }
@@ -1086,18 +1094,31 @@ int CImdbEngine::BuildJoinSet() {
   }
   if (seed < 0) seed = 0;
   if (tableCount == 0) return 1;
-  CImdbTable* table = nullptr;
-  const std::vector<uint8_t*> rowsOf = RowsOfPosition(*this, static_cast<uint32_t>(seed), &table);
+  // The seed's rows are taken where they stand: its candidates, or its
+  // table's chain.
+  const ImdbCandidates& slot = candidates[seed];
+  CImdbTable* table = slot.table ? slot.table : tables[seed];
   set->tables[seed] = table;
-  for (uint8_t* row : rowsOf) {
-    ImdbTuple* member = AllocTuple(set, static_cast<uint32_t>(rowsOf.size()));
-    if (!member) {
-      error = kErrorOutOfMemory;
-      return 0;
+  if (table) {
+    const uint32_t hint = slot.table ? slot.count : table->count;
+    const auto add = [&](uint8_t* row) {
+      ImdbTuple* member = AllocTuple(set, hint);
+      if (!member) {
+        error = kErrorOutOfMemory;
+        return false;
+      }
+      std::memset(member->Rows(), 0, tupleRowBytes);
+      member->Rows()[seed] = row;
+      ImdbListInsert(set, member, set->last);
+      return true;
+    };
+    if (slot.table) {
+      for (uint32_t i = 0; i < slot.count; ++i)
+        if (!add(slot.rows[i])) return 0;
+    } else {
+      for (uint8_t* row = instance->FirstRow(table); row; row = instance->NextRow(table, row))
+        if (!add(row)) return 0;
     }
-    std::memset(member->Rows(), 0, tupleRowBytes);
-    member->Rows()[seed] = row;
-    ImdbListInsert(set, member, set->last);
   }
   for (uint32_t p = 0; p < tableCount; ++p) {
     if (static_cast<int>(p) != seed && !AddTableToJoinSet(set, p)) return 0;
