@@ -105,11 +105,13 @@ int CImdbEngine::Execute(ImdbWord* statement, uint32_t* errorOut, CImdbCursor** 
   code = statement + 1;
   CImdbEngine* saved = currentEngine;
   currentEngine = this;
+  running = true;
   RunStatement();
   *resultOut = current;
   *errorOut = error;
   currentEngine = saved;
   FreeRunState();
+  running = false;
   current = nullptr;
   return error == 0;
 }
@@ -177,10 +179,15 @@ ImdbTuple* CImdbEngine::AllocTuple(CImdbCursor* set, uint32_t hint) {
     uint8_t* next = chunk->lastUsed + size;
     if (next + size <= chunk->end) {
       chunk->lastUsed = next;
+      ++set->chunkTuples;
       return reinterpret_cast<ImdbTuple*>(next);
     }
   }
-  const uint64_t tuples = std::clamp<uint64_t>(hint, 1, kMaxChunkTuples);
+  // Room for the tuples still expected; past the estimate, chunks grow with
+  // the tuples handed out so far.
+  const uint64_t handed = set->chunkTuples;
+  const uint64_t expected = hint > handed ? hint - handed : handed / 4;
+  const uint64_t tuples = std::clamp<uint64_t>(expected, 1, kMaxChunkTuples);
   const uint64_t bytes = sizeof(ImdbTupleChunk) + tuples * size;
   auto* chunk = static_cast<ImdbTupleChunk*>(instance->AllocLocal(static_cast<uint32_t>(bytes)));
   if (!chunk) return nullptr;
@@ -188,11 +195,19 @@ ImdbTuple* CImdbEngine::AllocTuple(CImdbCursor* set, uint32_t hint) {
   chunk->lastUsed = reinterpret_cast<uint8_t*>(chunk + 1);
   chunk->end = reinterpret_cast<uint8_t*>(chunk) + bytes;
   set->chunks = chunk;
+  ++set->chunkTuples;
   return reinterpret_cast<ImdbTuple*>(chunk->lastUsed);
 }
 
 CImdbCursor* CImdbEngine::NewSet() {
-  void* block = instance->AllocLocal(sizeof(CImdbCursor));
+  void* block = nullptr;
+  for (void*& spare : spareSets) {
+    if (!spare) continue;
+    block = spare;
+    spare = nullptr;
+    break;
+  }
+  if (!block) block = instance->AllocLocal(sizeof(CImdbCursor));
   if (!block) {
     error = kErrorOutOfMemory;
     return nullptr;
@@ -218,6 +233,13 @@ void CImdbEngine::FreeResult(CImdbCursor* set) {
     }
   }
   set->~CImdbCursor();
+  if (running) {
+    for (void*& spare : spareSets) {
+      if (spare) continue;
+      spare = set;
+      return;
+    }
+  }
   instance->FreeLocal(set);
 }
 
@@ -480,6 +502,11 @@ void CImdbEngine::FreeRunState() {
     if (!array) continue;
     instance->FreeLocal(array);
     array = nullptr;
+  }
+  for (void*& spare : spareSets) {
+    if (!spare) continue;
+    instance->FreeLocal(spare);
+    spare = nullptr;
   }
 }
 

@@ -157,6 +157,7 @@ class CImdbCursor : public ImdbList {
   std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName;
   uint32_t flags = 0;  // ImdbSetFlags
   ImdbTupleChunk* chunks = nullptr;
+  uint32_t chunkTuples = 0;  // tuples handed out of `chunks`
 
   // Reads output column `column` (from 0) of a member into `out`: NULL with
   // the column's type, an integer, a double, a boolean or a text that
@@ -177,9 +178,12 @@ class CImdbCursor : public ImdbList {
   const char* Bytes(size_t row, size_t column, uint32_t* length) const;
 
  private:
-  // The members by place, made when a place is first asked for and again
-  // after the chain changed.
-  mutable std::vector<void*> places_;
+  // The member at place `place_`, found last; forgotten when the chain's
+  // count or first member changed.
+  mutable void* placeMember_ = nullptr;
+  mutable size_t place_ = 0;
+  mutable size_t placeCount_ = 0;
+  mutable void* placeFirst_ = nullptr;
 };
 
 // The candidate rows of one FROM position. `table` is null while the
@@ -582,6 +586,11 @@ class CImdbEngine {
   uint32_t levelBase = 0;
   std::array<ImdbLevelBuffer, kLevelBuffers> levels{};
   std::array<void*, kTokenArrays> tokenArrays{};
+  // Blocks of sets freed while a run goes on, handed out again by NewSet: a
+  // grouping makes and frees two sets a group, and a heap block of a set's
+  // size made anew each time scatters the result rows between them.
+  std::array<void*, 4> spareSets{};
+  bool running = false;
   std::array<CImdbTable*, kTokenArrays> tokenTables{};
   std::array<uint32_t, kTokenArrays> tokenChanges{};  // the table's change count when its array was built
   uint8_t* predicateContext = nullptr;

@@ -44,7 +44,7 @@ ImdbResultRow* CImdbEngine::BuildResultRow(uint32_t columnCount) {
     if (IsTextValue(value)) textBytes += TextRecordBytes(static_cast<uint32_t>(value->length));
   }
   const uint32_t slotBytes = 8 * columnCount;
-  const uint32_t bytes = kTupleLinkBytes + slotBytes + NullMarkBytes(columnCount) + textBytes + 8;
+  const uint32_t bytes = kTupleLinkBytes + slotBytes + NullMarkBytes(columnCount) + textBytes;
   auto* row = static_cast<ImdbResultRow*>(instance->AllocLocal(bytes));
   if (!row) return nullptr;
   std::memset(row, 0, kTupleLinkBytes + slotBytes + NullMarkBytes(columnCount));
@@ -390,47 +390,95 @@ struct KeyColumns {
 
 size_t BucketCount(size_t members) { return std::max<size_t>(1, members > 100000 ? members / 3 : members); }
 
-// The groups of a set's members by a key: members of equal keys, in bucket
-// order, each group in member order.
+// Links of members while they are grouped: within a group, members follow
+// each other through their `next` word; the first member of each group
+// leads to the next group through its `prev` word.
+void*& NextOf(void* member) { return static_cast<void**>(member)[0]; }
+void*& NextGroupOf(void* leader) { return static_cast<void**>(leader)[1]; }
+
+// Groups a set's members by a key: members of equal keys, in bucket order,
+// each group in member order. The members are relinked into those chains
+// in place, so the set is left empty (its members are not freed); returns
+// the first group's first member.
 template <class Key>
-std::vector<std::vector<void*>> Groups(CImdbCursor* set, const Key& hash, bool (*equal)(const void*, void*, void*),
-                                       const void* context) {
-  constexpr uint32_t kNone = 0xFFFFFFFF;
+void* Groups(CImdbCursor* set, const Key& hash, bool (*equal)(const void*, void*, void*), const void* context) {
   const size_t buckets = BucketCount(set->count);
-  // Members chained per bucket in member order: heads and tails of the
-  // buckets, and each member's successor in its bucket.
-  std::vector<uint32_t> head(buckets, kNone), tail(buckets, kNone), next;
-  std::vector<void*> members;
-  members.reserve(set->count);
-  next.reserve(set->count);
-  for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
-    const auto i = static_cast<uint32_t>(members.size());
-    members.push_back(m);
-    next.push_back(kNone);
+  // From the last member back, so that each bucket lists its members in
+  // order.
+  std::vector<void*> heads(buckets, nullptr);
+  for (void* m = set->last; m;) {
+    void* previous = NextGroupOf(m);
     const size_t b = hash(m) % buckets;
-    if (tail[b] == kNone) {
-      head[b] = i;
-    } else {
-      next[tail[b]] = i;
-    }
-    tail[b] = i;
+    NextOf(m) = heads[b];
+    heads[b] = m;
+    m = previous;
   }
-  std::vector<bool> taken(members.size(), false);
-  std::vector<std::vector<void*>> groups;
-  for (size_t b = 0; b < buckets; ++b) {
-    for (uint32_t i = head[b]; i != kNone; i = next[i]) {
-      if (taken[i]) continue;
-      std::vector<void*>& group = groups.emplace_back();
-      group.push_back(members[i]);
-      for (uint32_t j = next[i]; j != kNone; j = next[j]) {
-        if (!taken[j] && equal(context, members[i], members[j])) {
-          taken[j] = true;
-          group.push_back(members[j]);
+  set->first = set->last = nullptr;
+  set->count = 0;
+  void* first = nullptr;
+  void* lastLeader = nullptr;
+  for (void* rest : heads) {
+    while (rest) {
+      void* leader = rest;
+      void* groupTail = leader;
+      void* others = nullptr;
+      void* othersTail = nullptr;
+      for (void* m = NextOf(leader); m;) {
+        void* following = NextOf(m);
+        NextOf(m) = nullptr;
+        if (equal(context, leader, m)) {
+          NextOf(groupTail) = m;
+          groupTail = m;
+        } else if (othersTail) {
+          NextOf(othersTail) = m;
+          othersTail = m;
+        } else {
+          others = othersTail = m;
         }
+        m = following;
       }
+      NextOf(groupTail) = nullptr;
+      NextGroupOf(leader) = nullptr;
+      if (lastLeader) {
+        NextGroupOf(lastLeader) = leader;
+      } else {
+        first = leader;
+      }
+      lastLeader = leader;
+      rest = others;
     }
   }
-  return groups;
+  return first;
+}
+
+// Frees the members of the groups from `leader` on, where the set owned
+// them.
+void FreeGroups(CImdbEngine& e, const CImdbCursor* set, void* leader) {
+  if (!OwnsMembers(set)) return;
+  while (leader) {
+    void* nextGroup = NextGroupOf(leader);
+    for (void* m = leader; m;) {
+      void* following = NextOf(m);
+      e.instance->FreeLocal(m);
+      m = following;
+    }
+    leader = nextGroup;
+  }
+}
+
+// Keeps the first member of each group in the set, in group order, and
+// frees the others where the set owns them.
+void KeepLeaders(CImdbEngine& e, CImdbCursor* set, void* leader) {
+  while (leader) {
+    void* nextGroup = NextGroupOf(leader);
+    for (void* m = NextOf(leader); m;) {
+      void* following = NextOf(m);
+      if (OwnsMembers(set)) e.instance->FreeLocal(m);
+      m = following;
+    }
+    ImdbListInsert(set, leader, set->last);
+    leader = nextGroup;
+  }
 }
 
 bool TuplesEqual(const void* context, void* a, void* b) {
@@ -447,49 +495,46 @@ KeyColumns PopKeys(CImdbEngine& e) {
   return keys;
 }
 
-// A set of its own for one group. Members of a chunked set are relinked
-// into it and stay in the source's chunks (the group only borrows them);
-// other members are copied, one block each.
-CImdbCursor* GroupSet(CImdbEngine& e, const CImdbCursor* from, const std::vector<void*>& members) {
+// A set of its own for one group, whose members it takes over: members of
+// a chunked set stay in the source's chunks (the group only borrows them),
+// other members then belong to the group.
+CImdbCursor* GroupSet(CImdbEngine& e, const CImdbCursor* from, void* leader) {
   CImdbCursor* group = e.NewSet();
   if (!group) return nullptr;
   CopyHeader(group, from);
-  if (from->chunks) {
-    group->flags |= kSetBorrows;
-    for (void* m : members) ImdbListInsert(group, m, group->last);
-    return group;
-  }
-  for (void* m : members) {
-    void* copy = e.CopyRow(m, e.TupleBytes());
-    if (!copy) {
-      e.error = kErrorOutOfMemory;
-      e.FreeResult(group);
-      return nullptr;
-    }
-    ImdbListInsert(group, copy, group->last);
+  if (from->chunks) group->flags |= kSetBorrows;
+  for (void* m = leader; m;) {
+    void* following = NextOf(m);
+    ImdbListInsert(group, m, group->last);
+    m = following;
   }
   return group;
 }
 
 // Runs the grouped block once per group and collects the first member that
 // each leaves. `having` runs the HAVING block first.
-int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CImdbCursor* source, bool having,
-              const KeyColumns& keys) {
+int RunGroups(CImdbEngine& e, void* groups, CImdbCursor* source, bool having, const KeyColumns& keys) {
   ImdbWord* block = e.ip;
   CImdbCursor* final = e.NewSet();
-  if (!final) return 0;
+  if (!final) {
+    FreeGroups(e, source, groups);
+    return 0;
+  }
   CopyHeader(final, source);
   ImdbWord* end = block;
-  for (const std::vector<void*>& members : groups) {
-    CImdbCursor* group = GroupSet(e, source, members);
+  for (void* leader = groups; leader;) {
+    void* nextGroup = NextGroupOf(leader);
+    CImdbCursor* group = GroupSet(e, source, leader);
     if (!group) {
+      FreeGroups(e, source, leader);
       e.FreeResult(final);
       return 0;
     }
+    leader = nextGroup;
     bool keep = true;
     ImdbWord* projection = block;
     if (having) {
-      auto* head = static_cast<ImdbTuple*>(members.front());
+      auto* head = static_cast<ImdbTuple*>(group->first);
       for (uint32_t i = 0; i < keys.n; ++i) e.SetCurrentRow(keys.positions[i], head->Rows()[keys.positions[i]]);
       e.current = group;
       e.RunSteps(block);
@@ -500,6 +545,7 @@ int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CIm
         e.FreeResult(group);
         group = e.NewSet();
         if (!group) {
+          FreeGroups(e, source, leader);
           e.FreeResult(final);
           return 0;
         }
@@ -512,6 +558,7 @@ int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CIm
     if (e.error) {
       e.FreeResult(e.current);
       e.current = nullptr;
+      FreeGroups(e, source, leader);
       e.FreeResult(final);
       return 0;
     }
@@ -525,6 +572,7 @@ int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CIm
         if (!copy) {
           e.error = kErrorOutOfMemory;
           e.FreeResult(made);
+          FreeGroups(e, source, leader);
           e.FreeResult(final);
           return 0;
         }
@@ -537,7 +585,7 @@ int RunGroups(CImdbEngine& e, const std::vector<std::vector<void*>>& groups, CIm
     e.FreeResult(made);
     e.current = nullptr;
   }
-  if (groups.empty()) end = ImdbSkipBlock(having ? ImdbSkipBlock(block) : block);
+  if (!groups) end = ImdbSkipBlock(having ? ImdbSkipBlock(block) : block);
   if (final->isResult) SettleColumnTypes(final);
   e.FreeResult(source);
   e.current = final;
@@ -559,7 +607,7 @@ int GroupStep(bool having) {
     return 1;
   }
   std::vector<const uint8_t*> scratch;
-  const auto groups = Groups(
+  void* groups = Groups(
       source, [&](void* m) { return keys.Hash(static_cast<ImdbTuple*>(m), &scratch); }, TuplesEqual, &keys);
   return RunGroups(e, groups, source, having, keys);
 }
@@ -585,12 +633,15 @@ int GroupByIndexStep(bool having) {
     for (uint32_t p = 0; p < e.tableCount; ++p) source->tables[p] = e.tables[p];
     e.current = source;
   }
-  // The groups in key order, each as members of one position.
-  std::vector<std::vector<void*>> groups;
+  // The groups in key order, each as members of one position, chained as
+  // Groups chains them.
+  void* groups = nullptr;
+  void* lastLeader = nullptr;
   const auto position = static_cast<uint32_t>(ref->tablePos);
   if (list) {
     for (uint32_t head : list->heads) {
-      std::vector<void*>& group = groups.emplace_back();
+      void* leader = nullptr;
+      void* tail = nullptr;
       for (uint32_t entry = head; entry;) {
         const auto* at = reinterpret_cast<const ImdbIndexEntry*>(list->base + entry);
         ImdbTuple* member = e.AllocTuple(source, table->count);
@@ -600,10 +651,22 @@ int GroupByIndexStep(bool having) {
         }
         std::memset(member->Rows(), 0, e.tupleRowBytes);
         member->Rows()[position] = const_cast<uint8_t*>(list->base + at->row);
-        group.push_back(member);
+        member->next = member->prev = nullptr;
+        if (tail) {
+          NextOf(tail) = member;
+        } else {
+          leader = member;
+        }
+        tail = member;
         entry = at->next;
       }
-      if (group.empty()) groups.pop_back();
+      if (!leader) continue;
+      if (lastLeader) {
+        NextGroupOf(lastLeader) = leader;
+      } else {
+        groups = leader;
+      }
+      lastLeader = leader;
     }
   }
   source->tables[position] = const_cast<CImdbTable*>(table);
@@ -684,7 +747,7 @@ bool OutputsEqual(const void* context, void* a, void* b) {
 // back in bucket order.
 int DistinctBy(CImdbEngine& e, CImdbCursor* set, OutputKey& key) {
   if (set->count < 2) return 1;
-  const auto groups = Groups(
+  void* groups = Groups(
       set,
       [&](void* m) {
         uint32_t h = 0;
@@ -692,17 +755,7 @@ int DistinctBy(CImdbEngine& e, CImdbCursor* set, OutputKey& key) {
         return h;
       },
       OutputsEqual, &key);
-  std::vector<void*> kept;
-  kept.reserve(groups.size());
-  for (const auto& group : groups) {
-    kept.push_back(group.front());
-    for (size_t i = 1; i < group.size(); ++i) {
-      ImdbListUnlink(set, group[i]);
-      if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
-    }
-  }
-  for (void* m : kept) ImdbListUnlink(set, m);
-  for (void* m : kept) ImdbListInsert(set, m, set->last);
+  KeepLeaders(e, set, groups);
   return 1;
 }
 
@@ -722,18 +775,9 @@ int ImdbOpDistinctTuples() {
     KeyColumns keys;
     keys.Add(column);
     std::vector<const uint8_t*> scratch;
-    const auto groups = Groups(
+    void* groups = Groups(
         set, [&](void* m) { return keys.Hash(static_cast<ImdbTuple*>(m), &scratch); }, TuplesEqual, &keys);
-    std::vector<void*> kept;
-    for (const auto& group : groups) {
-      kept.push_back(group.front());
-      for (size_t i = 1; i < group.size(); ++i) {
-        ImdbListUnlink(set, group[i]);
-        if (OwnsMembers(set)) e.instance->FreeLocal(group[i]);
-      }
-    }
-    for (void* m : kept) ImdbListUnlink(set, m);
-    for (void* m : kept) ImdbListInsert(set, m, set->last);
+    KeepLeaders(e, set, groups);
     return 1;
   }
   OutputKey key{set, {}};

@@ -92,12 +92,24 @@ void CImdbCursor::Read(void* member, uint32_t column, ImdbToken* out) const {
 
 const void* CImdbCursor::RowAt(size_t row) const {
   if (row >= count) return nullptr;
-  if (places_.size() != count || places_.front() != first) {
-    places_.clear();
-    places_.reserve(count);
-    for (void* m = first; m; m = Next(m)) places_.push_back(m);
+  // Readers walk a result forward, or read one row again: the walk starts
+  // from the member found last, or from the nearer end.
+  if (!placeMember_ || placeCount_ != count || placeFirst_ != first) {
+    placeMember_ = first;
+    place_ = 0;
+    placeCount_ = count;
+    placeFirst_ = first;
   }
-  return places_[row];
+  if (row < place_ && row < place_ - row) {
+    placeMember_ = first;
+    place_ = 0;
+  } else if (row > place_ && count - 1 - row < row - place_) {
+    placeMember_ = last;
+    place_ = count - 1;
+  }
+  for (; place_ < row; ++place_) placeMember_ = Next(placeMember_);
+  for (; place_ > row; --place_) placeMember_ = static_cast<void**>(placeMember_)[1];
+  return placeMember_;
 }
 
 ImdbToken CImdbCursor::Value(size_t row, size_t column) const {
