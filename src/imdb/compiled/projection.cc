@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -850,32 +851,111 @@ ImdbToken KeyValue(const CImdbCursor* set, void* member, const SortKey& key) {
 
 bool IsNullKey(const ImdbToken& v) { return v.kind == kValueNull || (v.kind == kValueText && !v.text); }
 
-// A key value as the sort keeps it.
-struct SortValue {
-  int64_t integer;
-  double real;
-  const char* text;
-  bool isNull;
-  bool isText;
-  bool isReal;
+// A sort key of one member as one word and a kind: the integer, the
+// double's bits or the text's address.
+enum SortKind : uint8_t { kSortNull, kSortInteger, kSortReal, kSortText };
+
+struct SortWord {
+  uint64_t word = 0;
+  SortKind kind = kSortNull;
 };
 
-SortValue SortValueOf(const ImdbToken& v) {
-  SortValue out{v.integer, v.real, v.text, IsNullKey(v), v.kind == kValueText, v.kind == kValueDouble};
+SortWord SortWordOf(const ImdbToken& v) {
+  SortWord out;
+  if (IsNullKey(v)) return out;
+  if (v.kind == kValueText) {
+    out.kind = kSortText;
+    out.word = reinterpret_cast<uint64_t>(v.text);
+  } else if (v.kind == kValueDouble) {
+    out.kind = kSortReal;
+    std::memcpy(&out.word, &v.real, sizeof out.word);
+  } else {
+    out.kind = kSortInteger;
+    out.word = static_cast<uint64_t>(v.integer);
+  }
   return out;
 }
 
-int CompareSortValues(const SortValue& a, const SortValue& b, const SortKey& key) {
-  if (a.isText) return ImdbStrCmp(a.text, b.text);
-  if (a.isReal || b.isReal) {
-    const double x = a.isReal ? a.real : static_cast<double>(a.integer);
-    const double y = b.isReal ? b.real : static_cast<double>(b.integer);
-    return ImdbOrder(x, y);
+double RealOf(uint64_t word, SortKind kind) {
+  if (kind != kSortReal) return static_cast<double>(static_cast<int64_t>(word));
+  double real = 0;
+  std::memcpy(&real, &word, sizeof real);
+  return real;
+}
+
+// Compares two keys that are not NULL.
+int CompareSortWords(uint64_t a, SortKind kindA, uint64_t b, SortKind kindB, const SortKey& key) {
+  if (kindA == kSortText)
+    return ImdbStrCmp(reinterpret_cast<const char*>(a),
+                      kindB == kSortText ? reinterpret_cast<const char*>(b) : nullptr);
+  if (kindA == kSortReal || kindB == kSortReal) return ImdbOrder(RealOf(a, kindA), RealOf(b, kindB));
+  if (key.counter) return (a > b) - (a < b);
+  return ImdbOrder(static_cast<int64_t>(a), static_cast<int64_t>(b));
+}
+
+// Whether key a goes before key b, or 0 when neither does: NULL keys go last
+// in both directions.
+int SortOrder(uint64_t a, SortKind kindA, uint64_t b, SortKind kindB, const SortKey& key) {
+  if (kindA == kSortNull || kindB == kSortNull) return kindA == kindB ? 0 : kindB == kSortNull ? -1 : 1;
+  const int o = CompareSortWords(a, kindA, b, kindB, key);
+  return key.descending ? -o : o;
+}
+
+// Relinks the set's members in the order of their keys; an index breaks
+// ties, so the order is stable without a merge buffer. One key sorts records
+// of its own, more keys sort indexes into the keys of all members side by
+// side.
+void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys) {
+  std::vector<void*> members;
+  members.reserve(set->count);
+  for (void* m = set->first; m; m = CImdbCursor::Next(m)) members.push_back(m);
+  const auto relink = [&](auto indexes) {
+    set->first = set->last = nullptr;
+    set->count = 0;
+    for (uint32_t i : indexes) ImdbListInsert(set, members[i], set->last);
+  };
+  if (keys.size() == 1) {
+    struct Record {
+      uint64_t word;
+      uint32_t index;
+      SortKind kind;
+    };
+    std::vector<Record> records;
+    records.reserve(members.size());
+    for (void* m : members) {
+      const SortWord w = SortWordOf(KeyValue(set, m, keys[0]));
+      records.push_back({w.word, static_cast<uint32_t>(records.size()), w.kind});
+    }
+    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+      const int o = SortOrder(a.word, a.kind, b.word, b.kind, keys[0]);
+      return o != 0 ? o < 0 : a.index < b.index;
+    });
+    relink(std::views::transform(records, [](const Record& r) { return r.index; }));
+    return;
   }
-  if (key.counter)
-    return (static_cast<uint64_t>(a.integer) > static_cast<uint64_t>(b.integer)) -
-           (static_cast<uint64_t>(a.integer) < static_cast<uint64_t>(b.integer));
-  return ImdbOrder(a.integer, b.integer);
+  const size_t width = keys.size();
+  std::vector<uint64_t> words;
+  std::vector<SortKind> kinds;
+  words.reserve(members.size() * width);
+  kinds.reserve(members.size() * width);
+  for (void* m : members) {
+    for (const SortKey& key : keys) {
+      const SortWord w = SortWordOf(KeyValue(set, m, key));
+      words.push_back(w.word);
+      kinds.push_back(w.kind);
+    }
+  }
+  std::vector<uint32_t> order(members.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    for (size_t k = 0; k < width; ++k) {
+      const size_t i = a * width + k, j = b * width + k;
+      const int o = SortOrder(words[i], kinds[i], words[j], kinds[j], keys[k]);
+      if (o != 0) return o < 0;
+    }
+    return a < b;
+  });
+  relink(order);
 }
 
 }  // namespace
@@ -929,35 +1009,7 @@ int ImdbOpOrderBy() {
     keys.push_back(key);
   }
   if (keys.empty()) return 1;
-  // The keys of all members side by side, one compact key per member and
-  // key; the members are then ordered through their indexes.
-  const size_t width = keys.size();
-  std::vector<void*> members;
-  members.reserve(set->count);
-  std::vector<SortValue> values;
-  values.reserve(set->count * width);
-  for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
-    members.push_back(m);
-    for (const SortKey& key : keys) values.push_back(SortValueOf(KeyValue(set, m, key)));
-  }
-  std::vector<uint32_t> order(members.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  // NULL keys go last in both directions.
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const SortValue* va = &values[a * width];
-    const SortValue* vb = &values[b * width];
-    for (size_t k = 0; k < width; ++k) {
-      if (va[k].isNull || vb[k].isNull) {
-        if (va[k].isNull != vb[k].isNull) return vb[k].isNull;
-        continue;
-      }
-      const int o = CompareSortValues(va[k], vb[k], keys[k]);
-      if (o != 0) return keys[k].descending ? o > 0 : o < 0;
-    }
-    return false;
-  });
-  for (void* m : members) ImdbListUnlink(set, m);
-  for (uint32_t i : order) ImdbListInsert(set, members[i], set->last);
+  SortMembers(set, keys);
   return 1;
 }
 
