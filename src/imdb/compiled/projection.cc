@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ranges>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imdb/compiled/handlers.h"
@@ -496,42 +497,149 @@ KeyColumns PopKeys(CImdbEngine& e) {
   return keys;
 }
 
-// A set of its own for one group, whose members it takes over: members of
-// a chunked set stay in the source's chunks (the group only borrows them),
-// other members then belong to the group.
-CImdbCursor* GroupSet(CImdbEngine& e, const CImdbCursor* from, void* leader) {
-  CImdbCursor* group = e.NewSet();
-  if (!group) return nullptr;
-  CopyHeader(group, from);
-  if (from->chunks) group->flags |= kSetBorrows;
-  for (void* m = leader; m;) {
-    void* following = NextOf(m);
-    ImdbListInsert(group, m, group->last);
-    m = following;
+// The groups of a set, chained by Groups. Each becomes a set of its own
+// that takes over its members: members of a chunked set stay in the
+// source's chunks (the group only borrows them), other members then belong
+// to the group.
+class ChainFeed {
+ public:
+  explicit ChainFeed(void* first) : leader_(first) {}
+  [[nodiscard]] bool Empty() const { return leader_ == nullptr; }
+
+  // The next group's set; null at the end, or with `error` set.
+  CImdbCursor* Next(CImdbEngine& e, const CImdbCursor* source) {
+    if (!leader_) return nullptr;
+    CImdbCursor* group = e.NewSet();
+    if (!group) return nullptr;
+    CopyHeader(group, source);
+    if (source->chunks) group->flags |= kSetBorrows;
+    void* m = leader_;
+    leader_ = NextGroupOf(leader_);
+    while (m) {
+      void* following = NextOf(m);
+      ImdbListInsert(group, m, group->last);
+      m = following;
+    }
+    return group;
   }
-  return group;
-}
+
+  // Frees what the groups not handed out own.
+  void Drop(CImdbEngine& e, const CImdbCursor* source) {
+    FreeGroups(e, source, leader_);
+    leader_ = nullptr;
+  }
+
+ private:
+  void* leader_;
+};
+
+// The groups of the rows of a single table, before any tuple is made: each
+// group's set gets tuples of its own when its turn comes, so that the
+// tuples of one group live at a time.
+class RowFeed {
+ public:
+  RowFeed(std::vector<uint8_t*> rows, const KeyColumns& keys) : rows_(std::move(rows)) {
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    const size_t buckets = BucketCount(rows_.size());
+    // Rows chained per bucket in row order, then split into groups of
+    // equal keys, in bucket order, as Groups does with members.
+    std::vector<uint32_t> heads(buckets, kNone);
+    next_.assign(rows_.size(), kNone);
+    std::vector<const uint8_t*> key(keys.n);
+    const auto keyOf = [&](uint32_t i, std::vector<const uint8_t*>* out) {
+      out->assign(keys.n, rows_[i]);
+      return out->data();
+    };
+    for (size_t i = rows_.size(); i-- > 0;) {
+      const size_t b = CImdbEngine::HashRowKey(keyOf(static_cast<uint32_t>(i), &key), keys.classes.data(),
+                                               keys.offsets.data(), keys.columns.data(), keys.n) %
+                       buckets;
+      next_[i] = heads[b];
+      heads[b] = static_cast<uint32_t>(i);
+    }
+    std::vector<const uint8_t*> other(keys.n);
+    for (uint32_t rest : heads) {
+      while (rest != kNone) {
+        const uint32_t leader = rest;
+        uint32_t groupTail = leader;
+        uint32_t others = kNone, othersTail = kNone;
+        for (uint32_t i = next_[leader]; i != kNone;) {
+          const uint32_t following = next_[i];
+          next_[i] = kNone;
+          if (CImdbEngine::EqualRowKeys(keyOf(leader, &key), keyOf(i, &other), keys.classes.data(), keys.offsets.data(),
+                                        keys.columns.data(), keys.n)) {
+            next_[groupTail] = i;
+            groupTail = i;
+          } else if (othersTail != kNone) {
+            next_[othersTail] = i;
+            othersTail = i;
+          } else {
+            others = othersTail = i;
+          }
+          i = following;
+        }
+        next_[groupTail] = kNone;
+        leaders_.push_back(leader);
+        rest = others;
+      }
+    }
+  }
+
+  [[nodiscard]] bool Empty() const { return leaders_.empty(); }
+
+  CImdbCursor* Next(CImdbEngine& e, const CImdbCursor* source) {
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    if (group_ >= leaders_.size()) return nullptr;
+    CImdbCursor* group = e.NewSet();
+    if (!group) return nullptr;
+    CopyHeader(group, source);
+    const uint32_t leader = leaders_[group_++];
+    uint32_t count = 0;
+    for (uint32_t i = leader; i != kNone; i = next_[i]) ++count;
+    for (uint32_t i = leader; i != kNone; i = next_[i]) {
+      ImdbTuple* member = e.AllocTuple(group, count);
+      if (!member) {
+        e.error = kErrorOutOfMemory;
+        e.FreeResult(group);
+        return nullptr;
+      }
+      std::memset(member->Rows(), 0, e.tupleRowBytes);
+      member->Rows()[0] = rows_[i];
+      ImdbListInsert(group, member, group->last);
+    }
+    return group;
+  }
+
+  void Drop(CImdbEngine& /*e*/, const CImdbCursor* /*source*/) { group_ = leaders_.size(); }
+
+ private:
+  std::vector<uint8_t*> rows_;
+  std::vector<uint32_t> next_;     // per row, the next row of its group
+  std::vector<uint32_t> leaders_;  // the first row of each group
+  size_t group_ = 0;
+};
 
 // Runs the grouped block once per group and collects the first member that
 // each leaves. `having` runs the HAVING block first.
-int RunGroups(CImdbEngine& e, void* groups, CImdbCursor* source, bool having, const KeyColumns& keys) {
+template <class Feed>
+int RunGroups(CImdbEngine& e, Feed& feed, CImdbCursor* source, bool having, const KeyColumns& keys) {
   ImdbWord* block = e.ip;
+  const bool none = feed.Empty();
   CImdbCursor* final = e.NewSet();
   if (!final) {
-    FreeGroups(e, source, groups);
+    feed.Drop(e, source);
     return 0;
   }
   CopyHeader(final, source);
   ImdbWord* end = block;
-  for (void* leader = groups; leader;) {
-    void* nextGroup = NextGroupOf(leader);
-    CImdbCursor* group = GroupSet(e, source, leader);
+  for (;;) {
+    CImdbCursor* group = feed.Next(e, source);
     if (!group) {
-      FreeGroups(e, source, leader);
+      if (!e.error) break;
+      feed.Drop(e, source);
       e.FreeResult(final);
       return 0;
     }
-    leader = nextGroup;
     bool keep = true;
     ImdbWord* projection = block;
     if (having) {
@@ -546,7 +654,7 @@ int RunGroups(CImdbEngine& e, void* groups, CImdbCursor* source, bool having, co
         e.FreeResult(group);
         group = e.NewSet();
         if (!group) {
-          FreeGroups(e, source, leader);
+          feed.Drop(e, source);
           e.FreeResult(final);
           return 0;
         }
@@ -559,7 +667,7 @@ int RunGroups(CImdbEngine& e, void* groups, CImdbCursor* source, bool having, co
     if (e.error) {
       e.FreeResult(e.current);
       e.current = nullptr;
-      FreeGroups(e, source, leader);
+      feed.Drop(e, source);
       e.FreeResult(final);
       return 0;
     }
@@ -573,7 +681,7 @@ int RunGroups(CImdbEngine& e, void* groups, CImdbCursor* source, bool having, co
         if (!copy) {
           e.error = kErrorOutOfMemory;
           e.FreeResult(made);
-          FreeGroups(e, source, leader);
+          feed.Drop(e, source);
           e.FreeResult(final);
           return 0;
         }
@@ -586,7 +694,7 @@ int RunGroups(CImdbEngine& e, void* groups, CImdbCursor* source, bool having, co
     e.FreeResult(made);
     e.current = nullptr;
   }
-  if (!groups) end = ImdbSkipBlock(having ? ImdbSkipBlock(block) : block);
+  if (none) end = ImdbSkipBlock(having ? ImdbSkipBlock(block) : block);
   if (final->isResult) SettleColumnTypes(final);
   e.FreeResult(source);
   e.current = final;
@@ -594,9 +702,39 @@ int RunGroups(CImdbEngine& e, void* groups, CImdbCursor* source, bool having, co
   return 1;
 }
 
+// The rows of a query's only FROM position when no set was made for it yet:
+// its candidates, or its table's rows. Empty when a set is needed first.
+std::vector<uint8_t*> SingleTableRows(CImdbEngine& e) {
+  std::vector<uint8_t*> rows;
+  if (e.current || e.tableCount != 1) return rows;
+  for (CImdbCursor* partial : e.partialSets)
+    if (partial) return rows;
+  const ImdbCandidates& slot = e.candidates[0];
+  if (slot.table) {
+    rows.assign(slot.rows, slot.rows + slot.count);
+  } else if (const CImdbTable* table = e.tables[0]) {
+    rows.reserve(table->count);
+    for (uint8_t* row = e.instance->FirstRow(table); row; row = e.instance->NextRow(table, row)) rows.push_back(row);
+  }
+  return rows;
+}
+
 int GroupStep(bool having) {
   CImdbEngine& e = *ImdbCurrentEngine();
   KeyColumns keys = PopKeys(e);
+  const bool firstPositionOnly =
+      std::all_of(keys.positions.begin(), keys.positions.end(), [](uint32_t p) { return p == 0; });
+  if (std::vector<uint8_t*> rows = firstPositionOnly ? SingleTableRows(e) : std::vector<uint8_t*>{}; !rows.empty()) {
+    // The set that a join would make holds one tuple a row; it stays empty,
+    // and each group makes the tuples of its own rows.
+    CImdbCursor* source = e.NewSet();
+    if (!source) return 0;
+    source->tableCount = e.tableCount;
+    source->tables[0] = e.candidates[0].table ? e.candidates[0].table : e.tables[0];
+    e.current = source;
+    RowFeed feed(std::move(rows), keys);
+    return RunGroups(e, feed, source, having, keys);
+  }
   if (!e.current && !e.FinishJoin()) return 0;
   CImdbCursor* source = e.current;
   if (!source->first) {
@@ -608,9 +746,9 @@ int GroupStep(bool having) {
     return 1;
   }
   std::vector<const uint8_t*> scratch;
-  void* groups = Groups(
-      source, [&](void* m) { return keys.Hash(static_cast<ImdbTuple*>(m), &scratch); }, TuplesEqual, &keys);
-  return RunGroups(e, groups, source, having, keys);
+  ChainFeed feed(Groups(
+      source, [&](void* m) { return keys.Hash(static_cast<ImdbTuple*>(m), &scratch); }, TuplesEqual, &keys));
+  return RunGroups(e, feed, source, having, keys);
 }
 
 int GroupByIndexStep(bool having) {
@@ -671,7 +809,8 @@ int GroupByIndexStep(bool having) {
     }
   }
   source->tables[position] = const_cast<CImdbTable*>(table);
-  return RunGroups(e, groups, source, having, keys);
+  ChainFeed feed(groups);
+  return RunGroups(e, feed, source, having, keys);
 }
 
 }  // namespace
