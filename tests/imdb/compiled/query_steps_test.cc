@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imdb/imdb_fixture.h"
@@ -414,6 +415,62 @@ TEST_F(QueryStepTest, GroupingHavingOrderTopAndDistinct) {
   rows.PushWord(0).Op(kOpDistinctRows).Stop();
   ASSERT_EQ(Run(rows), 1);
   EXPECT_EQ(Result(), (Rows{"0", "1"}));
+}
+
+// A grouping that meets no set yet groups the rows of its one table before
+// it makes tuples; the groups, their order and HAVING are those of grouping
+// the join set.
+TEST_F(QueryStepTest, GroupingTheRowsOfOneTableGivesWhatGroupingItsSetGives) {
+  auto grouped = [&](bool joinFirst, bool having, bool restricted, ImdbToken* key) {
+    StepList list;
+    From(list, {t_});
+    if (restricted) list.Push(T(1)).Push(Int(2)).Op(kOpRestrictEqual);
+    if (joinFirst) list.Op(kOpFinishJoin);
+    Items(list, {key}).Op(having ? kOpGroupByHaving : kOpGroupBy);
+    if (having) list.Push(Table(t_)).Op(kOpCount).Push(Int(1)).Op(kOpGreater).Stop();
+    Project(list, [&](StepList& l) { l.PushWord(0).Push(key).Push(Table(t_)).Op(kOpCount).Push(T(0)).Op(kOpMax); });
+    list.Stop().Stop();
+    EXPECT_EQ(Run(list), 1) << error_;
+    return Result(false);
+  };
+  for (bool having : {false, true}) {
+    for (bool restricted : {false, true}) {
+      for (uint32_t column : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(having) + std::to_string(restricted) + std::to_string(column));
+        const Rows fromSet = grouped(true, having, restricted, T(column));
+        EXPECT_FALSE(fromSet.empty() && !having);
+        EXPECT_EQ(grouped(false, having, restricted, T(column)), fromSet);
+      }
+    }
+  }
+  // max(id), count(*), the key
+  EXPECT_EQ(grouped(false, false, false, T(1)), (Rows{"2|2|1", "4|2|2", "5|1|3"}));
+  // A NULL key is a group of its own.
+  EXPECT_EQ(grouped(false, false, true, T(3)), (Rows{"3|1|NULL", "4|1|4"}));
+}
+
+// Equal keys keep their members' order, NULL keys go last in both
+// directions, and a later key orders the ties of an earlier one.
+TEST_F(QueryStepTest, OrderingKeepsTiesInPlaceAndNullsLast) {
+  auto ordered = [&](std::vector<std::pair<uint32_t, bool>> keys) {
+    std::vector<const ImdbToken*> items;
+    for (const auto& [column, descending] : keys) {
+      ImdbToken* key = T(column);
+      if (descending) key->flags = 0x2;
+      items.push_back(key);
+    }
+    StepList list;
+    From(list, {t_});
+    Items(list, {T(0), T(3)}).Op(kOpProjectColumns);
+    Items(list, items).Op(kOpOrderBy).Stop();
+    EXPECT_EQ(Run(list), 1) << error_;
+    return Result(false);
+  };
+  EXPECT_EQ(ordered({{1, true}}), (Rows{"5|5", "3|NULL", "4|4", "1|1.5", "2|2.5"}));
+  EXPECT_EQ(ordered({{1, true}, {3, false}}), (Rows{"5|5", "4|4", "3|NULL", "1|1.5", "2|2.5"}));
+  EXPECT_EQ(ordered({{1, false}, {3, true}}), (Rows{"2|2.5", "1|1.5", "4|4", "3|NULL", "5|5"}));
+  EXPECT_EQ(ordered({{3, true}}), (Rows{"5|5", "4|4", "2|2.5", "1|1.5", "3|NULL"}));
+  EXPECT_EQ(ordered({{2, true}}), (Rows{"5|5", "4|4", "3|NULL", "2|2.5", "1|1.5"}));
 }
 
 TEST_F(QueryStepTest, GroupingThroughAnIndexGivesGroupsInKeyOrder) {
