@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1048,10 +1047,10 @@ void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys) {
   std::vector<void*> members;
   members.reserve(set->count);
   for (void* m = set->first; m; m = CImdbCursor::Next(m)) members.push_back(m);
-  const auto relink = [&](auto indexes) {
+  const auto relink = [&](size_t count, auto indexAt) {
     set->first = set->last = nullptr;
     set->count = 0;
-    for (uint32_t i : indexes) ImdbListInsert(set, members[i], set->last);
+    for (size_t k = 0; k < count; ++k) ImdbListInsert(set, members[indexAt(k)], set->last);
   };
   if (keys.size() == 1) {
     struct Record {
@@ -1069,7 +1068,7 @@ void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys) {
       const int o = SortOrder(a.word, a.kind, b.word, b.kind, keys[0]);
       return o != 0 ? o < 0 : a.index < b.index;
     });
-    relink(std::views::transform(records, [](const Record& r) { return r.index; }));
+    relink(records.size(), [&](size_t k) { return records[k].index; });
     return;
   }
   const size_t width = keys.size();
@@ -1094,7 +1093,7 @@ void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys) {
     }
     return a < b;
   });
-  relink(order);
+  relink(order.size(), [&](size_t k) { return order[k]; });
 }
 
 }  // namespace
