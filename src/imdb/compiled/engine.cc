@@ -403,6 +403,7 @@ ImdbToken* CImdbEngine::TakeSlot() {
   NoteSlot(slotNext);
   ImdbToken* slot = &slots[slotNext++];
   ReleaseSlotText(slot);
+  slot->missingNode = 0;
   return slot;
 }
 

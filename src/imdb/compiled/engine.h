@@ -450,6 +450,8 @@ class CImdbEngine {
   int EvalExists(uint32_t form);
   int EvalBetween(uint32_t form);
   int EvalIn(uint32_t form);
+  // `value` IN the first column of a subselect's rows.
+  int ValueInSubselect(const ImdbToken* value, const ImdbToken* subselect, uint32_t form);
   int EvalLike(uint32_t form);
 
   // Subselects. RunSubselect runs one in a child engine; the result belongs
@@ -606,6 +608,9 @@ class CImdbEngine {
   // While set, RenumberChildren notes its parents here, so that a step that
   // changes many targets counts each parent's children once.
   bool deferRenumber = false;
+  // While set, SQL rows loaded as row elements number from 1 rather than
+  // after the table's last top node: a correlated source binds per tuple.
+  bool ownRowPositions = false;
   std::vector<std::pair<CImdbTable*, uint8_t*>> renumberLater;
 
   // Marks slot `index` (of all 512) as used by this run, so that the end of

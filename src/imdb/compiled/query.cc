@@ -282,6 +282,8 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         ++part_;
         xquery_ = true;
         forCount_ = 0;
+        // Twins stand for the positions of one part's variables.
+        variableTwins_.fill(nullptr);
         ok = BuildVariableList(lockList);
         break;
       case kBlockForVariable:

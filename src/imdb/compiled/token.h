@@ -277,11 +277,11 @@ struct ImdbToken {
     CImdbTable* sourceTable;  // variable over an SQL table or a subselect: that table
   };
   int32_t pathLength;
-  int32_t reserved;
-  int64_t integer;  // integer, boolean or NULL-negation value; subselect: its last token
-  double real;      // float value; integer constants carry theirs here too
-  char* text;       // token text inside the statement; an owned heap block for a text slot
-  char* pathText;   // path text that follows the token
+  int32_t missingNode;  // value slot: 1 for the NULL of a path that found no node
+  int64_t integer;      // integer, boolean or NULL-negation value; subselect: its last token
+  double real;          // float value; integer constants carry theirs here too
+  char* text;           // token text inside the statement; an owned heap block for a text slot
+  char* pathText;       // path text that follows the token
 };
 
 // The value record of the engine is the token record.

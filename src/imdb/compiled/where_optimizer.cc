@@ -363,6 +363,7 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
     } else if (code == kOpIn || code == kOpNotIn) {
       ImdbToken* column = nullptr;
       ImdbToken* value = nullptr;
+      ImdbToken* tested = nullptr;
       while (ImdbToken* entry = pop()) {
         if (IsColumn(entry)) {
           column = entry;
@@ -375,6 +376,18 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
         }
         if (entry->code == kFloat) term.residual = 1;
         value = entry;
+        // In XQuery a value is tested against a subselect's rows: the filter
+        // steps run such a term.
+        if (xquery_ && IsSubselect(entry)) {
+          tested = pop();
+          if (tested && IsColumn(tested)) column = tested;
+          break;
+        }
+      }
+      if (tested && !column) {
+        term.kind = kTermComplex;
+        ok = push(nullptr, kCodeBooleanItem, 0);
+        continue;
       }
       if (!column) {
         ok = Fail(kErrOptimizerStackUnderflow);

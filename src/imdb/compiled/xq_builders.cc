@@ -606,16 +606,18 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
     const uint32_t bind = (v->secondFlags & kFlagTable) ? kOpVariableFromSubselect
                           : let                         ? kOpVariableFromSubselect3
                                                         : kOpVariableFromSubselect + 1;
-    if (v->code == kSubselectCorrelated) {
+    // A first clause has no tuples to correlate with: its subselect reads
+    // the variables of an outer query, and runs once per run of this one.
+    if (v->code == kSubselectCorrelated && !outer) {
       if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitPush(own) || !EmitStep(bind)) return 0;
       if (!restrictOrFilter() || !EmitDistinct(v)) return 0;
-      if (let && bind != kOpVariableFromSubselect3 && !letStep()) return 0;
+      if (let && !letStep()) return 0;
       if (!EmitVarJoinPredicates(v, list) || !EmitVarWhereJoins(v)) return 0;
       return EmitStep(kOpStop) ? 1 : 0;
     }
     if (!EmitPush(own) || !EmitStep(bind) || !restrictOrFilter() || !EmitDistinct(v)) return 0;
     // A LET over a subselect holds its nodes, or their aggregate.
-    if (let && bind != kOpVariableFromSubselect3 && !letStep()) return 0;
+    if (let && !letStep()) return 0;
     return EmitVarIteration(v, list, xqWhereKind_ != 2);
   }
 

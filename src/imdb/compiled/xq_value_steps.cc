@@ -118,6 +118,7 @@ int PushNull(CImdbEngine& e, const ImdbToken* head, int32_t nullType) {
   ImdbToken* slot = e.TakeSlot();
   if (!slot) return 0;
   e.SetSlotNull(slot, nullType);
+  slot->missingNode = 1;
   if (head) slot->column = head->column;
   if (!e.Push(slot)) return 0;
   return e.error == 0;
