@@ -505,7 +505,7 @@ std::string JudgeRows(sqlite3* judge, const std::string& sql) {
 // Subselects that name variables of the query around them run for each
 // binding of those variables: SQL subselects as values, IN lists and
 // sources, judged by SQLite; nested queries as sources, judged by xmllint.
-TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
+TEST_P(XqueryRoadsTest, SubselectsOverOuterVariablesRunPerBinding) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   const std::string reviews =
@@ -624,7 +624,8 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
   sixteen += ", (for $r in rev/reviews/r where $r/@stars = (select n - 35 from s where n = 40) return $r/text())";
   EXPECT_EQ(Xql(sixteen), row + "\tgreat\n");
   EXPECT_EQ(Xql(sixteen.insert(sixteen.find(" return 1"), " and 1 in (select n from s)")), "error 19");
-  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"), "error 507");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"),
+            compiled_ ? "error 538" : "error 507");
   ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
   db_.MoveFirst();
   EXPECT_EQ(db_.GetInt(1), 3);  // cat, rev and s: no temporary table remains
@@ -674,7 +675,7 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
 // SQL tables once for each tuple when they name its variables, else once;
 // the tables end as SQLite leaves them after the same SQL with each
 // binding's values. Their value is NULL, and the statement writes.
-TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
+TEST_P(XqueryRoadsTest, SqlChangesInsideAQueryRunPerTuple) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   sqlite3* judge = nullptr;

@@ -611,6 +611,9 @@ class CImdbEngine {
   // While set, SQL rows loaded as row elements number from 1 rather than
   // after the table's last top node: a correlated source binds per tuple.
   bool ownRowPositions = false;
+  // The INSERT, UPDATE and DELETE subselects without outer variables that
+  // this run has made.
+  std::vector<const ImdbToken*> changesRun;
   std::vector<std::pair<CImdbTable*, uint8_t*>> renumberLater;
 
   // Marks slot `index` (of all 512) as used by this run, so that the end of

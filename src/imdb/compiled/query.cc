@@ -224,17 +224,18 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         break;
       case kBlockDelete:
         ++part_;
-        if (part_ == 0) *writeFlagOut = 1;
+        // A change inside an XQuery statement makes the statement write.
+        *writeFlagOut = 1;
         ok = BuildDelete(lockList, whereSeen_ ? 1 : 0);
         break;
       case kBlockUpdate:
         ++part_;
-        if (part_ == 0) *writeFlagOut = 1;
+        *writeFlagOut = 1;
         ok = BuildUpdate();
         break;
       case kBlockInsert:
         ++part_;
-        if (part_ == 0) *writeFlagOut = 1;
+        *writeFlagOut = 1;
         ok = BuildInsert(lockList);
         break;
       case kBlockLoad:

@@ -234,6 +234,7 @@ enum ImdbTokenFlags2 : uint32_t {
   kFlag2PathPredicates = 0x20,
   kFlag2Children = 0x40,
   kFlag2Attribute = 0x80,
+  kFlag2SqlChange = 0x200,  // an INSERT, UPDATE or DELETE inside an XQuery statement
 };
 
 // The token record, which is also the engine's value record: operands,

@@ -274,6 +274,8 @@ int CImdbQuery::ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left,
     if (value->code == kFloat && TypeCategory(column->columnType) == kTypeClassInteger) term.residual = 1;
     return 1;
   }
+  // In XQuery a subselect beside a constant is run by the filter steps.
+  if (xquery_ && (IsSubselect(left) || IsSubselect(right))) term.kind = kTermComplex;
   if (term.kind != kTermComplex) {
     term.kind = kTermConstant;
     term.rank = kRankConstant;
@@ -736,7 +738,9 @@ int CImdbQuery::FindFromTables(ImdbWord* from, std::vector<CImdbTable*>& lockLis
     ImdbToken* token = TokenAt(word + 1);
     EnterTable(lockList, token->table);
     tables.push_back(token->table);
-    positions.push_back(-1);
+    // Its serial, where correlated subselects find its current row; inside
+    // an XQuery statement the serials of the outer variables come first.
+    positions.push_back(token->levelLink < 0 ? token->levelLink : -1);
   }
   return 1;
 }

@@ -176,7 +176,8 @@ int CImdbQuery::BuildVariableList(std::vector<CImdbTable*>& lockList) {
   std::vector<Collected> collected;
   // Path tokens carry their path token lists in the field where the steps
   // look for a compiled predicate list; the predicate blocks set it again.
-  for (ImdbWord* word = copy_.data() + 1; word < copy_.data() + copy_.size() - 1 && *word != 0; word = Next(word)) {
+  // The parts of the subselects, SQL ones among them, follow the first.
+  for (ImdbWord* word = copy_.data() + 1; word < copy_.data() + copy_.size() - 1; word = Next(word)) {
     if (*word != kOpPush && *word != kBlockXmlText) continue;
     ImdbToken* token = TokenAt(word);
     if (!token || reinterpret_cast<ImdbWord>(token) < 4096) continue;
@@ -574,15 +575,17 @@ int CImdbQuery::EmitVarWhereJoins(ImdbToken* v) {
 
 int CImdbQuery::EmitSourceBinding(ImdbToken* v) {
   ImdbToken* source = FromToken(static_cast<int32_t>(v->integer));
+  // A source of an outer query is found among the outer rows, by its serial.
+  const int32_t at = v->integer < 0 ? static_cast<int32_t>(v->integer) : (source ? source->levelLink : 0);
   if (source && (source->flags & kFlagLet)) {
     if (source->letTable && source->letTable->typeToken[0] != kNodeValue) return Fail(kErrNodesFromScalar);
     v->letTable = source->letTable;
-    v->columnIndex = source->levelLink;
+    v->columnIndex = at;
     v->flags |= kFlagLet;
     if (!((v->flags & kFlagAlternatives) ? CompileOperandPath(v) : EmitPush(reinterpret_cast<ImdbWord>(v)))) return 0;
     return EmitStep(kOpVariableOverLet) ? 1 : 0;
   }
-  if (source) v->columnIndex = source->levelLink;
+  if (source) v->columnIndex = at;
   if (!((v->flags & kFlagAlternatives) ? CompileOperandPath(v) : EmitPush(reinterpret_cast<ImdbWord>(v)))) return 0;
   return EmitStep(kOpVariableUnderVariable) ? 1 : 0;
 }
