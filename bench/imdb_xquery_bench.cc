@@ -131,10 +131,13 @@ int CompiledRows(vexo::imdb::compiled::CImdbCompiledSql& road, const std::string
 
 void CompiledKeyLookups(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
-  Reload("lookup", KeyFile(records));
   const int perTable = records / 10;
   vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
   road.SetXquery(true);
+  // The table is made and loaded on the compiled road, with its indexes.
+  road.Run("drop table lookup");
+  CompiledRows(road, "create table lookup");
+  CompiledRows(road, "load '" + KeyFile(records) + "' into lookup");
   for (auto _ : state) {
     int found = 0;
     for (int i = 0; i < 10000; ++i) {

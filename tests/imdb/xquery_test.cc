@@ -400,6 +400,83 @@ TEST_P(XqueryRoadsTest, RandomUpdatesKeepTheNodeModel) {
   }
 }
 
+// Key look-ups find their nodes by path and value: below the current node of
+// another variable only, each FOR node once, in document order, also for
+// values longer than an index key and after the values changed.
+TEST_P(XqueryRoadsTest, KeyLookupsByValueAgreeWithXpath) {
+  const std::string longKey(300, 'k');
+  const std::string doc =
+      "<tables>"
+      "<table name=\"T0\"><record><Nr>1</Nr><Text>a</Text></record>"
+      "<record><Nr>2</Nr><Text>b</Text><Nr>2</Nr></record><record><Nr>1</Nr><Text>c</Text></record>"
+      "</table>"
+      "<table name=\"T1\"><record><Nr>1</Nr><Text>d</Text></record>"
+      "<record id=\"7\"><Nr>2</Nr><Text>e</Text></record>"
+      "<group><record><Nr>1</Nr><Text>deep</Text></record></group></table>"
+      "<table name=\"T2\"><record><Nr>" +
+      longKey + "</Nr><Text>long</Text></record><record><Nr>" + longKey +
+      "x</Nr><Text>longer</Text></record></table>"
+      "</tables>";
+  const std::string file = folder_.Write("keys.xml", doc);
+  ASSERT_EQ(Load("k", file), "");
+  struct Case {
+    std::string query;
+    std::string xpath;
+  };
+  const std::string below = "for $b in k/tables/table, $t in $b/record where $b/@name = ";
+  const Case cases[] = {
+      {below + "'T0' and $t/Nr = '1' return $t/Text/text()", "/tables/table[@name='T0']/record[Nr='1']/Text/text()"},
+      {below + "'T0' and $t/Nr = '2' return $t/Text/text()", "/tables/table[@name='T0']/record[Nr='2']/Text/text()"},
+      {below + "'T1' and $t/Nr = '1' return $t/Text/text()", "/tables/table[@name='T1']/record[Nr='1']/Text/text()"},
+      {below + "'T1' and $t/Nr/text() = '2' return $t/Text/text()",
+       "/tables/table[@name='T1']/record[Nr='2']/Text/text()"},
+      {below + "'T1' and $t/@id = '7' return $t/Text/text()", "/tables/table[@name='T1']/record[@id='7']/Text/text()"},
+      {below + "'T1' and $t/Nr = '3' return $t/Text/text()", "/tables/table[@name='T1']/record[Nr='3']/Text/text()"},
+      {below + "'T2' and $t/Nr = '" + longKey + "' return $t/Text/text()",
+       "/tables/table[@name='T2']/record[Nr='" + longKey + "']/Text/text()"},
+      {"for $b in k/tables/table, $t in $b/record where $t/Nr = '1' and $b/@name = 'T0' return $t/Text/text()",
+       "/tables/table[@name='T0']/record[Nr='1']/Text/text()"},
+      {"for $r in k/tables/table/record where $r/Nr = '1' return $r/Text/text()",
+       "/tables/table/record[Nr='1']/Text/text()"},
+      {"for $r in k/tables/table/record where $r/Nr in ('2') return $r/Text/text()",
+       "/tables/table/record[Nr='2']/Text/text()"},
+      {"for $r in k/tables/table/record where $r/Nr = '2' and $r/@id = '7' return $r/Text/text()",
+       "/tables/table/record[Nr='2' and @id='7']/Text/text()"},
+      {"for $r in k//record where $r/Nr = '1' return $r/Text/text()", "//record[Nr='1']/Text/text()"},
+      {"for $r in k//record where $r/Text = 'deep' return $r/Nr/text()", "//record[Text='deep']/Nr/text()"},
+      {"for $r in k/tables/table/record where $r/Nr = '" + longKey + "x' return $r/Text/text()",
+       "/tables/table/record[Nr='" + longKey + "x']/Text/text()"},
+  };
+  for (const Case& c : cases) {
+    std::string expected = XPath(file, c.xpath);
+    if (expected == "XPath set is empty\n") expected.clear();
+    EXPECT_EQ(Xql(c.query), expected) << c.query;
+  }
+
+  // After changes of the values the look-ups answer as a reloaded copy does.
+  const std::string lookups[] = {
+      below + "'T0' and $t/Nr = '1' return $t/Text/text()",
+      below + "'T1' and $t/Nr = '2' return $t/Text/text()",
+      "for $r in k/tables/table/record where $r/Nr = '1' return $r/Text/text()",
+  };
+  const auto agreeWithCopy = [&](const std::string& change) {
+    const std::string saved = folder_ / "k-saved.xml";
+    ASSERT_EQ(Xql("save k into '" + saved + "'"), "");
+    ASSERT_EQ(Load("kc", saved), "");
+    for (const std::string& query : lookups) {
+      std::string copy = query;
+      for (size_t at; (at = copy.find(" k/")) != std::string::npos;) copy.replace(at, 3, " kc/");
+      EXPECT_EQ(Xql(query), Xql(copy)) << change << " then " << query;
+    }
+  };
+  ASSERT_EQ(Xql("for $n in k/tables/table/record/Nr where $n = '2' replace $n/text() with '1'"), "");
+  agreeWithCopy("replace");
+  EXPECT_EQ(Xql(lookups[0]), "a\nb\nc\n");
+  ASSERT_TRUE(db_.ExecSql("update k set VALUE = '2' where LEVEL = 4 and VALUE = '1'")) << db_.GetLastError();
+  agreeWithCopy("update");
+  EXPECT_EQ(Xql(lookups[1]), "d\ne\n");
+}
+
 // A nested query as a source: the XML text that it returns becomes nodes.
 TEST_P(XqueryRoadsTest, NestedQueriesReturnXmlTextAsSources) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);

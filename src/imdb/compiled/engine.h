@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "imdb/compiled/node_order.h"
 #include "imdb/compiled/op_table.h"
 #include "imdb/compiled/token.h"
 #include "imdb/storage/image_layout.h"
@@ -189,6 +190,10 @@ struct ImdbCandidates {
   CImdbTable* table = nullptr;
   uint32_t capacity = 0;
   uint32_t count = 0;
+  // A binding below `deferredContext` by the path `deferredPath` that the
+  // next step, the variable's first restriction, makes (by value or whole).
+  uint8_t* deferredContext = nullptr;
+  ImdbToken* deferredPath = nullptr;
 };
 
 // A join term: its embedded step list, what the rating found, its score and
@@ -586,6 +591,7 @@ class CImdbEngine {
   std::array<void*, kTokenArrays> tokenArrays{};
   std::array<CImdbTable*, kTokenArrays> tokenTables{};
   std::array<uint32_t, kTokenArrays> tokenChanges{};  // the table's change count when its array was built
+  CImdbNodeOrder nodeOrder;                           // kept from run to run while its table stays the same
   uint8_t* predicateContext = nullptr;
   uint8_t* predicateNode = nullptr;
   uint8_t* groupNode = nullptr;

@@ -235,6 +235,9 @@ enum ImdbTokenFlags2 : uint32_t {
   kFlag2Children = 0x40,
   kFlag2Attribute = 0x80,
   kFlag2SqlChange = 0x200,  // an INSERT, UPDATE or DELETE inside an XQuery statement
+  // A variable over a path of another variable of the same level whose first
+  // restriction finds its nodes by value: its binding waits for it.
+  kFlag2BindByValue = 0x40000000,
 };
 
 // The token record, which is also the engine's value record: operands,

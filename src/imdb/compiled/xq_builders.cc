@@ -14,6 +14,7 @@
 #include "imdb/compiled/value_classes.h"
 #include "imdb/compiled/xml_nodes.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/xml_table.h"
 
 namespace vexo::imdb::compiled {
 
@@ -99,6 +100,15 @@ void SetRestrictionClass(ImdbToken* token) {
   if (f & kFlagName) token->columnType = kNodeToken;
   // Without a type function (a subselect as the constant) nodes compare as text.
   if (token->columnType == kTypeNodeValue || token->columnType == 0) token->columnType = kNodeText;
+}
+
+// A path that names a node by its PATH and VALUE text alone: no ORed or
+// wildcard step, no predicate and no accessor but text().
+bool PlainValuePath(const ImdbToken* token) {
+  constexpr uint32_t kNotPlain =
+      kFlagLet | kFlagWildcard | kFlagPredicates | kFlagAlternatives | 0x3FF000 | kFlagLast | kFlagAggregates;
+  return !((token->flags & ~static_cast<uint32_t>(kFlagText)) & kNotPlain) && !(token->secondFlags & kFlagWildcard) &&
+         !token->pathList;
 }
 
 uint32_t LetStep(const ImdbToken* v) {
@@ -495,6 +505,8 @@ int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
               token->text = from->pathLength > 0 ? from->pathText : nullptr;
               token->length = from->pathLength > 0 ? from->pathLength : 0;
               if (!token->text) token->integer = from->tokenId;
+              // A wildcard in the FOR node's path makes the step a pattern.
+              if ((from->flags | from->secondFlags) & kFlagWildcard) token->secondFlags |= kFlagWildcard;
             }
             SetRestrictionClass(token);
             // Against a subselect an untyped path takes the class of its value.
@@ -573,6 +585,25 @@ int CImdbQuery::EmitVarWhereJoins(ImdbToken* v) {
   return 1;
 }
 
+bool CImdbQuery::FirstRestrictionByValue(const ImdbToken* v) const {
+  if (xqWhereKind_ != 0 || xqNever_ || !PlainValuePath(v) || v->pathLength <= 0) return false;
+  const ImdbToken* source = FromToken(static_cast<int32_t>(v->integer));
+  if (!source || (source->flags & kFlagLet)) return false;
+  for (const ImdbTerm* term : xqOrder_) {
+    if (term->position != v->levelLink) continue;
+    // Its first term: a path of v equal to one value.
+    if (term->kind != kTermSingle || term->residual) return false;
+    ImdbWord* w = term->first;
+    if (*w != kOpPush || !IsXmlPath(TokenAt(w)) || TokenAt(w)->levelLink != v->levelLink || !PlainValuePath(TokenAt(w)))
+      return false;
+    w = Next(w);
+    if (w > term->last || *w != kOpPush || IsXmlPath(TokenAt(w))) return false;
+    w = Next(w);
+    return w == term->last && *w == kOpEqual;
+  }
+  return false;
+}
+
 int CImdbQuery::EmitSourceBinding(ImdbToken* v) {
   ImdbToken* source = FromToken(static_cast<int32_t>(v->integer));
   // A source of an outer query is found among the outer rows, by its serial.
@@ -627,6 +658,7 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
   if (v->flags & kFlagSameLevelPath) {
     // The variable's own terms apply after its source binding, so that its
     // conditions are not lost.
+    if (FirstRestrictionByValue(v)) v->secondFlags |= kFlag2BindByValue;
     if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitSourceBinding(v) || !restrictOrFilter() ||
         !EmitVarPredicates(v, list))
       return 0;
@@ -757,8 +789,7 @@ CImdbTable* CImdbQuery::CreateXmlTable(const char* name, uint32_t length, bool s
     ++column;
   }
   table->columnCount = column;
-  SetBit(table->multiColumns, 1);
-  SetBit(table->multiColumns, 3);
+  ImdbSetXmlNodeIndexes(table);
   return table;
 }
 

@@ -619,8 +619,11 @@ int ImdbOpXqlReplaceValue() {
           e.error = code ? code : kErrorOutOfMemory;
           return false;
         }
+        if (!e.instance->ReplaceXmlNodeRow(table, t, fresh, node.token, path.c_str())) {
+          e.error = e.instance->error ? e.instance->error : kErrorOutOfMemory;
+          return false;
+        }
         gone.insert(t);
-        e.instance->ReplaceXmlNodeRow(table, t, fresh, node.token, path.c_str());
         return true;
       });
   return ok;
