@@ -83,6 +83,8 @@ class CImdb {
 
  private:
   void CloseResult();
+  // Runs one statement of either language on the compiled road.
+  int RunCompiled(const char* statement, bool xquery);
   // Checks that this facade may run a statement and clears the statement's
   // lists; false with the code set.
   bool BeginStatement();

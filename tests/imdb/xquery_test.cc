@@ -115,7 +115,7 @@ class XqueryTest : public ::testing::Test {
   test::TempFolder folder_;
 };
 
-// The forms that both statement roads run, on each of them.
+// Each case through the facade, and on the compiled road directly.
 class XqueryRoadsTest : public XqueryTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -126,7 +126,7 @@ class XqueryRoadsTest : public XqueryTest, public ::testing::WithParamInterface<
 
 INSTANTIATE_TEST_SUITE_P(Roads, XqueryRoadsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Compiled" : "TreeWalking");
+                           return std::string(info.param ? "Compiled" : "Facade");
                          });
 
 const char* const kCatalog =
@@ -516,10 +516,9 @@ TEST_P(XqueryRoadsTest, SubselectsGiveValuesAndNewNodes) {
             "Dune\nM\xc3\xbcller & Co\n");
   EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids) return $b/title/text()"),
             XPath(file, "/catalog/book[@id != '1' and @id != '3']/title/text()"));
-  // Without rows IN is false; NOT IN is false on the tree-walking road and
-  // true on the compiled one, which has the mend for empty subselects.
+  // Without rows IN is false and NOT IN true.
   EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids where n > 5) return $b"),
-            compiled_ ? Xql("for $b in cat/catalog/book return $b") : "");
+            Xql("for $b in cat/catalog/book return $b"));
   EXPECT_EQ(Xql("for $b in cat/catalog/book[1] return (select count(*) from ids), $b/@id/text()"), "3\t1\n");
 
   const char* const doc = "<r><a><b>1</b></a><a><b>2</b></a></r>";
@@ -701,8 +700,7 @@ TEST_P(XqueryRoadsTest, SubselectsOverOuterVariablesRunPerBinding) {
   sixteen += ", (for $r in rev/reviews/r where $r/@stars = (select n - 35 from s where n = 40) return $r/text())";
   EXPECT_EQ(Xql(sixteen), row + "\tgreat\n");
   EXPECT_EQ(Xql(sixteen.insert(sixteen.find(" return 1"), " and 1 in (select n from s)")), "error 19");
-  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"),
-            compiled_ ? "error 538" : "error 507");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"), "error 538");
   ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
   db_.MoveFirst();
   EXPECT_EQ(db_.GetInt(1), 3);  // cat, rev and s: no temporary table remains
@@ -888,7 +886,7 @@ TEST_P(XqueryRoadsTest, OrderBySortsTheReturnedRows) {
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 2"), "error 189");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by $v/position()"), "error 187");
   // A value as a key: the compiled road gives the code of the SQL analyzer.
-  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), compiled_ ? "error 142" : "error 523");
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), "error 142");
 }
 
 }  // namespace
