@@ -9,8 +9,6 @@
 
 #include "imdb/compiled/compiled_result.h"
 #include "imdb/compiled/statement_run.h"
-#include "imdb/language/engine.h"
-#include "imdb/language/xquery.h"
 #include "imdb/storage/imdb_error.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
@@ -57,7 +55,6 @@ CImdb::CImdb()
 CImdb::~CImdb() {
   CloseCursor();
   sql_.reset();
-  xql_.reset();
   Close();
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
@@ -258,17 +255,6 @@ void CImdb::CloseResult() {
     // last Close has none of these left.
     if (!sqlResult_->Materialized()) sql_->CloseResult();
     sqlResult_.reset();
-    instance_->ReleaseLocks();
-  }
-  if (xqlResult_) {
-    // The rows that a GRAB took go back to their stores, unless the stores
-    // went with the last Close of the process.
-    const ProcessState& state = State();
-    CImdbLocalStore& local = CImdbLocalStore::Process();
-    if ((xqlResult_->flags & kCursorTookRows) && state.open && resultOpening_ == state.opening)
-      local.ReleaseTakenRows(*xqlResult_);
-    CImdbLocalStore::FreeCursor(*xqlResult_);
-    xqlResult_.reset();
     instance_->ReleaseLocks();
   }
   result_ = nullptr;

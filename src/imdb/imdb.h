@@ -7,8 +7,6 @@ namespace vexo::imdb {
 
 class CImdbInstance;
 class CImdbResult;
-class CImdbCursor;
-class CImdbXqlEngine;
 namespace compiled {
 class CImdbCompiledSql;
 class CImdbCompiledResult;
@@ -92,11 +90,7 @@ class CImdb {
 
   std::unique_ptr<CImdbInstance> instance_;
   std::unique_ptr<compiled::CImdbCompiledSql> sql_;
-  std::unique_ptr<CImdbXqlEngine> xql_;
-  // The current result is one of the two: the compiled road's, or the XML
-  // query engine's.
-  std::unique_ptr<compiled::CImdbCompiledResult> sqlResult_;
-  std::unique_ptr<CImdbCursor> xqlResult_;
+  std::unique_ptr<compiled::CImdbCompiledResult> sqlResult_;  // the current result
   CImdbResult* result_ = nullptr;
   long row_ = -1;
   uint64_t resultOpening_ = 0;  // the opening of the database that made the result

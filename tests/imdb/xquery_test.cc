@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "imdb/compiled/engine.h"
-#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
-#include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/result.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -21,7 +18,6 @@ class XqueryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(db_.HoldPrivate(), 1); }
   void TearDown() override {
-    road_.reset();
     db_.CloseCursor();
     db_.Close();
   }
@@ -29,39 +25,9 @@ class XqueryTest : public ::testing::Test {
   // Runs a statement; its rows, one line each with tabs between the values,
   // or "error CODE".
   std::string Xql(const std::string& statement) {
-    if (compiled_) return CompiledXql(statement);
     if (!db_.ExecXql(statement.c_str())) return "error " + std::to_string(db_.GetLastError());
     wrote_ = db_.Instance().writeFlag != 0;
     return Rows();
-  }
-
-  // The same on the compiled road, its values shown as the facade shows them.
-  std::string CompiledXql(const std::string& statement) {
-    if (!road_) {
-      road_ = std::make_unique<compiled::CImdbCompiledSql>(db_.Instance());
-      road_->SetXquery(true);
-    }
-    db_.CloseCursor();
-    if (!road_->Run(statement.c_str())) return "error " + std::to_string(db_.Instance().error);
-    wrote_ = road_->Writes();
-    std::string out;
-    if (const compiled::CImdbCursor* result = road_->Result()) {
-      for (size_t r = 0; r < result->RowCount(); ++r) {
-        for (size_t c = 0; c < result->ColumnCount(); ++c) {
-          if (c > 0) out += '\t';
-          const compiled::ImdbToken value = result->Value(r, c);
-          if (value.kind == compiled::kValueInteger || value.kind == compiled::kValueBoolean)
-            out += std::to_string(value.integer);
-          else if (value.kind == compiled::kValueDouble)
-            out += std::to_string(value.real);
-          else if ((value.kind == compiled::kValueText || value.kind == compiled::kValueXmlText) && value.text)
-            out.append(value.text, static_cast<size_t>(value.length));
-        }
-        out += '\n';
-      }
-    }
-    road_->CloseResult();
-    return out;
   }
 
   // The rows of an SQL query, as `Xql` gives them.
@@ -109,25 +75,9 @@ class XqueryTest : public ::testing::Test {
   }
 
   CImdb db_;
-  bool compiled_ = false;  // statements run on the compiled road
-  std::unique_ptr<compiled::CImdbCompiledSql> road_;
   bool wrote_ = false;  // the last statement took write locks
   test::TempFolder folder_;
 };
-
-// Each case through the facade, and on the compiled road directly.
-class XqueryRoadsTest : public XqueryTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    XqueryTest::SetUp();
-    compiled_ = GetParam();
-  }
-};
-
-INSTANTIATE_TEST_SUITE_P(Roads, XqueryRoadsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Compiled" : "Facade");
-                         });
 
 const char* const kCatalog =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -138,7 +88,7 @@ const char* const kCatalog =
     "<part><title>Inner</title></part></book>\n"
     "</catalog>\n";
 
-TEST_P(XqueryRoadsTest, PathsConditionsAndAggregatesAgreeWithXpath) {
+TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   struct Case {
@@ -199,7 +149,7 @@ TEST_P(XqueryRoadsTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   EXPECT_EQ(Xql("for $x in cat/a/foo() return $x"), "error 218");
 }
 
-TEST_P(XqueryRoadsTest, PathsOverManyNamesKeepTheirPositions) {
+TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
   std::string xml = "<r>";
   for (int i = 0; i < 320; ++i)
     xml += "<n" + std::to_string(i) + "><v>" + std::to_string(i) + "</v></n" + std::to_string(i) + ">";
@@ -211,7 +161,7 @@ TEST_P(XqueryRoadsTest, PathsOverManyNamesKeepTheirPositions) {
   EXPECT_EQ(Xql("for $x in many/r/n5 return $x/position()"), "1\n2\n");
 }
 
-TEST_P(XqueryRoadsTest, LoadAndSaveKeepTheDocument) {
+TEST_F(XqueryTest, LoadAndSaveKeepTheDocument) {
   const std::string utf8 = folder_.Write("u.xml", kCatalog);
   const std::string latin = folder_.Write("l.xml",
                                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"\xe4\"><b>Gr\xfc\xdf"
@@ -230,7 +180,7 @@ TEST_P(XqueryRoadsTest, LoadAndSaveKeepTheDocument) {
   EXPECT_EQ(Canonical(saved), "<a>\xe2\x82\xac</a>");
 }
 
-TEST_P(XqueryRoadsTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
+TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
   Xql("create table w");
   EXPECT_EQ(Xql("load '" + folder_.Write("cut.xml", "<a><b>") + "' into w"), "error 1007");
   EXPECT_EQ(Xql("load '" + folder_.Write("empty.xml", "") + "' into w"), "error 1007");
@@ -257,7 +207,7 @@ TEST_P(XqueryRoadsTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
   db_.CloseCursor();
 }
 
-TEST_P(XqueryRoadsTest, TextBetweenSiblingsBelongsToNoElement) {
+TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
   ASSERT_EQ(Load("t", folder_.Write("t.xml", "<r><a> x <b>y</b> z</a><c/>t<d/></r>")), "");
   EXPECT_EQ(Xql("for $r in t/r return $r/a/text(), $r/a/b/text(), $r/d/text()"), "x \ty\t\n");
   // Attributes follow their element in the reverse of their order in the tag.
@@ -267,7 +217,7 @@ TEST_P(XqueryRoadsTest, TextBetweenSiblingsBelongsToNoElement) {
 }
 
 // Every update form, then SAVE, against the same edit by xmlstarlet.
-TEST_P(XqueryRoadsTest, UpdatesEqualTheSameEditByXmlstarlet) {
+TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
   const char* const doc = "<r><a k=\"1\"><b>1</b><b>2</b><b>3</b></a><a k=\"2\"><b>4</b></a></r>";
   const std::string source = folder_.Write("src.xml", doc);
   struct Case {
@@ -312,7 +262,7 @@ TEST_P(XqueryRoadsTest, UpdatesEqualTheSameEditByXmlstarlet) {
   }
 }
 
-TEST_P(XqueryRoadsTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
+TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   // Aggregates of RETURN land in the first row; the other rows keep their values.
   EXPECT_EQ(Xql("for $v in r/r/v return count($v/text())"), "5\n1\n3\n\n10\n");
@@ -327,7 +277,7 @@ TEST_P(XqueryRoadsTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   EXPECT_EQ(Xql("for $v in r/r/v where $v/number() < 7777777777777777777777.5 return $v/text()"), "3\n1\n3\n10\n");
 }
 
-TEST_P(XqueryRoadsTest, SqlRowsBecomeRowElementsWithTheirColumns) {
+TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   ASSERT_TRUE(db_.ExecSql("create table items (x int, y varchar(10), ok bool, d date)"));
   ASSERT_TRUE(db_.ExecSql("insert into items values (1, 'a''b', true, '01/02/2020')"));
   ASSERT_TRUE(db_.ExecSql("insert into items (x, ok) values (2, false)"));
@@ -346,7 +296,7 @@ TEST_P(XqueryRoadsTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   db_.CloseCursor();
 }
 
-TEST_P(XqueryRoadsTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
+TEST_F(XqueryTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
   ASSERT_EQ(Load("c", folder_.Write("c.xml", "<r><a>1</a><a>3</a></r>")), "");
   EXPECT_EQ(Xql("for $a in c/r/a where $a = '1' return $a/text()"), "1\n");
   ASSERT_TRUE(db_.ExecSql("update c set VALUE = '2' where LEVEL = 2 and VALUE = '1'")) << db_.GetLastError();
@@ -355,7 +305,7 @@ TEST_P(XqueryRoadsTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
 }
 
 // After random updates a table answers as its saved and reloaded copy does.
-TEST_P(XqueryRoadsTest, RandomUpdatesKeepTheNodeModel) {
+TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
   std::string doc = "<r>";
   for (int i = 0; i < 12; ++i)
     doc += "<a k=\"" + std::to_string(i % 3) + "\"><b>" + std::to_string(i) + "</b><c><b>x</b></c></a>";
@@ -403,7 +353,7 @@ TEST_P(XqueryRoadsTest, RandomUpdatesKeepTheNodeModel) {
 // Key look-ups find their nodes by path and value: below the current node of
 // another variable only, each FOR node once, in document order, also for
 // values longer than an index key and after the values changed.
-TEST_P(XqueryRoadsTest, KeyLookupsByValueAgreeWithXpath) {
+TEST_F(XqueryTest, KeyLookupsByValueAgreeWithXpath) {
   const std::string longKey(300, 'k');
   const std::string doc =
       "<tables>"
@@ -478,7 +428,7 @@ TEST_P(XqueryRoadsTest, KeyLookupsByValueAgreeWithXpath) {
 }
 
 // A nested query as a source: the XML text that it returns becomes nodes.
-TEST_P(XqueryRoadsTest, NestedQueriesReturnXmlTextAsSources) {
+TEST_F(XqueryTest, NestedQueriesReturnXmlTextAsSources) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   std::string titles = XPath(file, "/catalog/book[price > 10]/title/text()");
@@ -505,7 +455,7 @@ TEST_P(XqueryRoadsTest, NestedQueriesReturnXmlTextAsSources) {
 
 // SQL subselects as IN lists and as new nodes; INSERT INTO a table from a
 // subselect of either kind.
-TEST_P(XqueryRoadsTest, SubselectsGiveValuesAndNewNodes) {
+TEST_F(XqueryTest, SubselectsGiveValuesAndNewNodes) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   ASSERT_TRUE(db_.ExecSql("create table ids (x varchar(4), n int)"));
@@ -581,7 +531,7 @@ std::string JudgeRows(sqlite3* judge, const std::string& sql) {
 // Subselects that name variables of the query around them run for each
 // binding of those variables: SQL subselects as values, IN lists and
 // sources, judged by SQLite; nested queries as sources, judged by xmllint.
-TEST_P(XqueryRoadsTest, SubselectsOverOuterVariablesRunPerBinding) {
+TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   const std::string reviews =
@@ -750,7 +700,7 @@ TEST_P(XqueryRoadsTest, SubselectsOverOuterVariablesRunPerBinding) {
 // SQL tables once for each tuple when they name its variables, else once;
 // the tables end as SQLite leaves them after the same SQL with each
 // binding's values. Their value is NULL, and the statement writes.
-TEST_P(XqueryRoadsTest, SqlChangesInsideAQueryRunPerTuple) {
+TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   sqlite3* judge = nullptr;
@@ -821,7 +771,7 @@ TEST_P(XqueryRoadsTest, SqlChangesInsideAQueryRunPerTuple) {
 
 // A variable over a table itself stands on its top: paths go down from it,
 // but it is no node to read, to aggregate or to change.
-TEST_P(XqueryRoadsTest, AVariableOverATableItselfIsNoNode) {
+TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
   ASSERT_EQ(Xql("create table x"), "");
   ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a></r>'"), "");
   const struct {
@@ -847,7 +797,7 @@ TEST_P(XqueryRoadsTest, AVariableOverATableItselfIsNoNode) {
 
 // RETURN ... INTO writes the rows into an SQL table or the XML text into an
 // XML table, made when missing.
-TEST_P(XqueryRoadsTest, ReturnIntoWritesTables) {
+TEST_F(XqueryTest, ReturnIntoWritesTables) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   ASSERT_EQ(Xql("for $b in cat/catalog/book return $b/@id/number(), $b/title/text() into sqltable bt"), "");
@@ -870,7 +820,7 @@ TEST_P(XqueryRoadsTest, ReturnIntoWritesTables) {
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b into table z) return $t"), "error 137");
 }
 
-TEST_P(XqueryRoadsTest, OrderBySortsTheReturnedRows) {
+TEST_F(XqueryTest, OrderBySortsTheReturnedRows) {
   ASSERT_EQ(Load("cat", folder_.Write("catalog.xml", kCatalog)), "");
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() order by $b/title/text() desc"),
@@ -885,7 +835,7 @@ TEST_P(XqueryRoadsTest, OrderBySortsTheReturnedRows) {
             "1\t2\n10\t5\n3\t3\n3\t1\n\t4\n");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 2"), "error 189");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by $v/position()"), "error 187");
-  // A value as a key: the compiled road gives the code of the SQL analyzer.
+  // A value as a key gives the code of the SQL analyzer.
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), "error 142");
 }
 
