@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/result.h"
@@ -745,6 +747,20 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
   sqlite3_close(judge);
   EXPECT_EQ(Xql("for $b in cat/catalog/book return (select count(*) from log)"), "6\n6\n6\n");
   EXPECT_EQ(wrote_, false);
+  // The tables that the changes name are among those that the statement
+  // write-locks.
+  {
+    compiled::CImdbCompiledSql road(db_.Instance());
+    road.SetXquery(true);
+    ASSERT_EQ(road.Prepare("for $b in cat/catalog/book return (update log set note = $b/@id/text()), "
+                           "(for $t in $b/tag return (delete from stock where title = $t/text()))"),
+              1);
+    EXPECT_TRUE(road.Writes());
+    std::vector<std::string> names;
+    for (const CImdbTable* table : road.Tables()) names.emplace_back(table->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cat", "log", "stock"}));
+  }
 
   // Where they cannot stand; a change of an XML table's rows under the query
   // that walks them; errors of the SQL statement.
