@@ -45,6 +45,14 @@ const char* const kXmlSetup[] = {
     "insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'",
 };
 
+// An XML table made on the compiled road, with the indexes that its key
+// look-ups use.
+const char* const kCompiledXmlSetup[] = {
+    "create table y",
+    "insert into y '<k><t n=\"A\"><e><i>1</i><v>a</v></e><e><i>2</i><v>b</v><i>2</i></e></t>"
+    "<t n=\"B\"><e><i>1</i><v>c</v></e></t></k>'",
+};
+
 // Data definition acts while it is analyzed, so only the facade runs it.
 bool DefinesTables(std::string line) {
   std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return static_cast<char>(c | 0x20); });
@@ -115,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!db.HoldPrivate()) return 0;
   for (const char* statement : kSetup) db.ExecSql(statement);
   for (const char* statement : kXmlSetup) db.ExecXql(statement);
+  for (const char* statement : kCompiledXmlSetup) RunCompiledXql(db, statement);
   db.Instance().retryCount = 1;  // a conflict fails at once
   const std::string text(reinterpret_cast<const char*>(data), size);
   size_t start = 0;

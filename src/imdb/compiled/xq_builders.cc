@@ -21,8 +21,6 @@ namespace vexo::imdb::compiled {
 namespace {
 
 constexpr int32_t kTermNever = -1;
-constexpr int32_t kRankComplex = 600;
-constexpr int32_t kRankJoin = 601;
 constexpr uint32_t kMaxReturnItems = 255;
 constexpr uint32_t kLongestTableName = 64;
 constexpr int32_t kFromOffset = 32;

@@ -284,11 +284,14 @@ bool Restrict(CImdbEngine& e, const ImdbPathOperands& path, const Member& member
   return FirstRestriction(e, path, v, member);
 }
 
-// Binds v to its table with no candidates: nothing passes.
+// Binds v to its table with no candidates: nothing passes, also of a
+// binding that waited for this restriction.
 int Empty(CImdbEngine& e, const ImdbPathOperands& path) {
   ImdbCandidates& slot = e.candidates[static_cast<uint32_t>(path.Head()->levelLink)];
   slot.table = path.Head()->table;
   slot.count = 0;
+  slot.deferredContext = nullptr;
+  slot.deferredPath = nullptr;
   return 1;
 }
 
