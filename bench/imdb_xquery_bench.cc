@@ -142,6 +142,11 @@ void CompiledKeyLookups(benchmark::State& state) {
   vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
   road.SetXquery(true);
   CompiledReload(road, "lookup", KeyFile(records));
+  // As on the other road, the first statement ranks the table's nodes; the
+  // look-ups then share that order.
+  CompiledRows(road,
+               "for $b in lookup/tables/table, $t in $b/record where $b/@name = 'T0' and $t/Nr = '0' return "
+               "$t/Text/text()");
   for (auto _ : state) {
     int found = 0;
     for (int i = 0; i < 10000; ++i) {
