@@ -410,6 +410,7 @@ TEST_F(XqueryTest, KeyLookupsByValueAgreeWithXpath) {
       below + "'T0' and $t/Nr = '1' return $t/Text/text()",
       below + "'T1' and $t/Nr = '2' return $t/Text/text()",
       "for $r in k/tables/table/record where $r/Nr = '1' return $r/Text/text()",
+      "for $n in k/tables/table/record/Nr return $n/text()",
   };
   const auto agreeWithCopy = [&](const std::string& change) {
     const std::string saved = folder_ / "k-saved.xml";

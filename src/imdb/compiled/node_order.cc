@@ -1,6 +1,7 @@
 #include "imdb/compiled/node_order.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "imdb/compiled/engine.h"
 #include "imdb/storage/instance.h"
@@ -15,7 +16,7 @@ CImdbNodeOrder::State CImdbNodeOrder::StateOf(const CImdbTable* table) {
   s.last = table->last;
   s.lastValue = table->lastValue;
   s.lastToken = table->lastToken;
-  s.keyTag = table->keyTag;
+  std::copy(std::begin(table->keyTag), std::end(table->keyTag), s.keyTag.begin());
   return s;
 }
 

@@ -6,8 +6,8 @@
 // the table's state stays the same; it never reads a row it remembers, so a
 // stale order can only be rebuilt, never followed.
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -30,7 +30,7 @@ class CImdbNodeOrder {
  private:
   struct State {
     uint32_t changeCount = 0, count = 0, first = 0, last = 0, lastValue = 0, lastToken = 0;
-    std::string keyTag;
+    std::array<char, 9> keyTag{};
     bool operator==(const State&) const = default;
   };
   static State StateOf(const CImdbTable* table);

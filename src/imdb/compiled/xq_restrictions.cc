@@ -52,8 +52,6 @@ bool FindByValue(CImdbEngine& e, CImdbTable* table, const std::string& path, con
   keys[1].text = value.c_str();
   keys[1].length = static_cast<uint32_t>(value.size());
   *rows = e.instance->FindCompositeRows(table, kXmlPathValueIndex, keys);
-  // The index keeps the chain's order unless a row's value changed in place.
-  e.nodeOrder.Sort(*e.instance, table, rows);
   return true;
 }
 
@@ -199,7 +197,10 @@ bool FirstRestriction(CImdbEngine& e, const ImdbPathOperands& path, uint32_t v, 
   } else if (wildcard) {
     for (uint8_t* row = e.instance->FirstRow(head->table); row; row = e.instance->NextRow(head->table, row))
       if (CImdbEngine::GetNodeLevel(row) > 0) found.push_back(row);
-  } else if (!(member.byValue && FindByValue(e, head->table, full, member.value, &found))) {
+  } else if (member.byValue && FindByValue(e, head->table, full, member.value, &found)) {
+    // The index keeps the chain's order unless a row's value changed in place.
+    e.nodeOrder.Sort(*e.instance, head->table, &found);
+  } else {
     ImdbKeyValue key;
     key.storageClass = ImdbStorageClass::kCharacter;
     key.text = full.c_str();
@@ -249,16 +250,19 @@ bool BelowByValue(CImdbEngine& e, const ImdbPathOperands& path, uint32_t v, cons
   stepOperand.text = step.data();
   stepOperand.length = static_cast<int32_t>(step.size());
   stepOperand.secondFlags &= ~static_cast<uint32_t>(kFlagWildcard);
-  uint8_t* previous = nullptr;
+  std::vector<uint8_t*> forNodes;
   for (uint8_t* node : found) {
     const int r = member.passes(node);
     if (r < 0 || e.error) return false;
     if (!r) continue;
     uint8_t* forNode = e.FindPrevPathMatch(table, node, &stepOperand);
-    if (!forNode || forNode == previous || !e.nodeOrder.Below(*e.instance, table, context, forNode)) continue;
-    if (!e.AddCandidateRow(v, forNode)) return false;
-    previous = forNode;
+    if (forNode && e.nodeOrder.Below(*e.instance, table, context, forNode)) forNodes.push_back(forNode);
   }
+  // Each FOR node once, in chain order.
+  e.nodeOrder.Sort(*e.instance, table, &forNodes);
+  forNodes.erase(std::unique(forNodes.begin(), forNodes.end()), forNodes.end());
+  for (uint8_t* forNode : forNodes)
+    if (!e.AddCandidateRow(v, forNode)) return false;
   return true;
 }
 
@@ -284,11 +288,14 @@ bool Restrict(CImdbEngine& e, const ImdbPathOperands& path, const Member& member
   return FirstRestriction(e, path, v, member);
 }
 
-// Binds v to its table with no candidates: nothing passes.
+// Binds v to its table with no candidates: nothing passes, also of a
+// binding that waited for this restriction.
 int Empty(CImdbEngine& e, const ImdbPathOperands& path) {
   ImdbCandidates& slot = e.candidates[static_cast<uint32_t>(path.Head()->levelLink)];
   slot.table = path.Head()->table;
   slot.count = 0;
+  slot.deferredContext = nullptr;
+  slot.deferredPath = nullptr;
   return 1;
 }
 

@@ -337,7 +337,7 @@ int CImdbStoreBase::InsertMulti(const Key& key, uint32_t slot, uint8_t* row) {
     ReleaseEntry(entry);
     return result;
   }
-  if (cacheEntries_) entryOf_[(uint64_t{rowOffset} << 9) | slot] = entry;
+  if (cacheEntries_) entryOf_.Set((uint64_t{rowOffset} << 9) | slot, entry);
   return 0;
 }
 
@@ -350,9 +350,9 @@ void CImdbStoreBase::RemoveMulti(const Key& key, uint32_t slot, uint8_t* row) {
   uint32_t previous = 0;
   const uint64_t cacheKey = (uint64_t{rowOffset} << 9) | slot;
   if (cacheEntries_) {
-    const auto found = entryOf_.find(cacheKey);
-    if (found != entryOf_.end() && Entry(found->second)->row == rowOffset) {
-      entry = found->second;
+    const uint32_t found = entryOf_.Get(cacheKey);
+    if (found && Entry(found)->row == rowOffset) {
+      entry = found;
       previous = entry == head ? 0 : Entry(entry)->count;
     }
   }
@@ -365,7 +365,7 @@ void CImdbStoreBase::RemoveMulti(const Key& key, uint32_t slot, uint8_t* row) {
     }
     if (!entry) return;
   }
-  if (cacheEntries_) entryOf_.erase(cacheKey);
+  if (cacheEntries_) entryOf_.Erase(cacheKey);
   ImdbIndexEntry* e = Entry(entry);
   if (entry == head) {
     if (!e->next) {
@@ -491,11 +491,11 @@ void CImdbStoreBase::UnindexRow(uint8_t* row, const CImdbTable* table, const uin
 }
 
 void CImdbStoreBase::ForgetEntries(const CImdbTable* table) {
-  if (!cacheEntries_ || entryOf_.empty()) return;
+  if (!cacheEntries_ || entryOf_.Empty()) return;
   for (const uint8_t* row = FirstRow(table); row; row = NextRow(row)) {
     const uint64_t offset = ToOffset(row);
     ForEachIndex(table, [&](const IndexStep& step) {
-      if (!IsUnique(step.kind)) entryOf_.erase((offset << 9) | SlotOf(step));
+      if (!IsUnique(step.kind)) entryOf_.Erase((offset << 9) | SlotOf(step));
       return true;
     });
   }
@@ -605,8 +605,8 @@ int CImdbStoreBase::RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, 
       if (Entry(entry)->row != from) continue;
       Entry(entry)->row = to;
       if (cacheEntries_) {
-        entryOf_.erase((uint64_t{from} << 9) | column);
-        entryOf_[(uint64_t{to} << 9) | column] = entry;
+        entryOf_.Erase((uint64_t{from} << 9) | column);
+        entryOf_.Set((uint64_t{to} << 9) | column, entry);
       }
       return;
     }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "imdb/storage/entry_map.h"
 #include "imdb/storage/image_layout.h"
 
 namespace vexo::imdb {
@@ -167,7 +167,7 @@ class CImdbStoreBase {
   int InitTrie();
   void SetImage(uint8_t* base) {
     base_ = base;
-    entryOf_.clear();
+    entryOf_.Clear();
   }
 
  private:
@@ -215,11 +215,11 @@ class CImdbStoreBase {
   // row does not search the list. The shared store forgets it whenever
   // another process may have changed the image.
   bool cacheEntries_ = false;
-  std::unordered_map<uint64_t, uint32_t> entryOf_;
+  ImdbEntryMap entryOf_;
 
  protected:
   void KeepEntryCache() { cacheEntries_ = true; }
-  void ForgetEntryCache() { entryOf_.clear(); }
+  void ForgetEntryCache() { entryOf_.Clear(); }
 };
 
 // Upper-cases ASCII letters of a table name into `out` (at most 64 bytes and

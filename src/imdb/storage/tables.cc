@@ -52,7 +52,7 @@ int CImdbStoreBase::InitImage(uint32_t mappingSize) {
 
 int CImdbStoreBase::InitTrie() {
   ImdbSharedHeader* header = Header();
-  entryOf_.clear();
+  entryOf_.Clear();
   void* roots = Alloc(sizeof(ImdbTrieRoots));
   if (!roots) return outOfMemoryCode_;
   std::memset(roots, 0, sizeof(ImdbTrieRoots));
