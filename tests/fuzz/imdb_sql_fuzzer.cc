@@ -45,8 +45,8 @@ const char* const kXmlSetup[] = {
     "create table x",
     "insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'",
     "create table y",
-    "insert into y '<k><t n=\"A\"><e><i>1</i><v>a</v></e><e><i>2</i><v>b</v><i>2</i></e></t>"
-    "<t n=\"B\"><e><i>1</i><v>c</v></e></t></k>'",
+    ("insert into y '<k><t n=\"A\"><e><i>1</i><v>a</v></e><e><i>2</i><v>b</v><i>2</i></e></t>"
+     "<t n=\"B\"><e><i>1</i><v>c</v></e></t></k>'"),
 };
 
 // Data definition acts while it is analyzed, so only the facade runs it.
