@@ -129,12 +129,24 @@ int CompiledRows(vexo::imdb::compiled::CImdbCompiledSql& road, const std::string
   return rows;
 }
 
+// A table made and loaded on the compiled road, with its indexes.
+void CompiledReload(vexo::imdb::compiled::CImdbCompiledSql& road, const std::string& table, const std::string& file) {
+  road.Run(("drop table " + table).c_str());
+  CompiledRows(road, "create table " + table);
+  CompiledRows(road, "load '" + file + "' into " + table);
+}
+
 void CompiledKeyLookups(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
-  Reload("lookup", KeyFile(records));
   const int perTable = records / 10;
   vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
   road.SetXquery(true);
+  CompiledReload(road, "lookup", KeyFile(records));
+  // As on the other road, the first statement ranks the table's nodes; the
+  // look-ups then share that order.
+  CompiledRows(road,
+               "for $b in lookup/tables/table, $t in $b/record where $b/@name = 'T0' and $t/Nr = '0' return "
+               "$t/Text/text()");
   for (auto _ : state) {
     int found = 0;
     for (int i = 0; i < 10000; ++i) {
@@ -146,6 +158,46 @@ void CompiledKeyLookups(benchmark::State& state) {
     }
     if (found != 10000) std::abort();
   }
+}
+
+// Loading, deleting siblings and a distinct set through statements of the
+// compiled road.
+void CompiledLoadKeyFile(benchmark::State& state) {
+  const std::string file = KeyFile(kLoadRecords);
+  vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
+  road.SetXquery(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    road.Run("drop table keys");
+    CompiledRows(road, "create table keys");
+    state.ResumeTiming();
+    CompiledRows(road, "load '" + file + "' into keys");
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+
+std::string Siblings(int count);
+
+void CompiledDeleteSiblings(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string file = Siblings(count);
+  vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
+  road.SetXquery(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CompiledReload(road, "sib", file);
+    state.ResumeTiming();
+    CompiledRows(road, "for $r in sib/r delete $r/s");
+  }
+}
+
+void CompiledDistinctValues(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
+  road.SetXquery(true);
+  CompiledReload(road, "dis", Siblings(count));
+  for (auto _ : state)
+    if (CompiledRows(road, "for $s in dis/r/s return distinct $s/v/text()") < 0) std::abort();
 }
 
 std::string Siblings(int count) {
@@ -197,6 +249,27 @@ void CorrelatedSubselect(benchmark::State& state) {
 BENCHMARK_CAPTURE(LoadKeyFile, vexo, true)->Name("LoadKeyFile20MB/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadKeyFile, reference, false)
     ->Name("LoadKeyFile20MB/reference")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CompiledLoadKeyFile)->Name("CompiledLoadKeyFile20MB/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompiledDeleteSiblings)
+    ->Name("CompiledDeleteSiblings/small")
+    ->Arg(5000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CompiledDeleteSiblings)
+    ->Name("CompiledDeleteSiblings/large")
+    ->Arg(50000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CompiledDistinctValues)
+    ->Name("CompiledDistinctValues/small")
+    ->Arg(5000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CompiledDistinctValues)
+    ->Name("CompiledDistinctValues/large")
+    ->Arg(50000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(KeyLookups)->Name("KeyLookups10000/small")->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);

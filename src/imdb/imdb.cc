@@ -9,8 +9,6 @@
 
 #include "imdb/compiled/compiled_result.h"
 #include "imdb/compiled/statement_run.h"
-#include "imdb/language/engine.h"
-#include "imdb/language/xquery.h"
 #include "imdb/storage/imdb_error.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
@@ -57,7 +55,6 @@ CImdb::CImdb()
 CImdb::~CImdb() {
   CloseCursor();
   sql_.reset();
-  xql_.reset();
   Close();
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
@@ -260,17 +257,6 @@ void CImdb::CloseResult() {
     sqlResult_.reset();
     instance_->ReleaseLocks();
   }
-  if (xqlResult_) {
-    // The rows that a GRAB took go back to their stores, unless the stores
-    // went with the last Close of the process.
-    const ProcessState& state = State();
-    CImdbLocalStore& local = CImdbLocalStore::Process();
-    if ((xqlResult_->flags & kCursorTookRows) && state.open && resultOpening_ == state.opening)
-      local.ReleaseTakenRows(*xqlResult_);
-    CImdbLocalStore::FreeCursor(*xqlResult_);
-    xqlResult_.reset();
-    instance_->ReleaseLocks();
-  }
   result_ = nullptr;
   row_ = -1;
   instance_->ClearResult();
@@ -286,7 +272,11 @@ bool CImdb::BeginStatement() {
   return true;
 }
 
-int CImdb::ExecSql(const char* statement) {
+int CImdb::ExecSql(const char* statement) { return RunCompiled(statement, false); }
+
+int CImdb::ExecXql(const char* statement) { return RunCompiled(statement, true); }
+
+int CImdb::RunCompiled(const char* statement, bool xquery) {
   ProcessState& state = State();
   std::lock_guard<std::recursive_mutex> hold(state.mutex);
   if (!BeginStatement()) return 0;
@@ -294,6 +284,7 @@ int CImdb::ExecSql(const char* statement) {
     sql_ = std::make_unique<compiled::CImdbCompiledSql>(*instance_);
     sql_->closePrevious = [this] { CloseResult(); };
   }
+  sql_->SetXquery(xquery);
   CImdbLockGuard guard(state.lock);
   const int ran = sql_->Run(statement, [&state] {
     state.lock.Unlock();
@@ -309,68 +300,6 @@ int CImdb::ExecSql(const char* statement) {
     instance_->SetResult(result_);
   }
   return ran;
-}
-
-int CImdb::ExecXql(const char* statement) {
-  ProcessState& state = State();
-  std::lock_guard<std::recursive_mutex> hold(state.mutex);
-  if (!BeginStatement()) return 0;
-  if (!xql_) xql_ = std::make_unique<CImdbXqlEngine>(*instance_);
-  CImdbXqlEngine& engine = *xql_;
-  CImdbLockGuard guard(state.lock);
-  CImdbInstance& db = *instance_;
-  uint32_t code = 0;
-  uint32_t position = 0;
-  if (!engine.Analyze(statement, &code, &position)) {
-    db.error = code;
-    db.errorPosition = position;
-    return 0;
-  }
-  if (!engine.HasStatement()) return 1;
-  CloseResult();
-  const bool writes = engine.Writes();
-  std::vector<CImdbTable*> tables = engine.Tables();
-  tables.push_back(nullptr);
-  for (uint32_t tries = 0;; ++tries) {
-    code = 0;
-    const int locked = writes ? db.AcquireWriteLocks(tables, &code) : db.AcquireReadLocks(tables, &code);
-    if (locked) break;
-    if (tries + 1 >= db.retryCount) {
-      db.error = writes ? (code == 31 ? 93 : 94) : 93;
-      engine.Clear();
-      return 0;
-    }
-    state.lock.Unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    state.lock.Lock();
-    // Tables may have been dropped or renamed meanwhile.
-    if (!engine.ResolveAgain(&code)) {
-      db.error = code;
-      return 0;
-    }
-    tables = engine.Tables();
-    tables.push_back(nullptr);
-  }
-  db.writeFlag = writes ? 1 : 0;
-  db.Touch(tables);
-  std::unique_ptr<CImdbCursor> result;
-  const int ran = engine.Execute(&result, &code);
-  row_ = -1;
-  db.ClearResult();
-  if (result) {
-    xqlResult_ = std::move(result);
-    result_ = xqlResult_.get();
-    resultOpening_ = state.opening;
-    db.SetResult(result_);
-  } else {
-    // A run without a result keeps no lock, failed or not.
-    db.ReleaseLocks();
-  }
-  if (!ran) {
-    db.error = code;
-    return 0;
-  }
-  return 1;
 }
 
 const void* CImdb::MoveFirst() {

@@ -7,8 +7,6 @@ namespace vexo::imdb {
 
 class CImdbInstance;
 class CImdbResult;
-class CImdbCursor;
-class CImdbXqlEngine;
 namespace compiled {
 class CImdbCompiledSql;
 class CImdbCompiledResult;
@@ -83,6 +81,8 @@ class CImdb {
 
  private:
   void CloseResult();
+  // Runs one statement of either language on the compiled road.
+  int RunCompiled(const char* statement, bool xquery);
   // Checks that this facade may run a statement and clears the statement's
   // lists; false with the code set.
   bool BeginStatement();
@@ -90,11 +90,7 @@ class CImdb {
 
   std::unique_ptr<CImdbInstance> instance_;
   std::unique_ptr<compiled::CImdbCompiledSql> sql_;
-  std::unique_ptr<CImdbXqlEngine> xql_;
-  // The current result is one of the two: the compiled road's, or the XML
-  // query engine's.
-  std::unique_ptr<compiled::CImdbCompiledResult> sqlResult_;
-  std::unique_ptr<CImdbCursor> xqlResult_;
+  std::unique_ptr<compiled::CImdbCompiledResult> sqlResult_;  // the current result
   CImdbResult* result_ = nullptr;
   long row_ = -1;
   uint64_t resultOpening_ = 0;  // the opening of the database that made the result

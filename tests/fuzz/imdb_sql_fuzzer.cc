@@ -4,8 +4,8 @@
 // fail with a code, without reading or writing beyond its data. The
 // analyzer writes statement code for every line that defines no table,
 // within its area, and its query object compiles the code of SQL within the
-// same area, or fails with a code; the facade then runs the line, SQL on
-// the compiled road, and an XQuery line runs on the compiled road as well.
+// same area, or fails with a code; the facade then runs the line on the
+// compiled road.
 // Lines that name files (LOAD, SAVE, document()) are left out, so that a run
 // writes nothing outside memory.
 #include <algorithm>
@@ -19,7 +19,6 @@
 #include "imdb/compiled/analyzer.h"
 #include "imdb/compiled/engine.h"
 #include "imdb/compiled/query.h"
-#include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
 
 namespace {
@@ -40,9 +39,14 @@ const char* const kSetup[] = {
     "insert into u (a, s) values (3, 'cd')",
 };
 
+// Two XML tables, the second for key look-ups, with the indexes that they
+// use.
 const char* const kXmlSetup[] = {
     "create table x",
     "insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'",
+    "create table y",
+    ("insert into y '<k><t n=\"A\"><e><i>1</i><v>a</v></e><e><i>2</i><v>b</v><i>2</i></e></t>"
+     "<t n=\"B\"><e><i>1</i><v>c</v></e></t></k>'"),
 };
 
 // Data definition acts while it is analyzed, so only the facade runs it.
@@ -87,27 +91,6 @@ void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
   if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!built && error == 0)) std::abort();
 }
 
-// Runs an XQuery line on the compiled road and reads every value of its
-// result.
-void RunCompiledXql(vexo::imdb::CImdb& db, const std::string& line) {
-  db.CloseCursor();
-  vexo::imdb::compiled::CImdbCompiledSql road(db.Instance());
-  road.SetXquery(true);
-  db.Instance().retryCount = 1;
-  if (road.Run(line.c_str())) {
-    if (const vexo::imdb::compiled::CImdbCursor* result = road.Result()) {
-      for (void* row = result->first; row; row = vexo::imdb::compiled::CImdbCursor::Next(row))
-        for (uint32_t c = 0; c < result->columnCount; ++c) {
-          vexo::imdb::compiled::ImdbToken value{};
-          result->Read(row, c, &value);
-        }
-    }
-  }
-  road.CloseResult();
-  db.Instance().retryCount = 10000;
-  db.GetLastError();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -128,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool xquery = line.rfind("xql ", 0) == 0;
     if (!DefinesTables(xquery ? line.substr(4) : line)) {
       AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
-      if (xquery) RunCompiledXql(db, line.substr(4));
     }
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "imdb/imdb.h"
-#include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
 #include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
+#include "reference/engine.h"
 #include "support/temp_folder.h"
 
 namespace vexo::imdb {

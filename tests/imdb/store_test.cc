@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imdb/imdb.h"
+#include "imdb/storage/entry_map.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
 #include "imdb/storage/shared_store.h"
@@ -311,6 +312,37 @@ TEST_P(StoreTest, RandomRowChangesAgreeWithAMapAndTheIndexes) {
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Shared" : "Private"; });
+
+// The entry table answers as a map does through growth and reused places.
+TEST(EntryMapTest, AnswersAsAMapThroughGrowthAndErasures) {
+  ImdbEntryMap table;
+  std::map<uint64_t, uint32_t> expected;
+  std::mt19937 random(5);
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t key = ((uint64_t{random() % 5000} + 1) << 9) | (random() % 3);
+    switch (random() % 3) {
+      case 0:
+      case 1:
+        table.Set(key, static_cast<uint32_t>(i + 1));
+        expected[key] = static_cast<uint32_t>(i + 1);
+        break;
+      default:
+        table.Erase(key);
+        expected.erase(key);
+        break;
+    }
+    if (i % 997 == 0) {
+      const uint64_t probe = ((uint64_t{random() % 5000} + 1) << 9) | (random() % 3);
+      const auto found = expected.find(probe);
+      ASSERT_EQ(table.Get(probe), found == expected.end() ? 0u : found->second) << i;
+    }
+  }
+  for (const auto& [key, value] : expected) ASSERT_EQ(table.Get(key), value);
+  EXPECT_EQ(table.Empty(), expected.empty());
+  table.Clear();
+  EXPECT_TRUE(table.Empty());
+  EXPECT_EQ(table.Get(expected.begin()->first), 0u);
+}
 
 }  // namespace
 }  // namespace vexo::imdb

@@ -2,15 +2,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "imdb/compiled/engine.h"
 #include "imdb/compiled/statement_run.h"
 #include "imdb/imdb.h"
-#include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/result.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -21,7 +20,6 @@ class XqueryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(db_.HoldPrivate(), 1); }
   void TearDown() override {
-    road_.reset();
     db_.CloseCursor();
     db_.Close();
   }
@@ -29,39 +27,9 @@ class XqueryTest : public ::testing::Test {
   // Runs a statement; its rows, one line each with tabs between the values,
   // or "error CODE".
   std::string Xql(const std::string& statement) {
-    if (compiled_) return CompiledXql(statement);
     if (!db_.ExecXql(statement.c_str())) return "error " + std::to_string(db_.GetLastError());
     wrote_ = db_.Instance().writeFlag != 0;
     return Rows();
-  }
-
-  // The same on the compiled road, its values shown as the facade shows them.
-  std::string CompiledXql(const std::string& statement) {
-    if (!road_) {
-      road_ = std::make_unique<compiled::CImdbCompiledSql>(db_.Instance());
-      road_->SetXquery(true);
-    }
-    db_.CloseCursor();
-    if (!road_->Run(statement.c_str())) return "error " + std::to_string(db_.Instance().error);
-    wrote_ = road_->Writes();
-    std::string out;
-    if (const compiled::CImdbCursor* result = road_->Result()) {
-      for (size_t r = 0; r < result->RowCount(); ++r) {
-        for (size_t c = 0; c < result->ColumnCount(); ++c) {
-          if (c > 0) out += '\t';
-          const compiled::ImdbToken value = result->Value(r, c);
-          if (value.kind == compiled::kValueInteger || value.kind == compiled::kValueBoolean)
-            out += std::to_string(value.integer);
-          else if (value.kind == compiled::kValueDouble)
-            out += std::to_string(value.real);
-          else if ((value.kind == compiled::kValueText || value.kind == compiled::kValueXmlText) && value.text)
-            out.append(value.text, static_cast<size_t>(value.length));
-        }
-        out += '\n';
-      }
-    }
-    road_->CloseResult();
-    return out;
   }
 
   // The rows of an SQL query, as `Xql` gives them.
@@ -109,25 +77,9 @@ class XqueryTest : public ::testing::Test {
   }
 
   CImdb db_;
-  bool compiled_ = false;  // statements run on the compiled road
-  std::unique_ptr<compiled::CImdbCompiledSql> road_;
   bool wrote_ = false;  // the last statement took write locks
   test::TempFolder folder_;
 };
-
-// The forms that both statement roads run, on each of them.
-class XqueryRoadsTest : public XqueryTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    XqueryTest::SetUp();
-    compiled_ = GetParam();
-  }
-};
-
-INSTANTIATE_TEST_SUITE_P(Roads, XqueryRoadsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Compiled" : "TreeWalking");
-                         });
 
 const char* const kCatalog =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -138,7 +90,7 @@ const char* const kCatalog =
     "<part><title>Inner</title></part></book>\n"
     "</catalog>\n";
 
-TEST_P(XqueryRoadsTest, PathsConditionsAndAggregatesAgreeWithXpath) {
+TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   struct Case {
@@ -199,7 +151,7 @@ TEST_P(XqueryRoadsTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   EXPECT_EQ(Xql("for $x in cat/a/foo() return $x"), "error 218");
 }
 
-TEST_P(XqueryRoadsTest, PathsOverManyNamesKeepTheirPositions) {
+TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
   std::string xml = "<r>";
   for (int i = 0; i < 320; ++i)
     xml += "<n" + std::to_string(i) + "><v>" + std::to_string(i) + "</v></n" + std::to_string(i) + ">";
@@ -211,7 +163,7 @@ TEST_P(XqueryRoadsTest, PathsOverManyNamesKeepTheirPositions) {
   EXPECT_EQ(Xql("for $x in many/r/n5 return $x/position()"), "1\n2\n");
 }
 
-TEST_P(XqueryRoadsTest, LoadAndSaveKeepTheDocument) {
+TEST_F(XqueryTest, LoadAndSaveKeepTheDocument) {
   const std::string utf8 = folder_.Write("u.xml", kCatalog);
   const std::string latin = folder_.Write("l.xml",
                                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"\xe4\"><b>Gr\xfc\xdf"
@@ -230,7 +182,7 @@ TEST_P(XqueryRoadsTest, LoadAndSaveKeepTheDocument) {
   EXPECT_EQ(Canonical(saved), "<a>\xe2\x82\xac</a>");
 }
 
-TEST_P(XqueryRoadsTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
+TEST_F(XqueryTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
   Xql("create table w");
   EXPECT_EQ(Xql("load '" + folder_.Write("cut.xml", "<a><b>") + "' into w"), "error 1007");
   EXPECT_EQ(Xql("load '" + folder_.Write("empty.xml", "") + "' into w"), "error 1007");
@@ -257,7 +209,7 @@ TEST_P(XqueryRoadsTest, CutOffFilesFailAndWildcardsLoadInNameOrder) {
   db_.CloseCursor();
 }
 
-TEST_P(XqueryRoadsTest, TextBetweenSiblingsBelongsToNoElement) {
+TEST_F(XqueryTest, TextBetweenSiblingsBelongsToNoElement) {
   ASSERT_EQ(Load("t", folder_.Write("t.xml", "<r><a> x <b>y</b> z</a><c/>t<d/></r>")), "");
   EXPECT_EQ(Xql("for $r in t/r return $r/a/text(), $r/a/b/text(), $r/d/text()"), "x \ty\t\n");
   // Attributes follow their element in the reverse of their order in the tag.
@@ -267,7 +219,7 @@ TEST_P(XqueryRoadsTest, TextBetweenSiblingsBelongsToNoElement) {
 }
 
 // Every update form, then SAVE, against the same edit by xmlstarlet.
-TEST_P(XqueryRoadsTest, UpdatesEqualTheSameEditByXmlstarlet) {
+TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
   const char* const doc = "<r><a k=\"1\"><b>1</b><b>2</b><b>3</b></a><a k=\"2\"><b>4</b></a></r>";
   const std::string source = folder_.Write("src.xml", doc);
   struct Case {
@@ -312,7 +264,7 @@ TEST_P(XqueryRoadsTest, UpdatesEqualTheSameEditByXmlstarlet) {
   }
 }
 
-TEST_P(XqueryRoadsTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
+TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   // Aggregates of RETURN land in the first row; the other rows keep their values.
   EXPECT_EQ(Xql("for $v in r/r/v return count($v/text())"), "5\n1\n3\n\n10\n");
@@ -327,7 +279,7 @@ TEST_P(XqueryRoadsTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   EXPECT_EQ(Xql("for $v in r/r/v where $v/number() < 7777777777777777777777.5 return $v/text()"), "3\n1\n3\n10\n");
 }
 
-TEST_P(XqueryRoadsTest, SqlRowsBecomeRowElementsWithTheirColumns) {
+TEST_F(XqueryTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   ASSERT_TRUE(db_.ExecSql("create table items (x int, y varchar(10), ok bool, d date)"));
   ASSERT_TRUE(db_.ExecSql("insert into items values (1, 'a''b', true, '01/02/2020')"));
   ASSERT_TRUE(db_.ExecSql("insert into items (x, ok) values (2, false)"));
@@ -346,7 +298,7 @@ TEST_P(XqueryRoadsTest, SqlRowsBecomeRowElementsWithTheirColumns) {
   db_.CloseCursor();
 }
 
-TEST_P(XqueryRoadsTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
+TEST_F(XqueryTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
   ASSERT_EQ(Load("c", folder_.Write("c.xml", "<r><a>1</a><a>3</a></r>")), "");
   EXPECT_EQ(Xql("for $a in c/r/a where $a = '1' return $a/text()"), "1\n");
   ASSERT_TRUE(db_.ExecSql("update c set VALUE = '2' where LEVEL = 2 and VALUE = '1'")) << db_.GetLastError();
@@ -355,7 +307,7 @@ TEST_P(XqueryRoadsTest, AQueryAfterAnSqlChangeOfTheNodeRowsSeesTheChange) {
 }
 
 // After random updates a table answers as its saved and reloaded copy does.
-TEST_P(XqueryRoadsTest, RandomUpdatesKeepTheNodeModel) {
+TEST_F(XqueryTest, RandomUpdatesKeepTheNodeModel) {
   std::string doc = "<r>";
   for (int i = 0; i < 12; ++i)
     doc += "<a k=\"" + std::to_string(i % 3) + "\"><b>" + std::to_string(i) + "</b><c><b>x</b></c></a>";
@@ -400,8 +352,86 @@ TEST_P(XqueryRoadsTest, RandomUpdatesKeepTheNodeModel) {
   }
 }
 
+// Key look-ups find their nodes by path and value: below the current node of
+// another variable only, each FOR node once, in document order, also for
+// values longer than an index key and after the values changed.
+TEST_F(XqueryTest, KeyLookupsByValueAgreeWithXpath) {
+  const std::string longKey(300, 'k');
+  const std::string doc =
+      "<tables>"
+      "<table name=\"T0\"><record><Nr>1</Nr><Text>a</Text></record>"
+      "<record><Nr>2</Nr><Text>b</Text><Nr>2</Nr></record><record><Nr>1</Nr><Text>c</Text></record>"
+      "</table>"
+      "<table name=\"T1\"><record><Nr>1</Nr><Text>d</Text></record>"
+      "<record id=\"7\"><Nr>2</Nr><Text>e</Text></record>"
+      "<group><record><Nr>1</Nr><Text>deep</Text></record></group></table>"
+      "<table name=\"T2\"><record><Nr>" +
+      longKey + "</Nr><Text>long</Text></record><record><Nr>" + longKey +
+      "x</Nr><Text>longer</Text></record></table>"
+      "</tables>";
+  const std::string file = folder_.Write("keys.xml", doc);
+  ASSERT_EQ(Load("k", file), "");
+  struct Case {
+    std::string query;
+    std::string xpath;
+  };
+  const std::string below = "for $b in k/tables/table, $t in $b/record where $b/@name = ";
+  const Case cases[] = {
+      {below + "'T0' and $t/Nr = '1' return $t/Text/text()", "/tables/table[@name='T0']/record[Nr='1']/Text/text()"},
+      {below + "'T0' and $t/Nr = '2' return $t/Text/text()", "/tables/table[@name='T0']/record[Nr='2']/Text/text()"},
+      {below + "'T1' and $t/Nr = '1' return $t/Text/text()", "/tables/table[@name='T1']/record[Nr='1']/Text/text()"},
+      {below + "'T1' and $t/Nr/text() = '2' return $t/Text/text()",
+       "/tables/table[@name='T1']/record[Nr='2']/Text/text()"},
+      {below + "'T1' and $t/@id = '7' return $t/Text/text()", "/tables/table[@name='T1']/record[@id='7']/Text/text()"},
+      {below + "'T1' and $t/Nr = '3' return $t/Text/text()", "/tables/table[@name='T1']/record[Nr='3']/Text/text()"},
+      {below + "'T2' and $t/Nr = '" + longKey + "' return $t/Text/text()",
+       "/tables/table[@name='T2']/record[Nr='" + longKey + "']/Text/text()"},
+      {"for $b in k/tables/table, $t in $b/record where $t/Nr = '1' and $b/@name = 'T0' return $t/Text/text()",
+       "/tables/table[@name='T0']/record[Nr='1']/Text/text()"},
+      {"for $r in k/tables/table/record where $r/Nr = '1' return $r/Text/text()",
+       "/tables/table/record[Nr='1']/Text/text()"},
+      {"for $r in k/tables/table/record where $r/Nr in ('2') return $r/Text/text()",
+       "/tables/table/record[Nr='2']/Text/text()"},
+      {"for $r in k/tables/table/record where $r/Nr = '2' and $r/@id = '7' return $r/Text/text()",
+       "/tables/table/record[Nr='2' and @id='7']/Text/text()"},
+      {"for $r in k//record where $r/Nr = '1' return $r/Text/text()", "//record[Nr='1']/Text/text()"},
+      {"for $r in k//record where $r/Text = 'deep' return $r/Nr/text()", "//record[Text='deep']/Nr/text()"},
+      {"for $r in k/tables/table/record where $r/Nr = '" + longKey + "x' return $r/Text/text()",
+       "/tables/table/record[Nr='" + longKey + "x']/Text/text()"},
+  };
+  for (const Case& c : cases) {
+    std::string expected = XPath(file, c.xpath);
+    if (expected == "XPath set is empty\n") expected.clear();
+    EXPECT_EQ(Xql(c.query), expected) << c.query;
+  }
+
+  // After changes of the values the look-ups answer as a reloaded copy does.
+  const std::string lookups[] = {
+      below + "'T0' and $t/Nr = '1' return $t/Text/text()",
+      below + "'T1' and $t/Nr = '2' return $t/Text/text()",
+      "for $r in k/tables/table/record where $r/Nr = '1' return $r/Text/text()",
+      "for $n in k/tables/table/record/Nr return $n/text()",
+  };
+  const auto agreeWithCopy = [&](const std::string& change) {
+    const std::string saved = folder_ / "k-saved.xml";
+    ASSERT_EQ(Xql("save k into '" + saved + "'"), "");
+    ASSERT_EQ(Load("kc", saved), "");
+    for (const std::string& query : lookups) {
+      std::string copy = query;
+      for (size_t at; (at = copy.find(" k/")) != std::string::npos;) copy.replace(at, 3, " kc/");
+      EXPECT_EQ(Xql(query), Xql(copy)) << change << " then " << query;
+    }
+  };
+  ASSERT_EQ(Xql("for $n in k/tables/table/record/Nr where $n = '2' replace $n/text() with '1'"), "");
+  agreeWithCopy("replace");
+  EXPECT_EQ(Xql(lookups[0]), "a\nb\nc\n");
+  ASSERT_TRUE(db_.ExecSql("update k set VALUE = '2' where LEVEL = 4 and VALUE = '1'")) << db_.GetLastError();
+  agreeWithCopy("update");
+  EXPECT_EQ(Xql(lookups[1]), "d\ne\n");
+}
+
 // A nested query as a source: the XML text that it returns becomes nodes.
-TEST_P(XqueryRoadsTest, NestedQueriesReturnXmlTextAsSources) {
+TEST_F(XqueryTest, NestedQueriesReturnXmlTextAsSources) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   std::string titles = XPath(file, "/catalog/book[price > 10]/title/text()");
@@ -428,7 +458,7 @@ TEST_P(XqueryRoadsTest, NestedQueriesReturnXmlTextAsSources) {
 
 // SQL subselects as IN lists and as new nodes; INSERT INTO a table from a
 // subselect of either kind.
-TEST_P(XqueryRoadsTest, SubselectsGiveValuesAndNewNodes) {
+TEST_F(XqueryTest, SubselectsGiveValuesAndNewNodes) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   ASSERT_TRUE(db_.ExecSql("create table ids (x varchar(4), n int)"));
@@ -439,10 +469,9 @@ TEST_P(XqueryRoadsTest, SubselectsGiveValuesAndNewNodes) {
             "Dune\nM\xc3\xbcller & Co\n");
   EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids) return $b/title/text()"),
             XPath(file, "/catalog/book[@id != '1' and @id != '3']/title/text()"));
-  // Without rows IN is false; NOT IN is false on the tree-walking road and
-  // true on the compiled one, which has the mend for empty subselects.
+  // Without rows IN is false and NOT IN true.
   EXPECT_EQ(Xql("for $b in cat/catalog/book where $b/@id not in (select x from ids where n > 5) return $b"),
-            compiled_ ? Xql("for $b in cat/catalog/book return $b") : "");
+            Xql("for $b in cat/catalog/book return $b"));
   EXPECT_EQ(Xql("for $b in cat/catalog/book[1] return (select count(*) from ids), $b/@id/text()"), "3\t1\n");
 
   const char* const doc = "<r><a><b>1</b></a><a><b>2</b></a></r>";
@@ -624,7 +653,7 @@ TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
   sixteen += ", (for $r in rev/reviews/r where $r/@stars = (select n - 35 from s where n = 40) return $r/text())";
   EXPECT_EQ(Xql(sixteen), row + "\tgreat\n");
   EXPECT_EQ(Xql(sixteen.insert(sixteen.find(" return 1"), " and 1 in (select n from s)")), "error 19");
-  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"), "error 507");
+  EXPECT_EQ(Xql("for $b in cat/catalog/book return (select note from s where n = $b/@id)"), "error 538");
   ASSERT_TRUE(db_.ExecSql("select count(*) from QSYS_TABLE_INFO"));
   db_.MoveFirst();
   EXPECT_EQ(db_.GetInt(1), 3);  // cat, rev and s: no temporary table remains
@@ -719,6 +748,20 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
   sqlite3_close(judge);
   EXPECT_EQ(Xql("for $b in cat/catalog/book return (select count(*) from log)"), "6\n6\n6\n");
   EXPECT_EQ(wrote_, false);
+  // The tables that the changes name are among those that the statement
+  // write-locks.
+  {
+    compiled::CImdbCompiledSql road(db_.Instance());
+    road.SetXquery(true);
+    ASSERT_EQ(road.Prepare("for $b in cat/catalog/book return (update log set note = $b/@id/text()), "
+                           "(for $t in $b/tag return (delete from stock where title = $t/text()))"),
+              1);
+    EXPECT_TRUE(road.Writes());
+    std::vector<std::string> names;
+    for (const CImdbTable* table : road.Tables()) names.emplace_back(table->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cat", "log", "stock"}));
+  }
 
   // Where they cannot stand; a change of an XML table's rows under the query
   // that walks them; errors of the SQL statement.
@@ -745,7 +788,7 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
 
 // A variable over a table itself stands on its top: paths go down from it,
 // but it is no node to read, to aggregate or to change.
-TEST_P(XqueryRoadsTest, AVariableOverATableItselfIsNoNode) {
+TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
   ASSERT_EQ(Xql("create table x"), "");
   ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a></r>'"), "");
   const struct {
@@ -771,7 +814,7 @@ TEST_P(XqueryRoadsTest, AVariableOverATableItselfIsNoNode) {
 
 // RETURN ... INTO writes the rows into an SQL table or the XML text into an
 // XML table, made when missing.
-TEST_P(XqueryRoadsTest, ReturnIntoWritesTables) {
+TEST_F(XqueryTest, ReturnIntoWritesTables) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");
   ASSERT_EQ(Xql("for $b in cat/catalog/book return $b/@id/number(), $b/title/text() into sqltable bt"), "");
@@ -794,7 +837,7 @@ TEST_P(XqueryRoadsTest, ReturnIntoWritesTables) {
   EXPECT_EQ(Xql("for $t in (for $b in cat/catalog/book return $b into table z) return $t"), "error 137");
 }
 
-TEST_P(XqueryRoadsTest, OrderBySortsTheReturnedRows) {
+TEST_F(XqueryTest, OrderBySortsTheReturnedRows) {
   ASSERT_EQ(Load("cat", folder_.Write("catalog.xml", kCatalog)), "");
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text() order by $b/title/text() desc"),
@@ -809,8 +852,8 @@ TEST_P(XqueryRoadsTest, OrderBySortsTheReturnedRows) {
             "1\t2\n10\t5\n3\t3\n3\t1\n\t4\n");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 2"), "error 189");
   EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by $v/position()"), "error 187");
-  // A value as a key: the compiled road gives the code of the SQL analyzer.
-  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), compiled_ ? "error 142" : "error 523");
+  // A value as a key gives the code of the SQL analyzer.
+  EXPECT_EQ(Xql("for $v in r/r/v return $v/text() order by 'x'"), "error 142");
 }
 
 }  // namespace

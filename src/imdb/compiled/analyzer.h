@@ -229,6 +229,7 @@ class CImdbAnalyzer {
   // XQuery steps.
   int TokenizePaths();
   int DispatchXql(uint32_t end);
+  int ChangesSqlTable(uint32_t first, uint32_t end);
   int AnalyzeXqlSubselects();
   int ResolveVariableToken(ImdbToken& token, uint32_t position, int32_t level, uint32_t entryCount, TableEntry* entries,
                            int32_t* depth);

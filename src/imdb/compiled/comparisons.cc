@@ -102,10 +102,12 @@ int CImdbEngine::CompareSqlOperands(int32_t op) {
     return 0;
   }
   const bool leftNull = left->kind == kValueNull, rightNull = right->kind == kValueNull;
-  const bool early = op == kEqual ? (leftNull || (rightNull && !IsColumnRef(left))) : (leftNull || rightNull);
+  // The NULL of a path that found no node is a value, not an IS NULL test.
+  const bool nullTest = rightNull && IsColumnRef(left) && !right->missingNode;
+  const bool early = op == kEqual ? (leftNull || (rightNull && !nullTest)) : (leftNull || rightNull);
   // A NULL met by a comparison other than IS NULL and IS NOT NULL leaves
   // the truth unknown, which a filter treats as false.
-  const bool isNullTest = op == kEqual && rightNull && IsColumnRef(left);
+  const bool isNullTest = op == kEqual && nullTest;
   bool unknown = early || (!isNullTest && ((IsColumnRef(left) && ColumnAt(*this, left).IsNull()) ||
                                            (IsColumnRef(right) && ColumnAt(*this, right).IsNull())));
   comparedNull = false;
@@ -301,6 +303,10 @@ int CImdbEngine::EvalIn(uint32_t form) {
       break;
     }
     list.push_back(entry);
+    // A value below a subselect (an XQuery value) is tested against its rows.
+    if (list.size() == 1 && IsSubselect(entry) && operandTop > operands.data() &&
+        !IsColumnRef(reinterpret_cast<const ImdbToken*>(operandTop[-1])))
+      return ValueInSubselect(Pop(), entry, form);
   }
   if (!column) {
     if (!error) error = kErrorLimit;
@@ -359,6 +365,50 @@ int CImdbEngine::EvalIn(uint32_t form) {
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
   if (at.IsNull() || unknownList) {
+    SetUnknown(slot);
+  } else {
+    SetBoolean(slot, form == kOpIn ? found : !found);
+  }
+  Push(slot);
+  return 1;
+}
+
+int CImdbEngine::ValueInSubselect(const ImdbToken* value, const ImdbToken* subselect, uint32_t form) {
+  ImdbToken* slot = TakeSlot();
+  if (!slot) return 0;
+  if (IsNullValue(value)) {
+    SetUnknown(slot);
+    Push(slot);
+    return 1;
+  }
+  CImdbCursor* result = RunSubselect(subselect);
+  if (!result) return 0;
+  if (result->count > 255) {
+    error = kErrorInRows;
+    FreeResult(result);
+    return 0;
+  }
+  const bool text = IsTextValue(value);
+  bool found = false, sawNull = false;
+  for (void* member = result->first; member && !found; member = CImdbCursor::Next(member)) {
+    ImdbToken row{};
+    if (!LoadSubselectValue(&row, 0, result, member)) {
+      FreeResult(result);
+      return 0;
+    }
+    if (row.kind == kValueNull) {
+      sawNull = true;
+    } else if (text || IsTextValue(&row)) {
+      found = text && IsTextValue(&row) && row.length == value->length &&
+              (row.length == 0 || std::memcmp(row.text, value->text, static_cast<size_t>(row.length)) == 0);
+    } else if (row.kind == kValueDouble || value->kind == kValueDouble) {
+      found = row.real == value->real;
+    } else {
+      found = row.integer == value->integer;
+    }
+  }
+  FreeResult(result);
+  if (!found && sawNull) {
     SetUnknown(slot);
   } else {
     SetBoolean(slot, form == kOpIn ? found : !found);

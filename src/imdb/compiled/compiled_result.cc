@@ -43,7 +43,18 @@ ImdbValue CImdbCompiledResult::Value(size_t row, size_t column) const {
 }
 
 const char* CImdbCompiledResult::Bytes(size_t row, size_t column, uint32_t* length) const {
-  if (set_) return set_->Bytes(row, column, length);
+  if (set_) {
+    // A RETURN aggregate leaves a number in the first row of a column of
+    // texts: it reads as its text.
+    const ImdbToken value = set_->Value(row, column);
+    if (value.kind == kValueInteger && column < types_.size() &&
+        (types_[column] == kValueText || types_[column] == kValueXmlText)) {
+      number_ = std::to_string(value.integer);
+      if (length) *length = static_cast<uint32_t>(number_.size());
+      return number_.c_str();
+    }
+    return set_->Bytes(row, column, length);
+  }
   if (length) *length = 0;
   const ImdbValue& v = copies_[row][column];
   if (v.kind != ImdbValue::kText && v.kind != ImdbValue::kBlob) return nullptr;

@@ -39,6 +39,7 @@ class CImdbCompiledResult : public CImdbResult {
   std::vector<std::string> names_;
   std::vector<int32_t> types_;
   ImdbRows copies_;
+  mutable std::string number_;  // the text of a number that stands in a column of texts
 };
 
 }  // namespace vexo::imdb::compiled

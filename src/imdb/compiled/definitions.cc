@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imdb/compiled/analyzer.h"
+#include "imdb/storage/xml_table.h"
 
 namespace vexo::imdb::compiled {
 namespace {
@@ -72,8 +73,6 @@ constexpr NodeColumn kNodeColumns[] = {
     {"VALUE", kKwVarchar, ImdbStorageClass::kCharacter, 104}, {"ATTRIB", kKwBool, ImdbStorageClass::kBoolean, 0},
     {"NODEID", kKwInt, ImdbStorageClass::kInteger, 112},
 };
-constexpr uint32_t kTokenColumn = 1;
-constexpr uint32_t kPathColumn = 3;
 
 bool IsTableToken(const ImdbToken& token) { return token.code == kName && (token.flags & kFlagTable); }
 
@@ -312,8 +311,7 @@ CImdbTable* CImdbAnalyzer::CreateXmlTable(const char* name, uint32_t length, boo
     ++column;
   }
   table->columnCount = column;
-  SetBit(table->multiColumns, kTokenColumn);
-  SetBit(table->multiColumns, kPathColumn);
+  ImdbSetXmlNodeIndexes(table);
   return table;
 }
 

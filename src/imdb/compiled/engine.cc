@@ -88,6 +88,7 @@ void CImdbEngine::Prepare(uint8_t* const* outerRows) {
   tokenArrays.fill(nullptr);
   tokenTables.fill(nullptr);
   partialSets.fill(nullptr);
+  changesRun.clear();
   rows.fill(nullptr);
   rowArray = CurrentRows();
   if (outerRows) std::copy(outerRows, outerRows + kMaxFromTables, OuterRows());
@@ -425,6 +426,7 @@ ImdbToken* CImdbEngine::TakeSlot() {
   NoteSlot(slotNext);
   ImdbToken* slot = &slots[slotNext++];
   ReleaseSlotText(slot);
+  slot->missingNode = 0;
   return slot;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "imdb/compiled/node_order.h"
 #include "imdb/compiled/op_table.h"
 #include "imdb/compiled/token.h"
 #include "imdb/storage/image_layout.h"
@@ -193,6 +194,10 @@ struct ImdbCandidates {
   CImdbTable* table = nullptr;
   uint32_t capacity = 0;
   uint32_t count = 0;
+  // A binding below `deferredContext` by the path `deferredPath` that the
+  // next step, the variable's first restriction, makes (by value or whole).
+  uint8_t* deferredContext = nullptr;
+  ImdbToken* deferredPath = nullptr;
 };
 
 // A join term: its embedded step list, what the rating found, its score and
@@ -454,6 +459,8 @@ class CImdbEngine {
   int EvalExists(uint32_t form);
   int EvalBetween(uint32_t form);
   int EvalIn(uint32_t form);
+  // `value` IN the first column of a subselect's rows.
+  int ValueInSubselect(const ImdbToken* value, const ImdbToken* subselect, uint32_t form);
   int EvalLike(uint32_t form);
 
   // Subselects. RunSubselect runs one in a child engine; the result belongs
@@ -593,6 +600,7 @@ class CImdbEngine {
   bool running = false;
   std::array<CImdbTable*, kTokenArrays> tokenTables{};
   std::array<uint32_t, kTokenArrays> tokenChanges{};  // the table's change count when its array was built
+  CImdbNodeOrder nodeOrder;                           // kept from run to run while its table stays the same
   uint8_t* predicateContext = nullptr;
   uint8_t* predicateNode = nullptr;
   uint8_t* groupNode = nullptr;
@@ -615,6 +623,12 @@ class CImdbEngine {
   // While set, RenumberChildren notes its parents here, so that a step that
   // changes many targets counts each parent's children once.
   bool deferRenumber = false;
+  // While set, SQL rows loaded as row elements number from 1 rather than
+  // after the table's last top node: a correlated source binds per tuple.
+  bool ownRowPositions = false;
+  // The INSERT, UPDATE and DELETE subselects without outer variables that
+  // this run has made.
+  std::vector<const ImdbToken*> changesRun;
   std::vector<std::pair<CImdbTable*, uint8_t*>> renumberLater;
 
   // Marks slot `index` (of all 512) as used by this run, so that the end of

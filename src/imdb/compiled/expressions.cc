@@ -103,6 +103,9 @@ int CImdbAnalyzer::Condition() {
 int CImdbAnalyzer::Comparison() {
   if (Current() != '(') return Predicate();
   const int32_t next = CodeAt(NextIndex(cursor_ + 1));
+  // A change stands only as a RETURN item of its own.
+  if (xquery_ && (next == kKwInsert || next == kKwUpdate || next == kKwDelete))
+    return Fail(146, NextIndex(cursor_ + 1));
   if (next == kKwSelect || next == kKwFor || next == kKwLet) {
     if (!ParseSubselect()) return 0;
   } else {
@@ -269,6 +272,9 @@ int CImdbAnalyzer::Factor() {
   if (c == '(') {
     const int32_t next = CodeAt(NextIndex(cursor_ + 1));
     if (next == kKwSelect || next == kKwFor || next == kKwLet) return ParseSubselect();
+    // A change stands only as a RETURN item of its own.
+    if (xquery_ && (next == kKwInsert || next == kKwUpdate || next == kKwDelete))
+      return Fail(146, NextIndex(cursor_ + 1));
     const uint32_t open = cursor_;
     Advance();
     if (!Condition()) return 0;

@@ -224,17 +224,18 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         break;
       case kBlockDelete:
         ++part_;
-        if (part_ == 0) *writeFlagOut = 1;
+        // A change inside an XQuery statement makes the statement write.
+        *writeFlagOut = 1;
         ok = BuildDelete(lockList, whereSeen_ ? 1 : 0);
         break;
       case kBlockUpdate:
         ++part_;
-        if (part_ == 0) *writeFlagOut = 1;
+        *writeFlagOut = 1;
         ok = BuildUpdate();
         break;
       case kBlockInsert:
         ++part_;
-        if (part_ == 0) *writeFlagOut = 1;
+        *writeFlagOut = 1;
         ok = BuildInsert(lockList);
         break;
       case kBlockLoad:
@@ -282,6 +283,8 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         ++part_;
         xquery_ = true;
         forCount_ = 0;
+        // Twins stand for the positions of one part's variables.
+        variableTwins_.fill(nullptr);
         ok = BuildVariableList(lockList);
         break;
       case kBlockForVariable:

@@ -221,6 +221,9 @@ class CImdbQuery {
   int BuildPredicateList(ImdbWord closingCode, ImdbWord marker, std::vector<ImdbTerm>& list, ImdbToken** ownerOut);
   int EmitVarIteration(ImdbToken* variable, const std::vector<ImdbTerm>& list, bool withWhereJoins);
   int EmitSourceBinding(ImdbToken* variable);
+  // Whether the first restriction of a variable over a path of another
+  // variable of its level can find its nodes by value.
+  [[nodiscard]] bool FirstRestrictionByValue(const ImdbToken* variable) const;
   int EmitDistinct(ImdbToken* variable);
   int EmitPathCode(ImdbToken* token);
   int EmitTermStop(ImdbTerm& term);

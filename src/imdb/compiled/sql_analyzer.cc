@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imdb/compiled/analyzer.h"
+#include "imdb/compiled/value_classes.h"
 
 namespace vexo::imdb::compiled {
 namespace {
@@ -261,6 +262,8 @@ int CImdbAnalyzer::ResolveColumns(uint32_t start, uint32_t end, int32_t level, u
     // Inside an XQuery statement, its variables are path columns.
     if (token.code == kVariable && xquery_) {
       if (!ResolveVariableToken(token, i, level, entryCount, entries, depth)) return 0;
+      // The SQL steps read it through the value step of its path.
+      token.secondFlags |= kFlag2PreparedXml;
       continue;
     }
     if (!(token.code == kName || token.code == kTableStar) || (token.flags & kFlagTable)) continue;

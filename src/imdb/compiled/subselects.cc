@@ -139,6 +139,12 @@ CImdbCursor* CImdbEngine::RunSubselect(const ImdbToken* subselect) {
   }
   auto* child = new (block) CImdbEngine();
   child->instance = instance;
+  // XQuery steps set the current rows of their variables directly; the
+  // child finds them at their aliases among its outer rows.
+  for (uint32_t p = 0; p < tableCount; ++p) {
+    const int32_t alias = rowAliases[p];
+    if (alias != 0 && alias != static_cast<int32_t>(p)) rowArray[alias] = rowArray[p];
+  }
   CImdbCursor* result = nullptr;
   const int ok = child->Execute(static_cast<ImdbWord*>(subselect->object), &error, &result, OuterRows());
   child->~CImdbEngine();

@@ -234,6 +234,10 @@ enum ImdbTokenFlags2 : uint32_t {
   kFlag2PathPredicates = 0x20,
   kFlag2Children = 0x40,
   kFlag2Attribute = 0x80,
+  kFlag2SqlChange = 0x200,  // an INSERT, UPDATE or DELETE inside an XQuery statement
+  // A variable over a path of another variable of the same level whose first
+  // restriction finds its nodes by value: its binding waits for it.
+  kFlag2BindByValue = 0x40000000,
 };
 
 // The token record, which is also the engine's value record: operands,
@@ -277,11 +281,11 @@ struct ImdbToken {
     CImdbTable* sourceTable;  // variable over an SQL table or a subselect: that table
   };
   int32_t pathLength;
-  int32_t reserved;
-  int64_t integer;  // integer, boolean or NULL-negation value; subselect: its last token
-  double real;      // float value; integer constants carry theirs here too
-  char* text;       // token text inside the statement; an owned heap block for a text slot
-  char* pathText;   // path text that follows the token
+  int32_t missingNode;  // value slot: 1 for the NULL of a path that found no node
+  int64_t integer;      // integer, boolean or NULL-negation value; subselect: its last token
+  double real;          // float value; integer constants carry theirs here too
+  char* text;           // token text inside the statement; an owned heap block for a text slot
+  char* pathText;       // path text that follows the token
 };
 
 // The value record of the engine is the token record.

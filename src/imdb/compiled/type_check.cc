@@ -462,8 +462,14 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
           break;
         }
         values[count - 1] = entry;
+        // In XQuery a value is tested against a subselect's rows too.
+        if (xquery_ && count == 2 && IsSubselect(values[0])) break;
       }
       if (!ok) break;
+      if (!column && xquery_ && count == 2 && IsSubselect(values[0])) {
+        ok = pushItem(nullptr, kCodeBooleanItem, 0);
+        continue;
+      }
       if (!column) {
         ok = Fail(kErrOptimizerStackUnderflow);
         break;

@@ -274,6 +274,8 @@ int CImdbQuery::ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left,
     if (value->code == kFloat && TypeCategory(column->columnType) == kTypeClassInteger) term.residual = 1;
     return 1;
   }
+  // In XQuery a subselect beside a constant is run by the filter steps.
+  if (xquery_ && (IsSubselect(left) || IsSubselect(right))) term.kind = kTermComplex;
   if (term.kind != kTermComplex) {
     term.kind = kTermConstant;
     term.rank = kRankConstant;
@@ -363,6 +365,7 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
     } else if (code == kOpIn || code == kOpNotIn) {
       ImdbToken* column = nullptr;
       ImdbToken* value = nullptr;
+      ImdbToken* tested = nullptr;
       while (ImdbToken* entry = pop()) {
         if (IsColumn(entry)) {
           column = entry;
@@ -375,6 +378,18 @@ int CImdbQuery::ClassifyTerm(ImdbTerm& term) {
         }
         if (entry->code == kFloat) term.residual = 1;
         value = entry;
+        // In XQuery a value is tested against a subselect's rows: the filter
+        // steps run such a term.
+        if (xquery_ && IsSubselect(entry)) {
+          tested = pop();
+          if (tested && IsColumn(tested)) column = tested;
+          break;
+        }
+      }
+      if (tested && !column) {
+        term.kind = kTermComplex;
+        ok = push(nullptr, kCodeBooleanItem, 0);
+        continue;
       }
       if (!column) {
         ok = Fail(kErrOptimizerStackUnderflow);
@@ -723,7 +738,9 @@ int CImdbQuery::FindFromTables(ImdbWord* from, std::vector<CImdbTable*>& lockLis
     ImdbToken* token = TokenAt(word + 1);
     EnterTable(lockList, token->table);
     tables.push_back(token->table);
-    positions.push_back(-1);
+    // Its serial, where correlated subselects find its current row; inside
+    // an XQuery statement the serials of the outer variables come first.
+    positions.push_back(token->levelLink < 0 ? token->levelLink : -1);
   }
   return 1;
 }

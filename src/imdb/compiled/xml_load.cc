@@ -388,8 +388,9 @@ int CImdbEngine::LoadSqlSubselectAsXml(const ImdbToken* operand) {
   bool ok = rowToken != 0;
   if (!ok) error = instance->error ? instance->error : kErrorOutOfMemory;
   // Row elements go on from the POSITION of the table's last top node.
+  // A run per binding numbers its own rows.
   int64_t n = 0;
-  for (uint8_t* row = instance->FirstRow(table); row; row = instance->NextRow(table, row))
+  for (uint8_t* row = instance->FirstRow(table); row && !ownRowPositions; row = instance->NextRow(table, row))
     if (GetNodeLevel(row) == 1 && !IsNodeAttribute(row)) n = GetNodePosition(row);
   for (void* member = result->first; ok && member; member = CImdbCursor::Next(member)) {
     ImdbXmlNode element;

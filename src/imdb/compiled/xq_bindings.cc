@@ -58,6 +58,8 @@ ImdbCandidates& Bind(CImdbEngine& e, const ImdbToken* head) {
   ImdbCandidates& slot = e.candidates[static_cast<uint32_t>(head->levelLink)];
   slot.table = head->table;
   slot.count = 0;
+  slot.deferredContext = nullptr;
+  slot.deferredPath = nullptr;
   return slot;
 }
 
@@ -109,8 +111,9 @@ std::vector<uint8_t*> Lookup(CImdbEngine& e, CImdbTable* table, uint32_t column,
   return rows;
 }
 
-// Appends the nodes below `context` that the path selects to v's list.
-bool AppendBelow(CImdbEngine& e, uint32_t v, uint8_t* context, const ImdbPathOperands& path) {
+}  // namespace
+
+bool ImdbAppendNodesBelow(CImdbEngine& e, uint32_t v, uint8_t* context, const ImdbPathOperands& path) {
   int32_t level = CImdbEngine::GetNodeLevel(context);
   uint32_t length = 0;
   CImdbEngine::GetNodePath(context, &length);
@@ -122,6 +125,8 @@ bool AppendBelow(CImdbEngine& e, uint32_t v, uint8_t* context, const ImdbPathOpe
     if (!e.AddCandidateRow(v, n)) return false;
   }
 }
+
+namespace {
 
 void Unlink(CImdbCursor* set, ImdbTuple* tuple) {
   if (tuple->prev) {
@@ -348,10 +353,18 @@ int ImdbOpForChildPath() {
   ImdbToken* head = PopHead(e);
   ImdbPathOperands path;
   if (!head || !ImdbPopAlternatives(e, head, &path)) return 0;
-  Bind(e, head);
+  ImdbCandidates& slot = Bind(e, head);
   uint8_t* context = e.rowArray[head->column];
   if (!context) return 1;
-  return AppendBelow(e, static_cast<uint32_t>(head->levelLink), context, path) ? 1 : 0;
+  // The first restriction that follows finds the nodes below the context by
+  // their value; a context that is no element is bound here.
+  if ((head->secondFlags & kFlag2BindByValue) && path.count == 1 && !CImdbEngine::IsTableTop(context) &&
+      !CImdbEngine::IsNodeAttribute(context)) {
+    slot.deferredContext = context;
+    slot.deferredPath = head;
+    return 1;
+  }
+  return ImdbAppendNodesBelow(e, static_cast<uint32_t>(head->levelLink), context, path) ? 1 : 0;
 }
 
 int ImdbOpForSequencePath() {
@@ -366,7 +379,7 @@ int ImdbOpForSequencePath() {
   for (uint8_t* row = e.rowArray[head->column]; row; row = e.instance->NextRow(let, row)) {
     auto* node = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(CImdbEngine::GetRowInt64(row, slot)));
     if (!node) break;
-    if (!AppendBelow(e, static_cast<uint32_t>(head->levelLink), node, path)) return 0;
+    if (!ImdbAppendNodesBelow(e, static_cast<uint32_t>(head->levelLink), node, path)) return 0;
   }
   return 1;
 }

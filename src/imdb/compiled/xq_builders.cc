@@ -14,14 +14,13 @@
 #include "imdb/compiled/value_classes.h"
 #include "imdb/compiled/xml_nodes.h"
 #include "imdb/storage/instance.h"
+#include "imdb/storage/xml_table.h"
 
 namespace vexo::imdb::compiled {
 
 namespace {
 
 constexpr int32_t kTermNever = -1;
-constexpr int32_t kRankComplex = 600;
-constexpr int32_t kRankJoin = 601;
 constexpr uint32_t kMaxReturnItems = 255;
 constexpr uint32_t kLongestTableName = 64;
 constexpr int32_t kFromOffset = 32;
@@ -101,6 +100,15 @@ void SetRestrictionClass(ImdbToken* token) {
   if (token->columnType == kTypeNodeValue || token->columnType == 0) token->columnType = kNodeText;
 }
 
+// A path that names a node by its PATH and VALUE text alone: no ORed or
+// wildcard step, no predicate and no accessor but text().
+bool PlainValuePath(const ImdbToken* token) {
+  constexpr uint32_t kNotPlain =
+      kFlagLet | kFlagWildcard | kFlagPredicates | kFlagAlternatives | 0x3FF000 | kFlagLast | kFlagAggregates;
+  return !((token->flags & ~static_cast<uint32_t>(kFlagText)) & kNotPlain) && !(token->secondFlags & kFlagWildcard) &&
+         !token->pathList;
+}
+
 uint32_t LetStep(const ImdbToken* v) {
   const uint32_t f = v->flags;
   if (f & kFlagCount) return kOpLetCount;
@@ -176,7 +184,8 @@ int CImdbQuery::BuildVariableList(std::vector<CImdbTable*>& lockList) {
   std::vector<Collected> collected;
   // Path tokens carry their path token lists in the field where the steps
   // look for a compiled predicate list; the predicate blocks set it again.
-  for (ImdbWord* word = copy_.data() + 1; word < copy_.data() + copy_.size() - 1 && *word != 0; word = Next(word)) {
+  // The parts of the subselects, SQL ones among them, follow the first.
+  for (ImdbWord* word = copy_.data() + 1; word < copy_.data() + copy_.size() - 1; word = Next(word)) {
     if (*word != kOpPush && *word != kBlockXmlText) continue;
     ImdbToken* token = TokenAt(word);
     if (!token || reinterpret_cast<ImdbWord>(token) < 4096) continue;
@@ -494,6 +503,8 @@ int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
               token->text = from->pathLength > 0 ? from->pathText : nullptr;
               token->length = from->pathLength > 0 ? from->pathLength : 0;
               if (!token->text) token->integer = from->tokenId;
+              // A wildcard in the FOR node's path makes the step a pattern.
+              if ((from->flags | from->secondFlags) & kFlagWildcard) token->secondFlags |= kFlagWildcard;
             }
             SetRestrictionClass(token);
             // Against a subselect an untyped path takes the class of its value.
@@ -572,17 +583,38 @@ int CImdbQuery::EmitVarWhereJoins(ImdbToken* v) {
   return 1;
 }
 
+bool CImdbQuery::FirstRestrictionByValue(const ImdbToken* v) const {
+  if (xqWhereKind_ != 0 || xqNever_ || !PlainValuePath(v) || v->pathLength <= 0) return false;
+  const ImdbToken* source = FromToken(static_cast<int32_t>(v->integer));
+  if (!source || (source->flags & kFlagLet)) return false;
+  for (const ImdbTerm* term : xqOrder_) {
+    if (term->position != v->levelLink) continue;
+    // Its first term: a path of v equal to one value.
+    if (term->kind != kTermSingle || term->residual) return false;
+    ImdbWord* w = term->first;
+    if (*w != kOpPush || !IsXmlPath(TokenAt(w)) || TokenAt(w)->levelLink != v->levelLink || !PlainValuePath(TokenAt(w)))
+      return false;
+    w = Next(w);
+    if (w > term->last || *w != kOpPush || IsXmlPath(TokenAt(w))) return false;
+    w = Next(w);
+    return w == term->last && *w == kOpEqual;
+  }
+  return false;
+}
+
 int CImdbQuery::EmitSourceBinding(ImdbToken* v) {
   ImdbToken* source = FromToken(static_cast<int32_t>(v->integer));
+  // A source of an outer query is found among the outer rows, by its serial.
+  const int32_t at = v->integer < 0 ? static_cast<int32_t>(v->integer) : (source ? source->levelLink : 0);
   if (source && (source->flags & kFlagLet)) {
     if (source->letTable && source->letTable->typeToken[0] != kNodeValue) return Fail(kErrNodesFromScalar);
     v->letTable = source->letTable;
-    v->columnIndex = source->levelLink;
+    v->columnIndex = at;
     v->flags |= kFlagLet;
     if (!((v->flags & kFlagAlternatives) ? CompileOperandPath(v) : EmitPush(reinterpret_cast<ImdbWord>(v)))) return 0;
     return EmitStep(kOpVariableOverLet) ? 1 : 0;
   }
-  if (source) v->columnIndex = source->levelLink;
+  if (source) v->columnIndex = at;
   if (!((v->flags & kFlagAlternatives) ? CompileOperandPath(v) : EmitPush(reinterpret_cast<ImdbWord>(v)))) return 0;
   return EmitStep(kOpVariableUnderVariable) ? 1 : 0;
 }
@@ -606,22 +638,25 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
     const uint32_t bind = (v->secondFlags & kFlagTable) ? kOpVariableFromSubselect
                           : let                         ? kOpVariableFromSubselect3
                                                         : kOpVariableFromSubselect + 1;
-    if (v->code == kSubselectCorrelated) {
+    // A first clause has no tuples to correlate with: its subselect reads
+    // the variables of an outer query, and runs once per run of this one.
+    if (v->code == kSubselectCorrelated && !outer) {
       if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitPush(own) || !EmitStep(bind)) return 0;
       if (!restrictOrFilter() || !EmitDistinct(v)) return 0;
-      if (let && bind != kOpVariableFromSubselect3 && !letStep()) return 0;
+      if (let && !letStep()) return 0;
       if (!EmitVarJoinPredicates(v, list) || !EmitVarWhereJoins(v)) return 0;
       return EmitStep(kOpStop) ? 1 : 0;
     }
     if (!EmitPush(own) || !EmitStep(bind) || !restrictOrFilter() || !EmitDistinct(v)) return 0;
     // A LET over a subselect holds its nodes, or their aggregate.
-    if (let && bind != kOpVariableFromSubselect3 && !letStep()) return 0;
+    if (let && !letStep()) return 0;
     return EmitVarIteration(v, list, xqWhereKind_ != 2);
   }
 
   if (v->flags & kFlagSameLevelPath) {
     // The variable's own terms apply after its source binding, so that its
     // conditions are not lost.
+    if (FirstRestrictionByValue(v)) v->secondFlags |= kFlag2BindByValue;
     if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitSourceBinding(v) || !restrictOrFilter() ||
         !EmitVarPredicates(v, list))
       return 0;
@@ -752,8 +787,7 @@ CImdbTable* CImdbQuery::CreateXmlTable(const char* name, uint32_t length, bool s
     ++column;
   }
   table->columnCount = column;
-  SetBit(table->multiColumns, 1);
-  SetBit(table->multiColumns, 3);
+  ImdbSetXmlNodeIndexes(table);
   return table;
 }
 

@@ -283,6 +283,9 @@ int CImdbQuery::EmitXqValueStep(ImdbToken* operand) {
   }
   if (f & kFlagLet) {
     CImdbTable* let = operand->letTable;
+    // The texts of a node sequence are read from its nodes; the sequence
+    // itself is its XML text.
+    if (let && let->typeToken[0] == kNodeValue && (f & kFlagText)) return EmitStep(kOpTextValue) ? 1 : 0;
     if (!let || let->typeToken[0] == kNodeValue) return EmitStep(kOpLetXmlText) ? 1 : 0;
     operand->table = let;
     operand->columnIndex = 0;
@@ -499,6 +502,11 @@ int CImdbQuery::GenerateXqExpression(ImdbTerm& term) {
         ImdbToken* tested = nullptr;
         while (stackTop_ > base) {
           ImdbToken* entry = pop();
+          // A subselect is the whole list: any value below it is tested.
+          if (!list.empty() && IsSubselect(list.front())) {
+            tested = entry;
+            break;
+          }
           if (IsXmlPath(entry) || IntermediateResult(entry)) {
             tested = entry;
             break;

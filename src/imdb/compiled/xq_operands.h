@@ -25,6 +25,10 @@ inline bool IsPathOperand(const ImdbToken* value) { return value && value->kind 
 // beyond the limit.
 bool ImdbPopAlternatives(CImdbEngine& e, ImdbToken* head, ImdbPathOperands* path);
 
+// Appends the nodes below `context` that the path selects to v's list, in
+// chain order.
+bool ImdbAppendNodesBelow(CImdbEngine& e, uint32_t v, uint8_t* context, const ImdbPathOperands& path);
+
 // Calls `visit` on each node that the path selects below its variable's
 // current node, in chain order, until `visit` answers true. The answer:
 // 1 when `visit` accepted a node, 0 when none, -1 when the engine's error

@@ -15,6 +15,7 @@
 #include "imdb/compiled/xq_operands.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/text_helpers.h"
+#include "imdb/storage/xml_table.h"
 
 namespace vexo::imdb::compiled {
 
@@ -31,7 +32,28 @@ struct Member {
   NodeTest passes;
   bool keepWithoutPass = false;  // NOT IN: a candidate stays when none of its nodes passes
   bool keepAll = false;          // IS NULL of a name: every candidate stays
+  // A VALUE text that every passing node holds: the nodes can be found by
+  // path and value.
+  bool byValue = false;
+  std::string value;
 };
+
+// The nodes whose PATH is `path` and whose VALUE is `value`, in chain order,
+// through the table's index over both; false when it has none.
+bool FindByValue(CImdbEngine& e, CImdbTable* table, const std::string& path, const std::string& value,
+                 std::vector<uint8_t*>* rows) {
+  constexpr uint64_t kPathAndValue = (uint64_t{1} << kPathColumn) | (uint64_t{1} << kNodeValueColumn);
+  if (table->compositeMulti[kXmlPathValueIndex] != kPathAndValue) return false;
+  ImdbKeyValue keys[2];
+  keys[0].storageClass = ImdbStorageClass::kCharacter;
+  keys[0].text = path.c_str();
+  keys[0].length = static_cast<uint32_t>(path.size());
+  keys[1].storageClass = ImdbStorageClass::kCharacter;
+  keys[1].text = value.c_str();
+  keys[1].length = static_cast<uint32_t>(value.size());
+  *rows = e.instance->FindCompositeRows(table, kXmlPathValueIndex, keys);
+  return true;
+}
 
 // The comparison type and node column of a path, after its accessor bits.
 void TypeOf(const ImdbToken* head, int32_t* type, uint32_t* column) {
@@ -175,6 +197,9 @@ bool FirstRestriction(CImdbEngine& e, const ImdbPathOperands& path, uint32_t v, 
   } else if (wildcard) {
     for (uint8_t* row = e.instance->FirstRow(head->table); row; row = e.instance->NextRow(head->table, row))
       if (CImdbEngine::GetNodeLevel(row) > 0) found.push_back(row);
+  } else if (member.byValue && FindByValue(e, head->table, full, member.value, &found)) {
+    // The index keeps the chain's order unless a row's value changed in place.
+    e.nodeOrder.Sort(*e.instance, head->table, &found);
   } else {
     ImdbKeyValue key;
     key.storageClass = ImdbStorageClass::kCharacter;
@@ -205,17 +230,72 @@ bool FirstRestriction(CImdbEngine& e, const ImdbPathOperands& path, uint32_t v, 
   return true;
 }
 
+// The first restriction of a variable over a path of another variable of
+// the same level, by value: the nodes below the context whose path and value
+// pass, replaced by their FOR nodes, as binding and filtering would keep them.
+bool BelowByValue(CImdbEngine& e, const ImdbPathOperands& path, uint32_t v, const Member& member, uint8_t* context,
+                  const ImdbToken* binding, bool* done) {
+  const ImdbToken* head = path.Head();
+  CImdbTable* table = head->table;
+  uint32_t length = 0;
+  const char* contextPath = CImdbEngine::GetNodePath(context, &length);
+  std::string step(contextPath, length);
+  step.append(binding->pathText, static_cast<size_t>(binding->pathLength));
+  std::string full = step;
+  if (head->pathText && head->pathLength > 0) full.append(head->pathText, static_cast<size_t>(head->pathLength));
+  std::vector<uint8_t*> found;
+  *done = FindByValue(e, table, full, member.value, &found);
+  if (!*done) return true;
+  ImdbToken stepOperand = *binding;
+  stepOperand.text = step.data();
+  stepOperand.length = static_cast<int32_t>(step.size());
+  stepOperand.secondFlags &= ~static_cast<uint32_t>(kFlagWildcard);
+  std::vector<uint8_t*> forNodes;
+  for (uint8_t* node : found) {
+    const int r = member.passes(node);
+    if (r < 0 || e.error) return false;
+    if (!r) continue;
+    uint8_t* forNode = e.FindPrevPathMatch(table, node, &stepOperand);
+    if (forNode && e.nodeOrder.Below(*e.instance, table, context, forNode)) forNodes.push_back(forNode);
+  }
+  // Each FOR node once, in chain order.
+  e.nodeOrder.Sort(*e.instance, table, &forNodes);
+  forNodes.erase(std::unique(forNodes.begin(), forNodes.end()), forNodes.end());
+  for (uint8_t* forNode : forNodes)
+    if (!e.AddCandidateRow(v, forNode)) return false;
+  return true;
+}
+
 bool Restrict(CImdbEngine& e, const ImdbPathOperands& path, const Member& member) {
   const auto v = static_cast<uint32_t>(path.Head()->levelLink);
-  if (e.candidates[v].table) return Filter(e, path, v, member);
+  ImdbCandidates& slot = e.candidates[v];
+  if (ImdbToken* binding = slot.deferredPath) {
+    uint8_t* const context = slot.deferredContext;
+    slot.deferredPath = nullptr;
+    slot.deferredContext = nullptr;
+    const bool single = path.count == 1 && !PathWildcard(path.Head()) && !member.keepWithoutPass && !member.keepAll;
+    if (single && member.byValue) {
+      bool done = false;
+      if (!BelowByValue(e, path, v, member, context, binding, &done)) return false;
+      if (done) return true;
+    }
+    ImdbPathOperands bound;
+    bound.items[0] = binding;
+    bound.count = 1;
+    if (!ImdbAppendNodesBelow(e, v, context, bound)) return false;
+  }
+  if (slot.table) return Filter(e, path, v, member);
   return FirstRestriction(e, path, v, member);
 }
 
-// Binds v to its table with no candidates: nothing passes.
+// Binds v to its table with no candidates: nothing passes, also of a
+// binding that waited for this restriction.
 int Empty(CImdbEngine& e, const ImdbPathOperands& path) {
   ImdbCandidates& slot = e.candidates[static_cast<uint32_t>(path.Head()->levelLink)];
   slot.table = path.Head()->table;
   slot.count = 0;
+  slot.deferredContext = nullptr;
+  slot.deferredPath = nullptr;
   return 1;
 }
 
@@ -294,6 +374,11 @@ int ForCompare(int32_t op) {
   Member member;
   member.passes =
       ValueTest(e, type, column, [value, op](const ImdbNodeValue& v) { return ImdbNodeValuesHold(v, value, op) != 0; });
+  if (op == kEqual && type == kNodeText && column == kNodeValueColumn && value.family == ImdbNodeValue::kText &&
+      value.text) {
+    member.byValue = true;
+    member.value.assign(value.text, value.length);
+  }
   return Restrict(e, path, member) ? 1 : 0;
 }
 
@@ -343,6 +428,11 @@ int ForIn(bool negated) {
   }
   Member member;
   member.keepWithoutPass = negated;
+  if (!negated && values.size() == 1 && type == kNodeText && column == kNodeValueColumn &&
+      values[0].family == ImdbNodeValue::kText && values[0].text) {
+    member.byValue = true;
+    member.value.assign(values[0].text, values[0].length);
+  }
   member.passes = ValueTest(e, type, column, [values](const ImdbNodeValue& v) {
     return std::any_of(values.begin(), values.end(),
                        [&v](const ImdbNodeValue& item) { return ImdbNodeValuesHold(v, item, kEqual) != 0; });

@@ -69,7 +69,9 @@ int BindFromSubselect(Conversion conversion) {
   const uint32_t touched = table->flags & kTableXmlTouched;
   table->flags &= ~kTableXmlTouched;
   e.levels[1].count = 0;
+  e.ownRowPositions = operand->kind == kValueCorrelated;
   const int ok = (e.*conversion)(operand) && BindTopNodes(e, operand);
+  e.ownRowPositions = false;
   table->flags |= touched;
   return ok;
 }

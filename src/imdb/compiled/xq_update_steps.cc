@@ -247,14 +247,18 @@ int SubselectSource(bool replace, bool xmlText) {
   }
   auto* temporary = reinterpret_cast<CImdbTable*>(source->pathList);
   const ImdbToken* head = target.Head();
+  // A tuple whose subselect gives no node leaves its targets as they are.
+  bool empty = false;
   const int ok = ForEachTarget(
       e, target, true,
       [&] {
         if (temporary) e.instance->DeleteAllRows(temporary);
-        return xmlText ? e.LoadXmlFromSubselect(source) != 0 : e.LoadSqlSubselectAsXml(source) != 0;
+        if (!(xmlText ? e.LoadXmlFromSubselect(source) : e.LoadSqlSubselectAsXml(source))) return false;
+        empty = !temporary || !e.FirstNode(temporary);
+        return true;
       },
       [&](uint8_t* t, std::unordered_set<const uint8_t*>& gone) {
-        return PlaceCopies(e, head->table, temporary, nullptr, nullptr, head, replace, t, gone);
+        return empty || PlaceCopies(e, head->table, temporary, nullptr, nullptr, head, replace, t, gone);
       });
   if (temporary) e.instance->DropTable(temporary);
   return ok;
@@ -615,8 +619,11 @@ int ImdbOpXqlReplaceValue() {
           e.error = code ? code : kErrorOutOfMemory;
           return false;
         }
+        if (!e.instance->ReplaceXmlNodeRow(table, t, fresh, node.token, path.c_str())) {
+          e.error = e.instance->error ? e.instance->error : kErrorOutOfMemory;
+          return false;
+        }
         gone.insert(t);
-        e.instance->ReplaceXmlNodeRow(table, t, fresh, node.token, path.c_str());
         return true;
       });
   return ok;

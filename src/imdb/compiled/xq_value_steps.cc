@@ -2,6 +2,7 @@
 // LET sequence, the name of a node, last(), the value of an SQL subselect,
 // and the context node of a path predicate.
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -118,6 +119,7 @@ int PushNull(CImdbEngine& e, const ImdbToken* head, int32_t nullType) {
   ImdbToken* slot = e.TakeSlot();
   if (!slot) return 0;
   e.SetSlotNull(slot, nullType);
+  slot->missingNode = 1;
   if (head) slot->column = head->column;
   if (!e.Push(slot)) return 0;
   return e.error == 0;
@@ -265,6 +267,12 @@ int ImdbOpXqlSubselectValue() {
   if (!IsSubselect(subselect)) {
     if (!e.error) e.error = kErrorLimit;
     return 0;
+  }
+  // A change that names no variable of the query runs once per run.
+  if ((subselect->secondFlags & kFlag2SqlChange) && subselect->kind == kValueSubselect) {
+    if (std::find(e.changesRun.begin(), e.changesRun.end(), subselect) != e.changesRun.end())
+      return PushNull(e, nullptr, kValueText);
+    e.changesRun.push_back(subselect);
   }
   CImdbCursor* result = e.RunSubselect(subselect);
   if (!result) return 0;

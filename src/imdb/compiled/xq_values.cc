@@ -92,6 +92,7 @@ int PushNull(CImdbEngine& e, const ImdbToken* head, int32_t nullType) {
   ImdbToken* slot = NewSlot(e, head);
   if (!slot) return 0;
   e.SetSlotNull(slot, nullType);
+  slot->missingNode = 1;
   return PushSlot(e, slot);
 }
 

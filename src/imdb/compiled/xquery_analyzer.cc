@@ -143,13 +143,15 @@ int CImdbAnalyzer::AnalyzeXqlSubselects() {
         token.flags |= kFlagSqlInXquery;
         break;
       case kKwDelete:
-        ok = AnalyzeDelete(first, end);
-        break;
       case kKwUpdate:
-        ok = AnalyzeUpdate(first, end);
-        break;
       case kKwInsert:
-        ok = AnalyzeInsert(first, end);
+        ok = ChangesSqlTable(first, end);
+        if (ok) {
+          ok = token.code == kKwDelete   ? AnalyzeDelete(first, end)
+               : token.code == kKwUpdate ? AnalyzeUpdate(first, end)
+                                         : AnalyzeInsert(first, end);
+        }
+        token.secondFlags |= kFlag2SqlChange;
         break;
       default:
         ok = Fail(151, first);
@@ -165,6 +167,24 @@ int CImdbAnalyzer::AnalyzeXqlSubselects() {
       variable->sourceTable = variable->table;
     }
   }
+  return 1;
+}
+
+int CImdbAnalyzer::ChangesSqlTable(uint32_t first, uint32_t end) {
+  // The table that an INSERT, UPDATE or DELETE inside a query changes: XML
+  // tables change through the XML updates only.
+  uint32_t target = NextIndex(first + 1);
+  if (tokens_[first].code == kKwDelete) {
+    for (uint32_t i = first + 1; i < end; ++i)
+      if (tokens_[i].code == kKwFrom) {
+        target = NextIndex(i + 1);
+        break;
+      }
+  } else if (tokens_[first].code == kKwInsert && CodeAt(target) == kKwInto) {
+    target = NextIndex(target + 1);
+  }
+  const CImdbTable* table = target < end ? tokens_[target].table : nullptr;
+  if (table && (table->flags & kTableXml)) return Fail(83, target);
   return 1;
 }
 
@@ -408,6 +428,8 @@ int CImdbAnalyzer::ResolveVariables(uint32_t start, uint32_t end, int32_t level,
       i = close;
       continue;
     }
+    // SELECT and UPDATE stand only in parentheses.
+    if ((c == kKwSelect || c == kKwUpdate) && (i == 0 || tokens_[i - 1].code != '(')) return Fail(223, i);
     if (c == kKwWhere) where = true;
     if (IsAction(c) || c == kKwWhere) {
       if (level >= 0 && level < 32) defining_[level] = 0;

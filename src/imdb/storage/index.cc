@@ -64,10 +64,15 @@ struct IndexColumns {
 
 class CImdbStoreBase::Key {
  public:
+  // A cut key keeps what fits and drops the rest instead of being too long.
+  void SetCut(bool cut) { cut_ = cut; }
   void Append(const char* bytes, size_t length) {
     if (length_ + length > kMaxKeyLength) {
-      tooLong_ = true;
-      return;
+      if (!cut_) {
+        tooLong_ = true;
+        return;
+      }
+      length = kMaxKeyLength - length_;
     }
     std::memcpy(text_ + length_, bytes, length);
     length_ += static_cast<uint32_t>(length);
@@ -91,7 +96,7 @@ class CImdbStoreBase::Key {
   void AppendText(const char* bytes, uint32_t length) {
     const void* nul = std::memchr(bytes, 0, length);
     if (nul) length = static_cast<uint32_t>(static_cast<const char*>(nul) - bytes);
-    if (length > kMaxKeyLength) {
+    if (length > kMaxKeyLength && !cut_) {
       tooLong_ = true;
       return;
     }
@@ -101,6 +106,7 @@ class CImdbStoreBase::Key {
     length_ = length;
     text_[length] = 0;
     tooLong_ = false;
+    cut_ = false;
   }
   [[nodiscard]] const char* Text() const { return text_; }
   [[nodiscard]] uint32_t Length() const { return length_; }
@@ -110,9 +116,17 @@ class CImdbStoreBase::Key {
   char text_[kMaxKeyLength + 1] = {};
   uint32_t length_ = 0;
   bool tooLong_ = false;
+  bool cut_ = false;
 };
 
 namespace {
+
+// The composite multi-value keys of XML tables are cut at the longest key
+// (their hits are confirmed against the row), so that a node row with a
+// long PATH or VALUE is still indexed and never rejected.
+bool CutsKeys(const CImdbTable* table, const char* kind) {
+  return (table->flags & kTableXml) && std::strcmp(kind, ".SM") == 0;
+}
 
 void StartKey(CImdbStoreBase::Key& key, const CImdbTable* table, const char* kind, uint32_t number) {
   key.Cut(0);
@@ -120,6 +134,7 @@ void StartKey(CImdbStoreBase::Key& key, const CImdbTable* table, const char* kin
   key.Append(kind);
   key.AppendNumber(number);
   key.Append(".");
+  key.SetCut(CutsKeys(table, kind));
 }
 
 void AppendRowPart(CImdbStoreBase::Key& key, const CImdbTable* table, uint32_t column, const uint8_t* row) {
@@ -322,7 +337,7 @@ int CImdbStoreBase::InsertMulti(const Key& key, uint32_t slot, uint8_t* row) {
     ReleaseEntry(entry);
     return result;
   }
-  if (cacheEntries_) entryOf_[(uint64_t{rowOffset} << 9) | slot] = entry;
+  if (cacheEntries_) entryOf_.Set((uint64_t{rowOffset} << 9) | slot, entry);
   return 0;
 }
 
@@ -335,9 +350,9 @@ void CImdbStoreBase::RemoveMulti(const Key& key, uint32_t slot, uint8_t* row) {
   uint32_t previous = 0;
   const uint64_t cacheKey = (uint64_t{rowOffset} << 9) | slot;
   if (cacheEntries_) {
-    const auto found = entryOf_.find(cacheKey);
-    if (found != entryOf_.end() && Entry(found->second)->row == rowOffset) {
-      entry = found->second;
+    const uint32_t found = entryOf_.Get(cacheKey);
+    if (found && Entry(found)->row == rowOffset) {
+      entry = found;
       previous = entry == head ? 0 : Entry(entry)->count;
     }
   }
@@ -350,7 +365,7 @@ void CImdbStoreBase::RemoveMulti(const Key& key, uint32_t slot, uint8_t* row) {
     }
     if (!entry) return;
   }
-  if (cacheEntries_) entryOf_.erase(cacheKey);
+  if (cacheEntries_) entryOf_.Erase(cacheKey);
   ImdbIndexEntry* e = Entry(entry);
   if (entry == head) {
     if (!e->next) {
@@ -421,13 +436,21 @@ uint32_t SlotOf(const IndexStep& step) {
   return step.kind == IndexKind::kCompositeMulti ? kCompositeSlot + step.number : step.column;
 }
 
+// Whether an index covers one of `columns` (every index when there is no set).
+bool Covers(const IndexStep& step, const uint64_t* columns) {
+  if (!columns) return true;
+  if (step.mask) return (step.mask & columns[0]) != 0;
+  return TestBit(columns, step.column);
+}
+
 }  // namespace
 
-int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error) {
+int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error, const uint64_t* columns) {
   std::vector<IndexStep> done;
   int code = 0;
   Key key;
   ForEachIndex(table, [&](const IndexStep& step) {
+    if (!Covers(step, columns)) return true;
     BuildIndexKey(key, table, KindText(step.kind), step.number, IndexColumns{step.mask, step.column}, row);
     if (key.TooLong()) {
       code = 30;
@@ -452,9 +475,10 @@ int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error) 
   return 0;
 }
 
-void CImdbStoreBase::UnindexRow(uint8_t* row, const CImdbTable* table) {
+void CImdbStoreBase::UnindexRow(uint8_t* row, const CImdbTable* table, const uint64_t* columns) {
   Key key;
   ForEachIndex(table, [&](const IndexStep& step) {
+    if (!Covers(step, columns)) return true;
     BuildIndexKey(key, table, KindText(step.kind), step.number, IndexColumns{step.mask, step.column}, row);
     if (key.TooLong()) return true;
     if (IsUnique(step.kind)) {
@@ -467,11 +491,11 @@ void CImdbStoreBase::UnindexRow(uint8_t* row, const CImdbTable* table) {
 }
 
 void CImdbStoreBase::ForgetEntries(const CImdbTable* table) {
-  if (!cacheEntries_ || entryOf_.empty()) return;
+  if (!cacheEntries_ || entryOf_.Empty()) return;
   for (const uint8_t* row = FirstRow(table); row; row = NextRow(row)) {
     const uint64_t offset = ToOffset(row);
     ForEachIndex(table, [&](const IndexStep& step) {
-      if (!IsUnique(step.kind)) entryOf_.erase((offset << 9) | SlotOf(step));
+      if (!IsUnique(step.kind)) entryOf_.Erase((offset << 9) | SlotOf(step));
       return true;
     });
   }
@@ -519,6 +543,29 @@ std::vector<uint8_t*> CImdbStoreBase::FindIndexedRows(const CImdbTable* table, u
   return rows;
 }
 
+std::vector<uint8_t*> CImdbStoreBase::FindCompositeRows(const CImdbTable* table, uint32_t number,
+                                                        const ImdbKeyValue* values) const {
+  std::vector<uint8_t*> rows;
+  if (number >= kCompositeMasks || !table->compositeMulti[number]) return rows;
+  const IndexColumns columns{table->compositeMulti[number], 0};
+  Key key;
+  StartKey(key, table, ".SM", number);
+  uint32_t part = 0;
+  columns.ForEach([&](uint32_t) { AppendValuePart(key, values[part++]); });
+  if (key.TooLong()) return rows;
+  const uint32_t head = TrieFind(key.Text());
+  if (!head) return rows;
+  for (uint32_t entry = head; entry; entry = Entry(entry)->next) {
+    uint8_t* row = At<uint8_t>(Entry(entry)->row);
+    bool same = true;
+    part = 0;
+    columns.ForEach([&](uint32_t column) { same = same && RowHasValue(table, column, row, values[part++]); });
+    if (same) rows.push_back(row);
+  }
+  std::reverse(rows.begin(), rows.end());  // oldest first
+  return rows;
+}
+
 std::optional<ImdbIndexList> CImdbStoreBase::ListIndexEntries(const CImdbTable* table, uint32_t column) const {
   const auto first = static_cast<int8_t>(table->keyTag[0]);
   if (first < 0 || first >= static_cast<int8_t>(kTrieRoots) || !Roots()->roots[first]) return std::nullopt;
@@ -531,8 +578,26 @@ std::optional<ImdbIndexList> CImdbStoreBase::ListIndexEntries(const CImdbTable* 
   return list;
 }
 
-void CImdbStoreBase::RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
-                                       const char* path) {
+int CImdbStoreBase::RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
+                                      const char* path) {
+  Key key;
+  // The new row may hold another value: its composite keys are made anew,
+  // first, so that a failure leaves every entry as it was.
+  uint32_t added = 0;
+  for (; added < kCompositeMasks && table->compositeMulti[added]; ++added) {
+    BuildIndexKey(key, table, ".SM", added, IndexColumns{table->compositeMulti[added], 0}, newRow);
+    const int code = key.TooLong() ? 0 : InsertMulti(key, kCompositeSlot + added, newRow);
+    if (code == 0) continue;
+    while (added-- > 0) {
+      BuildIndexKey(key, table, ".SM", added, IndexColumns{table->compositeMulti[added], 0}, newRow);
+      RemoveMulti(key, kCompositeSlot + added, newRow);
+    }
+    return code;
+  }
+  for (uint32_t k = 0; k < added; ++k) {
+    BuildIndexKey(key, table, ".SM", k, IndexColumns{table->compositeMulti[k], 0}, oldRow);
+    RemoveMulti(key, kCompositeSlot + k, oldRow);
+  }
   const uint32_t from = ToOffset(oldRow);
   const uint32_t to = ToOffset(newRow);
   const auto repoint = [&](uint32_t column, const Key& key) {
@@ -540,19 +605,19 @@ void CImdbStoreBase::RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow,
       if (Entry(entry)->row != from) continue;
       Entry(entry)->row = to;
       if (cacheEntries_) {
-        entryOf_.erase((uint64_t{from} << 9) | column);
-        entryOf_[(uint64_t{to} << 9) | column] = entry;
+        entryOf_.Erase((uint64_t{from} << 9) | column);
+        entryOf_.Set((uint64_t{to} << 9) | column, entry);
       }
       return;
     }
   };
-  Key key;
   StartKey(key, table, ".M", 1);
   key.AppendNumber(token);
   repoint(1, key);
   StartKey(key, table, ".M", 3);
   key.AppendText(path, static_cast<uint32_t>(std::strlen(path)));
   repoint(3, key);
+  return 0;
 }
 
 }  // namespace vexo::imdb

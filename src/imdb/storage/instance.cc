@@ -217,11 +217,16 @@ void CImdbInstance::ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newR
   store.FreeRow(oldRow);
 }
 
-void CImdbInstance::ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
-                                      const char* path) {
+int CImdbInstance::ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
+                                     const char* path) {
   CImdbStoreBase& store = StoreOf(table);
-  store.RepointXmlEntries(table, oldRow, newRow, token, path);
+  if (const int code = store.RepointXmlEntries(table, oldRow, newRow, token, path)) {
+    store.FreeRow(newRow);
+    error = static_cast<uint32_t>(code);
+    return 0;
+  }
   ReplaceRow(table, oldRow, newRow);
+  return 1;
 }
 
 void CImdbInstance::ClearMarks(const CImdbTable* table, uint8_t* from, const uint8_t* to) {
@@ -237,6 +242,11 @@ uint8_t* CImdbInstance::FindUniqueRow(const CImdbTable* table, uint32_t column, 
 std::vector<uint8_t*> CImdbInstance::FindIndexedRows(const CImdbTable* table, uint32_t column,
                                                      const ImdbKeyValue& value) {
   return StoreOf(table).FindIndexedRows(table, column, value);
+}
+
+std::vector<uint8_t*> CImdbInstance::FindCompositeRows(const CImdbTable* table, uint32_t number,
+                                                       const ImdbKeyValue* values) {
+  return StoreOf(table).FindCompositeRows(table, number, values);
 }
 
 std::optional<ImdbIndexList> CImdbInstance::ListIndexEntries(const CImdbTable* table, uint32_t column) {

@@ -122,12 +122,15 @@ class CImdbInstance {
   uint8_t* UpdateRow(CImdbTable* table, uint8_t* row, const ImdbValueEntry* values, uint32_t* error);
   void TakeRow(CImdbTable* table, uint8_t* row);
   void ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow);
-  void ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
+  // 0 with `error` set (and the new row freed) when the index entries could
+  // not be moved.
+  int ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
   void ClearMarks(const CImdbTable* table, uint8_t* from, const uint8_t* to);
 
   // Indexes.
   uint8_t* FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
   std::vector<uint8_t*> FindIndexedRows(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
+  std::vector<uint8_t*> FindCompositeRows(const CImdbTable* table, uint32_t number, const ImdbKeyValue* values);
   std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column);
   int IndexRow(CImdbTable* table, uint8_t* row, uint32_t* error);
   int IndexAllRows(CImdbTable* table, uint32_t* error);

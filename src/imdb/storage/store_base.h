@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "imdb/storage/entry_map.h"
 #include "imdb/storage/image_layout.h"
 
 namespace vexo::imdb {
@@ -125,16 +125,22 @@ class CImdbStoreBase {
   void DeleteAllRows(CImdbTable* table);
 
   // Indexes.
-  int IndexRow(uint8_t* row, const CImdbTable* table, int* error);
-  void UnindexRow(uint8_t* row, const CImdbTable* table);
+  // With `columns` (a set of 256 bits), only the indexes over one of them.
+  int IndexRow(uint8_t* row, const CImdbTable* table, int* error, const uint64_t* columns = nullptr);
+  void UnindexRow(uint8_t* row, const CImdbTable* table, const uint64_t* columns = nullptr);
   void DropIndexes(const CImdbTable* table);
   [[nodiscard]] uint8_t* FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value) const;
   [[nodiscard]] std::vector<uint8_t*> FindIndexedRows(const CImdbTable* table, uint32_t column,
                                                       const ImdbKeyValue& value) const;
+  // Rows under the k-th composite multi-value index whose columns hold
+  // `values` (one for each column of its mask, in column order), oldest first.
+  [[nodiscard]] std::vector<uint8_t*> FindCompositeRows(const CImdbTable* table, uint32_t number,
+                                                        const ImdbKeyValue* values) const;
   [[nodiscard]] std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column) const;
   // Points the entries for `oldRow` under the TOKEN key of `token` and the
-  // PATH key of `path` at `newRow`.
-  void RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
+  // PATH key of `path` at `newRow`, and moves its composite keys to the new
+  // row's values. 0, or the code of a failure that changed nothing.
+  int RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token, const char* path);
 
   [[nodiscard]] ImdbTrieRoots* Roots() const { return At<ImdbTrieRoots>(Header()->rootsOffset); }
 
@@ -161,7 +167,7 @@ class CImdbStoreBase {
   int InitTrie();
   void SetImage(uint8_t* base) {
     base_ = base;
-    entryOf_.clear();
+    entryOf_.Clear();
   }
 
  private:
@@ -209,11 +215,11 @@ class CImdbStoreBase {
   // row does not search the list. The shared store forgets it whenever
   // another process may have changed the image.
   bool cacheEntries_ = false;
-  std::unordered_map<uint64_t, uint32_t> entryOf_;
+  ImdbEntryMap entryOf_;
 
  protected:
   void KeepEntryCache() { cacheEntries_ = true; }
-  void ForgetEntryCache() { entryOf_.clear(); }
+  void ForgetEntryCache() { entryOf_.Clear(); }
 };
 
 // Upper-cases ASCII letters of a table name into `out` (at most 64 bytes and

@@ -52,7 +52,7 @@ int CImdbStoreBase::InitImage(uint32_t mappingSize) {
 
 int CImdbStoreBase::InitTrie() {
   ImdbSharedHeader* header = Header();
-  entryOf_.clear();
+  entryOf_.Clear();
   void* roots = Alloc(sizeof(ImdbTrieRoots));
   if (!roots) return outOfMemoryCode_;
   std::memset(roots, 0, sizeof(ImdbTrieRoots));
@@ -409,7 +409,12 @@ uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbVa
     return nullptr;
   }
   std::memcpy(backup, block, usable);
-  if (reindex) UnindexRow(row, table);
+  // Only the keys over changed columns move: the others stay where they are
+  // in their lists, which keep the order of the chain.
+  uint64_t changed[4] = {};
+  for (uint32_t c = 0; c < columns; ++c)
+    if (values[c].length != 0 || SetsNull(values[c])) SetBit(changed, c);
+  if (reindex) UnindexRow(row, table, changed);
   for (uint32_t c = 0; c < columns; ++c) {
     const ImdbValueEntry& entry = values[c];
     if (entry.length == 0 && !SetsNull(entry)) continue;
@@ -450,10 +455,10 @@ uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbVa
         break;
     }
   }
-  if (reindex && !IndexRow(row, table, error)) {
+  if (reindex && !IndexRow(row, table, error, changed)) {
     std::memcpy(block, backup, usable);
     int ignored = 0;
-    IndexRow(row, table, &ignored);
+    IndexRow(row, table, &ignored, changed);
     Free(backup);
     return nullptr;
   }

@@ -43,6 +43,15 @@ std::string_view Area(const uint8_t* row, uint32_t slot) {
 
 }  // namespace
 
+void ImdbSetXmlNodeIndexes(CImdbTable* table) {
+  constexpr uint32_t kToken = 1;
+  constexpr uint32_t kPath = 3;
+  constexpr uint32_t kValue = 4;
+  SetBit(table->multiColumns, kToken);
+  SetBit(table->multiColumns, kPath);
+  table->compositeMulti[kXmlPathValueIndex] = (uint64_t{1} << kPath) | (uint64_t{1} << kValue);
+}
+
 CImdbTable* ImdbCreateXmlTable(CImdbInstance& db, bool shared, const char* name, uint32_t length, uint32_t* error) {
   if (name && length == 0) length = static_cast<uint32_t>(std::strlen(name));
   if (length > kLongestName) {

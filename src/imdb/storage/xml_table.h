@@ -19,6 +19,12 @@ class CImdbInstance;
 // 65 characters or more).
 CImdbTable* ImdbCreateXmlTable(CImdbInstance& db, bool shared, const char* name, uint32_t length, uint32_t* error);
 
+// The indexes that XML tables of the compiled statements keep: TOKEN and
+// PATH, and the composite of PATH and VALUE (the first composite), through
+// which a node is found by its path and value.
+inline constexpr uint32_t kXmlPathValueIndex = 0;
+void ImdbSetXmlNodeIndexes(CImdbTable* table);
+
 // Drops a table that a statement made for itself, with its catalog rows.
 void ImdbDropOwnTable(CImdbInstance& db, CImdbTable* table);
 

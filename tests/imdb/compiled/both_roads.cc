@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "imdb/language/engine.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
+#include "reference/engine.h"
 
 namespace vexo::imdb::compiled::test {
 

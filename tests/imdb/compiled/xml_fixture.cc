@@ -1,7 +1,7 @@
 #include "xml_fixture.h"
 
 #include "imdb/compiled/xml_nodes.h"
-#include "imdb/language/xml_loader.h"
+#include "imdb/storage/xml_loader.h"
 #include "imdb/storage/xml_table.h"
 #include "imdb/storage/xml_writer.h"
 #include "support/outside_tool.h"

@@ -10,7 +10,7 @@
 
 #include "imdb/compiled/statement_run.h"
 #include "imdb/compiled/xml_nodes.h"
-#include "imdb/language/xml_loader.h"
+#include "imdb/storage/xml_loader.h"
 #include "imdb/storage/xml_table.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"

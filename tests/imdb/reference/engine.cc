@@ -1,4 +1,4 @@
-#include "imdb/language/engine.h"
+#include "reference/engine.h"
 
 #include <strings.h>
 
@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "imdb/language/statement_tree.h"
-#include "imdb/language/tokenizer.h"
 #include "imdb/storage/date_time.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/text_helpers.h"
+#include "reference/statement_tree.h"
+#include "reference/tokenizer.h"
 
 namespace vexo::imdb {
 namespace {

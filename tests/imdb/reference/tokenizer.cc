@@ -1,4 +1,4 @@
-#include "imdb/language/tokenizer.h"
+#include "reference/tokenizer.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imdb/language/engine.h"
-#include "imdb/language/tokenizer.h"
+#include "reference/engine.h"
+#include "reference/tokenizer.h"
 
 namespace vexo::imdb {
 

@@ -1,4 +1,4 @@
-#include "imdb/language/xml_loader.h"
+#include "imdb/storage/xml_loader.h"
 
 #include <cstdio>
 #include <cstring>

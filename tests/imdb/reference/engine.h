@@ -1,5 +1,9 @@
 #pragma once
 
+// The SQL engine over statement trees that ran the database's SQL before the
+// compiled road. It is no part of the system: the road comparisons run the
+// same statements on it and on the compiled road.
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imdb/language/statement_tree.h"
 #include "imdb/storage/instance.h"
+#include "reference/statement_tree.h"
 
 namespace vexo::imdb {
 namespace {
