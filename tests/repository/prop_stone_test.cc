@@ -14,7 +14,7 @@ using test::XmlLines;
 
 std::vector<int32_t> Codes(const CPropStone& stone) {
   std::vector<int32_t> codes;
-  for (const auto& property : stone.properties()) codes.push_back(property->Property);
+  for (const CPropStoneProperty& property : stone.properties()) codes.push_back(property.Property);
   return codes;
 }
 

@@ -211,6 +211,9 @@ class CFormatWorkerWrapper {
   bool ReadTemplates(CXmlDocument& xml);
   bool WriteChildren(CXmlDocument& xml, bool with_templates);
   void ReleaseWorker();
+  // The child stones whose workers carry property data, in order: the
+  // settings' look-ups walk these alone. Kept while no wrapper changes.
+  [[nodiscard]] const std::vector<CFormatWorkerWrapper_Stone*>& PropertyStones() const;
 
   CFormatWorker* worker_ = nullptr;
   std::vector<std::unique_ptr<CFormatWorkerWrapper_Field>> fields_;
@@ -221,6 +224,8 @@ class CFormatWorkerWrapper {
   WrapperKind kind_;
   CAllWorkPapers* owner_;
   CFormatWorkerWrapper* parent_;
+  mutable std::vector<CFormatWorkerWrapper_Stone*> property_stones_;
+  mutable uint64_t property_stones_at_ = 0;  // the change count they were listed at; none is 0
 };
 
 class CFormatWorkerWrapper_Template : public CFormatWorkerWrapper {
