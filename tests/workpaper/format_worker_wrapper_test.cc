@@ -85,13 +85,13 @@ TEST_F(WrapperTest, TheStoredTreeLoadsWithItsIdsAndWorkers) {
   CFormatWorkerWrapper_Template loaded(&papers_, nullptr);
   ASSERT_TRUE(loaded.LoadFromText(saved));
   EXPECT_EQ(loaded.GetElementID(), "root");
-  EXPECT_EQ(loaded.ClientAddress, "0");
+  EXPECT_EQ(loaded.ClientAddress.view(), "0");
   EXPECT_EQ(loaded.GUITreeStatus, 2);
   EXPECT_EQ(loaded.status, 0);
   ASSERT_NE(loaded.worker(), nullptr);
   EXPECT_EQ(loaded.worker()->GetData(), "template");
   ASSERT_EQ(loaded.GetStoneCount(), 1u);
-  EXPECT_EQ(loaded.GetStone(0)->ClientAddress, "0.2");
+  EXPECT_EQ(loaded.GetStone(0)->ClientAddress.view(), "0.2");
   EXPECT_EQ(loaded.GetStone(0)->GetField(0)->GetElementID(), "text<1>");
   EXPECT_EQ(loaded.GetFieldCount(), 2u);
   std::string again;

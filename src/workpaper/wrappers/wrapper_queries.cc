@@ -498,7 +498,7 @@ std::string CFormatWorkerWrapper::GetClientAddressByElementID(const std::string&
     found = true;
     const ElementIndex& index = IndexOf(*this);
     for (CFormatWorkerWrapper* at = hit.wrapper; at != nullptr;) {
-      if (!at->ClientAddress.empty() || at == this) return at->ClientAddress;
+      if (!at->ClientAddress.empty() || at == this) return at->ClientAddress.str();
       const auto parent = index.parents.find(at);
       at = parent == index.parents.end() ? nullptr : parent->second;
     }
@@ -513,12 +513,12 @@ std::string CFormatWorkerWrapper::SearchClientAddress(const std::string& id, boo
   for (int32_t n = 1; !own && n <= columns; ++n) own = GetColumnElementID(n) == id;
   if (own) {
     found = true;
-    return ClientAddress;
+    return ClientAddress.str();
   }
   for (CFormatWorkerWrapper* child : ChildrenOf(*this)) {
     std::string address = child->SearchClientAddress(id, found);
     if (!address.empty()) return address;
-    if (found) return ClientAddress;
+    if (found) return ClientAddress.str();
   }
   return {};
 }
