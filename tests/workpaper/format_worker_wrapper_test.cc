@@ -169,5 +169,27 @@ TEST_F(WrapperTest, PropertyStonesAreRemovedAndOthersKeepTheirOrder) {
   EXPECT_FALSE(root.AddChild(nullptr));
 }
 
+TEST(ClientAddressTest, AddressesOfEveryLengthReadBackAsWritten) {
+  const std::string deep = "000001" + std::string(40 * 7, '.');
+  for (const std::string& text :
+       {std::string(), std::string("000007.000000"), std::string(46, '1'), std::string(47, '2'), deep}) {
+    CClientAddress address;
+    address = text;
+    EXPECT_EQ(address.view(), text);
+    EXPECT_STREQ(address.c_str(), text.c_str());
+    EXPECT_EQ(address.empty(), text.empty());
+    const CClientAddress copy(address);
+    EXPECT_EQ(copy.str(), text);
+    // From long to short and back, and from its own text.
+    address = "0";
+    EXPECT_EQ(address.view(), "0");
+    address = text;
+    address = address.view().substr(text.size() / 2);
+    EXPECT_EQ(address.view(), text.substr(text.size() / 2));
+    address = copy;
+    EXPECT_TRUE(address == copy.view());
+  }
+}
+
 }  // namespace
 }  // namespace vexo
