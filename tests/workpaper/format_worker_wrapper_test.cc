@@ -172,7 +172,7 @@ TEST_F(WrapperTest, PropertyStonesAreRemovedAndOthersKeepTheirOrder) {
 TEST(ClientAddressTest, AddressesOfEveryLengthReadBackAsWritten) {
   const std::string deep = "000001" + std::string(40 * 7, '.');
   for (const std::string& text :
-       {std::string(), std::string("000007.000000"), std::string(46, '1'), std::string(47, '2'), deep}) {
+       {std::string(), std::string("000007.000000"), std::string(38, '1'), std::string(39, '2'), deep}) {
     CClientAddress address;
     address = text;
     EXPECT_EQ(address.view(), text);

@@ -10,7 +10,7 @@ namespace vexo {
 
 // Where a wrapper's row stands in the panel's tree: a short text that every
 // listing writes into every wrapper, so it is kept in the wrapper itself
-// unless it is longer than a tree of six levels needs.
+// unless it is longer than a tree of four levels below the root needs.
 class CClientAddress {
  public:
   CClientAddress() = default;
@@ -47,7 +47,7 @@ class CClientAddress {
   friend bool operator==(const CClientAddress& address, std::string_view text) { return address.view() == text; }
 
  private:
-  static constexpr size_t kInline = 46;
+  static constexpr size_t kInline = 38;
   char inline_[kInline + 1] = {};
   unsigned char size_ = 0;
   std::unique_ptr<std::string> spill_;  // a longer text

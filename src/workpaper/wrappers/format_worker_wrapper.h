@@ -217,12 +217,11 @@ class CFormatWorkerWrapper {
   WrapperKind kind_;
   CAllWorkPapers* owner_;
   CFormatWorkerWrapper* parent_;
-  mutable std::vector<CFormatWorkerWrapper_Stone*> property_stones_;
-  mutable uint64_t property_stones_at_ = 0;  // the change count they were listed at; none is 0
 
  public:
   // What a walk of the tree reads or writes of every wrapper comes first,
-  // beside the links above; the per-column records last.
+  // beside the links above, in as few cache lines as they fit; the
+  // per-column records last.
   CClientAddress ClientAddress;
   int32_t status = 0;
   int32_t GUITreeStatus = 1;
@@ -231,6 +230,11 @@ class CFormatWorkerWrapper {
   std::map<std::string, intptr_t> column_data;
   std::map<std::string, std::string> element_values;
   std::map<std::string, int32_t> column_statuses;
+
+ private:
+  // Read only for wrappers that have child stones.
+  mutable std::vector<CFormatWorkerWrapper_Stone*> property_stones_;
+  mutable uint64_t property_stones_at_ = 0;  // the change count they were listed at; none is 0
 };
 
 class CFormatWorkerWrapper_Template : public CFormatWorkerWrapper {

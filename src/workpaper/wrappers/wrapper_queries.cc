@@ -232,6 +232,9 @@ void NoteWrapperChange() { ++wrapper_changes; }
 uint64_t WrapperChangeCount() { return wrapper_changes.load(); }
 
 const std::vector<CFormatWorkerWrapper_Stone*>& CFormatWorkerWrapper::PropertyStones() const {
+  // Most wrappers have no child stones: their list is not read at all.
+  static const std::vector<CFormatWorkerWrapper_Stone*> kNone;
+  if (stones_.empty()) return kNone;
   // Making this wrapper counted a change, so a count of 0 is never current.
   const uint64_t now = wrapper_changes.load();
   if (property_stones_at_ != now) {
