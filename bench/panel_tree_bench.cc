@@ -5,6 +5,13 @@
 // changed rows redrawn, the statuses cleared).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "indesign/document/document_inserter.h"
 #include "platform/host/tree_view.h"
 #include "support/flat_work_paper.h"
@@ -101,7 +108,23 @@ void RefreshAfterInsert(benchmark::State& state, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
+  // "--rows=N" runs one size of N rows instead, for a cache simulator on a
+  // size between the two.
+  std::vector<std::pair<std::string, int>> sizes{{"small", 2000}, {"large", 20000}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (!argument.starts_with("--rows=")) continue;
+    const int rows = std::atoi(argv[i] + 7);
+    if (rows <= 0) {
+      std::fprintf(stderr, "--rows wants a positive number of rows\n");
+      return 2;
+    }
+    sizes = {{std::to_string(rows), rows}};
+    std::copy(argv + i + 1, argv + argc + 1, argv + i);
+    --argc;
+    break;
+  }
+  for (const auto& [name, rows] : sizes) {
     benchmark::RegisterBenchmark((std::string("ListFlatTree/") + name).c_str(), ListTree, rows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);

@@ -121,6 +121,7 @@ bool CPropStone::SetType(int32_t type, bool with_defaults) {
   const PropStoneType* found = FindPropStoneType(type);
   if (found == nullptr) return false;
   type_ = type;
+  properties_.reserve(std::size(found->templates));
   for (const PropertyTemplate& entry : found->templates) {
     CPropStoneProperty property(type);
     if (with_defaults && entry.default_text != nullptr) property.expression.SetText(entry.default_text);
@@ -135,9 +136,10 @@ bool CPropStone::SetType(int32_t type, bool with_defaults) {
 
 bool CPropStone::AddProperty(const CPropStoneProperty* property) {
   if (property == nullptr) return false;
-  auto copy = std::make_unique<CPropStoneProperty>(type_);
-  copy->CopyValues(property);
-  copy->owner = this;
+  // Copied before the list grows: the property may be one of its own.
+  CPropStoneProperty copy(type_);
+  copy.CopyValues(property);
+  copy.owner = this;
   properties_.push_back(std::move(copy));
   return true;
 }
@@ -147,8 +149,8 @@ void CPropStone::DeleteProperties(bool keep_name) {
     properties_.clear();
     return;
   }
-  std::erase_if(properties_, [](const auto& property) {
-    return property->PropertyType != static_cast<int32_t>(PropertyType::kFreeStoneName);
+  std::erase_if(properties_, [](const CPropStoneProperty& property) {
+    return property.PropertyType != static_cast<int32_t>(PropertyType::kFreeStoneName);
   });
 }
 
@@ -158,14 +160,13 @@ void CPropStone::CopyFrom(const CPropStone* other) {
   if (other == this) return;
   properties_.clear();
   type_ = other->type_;
-  for (const auto& property : other->properties_) {
-    if (property != nullptr) AddProperty(property.get());
-  }
+  properties_.reserve(other->properties_.size());
+  for (const CPropStoneProperty& property : other->properties_) AddProperty(&property);
 }
 
 CPropStoneProperty* CPropStone::FindProperty(const CStringEx& internal_name) const {
-  for (const auto& property : properties_) {
-    if (property->InternalName == internal_name) return property.get();
+  for (CPropStoneProperty& property : properties_) {
+    if (property.InternalName == internal_name) return &property;
   }
   return nullptr;
 }
@@ -178,9 +179,9 @@ bool CPropStone::GetPropertyValue(const CStringEx& internal_name, CTypedValue& v
 }
 
 bool CPropStone::GetPropertyValueByCode(int32_t code, CTypedValue& value) const {
-  for (const auto& property : properties_) {
-    if (property->Property == code) {
-      value = property->GetValue();
+  for (const CPropStoneProperty& property : properties_) {
+    if (property.Property == code) {
+      value = property.GetValue();
       return true;
     }
   }
@@ -200,22 +201,20 @@ int32_t CPropStone::GetTypeCategory() const {
 }
 
 bool CPropStone::ApplyPropertyFunction(size_t index) {
-  if (index >= properties_.size() ||
-      properties_[index]->PropertyType != static_cast<int32_t>(PropertyType::kFromFile)) {
+  if (index >= properties_.size() || properties_[index].PropertyType != static_cast<int32_t>(PropertyType::kFromFile)) {
     return false;
   }
   const CPropStoneProperty* path_property = nullptr;
   for (size_t i = index; i-- > 0;) {
-    if (properties_[i] == nullptr) break;
-    if (properties_[i]->PropertyType == static_cast<int32_t>(PropertyType::kValue)) {
-      path_property = properties_[i].get();
+    if (properties_[i].PropertyType == static_cast<int32_t>(PropertyType::kValue)) {
+      path_property = &properties_[i];
       break;
     }
   }
   if (path_property == nullptr) return false;
   const CStringEx path = path_property->GetValue().GetText();
   CTypedValue result;
-  switch (static_cast<PropertyFunction>(properties_[index]->PropertyFunction)) {
+  switch (static_cast<PropertyFunction>(properties_[index].PropertyFunction)) {
     case PropertyFunction::kContentBase64: {
       std::string bytes;
       if (!ReadWholeFile(path, bytes)) return false;
@@ -250,16 +249,16 @@ bool CPropStone::ApplyPropertyFunction(size_t index) {
     default:
       return false;
   }
-  properties_[index]->SetValue(result);
+  properties_[index].SetValue(result);
   return true;
 }
 
 bool CPropStone::WriteXML(CXmlDocument& document) {
   document.SetAttribute("PropGroup", type_);
-  for (const auto& property : properties_) {
+  for (const CPropStoneProperty& property : properties_) {
     if (!document.AddChildElement("Property", nullptr)) continue;
     document.EnterElement();
-    property->WriteXML(document);
+    property.WriteXML(document);
     document.LeaveElement();
   }
   modified_ = false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,16 +35,20 @@ class CPropStoneProperty {
   bool WriteXML(CXmlDocument& document) const;
   bool ReadXML(CXmlDocument& document);
 
+  // The name and the value come first: a look-up by name reads them, and
+  // the expression only when the stone is computed.
   CPropStone* owner = nullptr;
-  int32_t stone_type;
-  CExpression expression{ExpressionKind::kPropStonePropertyAssignment};
   CStringEx InternalName;
+  int32_t stone_type;
   int32_t Property = -1;
   int32_t PropertyType = 0;
   int32_t PropertyFunction = 0;
 
  private:
   CTypedValue value_;
+
+ public:
+  CExpression expression{ExpressionKind::kPropStonePropertyAssignment};
 };
 
 // A typed list of named properties ("Properties" with "PropGroup").
@@ -76,7 +81,9 @@ class CPropStone : public CTypedObject,
   // Computes a file property from the path in the nearest ordinary property
   // before it.
   bool ApplyPropertyFunction(size_t index);
-  [[nodiscard]] const std::vector<std::unique_ptr<CPropStoneProperty>>& properties() const { return properties_; }
+  // The properties in order; they may be set through a const stone, as its
+  // look-ups allow.
+  [[nodiscard]] std::span<CPropStoneProperty> properties() const { return properties_; }
 
   bool WriteXML(CXmlDocument& document);
   bool ReadXML(CXmlDocument& document);
@@ -121,7 +128,9 @@ class CPropStone : public CTypedObject,
                        const CStringEx& new_name);
 
   int32_t type_ = -1;
-  std::vector<std::unique_ptr<CPropStoneProperty>> properties_;
+  // Side by side, so that a look-up by name walks one block. A property
+  // pointer holds until the next property is added or deleted.
+  mutable std::vector<CPropStoneProperty> properties_;
   bool modified_ = false;
 };
 

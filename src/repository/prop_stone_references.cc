@@ -14,7 +14,7 @@ void CPropStone::FindInProperties(const NameQuery& query, int32_t listener_code,
   if (!IsAttachedForReferences(*this)) return;
   const CStringEx module = GetModuleName();
   for (size_t i = 0; i < properties_.size(); ++i) {
-    CPropStoneProperty& property = *properties_[i];
+    CPropStoneProperty& property = properties_[i];
     RecordExpressionHits({kStoneKind, module, {}, property.InternalName, listener_code, owner},
                          {{&property.expression, kPropertyPlace, static_cast<int32_t>(i)}}, query, hits);
   }
@@ -23,7 +23,7 @@ void CPropStone::FindInProperties(const NameQuery& query, int32_t listener_code,
 void CPropStone::ApplyToProperty(const CReferenceHit& hit, ListenerIdentity owner, const CStringEx& old_name,
                                  const CStringEx& new_name) {
   if (hit.PropertyIndex < 0 || static_cast<size_t>(hit.PropertyIndex) >= properties_.size()) return;
-  ApplyExpressionHit({{&properties_[hit.PropertyIndex]->expression, kPropertyPlace, hit.PropertyIndex}}, hit, owner,
+  ApplyExpressionHit({{&properties_[hit.PropertyIndex].expression, kPropertyPlace, hit.PropertyIndex}}, hit, owner,
                      old_name, new_name, true, [this] { SetModified(); });
 }
 

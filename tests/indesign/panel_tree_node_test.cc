@@ -30,7 +30,7 @@ TEST_F(PanelTreeNodeTest, AGenerationsNodesAreMadeOnceAndOutliveANewGeneration) 
   host::NodeID second = panel_top->GetChild(1);
   const auto* panel_second = AsPanelTreeNode(second.get());
   EXPECT_EQ(panel_second->GetPath(), "000007.000000.000001");
-  EXPECT_EQ(panel_second->GetWrapper()->ClientAddress, "000007.000000.000001");
+  EXPECT_EQ(panel_second->GetWrapper()->ClientAddress.view(), "000007.000000.000001");
   EXPECT_EQ(panel_second->GetParent().get(), top.get());
   EXPECT_EQ(panel_top->GetParent().get(), root.get());
   EXPECT_EQ(panel_top->GetChild(2), nullptr);
@@ -43,7 +43,7 @@ TEST_F(PanelTreeNodeTest, AGenerationsNodesAreMadeOnceAndOutliveANewGeneration) 
   const host::NodeID next_top = AsPanelTreeNode(next.get())->GetChild(0);
   const auto* next_second = AsPanelTreeNode(AsPanelTreeNode(next_top.get())->GetChild(1).get());
   EXPECT_EQ(next_second->GetWrapper(), panel_second->GetWrapper());
-  EXPECT_EQ(next_second->GetWrapper()->ClientAddress, "000008.000000.000001");
+  EXPECT_EQ(next_second->GetWrapper()->ClientAddress.view(), "000008.000000.000001");
   EXPECT_FALSE(host::SameNode(next_top.get(), top.get()));
   EXPECT_EQ(panel_second->GetPath(), "000007.000000.000001");
   const host::NodeID old_parent = panel_second->GetParent();

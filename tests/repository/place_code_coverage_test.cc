@@ -154,7 +154,7 @@ class Project {
     db_template_.AddTable(table);
 
     prop_stone_.SetType(110, true);
-    for (auto& property : prop_stone_.properties()) Set(property->expression);
+    for (CPropStoneProperty& property : prop_stone_.properties()) Set(property.expression);
   }
 
   // Every object that answers through interface L.

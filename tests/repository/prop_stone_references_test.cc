@@ -11,8 +11,8 @@ TEST(PropStoneReferencesTest, PropertiesFollowAConstantRename) {
   CPropStone stone(&module);
   ASSERT_TRUE(stone.SetType(110, true));
   ASSERT_GE(stone.properties().size(), 2U);
-  auto& first = *stone.properties()[0];
-  auto& second = *stone.properties()[1];
+  auto& first = stone.properties()[0];
+  auto& second = stone.properties()[1];
   first.expression.SetText("Rate*2");
   first.expression.SetValues("Rate");
   second.expression.SetText("Rate+Rates+Rate");

@@ -14,7 +14,7 @@ using test::XmlLines;
 
 std::vector<int32_t> Codes(const CPropStone& stone) {
   std::vector<int32_t> codes;
-  for (const auto& property : stone.properties()) codes.push_back(property->Property);
+  for (const CPropStoneProperty& property : stone.properties()) codes.push_back(property.Property);
   return codes;
 }
 
@@ -65,6 +65,43 @@ TEST(PropStone, ReadingKnowsTheTemplatesOfItsType) {
     }
     EXPECT_FALSE(stone.IsModified());
   }
+}
+
+TEST(PropStone, PropertiesKeepTheirOrderAndValuesAsTheStoneGrows) {
+  CPropStone stone(0, false);
+  for (int i = 0; i < 40; ++i) {
+    CPropStoneProperty property(0);
+    property.InternalName = "P" + std::to_string(i);
+    property.Property = 100 + i;
+    ASSERT_TRUE(stone.AddProperty(&property));
+    ASSERT_TRUE(stone.SetPropertyValue(property.InternalName, CTypedValue(static_cast<int32_t>(i))));
+  }
+  // A stone's own property added again: copied before the list grows.
+  CPropStoneProperty* first = stone.FindProperty("P0");
+  ASSERT_NE(first, nullptr);
+  first->expression.SetText("'kept'");
+  ASSERT_TRUE(stone.AddProperty(first));
+  ASSERT_EQ(stone.properties().size(), 43u);  // "Name" and "Value" first
+  const CPropStoneProperty& again = stone.properties().back();
+  EXPECT_EQ(again.InternalName, "P0");
+  EXPECT_EQ(again.Property, 100);
+  EXPECT_EQ(again.GetValue().GetLong(), 0);
+  EXPECT_EQ(again.expression.GetText(), "'kept'");
+  EXPECT_EQ(again.owner, &stone);
+  CTypedValue value;
+  ASSERT_TRUE(stone.GetPropertyValueByCode(139, value));
+  EXPECT_EQ(value.GetLong(), 39);
+
+  // A copy has properties of its own.
+  CPropStone copy(stone);
+  ASSERT_EQ(copy.properties().size(), stone.properties().size());
+  EXPECT_EQ(copy.properties()[5].owner, &copy);
+  ASSERT_TRUE(copy.SetPropertyValue(CStringEx("P4"), CTypedValue(int32_t{-4})));
+  ASSERT_TRUE(stone.GetPropertyValue(CStringEx("P4"), value));
+  EXPECT_EQ(value.GetLong(), 4);
+  copy.DeleteProperties(true);
+  ASSERT_EQ(copy.properties().size(), 1u);
+  EXPECT_EQ(copy.properties()[0].InternalName, "Name");
 }
 
 TEST(PropStone, FilePropertiesComeFromTheNamedFile) {

@@ -263,6 +263,45 @@ TEST_F(CollectionTest, ActionStonesAreFoundByNumberAndByText) {
   EXPECT_TRUE(root.GetShowChilds());
 }
 
+TEST_F(CollectionTest, SettingsFollowThePropertyStonesAsTheyAreAddedAndRemoved) {
+  CFormatWorkerWrapper_Template root(&papers_, nullptr);
+  auto tag_stone = [&] {
+    auto stone = std::make_unique<CFormatWorkerWrapper_Stone>(&papers_, &root);
+    stone->Bind(registry_.CreateFormatWorker(3, 1));
+    return stone;
+  };
+  ASSERT_TRUE(root.AddChild(tag_stone()));
+  EXPECT_TRUE(root.GetShowChilds());
+  EXPECT_FALSE(root.HasFields());
+  EXPECT_TRUE(root.PropertyStones().empty());
+
+  // Each change of the children is seen by the next look-up.
+  ASSERT_TRUE(root.AddChild(PropStone(&root, {{"Name", "ShowChilds"}, {"ShowChilds", "false"}})));
+  ASSERT_TRUE(root.AddChild(tag_stone()));
+  ASSERT_TRUE(root.AddChild(PropStone(&root, {{"Name", "Fields"}, {"ColumnCount", "3"}})));
+  EXPECT_FALSE(root.GetShowChilds());
+  EXPECT_EQ(root.GetFieldsColumnCount(), 3);
+  EXPECT_EQ(root.PropertyStones(), (std::vector<CFormatWorkerWrapper_Stone*>{root.GetStone(1), root.GetStone(3)}));
+
+  // A new value of a listed stone is read from the stone itself.
+  ASSERT_TRUE(root.GetStone(3)->worker()->GetPropertyData()->SetPropertyValue(CStringEx("ColumnCount"),
+                                                                              CTypedValue(std::string_view("4"))));
+  EXPECT_EQ(root.GetFieldsColumnCount(), 4);
+
+  ASSERT_TRUE(root.RemovePropStones());
+  EXPECT_EQ(root.GetStoneCount(), 2u);
+  EXPECT_TRUE(root.PropertyStones().empty());
+  EXPECT_TRUE(root.GetShowChilds());
+  EXPECT_FALSE(root.HasFields());
+
+  // A copy lists its own stones, not the original's.
+  ASSERT_TRUE(root.AddChild(PropStone(&root, {{"Name", "Fields"}, {"ColumnCount", "2"}})));
+  const CFormatWorkerWrapper_Template copy(root);
+  ASSERT_EQ(copy.PropertyStones().size(), 1u);
+  EXPECT_EQ(copy.PropertyStones()[0], copy.GetStone(2));
+  EXPECT_NE(copy.GetStone(2), root.GetStone(2));
+}
+
 TEST_F(CollectionTest, FlatHeaderOutputFillsTheColumnsThatTheTagStoneHas) {
   CFormatWorkerWrapper_Template root(&papers_, nullptr);
   CFormatWorker* paper = registry_.CreateFormatWorker(3, 2);

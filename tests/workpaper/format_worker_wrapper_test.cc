@@ -85,13 +85,13 @@ TEST_F(WrapperTest, TheStoredTreeLoadsWithItsIdsAndWorkers) {
   CFormatWorkerWrapper_Template loaded(&papers_, nullptr);
   ASSERT_TRUE(loaded.LoadFromText(saved));
   EXPECT_EQ(loaded.GetElementID(), "root");
-  EXPECT_EQ(loaded.ClientAddress, "0");
+  EXPECT_EQ(loaded.ClientAddress.view(), "0");
   EXPECT_EQ(loaded.GUITreeStatus, 2);
   EXPECT_EQ(loaded.status, 0);
   ASSERT_NE(loaded.worker(), nullptr);
   EXPECT_EQ(loaded.worker()->GetData(), "template");
   ASSERT_EQ(loaded.GetStoneCount(), 1u);
-  EXPECT_EQ(loaded.GetStone(0)->ClientAddress, "0.2");
+  EXPECT_EQ(loaded.GetStone(0)->ClientAddress.view(), "0.2");
   EXPECT_EQ(loaded.GetStone(0)->GetField(0)->GetElementID(), "text<1>");
   EXPECT_EQ(loaded.GetFieldCount(), 2u);
   std::string again;
@@ -167,6 +167,28 @@ TEST_F(WrapperTest, PropertyStonesAreRemovedAndOthersKeepTheirOrder) {
   root.ResetTreeStartVariables();
   EXPECT_EQ(root.GetStone(1)->worker()->TreeStartElementtyp, "Undefined");
   EXPECT_FALSE(root.AddChild(nullptr));
+}
+
+TEST(ClientAddressTest, AddressesOfEveryLengthReadBackAsWritten) {
+  const std::string deep = "000001" + std::string(40 * 7, '.');
+  for (const std::string& text :
+       {std::string(), std::string("000007.000000"), std::string(38, '1'), std::string(39, '2'), deep}) {
+    CClientAddress address;
+    address = text;
+    EXPECT_EQ(address.view(), text);
+    EXPECT_STREQ(address.c_str(), text.c_str());
+    EXPECT_EQ(address.empty(), text.empty());
+    const CClientAddress copy(address);
+    EXPECT_EQ(copy.str(), text);
+    // From long to short and back, and from its own text.
+    address = "0";
+    EXPECT_EQ(address.view(), "0");
+    address = text;
+    address = address.view().substr(text.size() / 2);
+    EXPECT_EQ(address.view(), text.substr(text.size() / 2));
+    address = copy;
+    EXPECT_TRUE(address == copy.view());
+  }
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ std::string StoneText(int32_t type, const std::vector<std::pair<int32_t, std::st
   EXPECT_TRUE(file.GetStone().SetType(type, true));
   for (const auto& [code, text] : values) {
     bool set = false;
-    for (const auto& property : file.GetStone().properties()) {
-      if (property->Property != code) continue;
-      property->SetValue(CTypedValue(std::string_view(text)));
+    for (CPropStoneProperty& property : file.GetStone().properties()) {
+      if (property.Property != code) continue;
+      property.SetValue(CTypedValue(std::string_view(text)));
       set = true;
     }
     EXPECT_TRUE(set) << code;

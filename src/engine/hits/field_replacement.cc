@@ -1,4 +1,5 @@
 #include <array>
+#include <span>
 
 #include "engine/hits/hit_executor.h"
 #include "engine/hits/hit_messages.h"
@@ -445,9 +446,9 @@ bool CHitExecutor::FillPropStoneContent() {
   CPropStoneFile file(&stone_file_->GetModule());
   file.LoadFromString(worker_->GetData());
   CPropStone& stone = file.GetStone();
-  const auto& properties = stone.properties();
+  const std::span<CPropStoneProperty> properties = stone.properties();
   for (size_t i = 0; i < properties.size(); ++i) {
-    CPropStoneProperty& property = *properties[i];
+    CPropStoneProperty& property = properties[i];
     if (property.PropertyType == kPropertyPlain) continue;
     if (property.PropertyType == kPropertyFunction) {
       stone.ApplyPropertyFunction(i);

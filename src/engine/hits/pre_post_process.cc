@@ -106,23 +106,23 @@ bool CPrePostProcessRun::Execute() {
 void CPrePostProcessRun::EvaluateProperties(CPropStoneFile& file) {
   CIFSInterpreter& interpreter = holder_.GetInterpreter();
   CDataPool* groups = GroupsOf(interpreter);
-  for (const auto& property : file.GetStone().properties()) {
-    const auto kind = static_cast<PropertyType>(property->PropertyType);
+  for (CPropStoneProperty& property : file.GetStone().properties()) {
+    const auto kind = static_cast<PropertyType>(property.PropertyType);
     if (kind == PropertyType::kHeading || kind == PropertyType::kFromFile) continue;
-    CMessageGroup group(true, 3, kSourceProperty, property->InternalName, "", "", groups);
+    CMessageGroup group(true, 3, kSourceProperty, property.InternalName, "", "", groups);
     CTypedValue value;
     interpreter.BeginEvaluation();
-    const bool evaluated = interpreter.EvaluateValue(property->expression, value);
+    const bool evaluated = interpreter.EvaluateValue(property.expression, value);
     if (groups != nullptr) {
       CStringEx shown;
-      if (IsSecret(property->Property)) {
+      if (IsSecret(property.Property)) {
         shown = "Wert='***'";
       } else {
-        shown.Format("Wert='%s'", evaluated ? value.GetText().c_str() : property->expression.GetText().c_str());
+        shown.Format("Wert='%s'", evaluated ? value.GetText().c_str() : property.expression.GetText().c_str());
       }
       interpreter.GetDataPool().SetPendingTexts(shown, "");
     }
-    property->SetValue(evaluated ? value : CTypedValue());
+    property.SetValue(evaluated ? value : CTypedValue());
   }
 }
 

@@ -50,7 +50,7 @@ CPropStone* CPropStoneRowSource::Current() const {
 CPropStoneProperty* CPropStoneRowSource::PropertyAt(int32_t index) const {
   const CPropStone* stone = Current();
   if (stone == nullptr || index < 0 || static_cast<size_t>(index) >= stone->properties().size()) return nullptr;
-  return stone->properties()[static_cast<size_t>(index)].get();
+  return &stone->properties()[static_cast<size_t>(index)];
 }
 
 bool CPropStoneRowSource::GetFieldName(int32_t index, CStringEx& name) {
@@ -70,9 +70,9 @@ bool CPropStoneRowSource::GetFieldValue(int32_t index, CTypedValue& value) {
 bool CPropStoneRowSource::GetFieldValueByName(const CStringEx& name, CTypedValue& value) {
   const CPropStone* stone = Current();
   if (stone == nullptr) return false;
-  for (const auto& property : stone->properties()) {
-    if (StripNonIdentifierChars(property->InternalName) == name) {
-      value = property->GetValue();
+  for (const CPropStoneProperty& property : stone->properties()) {
+    if (StripNonIdentifierChars(property.InternalName) == name) {
+      value = property.GetValue();
       return true;
     }
   }
@@ -83,8 +83,8 @@ bool CPropStoneRowSource::SetFieldValueByName(const CStringEx& name, const CType
   CPropStone* stone = Current();
   if (stone == nullptr) return false;
   CPropStoneProperty* found = stone->FindProperty(name);
-  for (const auto& property : stone->properties()) {
-    if (StripNonIdentifierChars(property->InternalName) == name) found = property.get();
+  for (CPropStoneProperty& property : stone->properties()) {
+    if (StripNonIdentifierChars(property.InternalName) == name) found = &property;
   }
   if (found == nullptr) return false;
   found->SetValue(value);

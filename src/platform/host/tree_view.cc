@@ -1,6 +1,7 @@
 #include "platform/host/tree_view.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 namespace vexo::host {
@@ -37,8 +38,14 @@ size_t CNodeFlags::Slot(const CNodeIDBase* node, size_t hash) const {
 
 const CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) const {
   if (node == nullptr || entries_.empty()) return nullptr;
+  // A walk finds the entries in the order they were made: the record's own
+  // hint saves the search among the slots.
+  const uint32_t hint = node->flags_hint_;
+  if (hint != 0 && hint <= entries_.size() && entries_[hint - 1].node.get() == node) return &entries_[hint - 1];
   const uint32_t index = slots_[Slot(node, NodeHash{}(node))];
-  return index == 0 ? nullptr : &entries_[index - 1];
+  if (index == 0) return nullptr;
+  if (entries_[index - 1].node.get() == node) node->flags_hint_ = index;
+  return &entries_[index - 1];
 }
 
 CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) {
@@ -50,10 +57,20 @@ size_t CNodeFlags::Insert(const NodeID& node) {
   if (2 * (entries_.size() + 1) > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
   const size_t hash = NodeHash{}(node);
   const size_t slot = Slot(node.get(), hash);
-  if (slots_[slot] != 0) return slots_[slot] - 1;
+  const CNodeIDBase* record = node.get();
+  if (slots_[slot] != 0) {
+    if (record != nullptr && entries_[slots_[slot] - 1].node.get() == record) record->flags_hint_ = slots_[slot];
+    return slots_[slot] - 1;
+  }
   entries_.push_back(Entry{node, hash, 0});
   slots_[slot] = static_cast<uint32_t>(entries_.size());
+  if (record != nullptr) record->flags_hint_ = slots_[slot];
   return entries_.size() - 1;
+}
+
+void CNodeFlags::Reserve(size_t count) {
+  entries_.reserve(count);
+  if (2 * count > slots_.size()) Rehash(std::bit_ceil(std::max<size_t>(16, 2 * count)));
 }
 
 void CNodeFlags::DropEmpty() {
@@ -100,6 +117,7 @@ void CTreeViewMgr::ExpandNode(const CNodeIDBase* node) {
 
 void CTreeViewMgr::ExpandNodes(const std::vector<NodeID>& nodes) {
   bool added = false;
+  expanded_.Reserve(expanded_.Size() + nodes.size());
   for (const NodeID& node : nodes) {
     if (node == nullptr) continue;
     uint8_t& flags = expanded_.At(expanded_.Insert(node)).flags;

@@ -40,7 +40,11 @@ class CNodeIDBase {
 
  private:
   friend class CNodeStore;
+  friend class CNodeFlags;
   CNodeStore* store_ = nullptr;
+  // Where this record's entry in a table of node flags was last found (its
+  // index + 1): a table checks it before it searches. Copies start without.
+  mutable uint32_t flags_hint_ = 0;
 };
 
 // What keeps node records: one node, or a whole generation of a tree whose
@@ -169,6 +173,8 @@ class CNodeFlags {
   [[nodiscard]] const Entry* Find(const CNodeIDBase* node) const;
   // The index of the node's entry, made with no flags when it has none.
   size_t Insert(const NodeID& node);
+  // Room for count entries in all, so that inserting that many rehashes once.
+  void Reserve(size_t count);
   [[nodiscard]] Entry& At(size_t index) { return entries_[index]; }
   [[nodiscard]] size_t Size() const { return entries_.size(); }
   // Drops the entries whose flags are 0.

@@ -1,5 +1,7 @@
 #include "workpaper/worker/prop_format_worker.h"
 
+#include <memory>
+
 #include "repository/prop_stone.h"
 #include "workpaper/worker/tag_format_worker.h"
 
@@ -15,7 +17,7 @@ constexpr int32_t kFreeProperties = 0;
 }  // namespace
 
 CPropFormatWorker::CPropFormatWorker(CPropFormatAddOn* add_on, int32_t type)
-    : CFormatWorker(add_on, type), prop_add_on_(add_on), file_(std::make_unique<CPropStoneFile>(nullptr)) {
+    : CFormatWorker(add_on, type), prop_add_on_(add_on) {
   Format = kFormat;
 }
 
@@ -23,7 +25,7 @@ CPropFormatWorker::~CPropFormatWorker() = default;
 
 bool CPropFormatWorker::SetData(const std::string& text) {
   content_ = text;
-  return file_->LoadFromString(text);
+  return file_.LoadFromString(text);
 }
 
 bool CPropFormatWorker::InsertWorkPaper(CFormatWorker* child, bool&, int32_t& inserted, int32_t& inserted_total) {
@@ -47,7 +49,7 @@ CAddOnManager* CPropFormatWorker::GetAddOnManager() {
   return prop_add_on_ == nullptr ? nullptr : prop_add_on_->registry();
 }
 
-CPropStone* CPropFormatWorker::GetPropertyData() { return &file_->GetStone(); }
+CPropStone* CPropFormatWorker::GetPropertyData() { return &file_.GetStone(); }
 
 CFormatWorker* CPropFormatWorker::Duplicate() {
   auto copy = std::make_unique<CPropFormatWorker>(prop_add_on_, GetType());
@@ -56,7 +58,7 @@ CFormatWorker* CPropFormatWorker::Duplicate() {
   return copy.release();
 }
 
-int32_t CPropFormatWorker::GetTypeCode() { return file_->GetStone().GetType(); }
+int32_t CPropFormatWorker::GetTypeCode() { return file_.GetStone().GetType(); }
 
 std::string CPropFormatWorker::GetNameFromChildren() {
   if (GetTypeCode() != kFreeProperties) return {};
@@ -66,15 +68,15 @@ std::string CPropFormatWorker::GetNameFromChildren() {
 }
 
 bool CPropFormatWorker::GetPropertyValue(const std::string& name, CTypedValue& value) {
-  return file_->GetStone().GetPropertyValue(CStringEx(name), value);
+  return file_.GetStone().GetPropertyValue(CStringEx(name), value);
 }
 
 bool CPropFormatWorker::GetPropertyValueByCode(int32_t code, CTypedValue& value) {
-  return file_->GetStone().GetPropertyValueByCode(code, value);
+  return file_.GetStone().GetPropertyValueByCode(code, value);
 }
 
 bool CPropFormatWorker::HasProperty(const std::string& name) {
-  return GetTypeCode() == kFreeProperties && file_->GetStone().FindProperty(CStringEx(name)) != nullptr;
+  return GetTypeCode() == kFreeProperties && file_.GetStone().FindProperty(CStringEx(name)) != nullptr;
 }
 
 CFormatWorker* CPropFormatAddOn::CreateWorker(int32_t type) {

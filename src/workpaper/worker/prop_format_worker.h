@@ -1,15 +1,14 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
+#include "repository/prop_stone.h"
 #include "workpaper/addons/add_on.h"
 #include "workpaper/worker/format_worker.h"
 
 namespace vexo {
 
 class CPropFormatAddOn;
-class CPropStoneFile;
 
 // What the workers and wrappers ask of a property work paper.
 class CPropertyData {
@@ -60,7 +59,8 @@ class CPropFormatWorker : public CFormatWorker, public CPropertyData {
  private:
   std::string content_;
   CPropFormatAddOn* prop_add_on_;
-  std::unique_ptr<CPropStoneFile> file_;
+  // Kept in the worker: the tree's look-ups read the stone of every row.
+  CPropStoneFile file_{nullptr};
 };
 
 class CPropFormatAddOn : public CFormatAddOn {

@@ -71,16 +71,16 @@ void ReadGroup(CXmlDocument& xml, const char* name, CAllWorkPapers* owner, CForm
 }  // namespace
 
 CFormatWorkerWrapper::CFormatWorkerWrapper(const CFormatWorkerWrapper& other)
-    : column_data(other.column_data),
-      element_values(other.element_values),
-      column_statuses(other.column_statuses),
-      ElementID(other.ElementID),
+    : kind_(other.kind_),
+      owner_(other.owner_),
+      parent_(other.parent_),
       ClientAddress(other.ClientAddress),
       status(other.status),
       GUITreeStatus(other.GUITreeStatus),
-      kind_(other.kind_),
-      owner_(other.owner_),
-      parent_(other.parent_) {
+      ElementID(other.ElementID),
+      column_data(other.column_data),
+      element_values(other.element_values),
+      column_statuses(other.column_statuses) {
   NoteWrapperChange();
   CAddOnManager* registry = RegistryOf(owner_);
   if (registry != nullptr && other.worker_ != nullptr) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "workpaper/wrappers/client_address.h"
+
 namespace vexo {
 
 class CAllWorkPapers;
@@ -68,6 +70,9 @@ class CFormatWorkerWrapper {
   bool DeleteTemplates();
   bool RemovePropStones();
   [[nodiscard]] CFormatWorkerWrapper_Stone* FindTagStone() const;
+  // The child stones whose workers are property workers, in order: the
+  // settings' look-ups walk these alone. Kept while no wrapper changes.
+  [[nodiscard]] const std::vector<CFormatWorkerWrapper_Stone*>& PropertyStones() const;
 
   [[nodiscard]] std::string GetElementID() const { return ElementID; }
   [[nodiscard]] bool HasElementID() const { return !ElementID.empty(); }
@@ -180,15 +185,6 @@ class CFormatWorkerWrapper {
   [[nodiscard]] CAllWorkPapers* owner() const { return owner_; }
   [[nodiscard]] CFormatWorkerWrapper* parent() const { return parent_; }
 
-  intptr_t element_data = 0;
-  std::map<std::string, intptr_t> column_data;
-  std::map<std::string, std::string> element_values;
-  std::map<std::string, int32_t> column_statuses;
-  std::string ElementID;
-  std::string ClientAddress;
-  int32_t status = 0;
-  int32_t GUITreeStatus = 1;
-
  protected:
   CFormatWorkerWrapper(WrapperKind kind, CAllWorkPapers* owner, CFormatWorkerWrapper* parent)
       : kind_(kind), owner_(owner), parent_(parent) {
@@ -221,6 +217,24 @@ class CFormatWorkerWrapper {
   WrapperKind kind_;
   CAllWorkPapers* owner_;
   CFormatWorkerWrapper* parent_;
+
+ public:
+  // What a walk of the tree reads or writes of every wrapper comes first,
+  // beside the links above, in as few cache lines as they fit; the
+  // per-column records last.
+  CClientAddress ClientAddress;
+  int32_t status = 0;
+  int32_t GUITreeStatus = 1;
+  std::string ElementID;
+  intptr_t element_data = 0;
+  std::map<std::string, intptr_t> column_data;
+  std::map<std::string, std::string> element_values;
+  std::map<std::string, int32_t> column_statuses;
+
+ private:
+  // Read only for wrappers that have child stones.
+  mutable std::vector<CFormatWorkerWrapper_Stone*> property_stones_;
+  mutable uint64_t property_stones_at_ = 0;  // the change count they were listed at; none is 0
 };
 
 class CFormatWorkerWrapper_Template : public CFormatWorkerWrapper {

@@ -231,6 +231,22 @@ bool ProcessWrapper(CFormatWorkerWrapper& wrapper, const std::string& element_ty
 void NoteWrapperChange() { ++wrapper_changes; }
 uint64_t WrapperChangeCount() { return wrapper_changes.load(); }
 
+const std::vector<CFormatWorkerWrapper_Stone*>& CFormatWorkerWrapper::PropertyStones() const {
+  // Most wrappers have no child stones: their list is not read at all.
+  static const std::vector<CFormatWorkerWrapper_Stone*> kNone;
+  if (stones_.empty()) return kNone;
+  // Making this wrapper counted a change, so a count of 0 is never current.
+  const uint64_t now = wrapper_changes.load();
+  if (property_stones_at_ != now) {
+    property_stones_.clear();
+    for (const auto& stone : stones_) {
+      if (stone->worker() != nullptr && stone->worker()->HasPropertyData()) property_stones_.push_back(stone.get());
+    }
+    property_stones_at_ = now;
+  }
+  return property_stones_;
+}
+
 void CFormatWorkerWrapper::VisitTree(const std::function<void(CFormatWorkerWrapper&)>& visit) {
   visit(*this);
   for (auto& f : fields_) f->VisitTree(visit);
@@ -290,7 +306,7 @@ std::string CFormatWorkerWrapper::GetColumnFieldMarker(int32_t n) const {
 }
 
 CPropertyData* CFormatWorkerWrapper::FindChildPropStone(const std::string& name) const {
-  for (const auto& stone : stones_) {
+  for (const CFormatWorkerWrapper_Stone* stone : PropertyStones()) {
     CPropertyData* data = NamedDataOf(stone->worker());
     if (data != nullptr && strcasecmp(TextOf(data, "Name").c_str(), name.c_str()) == 0) return data;
   }
@@ -394,17 +410,17 @@ CPropertyData* CFormatWorkerWrapper::GetExecuteActionLocal() const {
 }
 
 CFormatWorkerWrapper_Stone* CFormatWorkerWrapper::FindExecuteActionRemoteByNumber(int32_t number) const {
-  for (const auto& stone : stones_) {
+  for (CFormatWorkerWrapper_Stone* stone : PropertyStones()) {
     CPropertyData* data = NamedDataOf(stone->worker());
-    if (IsActionStone(data, "ExecuteActionRemote") && LongOf(data, "ActionID") == number) return stone.get();
+    if (IsActionStone(data, "ExecuteActionRemote") && LongOf(data, "ActionID") == number) return stone;
   }
   return nullptr;
 }
 
 CFormatWorkerWrapper_Stone* CFormatWorkerWrapper::FindExecuteActionLocalByNumber(int32_t number) const {
-  for (const auto& stone : stones_) {
+  for (CFormatWorkerWrapper_Stone* stone : PropertyStones()) {
     CPropertyData* data = NamedDataOf(stone->worker());
-    if (IsActionStone(data, "ExecuteActionLocal") && LongOf(data, "ActionID") == number) return stone.get();
+    if (IsActionStone(data, "ExecuteActionLocal") && LongOf(data, "ActionID") == number) return stone;
   }
   return nullptr;
 }
@@ -418,40 +434,39 @@ CPropStone* CFormatWorkerWrapper::GetExecuteActionLocalPropStoneByNumber(int32_t
 }
 
 CFormatWorkerWrapper_Stone* CFormatWorkerWrapper_Template::FindExecuteActionRemote(const std::string& action_id) const {
-  for (const auto& stone : stones_) {
+  for (CFormatWorkerWrapper_Stone* stone : PropertyStones()) {
     CPropertyData* data = NamedDataOf(stone->worker());
-    if (IsActionStone(data, "ExecuteActionRemote") && TextOf(data, "ActionID") == action_id) return stone.get();
+    if (IsActionStone(data, "ExecuteActionRemote") && TextOf(data, "ActionID") == action_id) return stone;
   }
   return nullptr;
 }
 
 CFormatWorkerWrapper_Stone* CFormatWorkerWrapper_Template::FindExecuteActionLocal(const std::string& action_id) const {
-  for (const auto& stone : stones_) {
+  for (CFormatWorkerWrapper_Stone* stone : PropertyStones()) {
     CPropertyData* data = NamedDataOf(stone->worker());
-    if (IsActionStone(data, "ExecuteActionLocal") && TextOf(data, "ActionID") == action_id) return stone.get();
+    if (IsActionStone(data, "ExecuteActionLocal") && TextOf(data, "ActionID") == action_id) return stone;
   }
   return nullptr;
 }
 
 namespace {
-template <typename List>
-CFormatWorkerWrapper_Stone* FindNamedStone(const List& stones, const char* name) {
-  for (const auto& stone : stones) {
+CFormatWorkerWrapper_Stone* FindNamedStone(const std::vector<CFormatWorkerWrapper_Stone*>& stones, const char* name) {
+  for (CFormatWorkerWrapper_Stone* stone : stones) {
     CPropertyData* data = NamedDataOf(stone->worker());
-    if (data != nullptr && SameText(TextOf(data, "Name"), name)) return stone.get();
+    if (data != nullptr && SameText(TextOf(data, "Name"), name)) return stone;
   }
   return nullptr;
 }
 }  // namespace
 
 CFormatWorkerWrapper_Stone* CFormatWorkerWrapper_Template::FindValueAndStatus() const {
-  return FindNamedStone(stones_, "ValueAndStatus");
+  return FindNamedStone(PropertyStones(), "ValueAndStatus");
 }
 CFormatWorkerWrapper_Stone* CFormatWorkerWrapper_Template::FindReportFilter() const {
-  return FindNamedStone(stones_, "ReportFilter");
+  return FindNamedStone(PropertyStones(), "ReportFilter");
 }
 CFormatWorkerWrapper_Stone* CFormatWorkerWrapper_Template::FindPicture() const {
-  return FindNamedStone(stones_, "Picture");
+  return FindNamedStone(PropertyStones(), "Picture");
 }
 CPropStone* CFormatWorkerWrapper_Template::GetExecuteActionRemotePropStone(const std::string& action_id) const {
   return PropStoneOf(FindExecuteActionRemote(action_id));
@@ -486,7 +501,7 @@ std::string CFormatWorkerWrapper::GetClientAddressByElementID(const std::string&
     found = true;
     const ElementIndex& index = IndexOf(*this);
     for (CFormatWorkerWrapper* at = hit.wrapper; at != nullptr;) {
-      if (!at->ClientAddress.empty() || at == this) return at->ClientAddress;
+      if (!at->ClientAddress.empty() || at == this) return at->ClientAddress.str();
       const auto parent = index.parents.find(at);
       at = parent == index.parents.end() ? nullptr : parent->second;
     }
@@ -501,12 +516,12 @@ std::string CFormatWorkerWrapper::SearchClientAddress(const std::string& id, boo
   for (int32_t n = 1; !own && n <= columns; ++n) own = GetColumnElementID(n) == id;
   if (own) {
     found = true;
-    return ClientAddress;
+    return ClientAddress.str();
   }
   for (CFormatWorkerWrapper* child : ChildrenOf(*this)) {
     std::string address = child->SearchClientAddress(id, found);
     if (!address.empty()) return address;
-    if (found) return ClientAddress;
+    if (found) return ClientAddress.str();
   }
   return {};
 }

@@ -193,6 +193,11 @@ TEST(HostTreeTest, ManyNodesAreExpandedInOneLayoutAndCollapseOneByOne) {
   EXPECT_FALSE(manager->IsExpanded(four.get()));
   EXPECT_TRUE(manager->IsExpanded(nodes.front().get()));
   EXPECT_EQ(manager->GetTotalRowCount(), 1000);
+  // The collapsed entry is gone and the later ones moved up: each record is
+  // still answered for itself, also where it was found before.
+  EXPECT_FALSE(manager->IsExpanded(nodes[2].get()));
+  for (size_t n : {size_t{3}, size_t{4}, nodes.size() - 2}) EXPECT_TRUE(manager->IsExpanded(nodes[n].get())) << n;
+  EXPECT_FALSE(manager->IsExpanded(MakeNode<CountingAdapter::Node>(5).get()));
 }
 
 // A node that notes when its record goes.

@@ -64,9 +64,9 @@ CActionPayload GatherActionPayload(const CFormatWorkerWrapper& source) {
     }
   }
   for (const auto& stone : props.stones()) {
-    for (const auto& property : stone->properties()) {
-      if (const char* value = ExchangeFor(property->InternalName)) {
-        property->SetValue(CTypedValue(std::string_view(value)));
+    for (CPropStoneProperty& property : stone->properties()) {
+      if (const char* value = ExchangeFor(property.InternalName)) {
+        property.SetValue(CTypedValue(std::string_view(value)));
       }
     }
   }

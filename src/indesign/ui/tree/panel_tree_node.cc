@@ -18,7 +18,6 @@
 namespace vexo {
 namespace {
 
-constexpr int32_t kPropertyFormat = 5;
 constexpr int32_t kFreeProperties = 0;
 constexpr int32_t kHeaderSlots = 11;
 
@@ -47,15 +46,10 @@ size_t Segment(std::string_view path, int32_t index, char* text) {
   return size;
 }
 
-bool IsPropertyStone(const CFormatWorkerWrapper& stone) {
-  return stone.worker() != nullptr && stone.worker()->GetFormat() == kPropertyFormat;
-}
-
-// Whether the stone is a row of the flat arrangement: a property stone of
-// free properties named "Fields". Its stone is read in place, once: the
-// listing asks this of every row.
+// Whether the property stone is a row of the flat arrangement: one of free
+// properties named "Fields". Its stone is read in place, once: the listing
+// asks this of every row.
 bool IsFieldsStone(const CFormatWorkerWrapper& stone) {
-  if (!IsPropertyStone(stone)) return false;
   static const CStringEx kName("Name");
   const CPropStone* data = stone.worker()->GetPropertyData();
   if (data == nullptr || data->GetType() != kFreeProperties) return false;
@@ -311,17 +305,25 @@ void CPanelTreeNode::BuildChildren() const {
     if (!w->GetShow()) return;
     make(w->GetTemplateCount() + w->GetStoneCount() + w->GetFieldCount(), [&](auto&& append) {
       for (size_t i = 0; i < w->GetTemplateCount(); ++i) append(w->GetTemplate(i));
+      // The property stones are known in order: the other stones' workers
+      // are not read.
+      const std::vector<CFormatWorkerWrapper_Stone*>& properties = w->PropertyStones();
+      size_t next_property = 0;
       for (size_t i = 0; i < w->GetStoneCount(); ++i) {
         CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
-        if (stone->worker() != nullptr && !IsPropertyStone(*stone)) append(stone);
+        if (next_property < properties.size() && properties[next_property] == stone) {
+          ++next_property;
+        } else if (stone->worker() != nullptr) {
+          append(stone);
+        }
       }
       for (size_t i = 0; i < w->GetFieldCount(); ++i) append(w->GetField(i));
     });
     return;
   }
-  make(w->GetStoneCount(), [&](auto&& append) {
-    for (size_t i = 0; i < w->GetStoneCount(); ++i) {
-      CFormatWorkerWrapper_Stone* stone = w->GetStone(i);
+  const std::vector<CFormatWorkerWrapper_Stone*>& properties = w->PropertyStones();
+  make(properties.size(), [&](auto&& append) {
+    for (CFormatWorkerWrapper_Stone* stone : properties) {
       if (IsFieldsStone(*stone)) append(stone);
     }
   });

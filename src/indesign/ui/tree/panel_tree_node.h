@@ -25,7 +25,7 @@ class CFormatWorkerWrapper;
 // A node of the panel's work-paper tree: the root, or the row of one
 // template, stone or field wrapper, named by a dotted path of six-digit
 // indices whose first segment is the tree generation.
-class CPanelTreeNode : public host::CNodeIDBase {
+class CPanelTreeNode final : public host::CNodeIDBase {
  public:
   static constexpr uint32_t kNodeType = 0xE4308;
   enum class Kind { kGeneric, kRoot, kTemplate, kStone, kField };
