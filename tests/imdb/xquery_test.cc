@@ -476,6 +476,12 @@ TEST_P(XqueryRoadsTest, KeyLookupsByValueAgreeWithXpath) {
   ASSERT_TRUE(db_.ExecSql("update k set VALUE = '2' where LEVEL = 4 and VALUE = '1'")) << db_.GetLastError();
   agreeWithCopy("update");
   EXPECT_EQ(Xql(lookups[1]), "d\ne\n");
+  // A table made again under the same name is ranked anew.
+  ASSERT_EQ(Load("k", folder_.Write("k2.xml",
+                                    "<tables><table name=\"T1\"><record><Nr>2</Nr><Text>f</Text></record>"
+                                    "<record><Nr>2</Nr><Text>g</Text></record></table></tables>")),
+            "");
+  EXPECT_EQ(Xql(lookups[1]), "f\ng\n");
 }
 
 // A nested query as a source: the XML text that it returns becomes nodes.
