@@ -436,6 +436,8 @@ TEST_P(XqueryRoadsTest, KeyLookupsByValueAgreeWithXpath) {
        "/tables/table[@name='T2']/record[Nr='" + longKey + "']/Text/text()"},
       {"for $b in k/tables/table, $t in $b/record where $t/Nr = '1' and $b/@name = 'T0' return $t/Text/text()",
        "/tables/table[@name='T0']/record[Nr='1']/Text/text()"},
+      {"for $b in k/tables/table, $n in $b/record/Nr where $b/@name = 'T1' and $n = '2' return $n/position()",
+       "count(/tables/table[@name='T1']/record/Nr[. = '2'])"},
       {"for $r in k/tables/table/record where $r/Nr = '1' return $r/Text/text()",
        "/tables/table/record[Nr='1']/Text/text()"},
       {"for $r in k/tables/table/record where $r/Nr in ('2') return $r/Text/text()",
