@@ -388,6 +388,8 @@ TEST_F(XqueryTest, KeyLookupsByValueAgreeWithXpath) {
        "/tables/table[@name='T2']/record[Nr='" + longKey + "']/Text/text()"},
       {"for $b in k/tables/table, $t in $b/record where $t/Nr = '1' and $b/@name = 'T0' return $t/Text/text()",
        "/tables/table[@name='T0']/record[Nr='1']/Text/text()"},
+      {"for $b in k/tables/table, $n in $b/record/Nr where $b/@name = 'T1' and $n = '2' return $n/position()",
+       "count(/tables/table[@name='T1']/record/Nr[. = '2'])"},
       {"for $r in k/tables/table/record where $r/Nr = '1' return $r/Text/text()",
        "/tables/table/record[Nr='1']/Text/text()"},
       {"for $r in k/tables/table/record where $r/Nr in ('2') return $r/Text/text()",
@@ -428,6 +430,12 @@ TEST_F(XqueryTest, KeyLookupsByValueAgreeWithXpath) {
   ASSERT_TRUE(db_.ExecSql("update k set VALUE = '2' where LEVEL = 4 and VALUE = '1'")) << db_.GetLastError();
   agreeWithCopy("update");
   EXPECT_EQ(Xql(lookups[1]), "d\ne\n");
+  // A table made again under the same name is ranked anew.
+  ASSERT_EQ(Load("k", folder_.Write("k2.xml",
+                                    "<tables><table name=\"T1\"><record><Nr>2</Nr><Text>f</Text></record>"
+                                    "<record><Nr>2</Nr><Text>g</Text></record></table></tables>")),
+            "");
+  EXPECT_EQ(Xql(lookups[1]), "f\ng\n");
 }
 
 // A nested query as a source: the XML text that it returns becomes nodes.

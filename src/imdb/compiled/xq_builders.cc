@@ -590,7 +590,7 @@ bool CImdbQuery::FirstRestrictionByValue(const ImdbToken* v) const {
   for (const ImdbTerm* term : xqOrder_) {
     if (term->position != v->levelLink) continue;
     // Its first term: a path of v equal to one value.
-    if (term->kind != kTermSingle || term->residual) return false;
+    if (term->kind != kTermSingle || term->residual || term->negated) return false;
     ImdbWord* w = term->first;
     if (*w != kOpPush || !IsXmlPath(TokenAt(w)) || TokenAt(w)->levelLink != v->levelLink || !PlainValuePath(TokenAt(w)))
       return false;

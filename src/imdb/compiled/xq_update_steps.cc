@@ -65,6 +65,9 @@ ImdbToken* PopTarget(CImdbEngine& e, ImdbPathOperands* path) {
 struct ImdbStepCarry {
   std::unordered_set<const uint8_t*> gone;
   bool keepTuples = false;
+  // The indexes are built anew when the targets are many rows of the table:
+  // one pass, where removing their keys one by one walks every index list.
+  bool rebuildForMany = false;
 };
 
 template <class PerTuple, class Apply>
@@ -113,6 +116,14 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
     for (uint32_t i = 0; i < level.count; ++i) entry.targets.push_back(reinterpret_cast<uint8_t*>(level.items[i]));
     e.affectedRows += static_cast<uint32_t>(entry.targets.size());
     work.push_back(std::move(entry));
+  }
+  if (!rebuildIndexes && carry && carry->rebuildForMany) {
+    size_t targets = 0;
+    for (const Handled& entry : work) targets += entry.targets.size();
+    if (targets * 4 > table->count) {
+      rebuildIndexes = true;
+      e.instance->DropIndexes(table);
+    }
   }
   for (const Handled& entry : work) {
     if (!ok) break;
@@ -485,6 +496,7 @@ int ImdbOpXqlDelete() {
     targets.push_back(target);
   } while (e.operandTop != e.operands.data() && IsPathOperand(reinterpret_cast<ImdbToken*>(e.operandTop[-1])));
   ImdbStepCarry carry;
+  carry.rebuildForMany = true;
   for (size_t i = targets.size(); i-- > 0;) {
     const ImdbPathOperands& target = targets[i];
     CImdbTable* table = target.Head()->table;

@@ -10,11 +10,15 @@ size_t ImdbEntryMap::Home(uint64_t key) const {
   return static_cast<size_t>(mixed >> (64 - std::countr_zero(slots_.size())));
 }
 
-void ImdbEntryMap::Grow() {
+void ImdbEntryMap::Reserve(size_t more) {
+  if ((filled_ + more) * 10 > slots_.size() * 7) Grow(live_ + more);
+}
+
+void ImdbEntryMap::Grow(size_t keys) {
   std::vector<Slot> old;
   old.swap(slots_);
   size_t size = 16;
-  while (size * 7 < (live_ + 1) * 20) size *= 2;  // at most about a third full after growing
+  while (size * 7 < (keys + 1) * 20) size *= 2;  // at most about a third full after growing
   slots_.assign(size, Slot{});
   filled_ = live_;
   const size_t mask = size - 1;
@@ -27,7 +31,7 @@ void ImdbEntryMap::Grow() {
 }
 
 void ImdbEntryMap::Set(uint64_t key, uint32_t value) {
-  if ((filled_ + 1) * 10 > slots_.size() * 7) Grow();
+  if ((filled_ + 1) * 10 > slots_.size() * 7) Grow(live_);
   const size_t mask = slots_.size() - 1;
   size_t place = slots_.size();
   for (size_t i = Home(key);; i = (i + 1) & mask) {
@@ -66,7 +70,7 @@ void ImdbEntryMap::Erase(uint64_t key) {
     Slot& s = slots_[i];
     if (s.key == key) {
       s.key = kGone;
-      --live_;
+      if (--live_ == 0) Clear();  // an empty table answers without a probe
       return;
     }
     if (s.key == kFree) return;

@@ -15,6 +15,8 @@ class ImdbEntryMap {
   // 0 when the key is absent.
   [[nodiscard]] uint32_t Get(uint64_t key) const;
   void Erase(uint64_t key);
+  // Makes room for `more` further keys at once.
+  void Reserve(size_t more);
   void Clear();
   [[nodiscard]] bool Empty() const { return live_ == 0; }
 
@@ -26,7 +28,7 @@ class ImdbEntryMap {
     uint32_t value = 0;
   };
   [[nodiscard]] size_t Home(uint64_t key) const;
-  void Grow();
+  void Grow(size_t keys);
 
   std::vector<Slot> slots_;  // a power of two of them, or none
   size_t live_ = 0;

@@ -19,6 +19,8 @@ namespace vexo::imdb {
 namespace {
 
 constexpr uint32_t kCompositeSlot = 256;
+// Lists shorter than this are walked on removal; longer ones are tracked.
+constexpr uint32_t kWalkedEntries = 16;
 
 int64_t ReadInt(const uint8_t* row, uint32_t offset) {
   int64_t value;
@@ -326,9 +328,11 @@ int CImdbStoreBase::InsertMulti(const Key& key, uint32_t slot, uint8_t* row) {
   *Entry(entry) = ImdbIndexEntry{1, rowOffset, 0};
   uint32_t terminator = 0;
   const int result = TrieInsert(key.Text(), entry, &terminator);
+  uint32_t previousHead = 0;
   if (result == 10) {
     ImdbTrieNode* node = Node(terminator);
-    ImdbIndexEntry* head = Entry(node->equal);
+    previousHead = node->equal;
+    ImdbIndexEntry* head = Entry(previousHead);
     Entry(entry)->next = node->equal;
     Entry(entry)->count = head->count + 1;
     head->count = entry;  // now a link back to the new head
@@ -337,7 +341,10 @@ int CImdbStoreBase::InsertMulti(const Key& key, uint32_t slot, uint8_t* row) {
     ReleaseEntry(entry);
     return result;
   }
-  if (cacheEntries_) entryOf_.Set((uint64_t{rowOffset} << 9) | slot, entry);
+  // A row joins the table of entries when its list is in it (a removal put it
+  // there), so that loading rows pays nothing for it.
+  if (cacheEntries_ && previousHead && entryOf_.Get((uint64_t{Entry(previousHead)->row} << 9) | slot) == previousHead)
+    entryOf_.Set((uint64_t{rowOffset} << 9) | slot, entry);
   return 0;
 }
 
@@ -357,11 +364,18 @@ void CImdbStoreBase::RemoveMulti(const Key& key, uint32_t slot, uint8_t* row) {
     }
   }
   if (!entry) {
-    for (uint32_t at = head; at; previous = at, at = Entry(at)->next) {
-      if (Entry(at)->row == rowOffset) {
+    // The first removal from a long list walks it whole and enters all its
+    // entries, so that the later ones find theirs at once.
+    const bool track = cacheEntries_ && Entry(head)->count >= kWalkedEntries;
+    if (track) entryOf_.Reserve(Entry(head)->count);
+    uint32_t before = 0;
+    for (uint32_t at = head; at; before = at, at = Entry(at)->next) {
+      if (!entry && Entry(at)->row == rowOffset) {
         entry = at;
-        break;
+        previous = before;
+        if (!track) break;
       }
+      if (track) entryOf_.Set((uint64_t{Entry(at)->row} << 9) | slot, at);
     }
     if (!entry) return;
   }
