@@ -132,6 +132,7 @@ TEST_F(CollectionTest, StatusesAggregateAndReadOnlyIdsRefuseValues) {
   EXPECT_FALSE(papers_.GetStatusByElementID("missing", status));
   EXPECT_TRUE(papers_.SetValueByElementID("text-1", "typed"));
   EXPECT_FALSE(papers_.SetValueByElementID("stone-1", "no"));  // a stone's own element takes no value
+  EXPECT_FALSE(papers_.SetValueByElementID("missing", "no"));
   std::string generated, mask, value;
   ASSERT_TRUE(papers_.GetFieldInfoByElementID("text-1", generated, mask, value));
   EXPECT_EQ(value, "typed");

@@ -334,6 +334,9 @@ bool CAllWorkPapers::SetStatusByElementID(const std::string& id, int32_t status)
 
 bool CAllWorkPapers::SetValueByElementID(const std::string& id, const std::string& value) {
   if (active_ == nullptr || IsReadOnlyElement(id)) return false;
+  // An ID that no element of the tree carries is refused here: the tree's
+  // own search would walk the whole tree for it.
+  if (FindElementPlace(id) == nullptr) return false;
   return active_->SetValueByElementID(id, value);
 }
 
