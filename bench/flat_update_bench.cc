@@ -1,7 +1,7 @@
 // The panel's update commands over a flat work paper of rows of five fields,
 // each row a stone, tagged into one document: taking the document's fields
-// into the panel (2,000 and 20,000 rows), and replacing every element from the
-// panel (Ctrl held; 200 and 2,000 rows).
+// into the panel, and replacing every element from the panel (Ctrl held), at
+// 2,000 and 20,000 rows.
 #include <benchmark/benchmark.h>
 
 #include "tagged_session.h"
@@ -37,10 +37,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("FlatDocumentToPanel/") + name).c_str(), FlatDocumentToPanel, rows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(30);
-  }
-  // Each replacement still walks the whole tree (its tree-start variables are
-  // reset), so the replacement runs at 200 and 2,000 rows: 20,000 take minutes.
-  for (const auto& [name, rows] : {std::pair{"small", 200}, std::pair{"large", 2000}}) {
     benchmark::RegisterBenchmark((std::string("FlatPanelToDocument/") + name).c_str(), FlatPanelToDocument, rows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
