@@ -146,6 +146,47 @@ TEST_F(TaggedDocumentTest, AnUntouchedInsertionReadsUnchangedAndAnEditAsChanged)
   EXPECT_EQ(StatusOf("S/1"), 1);
 }
 
+// A visit takes each story's marker indexes from one walk: its records agree
+// with each element asked alone, after an edit has moved the markers and in a
+// second, unplaced story; a visit by type keeps the order and only that type.
+TEST_F(TaggedDocumentTest, AVisitAgreesWithEachElementAskedAloneAndByType) {
+  document->BeginSequence("Edit");
+  ASSERT_TRUE(document->InsertText(story, 0, u"moved "));
+  ASSERT_TRUE(document->InsertText(story, document->Element(ElementOf("F/1").uid)->start() + 1, u"!"));
+  const UID loose = document->CreateStory();
+  ASSERT_TRUE(document->InsertText(loose, 0, u"free text"));
+  const UID field = document->TagRange(loose, 5, 9, "Field");
+  ASSERT_NE(field, host::kInvalidUID);
+  ASSERT_TRUE(document->SetElementAttribute(field, "ElementID", "F/2"));
+  ASSERT_TRUE(document->SetElementAttribute(field, "Type", "Field"));
+  document->EndSequence();
+
+  CTaggedDocument tagged(document);
+  std::vector<CTaggedElementInfo> infos;
+  tagged.VisitElements(infos);
+  ASSERT_EQ(infos.size(), 3u);
+  for (const CTaggedElementInfo& info : infos) {
+    std::u16string text;
+    int32_t length = 0;
+    uint32_t checksum = 0;
+    const bool placed = GetElementTextAndChecksum({document, info.tagUID}, text, length, checksum);
+    EXPECT_EQ(WideToMultiByte(info.text, CodePage::kUtf8), WideToMultiByte(text, CodePage::kUtf8)) << info.elementID;
+    EXPECT_EQ(info.textLength, length) << info.elementID;
+    EXPECT_EQ(info.checksum, checksum) << info.elementID;
+    EXPECT_EQ(info.storyFlag, placed) << info.elementID;
+  }
+  EXPECT_EQ(infos[1].text, U("!a < b & c \xF0\x9F\x98\x80"));
+  EXPECT_EQ(infos[2].text, u"text");
+  EXPECT_FALSE(infos[2].storyFlag);
+
+  std::vector<std::string> fields;
+  tagged.VisitElements("Field", [&](const CTaggedElementInfo& info) {
+    EXPECT_EQ(info.type, "Field");
+    fields.push_back(info.elementID);
+  });
+  EXPECT_EQ(fields, (std::vector<std::string>{"F/1", "F/2"}));
+}
+
 TEST_F(TaggedDocumentTest, RangesAreNeverEvaluatedAndSelectionMarksZero) {
   const XMLReference field = ElementOf("F/1");
   EXPECT_TRUE(SetElementStatus("F/1", 3));

@@ -130,9 +130,9 @@ TEST_F(CollectionTest, StatusesAggregateAndReadOnlyIdsRefuseValues) {
   ASSERT_TRUE(papers_.GetStatusByElementID("root", status));
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(papers_.GetStatusByElementID("missing", status));
-
   EXPECT_TRUE(papers_.SetValueByElementID("text-1", "typed"));
   EXPECT_FALSE(papers_.SetValueByElementID("stone-1", "no"));  // a stone's own element takes no value
+  EXPECT_FALSE(papers_.SetValueByElementID("missing", "no"));
   std::string generated, mask, value;
   ASSERT_TRUE(papers_.GetFieldInfoByElementID("text-1", generated, mask, value));
   EXPECT_EQ(value, "typed");
@@ -170,6 +170,25 @@ TEST_F(CollectionTest, StatusesAggregateAndReadOnlyIdsRefuseValues) {
   papers_.Clear();
   EXPECT_FALSE(papers_.GetStatusByElementID("key-a", status));
   EXPECT_EQ(papers_.GetClientAddressByElementID("key-a"), "");
+}
+
+// The first place of an ID renamed in place: the tree is read again, and a
+// later element with the ID answers.
+TEST_F(CollectionTest, ALookupOfAnIdWhoseFirstPlaceWasRenamedReadsTheTreeAgain) {
+  ASSERT_TRUE(papers_.AddDocument(WorkPaperText("root")));
+  ASSERT_TRUE(papers_.ActivateFirstDocument(false));
+  int32_t status = -1;
+  ASSERT_TRUE(papers_.GetStatusByElementID("key-b", status));
+  CFormatWorkerWrapper* key_b = papers_.GetActiveTemplate()->GetField(1);
+  CFormatWorkerWrapper* text_1 = papers_.GetActiveTemplate()->GetStone(0)->GetField(0);
+  text_1->ElementID = "key-b";
+  text_1->status = 6;
+  key_b->ElementID = "renamed";
+  ASSERT_TRUE(papers_.GetStatusByElementID("key-b", status));
+  EXPECT_EQ(status, 6);
+  EXPECT_TRUE(papers_.SetStatusByElementID("key-b", 2));
+  EXPECT_EQ(text_1->status, 2);
+  EXPECT_EQ(key_b->status, 0);
 }
 
 TEST_F(CollectionTest, AFailedLoadIsNeverWrittenBack) {

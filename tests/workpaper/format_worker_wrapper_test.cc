@@ -191,5 +191,55 @@ TEST(ClientAddressTest, AddressesOfEveryLengthReadBackAsWritten) {
   }
 }
 
+// A top that was reset whole resets only the subtrees set since; a wrapper
+// made since, or a set on another tree, leaves nothing set behind.
+TEST_F(WrapperTest, AResetLeavesNoTreeStartVariableSetBelowTheTop) {
+  CFormatWorkerWrapper_Template root(&papers_, nullptr);
+  for (int n = 0; n < 3; ++n) {
+    auto stone = std::make_unique<CFormatWorkerWrapper_Stone>(&papers_, &root);
+    stone->Bind(registry_.CreateFormatWorker(3, 1));
+    ASSERT_TRUE(root.AddChild(std::move(stone)));
+  }
+  auto reads_default = [&root] {
+    for (size_t i = 0; i < root.GetStoneCount(); ++i) {
+      const CFormatWorker* worker = root.GetStone(i)->worker();
+      if (worker->TreeStartActiontyp != 0 || worker->TreeStartElementtyp != "Undefined" || worker->TextFocusActive) {
+        return false;
+      }
+    }
+    return true;
+  };
+  root.SetTreeStartElementtyp("Template");  // before the first reset: nothing is noted yet
+  root.ResetTreeStartVariables();
+  EXPECT_TRUE(reads_default());
+  for (int round = 0; round < 2; ++round) {
+    root.GetStone(1)->SetTreeStartActiontyp(1);
+    root.GetStone(1)->SetTreeStartElementtyp("Stone");
+    root.GetStone(2)->SetTextFocusActive(true);
+    EXPECT_FALSE(reads_default());
+    root.ResetTreeStartVariables();
+    EXPECT_TRUE(reads_default()) << round;
+  }
+  // Set, then a wrapper made before the reset: the whole tree is reset.
+  root.GetStone(0)->SetTreeStartElementtyp("Stone");
+  auto stone = std::make_unique<CFormatWorkerWrapper_Stone>(&papers_, &root);
+  stone->Bind(registry_.CreateFormatWorker(3, 1));
+  ASSERT_TRUE(root.AddChild(std::move(stone)));
+  root.GetStone(3)->SetTextFocusActive(true);
+  root.ResetTreeStartVariables();
+  EXPECT_TRUE(reads_default());
+  // A subtree reset on its own leaves the top's notes good.
+  root.GetStone(2)->SetTreeStartElementtyp("Stone");
+  root.GetStone(2)->ResetTreeStartVariables();
+  root.GetStone(1)->SetTreeStartElementtyp("Stone");
+  root.ResetTreeStartVariables();
+  EXPECT_TRUE(reads_default());
+  // A noted subtree deleted before the reset is not read.
+  root.GetStone(0)->SetTreeStartElementtyp("Stone");
+  ASSERT_TRUE(root.DeleteStones());
+  root.ResetTreeStartVariables();
+  EXPECT_EQ(root.GetStoneCount(), 0u);
+}
+
 }  // namespace
 }  // namespace vexo

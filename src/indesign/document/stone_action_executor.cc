@@ -1,6 +1,7 @@
 #include "indesign/document/stone_action_executor.h"
 
 #include <ctime>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -75,27 +76,45 @@ CStoneActionExecutor::CStoneActionExecutor(CAllWorkPapers* work_papers) : work_p
 
 namespace {
 // What `find` answers for the collection's active template; null without one.
+// Every insertion resolves its pictures, and each search goes through all the
+// template's stones: the answers are kept while the work paper stays as it is.
+enum class ActionSearch { kGetPictureLocal, kGetPictureRemote, kGetPictureInfoLocal, kGetPictureInfoRemote, kPicture };
+
 template <typename Find>
-CFormatWorkerWrapper_Stone* FindInActive(CAllWorkPapers* papers, Find find) {
+CFormatWorkerWrapper_Stone* FindInActive(CAllWorkPapers* papers, ActionSearch search, Find find) {
   CFormatWorkerWrapper_Template* active = papers == nullptr ? nullptr : papers->GetActiveTemplate();
-  return active == nullptr ? nullptr : find(*active);
+  if (active == nullptr) return nullptr;
+  struct Answers {
+    const CFormatWorkerWrapper_Template* top = nullptr;
+    uint64_t changes = 0;
+    std::map<ActionSearch, CFormatWorkerWrapper_Stone*> stones;
+  };
+  static Answers answers;
+  if (answers.top != active || answers.changes != WrapperChangeCount()) answers = {active, WrapperChangeCount(), {}};
+  const auto known = answers.stones.find(search);
+  if (known != answers.stones.end()) return known->second;
+  return answers.stones[search] = find(*active);
 }
 }  // namespace
 
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureLocal() const {
-  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionLocal("GetPicture"); });
+  return FindInActive(work_papers, ActionSearch::kGetPictureLocal,
+                      [](auto& active) { return active.FindExecuteActionLocal("GetPicture"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureRemote() const {
-  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionRemote("GetPicture"); });
+  return FindInActive(work_papers, ActionSearch::kGetPictureRemote,
+                      [](auto& active) { return active.FindExecuteActionRemote("GetPicture"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureInfoLocal() const {
-  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionLocal("GetPictureInfo"); });
+  return FindInActive(work_papers, ActionSearch::kGetPictureInfoLocal,
+                      [](auto& active) { return active.FindExecuteActionLocal("GetPictureInfo"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindGetPictureInfoRemote() const {
-  return FindInActive(work_papers, [](auto& active) { return active.FindExecuteActionRemote("GetPictureInfo"); });
+  return FindInActive(work_papers, ActionSearch::kGetPictureInfoRemote,
+                      [](auto& active) { return active.FindExecuteActionRemote("GetPictureInfo"); });
 }
 CFormatWorkerWrapper_Stone* CStoneActionExecutor::FindPictureStone() const {
-  return FindInActive(work_papers, [](auto& active) { return active.FindPicture(); });
+  return FindInActive(work_papers, ActionSearch::kPicture, [](auto& active) { return active.FindPicture(); });
 }
 
 std::string CStoneActionExecutor::ResolvePicture(const std::string& reference) {

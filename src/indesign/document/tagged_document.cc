@@ -1,5 +1,7 @@
 #include "indesign/document/tagged_document.h"
 
+#include <unordered_map>
+
 #include "foundation/crc32.h"
 #include "indesign/resources/plug_in_ids.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -169,17 +171,17 @@ CAllWorkPapers* GetPanelWorkPapers() {
 
 // --- one element ------------------------------------------------------------
 
-bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text, int32_t& length, uint32_t& checksum) {
-  const CElementData* data = element.Instantiate();
-  if (data == nullptr) return false;
-  const bool placed = element.database->IsPlaced(data->story);
-  const host::CStoryData* story = element.database->Story(data->story);
-  length = data->end() - data->start();
-  if (story == nullptr || data->start() < 0 || length <= 0) return placed;
+namespace {
+
+// The text between the element's markers at start and end without markers,
+// its length and checksum.
+void ReadElementText(const host::CStoryData* story, int32_t start, int32_t end, std::u16string& text, int32_t& length,
+                     uint32_t& checksum) {
+  length = end - start;
+  if (story == nullptr || start < 0 || length <= 0) return;
+  const std::u16string_view range = story->text.View(static_cast<size_t>(start), static_cast<size_t>(length));
   length = 0;
   CCrc32 crc;
-  const std::u16string_view range =
-      story->text.View(static_cast<size_t>(data->start()), static_cast<size_t>(data->end() - data->start()));
   for (const char16_t unit : range) {
     if (unit == host::kTagMarker || unit == host::kTableMarker) continue;
     if (IsHashed(unit)) HashUnit(crc, unit);
@@ -187,7 +189,15 @@ bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text
     ++length;
   }
   checksum = crc.GetValue();
-  return placed;
+}
+
+}  // namespace
+
+bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text, int32_t& length, uint32_t& checksum) {
+  const CElementData* data = element.Instantiate();
+  if (data == nullptr) return false;
+  ReadElementText(element.database->Story(data->story), data->start(), data->end(), text, length, checksum);
+  return element.database->IsPlaced(data->story);
 }
 
 bool ComputeElementStatus(const XMLReference& element, const std::string& element_id, int32_t& status) {
@@ -293,16 +303,41 @@ void CTaggedDocument::CollectTaggedElements(std::vector<XMLReference>& elements)
 }
 
 void CTaggedDocument::VisitElements(std::vector<CTaggedElementInfo>& infos) const {
+  VisitElements({}, [&infos](const CTaggedElementInfo& info) { infos.push_back(info); });
+}
+
+void CTaggedDocument::VisitElements(std::string_view type,
+                                    const std::function<void(const CTaggedElementInfo&)>& visit) const {
   if (database_ == nullptr) return;
+  // What each story answers for all its elements: whether it is placed, and
+  // the indexes of its markers from one walk.
+  std::unordered_map<host::UID, bool> placed;
+  std::vector<std::pair<int32_t, int32_t>> markers;
+  // One record for all: its texts keep their room from element to element.
+  CTaggedElementInfo info;
   database_->WalkElements(database_->RootElement(), [&](const CElementData& element, int /*depth*/) {
-    if (!IsTagged(element)) return;
-    CTaggedElementInfo info;
+    const std::string* element_type = FindAttribute(element, kTypeAttribute);
+    const std::string* id = FindAttribute(element, kElementIdAttribute);
+    if (element_type == nullptr || id == nullptr || (*element_type != "Field" && *element_type != "Stone")) return;
+    if (!type.empty() && *element_type != type) return;
+    auto [story, first] = placed.try_emplace(element.story, false);
+    if (first) {
+      story->second = database_->IsPlaced(element.story);
+      database_->CollectMarkerIndexes(element.story, markers);
+    }
+    // An element outside its story's markers reads its own indexes.
+    const bool marked = element.uid < markers.size() && markers[element.uid].first >= 0;
     info.tagName = element.tag;
     info.tagUID = element.uid;
-    info.elementID = ElementIdOf(element);
-    info.type = *FindAttribute(element, kTypeAttribute);
-    info.storyFlag = GetElementTextAndChecksum({database_, element.uid}, info.text, info.textLength, info.checksum);
-    infos.push_back(std::move(info));
+    info.elementID = *id;
+    info.type = *element_type;
+    info.text.clear();
+    info.textLength = 0;
+    info.checksum = 0;
+    ReadElementText(database_->Story(element.story), marked ? markers[element.uid].first : element.start(),
+                    marked ? markers[element.uid].second : element.end(), info.text, info.textLength, info.checksum);
+    info.storyFlag = story->second;
+    visit(info);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ class CTaggedDocument {
   // Depth first, parent before children, children in document order.
   void CollectTaggedElements(std::vector<XMLReference>& elements) const;
   void VisitElements(std::vector<CTaggedElementInfo>& infos) const;
+  // The same records one at a time, in the same order, of the elements of
+  // one "Type" or, with an empty type, of all. The record handed over is
+  // reused for the next element.
+  void VisitElements(std::string_view type, const std::function<void(const CTaggedElementInfo&)>& visit) const;
   // Stops at the first tagged element.
   [[nodiscard]] bool HasTaggedElements() const;
   // CRC-32 of the text without its "<...>" runs; see TextChecksum.

@@ -62,17 +62,16 @@ void CPanelController::UpdateDocumentToPanel() {
   CWorkPaperHolder* holder = Holder();
   CAllWorkPapers* papers = holder == nullptr ? nullptr : holder->GetAllWorkPapers();
   if (!attached_ || document == nullptr || papers == nullptr) return;
-  std::vector<CTaggedElementInfo> elements;
-  CTaggedDocument(document).VisitElements(elements);
-  for (const CTaggedElementInfo& element : elements) {
-    if (element.type != "Field") continue;
+  // The fields' records are taken one by one as the walk makes them: only
+  // the document is read during the walk.
+  CTaggedDocument(document).VisitElements("Field", [papers](const CTaggedElementInfo& element) {
     intptr_t stored = 0;
     if (!papers->GetDataByElementID(element.elementID, stored)) stored = 0;
     // An emptied field is never taken over.
-    if (element.text.empty() || static_cast<uint32_t>(stored) == element.checksum) continue;
+    if (element.text.empty() || static_cast<uint32_t>(stored) == element.checksum) return;
     papers->SetValueByElementID(element.elementID, WideToMultiByte(element.text, CodePage::kUtf8));
     papers->SetStatusByElementID(element.elementID, element.storyFlag ? kTakenOver : kUnplacedTakenOver);
-  }
+  });
   papers->UpdateStatus();
   RefreshChangedTreeNodes();
 }

@@ -340,6 +340,10 @@ void WalkChangedNodes(const CPanelTreeNode& node, Visit& visit) {
   for (int32_t i = 0; i < count; ++i) {
     const CPanelTreeNode* child = node.PeekChild(i);
     if (child == nullptr) continue;
+    // The wrappers lie apart in memory: the next sibling's status is on its
+    // way while this child's subtree is walked.
+    const CPanelTreeNode* next = i + 1 < count ? node.PeekChild(i + 1) : nullptr;
+    if (next != nullptr && next->GetWrapper() != nullptr) __builtin_prefetch(&next->GetWrapper()->status);
     CFormatWorkerWrapper* wrapper = child->GetWrapper();
     const bool changed = wrapper != nullptr && wrapper->DiffersFromStatus(0);
     WalkChangedNodes(*child, visit);

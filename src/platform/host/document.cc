@@ -646,7 +646,13 @@ std::vector<UID> CHostDocument::FramesOf(UID story) const {
   return chain;
 }
 
-bool CHostDocument::IsPlaced(UID story) const { return !FramesOf(story).empty(); }
+bool CHostDocument::IsPlaced(UID story) const {
+  // The first frame of a chain is enough: no chain is built.
+  return std::any_of(frames_.begin(), frames_.end(), [story](const auto& entry) {
+    const CFrameData& frame = entry.second;
+    return frame.story == story && frame.previous == kInvalidUID && frame.anchor_story == kInvalidUID;
+  });
+}
 
 UID CHostDocument::CreateFrame(const CRect& bounds, UID story) {
   CFrameData frame;

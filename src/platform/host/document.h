@@ -216,6 +216,11 @@ class CHostDocument : public CHostObject {
   // The attribute's value, empty when the element lacks it.
   [[nodiscard]] std::string ElementAttribute(UID element, const std::string& name) const;
   void WalkElements(UID from, const std::function<void(const CElementData&, int depth)>& visit) const;
+  // The indexes of the opening and the closing marker of each element in the
+  // story, stored at the element's UID; indexes grows to fit, and other
+  // entries stay. One walk of the story's markers, where asking each
+  // element's start and end is a search up the marker tree.
+  void CollectMarkerIndexes(UID story, std::vector<std::pair<int32_t, int32_t>>& indexes) const;
   [[nodiscard]] bool HasTaggedElements() const;
 
   // --- resources ---

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "platform/host/document.h"
 
@@ -403,6 +404,16 @@ void CHostDocument::WalkElements(UID from, const std::function<void(const CEleme
       stack.emplace_back(*it, depth + 1);
     }
   }
+}
+
+void CHostDocument::CollectMarkerIndexes(UID story, std::vector<std::pair<int32_t, int32_t>>& indexes) const {
+  const auto markers = marker_trees_.find(story);
+  if (markers == marker_trees_.end()) return;
+  if (indexes.size() < next_uid_) indexes.resize(next_uid_, {-1, -1});
+  markers->second.Visit(0, std::numeric_limits<int32_t>::max(), [&](uint32_t owner, bool closing, int32_t index) {
+    if (owner >= indexes.size()) return;
+    (closing ? indexes[owner].second : indexes[owner].first) = index;
+  });
 }
 
 bool CHostDocument::HasTaggedElements() const {

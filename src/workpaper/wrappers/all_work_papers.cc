@@ -2,9 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "foundation/xml_document.h"
 #include "workpaper/addons/add_on_manager.h"
 
@@ -20,16 +17,17 @@ constexpr const char* kAllUsed = "GetAllUsed";
 
 // An element ID with a "/"-separated field that reads "readonly" in any
 // case takes no values and no status.
-bool IsReadOnlyElement(const std::string& id) {
-  std::string lower(id);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower.find("readonly") == std::string::npos) return false;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = lower.find('/', start);
-    const std::string_view field(lower.data() + start, (slash == std::string::npos ? lower.size() : slash) - start);
-    if (field == "readonly") return true;
-    if (slash == std::string::npos) return false;
+bool IsReadOnlyElement(std::string_view id) {
+  constexpr std::string_view kReadOnly = "readonly";
+  // Asked for every status stored: the fields are compared in place.
+  for (size_t start = 0;;) {
+    const size_t slash = id.find('/', start);
+    const std::string_view field =
+        id.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (field.size() == kReadOnly.size() && strncasecmp(field.data(), kReadOnly.data(), kReadOnly.size()) == 0) {
+      return true;
+    }
+    if (slash == std::string_view::npos) return false;
     start = slash + 1;
   }
 }
@@ -96,7 +94,7 @@ CFormatWorkerWrapper_Document* CAllWorkPapers::GetDocument(size_t index) const {
 
 void CAllWorkPapers::SetActive(CFormatWorkerWrapper_Template* active) {
   active_ = active;
-  index_.clear();
+  index_.Clear();
   index_ready_ = false;
 }
 
@@ -222,11 +220,11 @@ bool CAllWorkPapers::Load(const std::string& text) {
   return true;
 }
 
-const std::unordered_map<std::string, CAllWorkPapers::ElementPlace>& CAllWorkPapers::ElementIndex() {
+const CElementIndex& CAllWorkPapers::ElementIndex() {
   // A wrapper made, bound, reparented or destroyed anywhere since the index
   // was built may have left it pointing at a wrapper that is gone.
   if (index_ready_ && index_changes_ != WrapperChangeCount()) {
-    index_.clear();
+    index_.Clear();
     index_ready_ = false;
   }
   if (index_ready_ || active_ == nullptr) return index_;
@@ -234,26 +232,23 @@ const std::unordered_map<std::string, CAllWorkPapers::ElementPlace>& CAllWorkPap
   // Visiting order with the first match kept: own elements with an ID,
   // then the columns of a stone that carries named property data.
   active_->VisitTree([this](CFormatWorkerWrapper& w) {
-    if (w.HasElementID()) index_.try_emplace(w.ElementID, ElementPlace{&w, 0});
+    if (w.HasElementID()) index_.Add(w.ElementID, ElementPlace{&w, 0});
     if (w.kind() != WrapperKind::kStone || w.GetNamedPropertyData() == nullptr) return;
     const int32_t columns = w.GetColumnCount();
-    for (int32_t n = 1; n <= columns; ++n) index_.try_emplace(w.GetColumnElementID(n), ElementPlace{&w, n});
+    for (int32_t n = 1; n <= columns; ++n) index_.Add(w.GetColumnElementID(n), ElementPlace{&w, n});
   });
+  index_.Seal();
   index_ready_ = true;
   return index_;
 }
 
 const CAllWorkPapers::ElementPlace* CAllWorkPapers::FindElementPlace(const std::string& id) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto& index = ElementIndex();
-    auto it = index.find(id);
-    if (it == index.end()) return nullptr;
-    const ElementPlace& place = it->second;
-    const bool still_there =
-        place.column == 0 ? place.wrapper->ElementID == id : place.wrapper->GetColumnElementID(place.column) == id;
-    if (still_there) return &place;
+    bool stale = false;
+    const ElementPlace* place = ElementIndex().Find(id, stale);
+    if (place != nullptr || !stale) return place;
     // An ID of the tree was changed since the index was built.
-    index_.clear();
+    index_.Clear();
     index_ready_ = false;
   }
   return nullptr;
@@ -339,6 +334,9 @@ bool CAllWorkPapers::SetStatusByElementID(const std::string& id, int32_t status)
 
 bool CAllWorkPapers::SetValueByElementID(const std::string& id, const std::string& value) {
   if (active_ == nullptr || IsReadOnlyElement(id)) return false;
+  // An ID that no element of the tree carries is refused here: the tree's
+  // own search would walk the whole tree for it.
+  if (FindElementPlace(id) == nullptr) return false;
   return active_->SetValueByElementID(id, value);
 }
 

@@ -4,9 +4,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "workpaper/wrappers/element_index.h"
 #include "workpaper/wrappers/format_worker_wrapper.h"
 
 namespace vexo {
@@ -103,17 +103,12 @@ class CAllWorkPapers {
 
  private:
   enum class Placement { kReplaceFirst, kAppend };
-  // Where the first element with an ID sits in visiting order: the wrapper
-  // and the column (0 for its own element).
-  struct ElementPlace {
-    CFormatWorkerWrapper* wrapper = nullptr;
-    int32_t column = 0;
-  };
+  using ElementPlace = CElementPlace;
 
   bool InsertDocument(std::unique_ptr<CFormatWorkerWrapper_Document> document, Placement placement);
   void RebuildStones(CFormatWorkerWrapper_Document& document);
   void SetActive(CFormatWorkerWrapper_Template* active);
-  const std::unordered_map<std::string, ElementPlace>& ElementIndex();
+  const CElementIndex& ElementIndex();
   // The indexed place of an ID, checked against the tree; null when none.
   const ElementPlace* FindElementPlace(const std::string& id);
 
@@ -127,7 +122,7 @@ class CAllWorkPapers {
   // Element IDs of the active template in visiting order, first match
   // kept; built on first use and dropped whenever the active template
   // changes.
-  std::unordered_map<std::string, ElementPlace> index_;
+  CElementIndex index_;
   bool index_ready_ = false;
   uint64_t index_changes_ = 0;
 };

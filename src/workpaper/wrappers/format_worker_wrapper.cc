@@ -235,8 +235,23 @@ std::string CFormatWorkerWrapper::GetEndMarker() const {
 }
 
 CFormatWorker* CFormatWorkerWrapper::SetTreeStartActiontyp(int32_t value) {
+  NoteTreeStart();
   if (worker_ != nullptr) worker_->TreeStartActiontyp = value;
   return worker_;
+}
+
+void CFormatWorkerWrapper::NoteTreeStart() {
+  // Past this many, a reset walks the whole tree again.
+  constexpr size_t kMostNoted = 4096;
+  CFormatWorkerWrapper* top = this;
+  while (top->parent_ != nullptr) top = top->parent_;
+  if (!top->tree_starts_known_) return;
+  if (top->tree_starts_.size() == kMostNoted) {
+    top->tree_starts_known_ = false;
+    top->tree_starts_.clear();
+    return;
+  }
+  top->tree_starts_.push_back(this);
 }
 
 template <typename Visit>
@@ -248,21 +263,38 @@ static void ForTree(CFormatWorkerWrapper& wrapper, Visit visit) {
 }
 
 void CFormatWorkerWrapper::SetTreeStartElementtyp(const std::string& text) {
+  NoteTreeStart();
   ForTree(*this, [&](CFormatWorkerWrapper& w) {
     if (w.worker() != nullptr) w.worker()->SetTreeStartElementtyp(text);
   });
 }
 
 void CFormatWorkerWrapper::SetTextFocusActive(bool value) {
+  NoteTreeStart();
   ForTree(*this, [&](CFormatWorkerWrapper& w) {
     if (w.worker() != nullptr) w.worker()->TextFocusActive = value;
   });
 }
 
 void CFormatWorkerWrapper::ResetTreeStartVariables() {
-  ForTree(*this, [](CFormatWorkerWrapper& w) {
-    if (w.worker() != nullptr) w.worker()->ResetTreeStartVariables();
-  });
+  auto reset = [](CFormatWorkerWrapper& subtree) {
+    ForTree(subtree, [](CFormatWorkerWrapper& w) {
+      if (w.worker() != nullptr) w.worker()->ResetTreeStartVariables();
+    });
+  };
+  const bool top = parent_ == nullptr;
+  // Every insertion resets the whole tree first: a top whose noted subtrees
+  // still stand resets only those.
+  if (top && tree_starts_known_ && tree_starts_changes_ == WrapperChangeCount()) {
+    for (CFormatWorkerWrapper* subtree : tree_starts_) reset(*subtree);
+    tree_starts_.clear();
+    return;
+  }
+  reset(*this);
+  if (!top) return;
+  tree_starts_.clear();
+  tree_starts_known_ = true;
+  tree_starts_changes_ = WrapperChangeCount();
 }
 
 std::string CFormatWorkerWrapper::GetFieldItemName() const {

@@ -214,6 +214,10 @@ class CFormatWorkerWrapper {
   std::vector<std::unique_ptr<CFormatWorkerWrapper_Template>> templates_;
 
  private:
+  // Tells the top of this wrapper's tree that the subtree's tree-start
+  // variables were set.
+  void NoteTreeStart();
+
   WrapperKind kind_;
   CAllWorkPapers* owner_;
   CFormatWorkerWrapper* parent_;
@@ -235,6 +239,12 @@ class CFormatWorkerWrapper {
   // Read only for wrappers that have child stones.
   mutable std::vector<CFormatWorkerWrapper_Stone*> property_stones_;
   mutable uint64_t property_stones_at_ = 0;  // the change count they were listed at; none is 0
+  // Kept on the top of a tree: the subtrees whose tree-start variables were
+  // set since the whole tree was last reset, good while no wrapper has
+  // changed since, so that a reset walks those subtrees and not the tree.
+  std::vector<CFormatWorkerWrapper*> tree_starts_;
+  uint64_t tree_starts_changes_ = 0;
+  bool tree_starts_known_ = false;
 };
 
 class CFormatWorkerWrapper_Template : public CFormatWorkerWrapper {

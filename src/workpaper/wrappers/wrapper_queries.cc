@@ -713,8 +713,12 @@ uint32_t CFormatWorkerWrapper::UpdateSubtreeStatus(bool& has_elements) {
   for (const auto& s : stones_) visit(*s);
   for (const auto& t : templates_) visit(*t);
   for (const auto& [id, code] : column_statuses) below |= bit(code);
-  const int32_t columns = ColumnsOf(*this);
-  for (int32_t n = 1; n <= columns && !elements_below; ++n) elements_below = !GetColumnElementID(n).empty();
+  // The columns are read only when no child has told already: reading them
+  // reaches into the worker.
+  if (!elements_below) {
+    const int32_t columns = ColumnsOf(*this);
+    for (int32_t n = 1; n <= columns && !elements_below; ++n) elements_below = !GetColumnElementID(n).empty();
+  }
   if (elements_below) {
     int32_t highest = 0;
     for (int code = kHighestStatus; code > 0; --code) {

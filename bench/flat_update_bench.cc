@@ -1,0 +1,48 @@
+// The panel's update commands over a flat work paper of rows of five fields,
+// each row a stone, tagged into one document: taking the document's fields
+// into the panel, and replacing every element from the panel (Ctrl held), at
+// 2,000 and 20,000 rows.
+#include <benchmark/benchmark.h>
+
+#include "tagged_session.h"
+
+namespace {
+
+using vexo::bench::TaggedSession;
+
+constexpr vexo::host::ActionID kPanelToDocument{0xE430B};
+
+void FlatDocumentToPanel(benchmark::State& state, int rows) {
+  TaggedSession session(rows);
+  vexo::CPanelController* controller = vexo::FindPanelController();
+  if (controller == nullptr) {
+    state.SkipWithError("no panel");
+    return;
+  }
+  for (auto _ : state) controller->UpdateDocumentToPanel();
+}
+
+void FlatPanelToDocument(benchmark::State& state, int rows) {
+  TaggedSession session(rows);
+  session.root.GetPrompts().SetCtrlDown(true);
+  for (auto _ : state) {
+    if (!session.root.RunAction(kPanelToDocument)) state.SkipWithError("the update was refused");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
+    benchmark::RegisterBenchmark((std::string("FlatDocumentToPanel/") + name).c_str(), FlatDocumentToPanel, rows)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(30);
+    benchmark::RegisterBenchmark((std::string("FlatPanelToDocument/") + name).c_str(), FlatPanelToDocument, rows)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,52 @@
+// The element index of a wrapper tree: places found by the hash of their ID.
+#include "workpaper/wrappers/element_index.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workpaper/wrappers/format_worker_wrapper.h"
+
+namespace vexo {
+namespace {
+
+// Enough IDs for the table to be searched past occupied slots; each of the
+// first 400 IDs is carried twice, by wrapper n and by wrapper n + 600.
+TEST(ElementIndexTest, KeepsTheFirstPlaceOfEachIdAndTellsWhenItHasChanged) {
+  std::vector<std::unique_ptr<CFormatWorkerWrapper_Field>> fields;
+  CElementIndex index;
+  for (int n = 0; n < 1000; ++n) {
+    fields.push_back(std::make_unique<CFormatWorkerWrapper_Field>(nullptr, nullptr));
+    fields.back()->ElementID = "Field/" + std::to_string(n % 600);
+    index.Add(fields.back()->ElementID, {fields.back().get(), 0});
+  }
+  bool stale = true;
+  EXPECT_EQ(index.Find("Field/1", stale), nullptr) << "nothing before Seal";
+  index.Seal();
+  for (int n = 0; n < 600; ++n) {
+    const CElementPlace* place = index.Find("Field/" + std::to_string(n), stale);
+    ASSERT_NE(place, nullptr) << n;
+    EXPECT_EQ(place->wrapper, fields[static_cast<size_t>(n)].get()) << n;
+    EXPECT_FALSE(stale) << n;
+  }
+  EXPECT_EQ(index.Find("Field/600", stale), nullptr);
+  EXPECT_FALSE(stale);
+  EXPECT_EQ(index.Find("", stale), nullptr);
+
+  // A renamed first place: the second one with the ID is not kept, so the
+  // lookup says that the tree must be read again.
+  fields[3]->ElementID = "renamed";
+  EXPECT_EQ(index.Find("Field/3", stale), nullptr);
+  EXPECT_TRUE(stale);
+  EXPECT_EQ(index.Find("renamed", stale), nullptr);
+  EXPECT_FALSE(stale);
+
+  index.Clear();
+  EXPECT_EQ(index.Find("Field/5", stale), nullptr);
+  EXPECT_FALSE(stale);
+}
+
+}  // namespace
+}  // namespace vexo
