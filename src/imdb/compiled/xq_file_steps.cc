@@ -11,7 +11,7 @@
 #include "imdb/compiled/operand.h"
 #include "imdb/compiled/xq_handlers.h"
 #include "imdb/storage/instance.h"
-#include "imdb/storage/xml_loader.h"
+#include "imdb/storage/xml_files.h"
 #include "imdb/storage/xml_table.h"
 #include "imdb/storage/xml_writer.h"
 #include "platform/os/native_path.h"

@@ -1,7 +1,6 @@
 #include "xml_fixture.h"
 
 #include "imdb/compiled/xml_nodes.h"
-#include "imdb/storage/xml_loader.h"
 #include "imdb/storage/xml_table.h"
 #include "imdb/storage/xml_writer.h"
 #include "support/outside_tool.h"
@@ -21,9 +20,14 @@ CImdbTable* XmlStepTest::Load(const std::string& name, const std::string& xml) {
   // The TOKEN and PATH indexes of XML tables, as statements make them.
   SetBit(table->multiColumns, 1);
   SetBit(table->multiColumns, 3);
-  CImdbXmlLoader loader(db(), table);
-  loader.Begin("", false);
-  EXPECT_EQ(loader.Feed(xml.data(), xml.size(), true), 1) << loader.Error();
+  const std::string file = judgeFolder_.Write("load" + std::to_string(++judgeFiles_) + ".xml", xml);
+  // A fresh count of positions, as the load step starts with.
+  for (ImdbCounterArray& array : engine_.counters) {
+    if (array.entries) db().FreeLocal(array.entries);
+    array = {};
+  }
+  engine_.BeginXmlLoad(table, nullptr, 0);
+  EXPECT_EQ(engine_.LoadXmlFile(file.c_str()), 1) << engine_.error;
   return table;
 }
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "imdb/compiled/statement_run.h"
 #include "imdb/compiled/xml_nodes.h"
-#include "imdb/storage/xml_loader.h"
 #include "imdb/storage/xml_table.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -110,37 +110,66 @@ class XmlLoadTest : public test::XmlStepTest {
   std::vector<std::unique_ptr<CImdbCompiledSql>> compiled_;
 };
 
-TEST_F(XmlLoadTest, RowsEqualThoseOfTheTreeWalkingLoader) {
-  std::string wide = "<r><e";
-  for (int i = 0; i < 300; ++i) wide += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-  wide += ">" + std::string(1024 * 1024 + 10, 'x') + "</e></r>";
+// Rows as "LEVEL TOKEN POSITION PATH VALUE", token rows first (LEVEL 0, in
+// reverse order of their ids), attributes marked "@" and stored after their
+// element in reverse order.
+TEST_F(XmlLoadTest, RowsFollowTheNodeModel) {
   struct Case {
     std::string xml;
     std::string nodePath;
+    std::string rows;
   };
   const Case cases[] = {
-      {"<a> x <b>y</b> z</a>", ""},
-      {"<r><a/>t<b/></r>", ""},
-      {"<a p=\"1\" q=\"2\"/>", ""},
-      {"<a p=\"\"><b></b></a>", ""},
-      {"<r><i/><j/><i/></r>", ""},
-      {"<r><i>1</i><i>2<i>3</i></i><j/><i>4</i></r>", "/r/i"},
-      {"<r><i>1</i><i>2<i>3</i></i><j><i>5</i></j><i>4</i></r>", "//i"},
-      {"<r xmlns:p=\"u\"><p:q p:a=\"1\">\xC3\xA4</p:q>\n  <s>\t</s></r>", ""},
-      {wide, ""},
+      // Leading white space is dropped; text after an end tag belongs to no node.
+      {"<a> x <b>y</b> z</a>", "", "0 2 0 0 'b'\n0 1 0 0 'a'\n1 1 1 1 'x '\n2 2 1 1.2 'y'\n"},
+      {"<r><a/>t<b/></r>", "", "0 3 0 0 'b'\n0 2 0 0 'a'\n0 1 0 0 'r'\n1 1 1 1 NULL\n2 2 1 1.2 NULL\n2 3 1 1.3 NULL\n"},
+      {"<a p=\"1\" q=\"2\"/>", "",
+       "0 3 0 0 'q'\n0 2 0 0 'p'\n0 1 0 0 'a'\n1 1 1 1 NULL\n1 3 0 1.@3 '2' @\n1 2 0 1.@2 '1' @\n"},
+      {"<a p=\"\"><b></b></a>", "",
+       "0 3 0 0 'b'\n0 2 0 0 'p'\n0 1 0 0 'a'\n1 1 1 1 NULL\n1 2 0 1.@2 NULL @\n2 3 1 1.3 NULL\n"},
+      // POSITION counts the siblings of one name.
+      {"<r><i/><j/><i/></r>", "",
+       "0 3 0 0 'j'\n0 2 0 0 'i'\n0 1 0 0 'r'\n1 1 1 1 NULL\n2 2 1 1.2 NULL\n2 3 1 1.3 NULL\n2 2 2 1.2 NULL\n"},
+      // A "/a/b" node path: the end of an element outside it starts the
+      // count of the top nodes again.
+      {"<r><i>1</i><i>2<i>3</i></i><j/><i>4</i></r>", "/r/i",
+       "0 1 0 0 'i'\n1 1 1 1 '1'\n1 1 2 1 '2'\n2 1 1 1.1 '3'\n1 1 1 1 '4'\n"},
+      // A "//n" node path takes each outermost n wherever it stands.
+      {"<r><i>1</i><i>2<i>3</i></i><j><i>5</i></j><i>4</i></r>", "//i",
+       "0 1 0 0 'i'\n1 1 1 1 '1'\n1 1 2 1 '2'\n2 1 1 1.1 '3'\n1 1 3 1 '5'\n1 1 4 1 '4'\n"},
+      // A qualified name is one name; white space alone is no text.
+      {"<r xmlns:p=\"u\"><p:q p:a=\"1\">\xC3\xA4</p:q>\n  <s>\t</s></r>", "",
+       "0 5 0 0 's'\n0 4 0 0 'p:a'\n0 3 0 0 'p:q'\n0 2 0 0 'xmlns:p'\n0 1 0 0 'r'\n1 1 1 1 NULL\n1 2 0 1.@2 'u' @\n"
+       "2 3 1 1.3 '\xC3\xA4'\n2 4 0 1.3.@4 '1' @\n2 5 1 1.5 NULL\n"},
   };
   int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.xml.substr(0, 60) + " " + c.nodePath);
+    SCOPED_TRACE(c.xml + " " + c.nodePath);
     const std::string file = folder_.Write("doc" + std::to_string(++n) + ".xml", c.xml);
-    CImdbTable* ours = NewTable("ours" + std::to_string(n));
-    CImdbTable* theirs = NewTable("theirs" + std::to_string(n));
-    CImdbXmlLoader loader(db(), theirs);
-    loader.Begin(c.nodePath, false);
-    ASSERT_EQ(loader.LoadFile(file), 1) << loader.Error();
-    ASSERT_EQ(LoadStep(ours, {file + c.nodePath}), 1) << error_;
-    EXPECT_EQ(Render(ours), Render(theirs));
+    CImdbTable* table = NewTable("t" + std::to_string(n));
+    ASSERT_EQ(LoadStep(table, {file + c.nodePath}), 1) << error_;
+    EXPECT_EQ(Render(table), c.rows);
   }
+  // 300 attributes and a text above 1 MiB are kept whole.
+  std::string wide = "<r><e";
+  for (int i = 0; i < 300; ++i) wide += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  wide += ">" + std::string(1024 * 1024 + 10, 'x') + "</e></r>";
+  CImdbTable* table = NewTable("wide");
+  ASSERT_EQ(LoadStep(table, {folder_.Write("wide.xml", wide)}), 1) << error_;
+  std::vector<uint8_t*> rows;
+  for (uint8_t* row = db().FirstRow(table); row; row = db().NextRow(table, row)) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 604u);  // 302 names, r, e and its 300 attributes
+  uint32_t length = 0;
+  CImdbEngine::GetNodeValue(rows[303], &length);
+  EXPECT_EQ(length, 1024u * 1024u + 10u);
+  std::set<std::string> values;
+  for (size_t i = 304; i < rows.size(); ++i) {
+    EXPECT_TRUE(CImdbEngine::IsNodeAttribute(rows[i]));
+    const char* value = CImdbEngine::GetNodeValue(rows[i], &length);
+    values.insert(std::string(value, length));
+  }
+  EXPECT_EQ(values.size(), 300u);
+  EXPECT_TRUE(values.count("0") && values.count("299"));
 }
 
 TEST_F(XmlLoadTest, TextAndAttributesFollowTheNodeRules) {
