@@ -35,11 +35,11 @@ class CollectionTest : public ::testing::Test {
   }
 
   // A work paper with two keys "key-a" and "key-b" and a stone "stone-1"
-  // holding a text field "text-1".
-  std::string WorkPaperText(const std::string& root_id) {
+  // (or `stone_id`) holding a text field "text-1".
+  std::string WorkPaperText(const std::string& root_id, const std::string& stone_id = "stone-1") {
     CFormatWorker* stone = registry_.CreateFormatWorker(3, 1);
     stone->SetData("stone");
-    stone->SetTagProperty("stone-1");
+    stone->SetTagProperty(stone_id);
     CWorkPaperTextCopy text;
     text.Name = "T";
     text.TagPropertyResult = "text-1";
@@ -111,6 +111,33 @@ TEST_F(CollectionTest, DocumentsKeepTheirElementIdsOverSaveAndLoad) {
   EXPECT_EQ(again.GetDocument(2)->Index, 0);
   EXPECT_FALSE(again.ActivateDocument(7, false));
   EXPECT_EQ(again.GetActiveTemplate(), nullptr);
+}
+
+TEST_F(CollectionTest, TheElementListGivesEachElementTheTextAndValueOfItsOwnFirstField) {
+  // In the second paper the stone carries its field's ID: its record takes
+  // the field's data from below it.
+  ASSERT_TRUE(papers_.AddDocument(WorkPaperText("root")));
+  ASSERT_TRUE(papers_.AddDocument(WorkPaperText("shared-root", "text-1")));
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second);
+    ASSERT_TRUE(second ? papers_.ActivateSecondDocument(false) : papers_.ActivateFirstDocument(false));
+    ASSERT_TRUE(papers_.SetValueByElementID("text-1", "typed"));
+    ASSERT_TRUE(papers_.SetValueByElementID("key-b", "key value"));
+    std::vector<CElementRecord> templates, stones, fields;
+    papers_.CollectElementIDs(templates, stones, fields);
+    ASSERT_EQ(templates.size(), 1u);
+    EXPECT_EQ(templates[0].GeneratedText, "");
+    EXPECT_EQ(templates[0].Value, "");
+    ASSERT_EQ(stones.size(), 1u);
+    EXPECT_EQ(stones[0].ElementID, second ? "text-1" : "stone-1");
+    EXPECT_EQ(stones[0].GeneratedText, second ? "generated" : "");
+    EXPECT_EQ(stones[0].Value, second ? "typed" : "");
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].Value, "");
+    EXPECT_EQ(fields[1].Value, "key value");
+    EXPECT_EQ(fields[2].GeneratedText, "generated");
+    EXPECT_EQ(fields[2].Value, "typed");
+  }
 }
 
 TEST_F(CollectionTest, StatusesAggregateAndReadOnlyIdsRefuseValues) {

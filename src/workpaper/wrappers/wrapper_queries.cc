@@ -186,6 +186,19 @@ bool FindIndexed(CFormatWorkerWrapper& tree, const std::string& id, bool values_
   return FindFirst(tree, id, accept, hit);
 }
 
+// What GetFieldInfoByElementID answers for the element found.
+void ReadFieldInfo(const Hit& hit, const std::string& id, std::string& generated, std::string& mask,
+                   std::string& value) {
+  if (hit.column == 0) {
+    generated = hit.wrapper->GetFieldContentTextResult();
+    mask = hit.wrapper->GetFieldContentTextMask();
+  } else {
+    generated = hit.wrapper->GetColumn(hit.column);
+    mask = hit.wrapper->GetColumnMask(hit.column);
+  }
+  value = hit.wrapper->GetElementValue(id);
+}
+
 std::vector<CFormatWorkerWrapper*> ChildrenOf(CFormatWorkerWrapper& w) {
   std::vector<CFormatWorkerWrapper*> children;
   children.reserve(w.GetFieldCount() + w.GetStoneCount() + w.GetTemplateCount());
@@ -537,14 +550,7 @@ bool CFormatWorkerWrapper::GetFieldInfoByElementID(const std::string& id, std::s
                                                    std::string& value) {
   Hit hit;
   if (!FindIndexed(*this, id, true, ValueElement(), hit)) return false;
-  if (hit.column == 0) {
-    generated = hit.wrapper->GetFieldContentTextResult();
-    mask = hit.wrapper->GetFieldContentTextMask();
-  } else {
-    generated = hit.wrapper->GetColumn(hit.column);
-    mask = hit.wrapper->GetColumnMask(hit.column);
-  }
-  value = hit.wrapper->GetElementValue(id);
+  ReadFieldInfo(hit, id, generated, mask, value);
   return true;
 }
 
@@ -617,8 +623,14 @@ void CFormatWorkerWrapper::CollectElements(std::map<std::string, CElementRecord>
     auto& map = kind_ == WrapperKind::kTemplate ? templates : kind_ == WrapperKind::kStone ? stones : fields;
     if (!map.contains(ElementID)) {
       CElementRecord record{ElementID, {}, {}, status};
+      // The lookups below search this wrapper's own subtree, where the
+      // answer lies near: a field finds itself, a stone looks through its
+      // children only. The index, kept for one whole tree, would be rebuilt
+      // for every wrapper of the walk.
+      Hit hit;
       std::string mask;
-      GetFieldInfoByElementID(ElementID, record.GeneratedText, mask, record.Value);
+      if (FindFirst(*this, ElementID, ValueElement(), hit))
+        ReadFieldInfo(hit, ElementID, record.GeneratedText, mask, record.Value);
       map.emplace(ElementID, std::move(record));
     }
   }
@@ -627,9 +639,12 @@ void CFormatWorkerWrapper::CollectElements(std::map<std::string, CElementRecord>
     const std::string id = GetColumnElementID(n);
     if (id.empty() || fields.contains(id)) continue;
     CElementRecord record{id, {}, {}, 0};
+    Hit hit;
     std::string mask;
-    GetFieldInfoByElementID(id, record.GeneratedText, mask, record.Value);
-    GetStatusByElementID(id, record.Status);
+    if (FindFirst(*this, id, ValueElement(), hit)) ReadFieldInfo(hit, id, record.GeneratedText, mask, record.Value);
+    if (FindFirst(*this, id, AnyElement(), hit)) {
+      record.Status = hit.column == 0 ? hit.wrapper->status : hit.wrapper->GetColumnStatus(id);
+    }
     fields.emplace(id, std::move(record));
   }
   for (CFormatWorkerWrapper* child : ChildrenOf(*this)) child->CollectElements(templates, stones, fields);
