@@ -142,8 +142,7 @@ void CompiledKeyLookups(benchmark::State& state) {
   vexo::imdb::compiled::CImdbCompiledSql road(Ours().Instance());
   road.SetXquery(true);
   CompiledReload(road, "lookup", KeyFile(records));
-  // As on the other road, the first statement ranks the table's nodes; the
-  // look-ups then share that order.
+  // The first statement ranks the table's nodes; the look-ups then share that order.
   CompiledRows(road,
                "for $b in lookup/tables/table, $t in $b/record where $b/@name = 'T0' and $t/Nr = '0' return "
                "$t/Text/text()");

@@ -79,90 +79,184 @@ void JudgeExec(sqlite3* judge, const std::string& sql) {
   ASSERT_EQ(sqlite3_exec(judge, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << sql << ": " << message;
 }
 
-class SqlJudgeTest : public ::testing::TestWithParam<int> {};
+// Our tables and the judge's, filled alike by a seeded generator.
+// Parameter: bit 0 indexes every k, bit 1 makes our tables shared.
+class SqlJudgeTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(db_.Open(nullptr, test::UniqueBaseName("judge").c_str()), 1);
+    ASSERT_EQ(sqlite3_open(":memory:", &judge_), SQLITE_OK);
+  }
+  void TearDown() override {
+    sqlite3_close(judge_);
+    db_.Close();
+  }
 
-TEST_P(SqlJudgeTest, RandomQueriesAgreeWithTheJudge) {
-  const bool indexed = GetParam() & 1;
-  const bool shared = GetParam() & 2;
-  CImdb db;
-  ASSERT_EQ(db.Open(nullptr, test::UniqueBaseName("judge").c_str()), 1);
-  sqlite3* judge = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &judge), SQLITE_OK);
-  test::SqlGenerator gen(1234 + static_cast<uint32_t>(GetParam()));
-  for (int t = 0; t < 4; ++t) {
-    const std::string name = "t" + std::to_string(t);
-    const std::string columns = indexed ? "(k int key, v int, s varchar(5))" : "(k int, v int, s varchar(5))";
-    ASSERT_EQ(db.ExecSql(((shared ? "create shared table " : "create table ") + name + " " + columns).c_str()), 1)
-        << db.GetLastError();
-    JudgeExec(judge, "create table " + name + " (k int, v int, s varchar(5))");
-    for (int r = 0; r < 12; ++r) {
-      const std::string insert =
-          "insert into " + name + " values (" + gen.Value() + ", " + gen.Value() + ", " + gen.Text() + ")";
-      ASSERT_EQ(db.ExecSql(insert.c_str()), 1) << insert << " " << db.GetLastError();
-      JudgeExec(judge, insert);
+  void FillTables(test::SqlGenerator& gen) {
+    const bool indexed = GetParam() & 1;
+    const bool shared = GetParam() & 2;
+    for (int t = 0; t < 4; ++t) {
+      const std::string name = "t" + std::to_string(t);
+      const std::string columns = indexed ? "(k int key, v int, s varchar(5))" : "(k int, v int, s varchar(5))";
+      ASSERT_EQ(db_.ExecSql(((shared ? "create shared table " : "create table ") + name + " " + columns).c_str()), 1)
+          << db_.GetLastError();
+      JudgeExec(judge_, "create table " + name + " (k int, v int, s varchar(5))");
+      for (int r = 0; r < 12; ++r) {
+        const std::string insert =
+            "insert into " + name + " values (" + gen.Value() + ", " + gen.Value() + ", " + gen.Text() + ")";
+        ASSERT_EQ(db_.ExecSql(insert.c_str()), 1) << insert << " " << db_.GetLastError();
+        JudgeExec(judge_, insert);
+      }
     }
   }
-  for (int q = 0; q < 400; ++q) {
-    const auto [ours, theirs] = gen.Query();
+
+  // Our rows of `ours` against the judge's rows of `theirs`.
+  void ExpectAgree(const std::string& ours, const std::string& theirs, bool ordered) {
     uint32_t error = 0;
-    std::vector<std::string> got = OurRows(db, ours, &error);
+    std::vector<std::string> got = OurRows(db_, ours, &error);
     ASSERT_EQ(error, 0u) << ours;
-    std::vector<std::string> want = JudgeRows(judge, theirs);
-    if (!gen.ordered) {
+    std::vector<std::string> want = JudgeRows(judge_, theirs);
+    if (!ordered) {
       std::sort(got.begin(), got.end());
       std::sort(want.begin(), want.end());
     }
     ASSERT_EQ(got, want) << ours;
   }
-  // Random changes leave the same tables.
-  for (int q = 0; q < 60; ++q) {
-    bool subselect = true;
-    std::string change;
-    if (gen.Pick(5) == 0) {
-      // GRAB hands back the rows that it takes out of the table.
-      std::string condition = gen.Condition(1, 1, subselect);
-      for (size_t at = 0; (at = condition.find("t0.", at)) != std::string::npos; at += 3)
-        condition.replace(at, 2, "t2");
-      uint32_t error = 0;
-      std::vector<std::string> got = OurRows(db, "grab k, v, s from t2 where " + condition, &error);
-      ASSERT_EQ(error, 0u) << condition;
-      std::vector<std::string> want =
-          JudgeRows(judge, test::SqlGenerator::JudgeForm("select k, v, s from t2 where " + condition));
-      std::sort(got.begin(), got.end());
-      std::sort(want.begin(), want.end());
-      ASSERT_EQ(got, want) << condition;
-      JudgeExec(judge, test::SqlGenerator::JudgeForm("delete from t2 where " + condition));
-      continue;
-    }
-    switch (gen.Pick(3)) {
-      case 0:
-        change = "update t1 set v = v - 1 where " + gen.Condition(1, 1, subselect);
-        break;
-      case 1:
-        change = "delete from t2 where " + gen.Condition(1, 1, subselect);
-        break;
-      default:
-        change = "insert into t1 (k, v, s) select k, v, s from t0 where " + gen.Condition(1, 1, subselect);
-        break;
-    }
-    // The generated conditions name t0; point them at the changed table.
-    std::string fixed = change;
-    const std::string target = change.rfind("delete", 0) == 0 ? "t2" : change.rfind("update", 0) == 0 ? "t1" : "t0";
-    for (size_t at = 0; (at = fixed.find("t0.", at)) != std::string::npos; at += 3) fixed.replace(at, 2, target);
-    ASSERT_EQ(db.ExecSql(fixed.c_str()), 1) << fixed << " " << db.GetLastError();
-    JudgeExec(judge, test::SqlGenerator::JudgeForm(fixed));
-    for (const char* table : {"t0", "t1", "t2"}) {
-      const std::string all = std::string("select k, v, s from ") + table;
-      uint32_t error = 0;
-      std::vector<std::string> got = OurRows(db, all, &error);
-      std::vector<std::string> want = JudgeRows(judge, all);
-      std::sort(got.begin(), got.end());
-      std::sort(want.begin(), want.end());
-      ASSERT_EQ(got, want) << fixed;
+
+  void QueriesAgree(test::SqlGenerator& gen, int queries) {
+    for (int q = 0; q < queries; ++q) {
+      const auto [ours, theirs] = gen.Query();
+      ASSERT_NO_FATAL_FAILURE(ExpectAgree(ours, theirs, gen.ordered));
     }
   }
-  sqlite3_close(judge);
-  db.Close();
+
+  // Random UPDATE, DELETE, INSERT ... SELECT and GRAB leave the same tables.
+  void ChangesAgree(test::SqlGenerator& gen, int changes) {
+    for (int q = 0; q < changes; ++q) {
+      bool subselect = true;
+      std::string change;
+      if (gen.Pick(5) == 0) {
+        // GRAB hands back the rows that it takes out of the table.
+        std::string condition = gen.Condition(1, 1, subselect);
+        for (size_t at = 0; (at = condition.find("t0.", at)) != std::string::npos; at += 3)
+          condition.replace(at, 2, "t2");
+        ASSERT_NO_FATAL_FAILURE(ExpectAgree("grab k, v, s from t2 where " + condition,
+                                            test::SqlGenerator::JudgeForm("select k, v, s from t2 where " + condition),
+                                            false));
+        JudgeExec(judge_, test::SqlGenerator::JudgeForm("delete from t2 where " + condition));
+        continue;
+      }
+      switch (gen.Pick(3)) {
+        case 0:
+          change = "update t1 set v = v - 1 where " + gen.Condition(1, 1, subselect);
+          break;
+        case 1:
+          change = "delete from t2 where " + gen.Condition(1, 1, subselect);
+          break;
+        default:
+          change = "insert into t1 (k, v, s) select k, v, s from t0 where " + gen.Condition(1, 1, subselect);
+          break;
+      }
+      // The generated conditions name t0; point them at the changed table.
+      std::string fixed = change;
+      const std::string target = change.rfind("delete", 0) == 0 ? "t2" : change.rfind("update", 0) == 0 ? "t1" : "t0";
+      for (size_t at = 0; (at = fixed.find("t0.", at)) != std::string::npos; at += 3) fixed.replace(at, 2, target);
+      ASSERT_EQ(db_.ExecSql(fixed.c_str()), 1) << fixed << " " << db_.GetLastError();
+      JudgeExec(judge_, test::SqlGenerator::JudgeForm(fixed));
+      for (const char* table : {"t0", "t1", "t2"}) {
+        const std::string all = std::string("select k, v, s from ") + table;
+        ASSERT_NO_FATAL_FAILURE(ExpectAgree(all, all, false)) << fixed;
+      }
+    }
+  }
+
+  // Fresh, empty tables on both sides.
+  void Reopen() {
+    TearDown();
+    SetUp();
+  }
+
+  CImdb db_;
+  sqlite3* judge_ = nullptr;
+};
+
+TEST_P(SqlJudgeTest, RandomQueriesAgreeWithTheJudge) {
+  for (const uint32_t seed : {1234u, 4321u}) {
+    SCOPED_TRACE(seed);
+    if (seed != 1234u) Reopen();
+    test::SqlGenerator gen(seed + static_cast<uint32_t>(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(FillTables(gen));
+    ASSERT_NO_FATAL_FAILURE(QueriesAgree(gen, 400));
+    ASSERT_NO_FATAL_FAILURE(ChangesAgree(gen, 60));
+  }
+}
+
+// Many query seeds over one set of tables.
+TEST_P(SqlJudgeTest, QueriesOfManySeedsAgreeWithTheJudge) {
+  test::SqlGenerator tables(77);
+  ASSERT_NO_FATAL_FAILURE(FillTables(tables));
+  for (uint32_t seed = 1; seed < 8; ++seed) {
+    SCOPED_TRACE(seed);
+    test::SqlGenerator gen(seed);
+    ASSERT_NO_FATAL_FAILURE(QueriesAgree(gen, 300));
+  }
+}
+
+TEST_P(SqlJudgeTest, ChangesOfFurtherSeedsLeaveTheJudgesTables) {
+  for (const uint32_t seed : {5u, 777u + static_cast<uint32_t>(GetParam())}) {
+    SCOPED_TRACE(seed);
+    if (seed != 5u) Reopen();
+    test::SqlGenerator gen(seed);
+    ASSERT_NO_FATAL_FAILURE(FillTables(gen));
+    ASSERT_NO_FATAL_FAILURE(ChangesAgree(gen, 100));
+  }
+}
+
+// Written queries with the judge's form where the dialects differ: `= null`
+// is IS NULL here, TOP is LIMIT, NULLs sort last and SUM is a double.
+TEST_P(SqlJudgeTest, WrittenQueriesAgreeWithTheJudge) {
+  test::SqlGenerator tables(77);
+  ASSERT_NO_FATAL_FAILURE(FillTables(tables));
+  const struct {
+    const char* ours;
+    const char* theirs;  // null: as ours
+    bool ordered;
+  } cases[] = {
+      {"select k, v, s from t0", nullptr, false},
+      {"select k from t0 where v = 1", nullptr, false},
+      {"select k, v from t0 where v > 0 and k <= 2", nullptr, false},
+      {"select s from t0 where s like 'a%'", nullptr, false},
+      {"select k from t0 where v in (1, 2)", nullptr, false},
+      {"select k from t0 where v between 0 and 2", nullptr, false},
+      {"select k from t0 where v = 1 or k = 2", nullptr, false},
+      {"select k from t0 where v = null", "select k from t0 where v is null", false},
+      {"select t0.k, t1.v from t0, t1 where t0.k = t1.k", nullptr, false},
+      {"select t0.k, t1.v from t0 join t1 on t0.k = t1.k", nullptr, false},
+      {"select t0.k, t1.v from t0 left join t1 on t0.k = t1.k", nullptr, false},
+      {"select t0.k, t1.v from t0 left join t1 on t1.k = t0.k", nullptr, false},
+      {"select t0.k, t1.v from t0 right join t1 on t0.k = t1.k", nullptr, false},
+      {"select t0.k, t1.v from t0 left join t1 on t0.k = t1.k where t1.k = null",
+       "select t0.k, t1.v from t0 left join t1 on t0.k = t1.k where t1.k is null", false},
+      {"select t0.k, t1.k, t2.k from t0, t1, t2 where t0.k = t1.k and t1.v = t2.v", nullptr, false},
+      {"select t0.k, t1.k from t0, t1 where t0.k = t1.k and t0.v = t1.v", nullptr, false},
+      {"select t0.k, t1.k from t0, t1 where t0.k < t1.k", nullptr, false},
+      {"select t0.k, t1.k from t0, t1 where t0.k = t1.k or t0.v = 1", nullptr, false},
+      {"select k, count(*) from t0 group by k", nullptr, false},
+      {"select k, count(*), sum(v), min(v), max(v) from t0 group by k",
+       "select k, count(*), total(v), min(v), max(v) from t0 group by k", false},
+      {"select count(*) from t0", nullptr, false},
+      {"select count(distinct v) from t0", nullptr, false},
+      {"select distinct v from t0", nullptr, false},
+      {"select k, v from t0 order by k, v desc", "select k, v from t0 order by k is null, k, v is null, v desc", true},
+      {"select top 3 k from t0 order by k", "select k from t0 order by k is null, k limit 3", true},
+      {"select k from t0 where v in (select k from t1)", nullptr, false},
+      {"select k from t0 where exists (select k from t1 where t1.k = t0.k)", nullptr, false},
+      {"select k from t0 where v >= (select min(t3.k) from t3 where t3.v = t0.k)", nullptr, false},
+      {"select k * 2 - v, v / 2, k % 3 from t0", nullptr, false},
+      {"select k from t0 where k + 1 = v", nullptr, false},
+      {"select t0.k, t1.k from t0 full join t1 on t0.k = t1.k", nullptr, false},
+  };
+  for (const auto& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectAgree(c.ours, c.theirs ? c.theirs : c.ours, c.ordered));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, SqlJudgeTest, ::testing::Values(0, 1, 2, 3));

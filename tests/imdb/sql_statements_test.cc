@@ -5,17 +5,50 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
+#include "imdb/storage/result.h"
 #include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
-#include "reference/engine.h"
 #include "support/temp_folder.h"
 
 namespace vexo::imdb {
 namespace {
+
+// A result of one row with one integer, 42, as any engine may hand over.
+class OneNumberResult : public CImdbResult {
+ public:
+  [[nodiscard]] size_t RowCount() const override { return 1; }
+  [[nodiscard]] size_t ColumnCount() const override { return 1; }
+  [[nodiscard]] const char* ColumnName(size_t) const override { return "n"; }
+  [[nodiscard]] int32_t ColumnType(size_t) const override { return kValueInteger; }
+  [[nodiscard]] const void* RowAt(size_t row) const override { return row == 0 ? this : nullptr; }
+  [[nodiscard]] ImdbValue Value(size_t, size_t) const override { return ImdbValue::Int(42); }
+  const char* Bytes(size_t, size_t, uint32_t*) const override { return nullptr; }
+  void Materialize() override {}
+};
+
+// A result's rows, values joined by '|' and NULL as "NULL".
+std::vector<std::string> RowsOf(const CImdbResult* result) {
+  std::vector<std::string> rows;
+  for (size_t r = 0; result && r < result->RowCount(); ++r) {
+    std::string line;
+    for (size_t c = 0; c < result->ColumnCount(); ++c) {
+      if (c) line += '|';
+      const ImdbValue v = result->Value(r, c);
+      if (v.kind == ImdbValue::kNull) line += "NULL";
+      if (v.kind == ImdbValue::kInt) line += std::to_string(v.i);
+      if (v.kind == ImdbValue::kDouble) line += std::to_string(v.d);
+      if (v.kind == ImdbValue::kText) line += v.s;
+    }
+    rows.push_back(line);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
 
 class SqlStatementsTest : public ::testing::Test {
  protected:
@@ -56,6 +89,7 @@ TEST_F(SqlStatementsTest, FaultyStatementsGiveTheirCodes) {
       {"insert into t (a) values (1)", 519},
       {"insert into t values (1, 'x', 'abcd', true, 1)", 521},
       {"update t set a = a where", 147},
+      {"select a from t where a = 1 and b = 'x' or", 147},
       {"create table t (x int)", 108},
       {"create table v (a counter, b counter)", 70},
       {"create table v (a char 20)", 114},
@@ -277,10 +311,7 @@ TEST_F(SqlStatementsTest, TheInstanceReadsTheCurrentRowByType) {
   EXPECT_EQ(instance.IsNull(3), 1);  // an empty text has no value
   EXPECT_EQ(instance.GetBool(1), 0);
   // A caller that reads another result sets it, walks it and clears it.
-  CImdbCursor other;
-  other.columns = {{"n", kValueInteger}};
-  other.rows.SetWidth(1);
-  other.rows.Append(ImdbValue::Int(42));
+  OneNumberResult other;
   const CImdbResult* own = db_.Result();
   instance.ClearResult();
   instance.SetResult(&other);
@@ -316,29 +347,29 @@ TEST_F(SqlStatementsTest, PlaceholdersTakeTheClearedValueOfTheirColumn) {
   const struct {
     const char* sql;
     uint32_t code;
-    long rows;
+    std::vector<std::string> rows;
   } cases[] = {
-      {"select a from p where ? = a", 0, 1},
-      {"select a from p where a + ? = 7", 0, 1},
-      {"select a from p where a in (?, 7)", 0, 2},
-      {"select a from p where a between ? and 3", 0, 1},
-      {"select a from p where d = ?", 0, 1},
-      {"select a from p where s = ?", 0, 0},  // as s = ''
-      {"select a from p where s like ?", 0, 0},
-      {"select a from p where ? is null", 0, 2},
-      {"select ?, a from p", 0, 2},
-      {"select a from p where ? = 1", 535, 0},
-      {"select a from p where ? = ?", 535, 0},
-      {"select a from p where a = ? + 1", 535, 0},
-      {"select a from p where ? between 1 and 2", 535, 0},
-      {"select a from p where ? like 'x'", 193, 0},
-      {"select a from p where left(s, ?) = 'x'", 513, 0},
-      {"select sum(?) from p", 531, 0},
+      {"select a from p where ? = a", 0, {"0"}},
+      {"select a from p where a + ? = 7", 0, {"7"}},
+      {"select a from p where a in (?, 7)", 0, {"0", "7"}},
+      {"select a from p where a between ? and 3", 0, {"0"}},
+      {"select a from p where d = ?", 0, {"0"}},
+      {"select a from p where s = ?", 0, {}},  // as s = ''
+      {"select a from p where s like ?", 0, {}},
+      {"select a from p where ? is null", 0, {"0", "7"}},
+      {"select ?, a from p", 0, {"NULL|0", "NULL|7"}},
+      {"select a from p where ? = 1", 535, {}},
+      {"select a from p where ? = ?", 535, {}},
+      {"select a from p where a = ? + 1", 535, {}},
+      {"select a from p where ? between 1 and 2", 535, {}},
+      {"select a from p where ? like 'x'", 193, {}},
+      {"select a from p where left(s, ?) = 'x'", 513, {}},
+      {"select sum(?) from p", 531, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.sql), c.code) << c.sql;
     if (c.code == 0) {
-      EXPECT_EQ(db_.GetRowCount(), c.rows) << c.sql;
+      EXPECT_EQ(RowsOf(db_.Result()), c.rows) << c.sql;
     }
     db_.CloseCursor();
   }

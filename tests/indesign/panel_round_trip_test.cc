@@ -12,7 +12,6 @@ namespace vexo {
 namespace {
 
 constexpr const char* kTopRow = "Die Preisliste als Text / Format: 'Tag'";
-constexpr const char* kPanelProject = "Preisliste / Die Preisliste aus shop.db, im Panel bearbeitet";
 // The first price of the inserted list, GB-2002's "7,49", between its
 // field's markers.
 constexpr const char* kFirstPrice = "range 101 66 70\n";

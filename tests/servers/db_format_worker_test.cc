@@ -23,7 +23,7 @@ using test::ERModelBuilder;
 
 std::string PostgresPort() { return test::StateValue(VEXO_POSTGRESQL_STATE, "POSTGRESQL_PORT"); }
 
-class Project : public CProjectAccess {
+class Project final : public CProjectAccess {
  public:
   Project(std::string folder, CDBDefinition definition) : folder_(std::move(folder)), definition_(definition) {
     model_.SetXMLText(ERModelBuilder()

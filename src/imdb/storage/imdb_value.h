@@ -51,11 +51,6 @@ inline constexpr int32_t kValueDouble = -58;
 inline constexpr int32_t kValueString = -49;
 inline constexpr int32_t kValueNull = -101;
 
-struct ImdbResultColumn {
-  std::string name;
-  int32_t typeToken = kValueNull;
-};
-
 // Rows of values of one width, kept side by side.
 class ImdbRows {
  public:

@@ -84,12 +84,6 @@ void CImdbLocalStore::ReleaseTakenRows(ImdbCursorRows& cursor) {
   cursor.flags &= ~kCursorTookRows;
 }
 
-void CImdbLocalStore::FreeCursor(ImdbCursorRows& cursor) {
-  std::vector<uint8_t*>().swap(cursor.members);
-  std::vector<CImdbTable*>().swap(cursor.tables);
-  cursor.flags = 0;
-}
-
 uint32_t CImdbLocalStore::LargeBinIndex(uint32_t size) {
   if (size >= (1u << 24)) return 95;
   const uint32_t units = size >> 8;

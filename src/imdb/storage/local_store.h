@@ -70,8 +70,6 @@ class CImdbLocalStore : public CImdbStoreBase {
   // the store of its table: private rows here, shared ones in the shared
   // store. Rows that are not marked as taken stay.
   void ReleaseTakenRows(ImdbCursorRows& cursor);
-  // Gives back the member tuples of a result; its owner frees the record.
-  static void FreeCursor(ImdbCursorRows& cursor);
 
   // The element after a result element: its first word.
   static ImdbListNode* NextResultRow(const ImdbListNode* element) { return element->next; }

@@ -36,10 +36,12 @@ CActionStoneSettings ReadActionStoneSettings(CPropertyData& stone) {
   if (stone.GetPropertyValue("CreateLogFile", value)) settings.create_log = value.GetBool();
   if (stone.GetPropertyValue("DynamicExecution", value)) settings.dynamic = value.GetBool();
   // Both names of a transfer are read before either is asked for.
-  settings.upload = ReadText(stone, "UploadRemoteFile", settings.upload_remote) &
-                    ReadText(stone, "UploadLocalFile", settings.upload_local);
-  settings.download = ReadText(stone, "DownloadRemoteFile", settings.download_remote) &
-                      ReadText(stone, "DownloadLocalFile", settings.download_local);
+  const bool has_upload_remote = ReadText(stone, "UploadRemoteFile", settings.upload_remote);
+  const bool has_upload_local = ReadText(stone, "UploadLocalFile", settings.upload_local);
+  settings.upload = has_upload_remote && has_upload_local;
+  const bool has_download_remote = ReadText(stone, "DownloadRemoteFile", settings.download_remote);
+  const bool has_download_local = ReadText(stone, "DownloadLocalFile", settings.download_local);
+  settings.download = has_download_remote && has_download_local;
   return settings;
 }
 

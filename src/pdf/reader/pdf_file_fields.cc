@@ -237,9 +237,10 @@ int CPdfFile::BuildTabOrder() {
     if (name.find("vexo____") != std::string::npos) continue;
     // A field with kids stands where its first widget in reading order does:
     // its own widgets, or those of the fields below it.
-    const CPdfFileField* place = field->page_number > 0 ? field.get() : nullptr;
+    const CPdfFileField* own = field.get();  // a lambda may not capture a structured binding in clang 14
+    const CPdfFileField* place = own->page_number > 0 ? own : nullptr;
     const auto consider = [&](const CPdfFileField& widget) {
-      if (widget.page_number > 0 && (place == nullptr || place == field.get() || earlier(widget, *place))) {
+      if (widget.page_number > 0 && (place == nullptr || place == own || earlier(widget, *place))) {
         place = &widget;
       }
     };

@@ -1,6 +1,6 @@
 // XML text into node rows on the compiled road: the parser callbacks beside
-// the tree-walking engine's loader, LOAD and SAVE steps judged by xmllint,
-// and subselect results as nodes.
+// the storage's XML loader, LOAD and SAVE steps judged by xmllint, and
+// subselect results as nodes.
 
 #include <gtest/gtest.h>
 
