@@ -262,6 +262,13 @@ TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
               Xql("for $x in v//b return $x/text(), $x/position()"))
         << c.update;
   }
+  // A target whose variable only its own expression names has no node: the
+  // update fails and changes nothing.
+  ASSERT_EQ(Load("u", source), "");
+  EXPECT_NE(Xql("for $a in u/r/a insert '<e>z</e>' into $a or $i in p/x"), "");
+  const std::string saved = folder_ / "u.xml";
+  ASSERT_EQ(Xql("save u into '" + saved + "'"), "");
+  EXPECT_EQ(Canonical(saved), Canonical(source));
 }
 
 TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {

@@ -87,6 +87,12 @@ int ForEachTarget(CImdbEngine& e, const ImdbPathOperands& target, bool rebuildIn
   bool ok = true;
   CImdbCursor* set = e.current;
   const uint32_t variables = e.tupleRowBytes / kRowPointerBytes;
+  // A target over a variable that no tuple binds (one named only inside the
+  // target's own expression) has no node to start from.
+  if (head->levelLink < 0 || static_cast<uint32_t>(head->levelLink) >= variables) {
+    e.error = kErrorLimit;
+    ok = false;
+  }
   // The targets of every tuple are found before anything changes, so that a
   // row made by a change never stands for one that an earlier change freed.
   struct Handled {
