@@ -230,7 +230,7 @@ uint8_t* CImdbEngine::FindNextPathMatch(uint8_t* context, uint8_t* start, ImdbTo
   if (head->pathLength <= 0) {
     if (*levelWord == 0 || IsTableTop(start)) return nullptr;
     *levelWord = 0;
-    if (!head->pathList || EvalPredicate(start, start, head)) return start;
+    if (!predicate || EvalPredicate(start, start, predicate)) return start;
     return nullptr;
   }
   const bool top = IsTableTop(start);
@@ -256,7 +256,7 @@ void CImdbEngine::ForEachPathMatch(uint32_t k, uint8_t* context, uint8_t* start,
   const ImdbToken* predicate = PredicateOperand(head);
   if (head->pathLength <= 0) {
     if (IsTableTop(start)) return;
-    if (!head->pathList || EvalPredicate(context, start, head)) AddToLevelBuffer(k, reinterpret_cast<ImdbWord>(start));
+    if (!predicate || EvalPredicate(context, start, predicate)) AddToLevelBuffer(k, reinterpret_cast<ImdbWord>(start));
     return;
   }
   const bool ored = (head->flags & kFlagAlternatives) != 0;
