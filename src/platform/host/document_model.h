@@ -66,6 +66,9 @@ class CRunList {
   void MergeIn(int32_t from, int32_t to);
   // The runs between two boundaries, with the slots that hold their attributes.
   std::vector<Run> RunsIn(int32_t from, int32_t to, std::vector<uint32_t>* slots) const;
+  // Clamps [index, index + length) to the text and splits runs at both of its
+  // ends; false when nothing is left of it.
+  bool SplitRange(int32_t* index, int32_t length, int32_t* to);
   void AddRun(int32_t end, const AttributeMap& attributes);
   void FreeSlot(uint32_t slot);
   [[nodiscard]] const AttributeMap& AttributesOf(CMarkerTree::Handle run) const { return slots_[ends_.Owner(run)]; }

@@ -93,12 +93,18 @@ void CRunList::Insert(int32_t index, int32_t length, const AttributeMap& attribu
   MergeAt(index + length);
 }
 
+bool CRunList::SplitRange(int32_t* index, int32_t length, int32_t* to) {
+  *index = std::clamp(*index, 0, Length());
+  *to = std::clamp(*index + std::max(length, 0), *index, Length());
+  if (*to == *index) return false;
+  SplitAt(*index);
+  SplitAt(*to);
+  return true;
+}
+
 std::vector<CRunList::Run> CRunList::Erase(int32_t index, int32_t length) {
-  index = std::clamp(index, 0, Length());
-  const int32_t to = std::clamp(index + std::max(length, 0), index, Length());
-  if (to == index) return {};
-  SplitAt(index);
-  SplitAt(to);
+  int32_t to = 0;
+  if (!SplitRange(&index, length, &to)) return {};
   std::vector<uint32_t> slots;
   std::vector<Run> removed = RunsIn(index, to, &slots);
   ends_.EraseRange(index + 1, to + 1);
@@ -125,11 +131,8 @@ void CRunList::Restore(int32_t index, const std::vector<Run>& runs) {
 }
 
 std::vector<CRunList::Run> CRunList::Apply(int32_t index, int32_t length, const AttributeMap& overrides) {
-  index = std::clamp(index, 0, Length());
-  const int32_t to = std::clamp(index + std::max(length, 0), index, Length());
-  if (to == index) return {};
-  SplitAt(index);
-  SplitAt(to);
+  int32_t to = 0;
+  if (!SplitRange(&index, length, &to)) return {};
   std::vector<uint32_t> slots;
   std::vector<Run> before = RunsIn(index, to, &slots);
   for (uint32_t slot : slots) {
