@@ -349,6 +349,11 @@ class CHostDocument : public CHostObject {
   [[nodiscard]] bool ChildrenInTextOrder(const CElementData& parent) const;
   // Where a new child goes among the parent's children to keep text order.
   [[nodiscard]] int32_t TextOrderPosition(UID parent, const CElementData& element) const;
+  // Where the element tagged last went among its parent's children. Ranges
+  // are mostly tagged one behind the other, so the next search by halves
+  // starts there and costs what lies between the two places.
+  UID last_tag_parent_ = kInvalidUID;
+  size_t last_tag_position_ = 0;
 
   // The tag markers of each story's elements. It is declared before the
   // elements, whose markers leave it when they are destroyed.

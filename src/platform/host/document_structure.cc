@@ -4,6 +4,31 @@
 #include "platform/host/document.h"
 
 namespace vexo::host {
+namespace {
+
+// The first place in a partitioned range whose value fails the predicate,
+// searched outwards from a hint by doubling steps and then by halves: the
+// cost grows with the distance from the hint, not with the range.
+template <typename Iterator, typename Predicate>
+Iterator PartitionPointNear(Iterator begin, Iterator end, Iterator hint, Predicate holds) {
+  std::ptrdiff_t step = 1;
+  if (hint != end && holds(*hint)) {
+    for (Iterator low = hint + 1;; step *= 2) {
+      if (end - low < step) return std::partition_point(low, end, holds);
+      const Iterator probe = low + (step - 1);
+      if (!holds(*probe)) return std::partition_point(low, probe, holds);
+      low = probe + 1;
+    }
+  }
+  for (Iterator high = hint;; step *= 2) {
+    if (high - begin < step) return std::partition_point(begin, high, holds);
+    const Iterator probe = high - step;
+    if (holds(*probe)) return std::partition_point(probe + 1, high, holds);
+    high = probe;
+  }
+}
+
+}  // namespace
 
 std::pair<int32_t, int32_t> CHostDocument::ElementSpan(const CElementData& element) const {
   if (element.kind == CElementData::Kind::kText) return {element.start(), element.end()};
@@ -194,8 +219,11 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
         return sibling != nullptr && sibling->start() < index;
       };
     };
-    const auto first = std::partition_point(children.begin(), children.end(), starts_before(element.start()));
-    const auto last = std::partition_point(first, children.end(), starts_before(element.end()));
+    const size_t hint = parent == last_tag_parent_ ? std::min(last_tag_position_, children.size()) : children.size();
+    const auto first =
+        PartitionPointNear(children.begin(), children.end(), children.begin() + static_cast<std::ptrdiff_t>(hint),
+                           starts_before(element.start()));
+    const auto last = PartitionPointNear(first, children.end(), first, starts_before(element.end()));
     position = static_cast<int32_t>(first - children.begin());
     for (auto at = static_cast<int32_t>(last - children.begin()) - 1; at >= position; --at) {
       adopted.push_back(children[static_cast<size_t>(at)]);
@@ -227,6 +255,8 @@ UID CHostDocument::TagRange(UID story, int32_t start, int32_t end, const std::st
   StoreElement(element).children.assign(adopted.begin(), adopted.end());
   for (UID child : adopted) Element(child)->parent = uid;
   AttachChild(parent, uid, position);
+  last_tag_parent_ = parent;
+  last_tag_position_ = static_cast<size_t>(position) + 1;
   Record([this, uid] { DetachElement(uid); });
   EndSequence();
   Notify(change::kTag, {story, start, end + 2 - start, uid, kInvalidUID});

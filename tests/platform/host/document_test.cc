@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "platform/host/document_file.h"
@@ -400,6 +401,42 @@ TEST_F(DocumentFixture, DeletionsBelowAStoryElementTakeWhatLiesInsideAndRefuseCu
 // and of whole elements, inline frames, untagging and undo: every element's
 // markers stay on its two tag markers, each anchor names its frame, and undo
 // and redo give back each dump exactly.
+TEST_F(DocumentFixture, RangesTaggedInAnyOrderAmongManySiblingsKeepTheChildrenInTextOrder) {
+  std::u16string text;
+  for (int row = 0; row < 64; ++row) text += U("row field\r");
+  document.InsertText(story, 0, text);
+  const UID story_element = document.AddElement(document.RootElement(), CElementData::Kind::kStory, "Story", story);
+  std::vector<int32_t> rows(64);
+  for (int32_t row = 0; row < 64; ++row) rows[static_cast<size_t>(row)] = row;
+  std::mt19937 random(7);
+  std::shuffle(rows.begin(), rows.end(), random);
+  // Fields first, then rows around them, each set in a shuffled order and
+  // then one behind the other, so that each search starts far from or near
+  // the place it finds.
+  std::sort(rows.begin() + 32, rows.end());
+  const std::vector<int32_t>& order = rows;
+  std::map<int32_t, UID> fields;
+  for (const int32_t row : order) {
+    const int32_t at = ParagraphStartOf(row);
+    fields[row] = document.TagRange(story, at + 4, at + 9, "Field");
+    ASSERT_NE(fields[row], kInvalidUID) << row;
+  }
+  std::reverse(rows.begin(), rows.end());
+  for (const int32_t row : order) {
+    const int32_t at = ParagraphStartOf(row);
+    const UID made = document.TagRange(story, at, at + 11, "Row");
+    ASSERT_NE(made, kInvalidUID) << row;
+    EXPECT_EQ(document.Element(made)->children, CGapVector<UID>{fields[row]}) << row;
+  }
+  const auto& children = document.Element(story_element)->children;
+  ASSERT_EQ(children.size(), 64U);
+  for (size_t i = 0; i < children.size(); ++i) {
+    const CElementData* row = document.Element(children[i]);
+    EXPECT_EQ(row->tag, "Row");
+    EXPECT_EQ(row->start(), ParagraphStartOf(static_cast<int32_t>(i))) << i;
+  }
+}
+
 TEST_F(DocumentFixture, MarkersOfManyElementsFollowEveryEditAndUndoRestoresEachDump) {
   std::u16string text;
   for (int row = 0; row < 60; ++row) text += U("row field " + std::to_string(row) + "\r");
