@@ -142,16 +142,12 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
 }
 
 bool CTagConvertWorker::DispatchTag(const std::string& tag) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   // Every tag text starts with "<": its next letter rules out most of the table at once.
-  const char second = tag.size() > 1 ? lower(tag[1]) : '\0';
-  for (const CTagRecord& record : TagTable()) {
-    if (record.text[0] != '\0' && record.text[1] != '\0' && lower(record.text[1]) != second) continue;
-    const size_t length = strlen(record.text);
-    if (tag.size() < length || strncasecmp(tag.c_str(), record.text, length) != 0) continue;
+  for (const CTagCandidate& candidate : TagCandidates(tag.size() > 1 ? tag[1] : '\0')) {
+    const CTagRecord& record = *candidate.record;
+    if (tag.size() < candidate.length || strncasecmp(tag.c_str(), record.text, candidate.length) != 0) continue;
     if (record.handler == nullptr) return false;
-    const bool exact = strchr(record.text, '>') != nullptr;
-    const CTagAttributes attributes(exact ? std::string_view(record.text) : std::string_view(tag));
+    const CTagAttributes attributes(candidate.exact ? std::string_view(record.text) : std::string_view(tag));
     return (this->*record.handler)(attributes, record);
   }
   return false;

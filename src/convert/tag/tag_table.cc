@@ -1,5 +1,9 @@
 #include "convert/tag/tag_table.h"
 
+#include <array>
+#include <cstring>
+#include <vector>
+
 namespace vexo {
 
 namespace {
@@ -78,8 +82,31 @@ constexpr CTagRecord kTags[] = {
     {"<class", 0, &W::OnClass},
 };
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The candidates for each second letter, made once. A text shorter than two
+// letters is a candidate for every tag.
+using CandidateLists = std::array<std::vector<CTagCandidate>, 256>;
+
+CandidateLists MakeCandidateLists() {
+  CandidateLists lists;
+  for (const CTagRecord& record : kTags) {
+    const CTagCandidate candidate{&record, std::strlen(record.text), std::strchr(record.text, '>') != nullptr};
+    const bool any = record.text[0] == '\0' || record.text[1] == '\0';
+    for (size_t letter = 0; letter < lists.size(); ++letter) {
+      if (any || static_cast<unsigned char>(LowerAscii(record.text[1])) == letter) lists[letter].push_back(candidate);
+    }
+  }
+  return lists;
+}
+
 }  // namespace
 
 std::span<const CTagRecord> TagTable() { return kTags; }
+
+std::span<const CTagCandidate> TagCandidates(char second) {
+  static const CandidateLists lists = MakeCandidateLists();
+  return lists[static_cast<unsigned char>(LowerAscii(second))];
+}
 
 }  // namespace vexo
