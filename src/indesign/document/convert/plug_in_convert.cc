@@ -30,22 +30,20 @@ constexpr double kColumnWidth = 80;
 constexpr double kNormalPointSize = 7;
 constexpr const char* kFontStyle = "kTextAttrFontStyleBoss";
 
-// Searches the tag for a word outside quoted values, ignoring case.
-bool ContainsOutsideQuotes(const std::string& tag, std::string_view word) {
+// The tag in lower case with every quoted value, its quotes included, masked
+// by quote characters: a word searched in it is found only outside quotes.
+std::string UnquotedLowerCase(const std::string& tag) {
+  std::string unquoted(tag.size(), '"');
   bool quoted = false;
   for (size_t i = 0; i < tag.size(); ++i) {
-    if (tag[i] == '"') {
+    const char c = tag[i];
+    if (c == '"') {
       quoted = !quoted;
-      continue;
+    } else if (!quoted) {
+      unquoted[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    if (quoted || i + word.size() > tag.size()) continue;
-    bool match = true;
-    for (size_t j = 0; j < word.size() && match; ++j) {
-      match = std::tolower(static_cast<unsigned char>(tag[i + j])) == word[j];
-    }
-    if (match) return true;
   }
-  return false;
+  return unquoted;
 }
 
 std::string Attribute(const std::string& tag, const std::string& name, bool split) {
@@ -262,9 +260,10 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
   // An unquoted value keeps the blank or the ">" that ended it.
   std::string type = Attribute(tag, "type=", true);
   while (!type.empty() && (type.back() == ' ' || type.back() == '>')) type.pop_back();
-  const bool named = ContainsOutsideQuotes(tag, "name=");
-  const bool start = ContainsOutsideQuotes(tag, "start");
-  const bool end = ContainsOutsideQuotes(tag, "end");
+  const std::string unquoted = UnquotedLowerCase(tag);
+  const bool named = unquoted.find("name=") != std::string::npos;
+  const bool start = unquoted.find("start") != std::string::npos;
+  const bool end = unquoted.find("end") != std::string::npos;
   std::string lower_type = type;
   std::transform(lower_type.begin(), lower_type.end(), lower_type.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
