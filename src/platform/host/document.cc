@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host/search_near.h"
+
 namespace vexo::host {
 
 namespace {
@@ -382,10 +384,14 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
     auto& children = parent->children;
     auto at = children.end();
     if (ChildrenInTextOrder(*parent)) {
-      at = std::partition_point(children.begin(), children.end(), [&](UID child) {
-        const CElementData* sibling = Element(child);
-        return sibling != nullptr && sibling->start() < element.start();
-      });
+      // A row replaced in place is deleted where the row before it was tagged.
+      const size_t hint =
+          parent->uid == last_tag_parent_ ? std::min(last_tag_position_, children.size()) : children.size();
+      at = PartitionPointNear(children.begin(), children.end(), children.begin() + static_cast<std::ptrdiff_t>(hint),
+                              [&](UID child) {
+                                const CElementData* sibling = Element(child);
+                                return sibling != nullptr && sibling->start() < element.start();
+                              });
     }
     if (at != children.end() && *at == element.uid) {
       children.erase(at);

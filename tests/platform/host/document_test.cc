@@ -435,6 +435,16 @@ TEST_F(DocumentFixture, RangesTaggedInAnyOrderAmongManySiblingsKeepTheChildrenIn
     EXPECT_EQ(row->tag, "Row");
     EXPECT_EQ(row->start(), ParagraphStartOf(static_cast<int32_t>(i))) << i;
   }
+  // Deleting rows near and far from the last tagged one takes each from its place.
+  std::vector<UID> kept(children.begin(), children.end());
+  std::vector<UID> deleted;
+  for (size_t i = 0; i < kept.size(); i += 3) deleted.push_back(kept[i]);
+  std::shuffle(deleted.begin(), deleted.end(), random);
+  for (const UID row : deleted) {
+    ASSERT_TRUE(document.DeleteElement(row));
+    kept.erase(std::find(kept.begin(), kept.end(), row));
+    ASSERT_EQ(std::vector<UID>(children.begin(), children.end()), kept);
+  }
 }
 
 TEST_F(DocumentFixture, MarkersOfManyElementsFollowEveryEditAndUndoRestoresEachDump) {
