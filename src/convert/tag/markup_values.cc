@@ -158,6 +158,7 @@ CColorValue ParseColor(std::string_view text) {
 CColorValue ParseRgbColor(std::string_view text) { return CColorValue(ParseColor(text).ToRGB()); }
 
 void UnescapeMarkup(std::string& markup) {
+  if (markup.find('\\') == std::string::npos) return;  // nothing is escaped
   CStringEx& text = static_cast<CStringEx&>(markup);
   text.Replace("\\<", "<");
   text.Replace("\\>", ">");
