@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "foundation/typed_value.h"
+#include "foundation/wrapper_store.h"
 #include "model/expression/variable_value_callback.h"
 #include "repository/work_paper_fields.h"
 #include "workpaper/addons/error_object.h"
 #include "workpaper/worker/generated_file_info.h"
-#include "workpaper/wrappers/wrapper_store.h"
 
 namespace vexo {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/wrapper_store.h"
 #include "workpaper/wrappers/client_address.h"
-#include "workpaper/wrappers/wrapper_store.h"
 
 namespace vexo {
 

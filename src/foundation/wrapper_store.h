@@ -17,12 +17,12 @@ namespace vexo {
 // outnumber the rest the list is put in address order again. A chunk whose
 // blocks are all free is carved again from its start, so that a tree made
 // after another was freed lies in memory in the order it is made, whatever
-// its shape. Chunks are kept for the process; blocks larger than a wrapper
+// its shape. Chunks are kept for the process; blocks larger than 16 KB
 // come from the heap.
 class CWrapperStore {
  public:
   static constexpr size_t kChunkSize = size_t{2} << 20;
-  static constexpr size_t kLargestBlock = 4096;
+  static constexpr size_t kLargestBlock = 16384;
 
   // The store the wrapper classes allocate from.
   static CWrapperStore& Instance();

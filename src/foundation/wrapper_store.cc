@@ -1,4 +1,4 @@
-#include "workpaper/wrappers/wrapper_store.h"
+#include "foundation/wrapper_store.h"
 
 #include <sys/mman.h>
 
