@@ -23,28 +23,27 @@ TEST(ElementIndexTest, KeepsTheFirstPlaceOfEachIdAndTellsWhenItHasChanged) {
     index.Add(fields.back()->ElementID, {fields.back().get(), 0});
   }
   bool stale = true;
-  EXPECT_EQ(index.Find("Field/1", stale), nullptr) << "nothing before Seal";
+  EXPECT_EQ(index.Find("Field/1", stale).wrapper, nullptr) << "nothing before Seal";
   index.Seal();
   for (int n = 0; n < 600; ++n) {
-    const CElementPlace* place = index.Find("Field/" + std::to_string(n), stale);
-    ASSERT_NE(place, nullptr) << n;
-    EXPECT_EQ(place->wrapper, fields[static_cast<size_t>(n)].get()) << n;
+    const CElementPlace place = index.Find("Field/" + std::to_string(n), stale);
+    EXPECT_EQ(place.wrapper, fields[static_cast<size_t>(n)].get()) << n;
     EXPECT_FALSE(stale) << n;
   }
-  EXPECT_EQ(index.Find("Field/600", stale), nullptr);
+  EXPECT_EQ(index.Find("Field/600", stale).wrapper, nullptr);
   EXPECT_FALSE(stale);
-  EXPECT_EQ(index.Find("", stale), nullptr);
+  EXPECT_EQ(index.Find("", stale).wrapper, nullptr);
 
   // A renamed first place: the second one with the ID is not kept, so the
   // lookup says that the tree must be read again.
   fields[3]->ElementID = "renamed";
-  EXPECT_EQ(index.Find("Field/3", stale), nullptr);
+  EXPECT_EQ(index.Find("Field/3", stale).wrapper, nullptr);
   EXPECT_TRUE(stale);
-  EXPECT_EQ(index.Find("renamed", stale), nullptr);
+  EXPECT_EQ(index.Find("renamed", stale).wrapper, nullptr);
   EXPECT_FALSE(stale);
 
   index.Clear();
-  EXPECT_EQ(index.Find("Field/5", stale), nullptr);
+  EXPECT_EQ(index.Find("Field/5", stale).wrapper, nullptr);
   EXPECT_FALSE(stale);
 }
 

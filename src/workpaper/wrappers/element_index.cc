@@ -35,27 +35,27 @@ void CElementIndex::Seal() {
     const uint32_t tag = TagOf(added.hash);
     size_t at = added.hash & mask;
     bool known = false;
-    for (; slots_[at].place.wrapper != nullptr && !known; at = (at + 1) & mask) {
+    for (; slots_[at].wrapper != nullptr && !known; at = (at + 1) & mask) {
       // Only an equal tag reads the IDs back: a second place of one ID.
-      known = slots_[at].tag == tag && slots_[at].place.ID() == added.place.ID();
+      known = slots_[at].tag == tag && slots_[at].Place().ID() == added.place.ID();
     }
-    if (!known) slots_[at] = {added.place, tag};
+    if (!known) slots_[at] = {added.place.wrapper, added.place.column, tag};
   }
   added_.clear();
   added_.shrink_to_fit();
 }
 
-const CElementPlace* CElementIndex::Find(std::string_view id, bool& stale) const {
+CElementPlace CElementIndex::Find(std::string_view id, bool& stale) const {
   stale = false;
-  if (slots_.empty()) return nullptr;
+  if (slots_.empty()) return {};
   const uint64_t hash = HashOf(id);
   const uint32_t tag = TagOf(hash);
   const size_t mask = slots_.size() - 1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.place.wrapper == nullptr) return nullptr;
+    if (slot.wrapper == nullptr) return {};
     if (slot.tag != tag) continue;
-    if (slot.place.Holds(id)) return &slot.place;
+    if (slot.Place().Holds(id)) return slot.Place();
     // Another ID of the same tag, or a place whose ID has changed.
     stale = true;
   }

@@ -30,14 +30,18 @@ class CElementIndex {
   void Add(std::string_view id, CElementPlace place);
   // Makes the table of the places added so far; Find answers from it.
   void Seal();
-  // The place that holds the ID; null when none does. stale tells that a
-  // place kept for the ID holds another one now: the tree has changed.
-  [[nodiscard]] const CElementPlace* Find(std::string_view id, bool& stale) const;
+  // The place that holds the ID; one without a wrapper when none does.
+  // stale tells that a place kept for the ID holds another one now: the
+  // tree has changed.
+  [[nodiscard]] CElementPlace Find(std::string_view id, bool& stale) const;
 
  private:
+  // 16 bytes: a lookup reads one slot, and four share a cache line.
   struct Slot {
-    CElementPlace place;
+    CFormatWorkerWrapper* wrapper = nullptr;
+    int32_t column = 0;
     uint32_t tag = 0;  // the hash's high half
+    [[nodiscard]] CElementPlace Place() const { return {wrapper, column}; }
   };
   struct Added {
     uint64_t hash;
