@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workpaper/wrappers/client_address.h"
+#include "workpaper/wrappers/wrapper_store.h"
 
 namespace vexo {
 
@@ -45,8 +46,8 @@ void NoteWrapperChange();
 // One node of a work paper as the panel and the document side see it: a
 // bound worker or field item under an element ID. A wrapper owns its worker,
 // its items and its children; the worker goes back through the owner's
-// registry.
-class CFormatWorkerWrapper {
+// registry. Wrappers live in the wrapper store, in the order they are made.
+class CFormatWorkerWrapper : public CWrapperStoreAllocated {
  public:
   virtual ~CFormatWorkerWrapper();
   CFormatWorkerWrapper& operator=(const CFormatWorkerWrapper&) = delete;
