@@ -225,7 +225,8 @@ int32_t StatusFromChecksum(CAllWorkPapers& papers, const std::string& element_id
     std::string output;
     papers.GetElementOutput(element_id, type == nullptr ? kNoType : *type, true, output);
     // A stone's output is markup; a field or a column is its plain text.
-    SetElementChecksum(element_id, ReferenceTextOfOutput(output, type != nullptr && *type == "Stone"), reference);
+    reference = TextChecksum(ReferenceTextOfOutput(output, type != nullptr && *type == "Stone"));
+    papers.SetDataByElementID(element_id, static_cast<intptr_t>(reference));
   }
   const bool same = reference == document_checksum;
   return placed ? (same ? 1 : 2) : (same ? 5 : 6);
