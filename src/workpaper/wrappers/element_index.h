@@ -19,10 +19,14 @@ struct CElementPlace {
   [[nodiscard]] std::string ID() const;
 };
 
-// The element IDs of one wrapper tree in one open-addressed table, the first
-// place of each ID kept. A slot holds a place and part of its ID's hash; the
-// ID itself is read back from the wrapper, so the table keeps no copy of it
-// and a lookup reads one slot and the wrapper it names.
+// The element IDs of one wrapper tree, the first place of each ID kept. The
+// kept places stand in the order they were added; an open-addressed table
+// finds one by part of its ID's hash. The ID itself is read back from the
+// wrapper, so the index keeps no copy of it.
+//
+// Lookups that follow the order of adding, as a walk of a document does,
+// read the places side by side: each first tries the few places after the
+// one found last, and only then the table.
 class CElementIndex {
  public:
   void Clear();
@@ -36,20 +40,25 @@ class CElementIndex {
   [[nodiscard]] CElementPlace Find(std::string_view id, bool& stale) const;
 
  private:
-  // 16 bytes: a lookup reads one slot, and four share a cache line.
-  struct Slot {
-    CFormatWorkerWrapper* wrapper = nullptr;
-    int32_t column = 0;
+  struct Kept {
+    CElementPlace place;
     uint32_t tag = 0;  // the hash's high half
-    [[nodiscard]] CElementPlace Place() const { return {wrapper, column}; }
   };
+  // 8 bytes: eight share a cache line.
+  struct Slot {
+    uint32_t kept = kEmpty;  // the position in kept_
+    uint32_t tag = 0;
+  };
+  static constexpr uint32_t kEmpty = UINT32_MAX;
   struct Added {
     uint64_t hash;
     CElementPlace place;
   };
 
   std::vector<Added> added_;
+  std::vector<Kept> kept_;   // in the order of adding
   std::vector<Slot> slots_;  // a power of two, at most half full
+  mutable size_t next_ = 0;  // the position after the place found last
 };
 
 }  // namespace vexo
