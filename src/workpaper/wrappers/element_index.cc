@@ -23,7 +23,7 @@ void CElementIndex::Clear() {
   added_.clear();
   kept_.clear();
   slots_.clear();
-  next_ = 0;
+  last_ = 0;
 }
 
 void CElementIndex::Add(std::string_view id, CElementPlace place) { added_.push_back({HashOf(id), place}); }
@@ -49,20 +49,21 @@ void CElementIndex::Seal() {
   }
   added_.clear();
   added_.shrink_to_fit();
-  next_ = 0;
+  last_ = 0;
 }
 
 CElementPlace CElementIndex::Find(std::string_view id, bool& stale) const {
-  // How many places after the one found last are tried first: a walk of a
-  // document skips a few, such as a row's own element between its fields.
+  // How many places from the one found last are tried first: one ID is
+  // often asked several times in a row, and a walk of a document skips a
+  // few, such as a row's own element between its fields.
   constexpr size_t kAhead = 4;
   stale = false;
   if (slots_.empty()) return {};
   const uint64_t hash = HashOf(id);
   const uint32_t tag = TagOf(hash);
-  for (size_t at = next_; at < kept_.size() && at < next_ + kAhead; ++at) {
+  for (size_t at = last_; at < kept_.size() && at < last_ + kAhead; ++at) {
     if (kept_[at].tag == tag && kept_[at].place.Holds(id)) {
-      next_ = at + 1;
+      last_ = at;
       return kept_[at].place;
     }
   }
@@ -73,7 +74,7 @@ CElementPlace CElementIndex::Find(std::string_view id, bool& stale) const {
     if (slot.tag != tag) continue;
     const Kept& kept = kept_[slot.kept];
     if (kept.place.Holds(id)) {
-      next_ = slot.kept + 1;
+      last_ = slot.kept;
       return kept.place;
     }
     // Another ID of the same tag, or a place whose ID has changed.

@@ -25,8 +25,8 @@ struct CElementPlace {
 // wrapper, so the index keeps no copy of it.
 //
 // Lookups that follow the order of adding, as a walk of a document does,
-// read the places side by side: each first tries the few places after the
-// one found last, and only then the table.
+// read the places side by side: each first tries the place found last and
+// the few after it, and only then the table.
 class CElementIndex {
  public:
   void Clear();
@@ -58,7 +58,7 @@ class CElementIndex {
   std::vector<Added> added_;
   std::vector<Kept> kept_;   // in the order of adding
   std::vector<Slot> slots_;  // a power of two, at most half full
-  mutable size_t next_ = 0;  // the position after the place found last
+  mutable size_t last_ = 0;  // the position of the place found last
 };
 
 }  // namespace vexo
