@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/wrapper_store.h"
 #include "workpaper/wrappers/client_address.h"
-#include "workpaper/wrappers/wrapper_store.h"
 
 namespace vexo {
 
@@ -210,9 +210,9 @@ class CFormatWorkerWrapper : public CWrapperStoreAllocated {
   void ReleaseWorker();
 
   CFormatWorker* worker_ = nullptr;
-  std::vector<std::unique_ptr<CFormatWorkerWrapper_Field>> fields_;
-  std::vector<std::unique_ptr<CFormatWorkerWrapper_Stone>> stones_;
-  std::vector<std::unique_ptr<CFormatWorkerWrapper_Template>> templates_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Field>> fields_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Stone>> stones_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Template>> templates_;
 
  private:
   // Tells the top of this wrapper's tree that the subtree's tree-start

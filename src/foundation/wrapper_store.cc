@@ -1,8 +1,10 @@
-#include "workpaper/wrappers/wrapper_store.h"
+#include "foundation/wrapper_store.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,15 +56,40 @@ CWrapperStore::~CWrapperStore() {
 
 void CWrapperStore::ChunkDeleter::operator()(std::byte* chunk) const noexcept { std::free(chunk); }
 
-void CWrapperStore::NewChunk() {
+void CWrapperStore::StartCarving(ChunkHead& head) {
+  carving_ = &head;
+  next_ = reinterpret_cast<std::byte*>(&head) + sizeof(ChunkHead);
+  left_ = kChunkSize - sizeof(ChunkHead);
+}
+
+void CWrapperStore::TakeChunk() {
+  if (!emptied_.empty()) {
+    ChunkHead* head = emptied_.back();
+    emptied_.pop_back();
+    StartCarving(*head);
+    return;
+  }
+  emptied_.reserve(chunks_.size() + 1);
   void* memory = std::aligned_alloc(kChunkSize, kChunkSize);
   if (memory == nullptr) throw std::bad_alloc();
   // Large pages where the system has them: one translation for the chunk.
   (void)madvise(memory, kChunkSize, MADV_HUGEPAGE);
-  chunks_.emplace_back(static_cast<std::byte*>(memory));
-  next_ = chunks_.back().get();
-  left_ = kChunkSize;
-  Poison(next_, left_);
+  try {
+    chunks_.emplace_back(static_cast<std::byte*>(memory));
+  } catch (...) {
+    std::free(memory);
+    throw;
+  }
+  auto* head = new (memory) ChunkHead;
+  Poison(head + 1, kChunkSize - sizeof(ChunkHead));
+  StartCarving(*head);
+}
+
+void CWrapperStore::Order(FreeList& list) {
+  std::erase_if(list.blocks, [](const FreeBlock& free) { return Stale(free); });
+  std::sort(list.blocks.begin(), list.blocks.end(),
+            [](const FreeBlock& first, const FreeBlock& second) { return first.block > second.block; });
+  list.ordered = list.blocks.size();
 }
 
 void* CWrapperStore::Allocate(size_t size) {
@@ -71,15 +98,26 @@ void* CWrapperStore::Allocate(size_t size) {
   const size_t index = ClassOf(size);
   const size_t bytes = (index + 1) * kGrain;
   const std::lock_guard lock(mutex_);
-  if (FreeBlock* block = free_[index]) {
-    Unpoison(block, bytes);
-    free_[index] = block->next;
-    return block;
+  FreeList& list = free_[index];
+  while (!list.blocks.empty()) {
+    if (list.blocks.size() - list.ordered > list.ordered) Order(list);
+    if (list.blocks.empty()) break;
+    const FreeBlock free = list.blocks.back();
+    list.blocks.pop_back();
+    list.ordered = std::min(list.ordered, list.blocks.size());
+    if (Stale(free)) continue;
+    ++HeadOf(free.block).live;
+    ++list.live;
+    Unpoison(free.block, bytes);
+    return free.block;
   }
-  if (left_ < bytes) NewChunk();
+  if (list.blocks.capacity() < list.live + 1) list.blocks.reserve(std::max<size_t>(64, 2 * (list.live + 1)));
+  if (left_ < bytes) TakeChunk();
   std::byte* block = next_;
   next_ += bytes;
   left_ -= bytes;
+  ++carving_->live;
+  ++list.live;
   Unpoison(block, bytes);
   return block;
 }
@@ -93,10 +131,21 @@ void CWrapperStore::Release(void* block, size_t size) noexcept {
   }
   const size_t index = ClassOf(size);
   const std::lock_guard lock(mutex_);
-  auto* entry = static_cast<FreeBlock*>(block);
-  entry->next = free_[index];
-  free_[index] = entry;
+  FreeList& list = free_[index];
+  ChunkHead& head = HeadOf(block);
+  // Within the room reserved when the block was given out.
+  list.blocks.push_back(FreeBlock{static_cast<std::byte*>(block), head.empties});
+  --list.live;
   Poison(block, (index + 1) * kGrain);
+  if (--head.live != 0) return;
+  // Every block of the chunk is free: its entries in the free lists go
+  // stale, and it is carved again from its start.
+  ++head.empties;
+  if (&head == carving_) {
+    StartCarving(head);
+  } else {
+    emptied_.push_back(&head);
+  }
 }
 
 size_t CWrapperStore::ChunkCount() const {
@@ -108,15 +157,9 @@ size_t CWrapperStore::FreeBlockCount(size_t size) const {
   if (size == 0) size = 1;
   if (size > kLargestBlock) return 0;
   const std::lock_guard lock(mutex_);
-  size_t count = 0;
-  for (const FreeBlock* block = free_[ClassOf(size)]; block != nullptr;) {
-    Unpoison(block, sizeof(FreeBlock));
-    const FreeBlock* next = block->next;
-    Poison(block, sizeof(FreeBlock));
-    block = next;
-    ++count;
-  }
-  return count;
+  const std::vector<FreeBlock>& blocks = free_[ClassOf(size)].blocks;
+  return static_cast<size_t>(
+      std::count_if(blocks.begin(), blocks.end(), [](const FreeBlock& free) { return !Stale(free); }));
 }
 
 }  // namespace vexo
