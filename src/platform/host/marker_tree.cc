@@ -135,24 +135,70 @@ CMarkerTree::Handle CMarkerTree::Merge(Handle first, Handle second) {
 }
 
 CMarkerTree::Handle CMarkerTree::Insert(int32_t index, uint32_t owner, bool closing) {
-  Handle before = kNone;
-  Handle behind = kNone;
-  Split(root_, index, 0, &before, &behind);
+  // Down to a leaf's place in front of the first marker at or behind the
+  // index, then up by rotations while the new priority is the higher: one
+  // path of the tree, where splitting and merging would rebuild two.
+  Handle parent = kNone;
+  bool as_left = false;
+  Handle successor = kNone;  // the first marker at or behind the index
+  int32_t before = 0;        // the index of the last marker before it
+  int32_t base = 0;
+  for (Handle at = root_; at != kNone;) {
+    const Node& node = At(at);
+    const int32_t here = base + SumOf(node.left) + node.gap;
+    parent = at;
+    if (here < index) {
+      before = base = here;
+      as_left = false;
+      at = node.right;
+    } else {
+      successor = at;
+      as_left = true;
+      at = node.left;
+    }
+  }
   const Handle marker = NewNode();
   Node& node = At(marker);
   node.owner = owner;
   node.closing = closing;
-  node.gap = node.sum = index - SumOf(before);
-  if (behind != kNone) {
-    // The first marker behind now counts from the new one.
-    Handle first = behind;
-    while (At(first).left != kNone) first = At(first).left;
-    At(first).gap -= node.gap;
-    AddUp(first, -node.gap);
+  node.gap = node.sum = index - before;
+  node.parent = parent;
+  if (parent == kNone) {
+    root_ = marker;
+  } else {
+    (as_left ? At(parent).left : At(parent).right) = marker;
   }
-  root_ = Merge(Merge(before, marker), behind);
-  At(root_).parent = kNone;
+  // The successor now counts from the new marker.
+  if (successor != kNone) At(successor).gap -= At(marker).gap;
+  UpdateUp(parent);
+  while (At(marker).parent != kNone && At(marker).priority > At(At(marker).parent).priority) Rotate(marker);
   return marker;
+}
+
+// Lifts the marker above its parent, keeping text order.
+void CMarkerTree::Rotate(Handle marker) {
+  const Handle parent = At(marker).parent;
+  const Handle grandparent = At(parent).parent;
+  if (At(parent).left == marker) {
+    const Handle middle = At(marker).right;
+    At(parent).left = middle;
+    if (middle != kNone) At(middle).parent = parent;
+    At(marker).right = parent;
+  } else {
+    const Handle middle = At(marker).left;
+    At(parent).right = middle;
+    if (middle != kNone) At(middle).parent = parent;
+    At(marker).left = parent;
+  }
+  At(parent).parent = marker;
+  At(marker).parent = grandparent;
+  if (grandparent == kNone) {
+    root_ = marker;
+  } else {
+    (At(grandparent).left == parent ? At(grandparent).left : At(grandparent).right) = marker;
+  }
+  Update(parent);
+  Update(marker);
 }
 
 void CMarkerTree::Erase(Handle marker) {

@@ -64,6 +64,7 @@ class CMarkerTree {
   // Splits into the markers before the index and those at or behind it.
   void Split(Handle at, int32_t index, int32_t base, Handle* before, Handle* behind);
   Handle Merge(Handle first, Handle second);
+  void Rotate(Handle marker);
   Handle NewNode();
 
   std::vector<Node> nodes_;
