@@ -359,7 +359,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   const int32_t first_anchor = CountBefore(*data, kAnchorMarker, index);
   const int32_t anchors = CountBefore(*data, kAnchorMarker, end) - first_anchor;
 
-  const std::u16string text = data->text.substr(static_cast<size_t>(index), static_cast<size_t>(length));
+  std::u16string text = data->text.substr(static_cast<size_t>(index), static_cast<size_t>(length));
   std::vector<CTableData> removed_tables;
   for (int32_t i = 0; i < table_markers / 2; ++i) {
     const UID uid = data->tables[static_cast<size_t>(first_table_marker / 2 + i)];
@@ -413,7 +413,9 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   ShiftMarkers(story, end, -length);
   UpdateTablePlaces(story, index, text, {});
   if (data->pending_index > index) data->pending_index = -1;
-  Record([this, story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames] {
+  Record([this, story, index, text = std::move(text), characters = std::move(characters),
+          paragraphs = std::move(paragraphs), removed_elements = std::move(removed_elements),
+          removed_tables = std::move(removed_tables), removed_frames = std::move(removed_frames)] {
     RestoreText(story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames);
   });
   Notify(change::kDeleteText, {story, index, length, kInvalidUID, kInvalidUID});

@@ -37,12 +37,13 @@ CMarkerTree::Handle CMarkerTree::NewNode() {
 }
 
 int32_t CMarkerTree::Index(Handle marker) const {
+  // Up the parent links: a parent reached from its right adds all of its own
+  // subtree but the part just left, so no sibling subtree is read.
   const Node* node = &At(marker);
-  int32_t index = SumOf(node->left) + node->gap;
-  for (Handle at = marker; node->parent != kNone;) {
+  int32_t index = node->sum - SumOf(node->right);
+  while (node->parent != kNone) {
     const Node& parent = At(node->parent);
-    if (parent.right == at) index += SumOf(parent.left) + parent.gap;
-    at = node->parent;
+    if (parent.left != static_cast<Handle>(node - nodes_.data())) index += parent.sum - node->sum;
     node = &parent;
   }
   return index;
