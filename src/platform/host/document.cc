@@ -205,8 +205,7 @@ void CHostDocument::EndBulkChange() {
   EndSequence();
 }
 
-void CHostDocument::Notify(MessageID message, const DocumentChange& data) {
-  DocumentChange copy = data;
+void CHostDocument::Notify(MessageID message, DocumentChange copy) {
   if (copy.items.empty()) {
     if (copy.element != kInvalidUID) {
       copy.items.push_back(copy.element);
