@@ -169,9 +169,17 @@ CMarkerTree::Handle CMarkerTree::Insert(int32_t index, uint32_t owner, bool clos
   } else {
     (as_left ? At(parent).left : At(parent).right) = marker;
   }
-  // The successor now counts from the new marker.
-  if (successor != kNone) At(successor).gap -= At(marker).gap;
-  UpdateUp(parent);
+  // The successor now counts from the new marker: the sums from the
+  // successor up stay, those below it grow by the new gap.
+  const int32_t gap = At(marker).gap;
+  if (successor != kNone) At(successor).gap -= gap;
+  bool above_successor = false;
+  for (Handle at = parent; at != kNone; at = At(at).parent) {
+    Node& ancestor = At(at);
+    ancestor.count += 1;
+    above_successor = above_successor || at == successor;
+    if (!above_successor) ancestor.sum += gap;
+  }
   while (At(marker).parent != kNone && At(marker).priority > At(At(marker).parent).priority) Rotate(marker);
   return marker;
 }
