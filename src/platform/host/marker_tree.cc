@@ -6,7 +6,8 @@ int32_t CMarkerTree::Last() const { return root_ == kNone ? -1 : At(root_).sum; 
 
 void CMarkerTree::Update(Handle at) {
   Node& node = At(at);
-  node.sum = SumOf(node.left) + node.gap + SumOf(node.right);
+  node.offset = SumOf(node.left) + node.gap;
+  node.sum = node.offset + SumOf(node.right);
   node.count = CountOf(node.left) + 1 + CountOf(node.right);
 }
 
@@ -14,8 +15,16 @@ void CMarkerTree::UpdateUp(Handle at) {
   for (; at != kNone; at = At(at).parent) Update(at);
 }
 
-void CMarkerTree::AddUp(Handle at, int32_t delta) {
-  for (; at != kNone; at = At(at).parent) At(at).sum += delta;
+void CMarkerTree::AddToGap(Handle at, int32_t delta) {
+  Node& node = At(at);
+  node.gap += delta;
+  node.offset += delta;
+  node.sum += delta;
+  for (Handle parent = node.parent; parent != kNone; at = parent, parent = At(parent).parent) {
+    Node& above = At(parent);
+    above.sum += delta;
+    if (above.left == at) above.offset += delta;
+  }
 }
 
 CMarkerTree::Handle CMarkerTree::NewNode() {
@@ -37,13 +46,14 @@ CMarkerTree::Handle CMarkerTree::NewNode() {
 }
 
 int32_t CMarkerTree::Index(Handle marker) const {
-  // Up the parent links: a parent reached from its right adds all of its own
-  // subtree but the part just left, so no sibling subtree is read.
+  // Up the parent links: a parent reached from its right adds its offset, so
+  // no sibling subtree is read.
   const Node* node = &At(marker);
-  int32_t index = node->sum - SumOf(node->right);
-  while (node->parent != kNone) {
+  int32_t index = node->offset;
+  for (Handle at = marker; node->parent != kNone;) {
     const Node& parent = At(node->parent);
-    if (parent.left != static_cast<Handle>(node - nodes_.data())) index += parent.sum - node->sum;
+    if (parent.left != at) index += parent.offset;
+    at = node->parent;
     node = &parent;
   }
   return index;
@@ -54,7 +64,7 @@ CMarkerTree::Handle CMarkerTree::FirstFrom(int32_t index, int32_t* found_index) 
   int32_t base = 0;
   for (Handle at = root_; at != kNone;) {
     const Node& node = At(at);
-    const int32_t here = base + SumOf(node.left) + node.gap;
+    const int32_t here = base + node.offset;
     if (here >= index) {
       found = at;
       *found_index = here;
@@ -72,7 +82,7 @@ CMarkerTree::Handle CMarkerTree::LastUpTo(int32_t index, int32_t* found_index) c
   int32_t base = 0;
   for (Handle at = root_; at != kNone;) {
     const Node& node = At(at);
-    const int32_t here = base + SumOf(node.left) + node.gap;
+    const int32_t here = base + node.offset;
     if (here <= index) {
       found = at;
       *found_index = here;
@@ -100,7 +110,7 @@ void CMarkerTree::Split(Handle at, int32_t index, int32_t base, Handle* before, 
     return;
   }
   Node& node = At(at);
-  const int32_t here = base + SumOf(node.left) + node.gap;
+  const int32_t here = base + node.offset;
   if (here < index) {
     Handle low = kNone;
     Split(node.right, index, here, &low, behind);
@@ -146,7 +156,7 @@ CMarkerTree::Handle CMarkerTree::Insert(int32_t index, uint32_t owner, bool clos
   int32_t base = 0;
   for (Handle at = root_; at != kNone;) {
     const Node& node = At(at);
-    const int32_t here = base + SumOf(node.left) + node.gap;
+    const int32_t here = base + node.offset;
     parent = at;
     if (here < index) {
       before = base = here;
@@ -162,23 +172,25 @@ CMarkerTree::Handle CMarkerTree::Insert(int32_t index, uint32_t owner, bool clos
   Node& node = At(marker);
   node.owner = owner;
   node.closing = closing;
-  node.gap = node.sum = index - before;
+  node.gap = node.offset = node.sum = index - before;
   node.parent = parent;
   if (parent == kNone) {
     root_ = marker;
   } else {
     (as_left ? At(parent).left : At(parent).right) = marker;
   }
-  // The successor now counts from the new marker: the sums from the
-  // successor up stay, those below it grow by the new gap.
+  // The successor now counts from the new marker: the sums and offsets from
+  // the successor up stay, those below it grow by the new gap.
   const int32_t gap = At(marker).gap;
   if (successor != kNone) At(successor).gap -= gap;
   bool above_successor = false;
-  for (Handle at = parent; at != kNone; at = At(at).parent) {
+  for (Handle child = marker, at = parent; at != kNone; child = at, at = At(at).parent) {
     Node& ancestor = At(at);
     ancestor.count += 1;
     above_successor = above_successor || at == successor;
-    if (!above_successor) ancestor.sum += gap;
+    if (above_successor) continue;
+    ancestor.sum += gap;
+    if (ancestor.left == child) ancestor.offset += gap;
   }
   while (At(marker).parent != kNone && At(marker).priority > At(At(marker).parent).priority) Rotate(marker);
   return marker;
@@ -223,8 +235,7 @@ void CMarkerTree::Erase(Handle marker) {
     UpdateUp(node.parent);
   }
   if (next != kNone) {
-    At(next).gap += node.gap;
-    AddUp(next, node.gap);
+    AddToGap(next, node.gap);
   }
   free_.push_back(marker);
 }
@@ -233,8 +244,7 @@ void CMarkerTree::Shift(int32_t index, int32_t delta) {
   int32_t found_index = 0;
   const Handle first = FirstFrom(index, &found_index);
   if (first == kNone) return;
-  At(first).gap += delta;
-  AddUp(first, delta);
+  AddToGap(first, delta);
 }
 
 int32_t CMarkerTree::CountBefore(int32_t index) const {
@@ -242,7 +252,7 @@ int32_t CMarkerTree::CountBefore(int32_t index) const {
   int32_t base = 0;
   for (Handle at = root_; at != kNone;) {
     const Node& node = At(at);
-    const int32_t here = base + SumOf(node.left) + node.gap;
+    const int32_t here = base + node.offset;
     if (here < index) {
       count += CountOf(node.left) + 1;
       base = here;
@@ -279,8 +289,7 @@ void CMarkerTree::EraseRange(int32_t from, int32_t to) {
     Handle first = behind;
     while (At(first).left != kNone) first = At(first).left;
     const int32_t removed = SumOf(inside);
-    At(first).gap += removed;
-    AddUp(first, removed);
+    AddToGap(first, removed);
   }
   Free(inside);
   root_ = Merge(before, behind);
