@@ -205,8 +205,7 @@ void CHostDocument::EndBulkChange() {
   EndSequence();
 }
 
-void CHostDocument::Notify(MessageID message, const DocumentChange& data) {
-  DocumentChange copy = data;
+void CHostDocument::Notify(MessageID message, DocumentChange copy) {
   if (copy.items.empty()) {
     if (copy.element != kInvalidUID) {
       copy.items.push_back(copy.element);
@@ -359,7 +358,7 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   const int32_t first_anchor = CountBefore(*data, kAnchorMarker, index);
   const int32_t anchors = CountBefore(*data, kAnchorMarker, end) - first_anchor;
 
-  const std::u16string text = data->text.substr(static_cast<size_t>(index), static_cast<size_t>(length));
+  std::u16string text = data->text.substr(static_cast<size_t>(index), static_cast<size_t>(length));
   std::vector<CTableData> removed_tables;
   for (int32_t i = 0; i < table_markers / 2; ++i) {
     const UID uid = data->tables[static_cast<size_t>(first_table_marker / 2 + i)];
@@ -413,7 +412,9 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   ShiftMarkers(story, end, -length);
   UpdateTablePlaces(story, index, text, {});
   if (data->pending_index > index) data->pending_index = -1;
-  Record([this, story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames] {
+  Record([this, story, index, text = std::move(text), characters = std::move(characters),
+          paragraphs = std::move(paragraphs), removed_elements = std::move(removed_elements),
+          removed_tables = std::move(removed_tables), removed_frames = std::move(removed_frames)] {
     RestoreText(story, index, text, characters, paragraphs, removed_elements, removed_tables, removed_frames);
   });
   Notify(change::kDeleteText, {story, index, length, kInvalidUID, kInvalidUID});
@@ -421,25 +422,43 @@ bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
 }
 
 // Collects the marked elements that lie in [index, end), ordered by UID;
-// false when one of them is cut apart by the range.
+// false when one of them is cut apart by the range. The walk of the range
+// tells every marker's index, so no marker's index is asked of the tree.
 bool CHostDocument::MarkedElementsIn(UID story, int32_t index, int32_t end, std::vector<CElementData>& found) const {
   const auto markers = marker_trees_.find(story);
   if (markers == marker_trees_.end()) return true;
-  bool whole = true;
-  markers->second.Visit(index, end, [&](uint32_t owner, bool closing, int32_t) {
-    const CElementData* element = Element(owner);
-    if (element == nullptr || !whole) return;
-    // Each element is taken at its opening marker; a closing one inside the
-    // range needs its opening one inside too.
-    const int32_t other = closing ? element->start() : element->end();
-    if (other < index || other >= end) {
-      whole = false;
-    } else if (!closing) {
-      found.push_back(*element);
-    }
+  struct Seen {
+    uint32_t owner;
+    bool closing;
+    int32_t index;
+  };
+  std::vector<Seen> seen;
+  markers->second.Visit(index, end, [&](uint32_t owner, bool closing, int32_t at) {
+    if (Element(owner) != nullptr) seen.push_back({owner, closing, at});
   });
-  if (!whole) return false;
-  std::sort(found.begin(), found.end(), [](const CElementData& a, const CElementData& b) { return a.uid < b.uid; });
+  std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) {
+    return a.owner != b.owner ? a.owner < b.owner : !a.closing && b.closing;
+  });
+  // An element lies inside when both of its markers were seen.
+  for (size_t at = 0; at < seen.size(); at += 2) {
+    if (at + 1 == seen.size() || seen[at + 1].owner != seen[at].owner) return false;
+  }
+  found.reserve(found.size() + seen.size() / 2);
+  for (size_t at = 0; at < seen.size(); at += 2) {
+    const CElementData& element = *Element(seen[at].owner);
+    // Every field but the markers, which take the indexes seen.
+    CElementData& copy = found.emplace_back();
+    copy.uid = element.uid;
+    copy.kind = element.kind;
+    copy.tag = element.tag;
+    copy.attributes = element.attributes;
+    copy.children = element.children;
+    copy.parent = element.parent;
+    copy.story = element.story;
+    copy.markers = CElementMarkers(seen[at].index, seen[at + 1].index);
+    copy.table = element.table;
+    copy.cell = element.cell;
+  }
   return true;
 }
 

@@ -279,7 +279,7 @@ class CHostDocument : public CHostObject {
     std::vector<std::function<void()>> inverses;
   };
   void Record(std::function<void()> inverse);
-  void Notify(MessageID message, const DocumentChange& data);
+  void Notify(MessageID message, DocumentChange data);
   void NotifyBefore(MessageID message, const DocumentChange& data);
   void Deliver(MessageID message, DocumentChange& data);
   // Undo and redo tell each kind of change once per story or element, when

@@ -151,12 +151,12 @@ class CElementMarkers {
     if (this == &other) return *this;
     const int32_t start = other.Start();
     const int32_t end = other.End();
-    Unlink();
+    Release();
     start_ = start;
     end_ = end;
     return *this;
   }
-  ~CElementMarkers() { Unlink(); }
+  ~CElementMarkers() { Release(); }
 
   [[nodiscard]] int32_t Start() const { return tree_ == nullptr ? start_ : tree_->Index(opening_); }
   [[nodiscard]] int32_t End() const { return tree_ == nullptr ? end_ : tree_->Index(closing_); }
@@ -180,6 +180,14 @@ class CElementMarkers {
   }
 
  private:
+  // Takes the markers out of the tree where their indexes are not wanted.
+  void Release() {
+    if (tree_ == nullptr) return;
+    tree_->Erase(opening_);
+    tree_->Erase(closing_);
+    tree_ = nullptr;
+  }
+
   int32_t start_ = -1;
   int32_t end_ = -1;
   CMarkerTree* tree_ = nullptr;

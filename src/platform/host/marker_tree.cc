@@ -6,7 +6,8 @@ int32_t CMarkerTree::Last() const { return root_ == kNone ? -1 : At(root_).sum; 
 
 void CMarkerTree::Update(Handle at) {
   Node& node = At(at);
-  node.sum = SumOf(node.left) + node.gap + SumOf(node.right);
+  node.offset = SumOf(node.left) + node.gap;
+  node.sum = node.offset + SumOf(node.right);
   node.count = CountOf(node.left) + 1 + CountOf(node.right);
 }
 
@@ -14,8 +15,16 @@ void CMarkerTree::UpdateUp(Handle at) {
   for (; at != kNone; at = At(at).parent) Update(at);
 }
 
-void CMarkerTree::AddUp(Handle at, int32_t delta) {
-  for (; at != kNone; at = At(at).parent) At(at).sum += delta;
+void CMarkerTree::AddToGap(Handle at, int32_t delta) {
+  Node& node = At(at);
+  node.gap += delta;
+  node.offset += delta;
+  node.sum += delta;
+  for (Handle parent = node.parent; parent != kNone; at = parent, parent = At(parent).parent) {
+    Node& above = At(parent);
+    above.sum += delta;
+    if (above.left == at) above.offset += delta;
+  }
 }
 
 CMarkerTree::Handle CMarkerTree::NewNode() {
@@ -37,11 +46,13 @@ CMarkerTree::Handle CMarkerTree::NewNode() {
 }
 
 int32_t CMarkerTree::Index(Handle marker) const {
+  // Up the parent links: a parent reached from its right adds its offset, so
+  // no sibling subtree is read.
   const Node* node = &At(marker);
-  int32_t index = SumOf(node->left) + node->gap;
+  int32_t index = node->offset;
   for (Handle at = marker; node->parent != kNone;) {
     const Node& parent = At(node->parent);
-    if (parent.right == at) index += SumOf(parent.left) + parent.gap;
+    if (parent.left != at) index += parent.offset;
     at = node->parent;
     node = &parent;
   }
@@ -53,7 +64,7 @@ CMarkerTree::Handle CMarkerTree::FirstFrom(int32_t index, int32_t* found_index) 
   int32_t base = 0;
   for (Handle at = root_; at != kNone;) {
     const Node& node = At(at);
-    const int32_t here = base + SumOf(node.left) + node.gap;
+    const int32_t here = base + node.offset;
     if (here >= index) {
       found = at;
       *found_index = here;
@@ -71,7 +82,7 @@ CMarkerTree::Handle CMarkerTree::LastUpTo(int32_t index, int32_t* found_index) c
   int32_t base = 0;
   for (Handle at = root_; at != kNone;) {
     const Node& node = At(at);
-    const int32_t here = base + SumOf(node.left) + node.gap;
+    const int32_t here = base + node.offset;
     if (here <= index) {
       found = at;
       *found_index = here;
@@ -99,7 +110,7 @@ void CMarkerTree::Split(Handle at, int32_t index, int32_t base, Handle* before, 
     return;
   }
   Node& node = At(at);
-  const int32_t here = base + SumOf(node.left) + node.gap;
+  const int32_t here = base + node.offset;
   if (here < index) {
     Handle low = kNone;
     Split(node.right, index, here, &low, behind);
@@ -135,24 +146,80 @@ CMarkerTree::Handle CMarkerTree::Merge(Handle first, Handle second) {
 }
 
 CMarkerTree::Handle CMarkerTree::Insert(int32_t index, uint32_t owner, bool closing) {
-  Handle before = kNone;
-  Handle behind = kNone;
-  Split(root_, index, 0, &before, &behind);
+  // Down to a leaf's place in front of the first marker at or behind the
+  // index, then up by rotations while the new priority is the higher: one
+  // path of the tree, where splitting and merging would rebuild two.
+  Handle parent = kNone;
+  bool as_left = false;
+  Handle successor = kNone;  // the first marker at or behind the index
+  int32_t before = 0;        // the index of the last marker before it
+  int32_t base = 0;
+  for (Handle at = root_; at != kNone;) {
+    const Node& node = At(at);
+    const int32_t here = base + node.offset;
+    parent = at;
+    if (here < index) {
+      before = base = here;
+      as_left = false;
+      at = node.right;
+    } else {
+      successor = at;
+      as_left = true;
+      at = node.left;
+    }
+  }
   const Handle marker = NewNode();
   Node& node = At(marker);
   node.owner = owner;
   node.closing = closing;
-  node.gap = node.sum = index - SumOf(before);
-  if (behind != kNone) {
-    // The first marker behind now counts from the new one.
-    Handle first = behind;
-    while (At(first).left != kNone) first = At(first).left;
-    At(first).gap -= node.gap;
-    AddUp(first, -node.gap);
+  node.gap = node.offset = node.sum = index - before;
+  node.parent = parent;
+  if (parent == kNone) {
+    root_ = marker;
+  } else {
+    (as_left ? At(parent).left : At(parent).right) = marker;
   }
-  root_ = Merge(Merge(before, marker), behind);
-  At(root_).parent = kNone;
+  // The successor now counts from the new marker: the sums and offsets from
+  // the successor up stay, those below it grow by the new gap.
+  const int32_t gap = At(marker).gap;
+  if (successor != kNone) At(successor).gap -= gap;
+  bool above_successor = false;
+  for (Handle child = marker, at = parent; at != kNone; child = at, at = At(at).parent) {
+    Node& ancestor = At(at);
+    ancestor.count += 1;
+    above_successor = above_successor || at == successor;
+    if (above_successor) continue;
+    ancestor.sum += gap;
+    if (ancestor.left == child) ancestor.offset += gap;
+  }
+  while (At(marker).parent != kNone && At(marker).priority > At(At(marker).parent).priority) Rotate(marker);
   return marker;
+}
+
+// Lifts the marker above its parent, keeping text order.
+void CMarkerTree::Rotate(Handle marker) {
+  const Handle parent = At(marker).parent;
+  const Handle grandparent = At(parent).parent;
+  if (At(parent).left == marker) {
+    const Handle middle = At(marker).right;
+    At(parent).left = middle;
+    if (middle != kNone) At(middle).parent = parent;
+    At(marker).right = parent;
+  } else {
+    const Handle middle = At(marker).left;
+    At(parent).right = middle;
+    if (middle != kNone) At(middle).parent = parent;
+    At(marker).left = parent;
+  }
+  At(parent).parent = marker;
+  At(marker).parent = grandparent;
+  if (grandparent == kNone) {
+    root_ = marker;
+  } else {
+    (At(grandparent).left == parent ? At(grandparent).left : At(grandparent).right) = marker;
+  }
+  Update(parent);
+  Update(marker);
 }
 
 void CMarkerTree::Erase(Handle marker) {
@@ -168,8 +235,7 @@ void CMarkerTree::Erase(Handle marker) {
     UpdateUp(node.parent);
   }
   if (next != kNone) {
-    At(next).gap += node.gap;
-    AddUp(next, node.gap);
+    AddToGap(next, node.gap);
   }
   free_.push_back(marker);
 }
@@ -178,8 +244,7 @@ void CMarkerTree::Shift(int32_t index, int32_t delta) {
   int32_t found_index = 0;
   const Handle first = FirstFrom(index, &found_index);
   if (first == kNone) return;
-  At(first).gap += delta;
-  AddUp(first, delta);
+  AddToGap(first, delta);
 }
 
 int32_t CMarkerTree::CountBefore(int32_t index) const {
@@ -187,7 +252,7 @@ int32_t CMarkerTree::CountBefore(int32_t index) const {
   int32_t base = 0;
   for (Handle at = root_; at != kNone;) {
     const Node& node = At(at);
-    const int32_t here = base + SumOf(node.left) + node.gap;
+    const int32_t here = base + node.offset;
     if (here < index) {
       count += CountOf(node.left) + 1;
       base = here;
@@ -224,8 +289,7 @@ void CMarkerTree::EraseRange(int32_t from, int32_t to) {
     Handle first = behind;
     while (At(first).left != kNone) first = At(first).left;
     const int32_t removed = SumOf(inside);
-    At(first).gap += removed;
-    AddUp(first, removed);
+    AddToGap(first, removed);
   }
   Free(inside);
   root_ = Merge(before, behind);

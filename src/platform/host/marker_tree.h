@@ -46,9 +46,10 @@ class CMarkerTree {
   struct Node {
     Handle left = kNone, right = kNone, parent = kNone;
     uint32_t priority = 0;
-    int32_t gap = 0;    // from the marker before, or from the story's start
-    int32_t sum = 0;    // the gaps of the subtree
-    int32_t count = 1;  // the markers of the subtree
+    int32_t gap = 0;     // from the marker before, or from the story's start
+    int32_t offset = 0;  // the gaps of the left subtree and its own: its index within the subtree
+    int32_t sum = 0;     // the gaps of the subtree
+    int32_t count = 1;   // the markers of the subtree
     uint32_t owner = 0;
     bool closing = false;
   };
@@ -59,11 +60,13 @@ class CMarkerTree {
   void Free(Handle subtree);
   void Update(Handle at);
   void UpdateUp(Handle at);
-  void AddUp(Handle at, int32_t delta);
+  // Widens the marker's gap, and the sums and offsets above it.
+  void AddToGap(Handle at, int32_t delta);
   [[nodiscard]] Handle Next(Handle at) const;
   // Splits into the markers before the index and those at or behind it.
   void Split(Handle at, int32_t index, int32_t base, Handle* before, Handle* behind);
   Handle Merge(Handle first, Handle second);
+  void Rotate(Handle marker);
   Handle NewNode();
 
   std::vector<Node> nodes_;

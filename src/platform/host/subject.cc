@@ -1,6 +1,7 @@
 #include "platform/host/subject.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vexo::host {
 
@@ -23,12 +24,26 @@ bool CSubject::IsAttached(const CObserver* observer, ProtocolID protocol) const 
 
 void CSubject::Change(MessageID change, ProtocolID protocol, void* data) {
   // A snapshot of serials: an attachment that is gone by its turn is skipped,
-  // one made during the notification waits for the next change.
-  std::vector<uint64_t> serials;
+  // one made during the notification waits for the next change. A few
+  // listeners, the common case, are noted without taking memory.
+  constexpr size_t kInline = 8;
+  std::array<uint64_t, kInline> inline_serials{};
+  std::vector<uint64_t> more_serials;
+  size_t count = 0;
   for (const Attachment& attachment : attachments_) {
-    if (attachment.protocol == protocol) serials.push_back(attachment.serial);
+    if (attachment.protocol != protocol) continue;
+    if (count < kInline) {
+      inline_serials[count] = attachment.serial;
+    } else {
+      if (more_serials.empty()) more_serials.assign(inline_serials.begin(), inline_serials.end());
+      more_serials.push_back(attachment.serial);
+    }
+    ++count;
   }
-  for (const uint64_t serial : serials) {
+  if (count == 0) return;
+  const uint64_t* serials = count <= kInline ? inline_serials.data() : more_serials.data();
+  for (size_t at = 0; at < count; ++at) {
+    const uint64_t serial = serials[at];
     const auto found = std::find_if(attachments_.begin(), attachments_.end(),
                                     [&](const Attachment& attachment) { return attachment.serial == serial; });
     if (found == attachments_.end()) continue;

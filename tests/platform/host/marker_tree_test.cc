@@ -12,7 +12,8 @@ namespace {
 // The tree against a plain list of indexes, through random insertions,
 // erasures of one marker and of ranges, and shifts: every marker's index, the
 // last index, the last marker up to an index, the count before an index and
-// the markers visited in a range must agree after each step.
+// the markers visited in a range, and their order where indexes are equal,
+// must agree after each step.
 TEST(MarkerTree, IndexesFollowInsertionsErasuresAndShiftsAsAPlainListDoes) {
   struct Plain {
     CMarkerTree::Handle handle;
@@ -28,7 +29,10 @@ TEST(MarkerTree, IndexesFollowInsertionsErasuresAndShiftsAsAPlainListDoes) {
     if (action < 4 || plain.empty()) {
       const int32_t index = pick(3000);
       const auto owner = static_cast<uint32_t>(step);
-      plain.push_back({tree.Insert(index, owner, (step & 1) != 0), owner, index});
+      // In front of the markers at the index, as the list keeps text order.
+      const auto behind =
+          std::find_if(plain.begin(), plain.end(), [&](const Plain& marker) { return marker.index >= index; });
+      plain.insert(behind, {tree.Insert(index, owner, (step & 1) != 0), owner, index});
     } else if (action < 5) {
       const auto at = static_cast<size_t>(pick(static_cast<int32_t>(plain.size())));
       tree.Erase(plain[at].handle);
@@ -61,6 +65,11 @@ TEST(MarkerTree, IndexesFollowInsertionsErasuresAndShiftsAsAPlainListDoes) {
       last = std::max(last, marker.index);
     }
     ASSERT_EQ(tree.Last(), last);
+    std::vector<uint32_t> owners;
+    tree.Visit(0, 1 << 30, [&](uint32_t owner, bool, int32_t) { owners.push_back(owner); });
+    std::vector<uint32_t> in_order;
+    for (const Plain& marker : plain) in_order.push_back(marker.owner);
+    ASSERT_EQ(owners, in_order) << "step " << step;
     ASSERT_EQ(tree.Empty(), plain.empty());
     const int32_t probe = pick(3000);
     int32_t before = -1;
