@@ -94,24 +94,32 @@ struct CWrapperStoreAllocated {
   static void operator delete(void* block, size_t size) noexcept { CWrapperStore::Instance().Release(block, size); }
 };
 
-// An allocator from the wrapper store, for what a wrapper keeps beside it:
-// its lists of children come next to the children themselves.
-template <class T>
+// An allocator from a block store, for what a wrapper keeps beside it: its
+// lists of children come next to the children themselves. Store names the
+// store; a library that hands its objects to others gives its own store
+// through a function that it exports, so that every caller's copies are
+// made and freed in the one store.
+template <class T, CWrapperStore& (*Store)() = &CWrapperStore::Instance>
 struct CWrapperStoreAllocator {
   using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = CWrapperStoreAllocator<U, Store>;
+  };
 
   CWrapperStoreAllocator() = default;
   template <class U>
-  CWrapperStoreAllocator(const CWrapperStoreAllocator<U>& /*other*/) noexcept {}  // NOLINT(google-explicit-constructor)
+  CWrapperStoreAllocator(const CWrapperStoreAllocator<U, Store>& /*other*/) noexcept {
+  }  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] T* allocate(size_t count) {
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(CWrapperStore::Instance().Allocate(count * sizeof(T)));
+    return static_cast<T*>(Store().Allocate(count * sizeof(T)));
   }
-  void deallocate(T* block, size_t count) noexcept { CWrapperStore::Instance().Release(block, count * sizeof(T)); }
+  void deallocate(T* block, size_t count) noexcept { Store().Release(block, count * sizeof(T)); }
 
   template <class U>
-  friend bool operator==(const CWrapperStoreAllocator& /*first*/, const CWrapperStoreAllocator<U>& /*second*/) {
+  friend bool operator==(const CWrapperStoreAllocator& /*first*/, const CWrapperStoreAllocator<U, Store>& /*second*/) {
     return true;
   }
 };

@@ -144,7 +144,7 @@ class CHostDocument : public CHostObject {
   [[nodiscard]] const std::map<UID, CStoryData>& Stories() const { return stories_; }
   [[nodiscard]] const std::map<UID, CFrameData>& Frames() const { return frames_; }
   [[nodiscard]] const std::map<UID, CTableData>& Tables() const { return tables_; }
-  [[nodiscard]] const std::map<UID, CElementData>& Elements() const { return elements_; }
+  [[nodiscard]] const ElementMap& Elements() const { return elements_; }
   [[nodiscard]] UID RootElement() const { return root_; }
   // The frames that show a story, in chain order.
   [[nodiscard]] std::vector<UID> FramesOf(UID story) const;
@@ -374,7 +374,7 @@ class CHostDocument : public CHostObject {
   std::map<UID, CStoryData> stories_;
   std::map<UID, CFrameData> frames_;
   std::map<UID, CTableData> tables_;
-  std::map<UID, CElementData> elements_;
+  ElementMap elements_;
   // Elements by UID, for lookups in constant time; UIDs beyond the bound
   // (only a file can bring them) are found in the map.
   static constexpr UID kIndexedUIDs = 1U << 24;
@@ -413,7 +413,7 @@ struct CHostDocument::Contents {
   std::map<UID, CStoryData> stories;
   std::map<UID, CFrameData> frames;
   std::map<UID, CTableData> tables;
-  std::map<UID, CElementData> elements;
+  ElementMap elements;
   UID root = kInvalidUID;
   std::vector<std::string> fonts;
   std::vector<CStyleData> paragraph_styles, character_styles;

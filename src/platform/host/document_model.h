@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/wrapper_store.h"
 #include "platform/host/gap_vector.h"
 #include "platform/host/marker_tree.h"
 #include "platform/host/story_text.h"
@@ -17,6 +18,15 @@ namespace vexo::host {
 // A persistent object of a document is named by its UID; 0 names nothing.
 using UID = uint32_t;
 inline constexpr UID kInvalidUID = 0;
+
+// The store of the documents' element records and their attribute pairs,
+// carved in the order they are made: a work paper's elements are made in
+// document order, so a walk of the structure runs through memory in order.
+// It lives in the host, so that every library's copies of an element are
+// made and freed in this one store.
+CWrapperStore& ElementStore();
+template <class T>
+using ElementStoreAllocator = CWrapperStoreAllocator<T, &ElementStore>;
 
 // The marker characters of a story.
 inline constexpr char16_t kParagraphEnd = u'\r';
@@ -195,6 +205,10 @@ class CElementMarkers {
   CMarkerTree::Handle closing_ = CMarkerTree::kNone;
 };
 
+// An element's attribute pairs, in the order they were set.
+using ElementAttributes =
+    std::vector<std::pair<std::string, std::string>, ElementStoreAllocator<std::pair<std::string, std::string>>>;
+
 // An element of the document's logical structure. A text element covers the
 // range between its two tag markers; its start is the index of the first.
 struct CElementData {
@@ -204,7 +218,7 @@ struct CElementData {
   Kind kind = Kind::kText;
   UID parent = kInvalidUID;
   UID story = kInvalidUID;
-  std::vector<std::pair<std::string, std::string>> attributes;
+  ElementAttributes attributes;
   // In a gap buffer: replacing or tagging one child after another among very
   // many siblings moves only the siblings between two edits.
   CGapVector<UID> children;
@@ -215,6 +229,9 @@ struct CElementData {
   UID table = kInvalidUID;
   int32_t cell = -1;
 };
+
+// The elements of a document by their UIDs.
+using ElementMap = std::map<UID, CElementData, std::less<>, ElementStoreAllocator<std::pair<const UID, CElementData>>>;
 
 struct CStyleData {
   std::string name;
