@@ -1,9 +1,10 @@
 // The panel's update commands over a flat work paper of rows of five fields,
 // each row a stone, tagged into one document: taking the document's fields
 // into the panel, and replacing every element from the panel (Ctrl held), at
-// 2,000 and 20,000 rows.
+// 2,000 and 20,000 rows (or "--rows=N").
 #include <benchmark/benchmark.h>
 
+#include "bench_sizes.h"
 #include "tagged_session.h"
 
 namespace {
@@ -33,7 +34,9 @@ void FlatPanelToDocument(benchmark::State& state, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
+  const std::vector<std::pair<std::string, int>> sizes = vexo::bench::RowSizes(argc, argv);
+  if (sizes.empty()) return 2;
+  for (const auto& [name, rows] : sizes) {
     benchmark::RegisterBenchmark((std::string("FlatDocumentToPanel/") + name).c_str(), FlatDocumentToPanel, rows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(30);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_sizes.h"
 #include "indesign/document/document_inserter.h"
 #include "platform/host/tree_view.h"
 #include "support/flat_work_paper.h"
@@ -108,22 +109,8 @@ void RefreshAfterInsert(benchmark::State& state, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--rows=N" runs one size of N rows instead, for a cache simulator on a
-  // size between the two.
-  std::vector<std::pair<std::string, int>> sizes{{"small", 2000}, {"large", 20000}};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument(argv[i]);
-    if (!argument.starts_with("--rows=")) continue;
-    const int rows = std::atoi(argv[i] + 7);
-    if (rows <= 0) {
-      std::fprintf(stderr, "--rows wants a positive number of rows\n");
-      return 2;
-    }
-    sizes = {{std::to_string(rows), rows}};
-    std::copy(argv + i + 1, argv + argc + 1, argv + i);
-    --argc;
-    break;
-  }
+  const std::vector<std::pair<std::string, int>> sizes = vexo::bench::RowSizes(argc, argv);
+  if (sizes.empty()) return 2;
   for (const auto& [name, rows] : sizes) {
     benchmark::RegisterBenchmark((std::string("ListFlatTree/") + name).c_str(), ListTree, rows)
         ->Unit(benchmark::kMillisecond)

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_sizes.h"
 #include "platform/host/host_root.h"
 #include "platform/host/tree_view.h"
 #include "support/temp_folder.h"
@@ -109,7 +110,9 @@ void UpdatePanelToDocument(benchmark::State& state, int products) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const auto& [name, rows] : {std::pair{"small", 2000}, std::pair{"large", 20000}}) {
+  const std::vector<std::pair<std::string, int>> sizes = vexo::bench::RowSizes(argc, argv);
+  if (sizes.empty()) return 2;
+  for (const auto& [name, rows] : sizes) {
     benchmark::RegisterBenchmark((std::string("UpdateDocumentToPanel/") + name).c_str(), UpdateDocumentToPanel, rows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(30);

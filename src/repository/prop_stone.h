@@ -8,6 +8,7 @@
 
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
+#include "foundation/wrapper_store.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
 #include "model/reference_procedure.h"
@@ -130,7 +131,8 @@ class CPropStone : public CTypedObject,
   int32_t type_ = -1;
   // Side by side, so that a look-up by name walks one block. A property
   // pointer holds until the next property is added or deleted.
-  mutable std::vector<CPropStoneProperty> properties_;
+  // Beside the stone's worker, in the wrapper store.
+  mutable std::vector<CPropStoneProperty, CWrapperStoreAllocator<CPropStoneProperty>> properties_;
   bool modified_ = false;
 };
 

@@ -17,8 +17,8 @@ using host::CElementData;
 
 namespace {
 
-constexpr const char* kElementIdAttribute = "ElementID";
-constexpr const char* kTypeAttribute = "Type";
+constexpr std::string_view kElementIdAttribute = "ElementID";
+constexpr std::string_view kTypeAttribute = "Type";
 constexpr int32_t kNotComputed = 4;
 constexpr int32_t kSelected = 0;
 
@@ -33,11 +33,31 @@ const std::string* FindAttribute(const CElementData& element, std::string_view n
   return nullptr;
 }
 
-bool IsTagged(const CElementData& element) {
-  const std::string* type = FindAttribute(element, kTypeAttribute);
-  return FindAttribute(element, kElementIdAttribute) != nullptr && type != nullptr &&
-         (*type == "Field" || *type == "Stone");
+// The first "ElementID" and "Type" of an element, from one scan of its
+// attributes.
+struct TagAttributes {
+  const std::string* id = nullptr;
+  const std::string* type = nullptr;
+  [[nodiscard]] bool Tagged() const {
+    return id != nullptr && type != nullptr && (*type == "Field" || *type == "Stone");
+  }
+};
+
+TagAttributes TagAttributesOf(const CElementData& element) {
+  TagAttributes found;
+  for (const auto& [key, value] : element.attributes) {
+    const std::string_view name(key);
+    if (found.id == nullptr && name == kElementIdAttribute) {
+      found.id = &value;
+    } else if (found.type == nullptr && name == kTypeAttribute) {
+      found.type = &value;
+    }
+    if (found.id != nullptr && found.type != nullptr) break;
+  }
+  return found;
 }
+
+bool IsTagged(const CElementData& element) { return TagAttributesOf(element).Tagged(); }
 
 bool IsHashed(char16_t unit) {
   switch (unit) {
@@ -59,6 +79,8 @@ void HashUnit(CCrc32& crc, char16_t unit) {
 }
 
 void ReplaceAll(std::string& text, std::string_view find, std::string_view replacement) {
+  // Most texts hold none: they are not copied.
+  if (text.find(find) == std::string::npos) return;
   std::string out;
   out.reserve(text.size());
   size_t from = 0;
@@ -174,8 +196,8 @@ CAllWorkPapers* GetPanelWorkPapers() {
 namespace {
 
 // The text between the element's markers at start and end without markers,
-// its length and checksum.
-void ReadElementText(const host::CStoryData* story, int32_t start, int32_t end, std::u16string& text, int32_t& length,
+// its length and checksum; without a text to fill, only counted.
+void ReadElementText(const host::CStoryData* story, int32_t start, int32_t end, std::u16string* text, int32_t& length,
                      uint32_t& checksum) {
   length = end - start;
   if (story == nullptr || start < 0 || length <= 0) return;
@@ -185,10 +207,29 @@ void ReadElementText(const host::CStoryData* story, int32_t start, int32_t end, 
   for (const char16_t unit : range) {
     if (unit == host::kTagMarker || unit == host::kTableMarker) continue;
     if (IsHashed(unit)) HashUnit(crc, unit);
-    text += unit;
+    if (text != nullptr) *text += unit;
     ++length;
   }
   checksum = crc.GetValue();
+}
+
+// The status of an element from its checksum in the document; a reference
+// checksum not yet known is made from the element's output first.
+int32_t StatusFromChecksum(CAllWorkPapers& papers, const std::string& element_id, const std::string* type, bool placed,
+                           uint32_t document_checksum) {
+  static const std::string kNoType;
+  intptr_t stored = 0;
+  const bool known = papers.GetDataByElementID(element_id, stored);
+  auto reference = static_cast<uint32_t>(stored);
+  if (known && reference == 0) {
+    std::string output;
+    papers.GetElementOutput(element_id, type == nullptr ? kNoType : *type, true, output);
+    // A stone's output is markup; a field or a column is its plain text.
+    reference = TextChecksum(ReferenceTextOfOutput(output, type != nullptr && *type == "Stone"));
+    papers.SetDataByElementID(element_id, static_cast<intptr_t>(reference));
+  }
+  const bool same = reference == document_checksum;
+  return placed ? (same ? 1 : 2) : (same ? 5 : 6);
 }
 
 }  // namespace
@@ -196,7 +237,7 @@ void ReadElementText(const host::CStoryData* story, int32_t start, int32_t end, 
 bool GetElementTextAndChecksum(const XMLReference& element, std::u16string& text, int32_t& length, uint32_t& checksum) {
   const CElementData* data = element.Instantiate();
   if (data == nullptr) return false;
-  ReadElementText(element.database->Story(data->story), data->start(), data->end(), text, length, checksum);
+  ReadElementText(element.database->Story(data->story), data->start(), data->end(), &text, length, checksum);
   return element.database->IsPlaced(data->story);
 }
 
@@ -204,23 +245,11 @@ bool ComputeElementStatus(const XMLReference& element, const std::string& elemen
   CAllWorkPapers* papers = GetPanelWorkPapers();
   const CElementData* data = element.Instantiate();
   if (papers == nullptr || data == nullptr) return true;
-  const std::string* type_attribute = FindAttribute(*data, kTypeAttribute);
-  const std::string type = type_attribute == nullptr ? std::string() : *type_attribute;
-  std::u16string text;
   int32_t length = 0;
   uint32_t document_checksum = 0;
-  const bool placed = GetElementTextAndChecksum(element, text, length, document_checksum);
-  intptr_t stored = 0;
-  const bool known = papers->GetDataByElementID(element_id, stored);
-  auto reference = static_cast<uint32_t>(stored);
-  if (known && reference == 0) {
-    std::string output;
-    papers->GetElementOutput(element_id, type, true, output);
-    // A stone's output is markup; a field or a column is its plain text.
-    SetElementChecksum(element_id, ReferenceTextOfOutput(output, type == "Stone"), reference);
-  }
-  const bool same = reference == document_checksum;
-  status = placed ? (same ? 1 : 2) : (same ? 5 : 6);
+  ReadElementText(element.database->Story(data->story), data->start(), data->end(), nullptr, length, document_checksum);
+  status = StatusFromChecksum(*papers, element_id, FindAttribute(*data, kTypeAttribute),
+                              element.database->IsPlaced(data->story), document_checksum);
   return true;
 }
 
@@ -302,42 +331,78 @@ void CTaggedDocument::CollectTaggedElements(std::vector<XMLReference>& elements)
   }
 }
 
+uint32_t CTaggedElementSpan::Checksum(int32_t& units) const {
+  uint32_t checksum = 0;
+  units = 0;
+  ReadElementText(story, start, end, nullptr, units, checksum);
+  // An element that covers no text has none.
+  if (story == nullptr || start < 0 || end - start <= 0) units = 0;
+  return checksum;
+}
+
+void CTaggedElementSpan::ReadText(std::u16string& text, int32_t& length, uint32_t& checksum) const {
+  ReadElementText(story, start, end, &text, length, checksum);
+}
+
 void CTaggedDocument::VisitElements(std::vector<CTaggedElementInfo>& infos) const {
   VisitElements({}, [&infos](const CTaggedElementInfo& info) { infos.push_back(info); });
 }
 
 void CTaggedDocument::VisitElements(std::string_view type,
                                     const std::function<void(const CTaggedElementInfo&)>& visit) const {
-  if (database_ == nullptr) return;
-  // What each story answers for all its elements: whether it is placed, and
-  // the indexes of its markers from one walk.
-  std::unordered_map<host::UID, bool> placed;
-  std::vector<std::pair<int32_t, int32_t>> markers;
   // One record for all: its texts keep their room from element to element.
   CTaggedElementInfo info;
-  database_->WalkElements(database_->RootElement(), [&](const CElementData& element, int /*depth*/) {
-    const std::string* element_type = FindAttribute(element, kTypeAttribute);
-    const std::string* id = FindAttribute(element, kElementIdAttribute);
-    if (element_type == nullptr || id == nullptr || (*element_type != "Field" && *element_type != "Stone")) return;
-    if (!type.empty() && *element_type != type) return;
-    auto [story, first] = placed.try_emplace(element.story, false);
-    if (first) {
-      story->second = database_->IsPlaced(element.story);
-      database_->CollectMarkerIndexes(element.story, markers);
-    }
-    // An element outside its story's markers reads its own indexes.
-    const bool marked = element.uid < markers.size() && markers[element.uid].first >= 0;
-    info.tagName = element.tag;
-    info.tagUID = element.uid;
-    info.elementID = *id;
-    info.type = *element_type;
+  VisitElementSpans(type, [&](const CTaggedElementSpan& span) {
+    info.tagName = span.element->tag;
+    info.tagUID = span.element->uid;
+    info.elementID = *span.elementID;
+    info.type = *span.type;
     info.text.clear();
     info.textLength = 0;
     info.checksum = 0;
-    ReadElementText(database_->Story(element.story), marked ? markers[element.uid].first : element.start(),
-                    marked ? markers[element.uid].second : element.end(), info.text, info.textLength, info.checksum);
-    info.storyFlag = story->second;
+    span.ReadText(info.text, info.textLength, info.checksum);
+    info.storyFlag = span.storyFlag;
     visit(info);
+  });
+}
+
+void CTaggedDocument::VisitElementSpans(std::string_view type,
+                                        const std::function<void(const CTaggedElementSpan&)>& visit) const {
+  if (database_ == nullptr) return;
+  // What each story answers for all its elements: its text, whether it is
+  // placed, and the indexes of its markers from one walk. A story's
+  // elements mostly follow each other, so the last one is kept at hand.
+  struct StoryState {
+    const host::CStoryData* data = nullptr;
+    bool placed = false;
+  };
+  std::unordered_map<host::UID, StoryState> stories;
+  std::vector<std::pair<int32_t, int32_t>> markers;
+  host::UID last_story = host::kInvalidUID;
+  StoryState last;
+  CTaggedElementSpan span;
+  database_->WalkElements(database_->RootElement(), [&](const CElementData& element, int /*depth*/) {
+    const TagAttributes tag = TagAttributesOf(element);
+    if (!tag.Tagged() || (!type.empty() && *tag.type != type)) return;
+    if (element.story != last_story || stories.empty()) {
+      auto [story, first] = stories.try_emplace(element.story);
+      if (first) {
+        story->second = {database_->Story(element.story), database_->IsPlaced(element.story)};
+        database_->CollectMarkerIndexes(element.story, markers);
+      }
+      last_story = element.story;
+      last = story->second;
+    }
+    // An element outside its story's markers reads its own indexes.
+    const bool marked = element.uid < markers.size() && markers[element.uid].first >= 0;
+    span.element = &element;
+    span.elementID = tag.id;
+    span.type = tag.type;
+    span.story = last.data;
+    span.start = marked ? markers[element.uid].first : element.start();
+    span.end = marked ? markers[element.uid].second : element.end();
+    span.storyFlag = last.placed;
+    visit(span);
   });
 }
 
@@ -377,23 +442,23 @@ void CTaggedDocument::WalkTaggedElements(bool clear_values, bool reset_tree) {
   if (reset_tree) panel.controller->ResetTreeStatus();
   if (clear_values) panel.papers->ClearElementValues();
   if (database_ == nullptr) return;
-  std::vector<XMLReference> elements;
-  CollectTaggedElements(elements);
-  if (elements.empty()) {
-    ResetDocumentElementState();
-    return;
-  }
+  // The document is only read during the walk: what the panel's side does
+  // for each element changes wrappers, never the document.
+  bool tagged = false;
   bool changed = false;
-  for (const XMLReference& element : elements) {
-    const CElementData* data = element.Instantiate();
-    const std::string* type = FindAttribute(*data, kTypeAttribute);
-    if (type == nullptr || *type == "Range") continue;
-    const std::string id = ElementIdOf(*data);
+  VisitElementSpans({}, [&](const CTaggedElementSpan& span) {
+    tagged = true;
+    const std::string& id = *span.elementID;
     const int32_t old = StoredStatus(*panel.papers, id);
-    int32_t status = kNotComputed;
-    ComputeElementStatus(element, id, status);
+    int32_t units = 0;
+    const uint32_t checksum = span.Checksum(units);
+    const int32_t status = StatusFromChecksum(*panel.papers, id, span.type, span.storyFlag, checksum);
     panel.papers->SetStatusByElementID(id, status);
     changed = changed || status != old;
+  });
+  if (!tagged) {
+    ResetDocumentElementState();
+    return;
   }
   if (!changed) return;
   panel.papers->UpdateStatus();

@@ -41,6 +41,25 @@ struct CTaggedElementInfo {
   uint32_t checksum = 0;
 };
 
+// One tagged element as a walk of the document finds it: where its text
+// lies, read in place, and whether its story is placed. Valid during the
+// visit only; the document must not change meanwhile.
+struct CTaggedElementSpan {
+  const host::CElementData* element = nullptr;
+  const std::string* elementID = nullptr;
+  const std::string* type = nullptr;
+  const host::CStoryData* story = nullptr;
+  int32_t start = -1;  // the opening marker
+  int32_t end = -1;    // the closing marker
+  bool storyFlag = false;
+  // The checksum of the element's text without markers, as ReadText gives
+  // it; units tells how many units that text has. No text is copied.
+  [[nodiscard]] uint32_t Checksum(int32_t& units) const;
+  // The text without markers, its length and checksum; text and checksum
+  // are left alone when the element covers no text.
+  void ReadText(std::u16string& text, int32_t& length, uint32_t& checksum) const;
+};
+
 // The tagged elements of one document: XML elements carrying "ElementID" and
 // a "Type" of "Field" or "Stone", each marking the text that a work-paper
 // item of the panel produced. Their statuses and reference checksums live in
@@ -59,6 +78,10 @@ class CTaggedDocument {
   // one "Type" or, with an empty type, of all. The record handed over is
   // reused for the next element.
   void VisitElements(std::string_view type, const std::function<void(const CTaggedElementInfo&)>& visit) const;
+  // The same elements in the same order, read in place: for callers that
+  // need the text of few of them. Each story's markers are read in one walk
+  // and its placement asked once.
+  void VisitElementSpans(std::string_view type, const std::function<void(const CTaggedElementSpan&)>& visit) const;
   // Stops at the first tagged element.
   [[nodiscard]] bool HasTaggedElements() const;
   // CRC-32 of the text without its "<...>" runs; see TextChecksum.

@@ -62,15 +62,23 @@ void CPanelController::UpdateDocumentToPanel() {
   CWorkPaperHolder* holder = Holder();
   CAllWorkPapers* papers = holder == nullptr ? nullptr : holder->GetAllWorkPapers();
   if (!attached_ || document == nullptr || papers == nullptr) return;
-  // The fields' records are taken one by one as the walk makes them: only
-  // the document is read during the walk.
-  CTaggedDocument(document).VisitElements("Field", [papers](const CTaggedElementInfo& element) {
+  // The fields are read in place as the walk finds them, and only a changed
+  // one's text is copied: only the document is read during the walk.
+  std::u16string text;
+  CTaggedDocument(document).VisitElementSpans("Field", [papers, &text](const CTaggedElementSpan& element) {
+    const std::string& id = *element.elementID;
     intptr_t stored = 0;
-    if (!papers->GetDataByElementID(element.elementID, stored)) stored = 0;
+    if (!papers->GetDataByElementID(id, stored)) stored = 0;
+    int32_t units = 0;
+    const uint32_t checksum = element.Checksum(units);
     // An emptied field is never taken over.
-    if (element.text.empty() || static_cast<uint32_t>(stored) == element.checksum) return;
-    papers->SetValueByElementID(element.elementID, WideToMultiByte(element.text, CodePage::kUtf8));
-    papers->SetStatusByElementID(element.elementID, element.storyFlag ? kTakenOver : kUnplacedTakenOver);
+    if (units == 0 || static_cast<uint32_t>(stored) == checksum) return;
+    text.clear();
+    int32_t length = 0;
+    uint32_t unused = 0;
+    element.ReadText(text, length, unused);
+    papers->SetValueByElementID(id, WideToMultiByte(text, CodePage::kUtf8));
+    papers->SetStatusByElementID(id, element.storyFlag ? kTakenOver : kUnplacedTakenOver);
   });
   papers->UpdateStatus();
   RefreshChangedTreeNodes();

@@ -199,15 +199,16 @@ class CElementMarkers {
 // range between its two tag markers; its start is the index of the first.
 struct CElementData {
   enum class Kind : int32_t { kRoot = 0, kText = 1, kStory = 2, kTable = 3, kCell = 4 };
+  // What a walk of the structure reads of every element comes first.
   UID uid = kInvalidUID;
   Kind kind = Kind::kText;
-  std::string tag;
+  UID parent = kInvalidUID;
+  UID story = kInvalidUID;
   std::vector<std::pair<std::string, std::string>> attributes;
   // In a gap buffer: replacing or tagging one child after another among very
   // many siblings moves only the siblings between two edits.
   CGapVector<UID> children;
-  UID parent = kInvalidUID;
-  UID story = kInvalidUID;
+  std::string tag;
   CElementMarkers markers;
   [[nodiscard]] int32_t start() const { return markers.Start(); }  // the opening marker
   [[nodiscard]] int32_t end() const { return markers.End(); }      // the closing marker

@@ -28,9 +28,13 @@ bool NodeOrder::operator()(const CNodeIDBase* first, const CNodeIDBase* second) 
 size_t CNodeFlags::Slot(const CNodeIDBase* node, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   size_t slot = hash & mask;
+  const uint32_t tag = TagOf(hash);
   while (slots_[slot] != 0) {
-    const Entry& entry = entries_[slots_[slot] - 1];
-    if (entry.hash == hash && SameNode(entry.node.get(), node)) break;
+    // Only an entry whose hash shares the slot's part of it is read.
+    if (static_cast<uint32_t>(slots_[slot] >> 32) == tag) {
+      const Entry& entry = entries_[EntryOf(slots_[slot]) - 1];
+      if (entry.hash == hash && SameNode(entry.node.get(), node)) break;
+    }
     slot = (slot + 1) & mask;
   }
   return slot;
@@ -42,7 +46,7 @@ const CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) const {
   // hint saves the search among the slots.
   const uint32_t hint = node->flags_hint_;
   if (hint != 0 && hint <= entries_.size() && entries_[hint - 1].node.get() == node) return &entries_[hint - 1];
-  const uint32_t index = slots_[Slot(node, NodeHash{}(node))];
+  const uint32_t index = EntryOf(slots_[Slot(node, NodeHash{}(node))]);
   if (index == 0) return nullptr;
   if (entries_[index - 1].node.get() == node) node->flags_hint_ = index;
   return &entries_[index - 1];
@@ -53,18 +57,24 @@ CNodeFlags::Entry* CNodeFlags::Find(const CNodeIDBase* node) {
 }
 
 size_t CNodeFlags::Insert(const NodeID& node) {
+  const CNodeIDBase* record = node.get();
+  // A node that has its entry, as a layout's walk up from every expanded
+  // node finds it, is known by its hint.
+  if (record != nullptr) {
+    const uint32_t hint = record->flags_hint_;
+    if (hint != 0 && hint <= entries_.size() && entries_[hint - 1].node.get() == record) return hint - 1;
+  }
   // At most half of the slots are taken.
   if (2 * (entries_.size() + 1) > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
   const size_t hash = NodeHash{}(node);
-  const size_t slot = Slot(node.get(), hash);
-  const CNodeIDBase* record = node.get();
-  if (slots_[slot] != 0) {
-    if (record != nullptr && entries_[slots_[slot] - 1].node.get() == record) record->flags_hint_ = slots_[slot];
-    return slots_[slot] - 1;
+  const size_t slot = Slot(record, hash);
+  if (const uint32_t found = EntryOf(slots_[slot]); found != 0) {
+    if (record != nullptr && entries_[found - 1].node.get() == record) record->flags_hint_ = found;
+    return found - 1;
   }
   entries_.push_back(Entry{node, hash, 0});
-  slots_[slot] = static_cast<uint32_t>(entries_.size());
-  if (record != nullptr) record->flags_hint_ = slots_[slot];
+  slots_[slot] = SlotValue(entries_.size() - 1, hash);
+  if (record != nullptr) record->flags_hint_ = static_cast<uint32_t>(entries_.size());
   return entries_.size() - 1;
 }
 
@@ -92,7 +102,7 @@ void CNodeFlags::Rehash(size_t slots) {
   for (size_t index = 0; index < entries_.size(); ++index) {
     size_t slot = entries_[index].hash & mask;
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<uint32_t>(index + 1);
+    slots_[slot] = SlotValue(index, entries_[index].hash);
   }
 }
 

@@ -184,9 +184,16 @@ class CNodeFlags {
  private:
   [[nodiscard]] size_t Slot(const CNodeIDBase* node, size_t hash) const;
   void Rehash(size_t slots);
+  // A slot holds the entry's index + 1 (0 is free) and the upper half of
+  // its hash, so that a search passes other entries without reading them.
+  static uint32_t TagOf(size_t hash) { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
+  static uint64_t SlotValue(size_t index, size_t hash) {
+    return (uint64_t{TagOf(hash)} << 32) | static_cast<uint32_t>(index + 1);
+  }
+  static uint32_t EntryOf(uint64_t slot) { return static_cast<uint32_t>(slot); }
 
   std::vector<Entry> entries_;
-  std::vector<uint32_t> slots_;  // entry index + 1; 0 is free
+  std::vector<uint64_t> slots_;
 };
 
 // Interface 0x673.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/typed_value.h"
+#include "foundation/wrapper_store.h"
 #include "model/expression/variable_value_callback.h"
 #include "repository/work_paper_fields.h"
 #include "workpaper/addons/error_object.h"
@@ -55,8 +56,9 @@ class CProjectAccess {
 // The one interface through which the engine, the processors and the
 // wrappers drive a work paper. Workers are made, copied and released only by
 // their add-on through the registry; a child worker has one owner, the
-// worker that holds it.
-class CFormatWorker : public CVariableValueCallBack {
+// worker that holds it. Workers live in the wrapper store beside the
+// wrappers they are made for.
+class CFormatWorker : public CVariableValueCallBack, public CWrapperStoreAllocated {
  public:
   CFormatWorker(CFormatAddOn* add_on, int32_t type);
   ~CFormatWorker() override;

@@ -245,8 +245,9 @@ const CElementIndex& CAllWorkPapers::ElementIndex() {
 const CAllWorkPapers::ElementPlace* CAllWorkPapers::FindElementPlace(const std::string& id) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool stale = false;
-    const ElementPlace* place = ElementIndex().Find(id, stale);
-    if (place != nullptr || !stale) return place;
+    found_ = ElementIndex().Find(id, stale);
+    if (found_.wrapper != nullptr) return &found_;
+    if (!stale) return nullptr;
     // An ID of the tree was changed since the index was built.
     index_.Clear();
     index_ready_ = false;

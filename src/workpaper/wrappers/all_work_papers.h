@@ -110,6 +110,7 @@ class CAllWorkPapers {
   void SetActive(CFormatWorkerWrapper_Template* active);
   const CElementIndex& ElementIndex();
   // The indexed place of an ID, checked against the tree; null when none.
+  // Valid until the next lookup.
   const ElementPlace* FindElementPlace(const std::string& id);
 
   std::vector<std::unique_ptr<CFormatWorkerWrapper_Document>> documents_;
@@ -125,6 +126,7 @@ class CAllWorkPapers {
   CElementIndex index_;
   bool index_ready_ = false;
   uint64_t index_changes_ = 0;
+  ElementPlace found_;  // the place that the last lookup found
 };
 
 }  // namespace vexo

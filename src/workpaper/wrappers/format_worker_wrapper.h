@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/wrapper_store.h"
 #include "workpaper/wrappers/client_address.h"
 
 namespace vexo {
@@ -45,8 +46,8 @@ void NoteWrapperChange();
 // One node of a work paper as the panel and the document side see it: a
 // bound worker or field item under an element ID. A wrapper owns its worker,
 // its items and its children; the worker goes back through the owner's
-// registry.
-class CFormatWorkerWrapper {
+// registry. Wrappers live in the wrapper store, in the order they are made.
+class CFormatWorkerWrapper : public CWrapperStoreAllocated {
  public:
   virtual ~CFormatWorkerWrapper();
   CFormatWorkerWrapper& operator=(const CFormatWorkerWrapper&) = delete;
@@ -209,9 +210,9 @@ class CFormatWorkerWrapper {
   void ReleaseWorker();
 
   CFormatWorker* worker_ = nullptr;
-  std::vector<std::unique_ptr<CFormatWorkerWrapper_Field>> fields_;
-  std::vector<std::unique_ptr<CFormatWorkerWrapper_Stone>> stones_;
-  std::vector<std::unique_ptr<CFormatWorkerWrapper_Template>> templates_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Field>> fields_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Stone>> stones_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Template>> templates_;
 
  private:
   // Tells the top of this wrapper's tree that the subtree's tree-start

@@ -10,6 +10,7 @@
 #include "repository/work_paper_result_copies.h"
 #include "workpaper/processors/work_paper_processor.h"
 #include "workpaper/worker/prop_format_worker.h"
+#include "workpaper/wrappers/element_index.h"
 #include "workpaper/wrappers/format_worker_wrapper.h"
 
 namespace vexo {
@@ -123,30 +124,38 @@ std::atomic<uint64_t> wrapper_changes{0};
 
 // The first element of each ID in visiting order, for one tree, as long as
 // no wrapper was made, bound, reparented or destroyed: a lookup then costs
-// the same in a work paper of any size.
+// the same in a work paper of any size. The tables read the IDs back from
+// the wrappers and keep no copies.
 struct ElementIndex {
-  const CFormatWorkerWrapper* root = nullptr;
+  CFormatWorkerWrapper* root = nullptr;
   uint64_t changes = 0;
-  std::unordered_map<std::string, Hit> any;
-  std::unordered_map<std::string, Hit> value;
-  // The parent of each wrapper within this tree.
+  CElementIndex any;
+  CElementIndex value;  // fields' own elements and stone columns
+  // The parent of each wrapper within this tree, made when first asked.
   std::unordered_map<const CFormatWorkerWrapper*, CFormatWorkerWrapper*> parents;
+  bool parents_known = false;
 
-  void Add(CFormatWorkerWrapper& w, CFormatWorkerWrapper* parent) {
-    parents.emplace(&w, parent);
+  void Add(CFormatWorkerWrapper& w) {
     if (w.HasElementID()) {
-      any.try_emplace(w.ElementID, Hit{&w, 0});
-      if (ValueElement()(w, 0)) value.try_emplace(w.ElementID, Hit{&w, 0});
+      any.Add(w.ElementID, {&w, 0});
+      if (ValueElement()(w, 0)) value.Add(w.ElementID, {&w, 0});
     }
     const int32_t columns = ColumnsOf(w);
     for (int32_t n = 1; n <= columns; ++n) {
       const std::string id = w.GetColumnElementID(n);
-      any.try_emplace(id, Hit{&w, n});
-      value.try_emplace(id, Hit{&w, n});
+      any.Add(id, {&w, n});
+      value.Add(id, {&w, n});
     }
-    for (size_t i = 0; i < w.GetFieldCount(); ++i) Add(*w.GetField(i), &w);
-    for (size_t i = 0; i < w.GetStoneCount(); ++i) Add(*w.GetStone(i), &w);
-    for (size_t i = 0; i < w.GetTemplateCount(); ++i) Add(*w.GetTemplate(i), &w);
+    for (size_t i = 0; i < w.GetFieldCount(); ++i) Add(*w.GetField(i));
+    for (size_t i = 0; i < w.GetStoneCount(); ++i) Add(*w.GetStone(i));
+    for (size_t i = 0; i < w.GetTemplateCount(); ++i) Add(*w.GetTemplate(i));
+  }
+
+  void AddParents(CFormatWorkerWrapper& w, CFormatWorkerWrapper* parent) {
+    parents.emplace(&w, parent);
+    for (size_t i = 0; i < w.GetFieldCount(); ++i) AddParents(*w.GetField(i), &w);
+    for (size_t i = 0; i < w.GetStoneCount(); ++i) AddParents(*w.GetStone(i), &w);
+    for (size_t i = 0; i < w.GetTemplateCount(); ++i) AddParents(*w.GetTemplate(i), &w);
   }
 
   void Refresh(CFormatWorkerWrapper& tree) {
@@ -154,10 +163,22 @@ struct ElementIndex {
     if (root == &tree && changes == now) return;
     root = &tree;
     changes = now;
-    any.clear();
-    value.clear();
+    any.Clear();
+    value.Clear();
     parents.clear();
-    Add(tree, nullptr);
+    parents_known = false;
+    Add(tree);
+    any.Seal();
+    value.Seal();
+  }
+
+  CFormatWorkerWrapper* ParentOf(CFormatWorkerWrapper* wrapper) {
+    if (!parents_known) {
+      AddParents(*root, nullptr);
+      parents_known = true;
+    }
+    const auto parent = parents.find(wrapper);
+    return parent == parents.end() ? nullptr : parent->second;
   }
 };
 
@@ -167,20 +188,16 @@ ElementIndex& IndexOf(CFormatWorkerWrapper& tree) {
   return index;
 }
 
-bool StillNames(const Hit& hit, const std::string& id) {
-  return hit.column == 0 ? hit.wrapper->HasElementID() && hit.wrapper->ElementID == id
-                         : hit.wrapper->GetColumnElementID(hit.column) == id;
-}
-
 // FindFirst through the index. An ID may be given to a wrapper directly,
-// without a change that the index hears: a miss is searched in full.
+// without a change that the index hears: a miss, or a kept place that holds
+// another ID now, is searched in full.
 template <typename Accept>
 bool FindIndexed(CFormatWorkerWrapper& tree, const std::string& id, bool values_only, Accept accept, Hit& hit) {
   ElementIndex& index = IndexOf(tree);
-  const auto& hits = values_only ? index.value : index.any;
-  const auto found = hits.find(id);
-  if (found != hits.end() && StillNames(found->second, id) && accept(*found->second.wrapper, found->second.column)) {
-    hit = found->second;
+  bool stale = false;
+  const CElementPlace place = (values_only ? index.value : index.any).Find(id, stale);
+  if (place.wrapper != nullptr && !stale && accept(*place.wrapper, place.column)) {
+    hit = {place.wrapper, place.column};
     return true;
   }
   return FindFirst(tree, id, accept, hit);
@@ -512,11 +529,9 @@ std::string CFormatWorkerWrapper::GetClientAddressByElementID(const std::string&
   Hit hit;
   if (FindIndexed(*this, id, false, AnyElement(), hit)) {
     found = true;
-    const ElementIndex& index = IndexOf(*this);
-    for (CFormatWorkerWrapper* at = hit.wrapper; at != nullptr;) {
+    ElementIndex& index = IndexOf(*this);
+    for (CFormatWorkerWrapper* at = hit.wrapper; at != nullptr; at = index.ParentOf(at)) {
       if (!at->ClientAddress.empty() || at == this) return at->ClientAddress.str();
-      const auto parent = index.parents.find(at);
-      at = parent == index.parents.end() ? nullptr : parent->second;
     }
     return {};
   }

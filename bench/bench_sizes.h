@@ -1,0 +1,35 @@
+// The sizes that a benchmark of the panel runs: 2,000 and 20,000 rows, or,
+// with "--rows=N", one size of N rows, for a cache simulator on a size
+// between the two.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vexo::bench {
+
+// Takes "--rows=N" out of the arguments; an empty list after a bad number.
+inline std::vector<std::pair<std::string, int>> RowSizes(int& argc, char** argv) {
+  std::vector<std::pair<std::string, int>> sizes{{"small", 2000}, {"large", 20000}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (!argument.starts_with("--rows=")) continue;
+    const int rows = std::atoi(argv[i] + 7);
+    if (rows <= 0) {
+      std::fprintf(stderr, "--rows wants a positive number of rows\n");
+      return {};
+    }
+    sizes = {{std::to_string(rows), rows}};
+    std::copy(argv + i + 1, argv + argc + 1, argv + i);
+    --argc;
+    break;
+  }
+  return sizes;
+}
+
+}  // namespace vexo::bench
