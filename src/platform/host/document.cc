@@ -446,7 +446,8 @@ bool CHostDocument::MarkedElementsIn(UID story, int32_t index, int32_t end, std:
   found.reserve(found.size() + seen.size() / 2);
   for (size_t at = 0; at < seen.size(); at += 2) {
     const CElementData& element = *Element(seen[at].owner);
-    // Every field but the markers, which take the indexes seen.
+    // Every field but the markers, which take the indexes seen; a field
+    // added to the element must be copied here too.
     CElementData& copy = found.emplace_back();
     copy.uid = element.uid;
     copy.kind = element.kind;
