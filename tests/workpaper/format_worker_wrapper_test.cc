@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "repository/work_paper_result_copies.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -189,6 +193,37 @@ TEST(ClientAddressTest, AddressesOfEveryLengthReadBackAsWritten) {
     address = copy;
     EXPECT_TRUE(address == copy.view());
   }
+}
+
+// The flat column-status list answers as an ordered map of the same writes.
+TEST(ColumnStatusesTest, AnswersAsAnOrderedMapOfTheSameWrites) {
+  const std::vector<std::pair<std::string, int32_t>> writes = {{"m", 2}, {"b", 1}, {"z", 3}, {"b", 4},
+                                                               {"", 5},  {"a", 0}, {"m", 1}, {"zz", 2}};
+  CColumnStatuses flat;
+  std::map<std::string, int32_t> ordered;
+  for (const auto& [id, code] : writes) {
+    flat[id] = code;
+    ordered[id] = code;
+    ASSERT_EQ(flat.size(), ordered.size());
+    EXPECT_TRUE(std::equal(flat.begin(), flat.end(), ordered.begin(), ordered.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }));
+  }
+  for (const std::string id : {"", "a", "b", "c", "m", "z", "zz", "zzz"}) {
+    const auto it = flat.find(id);
+    const auto expected = ordered.find(id);
+    ASSERT_EQ(it == flat.end(), expected == ordered.end()) << id;
+    if (it != flat.end()) {
+      EXPECT_EQ(it->second, expected->second) << id;
+    }
+  }
+  // An unknown ID is added with 0, like a map's.
+  EXPECT_EQ(flat["c"], 0);
+  const CColumnStatuses copy(flat);
+  flat.clear();
+  EXPECT_TRUE(flat.empty());
+  EXPECT_EQ(flat.find("b"), flat.end());
+  EXPECT_EQ(copy.size(), ordered.size() + 1);
+  EXPECT_EQ(copy.find("b")->second, 4);
 }
 
 // A top that was reset whole resets only the subtrees set since; a wrapper

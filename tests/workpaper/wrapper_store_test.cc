@@ -108,9 +108,9 @@ TEST(WrapperStoreTest, WrappersComeFromTheStoreAndGoBackOneByOne) {
   auto stone = std::make_unique<CFormatWorkerWrapper_Stone>(nullptr, &root);
   auto first = std::make_unique<CFormatWorkerWrapper_Field>(nullptr, stone.get());
   auto second = std::make_unique<CFormatWorkerWrapper_Field>(nullptr, stone.get());
-  // Wrappers made one after another lie side by side.
-  EXPECT_EQ(reinterpret_cast<std::byte*>(first.get()) + sizeof(CFormatWorkerWrapper_Field),
-            reinterpret_cast<std::byte*>(second.get()));
+  // Wrappers made one after another lie side by side, in blocks of 16 bytes.
+  constexpr size_t kBlock = (sizeof(CFormatWorkerWrapper_Field) + 15) / 16 * 16;
+  EXPECT_EQ(reinterpret_cast<std::byte*>(first.get()) + kBlock, reinterpret_cast<std::byte*>(second.get()));
   stone->AddField(std::move(first));
   stone->AddField(std::move(second));
   stone->GetField(1)->ElementID = "kept";

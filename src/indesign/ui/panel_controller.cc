@@ -337,13 +337,15 @@ namespace {
 template <class Visit>
 void WalkChangedNodes(const CPanelTreeNode& node, Visit& visit) {
   const int32_t count = node.GetChildCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const CPanelTreeNode* child = node.PeekChild(i);
-    if (child == nullptr) continue;
-    // The wrappers lie apart in memory: the next sibling's status is on its
-    // way while this child's subtree is walked.
-    const CPanelTreeNode* next = i + 1 < count ? node.PeekChild(i + 1) : nullptr;
-    if (next != nullptr && next->GetWrapper() != nullptr) __builtin_prefetch(&next->GetWrapper()->status);
+  if (count <= 0) return;
+  // A node's children lie side by side in the store of its generation: the
+  // walk steps through them in that order.
+  const CPanelTreeNode* const first = node.PeekChild(0);
+  if (first == nullptr) return;
+  for (const CPanelTreeNode* child = first; child != first + count; ++child) {
+    // The next sibling's wrapper head is on its way while this child's
+    // subtree is walked.
+    if (child + 1 != first + count && child[1].GetWrapper() != nullptr) child[1].GetWrapper()->PrefetchStatusHead();
     CFormatWorkerWrapper* wrapper = child->GetWrapper();
     const bool changed = wrapper != nullptr && wrapper->DiffersFromStatus(0);
     WalkChangedNodes(*child, visit);

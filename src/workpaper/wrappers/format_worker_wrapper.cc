@@ -71,16 +71,16 @@ void ReadGroup(CXmlDocument& xml, const char* name, CAllWorkPapers* owner, CForm
 }  // namespace
 
 CFormatWorkerWrapper::CFormatWorkerWrapper(const CFormatWorkerWrapper& other)
-    : kind_(other.kind_),
+    : status(other.status),
+      GUITreeStatus(other.GUITreeStatus),
+      kind_(other.kind_),
+      column_statuses(other.column_statuses),
+      ElementID(other.ElementID),
       owner_(other.owner_),
       parent_(other.parent_),
       ClientAddress(other.ClientAddress),
-      status(other.status),
-      GUITreeStatus(other.GUITreeStatus),
-      ElementID(other.ElementID),
       column_data(other.column_data),
-      element_values(other.element_values),
-      column_statuses(other.column_statuses) {
+      element_values(other.element_values) {
   NoteWrapperChange();
   CAddOnManager* registry = RegistryOf(owner_);
   if (registry != nullptr && other.worker_ != nullptr) {

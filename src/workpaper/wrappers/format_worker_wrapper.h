@@ -9,6 +9,7 @@
 
 #include "foundation/wrapper_store.h"
 #include "workpaper/wrappers/client_address.h"
+#include "workpaper/wrappers/column_statuses.h"
 
 namespace vexo {
 
@@ -181,6 +182,14 @@ class CFormatWorkerWrapper : public CWrapperStoreAllocated {
   // stones and templates, depth first.
   void VisitTree(const std::function<void(CFormatWorkerWrapper&)>& visit);
 
+  // Asks for the cache lines that the status walks read of this wrapper.
+  void PrefetchStatusHead() const {
+    const auto* first = reinterpret_cast<const char*>(&status);
+    const auto* last = reinterpret_cast<const char*>(&ElementID + 1) - 1;
+    for (const char* line = first; line <= last; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(last);
+  }
+
   [[nodiscard]] WrapperKind kind() const { return kind_; }
   [[nodiscard]] CFormatWorker* worker() const { return worker_; }
   [[nodiscard]] CAllWorkPapers* owner() const { return owner_; }
@@ -209,32 +218,43 @@ class CFormatWorkerWrapper : public CWrapperStoreAllocated {
   bool WriteChildren(CXmlDocument& xml, bool with_templates);
   void ReleaseWorker();
 
-  CFormatWorker* worker_ = nullptr;
-  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Field>> fields_;
-  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Stone>> stones_;
-  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Template>> templates_;
-
  private:
   // Tells the top of this wrapper's tree that the subtree's tree-start
   // variables were set.
   void NoteTreeStart();
 
+  // What the status walks read of every wrapper comes first, side by side:
+  // the statuses, the kind, the children lists' heads, the column statuses
+  // and the element ID. The links, the client address and the per-column
+  // records follow.
+ public:
+  int32_t status = 0;
+  int32_t GUITreeStatus = 1;
+
+ private:
   WrapperKind kind_;
+
+ protected:
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Field>> fields_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Stone>> stones_;
+  WrapperList<std::unique_ptr<CFormatWorkerWrapper_Template>> templates_;
+
+ public:
+  CColumnStatuses column_statuses;
+  std::string ElementID;
+
+ protected:
+  CFormatWorker* worker_ = nullptr;
+
+ private:
   CAllWorkPapers* owner_;
   CFormatWorkerWrapper* parent_;
 
  public:
-  // What a walk of the tree reads or writes of every wrapper comes first,
-  // beside the links above, in as few cache lines as they fit; the
-  // per-column records last.
   CClientAddress ClientAddress;
-  int32_t status = 0;
-  int32_t GUITreeStatus = 1;
-  std::string ElementID;
   intptr_t element_data = 0;
   std::map<std::string, intptr_t> column_data;
   std::map<std::string, std::string> element_values;
-  std::map<std::string, int32_t> column_statuses;
 
  private:
   // Read only for wrappers that have child stones.
