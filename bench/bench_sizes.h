@@ -3,9 +3,12 @@
 // between the two.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +33,31 @@ inline std::vector<std::pair<std::string, int>> RowSizes(int& argc, char** argv)
     break;
   }
   return sizes;
+}
+
+// One case of a panel benchmark: its name, what it runs for a number of
+// rows, and its fixed number of iterations.
+struct SizedCase {
+  const char* name;
+  void (*run)(benchmark::State&, int);
+  int iterations;
+};
+
+// Registers every case for each size, in that order, and runs them.
+inline int RunSizedCases(int argc, char** argv, std::initializer_list<SizedCase> cases) {
+  const std::vector<std::pair<std::string, int>> sizes = RowSizes(argc, argv);
+  if (sizes.empty()) return 2;
+  for (const auto& [size, rows] : sizes) {
+    for (const SizedCase& sized : cases) {
+      benchmark::RegisterBenchmark((std::string(sized.name) + "/" + size).c_str(), sized.run, rows)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(sized.iterations);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace vexo::bench

@@ -34,18 +34,6 @@ void FlatPanelToDocument(benchmark::State& state, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::pair<std::string, int>> sizes = vexo::bench::RowSizes(argc, argv);
-  if (sizes.empty()) return 2;
-  for (const auto& [name, rows] : sizes) {
-    benchmark::RegisterBenchmark((std::string("FlatDocumentToPanel/") + name).c_str(), FlatDocumentToPanel, rows)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(30);
-    benchmark::RegisterBenchmark((std::string("FlatPanelToDocument/") + name).c_str(), FlatPanelToDocument, rows)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return vexo::bench::RunSizedCases(
+      argc, argv, {{"FlatDocumentToPanel", FlatDocumentToPanel, 30}, {"FlatPanelToDocument", FlatPanelToDocument, 1}});
 }

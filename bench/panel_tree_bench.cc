@@ -5,12 +5,7 @@
 // changed rows redrawn, the statuses cleared).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 #include "bench_sizes.h"
 #include "indesign/document/document_inserter.h"
@@ -109,21 +104,8 @@ void RefreshAfterInsert(benchmark::State& state, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::pair<std::string, int>> sizes = vexo::bench::RowSizes(argc, argv);
-  if (sizes.empty()) return 2;
-  for (const auto& [name, rows] : sizes) {
-    benchmark::RegisterBenchmark((std::string("ListFlatTree/") + name).c_str(), ListTree, rows)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(10);
-    benchmark::RegisterBenchmark((std::string("ListFlatHeaderTree/") + name).c_str(), ListFlatHeaderTree, rows)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(10);
-    benchmark::RegisterBenchmark((std::string("RefreshAfterInsert/") + name).c_str(), RefreshAfterInsert, rows)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(10);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return vexo::bench::RunSizedCases(argc, argv,
+                                    {{"ListFlatTree", ListTree, 10},
+                                     {"ListFlatHeaderTree", ListFlatHeaderTree, 10},
+                                     {"RefreshAfterInsert", RefreshAfterInsert, 10}});
 }

@@ -110,18 +110,7 @@ void UpdatePanelToDocument(benchmark::State& state, int products) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::pair<std::string, int>> sizes = vexo::bench::RowSizes(argc, argv);
-  if (sizes.empty()) return 2;
-  for (const auto& [name, rows] : sizes) {
-    benchmark::RegisterBenchmark((std::string("UpdateDocumentToPanel/") + name).c_str(), UpdateDocumentToPanel, rows)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(30);
-    benchmark::RegisterBenchmark((std::string("UpdatePanelToDocument/") + name).c_str(), UpdatePanelToDocument, rows)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return vexo::bench::RunSizedCases(
+      argc, argv,
+      {{"UpdateDocumentToPanel", UpdateDocumentToPanel, 30}, {"UpdatePanelToDocument", UpdatePanelToDocument, 1}});
 }
