@@ -12,7 +12,8 @@ if(VEXO_SANITIZE)
   target_link_options(vexo_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(VEXO_FUZZ)
-  target_compile_options(vexo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  # clang 14 leaves sized deallocation off unless asked, and the block stores use it.
+  target_compile_options(vexo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fsized-deallocation)
   target_link_options(vexo_options INTERFACE -fsanitize=address,undefined)
 endif()
 
