@@ -80,6 +80,8 @@ TEST(PdfForm, FieldsAreReadFilledMovedAndWrittenBack) {
   EXPECT_EQ(QpdfProblems(out), "");
   const std::string json = RunTool("qpdf", {"--json", "--json-key=acroform", out}).output;
   EXPECT_NE(json.find("\"u:Müller & Söhne (Köln)\""), std::string::npos) << json;
+  // The new value is the default too, so that resetting the form keeps it.
+  EXPECT_NE(json.find("\"defaultvalue\": \"u:Müller & Söhne (Köln)\""), std::string::npos) << json;
   EXPECT_NE(json.find("/zwei"), std::string::npos);
   EXPECT_NE(json.find("/Yes"), std::string::npos);
   const std::string text = PdfToText(out);
@@ -92,6 +94,8 @@ TEST(PdfForm, FieldsAreReadFilledMovedAndWrittenBack) {
   ASSERT_TRUE(again.Load(out));
   EXPECT_STREQ(again.GetFieldValue("kunde"), "Müller & Söhne (Köln)");
   EXPECT_EQ(again.GetField("kunde")->rect[0], left + 10);
+  const std::string moved = again.GetObjectText(again.GetField("kunde")->object_number).value_or("");
+  EXPECT_NE(moved.find("/Rect [82.0000 680.0000 382.0000 704.0000]"), std::string::npos) << moved;
   const auto& radios = again.GetField("wahl")->kid_names;
   ASSERT_EQ(radios.size(), 2U);
   EXPECT_EQ(RunTool("qpdf", {"--show-object=" + std::to_string(again.GetField(radios[1])->object_number), out})
