@@ -163,9 +163,10 @@ std::string Repeat(const std::string& item, int count) {
 
 TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
   const std::string pdf = BuildPdf({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /DR << /Font << /Wide 4 0 R >> >> >> >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 15 0 R] /DR << /Font << /Wide 4 0 R /Drei 7 0 R >> "
+      ">> >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R] "
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 15 0 R] "
       "/Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 7 0 R /F4 10 0 R >> >> >>",
       // 4: every code 2000 units wide; codes 65 and 66 swap their glyphs.
       "<< /Type /Font /Subtype /Type1 /BaseFont /WideFont /FirstChar 32 /LastChar 126 /Widths [" + Repeat("2000", 95) +
@@ -173,8 +174,10 @@ TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+CidFont /Encoding /Identity-H /DescendantFonts [13 0 R] "
       "/ToUnicode 14 0 R >>",
       "<< /FT /Tx /T (wide) /DA (0 g /Wide 10 Tf) /Rect [0 0 104 20] /Type /Annot /Subtype /Widget /P 3 0 R >>",
-      "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 /LastChar 65 /Widths [500] "
-      "/CharProcs << >> /Encoding << /Differences [65 /A] >> >>",
+      // 7: glyphs of 500 units in a space of 1/250 of the text's, so "A" is
+      // 2000 thousandths wide.
+      "<< /Type /Font /Subtype /Type3 /FontMatrix [0.004 0 0 0.004 0 0] /FirstChar 65 /LastChar 65 /Widths [500] "
+      "/FontBBox [0 -50 250 200] /CharProcs << >> /Encoding << /Differences [65 /A] >> >>",
       "<< /Type /Encoding /Differences [65 /B /A] >>",
       "<< >>",
       // 10: an encoding without differences is a whole one.
@@ -188,6 +191,7 @@ TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CidFont /DW 500 /W [1 [600 700] 10 12 300] >>",
       Stream("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
              "3 beginbfchar <0001> <0041> <0002> <0042> <000A> <0043> endbfchar endcmap"),
+      "<< /FT /Tx /T (drei) /DA (/Drei 10 Tf 0 g) /Rect [0 0 104 20] /Type /Annot /Subtype /Widget /P 3 0 R >>",
   });
   CPdfFile file;
   ASSERT_TRUE(file.LoadBytes(pdf)) << DescribeLoadError(file.GetLoadError());
@@ -217,7 +221,15 @@ TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
   ASSERT_TRUE(composite->EncodeText(PdfText(u"AC"), operand));
   EXPECT_EQ(operand, "<0001000A>");
 
-  EXPECT_EQ(file.GetPageFont(0, "/F3"), nullptr);  // Type3: no record, the file still opens
+  // A Type3 font measures in its own matrix, and a field in it with it.
+  CPdfFont* type3 = file.GetPageFont(0, "/F3");
+  ASSERT_NE(type3, nullptr);
+  EXPECT_FLOAT_EQ(type3->GetTextWidth(PdfText(u"A"), 10, 0, 0, 100), 20);
+  EXPECT_EQ(type3->GetBBox()[1], 800);
+  EXPECT_EQ(type3->GetBBox()[2], -200);
+  EXPECT_EQ(file.GetFieldFont("drei"), type3);
+  EXPECT_TRUE(file.FieldValueOverflows("drei", "AAAAA"));
+  EXPECT_FALSE(file.FieldValueOverflows("drei", "AAAA"));
   ASSERT_NE(file.GetPageFont(0, "/F4"), nullptr);
   EXPECT_FLOAT_EQ(file.GetPageFont(0, "/F4")->GetTextWidth(PdfText(u"a"), 1000, 0, 0, 100), 444);
   EXPECT_FALSE(file.LoadStandardFont(14));
