@@ -328,5 +328,30 @@ TEST(PdfMergedForms, DefaultFontsNamedTwiceAndFormFlagsAreMerged) {
   }
 }
 
+// Of two fields of one name the first is kept, and the widgets of the
+// second are read below it.
+TEST(PdfMergedForms, FirstFieldOfANameIsKept) {
+  vexo::test::TempFolder folder;
+  const std::string pdf = BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 6 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /V (eins) /Rect [10 10 200 30] /P 3 0 R >>",
+      "<< /FT /Tx /T (a) /V (zwei) /Kids [6 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [10 50 200 70] /P 3 0 R >>",
+  });
+  CPdfFile file;
+  ASSERT_TRUE(file.LoadBytes(pdf)) << DescribeLoadError(file.GetLoadError());
+  EXPECT_STREQ(file.GetFieldValue("a"), "eins");
+  ASSERT_NE(file.GetField("avexo____0"), nullptr);
+  EXPECT_EQ(file.GetField("avexo____0")->parent, file.GetField("a"));
+  EXPECT_EQ(file.GetField("avexo____0")->page_number, 1);
+  ASSERT_TRUE(file.SetFieldValue("a", "drei"));
+  ASSERT_TRUE(file.MoveAllFields(200, 0));
+  const std::string* bytes = file.GetOutput();
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(QpdfProblems(folder.Write("out.pdf", *bytes)), "");
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -373,6 +373,7 @@ class CPdfFile {
   static std::vector<std::u16string> BreakFieldLines(const CPdfFont& font, const std::u16string& value, double size,
                                                      double limit);
   std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
+  std::multimap<int32_t, CPdfFileField*> fields_by_object_;  // the records of fields_ by object
   std::map<std::string, std::string> tab_order_;
   std::map<std::string, PdfOperatorHandler> text_operators_;
   std::map<std::string, PdfOperatorHandler> state_operators_;
@@ -417,6 +418,11 @@ class CPdfFile {
   std::optional<std::string> PageAnnotations(const CPdfFile& source, int page_index, int32_t shift, int32_t page_object,
                                              int page_number);
   std::set<std::pair<const CPdfFile*, int>> annotated_pages_;
+  // Copies of fields that join the form's "/Fields", in one edit.
+  std::vector<int32_t> pending_fields_;
+  bool FlushFormFields();
+  // By field name, the first suffix that may still be free.
+  std::map<std::string, long> next_renames_;
   std::map<const CPdfFile*, int32_t> imported_;
   std::set<int32_t> appended_pages_;
   std::map<std::pair<const CPdfFile*, int>, int32_t> overlay_forms_;

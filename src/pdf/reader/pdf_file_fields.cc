@@ -291,6 +291,7 @@ int CPdfFile::GetAppearanceStates(std::string_view appearances, std::string& on,
 
 PdfLoadError CPdfFile::ReadFields() {
   fields_.clear();
+  fields_by_object_.clear();
   std::string form_text;
   if (!GetAcroForm(form_text) || form_text.empty()) return PdfLoadError::kNone;
   const std::optional<std::string> form = form_text;
@@ -420,10 +421,13 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
     if (field->kind == 1 || field->kind == 2) GetAppearanceStates(*appearances, field->on_state, field->off_state);
   }
 
-  CPdfFileField* record = field.get();
-  const std::string name = record->name;
+  const std::string name = field->name;
   if (parent != nullptr && !partial) parent->kid_names.push_back(name);
-  fields_[name] = std::move(field);
+  // The first field of a name is the one kept; the kids of a later one are
+  // read under it.
+  const auto [stored, inserted] = fields_.try_emplace(name, std::move(field));
+  CPdfFileField* record = stored->second.get();
+  if (inserted) fields_by_object_.emplace(record->object_number, record);
 
   std::string kids;
   if (!GetDictionaryEntry(*text, "/Kids", "[", "]", true, kids)) return true;
@@ -525,9 +529,8 @@ int CPdfFile::MoveAllFields(long dx, long dy) {
 }
 
 int CPdfFile::SetFieldPage(int32_t object_number, int page_number) {
-  for (auto& [name, field] : fields_) {
-    if (field->object_number == object_number) field->page_number = page_number;
-  }
+  const auto [begin, end] = fields_by_object_.equal_range(object_number);
+  for (auto field = begin; field != end; ++field) field->second->page_number = page_number;
   return 1;
 }
 
@@ -743,8 +746,9 @@ bool CPdfFile::MakeRoomForField(const std::string& name, const CPdfFile& other) 
   if (clash == fields_.end()) return true;
   // This file's field steps aside under a name free in both files.
   std::string renamed;
-  for (long i = 0; i < 100000; ++i) {
-    std::string candidate = name + "vexo_d__" + std::to_string(i);
+  long& next = next_renames_[name];  // the suffixes below it are taken
+  for (; next < 100000; ++next) {
+    std::string candidate = name + "vexo_d__" + std::to_string(next);
     if (!other.fields_.contains(candidate) && !fields_.contains(candidate)) {
       renamed = std::move(candidate);
       break;
@@ -812,6 +816,7 @@ bool CPdfFile::TakeFieldCopies(const CPdfFile& source, int32_t shift, const std:
     copy->object_number = number;
     if (page_number > 0) copy->page_number = page_number;
     copies[field.get()] = copy.get();
+    fields_by_object_.emplace(copy->object_number, copy.get());
     fields_[name] = std::move(copy);
   }
   for (auto& [from, copy] : copies) {

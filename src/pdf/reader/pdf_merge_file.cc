@@ -190,22 +190,15 @@ std::optional<std::string> CPdfFile::PageAnnotations(const CPdfFile& source, int
     AppendObjectText(copy, std::to_string(copy) + " 0 obj\n" + dictionary + "\nendobj\n");
   }
   if (!TakeFieldCopies(source, shift, numbers, page_number)) return std::nullopt;
-  // Copies of the form's top fields join its fields.
+  // Copies of the form's top fields join its fields when the output is made.
   std::string form;
   std::string fields;
   if (!source.GetAcroForm(form)) return std::nullopt;
   if (!form.empty() && source.GetDictionaryEntry(form, "/Fields", "[", "]", true, fields)) {
-    std::string added;
     for (const ListItem& field : ListItems(fields)) {
       if (const auto copy = numbers.find(field.number + shift); field.number > 0 && copy != numbers.end()) {
-        added += Reference(copy->second) + " ";
+        pending_fields_.push_back(copy->second);
       }
-    }
-    if (!added.empty() && !EditForm([&](std::string& own_form) {
-          const auto existing = ValueContents(*this, own_form, "/Fields", "[", "]");
-          return existing && SetDictionaryValue(own_form, "/Fields", "[" + added + *existing + "]");
-        })) {
-      return std::nullopt;
     }
   }
   for (const ListItem& item : items) {
@@ -216,6 +209,18 @@ std::optional<std::string> CPdfFile::PageAnnotations(const CPdfFile& source, int
     }
   }
   return out;
+}
+
+bool CPdfFile::FlushFormFields() {
+  if (pending_fields_.empty()) return true;
+  std::string added;
+  for (const int32_t field : pending_fields_) added += Reference(field) + " ";
+  const bool done = EditForm([&](std::string& form) {
+    const auto existing = ValueContents(*this, form, "/Fields", "[", "]");
+    return existing && SetDictionaryValue(form, "/Fields", "[" + added + *existing + "]");
+  });
+  pending_fields_.clear();
+  return done;
 }
 
 int CPdfFile::AddAnnotationsToPage(int base_page, const std::string& annotations) {
@@ -250,7 +255,6 @@ int CPdfFile::SetAnnotationParents(const std::string& annotations, std::string_v
     auto text = GetObjectText(item.number);
     if (!text || !SetDictionaryValue(*text, key, Reference(page_object))) return 0;
     ReplaceObject(item.number, std::move(*text));
-    SetFieldPage(item.number, base_page);
   }
   return 1;
 }
