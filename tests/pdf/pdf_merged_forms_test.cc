@@ -328,6 +328,68 @@ TEST(PdfMergedForms, DefaultFontsNamedTwiceAndFormFlagsAreMerged) {
   }
 }
 
+// A repeated page's copies keep their links among each other: widgets to
+// the field above them (whose kids stand in an array object), a note's popup
+// to the note; what else they name is shared.
+TEST(PdfMergedForms, CopiesOfARepeatedPageNameEachOther) {
+  vexo::test::TempFolder folder;
+  const std::string form = folder.Write(
+      "form.pdf",
+      BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R 6 0 R 8 0 R 9 0 R] >>",
+          "<< /FT /Btn /Ff 49152 /T (gruppe) /V /a /Kids 7 0 R >>",
+          "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [10 10 30 30] /P 3 0 R /AS /a /AP << /N << /a 10 0 R "
+          "/Off 10 0 R >> >> >>",
+          "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [40 10 60 30] /P 3 0 R /AS /Off /AP << /N << /b 10 0 R "
+          "/Off 10 0 R >> >> >>",
+          "[5 0 R 6 0 R]",
+          "<< /Type /Annot /Subtype /Text /Rect [10 100 30 120] /Contents (Notiz) /Popup 9 0 R /P 3 0 R >>",
+          "<< /Type /Annot /Subtype /Popup /Rect [40 100 140 160] /Parent 8 0 R /P 3 0 R >>",
+          "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+      }));
+  PdfFixture fixture;
+  ASSERT_TRUE(fixture.document->AddPdfFile(form.c_str(), -1, nullptr));
+  for (int page = 2; page <= 3; ++page) fixture.document->CreatePage(page, 6000, 6000, 0);
+  const std::string merged = fixture.Save();
+  ASSERT_FALSE(merged.empty());
+  EXPECT_EQ(QpdfProblems(merged), "");
+  EXPECT_EQ(QpdfFields(merged),
+            (std::multiset<std::pair<std::string, int>>{
+                {"gruppe", 1}, {"gruppe", 1}, {"gruppe", 2}, {"gruppe", 2}, {"gruppe", 3}, {"gruppe", 3}}));
+  const auto pages = QpdfAnnotations(merged);
+  ASSERT_EQ(pages.size(), 3U);
+  CPdfFile written;
+  ASSERT_TRUE(written.Load(merged));
+  std::set<std::string> shared;
+  for (size_t page = 0; page < pages.size(); ++page) {
+    ASSERT_EQ(pages[page].size(), 4U) << page;
+    const int32_t page_object = written.GetPage(static_cast<int>(page))->object_number;
+    std::vector<std::string> texts;
+    for (const std::string& annotation : pages[page]) {
+      texts.push_back(written.GetObjectText(std::atoi(annotation.c_str())).value_or(""));
+      EXPECT_EQ(GetReference(texts.back(), "/P"), page_object) << texts.back();
+    }
+    // Both widgets name one field, which lists them as its kids.
+    const int32_t field = GetReference(texts[0], "/Parent");
+    EXPECT_EQ(GetReference(texts[1], "/Parent"), field);
+    std::string kids;
+    ASSERT_TRUE(written.GetDictionaryEntry(written.GetObjectText(field).value_or(""), "/Kids", "[", "]", true, kids));
+    EXPECT_EQ(kids.find(pages[page][0].substr(0, pages[page][0].find(' '))) != std::string::npos, true) << kids;
+    EXPECT_EQ(kids.find(pages[page][1].substr(0, pages[page][1].find(' '))) != std::string::npos, true) << kids;
+    EXPECT_EQ(GetReference(texts[2], "/Popup"), std::atoi(pages[page][3].c_str()));
+    EXPECT_EQ(GetReference(texts[3], "/Parent"), std::atoi(pages[page][2].c_str()));
+    const auto appearances = CPdfFile::CopyKeyDictionary(texts[0], "/AP");
+    const auto normal = appearances ? CPdfFile::CopyKeyDictionary(*appearances, "/N") : std::nullopt;
+    ASSERT_TRUE(normal) << texts[0];
+    if (page > 0) shared.insert(std::to_string(GetReference(*normal, "/a")));
+  }
+  // The first page is the template itself; the repeated pages share the
+  // appearance stream that they copied once.
+  EXPECT_EQ(shared.size(), 1U);
+}
+
 // Of two fields of one name the first is kept, and the widgets of the
 // second are read below it.
 TEST(PdfMergedForms, FirstFieldOfANameIsKept) {

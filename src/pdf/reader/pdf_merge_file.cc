@@ -166,6 +166,7 @@ std::optional<std::string> CPdfFile::PageAnnotations(const CPdfFile& source, int
       const auto text = GetObjectText(number);
       const auto dictionary = text ? ObjectDictionary(*text) : std::nullopt;
       if (!dictionary) break;
+      if (size_ == INT32_MAX) return std::nullopt;
       numbers[number] = size_++;
       order.push_back(number);
       if (!IsFormPart(*dictionary)) break;
@@ -177,10 +178,15 @@ std::optional<std::string> CPdfFile::PageAnnotations(const CPdfFile& source, int
   std::set<int32_t> copies;
   for (const auto& entry : numbers) copies.insert(entry.second);
   for (const int32_t number : order) {
-    std::string dictionary = RemapReferences(*ObjectDictionary(*GetObjectText(number)), numbers);
+    const auto original = ObjectDictionary(GetObjectText(number).value_or(""));
+    if (!original) return std::nullopt;
+    std::string dictionary = RemapReferences(*original, numbers);
     if (FindDictKey(dictionary, "/Kids")) {
+      // Kids given in an array object of their own are listed in the copy.
       std::string kids;
-      for (const ListItem& kid : ListItems(ValueContents(*this, dictionary, "/Kids", "[", "]").value_or(""))) {
+      const std::string listed_kids =
+          RemapReferences(ValueContents(*this, *original, "/Kids", "[", "]").value_or(""), numbers);
+      for (const ListItem& kid : ListItems(listed_kids)) {
         if (copies.contains(kid.number)) kids += kid.text + " ";
       }
       if (!SetDictionaryValue(dictionary, "/Kids", "[" + kids + "]")) return std::nullopt;
