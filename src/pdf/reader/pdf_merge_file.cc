@@ -535,15 +535,18 @@ int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift) {
            {"/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/XObject", "/Font", "/Properties"}) {
         const auto entries = ValueContents(*this, *resources, category, "<<", ">>");
         if (!entries || entries->empty()) continue;
-        std::string merged = "<<" + ValueContents(*this, own, category, "<<", ">>").value_or("") + ">>";
+        const std::string base_entries = ValueContents(*this, own, category, "<<", ">>").value_or("");
         // A name the base uses already keeps the base's entry; of a name that
         // the copied file lists twice, the last copy counts.
         std::set<std::string> taken;
-        for (const auto& entry : DictionaryEntries(merged)) taken.insert(entry.first);
-        for (const auto& [name, value] : DictionaryEntries(*entries)) {
-          if (!taken.contains(name) && !SetDictionaryValue(merged, name, value)) return false;
+        for (const auto& entry : DictionaryEntries(base_entries)) taken.insert(entry.first);
+        std::map<std::string, std::string> added;
+        for (auto& [name, value] : DictionaryEntries(*entries)) {
+          if (!taken.contains(name)) added[name] = std::move(value);
         }
-        if (!SetDictionaryValue(own, category, merged)) return false;
+        std::string merged = "<<" + base_entries;
+        for (const auto& [name, value] : added) merged += " " + name + " " + value;
+        if (!SetDictionaryValue(own, category, merged + " >>")) return false;
       }
       if (!SetDictionaryValue(form, "/DR", own)) return false;
     }
