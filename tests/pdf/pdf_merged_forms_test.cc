@@ -351,6 +351,7 @@ TEST(PdfMergedForms, CopiesOfARepeatedPageNameEachOther) {
       }));
   PdfFixture fixture;
   ASSERT_TRUE(fixture.document->AddPdfFile(form.c_str(), -1, nullptr));
+  ASSERT_TRUE(fixture.document->SetFieldValue("gruppe", "b"));
   for (int page = 2; page <= 3; ++page) fixture.document->CreatePage(page, 6000, 6000, 0);
   const std::string merged = fixture.Save();
   ASSERT_FALSE(merged.empty());
@@ -358,6 +359,14 @@ TEST(PdfMergedForms, CopiesOfARepeatedPageNameEachOther) {
   EXPECT_EQ(QpdfFields(merged),
             (std::multiset<std::pair<std::string, int>>{
                 {"gruppe", 1}, {"gruppe", 1}, {"gruppe", 2}, {"gruppe", 2}, {"gruppe", 3}, {"gruppe", 3}}));
+  // Every copy carries the value given to the field.
+  const std::string json = RunTool("qpdf", {"--json", "--json-key=acroform", merged}).output;
+  size_t values = 0;
+  for (size_t at = json.find("\"value\": \"/b\""); at != std::string::npos;
+       at = json.find("\"value\": \"/b\"", at + 1)) {
+    ++values;
+  }
+  EXPECT_EQ(values, 6U) << json;
   const auto pages = QpdfAnnotations(merged);
   ASSERT_EQ(pages.size(), 3U);
   CPdfFile written;
