@@ -79,6 +79,12 @@ class CDataPool : public CProjectAccess {
   [[nodiscard]] CIFSInterpreter* FindLevel(const CStringEx& qualifier) const;
   [[nodiscard]] CIFSInterpreter* FindParentLevel(const CIFSInterpreter* level) const;
   [[nodiscard]] CIFSInterpreter* FindRootLevel(const CIFSInterpreter* level) const;
+  // Walks down from the top, below `start` when one is given, over the
+  // levels that have hits, to the first whose hits hold a work paper of that
+  // name, in the IFS module of that name when one is given. With
+  // `stop_at_main` the walk ends after the first main-entity level.
+  [[nodiscard]] CIFSInterpreter* FindLevelByWorkPaper(bool stop_at_main, const CIFSInterpreter* start,
+                                                      const CStringEx& ifs_name, const CStringEx& work_paper) const;
   // Whether an entity of that name runs in an IFS module of that name.
   [[nodiscard]] bool IsEntityRunning(const CStringEx& entity, const CStringEx& ifs_name) const;
 

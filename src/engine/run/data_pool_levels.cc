@@ -101,6 +101,27 @@ CIFSInterpreter* CDataPool::FindLevel(const CStringEx& qualifier) const {
   return nullptr;
 }
 
+CIFSInterpreter* CDataPool::FindLevelByWorkPaper(bool stop_at_main, const CIFSInterpreter* start,
+                                                 const CStringEx& ifs_name, const CStringEx& work_paper) const {
+  size_t i = levels_.size();
+  if (start != nullptr) {
+    while (i > 0 && levels_[i - 1].get() != start) --i;
+    if (i == 0) return nullptr;
+    --i;
+    if (stop_at_main && start->GetEntity() != nullptr && start->GetEntity()->Main) return nullptr;
+  }
+  while (i-- > 0) {
+    CIFSInterpreter* level = levels_[i].get();
+    const bool main = level->GetEntity() != nullptr && level->GetEntity()->Main;
+    if (level->GetHitExecutorCount() != 0 && (ifs_name.empty() || level->GetIFSName() == ifs_name) &&
+        level->HasHitWorkPaper(work_paper)) {
+      return level;
+    }
+    if (stop_at_main && main) return nullptr;
+  }
+  return nullptr;
+}
+
 bool CDataPool::IsEntityRunning(const CStringEx& entity, const CStringEx& ifs_name) const {
   // Every level is looked at, not only the topmost of the name: two IFS
   // that call each other through entities of one name are caught too.
