@@ -125,3 +125,44 @@ TEST(InsertCount, AWorkPaperThatNoLevelHoldsIsAnError) {
 
 }  // namespace
 }  // namespace vexo::engine
+
+namespace vexo::engine {
+namespace {
+
+// A dynamic run of the shop whose query asks for products dearer than
+// MinPrice.
+struct PriceRun {
+  explicit PriceRun(const std::string& parameters) {
+    XmlLocalCodePage = 65001;
+    test::ShopProject shop;
+    shop.product_where = "Price > Params.MinPrice";
+    executor.dynamic = true;
+    if (!executor.OpenProject(shop.WriteTo(folder.path().string()))) return;
+    executor.SetParameters(parameters);
+    executor.BeginExecution(&listener, nullptr, 0);
+    result = executor.RunIFS(true, false, "Catalogue");
+    executor.EndExecution();
+  }
+
+  test::TempFolder folder;
+  CExecutor executor{60, false, true, nullptr, nullptr};
+  test::RecordingListener listener;
+  bool result = false;
+};
+
+TEST(Parameters, ANumberParameterThatIsNoNumberFailsTheRunByName) {
+  for (const std::string value : {"1e999", "NaN", "inf", "abc", "12x", "1,2,3"}) {
+    PriceRun run("MinPrice=" + value);
+    EXPECT_FALSE(run.result) << value << ::testing::PrintToString(run.listener.AllTexts());
+    EXPECT_THAT(run.listener.TextsOf("Feldauswertung"),
+                Contains("Der Parameter 'MinPrice' ist eine Zahl, sein Wert '" + value + "' aber nicht."))
+        << value << ::testing::PrintToString(run.listener.AllTexts());
+  }
+  for (const std::string value : {"12", " 12,5 ", "-3", "+1e3", ""}) {
+    PriceRun run("MinPrice=" + value);
+    EXPECT_TRUE(run.result) << value << ::testing::PrintToString(run.listener.AllTexts());
+  }
+}
+
+}  // namespace
+}  // namespace vexo::engine

@@ -280,8 +280,15 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
     return true;
   }
   if (!qualifier.empty() && pool_.IsParameterTable(qualifier)) {
-    if (pool_.GetParameter(name, value)) return true;
+    const CDataPool::ParameterRead read = pool_.GetParameter(name, value);
+    if (read == CDataPool::ParameterRead::kRead) return true;
     CStringEx text;
+    if (read == CDataPool::ParameterRead::kNotANumber) {
+      text.Format("Der Parameter '%s' ist eine Zahl, sein Wert '%s' aber nicht.", name.c_str(),
+                  value.GetText().c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
     text.Format("Das eingestellte Feld '%s' existiert nicht in der Parametertabelle.", name.c_str());
     AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
     return false;

@@ -124,7 +124,10 @@ class CDataPool : public CProjectAccess {
   // other the IFS's stored ones.
   void SetUpParameterTable(CERNode* node, const std::map<std::string, CStringEx>& static_values);
   [[nodiscard]] bool IsParameterTable(const CStringEx& name) const;
-  bool GetParameter(const CStringEx& name, CTypedValue& value) const;
+  enum class ParameterRead { kRead, kUnknown, kNotANumber };
+  // kNotANumber: a number parameter whose text is no finite number in the
+  // project's regional form; `value` then holds that text.
+  ParameterRead GetParameter(const CStringEx& name, CTypedValue& value) const;
   bool SetParameter(const CStringEx& name, const CTypedValue& value);
 
   [[nodiscard]] uint32_t GetProgressValue() const { return progress_value_; }
