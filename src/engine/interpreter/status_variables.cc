@@ -186,7 +186,7 @@ bool CIFSInterpreter::ReportEntityNotFound(const char* keyword, const CStringEx&
 
 bool CIFSInterpreter::ReadWorkPaperInsertCount(const CStringEx& qualifier, const CStringEx& part_name,
                                                CTypedValue& value) {
-  CIFSInterpreter* level = qualifier.empty() ? this : pool_.FindLevel(qualifier);
+  CIFSInterpreter* level = LevelOf(qualifier);
   CStringEx work_paper = part_name;
   if (level == nullptr) {
     // A qualifier that names no entity names a work paper of an outer level.
@@ -204,8 +204,7 @@ bool CIFSInterpreter::ReadWorkPaperInsertCount(const CStringEx& qualifier, const
 
 bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStringEx& part_name, const CStringEx& name,
                                         CTypedValue& value) {
-  if (EqualsIgnoreCase(name, "@insertcount") &&
-      (!part_name.empty() || (!qualifier.empty() && pool_.FindLevel(qualifier) == nullptr))) {
+  if (EqualsIgnoreCase(name, "@insertcount") && (!part_name.empty() || LevelOf(qualifier) == nullptr)) {
     return ReadWorkPaperInsertCount(qualifier, part_name, value);
   }
   if (!name.empty() && name[0] == '@') {
