@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/wrapper_store.h"
 #include "platform/host/gap_vector.h"
 #include "platform/host/marker_tree.h"
 #include "platform/host/story_text.h"
+#include "platform/os/wrapper_store.h"
 
 namespace vexo::host {
 
