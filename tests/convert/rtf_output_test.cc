@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "convert/rtf/rtf_convert_worker.h"
 #include "convert/tag/tag_convert_worker.h"
@@ -134,6 +135,94 @@ TEST(RtfOutput, LargeTableWithHeaderBordersOutOfOrderCellsAndANestedTable) {
   const std::string rtf = ConvertToRtf(markup);
   EXPECT_NE(rtf.find("\\trhdr"), std::string::npos);
   EXPECT_NE(rtf.find("\\nestrow"), std::string::npos);
+}
+
+// The words of the page as LibreOffice lays it out, with their left and top
+// edges in points.
+struct PlacedWord {
+  std::string text;
+  double x = 0;
+  double y = 0;
+};
+
+std::vector<PlacedWord> PlacedWords(const std::string& markup) {
+  test::TempFolder folder;
+  const std::string pdf = Judge(folder, ConvertToRtf(markup), "pdf", "pdf");
+  const test::ToolResult boxes = test::RunTool("pdftotext", {"-bbox", pdf, "-"});
+  EXPECT_EQ(boxes.exit_code, 0) << boxes.output;
+  std::vector<PlacedWord> words;
+  static const std::regex kWord("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  for (auto it = std::sregex_iterator(boxes.output.begin(), boxes.output.end(), kWord); it != std::sregex_iterator();
+       ++it) {
+    words.push_back({(*it)[3].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str())});
+  }
+  return words;
+}
+
+std::string JoinedWords(const std::vector<PlacedWord>& words) {
+  std::string joined;
+  for (const PlacedWord& word : words) joined += (joined.empty() ? "" : " ") + word.text;
+  return joined;
+}
+
+// The page's text as it stands on the page, line by line, the words of a
+// line in their order from the left, one blank between words.
+std::string LaidOutText(const std::string& markup) {
+  test::TempFolder folder;
+  const std::string pdf = Judge(folder, ConvertToRtf(markup), "pdf", "pdf");
+  const test::ToolResult text = test::RunTool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_EQ(text.exit_code, 0) << text.output;
+  std::istringstream words(text.output);
+  std::string joined;
+  for (std::string word; words >> word;) joined += (joined.empty() ? "" : " ") + word;
+  return joined;
+}
+
+const PlacedWord* FindWord(const std::vector<PlacedWord>& words, const std::string& text) {
+  for (const PlacedWord& word : words) {
+    if (word.text == text) return &word;
+  }
+  return nullptr;
+}
+
+TEST(RtfOutput, TextAfterATableOrBoxTagGoesIntoItsFirstCell) {
+  // The text right behind the tag that creates the table fills cell (1,1),
+  // the text behind the closing tag follows the table.
+  EXPECT_EQ(LaidOutText("<table create=\"1,2\">A<table rowcol=\"1,2\">B</table>C"), "A B C");
+  const std::string box = "before<p><box bgcolor=\"yellow\">boxed</box>after";
+  EXPECT_EQ(LaidOutText(box), "before boxed after");
+  test::TempFolder folder;
+  const std::string flat = test::ReadFile(Judge(folder, ConvertToRtf(box), "fodt", "fodt"));
+  const size_t cell = flat.find("<table:table-cell");
+  ASSERT_NE(cell, std::string::npos) << flat;
+  const size_t boxed = flat.find("boxed", cell);
+  EXPECT_LT(boxed, flat.find("</table:table-cell>", cell));
+  EXPECT_GT(flat.find("after", cell), flat.find("</table:table>", cell));
+}
+
+TEST(RtfOutput, ANestedTableDividesTheWidthOfItsCell) {
+  for (const char* outer : {"1,1", "1,2"}) {
+    const std::string markup = std::string("<table create=\"1,2\"><table rowcol=\"") + outer +
+                               "\">outer<table create=\"1,2\"><table rowcol=\"1,1\">in1<table rowcol=\"1,2\">in2"
+                               "</table></table>behind";
+    const std::vector<PlacedWord> words = PlacedWords(markup);
+    const PlacedWord* word = FindWord(words, "outer");
+    const PlacedWord* first = FindWord(words, "in1");
+    const PlacedWord* second = FindWord(words, "in2");
+    ASSERT_TRUE(word != nullptr && first != nullptr && second != nullptr) << JoinedWords(words);
+    // Both inner cells stand side by side within the outer cell's half of
+    // the 481.9-point text width.
+    const double left = std::string(outer) == "1,1" ? 56.0 : 297.0;
+    EXPECT_NEAR(word->x, left, 2.0) << outer;
+    EXPECT_GT(first->x, left - 2.0) << outer;
+    EXPECT_GT(second->x, first->x + 90.0) << outer;
+    EXPECT_LT(second->x, left + 241.0) << outer;
+    EXPECT_NEAR(first->y, second->y, 1.0) << outer;
+    EXPECT_NE(JoinedWords(words).find("behind"), std::string::npos);
+  }
+  const std::string rtf =
+      ConvertToRtf("<table create=\"1,2\"><table rowcol=\"1,2\"><table create=\"1,2\">x</table></table>");
+  EXPECT_NE(rtf.find("\\cellx2409\\cellx4818\\nestrow"), std::string::npos) << rtf;
 }
 
 TEST(RtfOutput, FieldsBookmarksFramesAndLinesAppearAsSuch) {

@@ -317,6 +317,13 @@ int32_t Document::TextWidth() const {
   return std::max(1440, width - setup.margins[0] - setup.margins[1]);
 }
 
+int32_t Document::AvailableWidth() const {
+  size_t row = 0;
+  size_t column = 0;
+  if (CellOfCursor(row, column)) return cursor_.story->owner->rows[row].cells[column].width;
+  return TextWidth();
+}
+
 int32_t Document::PageOf(const Cursor& place) const {
   // Explicit breaks are counted; the height of the text between them is
   // estimated from characters per line and the line height.
@@ -405,7 +412,7 @@ Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
   auto table = std::make_unique<Table>();
   table->id = id;
   table->parent = cursor_.story;
-  const int32_t width = TextWidth() / columns;
+  const int32_t width = std::max(AvailableWidth() / columns, 1);
   for (int32_t r = 0; r < rows; ++r) {
     Row row;
     for (int32_t c = 0; c < columns; ++c) row.cells.push_back(NewCell(table.get(), width));
@@ -425,6 +432,7 @@ Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
     story.blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
   }
   tables_.push_back(made);
+  GoToCell(made, 0, 0);
   return made;
 }
 

@@ -227,7 +227,8 @@ class Document {
   [[nodiscard]] int32_t LineCount() const;
   bool RemoveTrailingEmptyParagraph();
 
-  // Tables. Create inserts at the cursor and leaves the cursor where it was.
+  // Tables. Create inserts at the cursor and puts the cursor into the first
+  // cell; the columns share the text width, or inside a cell that cell's width.
   Table* CreateTable(int32_t rows, int32_t columns, int32_t id);
   [[nodiscard]] Table* FindTable(int32_t id) const;
   [[nodiscard]] Table* CurrentTable() const { return cursor_.story->owner; }
@@ -266,6 +267,8 @@ class Document {
   [[nodiscard]] size_t CursorSection() const;
   void EnsureParagraph(Story& story);
   [[nodiscard]] int32_t TextWidth() const;
+  // The width that a table made at the cursor divides among its columns.
+  [[nodiscard]] int32_t AvailableWidth() const;
 
   std::vector<std::unique_ptr<Section>> sections_;
   std::vector<Style> styles_;
