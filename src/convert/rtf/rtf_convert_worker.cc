@@ -338,8 +338,9 @@ bool CRtfConvertWorker::SetEditArea(int32_t area, int32_t) {
     case 2:
       return document_.EnterArea(richtext::StoryKind::kFooter);
     case 3:
-      document_.LeaveArea();
-      return true;
+      // Back to the body: the text goes on at the end of the section.
+      SwitchHeaderFooter();
+      return MoveToBody(2, 0);
     default:
       return false;
   }
