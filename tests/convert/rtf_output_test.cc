@@ -277,6 +277,37 @@ TEST(RtfOutput, PicturesTakeTheirSizeAndLeaveNoTemporaryFile) {
   EXPECT_NE(flat.find("svg:width=\"2.0835in\""), std::string::npos);
 }
 
+TEST(RtfOutput, TheConverterProgramEmbedsPicturesAndSkipsThoseItCannotRead) {
+  test::TempFolder folder;
+  Magick::InitializeMagick(nullptr);
+  Magick::Image image(Magick::Geometry(200, 100), Magick::Color("blue"));
+  image.resolutionUnits(Magick::PixelsPerInchResolution);
+  image.density(Magick::Geometry(96, 96));
+  const std::string png = folder / "p.png";
+  image.write(png);
+  const std::string bad = folder.Write("bad.png", "not a picture");
+  const std::string markup = "<image name=\"" + png + "\"><image name=\"" + png + "\" width=100><image name=\"" + png +
+                             "\" width=50 shrink=\"True\"><image name=\"" + (folder / "missing.png") +
+                             "\"><image name=\"" + bad + "\"><image name=\"" + bad +
+                             "\" width=20 shrink=\"True\">after<p>";
+  const std::string in = folder.Write("in.txt", markup);
+  const std::string out = folder / "out.rtf";
+  const test::ToolResult run = test::RunTool(CONVERT_MARKUP, {in, out});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string rtf = test::ReadFile(out);
+  // Natural size: 200 x 100 pixels at 96 dpi. 100 mm wide: 5669 twips and
+  // the height in proportion. Shrunk to 50 mm (2834 twips): 188 x 94 pixels
+  // at 96 dpi, shown at their own size.
+  EXPECT_NE(rtf.find("\\picw200\\pich100\\picwgoal3000\\pichgoal1500"), std::string::npos);
+  EXPECT_NE(rtf.find("\\picw200\\pich100\\picwgoal5669\\pichgoal2834"), std::string::npos);
+  EXPECT_NE(rtf.find("\\picw188\\pich94\\picwgoal2820\\pichgoal1410"), std::string::npos) << rtf.substr(0, 600);
+  size_t pictures = 0;
+  for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1)) ++pictures;
+  EXPECT_EQ(pictures, 3u);
+  EXPECT_NE(rtf.find("after"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(bad));
+}
+
 TEST(RtfOutput, ThumbnailsAndSymbolsTakeTheirSize) {
   test::TempFolder folder;
   Magick::InitializeMagick(nullptr);

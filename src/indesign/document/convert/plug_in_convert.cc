@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "indesign/document/tagged_document.h"
+#include "pdf/layout/picture_info.h"
 #include "platform/host/document_list.h"
 #include "platform/host/host_root.h"
 #include "platform/os/code_page.h"
@@ -71,6 +72,7 @@ std::u16string FromUtf8OrAnsi(const std::string& text) {
 
 // The pixel size of a picture file; false when it cannot be read.
 bool ReadPictureSize(const std::string& path, double& width, double& height) {
+  pdf::InitializePictureLibrary();
   ImageInfo* info = CloneImageInfo(nullptr);
   std::snprintf(info->filename, sizeof info->filename, "%s", NativePath(path).c_str());
   ExceptionInfo exception;
