@@ -78,6 +78,29 @@ TEST(RtfOutput, FlatDocumentShowsNamedStylesAndOverlappingFormatting) {
   EXPECT_NE(text.find("a b c d e f g"), std::string::npos) << text;
 }
 
+TEST(RtfOutput, AParagraphStyleNamesTheStyleOfTheNextParagraph) {
+  // The next style may be defined after the style that names it, or never.
+  for (const char* order : {"before", "after", "never"}) {
+    std::string definitions = "<style name=\"Heading\" type=\"Paragraph\" nextstyle=\"Body\"><font size=16></style>";
+    const std::string body = "<style name=\"Body\" type=\"Paragraph\"><font size=10></style>";
+    if (std::string(order) == "before") definitions = body + definitions;
+    if (std::string(order) == "after") definitions += body;
+    const std::string rtf = ConvertToRtf(definitions + "<style select=\"Heading\">Title<p>");
+    const std::regex body_entry("\\{\\\\s([0-9]+)[^{}]* Body;\\}");
+    const std::regex heading_entry("\\{\\\\s([0-9]+)[^{}]*\\\\snext([0-9]+)[^{}]* Heading;\\}");
+    std::smatch body_match;
+    std::smatch heading_match;
+    ASSERT_TRUE(std::regex_search(rtf, body_match, body_entry)) << order << "\n" << rtf;
+    ASSERT_TRUE(std::regex_search(rtf, heading_match, heading_entry)) << order << "\n" << rtf;
+    EXPECT_EQ(heading_match[2].str(), body_match[1].str()) << order;
+    EXPECT_NE(heading_match[1].str(), body_match[1].str()) << order;
+    test::TempFolder folder;
+    const std::string flat = test::ReadFile(Judge(folder, rtf, "fodt", "fodt"));
+    EXPECT_TRUE(std::regex_search(flat, std::regex("style:name=\"Heading\"[^>]*style:next-style-name=\"Body\"")))
+        << order;
+  }
+}
+
 TEST(RtfOutput, SectionsKeepTheirPaperOrientationColumnsAndPageNumbers) {
   test::TempFolder folder;
   const std::string rtf = ConvertToRtf(

@@ -482,6 +482,13 @@ bool CRtfConvertWorker::DefineStyle(CStyleDefinition* style) {
   ApplyCharacterFormatting(*style);
   if (!character) ApplyParagraphFormatting(*style);
   document_.EndStyle();
+  if (!character && !style->next_style.empty()) {
+    // The next style is made now when it is missing; its own definition
+    // fills it in later.
+    const int32_t next = document_.BeginStyle(style->next_style, true);
+    document_.EndStyle();
+    if (next >= 0) document_.LinkNextStyle(id, next);
+  }
   return true;
 }
 

@@ -527,6 +527,15 @@ int32_t Document::BeginStyle(const std::string& name, bool paragraph) {
   return id;
 }
 
+bool Document::LinkNextStyle(int32_t style, int32_t next) {
+  const auto known = [this](int32_t id) {
+    return id >= 0 && static_cast<size_t>(id) < styles_.size() && styles_[static_cast<size_t>(id)].paragraph;
+  };
+  if (!known(style) || !known(next)) return false;
+  styles_[static_cast<size_t>(style)].next = next;
+  return true;
+}
+
 void Document::SelectParagraphStyle(int32_t id) {
   if (id < 0 || static_cast<size_t>(id) >= styles_.size() || editing_ >= 0) return;
   const Style& style = styles_[static_cast<size_t>(id)];

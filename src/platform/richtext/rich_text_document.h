@@ -241,6 +241,9 @@ class Document {
   int32_t BeginStyle(const std::string& name, bool paragraph);
   void EndStyle() { editing_ = -1; }
   [[nodiscard]] int32_t FindStyle(const std::string& name, bool paragraph) const;
+  // The paragraph that follows one of the style's paragraphs takes the next
+  // style; false when either style is not a paragraph style.
+  bool LinkNextStyle(int32_t style, int32_t next);
   void SelectParagraphStyle(int32_t id);
   void SelectCharacterStyle(int32_t id);
   [[nodiscard]] const std::vector<Style>& styles() const { return styles_; }
