@@ -128,6 +128,24 @@ TEST_F(ConvertFixture, AFieldWithoutAValidNameKeepsItsTextUntagged) {
   EXPECT_EQ(StoryText(*document, OnlyStory(*document)), U("kept\r"));
 }
 
+TEST_F(ConvertFixture, ParagraphEndsLineBreaksAndTabsAreTheHostsOwnCharacters) {
+  CHostDocument* document = Convert(
+      "<textframe name=\"a\" left=10 top=10 width=100 height=100>a<p><par align=\"right\">b<l>c<tab>d</textframe>");
+  const UID story = OnlyStory(*document);
+  EXPECT_EQ(StoryText(*document, story), U("a\rb\nc\td\r"));
+  // The line break stays inside the second paragraph, which alone is right-aligned.
+  EXPECT_EQ(document->ParagraphAt(story, 0), std::make_pair(0, 2));
+  EXPECT_EQ(document->ParagraphAt(story, 3), std::make_pair(2, 8));
+  const auto alignment = [&](int32_t index) {
+    const host::AttributeMap paragraph = document->Story(story)->paragraphs.At(index);
+    const auto found = paragraph.find("kTextAttrAlignmentBoss");
+    return found == paragraph.end() ? int64_t{-1} : std::get<int64_t>(found->second);
+  };
+  EXPECT_NE(alignment(0), 2);
+  EXPECT_EQ(alignment(2), 2);
+  EXPECT_EQ(alignment(5), 2);
+}
+
 TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrStyle) {
   const std::string markup =
       "<style name=\"Body\" type=\"Paragraph\"><font size=9></style>"

@@ -216,8 +216,10 @@ bool CPlugInConvert::InsertText(const std::string& text, int32_t /*flags*/) {
   return true;
 }
 
-bool CPlugInConvert::NewLine() { return InsertText("\r", 2); }
-bool CPlugInConvert::NewParagraph() { return InsertText("\n", 2); }
+// "<p>" ends the paragraph with the host's paragraph end, "<l>" breaks the
+// line with its forced line break.
+bool CPlugInConvert::NewParagraph() { return InsertText("\r", 2); }
+bool CPlugInConvert::NewLine() { return InsertText("\n", 2); }
 bool CPlugInConvert::InsertTab() { return InsertText("\t", 2); }
 
 // --- tagged stones and fields -----------------------------------------------
