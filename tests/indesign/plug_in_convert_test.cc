@@ -215,6 +215,10 @@ TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
     EXPECT_EQ(grid.cells[0].fill, "C=0 M=100 Y=100 K=0");
     // 20 mm arrive as 1133 twips, drawn as 56.65 points.
     EXPECT_NEAR(grid.cells[0].stroke_weight[0], 56.65, 1e-9);
+    // Cell strokes are drawn at 70 per cent of their colour; a cell without
+    // border widths keeps the full colour.
+    for (int side = 0; side < 4; ++side) EXPECT_DOUBLE_EQ(grid.cells[0].stroke_tint[side], 70.0);
+    EXPECT_DOUBLE_EQ(grid.cells[1].stroke_tint[0], 100.0);
     const std::u16string cells = U("\uFFFEH1\rH2\rr2\r\rr3\r\r\uFFFE");
     if (bound) {
       EXPECT_EQ(StoryText(*document, story), U("a") + cells + U("afterb\r"));

@@ -96,6 +96,7 @@ struct CTableData {
     std::string fill;                        // swatch name, empty for none
     double stroke_weight[4] = {0, 0, 0, 0};  // left, top, right, bottom
     std::string stroke_color[4];
+    double stroke_tint[4] = {100, 100, 100, 100};  // per cent of the stroke colour
     bool operator==(const Cell&) const = default;
   };
   UID uid = kInvalidUID;

@@ -560,6 +560,7 @@ TEST_F(DocumentFixture, SavedFileOpensToTheSameDocumentAndXmllintReadsIt) {
   looks.cells[0].fill = "Black";
   looks.cells[0].stroke_weight[1] = 0.5;
   looks.cells[0].stroke_color[1] = "Black";
+  looks.cells[0].stroke_tint[1] = 70;
   document.SetTable(table, looks);
   document.InsertInlineFrame(story, 2, 30, 20);
   document.MapTagToStyle("Field", "Body");
@@ -571,6 +572,7 @@ TEST_F(DocumentFixture, SavedFileOpensToTheSameDocumentAndXmllintReadsIt) {
   ASSERT_NE(reopened, nullptr) << error;
   EXPECT_EQ(WriteDocumentXml(*reopened), WriteDocumentXml(document));
   EXPECT_EQ(reopened->Story(story)->text.Str(), document.Story(story)->text.Str());
+  EXPECT_TRUE(*reopened->Table(table) == *document.Table(table));
 
   const auto lint = test::RunTool("xmllint", {"--noout", path});
   EXPECT_EQ(lint.exit_code, 0) << lint.output;

@@ -29,6 +29,7 @@ constexpr double kInlineFrameSize = 100;
 constexpr double kRowHeight = 20;
 constexpr double kColumnWidth = 80;
 constexpr double kNormalPointSize = 7;
+constexpr double kCellStrokeTint = 70;  // per cent
 constexpr const char* kFontStyle = "kTextAttrFontStyleBoss";
 
 // The tag in lower case with every quoted value, its quotes included, masked
@@ -721,7 +722,10 @@ bool CPlugInConvert::SetCellBorderWidth(int32_t /*table*/, int32_t row, int32_t 
   host::CTableData::Cell cell = table->cells[static_cast<size_t>(at)];
   // Widths arrive in twips, in the side order left, top, right, bottom.
   const int32_t widths[4] = {left, top, right, bottom};
-  for (int side = 0; side < 4; ++side) cell.stroke_weight[side] = widths[side] * kTwipsToPoints;
+  for (int side = 0; side < 4; ++side) {
+    cell.stroke_weight[side] = widths[side] * kTwipsToPoints;
+    cell.stroke_tint[side] = kCellStrokeTint;
+  }
   document_->SetTableCell(current_table_, at, cell);
   return true;
 }
