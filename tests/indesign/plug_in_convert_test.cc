@@ -146,6 +146,42 @@ TEST_F(ConvertFixture, ParagraphEndsLineBreaksAndTabsAreTheHostsOwnCharacters) {
   EXPECT_EQ(alignment(5), 2);
 }
 
+TEST_F(ConvertFixture, FormattingTheHostRefusesIsShownAndFontStylesAnswerTheHostsResult) {
+  CHostDocument* document = documents.New();
+  document->BeginSequence("setup");
+  const UID story = document->CreateStory();
+  document->CreateFrame({0, 0, 100, 100}, story);
+  document->InsertText(story, 0, U("ab"));
+  document->AddStyle(false, {"Mark", {}, {}});
+  document->EndSequence();
+  CPlugInConvert worker;
+  worker.SetDocument(document);
+  worker.BindToTextPosition(story, 1);
+  EXPECT_TRUE(worker.SetFontStyle(1));
+  document->Story(story)->locked = true;
+  EXPECT_FALSE(worker.SetFontStyle(1));
+  EXPECT_FALSE(worker.SetFontStyle(0));
+  EXPECT_TRUE(out.str().empty()) << out.str();
+
+  Convert(
+      "<style name=\"Body\" type=\"Paragraph\"><font size=9></style><style select=\"Body\">"
+      "<style select=\"Mark\" type=\"Character\">x</style><font name=\"Arial\"><tab pos=20>",
+      document, story, 1);
+  const std::string shown = out.str();
+  for (const char* message : {"alert: (stop) SnpTextModelHelper::ApplyOverrides failed to apply character attributes",
+                              "alert: (stop) CPlugInConvert::ApplyOverrides failed to apply character attributes",
+                              "alert: Error:applyParStyleCmd", "alert: Error:applyCharStyleCmd"}) {
+    EXPECT_NE(shown.find(message), std::string::npos) << message << "\n" << shown;
+  }
+  EXPECT_EQ(StoryText(*document, story), U("ab\r"));
+  // Without the lock the same markup applies quietly.
+  document->Story(story)->locked = false;
+  out.str("");
+  Convert("<style select=\"Mark\" type=\"Character\">x</style><font name=\"Arial\"><tab pos=20>", document, story, 1);
+  EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
+  EXPECT_EQ(StoryText(*document, story), U("axb\r"));
+}
+
 TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrStyle) {
   const std::string markup =
       "<style name=\"Body\" type=\"Paragraph\"><font size=9></style>"

@@ -120,6 +120,9 @@ struct CStoryData {
   std::vector<UID> inline_frames;  // in text order, one for each anchor
   UID element = kInvalidUID;       // the story's structure element
   // What an attribute change on an empty range left for the next insertion there.
+  // A story that another user has checked out refuses edits of its text and
+  // attributes; the lock is not saved with the document.
+  bool locked = false;
   int32_t pending_index = -1;
   AttributeMap pending;
 };

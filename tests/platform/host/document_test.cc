@@ -140,6 +140,21 @@ TEST_F(DocumentFixture, AttributesOnAnEmptyRangeFormatTheNextInsertionThere) {
   EXPECT_EQ(std::get<std::string>(runs[1].attributes.at("kTextAttrFontStyleBoss")), "Bold Italic");
 }
 
+TEST_F(DocumentFixture, ALockedStoryRefusesEditsOfItsTextAndAttributes) {
+  document.InsertText(story, 0, U("abc"));
+  document.Story(story)->locked = true;
+  EXPECT_FALSE(document.InsertText(story, 1, U("x")));
+  EXPECT_FALSE(document.DeleteText(story, 0, 1));
+  EXPECT_FALSE(document.ApplyCharacterAttributes(story, 0, 1, {{"kTextAttrUnderlineBoss", true}}));
+  EXPECT_FALSE(document.ApplyCharacterAttributes(story, 1, 0, {{"kTextAttrUnderlineBoss", true}}));
+  EXPECT_FALSE(document.ApplyParagraphAttributes(story, 0, 1, {{"kTextAttrAlignmentBoss", int64_t{2}}}));
+  EXPECT_EQ(Text(), U("abc\r"));
+  EXPECT_TRUE(document.Story(story)->characters.At(0).empty());
+  document.Story(story)->locked = false;
+  EXPECT_TRUE(document.InsertText(story, 1, U("x")));
+  EXPECT_EQ(Text(), U("axbc\r"));
+}
+
 TEST_F(DocumentFixture, TableCellsLieInTheStoryBetweenTwoMarkers) {
   document.InsertText(story, 0, U("before"));
   const UID table = document.InsertTable(story, 6, 2, 2);

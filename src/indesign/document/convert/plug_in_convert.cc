@@ -11,6 +11,7 @@
 #include "pdf/layout/picture_info.h"
 #include "platform/host/document_list.h"
 #include "platform/host/host_root.h"
+#include "platform/host/host_services.h"
 #include "platform/os/code_page.h"
 #include "platform/os/native_path.h"
 #include "workpaper/addons/tag_attribute_reader.h"
@@ -30,6 +31,12 @@ constexpr double kRowHeight = 20;
 constexpr double kColumnWidth = 80;
 constexpr double kNormalPointSize = 7;
 constexpr double kCellStrokeTint = 70;  // per cent
+
+// What the user is shown when the host refuses a formatting command.
+constexpr const char* kFontFailed = "SnpTextModelHelper::ApplyOverrides failed to apply character attributes";
+constexpr const char* kTabStopsFailed = "CPlugInConvert::ApplyOverrides failed to apply character attributes";
+constexpr const char* kParagraphStyleFailed = "Error:applyParStyleCmd";
+constexpr const char* kCharacterStyleFailed = "Error:applyCharStyleCmd";
 constexpr const char* kFontStyle = "kTextAttrFontStyleBoss";
 
 // The tag in lower case with every quoted value, its quotes included, masked
@@ -334,16 +341,16 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
 
 // --- formatting -------------------------------------------------------------
 
-void CPlugInConvert::ApplyCharacter(const AttributeMap& attributes) {
+bool CPlugInConvert::ApplyCharacter(const AttributeMap& attributes) {
   const UID story = GetTextModel();
-  if (story == kInvalidUID || attributes.empty()) return;
-  document_->ApplyCharacterAttributes(story, GetInsertionIndex(), 0, attributes);
+  if (story == kInvalidUID) return false;
+  return attributes.empty() || document_->ApplyCharacterAttributes(story, GetInsertionIndex(), 0, attributes);
 }
 
-void CPlugInConvert::ApplyParagraph(const AttributeMap& attributes) {
+bool CPlugInConvert::ApplyParagraph(const AttributeMap& attributes) {
   const UID story = GetTextModel();
-  if (story == kInvalidUID || attributes.empty()) return;
-  document_->ApplyParagraphAttributes(story, GetInsertionIndex(), 0, attributes);
+  if (story == kInvalidUID) return false;
+  return attributes.empty() || document_->ApplyParagraphAttributes(story, GetInsertionIndex(), 0, attributes);
 }
 
 bool CPlugInConvert::SetParagraphSpacing(int32_t before, int32_t after, int32_t line, int32_t /*reserved*/) {
@@ -400,7 +407,7 @@ bool CPlugInConvert::SetTabStop(int32_t kind, int32_t position, const std::strin
     if (!leader.empty()) stop += " leader=" + leader;
     tabs += (tabs.empty() ? "" : ";") + stop;
   }
-  ApplyParagraph({{"kTextAttrTabsBoss", tabs}});
+  if (!ApplyParagraph({{"kTextAttrTabsBoss", tabs}})) host::ShowStopMessageBox(kTabStopsFailed);
   return true;
 }
 
@@ -423,7 +430,7 @@ bool CPlugInConvert::SetFontName(const std::string& name) {
   if (GetTextModel() == kInvalidUID) return true;
   AttributeMap attributes;
   AddFontAttribute(name, attributes, false);
-  ApplyCharacter(attributes);
+  if (!ApplyCharacter(attributes)) host::ShowStopMessageBox(kFontFailed);
   return true;
 }
 
@@ -469,8 +476,7 @@ bool CPlugInConvert::SetFontStyle(int32_t style) {
     static constexpr const char* kStyles[] = {"Regular", "Bold", "Italic", "Bold Italic"};
     attributes[kFontStyle] = std::string(kStyles[pending_font_style_]);
   }
-  ApplyCharacter(attributes);
-  return true;
+  return ApplyCharacter(attributes);
 }
 
 std::string CPlugInConvert::FindOrCreateSwatch(int32_t rgb) {
@@ -527,12 +533,15 @@ void CPlugInConvert::ApplyStyle(int32_t kind, CStyleDefinition* style) {
         style->name == name) {
       DefineStyle(style);
     }
-    if (document_->FindParagraphStyle(name) != nullptr) ApplyParagraph({{host::kParagraphStyleAttribute, name}});
+    if (document_->FindParagraphStyle(name) != nullptr && !ApplyParagraph({{host::kParagraphStyleAttribute, name}})) {
+      host::CAlert::InformationAlert(kParagraphStyleFailed);
+    }
     return;
   }
   if (kind == 3 && style != nullptr && style->type == 2) {
-    if (document_->FindCharacterStyle(style->name) != nullptr) {
-      ApplyCharacter({{host::kCharacterStyleAttribute, style->name}});
+    if (document_->FindCharacterStyle(style->name) != nullptr &&
+        !ApplyCharacter({{host::kCharacterStyleAttribute, style->name}})) {
+      host::CAlert::InformationAlert(kCharacterStyleFailed);
     }
     return;
   }
