@@ -180,6 +180,16 @@ TEST_F(ConvertFixture, FormattingTheHostRefusesIsShownAndFontStylesAnswerTheHost
   Convert("<style select=\"Mark\" type=\"Character\">x</style><font name=\"Arial\"><tab pos=20>", document, story, 1);
   EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
   EXPECT_EQ(StoryText(*document, story), U("axb\r"));
+  // Text behind the character style's end is back in the root character style.
+  Convert("<style select=\"Mark\" type=\"Character\">m</style>n", document, story, 3);
+  EXPECT_EQ(StoryText(*document, story), U("axbmn\r"));
+  const auto character_style = [&](int32_t index) {
+    const host::AttributeMap run = document->Story(story)->characters.At(index);
+    const auto found = run.find(host::kCharacterStyleAttribute);
+    return found == run.end() ? std::string("-") : std::get<std::string>(found->second);
+  };
+  EXPECT_EQ(character_style(3), "Mark");
+  EXPECT_EQ(character_style(4), "[No character style]");
 }
 
 TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrStyle) {

@@ -545,6 +545,13 @@ void CPlugInConvert::ApplyStyle(int32_t kind, CStyleDefinition* style) {
     }
     return;
   }
+  if (kind == 5 && style != nullptr && style->type == 2) {
+    // The character style ends: the text after it takes the root character style.
+    if (!document_->CharacterStyles().empty() && document_->FindCharacterStyle(style->name) != nullptr) {
+      ApplyCharacter({{host::kCharacterStyleAttribute, document_->CharacterStyles().front().name}});
+    }
+    return;
+  }
   if ((kind == 4 || kind == 5) && manager != nullptr && style != nullptr && style->type == 0) {
     const CStyleDefinition* current = manager->GetCurrentStyle();
     if (current == nullptr) return;
