@@ -156,7 +156,17 @@ void Document::InsertLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
   InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(shape)});
 }
 
-void Document::InsertFrame(std::shared_ptr<Shape> frame) {
+int32_t Document::NestingOf(const Story* story) {
+  int32_t depth = 0;
+  while (story != nullptr && story->section == nullptr) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+    ++depth;
+  }
+  return depth;
+}
+
+bool Document::InsertFrame(std::shared_ptr<Shape> frame) {
+  if (NestingOf(cursor_.story) >= kMaxNesting) return false;
   frame->frame = true;
   frame->text = std::make_unique<Story>();
   frame->text->parent = cursor_.story;
@@ -165,6 +175,7 @@ void Document::InsertFrame(std::shared_ptr<Shape> frame) {
   InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(frame)});
   frame_returns_.push_back(cursor_);
   cursor_ = Cursor{inside, 0, 0};
+  return true;
 }
 
 bool Document::LeaveFrame() {
@@ -408,7 +419,7 @@ bool Document::RemoveTrailingEmptyParagraph() {
 }
 
 Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
-  if (rows < 1 || columns < 1) return nullptr;
+  if (rows < 1 || columns < 1 || NestingOf(cursor_.story) >= kMaxNesting) return nullptr;
   auto table = std::make_unique<Table>();
   table->id = id;
   table->parent = cursor_.story;

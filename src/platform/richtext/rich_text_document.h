@@ -183,6 +183,10 @@ struct Cursor {
 // cursor; what they insert lies before it afterwards.
 class Document {
  public:
+  // How deep cells and frames may lie inside each other: the document is
+  // written by descending into them.
+  static constexpr int32_t kMaxNesting = 64;
+
   Document();
 
   // Text and breaks.
@@ -196,8 +200,9 @@ class Document {
   void InsertBookmark(const std::string& name);
   void InsertPicture(std::shared_ptr<Picture> picture);
   void InsertLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int32_t color);
-  // The cursor moves into the frame; LeaveFrame brings it back.
-  void InsertFrame(std::shared_ptr<Shape> frame);
+  // The cursor moves into the frame; LeaveFrame brings it back. False, and
+  // nothing inserted, where frames and tables already nest kMaxNesting deep.
+  bool InsertFrame(std::shared_ptr<Shape> frame);
   bool LeaveFrame();
   [[nodiscard]] bool InFrame() const { return !frame_returns_.empty(); }
 
@@ -229,6 +234,7 @@ class Document {
 
   // Tables. Create inserts at the cursor and puts the cursor into the first
   // cell; the columns share the text width, or inside a cell that cell's width.
+  // Null where frames and tables already nest kMaxNesting deep.
   Table* CreateTable(int32_t rows, int32_t columns, int32_t id);
   [[nodiscard]] Table* FindTable(int32_t id) const;
   [[nodiscard]] Table* CurrentTable() const { return cursor_.story->owner; }
@@ -270,6 +276,8 @@ class Document {
   [[nodiscard]] size_t CursorSection() const;
   void EnsureParagraph(Story& story);
   [[nodiscard]] int32_t TextWidth() const;
+  // How many cells and frames hold the story.
+  [[nodiscard]] static int32_t NestingOf(const Story* story);
   // The width that a table made at the cursor divides among its columns.
   [[nodiscard]] int32_t AvailableWidth() const;
 
