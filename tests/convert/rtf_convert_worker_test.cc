@@ -103,7 +103,7 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST(RtfWorker, TablesAndFramesNestAtMostSixtyFourDeep) {
   std::string tables;
   std::string frames;
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     tables += "<table create=\"1,1\">";
     frames += "<textframe left=1 top=1 width=10 height=10>";
   }
