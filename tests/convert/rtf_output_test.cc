@@ -243,6 +243,14 @@ TEST(RtfOutput, ANestedTableDividesTheWidthOfItsCell) {
     EXPECT_NEAR(first->y, second->y, 1.0) << outer;
     EXPECT_NE(JoinedWords(words).find("behind"), std::string::npos);
   }
+  // A table in a frame divides the frame's width.
+  const std::vector<PlacedWord> framed = PlacedWords(
+      "<textframe left=10 top=10 width=60 height=30><table create=\"1,2\">L<table rowcol=\"1,2\">R</table>"
+      "</textframe>");
+  const PlacedWord* left = FindWord(framed, "L");
+  const PlacedWord* right = FindWord(framed, "R");
+  ASSERT_TRUE(left != nullptr && right != nullptr) << JoinedWords(framed);
+  EXPECT_NEAR(right->x - left->x, 85.0, 3.0);  // 30 mm
   const std::string rtf =
       ConvertToRtf("<table create=\"1,2\"><table rowcol=\"1,2\"><table create=\"1,2\">x</table></table>");
   EXPECT_NE(rtf.find("\\cellx2409\\cellx4818\\nestrow"), std::string::npos) << rtf;

@@ -170,6 +170,7 @@ bool Document::InsertFrame(std::shared_ptr<Shape> frame) {
   frame->frame = true;
   frame->text = std::make_unique<Story>();
   frame->text->parent = cursor_.story;
+  frame->text->frame_width = std::max(frame->right - frame->left, 0);
   frame->text->blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
   Story* inside = frame->text.get();
   InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(frame)});
@@ -332,6 +333,7 @@ int32_t Document::AvailableWidth() const {
   size_t row = 0;
   size_t column = 0;
   if (CellOfCursor(row, column)) return cursor_.story->owner->rows[row].cells[column].width;
+  if (cursor_.story->frame_width > 0) return cursor_.story->frame_width;
   return TextWidth();
 }
 

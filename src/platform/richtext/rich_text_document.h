@@ -117,6 +117,7 @@ struct Story {
   std::vector<Block> blocks;
   Table* owner = nullptr;      // the table whose cell this is
   Story* parent = nullptr;     // the story that holds this frame
+  int32_t frame_width = 0;     // the width of the frame whose text this is
   Section* section = nullptr;  // set for the three stories of a section
 };
 
@@ -233,7 +234,8 @@ class Document {
   bool RemoveTrailingEmptyParagraph();
 
   // Tables. Create inserts at the cursor and puts the cursor into the first
-  // cell; the columns share the text width, or inside a cell that cell's width.
+  // cell; the columns share the width of the cell or frame that holds the
+  // cursor, else the text width.
   // Null where frames and tables already nest kMaxNesting deep.
   Table* CreateTable(int32_t rows, int32_t columns, int32_t id);
   [[nodiscard]] Table* FindTable(int32_t id) const;
