@@ -201,20 +201,14 @@ int ImdbOpMod() { return ArithmeticStep(Arithmetic::kMod); }
 
 namespace {
 
-enum class Truth { kFalse, kTrue, kUnknown };
+// Only an `integer` field of exactly 1 is true; there is no third truth
+// value.
+bool IsTrue(const ImdbToken* value) { return value && value->integer == 1; }
 
-Truth TruthOf(const ImdbToken* value) {
-  if (IsUnknown(value)) return Truth::kUnknown;
-  return value && value->integer == 1 ? Truth::kTrue : Truth::kFalse;
-}
-
-int PushTruth(CImdbEngine& e, ImdbToken* slot, Truth truth) {
-  if (truth == Truth::kUnknown) {
-    e.ReleaseSlotText(slot);
-    SetUnknown(slot);
-  } else {
-    SetBoolean(slot, truth == Truth::kTrue);
-  }
+int PushBoolean(CImdbEngine& e, bool value) {
+  ImdbToken* slot = e.TakeSlot();
+  if (!slot) return 0;
+  SetBoolean(slot, value);
   e.Push(slot);
   return 1;
 }
@@ -223,32 +217,21 @@ int PushTruth(CImdbEngine& e, ImdbToken* slot, Truth truth) {
 
 int ImdbOpAnd() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const Truth right = TruthOf(e.Pop());
-  const Truth left = TruthOf(e.Pop());
-  ImdbToken* slot = e.TakeSlot();
-  if (!slot) return 0;
-  if (left == Truth::kFalse || right == Truth::kFalse) return PushTruth(e, slot, Truth::kFalse);
-  if (left == Truth::kUnknown || right == Truth::kUnknown) return PushTruth(e, slot, Truth::kUnknown);
-  return PushTruth(e, slot, Truth::kTrue);
+  const bool right = IsTrue(e.Pop());
+  const bool left = IsTrue(e.Pop());
+  return PushBoolean(e, left && right);
 }
 
 int ImdbOpOr() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const Truth right = TruthOf(e.Pop());
-  const Truth left = TruthOf(e.Pop());
-  ImdbToken* slot = e.TakeSlot();
-  if (!slot) return 0;
-  if (left == Truth::kTrue || right == Truth::kTrue) return PushTruth(e, slot, Truth::kTrue);
-  if (left == Truth::kUnknown || right == Truth::kUnknown) return PushTruth(e, slot, Truth::kUnknown);
-  return PushTruth(e, slot, Truth::kFalse);
+  const bool right = IsTrue(e.Pop());
+  const bool left = IsTrue(e.Pop());
+  return PushBoolean(e, left || right);
 }
 
 int ImdbOpNot() {
   CImdbEngine& e = *ImdbCurrentEngine();
   const ImdbToken* value = e.Pop();
-  ImdbToken* slot = e.TakeSlot();
-  if (!slot) return 0;
-  if (IsUnknown(value)) return PushTruth(e, slot, Truth::kUnknown);
   bool result = false;
   if (value) {
     switch (value->kind) {
@@ -270,9 +253,7 @@ int ImdbOpNot() {
         break;
     }
   }
-  SetBoolean(slot, result);
-  e.Push(slot);
-  return 1;
+  return PushBoolean(e, result);
 }
 
 int ImdbOpLess() { return ImdbCurrentEngine()->CompareSqlOperands(kLess); }
