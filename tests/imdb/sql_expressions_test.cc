@@ -191,5 +191,110 @@ TEST_F(SqlExpressionsTest, StatementsWithSeveralSubselectsAnswerAndLeaveTheTable
   });
 }
 
+// Each SET item lands, the fixed ones beside those computed per row; a
+// subselect stands for its value, read in the target's class.
+TEST_F(SqlExpressionsTest, UpdateStoresEverySetItemAndTheValuesOfItsSubselects) {
+  Exec({"create table t (k int, i int, j int, f double, s varchar(5), b bool)",
+        "insert into t values (1, 1, 10, 0.5, 'a', false)", "create table u (s varchar(5))",
+        "insert into u values ('q')"});
+  const struct {
+    const char* update;
+    Case after;
+  } steps[] = {
+      {"update t set i = 11, j = t.k", {"select k, i, j from t", {"1|11|1"}}},
+      {"update t set j = t.i + 1, s = 'z', i = 3", {"select i, j, s from t", {"3|12|z"}}},
+      {"insert into t values (2, 2, 20, 1.5, 'bb', true)", {"select k from t", {"1", "2"}}},
+      {"update t set i = (select max(x.k) from t x)", {"select k, i from t", {"1|2", "2|2"}}},
+      {"update t set k = (select count(*) from t x)", {"select k from t", {"2", "2"}}},
+      {"update t set s = (select x.s from t x where x.j = 20)", {"select s from t", {"bb", "bb"}}},
+      {"update t set f = (select x.j from t x where x.j = 20), b = (select count(*) from t x where x.j < 99)",
+       {"select f, b from t", {"20.0|1", "20.0|1"}}},
+      {"update t set i = (select x.f from t x where x.j = 12) and j = 4", {"select i, j from t", {"20|4", "20|4"}}},
+      {"update t set s = (select x.s from t x where x.j = 99), i = 5", {"select s, i from t", {"NULL|5", "NULL|5"}}},
+      {"update t set j = t.i + (select max(x.i) from t x), f = 2 * (select min(x.k) from t x) - 0.5",
+       {"select j, f from t", {"10|3.5", "10|3.5"}}},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(db_.ExecSql(step.update), 1) << step.update << ": " << db_.GetLastError();
+    Expect(step.after);
+  }
+  ExpectAll({
+      {"update t set i = (select u.s from u)", {}, 801},
+      {"update t set i = (select x.k from t x)", {}, 800},
+  });
+}
+
+// A subselect is a value in arithmetic too, and a text that an expression
+// computed decides a concatenation as a text column does.
+TEST_F(SqlExpressionsTest, SubselectsAndComputedTextsAreOperandsOfArithmetic) {
+  Exec({"create table t (k int, i int, v varchar(5), w varchar(5), f double)",
+        "insert into t values (1, 1, null, null, 1.5)", "insert into t values (2, 2, 'a', null, 2.5)",
+        "insert into t values (3, 3, 'b', 'x', null)"});
+  ExpectAll({
+      {"select t.i + (select max(x.i) from t x) from t", {"4", "5", "6"}},
+      {"select t.i * (select max(x.i) from t x) from t", {"3", "6", "9"}},
+      {"select (select min(x.i) from t x) - t.i from t", {"-1", "-2", "0"}},
+      {"select t.i + (select max(x.f) from t x) from t", {"3.5", "4.5", "5.5"}},
+      {"select t.k, t.i % (select max(y.i) from t y where y.k < t.k) from t", {"1|NULL", "2|0", "3|1"}},
+      {"select t.v + (select x.w from t x where x.k = 3) from t", {"ax", "bx", "x"}},
+      {"select t.v + t.w + 'c' from t", {"ac", "bxc", "c"}},
+      {"select upper(t.v) + 'x' from t", {"Ax", "Bx", "x"}},
+      {"select 'x' + upper(t.v) from t", {"x", "xA", "xB"}},
+      {"select t.w + t.v + t.w from t", {"NULL", "a", "xbx"}},
+      {"select t.k from t where t.v + t.w + 'c' = 'c'", {"1"}},
+  });
+}
+
+// Every aggregate over DISTINCT counts its own distinct values.
+TEST_F(SqlExpressionsTest, EveryCountOverDistinctKeepsItsOwnValues) {
+  Exec({"create table t (i int, j int, f double)", "insert into t values (1, -3, null)",
+        "insert into t values (2, -3, -1.0)"});
+  ExpectAll({
+      {"select count(distinct t.j), count(distinct t.f) from t", {"1|1"}},
+      {"select count(distinct t.f), count(distinct t.j) from t", {"1|1"}},
+      {"select count(distinct t.j), count(t.j), count(distinct t.i), sum(t.j) from t", {"1|2|2|-6.0"}},
+      {"select t.i, count(distinct t.j), count(distinct t.f) from t group by t.i", {"1|1|0", "2|1|1"}},
+  });
+}
+
+// Fractions beside integers stay fractions: in SET, against a subselect's
+// double and in reversed BETWEEN bounds.
+TEST_F(SqlExpressionsTest, FractionsBesideIntegersAreKeptEverywhere) {
+  Exec({"create table t (k int, i int, f double)", "insert into t values (1, 0, 0.5)",
+        "insert into t values (2, 1, 1.5)", "insert into t values (3, 2, 2.0)", "insert into t values (4, 4, null)"});
+  ExpectAll({
+      {"select t.k from t where t.i < (select x.f from t x where x.k = 1)", {"1"}},
+      {"select t.k from t where t.i > (select x.f from t x where x.k = 1)", {"2", "3", "4"}},
+      {"select t.k from t where (select x.f from t x where x.k = 2) > t.i", {"1", "2"}},
+      {"select t.k from t where t.i = (select x.f from t x where x.k = 3)", {"3"}},
+      {"select t.k from t where t.i < (select x.f from t x where x.k = t.k)", {"1", "2"}},
+      {"select t.k from t where t.i < any (select x.f from t x)", {"1", "2"}},
+      {"select t.k from t where t.i >= all (select x.f from t x where x.f < 2)", {"3", "4"}},
+      {"select t.k from t where t.i in (select x.f from t x)", {"3"}},
+      {"select t.k from t where t.i not in (select x.f from t x)", {"1", "2", "4"}},
+      {"select t.k from t where t.i between 4 and 0.5", {"2", "3", "4"}},
+      {"select t.k from t where t.i between 1.5 and 0.5", {"2"}},
+      {"select t.k from t where t.i not between 3.5 and 0.5", {"1", "4"}},
+      {"select t.k from t where t.i between 0.5 and 1.5", {"2"}},
+      {"select t.k + 0.5, t.i * 1.5 from t", {"1.5|0.0", "2.5|1.5", "3.5|3.0", "4.5|6.0"}},
+      {"select t.k / 2.0, t.k + 2.0, t.k % 2.0 from t", {"0.5|3.0|1.0", "1.0|4.0|0.0", "1.5|5.0|1.0", "2.0|6.0|0.0"}},
+      {"select t.k from t where t.k / 2.0 = 1.5", {"3"}},
+  });
+  const struct {
+    const char* update;
+    Case after;
+  } steps[] = {
+      {"update t set f = t.k + 0.5", {"select k, f from t", {"1|1.5", "2|2.5", "3|3.5", "4|4.5"}}},
+      {"update t set f = t.i * 1.5", {"select k, f from t", {"1|0.0", "2|1.5", "3|3.0", "4|6.0"}}},
+      {"update t set f = t.k / 2.0 - 0.25, i = 7", {"select i, f from t", {"7|0.25", "7|0.75", "7|1.25", "7|1.75"}}},
+      {"update t set i = t.k * 1.5", {"select k, i from t", {"1|1", "2|3", "3|4", "4|6"}}},
+      {"update t set i = 2.5", {"select i from t", {"2", "2", "2", "2"}}},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(db_.ExecSql(step.update), 1) << step.update << ": " << db_.GetLastError();
+    Expect(step.after);
+  }
+}
+
 }  // namespace
 }  // namespace vexo::imdb
