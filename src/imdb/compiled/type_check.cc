@@ -524,8 +524,14 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
           std::swap(lower->integer, upper->integer);
           std::swap(lower->real, upper->real);
         }
-        if (lower->code == kFloat) MakeInteger(lower, TruncateDouble(std::ceil(lower->real)));
-        if (upper->code == kFloat) MakeInteger(upper, TruncateDouble(std::floor(upper->real)));
+        // A range without an integer (2.5 to 2.7) keeps its fractions, which
+        // the step compares as doubles, rather than become a reversed one.
+        const double low = lower->code == kFloat ? std::ceil(lower->real) : number(lower);
+        const double high = upper->code == kFloat ? std::floor(upper->real) : number(upper);
+        if (!numbers || low <= high) {
+          if (lower->code == kFloat) MakeInteger(lower, TruncateDouble(low));
+          if (upper->code == kFloat) MakeInteger(upper, TruncateDouble(high));
+        }
       }
       if (ok) ok = pushItem(column, kName, 0);
     } else if (code >= kOpCount && code <= kOpMax) {
