@@ -60,8 +60,7 @@ bool ResolveConstant(CImdbEngine& e, const ImdbToken** constant, const ImdbColum
     *constant = loaded;
   } else if (IsSubselect(*constant)) {
     *computed = true;
-    if (!e.ExecSubselect(constant, SubselectClassBeside(at.storageClass))) return false;
-    ++e.slotNext;
+    if (!ResolveSingle(e, constant, SubselectClassBeside(at.storageClass))) return false;
   }
   return true;
 }
