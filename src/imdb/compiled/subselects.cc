@@ -429,7 +429,7 @@ int CImdbEngine::CompareValueWithColumn(const ImdbToken* value, const uint8_t* r
 int CImdbEngine::CompareValues(const ImdbToken* left, const ImdbToken* right, int32_t op) {
   if (IsSubselect(left) && IsSubselect(right)) {
     if (!ResolveSingle(*this, &right, 0)) return 0;
-    if (!ResolveSingle(*this, &left, ClassOfKind(right->kind))) return 0;
+    if (!ResolveSingle(*this, &left, SubselectClassBeside(ClassOfKind(right->kind)))) return 0;
   } else if (IsSubselect(right)) {
     if (!ResolveSingle(*this, &right, SubselectClassBeside(ClassOfKind(left->kind)))) return 0;
   } else if (IsSubselect(left)) {
