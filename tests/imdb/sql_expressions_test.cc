@@ -133,6 +133,9 @@ TEST_F(SqlExpressionsTest, EverySubselectOfAConditionKeepsItsOwnResult) {
       {"select t.k from t where not exists (select u.a from u where u.a = 5) and exists (select u.b from u where "
        "u.a = t.k)",
        {"1", "3"}},
+      {"select t.k from t where not exists (select u.b from u where u.b = t.j) and exists (select u.a from u where "
+       "u.a = t.k)",
+       {"1"}},
       {"select t.k from t where exists (select u.a from u where u.a = 1) and not exists (select u.b from u where "
        "u.a = t.k)",
        {"2"}},
