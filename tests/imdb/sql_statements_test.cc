@@ -402,6 +402,26 @@ TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
   EXPECT_EQ(Run("insert into p values (?, ?)"), 518u);
 }
 
+// A column that INSERT leaves out is NULL, a boolean one too.
+TEST_F(SqlStatementsTest, ColumnsLeftOutOfAnInsertAreNull) {
+  for (const char* sql :
+       {"create table e (k int, f bool, n double, s varchar(4), d date, g boolean)", "create table src (x int)",
+        "insert into src values (1)", "insert into e (k) values (1)", "insert into e (k, s) select x, 'z' from src",
+        "insert into e (k, f) values (3, false)", "insert into e (k, g) select x + 3, true from src",
+        "insert into e values (5, true, 0.5, 'q', '01/02/2003', false)"})
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  ASSERT_EQ(db_.ExecSql("select k, f, n, s, d, g from e"), 1);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"1|NULL|NULL|NULL|NULL|NULL", "1|NULL|NULL|z|NULL|NULL",
+                                                            "3|0|NULL|NULL|NULL|NULL", "4|NULL|NULL|NULL|NULL|1",
+                                                            "5|1|0.500000|q|126859392000000000|0"}));
+  db_.CloseCursor();
+  ASSERT_EQ(db_.ExecSql("select k from e where f = null"), 1);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"1", "1", "4"}));
+  db_.CloseCursor();
+  ASSERT_EQ(Run("create table m (k int, f bool not null)"), 0u);
+  EXPECT_EQ(Run("insert into m (k) values (1)"), 519u);
+}
+
 // A RIGHT or FULL join extends every table written before it with NULLs,
 // also one crossed in that a later join names; a second condition of an
 // outer join's ON sees both rows.
