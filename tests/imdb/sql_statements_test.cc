@@ -462,6 +462,56 @@ TEST_F(SqlStatementsTest, OuterJoinsExtendEveryEarlierTableAndTestTheirWholeCond
   }
 }
 
+// An outer join keeps or adds rows by its whole ON condition, however many
+// terms it has; the product with an empty join is empty; and an ON that
+// names a table written before the two that it joins reads that table's rows.
+// Each query runs over plain tables and again with every k indexed.
+TEST_F(SqlStatementsTest, JoinsDecideOnTheirWholeConditionOverEveryTableThatItNames) {
+  for (const char* sql : {"create table a (k int, i int, j int)", "create table b (k int, i int, j int)",
+                          "create table c (k int, i int, j int)", "create table d (k int, i int, j int)",
+                          "create table e (k int, i int, j int)", "create table p (x int, y int)",
+                          "create table q (x int, y int)",        "create table r (x int, y int)",
+                          "create table s (x int, y int)",        "insert into a values (1, 5, 6)",
+                          "insert into a values (3, 5, 7)",       "insert into a values (3, 5, 8)",
+                          "insert into b values (1, 5, 6)",       "insert into c values (1, 5, 6)",
+                          "insert into c values (9, 5, 6)",       "insert into d values (7, 5, 1)",
+                          "insert into d values (8, 5, 1)",       "insert into p values (1, 1)",
+                          "insert into q values (1, 1)",          "insert into r values (2, 2)",
+                          "insert into s values (9, 9)"})
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  const struct {
+    const char* sql;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"select a.j, c.k from a full join c on c.k = a.k and c.i = a.i", {"6|1", "7|NULL", "8|NULL", "NULL|9"}},
+      {"select a.j, c.k from a full join c on c.k = a.k and c.j = a.j", {"6|1", "7|NULL", "8|NULL", "NULL|9"}},
+      {"select a.j, e.k from a full join e on e.k = a.k and e.i = a.i", {"6|NULL", "7|NULL", "8|NULL"}},
+      {"select a.j, b.k, d.k from a left join b on a.i = b.i left join d on d.j = a.k and d.i = a.i",
+       {"6|1|7", "6|1|8", "7|1|NULL", "8|1|NULL"}},
+      {"select a.j, c.k from a right join c on c.k = a.k and c.i = a.i", {"6|1", "NULL|9"}},
+      // Each pair of the rows before a FULL join that finds no partner stays once.
+      {"select b.k, a.j, c.k from b, a full join c on c.k = a.k and c.j = b.j",
+       {"1|6|1", "1|7|NULL", "1|8|NULL", "NULL|NULL|9"}},
+      {"select p.x, q.x, r.x, s.x from p left join q on p.x = q.x, r inner join s on s.y = r.y", {}},
+      {"select p.x, q.x, r.x, s.x from p left join q on p.x = q.x, r left join s on s.y = r.y", {"1|1|2|NULL"}},
+      {"select a.j, b.k, c.k from a, b join c on c.k = b.k and c.k <> a.k", {"7|1|1", "8|1|1"}},
+      {"select a.j, b.k, c.k from a, b join c on c.k = b.k or c.k = a.k", {"6|1|1", "7|1|1", "8|1|1"}},
+  };
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed);
+    for (const char* table : {"a", "b", "c", "d", "e"}) {
+      if (indexed) {
+        ASSERT_EQ(Run(std::string("create index on ") + table + " (k)"), 0u);
+      }
+    }
+    for (const auto& c : cases) {
+      ASSERT_EQ(db_.ExecSql(c.sql), 1) << c.sql << " " << db_.GetLastError();
+      EXPECT_EQ(RowsOf(db_.Result()), c.rows) << c.sql;
+      db_.CloseCursor();
+    }
+  }
+}
+
 // Each LIKE keeps its own pattern, also where two filters of a statement
 // hold their pattern copies in the same place.
 TEST_F(SqlStatementsTest, EveryLikeTestsItsOwnPattern) {
