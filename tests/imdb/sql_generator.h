@@ -409,20 +409,20 @@ class SqlGenerator {
       case 0:
         return Same("(" + c + " in (select " + value + " from " + from + " where " + where + "))");
       case 1:
-        // NULLs are left out of the list; without rows NOT IN is false, and
-        // so it is for a NULL value.
+        // NULLs are left out of the list; a NULL value is in no list and
+        // outside none, also of no rows.
         return {"(" + c + " not in (select " + value + " from " + from + " where " + where + "))",
-                "(" + c + " is not null and exists (select 1 from " + from + " where " + where + ") and " + c +
-                    " not in (select " + value + " from " + from + " where (" + where + ") and " + value +
-                    " is not null))"};
+                "(" + c + " is not null and " + c + " not in (select " + value + " from " + from + " where (" + where +
+                    ") and " + value + " is not null))"};
       case 2:
         return {"(" + c + " " + op + " any (select " + value + " from " + from + " where " + where + "))",
                 "(exists (select 1 from " + from + " where (" + where + ") and " + c + " " + op + " " + value + "))"};
       case 3:
-        // ALL over no rows is false; a NULL of the list makes it false.
+        // ALL over no rows holds, but not for a NULL value; a NULL of the
+        // list makes it false.
         return {"(" + c + " " + op + " all (select " + value + " from " + from + " where " + where + "))",
-                "(exists (select 1 from " + from + " where " + where + ") and not exists (select 1 from " + from +
-                    " where (" + where + ") and not coalesce(" + c + " " + op + " " + value + ", 0)))"};
+                "(" + c + " is not null and not exists (select 1 from " + from + " where (" + where +
+                    ") and not coalesce(" + c + " " + op + " " + value + ", 0)))"};
       case 4:
         return Same("(exists (select " + value + " from " + from + " where " + where + "))");
       case 5:
