@@ -579,8 +579,11 @@ class TermRun {
       return;
     }
     // Below 5,000 pairs the loops are cheaper than a hash table; a multi-key
-    // term always hashes.
-    if (hash && kind_ == kEqui && SideSize(setA_, h_, tableA_) * SideSize(setB_, o_, tableB_) < kHashPairs)
+    // term always hashes. An evaluated term that leads with the equality of
+    // its two columns hashes on them, as an equality term does.
+    const bool leading = LeadsWithEquality();
+    hash = hash || leading;
+    if (hash && (kind_ == kEqui || leading) && SideSize(setA_, h_, tableA_) * SideSize(setB_, o_, tableB_) < kHashPairs)
       hash = false;
     if (setB_ >= 0) {
       e_.BuildHashFromSet(e_.partialSets[setB_], o_, key, hash, &hash_);
@@ -590,6 +593,30 @@ class TermRun {
       e_.BuildHashFromTable(tableB_, key, hash, &hash_);
     }
     hashed_ = hash;
+  }
+
+  // Whether only pairs whose columns A and B are equal can match: the
+  // condition is a chain of conjuncts, without OR or NOT, whose first is the
+  // equality of A and B. Its pairs are then found through a hash table on
+  // those columns and tested by the whole condition.
+  [[nodiscard]] bool LeadsWithEquality() const {
+    if (kind_ != kEvaluated || mixed_ || !term_.start || term_.end < term_.start + 4) return false;
+    const ImdbWord push = ImdbHandlerWord(kOpPush);
+    const ImdbWord* at = term_.start;
+    if (at[0] != push || at[2] != push) return false;
+    const auto* first = reinterpret_cast<const ImdbToken*>(at[1]);
+    const auto* second = reinterpret_cast<const ImdbToken*>(at[3]);
+    const ImdbToken* a = e_.joinColumns[0];
+    const ImdbToken* b = e_.joinColumns[1];
+    if (!((first == a && second == b) || (first == b && second == a))) return false;
+    bool equality = false;
+    for (const uint32_t op : {uint32_t{kOpEqual}, kOpLeftOuterLess + (kOpEqual - kOpLess),
+                              kOpRightOuterLess + (kOpEqual - kOpLess), kOpFullOuterLess + (kOpEqual - kOpLess)})
+      equality = equality || at[4] == ImdbHandlerWord(op);
+    if (!equality) return false;
+    for (const ImdbWord* w = at + 5; w <= term_.end; w += *w == push ? 2 : 1)
+      if (*w == ImdbHandlerWord(kOpOr) || *w == ImdbHandlerWord(kOpNot)) return false;
+    return true;
   }
 
   // The members, candidates or rows of one side.
