@@ -14,8 +14,9 @@ namespace vexo::imdb::test {
 // parenthesised, since AND and OR share one precedence here; SUM is judged by
 // TOTAL, which is also 0 over NULLs only. The kept differences are rewritten
 // for the judge: a value term of an inner join's ON moves into our WHERE (our
-// ON takes no value), reversed BETWEEN bounds are swapped, and with the wider
-// classes of `Classes` the rules of docs/imdb.md that `Classes` names.
+// ON takes no value), reversed BETWEEN bounds are swapped, the judge is told
+// that there is no third truth value, and with the wider classes of `Classes`
+// the rules of docs/imdb.md that `Classes` names.
 class SqlGenerator {
  public:
   // The statement classes beyond the first ones. Without any, the generator
@@ -24,9 +25,6 @@ class SqlGenerator {
     // Several subselects in one condition: IN, NOT IN, ANY, ALL, EXISTS and
     // NOT EXISTS, correlated and not, and single values.
     kSubselects = 1,
-    // NOT of a condition is two-valued: a NULL comparison is false, so NOT
-    // makes it true. The judge takes NOT of its condition with NULL as false.
-    kTwoValuedNot = 2,
     // Arithmetic over a subselect, fractions beside integers, texts joined by
     // `+` (a NULL operand is left out of a sum), upper and lower.
     kExpressions = 4,
@@ -38,11 +36,35 @@ class SqlGenerator {
     // SET lists that mix constants, computed values and subselects, and
     // INSERTs that leave columns out.
     kChanges = 32,
-    kAll = 63,
+    kAll = 61,
   };
 
-  // The judge's form of a statement: `between 3 and 1` is `between 1 and 3`.
-  static std::string JudgeForm(const std::string& sql) {
+  // Our conditions know two truth values: what meets NULL is false, so NOT
+  // of it is true, and IN leaves the NULLs of a subselect out. The judge's
+  // `not (c)` becomes `not coalesce((c), 0)`, and its subselects of IN drop
+  // their NULLs.
+  static std::string TwoValued(const std::string& sql) {
+    std::string out;
+    size_t at = 0;
+    for (size_t not_ = sql.find("not (", at); not_ != std::string::npos; not_ = sql.find("not (", at)) {
+      size_t close = not_ + 4;
+      for (int depth = 0; close < sql.size(); ++close) {
+        depth += sql[close] == '(' ? 1 : sql[close] == ')' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      if (close >= sql.size()) break;
+      out += sql.substr(at, not_ - at) + "not coalesce((" + TwoValued(sql.substr(not_ + 5, close - not_ - 5)) + "), 0)";
+      at = close + 1;
+    }
+    out += sql.substr(at);
+    static const std::regex inSelect("in \\(select ([\\w.]+) from ([^()]*?) where ");
+    return std::regex_replace(out, inSelect, "in (select $1 from $2 where $1 is not null and ");
+  }
+
+  // The judge's form of a statement: `between 3 and 1` is `between 1 and 3`,
+  // and its conditions have two truth values.
+  static std::string JudgeForm(const std::string& plain) {
+    const std::string sql = TwoValued(plain);
     static const std::regex between("between (-?[0-9.]+) and (-?[0-9.]+)");
     std::string out;
     auto last = sql.cbegin();
@@ -331,7 +353,6 @@ class SqlGenerator {
       }
       case 8: {
         const Cond inner = Term(tables, depth + 1, subselects);
-        if (Has(kTwoValuedNot)) return {"not (" + inner.ours + ")", "not coalesce((" + inner.judge + "), 0)"};
         return {"not (" + inner.ours + ")", "not (" + inner.judge + ")"};
       }
       case 0:

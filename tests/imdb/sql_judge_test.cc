@@ -84,7 +84,7 @@ void JudgeExec(sqlite3* judge, const std::string& sql) {
 class SqlJudgeTest : public ::testing::TestWithParam<int> {
  public:
   // The statement classes of the wider runs.
-  static constexpr uint32_t kWider = test::SqlGenerator::kJoins;
+  static constexpr uint32_t kWider = test::SqlGenerator::kAll;
 
  protected:
   void SetUp() override {
