@@ -233,6 +233,14 @@ TEST(SharedDatabase, TheLocksAndCatalogRowsOfAKilledProcessGoWithTheNextThatMeet
         ::usleep(1000);
       }
     }
+    // A running writer's lock stays while a dead reader's goes.
+    CImdb writer;
+    CImdbTable* r = db.Instance().FindTable("R");
+    ASSERT_NE(r, nullptr);
+    r->writeOwner = writer.Instance().Id();
+    EXPECT_EQ(db.ExecSql("select k from r"), 0);
+    EXPECT_EQ(db.GetLastError(), 93u);
+    r->writeOwner = 0;
     EXPECT_EQ(db.ExecSql("insert into w values (2)"), 1) << db.GetLastError();
     EXPECT_EQ(db.ExecSql("insert into r values (2)"), 1) << db.GetLastError();
     EXPECT_EQ(db.ExecSql("delete from w where k = 2"), 1) << db.GetLastError();

@@ -121,12 +121,14 @@ bool CImdbInstance::TableInUse(CImdbTable* table) {
 int CImdbInstance::AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
   for (CImdbTable* table : tables) {
     if (!table) break;
-    if (table->writeOwner != 0 && table->writeOwner != id_ && !ReleaseAbandonedLocks(table)) {
+    if (table->writeOwner != 0 && table->writeOwner != id_) ReleaseAbandonedLocks(table);
+    if (table->writeOwner != 0 && table->writeOwner != id_) {
       *error = 31;
       return 0;
     }
     table->writeOwner = id_;
-    if (table->readers > 0 && (!ReleaseAbandonedLocks(table) || table->readers > 0)) {
+    if (table->readers > 0) ReleaseAbandonedLocks(table);
+    if (table->readers > 0) {
       *error = 63;
       return 0;
     }
@@ -137,7 +139,8 @@ int CImdbInstance::AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32
 int CImdbInstance::AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
   for (CImdbTable* table : tables) {
     if (!table) break;
-    if (table->writeOwner != 0 && (table->writeOwner == id_ || !ReleaseAbandonedLocks(table))) {
+    if (table->writeOwner != 0 && table->writeOwner != id_) ReleaseAbandonedLocks(table);
+    if (table->writeOwner != 0) {
       *error = 31;
       return 0;
     }
