@@ -290,20 +290,24 @@ class SqlGenerator {
         // The first row's text: TOP here, LIMIT for the judge.
         const std::string text = "(select top 1 x.s from t3 x where x.k = " + t + "v)";
         const std::string judgedText = "(select x.s from t3 x where x.k = " + t + "v limit 1)";
-        const Cond forms[][3] = {
+        struct Item {
+          std::string column;
+          std::string value;
+        };
+        const Item forms[][3] = {
             {{"v", constant}, {"f", half}, {}},      {{"f", half}, {"s", "'z'"}, {}},
             {{"s", "'z'"}, {"k", most}, {}},         {{"v", constant}, {"k", most}, {"b", "false"}},
             {{"f", t + "v * 1.5"}, {"s", text}, {}}, {{"s", text}, {"b", "true"}, {"v", t + "k * 2"}},
         };
         std::string set, judged;
-        for (const Cond& item : forms[Pick(6)]) {
-          if (item.ours.empty()) continue;
+        for (const Item& item : forms[Pick(6)]) {
+          if (item.column.empty()) continue;
           // Our `+` leaves a NULL operand out.
-          const std::string judge = item.judge == half   ? "coalesce(" + t + "k, 0) + 0.5"
-                                    : item.judge == text ? judgedText
-                                                         : item.judge;
-          set += (set.empty() ? "" : ", ") + item.ours + " = " + item.judge;
-          judged += (judged.empty() ? "" : ", ") + item.ours + " = " + judge;
+          const std::string judge = item.value == half   ? "coalesce(" + t + "k, 0) + 0.5"
+                                    : item.value == text ? judgedText
+                                                         : item.value;
+          set += (set.empty() ? "" : ", ") + item.column + " = " + item.value;
+          judged += (judged.empty() ? "" : ", ") + item.column + " = " + judge;
         }
         std::string where = condition.ours, judgedWhere = condition.judge;
         Retarget(where, target);
@@ -328,11 +332,6 @@ class SqlGenerator {
   static void Retarget(std::string& text, const std::string& target) {
     for (size_t at = 0; (at = text.find("t0.", at)) != std::string::npos; at += target.size() + 1)
       text.replace(at, 2, target);
-  }
-  static std::string Retargeted(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from + ".", at)) != std::string::npos; at += to.size() + 1)
-      text.replace(at, from.size(), to);
-    return text;
   }
 
  private:
