@@ -124,7 +124,11 @@ int CImdb::Open(const char* filePath, const char* baseName) {
     } else if (!state.privateOnly && CImdbLocalStore::Process().Init() != 0) {
       code = 7;
     } else {
-      if (shared.Fresh()) instance_->ClearLeftovers();
+      if (shared.Fresh()) {
+        instance_->ClearLeftovers();
+      } else {
+        instance_->RemoveEndedProcessRows();
+      }
       if (!instance_->MoveCatalogToShared()) code = instance_->error ? instance_->error : 8;
     }
     if (code != 0 && shared.IsOpen()) {

@@ -72,6 +72,21 @@ int main(int argc, char** argv) {
       if (!db.BuildRow(table, values, &error)) failure = "insert " + std::to_string(error);
     }
     if (!table) failure = "missing table";
+  } else if (command == "hold-locks" && argc == 6) {
+    // Keeps a private table, write-locks one shared table through a GRAB and
+    // read-locks another through a query, and waits to be killed.
+    CImdb reader;
+    if (!facade.ExecSql("create table PeerOwn (a int)") ||
+        !facade.ExecSql(("grab k from " + std::string(argv[4])).c_str()) ||
+        !reader.ExecSql(("select k from " + std::string(argv[5])).c_str())) {
+      std::printf("fail lock %u %u\n", facade.GetLastError(), reader.GetLastError());
+      return 1;
+    }
+    std::printf("holding %d\n", static_cast<int>(::getpid()));
+    std::fflush(stdout);
+    ::pause();
+  } else if (command == "attach") {
+    // Opening is the whole job.
   } else if (command == "check" && argc == 6) {
     failure = test::CheckTable(db, argv[4], std::atoll(argv[5]));
   } else {

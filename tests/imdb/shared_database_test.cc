@@ -191,6 +191,76 @@ TEST(SharedDatabase, AKilledLockHolderBlocksNobodyAndItsFileGives812Once) {
   facade.Close();
 }
 
+// The locks and catalog rows of a process that was killed go with the next
+// process that meets them, while others stay attached: as soon as its
+// parent has seen the kill, before the process is collected, and after.
+TEST(SharedDatabase, TheLocksAndCatalogRowsOfAKilledProcessGoWithTheNextThatMeetsThem) {
+  const std::string base = test::UniqueBaseName("dead");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  for (const char* sql : {"create shared table w (k int primary key)", "create shared table r (k int)",
+                          "create shared table d (k int)", "insert into w values (1)", "insert into r values (1)"})
+    ASSERT_EQ(db.ExecSql(sql), 1) << sql << " " << db.GetLastError();
+  db.Instance().retryCount = 20;  // a lock left behind fails at once
+  for (const bool collected : {false, true}) {
+    SCOPED_TRACE(collected);
+    Peer peer({base, "-", "hold-locks", "w", "r"});
+    std::string holding = peer.ReadLine();
+    if (holding.rfind("base ", 0) == 0) holding = peer.ReadLine();
+    if (holding.rfind("holding ", 0) != 0) {
+      peer.Kill();
+      FAIL() << holding;
+    }
+    const std::string pid = holding.substr(8);
+    EXPECT_EQ(db.ExecSql("insert into w values (2)"), 0);
+    EXPECT_EQ(db.GetLastError(), 93u);
+    EXPECT_EQ(db.ExecSql("insert into r values (2)"), 0);
+    EXPECT_EQ(db.GetLastError(), 94u);
+    peer.Kill();
+    if (collected) {
+      peer.Wait();
+    } else {
+      // Dead, but not collected yet.
+      const std::string stat = "/proc/" + pid + "/stat";
+      for (int tries = 0; tries < 2000; ++tries) {
+        std::string text;
+        if (FILE* file = std::fopen(stat.c_str(), "r")) {
+          char buffer[512] = {};
+          text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, file));
+          std::fclose(file);
+        }
+        if (text.find(") Z ") != std::string::npos) break;
+        ::usleep(1000);
+      }
+    }
+    // A running writer's lock stays while a dead reader's goes.
+    CImdb writer;
+    CImdbTable* r = db.Instance().FindTable("R");
+    ASSERT_NE(r, nullptr);
+    r->writeOwner = writer.Instance().Id();
+    EXPECT_EQ(db.ExecSql("select k from r"), 0);
+    EXPECT_EQ(db.GetLastError(), 93u);
+    r->writeOwner = 0;
+    EXPECT_EQ(db.ExecSql("insert into w values (2)"), 1) << db.GetLastError();
+    EXPECT_EQ(db.ExecSql("insert into r values (2)"), 1) << db.GetLastError();
+    EXPECT_EQ(db.ExecSql("delete from w where k = 2"), 1) << db.GetLastError();
+    // Its private table's catalog rows go with the next process that attaches.
+    const std::string rows = "select tname from qsys_table_info where processid = " + pid;
+    ASSERT_EQ(db.ExecSql(rows.c_str()), 1);
+    EXPECT_EQ(db.GetRowCount(), 1);
+    db.CloseCursor();
+    const std::string attached = Peer({base, "-", "attach"}).ReadAll();
+    EXPECT_NE(attached.find("\nok\n"), std::string::npos) << attached;
+    ASSERT_EQ(db.ExecSql(rows.c_str()), 1);
+    EXPECT_EQ(db.GetRowCount(), 0);
+    db.CloseCursor();
+    if (!collected) peer.Wait();
+  }
+  EXPECT_EQ(db.ExecSql("drop table r"), 1) << db.GetLastError();
+  db.Close();
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
 TEST(SharedDatabase, AForeignFileIsRefusedAndLeftUntouched) {
   vexo::test::TempFolder folder;
   std::string content(5000, 'x');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <regex>
 #include <string>
@@ -8,15 +9,36 @@
 
 namespace vexo::imdb::test {
 
-// Writes random queries over three small tables in the common part of both
-// dialects. Conditions are fully parenthesised, since AND and OR share one
-// precedence here; SUM is judged by TOTAL, which is also 0 over NULLs only.
-// The kept differences are rewritten: a value term of an inner join's ON
-// moves into our WHERE (our ON takes no value), the judge gets reversed
-// BETWEEN bounds swapped, as we swap them, and it is told that there is no
-// third truth value.
+// Writes random queries over four small tables in the common part of both
+// dialects, each with its form for the judge. Conditions are fully
+// parenthesised, since AND and OR share one precedence here; SUM is judged by
+// TOTAL, which is also 0 over NULLs only. The kept differences are rewritten
+// for the judge: a value term of an inner join's ON moves into our WHERE (our
+// ON takes no value), reversed BETWEEN bounds are swapped, the judge is told
+// that there is no third truth value, and with the wider classes of `Classes`
+// the rules of docs/imdb.md that `Classes` names.
 class SqlGenerator {
  public:
+  // The statement classes beyond the first ones. Without any, the generator
+  // writes what it always wrote, over the columns k, v and s.
+  enum Classes : uint32_t {
+    // Several subselects in one condition: IN, NOT IN, ANY, ALL, EXISTS and
+    // NOT EXISTS, correlated and not, and single values.
+    kSubselects = 1,
+    // Arithmetic over a subselect, fractions beside integers, texts joined by
+    // `+` (a NULL operand is left out of a sum), upper and lower.
+    kExpressions = 4,
+    // Several aggregates of one list, with DISTINCT, over the columns f and s.
+    kAggregates = 8,
+    // Outer and full joins whose ON has several terms, inner joins whose ON
+    // names a third, earlier table.
+    kJoins = 16,
+    // SET lists that mix constants, computed values and subselects, and
+    // INSERTs that leave columns out.
+    kChanges = 32,
+    kAll = 61,
+  };
+
   // Our conditions know two truth values: what meets NULL is false, so NOT
   // of it is true, and IN leaves the NULLs of a subselect out. The judge's
   // `not (c)` becomes `not coalesce((c), 0)`, and its subselects of IN drop
@@ -43,21 +65,24 @@ class SqlGenerator {
   // and its conditions have two truth values.
   static std::string JudgeForm(const std::string& plain) {
     const std::string sql = TwoValued(plain);
-    static const std::regex between("between (-?[0-9]+) and (-?[0-9]+)");
+    static const std::regex between("between (-?[0-9.]+) and (-?[0-9.]+)");
     std::string out;
     auto last = sql.cbegin();
     for (auto m = std::sregex_iterator(sql.begin(), sql.end(), between); m != std::sregex_iterator(); ++m) {
       out.append(last, (*m)[0].first);
-      const int low = std::stoi((*m)[1]);
-      const int high = std::stoi((*m)[2]);
-      out += "between " + std::to_string(std::min(low, high)) + " and " + std::to_string(std::max(low, high));
+      const std::string low = (*m)[1];
+      const std::string high = (*m)[2];
+      const bool swap = std::stod(low) > std::stod(high);
+      out += "between " + (swap ? high : low) + " and " + (swap ? low : high);
       last = (*m)[0].second;
     }
     out.append(last, sql.cend());
     return out;
   }
 
-  explicit SqlGenerator(uint32_t seed) : random_(seed) {}
+  explicit SqlGenerator(uint32_t seed, uint32_t classes = 0) : random_(seed), classes_(classes) {}
+
+  [[nodiscard]] bool Has(uint32_t c) const { return (classes_ & c) != 0; }
 
   int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
 
@@ -70,48 +95,43 @@ class SqlGenerator {
     static const char* const words[] = {"'a'", "'b'", "'ab'", "'ba'", "'c'"};
     return words[Pick(5)];
   }
+  std::string Real() {
+    if (Pick(5) == 0) return "null";
+    static const char* const reals[] = {"0.5", "-1.5", "2.0", "1.25", "-0.5", "3.0"};
+    return reals[Pick(6)];
+  }
+  std::string Bool() {
+    if (Pick(5) == 0) return "null";
+    return Pick(2) ? "true" : "false";
+  }
+
+  // One row for a table of the wider classes: sometimes with f and b left
+  // out, which makes them NULL on both sides.
+  std::string InsertRow(const std::string& table) {
+    if (Pick(3) == 0)
+      return "insert into " + table + " (k, v, s) values (" + Value() + ", " + Value() + ", " + Text() + ")";
+    return "insert into " + table + " values (" + Value() + ", " + Value() + ", " + Text() + ", " + Real() + ", " +
+           Bool() + ")";
+  }
 
   std::string Column(int tables) { return "t" + std::to_string(Pick(tables)) + "." + (Pick(2) ? "k" : "v"); }
 
-  std::string Condition(int tables, int depth, bool& subselect) {
-    const int kind = Pick(depth > 1 ? 6 : 9);
-    static const char* const ops[] = {"=", "<>", "<", "<=", ">", ">="};
-    switch (kind) {
-      case 6:
-      case 7:
-        return "(" + Condition(tables, depth + 1, subselect) + (Pick(2) ? " and " : " or ") +
-               Condition(tables, depth + 1, subselect) + ")";
-      case 8:
-        return "not (" + Condition(tables, depth + 1, subselect) + ")";
-      case 0:
-        return "(" + Column(tables) + " is " + (Pick(2) ? "not " : "") + "null)";
-      case 1:
-        return "(" + Column(tables) + " between " + std::to_string(Pick(3) - 1) + " and " + std::to_string(Pick(4)) +
-               ")";
-      case 2:
-        return "(" + Column(tables) + (Pick(2) ? " not" : "") + " in (" + std::to_string(Pick(5) - 1) + ", " +
-               std::to_string(Pick(5) - 1) + "))";
-      case 3:
-        if (!subselect) {
-          subselect = true;
-          const std::string c = Column(tables);
-          switch (Pick(3)) {
-            case 2:
-              return "(" + c + " >= (select min(t3.k) from t3 where t3.v = " + c + "))";
-            case 0:
-              return "(" + c + (Pick(2) ? " not" : "") + " in (select k from t3 where t3.v > " +
-                     std::to_string(Pick(3)) + "))";
-            default:
-              return "(exists (select k from t3 where t3.k = " + c + "))";
-          }
-        }
-        [[fallthrough]];
-      case 4:
-        return "(t0.s like '" + std::string(Pick(2) ? "a%" : "_b") + "')";
-      default:
-        return "(" + Column(tables) + " " + ops[Pick(6)] + " " +
-               (Pick(2) ? Column(tables) : std::to_string(Pick(5) - 1)) + ")";
-    }
+  // A condition in our form and in the judge's.
+  struct Cond {
+    std::string ours;
+    std::string judge;
+  };
+
+  std::string Condition(int tables, int depth, bool& subselect) { return Condition2(tables, depth, subselect).ours; }
+
+  // `subselect` true: the condition holds no subselect; false: it may, and
+  // it is set when one was written.
+  Cond Condition2(int tables, int depth, bool& subselect) {
+    int subselects = subselect ? 0 : Has(kSubselects) ? kMaxSubselects : 1;
+    const int before = subselects;
+    Cond written = Term(tables, depth, subselects);
+    subselect = subselect || subselects < before;
+    return written;
   }
 
   // A query and its form for the judge.
@@ -143,9 +163,9 @@ class SqlGenerator {
       } else {
         std::string on = Pick(2) ? name + ".k = " + earlier + ".k" : earlier + ".k = " + name + ".k";
         std::string judgedOn = on;
+        const bool inner = j == 0 || j == 4;
         if (Pick(4) == 0) {
           const std::string op = Pick(2) ? "<" : ">=";
-          const bool inner = j == 0 || j == 4;
           if (inner && !extendedLater) {
             const std::string term = "(" + name + ".v " + op + " " + std::to_string(Pick(4)) + ")";
             judgedOn += " and " + term;
@@ -156,42 +176,91 @@ class SqlGenerator {
             judgedOn = on;
           }
         }
+        if (Has(kJoins) && Pick(3) == 0) {
+          // Further terms: an equality or a comparison with a table written
+          // before, also one that the join's first term does not name.
+          const std::string other = "t" + std::to_string(Pick(t));
+          static const char* const ops[] = {"=", "<>", "<", ">="};
+          const char* column = Pick(2) ? ".v" : ".s";
+          const std::string term = name + column + " " + ops[Pick(4)] + " " + other + column;
+          on += " and " + term;
+          judgedOn += " and " + term;
+          if (Pick(3) == 0) {
+            const std::string third = name + ".k = " + "t" + std::to_string(Pick(t)) + ".v";
+            on += " and " + third;
+            judgedOn += " and " + third;
+          }
+        }
         part = std::string(joins[j]) + name + " on " + on;
         judgedPart = std::string(joins[j]) + name + " on " + judgedOn;
       }
       from += part;
       judgedFrom += judgedPart;
     }
-    bool subselect = false;
-    const std::string condition = Pick(4) ? Condition(tables, 0, subselect) : "";
-    const std::string judgedWhere = condition.empty() ? "" : " where " + condition;
-    std::string where = judgedWhere;
+    int subselects = Has(kSubselects) ? kMaxSubselects : 1;
+    Cond condition;
+    if (Pick(4)) condition = Term(tables, 0, subselects);
+    const std::string judgedWhere = condition.ours.empty() ? "" : " where " + condition.judge;
+    std::string where = condition.ours.empty() ? "" : " where " + condition.ours;
     if (!movedTerms.empty())
-      where = " where " + (condition.empty() ? movedTerms : "(" + condition + ") and " + movedTerms);
+      where = " where " + (condition.ours.empty() ? movedTerms : "(" + condition.ours + ") and " + movedTerms);
     std::string ours, theirs;
     if (Pick(3) == 0) {
       const std::string key = Column(tables);
       const std::string arg = Column(tables);
-      const std::string head =
+      std::string head =
           "select " + key + ", count(*), count(distinct " + arg + "), min(" + arg + "), max(" + arg + "), ";
+      if (Has(kAggregates)) {
+        const std::string t = "t" + std::to_string(Pick(tables));
+        head += "count(distinct " + t + ".f), count(distinct " + t + ".s), count(" + t + ".f), min(" + t + ".f), ";
+      }
       const std::string tail = Pick(3) == 0 ? " having count(*) > 1" : "";
-      ours = head + "sum(" + arg + ") from " + from + where + " group by " + key + tail;
-      theirs = head + "total(" + arg + ") from " + judgedFrom + judgedWhere + " group by " + key + tail;
+      if (Has(kAggregates) && Pick(3) == 0) {
+        // Without GROUP BY: no rows give no row here.
+        const std::string t = "t" + std::to_string(Pick(tables));
+        const std::string list = "count(distinct " + t + ".v), count(distinct " + t + ".f), count(distinct " + t +
+                                 ".s), max(" + t + ".v), max(" + t + ".f), ";
+        ours = "select " + list + "sum(" + t + ".f) from " + from + where;
+        theirs = "select " + list + "total(" + t + ".f) from " + judgedFrom + judgedWhere + " having count(*) > 0";
+      } else {
+        ours = head + "sum(" + arg + ") from " + from + where + " group by " + key + tail;
+        theirs = head + "total(" + arg + ") from " + judgedFrom + judgedWhere + " group by " + key + tail;
+      }
     } else {
       std::string list;
       for (int t = 0; t < tables; ++t)
         list += std::string(t ? ", " : "") + "t" + std::to_string(t) + ".k, t" + std::to_string(t) + ".v, t" +
                 std::to_string(t) + ".s";
-      if (Pick(4) == 0) list += ", (select max(t3.v) from t3 where t3.k = t0.v)";
-      if (Pick(5) == 0) list += ", t0.k * 2 - t0.v, t0.v / 2, t0.k % 3";
+      // f orders the rows that computed items tell apart, so it is listed.
+      if (Has(kExpressions))
+        for (int t = 0; t < tables; ++t) list += ", t" + std::to_string(t) + ".f";
+      std::string judgedList = list;
+      if (Pick(4) == 0) {
+        const std::string item = ", (select max(t3.v) from t3 where t3.k = t0.v)";
+        list += item;
+        judgedList += item;
+      }
+      if (Pick(5) == 0) {
+        const std::string items = ", t0.k * 2 - t0.v, t0.v / 2, t0.k % 3";
+        list += items;
+        judgedList += items;
+      }
+      if (Has(kExpressions)) {
+        for (int n = Pick(3); n-- > 0;) {
+          const Cond item = Expression(tables);
+          list += ", " + item.ours;
+          judgedList += ", " + item.judge;
+        }
+      }
       ours = "select " + list + " from " + from + where;
-      theirs = "select " + list + " from " + judgedFrom + judgedWhere;
+      theirs = "select " + judgedList + " from " + judgedFrom + judgedWhere;
       if (Pick(3) == 0) {
         // Ordered by every listed table column, so that the order is total.
         // NULLs come last in both directions, which the judge is told.
         std::string keys, judged;
         for (int t = 0; t < tables; ++t)
-          for (const char* c : {".k", ".v", ".s"}) {
+          for (const char* c : {".k", ".v", ".s", ".f"}) {
+            if (c[1] == 'f' && !Has(kExpressions)) continue;
             const std::string column = "t" + std::to_string(t) + c;
             const std::string direction = Pick(2) ? " desc" : "";
             keys += (keys.empty() ? "" : ", ") + column + direction;
@@ -205,8 +274,226 @@ class SqlGenerator {
     return {ours, JudgeForm(theirs)};
   }
 
+  // A data change of the wider classes over table `target` (not t3) and its
+  // form for the judge. Empty without kChanges.
+  std::pair<std::string, std::string> Change(const std::string& target) {
+    if (!Has(kChanges)) return {};
+    int subselects = Has(kSubselects) ? 2 : 1;
+    const Cond condition = Term(1, 1, subselects);
+    const std::string t = target + ".";
+    switch (Pick(3)) {
+      case 0: {
+        // A SET list of constants, computed values and subselects.
+        const std::string constant = std::to_string(Pick(5) - 2);
+        const std::string half = t + "k + 0.5";
+        const std::string most = "(select max(x.k) from t3 x)";
+        // The first row's text: TOP here, LIMIT for the judge.
+        const std::string text = "(select top 1 x.s from t3 x where x.k = " + t + "v)";
+        const std::string judgedText = "(select x.s from t3 x where x.k = " + t + "v limit 1)";
+        struct Item {
+          std::string column;
+          std::string value;
+        };
+        const Item forms[][3] = {
+            {{"v", constant}, {"f", half}, {}},      {{"f", half}, {"s", "'z'"}, {}},
+            {{"s", "'z'"}, {"k", most}, {}},         {{"v", constant}, {"k", most}, {"b", "false"}},
+            {{"f", t + "v * 1.5"}, {"s", text}, {}}, {{"s", text}, {"b", "true"}, {"v", t + "k * 2"}},
+        };
+        std::string set, judged;
+        for (const Item& item : forms[Pick(6)]) {
+          if (item.column.empty()) continue;
+          // Our `+` leaves a NULL operand out.
+          const std::string judge = item.value == half   ? "coalesce(" + t + "k, 0) + 0.5"
+                                    : item.value == text ? judgedText
+                                                         : item.value;
+          set += (set.empty() ? "" : ", ") + item.column + " = " + item.value;
+          judged += (judged.empty() ? "" : ", ") + item.column + " = " + judge;
+        }
+        std::string where = condition.ours, judgedWhere = condition.judge;
+        Retarget(where, target);
+        Retarget(judgedWhere, target);
+        return {"update " + target + " set " + set + " where " + where,
+                "update " + target + " set " + judged + " where " + judgedWhere};
+      }
+      case 1: {
+        // Columns left out are NULL on both sides.
+        const std::string values = "(" + Value() + ", " + Text() + ")";
+        return {"insert into " + target + " (k, s) values " + values,
+                "insert into " + target + " (k, s) values " + values};
+      }
+      default: {
+        const std::string head = "insert into " + target + " (v, f) select t0.k, t0.f from t0 where ";
+        return {head + condition.ours, head + condition.judge};
+      }
+    }
+  }
+
+  // Points the column references of the first table at another one.
+  static void Retarget(std::string& text, const std::string& target) {
+    for (size_t at = 0; (at = text.find("t0.", at)) != std::string::npos; at += target.size() + 1)
+      text.replace(at, 2, target);
+  }
+
  private:
+  static constexpr int kMaxSubselects = 3;
+
+  Cond Same(const std::string& text) { return {text, text}; }
+
+  Cond Term(int tables, int depth, int& subselects) {
+    const int kind = Pick(depth > 1 ? 6 : 9);
+    static const char* const ops[] = {"=", "<>", "<", "<=", ">", ">="};
+    switch (kind) {
+      case 6:
+      case 7: {
+        const Cond left = Term(tables, depth + 1, subselects);
+        const Cond right = Term(tables, depth + 1, subselects);
+        const char* op = Pick(2) ? " and " : " or ";
+        return {"(" + left.ours + op + right.ours + ")", "(" + left.judge + op + right.judge + ")"};
+      }
+      case 8: {
+        const Cond inner = Term(tables, depth + 1, subselects);
+        return {"not (" + inner.ours + ")", "not (" + inner.judge + ")"};
+      }
+      case 0:
+        return Same("(" + Column(tables) + " is " + (Pick(2) ? "not " : "") + "null)");
+      case 1:
+        if (Has(kExpressions) && Pick(3) == 0) {
+          static const char* const bounds[] = {"0.5", "-1", "2", "1.5", "4"};
+          return Same("(" + Column(tables) + " between " + bounds[Pick(5)] + " and " + bounds[Pick(5)] + ")");
+        }
+        return Same("(" + Column(tables) + " between " + std::to_string(Pick(3) - 1) + " and " +
+                    std::to_string(Pick(4)) + ")");
+      case 2:
+        return Same("(" + Column(tables) + (Pick(2) ? " not" : "") + " in (" + std::to_string(Pick(5) - 1) + ", " +
+                    std::to_string(Pick(5) - 1) + "))");
+      case 3:
+        if (subselects > 0) {
+          --subselects;
+          return Subselect(tables);
+        }
+        [[fallthrough]];
+      case 4:
+        if (Has(kExpressions) && Pick(2) == 0) {
+          const std::string t = "t" + std::to_string(Pick(tables));
+          switch (Pick(3)) {
+            case 0:
+              return Same("(" + t + ".f " + ops[Pick(6)] + " " + t + ".k)");
+            case 1:
+              return Same("(" + t + ".k " + ops[Pick(6)] + " " + std::string(Pick(2) ? "1.5" : "-0.5") + ")");
+            default:
+              return Same("(upper(" + t + ".s) = 'A')");
+          }
+        }
+        return Same("(t0.s like '" + std::string(Pick(2) ? "a%" : "_b") + "')");
+      default:
+        return Same("(" + Column(tables) + " " + ops[Pick(6)] + " " +
+                    (Pick(2) ? Column(tables) : std::to_string(Pick(5) - 1)) + ")");
+    }
+  }
+
+  // A condition over a subselect of t3.
+  Cond Subselect(int tables) {
+    const std::string c = Column(tables);
+    if (!Has(kSubselects)) {
+      switch (Pick(3)) {
+        case 2:
+          return Same("(" + c + " >= (select min(t3.k) from t3 where t3.v = " + c + "))");
+        case 0:
+          return Same("(" + c + (Pick(2) ? " not" : "") + " in (select k from t3 where t3.v > " +
+                      std::to_string(Pick(3)) + "))");
+        default:
+          return Same("(exists (select k from t3 where t3.k = " + c + "))");
+      }
+    }
+    static const char* const ops[] = {"=", "<>", "<", "<=", ">", ">="};
+    const std::string op = ops[Pick(6)];
+    // The subselect's column (v holds NULLs), its table's alias and its
+    // condition, correlated or not.
+    const std::string alias = "u" + std::to_string(Pick(1000));
+    const char* column = Pick(3) == 0 ? ".f" : (Pick(2) ? ".v" : ".k");
+    const std::string value = alias + column;
+    const std::string from = "t3 " + alias;
+    std::string where;
+    switch (Pick(3)) {
+      case 0:
+        where = alias + ".k = " + c;
+        break;
+      case 1:
+        where = alias + ".v > " + std::to_string(Pick(4) - 1);
+        break;
+      default:
+        where = alias + ".k <> " + std::to_string(Pick(4));
+        break;
+    }
+    switch (Pick(8)) {
+      case 0:
+        return Same("(" + c + " in (select " + value + " from " + from + " where " + where + "))");
+      case 1:
+        // NULLs are left out of the list; a NULL value is in no list and
+        // outside none, also of no rows.
+        return {"(" + c + " not in (select " + value + " from " + from + " where " + where + "))",
+                "(" + c + " is not null and " + c + " not in (select " + value + " from " + from + " where (" + where +
+                    ") and " + value + " is not null))"};
+      case 2:
+        return {"(" + c + " " + op + " any (select " + value + " from " + from + " where " + where + "))",
+                "(exists (select 1 from " + from + " where (" + where + ") and " + c + " " + op + " " + value + "))"};
+      case 3:
+        // ALL over no rows holds, but not for a NULL value; a NULL of the
+        // list makes it false.
+        return {"(" + c + " " + op + " all (select " + value + " from " + from + " where " + where + "))",
+                "(" + c + " is not null and not exists (select 1 from " + from + " where (" + where +
+                    ") and not coalesce(" + c + " " + op + " " + value + ", 0)))"};
+      case 4:
+        return Same("(exists (select " + value + " from " + from + " where " + where + "))");
+      case 5:
+        return Same("(not exists (select " + value + " from " + from + " where " + where + "))");
+      case 6:
+        return Same("(" + c + " " + op + " (select max(" + value + ") from " + from + " where " + where + "))");
+      default: {
+        // A count of no rows is no row, so NULL.
+        const std::string count = "(select count(*) from " + from + " where " + where + ")";
+        return {"(" + count + " " + op + " " + c + ")", "(nullif(" + count + ", 0) " + op + " " + c + ")"};
+      }
+    }
+  }
+
+  // A computed select item.
+  Cond Expression(int tables) {
+    const std::string t = "t" + std::to_string(Pick(tables));
+    // Our `+` leaves a NULL operand out, of numbers and of texts; an empty
+    // text is NULL.
+    const auto plus = [](const std::string& a, const std::string& b) {
+      return "(case when (" + a + ") is null and (" + b + ") is null then null else coalesce(" + a +
+             ", 0) + coalesce(" + b + ", 0) end)";
+    };
+    const auto join = [](const std::string& a, const std::string& b) {
+      return "nullif(coalesce(" + a + ", '') || coalesce(" + b + ", ''), '')";
+    };
+    switch (Pick(7)) {
+      case 0: {
+        const std::string sub = "(select max(x.v) from t3 x)";
+        return {t + ".k + " + sub, plus(t + ".k", sub)};
+      }
+      case 1: {
+        const std::string sub = "(select count(*) from t3 x where x.k = " + t + ".v)";
+        // A count of no rows is no row, so NULL.
+        return {t + ".k * " + sub, t + ".k * nullif(" + sub + ", 0)"};
+      }
+      case 2:
+        return {t + ".k + 0.5", plus(t + ".k", "0.5")};
+      case 3:
+        return {t + ".v * 1.5 - " + t + ".f", t + ".v * 1.5 - " + t + ".f"};
+      case 4:
+        return {t + ".s + 'x'", join(t + ".s", "'x'")};
+      case 5:
+        return {"upper(" + t + ".s) + " + t + ".s", join("upper(" + t + ".s)", t + ".s")};
+      default:
+        return {t + ".s + " + t + ".s + 'c'", join(join(t + ".s", t + ".s"), "'c'")};
+    }
+  }
+
   std::mt19937 random_;
+  uint32_t classes_;
 };
 
 }  // namespace vexo::imdb::test

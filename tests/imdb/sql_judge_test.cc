@@ -82,6 +82,10 @@ void JudgeExec(sqlite3* judge, const std::string& sql) {
 // Our tables and the judge's, filled alike by a seeded generator.
 // Parameter: bit 0 indexes every k, bit 1 makes our tables shared.
 class SqlJudgeTest : public ::testing::TestWithParam<int> {
+ public:
+  // The statement classes of the wider runs.
+  static constexpr uint32_t kWider = test::SqlGenerator::kAll;
+
  protected:
   void SetUp() override {
     ASSERT_EQ(db_.Open(nullptr, test::UniqueBaseName("judge").c_str()), 1);
@@ -95,15 +99,18 @@ class SqlJudgeTest : public ::testing::TestWithParam<int> {
   void FillTables(test::SqlGenerator& gen) {
     const bool indexed = GetParam() & 1;
     const bool shared = GetParam() & 2;
+    const bool wider = gen.Has(test::SqlGenerator::kAll);
     for (int t = 0; t < 4; ++t) {
       const std::string name = "t" + std::to_string(t);
-      const std::string columns = indexed ? "(k int key, v int, s varchar(5))" : "(k int, v int, s varchar(5))";
+      const std::string more = wider ? ", f double, b bool)" : ")";
+      const std::string columns = (indexed ? "(k int key, v int, s varchar(5)" : "(k int, v int, s varchar(5)") + more;
       ASSERT_EQ(db_.ExecSql(((shared ? "create shared table " : "create table ") + name + " " + columns).c_str()), 1)
           << db_.GetLastError();
-      JudgeExec(judge_, "create table " + name + " (k int, v int, s varchar(5))");
+      JudgeExec(judge_, "create table " + name + " (k int, v int, s varchar(5)" + more);
       for (int r = 0; r < 12; ++r) {
         const std::string insert =
-            "insert into " + name + " values (" + gen.Value() + ", " + gen.Value() + ", " + gen.Text() + ")";
+            wider ? gen.InsertRow(name)
+                  : "insert into " + name + " values (" + gen.Value() + ", " + gen.Value() + ", " + gen.Text() + ")";
         ASSERT_EQ(db_.ExecSql(insert.c_str()), 1) << insert << " " << db_.GetLastError();
         JudgeExec(judge_, insert);
       }
@@ -114,13 +121,13 @@ class SqlJudgeTest : public ::testing::TestWithParam<int> {
   void ExpectAgree(const std::string& ours, const std::string& theirs, bool ordered) {
     uint32_t error = 0;
     std::vector<std::string> got = OurRows(db_, ours, &error);
-    ASSERT_EQ(error, 0u) << ours;
+    ASSERT_EQ(error, 0u) << ours << "\njudge: " << theirs;
     std::vector<std::string> want = JudgeRows(judge_, theirs);
     if (!ordered) {
       std::sort(got.begin(), got.end());
       std::sort(want.begin(), want.end());
     }
-    ASSERT_EQ(got, want) << ours;
+    ASSERT_EQ(got, want) << ours << "\njudge: " << theirs;
   }
 
   void QueriesAgree(test::SqlGenerator& gen, int queries) {
@@ -132,7 +139,19 @@ class SqlJudgeTest : public ::testing::TestWithParam<int> {
 
   // Random UPDATE, DELETE, INSERT ... SELECT and GRAB leave the same tables.
   void ChangesAgree(test::SqlGenerator& gen, int changes) {
+    const std::string all = gen.Has(test::SqlGenerator::kAll) ? "k, v, s, f, b" : "k, v, s";
     for (int q = 0; q < changes; ++q) {
+      if (gen.Has(test::SqlGenerator::kChanges) && gen.Pick(2) == 0) {
+        const std::string target = gen.Pick(2) ? "t1" : "t2";
+        const auto [ours, theirs] = gen.Change(target);
+        ASSERT_EQ(db_.ExecSql(ours.c_str()), 1) << ours << " " << db_.GetLastError();
+        JudgeExec(judge_, test::SqlGenerator::JudgeForm(theirs));
+        for (const char* table : {"t0", "t1", "t2"}) {
+          const std::string rows = "select " + all + " from " + table;
+          ASSERT_NO_FATAL_FAILURE(ExpectAgree(rows, rows, false)) << ours;
+        }
+        continue;
+      }
       bool subselect = true;
       std::string change;
       if (gen.Pick(5) == 0) {
@@ -164,8 +183,8 @@ class SqlJudgeTest : public ::testing::TestWithParam<int> {
       ASSERT_EQ(db_.ExecSql(fixed.c_str()), 1) << fixed << " " << db_.GetLastError();
       JudgeExec(judge_, test::SqlGenerator::JudgeForm(fixed));
       for (const char* table : {"t0", "t1", "t2"}) {
-        const std::string all = std::string("select k, v, s from ") + table;
-        ASSERT_NO_FATAL_FAILURE(ExpectAgree(all, all, false)) << fixed;
+        const std::string rows = "select " + all + " from " + table;
+        ASSERT_NO_FATAL_FAILURE(ExpectAgree(rows, rows, false)) << fixed;
       }
     }
   }
@@ -209,6 +228,20 @@ TEST_P(SqlJudgeTest, ChangesOfFurtherSeedsLeaveTheJudgesTables) {
     test::SqlGenerator gen(seed);
     ASSERT_NO_FATAL_FAILURE(FillTables(gen));
     ASSERT_NO_FATAL_FAILURE(ChangesAgree(gen, 100));
+  }
+}
+
+// The wider statement classes, 20 seeds over the four kinds of tables:
+// 20,000 statements in all.
+TEST_P(SqlJudgeTest, StatementsOfTheWiderClassesAgreeWithTheJudge) {
+  for (uint32_t round = 0; round < 5; ++round) {
+    const uint32_t seed = 100 + 4 * round + static_cast<uint32_t>(GetParam());
+    SCOPED_TRACE(seed);
+    if (round) Reopen();
+    test::SqlGenerator gen(seed, kWider);
+    ASSERT_NO_FATAL_FAILURE(FillTables(gen));
+    ASSERT_NO_FATAL_FAILURE(QueriesAgree(gen, 800));
+    ASSERT_NO_FATAL_FAILURE(ChangesAgree(gen, 200));
   }
 }
 

@@ -1,13 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "imdb/imdb.h"
+#include "imdb/storage/instance.h"
+#include "imdb/storage/named_lock.h"
 #include "imdb_fixture.h"
 #include "support/temp_folder.h"
 
@@ -83,6 +91,73 @@ TEST(SqlProcessesTest, AReaderHoldsOffAWriterOfAnotherProcessUntilCloseCursor) {
   counter.Open(nullptr, base.c_str());  // counted beside the reader
   EXPECT_EQ(CountRows(counter, "select count(*) from t"), 2);
   counter.Close();
+}
+
+// Every row that a full scan of the table finds is found through its key.
+std::string RowsAgreeWithTheKey(CImdb& db, const char* name) {
+  CImdbLockGuard guard(CImdbNamedLock::Process());
+  CImdbInstance& instance = db.Instance();
+  CImdbTable* table = instance.FindTable(name);
+  if (!table) return "no table";
+  const uint32_t slot = table->slotOffset[0];
+  size_t rows = 0;
+  for (uint8_t* row = instance.FirstRow(table); row; row = instance.NextRow(table, row), ++rows) {
+    int64_t key = 0;
+    std::memcpy(&key, row + slot, sizeof key);
+    if (instance.FindUniqueRow(table, 0, ImdbKeyValue{ImdbStorageClass::kInteger, key}) != row)
+      return "row " + std::to_string(key) + " is not found through the key";
+  }
+  if (rows != table->count) return std::to_string(rows) + " rows in the chain, counted " + std::to_string(table->count);
+  return {};
+}
+
+// A writer killed at any moment, also in the middle of a statement or while
+// it reads a result, leaves no lock behind: the statements of the process
+// that stays attached go through at once, and the table's rows agree with
+// its key.
+TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
+  const std::string base = test::UniqueBaseName("killed");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  ASSERT_EQ(db.ExecSql("create shared table w (k int primary key, v int)"), 1);
+  // A lock left behind makes a statement fail with 93 or 94 after these
+  // tries, about a second.
+  db.Instance().retryCount = 1000;
+  vexo::test::TempFolder folder;
+  std::mt19937 random(29);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    const std::string path = folder / "writer.sql";
+    {
+      std::ofstream out(path);
+      for (int n = 0; n < 60000; ++n) {
+        out << "insert into w values (" << (round + 1) * 100000 + n << ", " << n % 7 << ")\n";
+        if (n % 500 == 499) out << "select k, v from w where v = 3\n";
+      }
+    }
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      const int in = ::open(path.c_str(), O_RDONLY);
+      const int out = ::open("/dev/null", O_WRONLY);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::execl(IMDB_QUERY, IMDB_QUERY, "--base", base.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 350000)(random)));
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
+    const std::string insert = "insert into w values (" + std::to_string(-round - 1) + ", 0)";
+    ASSERT_EQ(db.ExecSql(insert.c_str()), 1) << db.GetLastError();
+    ASSERT_EQ(db.ExecSql("update w set v = v + 1 where k < 0"), 1) << db.GetLastError();
+    ASSERT_EQ(CountRows(db, "select count(*) from w where k < 0"), round + 1);
+    ASSERT_EQ(RowsAgreeWithTheKey(db, "W"), "");
+    // The writer's rows go, so that the mapping keeps room for the next.
+    ASSERT_EQ(db.ExecSql("delete from w where k > 0"), 1) << db.GetLastError();
+  }
 }
 
 }  // namespace

@@ -402,6 +402,26 @@ TEST_F(SqlStatementsTest, PlaceholdersCountPerStatement) {
   EXPECT_EQ(Run("insert into p values (?, ?)"), 518u);
 }
 
+// A column that INSERT leaves out is NULL, a boolean one too.
+TEST_F(SqlStatementsTest, ColumnsLeftOutOfAnInsertAreNull) {
+  for (const char* sql :
+       {"create table e (k int, f bool, n double, s varchar(4), d date, g boolean)", "create table src (x int)",
+        "insert into src values (1)", "insert into e (k) values (1)", "insert into e (k, s) select x, 'z' from src",
+        "insert into e (k, f) values (3, false)", "insert into e (k, g) select x + 3, true from src",
+        "insert into e values (5, true, 0.5, 'q', '01/02/2003', false)"})
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  ASSERT_EQ(db_.ExecSql("select k, f, n, s, d, g from e"), 1);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"1|NULL|NULL|NULL|NULL|NULL", "1|NULL|NULL|z|NULL|NULL",
+                                                            "3|0|NULL|NULL|NULL|NULL", "4|NULL|NULL|NULL|NULL|1",
+                                                            "5|1|0.500000|q|126859392000000000|0"}));
+  db_.CloseCursor();
+  ASSERT_EQ(db_.ExecSql("select k from e where f = null"), 1);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"1", "1", "4"}));
+  db_.CloseCursor();
+  ASSERT_EQ(Run("create table m (k int, f bool not null)"), 0u);
+  EXPECT_EQ(Run("insert into m (k) values (1)"), 519u);
+}
+
 // A RIGHT or FULL join extends every table written before it with NULLs,
 // also one crossed in that a later join names; a second condition of an
 // outer join's ON sees both rows.
@@ -439,6 +459,56 @@ TEST_F(SqlStatementsTest, OuterJoinsExtendEveryEarlierTableAndTestTheirWholeCond
     }
     EXPECT_EQ(got, c.want) << c.sql;
     db_.CloseCursor();
+  }
+}
+
+// An outer join keeps or adds rows by its whole ON condition, however many
+// terms it has; the product with an empty join is empty; and an ON that
+// names a table written before the two that it joins reads that table's rows.
+// Each query runs over plain tables and again with every k indexed.
+TEST_F(SqlStatementsTest, JoinsDecideOnTheirWholeConditionOverEveryTableThatItNames) {
+  for (const char* sql : {"create table a (k int, i int, j int)", "create table b (k int, i int, j int)",
+                          "create table c (k int, i int, j int)", "create table d (k int, i int, j int)",
+                          "create table e (k int, i int, j int)", "create table p (x int, y int)",
+                          "create table q (x int, y int)",        "create table r (x int, y int)",
+                          "create table s (x int, y int)",        "insert into a values (1, 5, 6)",
+                          "insert into a values (3, 5, 7)",       "insert into a values (3, 5, 8)",
+                          "insert into b values (1, 5, 6)",       "insert into c values (1, 5, 6)",
+                          "insert into c values (9, 5, 6)",       "insert into d values (7, 5, 1)",
+                          "insert into d values (8, 5, 1)",       "insert into p values (1, 1)",
+                          "insert into q values (1, 1)",          "insert into r values (2, 2)",
+                          "insert into s values (9, 9)"})
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  const struct {
+    const char* sql;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"select a.j, c.k from a full join c on c.k = a.k and c.i = a.i", {"6|1", "7|NULL", "8|NULL", "NULL|9"}},
+      {"select a.j, c.k from a full join c on c.k = a.k and c.j = a.j", {"6|1", "7|NULL", "8|NULL", "NULL|9"}},
+      {"select a.j, e.k from a full join e on e.k = a.k and e.i = a.i", {"6|NULL", "7|NULL", "8|NULL"}},
+      {"select a.j, b.k, d.k from a left join b on a.i = b.i left join d on d.j = a.k and d.i = a.i",
+       {"6|1|7", "6|1|8", "7|1|NULL", "8|1|NULL"}},
+      {"select a.j, c.k from a right join c on c.k = a.k and c.i = a.i", {"6|1", "NULL|9"}},
+      // Each pair of the rows before a FULL join that finds no partner stays once.
+      {"select b.k, a.j, c.k from b, a full join c on c.k = a.k and c.j = b.j",
+       {"1|6|1", "1|7|NULL", "1|8|NULL", "NULL|NULL|9"}},
+      {"select p.x, q.x, r.x, s.x from p left join q on p.x = q.x, r inner join s on s.y = r.y", {}},
+      {"select p.x, q.x, r.x, s.x from p left join q on p.x = q.x, r left join s on s.y = r.y", {"1|1|2|NULL"}},
+      {"select a.j, b.k, c.k from a, b join c on c.k = b.k and c.k <> a.k", {"7|1|1", "8|1|1"}},
+      {"select a.j, b.k, c.k from a, b join c on c.k = b.k or c.k = a.k", {"6|1|1", "7|1|1", "8|1|1"}},
+  };
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed);
+    for (const char* table : {"a", "b", "c", "d", "e"}) {
+      if (indexed) {
+        ASSERT_EQ(Run(std::string("create index on ") + table + " (k)"), 0u);
+      }
+    }
+    for (const auto& c : cases) {
+      ASSERT_EQ(db_.ExecSql(c.sql), 1) << c.sql << " " << db_.GetLastError();
+      EXPECT_EQ(RowsOf(db_.Result()), c.rows) << c.sql;
+      db_.CloseCursor();
+    }
   }
 }
 

@@ -151,6 +151,23 @@ TEST_F(XqueryTest, PathsConditionsAndAggregatesAgreeWithXpath) {
   EXPECT_EQ(Xql("for $x in cat/a/foo() return $x"), "error 218");
 }
 
+TEST_F(XqueryTest, ResultColumnsAreNamedByTheirPosition) {
+  ASSERT_EQ(Xql("create table names"), "");
+  ASSERT_EQ(Xql("insert into names '<r><a n=\"7\">x</a><a n=\"8\">y</a></r>'"), "");
+  ASSERT_EQ(db_.ExecXql("for $a in names/r/a return $a/text(), $a/@n/number()"), 1);
+  ASSERT_EQ(db_.GetColumnCount(), 2);
+  EXPECT_STREQ(db_.GetColumnName(1), "COL1");
+  EXPECT_STREQ(db_.GetColumnName(2), "COL2");
+  ASSERT_NE(db_.MoveFirst(), nullptr);
+  EXPECT_STREQ(db_.GetValueByName("COL1"), "x");
+  EXPECT_EQ(db_.GetIntByName("COL2"), 7);
+  EXPECT_EQ(db_.GetLastError(), 0u);
+  EXPECT_EQ(db_.GetColumnTypeByName("COL2"), 3);
+  EXPECT_STREQ(db_.GetValueByName("col1"), "");  // names match exactly
+  EXPECT_EQ(db_.GetLastError(), 34u);
+  db_.CloseCursor();
+}
+
 TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
   std::string xml = "<r>";
   for (int i = 0; i < 320; ++i)

@@ -90,13 +90,6 @@ bool CheckNotNull(CImdbEngine& e, const CImdbTable* table, const ImdbValueEntry*
   return true;
 }
 
-// A boolean column that no value fills is false, not NULL, unless NULL is
-// what the value asked for.
-void DefaultBooleans(const CImdbTable* table, std::vector<ImdbValueEntry>& entries, const std::vector<bool>& given) {
-  for (uint32_t c = 0; c < table->columnCount; ++c)
-    if (!given[c] && table->storageClass[c] == static_cast<uint32_t>(kClassBoolean)) entries[c] = {nullptr, 1, 0};
-}
-
 bool Build(CImdbEngine& e, CImdbTable* table, const std::vector<ImdbValueEntry>& entries) {
   if (!CheckNotNull(e, table, entries.data())) return false;
   uint32_t code = 0;
@@ -136,16 +129,13 @@ int ImdbOpInsertRow() {
   }
   const uint32_t columns = table->columnCount;
   std::vector<ImdbValueEntry> entries(columns);
-  std::vector<bool> given(columns, false);
   Holds holds(columns);
   while (const ImdbToken* value = e.Pop()) {
     const auto c = static_cast<uint32_t>(value->column);
     if (c >= columns) continue;
-    given[c] = true;
     if (!EntryOf(e, table, c, value, &entries[c], &holds)) return 0;
     if (IsNullValue(value)) entries[c] = {nullptr, 1, 1};
   }
-  DefaultBooleans(table, entries, given);
   if (!Build(e, table, entries)) return 0;
   ++e.affectedRows;
   e.valueList.fill({});
@@ -193,11 +183,9 @@ int ImdbOpInsertSelect() {
   e.affectedRows = result->count;
   for (void* m = result->first; m; m = CImdbCursor::Next(m)) {
     std::vector<ImdbValueEntry> entries(table->columnCount);
-    std::vector<bool> given(table->columnCount, false);
     Holds holds(table->columnCount);
     for (uint32_t j = 0; j < result->columnCount; ++j) {
       const uint32_t c = columns[j];
-      given[c] = true;
       if (table->storageClass[c] == static_cast<uint32_t>(kClassCounter)) continue;
       ImdbToken value{};
       result->Read(m, j, &value);
@@ -207,7 +195,6 @@ int ImdbOpInsertSelect() {
       }
       if (!EntryOf(e, table, c, &value, &entries[c], &holds)) return 0;
     }
-    DefaultBooleans(table, entries, given);
     if (!Build(e, table, entries)) return 0;
   }
   e.valueList.fill({});

@@ -256,7 +256,7 @@ int CImdbAnalyzer::AnalyzeCreateIndex() {
     return Fail(Current() == kEnd ? 116 : 117, cursor_);
   }
   if (columns.size() > 6) return Fail(166, cursor_);
-  if (table->readers || table->writeOwner) return Fail(95, tableAt);
+  if (instance_->TableInUse(table)) return Fail(95, tableAt);
   // Several columns make one composite key. The rows already there are
   // entered; a failure (a duplicate under a unique key) undoes the index.
   const CImdbTable saved = *table;
@@ -356,8 +356,7 @@ int CImdbAnalyzer::AnalyzeRename() {
   const ImdbToken& to = tokens_[4];
   if (from.length == to.length && std::memcmp(from.text, to.text, from.length) == 0) return 1;
   // A table in use keeps its name.
-  if (const CImdbTable* table = instance_->FindTable(from.text, from.length);
-      table && (table->readers || table->writeOwner))
+  if (CImdbTable* table = instance_->FindTable(from.text, from.length); table && instance_->TableInUse(table))
     return Fail(97, 2);
   uint32_t code = 0;
   return instance_->RenameTable(from.text, from.length, to.text, to.length, &code) ? 1 : Fail(code, 2);

@@ -371,7 +371,7 @@ class TermRun {
     tableB_ = static_cast<CImdbTable*>(b->object);
     keepLeft_ = (term_.flags & kKeepLeft) != 0;
     keepRight_ = (term_.flags & kKeepRightMarks) != 0;
-    if ((keepLeft_ || keepRight_) && !GatherEarlierSide()) return 0;
+    if ((keepLeft_ || keepRight_ || NamesThirdPosition()) && !GatherEarlierSide()) return 0;
     setA_ = SetIndexOf(h_);
     setB_ = SetIndexOf(o_);
     if (!Keys(a, b)) return 0;
@@ -455,6 +455,26 @@ class TermRun {
       }
     }
     return true;
+  }
+
+  // Whether the term's condition names a FROM position beside its two
+  // sides: those positions need their rows joined in before the pairs are
+  // tested, or the condition would read no row of them.
+  [[nodiscard]] bool NamesThirdPosition() const {
+    if (kind_ != kEvaluated || !term_.start) return false;
+    const ImdbWord push = ImdbHandlerWord(kOpPush);
+    for (const ImdbWord* at = term_.start; at <= term_.end;) {
+      if (*at != push || at + 1 > term_.end) {
+        ++at;
+        continue;
+      }
+      const auto* value = reinterpret_cast<const ImdbToken*>(at[1]);
+      if (IsColumnRef(value) && value->tablePos >= 0 && static_cast<uint32_t>(value->tablePos) != h_ &&
+          static_cast<uint32_t>(value->tablePos) != o_)
+        return true;
+      at += 2;
+    }
+    return false;
   }
 
   // Whether a join term that has not run yet joins a position to another
@@ -559,8 +579,11 @@ class TermRun {
       return;
     }
     // Below 5,000 pairs the loops are cheaper than a hash table; a multi-key
-    // term always hashes.
-    if (hash && kind_ == kEqui && SideSize(setA_, h_, tableA_) * SideSize(setB_, o_, tableB_) < kHashPairs)
+    // term always hashes. An evaluated term that leads with the equality of
+    // its two columns hashes on them, as an equality term does.
+    const bool leading = LeadsWithEquality();
+    hash = hash || leading;
+    if (hash && (kind_ == kEqui || leading) && SideSize(setA_, h_, tableA_) * SideSize(setB_, o_, tableB_) < kHashPairs)
       hash = false;
     if (setB_ >= 0) {
       e_.BuildHashFromSet(e_.partialSets[setB_], o_, key, hash, &hash_);
@@ -570,6 +593,30 @@ class TermRun {
       e_.BuildHashFromTable(tableB_, key, hash, &hash_);
     }
     hashed_ = hash;
+  }
+
+  // Whether only pairs whose columns A and B are equal can match: the
+  // condition is a chain of conjuncts, without OR or NOT, whose first is the
+  // equality of A and B. Its pairs are then found through a hash table on
+  // those columns and tested by the whole condition.
+  [[nodiscard]] bool LeadsWithEquality() const {
+    if (kind_ != kEvaluated || mixed_ || !term_.start || term_.end < term_.start + 4) return false;
+    const ImdbWord push = ImdbHandlerWord(kOpPush);
+    const ImdbWord* at = term_.start;
+    if (at[0] != push || at[2] != push) return false;
+    const auto* first = reinterpret_cast<const ImdbToken*>(at[1]);
+    const auto* second = reinterpret_cast<const ImdbToken*>(at[3]);
+    const ImdbToken* a = e_.joinColumns[0];
+    const ImdbToken* b = e_.joinColumns[1];
+    if (!((first == a && second == b) || (first == b && second == a))) return false;
+    bool equality = false;
+    for (const uint32_t op : {uint32_t{kOpEqual}, kOpLeftOuterLess + (kOpEqual - kOpLess),
+                              kOpRightOuterLess + (kOpEqual - kOpLess), kOpFullOuterLess + (kOpEqual - kOpLess)})
+      equality = equality || at[4] == ImdbHandlerWord(op);
+    if (!equality) return false;
+    for (const ImdbWord* w = at + 5; w <= term_.end; w += *w == push ? 2 : 1)
+      if (*w == ImdbHandlerWord(kOpOr) || *w == ImdbHandlerWord(kOpNot)) return false;
+    return true;
   }
 
   // The members, candidates or rows of one side.
@@ -824,10 +871,16 @@ class TermRun {
     }
   }
 
+  // What the keep-right pass adds once: a member of B's set, with all of its
+  // rows, or a row of B's table.
+  static const void* KeyOf(const ImdbHashNode& node) {
+    return node.member ? static_cast<const void*>(node.member) : node.row;
+  }
+
   // Only a join that keeps B's unmatched rows needs to know the matched ones.
   void NoteMatched(const std::vector<uint32_t>& found) {
     if (!keepRight_) return;
-    for (uint32_t i : found) matched_.insert(hash_.nodes[i].row);
+    for (uint32_t i : found) matched_.insert(KeyOf(hash_.nodes[i]));
   }
 
   void ReleaseSetOfB() {
@@ -926,7 +979,7 @@ class TermRun {
         if (!Matches(member, rowA, ImdbHashNode{member->Rows()[o_], nullptr}, &hit)) return false;
         if (hit) {
           any = true;
-          if (keepRight_) matched_.insert(member->Rows()[o_]);
+          if (keepRight_) matched_.insert(member->Rows()[o_]);  // B's rows stand alone here
         } else {
           failing.push_back(member);
         }
@@ -953,7 +1006,7 @@ class TermRun {
   // rows of the other positions.
   bool KeepRight(CImdbCursor* set) {
     for (const ImdbHashNode& partner : hash_.nodes) {
-      if (matched_.count(partner.row)) continue;
+      if (matched_.count(KeyOf(partner))) continue;
       ImdbTuple* member = e_.AllocTuple(set, term_.hint);
       if (!member) {
         e_.error = kErrorOutOfMemory;
@@ -987,7 +1040,7 @@ class TermRun {
   uint32_t offsetsA_[kMaxKeyPairs] = {}, offsetsB_[kMaxKeyPairs] = {};
   uint32_t columnsA_[kMaxKeyPairs] = {}, columnsB_[kMaxKeyPairs] = {};
   ImdbHashTable hash_;
-  std::unordered_set<const uint8_t*> matched_;
+  std::unordered_set<const void*> matched_;
 };
 
 }  // namespace
@@ -1056,12 +1109,9 @@ int CImdbEngine::MergeJoinSets(CImdbCursor* a, CImdbCursor* b) {
     auto* member = static_cast<ImdbTuple*>(m);
     void* previous = member->prev;
     if (!b->first) {
-      if (a->outerMask) {
-        for (uint32_t p = 0; p < tableCount; ++p)
-          if (b->tables[p]) member->Rows()[p] = NullRow(b->tables[p]);
-      } else {
-        ImdbListUnlink(a, member);
-      }
+      // The product with an empty set is empty, also beside an outer join:
+      // the rows that a join keeps are null-extended by its own term.
+      ImdbListUnlink(a, member);
     } else {
       auto write = [&](ImdbTuple* target, ImdbTuple* from) {
         for (uint32_t p = 0; p < tableCount; ++p)

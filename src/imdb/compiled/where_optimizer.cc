@@ -994,10 +994,17 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
       term.kind = kTermGroup;
       continue;
     }
+    // An outer join decides on its whole condition at once: a term for each
+    // equality would keep or add rows by that equality alone.
+    bool outer = false;
+    bool several = false;
     for (ImdbWord* w = term.first; w <= term.last; w = Next(w)) {
       const auto op = static_cast<uint32_t>(*w);
       if (op == kOpOr || (IsComparison(op) && !IsEquality(op))) term.kind = kTermGroup;
+      if (IsComparison(op) && OuterBits(op) != 0) outer = true;
+      if (op == kOpAnd) several = true;
     }
+    if (outer && several) term.kind = kTermGroup;
   }
   if (!whereSeen) {
     if (!EmitFromPairs(tables, positions)) return 0;

@@ -4,6 +4,7 @@
 
 #include <expat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,8 @@ int ImdbOpXqlReturn() {
       if (first) {
         result->columnCount = n;
         for (uint32_t c = 0; c < n; ++c) {
+          // Callers find the columns by these names.
+          std::snprintf(result->columnName[c].data(), kColumnNameSize, "COL%u", c + 1);
           result->columnIndex[c] = -1;
           result->columnType[c] = ColumnTypeOf(reinterpret_cast<const ImdbToken*>(e.valueList[c].data));
         }

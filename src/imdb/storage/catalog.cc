@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
 #include "imdb/storage/shared_store.h"
+#include "platform/os/process_state.h"
 
 namespace vexo::imdb {
 namespace {
@@ -272,7 +274,7 @@ int CImdbInstance::DropTableByName(const char* name, uint32_t length, uint32_t* 
     *out = 127;
     return 0;
   }
-  if (table->writeOwner != 0 || table->readers != 0) {
+  if (TableInUse(table)) {
     *out = 95;
     return 0;
   }
@@ -340,7 +342,7 @@ int CImdbInstance::DropAll(bool shared, uint32_t* out) {
       const std::string name(SlotText(row, kTname));
       char upper[kNameSize];
       CImdbTable* table = ImdbUpperName(name.c_str(), 0, upper) ? store.FindTableRecord(upper) : nullptr;
-      if (table && (table->writeOwner != 0 || table->readers != 0)) {
+      if (table && TableInUse(table)) {
         *out = 95;
         return 0;
       }
@@ -448,6 +450,21 @@ void CImdbInstance::ClearLeftovers() {
     for (uint8_t* row = shared.LastRow(table); row;) {
       uint8_t* previous = shared.PrevRow(row);
       if (!RowBit(row, bit)) shared.DeleteRow(table, row);
+      row = previous;
+    }
+  }
+}
+
+void CImdbInstance::RemoveEndedProcessRows() {
+  CImdbStore& shared = CImdbStore::Process();
+  for (const auto& [catalog, bit, process] : {std::tuple{kTableInfo, uint32_t{kTsharedBit}, uint32_t{kTprocess}},
+                                              std::tuple{kColumnInfo, uint32_t{kCsharedBit}, uint32_t{kCprocess}}}) {
+    CImdbTable* table = shared.FindTableRecord(catalog);
+    // A result that reads the catalog keeps its rows.
+    if (!table || TableInUse(table)) continue;
+    for (uint8_t* row = shared.LastRow(table); row;) {
+      uint8_t* previous = shared.PrevRow(row);
+      if (!RowBit(row, bit) && !ProcessRuns(SlotInt(row, process))) shared.DeleteRow(table, row);
       row = previous;
     }
   }

@@ -9,8 +9,10 @@
 #include <mutex>
 
 #include "imdb/storage/local_store.h"
+#include "imdb/storage/reader_list.h"
 #include "imdb/storage/result.h"
 #include "imdb/storage/shared_store.h"
+#include "platform/os/process_state.h"
 
 namespace vexo::imdb {
 namespace {
@@ -88,14 +90,44 @@ CImdbStoreBase& CImdbInstance::StoreOf(const CImdbTable* table) {
   return CImdbLocalStore::Process();
 }
 
+bool ImdbOwnerRuns(uint32_t owner) {
+  const int64_t pid = owner >> kSlotBits;
+  // The instances of this process give up their own locks.
+  return pid == ::getpid() || ProcessRuns(pid);
+}
+
+bool CImdbInstance::ReleaseAbandonedLocks(CImdbTable* table) {
+  bool released = false;
+  if (table->writeOwner != 0 && !ImdbOwnerRuns(table->writeOwner)) {
+    table->writeOwner = 0;
+    released = true;
+  }
+  if (table->shared && table->readers > 0) {
+    const uint32_t taken = CImdbReaderList::Process().TakeAbandoned(StoreOf(table).ToOffset(table), &ImdbOwnerRuns);
+    if (taken > 0) {
+      table->readers -= std::min(taken, table->readers);
+      released = true;
+    }
+  }
+  return released;
+}
+
+bool CImdbInstance::TableInUse(CImdbTable* table) {
+  if (table->writeOwner == 0 && table->readers == 0) return false;
+  ReleaseAbandonedLocks(table);
+  return table->writeOwner != 0 || table->readers != 0;
+}
+
 int CImdbInstance::AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
   for (CImdbTable* table : tables) {
     if (!table) break;
+    if (table->writeOwner != 0 && table->writeOwner != id_) ReleaseAbandonedLocks(table);
     if (table->writeOwner != 0 && table->writeOwner != id_) {
       *error = 31;
       return 0;
     }
     table->writeOwner = id_;
+    if (table->readers > 0) ReleaseAbandonedLocks(table);
     if (table->readers > 0) {
       *error = 63;
       return 0;
@@ -107,6 +139,7 @@ int CImdbInstance::AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32
 int CImdbInstance::AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
   for (CImdbTable* table : tables) {
     if (!table) break;
+    if (table->writeOwner != 0 && table->writeOwner != id_) ReleaseAbandonedLocks(table);
     if (table->writeOwner != 0) {
       *error = 31;
       return 0;
@@ -114,6 +147,7 @@ int CImdbInstance::AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_
   }
   for (CImdbTable* table : tables) {
     if (!table) break;
+    if (table->shared) CImdbReaderList::Process().Add(id_, StoreOf(table).ToOffset(table));
     ++table->readers;
   }
   return 1;
@@ -126,8 +160,11 @@ void CImdbInstance::ReleaseWriteLocks() {
 }
 
 void CImdbInstance::ReleaseReadLocks() {
-  for (CImdbTable* table : touchedTables)
-    if (table->readers > 0) --table->readers;
+  for (CImdbTable* table : touchedTables) {
+    if (table->readers == 0) continue;
+    --table->readers;
+    if (table->shared) CImdbReaderList::Process().Remove(id_, StoreOf(table).ToOffset(table));
+  }
   touchedTables.clear();
 }
 

@@ -55,6 +55,12 @@ class CImdbInstance {
   int AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_t* error);
   void ReleaseWriteLocks();
   void ReleaseReadLocks();
+  // Gives up the locks that processes which no longer run hold on the table,
+  // as an abandoned mutex is given up: its write owner, and the read locks
+  // that the reader list names for them. True when any went.
+  bool ReleaseAbandonedLocks(CImdbTable* table);
+  // Whether an instance of a running process holds a lock on the table.
+  bool TableInUse(CImdbTable* table);
   // Enters the tables into the touched list, each once.
   void Touch(std::span<CImdbTable* const> tables);
   // Gives up every lock this instance holds, by the write flag.
@@ -108,6 +114,9 @@ class CImdbInstance {
   // After a start with nobody else attached: nothing that dead processes
   // held is in use, so their locks and their private tables' catalog rows go.
   void ClearLeftovers();
+  // After attaching: the catalog rows of the private tables of processes that
+  // no longer run go, as their tables went with them.
+  void RemoveEndedProcessRows();
 
   // Rows.
   uint8_t* FirstRow(const CImdbTable* table);
@@ -190,6 +199,9 @@ class CImdbInstance {
 
   uint32_t id_ = 0;
 };
+
+// Whether the process of a write owner or reader still runs.
+bool ImdbOwnerRuns(uint32_t owner);
 
 // Instances alive in this process, for the release of their locks when the
 // process closes its database.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imdb/storage/reader_list.h"
 #include "platform/os/native_path.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -102,8 +103,12 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         objectFd_ = fd;
         const int attached = Attach();
-        if (attached != 0) Release();
-        return attached;
+        if (attached != 0) {
+          Release();
+          return attached;
+        }
+        CImdbReaderList::Process().Open(fullName, false);
+        return 0;
       }
       // Nobody alive is attached: what the name holds is left over.
       ::shm_unlink(objectName_.c_str());
@@ -129,6 +134,7 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
       return created;
     }
     LockObject(objectFd_, LOCK_SH);
+    CImdbReaderList::Process().Open(fullName, true);
     return 0;
   }
   return 15;
@@ -225,6 +231,7 @@ void CImdbStore::Close() {
   const uint32_t used = header->breakOffset;
   wasLast_ = ::flock(objectFd_, LOCK_EX | LOCK_NB) == 0;
   if (wasLast_) header->openCount = 0;
+  CImdbReaderList::Process().Close(wasLast_);
   ForgetShadow();
   ::munmap(Base(), mapped_);
   SetImage(nullptr);

@@ -66,7 +66,7 @@ class ChangeStepTest : public test::StepTest {
 TEST_F(ChangeStepTest, InsertConvertsValuesAndChecksLengthsAndNotNull) {
   ASSERT_EQ(Insert({Into(Real(7.9), 1), Into(Text("abc"), 2), Into(Bool(true), 3)}), 1) << error_;
   ASSERT_EQ(Insert({Into(Int(2), 1)}), 1) << error_;
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 7 abc true", "2 2 NULL false"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 7 abc true", "2 2 NULL NULL"}));
   EXPECT_EQ(Insert({Into(Int(3), 1), Into(Text("toolong"), 2)}), 0);
   EXPECT_EQ(error_, 521u);
   EXPECT_EQ(Insert({Into(Text("x"), 2)}), 0);
@@ -85,14 +85,14 @@ TEST_F(ChangeStepTest, UpdateWithFixedAndPerRowValues) {
   fixed.Op(kOpUpdateRows).Stop();
   ASSERT_EQ(Run(fixed), 1) << error_;
   EXPECT_EQ(engine_.GetAffectedRows(), 2u);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 1 s false", "2 2 NULL true", "3 3 NULL true"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 1 s NULL", "2 2 NULL true", "3 3 NULL true"}));
   // update ct set a = a * 10 + id
   StepList each;
   From(each).Op(kOpUpdateRowsEach);
   each.Push(Target(1)).Push(Target(1)).Push(Int(10)).Op(kOpMul).Push(Target(0)).Op(kOpAdd).Op(kOpSetColumn).Stop();
   each.Stop();
   ASSERT_EQ(Run(each), 1) << error_;
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 11 s false", "2 22 NULL true", "3 33 NULL true"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 11 s NULL", "2 22 NULL true", "3 33 NULL true"}));
   // Setting a counter or NULL into a NOT NULL column fails.
   StepList counter;
   From(counter).Push(Target(0)).Push(Int(5)).Op(kOpSetColumn).Op(kOpUpdateRows).Stop();
@@ -133,7 +133,7 @@ TEST_F(ChangeStepTest, InsertSelectChecksColumnsAndAssignsCounters) {
   copy.PushWord(0).Push(Target(2)).Push(Target(1)).Push(Target(0)).Push(select({0, 1, 2})).Op(kOpInsertSelect).Stop();
   ASSERT_EQ(Run(copy), 1) << error_;
   EXPECT_EQ(engine_.GetAffectedRows(), 2u);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 5 q false", "2 6 q false", "3 5 q false", "4 6 q false"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1 5 q NULL", "2 6 q NULL", "3 5 q NULL", "4 6 q NULL"}));
   StepList tooFew;
   tooFew.PushWord(0).Push(Target(1)).Push(select({1, 2})).Op(kOpInsertSelect).Stop();
   EXPECT_EQ(Run(tooFew), 0);
