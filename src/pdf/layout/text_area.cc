@@ -1,7 +1,9 @@
 #include "pdf/layout/text_area.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "pdf/document/pdf_document.h"
@@ -54,6 +56,37 @@ class SavedFontState {
   float word_spacing_;
 };
 
+// Widths and heights beyond this are held at it: no page is that large, and
+// sums of a few of them stay within 32 bits.
+constexpr int kMaxTwips = 1 << 28;
+
+int SaturatedTwips(double value) {
+  if (!(value > -kMaxTwips)) return value != value ? 0 : -kMaxTwips;
+  return value < kMaxTwips ? static_cast<int>(value) : kMaxTwips;
+}
+
+uint64_t NewTabRevision() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+// Where a stop at `position` goes: behind the stops at the same position.
+std::vector<TabStop>::iterator StopAfter(std::vector<TabStop>& stops, int position) {
+  return std::upper_bound(stops.begin(), stops.end(), position,
+                          [](int p, const TabStop& stop) { return p < stop.position; });
+}
+
+// The last stop of that kind at that position, the end when none.
+std::vector<TabStop>::iterator LastStopAt(std::vector<TabStop>& stops, TabKind kind, int position) {
+  auto at = StopAfter(stops, position);
+  while (at != stops.begin()) {
+    --at;
+    if (at->position != position) break;
+    if (at->kind == kind) return at;
+  }
+  return stops.end();
+}
+
 }  // namespace
 
 bool TextLine::IsBlank() const {
@@ -66,6 +99,10 @@ int TextParagraph::LinesHeight() const {
   int sum = 0;
   for (const TextLine& line : lines) sum += line.height;
   return sum;
+}
+
+bool TextParagraph::HoldsTab() const {
+  return std::any_of(lines.begin(), lines.end(), [](const TextLine& line) { return line.tab_index >= 0; });
 }
 
 TabStop TextParagraph::GetTabStop(int index) const {
@@ -214,6 +251,7 @@ TextParagraph CPdfTextArea::MakeParagraph() const {
   paragraph.default_tab_interval = default_tab_interval_;
   paragraph.decimal_character = decimal_character_;
   paragraph.tab_stops = tab_stops_;
+  paragraph.tab_revision = tab_revision_;
   paragraph.lines.push_back(MakeLine(extra_line_spacing_));
   paragraph.RecomputeHeight();
   return paragraph;
@@ -416,19 +454,100 @@ void CPdfTextArea::AppendGap(TextLine& line, int width) {
   AppendRun(line, std::move(run));
 }
 
+namespace {
+
+// What GetTextWidth makes of the advances of a text summed in order.
+float AsTextWidth(double sum) { return static_cast<float>(sum * 100.0 / 100.0); }
+
+bool HoldsTabRun(const TextLine& line) {
+  return std::any_of(line.runs.begin(), line.runs.end(), [](const TextRun& run) { return run.tab_index >= 0; });
+}
+
+// A word measured from a place on: each character once for each line that
+// it is tried on, however long the word is.
+class WordMeter {
+ public:
+  WordMeter(const PdfText& word, const CPdfFont& font, float size)
+      : word_(word), font_(font), size_(size), wide_(word.GetKind() == TextKind::kWide) {
+    visible_end_ = word.GetLength();
+    while (visible_end_ > 0 && word.CodeAt(visible_end_ - 1) == 32) --visible_end_;
+  }
+
+  [[nodiscard]] double Advance(size_t i) const { return font_.GetWidthUnits(word_.CodeAt(i), wide_) * size_ / 1000.0; }
+  [[nodiscard]] bool OnlySpacesFrom(size_t from) const { return from >= visible_end_; }
+
+  struct Width {
+    bool known = false;  // false: wider than the limit asked for
+    float full = 0;      // as GetTextWidth measures the rest
+    float visible = 0;   // without its trailing spaces
+  };
+  // The rest of the word from `from`, when its visible part is not wider
+  // than `limit`.
+  [[nodiscard]] Width Measure(size_t from, double limit) const {
+    double sum = 0;
+    size_t i = from;
+    for (; i < visible_end_; ++i) {
+      sum += Advance(i);
+      if (sum > limit) return {};
+    }
+    for (; i < word_.GetLength(); ++i) sum += Advance(i);
+    Width width{true, AsTextWidth(sum), 0};
+    width.visible = width.full - TrailingWidth(from);
+    return width;
+  }
+
+ private:
+  [[nodiscard]] float TrailingWidth(size_t from) const {
+    const size_t spaces = std::max(from, visible_end_);
+    if (spaces >= word_.GetLength()) return 0;
+    if (trailing_from_ != spaces) {
+      PdfText tail;
+      word_.Substring(tail, spaces, word_.GetLength() - spaces);
+      trailing_ = font_.GetTrailingSpaceWidth(tail, size_, 0, 0, 100);
+      trailing_from_ = spaces;
+    }
+    return trailing_;
+  }
+
+  const PdfText& word_;
+  const CPdfFont& font_;
+  float size_;
+  bool wide_;
+  size_t visible_end_;
+  mutable size_t trailing_from_ = static_cast<size_t>(-1);
+  mutable float trailing_ = 0;
+};
+
+}  // namespace
+
 int CPdfTextArea::AddWord(PdfText word) {
   CPdfFont* font = CurrentFont();
   const float size = document_->GetFontSizeTwips();
-  PdfText rest = std::move(word);
+  const size_t length = word.GetLength();
+  const WordMeter meter(word, *font, size);
+  size_t from = 0;  // what the lines before took of the word
   std::vector<ExclusionZone> zones;
-  while (!rest.IsEmpty()) {
+  while (from < length) {
     TextParagraph& paragraph = LastParagraph();
     const size_t line_index = paragraph.lines.size() - 1;
     TextLine& line = paragraph.lines.back();
     int available = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
     const int end = LineEnd(paragraph, line_index);
-    const float full = font->GetTextWidth(rest, size, 0, 0, 100);
-    const float visible = full - font->GetTrailingSpaceWidth(rest, size, 0, 0, 100);
+    const bool only_spaces = meter.OnlySpacesFrom(from);
+    // Without a tab on the line the word ends at the line's end plus its
+    // width, so no more of it need be measured than the widest line holds.
+    // Text behind a tab stop may grow to the left: it is measured whole.
+    double limit = std::numeric_limits<double>::infinity();
+    if (!only_spaces && !HoldsTabRun(line)) {
+      const double room = static_cast<double>(std::max(available, GetTextWidth())) - end;
+      limit = (std::max(room, 0.0) + 2) * 1.000001 + 2;
+    }
+    const WordMeter::Width measured = meter.Measure(from, limit);
+    // Wider than any right edge below: it fits nowhere on this line.
+    const auto ends_within = [&](int right) {
+      return only_spaces ||
+             (measured.known && LineEnd(paragraph, line_index, nullptr, SaturatedTwips(measured.visible)) <= right);
+    };
     if (!placed_objects_.empty()) {
       zones.clear();
       const int block_bottom = LineZones(paragraph, line_index, zones);
@@ -445,9 +564,7 @@ int CPdfTextArea::AddWord(PdfText word) {
         const auto next =
             std::find_if(zones.begin(), zones.end(), [&](const ExclusionZone& zone) { return zone.left >= end; });
         const int segment_right = next != zones.end() ? next->left : available;
-        const bool fits_here =
-            LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= segment_right || rest.IsAllSpaces();
-        if (!fits_here) {
+        if (!ends_within(segment_right)) {
           if (next != zones.end() && next->right < available) {
             AppendGap(line, next->right - end);
           } else if (!line.IsBlank()) {
@@ -467,40 +584,40 @@ int CPdfTextArea::AddWord(PdfText word) {
         available = segment_right;
       }
     }
-    // Text behind a right, centred or decimal stop grows to the left, so the
-    // test places the word first.
-    const bool fits =
-        LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= available || rest.IsAllSpaces();
+    const bool fits = ends_within(available);
     PdfText piece;
+    float width = 0;
     if (fits) {
-      piece = std::move(rest);
-      rest = PdfText();
+      if (from == 0) {
+        piece = std::move(word);
+      } else {
+        word.Substring(piece, from, length - from);
+      }
+      from = length;
+      width = measured.full;
     } else if (line.HasWidth() || !line.IsBlank()) {
       StartLine(paragraph);
       continue;
     } else {
       // The word alone is wider than the line: take what fits, and always
       // at least one character so that the text goes on.
-      const size_t length = rest.GetLength();
       size_t n = 0;
       double sum = end;
-      while (n < length) {
-        PdfText one;
-        rest.Substring(one, n, 1);
-        const double w = font->GetTextWidth(one, size, 0, 0, 100);
+      while (from + n < length) {
+        const double w = AsTextWidth(meter.Advance(from + n));
         if (sum + w > available) break;
         sum += w;
         ++n;
       }
       n = std::max<size_t>(n, 1);
-      rest.Substring(piece, 0, n);
-      PdfText tail;
-      if (n < length) rest.Substring(tail, n, length - n);
-      rest = n < length ? std::move(tail) : PdfText();
+      double exact = 0;
+      for (size_t i = from; i < from + n; ++i) exact += meter.Advance(i);
+      width = AsTextWidth(exact);
+      word.Substring(piece, from, n);
+      from += n;
     }
-    const float width = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
     AddTextRun(line, std::move(piece), width, font);
-    if (!rest.IsEmpty()) StartLine(LastParagraph());
+    if (from < length) StartLine(LastParagraph());
   }
   return 1;
 }
@@ -764,13 +881,55 @@ int CPdfTextArea::SetLineSpacing(int extra) {
   return 1;
 }
 
+void CPdfTextArea::TakeTabStops(TextParagraph& paragraph) {
+  paragraph.tab_stops = tab_stops_;
+  paragraph.tab_revision = tab_revision_;
+}
+
+void CPdfTextArea::ReplayLastParagraph() {
+  TextParagraph& paragraph = LastParagraph();
+  if (paragraph.lines.front().runs.empty()) return;
+  const TextParagraph stored = std::move(paragraph);
+  content_height_ -= stored.height;
+  paragraphs_.pop_back();
+  SavedFontState saved(document_);
+  ReplayParagraph(stored, true);
+}
+
+// One stop costs a search and a move of the stops behind it, in the area and
+// in a last paragraph that holds the same stops.
 int CPdfTextArea::AddTabStop(TabKind kind, int position) {
   if (position < 0) return 0;
   const TabStop stop{kind, position};
-  const auto at = std::upper_bound(tab_stops_.begin(), tab_stops_.end(), position,
-                                   [](int p, const TabStop& s) { return p < s.position; });
-  tab_stops_.insert(at, stop);
-  return SetTabStops(tab_stops_.data(), static_cast<int>(tab_stops_.size()));
+  TextParagraph& paragraph = LastParagraph();
+  const bool in_step = paragraph.tab_revision == tab_revision_;
+  tab_stops_.insert(StopAfter(tab_stops_, position), stop);
+  tab_revision_ = NewTabRevision();
+  if (in_step) {
+    paragraph.tab_stops.insert(StopAfter(paragraph.tab_stops, position), stop);
+    paragraph.tab_revision = tab_revision_;
+  } else {
+    TakeTabStops(paragraph);
+  }
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
+  return 1;
+}
+
+int CPdfTextArea::RemoveTabStop(TabKind kind, int position) {
+  const auto found = LastStopAt(tab_stops_, kind, position);
+  if (found == tab_stops_.end()) return 0;
+  TextParagraph& paragraph = LastParagraph();
+  const bool in_step = paragraph.tab_revision == tab_revision_;
+  tab_stops_.erase(found);
+  tab_revision_ = NewTabRevision();
+  if (in_step) {
+    paragraph.tab_stops.erase(LastStopAt(paragraph.tab_stops, kind, position));
+    paragraph.tab_revision = tab_revision_;
+  } else {
+    TakeTabStops(paragraph);
+  }
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
+  return 1;
 }
 
 int CPdfTextArea::SetTabStops(const TabStop* stops, int count) {
@@ -779,15 +938,10 @@ int CPdfTextArea::SetTabStops(const TabStop* stops, int count) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
   tab_stops_ = std::move(sorted);
+  tab_revision_ = tab_stops_.empty() ? 0 : NewTabRevision();
   TextParagraph& paragraph = LastParagraph();
-  paragraph.tab_stops = tab_stops_;
-  if (!paragraph.lines.front().runs.empty()) {
-    const TextParagraph stored = std::move(paragraph);
-    content_height_ -= stored.height;
-    paragraphs_.pop_back();
-    SavedFontState saved(document_);
-    ReplayParagraph(stored, true);
-  }
+  TakeTabStops(paragraph);
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
   return 1;
 }
 
@@ -798,13 +952,7 @@ int CPdfTextArea::SetDefaultTabs(int interval, char decimal_character) {
   if (paragraph.default_tab_interval == interval && paragraph.decimal_character == decimal_character) return 1;
   paragraph.default_tab_interval = interval;
   paragraph.decimal_character = decimal_character;
-  if (!paragraph.lines.front().runs.empty()) {
-    const TextParagraph stored = std::move(paragraph);
-    content_height_ -= stored.height;
-    paragraphs_.pop_back();
-    SavedFontState saved(document_);
-    ReplayParagraph(stored, true);
-  }
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
   return 1;
 }
 
@@ -856,6 +1004,7 @@ void CPdfTextArea::CopyAreaFrom(const CPdfTextArea& other) {
   default_tab_interval_ = other.default_tab_interval_;
   decimal_character_ = other.decimal_character_;
   tab_stops_ = other.tab_stops_;
+  tab_revision_ = other.tab_revision_;
 }
 
 void CPdfTextArea::CopyContentFrom(const CPdfTextArea& other) {
@@ -1283,6 +1432,7 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
   default_tab_interval_ = paragraph.default_tab_interval;
   decimal_character_ = paragraph.decimal_character;
   tab_stops_ = paragraph.tab_stops;
+  tab_revision_ = paragraph.tab_revision;
   if (start_new || paragraphs_.empty()) {
     StartParagraph();
   } else {
@@ -1291,6 +1441,7 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
     last.format = paragraph.format;
     last.alignment = paragraph.alignment;
     last.tab_stops = paragraph.tab_stops;
+    last.tab_revision = paragraph.tab_revision;
     last.RecomputeHeight();
     content_height_ += last.height - old_height;
   }
@@ -1320,6 +1471,7 @@ int CPdfTextArea::Reflow() {
   const Alignment alignment = alignment_;
   const int extra = extra_line_spacing_;
   const std::vector<TabStop> stops = tab_stops_;
+  const uint64_t tab_revision = tab_revision_;
   const CPdfColor color = text_color_;
   SlidingVector<TextParagraph> stored = std::move(paragraphs_);
   paragraphs_.clear();
@@ -1330,6 +1482,7 @@ int CPdfTextArea::Reflow() {
   alignment_ = alignment;
   extra_line_spacing_ = extra;
   tab_stops_ = stops;
+  tab_revision_ = tab_revision;
   text_color_ = color;
   reflowing_ = 0;
   return 1;
@@ -1374,6 +1527,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
     head.alignment = split.alignment;
     head.extra_line_spacing = split.extra_line_spacing;
     head.tab_stops = split.tab_stops;
+    head.tab_revision = split.tab_revision;
     head.default_tab_interval = split.default_tab_interval;
     head.decimal_character = split.decimal_character;
     head.continued = split.continued;

@@ -113,6 +113,7 @@ struct TextParagraph {
   int height = 0;
   int extra_line_spacing = 0;
   std::vector<TabStop> tab_stops;
+  uint64_t tab_revision = 0;  // travels with the stops: see CPdfTextArea::GetTabRevision
   int default_tab_interval = 0;
   char decimal_character = ',';
   SlidingVector<TextLine> lines;
@@ -127,6 +128,8 @@ struct TextParagraph {
   void RecomputeHeight() { height = SpaceBefore() + format.space_after + LinesHeight(); }
   // Stop i: a defined stop, or a default stop behind the defined ones.
   [[nodiscard]] TabStop GetTabStop(int index) const;
+  // A tab stands on one of its lines, so its stops shape the layout.
+  [[nodiscard]] bool HoldsTab() const;
 };
 
 }  // namespace vexo::pdf

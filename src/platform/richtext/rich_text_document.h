@@ -47,6 +47,9 @@ struct ParaFormat {
   bool widow_control = true;
   bool page_break_before = false;
   std::vector<TabStop> tabs;
+  // Names the stops: whoever changes them gives a number not used before,
+  // so that equal numbers mean equal stops. A copy keeps the number.
+  uint64_t tabs_revision = 0;
   int32_t style = 0;
 };
 
