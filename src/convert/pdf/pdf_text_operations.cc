@@ -32,9 +32,34 @@ bool CPdfConvertWorker::Reflow(const pdf::CPdfTextArea& target) {
   return active != nullptr && active->FlowPages(target.GetPageNumber()) != 0;
 }
 
+namespace {
+
+bool HasVisibleCharacter(const pdf::PdfText& text) {
+  for (size_t i = 0; i < text.GetLength(); ++i) {
+    const uint32_t code = text.CodeAt(i);
+    if (code != 0 && code != 9 && code != 10 && code != 13 && code != 32) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CPdfConvertWorker::IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const {
+  // The body of a page writes a line only when its baseline lies within the
+  // body, and hands on to the next page what does not fit: a line of the
+  // current font that is higher than the body would be set on no page.
+  if (GetTargetMode() > 2 || target.GetKind() != pdf::AreaKind::kText) return true;
+  const pdf::CPdfDocument* active = ActiveTarget();
+  if (active == nullptr || !HasVisibleCharacter(text)) return true;
+  const int64_t above_baseline = static_cast<int64_t>(active->GetLineHeight()) + active->GetDescentAtSize() +
+                                 target.GetParagraphs().back().extra_line_spacing;
+  return above_baseline <= target.GetTextHeight();
+}
+
 bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
+  if (!IsSettable(*target, text)) return false;
   if (target->AddText(text) == 0) return false;
   return Reflow(*target);
 }

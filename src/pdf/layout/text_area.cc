@@ -56,13 +56,9 @@ class SavedFontState {
   float word_spacing_;
 };
 
-// Widths and heights beyond this are held at it: no page is that large, and
-// sums of a few of them stay within 32 bits.
-constexpr int kMaxTwips = 1 << 28;
-
 int SaturatedTwips(double value) {
-  if (!(value > -kMaxTwips)) return value != value ? 0 : -kMaxTwips;
-  return value < kMaxTwips ? static_cast<int>(value) : kMaxTwips;
+  if (!(value > -kMaxLayoutTwips)) return value != value ? 0 : -kMaxLayoutTwips;
+  return value < kMaxLayoutTwips ? static_cast<int>(value) : kMaxLayoutTwips;
 }
 
 uint64_t NewTabRevision() {
@@ -95,8 +91,8 @@ bool TextLine::IsBlank() const {
   });
 }
 
-int TextParagraph::LinesHeight() const {
-  int sum = 0;
+int64_t TextParagraph::LinesHeight() const {
+  int64_t sum = 0;
   for (const TextLine& line : lines) sum += line.height;
   return sum;
 }
@@ -236,9 +232,11 @@ int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bott
 TextLine CPdfTextArea::MakeLine(int extra_spacing) const {
   TextLine line;
   if (document_ != nullptr) {
-    line.height = static_cast<int>(std::max(0L, document_->GetLineHeight())) + extra_spacing;
-    line.ascent = static_cast<int>(std::max(0L, document_->GetAscentAtSize()));
-    line.descent = static_cast<int>(document_->GetCurrentFont() ? document_->GetDescentAtSize() : 0);
+    const double height = static_cast<double>(std::max(0L, document_->GetLineHeight()));
+    line.height = SaturatedTwips(SaturatedTwips(height) + static_cast<double>(extra_spacing));
+    line.ascent = SaturatedTwips(static_cast<double>(std::max(0L, document_->GetAscentAtSize())));
+    line.descent =
+        SaturatedTwips(document_->GetCurrentFont() ? static_cast<double>(document_->GetDescentAtSize()) : 0.0);
   }
   return line;
 }
@@ -282,7 +280,7 @@ void CPdfTextArea::AppendRun(TextLine& line, TextRun run) {
     int ascent = run.height;
     if (run.image_index < 0 && run.object_id < 0 && !run.band) {
       const CPdfFont* font = document_->GetFont(run.font_index);
-      descent = font ? static_cast<int>(font->GetDescentAt(run.font_size)) : 0;
+      descent = font ? SaturatedTwips(static_cast<double>(font->GetDescentAt(run.font_size))) : 0;
       ascent = run.height + descent;
     }
     if (line.HasWidth()) {
@@ -298,12 +296,12 @@ void CPdfTextArea::AppendRun(TextLine& line, TextRun run) {
         line.descent = new_descent;
       }
     } else {
-      line.height = run.height + paragraph.extra_line_spacing;
+      line.height = SaturatedTwips(static_cast<double>(run.height) + paragraph.extra_line_spacing);
       line.ascent = ascent;
       line.descent = descent;
     }
   }
-  line.width += run.width;
+  line.width = SaturatedTwips(static_cast<double>(line.width) + run.width);
   line.runs.push_back(std::move(run));
   paragraph.height += line.height - old_height;
   content_height_ += line.height - old_height;
@@ -632,10 +630,10 @@ void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdf
   if (joins) {
     last->text.Append(piece);
     last->exact_width += width;
-    const int new_width = static_cast<int>(last->exact_width);
+    const int new_width = SaturatedTwips(last->exact_width);
     const int grow = new_width - last->width;
     last->width = new_width;
-    line.width += grow;
+    line.width = SaturatedTwips(static_cast<double>(line.width) + grow);
     paragraph.widest_line = std::max(paragraph.widest_line, line.width);
     content_width_ = std::max(content_width_, line.width);
     return;
@@ -645,8 +643,8 @@ void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdf
   run.font_index = document_->GetCurrentFontIndex();
   run.font_size = size;
   run.exact_width = width;
-  run.width = static_cast<int>(width);
-  run.height = static_cast<int>(font->GetLeading(size));
+  run.width = SaturatedTwips(width);
+  run.height = SaturatedTwips(static_cast<double>(font->GetLeading(size)));
   run.text = std::move(piece);
   AppendRun(line, std::move(run));
 }
@@ -655,6 +653,8 @@ int CPdfTextArea::AddText(const PdfText& text) {
   if (document_ == nullptr || paragraphs_.empty()) return 0;
   if (AvailableWidth(LastParagraph()) < 0) return 0;
   if (CurrentFont() == nullptr) return 0;
+  // A font whose lines no page can hold sets nothing.
+  if (!std::isfinite(document_->GetFontSizeTwips()) || document_->GetLineHeight() > kMaxLayoutTwips) return 0;
   // Words are taken from the text as stretches, not character by character.
   PdfText word;
   size_t from = 0;  // the stretch of the text that the word has not taken yet
@@ -836,7 +836,7 @@ int CPdfTextArea::SetParagraphFormat(int left_indent, int space_before, int righ
   if (paragraph.format == format) return 1;
   const bool sideways = paragraph.format.left_indent != left_indent || paragraph.format.right_indent != right_indent ||
                         paragraph.format.first_line_indent != first_line_indent;
-  const int old_height = paragraph.height;
+  const int64_t old_height = paragraph.height;
   paragraph.format = format;
   paragraph.RecomputeHeight();
   content_height_ += paragraph.height - old_height;
@@ -1289,10 +1289,14 @@ bool CPdfTextArea::StartsWithTable(int id) const {
 
 // ---- Measuring ----
 
+int CPdfTextArea::GetContentHeight() const {
+  return static_cast<int>(std::clamp<int64_t>(content_height_, INT32_MIN, INT32_MAX));
+}
+
 int CPdfTextArea::GetContentSize(int* width, int* height) const {
   if (paragraphs_.empty()) return 0;
   if (width) *width = content_width_;
-  if (height) *height = content_height_;
+  if (height) *height = GetContentHeight();
   return 1;
 }
 
@@ -1437,7 +1441,7 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
     StartParagraph();
   } else {
     TextParagraph& last = LastParagraph();
-    const int old_height = last.height;
+    const int64_t old_height = last.height;
     last.format = paragraph.format;
     last.alignment = paragraph.alignment;
     last.tab_stops = paragraph.tab_stops;
@@ -1451,7 +1455,7 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
   target.widow_control = paragraph.widow_control;
   target.page_break_before = paragraph.page_break_before;
   if (paragraph.continued && !target.continued) {
-    const int old_height = target.height;
+    const int64_t old_height = target.height;
     target.continued = true;
     target.RecomputeHeight();
     content_height_ += target.height - old_height;
@@ -1511,16 +1515,16 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   // part that stays, however long the rest is.
   SlidingVector<TextParagraph> moved = std::move(paragraphs_);
   paragraphs_.clear();
-  const int old_content = content_height_;
-  int staying = 0;
+  const int64_t old_content = content_height_;
+  int64_t staying = 0;
   for (size_t i = 0; i < paragraph_index; ++i) {
     staying += moved.front().height;
     paragraphs_.push_back(std::move(moved.front()));
     moved.pop_front();
   }
   TextParagraph& split = moved.front();
-  const int split_old_height = split.height;
-  int split_new_height = split_old_height;
+  const int64_t split_old_height = split.height;
+  int64_t split_new_height = split_old_height;
   if (line_index > 0 || run_index > 0) {
     TextParagraph head;
     head.format = split.format;
@@ -1535,7 +1539,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
     head.keep_together = split.keep_together;
     head.widow_control = split.widow_control;
     const int old_space_before = split.SpaceBefore();
-    int head_lines_height = 0;
+    int64_t head_lines_height = 0;
     for (size_t i = 0; i < line_index; ++i) {
       head_lines_height += split.lines.front().height;
       head.lines.push_back(std::move(split.lines.front()));
@@ -1572,13 +1576,13 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   // What the next area held already follows the moved content.
   SlidingVector<TextParagraph> set_aside;
   if (!next.IsEmpty()) set_aside = std::move(next.paragraphs_);
-  const int set_aside_height = set_aside.empty() ? 0 : next.content_height_;
+  const int64_t set_aside_height = set_aside.empty() ? 0 : next.content_height_;
   const int moved_width = next.content_width_;
   next.paragraphs_ = std::move(moved);
   for (TextParagraph& paragraph : set_aside) next.paragraphs_.push_back(std::move(paragraph));
   // Heights of the moved part, known without walking it.
-  const int head_height = line_index > 0 || run_index > 0 ? paragraphs_.back().height : 0;
-  const int whole_before = staying - head_height;
+  const int64_t head_height = line_index > 0 || run_index > 0 ? paragraphs_.back().height : 0;
+  const int64_t whole_before = staying - head_height;
   next.content_height_ = old_content - whole_before - split_old_height + split_new_height + set_aside_height;
   next.content_width_ = std::max(content_width_, moved_width);
   next.page_marker_flag_ |= page_marker_flag_;
@@ -1970,9 +1974,14 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
 void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables) {
   const int text_height = GetTextHeight();
   int offset = 0;
-  if (vertical_alignment_ == VerticalAlignment::kMiddle) offset = std::max(0, (text_height - content_height_) / 2);
-  if (vertical_alignment_ == VerticalAlignment::kBottom) offset = std::max(0, text_height - content_height_);
-  int y = GetTextTop();
+  if (vertical_alignment_ == VerticalAlignment::kMiddle) {
+    offset = static_cast<int>(std::max<int64_t>(0, (text_height - content_height_) / 2));
+  }
+  if (vertical_alignment_ == VerticalAlignment::kBottom) {
+    offset = static_cast<int>(std::max<int64_t>(0, text_height - content_height_));
+  }
+  // Lines far below the area add up beyond 32 bits; none of them is written.
+  int64_t y = GetTextTop();
   BeginText(context);
   for (const TextParagraph& paragraph : paragraphs_) {
     y -= paragraph.SpaceBefore();
@@ -1980,9 +1989,12 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
     bool spaced = false;
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
       const TextLine& line = paragraph.lines[l];
-      const int baseline = y - line.descent - line.height;
+      const int64_t baseline = y - line.descent - line.height;
       for (const TextRun& run : line.runs) {
-        if (run.object_id >= 0) tables.push_back({run.object_id, run.table_part, y, run.table_offset});
+        if (run.object_id >= 0) {
+          tables.push_back({run.object_id, run.table_part, static_cast<int>(std::max<int64_t>(y, -kMaxLayoutTwips)),
+                            run.table_offset});
+        }
       }
       const int indent = paragraph.FirstLineIndent(l);
       int width = LineEnd(paragraph, l);
@@ -2040,7 +2052,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           spaced = spacing > 0;
         }
       }
-      if (baseline >= GetTextBottom()) WriteLine(context, paragraph, l, x, baseline - offset);
+      if (baseline >= GetTextBottom()) WriteLine(context, paragraph, l, x, static_cast<int>(baseline) - offset);
       y = baseline + line.descent;
     }
     if (spaced || context.word_spacing != 0) SetWordSpacing(context, 0);

@@ -157,7 +157,7 @@ class CPdfTextArea {
 
   // Measuring.
   int GetContentSize(int* width, int* height) const;
-  [[nodiscard]] int GetContentHeight() const { return content_height_; }
+  [[nodiscard]] int GetContentHeight() const;
   [[nodiscard]] bool IsOverflowing() const { return GetTextHeight() < content_height_; }
   [[nodiscard]] bool IsEmpty() const;
   [[nodiscard]] bool HasPendingBreaks() const;
@@ -276,7 +276,7 @@ class CPdfTextArea {
   int field_flag_ = 0;
   int reflowing_ = 0;
   int content_width_ = 0;
-  int content_height_ = 0;
+  int64_t content_height_ = 0;
   int default_tab_interval_;
   char decimal_character_;
   std::vector<TabStop> tab_stops_;

@@ -11,6 +11,10 @@
 
 namespace vexo::pdf {
 
+// A width or height of the layout is held at most this far from 0: far
+// beyond any page, and a sum of a few of them stays within 32 bits.
+inline constexpr int kMaxLayoutTwips = 1 << 28;
+
 // Horizontal alignment of a paragraph.
 enum class Alignment : int16_t { kLeft = 0, kCentre = 1, kRight = 2, kJustified = 3 };
 // Vertical alignment of an area's content.
@@ -110,7 +114,7 @@ struct TextParagraph {
   ParagraphFormat format;
   Alignment alignment = Alignment::kLeft;
   int widest_line = 0;
-  int height = 0;
+  int64_t height = 0;  // the lines of a long text may add up beyond 32 bits
   int extra_line_spacing = 0;
   std::vector<TabStop> tab_stops;
   uint64_t tab_revision = 0;  // travels with the stops: see CPdfTextArea::GetTabRevision
@@ -118,7 +122,7 @@ struct TextParagraph {
   char decimal_character = ',';
   SlidingVector<TextLine> lines;
 
-  [[nodiscard]] int LinesHeight() const;
+  [[nodiscard]] int64_t LinesHeight() const;
   [[nodiscard]] int SpaceBefore() const { return continued ? 0 : format.space_before; }
   [[nodiscard]] int FirstLineIndent(size_t line) const {
     return line == 0 && !continued ? format.first_line_indent : 0;
