@@ -128,7 +128,7 @@ struct TabModel {
   }
 };
 
-bool SameStops(const std::vector<pdf::TabStop>& a, const std::vector<pdf::TabStop>& b) {
+bool SameStops(const pdf::TabStops& a, const std::vector<pdf::TabStop>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const pdf::TabStop& x, const pdf::TabStop& y) {
     return x.kind == y.kind && x.position == y.position;
   });

@@ -107,7 +107,7 @@ TEST(PdfLongText, AddedAndRemovedTabStopsReachTheLastParagraphAndItsTabs) {
   ASSERT_EQ(body.AddTabStop(TabKind::kCentre, 1000), 1);
   EXPECT_NE(body.GetTabRevision(), before);
   EXPECT_EQ(tab_position(), 1000);
-  const std::vector<TabStop>& stops = body.GetParagraphs().back().tab_stops;
+  const TabStops& stops = body.GetParagraphs().back().tab_stops;
   ASSERT_EQ(stops.size(), 3u);
   EXPECT_EQ(stops[0].kind, TabKind::kRight);
   EXPECT_EQ(stops[1].kind, TabKind::kCentre);

@@ -66,23 +66,6 @@ uint64_t NewTabRevision() {
   return ++last;
 }
 
-// Where a stop at `position` goes: behind the stops at the same position.
-std::vector<TabStop>::iterator StopAfter(std::vector<TabStop>& stops, int position) {
-  return std::upper_bound(stops.begin(), stops.end(), position,
-                          [](int p, const TabStop& stop) { return p < stop.position; });
-}
-
-// The last stop of that kind at that position, the end when none.
-std::vector<TabStop>::iterator LastStopAt(std::vector<TabStop>& stops, TabKind kind, int position) {
-  auto at = StopAfter(stops, position);
-  while (at != stops.begin()) {
-    --at;
-    if (at->position != position) break;
-    if (at->kind == kind) return at;
-  }
-  return stops.end();
-}
-
 }  // namespace
 
 bool TextLine::IsBlank() const {
@@ -381,9 +364,8 @@ int CPdfTextArea::NextTabStop() {
   const int end = LineEnd(paragraph, line_index);
   const int limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
   // The first stop beyond the end, found by index arithmetic for the default stops.
-  int index = 0;
   const int defined = static_cast<int>(paragraph.tab_stops.size());
-  while (index < defined && paragraph.tab_stops[index].position <= end) ++index;
+  int index = static_cast<int>(paragraph.tab_stops.IndexAfter(end));
   if (index == defined) {
     const int interval = paragraph.default_tab_interval > 0 ? paragraph.default_tab_interval : 1;
     const int q = defined > 0 ? paragraph.tab_stops.back().position / interval : 0;
@@ -896,17 +878,17 @@ void CPdfTextArea::ReplayLastParagraph() {
   ReplayParagraph(stored, true);
 }
 
-// One stop costs a search and a move of the stops behind it, in the area and
-// in a last paragraph that holds the same stops.
+// One stop goes to the area and to a last paragraph that holds the same
+// stops, without copying either's.
 int CPdfTextArea::AddTabStop(TabKind kind, int position) {
   if (position < 0) return 0;
   const TabStop stop{kind, position};
   TextParagraph& paragraph = LastParagraph();
   const bool in_step = paragraph.tab_revision == tab_revision_;
-  tab_stops_.insert(StopAfter(tab_stops_, position), stop);
+  tab_stops_.Insert(stop);
   tab_revision_ = NewTabRevision();
   if (in_step) {
-    paragraph.tab_stops.insert(StopAfter(paragraph.tab_stops, position), stop);
+    paragraph.tab_stops.Insert(stop);
     paragraph.tab_revision = tab_revision_;
   } else {
     TakeTabStops(paragraph);
@@ -916,14 +898,12 @@ int CPdfTextArea::AddTabStop(TabKind kind, int position) {
 }
 
 int CPdfTextArea::RemoveTabStop(TabKind kind, int position) {
-  const auto found = LastStopAt(tab_stops_, kind, position);
-  if (found == tab_stops_.end()) return 0;
   TextParagraph& paragraph = LastParagraph();
   const bool in_step = paragraph.tab_revision == tab_revision_;
-  tab_stops_.erase(found);
+  if (!tab_stops_.RemoveLast(kind, position)) return 0;
   tab_revision_ = NewTabRevision();
   if (in_step) {
-    paragraph.tab_stops.erase(LastStopAt(paragraph.tab_stops, kind, position));
+    paragraph.tab_stops.RemoveLast(kind, position);
     paragraph.tab_revision = tab_revision_;
   } else {
     TakeTabStops(paragraph);
@@ -933,11 +913,9 @@ int CPdfTextArea::RemoveTabStop(TabKind kind, int position) {
 }
 
 int CPdfTextArea::SetTabStops(const TabStop* stops, int count) {
-  std::vector<TabStop> sorted;
-  if (stops != nullptr && count > 0) sorted.assign(stops, stops + count);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
-  tab_stops_ = std::move(sorted);
+  std::vector<TabStop> given;
+  if (stops != nullptr && count > 0) given.assign(stops, stops + count);
+  tab_stops_ = TabStops(std::move(given));
   tab_revision_ = tab_stops_.empty() ? 0 : NewTabRevision();
   TextParagraph& paragraph = LastParagraph();
   TakeTabStops(paragraph);
@@ -1474,7 +1452,7 @@ int CPdfTextArea::Reflow() {
   const ParagraphFormat format = format_;
   const Alignment alignment = alignment_;
   const int extra = extra_line_spacing_;
-  const std::vector<TabStop> stops = tab_stops_;
+  const TabStops stops = tab_stops_;
   const uint64_t tab_revision = tab_revision_;
   const CPdfColor color = text_color_;
   SlidingVector<TextParagraph> stored = std::move(paragraphs_);

@@ -279,7 +279,7 @@ class CPdfTextArea {
   int64_t content_height_ = 0;
   int default_tab_interval_;
   char decimal_character_;
-  std::vector<TabStop> tab_stops_;
+  TabStops tab_stops_;
   uint64_t tab_revision_ = 0;  // 0 for no stops
   // The last paragraph takes the area's changed stops, laid out again when a
   // tab stands on it.

@@ -8,6 +8,7 @@
 #include "pdf/document/pdf_color.h"
 #include "pdf/document/pdf_text.h"
 #include "pdf/layout/sliding_vector.h"
+#include "pdf/layout/tab_stops.h"
 
 namespace vexo::pdf {
 
@@ -19,14 +20,8 @@ inline constexpr int kMaxLayoutTwips = 1 << 28;
 enum class Alignment : int16_t { kLeft = 0, kCentre = 1, kRight = 2, kJustified = 3 };
 // Vertical alignment of an area's content.
 enum class VerticalAlignment : int16_t { kTop = 3, kMiddle = 4, kBottom = 5 };
-enum class TabKind : int16_t { kLeft = 0, kRight = 1, kCentre = 2, kDecimal = 3 };
 // Fields that are resolved when the page is written.
 enum class PageField : int { kNone = 0, kPageNumber = 1, kPageCount = 2 };
-
-struct TabStop {
-  TabKind kind = TabKind::kLeft;
-  int32_t position = 0;  // twips from the line's start
-};
 
 // The format that a paragraph takes from its area when it is made.
 struct ParagraphFormat {
@@ -116,7 +111,7 @@ struct TextParagraph {
   int widest_line = 0;
   int64_t height = 0;  // the lines of a long text may add up beyond 32 bits
   int extra_line_spacing = 0;
-  std::vector<TabStop> tab_stops;
+  TabStops tab_stops;
   uint64_t tab_revision = 0;  // travels with the stops: see CPdfTextArea::GetTabRevision
   int default_tab_interval = 0;
   char decimal_character = ',';

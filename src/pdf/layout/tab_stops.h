@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vexo::pdf {
+
+enum class TabKind : int16_t { kLeft = 0, kRight = 1, kCentre = 2, kDecimal = 3 };
+
+struct TabStop {
+  TabKind kind = TabKind::kLeft;
+  int32_t position = 0;  // twips from the line's start
+};
+
+// The tab stops of an area or a paragraph, sorted by position, stops at one
+// position in the order they came. A stop that comes waits beside the sorted
+// ones until the stops are read, so that adding many costs one sort, not a
+// move of all the stops behind each of them.
+class TabStops {
+ public:
+  TabStops() = default;
+  // The stops of `stops`, sorted.
+  explicit TabStops(std::vector<TabStop> stops);
+
+  // Behind the stops at its position.
+  void Insert(TabStop stop);
+  // Takes back the last stop of that kind at that position; false when none.
+  bool RemoveLast(TabKind kind, int32_t position);
+  void Clear();
+
+  [[nodiscard]] size_t size() const { return sorted_.size() + waiting_.size(); }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  [[nodiscard]] const TabStop& operator[](size_t index) const { return Sorted()[index]; }
+  [[nodiscard]] const TabStop& back() const { return Sorted().back(); }
+  [[nodiscard]] std::vector<TabStop>::const_iterator begin() const { return Sorted().begin(); }
+  [[nodiscard]] std::vector<TabStop>::const_iterator end() const { return Sorted().end(); }
+  // The index of the first stop beyond `position`.
+  [[nodiscard]] size_t IndexAfter(int32_t position) const;
+
+ private:
+  const std::vector<TabStop>& Sorted() const;
+
+  mutable std::vector<TabStop> sorted_;
+  mutable std::vector<TabStop> waiting_;  // in the order they came
+};
+
+}  // namespace vexo::pdf
