@@ -1,7 +1,6 @@
 #include "pdf/layout/tab_stops.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace vexo::pdf {
 namespace {
@@ -10,27 +9,27 @@ bool ByPosition(const TabStop& a, const TabStop& b) { return a.position < b.posi
 
 }  // namespace
 
-TabStops::TabStops(std::vector<TabStop> stops) : sorted_(std::move(stops)) {
-  std::stable_sort(sorted_.begin(), sorted_.end(), ByPosition);
-}
+TabStops::TabStops(std::vector<TabStop> stops) : stops_(std::move(stops)), sorted_(0) {}
 
-void TabStops::Insert(TabStop stop) { waiting_.push_back(stop); }
+void TabStops::Insert(TabStop stop) { stops_.push_back(stop); }
 
 bool TabStops::RemoveLast(TabKind kind, int32_t position) {
   // The waiting stops stand behind the sorted ones of their position.
-  for (auto stop = waiting_.rbegin(); stop != waiting_.rend(); ++stop) {
-    if (stop->kind == kind && stop->position == position) {
-      waiting_.erase(std::next(stop).base());
+  for (size_t i = stops_.size(); i > sorted_; --i) {
+    if (stops_[i - 1].kind == kind && stops_[i - 1].position == position) {
+      stops_.erase(stops_.begin() + static_cast<std::ptrdiff_t>(i - 1));
       return true;
     }
   }
-  auto at = std::upper_bound(sorted_.begin(), sorted_.end(), position,
+  const auto sorted_end = stops_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  auto at = std::upper_bound(stops_.begin(), sorted_end, position,
                              [](int32_t p, const TabStop& stop) { return p < stop.position; });
-  while (at != sorted_.begin()) {
+  while (at != stops_.begin()) {
     --at;
     if (at->position != position) break;
     if (at->kind == kind) {
-      sorted_.erase(at);
+      stops_.erase(at);
+      --sorted_;
       return true;
     }
   }
@@ -38,8 +37,8 @@ bool TabStops::RemoveLast(TabKind kind, int32_t position) {
 }
 
 void TabStops::Clear() {
-  sorted_.clear();
-  waiting_.clear();
+  stops_.clear();
+  sorted_ = 0;
 }
 
 size_t TabStops::IndexAfter(int32_t position) const {
@@ -50,16 +49,14 @@ size_t TabStops::IndexAfter(int32_t position) const {
 }
 
 const std::vector<TabStop>& TabStops::Sorted() const {
-  if (waiting_.empty()) return sorted_;
+  if (sorted_ == stops_.size()) return stops_;
   // A stable sort keeps the order in which stops of one position came, and
   // the merge puts them behind the sorted stops of that position.
-  std::stable_sort(waiting_.begin(), waiting_.end(), ByPosition);
-  std::vector<TabStop> merged;
-  merged.reserve(sorted_.size() + waiting_.size());
-  std::merge(sorted_.begin(), sorted_.end(), waiting_.begin(), waiting_.end(), std::back_inserter(merged), ByPosition);
-  sorted_ = std::move(merged);
-  waiting_.clear();
-  return sorted_;
+  const auto middle = stops_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  std::stable_sort(middle, stops_.end(), ByPosition);
+  std::inplace_merge(stops_.begin(), middle, stops_.end(), ByPosition);
+  sorted_ = stops_.size();
+  return stops_;
 }
 
 }  // namespace vexo::pdf

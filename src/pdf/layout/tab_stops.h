@@ -29,8 +29,8 @@ class TabStops {
   bool RemoveLast(TabKind kind, int32_t position);
   void Clear();
 
-  [[nodiscard]] size_t size() const { return sorted_.size() + waiting_.size(); }
-  [[nodiscard]] bool empty() const { return size() == 0; }
+  [[nodiscard]] size_t size() const { return stops_.size(); }
+  [[nodiscard]] bool empty() const { return stops_.empty(); }
   [[nodiscard]] const TabStop& operator[](size_t index) const { return Sorted()[index]; }
   [[nodiscard]] const TabStop& back() const { return Sorted().back(); }
   [[nodiscard]] std::vector<TabStop>::const_iterator begin() const { return Sorted().begin(); }
@@ -41,8 +41,10 @@ class TabStops {
  private:
   const std::vector<TabStop>& Sorted() const;
 
-  mutable std::vector<TabStop> sorted_;
-  mutable std::vector<TabStop> waiting_;  // in the order they came
+  // The first `sorted_` are sorted; the others wait behind them in the
+  // order they came.
+  mutable std::vector<TabStop> stops_;
+  mutable size_t sorted_ = 0;
 };
 
 }  // namespace vexo::pdf
