@@ -104,6 +104,18 @@ TEST(LongText, TextInAFontHigherThanThePageIsRefusedAndWhatCameBeforeStays) {
   EXPECT_TRUE(ConvertToPdf(folder, "<font size=\"100000\">  <p><tab><font size=\"12\">after").converted);
 }
 
+// Stops and tab intervals from the markup reach any position an int holds:
+// the text behind them is laid out off the page, and what follows is set.
+TEST(LongText, TabStopsBeyondAnyPageLeaveTheTextAfterThemInPlace) {
+  test::TempFolder folder;
+  const PdfConversion result =
+      ConvertToPdf(folder,
+                   "<tabdef pos=0.02><tab pos=37000000>a<tab>b<tab>c<tab pos=37000000 align=right><tab>d"
+                   "<tab pos=37000000 align=decimal><tab>1,5<tab pos=37000000 align=center><tab>e<p>after");
+  EXPECT_TRUE(result.converted);
+  EXPECT_NE(TextOf(result.path).find("after"), std::string::npos);
+}
+
 // The stops that the text target of the PDF worker holds after each tag, as
 // clearing them and adding the style's stops one by one gives them: sorted by
 // position, equal positions in the order they came, and the stop of a "<tab "

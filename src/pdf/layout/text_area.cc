@@ -90,8 +90,9 @@ TabStop TextParagraph::GetTabStop(int index) const {
   if (index < count) return tab_stops[index];
   // An interval of 0 would put every default stop at one place.
   const int interval = default_tab_interval > 0 ? default_tab_interval : 1;
-  const int q = count > 0 ? tab_stops.back().position / interval : 0;
-  return {TabKind::kLeft, interval * (q + (index - count + 1))};
+  const int64_t q = count > 0 ? tab_stops.back().position / interval : 0;
+  const int64_t position = interval * (q + (index - count + 1));
+  return {TabKind::kLeft, static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX))};
 }
 
 CPdfTextArea::CPdfTextArea(CPdfDocument* document, int page_number, int left, int top, int bottom, int right,
@@ -303,34 +304,36 @@ int CPdfTextArea::LineRight() const { return AvailableWidth(paragraphs_.back());
 int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std::vector<int>* starts,
                           int extra) const {
   const TextLine& line = paragraph.lines[line_index];
-  const int limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
-  int x = 0;
+  // In 64 bits: a stop from the markup may lie anywhere an int reaches.
+  const int64_t limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
+  int64_t x = 0;
   const size_t count = line.runs.size();
   // `extra` is the width of text about to join the last run.
-  const auto width_of = [&](size_t j) { return line.runs[j].width + (j + 1 == count ? extra : 0); };
+  const auto width_of = [&](size_t j) -> int64_t { return line.runs[j].width + (j + 1 == count ? extra : 0); };
   if (count == 0) return extra;
   for (size_t i = 0; i < count; ++i) {
     const TextRun& run = line.runs[i];
     if (run.tab_index >= 0) {
-      int segment = 0;
+      int64_t segment = 0;
       for (size_t j = i; j < count; ++j) {
         if (j > i && line.runs[j].tab_index >= 0) break;
         segment += width_of(j);
       }
       const TabStop stop = paragraph.GetTabStop(run.tab_index);
-      int start = stop.position;
+      const int64_t position = stop.position;
+      int64_t start = position;
       switch (stop.kind) {
         case TabKind::kLeft:
           break;
         case TabKind::kRight:
-          start = std::max(stop.position - segment, x);
+          start = std::max(position - segment, x);
           break;
         case TabKind::kCentre:
-          start = stop.position - segment / 2;
+          start = position - segment / 2;
           start = start + segment > limit ? limit - segment : std::max(start, x);
           break;
         case TabKind::kDecimal: {
-          int before = 0;
+          int64_t before = 0;
           const CPdfFont* font = document_->GetFont(run.font_index);
           bool found = false;
           for (size_t j = i; j < count && !found; ++j) {
@@ -343,19 +346,19 @@ int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std
             found = n < length;
             PdfText head;
             if (n > 0) part.text.Substring(head, 0, n);
-            before += n > 0 ? static_cast<int>(font->GetTextWidth(head, part.font_size, 0, 0, 100)) : 0;
+            before += n > 0 ? SaturatedTwips(font->GetTextWidth(head, part.font_size, 0, 0, 100)) : 0;
           }
-          start = stop.position - before;
+          start = position - before;
           start = start + segment > limit ? limit - segment : std::max(start, x);
           break;
         }
       }
       x = start;
     }
-    if (starts != nullptr) starts->push_back(x);
+    if (starts != nullptr) starts->push_back(SaturatedTwips(static_cast<double>(x)));
     x += width_of(i);
   }
-  return x;
+  return SaturatedTwips(static_cast<double>(x));
 }
 
 int CPdfTextArea::NextTabStop() {
