@@ -1148,14 +1148,15 @@ int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
 
 int CPdfTextArea::RepositionObjects() {
   int result = 1;
-  int y = GetTextTop();
+  int64_t y = GetTextTop();
   for (const TextParagraph& paragraph : paragraphs_) {
     y -= paragraph.SpaceBefore();
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
         if (run.anchored_frame == nullptr) continue;
         CPdfTextArea* frame = run.anchored_frame;
-        if (Place(frame, PlacementKind::kTextArea, y, frame->GetRect().left, 0) < 0) result = 0;
+        const int top = SaturatedTwips(static_cast<double>(y));
+        if (Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0) < 0) result = 0;
       }
       y -= line.height;
     }
@@ -1790,8 +1791,8 @@ int CPdfTextArea::ResolveFields() {
         const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetPageCount();
         run.text = PdfText(std::to_string(value));
         const CPdfFont* font = document_->GetFont(run.font_index);
-        const int width = font ? static_cast<int>(font->GetTextWidth(run.text, run.font_size, 0, 0, 100)) : 0;
-        line.width += width - run.width;
+        const int width = font ? SaturatedTwips(font->GetTextWidth(run.text, run.font_size, 0, 0, 100)) : 0;
+        line.width = SaturatedTwips(static_cast<double>(line.width) + width - run.width);
         run.width = width;
         paragraph.widest_line = std::max(paragraph.widest_line, line.width);
       }
@@ -1802,15 +1803,19 @@ int CPdfTextArea::ResolveFields() {
 
 void CPdfTextArea::ResolveAnchors() {
   if (document_ == nullptr) return;
-  int y = GetTextTop();
+  // Far below the area the lines add up beyond 32 bits; a place is held at the layout's bound.
+  int64_t y = GetTextTop();
   for (const TextParagraph& paragraph : paragraphs_) {
     y -= paragraph.SpaceBefore();
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
       const TextLine& line = paragraph.lines[l];
-      int x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
+      int64_t x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
       for (const TextRun& run : line.runs) {
         x += run.width;
-        if (!run.anchor.empty()) document_->ResolveAnchor(run.anchor, GetPageNumber(), x, y);
+        if (!run.anchor.empty()) {
+          document_->ResolveAnchor(run.anchor, GetPageNumber(), SaturatedTwips(static_cast<double>(x)),
+                                   SaturatedTwips(static_cast<double>(y)));
+        }
       }
       y -= line.height;
     }
@@ -1908,7 +1913,7 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
       } else {
         ShowText(context, run.text, font);
       }
-      if (spacing > 0) advance = static_cast<int>(font->GetTextWidth(run.text, run.font_size, 0, spacing, 100));
+      if (spacing > 0) advance = SaturatedTwips(font->GetTextWidth(run.text, run.font_size, 0, spacing, 100));
       const int style = font->GetStyleFlags();
       if (run.width >= 1 && (style & (kStyleUnderline | kStyleDoubleUnderline | kStyleStrikeThrough))) {
         const float size = run.font_size;
@@ -1983,7 +1988,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
       for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
         if (!run->HasText()) continue;
         if (const CPdfFont* font = document_->GetFont(run->font_index)) {
-          width -= static_cast<int>(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
+          width -= SaturatedTwips(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
         }
         break;
       }
