@@ -202,7 +202,6 @@ uint64_t NewTabsRevision() {
 
 }  // namespace
 
-// The stops stay sorted by position, one at each: a search finds the place.
 bool CRtfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::string&, const std::string&) {
   richtext::ParaFormat& format = document_.paragraph_format();
   if (kind == kClearTabs) {
@@ -214,15 +213,7 @@ bool CRtfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::st
   if (kind == 2) tab = richtext::TabKind::kRight;
   if (kind == 3) tab = richtext::TabKind::kCenter;
   if (kind == 4) tab = richtext::TabKind::kDecimal;
-  const auto at = std::lower_bound(format.tabs.begin(), format.tabs.end(), position,
-                                   [](const richtext::TabStop& stop, int32_t p) { return stop.position < p; });
-  if (at != format.tabs.end() && at->position == position) {
-    if (at->kind == tab) return true;
-    at->kind = tab;
-  } else {
-    format.tabs.insert(at, {position, tab});
-  }
-  format.tabs_revision = NewTabsRevision();
+  if (format.tabs.Set(position, tab)) format.tabs_revision = NewTabsRevision();
   return true;
 }
 
