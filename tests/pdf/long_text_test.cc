@@ -126,5 +126,19 @@ TEST(PdfLongText, AddedAndRemovedTabStopsReachTheLastParagraphAndItsTabs) {
   EXPECT_EQ(body.GetParagraphs().back().tab_revision, body.GetTabRevision());
 }
 
+// More stops than 16 bits count: a tab still goes to the stop it reaches.
+TEST(PdfLongText, ATabBehindMoreThanThirtyTwoThousandStopsReachesItsStop) {
+  LongTextFixture fixture;
+  CPdfTextArea& body = *fixture.body;
+  for (int i = 0; i < 40000; ++i) body.AddTabStop(TabKind::kLeft, 0);
+  ASSERT_EQ(body.AddTabStop(TabKind::kRight, 2000), 1);
+  ASSERT_EQ(body.AddText("a\tb"), 3);
+  const TextParagraph& paragraph = body.GetParagraphs().back();
+  const TextLine& line = paragraph.lines.front();
+  ASSERT_EQ(line.runs.size(), 3u);
+  EXPECT_EQ(line.runs[1].tab_index, 40000);
+  EXPECT_EQ(paragraph.GetTabStop(line.runs[1].tab_index).kind, TabKind::kRight);
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -390,8 +390,8 @@ int CPdfTextArea::RegisterTab() {
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
   run.font_size = document_->GetFontSizeTwips();
-  run.tab_index = static_cast<int16_t>(index);
-  line.tab_index = static_cast<int16_t>(index);
+  run.tab_index = index;
+  line.tab_index = index;
   AppendRun(line, std::move(run));
   return 1;
 }

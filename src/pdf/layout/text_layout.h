@@ -58,7 +58,7 @@ struct TextRun {
   int table_offset = 0;  // a table's left edge from the text left; here it fills padding
   std::string anchor;
   PageField field = PageField::kNone;
-  int16_t tab_index = -1;
+  int32_t tab_index = -1;  // a paragraph may hold more stops than 16 bits count
   PdfText text;
 
   [[nodiscard]] bool HasText() const { return text.GetKind() != TextKind::kNone && !text.IsEmpty(); }
@@ -89,7 +89,7 @@ struct TextLine {
   int height = 0;
   int ascent = 0;
   int descent = 0;  // <= 0
-  int16_t tab_index = -1;
+  int32_t tab_index = -1;
   bool forced_break = false;
   std::vector<TextRun> runs;
 
