@@ -87,9 +87,9 @@ TEST(LongText, EveryCharacterOfAWordWiderThanManyLinesIsSet) {
 // written: such text fails the conversion instead of vanishing, and what
 // came before it stays.
 TEST(LongText, TextInAFontHigherThanThePageIsRefusedAndWhatCameBeforeStays) {
-  const std::vector<std::string> fonts = {"<font size=\"10000000\">Hello world",
-                                          "<font size=\"100000\">" + std::string(20000, 'x'),
-                                          "<font size=\"1000\">Hello", "<font size=\"2147483647\">Hello"};
+  const std::vector<std::string> fonts = {
+      "<font size=\"10000000\">Hello world", "<font size=\"100000\">" + std::string(20000, 'x'),
+      "<font size=\"1000\">Hello", "<font size=\"2147483647\">Hello", "<p><par spacebefore=\"300\">Hello"};
   for (const std::string& font : fonts) {
     SCOPED_TRACE(font.substr(0, 30));
     test::TempFolder folder;

@@ -47,12 +47,15 @@ bool HasVisibleCharacter(const pdf::PdfText& text) {
 bool CPdfConvertWorker::IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const {
   // The body of a page writes a line only when its baseline lies within the
   // body, and hands on to the next page what does not fit: a line of the
-  // current font that is higher than the body would be set on no page.
+  // current font that is higher than the body, with the space before it on
+  // its paragraph's first line, would be set on no page.
   if (GetTargetMode() > 2 || target.GetKind() != pdf::AreaKind::kText) return true;
   const pdf::CPdfDocument* active = ActiveTarget();
   if (active == nullptr || !HasVisibleCharacter(text)) return true;
+  const pdf::TextParagraph& paragraph = target.GetParagraphs().back();
+  const int64_t space_before = paragraph.lines.size() == 1 ? paragraph.SpaceBefore() : 0;
   const int64_t above_baseline = static_cast<int64_t>(active->GetLineHeight()) + active->GetDescentAtSize() +
-                                 target.GetParagraphs().back().extra_line_spacing;
+                                 paragraph.extra_line_spacing + space_before;
   return above_baseline <= target.GetTextHeight();
 }
 
