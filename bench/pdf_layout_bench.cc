@@ -1,12 +1,17 @@
 // Page flow: a long text added to the body of page 1, flowed over pages with
 // a footer that numbers them, and written. Two sizes show that the time
 // grows with the pages, not with their square: each page takes what fits
-// and hands the rest on without laying it out again.
+// and hands the rest on without laying it out again. Markup as a careless
+// or hostile writer makes it goes the same way: thousands of tab stops,
+// words longer than many pages, and a word wider than 2^31 twips.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "convert/pdf/pdf_convert_worker.h"
+#include "convert/rtf/rtf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/table.h"
@@ -99,6 +104,84 @@ void Table(benchmark::State& state, int rows) {
   state.counters["pages"] = static_cast<double>(made);
 }
 
+// The markup through the tag reader into the PDF worker, written.
+size_t PdfOf(const std::string& markup) {
+  vexo::CTagConvertWorker reader(nullptr);
+  vexo::CPdfConvertWorker writer(nullptr);
+  reader.Connect(&writer);
+  reader.Convert(markup, "", 6);
+  reader.Disconnect();
+  int64_t length = 0;
+  writer.GetOutputBuffer(6, nullptr, length);
+  return static_cast<size_t>(length);
+}
+
+size_t RtfOf(const std::string& markup) {
+  vexo::CTagConvertWorker reader(nullptr);
+  vexo::CRtfConvertWorker writer(nullptr);
+  reader.Connect(&writer);
+  reader.Convert(markup, "", 6);
+  reader.Disconnect();
+  return writer.GetOutputText(2).size();
+}
+
+// Stops in no order: positions that climb and fall back, a tenth of them twice.
+std::string TabStopTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) markup += "<tab pos=" + std::to_string((i * 7919) % (count / 10 + 1) + 1) + ">";
+  return markup + "a<tab>b";
+}
+
+void PdfTabStops(benchmark::State& state, int count) {
+  const std::string markup = TabStopTags(count);
+  for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
+}
+
+void RtfTabStops(benchmark::State& state, int count) {
+  const std::string markup = TabStopTags(count);
+  for (auto _ : state) benchmark::DoNotOptimize(RtfOf(markup));
+}
+
+// One word of `length` characters, without a blank: many lines, many pages.
+void LongWord(benchmark::State& state, int length) {
+  const std::string markup = std::string(static_cast<size_t>(length), 'x');
+  size_t bytes = 0;
+  for (auto _ : state) bytes = PdfOf(markup);
+  state.counters["pdf_bytes"] = static_cast<double>(bytes);
+}
+
+// The same word written as entities, and as a tag that is never closed.
+void EntityWord(benchmark::State& state, int length) {
+  std::string markup;
+  for (int i = 0; i < length; ++i) markup += i % 2 == 0 ? "&amp;" : "&gt;";
+  for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
+}
+
+void UnclosedTag(benchmark::State& state, int length) {
+  const std::string markup = "<" + std::string(static_cast<size_t>(length), 'a');
+  for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
+}
+
+// Characters of 1,000 twips on a page five metres wide: the large word is
+// 2.2 * 10^9 twips wide.
+void WideWord(benchmark::State& state, int length) {
+  const std::string markup =
+      "<document width=\"5000\" height=\"5000\"><font size=\"100\">" + std::string(static_cast<size_t>(length), 'x');
+  for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
+}
+
+BENCHMARK_CAPTURE(PdfTabStops, x, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PdfTabStops, x, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RtfTabStops, x, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RtfTabStops, x, 100000)->Name("RtfTabStops/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LongWord, x, 200000)->Name("LongWord/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LongWord, x, 2000000)->Name("LongWord/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EntityWord, x, 100000)->Name("EntityWord/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EntityWord, x, 1000000)->Name("EntityWord/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UnclosedTag, x, 1000000)->Name("UnclosedTag/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UnclosedTag, x, 10000000)->Name("UnclosedTag/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WideWord, x, 220000)->Name("WideWord/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WideWord, x, 2200000)->Name("WideWord/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // add_on.h needs the format worker complete.
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_text.h"
+#include "pdf/layout/text_layout.h"
 #include "workpaper/addons/add_on.h"
 #include "workpaper/worker/format_worker.h"
 
@@ -184,9 +185,15 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   // Reflow from the page of the text target; its result.
   bool Reflow(const pdf::CPdfTextArea& target);
   bool AddToTarget(const pdf::PdfText& text);
+  // False for visible text that the target could never show: it is reported
+  // instead of being set where it is not written.
+  [[nodiscard]] bool IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const;
   [[nodiscard]] int32_t DefaultCodePage() const;
   void ApplyCharacterFormatting(const CStyleDefinition& style);
   void ApplyParagraphFormatting(const CStyleDefinition& style);
+  // The style's stops replace the text target's; when the target still
+  // holds what the style gave it last, only the stops added since are set.
+  void ApplyTabStops(const CStyleDefinition& style);
 
   [[nodiscard]] pdf::CPdfTable* FindTable(int32_t id) const;
   [[nodiscard]] int32_t GetRowIndex() const;
@@ -201,7 +208,20 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   template <typename Action>
   bool ForEachCell(int32_t table, int32_t row, int32_t column, bool with_tables, Action action);
 
+  // What the text target's stops are since a style's stops were applied:
+  // the first `style_count` stops of the style's lineage, and the stops
+  // added beside them since, in that order. Only trusted while the target
+  // and its tab revision are the same.
+  struct AppliedTabs {
+    const pdf::CPdfTextArea* target = nullptr;
+    uint64_t target_revision = 0;
+    uint64_t style_lineage = 0;
+    size_t style_count = 0;
+    std::vector<pdf::TabStop> extras;
+  };
+
   CPdfConvertAddOn* add_on_;
+  AppliedTabs applied_tabs_;
   std::vector<TableRecord> table_stack_;
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;

@@ -1,6 +1,7 @@
 // Text, paragraph, font, colour and style operations of the PDF output. The
 // font state is the document's (or the open layer's): it holds for all text
 // that follows, wherever it goes.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -31,9 +32,37 @@ bool CPdfConvertWorker::Reflow(const pdf::CPdfTextArea& target) {
   return active != nullptr && active->FlowPages(target.GetPageNumber()) != 0;
 }
 
+namespace {
+
+bool HasVisibleCharacter(const pdf::PdfText& text) {
+  for (size_t i = 0; i < text.GetLength(); ++i) {
+    const uint32_t code = text.CodeAt(i);
+    if (code != 0 && code != 9 && code != 10 && code != 13 && code != 32) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CPdfConvertWorker::IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const {
+  // The body of a page writes a line only when its baseline lies within the
+  // body, and hands on to the next page what does not fit: a line of the
+  // current font that is higher than the body, with the space before it on
+  // its paragraph's first line, would be set on no page.
+  if (GetTargetMode() > 2 || target.GetKind() != pdf::AreaKind::kText) return true;
+  const pdf::CPdfDocument* active = ActiveTarget();
+  if (active == nullptr || !HasVisibleCharacter(text)) return true;
+  const pdf::TextParagraph& paragraph = target.GetParagraphs().back();
+  const int64_t space_before = paragraph.lines.size() == 1 ? paragraph.SpaceBefore() : 0;
+  const int64_t above_baseline = static_cast<int64_t>(active->GetLineHeight()) + active->GetDescentAtSize() +
+                                 paragraph.extra_line_spacing + space_before;
+  return above_baseline <= target.GetTextHeight();
+}
+
 bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
+  if (!IsSettable(*target, text)) return false;
   if (target->AddText(text) == 0) return false;
   return Reflow(*target);
 }
@@ -128,15 +157,82 @@ bool CPdfConvertWorker::SetIndents(int32_t left, int32_t right, int32_t first) {
   return Reflow(*target);
 }
 
-bool CPdfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::string&, const std::string&) {
-  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
-  if (target == nullptr) return false;
-  if (kind == 6) return target->SetTabStops(nullptr, 0) != 0;
+namespace {
+
+constexpr int32_t kClearTabs = 6;
+
+pdf::TabStop ToPdfTab(int32_t kind, int32_t position) {
   pdf::TabKind type = pdf::TabKind::kLeft;
   if (kind == 2) type = pdf::TabKind::kRight;
   if (kind == 3) type = pdf::TabKind::kCentre;
   if (kind == 4) type = pdf::TabKind::kDecimal;
-  return target->AddTabStop(type, position) != 0;
+  return {type, position};
+}
+
+}  // namespace
+
+bool CPdfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::string&, const std::string&) {
+  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
+  if (target == nullptr) return false;
+  if (kind == kClearTabs) {
+    applied_tabs_ = {};
+    return target->SetTabStops(nullptr, 0) != 0;
+  }
+  const pdf::TabStop stop = ToPdfTab(kind, position);
+  const bool tracked = applied_tabs_.target == target && applied_tabs_.target_revision == target->GetTabRevision();
+  if (target->AddTabStop(stop.kind, stop.position) == 0) return false;
+  if (tracked) {
+    applied_tabs_.extras.push_back(stop);
+    applied_tabs_.target_revision = target->GetTabRevision();
+  } else {
+    applied_tabs_ = {};
+  }
+  return true;
+}
+
+void CPdfConvertWorker::ApplyTabStops(const CStyleDefinition& style) {
+  pdf::CPdfTextArea* target = GetTextTarget();
+  if (target == nullptr) return;
+  const std::vector<CTabStop>& stops = style.tab_stops;
+  AppliedTabs& applied = applied_tabs_;
+  const bool in_step = applied.target == target && applied.target_revision == target->GetTabRevision() &&
+                       applied.style_lineage == style.GetTabLineage() && applied.style_count <= stops.size() &&
+                       std::none_of(stops.begin() + static_cast<long>(applied.style_count), stops.end(),
+                                    [](const CTabStop& stop) { return stop.alignment == kClearTabs; });
+  if (in_step) {
+    for (auto extra = applied.extras.rbegin(); extra != applied.extras.rend(); ++extra) {
+      target->RemoveTabStop(extra->kind, extra->position);
+    }
+    for (size_t i = applied.style_count; i < stops.size(); ++i) {
+      const pdf::TabStop stop = ToPdfTab(stops[i].alignment, stops[i].position);
+      target->AddTabStop(stop.kind, stop.position);
+    }
+  } else if (target->GetKind() == pdf::AreaKind::kPageArea) {
+    // A header or footer passes each stop that it takes on to the other
+    // pages of its section.
+    target->SetTabStops(nullptr, 0);
+    for (const CTabStop& stop : stops) {
+      const pdf::TabStop converted = ToPdfTab(stop.alignment, stop.position);
+      if (stop.alignment == kClearTabs) {
+        target->SetTabStops(nullptr, 0);
+      } else {
+        target->AddTabStop(converted.kind, converted.position);
+      }
+    }
+  } else {
+    // As clearing the stops and adding the style's one by one would: a
+    // clearing stop drops those before it, a negative position is no stop.
+    std::vector<pdf::TabStop> sorted;
+    for (const CTabStop& stop : stops) {
+      if (stop.alignment == kClearTabs) {
+        sorted.clear();
+      } else if (stop.position >= 0) {
+        sorted.push_back(ToPdfTab(stop.alignment, stop.position));
+      }
+    }
+    target->SetTabStops(sorted.data(), static_cast<int>(sorted.size()));
+  }
+  applied = {target, target->GetTabRevision(), style.GetTabLineage(), stops.size(), {}};
 }
 
 bool CPdfConvertWorker::SetDecimalTab(int32_t interval, int32_t decimal_mark) {
@@ -262,10 +358,7 @@ void CPdfConvertWorker::ApplyParagraphFormatting(const CStyleDefinition& style) 
   style.GetSpacing(before, after, line, fourth);
   SetParagraphSpacing(before, after, line, fourth);
   SetAlignment(style.alignment);
-  if (pdf::CPdfTextArea* target = GetTextTarget()) target->SetTabStops(nullptr, 0);
-  for (const CTabStop& stop : style.tab_stops) {
-    SetTabStop(stop.alignment, stop.position, stop.decimal_character, stop.leader);
-  }
+  ApplyTabStops(style);
   SetDecimalTab(style.decimal_tab_position, style.decimal_character_kind);
 }
 

@@ -3,6 +3,7 @@
 #include "convert/rtf/rtf_convert_worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -190,9 +191,21 @@ bool CRtfConvertWorker::SetIndents(int32_t left, int32_t right, int32_t first) {
   return true;
 }
 
+namespace {
+
+constexpr int32_t kClearTabs = 6;
+
+uint64_t NewTabsRevision() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
 bool CRtfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::string&, const std::string&) {
   richtext::ParaFormat& format = document_.paragraph_format();
-  if (kind == 6) {
+  if (kind == kClearTabs) {
+    if (!format.tabs.empty()) format.tabs_revision = NewTabsRevision();
     format.tabs.clear();
     return true;
   }
@@ -200,16 +213,26 @@ bool CRtfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::st
   if (kind == 2) tab = richtext::TabKind::kRight;
   if (kind == 3) tab = richtext::TabKind::kCenter;
   if (kind == 4) tab = richtext::TabKind::kDecimal;
-  for (richtext::TabStop& stop : format.tabs) {
-    if (stop.position == position) {
-      stop.kind = tab;
-      return true;
-    }
-  }
-  format.tabs.push_back({position, tab});
-  std::sort(format.tabs.begin(), format.tabs.end(),
-            [](const richtext::TabStop& a, const richtext::TabStop& b) { return a.position < b.position; });
+  if (format.tabs.Set(position, tab)) format.tabs_revision = NewTabsRevision();
   return true;
+}
+
+void CRtfConvertWorker::ApplyTabStops(const CStyleDefinition& style) {
+  richtext::ParaFormat& format = document_.paragraph_format();
+  const std::vector<CTabStop>& stops = style.tab_stops;
+  AppliedTabs& applied = applied_tabs_;
+  size_t from = 0;
+  if (applied.format == &format && applied.format_revision == format.tabs_revision &&
+      applied.style_lineage == style.GetTabLineage() && applied.style_count <= stops.size()) {
+    from = applied.style_count;
+  } else if (!format.tabs.empty()) {
+    format.tabs.clear();
+    format.tabs_revision = NewTabsRevision();
+  }
+  for (size_t i = from; i < stops.size(); ++i) {
+    SetTabStop(stops[i].alignment, stops[i].position, stops[i].decimal_character, stops[i].leader);
+  }
+  applied = {&format, format.tabs_revision, style.GetTabLineage(), stops.size()};
 }
 
 bool CRtfConvertWorker::SetDecimalTab(int32_t position, int32_t) {
@@ -457,15 +480,7 @@ void CRtfConvertWorker::ApplyParagraphFormatting(const CStyleDefinition& style) 
   SetIndents(style.left_indent, style.right_indent, style.first_indent);
   SetParagraphKeep(style.keep_together, style.keep_next, style.widow_control);
   SetAlignment(style.alignment);
-  if (style.GetTabStopCount() > 0) {
-    document_.paragraph_format().tabs.clear();
-    for (size_t i = 0; i < style.GetTabStopCount(); ++i) {
-      const CTabStop* tab = style.GetTabStop(i);
-      SetTabStop(tab->alignment, tab->position, tab->decimal_character, tab->leader);
-    }
-  } else {
-    document_.paragraph_format().tabs.clear();
-  }
+  ApplyTabStops(style);
 }
 
 bool CRtfConvertWorker::DefineStyle(CStyleDefinition* style) {

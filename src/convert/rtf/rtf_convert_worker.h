@@ -154,6 +154,9 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   [[nodiscard]] std::string GetRtfText() const { return document_.WriteRtf(); }
   void ApplyCharacterFormatting(const CStyleDefinition& style);
   void ApplyParagraphFormatting(const CStyleDefinition& style);
+  // The style's stops replace the paragraph's; when the paragraph still
+  // holds what the style gave it last, only the stops added since are set.
+  void ApplyTabStops(const CStyleDefinition& style);
   [[nodiscard]] richtext::Table* Table(int32_t id) const;
   // The cells that a row and a column address: one cell, a row, a column or
   // the whole table (0 for all); -1 is the current row or column.
@@ -163,6 +166,14 @@ class CRtfConvertWorker : public CConvertWorkerTo {
 
   CRtfConvertAddOn* add_on_;
   richtext::Document document_;
+  // The paragraph format whose stops are the first `style_count` of a
+  // style's lineage, while its revision stays.
+  struct AppliedTabs {
+    const richtext::ParaFormat* format = nullptr;
+    uint64_t format_revision = 0;
+    uint64_t style_lineage = 0;
+    size_t style_count = 0;
+  } applied_tabs_;
   std::map<int32_t, OpenTable> open_tables_;
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;

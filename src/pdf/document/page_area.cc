@@ -77,6 +77,10 @@ int CPdfPageArea::AddTabStop(TabKind kind, int position) {
   return Propagate([=](CPdfPageArea& area) { return area.CPdfTextArea::AddTabStop(kind, position); });
 }
 
+int CPdfPageArea::RemoveTabStop(TabKind kind, int position) {
+  return Propagate([=](CPdfPageArea& area) { return area.CPdfTextArea::RemoveTabStop(kind, position); });
+}
+
 int CPdfPageArea::SetTextColor(float red, float green, float blue) {
   return Propagate([=](CPdfPageArea& area) { return area.CPdfTextArea::SetTextColor(red, green, blue); });
 }

@@ -28,6 +28,7 @@ class CPdfPageArea : public CPdfTextArea {
   int SetAlignment(Alignment alignment) override;
   int SetIndents(int left, int right, int first_line) override;
   int AddTabStop(TabKind kind, int position) override;
+  int RemoveTabStop(TabKind kind, int position) override;
   int SetTextColor(float red, float green, float blue) override;
   int Relayout() override;
 

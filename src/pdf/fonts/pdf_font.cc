@@ -249,6 +249,12 @@ int CPdfFont::GetCharWidth(uint32_t character) const {
   return it == width_map_.end() ? missing_width_ : it->second;
 }
 
+int CPdfFont::GetWidthUnits(uint32_t code, bool wide) const {
+  if (char_map_.empty()) return GetCharWidth(code);
+  const PdfCharEntry* entry = FindEntry(code, wide);
+  return entry ? entry->width : 0;
+}
+
 float CPdfFont::GetTextWidth(const PdfText& text, float size, float char_spacing, float word_spacing,
                              float scale) const {
   const size_t length = text.GetLength();
@@ -257,9 +263,7 @@ float CPdfFont::GetTextWidth(const PdfText& text, float size, float char_spacing
   double sum = 0;
   for (size_t i = 0; i < length; ++i) {
     const uint32_t code = text.CodeAt(i);
-    const PdfCharEntry* entry = char_map_.empty() ? nullptr : FindEntry(code, wide);
-    const int width = char_map_.empty() ? GetCharWidth(code) : (entry ? entry->width : 0);
-    sum += width * size / 1000.0 + char_spacing;
+    sum += GetWidthUnits(code, wide) * size / 1000.0 + char_spacing;
     if (code == 32) sum += word_spacing;
   }
   return static_cast<float>((sum - char_spacing) * scale / 100.0);

@@ -93,6 +93,9 @@ class CPdfFont {
   [[nodiscard]] virtual int GetCharWidth(uint32_t character) const;
   [[nodiscard]] virtual float GetTextWidth(const PdfText& text, float size, float char_spacing, float word_spacing,
                                            float scale) const;
+  // The width in font units that GetTextWidth gives one character of a
+  // text of that kind, so that a long text is measured once, piece by piece.
+  [[nodiscard]] int GetWidthUnits(uint32_t code, bool wide) const;
   [[nodiscard]] virtual float GetTrailingSpaceWidth(const PdfText& text, float size, float char_spacing,
                                                     float word_spacing, float scale) const;
   [[nodiscard]] virtual float GetFitSize(const PdfText& text, float maximum_size, float width) const;

@@ -1,7 +1,9 @@
 #include "pdf/layout/text_area.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "pdf/document/pdf_document.h"
@@ -54,6 +56,16 @@ class SavedFontState {
   float word_spacing_;
 };
 
+int SaturatedTwips(double value) {
+  if (!(value > -kMaxLayoutTwips)) return value != value ? 0 : -kMaxLayoutTwips;
+  return value < kMaxLayoutTwips ? static_cast<int>(value) : kMaxLayoutTwips;
+}
+
+uint64_t NewTabRevision() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 bool TextLine::IsBlank() const {
@@ -62,10 +74,14 @@ bool TextLine::IsBlank() const {
   });
 }
 
-int TextParagraph::LinesHeight() const {
-  int sum = 0;
+int64_t TextParagraph::LinesHeight() const {
+  int64_t sum = 0;
   for (const TextLine& line : lines) sum += line.height;
   return sum;
+}
+
+bool TextParagraph::HoldsTab() const {
+  return std::any_of(lines.begin(), lines.end(), [](const TextLine& line) { return line.tab_index >= 0; });
 }
 
 TabStop TextParagraph::GetTabStop(int index) const {
@@ -74,8 +90,9 @@ TabStop TextParagraph::GetTabStop(int index) const {
   if (index < count) return tab_stops[index];
   // An interval of 0 would put every default stop at one place.
   const int interval = default_tab_interval > 0 ? default_tab_interval : 1;
-  const int q = count > 0 ? tab_stops.back().position / interval : 0;
-  return {TabKind::kLeft, interval * (q + (index - count + 1))};
+  const int64_t q = count > 0 ? tab_stops.back().position / interval : 0;
+  const int64_t position = interval * (q + (index - count + 1));
+  return {TabKind::kLeft, static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX))};
 }
 
 CPdfTextArea::CPdfTextArea(CPdfDocument* document, int page_number, int left, int top, int bottom, int right,
@@ -199,9 +216,11 @@ int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bott
 TextLine CPdfTextArea::MakeLine(int extra_spacing) const {
   TextLine line;
   if (document_ != nullptr) {
-    line.height = static_cast<int>(std::max(0L, document_->GetLineHeight())) + extra_spacing;
-    line.ascent = static_cast<int>(std::max(0L, document_->GetAscentAtSize()));
-    line.descent = static_cast<int>(document_->GetCurrentFont() ? document_->GetDescentAtSize() : 0);
+    const double height = static_cast<double>(std::max(0L, document_->GetLineHeight()));
+    line.height = SaturatedTwips(SaturatedTwips(height) + static_cast<double>(extra_spacing));
+    line.ascent = SaturatedTwips(static_cast<double>(std::max(0L, document_->GetAscentAtSize())));
+    line.descent =
+        SaturatedTwips(document_->GetCurrentFont() ? static_cast<double>(document_->GetDescentAtSize()) : 0.0);
   }
   return line;
 }
@@ -214,6 +233,7 @@ TextParagraph CPdfTextArea::MakeParagraph() const {
   paragraph.default_tab_interval = default_tab_interval_;
   paragraph.decimal_character = decimal_character_;
   paragraph.tab_stops = tab_stops_;
+  paragraph.tab_revision = tab_revision_;
   paragraph.lines.push_back(MakeLine(extra_line_spacing_));
   paragraph.RecomputeHeight();
   return paragraph;
@@ -244,7 +264,7 @@ void CPdfTextArea::AppendRun(TextLine& line, TextRun run) {
     int ascent = run.height;
     if (run.image_index < 0 && run.object_id < 0 && !run.band) {
       const CPdfFont* font = document_->GetFont(run.font_index);
-      descent = font ? static_cast<int>(font->GetDescentAt(run.font_size)) : 0;
+      descent = font ? SaturatedTwips(static_cast<double>(font->GetDescentAt(run.font_size))) : 0;
       ascent = run.height + descent;
     }
     if (line.HasWidth()) {
@@ -260,12 +280,12 @@ void CPdfTextArea::AppendRun(TextLine& line, TextRun run) {
         line.descent = new_descent;
       }
     } else {
-      line.height = run.height + paragraph.extra_line_spacing;
+      line.height = SaturatedTwips(static_cast<double>(run.height) + paragraph.extra_line_spacing);
       line.ascent = ascent;
       line.descent = descent;
     }
   }
-  line.width += run.width;
+  line.width = SaturatedTwips(static_cast<double>(line.width) + run.width);
   line.runs.push_back(std::move(run));
   paragraph.height += line.height - old_height;
   content_height_ += line.height - old_height;
@@ -284,34 +304,36 @@ int CPdfTextArea::LineRight() const { return AvailableWidth(paragraphs_.back());
 int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std::vector<int>* starts,
                           int extra) const {
   const TextLine& line = paragraph.lines[line_index];
-  const int limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
-  int x = 0;
+  // In 64 bits: a stop from the markup may lie anywhere an int reaches.
+  const int64_t limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
+  int64_t x = 0;
   const size_t count = line.runs.size();
   // `extra` is the width of text about to join the last run.
-  const auto width_of = [&](size_t j) { return line.runs[j].width + (j + 1 == count ? extra : 0); };
+  const auto width_of = [&](size_t j) -> int64_t { return line.runs[j].width + (j + 1 == count ? extra : 0); };
   if (count == 0) return extra;
   for (size_t i = 0; i < count; ++i) {
     const TextRun& run = line.runs[i];
     if (run.tab_index >= 0) {
-      int segment = 0;
+      int64_t segment = 0;
       for (size_t j = i; j < count; ++j) {
         if (j > i && line.runs[j].tab_index >= 0) break;
         segment += width_of(j);
       }
       const TabStop stop = paragraph.GetTabStop(run.tab_index);
-      int start = stop.position;
+      const int64_t position = stop.position;
+      int64_t start = position;
       switch (stop.kind) {
         case TabKind::kLeft:
           break;
         case TabKind::kRight:
-          start = std::max(stop.position - segment, x);
+          start = std::max(position - segment, x);
           break;
         case TabKind::kCentre:
-          start = stop.position - segment / 2;
+          start = position - segment / 2;
           start = start + segment > limit ? limit - segment : std::max(start, x);
           break;
         case TabKind::kDecimal: {
-          int before = 0;
+          int64_t before = 0;
           const CPdfFont* font = document_->GetFont(run.font_index);
           bool found = false;
           for (size_t j = i; j < count && !found; ++j) {
@@ -324,19 +346,19 @@ int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std
             found = n < length;
             PdfText head;
             if (n > 0) part.text.Substring(head, 0, n);
-            before += n > 0 ? static_cast<int>(font->GetTextWidth(head, part.font_size, 0, 0, 100)) : 0;
+            before += n > 0 ? SaturatedTwips(font->GetTextWidth(head, part.font_size, 0, 0, 100)) : 0;
           }
-          start = stop.position - before;
+          start = position - before;
           start = start + segment > limit ? limit - segment : std::max(start, x);
           break;
         }
       }
       x = start;
     }
-    if (starts != nullptr) starts->push_back(x);
+    if (starts != nullptr) starts->push_back(SaturatedTwips(static_cast<double>(x)));
     x += width_of(i);
   }
-  return x;
+  return SaturatedTwips(static_cast<double>(x));
 }
 
 int CPdfTextArea::NextTabStop() {
@@ -345,9 +367,8 @@ int CPdfTextArea::NextTabStop() {
   const int end = LineEnd(paragraph, line_index);
   const int limit = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
   // The first stop beyond the end, found by index arithmetic for the default stops.
-  int index = 0;
   const int defined = static_cast<int>(paragraph.tab_stops.size());
-  while (index < defined && paragraph.tab_stops[index].position <= end) ++index;
+  int index = static_cast<int>(paragraph.tab_stops.IndexAfter(end));
   if (index == defined) {
     const int interval = paragraph.default_tab_interval > 0 ? paragraph.default_tab_interval : 1;
     const int q = defined > 0 ? paragraph.tab_stops.back().position / interval : 0;
@@ -369,8 +390,8 @@ int CPdfTextArea::RegisterTab() {
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
   run.font_size = document_->GetFontSizeTwips();
-  run.tab_index = static_cast<int16_t>(index);
-  line.tab_index = static_cast<int16_t>(index);
+  run.tab_index = index;
+  line.tab_index = index;
   AppendRun(line, std::move(run));
   return 1;
 }
@@ -416,19 +437,100 @@ void CPdfTextArea::AppendGap(TextLine& line, int width) {
   AppendRun(line, std::move(run));
 }
 
+namespace {
+
+// What GetTextWidth makes of the advances of a text summed in order.
+float AsTextWidth(double sum) { return static_cast<float>(sum * 100.0 / 100.0); }
+
+bool HoldsTabRun(const TextLine& line) {
+  return std::any_of(line.runs.begin(), line.runs.end(), [](const TextRun& run) { return run.tab_index >= 0; });
+}
+
+// A word measured from a place on: each character once for each line that
+// it is tried on, however long the word is.
+class WordMeter {
+ public:
+  WordMeter(const PdfText& word, const CPdfFont& font, float size)
+      : word_(word), font_(font), size_(size), wide_(word.GetKind() == TextKind::kWide) {
+    visible_end_ = word.GetLength();
+    while (visible_end_ > 0 && word.CodeAt(visible_end_ - 1) == 32) --visible_end_;
+  }
+
+  [[nodiscard]] double Advance(size_t i) const { return font_.GetWidthUnits(word_.CodeAt(i), wide_) * size_ / 1000.0; }
+  [[nodiscard]] bool OnlySpacesFrom(size_t from) const { return from >= visible_end_; }
+
+  struct Width {
+    bool known = false;  // false: wider than the limit asked for
+    float full = 0;      // as GetTextWidth measures the rest
+    float visible = 0;   // without its trailing spaces
+  };
+  // The rest of the word from `from`, when its visible part is not wider
+  // than `limit`.
+  [[nodiscard]] Width Measure(size_t from, double limit) const {
+    double sum = 0;
+    size_t i = from;
+    for (; i < visible_end_; ++i) {
+      sum += Advance(i);
+      if (sum > limit) return {};
+    }
+    for (; i < word_.GetLength(); ++i) sum += Advance(i);
+    Width width{true, AsTextWidth(sum), 0};
+    width.visible = width.full - TrailingWidth(from);
+    return width;
+  }
+
+ private:
+  [[nodiscard]] float TrailingWidth(size_t from) const {
+    const size_t spaces = std::max(from, visible_end_);
+    if (spaces >= word_.GetLength()) return 0;
+    if (trailing_from_ != spaces) {
+      PdfText tail;
+      word_.Substring(tail, spaces, word_.GetLength() - spaces);
+      trailing_ = font_.GetTrailingSpaceWidth(tail, size_, 0, 0, 100);
+      trailing_from_ = spaces;
+    }
+    return trailing_;
+  }
+
+  const PdfText& word_;
+  const CPdfFont& font_;
+  float size_;
+  bool wide_;
+  size_t visible_end_;
+  mutable size_t trailing_from_ = static_cast<size_t>(-1);
+  mutable float trailing_ = 0;
+};
+
+}  // namespace
+
 int CPdfTextArea::AddWord(PdfText word) {
   CPdfFont* font = CurrentFont();
   const float size = document_->GetFontSizeTwips();
-  PdfText rest = std::move(word);
+  const size_t length = word.GetLength();
+  const WordMeter meter(word, *font, size);
+  size_t from = 0;  // what the lines before took of the word
   std::vector<ExclusionZone> zones;
-  while (!rest.IsEmpty()) {
+  while (from < length) {
     TextParagraph& paragraph = LastParagraph();
     const size_t line_index = paragraph.lines.size() - 1;
     TextLine& line = paragraph.lines.back();
     int available = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
     const int end = LineEnd(paragraph, line_index);
-    const float full = font->GetTextWidth(rest, size, 0, 0, 100);
-    const float visible = full - font->GetTrailingSpaceWidth(rest, size, 0, 0, 100);
+    const bool only_spaces = meter.OnlySpacesFrom(from);
+    // Without a tab on the line the word ends at the line's end plus its
+    // width, so no more of it need be measured than the widest line holds.
+    // Text behind a tab stop may grow to the left: it is measured whole.
+    double limit = std::numeric_limits<double>::infinity();
+    if (!only_spaces && !HoldsTabRun(line)) {
+      const double room = static_cast<double>(std::max(available, GetTextWidth())) - end;
+      limit = (std::max(room, 0.0) + 2) * 1.000001 + 2;
+    }
+    const WordMeter::Width measured = meter.Measure(from, limit);
+    // Wider than any right edge below: it fits nowhere on this line.
+    const auto ends_within = [&](int right) {
+      return only_spaces ||
+             (measured.known && LineEnd(paragraph, line_index, nullptr, SaturatedTwips(measured.visible)) <= right);
+    };
     if (!placed_objects_.empty()) {
       zones.clear();
       const int block_bottom = LineZones(paragraph, line_index, zones);
@@ -445,9 +547,7 @@ int CPdfTextArea::AddWord(PdfText word) {
         const auto next =
             std::find_if(zones.begin(), zones.end(), [&](const ExclusionZone& zone) { return zone.left >= end; });
         const int segment_right = next != zones.end() ? next->left : available;
-        const bool fits_here =
-            LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= segment_right || rest.IsAllSpaces();
-        if (!fits_here) {
+        if (!ends_within(segment_right)) {
           if (next != zones.end() && next->right < available) {
             AppendGap(line, next->right - end);
           } else if (!line.IsBlank()) {
@@ -467,40 +567,40 @@ int CPdfTextArea::AddWord(PdfText word) {
         available = segment_right;
       }
     }
-    // Text behind a right, centred or decimal stop grows to the left, so the
-    // test places the word first.
-    const bool fits =
-        LineEnd(paragraph, line_index, nullptr, static_cast<int>(visible)) <= available || rest.IsAllSpaces();
+    const bool fits = ends_within(available);
     PdfText piece;
+    float width = 0;
     if (fits) {
-      piece = std::move(rest);
-      rest = PdfText();
+      if (from == 0) {
+        piece = std::move(word);
+      } else {
+        word.Substring(piece, from, length - from);
+      }
+      from = length;
+      width = measured.full;
     } else if (line.HasWidth() || !line.IsBlank()) {
       StartLine(paragraph);
       continue;
     } else {
       // The word alone is wider than the line: take what fits, and always
       // at least one character so that the text goes on.
-      const size_t length = rest.GetLength();
       size_t n = 0;
       double sum = end;
-      while (n < length) {
-        PdfText one;
-        rest.Substring(one, n, 1);
-        const double w = font->GetTextWidth(one, size, 0, 0, 100);
+      while (from + n < length) {
+        const double w = AsTextWidth(meter.Advance(from + n));
         if (sum + w > available) break;
         sum += w;
         ++n;
       }
       n = std::max<size_t>(n, 1);
-      rest.Substring(piece, 0, n);
-      PdfText tail;
-      if (n < length) rest.Substring(tail, n, length - n);
-      rest = n < length ? std::move(tail) : PdfText();
+      double exact = 0;
+      for (size_t i = from; i < from + n; ++i) exact += meter.Advance(i);
+      width = AsTextWidth(exact);
+      word.Substring(piece, from, n);
+      from += n;
     }
-    const float width = fits ? full : font->GetTextWidth(piece, size, 0, 0, 100);
     AddTextRun(line, std::move(piece), width, font);
-    if (!rest.IsEmpty()) StartLine(LastParagraph());
+    if (from < length) StartLine(LastParagraph());
   }
   return 1;
 }
@@ -515,10 +615,10 @@ void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdf
   if (joins) {
     last->text.Append(piece);
     last->exact_width += width;
-    const int new_width = static_cast<int>(last->exact_width);
+    const int new_width = SaturatedTwips(last->exact_width);
     const int grow = new_width - last->width;
     last->width = new_width;
-    line.width += grow;
+    line.width = SaturatedTwips(static_cast<double>(line.width) + grow);
     paragraph.widest_line = std::max(paragraph.widest_line, line.width);
     content_width_ = std::max(content_width_, line.width);
     return;
@@ -528,8 +628,8 @@ void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdf
   run.font_index = document_->GetCurrentFontIndex();
   run.font_size = size;
   run.exact_width = width;
-  run.width = static_cast<int>(width);
-  run.height = static_cast<int>(font->GetLeading(size));
+  run.width = SaturatedTwips(width);
+  run.height = SaturatedTwips(static_cast<double>(font->GetLeading(size)));
   run.text = std::move(piece);
   AppendRun(line, std::move(run));
 }
@@ -538,6 +638,8 @@ int CPdfTextArea::AddText(const PdfText& text) {
   if (document_ == nullptr || paragraphs_.empty()) return 0;
   if (AvailableWidth(LastParagraph()) < 0) return 0;
   if (CurrentFont() == nullptr) return 0;
+  // A font whose lines no page can hold sets nothing.
+  if (!std::isfinite(document_->GetFontSizeTwips()) || document_->GetLineHeight() > kMaxLayoutTwips) return 0;
   // Words are taken from the text as stretches, not character by character.
   PdfText word;
   size_t from = 0;  // the stretch of the text that the word has not taken yet
@@ -719,7 +821,7 @@ int CPdfTextArea::SetParagraphFormat(int left_indent, int space_before, int righ
   if (paragraph.format == format) return 1;
   const bool sideways = paragraph.format.left_indent != left_indent || paragraph.format.right_indent != right_indent ||
                         paragraph.format.first_line_indent != first_line_indent;
-  const int old_height = paragraph.height;
+  const int64_t old_height = paragraph.height;
   paragraph.format = format;
   paragraph.RecomputeHeight();
   content_height_ += paragraph.height - old_height;
@@ -764,30 +866,63 @@ int CPdfTextArea::SetLineSpacing(int extra) {
   return 1;
 }
 
+void CPdfTextArea::TakeTabStops(TextParagraph& paragraph) {
+  paragraph.tab_stops = tab_stops_;
+  paragraph.tab_revision = tab_revision_;
+}
+
+void CPdfTextArea::ReplayLastParagraph() {
+  TextParagraph& paragraph = LastParagraph();
+  if (paragraph.lines.front().runs.empty()) return;
+  const TextParagraph stored = std::move(paragraph);
+  content_height_ -= stored.height;
+  paragraphs_.pop_back();
+  SavedFontState saved(document_);
+  ReplayParagraph(stored, true);
+}
+
+// One stop goes to the area and to a last paragraph that holds the same
+// stops, without copying either's.
 int CPdfTextArea::AddTabStop(TabKind kind, int position) {
   if (position < 0) return 0;
   const TabStop stop{kind, position};
-  const auto at = std::upper_bound(tab_stops_.begin(), tab_stops_.end(), position,
-                                   [](int p, const TabStop& s) { return p < s.position; });
-  tab_stops_.insert(at, stop);
-  return SetTabStops(tab_stops_.data(), static_cast<int>(tab_stops_.size()));
+  TextParagraph& paragraph = LastParagraph();
+  const bool in_step = paragraph.tab_revision == tab_revision_;
+  tab_stops_.Insert(stop);
+  tab_revision_ = NewTabRevision();
+  if (in_step) {
+    paragraph.tab_stops.Insert(stop);
+    paragraph.tab_revision = tab_revision_;
+  } else {
+    TakeTabStops(paragraph);
+  }
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
+  return 1;
+}
+
+int CPdfTextArea::RemoveTabStop(TabKind kind, int position) {
+  TextParagraph& paragraph = LastParagraph();
+  const bool in_step = paragraph.tab_revision == tab_revision_;
+  if (!tab_stops_.RemoveLast(kind, position)) return 0;
+  tab_revision_ = NewTabRevision();
+  if (in_step) {
+    paragraph.tab_stops.RemoveLast(kind, position);
+    paragraph.tab_revision = tab_revision_;
+  } else {
+    TakeTabStops(paragraph);
+  }
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
+  return 1;
 }
 
 int CPdfTextArea::SetTabStops(const TabStop* stops, int count) {
-  std::vector<TabStop> sorted;
-  if (stops != nullptr && count > 0) sorted.assign(stops, stops + count);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
-  tab_stops_ = std::move(sorted);
+  std::vector<TabStop> given;
+  if (stops != nullptr && count > 0) given.assign(stops, stops + count);
+  tab_stops_ = TabStops(std::move(given));
+  tab_revision_ = tab_stops_.empty() ? 0 : NewTabRevision();
   TextParagraph& paragraph = LastParagraph();
-  paragraph.tab_stops = tab_stops_;
-  if (!paragraph.lines.front().runs.empty()) {
-    const TextParagraph stored = std::move(paragraph);
-    content_height_ -= stored.height;
-    paragraphs_.pop_back();
-    SavedFontState saved(document_);
-    ReplayParagraph(stored, true);
-  }
+  TakeTabStops(paragraph);
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
   return 1;
 }
 
@@ -798,13 +933,7 @@ int CPdfTextArea::SetDefaultTabs(int interval, char decimal_character) {
   if (paragraph.default_tab_interval == interval && paragraph.decimal_character == decimal_character) return 1;
   paragraph.default_tab_interval = interval;
   paragraph.decimal_character = decimal_character;
-  if (!paragraph.lines.front().runs.empty()) {
-    const TextParagraph stored = std::move(paragraph);
-    content_height_ -= stored.height;
-    paragraphs_.pop_back();
-    SavedFontState saved(document_);
-    ReplayParagraph(stored, true);
-  }
+  if (paragraph.HoldsTab()) ReplayLastParagraph();
   return 1;
 }
 
@@ -856,6 +985,7 @@ void CPdfTextArea::CopyAreaFrom(const CPdfTextArea& other) {
   default_tab_interval_ = other.default_tab_interval_;
   decimal_character_ = other.decimal_character_;
   tab_stops_ = other.tab_stops_;
+  tab_revision_ = other.tab_revision_;
 }
 
 void CPdfTextArea::CopyContentFrom(const CPdfTextArea& other) {
@@ -1018,14 +1148,15 @@ int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
 
 int CPdfTextArea::RepositionObjects() {
   int result = 1;
-  int y = GetTextTop();
+  int64_t y = GetTextTop();
   for (const TextParagraph& paragraph : paragraphs_) {
     y -= paragraph.SpaceBefore();
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
         if (run.anchored_frame == nullptr) continue;
         CPdfTextArea* frame = run.anchored_frame;
-        if (Place(frame, PlacementKind::kTextArea, y, frame->GetRect().left, 0) < 0) result = 0;
+        const int top = SaturatedTwips(static_cast<double>(y));
+        if (Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0) < 0) result = 0;
       }
       y -= line.height;
     }
@@ -1140,10 +1271,14 @@ bool CPdfTextArea::StartsWithTable(int id) const {
 
 // ---- Measuring ----
 
+int CPdfTextArea::GetContentHeight() const {
+  return static_cast<int>(std::clamp<int64_t>(content_height_, INT32_MIN, INT32_MAX));
+}
+
 int CPdfTextArea::GetContentSize(int* width, int* height) const {
   if (paragraphs_.empty()) return 0;
   if (width) *width = content_width_;
-  if (height) *height = content_height_;
+  if (height) *height = GetContentHeight();
   return 1;
 }
 
@@ -1283,14 +1418,16 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
   default_tab_interval_ = paragraph.default_tab_interval;
   decimal_character_ = paragraph.decimal_character;
   tab_stops_ = paragraph.tab_stops;
+  tab_revision_ = paragraph.tab_revision;
   if (start_new || paragraphs_.empty()) {
     StartParagraph();
   } else {
     TextParagraph& last = LastParagraph();
-    const int old_height = last.height;
+    const int64_t old_height = last.height;
     last.format = paragraph.format;
     last.alignment = paragraph.alignment;
     last.tab_stops = paragraph.tab_stops;
+    last.tab_revision = paragraph.tab_revision;
     last.RecomputeHeight();
     content_height_ += last.height - old_height;
   }
@@ -1300,7 +1437,7 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
   target.widow_control = paragraph.widow_control;
   target.page_break_before = paragraph.page_break_before;
   if (paragraph.continued && !target.continued) {
-    const int old_height = target.height;
+    const int64_t old_height = target.height;
     target.continued = true;
     target.RecomputeHeight();
     content_height_ += target.height - old_height;
@@ -1319,7 +1456,8 @@ int CPdfTextArea::Reflow() {
   const ParagraphFormat format = format_;
   const Alignment alignment = alignment_;
   const int extra = extra_line_spacing_;
-  const std::vector<TabStop> stops = tab_stops_;
+  const TabStops stops = tab_stops_;
+  const uint64_t tab_revision = tab_revision_;
   const CPdfColor color = text_color_;
   SlidingVector<TextParagraph> stored = std::move(paragraphs_);
   paragraphs_.clear();
@@ -1330,6 +1468,7 @@ int CPdfTextArea::Reflow() {
   alignment_ = alignment;
   extra_line_spacing_ = extra;
   tab_stops_ = stops;
+  tab_revision_ = tab_revision;
   text_color_ = color;
   reflowing_ = 0;
   return 1;
@@ -1358,22 +1497,23 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   // part that stays, however long the rest is.
   SlidingVector<TextParagraph> moved = std::move(paragraphs_);
   paragraphs_.clear();
-  const int old_content = content_height_;
-  int staying = 0;
+  const int64_t old_content = content_height_;
+  int64_t staying = 0;
   for (size_t i = 0; i < paragraph_index; ++i) {
     staying += moved.front().height;
     paragraphs_.push_back(std::move(moved.front()));
     moved.pop_front();
   }
   TextParagraph& split = moved.front();
-  const int split_old_height = split.height;
-  int split_new_height = split_old_height;
+  const int64_t split_old_height = split.height;
+  int64_t split_new_height = split_old_height;
   if (line_index > 0 || run_index > 0) {
     TextParagraph head;
     head.format = split.format;
     head.alignment = split.alignment;
     head.extra_line_spacing = split.extra_line_spacing;
     head.tab_stops = split.tab_stops;
+    head.tab_revision = split.tab_revision;
     head.default_tab_interval = split.default_tab_interval;
     head.decimal_character = split.decimal_character;
     head.continued = split.continued;
@@ -1381,7 +1521,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
     head.keep_together = split.keep_together;
     head.widow_control = split.widow_control;
     const int old_space_before = split.SpaceBefore();
-    int head_lines_height = 0;
+    int64_t head_lines_height = 0;
     for (size_t i = 0; i < line_index; ++i) {
       head_lines_height += split.lines.front().height;
       head.lines.push_back(std::move(split.lines.front()));
@@ -1418,13 +1558,13 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   // What the next area held already follows the moved content.
   SlidingVector<TextParagraph> set_aside;
   if (!next.IsEmpty()) set_aside = std::move(next.paragraphs_);
-  const int set_aside_height = set_aside.empty() ? 0 : next.content_height_;
+  const int64_t set_aside_height = set_aside.empty() ? 0 : next.content_height_;
   const int moved_width = next.content_width_;
   next.paragraphs_ = std::move(moved);
   for (TextParagraph& paragraph : set_aside) next.paragraphs_.push_back(std::move(paragraph));
   // Heights of the moved part, known without walking it.
-  const int head_height = line_index > 0 || run_index > 0 ? paragraphs_.back().height : 0;
-  const int whole_before = staying - head_height;
+  const int64_t head_height = line_index > 0 || run_index > 0 ? paragraphs_.back().height : 0;
+  const int64_t whole_before = staying - head_height;
   next.content_height_ = old_content - whole_before - split_old_height + split_new_height + set_aside_height;
   next.content_width_ = std::max(content_width_, moved_width);
   next.page_marker_flag_ |= page_marker_flag_;
@@ -1651,8 +1791,8 @@ int CPdfTextArea::ResolveFields() {
         const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetPageCount();
         run.text = PdfText(std::to_string(value));
         const CPdfFont* font = document_->GetFont(run.font_index);
-        const int width = font ? static_cast<int>(font->GetTextWidth(run.text, run.font_size, 0, 0, 100)) : 0;
-        line.width += width - run.width;
+        const int width = font ? SaturatedTwips(font->GetTextWidth(run.text, run.font_size, 0, 0, 100)) : 0;
+        line.width = SaturatedTwips(static_cast<double>(line.width) + width - run.width);
         run.width = width;
         paragraph.widest_line = std::max(paragraph.widest_line, line.width);
       }
@@ -1663,15 +1803,19 @@ int CPdfTextArea::ResolveFields() {
 
 void CPdfTextArea::ResolveAnchors() {
   if (document_ == nullptr) return;
-  int y = GetTextTop();
+  // Far below the area the lines add up beyond 32 bits; a place is held at the layout's bound.
+  int64_t y = GetTextTop();
   for (const TextParagraph& paragraph : paragraphs_) {
     y -= paragraph.SpaceBefore();
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
       const TextLine& line = paragraph.lines[l];
-      int x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
+      int64_t x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
       for (const TextRun& run : line.runs) {
         x += run.width;
-        if (!run.anchor.empty()) document_->ResolveAnchor(run.anchor, GetPageNumber(), x, y);
+        if (!run.anchor.empty()) {
+          document_->ResolveAnchor(run.anchor, GetPageNumber(), SaturatedTwips(static_cast<double>(x)),
+                                   SaturatedTwips(static_cast<double>(y)));
+        }
       }
       y -= line.height;
     }
@@ -1769,7 +1913,7 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
       } else {
         ShowText(context, run.text, font);
       }
-      if (spacing > 0) advance = static_cast<int>(font->GetTextWidth(run.text, run.font_size, 0, spacing, 100));
+      if (spacing > 0) advance = SaturatedTwips(font->GetTextWidth(run.text, run.font_size, 0, spacing, 100));
       const int style = font->GetStyleFlags();
       if (run.width >= 1 && (style & (kStyleUnderline | kStyleDoubleUnderline | kStyleStrikeThrough))) {
         const float size = run.font_size;
@@ -1816,9 +1960,14 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
 void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables) {
   const int text_height = GetTextHeight();
   int offset = 0;
-  if (vertical_alignment_ == VerticalAlignment::kMiddle) offset = std::max(0, (text_height - content_height_) / 2);
-  if (vertical_alignment_ == VerticalAlignment::kBottom) offset = std::max(0, text_height - content_height_);
-  int y = GetTextTop();
+  if (vertical_alignment_ == VerticalAlignment::kMiddle) {
+    offset = static_cast<int>(std::max<int64_t>(0, (text_height - content_height_) / 2));
+  }
+  if (vertical_alignment_ == VerticalAlignment::kBottom) {
+    offset = static_cast<int>(std::max<int64_t>(0, text_height - content_height_));
+  }
+  // Lines far below the area add up beyond 32 bits; none of them is written.
+  int64_t y = GetTextTop();
   BeginText(context);
   for (const TextParagraph& paragraph : paragraphs_) {
     y -= paragraph.SpaceBefore();
@@ -1826,9 +1975,12 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
     bool spaced = false;
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
       const TextLine& line = paragraph.lines[l];
-      const int baseline = y - line.descent - line.height;
+      const int64_t baseline = y - line.descent - line.height;
       for (const TextRun& run : line.runs) {
-        if (run.object_id >= 0) tables.push_back({run.object_id, run.table_part, y, run.table_offset});
+        if (run.object_id >= 0) {
+          tables.push_back({run.object_id, run.table_part, static_cast<int>(std::max<int64_t>(y, -kMaxLayoutTwips)),
+                            run.table_offset});
+        }
       }
       const int indent = paragraph.FirstLineIndent(l);
       int width = LineEnd(paragraph, l);
@@ -1836,7 +1988,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
       for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
         if (!run->HasText()) continue;
         if (const CPdfFont* font = document_->GetFont(run->font_index)) {
-          width -= static_cast<int>(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
+          width -= SaturatedTwips(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
         }
         break;
       }
@@ -1886,7 +2038,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           spaced = spacing > 0;
         }
       }
-      if (baseline >= GetTextBottom()) WriteLine(context, paragraph, l, x, baseline - offset);
+      if (baseline >= GetTextBottom()) WriteLine(context, paragraph, l, x, static_cast<int>(baseline) - offset);
       y = baseline + line.descent;
     }
     if (spaced || context.word_spacing != 0) SetWordSpacing(context, 0);

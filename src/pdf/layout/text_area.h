@@ -88,8 +88,16 @@ class CPdfTextArea {
   // Keeps spacing and first-line indent.
   int SetLeftRightIndents(int left, int right) { return SetIndents(left, right, format_.first_line_indent); }
   int SetLineSpacing(int extra);
+  // Inserts one stop behind those at its position, in the area's stops and
+  // the last paragraph's.
   virtual int AddTabStop(TabKind kind, int position);
+  // Takes back the last stop of that kind at that position; 0 when none.
+  virtual int RemoveTabStop(TabKind kind, int position);
   int SetTabStops(const TabStop* stops, int count);
+  // Changes whenever the area's stops do, and only then: equal revisions
+  // mean equal stops, across areas and paragraphs too, for a copy of the
+  // stops carries their revision.
+  [[nodiscard]] uint64_t GetTabRevision() const { return tab_revision_; }
   int SetDefaultTabs(int interval, char decimal_character);
   virtual int SetTextColor(float red, float green, float blue);
   CPdfColor& GetTextColor() { return text_color_; }
@@ -149,7 +157,7 @@ class CPdfTextArea {
 
   // Measuring.
   int GetContentSize(int* width, int* height) const;
-  [[nodiscard]] int GetContentHeight() const { return content_height_; }
+  [[nodiscard]] int GetContentHeight() const;
   [[nodiscard]] bool IsOverflowing() const { return GetTextHeight() < content_height_; }
   [[nodiscard]] bool IsEmpty() const;
   [[nodiscard]] bool HasPendingBreaks() const;
@@ -268,10 +276,15 @@ class CPdfTextArea {
   int field_flag_ = 0;
   int reflowing_ = 0;
   int content_width_ = 0;
-  int content_height_ = 0;
+  int64_t content_height_ = 0;
   int default_tab_interval_;
   char decimal_character_;
-  std::vector<TabStop> tab_stops_;
+  TabStops tab_stops_;
+  uint64_t tab_revision_ = 0;  // 0 for no stops
+  // The last paragraph takes the area's changed stops, laid out again when a
+  // tab stands on it.
+  void TakeTabStops(TextParagraph& paragraph);
+  void ReplayLastParagraph();
   SlidingVector<TextParagraph> paragraphs_;
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;

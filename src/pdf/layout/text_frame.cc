@@ -45,7 +45,7 @@ int CPdfTextFrame::Relayout() {
   if (size_mode_ == FrameSizeMode::kFollowContent && content_width_ > GetTextWidth()) {
     rect_.right += content_width_ - GetTextWidth();
   }
-  const int need = content_height_;
+  const int need = std::min(GetContentHeight(), kMaxLayoutTwips);
   if (size_mode_ == FrameSizeMode::kMinimumHeight && GetTextHeight() < need) rect_.bottom -= need - GetTextHeight();
   if (size_mode_ == FrameSizeMode::kFollowContent && GetTextHeight() != need) rect_.bottom -= need - GetTextHeight();
   return 1;

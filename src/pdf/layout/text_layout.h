@@ -8,21 +8,20 @@
 #include "pdf/document/pdf_color.h"
 #include "pdf/document/pdf_text.h"
 #include "pdf/layout/sliding_vector.h"
+#include "pdf/layout/tab_stops.h"
 
 namespace vexo::pdf {
+
+// A width or height of the layout is held at most this far from 0: far
+// beyond any page, and a sum of a few of them stays within 32 bits.
+inline constexpr int kMaxLayoutTwips = 1 << 28;
 
 // Horizontal alignment of a paragraph.
 enum class Alignment : int16_t { kLeft = 0, kCentre = 1, kRight = 2, kJustified = 3 };
 // Vertical alignment of an area's content.
 enum class VerticalAlignment : int16_t { kTop = 3, kMiddle = 4, kBottom = 5 };
-enum class TabKind : int16_t { kLeft = 0, kRight = 1, kCentre = 2, kDecimal = 3 };
 // Fields that are resolved when the page is written.
 enum class PageField : int { kNone = 0, kPageNumber = 1, kPageCount = 2 };
-
-struct TabStop {
-  TabKind kind = TabKind::kLeft;
-  int32_t position = 0;  // twips from the line's start
-};
 
 // The format that a paragraph takes from its area when it is made.
 struct ParagraphFormat {
@@ -59,7 +58,7 @@ struct TextRun {
   int table_offset = 0;  // a table's left edge from the text left; here it fills padding
   std::string anchor;
   PageField field = PageField::kNone;
-  int16_t tab_index = -1;
+  int32_t tab_index = -1;  // a paragraph may hold more stops than 16 bits count
   PdfText text;
 
   [[nodiscard]] bool HasText() const { return text.GetKind() != TextKind::kNone && !text.IsEmpty(); }
@@ -90,7 +89,7 @@ struct TextLine {
   int height = 0;
   int ascent = 0;
   int descent = 0;  // <= 0
-  int16_t tab_index = -1;
+  int32_t tab_index = -1;
   bool forced_break = false;
   std::vector<TextRun> runs;
 
@@ -110,14 +109,15 @@ struct TextParagraph {
   ParagraphFormat format;
   Alignment alignment = Alignment::kLeft;
   int widest_line = 0;
-  int height = 0;
+  int64_t height = 0;  // the lines of a long text may add up beyond 32 bits
   int extra_line_spacing = 0;
-  std::vector<TabStop> tab_stops;
+  TabStops tab_stops;
+  uint64_t tab_revision = 0;  // travels with the stops: see CPdfTextArea::GetTabRevision
   int default_tab_interval = 0;
   char decimal_character = ',';
   SlidingVector<TextLine> lines;
 
-  [[nodiscard]] int LinesHeight() const;
+  [[nodiscard]] int64_t LinesHeight() const;
   [[nodiscard]] int SpaceBefore() const { return continued ? 0 : format.space_before; }
   [[nodiscard]] int FirstLineIndent(size_t line) const {
     return line == 0 && !continued ? format.first_line_indent : 0;
@@ -127,6 +127,8 @@ struct TextParagraph {
   void RecomputeHeight() { height = SpaceBefore() + format.space_after + LinesHeight(); }
   // Stop i: a defined stop, or a default stop behind the defined ones.
   [[nodiscard]] TabStop GetTabStop(int index) const;
+  // A tab stands on one of its lines, so its stops shape the layout.
+  [[nodiscard]] bool HoldsTab() const;
 };
 
 }  // namespace vexo::pdf

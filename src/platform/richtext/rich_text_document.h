@@ -34,6 +34,29 @@ struct TabStop {
   TabKind kind = TabKind::kLeft;
 };
 
+// The tab stops of a paragraph: one at each position, sorted, the kind set
+// last at a position holding. A stop that is set waits beside the sorted ones
+// until they are read, so that setting many costs one sort.
+class TabList {
+ public:
+  // False when the stop is the one set last, which changes nothing.
+  bool Set(int32_t position, TabKind kind);
+  void clear() {
+    stops_.clear();
+    sorted_ = 0;
+  }
+  [[nodiscard]] bool empty() const { return stops_.empty(); }
+  [[nodiscard]] size_t size() const { return Sorted().size(); }
+  [[nodiscard]] std::vector<TabStop>::const_iterator begin() const { return Sorted().begin(); }
+  [[nodiscard]] std::vector<TabStop>::const_iterator end() const { return Sorted().end(); }
+
+ private:
+  const std::vector<TabStop>& Sorted() const;
+
+  mutable std::vector<TabStop> stops_;  // the first `sorted_`, then those set since in the order they came
+  mutable size_t sorted_ = 0;
+};
+
 struct ParaFormat {
   int32_t left = 0;
   int32_t right = 0;
@@ -46,7 +69,10 @@ struct ParaFormat {
   bool keep_next = false;
   bool widow_control = true;
   bool page_break_before = false;
-  std::vector<TabStop> tabs;
+  TabList tabs;
+  // Names the stops: whoever changes them gives a number not used before,
+  // so that equal numbers mean equal stops. A copy keeps the number.
+  uint64_t tabs_revision = 0;
   int32_t style = 0;
 };
 

@@ -1,6 +1,16 @@
 #include "workpaper/styles/style_definition.h"
 
+#include <atomic>
+
 namespace vexo {
+namespace {
+
+uint64_t NewTabLineage() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
 
 CStyleDefinition::CStyleDefinition() { Reset(false); }
 
@@ -29,7 +39,7 @@ void CStyleDefinition::Reset(bool with_name) {
   space_before = space_after = line_spacing = fourth_spacing = 0;
   decimal_tab_position = 0;
   decimal_character_kind = 0;
-  tab_stops.clear();
+  ClearTabs();
   class_properties.clear();
 }
 
@@ -70,6 +80,7 @@ void CStyleDefinition::CopyParagraph(const CStyleDefinition& other) {
   decimal_tab_position = other.decimal_tab_position;
   decimal_character_kind = other.decimal_character_kind;
   tab_stops = other.tab_stops;
+  tab_lineage_ = NewTabLineage();
   class_properties = other.class_properties;
 }
 
@@ -143,6 +154,11 @@ void CStyleDefinition::SetBackgroundColor(ColorSpace space, double c0, double c1
 void CStyleDefinition::AddTab(int32_t position, int32_t tab_alignment, const std::string& decimal_character,
                               const std::string& leader) {
   tab_stops.push_back(CTabStop{position, tab_alignment, decimal_character, leader});
+}
+
+void CStyleDefinition::ClearTabs() {
+  tab_stops.clear();
+  tab_lineage_ = NewTabLineage();
 }
 
 void CStyleDefinition::SetClassProperty(const CVexoClassProperty& property) {

@@ -79,8 +79,14 @@ class CStyleDefinition {
   void SetTextColor(ColorSpace space, double c0, double c1, double c2, double c3);
   void SetBackgroundColor(ColorSpace space, double c0, double c1, double c2, double c3);
 
+  // Appends a stop; the stops before it stay as they were.
   void AddTab(int32_t position, int32_t alignment, const std::string& decimal_character, const std::string& leader);
-  void ClearTabs() { tab_stops.clear(); }
+  void ClearTabs();
+  // Names the list of tab stops: two lists with one lineage agree on their
+  // stops as far as both reach, for AddTab only appends. Every other change
+  // of the list, and every copy, takes a new lineage, so that an output
+  // worker can add only the stops that came after those it applied last.
+  [[nodiscard]] uint64_t GetTabLineage() const { return tab_lineage_; }
   [[nodiscard]] size_t GetTabStopCount() const { return tab_stops.size(); }
   [[nodiscard]] const CTabStop* GetTabStop(size_t i) const { return i < tab_stops.size() ? &tab_stops[i] : nullptr; }
 
@@ -125,6 +131,8 @@ class CStyleDefinition {
 
  private:
   void CopyParagraph(const CStyleDefinition& other);
+
+  uint64_t tab_lineage_ = 0;
 };
 
 }  // namespace vexo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vexo::pdf {
+
+enum class TabKind : int16_t { kLeft = 0, kRight = 1, kCentre = 2, kDecimal = 3 };
+
+struct TabStop {
+  TabKind kind = TabKind::kLeft;
+  int32_t position = 0;  // twips from the line's start
+};
+
+// The tab stops of an area or a paragraph, sorted by position, stops at one
+// position in the order they came. A stop that comes waits beside the sorted
+// ones until the stops are read, so that adding many costs one sort, not a
+// move of all the stops behind each of them.
+class TabStops {
+ public:
+  TabStops() = default;
+  // The stops of `stops`, sorted.
+  explicit TabStops(std::vector<TabStop> stops);
+
+  // Behind the stops at its position.
+  void Insert(TabStop stop);
+  // Takes back the last stop of that kind at that position; false when none.
+  bool RemoveLast(TabKind kind, int32_t position);
+  void Clear();
+
+  [[nodiscard]] size_t size() const { return stops_.size(); }
+  [[nodiscard]] bool empty() const { return stops_.empty(); }
+  [[nodiscard]] const TabStop& operator[](size_t index) const { return Sorted()[index]; }
+  [[nodiscard]] const TabStop& back() const { return Sorted().back(); }
+  [[nodiscard]] std::vector<TabStop>::const_iterator begin() const { return Sorted().begin(); }
+  [[nodiscard]] std::vector<TabStop>::const_iterator end() const { return Sorted().end(); }
+  // The index of the first stop beyond `position`.
+  [[nodiscard]] size_t IndexAfter(int32_t position) const;
+
+ private:
+  const std::vector<TabStop>& Sorted() const;
+
+  // The first `sorted_` are sorted; the others wait behind them in the
+  // order they came.
+  mutable std::vector<TabStop> stops_;
+  mutable size_t sorted_ = 0;
+};
+
+}  // namespace vexo::pdf

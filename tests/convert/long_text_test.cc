@@ -1,0 +1,208 @@
+// Text that hostile or careless markup makes: words longer than many lines,
+// fonts larger than a page, and thousands of tab stops. pdftotext judges
+// what the PDF shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/pdf/pdf_convert_worker.h"
+#include "convert/rtf/rtf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
+#include "pdf/layout/text_area.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+struct PdfConversion {
+  bool converted = false;
+  std::string path;  // the document as far as it was converted
+};
+
+PdfConversion ConvertToPdf(const test::TempFolder& folder, const std::string& markup) {
+  CTagConvertWorker reader(nullptr);
+  CPdfConvertWorker writer(nullptr);
+  EXPECT_TRUE(reader.Connect(&writer));
+  PdfConversion result;
+  result.converted = reader.Convert(markup, "", 6);
+  reader.Disconnect();
+  int64_t length = 0;
+  EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
+  std::string bytes(static_cast<size_t>(length), '\0');
+  EXPECT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+  result.path = folder.Write("out.pdf", bytes);
+  return result;
+}
+
+std::string TextOf(const std::string& path) {
+  const test::ToolResult result = test::RunTool("pdftotext", {path, "-"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  return result.output;
+}
+
+size_t CountOf(const std::string& text, char c) { return static_cast<size_t>(std::count(text.begin(), text.end(), c)); }
+
+// A word whose width passes 2^31 twips, and characters wider than the line or
+// nearly as high as the page: every character is set, each line holding as
+// many as fit and at least one.
+TEST(LongText, EveryCharacterOfAWordWiderThanManyLinesIsSet) {
+  struct Case {
+    const char* name;
+    std::string markup;
+    size_t xs;
+  };
+  const std::vector<Case> cases = {
+      // 2,200,000 characters of 1,000 twips on a page 5 metres wide: 2.2 * 10^9 twips in one word.
+      {"beyond 32 bits",
+       "<document width=\"5000\" height=\"5000\"><font size=\"100\">" + std::string(2200000, 'x') + " end", 2200000},
+      {"wider than the line", "<font size=\"800\">Hello world<font size=\"12\">x end", 1},
+      {"after a word on its line", "start " + std::string(5000, 'x') + " end", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    const PdfConversion result = ConvertToPdf(folder, c.markup);
+    EXPECT_TRUE(result.converted);
+    const std::string text = TextOf(result.path);
+    EXPECT_EQ(CountOf(text, 'x'), c.xs);
+    EXPECT_NE(text.find("end"), std::string::npos);
+  }
+  // At 800 points on A4 a line holds a letter or two, and a page a line.
+  test::TempFolder folder;
+  const std::string text = TextOf(ConvertToPdf(folder, "<font size=\"800\">Hello world").path);
+  std::string letters;
+  for (const char c : text) {
+    if (c != '\n' && c != '\f') letters += c;
+  }
+  EXPECT_EQ(letters, "Helloworld");
+  EXPECT_GE(CountOf(text, '\f'), 8u);
+}
+
+// A line whose baseline falls below the page body on an empty page is never
+// written: such text fails the conversion instead of vanishing, and what
+// came before it stays.
+TEST(LongText, TextInAFontHigherThanThePageIsRefusedAndWhatCameBeforeStays) {
+  const std::vector<std::string> fonts = {
+      "<font size=\"10000000\">Hello world", "<font size=\"100000\">" + std::string(20000, 'x'),
+      "<font size=\"1000\">Hello", "<font size=\"2147483647\">Hello", "<p><par spacebefore=\"300\">Hello"};
+  for (const std::string& font : fonts) {
+    SCOPED_TRACE(font.substr(0, 30));
+    test::TempFolder folder;
+    const PdfConversion result = ConvertToPdf(folder, "before " + font);
+    EXPECT_FALSE(result.converted);
+    const std::string text = TextOf(result.path);
+    EXPECT_NE(text.find("before"), std::string::npos);
+    EXPECT_EQ(text.find('H'), std::string::npos);
+  }
+  // Blank text and breaks in such a font are no loss.
+  test::TempFolder folder;
+  EXPECT_TRUE(ConvertToPdf(folder, "<font size=\"100000\">  <p><tab><font size=\"12\">after").converted);
+}
+
+// Stops and tab intervals from the markup reach any position an int holds:
+// the text behind them is laid out off the page, and what follows is set.
+TEST(LongText, TabStopsBeyondAnyPageLeaveTheTextAfterThemInPlace) {
+  test::TempFolder folder;
+  const PdfConversion result =
+      ConvertToPdf(folder,
+                   "<tabdef pos=0.02><tab pos=37000000>a<tab>b<tab>c<tab pos=37000000 align=right><tab>d"
+                   "<tab pos=37000000 align=decimal><tab>1,5<tab pos=37000000 align=center><tab>e<p>after");
+  EXPECT_TRUE(result.converted);
+  EXPECT_NE(TextOf(result.path).find("after"), std::string::npos);
+}
+
+// The stops that the text target of the PDF worker holds after each tag, as
+// clearing them and adding the style's stops one by one gives them: sorted by
+// position, equal positions in the order they came, and the stop of a "<tab "
+// tag once more behind them until the paragraph's stops are set again.
+struct TabModel {
+  std::vector<pdf::TabStop> style;
+  std::vector<pdf::TabStop> target;
+
+  static pdf::TabStop Stop(int kind, int position) {
+    const pdf::TabKind kinds[] = {pdf::TabKind::kLeft, pdf::TabKind::kLeft, pdf::TabKind::kRight, pdf::TabKind::kCentre,
+                                  pdf::TabKind::kDecimal};
+    return {kinds[kind], position};
+  }
+  static void Insert(std::vector<pdf::TabStop>& stops, pdf::TabStop stop) {
+    const auto at = std::upper_bound(stops.begin(), stops.end(), stop.position,
+                                     [](int p, const pdf::TabStop& s) { return p < s.position; });
+    stops.insert(at, stop);
+  }
+  void Apply() {
+    target.clear();
+    for (const pdf::TabStop& stop : style) Insert(target, stop);
+  }
+};
+
+bool SameStops(const pdf::TabStops& a, const std::vector<pdf::TabStop>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const pdf::TabStop& x, const pdf::TabStop& y) {
+    return x.kind == y.kind && x.position == y.position;
+  });
+}
+
+TEST(LongText, TabStopsAddedOneByOneAreTheStopsOfTheStyleInBothWorkers) {
+  static const char* const kAligns[] = {"", " align=left", " align=right", " align=center", " align=decimal"};
+  std::mt19937 random(11);
+  TabModel model;
+  std::string markup = "<metrics name=\"Pica\">x<tab>y ";
+  std::vector<int> rtf_kinds(60, -1);  // by position: the kind that the RTF paragraph ends with
+  for (int i = 0; i < 400; ++i) {
+    const unsigned roll = random() % 20;
+    if (roll == 0) {
+      markup += "<tab clear>";
+      model.style.clear();
+      model.Apply();
+      std::fill(rtf_kinds.begin(), rtf_kinds.end(), -1);
+    } else if (roll == 1) {
+      markup += "<par align=\"center\">";
+      model.Apply();
+    } else if (roll == 2) {
+      markup += "a<tab>b ";
+    } else {
+      const int position = static_cast<int>(random() % 60);
+      const int align = static_cast<int>(random() % 5);
+      markup += "<tab pos=" + std::to_string(position) + std::string(kAligns[align]) + ">";
+      const int kind = align == 0 ? 5 : align;
+      model.style.push_back(TabModel::Stop(kind == 5 ? 0 : kind, position * 240));
+      model.Apply();
+      TabModel::Insert(model.target, model.style.back());
+      rtf_kinds[static_cast<size_t>(position)] = kind;
+    }
+  }
+  {
+    CTagConvertWorker reader(nullptr);
+    CPdfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    reader.Convert(markup, "", 6);
+    reader.Disconnect();
+    const pdf::CPdfTextArea* target = writer.GetTextTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(SameStops(target->GetParagraphs().back().tab_stops, model.target));
+  }
+  CTagConvertWorker reader(nullptr);
+  CRtfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  reader.Convert(markup, "", 6);
+  std::string rtf = writer.GetOutputText(2);
+  reader.Disconnect();
+  std::string expected;
+  for (size_t position = 0; position < rtf_kinds.size(); ++position) {
+    const int kind = rtf_kinds[position];
+    if (kind < 0) continue;
+    if (kind == 2) expected += "\\tqr";
+    if (kind == 3) expected += "\\tqc";
+    if (kind == 4) expected += "\\tqdec";
+    expected += "\\tx" + std::to_string(position * 240);
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_NE(rtf.find(expected), std::string::npos) << expected;
+}
+
+}  // namespace
+}  // namespace vexo
