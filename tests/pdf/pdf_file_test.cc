@@ -254,6 +254,27 @@ TEST(PdfFile, Rc4InputsOfRevisionTwoAndThreeDecryptExactly) {
     }
     EXPECT_EQ(title(file), title(reference));
   }
+  // Ghostscript's revision 3 with a 40-bit key opens with its owner password.
+  const std::string ps = fixture.folder.Write("page.ps",
+                                              "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
+                                              "72 700 moveto (Schwach verschlossen) show showpage\n");
+  for (const char* bits : {"40", "128"}) {
+    const std::string gs = fixture.folder / (std::string("gs") + bits + ".pdf");
+    ASSERT_EQ(RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOwnerPassword=master",
+                             "-dEncryptionR=3", std::string("-dKeyLength=") + bits, "-sOutputFile=" + gs, ps})
+                  .exit_code,
+              0);
+    CPdfFile file;
+    file.SetOpenPassword("master");
+    ASSERT_EQ(file.Load(gs), 1) << bits << ": " << DescribeLoadError(file.GetLoadError());
+    const auto streams = page_streams(file, 0);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_NE(streams[0].find("Schwach"), std::string::npos) << bits;
+    CPdfFile wrong;
+    wrong.SetOpenPassword("falsch");
+    EXPECT_EQ(wrong.Load(gs), 0);
+    EXPECT_EQ(wrong.GetLoadError(), PdfLoadError::kWrongPassword);
+  }
   // Our own encrypted output opens with its owner password.
   PdfFixture own;
   own.document->SetPassword("master", "reader", 4);
