@@ -503,8 +503,9 @@ int CPdfFile::ReadXrefSection(std::string_view section, int64_t section_offset) 
     if (current < 0) return 0;
     const auto number = static_cast<int32_t>(current);
     if (in_use && first > 0) listed_offsets_.insert(first);
-    const auto [entry, added] = xref_map_.emplace(number, in_use ? first : -1);
-    if (!added && entry->second == -1 && in_use) entry->second = first;
+    // The newest section read first wins, a free entry included: an object
+    // that an update frees is gone, whatever older sections list for it.
+    xref_map_.emplace(number, in_use ? first : -1);
     if (++current > INT32_MAX) return 0;
     if (current == size_) last_object_section_ = section_offset;
     token = kind;

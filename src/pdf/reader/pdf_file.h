@@ -379,10 +379,14 @@ class CPdfFile {
   bool AddPageToTree(int32_t page_object);
   bool FlushPageTree();
   std::vector<int32_t> pending_kids_;
+  std::map<int32_t, int64_t> miscounted_nodes_;  // node -> the pages found under it
   // The page's content runs between q and Q, and the stream after it.
   int AddContentReference(int32_t page_object, int32_t stream);
   // The references of the page's content streams, as a list without brackets.
   [[nodiscard]] std::optional<std::string> ContentReferences(int32_t page_object) const;
+  // The same for a page's text; `dropped` tells that references to objects
+  // that are not there were left out.
+  std::optional<std::string> PageContentReferences(std::string_view page, bool& dropped) const;
   int SetContentReferences(int32_t page_object, const std::string& references);
   // The marked-content streams that open and close a layer, made once.
   std::pair<int32_t, int32_t> LayerStreams(const std::string& property);

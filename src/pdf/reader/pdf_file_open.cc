@@ -133,6 +133,7 @@ PdfLoadError CPdfFile::Open() {
   if (page_tree_object_ < 1 || page_tree_offset_ < 1) return PdfLoadError::kBadPageTree;
   std::vector<int32_t> path;
   page_objects_.clear();
+  miscounted_nodes_.clear();
   if (!ReadPageTree(page_tree_object_, path)) return PdfLoadError::kBadPageTree;
   return ReadFields();
 }
@@ -299,6 +300,7 @@ bool CPdfFile::ReadPageTree(int32_t node, std::vector<int32_t>& path) {
       return false;
     }
     path.push_back(node);
+    const size_t pages_before = pages_.size();
     size_t position = 0;
     for (;;) {
       const PdfToken number = ScanPdfToken(kids, position);
@@ -314,6 +316,9 @@ bool CPdfFile::ReadPageTree(int32_t node, std::vector<int32_t>& path) {
       position = r.end;
     }
     path.pop_back();
+    // A count that the node claims wrongly is set right in the output.
+    const auto found = static_cast<int64_t>(pages_.size() - pages_before);
+    if (GetIntValue(text, "/Count") != found) miscounted_nodes_[node] = found;
     return true;
   }
   if (!page_objects_.insert(node).second) return false;  // a page listed twice

@@ -81,6 +81,14 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
     if (!renumbered || !SetDictionaryValue(*text, key, *renumbered)) return std::nullopt;
   }
   if (!SetDictionaryValue(*text, "/Parent", Reference(page_tree_object_))) return std::nullopt;
+  // Content that an update freed is not there: the page does without it.
+  bool dropped = false;
+  const auto contents = PageContentReferences(*text, dropped);
+  if (!contents) return std::nullopt;
+  if (dropped && !(contents->empty() ? RemoveDictionaryEntry(*text, "/Contents")
+                                     : SetDictionaryValue(*text, "/Contents", "[ " + *contents + " ]"))) {
+    return std::nullopt;
+  }
   return text;
 }
 
