@@ -415,25 +415,54 @@ std::optional<std::string> CPdfFile::GetInheritedString(int32_t object_number, s
   return std::nullopt;
 }
 
+namespace {
+
+// The key's own value in an object text, a reference as its three tokens:
+// nullopt when the key is absent, empty when its value is damaged.
+std::optional<std::string> OwnValue(std::string_view text, std::string_view key) {
+  const auto position = FindDictKey(text, key);
+  if (!position) return std::nullopt;
+  const PdfToken value = ScanPdfValue(text, *position + key.size());
+  if (value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kEnd) return std::string();
+  const PdfToken second = ScanPdfToken(text, value.end);
+  const PdfToken third = ScanPdfToken(text, second.end);
+  if (value.kind == PdfTokenKind::kNumber && IsKeyword(text, third, "R")) {
+    return std::string(text.substr(value.begin, third.end - value.begin));
+  }
+  return std::string(value.In(text));
+}
+
+constexpr std::string_view kInheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
+}  // namespace
+
+void CPdfFile::RememberTreeNode(int32_t node, std::string_view text) {
+  TreeNode& entry = tree_nodes_[node];
+  entry.parent = GetReference(text, "/Parent");
+  for (const std::string_view key : kInheritedKeys) entry.entries[std::string(key)] = OwnValue(text, key);
+}
+
 std::optional<std::string> CPdfFile::InheritedEntry(int32_t page_object, std::string_view key) const {
   std::set<int32_t> seen;
   for (int32_t number = page_object; number > 0;) {
     if (!seen.insert(number).second) return std::nullopt;
-    const auto object = GetObjectText(number);
-    if (!object) return std::nullopt;
-    const std::string& text = *object;
-    if (const auto position = FindDictKey(text, key)) {
-      const PdfToken value = ScanPdfValue(text, *position + key.size());
-      if (value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kEnd) return std::nullopt;
-      // A reference stands as three tokens.
-      const PdfToken second = ScanPdfToken(text, value.end);
-      const PdfToken third = ScanPdfToken(text, second.end);
-      if (value.kind == PdfTokenKind::kNumber && IsKeyword(text, third, "R")) {
-        return std::string(text.substr(value.begin, third.end - value.begin));
-      }
-      return std::string(value.In(text));
+    std::optional<std::string> value;
+    int32_t parent = -1;
+    // The tree's inner nodes were read when it was walked; every page of a
+    // large tree would read them again.
+    const auto node = tree_nodes_.find(number);
+    const bool cached = node != tree_nodes_.end() && node->second.entries.contains(key);
+    if (cached) {
+      value = node->second.entries.find(key)->second;
+      parent = node->second.parent;
+    } else {
+      const auto object = GetObjectText(number);
+      if (!object) return std::nullopt;
+      value = OwnValue(*object, key);
+      parent = GetReference(*object, "/Parent");
     }
-    number = GetReference(text, "/Parent");
+    if (value) return value->empty() ? std::nullopt : value;
+    number = parent;
   }
   return std::nullopt;
 }

@@ -180,6 +180,8 @@ class CPdfFile {
   // follow the file's own bytes. Offsets are worked out once, by GetOutput.
   [[nodiscard]] std::optional<std::string> GetObjectText(int32_t object_number) const;
   void ReplaceObject(int32_t object_number, std::string text);
+  // An object of the file or one added: not a free one.
+  [[nodiscard]] bool HasObject(int32_t object_number) const;
   // A new object from its value (and stream); gives its number.
   int32_t AppendObject(std::string_view body);
   void AppendObjectText(int32_t object_number, std::string text);
@@ -338,6 +340,15 @@ class CPdfFile {
   bool ReadPageFonts(std::string_view page, int32_t page_object, CPdfFilePage& record);
   // The value of a page attribute that may be inherited from the tree.
   [[nodiscard]] std::optional<std::string> InheritedEntry(int32_t page_object, std::string_view key) const;
+  // What an inner node of the page tree hands down, kept from the walk: its
+  // own values of the inheritable keys (nullopt: absent, empty: damaged)
+  // and its parent. An edit of the node drops its record.
+  struct TreeNode {
+    int32_t parent = -1;
+    std::map<std::string, std::optional<std::string>, std::less<>> entries;
+  };
+  void RememberTreeNode(int32_t node, std::string_view text);
+  std::map<int32_t, TreeNode> tree_nodes_;
   // The stream's data as stored, located by its "/Length".
   [[nodiscard]] std::optional<std::pair<size_t, size_t>> StreamExtent(std::string_view object_text) const;
   [[nodiscard]] int64_t StreamLength(std::string_view object_text) const;

@@ -134,6 +134,7 @@ PdfLoadError CPdfFile::Open() {
   std::vector<int32_t> path;
   page_objects_.clear();
   miscounted_nodes_.clear();
+  tree_nodes_.clear();
   if (!ReadPageTree(page_tree_object_, path)) return PdfLoadError::kBadPageTree;
   return ReadFields();
 }
@@ -299,6 +300,7 @@ bool CPdfFile::ReadPageTree(int32_t node, std::vector<int32_t>& path) {
         kids.find_first_not_of(" \t\r\n") == std::string::npos) {
       return false;
     }
+    RememberTreeNode(node, text);
     path.push_back(node);
     const size_t pages_before = pages_.size();
     size_t position = 0;

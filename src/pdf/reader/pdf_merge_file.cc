@@ -72,10 +72,12 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
   if (page == nullptr) return std::nullopt;
   auto text = GetObjectText(page->object_number + shift);
   if (!text) return std::nullopt;
-  // Inherited attributes become the page's own: it leaves its tree.
+  // Inherited attributes become the page's own: it leaves its tree. The
+  // walk starts at the page's parent in the source, whose nodes it knows.
+  const int32_t parent = GetReference(*text, "/Parent") - shift;
   for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
-    if (FindDictKey(*text, key)) continue;
-    const auto value = source.InheritedEntry(page->object_number, key);
+    if (FindDictKey(*text, key) || parent < 1) continue;
+    const auto value = source.InheritedEntry(parent, key);
     if (!value) continue;
     auto renumbered = Renumber(*value, shift, std::string::npos);
     if (!renumbered || !SetDictionaryValue(*text, key, *renumbered)) return std::nullopt;

@@ -133,7 +133,12 @@ std::optional<std::string> CPdfFile::GetObjectText(int32_t object_number) const 
   return text;
 }
 
+bool CPdfFile::HasObject(int32_t object_number) const {
+  return appended_.contains(object_number) || replaced_.contains(object_number) || GetObjectOffset(object_number) > 0;
+}
+
 void CPdfFile::ReplaceObject(int32_t object_number, std::string text) {
+  tree_nodes_.erase(object_number);
   if (auto found = appended_.find(object_number); found != appended_.end()) {
     found->second = std::move(text);
   } else {
@@ -148,6 +153,7 @@ int32_t CPdfFile::AppendObject(std::string_view body) {
 }
 
 void CPdfFile::AppendObjectText(int32_t object_number, std::string text) {
+  tree_nodes_.erase(object_number);
   if (object_number >= size_) size_ = object_number + 1;
   appended_[object_number] = std::move(text);
 }
@@ -366,7 +372,7 @@ std::optional<std::string> CPdfFile::PageContentReferences(std::string_view page
       return std::string(list);  // not a plain list of references: as it stands
     }
     const int64_t number = GetIntValue("/N " + std::string(n.In(list)), "/N");
-    if (number > 0 && number <= INT32_MAX && GetObjectText(static_cast<int32_t>(number))) {
+    if (number > 0 && number <= INT32_MAX && HasObject(static_cast<int32_t>(number))) {
       if (!live.empty()) live += ' ';
       live += list.substr(n.begin, r.end - n.begin);
     } else {
