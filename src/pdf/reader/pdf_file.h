@@ -90,6 +90,7 @@ struct CPdfFileField {
 // Why a file could not be opened.
 enum class PdfLoadError {
   kNone,
+  kNoSuchFile,
   kUnreadable,
   kNoEndMarker,
   kBadStartXref,
@@ -100,6 +101,7 @@ enum class PdfLoadError {
   kNoCatalog,
   kBadPageTree,
   kUnsupportedEncryption,
+  kAesEncryption,
   kWrongPassword,
   kBadObject,
   kFieldCycle,
@@ -132,6 +134,10 @@ class CPdfFile {
   void SetLayer(CPdfLayer* layer) { layer_ = layer; }
   [[nodiscard]] CPdfLayer* GetLayer() const { return layer_; }
   [[nodiscard]] const std::string& GetFileName() const { return file_name_; }
+
+  // Whether the content of a page can be decoded, as laying it over another
+  // page needs.
+  [[nodiscard]] bool CanDecodePage(int index) const;
 
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }

@@ -1,6 +1,7 @@
 // Opening a file: its trailers and cross-reference tables, the decryption
 // of an encrypted file and the walk of its page tree.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -85,7 +86,8 @@ std::string CryptObjectText(std::string_view text, size_t data_begin, size_t dat
 int CPdfFile::Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    load_error_ = PdfLoadError::kUnreadable;
+    std::error_code error;
+    load_error_ = std::filesystem::exists(path, error) ? PdfLoadError::kUnreadable : PdfLoadError::kNoSuchFile;
     return 0;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -203,6 +205,9 @@ PdfLoadError CPdfFile::Decrypt() {
   if (key_length < 0) key_length = 40;
   const auto owner = GetStringBytes(dictionary, "/O");
   const auto user = GetStringBytes(dictionary, "/U");
+  if (version == 5 || (version == 4 && dictionary.find("/AESV2") != std::string::npos)) {
+    return PdfLoadError::kAesEncryption;
+  }
   if (!filter || *filter != "/Standard" || (version != 1 && version != 2) || (revision != 2 && revision != 3) ||
       key_length < 40 || key_length > 128 || key_length % 8 != 0 || !owner || owner->size() != 32 || !user ||
       user->size() != 32 || !FindNumberAfterKey(dictionary, "/P")) {

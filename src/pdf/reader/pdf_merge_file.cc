@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
@@ -212,6 +213,15 @@ int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
   if (placement > 0) {
     for (int i = 0; i < source.GetPageCount(); ++i) {
       const int target = placement + i;
+      // A page whose content cannot be decoded is not laid over; the rest
+      // of the file still is.
+      if (target <= GetPageCount() && !source.CanDecodePage(i)) {
+        if (document_ != nullptr) {
+          document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(i + 1) +
+                                " cannot be decoded; it is not laid over page " + std::to_string(target));
+        }
+        continue;
+      }
       const int done = target <= GetPageCount() ? OverlayPage(target, source, i) : AppendSourcePage(source, i);
       if (!done) return 0;
     }

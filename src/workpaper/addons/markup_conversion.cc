@@ -75,6 +75,15 @@ bool CMarkupConversion::Convert(const std::string& markup) {
   return input_->Convert(markup, std::string(), kInsertModeKeep);
 }
 
+std::vector<std::string> CMarkupConversion::GetMessages() const {
+  std::vector<std::string> messages;
+  for (const CConvertWorker* worker :
+       {static_cast<const CConvertWorker*>(input_), static_cast<const CConvertWorker*>(output_)}) {
+    if (worker != nullptr) messages.insert(messages.end(), worker->messages.begin(), worker->messages.end());
+  }
+  return messages;
+}
+
 bool CMarkupConversion::SaveOutputFile(const std::string& path) {
   if (input_ == nullptr || output_ == nullptr) return false;
   return output_->SaveOutputFile(path);
