@@ -256,8 +256,13 @@ int CPdfFile::AddBlankPage(const CPdfPage& page) {
 }
 
 int CPdfFile::AddDocumentFont(CPdfFont& font) {
-  // A font that fields show must travel with the file.
-  if (font.IsFormFont()) font.SetEmbedding(1);
+  // A face travels with the file as the document says, as it does without
+  // templates; one that fields show always does.
+  if (font.IsFormFont()) {
+    font.SetEmbedding(1);
+  } else if (document_ != nullptr) {
+    font.SetEmbedding(document_->GetEmbedFonts());
+  }
   size_ = font.AllotObjectNumbers(size_);
   if (font.IsFormFont()) return AddFormFont(font.GetResourceName(), font.GetObjectNumber().number);
   return 1;
