@@ -87,9 +87,9 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
   // Content that an update freed is not there: the page does without it.
   bool dropped = false;
   const auto contents = PageContentReferences(*text, dropped);
-  if (!contents) return std::nullopt;
-  if (dropped && !(contents->empty() ? RemoveDictionaryEntry(*text, "/Contents")
-                                     : SetDictionaryValue(*text, "/Contents", "[ " + *contents + " ]"))) {
+  if (contents && dropped &&
+      !(contents->empty() ? RemoveDictionaryEntry(*text, "/Contents")
+                          : SetDictionaryValue(*text, "/Contents", "[ " + *contents + " ]"))) {
     return std::nullopt;
   }
   return text;

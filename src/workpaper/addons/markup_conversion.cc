@@ -51,9 +51,11 @@ bool CMarkupConversion::CreateWorkers(int32_t output_type) {
   input_ = manager_->CreateConvertWorkerFrom(kTagReaderCode);
   if (input_ == nullptr) return false;
   input_->SetProgress(progress_);
+  input_->messages.clear();  // a worker may come back for another conversion
   if (!manager_->HasConvertToAddOn(output_code_)) return false;
   output_ = manager_->CreateConvertWorkerTo(output_code_);
   if (output_ == nullptr) return false;
+  output_->messages.clear();
   input_->Connect(output_);
   return true;
 }
