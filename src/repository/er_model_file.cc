@@ -207,10 +207,14 @@ bool CERModelFile::LoadFromProject(const CStringEx& project_folder, CXmlDocument
   std::string text;
   const bool read =
       archive_path.empty() ? ReadWholeFile(main_path, text) : ExtractZipEntryToString(archive_path, main_path, text);
-  if (!read) return false;
+  if (!read) {
+    NoteUnreadFile(main_path, archive_path);
+    return false;
+  }
   if (main_property_ != nullptr) ClearModel(false);
   xml_text_ = std::move(text);
   Reload();
+  if (malformed_) NoteMalformedText(main_path, xml_text_);
   main_fingerprint_ = ContentFingerprint(xml_text_);
   content_fingerprint_ = ContentFingerprint({});
   main_file_time_ = ModificationTimeOf(main_path);

@@ -1,5 +1,8 @@
 #include "repository/module_file.h"
 
+#include "foundation/xml_document.h"
+#include "platform/os/file_system.h"
+#include "platform/os/native_path.h"
 #include "repository/whole_file.h"
 
 namespace vexo {
@@ -31,6 +34,22 @@ void CModuleFile::ResetFingerprints() {
   content_fingerprint_ = main_fingerprint_;
   main_file_time_ = 0;
   content_file_time_ = 0;
+}
+
+void CModuleFile::NoteLoadProblem(const CStringEx& path, const CStringEx& reason) {
+  // The file as it lies on disk, not in the letter case the project keeps.
+  if (load_problem_.empty()) load_problem_ = NativePath(path) + ": " + reason;
+}
+
+void CModuleFile::NoteUnreadFile(const CStringEx& path, const CStringEx& archive_path) {
+  if (archive_path.empty() && PathExists(path)) NoteLoadProblem(path, "the file cannot be read");
+}
+
+void CModuleFile::NoteMalformedText(const CStringEx& path, const std::string& text) {
+  CXmlDocument document;
+  if (document.SetDocument(text)) return;
+  NoteLoadProblem(
+      path, document.result_text().empty() ? CStringEx("not well-formed XML") : CStringEx(document.result_text()));
 }
 
 void CModuleFile::CallHook(const CStringEx& project_folder) const {

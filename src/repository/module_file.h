@@ -54,6 +54,10 @@ class CModuleFile {
   [[nodiscard]] CSaveFolderHook* GetHook() const { return hook_; }
   [[nodiscard]] CExecutionListener* GetSink() const { return sink_; }
 
+  // Why a file of the item that is there could not be read or parsed, as
+  // "path: reason"; empty when the files read well or are missing.
+  [[nodiscard]] const CStringEx& GetLoadProblem() const { return load_problem_; }
+
   // The file name up to the first occurrence of the extension, or all of it.
   [[nodiscard]] CStringEx GetFileStem() const;
   // Base folder + kind folder + "/" + file name.
@@ -63,6 +67,13 @@ class CModuleFile {
   // Fingerprints of the empty text, file times 0.
   void ResetFingerprints();
   void CallHook(const CStringEx& project_folder) const;
+  // Keeps the first problem of a load.
+  void NoteLoadProblem(const CStringEx& path, const CStringEx& reason);
+  // Notes a main or content file that could not be read although it is there
+  // (never for an archive's entries, whose absence cannot be told apart).
+  void NoteUnreadFile(const CStringEx& path, const CStringEx& archive_path);
+  // Notes the parser's message for a text that is not well-formed.
+  void NoteMalformedText(const CStringEx& path, const std::string& text);
 
   ModuleFileKind kind_;
   CSaveFolderHook* hook_ = nullptr;
@@ -74,6 +85,7 @@ class CModuleFile {
   CStringEx file_name_;
   CStringEx name_;
   CStringEx base_folder_;
+  CStringEx load_problem_;
 };
 
 // The change rule for one text against its fingerprint and its file: true

@@ -61,6 +61,7 @@ void CProject::DeleteItemFiles() {
   template_files.clear();
   module_files.clear();
   for (auto& names : unloaded_items_) names.clear();
+  unreadable_items_.clear();
 }
 
 void CProject::Report(const CStringEx& message) const {
@@ -193,7 +194,10 @@ void CProject::LoadItems(CXmlDocument& document, const char* list, const char* e
     document.EnterElement();
     auto item = std::make_unique<Item>(CStringEx(), eager);
     item->SetHookAndSink(folder_hook_, message_sink_);
-    if (item->LoadFromProject(project_folder_, document, read_from_archive_ ? source_path_ : CStringEx())) {
+    const bool loaded =
+        item->LoadFromProject(project_folder_, document, read_from_archive_ ? source_path_ : CStringEx());
+    if (!item->GetLoadProblem().empty()) unreadable_items_.push_back(item->GetLoadProblem());
+    if (loaded) {
       items.push_back(std::move(item));
     } else {
       Report("File not loaded");

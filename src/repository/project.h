@@ -77,6 +77,10 @@ class CProject {
   void SetFolderHook(CSaveFolderHook* hook) { folder_hook_ = hook; }
   void SetMessageSink(CExecutionListener* sink) { message_sink_ = sink; }
 
+  // The listed item files that are there but could not be read or parsed,
+  // each as "path: reason", in the order of the project file.
+  [[nodiscard]] const std::vector<CStringEx>& GetUnreadableItems() const { return unreadable_items_; }
+
   [[nodiscard]] bool IsReadFromArchive() const { return read_from_archive_; }
   [[nodiscard]] const CStringEx& GetFingerprint() const { return fingerprint_; }
   [[nodiscard]] int64_t GetFileTime() const { return file_time_; }
@@ -143,6 +147,7 @@ class CProject {
   // The file names of listed items that did not load, per kind, so that a
   // save keeps them in the project file.
   std::array<std::vector<CStringEx>, 5> unloaded_items_;
+  std::vector<CStringEx> unreadable_items_;
 };
 
 // A project path split at the later of its last "/" and "\": the folder with

@@ -8,12 +8,12 @@
 
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
-#include "foundation/wrapper_store.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
 #include "model/reference_procedure.h"
 #include "model/rename_listener.h"
 #include "model/typed_object.h"
+#include "platform/os/wrapper_store.h"
 
 namespace vexo {
 

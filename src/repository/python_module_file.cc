@@ -50,7 +50,10 @@ bool CPythonModuleFile::LoadFromProject(const CStringEx& project_folder, CXmlDoc
   std::string code;
   const bool read =
       archive_path.empty() ? ReadModuleFile(path, name, code) : ReadModuleFromArchive(archive_path, path, name, code);
-  if (!read) return false;
+  if (!read) {
+    NoteUnreadFile(path, archive_path);
+    return false;
+  }
   code_ = std::move(code);
   content_fingerprint_ = ContentFingerprint(code_);
   module_name_ = name;

@@ -139,16 +139,26 @@ bool CWorkPaperFile::LoadFromProject(const CStringEx& project_folder, CXmlDocume
     return archive_path.empty() ? ReadWholeFile(path, text) : ExtractZipEntryToString(archive_path, path, text);
   };
   std::string text;
-  if (!read(main_path, text)) return false;
+  if (!read(main_path, text)) {
+    NoteUnreadFile(main_path, archive_path);
+    return false;
+  }
   // One parse of the main text names the content file and builds the model.
   CXmlDocument document;
   bool malformed = false;
   const bool has_model = EnterModelElement(document, text, {root_, model_}, &malformed);
   bool in_main_property = false;
   const int32_t data_format = ReadDataFormat(document, has_model, in_main_property);
+  if (malformed) NoteMalformedText(main_path, text);
   const CStringEx content_path = prefix + GetFolderName() + "/" + ContentFileNameFor(data_format);
   std::string content;
-  if (!read(content_path, content)) return false;
+  if (!read(content_path, content)) {
+    // Without a main property the item cannot name its content file.
+    if (!in_main_property) NoteLoadProblem(main_path, CStringEx("no ") + model_ + " main property");
+    NoteUnreadFile(content_path, archive_path);
+    NoteLoadProblem(content_path, "the content file is missing");
+    return false;
+  }
   // The model of the empty text that construction built is replaced.
   if (MainProperty() != nullptr) DropModel();
   SetContentText(content);
@@ -156,6 +166,7 @@ bool CWorkPaperFile::LoadFromProject(const CStringEx& project_folder, CXmlDocume
   xml_text_ = std::move(text);
   malformed_ = malformed;
   BuildModel(document, in_main_property);
+  if (content_malformed_) NoteMalformedText(content_path, content_text_);
   main_fingerprint_ = ContentFingerprint(xml_text_);
   main_file_time_ = ModificationTimeOf(main_path);
   content_file_time_ = ModificationTimeOf(content_path);

@@ -25,7 +25,7 @@ struct Converted {
 Converted Convert(const test::TempFolder& folder, const std::string& markup, const std::string& name) {
   const std::string in = folder.Write(name + ".txt", markup);
   const std::string out = folder / (name + ".pdf");
-  const test::ToolResult run = RunTool(VEXO_CONVERT_MARKUP, {in, out});
+  const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
   return {run.exit_code, run.output, out};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/tag/tag_convert_worker.h"
 #include "workpaper/styles/style_definition.h"
 
 namespace vexo {
@@ -91,6 +92,35 @@ TEST(RtfWorker, TablesRejectEmptySizesAndNestedEndsRestoreTheOuterCell) {
   EXPECT_EQ(worker.GetCurrentColumn(), 1);
   EXPECT_TRUE(worker.SetKeepRow(outer, 2, 3, 1));
   EXPECT_FALSE(worker.SetCellVerticalAlignment(outer, 1, 1, 4));
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(RtfWorker, TablesAndFramesNestAtMostSixtyFourDeep) {
+  std::string tables;
+  std::string frames;
+  for (int i = 0; i < 20000; ++i) {
+    tables += "<table create=\"1,1\">";
+    frames += "<textframe left=1 top=1 width=10 height=10>";
+  }
+  const auto convert = [](const std::string& markup) {
+    CTagConvertWorker reader(nullptr);
+    CRtfConvertWorker writer(nullptr);
+    EXPECT_TRUE(reader.Connect(&writer));
+    EXPECT_TRUE(reader.Convert(markup + "deepest", "", 6));
+    const std::string rtf = writer.GetOutputText(2);
+    reader.Disconnect();
+    EXPECT_NE(rtf.find("deepest"), std::string::npos);
+    return rtf;
+  };
+  const std::string nested_tables = convert(tables);
+  EXPECT_NE(nested_tables.find("\\itap64"), std::string::npos);
+  EXPECT_EQ(nested_tables.find("\\itap65"), std::string::npos);
+  EXPECT_EQ(Count(convert(frames), "{\\shp{"), 64u);
 }
 
 TEST(RtfWorker, TheEndOfACharacterStyleSelectsTheDefaultParagraphFont) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "convert/rtf/rtf_convert_worker.h"
 #include "convert/tag/tag_convert_worker.h"
@@ -77,6 +78,29 @@ TEST(RtfOutput, FlatDocumentShowsNamedStylesAndOverlappingFormatting) {
   EXPECT_NE(text.find("a b c d e f g"), std::string::npos) << text;
 }
 
+TEST(RtfOutput, AParagraphStyleNamesTheStyleOfTheNextParagraph) {
+  // The next style may be defined after the style that names it, or never.
+  for (const char* order : {"before", "after", "never"}) {
+    std::string definitions = "<style name=\"Heading\" type=\"Paragraph\" nextstyle=\"Body\"><font size=16></style>";
+    const std::string body = "<style name=\"Body\" type=\"Paragraph\"><font size=10></style>";
+    if (std::string(order) == "before") definitions = body + definitions;
+    if (std::string(order) == "after") definitions += body;
+    const std::string rtf = ConvertToRtf(definitions + "<style select=\"Heading\">Title<p>");
+    const std::regex body_entry("\\{\\\\s([0-9]+)[^{}]* Body;\\}");
+    const std::regex heading_entry("\\{\\\\s([0-9]+)[^{}]*\\\\snext([0-9]+)[^{}]* Heading;\\}");
+    std::smatch body_match;
+    std::smatch heading_match;
+    ASSERT_TRUE(std::regex_search(rtf, body_match, body_entry)) << order << "\n" << rtf;
+    ASSERT_TRUE(std::regex_search(rtf, heading_match, heading_entry)) << order << "\n" << rtf;
+    EXPECT_EQ(heading_match[2].str(), body_match[1].str()) << order;
+    EXPECT_NE(heading_match[1].str(), body_match[1].str()) << order;
+    test::TempFolder folder;
+    const std::string flat = test::ReadFile(Judge(folder, rtf, "fodt", "fodt"));
+    EXPECT_TRUE(std::regex_search(flat, std::regex("style:name=\"Heading\"[^>]*style:next-style-name=\"Body\"")))
+        << order;
+  }
+}
+
 TEST(RtfOutput, SectionsKeepTheirPaperOrientationColumnsAndPageNumbers) {
   test::TempFolder folder;
   const std::string rtf = ConvertToRtf(
@@ -136,6 +160,102 @@ TEST(RtfOutput, LargeTableWithHeaderBordersOutOfOrderCellsAndANestedTable) {
   EXPECT_NE(rtf.find("\\nestrow"), std::string::npos);
 }
 
+// The words of the page as LibreOffice lays it out, with their left and top
+// edges in points.
+struct PlacedWord {
+  std::string text;
+  double x = 0;
+  double y = 0;
+};
+
+std::vector<PlacedWord> PlacedWords(const std::string& markup) {
+  test::TempFolder folder;
+  const std::string pdf = Judge(folder, ConvertToRtf(markup), "pdf", "pdf");
+  const test::ToolResult boxes = test::RunTool("pdftotext", {"-bbox", pdf, "-"});
+  EXPECT_EQ(boxes.exit_code, 0) << boxes.output;
+  std::vector<PlacedWord> words;
+  static const std::regex kWord("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  for (auto it = std::sregex_iterator(boxes.output.begin(), boxes.output.end(), kWord); it != std::sregex_iterator();
+       ++it) {
+    words.push_back({(*it)[3].str(), std::stod((*it)[1].str()), std::stod((*it)[2].str())});
+  }
+  return words;
+}
+
+std::string JoinedWords(const std::vector<PlacedWord>& words) {
+  std::string joined;
+  for (const PlacedWord& word : words) joined += (joined.empty() ? "" : " ") + word.text;
+  return joined;
+}
+
+// The page's text as it stands on the page, line by line, the words of a
+// line in their order from the left, one blank between words.
+std::string LaidOutText(const std::string& markup) {
+  test::TempFolder folder;
+  const std::string pdf = Judge(folder, ConvertToRtf(markup), "pdf", "pdf");
+  const test::ToolResult text = test::RunTool("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_EQ(text.exit_code, 0) << text.output;
+  std::istringstream words(text.output);
+  std::string joined;
+  for (std::string word; words >> word;) joined += (joined.empty() ? "" : " ") + word;
+  return joined;
+}
+
+const PlacedWord* FindWord(const std::vector<PlacedWord>& words, const std::string& text) {
+  for (const PlacedWord& word : words) {
+    if (word.text == text) return &word;
+  }
+  return nullptr;
+}
+
+TEST(RtfOutput, TextAfterATableOrBoxTagGoesIntoItsFirstCell) {
+  // The text right behind the tag that creates the table fills cell (1,1),
+  // the text behind the closing tag follows the table.
+  EXPECT_EQ(LaidOutText("<table create=\"1,2\">A<table rowcol=\"1,2\">B</table>C"), "A B C");
+  const std::string box = "before<p><box bgcolor=\"yellow\">boxed</box>after";
+  EXPECT_EQ(LaidOutText(box), "before boxed after");
+  test::TempFolder folder;
+  const std::string flat = test::ReadFile(Judge(folder, ConvertToRtf(box), "fodt", "fodt"));
+  const size_t cell = flat.find("<table:table-cell");
+  ASSERT_NE(cell, std::string::npos) << flat;
+  const size_t boxed = flat.find("boxed", cell);
+  EXPECT_LT(boxed, flat.find("</table:table-cell>", cell));
+  EXPECT_GT(flat.find("after", cell), flat.find("</table:table>", cell));
+}
+
+TEST(RtfOutput, ANestedTableDividesTheWidthOfItsCell) {
+  for (const char* outer : {"1,1", "1,2"}) {
+    const std::string markup = std::string("<table create=\"1,2\"><table rowcol=\"") + outer +
+                               "\">outer<table create=\"1,2\"><table rowcol=\"1,1\">in1<table rowcol=\"1,2\">in2"
+                               "</table></table>behind";
+    const std::vector<PlacedWord> words = PlacedWords(markup);
+    const PlacedWord* word = FindWord(words, "outer");
+    const PlacedWord* first = FindWord(words, "in1");
+    const PlacedWord* second = FindWord(words, "in2");
+    ASSERT_TRUE(word != nullptr && first != nullptr && second != nullptr) << JoinedWords(words);
+    // Both inner cells stand side by side within the outer cell's half of
+    // the 481.9-point text width.
+    const double left = std::string(outer) == "1,1" ? 56.0 : 297.0;
+    EXPECT_NEAR(word->x, left, 2.0) << outer;
+    EXPECT_GT(first->x, left - 2.0) << outer;
+    EXPECT_GT(second->x, first->x + 90.0) << outer;
+    EXPECT_LT(second->x, left + 241.0) << outer;
+    EXPECT_NEAR(first->y, second->y, 1.0) << outer;
+    EXPECT_NE(JoinedWords(words).find("behind"), std::string::npos);
+  }
+  // A table in a frame divides the frame's width.
+  const std::vector<PlacedWord> framed = PlacedWords(
+      "<textframe left=10 top=10 width=60 height=30><table create=\"1,2\">L<table rowcol=\"1,2\">R</table>"
+      "</textframe>");
+  const PlacedWord* left = FindWord(framed, "L");
+  const PlacedWord* right = FindWord(framed, "R");
+  ASSERT_TRUE(left != nullptr && right != nullptr) << JoinedWords(framed);
+  EXPECT_NEAR(right->x - left->x, 85.0, 3.0);  // 30 mm
+  const std::string rtf =
+      ConvertToRtf("<table create=\"1,2\"><table rowcol=\"1,2\"><table create=\"1,2\">x</table></table>");
+  EXPECT_NE(rtf.find("\\cellx2409\\cellx4818\\nestrow"), std::string::npos) << rtf;
+}
+
 TEST(RtfOutput, FieldsBookmarksFramesAndLinesAppearAsSuch) {
   test::TempFolder folder;
   const std::string rtf = ConvertToRtf(
@@ -186,6 +306,37 @@ TEST(RtfOutput, PicturesTakeTheirSizeAndLeaveNoTemporaryFile) {
   EXPECT_EQ(temporary_pictures(), before);
   const std::string flat = test::ReadFile(Judge(folder, rtf, "fodt", "fodt"));
   EXPECT_NE(flat.find("svg:width=\"2.0835in\""), std::string::npos);
+}
+
+TEST(RtfOutput, TheConverterProgramEmbedsPicturesAndSkipsThoseItCannotRead) {
+  test::TempFolder folder;
+  Magick::InitializeMagick(nullptr);
+  Magick::Image image(Magick::Geometry(200, 100), Magick::Color("blue"));
+  image.resolutionUnits(Magick::PixelsPerInchResolution);
+  image.density(Magick::Geometry(96, 96));
+  const std::string png = folder / "p.png";
+  image.write(png);
+  const std::string bad = folder.Write("bad.png", "not a picture");
+  const std::string markup = "<image name=\"" + png + "\"><image name=\"" + png + "\" width=100><image name=\"" + png +
+                             "\" width=50 shrink=\"True\"><image name=\"" + (folder / "missing.png") +
+                             "\"><image name=\"" + bad + "\"><image name=\"" + bad +
+                             "\" width=20 shrink=\"True\">after<p>";
+  const std::string in = folder.Write("in.txt", markup);
+  const std::string out = folder / "out.rtf";
+  const test::ToolResult run = test::RunTool(CONVERT_MARKUP, {in, out});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string rtf = test::ReadFile(out);
+  // Natural size: 200 x 100 pixels at 96 dpi. 100 mm wide: 5669 twips and
+  // the height in proportion. Shrunk to 50 mm (2834 twips): 188 x 94 pixels
+  // at 96 dpi, shown at their own size.
+  EXPECT_NE(rtf.find("\\picw200\\pich100\\picwgoal3000\\pichgoal1500"), std::string::npos);
+  EXPECT_NE(rtf.find("\\picw200\\pich100\\picwgoal5669\\pichgoal2834"), std::string::npos);
+  EXPECT_NE(rtf.find("\\picw188\\pich94\\picwgoal2820\\pichgoal1410"), std::string::npos) << rtf.substr(0, 600);
+  size_t pictures = 0;
+  for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1)) ++pictures;
+  EXPECT_EQ(pictures, 3u);
+  EXPECT_NE(rtf.find("after"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(bad));
 }
 
 TEST(RtfOutput, ThumbnailsAndSymbolsTakeTheirSize) {

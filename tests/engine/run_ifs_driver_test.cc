@@ -39,15 +39,21 @@ std::string ReadFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-// The example price list, published from a fresh shop.db as the demo does.
-TEST(RunIfsDriver, TheExampleCatalogueWritesTextAndRtfAndDeliversPanelInMemory) {
-  test::TempFolder folder;
+// A copy of the example with a fresh shop.db, as the demo makes it.
+std::filesystem::path CopyExample(const test::TempFolder& folder) {
   const std::filesystem::path project = folder.path() / "catalogue";
   std::filesystem::copy(std::filesystem::path(VEXO_SOURCE_DIR) / "examples/catalogue", project,
                         std::filesystem::copy_options::recursive);
   const test::ToolResult made =
       test::RunTool("sqlite3", {(project / "shop.db").string()}, ReadFile(project / "shop.sql"));
-  ASSERT_EQ(made.exit_code, 0) << made.output;
+  EXPECT_EQ(made.exit_code, 0) << made.output;
+  return project;
+}
+
+// The example price list, published from a fresh shop.db as the demo does.
+TEST(RunIfsDriver, TheExampleCatalogueWritesTextAndRtfAndDeliversPanelInMemory) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
   const std::string file = (project / "Catalogue.vexoproj").string();
 
   const test::ToolResult text = test::RunTool(VEXO_RUN_IFS, {file, "Text"});
@@ -75,6 +81,31 @@ TEST(RunIfsDriver, TheExampleCatalogueWritesTextAndRtfAndDeliversPanelInMemory) 
   ASSERT_EQ(panel.exit_code, 0) << panel.output;
   EXPECT_NE(panel.output.find("<WorkPaperContent>"), std::string::npos);
   EXPECT_NE(panel.output.find("Amboss &amp;lt;XL&amp;gt;"), std::string::npos) << panel.output;
+}
+
+TEST(RunIfsDriver, AProjectNamedWithoutAFolderLiesInTheCurrentFolder) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  const test::ToolResult run = test::RunTool(
+      "sh", {"-c", "cd \"$1\" && exec \"$2\" Catalogue.vexoproj Text", "sh", project.string(), VEXO_RUN_IFS});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(ReadFile(project / "out/catalogue.txt").find("GB-2002"), std::string::npos);
+}
+
+// An item file that is there but cut short fails the run by its name, and no
+// output is written from what could be read.
+TEST(RunIfsDriver, AnUnreadableStoneOrTemplateFailsTheRunByItsFile) {
+  for (const std::string item : {"STONES/Product.stone", "TEMPLATES/Catalogue.template"}) {
+    test::TempFolder folder;
+    const std::filesystem::path project = CopyExample(folder);
+    const std::string whole = ReadFile(project / item);
+    std::ofstream(project / item, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    const test::ToolResult run = test::RunTool(VEXO_RUN_IFS, {(project / "Catalogue.vexoproj").string(), "Text"});
+    EXPECT_EQ(run.exit_code, 1) << item << run.output;
+    EXPECT_NE(run.output.find("Die Datei ist nicht lesbar: " + (project / item).string() + ": "), std::string::npos)
+        << item << run.output;
+    EXPECT_FALSE(std::filesystem::exists(project / "out/catalogue.txt")) << item;
+  }
 }
 
 }  // namespace

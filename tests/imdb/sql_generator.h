@@ -11,13 +11,38 @@ namespace vexo::imdb::test {
 // Writes random queries over three small tables in the common part of both
 // dialects. Conditions are fully parenthesised, since AND and OR share one
 // precedence here; SUM is judged by TOTAL, which is also 0 over NULLs only.
-// The two kept differences are rewritten: a value term of an inner join's ON
-// moves into our WHERE (our ON takes no value), and the judge gets reversed
-// BETWEEN bounds swapped, as we swap them.
+// The kept differences are rewritten: a value term of an inner join's ON
+// moves into our WHERE (our ON takes no value), the judge gets reversed
+// BETWEEN bounds swapped, as we swap them, and it is told that there is no
+// third truth value.
 class SqlGenerator {
  public:
-  // The judge's form of a statement: `between 3 and 1` is `between 1 and 3`.
-  static std::string JudgeForm(const std::string& sql) {
+  // Our conditions know two truth values: what meets NULL is false, so NOT
+  // of it is true, and IN leaves the NULLs of a subselect out. The judge's
+  // `not (c)` becomes `not coalesce((c), 0)`, and its subselects of IN drop
+  // their NULLs.
+  static std::string TwoValued(const std::string& sql) {
+    std::string out;
+    size_t at = 0;
+    for (size_t not_ = sql.find("not (", at); not_ != std::string::npos; not_ = sql.find("not (", at)) {
+      size_t close = not_ + 4;
+      for (int depth = 0; close < sql.size(); ++close) {
+        depth += sql[close] == '(' ? 1 : sql[close] == ')' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      if (close >= sql.size()) break;
+      out += sql.substr(at, not_ - at) + "not coalesce((" + TwoValued(sql.substr(not_ + 5, close - not_ - 5)) + "), 0)";
+      at = close + 1;
+    }
+    out += sql.substr(at);
+    static const std::regex inSelect("in \\(select ([\\w.]+) from ([^()]*?) where ");
+    return std::regex_replace(out, inSelect, "in (select $1 from $2 where $1 is not null and ");
+  }
+
+  // The judge's form of a statement: `between 3 and 1` is `between 1 and 3`,
+  // and its conditions have two truth values.
+  static std::string JudgeForm(const std::string& plain) {
+    const std::string sql = TwoValued(plain);
     static const std::regex between("between (-?[0-9]+) and (-?[0-9]+)");
     std::string out;
     auto last = sql.cbegin();

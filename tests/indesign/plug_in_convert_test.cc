@@ -128,6 +128,70 @@ TEST_F(ConvertFixture, AFieldWithoutAValidNameKeepsItsTextUntagged) {
   EXPECT_EQ(StoryText(*document, OnlyStory(*document)), U("kept\r"));
 }
 
+TEST_F(ConvertFixture, ParagraphEndsLineBreaksAndTabsAreTheHostsOwnCharacters) {
+  CHostDocument* document = Convert(
+      "<textframe name=\"a\" left=10 top=10 width=100 height=100>a<p><par align=\"right\">b<l>c<tab>d</textframe>");
+  const UID story = OnlyStory(*document);
+  EXPECT_EQ(StoryText(*document, story), U("a\rb\nc\td\r"));
+  // The line break stays inside the second paragraph, which alone is right-aligned.
+  EXPECT_EQ(document->ParagraphAt(story, 0), std::make_pair(0, 2));
+  EXPECT_EQ(document->ParagraphAt(story, 3), std::make_pair(2, 8));
+  const auto alignment = [&](int32_t index) {
+    const host::AttributeMap paragraph = document->Story(story)->paragraphs.At(index);
+    const auto found = paragraph.find("kTextAttrAlignmentBoss");
+    return found == paragraph.end() ? int64_t{-1} : std::get<int64_t>(found->second);
+  };
+  EXPECT_NE(alignment(0), 2);
+  EXPECT_EQ(alignment(2), 2);
+  EXPECT_EQ(alignment(5), 2);
+}
+
+TEST_F(ConvertFixture, FormattingTheHostRefusesIsShownAndFontStylesAnswerTheHostsResult) {
+  CHostDocument* document = documents.New();
+  document->BeginSequence("setup");
+  const UID story = document->CreateStory();
+  document->CreateFrame({0, 0, 100, 100}, story);
+  document->InsertText(story, 0, U("ab"));
+  document->AddStyle(false, {"Mark", {}, {}});
+  document->EndSequence();
+  CPlugInConvert worker;
+  worker.SetDocument(document);
+  worker.BindToTextPosition(story, 1);
+  EXPECT_TRUE(worker.SetFontStyle(1));
+  document->Story(story)->locked = true;
+  EXPECT_FALSE(worker.SetFontStyle(1));
+  EXPECT_FALSE(worker.SetFontStyle(0));
+  EXPECT_TRUE(out.str().empty()) << out.str();
+
+  Convert(
+      "<style name=\"Body\" type=\"Paragraph\"><font size=9></style><style select=\"Body\">"
+      "<style select=\"Mark\" type=\"Character\">x</style><font name=\"Arial\"><tab pos=20>",
+      document, story, 1);
+  const std::string shown = out.str();
+  for (const char* message : {"alert: (stop) SnpTextModelHelper::ApplyOverrides failed to apply character attributes",
+                              "alert: (stop) CPlugInConvert::ApplyOverrides failed to apply character attributes",
+                              "alert: Error:applyParStyleCmd", "alert: Error:applyCharStyleCmd"}) {
+    EXPECT_NE(shown.find(message), std::string::npos) << message << "\n" << shown;
+  }
+  EXPECT_EQ(StoryText(*document, story), U("ab\r"));
+  // Without the lock the same markup applies quietly.
+  document->Story(story)->locked = false;
+  out.str("");
+  Convert("<style select=\"Mark\" type=\"Character\">x</style><font name=\"Arial\"><tab pos=20>", document, story, 1);
+  EXPECT_EQ(out.str().find("alert:"), std::string::npos) << out.str();
+  EXPECT_EQ(StoryText(*document, story), U("axb\r"));
+  // Text behind the character style's end is back in the root character style.
+  Convert("<style select=\"Mark\" type=\"Character\">m</style>n", document, story, 3);
+  EXPECT_EQ(StoryText(*document, story), U("axbmn\r"));
+  const auto character_style = [&](int32_t index) {
+    const host::AttributeMap run = document->Story(story)->characters.At(index);
+    const auto found = run.find(host::kCharacterStyleAttribute);
+    return found == run.end() ? std::string("-") : std::get<std::string>(found->second);
+  };
+  EXPECT_EQ(character_style(3), "Mark");
+  EXPECT_EQ(character_style(4), "[No character style]");
+}
+
 TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrStyle) {
   const std::string markup =
       "<style name=\"Body\" type=\"Paragraph\"><font size=9></style>"
@@ -197,6 +261,10 @@ TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
     EXPECT_EQ(grid.cells[0].fill, "C=0 M=100 Y=100 K=0");
     // 20 mm arrive as 1133 twips, drawn as 56.65 points.
     EXPECT_NEAR(grid.cells[0].stroke_weight[0], 56.65, 1e-9);
+    // Cell strokes are drawn at 70 per cent of their colour; a cell without
+    // border widths keeps the full colour.
+    for (int side = 0; side < 4; ++side) EXPECT_DOUBLE_EQ(grid.cells[0].stroke_tint[side], 70.0);
+    EXPECT_DOUBLE_EQ(grid.cells[1].stroke_tint[0], 100.0);
     const std::u16string cells = U("\uFFFEH1\rH2\rr2\r\rr3\r\r\uFFFE");
     if (bound) {
       EXPECT_EQ(StoryText(*document, story), U("a") + cells + U("afterb\r"));

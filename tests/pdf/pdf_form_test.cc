@@ -80,6 +80,8 @@ TEST(PdfForm, FieldsAreReadFilledMovedAndWrittenBack) {
   EXPECT_EQ(QpdfProblems(out), "");
   const std::string json = RunTool("qpdf", {"--json", "--json-key=acroform", out}).output;
   EXPECT_NE(json.find("\"u:Müller & Söhne (Köln)\""), std::string::npos) << json;
+  // The new value is the default too, so that resetting the form keeps it.
+  EXPECT_NE(json.find("\"defaultvalue\": \"u:Müller & Söhne (Köln)\""), std::string::npos) << json;
   EXPECT_NE(json.find("/zwei"), std::string::npos);
   EXPECT_NE(json.find("/Yes"), std::string::npos);
   const std::string text = PdfToText(out);
@@ -92,6 +94,8 @@ TEST(PdfForm, FieldsAreReadFilledMovedAndWrittenBack) {
   ASSERT_TRUE(again.Load(out));
   EXPECT_STREQ(again.GetFieldValue("kunde"), "Müller & Söhne (Köln)");
   EXPECT_EQ(again.GetField("kunde")->rect[0], left + 10);
+  const std::string moved = again.GetObjectText(again.GetField("kunde")->object_number).value_or("");
+  EXPECT_NE(moved.find("/Rect [82.0000 680.0000 382.0000 704.0000]"), std::string::npos) << moved;
   const auto& radios = again.GetField("wahl")->kid_names;
   ASSERT_EQ(radios.size(), 2U);
   EXPECT_EQ(RunTool("qpdf", {"--show-object=" + std::to_string(again.GetField(radios[1])->object_number), out})
@@ -159,9 +163,10 @@ std::string Repeat(const std::string& item, int count) {
 
 TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
   const std::string pdf = BuildPdf({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /DR << /Font << /Wide 4 0 R >> >> >> >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 15 0 R] /DR << /Font << /Wide 4 0 R /Drei 7 0 R >> "
+      ">> >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R] "
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 15 0 R] "
       "/Resources << /Font << /F1 4 0 R /F2 5 0 R /F3 7 0 R /F4 10 0 R >> >> >>",
       // 4: every code 2000 units wide; codes 65 and 66 swap their glyphs.
       "<< /Type /Font /Subtype /Type1 /BaseFont /WideFont /FirstChar 32 /LastChar 126 /Widths [" + Repeat("2000", 95) +
@@ -169,8 +174,10 @@ TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+CidFont /Encoding /Identity-H /DescendantFonts [13 0 R] "
       "/ToUnicode 14 0 R >>",
       "<< /FT /Tx /T (wide) /DA (0 g /Wide 10 Tf) /Rect [0 0 104 20] /Type /Annot /Subtype /Widget /P 3 0 R >>",
-      "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 /LastChar 65 /Widths [500] "
-      "/CharProcs << >> /Encoding << /Differences [65 /A] >> >>",
+      // 7: glyphs of 500 units in a space of 1/250 of the text's, so "A" is
+      // 2000 thousandths wide.
+      "<< /Type /Font /Subtype /Type3 /FontMatrix [0.004 0 0 0.004 0 0] /FirstChar 65 /LastChar 65 /Widths [500] "
+      "/FontBBox [0 -50 250 200] /CharProcs << >> /Encoding << /Differences [65 /A] >> >>",
       "<< /Type /Encoding /Differences [65 /B /A] >>",
       "<< >>",
       // 10: an encoding without differences is a whole one.
@@ -184,6 +191,7 @@ TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /CidFont /DW 500 /W [1 [600 700] 10 12 300] >>",
       Stream("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
              "3 beginbfchar <0001> <0041> <0002> <0042> <000A> <0043> endbfchar endcmap"),
+      "<< /FT /Tx /T (drei) /DA (/Drei 10 Tf 0 g) /Rect [0 0 104 20] /Type /Annot /Subtype /Widget /P 3 0 R >>",
   });
   CPdfFile file;
   ASSERT_TRUE(file.LoadBytes(pdf)) << DescribeLoadError(file.GetLoadError());
@@ -213,7 +221,15 @@ TEST(PdfForm, FontsOfTheFileGiveWidthsCodesAndTexts) {
   ASSERT_TRUE(composite->EncodeText(PdfText(u"AC"), operand));
   EXPECT_EQ(operand, "<0001000A>");
 
-  EXPECT_EQ(file.GetPageFont(0, "/F3"), nullptr);  // Type3: no record, the file still opens
+  // A Type3 font measures in its own matrix, and a field in it with it.
+  CPdfFont* type3 = file.GetPageFont(0, "/F3");
+  ASSERT_NE(type3, nullptr);
+  EXPECT_FLOAT_EQ(type3->GetTextWidth(PdfText(u"A"), 10, 0, 0, 100), 20);
+  EXPECT_EQ(type3->GetBBox()[1], 800);
+  EXPECT_EQ(type3->GetBBox()[2], -200);
+  EXPECT_EQ(file.GetFieldFont("drei"), type3);
+  EXPECT_TRUE(file.FieldValueOverflows("drei", "AAAAA"));
+  EXPECT_FALSE(file.FieldValueOverflows("drei", "AAAA"));
   ASSERT_NE(file.GetPageFont(0, "/F4"), nullptr);
   EXPECT_FLOAT_EQ(file.GetPageFont(0, "/F4")->GetTextWidth(PdfText(u"a"), 1000, 0, 0, 100), 444);
   EXPECT_FALSE(file.LoadStandardFont(14));

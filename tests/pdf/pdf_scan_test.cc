@@ -63,6 +63,29 @@ TEST(PdfScan, ValuesBehindKeys) {
   EXPECT_FALSE(GetNameValue("<< /Subtype 5 >>", "/Subtype"));
 }
 
+// A key that stands twice is read as its last copy, whatever kind of value
+// either copy holds; an edit leaves one copy.
+TEST(PdfScan, DuplicatedKeysAreReadAsTheirLastCopy) {
+  const std::string text = "<< /Helv 5 0 R /T (alt) /Helv 9 0 R /N 1 /T <4E4555> /N /Name >>";
+  EXPECT_EQ(GetReference(text, "/Helv"), 9);
+  EXPECT_EQ(GetStringBytes(text, "/T").value(), "NEU");
+  EXPECT_FALSE(GetStringValue(text, "/T"));
+  EXPECT_EQ(GetIntValue(text, "/N"), -1);
+  EXPECT_EQ(GetNameValue(text, "/N").value(), "/Name");
+  EXPECT_EQ(FindAllDictKeys(text, "/Helv").size(), 2U);
+  const auto span = FindValueSpan(text, "/Helv");
+  ASSERT_TRUE(span);
+  EXPECT_EQ(text.substr(span->first, span->second - span->first), "9 0 R");
+
+  std::string edited = text;
+  ASSERT_TRUE(SetDictionaryValue(edited, "/Helv", "7 0 R"));
+  EXPECT_EQ(FindAllDictKeys(edited, "/Helv").size(), 1U);
+  EXPECT_EQ(GetReference(edited, "/Helv"), 7);
+  ASSERT_TRUE(RemoveDictionaryEntry(edited, "/T"));
+  EXPECT_FALSE(FindDictKey(edited, "/T"));
+  EXPECT_EQ(GetNameValue(edited, "/N").value(), "/Name");
+}
+
 TEST(PdfScan, TokensAndStrings) {
   size_t position = 0;
   EXPECT_EQ(NextToken("  /Name next", position), "/Name");

@@ -307,16 +307,26 @@ TEST_F(ProjectTest, LoadErrorsAreReportedAndNothingIsLost) {
       .ERModel("Model", {{"Kunde", {"Id"}}})
       .Stone("Price", 3, "price")
       .Stone("Lost", 2, "{\\rtf1 lost}")
+      .Stone("Gone", 3, "gone")
       .Module("Tools", "x = 1\n")
       .WriteTo(folder_ / "Shop");
   std::filesystem::remove(folder_ / "Shop/STONES/Lost.rtf");
+  std::filesystem::remove(folder_ / "Shop/STONES/Gone.stone");
+  std::filesystem::remove(folder_ / "Shop/STONES/Gone.vexotag");
   folder_.Write("Shop/ERMOD/Model.er", "<Vexo-Layout-ER><ER-Model>");
   messages.texts.clear();
   ASSERT_TRUE(project.Load(folder_ / "Shop/Shop.vexoproj", true));
-  EXPECT_EQ(messages.texts, std::vector<CStringEx>{"File not loaded"});
+  EXPECT_EQ(messages.texts, (std::vector<CStringEx>{"File not loaded", "File not loaded"}));
   EXPECT_EQ(project.stone_files.size(), 1u);
   ASSERT_EQ(project.er_model_files.size(), 1u);
   EXPECT_EQ(project.er_model_files[0]->GetCachedNodeCount(), 0u);
+  // What is there but unreadable is named with the parser's text; a missing
+  // item is not.
+  const std::vector<CStringEx>& unreadable = project.GetUnreadableItems();
+  ASSERT_EQ(unreadable.size(), 2u) << ::testing::PrintToString(unreadable);
+  EXPECT_EQ(unreadable[0].rfind(folder_ / "Shop/ERMOD/Model.er: ", 0), 0u) << unreadable[0];
+  EXPECT_GT(unreadable[0].size(), (folder_ / "Shop/ERMOD/Model.er: ").size());
+  EXPECT_EQ(unreadable[1], folder_ / "Shop/STONES/Lost.rtf: the content file is missing");
 
   const std::string copy = folder_ / "Copy";
   ASSERT_TRUE(project.Save(copy + "/Shop.vexoproj"));

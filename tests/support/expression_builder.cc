@@ -21,7 +21,7 @@ const std::vector<std::vector<std::string_view>> kLevels = {
 
 bool IsNameByte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return std::isalnum(byte) != 0 || c == '_' || c == '.' || byte >= 0x80;
+  return std::isalnum(byte) != 0 || c == '_' || c == '.' || c == '@' || byte >= 0x80;
 }
 
 class Parser {

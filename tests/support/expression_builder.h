@@ -19,7 +19,7 @@ struct ExpressionTokens {
 // left association; parentheses; integers (DECIMAL), numbers with a "."
 // (FLOATINGconstant0, written as given), a "-" straight before a number;
 // 'quoted' strings (STRING, quotes kept); TRUE, FALSE and NULL; identifiers
-// of letters, digits, "_", "." and non-ASCII bytes; calls NAME(a, b) and
+// of letters, digits, "_", ".", "@" and non-ASCII bytes; calls NAME(a, b) and
 // array elements NAME[index]. An argument that is more than one token is
 // written as its own postfix list, symbols joined by blanks and values by
 // commas. Throws std::invalid_argument for text it cannot read.

@@ -278,3 +278,33 @@ TEST_F(WrapperTest, AResetLeavesNoTreeStartVariableSetBelowTheTop) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST_F(WrapperTest, AWrapperTreeSavesLoadsAndSavesToTheSameText) {
+  // Second stages without a format or with another one than the first.
+  const char* inputs[] = {
+      "<WorkPaperContent><WorkPaper_1Stage Format=\"3\"><WorkPaper_2Stage><Data></Data></WorkPaper_2Stage>"
+      "</WorkPaper_1Stage></WorkPaperContent>",
+      "<WorkPaperContent><WorkPaper_1Stage Format=\"3\" Type=\"2\"><WorkPaper_2Stage Format=\"5\"><Data>x</Data>"
+      "<WorkPaper_1Stage Format=\"3\" Type=\"1\"><WorkPaper_2Stage><Data>y</Data></WorkPaper_2Stage>"
+      "</WorkPaper_1Stage></WorkPaper_2Stage></WorkPaper_1Stage></WorkPaperContent>",
+  };
+  for (const char* input : inputs) {
+    std::unique_ptr<CFormatWorkerWrapper_Template> root(registry_.CreateTemplateWrapper(&papers_, input));
+    ASSERT_NE(root, nullptr) << input;
+    std::string first;
+    ASSERT_TRUE(root->SaveToText(first));
+    CFormatWorkerWrapper_Template again(&papers_, nullptr);
+    ASSERT_TRUE(again.LoadFromText(first)) << first;
+    std::string second;
+    ASSERT_TRUE(again.SaveToText(second));
+    EXPECT_EQ(second, first) << input;
+    ASSERT_NE(again.worker(), nullptr) << first;
+    EXPECT_EQ(again.worker()->GetFormat(), 3) << first;
+  }
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,4 +1,4 @@
-#include "foundation/wrapper_store.h"
+#include "platform/os/wrapper_store.h"
 
 #include <gtest/gtest.h>
 

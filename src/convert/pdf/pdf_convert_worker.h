@@ -60,7 +60,7 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   bool NoPageBreak(bool end) override;
   bool CheckNoPageBreak() override;
   bool SetSectionColumns(int32_t columns, int32_t spacing, int32_t page_number) override;
-  bool ResetPageNumberFormat(int32_t) override { return true; }
+  bool ResetPageNumberFormat(int32_t) override { return false; }
   bool TrimTrailingParagraph() override { return false; }
   CConvertWorkerTo* Duplicate() override;
   // Embeds TrueType font files (the low byte of the flag), on by default.

@@ -338,8 +338,9 @@ bool CRtfConvertWorker::SetEditArea(int32_t area, int32_t) {
     case 2:
       return document_.EnterArea(richtext::StoryKind::kFooter);
     case 3:
-      document_.LeaveArea();
-      return true;
+      // Back to the body: the text goes on at the end of the section.
+      SwitchHeaderFooter();
+      return MoveToBody(2, 0);
     default:
       return false;
   }
@@ -481,6 +482,13 @@ bool CRtfConvertWorker::DefineStyle(CStyleDefinition* style) {
   ApplyCharacterFormatting(*style);
   if (!character) ApplyParagraphFormatting(*style);
   document_.EndStyle();
+  if (!character && !style->next_style.empty()) {
+    // The next style is made now when it is missing; its own definition
+    // fills it in later.
+    const int32_t next = document_.BeginStyle(style->next_style, true);
+    document_.EndStyle();
+    if (next >= 0) document_.LinkNextStyle(id, next);
+  }
   return true;
 }
 

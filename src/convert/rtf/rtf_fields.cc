@@ -11,6 +11,7 @@
 #include "convert/tag/markup_values.h"
 #include "convert/tag/tag_attributes.h"
 #include "foundation/string_ex.h"
+#include "pdf/layout/picture_info.h"
 #include "platform/os/code_page.h"
 #include "platform/os/native_path.h"
 
@@ -151,6 +152,7 @@ bool CRtfConvertWorker::AddBookmark(const std::string&, const std::string& name,
 bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float height, int32_t zoom, int32_t flags) {
   if (path.empty() || !FileExists(path)) return false;
   auto picture = std::make_shared<richtext::Picture>();
+  pdf::InitializePictureLibrary();
   try {
     Magick::Image image;
     image.ping(NativePath(path));

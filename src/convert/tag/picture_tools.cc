@@ -8,20 +8,13 @@
 #include <filesystem>
 
 #include "foundation/string_ex.h"
+#include "pdf/layout/picture_info.h"
 
 namespace vexo {
 
 namespace {
 
 constexpr const char* kPictureExtensions[] = {".jpg", ".gif", ".tif", ".png", ".psd", ".pcx"};
-
-void InitializeMagick() {
-  static const bool initialized = [] {
-    Magick::InitializeMagick(nullptr);
-    return true;
-  }();
-  (void)initialized;
-}
 
 bool WritePicture(Magick::Image& image, const std::string& target, int32_t dpi_x, int32_t dpi_y) {
   image.resolutionUnits(Magick::PixelsPerInchResolution);
@@ -32,7 +25,7 @@ bool WritePicture(Magick::Image& image, const std::string& target, int32_t dpi_x
 
 template <typename Work>
 bool Guarded(const std::string& target, Work work) {
-  InitializeMagick();
+  pdf::InitializePictureLibrary();
   try {
     return work();
   } catch (const std::exception&) {

@@ -49,13 +49,6 @@ constexpr WorkerErrorText kWorkerErrorTexts[] = {
     {10022, "Die Initialisierung des Formatworker ist fehlgeschlagen."},
 };
 
-// Whether a level takes work papers of this reference.
-bool Qualifies(const CIFSInterpreter& level, const CStringEx& ifs_view, const CStringEx& target_entity) {
-  if (level.GetHitExecutorCount() == 0) return false;
-  if (!ifs_view.empty() && level.GetIFSName() != ifs_view) return false;
-  return target_entity.empty() || level.GetEntityName() == target_entity;
-}
-
 }  // namespace
 
 CStringEx FormatWorkerErrorText(int32_t code) {
@@ -143,14 +136,11 @@ bool CHitExecutor::CleanUp() {
 bool CHitExecutor::DeliverByReference(bool& delivered) {
   delivered = false;
   CDataPool& context = pool();
-  size_t at = context.GetLevelCount();
-  for (size_t i = 0; i < context.GetLevelCount(); ++i) {
-    if (context.GetLevel(i) == &interpreter_) at = i;
-  }
-  while (at > 0) {
-    --at;
-    CIFSInterpreter* level = context.GetLevel(at);
-    if (!Qualifies(*level, ifs_view_, target_entity_)) continue;
+  const auto next = [&](const CIFSInterpreter* below) {
+    return target_entity_.empty() ? context.FindLevelByIFS(false, below, ifs_view_)
+                                  : context.FindLevelByEntity(false, below, ifs_view_, target_entity_);
+  };
+  for (CIFSInterpreter* level = next(&interpreter_); level != nullptr; level = next(level)) {
     bool taken = false;
     if (!level->AcceptChildWorkPaper(worker_, stone_or_template_, taken, &entry_)) return false;
     if (taken) delivered = true;

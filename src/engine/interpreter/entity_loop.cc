@@ -222,11 +222,14 @@ bool CIFSInterpreter::ExecuteEntity() {
       }
     }
     if (node_->ReadMethod == kReadPath && child_count == 0) guard.Step();
-    if (!HasRowSource()) break;
-    bool failed = false;
-    if (!NextRow(failed)) {
-      if (failed) return false;
-      break;
+    // An entity without rows loops while @loopcount, which its assignments
+    // may set, says so.
+    if (HasRowSource()) {
+      bool failed = false;
+      if (!NextRow(failed)) {
+        if (failed) return false;
+        break;
+      }
     }
     if (counters_.loop_count == 0) break;
     --counters_.loop_count;

@@ -198,6 +198,10 @@ class CIFSInterpreter : public CHitProcessingBase, public CVariableValueCallBack
   bool ReadRowField(const CStringEx& qualifier, const CStringEx& name, CTypedValue& value);
   bool WriteRowField(const CStringEx& qualifier, const CStringEx& name, const CTypedValue& value);
   bool ReportNotEvaluated(const char* keyword, const CStringEx& qualifier, const CStringEx& name);
+  bool ReportEntityNotFound(const char* keyword, const CStringEx& entity);
+  // "@insertcount" of one work paper: the part name's on the qualifier's
+  // level, or the qualifier's own on the level that holds it.
+  bool ReadWorkPaperInsertCount(const CStringEx& qualifier, const CStringEx& part_name, CTypedValue& value);
   bool ReportMissingField(const char* keyword, const CStringEx& name);
   bool ReadCounter(const CStringEx& name, CIFSInterpreter& level, CTypedValue& value) const;
   CIFSInterpreter* LevelOf(const CStringEx& qualifier);

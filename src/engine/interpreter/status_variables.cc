@@ -1,4 +1,6 @@
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "database/db_cursor.h"
@@ -46,6 +48,19 @@ const CounterName* FindCounter(const CStringEx& name) {
     if (EqualsIgnoreCase(name, counter.name)) return &counter;
   }
   return nullptr;
+}
+
+// A counter's number from a value: a fraction is cut off, and a number that
+// has no 32-bit form (NaN, infinities, huge values) wraps as an integer
+// would, with NaN as 0.
+uint32_t CounterNumber(const CTypedValue& value) {
+  if (GetValueTypeCategory(value.GetType()) != ValueCategory::kFloat) return value.GetUnsignedLong();
+  const double number = value.GetDouble();
+  if (std::isnan(number)) return 0;
+  constexpr double kLimit = 9223372036854775807.0;
+  if (number >= kLimit) return static_cast<uint32_t>(std::numeric_limits<int64_t>::max());
+  if (number <= -kLimit) return static_cast<uint32_t>(std::numeric_limits<int64_t>::min());
+  return static_cast<uint32_t>(static_cast<int64_t>(number));
 }
 
 CTypedValue WholeNumber(int32_t number) {
@@ -162,8 +177,36 @@ bool CIFSInterpreter::ReadCounter(const CStringEx& name, CIFSInterpreter& level,
   return true;
 }
 
-bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStringEx& /*part_name*/,
-                                        const CStringEx& name, CTypedValue& value) {
+bool CIFSInterpreter::ReportEntityNotFound(const char* keyword, const CStringEx& entity) {
+  CStringEx text;
+  text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", entity.c_str());
+  AddMessage(1, kSourceInterpreter, 1, keyword, text, "");
+  return false;
+}
+
+bool CIFSInterpreter::ReadWorkPaperInsertCount(const CStringEx& qualifier, const CStringEx& part_name,
+                                               CTypedValue& value) {
+  CIFSInterpreter* level = LevelOf(qualifier);
+  CStringEx work_paper = part_name;
+  if (level == nullptr) {
+    // A qualifier that names no entity names a work paper of an outer level.
+    work_paper = qualifier;
+    level = pool_.FindLevelByWorkPaper(false, nullptr, "", work_paper);
+    if (level == nullptr) return ReportEntityNotFound(kReading, qualifier);
+  } else if (work_paper.empty()) {
+    return ReadCounter("@insertcount", *level, value);
+  } else if (!level->HasHitWorkPaper(work_paper)) {
+    return ReportEntityNotFound(kReading, work_paper);
+  }
+  value.SetFromText(level->GetHitInsertCount(work_paper), GetTypeOfCategory(ValueCategory::kInteger));
+  return true;
+}
+
+bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStringEx& part_name, const CStringEx& name,
+                                        CTypedValue& value) {
+  if (EqualsIgnoreCase(name, "@insertcount") && (!part_name.empty() || LevelOf(qualifier) == nullptr)) {
+    return ReadWorkPaperInsertCount(qualifier, part_name, value);
+  }
   if (!name.empty() && name[0] == '@') {
     const bool with_level = FindCounter(name) != nullptr || EqualsIgnoreCase(name, "@currentifs") ||
                             EqualsIgnoreCase(name, "@currententity") || EqualsIgnoreCase(name, "@ertable") ||
@@ -172,12 +215,7 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
     CIFSInterpreter* level = this;
     if (with_level && !qualifier.empty()) {
       level = pool_.FindLevel(qualifier);
-      if (level == nullptr) {
-        CStringEx text;
-        text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
-        AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
-        return false;
-      }
+      if (level == nullptr) return ReportEntityNotFound(kReading, qualifier);
     }
     const CDataPool::Settings& settings = pool_.GetSettings();
     if (ReadCounter(name, *level, value)) return true;
@@ -241,8 +279,15 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
     return true;
   }
   if (!qualifier.empty() && pool_.IsParameterTable(qualifier)) {
-    if (pool_.GetParameter(name, value)) return true;
+    const CDataPool::ParameterRead read = pool_.GetParameter(name, value);
+    if (read == CDataPool::ParameterRead::kRead) return true;
     CStringEx text;
+    if (read == CDataPool::ParameterRead::kNotANumber) {
+      text.Format("Der Parameter '%s' ist eine Zahl, sein Wert '%s' aber nicht.", name.c_str(),
+                  value.GetText().c_str());
+      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
+      return false;
+    }
     text.Format("Das eingestellte Feld '%s' existiert nicht in der Parametertabelle.", name.c_str());
     AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
     return false;
@@ -262,12 +307,7 @@ bool CIFSInterpreter::GetStatusVariable(const CStringEx& qualifier, const CStrin
   CIFSInterpreter* level = this;
   if (!qualifier.empty() && qualifier != GetEntityName()) {
     level = pool_.FindLevel(qualifier);
-    if (level == nullptr) {
-      CStringEx text;
-      text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
-      AddMessage(1, kSourceInterpreter, 1, kReading, text, "");
-      return false;
-    }
+    if (level == nullptr) return ReportEntityNotFound(kReading, qualifier);
   }
   if (level->GetUserVariable(name, value)) return true;
   if (level->HasRowSource()) {
@@ -340,9 +380,8 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
   CIFSInterpreter* level = LevelOf(qualifier);
   if (!name.empty() && name[0] == '@') {
     const CounterName* counter = FindCounter(name);
-    const uint32_t whole = GetValueTypeCategory(value.GetType()) == ValueCategory::kFloat
-                               ? static_cast<uint32_t>(value.GetDouble())
-                               : value.GetUnsignedLong();
+    // Counters take the number itself, not its regional text.
+    const uint32_t whole = CounterNumber(value);
     if (EqualsIgnoreCase(name, "@progressvalue")) {
       pool_.SetProgressValue(whole);
       return true;
@@ -365,17 +404,8 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
       AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
       return false;
     }
-    if (level == nullptr) {
-      CStringEx text;
-      text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
-      AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
-      return false;
-    }
-    // Counters take the number itself, not its regional text.
-    const uint32_t number = GetValueTypeCategory(value.GetType()) == ValueCategory::kFloat
-                                ? static_cast<uint32_t>(value.GetDouble())
-                                : value.GetUnsignedLong();
-    if (counter->member == &LevelCounters::loop_count && level->HasRowSource() && number != 0) {
+    if (level == nullptr) return ReportEntityNotFound(kWriting, qualifier);
+    if (counter->member == &LevelCounters::loop_count && level->HasRowSource() && whole != 0) {
       CStringEx text;
       text.Format(
           "Wenn in einer Entität DB Tabelle eingestellt ist, dann können Sie in Statusvariable '%s' nur 0 "
@@ -384,7 +414,7 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
       AddMessage(2, kSourceInterpreter, 0, kWriting, text, "");
       return true;
     }
-    level->counters_.*(counter->member) = number;
+    level->counters_.*(counter->member) = whole;
     return true;
   }
   if (EqualsIgnoreCase(qualifier, "global")) {
@@ -398,12 +428,7 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
     AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
     return false;
   }
-  if (level == nullptr) {
-    CStringEx text;
-    text.Format("Die Entität '%s' wurde im Ausführungspfad nicht gefunden.", qualifier.c_str());
-    AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
-    return false;
-  }
+  if (level == nullptr) return ReportEntityNotFound(kWriting, qualifier);
   if (level->SetUserVariable(name, value)) return true;
   if (!level->HasUserVariable(name) && level->HasRowSource()) return level->WriteRowField(qualifier, name, value);
   CStringEx text;

@@ -79,6 +79,18 @@ class CDataPool : public CProjectAccess {
   [[nodiscard]] CIFSInterpreter* FindLevel(const CStringEx& qualifier) const;
   [[nodiscard]] CIFSInterpreter* FindParentLevel(const CIFSInterpreter* level) const;
   [[nodiscard]] CIFSInterpreter* FindRootLevel(const CIFSInterpreter* level) const;
+  // The work papers of other entities: each search walks down from the top,
+  // below `start` when one is given, over the levels that have hits, in the
+  // IFS module of that name when one is given, to the first level of that
+  // entity (an empty name finds none), the first whose hits hold a work paper
+  // of that name, or the first at all. With `stop_at_main` the walk ends
+  // after the first main-entity level.
+  [[nodiscard]] CIFSInterpreter* FindLevelByEntity(bool stop_at_main, const CIFSInterpreter* start,
+                                                   const CStringEx& ifs_name, const CStringEx& entity) const;
+  [[nodiscard]] CIFSInterpreter* FindLevelByWorkPaper(bool stop_at_main, const CIFSInterpreter* start,
+                                                      const CStringEx& ifs_name, const CStringEx& work_paper) const;
+  [[nodiscard]] CIFSInterpreter* FindLevelByIFS(bool stop_at_main, const CIFSInterpreter* start,
+                                                const CStringEx& ifs_name) const;
   // Whether an entity of that name runs in an IFS module of that name.
   [[nodiscard]] bool IsEntityRunning(const CStringEx& entity, const CStringEx& ifs_name) const;
 
@@ -118,7 +130,10 @@ class CDataPool : public CProjectAccess {
   // other the IFS's stored ones.
   void SetUpParameterTable(CERNode* node, const std::map<std::string, CStringEx>& static_values);
   [[nodiscard]] bool IsParameterTable(const CStringEx& name) const;
-  bool GetParameter(const CStringEx& name, CTypedValue& value) const;
+  enum class ParameterRead { kRead, kUnknown, kNotANumber };
+  // kNotANumber: a number parameter whose text is no finite number in the
+  // project's regional form; `value` then holds that text.
+  ParameterRead GetParameter(const CStringEx& name, CTypedValue& value) const;
   bool SetParameter(const CStringEx& name, const CTypedValue& value);
 
   [[nodiscard]] uint32_t GetProgressValue() const { return progress_value_; }
@@ -196,6 +211,10 @@ class CDataPool : public CProjectAccess {
   bool GetParentHandles(uint32_t& handle, CLogMessageNode*& node);
   bool PreprocessIFS(CIFSFile& ifs);
   bool RunMainEntity(CIFSNode& main_entity);
+  // The walk of the FindLevelBy searches, with the test of each level.
+  template <class Wanted>
+  CIFSInterpreter* FindLevelBelow(bool stop_at_main, const CIFSInterpreter* start, const CStringEx& ifs_name,
+                                  Wanted wanted) const;
   // The condition level of an entity, when its kind has one.
   bool AddConditionLevel(const CIFSNode& node);
 

@@ -101,6 +101,44 @@ CIFSInterpreter* CDataPool::FindLevel(const CStringEx& qualifier) const {
   return nullptr;
 }
 
+template <class Wanted>
+CIFSInterpreter* CDataPool::FindLevelBelow(bool stop_at_main, const CIFSInterpreter* start, const CStringEx& ifs_name,
+                                           Wanted wanted) const {
+  size_t i = levels_.size();
+  if (start != nullptr) {
+    while (i > 0 && levels_[i - 1].get() != start) --i;
+    if (i == 0) return nullptr;
+    --i;
+    if (stop_at_main && start->GetEntity() != nullptr && start->GetEntity()->Main) return nullptr;
+  }
+  while (i-- > 0) {
+    CIFSInterpreter* level = levels_[i].get();
+    if (level->GetHitExecutorCount() != 0 && (ifs_name.empty() || level->GetIFSName() == ifs_name) && wanted(*level)) {
+      return level;
+    }
+    if (stop_at_main && level->GetEntity() != nullptr && level->GetEntity()->Main) return nullptr;
+  }
+  return nullptr;
+}
+
+CIFSInterpreter* CDataPool::FindLevelByEntity(bool stop_at_main, const CIFSInterpreter* start,
+                                              const CStringEx& ifs_name, const CStringEx& entity) const {
+  if (entity.empty()) return nullptr;
+  return FindLevelBelow(stop_at_main, start, ifs_name,
+                        [&](const CIFSInterpreter& level) { return level.GetEntityName() == entity; });
+}
+
+CIFSInterpreter* CDataPool::FindLevelByWorkPaper(bool stop_at_main, const CIFSInterpreter* start,
+                                                 const CStringEx& ifs_name, const CStringEx& work_paper) const {
+  return FindLevelBelow(stop_at_main, start, ifs_name,
+                        [&](const CIFSInterpreter& level) { return level.HasHitWorkPaper(work_paper); });
+}
+
+CIFSInterpreter* CDataPool::FindLevelByIFS(bool stop_at_main, const CIFSInterpreter* start,
+                                           const CStringEx& ifs_name) const {
+  return FindLevelBelow(stop_at_main, start, ifs_name, [](const CIFSInterpreter&) { return true; });
+}
+
 bool CDataPool::IsEntityRunning(const CStringEx& entity, const CStringEx& ifs_name) const {
   // Every level is looked at, not only the topmost of the name: two IFS
   // that call each other through entities of one name are caught too.

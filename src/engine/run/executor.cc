@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/run/data_pool.h"
+#include "platform/os/file_system.h"
 #include "repository/project.h"
 #include "workpaper/addons/add_on_manager.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int32_t kSourceExecutor = 7;
 constexpr const char* kExecution = "Ausführung";
+constexpr const char* kProjectItems = "Projektdateien";
 constexpr uint32_t kWaitForever = 0xFFFFFFFF;
 constexpr int32_t kLogFileFormat = 15;
 constexpr int32_t kLogFileType = 2;
@@ -53,7 +55,7 @@ CExecutor::~CExecutor() {
 bool CExecutor::OpenProject(const CStringEx& path) {
   if (project_open_ || project_ != nullptr) return false;
   auto project = std::make_unique<CProject>();
-  if (!project->Load(path, false)) return false;
+  if (!project->Load(InCurrentFolder(path), false)) return false;
   project_ = std::move(project);
   project_open_ = true;
   return true;
@@ -124,8 +126,14 @@ bool CExecutor::RunIFS(bool messages, bool hits, const CStringEx& ifs_name) {
   PostMessage(3, 0, kExecution, kExecution, start, "");
 
   const int64_t began = NowSeconds();
+  // An item file that is there but unreadable ends the run before anything
+  // is written: its part of the output would be missing without a trace.
+  for (const CStringEx& problem : project_->GetUnreadableItems()) {
+    PostMessage(1, 0, kExecution, kProjectItems, "Die Datei ist nicht lesbar: " + problem, "");
+  }
   // A failed write of an output leaves the run going but makes it false.
   const bool result =
+      project_->GetUnreadableItems().empty() &&
       data_pool_->ExecuteModule(messages_, hits_, ifs_name, &parameters_, &prop_stone_text_, &db_stone_text_) &&
       !data_pool_->HasFailedWrite();
   const int64_t ended = NowSeconds();

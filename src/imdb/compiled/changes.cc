@@ -230,6 +230,8 @@ int ImdbOpSetColumn() {
     return 0;
   }
   if (storageClass == kClassBinary) return 1;
+  // A subselect stands for its single value, read in the target's class.
+  if (!ResolveSingle(e, &value, storageClass)) return 0;
   ImdbValueListEntry& entry = e.valueList[c];
   ImdbToken loaded{};
   if (IsColumnRef(value)) {
@@ -310,13 +312,16 @@ int UpdateStep(bool each) {
   std::unordered_set<uint8_t*> done;
   uint32_t count = 0;
   if (each && !set->first) e.ip = ImdbSkipBlock(block);
+  // The SET items of fixed values stood before the loop; each row's block
+  // adds the computed ones to them.
+  const auto fixed = e.valueList;
   for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
     auto* member = static_cast<ImdbTuple*>(m);
     uint8_t* row = member->Rows()[target];
     if (auto it = moved.find(row); it != moved.end()) row = it->second;
     if (!row || row == e.NullRow(table) || done.count(row)) continue;
     if (each) {
-      e.valueList.fill({});
+      std::copy_n(fixed.begin(), std::min<size_t>(table->columnCount, fixed.size()), e.valueList.begin());
       e.InstallTuple(member, e.tableCount);
       e.SetCurrentRow(target, row);
       e.RunSteps(block);

@@ -105,26 +105,9 @@ int CImdbEngine::CompareSqlOperands(int32_t op) {
   // The NULL of a path that found no node is a value, not an IS NULL test.
   const bool nullTest = rightNull && IsColumnRef(left) && !right->missingNode;
   const bool early = op == kEqual ? (leftNull || (rightNull && !nullTest)) : (leftNull || rightNull);
-  // A NULL met by a comparison other than IS NULL and IS NOT NULL leaves
-  // the truth unknown, which a filter treats as false.
-  const bool isNullTest = op == kEqual && nullTest;
-  bool unknown = early || (!isNullTest && ((IsColumnRef(left) && ColumnAt(*this, left).IsNull()) ||
-                                           (IsColumnRef(right) && ColumnAt(*this, right).IsNull())));
-  comparedNull = false;
   int result = 0;
   if (early) {
-    // A subselect operand still takes its cache entry and value slot, so
-    // that later subselects of the pass meet their own entries.
-    const ImdbToken* other = leftNull ? right : left;
-    if (IsSubselect(other)) {
-      if (quantifier) {
-        ++resultCacheNext;
-        quantifier = 0;
-      } else {
-        ++valueCacheNext;
-        ++slotNext;
-      }
-    }
+    quantifier = 0;
   } else if (IsColumnRef(left) && IsColumnRef(right)) {
     const ImdbColumnAt a = ColumnAt(*this, left);
     const ImdbColumnAt b = ColumnAt(*this, right);
@@ -172,14 +155,9 @@ int CImdbEngine::CompareSqlOperands(int32_t op) {
   } else {
     result = CompareValues(left, right, op);
   }
-  unknown = unknown || comparedNull;
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  if (unknown && !result) {
-    SetUnknown(slot);
-  } else {
-    SetBoolean(slot, result != 0);
-  }
+  SetBoolean(slot, result != 0);
   Push(slot);
   return error == 0;
 }
@@ -190,15 +168,11 @@ int CImdbEngine::EvalExists(uint32_t form) {
     if (!error) error = kErrorLimit;
     return 0;
   }
-  const uint32_t entry = resultCacheNext++;
-  CImdbCursor* result = entry < kCacheEntries ? resultCache[entry] : nullptr;
-  if (!result) {
-    result = RunSubselect(subselect);
-    if (!result) return 0;
-    if (subselect->kind == kValueSubselect && entry < kCacheEntries) resultCache[entry] = result;
-  }
+  bool kept = false;
+  CImdbCursor* result = SubselectRows(subselect, &kept);
+  if (!result) return 0;
   const bool any = result->count > 0;
-  if (subselect->kind != kValueSubselect || entry >= kCacheEntries) FreeResult(result);
+  if (!kept) FreeResult(result);
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
   SetBoolean(slot, form == kOpExists ? any : !any);
@@ -260,11 +234,7 @@ int CImdbEngine::EvalBetween(uint32_t form) {
   }
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  if (at.IsNull()) {
-    SetUnknown(slot);
-  } else {
-    SetBoolean(slot, valid && (form == kOpBetween ? inside : !inside));
-  }
+  SetBoolean(slot, valid && (form == kOpBetween ? inside : !inside));
   Push(slot);
   return 1;
 }
@@ -315,44 +285,31 @@ int CImdbEngine::EvalIn(uint32_t form) {
   // The first entry popped was pushed last; the list keeps written order.
   std::reverse(list.begin(), list.end());
   const ImdbColumnAt at = ColumnAt(*this, column);
-  bool found = false, decided = false, unknownList = false;
+  bool found = false, decided = false;
   if (at.IsNull()) {
     decided = true;
-    if (!list.empty() && IsSubselect(list.front())) ++resultCacheNext;
   } else if (!list.empty() && IsSubselect(list.front())) {
-    const ImdbToken* subselect = list.front();
-    const uint32_t entry = resultCacheNext++;
-    CImdbCursor* result = entry < kCacheEntries ? resultCache[entry] : nullptr;
-    if (!result) {
-      result = RunSubselect(subselect);
-      if (!result) return 0;
-      if (result->count > 255) {
-        error = kErrorInRows;
-        FreeResult(result);
-        return 0;
-      }
-      if (subselect->kind == kValueSubselect && entry < kCacheEntries) resultCache[entry] = result;
+    bool kept = false;
+    CImdbCursor* result = SubselectRows(list.front(), &kept);
+    if (!result) return 0;
+    if (result->count > 255) {
+      error = kErrorInRows;
+      if (!kept) FreeResult(result);
+      return 0;
     }
-    const bool kept = subselect->kind == kValueSubselect && entry < kCacheEntries;
-    ImdbToken value{};
-    bool sawNull = false;
-    for (void* member = result->first; member && !found; member = static_cast<void**>(member)[0]) {
-      value = ImdbToken{};
-      if (!LoadSubselectValue(&value, at.storageClass, result, member)) {
+    // NULL values are left out of the list; an empty list makes IN false
+    // and NOT IN true.
+    const int32_t wanted = SubselectClassBeside(at.storageClass);
+    for (void* member = result->first; member && !found; member = CImdbCursor::Next(member)) {
+      ImdbToken value{};
+      if (!LoadSubselectValue(&value, wanted, result, member)) {
         if (!kept) FreeResult(result);
         return 0;
       }
-      if (value.kind == kValueNull) {
-        sawNull = true;
-      } else if (ListValueEquals(at, &value)) {
-        found = true;
-      }
+      found = value.kind != kValueNull && ListValueEquals(at, &value);
     }
     if (!kept) FreeResult(result);
     decided = true;
-    // No match beside a NULL value: the truth is unknown, for IN and NOT IN.
-    unknownList = !found && sawNull;
-    // An empty subselect: IN is false, NOT IN true (nothing equals).
   }
   if (!decided) {
     for (const ImdbToken* value : list) {
@@ -364,11 +321,8 @@ int CImdbEngine::EvalIn(uint32_t form) {
   }
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  if (at.IsNull() || unknownList) {
-    SetUnknown(slot);
-  } else {
-    SetBoolean(slot, form == kOpIn ? found : !found);
-  }
+  // A NULL column is neither in a list nor outside it.
+  SetBoolean(slot, !at.IsNull() && (form == kOpIn ? found : !found));
   Push(slot);
   return 1;
 }
@@ -377,7 +331,7 @@ int CImdbEngine::ValueInSubselect(const ImdbToken* value, const ImdbToken* subse
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
   if (IsNullValue(value)) {
-    SetUnknown(slot);
+    SetBoolean(slot, false);
     Push(slot);
     return 1;
   }
@@ -389,7 +343,7 @@ int CImdbEngine::ValueInSubselect(const ImdbToken* value, const ImdbToken* subse
     return 0;
   }
   const bool text = IsTextValue(value);
-  bool found = false, sawNull = false;
+  bool found = false;
   for (void* member = result->first; member && !found; member = CImdbCursor::Next(member)) {
     ImdbToken row{};
     if (!LoadSubselectValue(&row, 0, result, member)) {
@@ -397,8 +351,9 @@ int CImdbEngine::ValueInSubselect(const ImdbToken* value, const ImdbToken* subse
       return 0;
     }
     if (row.kind == kValueNull) {
-      sawNull = true;
-    } else if (text || IsTextValue(&row)) {
+      continue;
+    }
+    if (text || IsTextValue(&row)) {
       found = text && IsTextValue(&row) && row.length == value->length &&
               (row.length == 0 || std::memcmp(row.text, value->text, static_cast<size_t>(row.length)) == 0);
     } else if (row.kind == kValueDouble || value->kind == kValueDouble) {
@@ -408,11 +363,7 @@ int CImdbEngine::ValueInSubselect(const ImdbToken* value, const ImdbToken* subse
     }
   }
   FreeResult(result);
-  if (!found && sawNull) {
-    SetUnknown(slot);
-  } else {
-    SetBoolean(slot, form == kOpIn ? found : !found);
-  }
+  SetBoolean(slot, form == kOpIn ? found : !found);
   Push(slot);
   return 1;
 }
@@ -448,11 +399,7 @@ int CImdbEngine::EvalLike(uint32_t form) {
   }
   ImdbToken* slot = TakeSlot();
   if (!slot) return 0;
-  if (at.IsNull()) {
-    SetUnknown(slot);
-  } else {
-    SetBoolean(slot, result);
-  }
+  SetBoolean(slot, result);
   Push(slot);
   return 1;
 }

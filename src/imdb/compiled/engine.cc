@@ -70,8 +70,6 @@ void CImdbEngine::Prepare(uint8_t* const* outerRows) {
   quantifier = 0;
   probeMode = 0;
   slotNext = 0;
-  valueCacheNext = 0;
-  resultCacheNext = 0;
   tableCount = 0;
   affectedRows = 0;
   levelBase = 0;
@@ -83,8 +81,10 @@ void CImdbEngine::Prepare(uint8_t* const* outerRows) {
   valueList.fill({});
   std::fill(slots.begin(), slots.begin() + std::min(slotsUsed, kOrdinarySlots), ImdbToken{});
   slotsUsed = 0;
+  resultCacheOwner.fill(nullptr);
   resultCache.fill(nullptr);
-  valueCache.fill(nullptr);
+  valueCacheOwner.fill(nullptr);
+  valueCache.fill({});
   tokenArrays.fill(nullptr);
   tokenTables.fill(nullptr);
   partialSets.fill(nullptr);
@@ -135,8 +135,6 @@ void CImdbEngine::RunStatement() {
 
 int CImdbEngine::RunSteps(ImdbWord* steps) {
   slotNext = 0;
-  valueCacheNext = 0;
-  resultCacheNext = 0;
   return RunStepsFrom(steps);
 }
 
@@ -494,7 +492,12 @@ void CImdbEngine::FreeRunState() {
     FreeResult(cached);
     cached = nullptr;
   }
-  valueCache.fill(nullptr);
+  resultCacheOwner.fill(nullptr);
+  for (ImdbToken& value : valueCache) {
+    if (value.kind == kValueText && value.text) instance->FreeLocal(value.text);
+    value = {};
+  }
+  valueCacheOwner.fill(nullptr);
   // Partial joins that a failed run left behind.
   for (CImdbCursor*& set : partialSets) {
     if (set != current) FreeResult(set);

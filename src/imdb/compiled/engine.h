@@ -57,6 +57,10 @@ enum ImdbEngineClass : int32_t {
   kClassDouble = 5,
   kClassBoolean = 6,
   kClassNull = -101,
+  // The class wanted of a subselect's value beside an integer column:
+  // integers, and doubles that stay doubles, so that a fraction compares as
+  // a fraction.
+  kClassExactNumber = -1,
 };
 
 // Run-time error codes of the engine and its steps.
@@ -273,8 +277,8 @@ class CImdbEngine {
   // and its `current`, also after a failure; the caller owns that set.
   // `outerRows` is the parent's `outerRows` for a subselect, else null.
   int Execute(ImdbWord* code, uint32_t* error, CImdbCursor** result, uint8_t* const* outerRows);
-  // Runs an embedded list up to its stop step as a fresh pass (slot and
-  // cache counters back to 0), leaving `ip` just after that stop step.
+  // Runs an embedded list up to its stop step as a fresh pass (the slot
+  // counter back to 0), leaving `ip` just after that stop step.
   int RunSteps(ImdbWord* steps);
   // The same without starting a fresh pass.
   int RunStepsFrom(ImdbWord* steps);
@@ -466,6 +470,13 @@ class CImdbEngine {
   // Subselects. RunSubselect runs one in a child engine; the result belongs
   // to the caller, null after a failure (`error` set).
   CImdbCursor* RunSubselect(const ImdbToken* subselect);
+  // The rows of a subselect: kept ones, or a fresh run that is kept when the
+  // subselect reads no outer rows. `*kept` tells whether the cache owns
+  // them; the caller frees those that it does not. Null after a failure.
+  CImdbCursor* SubselectRows(const ImdbToken* subselect, bool* kept);
+  // The kept single value of a subselect operand, or null when it has none
+  // (yet); `entry` receives its cache entry, kCacheEntries when it gets none.
+  ImdbToken* KeptValue(const ImdbToken* subselect, uint32_t* entry);
   // Replaces the subselect operand by the value slot of its single value.
   int ExecSubselect(const ImdbToken** operand, int32_t wantedClass);
   // Column 1 of a result member into `out`, by the wanted class.
@@ -560,10 +571,14 @@ class CImdbEngine {
   std::array<ImdbWord, kMaxOperands> operands{};
   ImdbWord* operandTop = nullptr;
   uint32_t error = 0;
+  // What the subselects that read no outer rows gave, kept for the run: one
+  // entry per subselect operand, found by the operand, so that every step
+  // list and every pass meets the same entry. A value entry is empty while
+  // its kind is 0; it owns its text.
+  std::array<const ImdbToken*, kCacheEntries> resultCacheOwner{};
   std::array<CImdbCursor*, kCacheEntries> resultCache{};
-  std::array<ImdbToken*, kCacheEntries> valueCache{};
-  uint32_t valueCacheNext = 0;
-  uint32_t resultCacheNext = 0;
+  std::array<const ImdbToken*, kCacheEntries> valueCacheOwner{};
+  std::array<ImdbToken, kCacheEntries> valueCache{};
   CImdbCursor* current = nullptr;
   std::array<CImdbCursor*, 16> partialSets{};
   uint32_t tupleRowBytes = 0;
@@ -583,9 +598,6 @@ class CImdbEngine {
   int32_t quantifier = 0;
   uint32_t affectedRows = 0;
   int32_t probeMode = 0;
-  // Set by the comparisons when a subselect operand gave NULL, so that the
-  // comparison step leaves an unknown truth rather than false.
-  bool comparedNull = false;
   std::array<ImdbValueListEntry, kMaxOutputColumns> valueList{};
   std::array<int32_t, kMaxIntegers> intStack{};
   int32_t* intTop = nullptr;

@@ -46,10 +46,13 @@ inline ImdbColumnAt ColumnAt(const CImdbEngine& engine, const ImdbToken* ref) {
   return at;
 }
 
-// Resolves a subselect operand to its single value through the value cache,
-// advancing the cache and slot counters; other operands stay. False when
-// the run failed.
+// Resolves a subselect operand to its single value, kept in the value cache
+// when the subselect reads no outer rows, else in the next value slot;
+// other operands stay. False when the run failed.
 bool ResolveSingle(CImdbEngine& e, const ImdbToken** operand, int32_t wantedClass);
+// The class in which a subselect's values are read beside a column (or a
+// value) of a storage class: beside integers, fractions stay doubles.
+int32_t SubselectClassBeside(int32_t storageClass);
 
 // Whether an order (negative, 0, positive) satisfies a comparison operator.
 int ImdbHolds(int order, int32_t op);
@@ -87,19 +90,6 @@ inline void SetBoolean(ImdbToken* slot, bool value) {
   slot->kind = kValueBoolean;
   slot->integer = value ? 1 : 0;
   slot->real = value ? 1.0 : 0.0;
-}
-
-// An unknown truth value: a comparison that met NULL. It is a NULL standing
-// for a boolean, so that a filter drops its row, AND and OR follow the
-// three truth values, and NOT of it stays unknown.
-inline void SetUnknown(ImdbToken* slot) {
-  slot->kind = kValueNull;
-  slot->nullType = kValueBoolean;
-  slot->integer = 0;
-  slot->real = 0;
-}
-inline bool IsUnknown(const ImdbToken* value) {
-  return value && value->kind == kValueNull && value->nullType == kValueBoolean;
 }
 
 // The value class of a value kind, as the subselect readers want it.

@@ -56,10 +56,19 @@ enum class Arithmetic { kSub, kMul, kDiv, kMod };
 
 int64_t Wrap(uint64_t value) { return static_cast<int64_t>(value); }
 
+// Pops the two operands of an arithmetic step; a subselect stands for its
+// single value, the right one resolved first. False when a subselect failed.
+bool PopOperands(CImdbEngine& e, const ImdbToken** left, const ImdbToken** right) {
+  *right = e.Pop();
+  *left = e.Pop();
+  return ResolveSingle(e, right, kClassNone) && ResolveSingle(e, left, kClassNone);
+}
+
 int ArithmeticStep(Arithmetic op) {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const ImdbToken* right = e.Pop();
-  const ImdbToken* left = e.Pop();
+  const ImdbToken* right = nullptr;
+  const ImdbToken* left = nullptr;
+  if (!PopOperands(e, &left, &right)) return 0;
   ImdbToken* slot = e.TakeSlot();
   if (!slot) return 0;
   const Number a = ReadNumber(e, left);
@@ -140,7 +149,22 @@ std::string TextOf(const CImdbEngine& e, const ImdbToken* value) {
 
 bool IsTextOperand(const CImdbEngine& e, const ImdbToken* value) {
   if (IsColumnRef(value)) return ColumnAt(e, value).storageClass == kClassText;
-  return IsTextValue(value);
+  return IsTextValue(value) || (IsNullValue(value) && value && value->nullType == kValueText);
+}
+
+// The value kind of an operand: a column's by its class.
+int32_t KindOf(const CImdbEngine& e, const ImdbToken* value) {
+  if (!IsColumnRef(value)) return value->kind;
+  switch (ColumnAt(e, value).storageClass) {
+    case kClassText:
+      return kValueText;
+    case kClassDouble:
+      return kValueDouble;
+    case kClassBoolean:
+      return kValueBoolean;
+    default:
+      return kValueInteger;
+  }
 }
 
 // Whether an operand is missing from a sum: a column NULL in its row, or a
@@ -155,8 +179,9 @@ bool Missing(const CImdbEngine& e, const ImdbToken* value, const ImdbToken* othe
 
 int ImdbOpAdd() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const ImdbToken* right = e.Pop();
-  const ImdbToken* left = e.Pop();
+  const ImdbToken* right = nullptr;
+  const ImdbToken* left = nullptr;
+  if (!PopOperands(e, &left, &right)) return 0;
   ImdbToken* slot = e.TakeSlot();
   if (!slot || !left || !right) return slot ? 1 : 0;
   const ImdbToken* decider = !IsColumnRef(left) && IsColumnRef(right) ? right : left;
@@ -166,12 +191,16 @@ int ImdbOpAdd() {
   // A NULL value beside a value that is neither a column nor a string.
   const bool bareNull = (leftNullValue && !leftMissing) || (rightNullValue && !rightMissing);
   if ((leftMissing && rightMissing) || bareNull) {
-    int32_t type = leftNullValue && rightNullValue ? left->nullType : leftNullValue ? right->kind : left->kind;
-    e.SetSlotNull(slot, type);
+    const ImdbToken* typed = leftNullValue && !rightNullValue ? right : left;
+    e.SetSlotNull(slot, IsNullValue(typed) ? typed->nullType : KindOf(e, typed));
     e.Push(slot);
     return 1;
   }
-  if (IsTextOperand(e, decider)) {
+  // A missing deciding operand leaves the choice to the other one: a text
+  // joined to a computed NULL stays a text.
+  const bool deciderMissing = decider == left ? leftMissing : rightMissing;
+  const ImdbToken* other = decider == left ? right : left;
+  if (IsTextOperand(e, decider) || (deciderMissing && IsTextOperand(e, other))) {
     std::string text;
     if (!leftMissing) text += TextOf(e, left);
     if (!rightMissing) text += TextOf(e, right);
@@ -201,20 +230,14 @@ int ImdbOpMod() { return ArithmeticStep(Arithmetic::kMod); }
 
 namespace {
 
-enum class Truth { kFalse, kTrue, kUnknown };
+// Only an `integer` field of exactly 1 is true; there is no third truth
+// value.
+bool IsTrue(const ImdbToken* value) { return value && value->integer == 1; }
 
-Truth TruthOf(const ImdbToken* value) {
-  if (IsUnknown(value)) return Truth::kUnknown;
-  return value && value->integer == 1 ? Truth::kTrue : Truth::kFalse;
-}
-
-int PushTruth(CImdbEngine& e, ImdbToken* slot, Truth truth) {
-  if (truth == Truth::kUnknown) {
-    e.ReleaseSlotText(slot);
-    SetUnknown(slot);
-  } else {
-    SetBoolean(slot, truth == Truth::kTrue);
-  }
+int PushBoolean(CImdbEngine& e, bool value) {
+  ImdbToken* slot = e.TakeSlot();
+  if (!slot) return 0;
+  SetBoolean(slot, value);
   e.Push(slot);
   return 1;
 }
@@ -223,32 +246,21 @@ int PushTruth(CImdbEngine& e, ImdbToken* slot, Truth truth) {
 
 int ImdbOpAnd() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const Truth right = TruthOf(e.Pop());
-  const Truth left = TruthOf(e.Pop());
-  ImdbToken* slot = e.TakeSlot();
-  if (!slot) return 0;
-  if (left == Truth::kFalse || right == Truth::kFalse) return PushTruth(e, slot, Truth::kFalse);
-  if (left == Truth::kUnknown || right == Truth::kUnknown) return PushTruth(e, slot, Truth::kUnknown);
-  return PushTruth(e, slot, Truth::kTrue);
+  const bool right = IsTrue(e.Pop());
+  const bool left = IsTrue(e.Pop());
+  return PushBoolean(e, left && right);
 }
 
 int ImdbOpOr() {
   CImdbEngine& e = *ImdbCurrentEngine();
-  const Truth right = TruthOf(e.Pop());
-  const Truth left = TruthOf(e.Pop());
-  ImdbToken* slot = e.TakeSlot();
-  if (!slot) return 0;
-  if (left == Truth::kTrue || right == Truth::kTrue) return PushTruth(e, slot, Truth::kTrue);
-  if (left == Truth::kUnknown || right == Truth::kUnknown) return PushTruth(e, slot, Truth::kUnknown);
-  return PushTruth(e, slot, Truth::kFalse);
+  const bool right = IsTrue(e.Pop());
+  const bool left = IsTrue(e.Pop());
+  return PushBoolean(e, left || right);
 }
 
 int ImdbOpNot() {
   CImdbEngine& e = *ImdbCurrentEngine();
   const ImdbToken* value = e.Pop();
-  ImdbToken* slot = e.TakeSlot();
-  if (!slot) return 0;
-  if (IsUnknown(value)) return PushTruth(e, slot, Truth::kUnknown);
   bool result = false;
   if (value) {
     switch (value->kind) {
@@ -270,9 +282,7 @@ int ImdbOpNot() {
         break;
     }
   }
-  SetBoolean(slot, result);
-  e.Push(slot);
-  return 1;
+  return PushBoolean(e, result);
 }
 
 int ImdbOpLess() { return ImdbCurrentEngine()->CompareSqlOperands(kLess); }

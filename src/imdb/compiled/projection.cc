@@ -213,10 +213,7 @@ bool PopProjected(CImdbEngine& e, CImdbCursor* set, bool describe, uint32_t* cou
       e.error = kErrorTooManyColumns;
       return false;
     }
-    if (IsSubselect(value)) {
-      if (!e.ExecSubselect(&value, 0)) return false;
-      ++e.slotNext;
-    }
+    if (!ResolveSingle(e, &value, kClassNone)) return false;
     if (describe && !Describe(e, set, value)) return false;
     if (value->kind == kValueWholeTable) {
       column += static_cast<const CImdbTable*>(value->object)->columnCount;

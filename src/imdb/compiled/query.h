@@ -195,6 +195,9 @@ class CImdbQuery {
     ImdbToken* top = nullptr;
     std::vector<ImdbTerm> items;
     ImdbToken* distinctItem = nullptr;
+    // The columns of the aggregates over DISTINCT, each of which keeps its
+    // own distinct values.
+    std::vector<ImdbToken*> aggregateDistincts;
     bool computed = false;
   };
   int ReadProjection(ProjectionBlock& block, ImdbWord closingCode);
@@ -261,6 +264,7 @@ class CImdbQuery {
   bool whereSeen_ = false;
   bool grouped_ = false;
   bool assigning_ = false;  // literals are stored, not compared: fractions truncate
+  bool computing_ = false;  // literals are operands of arithmetic: they keep their kind
   ImdbToken* pendingTop_ = nullptr;
   // The select list as ORDER BY checks its keys against it: the column of
   // each plain item (null for a computed one).

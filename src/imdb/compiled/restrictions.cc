@@ -60,8 +60,7 @@ bool ResolveConstant(CImdbEngine& e, const ImdbToken** constant, const ImdbColum
     *constant = loaded;
   } else if (IsSubselect(*constant)) {
     *computed = true;
-    if (!e.ExecSubselect(constant, at.storageClass)) return false;
-    ++e.slotNext;
+    if (!ResolveSingle(e, constant, SubselectClassBeside(at.storageClass))) return false;
   }
   return true;
 }
@@ -195,7 +194,6 @@ int InStep(bool negated) {
   const ImdbColumnAt at = ColumnOf(ref);
   // Values of a subselect replace the list.
   std::vector<ImdbToken> fromSubselect;
-  bool sawNull = false;
   if (list.size() == 1 && IsSubselect(list.front())) {
     CImdbCursor* result = e.RunSubselect(list.front());
     if (!result) return 0;
@@ -207,14 +205,12 @@ int InStep(bool negated) {
     fromSubselect.reserve(result->count);
     for (void* m = result->first; m; m = CImdbCursor::Next(m)) {
       ImdbToken value{};
-      if (!e.LoadSubselectValue(&value, at.storageClass, result, m)) {
+      if (!e.LoadSubselectValue(&value, SubselectClassBeside(at.storageClass), result, m)) {
         e.FreeResult(result);
         return 0;
       }
-      if (value.kind == kValueNull) {
-        sawNull = true;
-        continue;
-      }
+      // NULL values are left out of the list.
+      if (value.kind == kValueNull) continue;
       // Texts point into the result, which goes away: keep a copy.
       fromSubselect.push_back(value);
     }
@@ -229,9 +225,6 @@ int InStep(bool negated) {
     e.FreeResult(result);
     list.clear();
     for (const ImdbToken& value : fromSubselect) list.push_back(&value);
-    // Beside a NULL value, a row that matches none is of unknown truth, and
-    // NOT IN keeps no row.
-    if (negated && sawNull) return RestrictNone(e, ref);
     return negated ? Restrict(e, ref,
                               [&](const uint8_t* row) {
                                 return !CImdbEngine::IsColumnNull(row, at.column) && !ListHolds(at, row, list);

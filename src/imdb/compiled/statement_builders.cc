@@ -51,6 +51,7 @@ int CImdbQuery::ReadProjection(ProjectionBlock& block, ImdbWord closingCode) {
       ImdbToken* first = TokenAt(item.first);
       first->integer = static_cast<int64_t>(block.items.size());
       block.distinctItem = first;
+      block.aggregateDistincts.push_back(first);
     }
     block.items.push_back(item);
     ++word;
@@ -92,8 +93,8 @@ int CImdbQuery::BuildProjection() {
   if (!block.computed) return EmitPlainProjection(block);
 
   if (!EmitStep(kOpProjectExpressions)) return 0;
-  if (block.distinctItem && !(EmitPush(reinterpret_cast<ImdbWord>(block.distinctItem)) && EmitStep(kOpDistinctTuples)))
-    return 0;
+  for (ImdbToken* column : block.aggregateDistincts)
+    if (!EmitPush(reinterpret_cast<ImdbWord>(column)) || !EmitStep(kOpDistinctTuples)) return 0;
   if (!EmitStep(kOpStop)) return 0;
   for (auto item = block.items.rbegin(); item != block.items.rend(); ++item) {
     for (ImdbWord* word = item->first; word <= item->last; word = Next(word)) {

@@ -162,12 +162,56 @@ CImdbCursor* CImdbEngine::RunSubselect(const ImdbToken* subselect) {
 
 namespace {
 
+// The cache entry of a subselect operand: its own, or a free one that it
+// takes; kCacheEntries for a subselect that reads outer rows, or when every
+// entry is taken.
+uint32_t CacheEntry(std::array<const ImdbToken*, kCacheEntries>& owners, const ImdbToken* subselect) {
+  if (subselect->kind != kValueSubselect) return kCacheEntries;
+  for (uint32_t i = 0; i < kCacheEntries; ++i) {
+    if (owners[i] == subselect) return i;
+    if (!owners[i]) {
+      owners[i] = subselect;
+      return i;
+    }
+  }
+  return kCacheEntries;
+}
+
+}  // namespace
+
+CImdbCursor* CImdbEngine::SubselectRows(const ImdbToken* subselect, bool* kept) {
+  const uint32_t entry = CacheEntry(resultCacheOwner, subselect);
+  *kept = false;
+  if (entry < kCacheEntries && resultCache[entry]) {
+    *kept = true;
+    return resultCache[entry];
+  }
+  CImdbCursor* result = RunSubselect(subselect);
+  if (result && entry < kCacheEntries) {
+    resultCache[entry] = result;
+    *kept = true;
+  }
+  return result;
+}
+
+ImdbToken* CImdbEngine::KeptValue(const ImdbToken* subselect, uint32_t* entry) {
+  *entry = CacheEntry(valueCacheOwner, subselect);
+  if (*entry >= kCacheEntries || valueCache[*entry].kind == 0) return nullptr;
+  return &valueCache[*entry];
+}
+
+namespace {
+
 // How a first-column value converts to a wanted class: kept, refused, or
 // converted into the given kind.
 enum class Conversion { kKeep, kRefuse, kText, kInteger, kReal, kOwn };
 
 Conversion ConversionFor(int32_t wantedClass, int32_t sourceKind) {
   if (wantedClass == 0) return Conversion::kOwn;
+  if (wantedClass == kClassExactNumber) {
+    if (sourceKind == kValueText) return Conversion::kRefuse;
+    return sourceKind == kValueDouble ? Conversion::kReal : Conversion::kInteger;
+  }
   if (wantedClass == 3 || wantedClass == 8 || wantedClass == 9 || wantedClass > 14) return Conversion::kKeep;
   if (wantedClass == kClassText) return sourceKind == kValueText ? Conversion::kText : Conversion::kRefuse;
   if (wantedClass == kClassDouble) return sourceKind == kValueText ? Conversion::kRefuse : Conversion::kReal;
@@ -330,33 +374,41 @@ int ImdbCompareRowWithValue(const uint8_t* row, uint32_t column, uint32_t offset
   }
 }
 
-// Resolves a subselect operand to its single value through the value cache;
-// false when the run failed.
+// Resolves a subselect operand to its single value: the kept one, or a run
+// whose value a subselect without outer rows keeps; false when the run
+// failed.
 bool ResolveSingle(CImdbEngine& e, const ImdbToken** operand, int32_t wantedClass) {
   if (!IsSubselect(*operand)) return true;
-  const uint32_t entry = e.valueCacheNext;
-  const ImdbToken* cached = entry < kCacheEntries ? e.valueCache[entry] : nullptr;
-  if (cached) {
-    *operand = cached;
-  } else {
-    const bool keep = (*operand)->kind == kValueSubselect;
-    if (!e.ExecSubselect(operand, wantedClass)) return false;
-    if (keep && entry < kCacheEntries) e.valueCache[entry] = const_cast<ImdbToken*>(*operand);
+  uint32_t entry = kCacheEntries;
+  if (const ImdbToken* kept = e.KeptValue(*operand, &entry)) {
+    *operand = kept;
+    return true;
   }
-  ++e.valueCacheNext;
-  ++e.slotNext;
+  if (!e.ExecSubselect(operand, wantedClass)) return false;
+  ImdbToken* slot = &e.slots[e.slotNext++];
+  if (entry < kCacheEntries) {
+    // The value, and the text it owns, move out of the slot, which later
+    // passes and other step lists take again.
+    ImdbToken& value = e.valueCache[entry];
+    value = *slot;
+    slot->kind = kValueNull;
+    slot->text = nullptr;
+    slot->length = 0;
+    *operand = &value;
+  }
   return true;
+}
+
+int32_t SubselectClassBeside(int32_t storageClass) {
+  return storageClass == kClassInteger || storageClass == kClassCounter ? kClassExactNumber : storageClass;
 }
 
 int CImdbEngine::CompareColumnWithValue(const uint8_t* row, const ImdbToken* value, uint32_t column, uint32_t offset,
                                         int32_t columnClass, int32_t op) {
   const bool fromSubselect = IsSubselect(value);
-  if (!ResolveSingle(*this, &value, columnClass)) return 0;
+  if (!ResolveSingle(*this, &value, SubselectClassBeside(columnClass))) return 0;
   // A subselect that gave NULL makes the comparison false.
-  if (fromSubselect && value->kind == kValueNull) {
-    comparedNull = true;
-    return 0;
-  }
+  if (fromSubselect && value->kind == kValueNull) return 0;
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
@@ -366,11 +418,8 @@ int CImdbEngine::CompareColumnWithValue(const uint8_t* row, const ImdbToken* val
 int CImdbEngine::CompareValueWithColumn(const ImdbToken* value, const uint8_t* row, uint32_t column, uint32_t offset,
                                         int32_t columnClass, int32_t op) {
   const bool fromSubselect = IsSubselect(value);
-  if (!ResolveSingle(*this, &value, columnClass)) return 0;
-  if (fromSubselect && value->kind == kValueNull) {
-    comparedNull = true;
-    return 0;
-  }
+  if (!ResolveSingle(*this, &value, SubselectClassBeside(columnClass))) return 0;
+  if (fromSubselect && value->kind == kValueNull) return 0;
   bool decided = false;
   const int nullResult = ColumnNullRule(row, column, value, op, &decided);
   if (decided) return nullResult;
@@ -380,16 +429,13 @@ int CImdbEngine::CompareValueWithColumn(const ImdbToken* value, const uint8_t* r
 int CImdbEngine::CompareValues(const ImdbToken* left, const ImdbToken* right, int32_t op) {
   if (IsSubselect(left) && IsSubselect(right)) {
     if (!ResolveSingle(*this, &right, 0)) return 0;
-    if (!ResolveSingle(*this, &left, ClassOfKind(right->kind))) return 0;
+    if (!ResolveSingle(*this, &left, SubselectClassBeside(ClassOfKind(right->kind)))) return 0;
   } else if (IsSubselect(right)) {
-    if (!ResolveSingle(*this, &right, ClassOfKind(left->kind))) return 0;
+    if (!ResolveSingle(*this, &right, SubselectClassBeside(ClassOfKind(left->kind)))) return 0;
   } else if (IsSubselect(left)) {
-    if (!ResolveSingle(*this, &left, ClassOfKind(right->kind))) return 0;
+    if (!ResolveSingle(*this, &left, SubselectClassBeside(ClassOfKind(right->kind)))) return 0;
   }
-  if (IsNullValue(left) || IsNullValue(right)) {
-    comparedNull = true;
-    return 0;
-  }
+  if (IsNullValue(left) || IsNullValue(right)) return 0;
   switch (left->kind) {
     case kValueInteger:
       if (right->kind == kValueDouble) return ImdbHolds(ImdbOrder(static_cast<double>(left->integer), right->real), op);
@@ -416,14 +462,10 @@ namespace {
 // gets each non-NULL first-column value.
 template <class Compare>
 int Quantified(CImdbEngine& e, const ImdbToken* subselect, int32_t wantedClass, bool nullOperand, Compare compare) {
-  const uint32_t entry = e.resultCacheNext++;
   if (nullOperand) return 0;
-  CImdbCursor* result = entry < kCacheEntries ? e.resultCache[entry] : nullptr;
-  if (!result) {
-    result = e.RunSubselect(subselect);
-    if (!result) return 0;
-  }
-  const bool keep = subselect->kind == kValueSubselect && entry < kCacheEntries;
+  bool keep = false;
+  CImdbCursor* result = e.SubselectRows(subselect, &keep);
+  if (!result) return 0;
   const bool all = e.quantifier == kOpAll;
   // ALL over no rows holds; ANY over no rows does not.
   int outcome = all ? 1 : 0;
@@ -451,11 +493,7 @@ int Quantified(CImdbEngine& e, const ImdbToken* subselect, int32_t wantedClass, 
     }
     outcome = hit;
   }
-  if (keep) {
-    e.resultCache[entry] = result;
-  } else {
-    e.FreeResult(result);
-  }
+  if (!keep) e.FreeResult(result);
   return outcome;
 }
 
@@ -464,7 +502,7 @@ int Quantified(CImdbEngine& e, const ImdbToken* subselect, int32_t wantedClass, 
 int CImdbEngine::CompareColumnWithSubselect(const uint8_t* row, const ImdbToken* subselect, uint32_t column,
                                             uint32_t offset, int32_t columnClass, int32_t op) {
   const bool isNull = row == nullptr || IsColumnNull(row, column);
-  return Quantified(*this, subselect, columnClass, isNull, [&](const ImdbToken* value) {
+  return Quantified(*this, subselect, SubselectClassBeside(columnClass), isNull, [&](const ImdbToken* value) {
     return ImdbCompareRowWithValue(row, column, offset, columnClass, value, op, true);
   });
 }
@@ -472,13 +510,13 @@ int CImdbEngine::CompareColumnWithSubselect(const uint8_t* row, const ImdbToken*
 int CImdbEngine::CompareSubselectWithColumn(const ImdbToken* subselect, const uint8_t* row, uint32_t column,
                                             uint32_t offset, int32_t columnClass, int32_t op) {
   const bool isNull = row == nullptr || IsColumnNull(row, column);
-  return Quantified(*this, subselect, columnClass, isNull, [&](const ImdbToken* value) {
+  return Quantified(*this, subselect, SubselectClassBeside(columnClass), isNull, [&](const ImdbToken* value) {
     return ImdbCompareRowWithValue(row, column, offset, columnClass, value, op, false);
   });
 }
 
 int CImdbEngine::CompareValueWithSubselect(const ImdbToken* value, const ImdbToken* subselect, int32_t op) {
-  return Quantified(*this, subselect, ClassOfKind(value->kind), IsNullValue(value),
+  return Quantified(*this, subselect, SubselectClassBeside(ClassOfKind(value->kind)), IsNullValue(value),
                     [&](const ImdbToken* item) { return CompareValues(value, item, op); });
 }
 

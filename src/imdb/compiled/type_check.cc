@@ -166,7 +166,8 @@ int CImdbQuery::CheckTwoValues(ImdbToken* a, ImdbToken* b) {
       }
       if (classB == kTypeClassDouble) {
         // A fraction beside an integer is compared as a double; only stored
-        // values are cut to the integer.
+        // values are cut to the integer, and computed ones stay as they are.
+        if (computing_) return 1;
         if (assigning_ || IsIntegral(b->real))
           MakeInteger(b, TruncateDouble(b->real));
         else
@@ -280,7 +281,7 @@ int CImdbQuery::CheckColumnAndValue(ImdbToken* column, ImdbToken* value) {
       if (valueClass == kTypeClassDouble) {
         // Kept as a double where it is compared or computed with, so that a
         // fraction is not lost; the predicate runs as a double comparison.
-        if (assigning_ || IsIntegral(value->real)) MakeInteger(value, TruncateDouble(value->real));
+        if (!computing_ && (assigning_ || IsIntegral(value->real))) MakeInteger(value, TruncateDouble(value->real));
         return 1;
       }
       return Fail(kErrIncompatibleValue);
@@ -425,13 +426,21 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
           ok = Fail(kErrArithmeticText);
           break;
         }
-        ok = CheckOperands(column, other) && pushItem(column, kName, kFlagComputed);
+        // A literal computed with keeps its kind: a double stays a double
+        // beside an integer, so that no fraction is lost.
+        computing_ = true;
+        ok = CheckOperands(column, other);
+        computing_ = false;
+        ok = ok && pushItem(column, kName, kFlagComputed);
       } else {
         if (textTest && (ValueClassOf(left) == kTypeClassString || ValueClassOf(right) == kTypeClassString)) {
           ok = Fail(kErrArithmeticText);
           break;
         }
-        ok = CheckOperands(left, right) && pushItem(nullptr, ValueClassOf(left), kFlagComputed);
+        computing_ = true;
+        ok = CheckOperands(left, right);
+        computing_ = false;
+        ok = ok && pushItem(nullptr, ValueClassOf(left), kFlagComputed);
       }
     } else if (code == kOpAnd || code == kOpOr || code == kOpConcat) {
       ImdbToken* right = pop();
@@ -505,9 +514,24 @@ int CImdbQuery::CheckTypes(const ImdbTerm& term, int inWhere) {
       }
       ok = CheckOperands(column, lower) && CheckOperands(column, upper);
       if (ok && IsColumn(column) && TypeCategory(OperandTypeCode(column)) == kTypeClassInteger) {
-        // Bounds with a fraction become the integers that the range holds.
-        if (lower->code == kFloat) MakeInteger(lower, TruncateDouble(std::ceil(lower->real)));
-        if (upper->code == kFloat) MakeInteger(upper, TruncateDouble(std::floor(upper->real)));
+        // Bounds that stand the other way round are swapped first, so that
+        // those with a fraction become the integers that the range holds.
+        auto number = [](const ImdbToken* t) { return t->code == kFloat ? t->real : static_cast<double>(t->integer); };
+        const bool numbers =
+            (lower->code == kFloat || lower->code == kInteger) && (upper->code == kFloat || upper->code == kInteger);
+        if (numbers && number(lower) > number(upper)) {
+          std::swap(lower->code, upper->code);
+          std::swap(lower->integer, upper->integer);
+          std::swap(lower->real, upper->real);
+        }
+        // A range without an integer (2.5 to 2.7) keeps its fractions, which
+        // the step compares as doubles, rather than become a reversed one.
+        const double low = lower->code == kFloat ? std::ceil(lower->real) : number(lower);
+        const double high = upper->code == kFloat ? std::floor(upper->real) : number(upper);
+        if (!numbers || low <= high) {
+          if (lower->code == kFloat) MakeInteger(lower, TruncateDouble(low));
+          if (upper->code == kFloat) MakeInteger(upper, TruncateDouble(high));
+        }
       }
       if (ok) ok = pushItem(column, kName, 0);
     } else if (code >= kOpCount && code <= kOpMax) {

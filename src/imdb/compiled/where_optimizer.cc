@@ -274,8 +274,9 @@ int CImdbQuery::ClassifyComparison(ImdbTerm& term, uint32_t op, ImdbToken* left,
     if (value->code == kFloat && TypeCategory(column->columnType) == kTypeClassInteger) term.residual = 1;
     return 1;
   }
-  // In XQuery a subselect beside a constant is run by the filter steps.
-  if (xquery_ && (IsSubselect(left) || IsSubselect(right))) term.kind = kTermComplex;
+  // A subselect beside a constant or another subselect is no constant: the
+  // filter steps run it.
+  if (IsSubselect(left) || IsSubselect(right)) term.kind = kTermComplex;
   if (term.kind != kTermComplex) {
     term.kind = kTermConstant;
     term.rank = kRankConstant;

@@ -349,8 +349,6 @@ int CImdbEngine::EvalPredicate(uint8_t* context, uint8_t* node, const ImdbToken*
   const uint32_t savedSlot = slotNext;
   ImdbWord* const savedIp = ip;
   uint8_t* const savedRow = rowArray[v];
-  const uint32_t savedValues = valueCacheNext;
-  const uint32_t savedResults = resultCacheNext;
   const uint32_t savedBase = levelBase;
   uint8_t* const savedContext = predicateContext;
   uint8_t* const savedNode = predicateNode;
@@ -361,8 +359,6 @@ int CImdbEngine::EvalPredicate(uint8_t* context, uint8_t* node, const ImdbToken*
   rowArray[v] = savedRow;
   slotNext = savedSlot;
   ip = savedIp;
-  valueCacheNext = savedValues;
-  resultCacheNext = savedResults;
   // A nested predicate gives its caller back the level buffers it had.
   levelBase = savedBase;
   predicateContext = savedContext;

@@ -70,11 +70,9 @@ int SomeNodeHolds(CImdbEngine& e, uint32_t k, const ImdbToken* value, int32_t ty
 // The nodes of level buffer k against the rows of a subselect under the
 // quantifier: ALL wants every row to meet some node, ANY one row.
 int QuantifiedNodes(CImdbEngine& e, uint32_t k, int32_t type, const ImdbToken* subselect, int32_t op, bool nodeLeft) {
-  const uint32_t entry = e.resultCacheNext++;
-  CImdbCursor* result = entry < kCacheEntries ? e.resultCache[entry] : nullptr;
-  if (!result) result = e.RunSubselect(subselect);
+  bool keep = false;
+  CImdbCursor* result = e.SubselectRows(subselect, &keep);
   if (!result) return 0;
-  const bool keep = subselect->kind == kValueSubselect && entry < kCacheEntries;
   const bool all = e.quantifier == kOpAll;
   const int32_t readType = TextualType(type);
   const int32_t wanted = ImdbTypeReadsNothing(type) || readType != type ? 0 : type;
@@ -107,11 +105,7 @@ int QuantifiedNodes(CImdbEngine& e, uint32_t k, int32_t type, const ImdbToken* s
       break;
     }
   }
-  if (keep) {
-    e.resultCache[entry] = result;
-  } else {
-    e.FreeResult(result);
-  }
+  if (!keep) e.FreeResult(result);
   return outcome < 0 ? 0 : outcome;
 }
 
@@ -185,18 +179,7 @@ int CImdbEngine::CompareXqlOperands(int32_t op) {
   const bool early = op == kEqual ? (leftNull || (rightNull && !IsPath(left))) : (leftNull || rightNull);
   int result = 0;
   if (early) {
-    // A subselect operand still takes its cache entry and value slot, so
-    // that later subselects of the pass meet their own entries.
-    const ImdbToken* other = leftNull ? right : left;
-    if (IsSubselect(other)) {
-      if (quantifier) {
-        ++resultCacheNext;
-        quantifier = 0;
-      } else {
-        ++valueCacheNext;
-        ++slotNext;
-      }
-    }
+    quantifier = 0;
   } else {
     ResetLevelBuffers();
     const bool leftIsPath = IsPath(left);

@@ -9,50 +9,50 @@ namespace vexo {
 
 namespace {
 
-constexpr std::array<std::pair<ADOType, const char*>, 39> kNames = {{
-    {ADOType::kEmpty, "Empty"},
-    {ADOType::kSmallInt, "SmallInt"},
-    {ADOType::kInteger, "Integer"},
-    {ADOType::kSingle, "Single"},
-    {ADOType::kDouble, "Double"},
-    {ADOType::kCurrency, "Currency"},
-    {ADOType::kDate, "Date"},
-    {ADOType::kBSTR, "BSTR"},
-    {ADOType::kIDispatch, "IDispatch"},
-    {ADOType::kError, "Error"},
-    {ADOType::kBoolean, "Boolean"},
-    {ADOType::kVariant, "Variant"},
-    {ADOType::kIUnknown, "IUnknown"},
-    {ADOType::kDecimal, "Decimal"},
-    {ADOType::kTinyInt, "TinyInt"},
-    {ADOType::kUnsignedTinyInt, "UnsignedTinyInt"},
-    {ADOType::kUnsignedSmallInt, "UnsignedSmallInt"},
-    {ADOType::kUnsignedInt, "UnsignedInt"},
-    {ADOType::kBigInt, "BigInt"},
-    {ADOType::kUnsignedBigInt, "UnsignedBigInt"},
-    {ADOType::kFileTime, "FileTime"},
-    {ADOType::kGUID, "GUID"},
-    {ADOType::kBinary, "Binary"},
-    {ADOType::kChar, "Char"},
-    {ADOType::kWChar, "WChar"},
-    {ADOType::kNumeric, "Numeric"},
-    {ADOType::kUserDefined, "UserDefined"},
-    {ADOType::kDBDate, "DBDate"},
-    {ADOType::kDBTime, "DBTime"},
-    {ADOType::kDBTimeStamp, "DBTimeStamp"},
-    {ADOType::kChapter, "Chapter"},
-    {ADOType::kPropVariant, "PropVariant"},
-    {ADOType::kVarNumeric, "VarNumeric"},
-    {ADOType::kVarChar, "VarChar"},
-    {ADOType::kLongVarChar, "LongVarChar"},
-    {ADOType::kVarWChar, "VarWChar"},
-    {ADOType::kLongVarWChar, "LongVarWChar"},
-    {ADOType::kVarBinary, "VarBinary"},
-    {ADOType::kLongVarBinary, "LongVarBinary"},
+constexpr std::array<std::pair<AdoType, const char*>, 39> kNames = {{
+    {AdoType::kEmpty, "Empty"},
+    {AdoType::kSmallInt, "SmallInt"},
+    {AdoType::kInteger, "Integer"},
+    {AdoType::kSingle, "Single"},
+    {AdoType::kDouble, "Double"},
+    {AdoType::kCurrency, "Currency"},
+    {AdoType::kDate, "Date"},
+    {AdoType::kBSTR, "BSTR"},
+    {AdoType::kIDispatch, "IDispatch"},
+    {AdoType::kError, "Error"},
+    {AdoType::kBoolean, "Boolean"},
+    {AdoType::kVariant, "Variant"},
+    {AdoType::kIUnknown, "IUnknown"},
+    {AdoType::kDecimal, "Decimal"},
+    {AdoType::kTinyInt, "TinyInt"},
+    {AdoType::kUnsignedTinyInt, "UnsignedTinyInt"},
+    {AdoType::kUnsignedSmallInt, "UnsignedSmallInt"},
+    {AdoType::kUnsignedInt, "UnsignedInt"},
+    {AdoType::kBigInt, "BigInt"},
+    {AdoType::kUnsignedBigInt, "UnsignedBigInt"},
+    {AdoType::kFileTime, "FileTime"},
+    {AdoType::kGUID, "GUID"},
+    {AdoType::kBinary, "Binary"},
+    {AdoType::kChar, "Char"},
+    {AdoType::kWChar, "WChar"},
+    {AdoType::kNumeric, "Numeric"},
+    {AdoType::kUserDefined, "UserDefined"},
+    {AdoType::kDBDate, "DBDate"},
+    {AdoType::kDBTime, "DBTime"},
+    {AdoType::kDBTimeStamp, "DBTimeStamp"},
+    {AdoType::kChapter, "Chapter"},
+    {AdoType::kPropVariant, "PropVariant"},
+    {AdoType::kVarNumeric, "VarNumeric"},
+    {AdoType::kVarChar, "VarChar"},
+    {AdoType::kLongVarChar, "LongVarChar"},
+    {AdoType::kVarWChar, "VarWChar"},
+    {AdoType::kLongVarWChar, "LongVarWChar"},
+    {AdoType::kVarBinary, "VarBinary"},
+    {AdoType::kLongVarBinary, "LongVarBinary"},
 }};
 
-bool IsOneOf(int32_t code, std::initializer_list<ADOType> types) {
-  return std::any_of(types.begin(), types.end(), [code](ADOType type) { return static_cast<int32_t>(type) == code; });
+bool IsOneOf(int32_t code, std::initializer_list<AdoType> types) {
+  return std::any_of(types.begin(), types.end(), [code](AdoType type) { return static_cast<int32_t>(type) == code; });
 }
 
 }  // namespace
@@ -74,15 +74,15 @@ CStringEx ADOTypeText(int32_t code, int32_t size) {
 }
 
 bool IsADOTypeWithSize(int32_t code) {
-  return IsOneOf(code, {ADOType::kBSTR, ADOType::kBinary, ADOType::kChar, ADOType::kWChar, ADOType::kUserDefined,
-                        ADOType::kVarChar, ADOType::kVarWChar, ADOType::kVarBinary});
+  return IsOneOf(code, {AdoType::kBSTR, AdoType::kBinary, AdoType::kChar, AdoType::kWChar, AdoType::kUserDefined,
+                        AdoType::kVarChar, AdoType::kVarWChar, AdoType::kVarBinary});
 }
 
 bool IsADOStringType(int32_t code) {
-  return IsOneOf(code, {ADOType::kBSTR, ADOType::kChar, ADOType::kWChar, ADOType::kVarChar, ADOType::kLongVarChar,
-                        ADOType::kVarWChar, ADOType::kLongVarWChar});
+  return IsOneOf(code, {AdoType::kBSTR, AdoType::kChar, AdoType::kWChar, AdoType::kVarChar, AdoType::kLongVarChar,
+                        AdoType::kVarWChar, AdoType::kLongVarWChar});
 }
 
-bool IsADODateType(int32_t code) { return IsOneOf(code, {ADOType::kDate, ADOType::kDBDate, ADOType::kDBTime}); }
+bool IsADODateType(int32_t code) { return IsOneOf(code, {AdoType::kDate, AdoType::kDBDate, AdoType::kDBTime}); }
 
 }  // namespace vexo

@@ -223,6 +223,10 @@ class CPdfFile {
   int MergeFile(const CPdfFile& source, int page_count);
   int OverlayPage(int base_page, const CPdfFile& source, int page_index);
   int AppendSourcePage(const CPdfFile& source, int page_index);
+  // Puts a list of annotation references in front of the page's own
+  // annotations and names the page as their "/P"; 1 on success.
+  int AddAnnotationsToPage(int base_page, const std::string& annotations);
+  int SetAnnotationParents(const std::string& annotations, std::string_view key, int base_page);
 
   // The form: the form dictionary's text (empty when the file has none; 0
   // when it cannot be read), its default resources and appearance.
@@ -273,6 +277,12 @@ class CPdfFile {
   // the target with a clashing name is renamed.
   int MergeFieldsInto(CPdfFile& target) const;
   [[nodiscard]] const std::map<std::string, std::unique_ptr<CPdfFileField>>& GetFields() const { return fields_; }
+  // Takes copies of the source's fields: those whose objects (raised by
+  // `shift`) are keys of `numbers`, under the numbers given there, or all of
+  // them when `numbers` is empty. A field of this file with a clashing name
+  // is renamed.
+  bool TakeFieldCopies(const CPdfFile& source, int32_t shift, const std::map<int32_t, int32_t>& numbers,
+                       int page_number);
   // Line feeds and the escapes "\\r" and "\\n" become carriage returns.
   static void NormalizeLineBreaks(std::string& text);
   // A fresh load of the same file takes over the other's changed fields.
@@ -372,10 +382,15 @@ class CPdfFile {
                  const std::string& inherited_type, int inherited_flags, const std::string& inherited_appearance,
                  std::set<int32_t>& seen);
   std::optional<std::string> BuildFieldAppearance(const CPdfFileField& field);
+  // The field of that name steps aside under a name that neither file uses.
+  bool MakeRoomForField(const std::string& name, const CPdfFile& other);
+  // A record of this file for the target, its objects raised by `shift`.
+  std::unique_ptr<CPdfFileField> CopyFieldRecord(const CPdfFileField& field, CPdfFile& target, int32_t shift) const;
   // The lines of a multi-line field's value at a size, within a width.
   static std::vector<std::u16string> BreakFieldLines(const CPdfFont& font, const std::u16string& value, double size,
                                                      double limit);
   std::map<std::string, std::unique_ptr<CPdfFileField>> fields_;
+  std::multimap<int32_t, CPdfFileField*> fields_by_object_;  // the records of fields_ by object
   std::map<std::string, std::string> tab_order_;
   std::map<std::string, PdfOperatorHandler> text_operators_;
   std::map<std::string, PdfOperatorHandler> state_operators_;
@@ -413,6 +428,22 @@ class CPdfFile {
   // for each source.
   std::optional<int32_t> ImportObjects(const CPdfFile& source);
   std::optional<std::string> CopyPageObject(const CPdfFile& source, int page_index, int32_t shift);
+  // The source imported, and on its first import its fields and form taken
+  // into this file's.
+  std::optional<int32_t> ImportSource(const CPdfFile& source);
+  // The annotations that a page of a copied file brings to page object
+  // `page_object` (the `page_number`th) of this file, as a list of
+  // references: the imported ones the first time the page is used, then
+  // copies of them and of the fields they belong to, so that no annotation
+  // stands on two pages.
+  std::optional<std::string> PageAnnotations(const CPdfFile& source, int page_index, int32_t shift, int32_t page_object,
+                                             int page_number);
+  std::set<std::pair<const CPdfFile*, int>> annotated_pages_;
+  // Copies of fields that join the form's "/Fields", in one edit.
+  std::vector<int32_t> pending_fields_;
+  bool FlushFormFields();
+  // By field name, the first suffix that may still be free.
+  std::map<std::string, long> next_renames_;
   std::map<const CPdfFile*, int32_t> imported_;
   std::set<int32_t> appended_pages_;
   std::map<std::pair<const CPdfFile*, int>, int32_t> overlay_forms_;

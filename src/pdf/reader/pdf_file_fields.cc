@@ -297,6 +297,7 @@ int CPdfFile::GetAppearanceStates(std::string_view appearances, std::string& on,
 
 PdfLoadError CPdfFile::ReadFields() {
   fields_.clear();
+  fields_by_object_.clear();
   std::string form_text;
   if (!GetAcroForm(form_text) || form_text.empty()) return PdfLoadError::kNone;
   const std::optional<std::string> form = form_text;
@@ -426,10 +427,13 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
     if (field->kind == 1 || field->kind == 2) GetAppearanceStates(*appearances, field->on_state, field->off_state);
   }
 
-  CPdfFileField* record = field.get();
-  const std::string name = record->name;
+  const std::string name = field->name;
   if (parent != nullptr && !partial) parent->kid_names.push_back(name);
-  fields_[name] = std::move(field);
+  // The first field of a name is the one kept; the kids of a later one are
+  // read under it.
+  const auto [stored, inserted] = fields_.try_emplace(name, std::move(field));
+  CPdfFileField* record = stored->second.get();
+  if (inserted) fields_by_object_.emplace(record->object_number, record);
 
   std::string kids;
   if (!GetDictionaryEntry(*text, "/Kids", "[", "]", true, kids)) return true;
@@ -531,9 +535,8 @@ int CPdfFile::MoveAllFields(long dx, long dy) {
 }
 
 int CPdfFile::SetFieldPage(int32_t object_number, int page_number) {
-  for (auto& [name, field] : fields_) {
-    if (field->object_number == object_number) field->page_number = page_number;
-  }
+  const auto [begin, end] = fields_by_object_.equal_range(object_number);
+  for (auto field = begin; field != end; ++field) field->second->page_number = page_number;
   return 1;
 }
 
@@ -744,62 +747,96 @@ int CPdfFile::SetFieldFont(const std::string& name, CPdfFont& font, float size) 
   return result;
 }
 
+bool CPdfFile::MakeRoomForField(const std::string& name, const CPdfFile& other) {
+  const auto clash = fields_.find(name);
+  if (clash == fields_.end()) return true;
+  // This file's field steps aside under a name free in both files.
+  std::string renamed;
+  long& next = next_renames_[name];  // the suffixes below it are taken
+  for (; next < 100000; ++next) {
+    std::string candidate = name + "vexo_d__" + std::to_string(next);
+    if (!other.fields_.contains(candidate) && !fields_.contains(candidate)) {
+      renamed = std::move(candidate);
+      break;
+    }
+  }
+  if (renamed.empty()) return false;
+  auto record = std::move(clash->second);
+  fields_.erase(clash);
+  // A widget without a name of its own goes by its field's name in the file.
+  if (!record->own_name.empty()) {
+    record->own_name += renamed.substr(name.size());
+    record->renamed = 1;
+  }
+  if (record->parent != nullptr) {
+    for (std::string& kid : record->parent->kid_names) {
+      if (kid == name) kid = renamed;
+    }
+  }
+  record->name = renamed;
+  fields_[renamed] = std::move(record);
+  return true;
+}
+
+std::unique_ptr<CPdfFileField> CPdfFile::CopyFieldRecord(const CPdfFileField& field, CPdfFile& target,
+                                                         int32_t shift) const {
+  auto copy = std::make_unique<CPdfFileField>(field);
+  copy->object_number += shift;
+  copy->generation = 0;
+  if (copy->appearance_object > 0) {
+    copy->appearance_object += shift;
+    copy->appearance_generation = 0;
+  }
+  copy->file = &target;
+  copy->parent = nullptr;
+  if (copy->font_key > 0) {
+    copy->font_key += shift;
+    if (const auto font = fonts_.find(field.font_key); font != fonts_.end()) {
+      target.fonts_[copy->font_key] = font->second;
+    }
+  } else if (copy->font_key > -20 && copy->font_key <= 0 && !target.LoadStandardFont(-copy->font_key)) {
+    return nullptr;
+  }
+  return copy;
+}
+
 int CPdfFile::MergeFieldsInto(CPdfFile& target) const {
   const auto shift_found = target.imported_.find(this);
   if (shift_found == target.imported_.end()) return 0;
-  const int32_t shift = shift_found->second;
+  return target.TakeFieldCopies(*this, shift_found->second, {}, 0) ? 1 : 0;
+}
+
+bool CPdfFile::TakeFieldCopies(const CPdfFile& source, int32_t shift, const std::map<int32_t, int32_t>& numbers,
+                               int page_number) {
   std::map<const CPdfFileField*, CPdfFileField*> copies;
-  for (const auto& [name, field] : fields_) {
-    if (const auto clash = target.fields_.find(name); clash != target.fields_.end()) {
-      // The target's field steps aside under a name free in both files.
-      std::string renamed;
-      for (long i = 0; i < 100000; ++i) {
-        std::string candidate = name + "vexo_d__" + std::to_string(i);
-        if (!fields_.contains(candidate) && !target.fields_.contains(candidate)) {
-          renamed = std::move(candidate);
-          break;
-        }
-      }
-      if (renamed.empty()) return 0;
-      auto record = std::move(clash->second);
-      target.fields_.erase(clash);
-      record->own_name += renamed.substr(name.size());
-      record->renamed = 1;
-      record->changed = 1;
-      if (record->parent != nullptr) {
-        for (std::string& kid : record->parent->kid_names) {
-          if (kid == name) kid = renamed;
-        }
-      }
-      record->name = renamed;
-      target.fields_[renamed] = std::move(record);
+  for (const auto& [name, field] : source.fields_) {
+    int32_t number = field->object_number + shift;
+    if (!numbers.empty()) {
+      const auto found = numbers.find(number);
+      if (found == numbers.end()) continue;
+      number = found->second;
     }
-    auto copy = std::make_unique<CPdfFileField>(*field);
-    copy->object_number += shift;
-    copy->generation = 0;
-    if (copy->appearance_object > 0) {
-      copy->appearance_object += shift;
-      copy->appearance_generation = 0;
-    }
-    copy->file = &target;
-    if (copy->font_key > 0) {
-      copy->font_key += shift;
-      if (const auto font = fonts_.find(field->font_key); font != fonts_.end()) {
-        target.fonts_[copy->font_key] = font->second;
-      }
-    } else if (copy->font_key > -20 && copy->font_key <= 0 && !target.LoadStandardFont(-copy->font_key)) {
-      return 0;
-    }
+    if (!MakeRoomForField(name, source)) return false;
+    auto copy = source.CopyFieldRecord(*field, *this, shift);
+    if (!copy) return false;
+    copy->object_number = number;
+    if (page_number > 0) copy->page_number = page_number;
     copies[field.get()] = copy.get();
-    target.fields_[name] = std::move(copy);
+    fields_by_object_.emplace(copy->object_number, copy.get());
+    fields_[name] = std::move(copy);
   }
   for (auto& [from, copy] : copies) {
-    if (copy->parent != nullptr) {
-      const auto parent = copies.find(copy->parent);
+    if (from->parent != nullptr) {
+      const auto parent = copies.find(from->parent);
       copy->parent = parent == copies.end() ? nullptr : parent->second;
     }
+    // Widgets that stayed behind are no kids of the copy.
+    std::erase_if(copy->kid_names, [&](const std::string& kid) {
+      const auto record = source.fields_.find(kid);
+      return record == source.fields_.end() || !copies.contains(record->second.get());
+    });
   }
-  return 1;
+  return true;
 }
 
 int CPdfFile::TakeFieldChanges(const CPdfFile& other) {
@@ -825,19 +862,18 @@ int CPdfFile::TakeFieldChanges(const CPdfFile& other) {
 }
 
 int CPdfFile::WriteChangedFields() {
+  // The first of the keys that the object holds: where a new entry goes.
+  const auto anchor = [](std::string_view text, std::initializer_list<std::string_view> keys) {
+    for (const std::string_view key : keys) {
+      if (FindDictKey(text, key)) return key;
+    }
+    return std::string_view();
+  };
   for (auto& [name, record] : fields_) {
     CPdfFileField& field = *record;
-    if (!field.changed) continue;
+    if (!field.changed && !field.renamed) continue;
     auto text = GetObjectText(field.object_number);
     if (!text) return 0;
-    const auto& r = field.rect;
-    if (r[0] >= 0 && r[1] >= 0 && r[2] >= 0 && r[3] >= 0) {
-      if (!SetDictionaryValue(*text, "/Rect",
-                              "[" + Format("%g", r[0]) + " " + Format("%g", r[2]) + " " + Format("%g", r[3]) + " " +
-                                  Format("%g", r[1]) + "]")) {
-        return 0;
-      }
-    }
     if (field.renamed && !field.own_name.empty()) {
       const bool plain = std::all_of(field.own_name.begin(), field.own_name.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -845,18 +881,29 @@ int CPdfFile::WriteChangedFields() {
         return 0;
       }
     }
-    if (!field.default_appearance.empty() && (FindDictKey(*text, "/DA") || field.font_key <= -20) &&
+    // A field that was only renamed keeps its value and its appearance.
+    const auto& r = field.rect;
+    const bool placed = r[0] >= 0 && r[1] >= 0 && r[2] >= 0 && r[3] >= 0;
+    if (field.changed && placed &&
+        !SetRectEntry(*text, "/Rect", anchor(*text, {"/T", "/FT", "/Subtype"}), r[0], r[1], r[2], r[3])) {
+      return 0;
+    }
+    if (field.changed && !field.default_appearance.empty() && (FindDictKey(*text, "/DA") || field.font_key <= -20) &&
         !SetDictionaryValue(*text, "/DA", LiteralString(field.default_appearance))) {
       return 0;
     }
-    if ((field.kind == 1 || field.kind == 2) && field.value && !field.value->empty()) {
+    if (field.changed && (field.kind == 1 || field.kind == 2) && field.value && !field.value->empty()) {
       const bool is_widget = field.kid_names.empty() && FindDictKey(*text, "/Rect");
       if (field.parent == nullptr && !SetDictionaryValue(*text, "/V", *field.value)) return 0;
       if (is_widget && !SetDictionaryValue(*text, "/AS", *field.value)) return 0;
-    } else if (field.kind == 0) {
-      const std::string value = field.value.value_or("");
-      if (field.parent == nullptr && !SetDictionaryValue(*text, "/V", Utf16HexString(value))) return 0;
-      if (field.kid_names.empty() && r[0] >= 0 && r[1] >= 0 && r[2] >= 0 && r[3] >= 0) {
+    } else if (field.changed && field.kind == 0) {
+      // The value is the default as well, so that resetting the form keeps it.
+      const std::string value = Utf16HexString(field.value.value_or(""));
+      if (field.parent == nullptr &&
+          (!SetDictionaryValue(*text, "/V", value) || !SetDictionaryValue(*text, "/DV", value))) {
+        return 0;
+      }
+      if (field.kid_names.empty() && placed) {
         if (const auto appearance = BuildFieldAppearance(field)) {
           const int32_t stream = AppendObject(*appearance);
           field.appearance_object = stream;
@@ -867,6 +914,7 @@ int CPdfFile::WriteChangedFields() {
     }
     ReplaceObject(field.object_number, std::move(*text));
     field.changed = 0;
+    field.renamed = 0;
   }
   return 1;
 }

@@ -1,7 +1,11 @@
 // Fonts of an opened file: the fonts that its pages and its form name, read
 // with their widths, encodings, ToUnicode maps and descriptors, so that text
 // for its fields is measured and shown in the file's own fonts.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/fonts/imported_font.h"
@@ -57,6 +61,29 @@ int KindOfEncoding(std::string_view name) {
 
 int ToInt(const std::string& token) { return static_cast<int>(std::atof(token.c_str())); }
 
+// A glyph-space length in thousandths of text space, bounded.
+int ScaledWidth(double value, double scale) {
+  const double scaled = value * scale;
+  if (!std::isfinite(scaled)) return 0;
+  return static_cast<int>(std::lround(std::clamp(scaled, -1e7, 1e7)));
+}
+
+// The six numbers of a Type3 font's "/FontMatrix"; nothing when they are
+// missing or the glyphs would have no width.
+std::optional<std::array<double, 6>> Type3Matrix(std::string_view font) {
+  const auto position = FindArrayAfterKey(font, "/FontMatrix");
+  if (!position) return std::nullopt;
+  std::array<double, 6> matrix{};
+  size_t count = 0;
+  for (PdfToken token = ScanPdfToken(font, *position + 1); token.kind != PdfTokenKind::kArrayClose;
+       token = ScanPdfToken(font, token.end)) {
+    if (token.kind != PdfTokenKind::kNumber || count == matrix.size()) return std::nullopt;
+    matrix[count++] = std::atof(std::string(token.In(font)).c_str());
+  }
+  if (count != matrix.size() || !std::isfinite(matrix[0]) || matrix[0] == 0) return std::nullopt;
+  return matrix;
+}
+
 }  // namespace
 
 CPdfFont* CPdfFile::GetFont(int key) const {
@@ -82,14 +109,18 @@ CPdfFont* CPdfFile::ImportFont(int32_t object_number) {
   const auto text = GetObjectText(object_number);
   if (!text) return nullptr;
   const std::string subtype = GetNameValue(*text, "/Subtype").value_or("");
-  // Type3 glyphs are measured in their own matrix: such a font gets no record.
-  if (subtype == "/Type3") return nullptr;
-  std::string base = GetNameValue(*text, "/BaseFont").value_or("/");
+  const bool type3 = subtype == "/Type3";
+  std::string base = GetNameValue(*text, type3 ? "/Name" : "/BaseFont").value_or("/");
   base.erase(0, 1);
   // A subset's tag is no part of the face's name.
   if (base.size() > 7 && base[6] == '+') base.erase(0, 7);
   const bool composite = subtype == "/Type0";
   auto font = std::make_shared<CPdfImportedFont>(base, object_number, composite, document_);
+  // A Type3 font's widths are in its glyph space, which its matrix maps to
+  // text space; the others' are in thousandths of text space already.
+  const auto matrix = type3 ? Type3Matrix(*text) : std::nullopt;
+  if (type3 && !matrix) return nullptr;
+  const double scale = matrix ? std::abs((*matrix)[0]) * 1000 : 1;
   if (!composite) {
     const int64_t first = GetIntValue(*text, "/FirstChar");
     std::string widths;
@@ -99,7 +130,7 @@ CPdfFont* CPdfFile::ImportFont(int32_t object_number) {
       for (std::string token = NextToken(widths, position); !token.empty() && code < 256;
            token = NextToken(widths, position)) {
         if (!IsNumberToken(token)) return nullptr;
-        font->SetCodeWidth(code++, ToInt(token));
+        font->SetCodeWidth(code++, type3 ? ScaledWidth(std::atof(token.c_str()), scale) : ToInt(token));
       }
     }
   } else if (!ReadDescendantFont(*text, *font)) {
@@ -107,6 +138,18 @@ CPdfFont* CPdfFile::ImportFont(int32_t object_number) {
   }
   if (!ReadToUnicode(*text, *font) || !ReadEncoding(*text, *font) || !ReadFontDescriptor(*text, *font)) {
     return nullptr;
+  }
+  if (type3 && font->GetMetrics() == nullptr) {
+    // The glyphs' box, in text space as the widths are.
+    const PdfRect box = GetRectValue(*text, "/FontBBox");
+    if (box.top > box.bottom) {
+      auto metrics = std::make_unique<CPdfFontMetrics>(document_);
+      metrics->bbox = {ScaledWidth(box.left, scale), ScaledWidth(box.top, scale), ScaledWidth(box.bottom, scale),
+                       ScaledWidth(box.right, scale)};
+      metrics->ascent = static_cast<int16_t>(std::clamp(metrics->bbox[1], -32768, 32767));
+      metrics->descent = static_cast<int16_t>(std::clamp(metrics->bbox[2], -32768, 32767));
+      font->SetMetrics(std::move(metrics));
+    }
   }
   if (font->GetMetrics() == nullptr) {
     // A standard face without a descriptor keeps its own metrics.

@@ -2,7 +2,9 @@
 // its pages appended or laid over pages of this file.
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
@@ -46,7 +48,223 @@ std::optional<std::string> Renumber(std::string_view text, int32_t shift, size_t
   return out;
 }
 
+// The contents of a dictionary or array value of an object text: inline, or
+// the referenced object's.
+std::optional<std::string> ValueContents(const CPdfFile& file, std::string_view text, std::string_view key,
+                                         std::string_view opening, std::string_view closing) {
+  std::string out;
+  if (!file.GetDictionaryEntry(text, key, opening, closing, true, out)) return std::nullopt;
+  return out;
+}
+
+// One item of an array's contents: a reference (its object number), or any
+// other value (number -1), with its text.
+struct ListItem {
+  int32_t number = -1;
+  std::string text;
+};
+
+std::vector<ListItem> ListItems(std::string_view list) {
+  std::vector<ListItem> items;
+  for (size_t at = 0;;) {
+    const auto span = ValueSpanAt(list, at);
+    if (!span) break;
+    const std::string_view text = list.substr(span->first, span->second - span->first);
+    ListItem item{-1, std::string(text)};
+    const PdfToken first = ScanPdfToken(text, 0);
+    if (first.kind == PdfTokenKind::kNumber && first.end < text.size()) {
+      const int32_t number = GetReference("/R " + item.text, "/R");
+      if (number > 0) item.number = number;
+    }
+    items.push_back(std::move(item));
+    at = span->second;
+  }
+  return items;
+}
+
+// The references N G R of a value text whose objects the map knows point to
+// their new numbers.
+std::string RemapReferences(std::string_view text, const std::map<int32_t, int32_t>& numbers) {
+  std::string out;
+  size_t copied = 0;
+  std::vector<PdfToken> window;  // the last three tokens
+  for (PdfToken token = ScanPdfToken(text, 0); token.kind != PdfTokenKind::kEnd && token.kind != PdfTokenKind::kBad;
+       token = ScanPdfToken(text, token.end)) {
+    window.push_back(token);
+    if (window.size() > 3) window.erase(window.begin());
+    if (window.size() < 3 || window[2].kind != PdfTokenKind::kKeyword || window[2].In(text) != "R") continue;
+    if (window[0].kind != PdfTokenKind::kNumber || window[1].kind != PdfTokenKind::kNumber) continue;
+    const int64_t number = GetIntValue("/N " + std::string(window[0].In(text)), "/N");
+    const auto found = number > 0 && number <= INT32_MAX ? numbers.find(static_cast<int32_t>(number)) : numbers.end();
+    if (found == numbers.end()) continue;
+    out.append(text.substr(copied, window[0].begin - copied));
+    out += std::to_string(found->second) + " 0 R";
+    copied = window[2].end;
+    window.clear();
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// The dictionary of an object text without a stream.
+std::optional<std::string> ObjectDictionary(std::string_view object) {
+  const PdfToken n = ScanPdfToken(object, 0);
+  const PdfToken g = ScanPdfToken(object, n.end);
+  const PdfToken obj = ScanPdfToken(object, g.end);
+  if (n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber || obj.In(object) != "obj") {
+    return std::nullopt;
+  }
+  const PdfToken value = ScanPdfValue(object, obj.end);
+  if (value.kind != PdfTokenKind::kDictOpen || ScanPdfToken(object, value.end).In(object) == "stream") {
+    return std::nullopt;
+  }
+  return std::string(value.In(object));
+}
+
+// A widget, or a field above one: copied with the annotation that shows it.
+bool IsFormPart(std::string_view dictionary) {
+  return GetNameValue(dictionary, "/Subtype") == "/Widget" || FindDictKey(dictionary, "/FT") ||
+         FindDictKey(dictionary, "/T") || FindDictKey(dictionary, "/Kids");
+}
+
 }  // namespace
+
+std::optional<int32_t> CPdfFile::ImportSource(const CPdfFile& source) {
+  const bool first_import = !imported_.contains(&source);
+  const auto shift = ImportObjects(source);
+  if (!shift) return std::nullopt;
+  // The form of a file whose pages join this one joins this file's form.
+  if (first_import && (!source.MergeFieldsInto(*this) || !MergeAcroForm(source, *shift))) return std::nullopt;
+  return shift;
+}
+
+std::optional<std::string> CPdfFile::PageAnnotations(const CPdfFile& source, int page_index, int32_t shift,
+                                                     int32_t page_object, int page_number) {
+  const CPdfFilePage* page = source.GetPage(page_index);
+  if (page == nullptr) return std::nullopt;
+  const auto imported_page = GetObjectText(page->object_number + shift);
+  if (!imported_page) return std::nullopt;
+  std::string list;
+  // Annotations that cannot be read are left out, as a viewer leaves them.
+  if (!GetDictionaryEntry(*imported_page, "/Annots", "[", "]", true, list)) return std::string();
+  const std::vector<ListItem> items = ListItems(list);
+  std::string out;
+  if (annotated_pages_.insert({&source, page_index}).second) {
+    for (const ListItem& item : items) {
+      if (item.number > 0 && !GetObjectText(item.number)) continue;
+      if (item.number > 0) SetFieldPage(item.number, page_number);
+      out += item.text + " ";
+    }
+    return out;
+  }
+  // The page is used again: its annotations, and the fields above its
+  // widgets, are copied under new numbers.
+  const auto own = [&](int32_t number) { return number > shift && number - shift < source.size_; };
+  std::map<int32_t, int32_t> numbers;
+  std::vector<int32_t> order;
+  for (const ListItem& item : items) {
+    for (int32_t number = item.number; own(number) && !numbers.contains(number);) {
+      const auto text = GetObjectText(number);
+      const auto dictionary = text ? ObjectDictionary(*text) : std::nullopt;
+      if (!dictionary) break;
+      if (size_ == INT32_MAX) return std::nullopt;
+      numbers[number] = size_++;
+      order.push_back(number);
+      if (!IsFormPart(*dictionary)) break;
+      number = GetReference(*dictionary, "/Parent");
+    }
+  }
+  std::set<int32_t> listed;
+  for (const ListItem& item : items) listed.insert(item.number);
+  std::set<int32_t> copies;
+  for (const auto& entry : numbers) copies.insert(entry.second);
+  for (const int32_t number : order) {
+    const auto original = ObjectDictionary(GetObjectText(number).value_or(""));
+    if (!original) return std::nullopt;
+    std::string dictionary = RemapReferences(*original, numbers);
+    if (FindDictKey(dictionary, "/Kids")) {
+      // Kids given in an array object of their own are listed in the copy.
+      std::string kids;
+      const std::string listed_kids =
+          RemapReferences(ValueContents(*this, *original, "/Kids", "[", "]").value_or(""), numbers);
+      for (const ListItem& kid : ListItems(listed_kids)) {
+        if (copies.contains(kid.number)) kids += kid.text + " ";
+      }
+      if (!SetDictionaryValue(dictionary, "/Kids", "[" + kids + "]")) return std::nullopt;
+    }
+    if (listed.contains(number) && !SetDictionaryValue(dictionary, "/P", Reference(page_object))) return std::nullopt;
+    const int32_t copy = numbers.at(number);
+    AppendObjectText(copy, std::to_string(copy) + " 0 obj\n" + dictionary + "\nendobj\n");
+  }
+  if (!TakeFieldCopies(source, shift, numbers, page_number)) return std::nullopt;
+  // Copies of the form's top fields join its fields when the output is made.
+  std::string form;
+  std::string fields;
+  if (!source.GetAcroForm(form)) return std::nullopt;
+  if (!form.empty() && source.GetDictionaryEntry(form, "/Fields", "[", "]", true, fields)) {
+    for (const ListItem& field : ListItems(fields)) {
+      if (const auto copy = numbers.find(field.number + shift); field.number > 0 && copy != numbers.end()) {
+        pending_fields_.push_back(copy->second);
+      }
+    }
+  }
+  for (const ListItem& item : items) {
+    if (item.number < 1) {
+      out += item.text + " ";
+    } else if (const auto copy = numbers.find(item.number); copy != numbers.end()) {
+      out += Reference(copy->second) + " ";
+    }
+  }
+  return out;
+}
+
+bool CPdfFile::FlushFormFields() {
+  if (pending_fields_.empty()) return true;
+  std::string added;
+  for (const int32_t field : pending_fields_) added += Reference(field) + " ";
+  const bool done = EditForm([&](std::string& form) {
+    const auto existing = ValueContents(*this, form, "/Fields", "[", "]");
+    return existing && SetDictionaryValue(form, "/Fields", "[" + added + *existing + "]");
+  });
+  pending_fields_.clear();
+  return done;
+}
+
+int CPdfFile::AddAnnotationsToPage(int base_page, const std::string& annotations) {
+  if (annotations.find_first_not_of(" \t\r\n") == std::string::npos) return 1;
+  if (base_page < 1 || base_page > GetPageCount()) return 0;
+  const int32_t page_object = pages_.at(base_page - 1).object_number;
+  auto text = GetObjectText(page_object);
+  if (!text) return 0;
+  // The page's own annotations come after the new ones.
+  if (const int32_t array = GetReference(*text, "/Annots"); array > 0) {
+    auto target = GetObjectText(array);
+    if (!target) return 0;
+    const PdfToken n = ScanPdfToken(*target, 0);
+    const PdfToken g = ScanPdfToken(*target, n.end);
+    const PdfToken open = ScanPdfToken(*target, ScanPdfToken(*target, g.end).end);
+    if (open.kind != PdfTokenKind::kArrayOpen) return 0;
+    target->insert(open.end, " " + annotations + " ");
+    ReplaceObject(array, std::move(*target));
+  } else {
+    const std::string existing = ValueContents(*this, *text, "/Annots", "[", "]").value_or("");
+    if (!SetDictionaryValue(*text, "/Annots", "[ " + annotations + " " + existing + "]")) return 0;
+    ReplaceObject(page_object, std::move(*text));
+  }
+  return SetAnnotationParents(annotations, "/P", base_page);
+}
+
+int CPdfFile::SetAnnotationParents(const std::string& annotations, std::string_view key, int base_page) {
+  if (base_page < 1 || base_page > GetPageCount()) return 0;
+  const int32_t page_object = pages_.at(base_page - 1).object_number;
+  for (const ListItem& item : ListItems(annotations)) {
+    if (item.number < 1) continue;
+    auto text = GetObjectText(item.number);
+    if (!text || !SetDictionaryValue(*text, key, Reference(page_object))) return 0;
+    ReplaceObject(item.number, std::move(*text));
+  }
+  return 1;
+}
 
 std::optional<int32_t> CPdfFile::ImportObjects(const CPdfFile& source) {
   if (const auto found = imported_.find(&source); found != imported_.end()) return found->second;
@@ -96,13 +314,8 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
 }
 
 int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
-  const bool first_import = !imported_.contains(&source);
-  const auto shift = ImportObjects(source);
+  const auto shift = ImportSource(source);
   if (!shift) return 0;
-  // The form of a file whose pages join this one joins this file's form.
-  if (first_import && (!source.MergeFieldsInto(*this) || !MergeAcroForm(source, *shift))) {
-    return 0;
-  }
   auto text = CopyPageObject(source, page_index, *shift);
   if (!text) return 0;
   // The first copy is the imported page itself; further copies of the same
@@ -112,7 +325,13 @@ int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
     number = size_++;
     const PdfToken n = ScanPdfToken(*text, 0);
     text->replace(n.begin, n.end - n.begin, std::to_string(number));
-    RemoveDictionaryEntry(*text, "/Annots");  // annotations belong to one page
+  }
+  const auto annotations = PageAnnotations(source, page_index, *shift, number, GetPageCount() + 1);
+  if (!annotations) return 0;
+  const bool any = annotations->find_first_not_of(' ') != std::string::npos;
+  if (any ? !SetDictionaryValue(*text, "/Annots", "[" + *annotations + "]")
+          : !RemoveDictionaryEntry(*text, "/Annots")) {
+    return 0;
   }
   if (!AddPageToTree(number)) return 0;
   AppendObjectText(number, std::move(*text));
@@ -124,7 +343,7 @@ int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
 }
 
 int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index) {
-  const auto shift = ImportObjects(source);
+  const auto shift = ImportSource(source);
   const CPdfFilePage* page = source.GetPage(page_index);
   if (!shift || page == nullptr || base_page < 1 || base_page > GetPageCount()) return 0;
   // The source page becomes one form that the base page draws on top of its
@@ -199,7 +418,10 @@ int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index)
   }
   const int32_t stream =
       AppendObject("<< /Length " + std::to_string(drawing.size() + 1) + " >>\nstream\n" + drawing + "\nendstream");
-  return AddContentReference(page_object, stream);
+  if (!AddContentReference(page_object, stream)) return 0;
+  // The page's annotations and fields come along, onto the base page.
+  const auto annotations = PageAnnotations(source, page_index, *shift, page_object, base_page);
+  return annotations && AddAnnotationsToPage(base_page, *annotations) ? 1 : 0;
 }
 
 int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
@@ -240,13 +462,28 @@ namespace vexo::pdf {
 
 namespace {
 
-// The contents of a dictionary or array value of an object text: inline, or
-// the referenced object's.
-std::optional<std::string> ValueContents(const CPdfFile& file, std::string_view text, std::string_view key,
-                                         std::string_view opening, std::string_view closing) {
-  std::string out;
-  if (!file.GetDictionaryEntry(text, key, opening, closing, true, out)) return std::nullopt;
-  return out;
+// The entries of a dictionary's contents (or of a dictionary), in order,
+// each as its key and its value's text; up to the first that is not read.
+std::vector<std::pair<std::string, std::string>> DictionaryEntries(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  size_t at = 0;
+  if (const PdfToken open = ScanPdfToken(text, 0); open.kind == PdfTokenKind::kDictOpen) at = open.end;
+  for (;;) {
+    const PdfToken name = ScanPdfToken(text, at);
+    if (name.kind != PdfTokenKind::kName) break;
+    const auto span = ValueSpanAt(text, name.end);
+    if (!span) break;
+    entries.emplace_back(name.In(text), text.substr(span->first, span->second - span->first));
+    at = span->second;
+  }
+  return entries;
+}
+
+bool IsTrue(std::string_view dictionary, std::string_view key) {
+  const auto position = FindDictKey(dictionary, key);
+  if (!position) return false;
+  const PdfToken value = ScanPdfToken(dictionary, *position + key.size());
+  return value.kind == PdfTokenKind::kKeyword && value.In(dictionary) == "true";
 }
 
 }  // namespace
@@ -301,6 +538,8 @@ int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift) {
     resources = flat;
   }
   const auto appearance = source_form->empty() ? std::nullopt : GetStringBytes(*source_form, "/DA");
+  const bool needs_appearances = IsTrue(*source_form, "/NeedAppearances");
+  const int64_t signature_flags = GetIntValue(*source_form, "/SigFlags");
   const bool done = EditForm([&](std::string& form) {
     // The copied file's fields and calculation order come first.
     for (const auto& [key, list] : {std::pair<const char*, const std::optional<std::string>&>{"/Fields", fields},
@@ -316,23 +555,30 @@ int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift) {
            {"/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/XObject", "/Font", "/Properties"}) {
         const auto entries = ValueContents(*this, *resources, category, "<<", ">>");
         if (!entries || entries->empty()) continue;
-        std::string merged = "<<" + ValueContents(*this, own, category, "<<", ">>").value_or("") + ">>";
-        // A name the base uses already keeps the base's entry.
-        for (size_t at = 0;;) {
-          const PdfToken name = ScanPdfToken(*entries, at);
-          if (name.kind != PdfTokenKind::kName) break;
-          const auto span = FindValueSpan(*entries, name.In(*entries));
-          if (!span) break;
-          if (!FindDictKey(merged, name.In(*entries)) &&
-              !SetDictionaryValue(merged, name.In(*entries),
-                                  entries->substr(span->first, span->second - span->first))) {
-            return false;
-          }
-          at = span->second;
+        const std::string base_entries = ValueContents(*this, own, category, "<<", ">>").value_or("");
+        // A name the base uses already keeps the base's entry; of a name that
+        // the copied file lists twice, the last copy counts.
+        std::set<std::string> taken;
+        for (const auto& entry : DictionaryEntries(base_entries)) taken.insert(entry.first);
+        std::map<std::string, std::string> added;
+        for (auto& [name, value] : DictionaryEntries(*entries)) {
+          if (!taken.contains(name)) added[name] = std::move(value);
         }
-        if (!SetDictionaryValue(own, category, merged)) return false;
+        std::string merged = "<<" + base_entries;
+        for (const auto& [name, value] : added) merged += " " + name + " " + value;
+        if (!SetDictionaryValue(own, category, merged + " >>")) return false;
       }
       if (!SetDictionaryValue(form, "/DR", own)) return false;
+    }
+    // Viewers that must draw the fields anew for one form must do so for the
+    // merged one, and signatures of either form stay announced.
+    if (needs_appearances && !IsTrue(form, "/NeedAppearances") &&
+        !SetDictionaryValue(form, "/NeedAppearances", "true")) {
+      return false;
+    }
+    if (signature_flags > 0) {
+      const int64_t own_flags = std::max<int64_t>(GetIntValue(form, "/SigFlags"), 0);
+      if (!SetDictionaryValue(form, "/SigFlags", std::to_string(own_flags | signature_flags))) return false;
     }
     if (appearance && !FindDictKey(form, "/DA")) {
       std::string literal = "(";

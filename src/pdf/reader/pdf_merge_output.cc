@@ -645,7 +645,7 @@ const std::string* CPdfFile::GetOutput() {
       if (font != nullptr && font->GetObjectNumber().number > 0 && !AppendFontObjects(*font)) return nullptr;
     }
   }
-  if (!FlushPageTree() || !PrepareOutputEncryption() || !AssembleOutput()) return nullptr;
+  if (!FlushPageTree() || !FlushFormFields() || !PrepareOutputEncryption() || !AssembleOutput()) return nullptr;
   finished_ = 1;
   return &output_;
 }

@@ -143,15 +143,11 @@ std::optional<size_t> WalkKeys(std::string_view text, Visit visit) {
 }
 
 std::optional<size_t> FindValueAfterKey(std::string_view text, std::string_view key, PdfTokenKind kind) {
-  std::optional<size_t> found;
-  WalkKeys(text, [&](const PdfToken& token) {
-    if (token.In(text) != key) return false;
-    const PdfToken value = ScanPdfToken(text, token.end);
-    if (value.kind != kind) return false;
-    found = value.begin;
-    return true;
-  });
-  return found;
+  const auto position = FindDictKey(text, key);
+  if (!position) return std::nullopt;
+  const PdfToken value = ScanPdfToken(text, *position + key.size());
+  if (value.kind != kind) return std::nullopt;
+  return value.begin;
 }
 
 // The tokens of the array whose "[" stands at `position`, without nesting.
@@ -282,9 +278,20 @@ PdfToken ScanPdfValue(std::string_view text, size_t position) {
   return first;
 }
 
+std::vector<size_t> FindAllDictKeys(std::string_view text, std::string_view key) {
+  std::vector<size_t> found;
+  if (key.empty()) return found;
+  WalkKeys(text, [&](const PdfToken& token) {
+    if (token.In(text) == key) found.push_back(token.begin);
+    return false;
+  });
+  return found;
+}
+
 std::optional<size_t> FindDictKey(std::string_view text, std::string_view key) {
-  if (key.empty()) return std::nullopt;
-  return WalkKeys(text, [&](const PdfToken& token) { return token.In(text) == key; });
+  const std::vector<size_t> found = FindAllDictKeys(text, key);
+  if (found.empty()) return std::nullopt;
+  return found.back();
 }
 
 std::optional<size_t> FindNumberAfterKey(std::string_view text, std::string_view key) {
@@ -362,16 +369,12 @@ std::optional<std::string> GetStringValue(std::string_view text, std::string_vie
 }
 
 std::optional<std::string> GetHexStringValue(std::string_view text, std::string_view key) {
-  std::optional<std::string> found;
-  WalkKeys(text, [&](const PdfToken& token) {
-    if (token.In(text) != key) return false;
-    PdfToken value = ScanPdfToken(text, token.end);
-    if (value.kind == PdfTokenKind::kArrayOpen) value = ScanPdfToken(text, value.end);
-    if (value.kind != PdfTokenKind::kHexString) return false;
-    found = std::string(text.substr(value.begin + 1, value.end - value.begin - 2));
-    return true;
-  });
-  return found;
+  const auto position = FindDictKey(text, key);
+  if (!position) return std::nullopt;
+  PdfToken value = ScanPdfToken(text, *position + key.size());
+  if (value.kind == PdfTokenKind::kArrayOpen) value = ScanPdfToken(text, value.end);
+  if (value.kind != PdfTokenKind::kHexString) return std::nullopt;
+  return std::string(text.substr(value.begin + 1, value.end - value.begin - 2));
 }
 
 std::optional<std::string> GetNameValue(std::string_view text, std::string_view key) {
@@ -383,30 +386,22 @@ std::optional<std::string> GetNameValue(std::string_view text, std::string_view 
 }
 
 std::optional<std::string> GetStringBytes(std::string_view text, std::string_view key) {
-  std::optional<std::string> found;
-  WalkKeys(text, [&](const PdfToken& token) {
-    if (token.In(text) != key) return false;
-    PdfToken value = ScanPdfToken(text, token.end);
-    if (value.kind == PdfTokenKind::kArrayOpen) value = ScanPdfToken(text, value.end);
-    const std::string_view inner = text.substr(value.begin + 1, value.end - value.begin - 2);
-    if (value.kind == PdfTokenKind::kLiteralString) {
-      std::string bytes(inner);
-      UnescapePdfString(bytes);
-      found = std::move(bytes);
-    } else if (value.kind == PdfTokenKind::kHexString) {
-      found = DecodeHexString(inner);
-    } else {
-      return false;
-    }
-    return true;
-  });
-  return found;
-}
-
-std::optional<std::pair<size_t, size_t>> FindValueSpan(std::string_view text, std::string_view key) {
   const auto position = FindDictKey(text, key);
   if (!position) return std::nullopt;
-  const PdfToken value = ScanPdfValue(text, *position + key.size());
+  PdfToken value = ScanPdfToken(text, *position + key.size());
+  if (value.kind == PdfTokenKind::kArrayOpen) value = ScanPdfToken(text, value.end);
+  const std::string_view inner = text.substr(value.begin + 1, value.end - value.begin - 2);
+  if (value.kind == PdfTokenKind::kLiteralString) {
+    std::string bytes(inner);
+    UnescapePdfString(bytes);
+    return bytes;
+  }
+  if (value.kind == PdfTokenKind::kHexString) return DecodeHexString(inner);
+  return std::nullopt;
+}
+
+std::optional<std::pair<size_t, size_t>> ValueSpanAt(std::string_view text, size_t position) {
+  const PdfToken value = ScanPdfValue(text, position);
   if (value.kind == PdfTokenKind::kEnd || value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kDictClose ||
       value.kind == PdfTokenKind::kArrayClose) {
     return std::nullopt;
@@ -420,10 +415,36 @@ std::optional<std::pair<size_t, size_t>> FindValueSpan(std::string_view text, st
   return std::pair{value.begin, end};
 }
 
+std::optional<std::pair<size_t, size_t>> FindValueSpan(std::string_view text, std::string_view key) {
+  const auto position = FindDictKey(text, key);
+  if (!position) return std::nullopt;
+  return ValueSpanAt(text, *position + key.size());
+}
+
+namespace {
+
+// Removes the entries of the key at `positions` (in ascending order), the
+// last first so that the earlier positions stay where they are.
+bool EraseEntries(std::string& text, std::string_view key, const std::vector<size_t>& positions) {
+  for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
+    const auto span = ValueSpanAt(text, *position + key.size());
+    if (!span) return false;
+    text.erase(*position, span->second - *position);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SetDictionaryValue(std::string& text, std::string_view key, std::string_view value) {
-  if (const auto span = FindValueSpan(text, key)) {
+  std::vector<size_t> positions = FindAllDictKeys(text, key);
+  if (!positions.empty()) {
+    // The last copy of a key is the one read; the earlier ones go.
+    const auto span = ValueSpanAt(text, positions.back() + key.size());
+    if (!span) return false;
     text.replace(span->first, span->second - span->first, value);
-    return true;
+    positions.pop_back();
+    return EraseEntries(text, key, positions);
   }
   // The closing bracket of the own dictionary: the first ">>" at depth 0.
   int depth = 0;
@@ -440,12 +461,7 @@ bool SetDictionaryValue(std::string& text, std::string_view key, std::string_vie
 }
 
 bool RemoveDictionaryEntry(std::string& text, std::string_view key) {
-  const auto position = FindDictKey(text, key);
-  if (!position) return true;
-  const auto span = FindValueSpan(text, key);
-  if (!span) return false;
-  text.erase(*position, span->second - *position);
-  return true;
+  return EraseEntries(text, key, FindAllDictKeys(text, key));
 }
 
 std::string NextToken(std::string_view text, size_t& position, size_t end) {

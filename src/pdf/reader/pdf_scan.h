@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexo::pdf {
 
@@ -50,8 +51,10 @@ struct PdfToken {
 [[nodiscard]] PdfToken ScanPdfValue(std::string_view text, size_t position);
 
 // Keys and values. `text` is an object's text or a dictionary's contents;
-// keys of its own dictionary are found, not those of nested ones.
+// keys of its own dictionary are found, not those of nested ones. A key that
+// stands twice is read as its last copy, as other readers read it.
 [[nodiscard]] std::optional<size_t> FindDictKey(std::string_view text, std::string_view key);
+[[nodiscard]] std::vector<size_t> FindAllDictKeys(std::string_view text, std::string_view key);
 // Position of the value behind the key when it is of the kind asked for.
 [[nodiscard]] std::optional<size_t> FindNumberAfterKey(std::string_view text, std::string_view key);
 [[nodiscard]] std::optional<size_t> FindStringAfterKey(std::string_view text, std::string_view key);
@@ -91,10 +94,14 @@ struct PdfRgb {
 
 // Where the value behind the key lies, a reference counting as one value.
 [[nodiscard]] std::optional<std::pair<size_t, size_t>> FindValueSpan(std::string_view text, std::string_view key);
+// The same for the value that starts at `position`.
+[[nodiscard]] std::optional<std::pair<size_t, size_t>> ValueSpanAt(std::string_view text, size_t position);
 // Sets the key of the text's own dictionary to a value (a PDF value text),
 // in place of the old one or in front of the dictionary's closing ">>".
+// Earlier copies of a key that stands twice are removed.
 bool SetDictionaryValue(std::string& text, std::string_view key, std::string_view value);
-// Removes the key and its value; true also when the key is absent.
+// Removes the key and its value, every copy of it; true also when the key is
+// absent.
 bool RemoveDictionaryEntry(std::string& text, std::string_view key);
 
 // The next whole value from `position`, which is moved behind it; empty at

@@ -318,7 +318,10 @@ AttributeMap CHostDocument::CharacterAttributesAt(UID story, int32_t index) cons
 
 bool CHostDocument::InsertText(UID story, int32_t index, const std::u16string& text) {
   CStoryData* data = Story(story);
-  if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->text.size()) || text.empty()) return false;
+  if (data == nullptr || data->locked || index < 0 || index >= static_cast<int32_t>(data->text.size()) ||
+      text.empty()) {
+    return false;
+  }
   const auto length = static_cast<int32_t>(text.size());
   const AttributeMap characters = CharacterAttributesAt(story, index);
   const AttributeMap paragraph = data->paragraphs.At(index);
@@ -337,7 +340,8 @@ bool CHostDocument::InsertText(UID story, int32_t index, const std::u16string& t
 
 bool CHostDocument::DeleteText(UID story, int32_t index, int32_t length) {
   CStoryData* data = Story(story);
-  if (data == nullptr || index < 0 || length <= 0 || index + length >= static_cast<int32_t>(data->text.size())) {
+  if (data == nullptr || data->locked || index < 0 || length <= 0 ||
+      index + length >= static_cast<int32_t>(data->text.size())) {
     return false;
   }
   const int32_t end = index + length;
@@ -521,7 +525,8 @@ bool CHostDocument::RestoreText(UID story, int32_t index, const std::u16string& 
 
 bool CHostDocument::ApplyCharacterAttributes(UID story, int32_t index, int32_t length, const AttributeMap& attributes) {
   CStoryData* data = Story(story);
-  if (data == nullptr || index < 0 || length < 0 || index + length > static_cast<int32_t>(data->text.size())) {
+  if (data == nullptr || data->locked || index < 0 || length < 0 ||
+      index + length > static_cast<int32_t>(data->text.size())) {
     return false;
   }
   if (length == 0) {
@@ -577,7 +582,7 @@ std::pair<int32_t, int32_t> CHostDocument::ParagraphAt(UID story, int32_t index)
 
 bool CHostDocument::ApplyParagraphAttributes(UID story, int32_t index, int32_t length, const AttributeMap& attributes) {
   CStoryData* data = Story(story);
-  if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->text.size())) return false;
+  if (data == nullptr || data->locked || index < 0 || index >= static_cast<int32_t>(data->text.size())) return false;
   const int32_t from = ParagraphAt(story, index).first;
   const int32_t to = ParagraphAt(story, index + std::max(length - 1, 0)).second;
   auto before = data->paragraphs.Apply(from, to - from, attributes);

@@ -78,11 +78,18 @@ class CDocumentReader {
       CTableData::Cell cell;
       cell.fill = Text("fill");
       static constexpr const char* kSides[4] = {"left", "top", "right", "bottom"};
+      static constexpr const char* kTints[4] = {"left-tint", "top-tint", "right-tint", "bottom-tint"};
       for (int side = 0; side < 4; ++side) {
         const std::string stroke = Text(kSides[side]);
         const auto blank = stroke.find(' ');
         cell.stroke_weight[side] = ParseReal(stroke.substr(0, blank));
         if (blank != std::string::npos) cell.stroke_color[side] = stroke.substr(blank + 1);
+        // A tint is written only where it is not the full colour.
+        const std::string tint = Text(kTints[side]);
+        if (!tint.empty()) {
+          const double percent = ParseReal(tint);
+          cell.stroke_tint[side] = percent >= 0 && percent <= 100 ? percent : 100;
+        }
       }
       table_->cells.push_back(cell);
     } else if (name == "anchor" && story_ != nullptr) {

@@ -196,9 +196,11 @@ std::string WriteDocumentXml(const CHostDocument& document) {
       for (const CTableData::Cell& cell : table->cells) {
         out << "        <cell" << Attr("fill", cell.fill);
         static constexpr const char* kSides[4] = {"left", "top", "right", "bottom"};
+        static constexpr const char* kTints[4] = {"left-tint", "top-tint", "right-tint", "bottom-tint"};
         for (int side = 0; side < 4; ++side) {
           out << " " << kSides[side] << "=\"" << Number(cell.stroke_weight[side]) << " "
               << Escape(cell.stroke_color[side]) << "\"";
+          if (cell.stroke_tint[side] != 100) out << Attr(kTints[side], cell.stroke_tint[side]);
         }
         out << "/>\n";
       }

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "foundation/wrapper_store.h"
 #include "platform/host/gap_vector.h"
 #include "platform/host/marker_tree.h"
 #include "platform/host/story_text.h"
+#include "platform/os/wrapper_store.h"
 
 namespace vexo::host {
 
@@ -96,6 +96,7 @@ struct CTableData {
     std::string fill;                        // swatch name, empty for none
     double stroke_weight[4] = {0, 0, 0, 0};  // left, top, right, bottom
     std::string stroke_color[4];
+    double stroke_tint[4] = {100, 100, 100, 100};  // per cent of the stroke colour
     bool operator==(const Cell&) const = default;
   };
   UID uid = kInvalidUID;
@@ -119,6 +120,9 @@ struct CStoryData {
   std::vector<UID> inline_frames;  // in text order, one for each anchor
   UID element = kInvalidUID;       // the story's structure element
   // What an attribute change on an empty range left for the next insertion there.
+  // A story that another user has checked out refuses edits of its text and
+  // attributes; the lock is not saved with the document.
+  bool locked = false;
   int32_t pending_index = -1;
   AttributeMap pending;
 };

@@ -118,6 +118,10 @@ void CAlert::WarningAlert(const std::string& text) {
   if (CHostRoot* root = GetHostRoot()) root->GetPrompts().Alert(text, {"OK"});
 }
 
+void ShowStopMessageBox(const std::string& text) {
+  if (CHostRoot* root = GetHostRoot()) root->GetPrompts().Alert("(stop) " + text, {"OK"});
+}
+
 int32_t CAlert::ModalAlert(const std::string& text, const std::vector<std::string>& buttons) {
   CHostRoot* root = GetHostRoot();
   return root == nullptr ? 0 : root->GetPrompts().Alert(text, buttons);

@@ -189,6 +189,10 @@ class CAlert {
   static int32_t ModalAlert(const std::string& text, const std::vector<std::string>& buttons);
 };
 
+// The system's message box without a caption, with the stop icon, modal to
+// the whole system; it waits for its one button.
+void ShowStopMessageBox(const std::string& text);
+
 // A progress bar of positions between a minimum and a maximum with a cancel
 // button; it closes when it goes.
 class RangeProgressBar {

@@ -203,6 +203,11 @@ std::string MakeAbsolutePath(std::string_view base, std::string_view path) {
   return CombinePath(base, path);
 }
 
+std::string InCurrentFolder(std::string_view path) {
+  if (path.empty() || path.find_first_of("/\\") != std::string_view::npos) return std::string(path);
+  return "./" + std::string(path);
+}
+
 std::string MakeTimeStampName(bool extended) {
   using Clock = std::chrono::system_clock;
   const Clock::time_point now = Clock::now();

@@ -51,6 +51,10 @@ void SleepMilliseconds(int milliseconds);
 // Any other, one beginning with a single "\" included, is joined to the base.
 [[nodiscard]] std::string MakeAbsolutePath(std::string_view base, std::string_view path);
 
+// A path of one component, without "/" or "\\", names a file of the current
+// folder and gets "./" in front; any other path is returned unchanged.
+[[nodiscard]] std::string InCurrentFolder(std::string_view path);
+
 // The local time as "%Y%m%d%H%M%S". The extended form adds two digits of the
 // milliseconds and four more digits; its 20-digit names never repeat within
 // a process.

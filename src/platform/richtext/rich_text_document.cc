@@ -156,15 +156,27 @@ void Document::InsertLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
   InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(shape)});
 }
 
-void Document::InsertFrame(std::shared_ptr<Shape> frame) {
+int32_t Document::NestingOf(const Story* story) {
+  int32_t depth = 0;
+  while (story != nullptr && story->section == nullptr) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+    ++depth;
+  }
+  return depth;
+}
+
+bool Document::InsertFrame(std::shared_ptr<Shape> frame) {
+  if (NestingOf(cursor_.story) >= kMaxNesting) return false;
   frame->frame = true;
   frame->text = std::make_unique<Story>();
   frame->text->parent = cursor_.story;
+  frame->text->frame_width = std::max(frame->right - frame->left, 0);
   frame->text->blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
   Story* inside = frame->text.get();
   InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(frame)});
   frame_returns_.push_back(cursor_);
   cursor_ = Cursor{inside, 0, 0};
+  return true;
 }
 
 bool Document::LeaveFrame() {
@@ -317,6 +329,14 @@ int32_t Document::TextWidth() const {
   return std::max(1440, width - setup.margins[0] - setup.margins[1]);
 }
 
+int32_t Document::AvailableWidth() const {
+  size_t row = 0;
+  size_t column = 0;
+  if (CellOfCursor(row, column)) return cursor_.story->owner->rows[row].cells[column].width;
+  if (cursor_.story->frame_width > 0) return cursor_.story->frame_width;
+  return TextWidth();
+}
+
 int32_t Document::PageOf(const Cursor& place) const {
   // Explicit breaks are counted; the height of the text between them is
   // estimated from characters per line and the line height.
@@ -401,11 +421,11 @@ bool Document::RemoveTrailingEmptyParagraph() {
 }
 
 Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
-  if (rows < 1 || columns < 1) return nullptr;
+  if (rows < 1 || columns < 1 || NestingOf(cursor_.story) >= kMaxNesting) return nullptr;
   auto table = std::make_unique<Table>();
   table->id = id;
   table->parent = cursor_.story;
-  const int32_t width = TextWidth() / columns;
+  const int32_t width = std::max(AvailableWidth() / columns, 1);
   for (int32_t r = 0; r < rows; ++r) {
     Row row;
     for (int32_t c = 0; c < columns; ++c) row.cells.push_back(NewCell(table.get(), width));
@@ -425,6 +445,7 @@ Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
     story.blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
   }
   tables_.push_back(made);
+  GoToCell(made, 0, 0);
   return made;
 }
 
@@ -517,6 +538,15 @@ int32_t Document::BeginStyle(const std::string& name, bool paragraph) {
   }
   editing_ = id;
   return id;
+}
+
+bool Document::LinkNextStyle(int32_t style, int32_t next) {
+  const auto known = [this](int32_t id) {
+    return id >= 0 && static_cast<size_t>(id) < styles_.size() && styles_[static_cast<size_t>(id)].paragraph;
+  };
+  if (!known(style) || !known(next)) return false;
+  styles_[static_cast<size_t>(style)].next = next;
+  return true;
 }
 
 void Document::SelectParagraphStyle(int32_t id) {

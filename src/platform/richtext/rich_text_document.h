@@ -117,6 +117,7 @@ struct Story {
   std::vector<Block> blocks;
   Table* owner = nullptr;      // the table whose cell this is
   Story* parent = nullptr;     // the story that holds this frame
+  int32_t frame_width = 0;     // the width of the frame whose text this is
   Section* section = nullptr;  // set for the three stories of a section
 };
 
@@ -183,6 +184,10 @@ struct Cursor {
 // cursor; what they insert lies before it afterwards.
 class Document {
  public:
+  // How deep cells and frames may lie inside each other: the document is
+  // written by descending into them.
+  static constexpr int32_t kMaxNesting = 64;
+
   Document();
 
   // Text and breaks.
@@ -196,8 +201,9 @@ class Document {
   void InsertBookmark(const std::string& name);
   void InsertPicture(std::shared_ptr<Picture> picture);
   void InsertLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int32_t color);
-  // The cursor moves into the frame; LeaveFrame brings it back.
-  void InsertFrame(std::shared_ptr<Shape> frame);
+  // The cursor moves into the frame; LeaveFrame brings it back. False, and
+  // nothing inserted, where frames and tables already nest kMaxNesting deep.
+  bool InsertFrame(std::shared_ptr<Shape> frame);
   bool LeaveFrame();
   [[nodiscard]] bool InFrame() const { return !frame_returns_.empty(); }
 
@@ -227,7 +233,10 @@ class Document {
   [[nodiscard]] int32_t LineCount() const;
   bool RemoveTrailingEmptyParagraph();
 
-  // Tables. Create inserts at the cursor and leaves the cursor where it was.
+  // Tables. Create inserts at the cursor and puts the cursor into the first
+  // cell; the columns share the width of the cell or frame that holds the
+  // cursor, else the text width.
+  // Null where frames and tables already nest kMaxNesting deep.
   Table* CreateTable(int32_t rows, int32_t columns, int32_t id);
   [[nodiscard]] Table* FindTable(int32_t id) const;
   [[nodiscard]] Table* CurrentTable() const { return cursor_.story->owner; }
@@ -240,6 +249,9 @@ class Document {
   int32_t BeginStyle(const std::string& name, bool paragraph);
   void EndStyle() { editing_ = -1; }
   [[nodiscard]] int32_t FindStyle(const std::string& name, bool paragraph) const;
+  // The paragraph that follows one of the style's paragraphs takes the next
+  // style; false when either style is not a paragraph style.
+  bool LinkNextStyle(int32_t style, int32_t next);
   void SelectParagraphStyle(int32_t id);
   void SelectCharacterStyle(int32_t id);
   [[nodiscard]] const std::vector<Style>& styles() const { return styles_; }
@@ -266,6 +278,10 @@ class Document {
   [[nodiscard]] size_t CursorSection() const;
   void EnsureParagraph(Story& story);
   [[nodiscard]] int32_t TextWidth() const;
+  // How many cells and frames hold the story.
+  [[nodiscard]] static int32_t NestingOf(const Story* story);
+  // The width that a table made at the cursor divides among its columns.
+  [[nodiscard]] int32_t AvailableWidth() const;
 
   std::vector<std::unique_ptr<Section>> sections_;
   std::vector<Style> styles_;

@@ -97,10 +97,32 @@ class RtfWriter {
     return out;
   }
 
+  // Normal first, then the styles that other styles name as their next
+  // style, then the rest: some readers resolve a next style only when it
+  // stands before the style that names it.
+  std::vector<size_t> StyleOrder() const {
+    const auto& styles = document_.styles_;
+    std::vector<bool> named(styles.size(), false);
+    for (const Style& style : styles) {
+      if (style.next > 0 && static_cast<size_t>(style.next) < styles.size()) {
+        named[static_cast<size_t>(style.next)] = true;
+      }
+    }
+    std::vector<size_t> order;
+    order.reserve(styles.size());
+    if (!styles.empty()) order.push_back(0);
+    for (bool pass : {true, false}) {
+      for (size_t i = 1; i < styles.size(); ++i) {
+        if (named[i] == pass) order.push_back(i);
+      }
+    }
+    return order;
+  }
+
   std::string StyleSheet() {
     std::string out = "{\\stylesheet";
     const auto& styles = document_.styles_;
-    for (size_t i = 0; i < styles.size(); ++i) {
+    for (size_t i : StyleOrder()) {
       const Style& style = styles[i];
       out += "{";
       if (style.paragraph) {

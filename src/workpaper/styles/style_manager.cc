@@ -70,8 +70,10 @@ void CVexoStyleManager::SelectStyle(const std::string& name) {
   selected_ = FindStyle(name);
   if (selected_ == nullptr) selected_ = FindNormalStyle();
   selected_name_ = name;
+  // Only whether an outer scope lies below the current one matters, so the
+  // count stops at two, searched from the top.
   int32_t scopes = 0;
-  for (size_t i = 0; i < stack_.size(); ++i) {
+  for (size_t i = stack_.size(); i-- > 0 && scopes < 2;) {
     if (stack_.GetAt(static_cast<int32_t>(i))->scope_boundary) ++scopes;
   }
   stack_.PopScope();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "foundation/typed_value.h"
-#include "foundation/wrapper_store.h"
 #include "model/expression/variable_value_callback.h"
+#include "platform/os/wrapper_store.h"
 #include "repository/work_paper_fields.h"
 #include "workpaper/addons/error_object.h"
 #include "workpaper/worker/generated_file_info.h"

@@ -134,7 +134,12 @@ bool CFormatWorker::ReadStage1(CFormatWorkerWrapper* wrapper, CXmlDocument& xml)
 bool CFormatWorker::ReadStage2(CFormatWorkerWrapper*, CXmlDocument& xml) {
   if (!xml.FindChildElement(kStage2)) return false;
   xml.EnterElement();
-  for (const IntAttribute& attribute : kIntAttributes) this->*attribute.member = xml.GetAttributeInt(attribute.name);
+  // The format stays that of the add-on that made the worker, which the
+  // first stage named: a second-stage format that differs or is missing
+  // would save a work paper that reads back as another kind, or not at all.
+  for (const IntAttribute& attribute : kIntAttributes) {
+    if (attribute.member != &CFormatWorker::Format) this->*attribute.member = xml.GetAttributeInt(attribute.name);
+  }
   for (const TextAttribute& attribute : kTextAttributes) this->*attribute.member = xml.GetAttribute(attribute.name);
   return true;
 }

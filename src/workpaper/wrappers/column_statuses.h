@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "foundation/wrapper_store.h"
+#include "platform/os/wrapper_store.h"
 
 namespace vexo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/wrapper_store.h"
+#include "platform/os/wrapper_store.h"
 #include "workpaper/wrappers/client_address.h"
 #include "workpaper/wrappers/column_statuses.h"
 

@@ -186,70 +186,73 @@ TEST_F(OperatorTest, ComparisonsApplyTheirNullRulesAndCompareAcrossClasses) {
   for (const Case& c : cases) {
     const Captured v = Binary(c.a, c.b, c.op);
     EXPECT_EQ(error_, 0u) << c.name;
-    // A comparison that meets NULL is unknown: a NULL standing for a
-    // boolean, with an integer of 0, so that filters drop it.
-    EXPECT_TRUE(v.kind == kValueBoolean || (v.kind == kValueNull && v.nullType == kValueBoolean)) << c.name;
+    // A comparison that meets NULL is false: there is no third truth value.
+    EXPECT_EQ(v.kind, kValueBoolean) << c.name;
     EXPECT_EQ(v.integer, c.result) << c.name;
   }
 }
 
-TEST_F(OperatorTest, UnknownTruthFollowsAndOrAndNot) {
+// A comparison or predicate that meets NULL is false, so NOT of it is true;
+// AND, OR and NOT know two truth values.
+TEST_F(OperatorTest, NotAndOrKnowTwoTruthValues) {
   struct Case {
     const char* name;
     std::function<void(StepList&)> steps;
-    int32_t kind;
     int64_t result;
   };
-  auto unknown = [&](StepList& l) { l.Push(NullCol(0)).Push(Int(1)).Op(kOpEqual); };
+  auto nullEquals = [&](StepList& l) { l.Push(NullCol(0)).Push(Int(1)).Op(kOpEqual); };
   const Case cases[] = {
-      {"not unknown",
+      {"not (null = 1)",
        [&](StepList& l) {
-         unknown(l);
+         nullEquals(l);
          l.Op(kOpNot);
        },
-       kValueNull, 0},
-      {"not not unknown",
+       1},
+      {"not not (null = 1)",
        [&](StepList& l) {
-         unknown(l);
+         nullEquals(l);
          l.Op(kOpNot).Op(kOpNot);
        },
-       kValueNull, 0},
-      {"unknown and false",
+       0},
+      {"not ((null = 1) and false)",
        [&](StepList& l) {
-         unknown(l);
+         nullEquals(l);
          l.Push(Bool(false)).Op(kOpAnd).Op(kOpNot);
        },
-       kValueBoolean, 1},
-      {"unknown and true",
+       1},
+      {"(null = 1) and true",
        [&](StepList& l) {
-         unknown(l);
+         nullEquals(l);
          l.Push(Bool(true)).Op(kOpAnd);
        },
-       kValueNull, 0},
-      {"unknown or true",
+       0},
+      {"(null = 1) or true",
        [&](StepList& l) {
-         unknown(l);
+         nullEquals(l);
          l.Push(Bool(true)).Op(kOpOr);
        },
-       kValueBoolean, 1},
-      {"unknown or false",
+       1},
+      {"not ((null = 1) or false)",
        [&](StepList& l) {
-         unknown(l);
+         nullEquals(l);
          l.Push(Bool(false)).Op(kOpOr).Op(kOpNot);
        },
-       kValueNull, 0},
-      {"not null in", [&](StepList& l) { l.Push(NullCol(0)).Push(Int(1)).Op(kOpIn).Op(kOpNot); }, kValueNull, 0},
-      {"not null between", [&](StepList& l) { l.Push(NullCol(0)).Push(Int(1)).Push(Int(2)).Op(kOpBetween).Op(kOpNot); },
-       kValueNull, 0},
-      {"not null like", [&](StepList& l) { l.Push(NullCol(2)).Push(Text("%")).Op(kOpLike).Op(kOpNot); }, kValueNull, 0},
-      {"not is null", [&](StepList& l) { l.Push(Col(0)).Push(Null(0)).Op(kOpEqual).Op(kOpNot); }, kValueBoolean, 1},
+       1},
+      {"2 and 1", [&](StepList& l) { l.Push(Int(2)).Push(Int(1)).Op(kOpAnd); }, 0},
+      {"not NULL", [&](StepList& l) { l.Push(Null()).Op(kOpNot); }, 0},
+      {"not (null in (1))", [&](StepList& l) { l.Push(NullCol(0)).Push(Int(1)).Op(kOpIn).Op(kOpNot); }, 1},
+      {"not (null not in (1))", [&](StepList& l) { l.Push(NullCol(0)).Push(Int(1)).Op(kOpNotIn).Op(kOpNot); }, 1},
+      {"not (null between 1 and 2)",
+       [&](StepList& l) { l.Push(NullCol(0)).Push(Int(1)).Push(Int(2)).Op(kOpBetween).Op(kOpNot); }, 1},
+      {"not (null like '%')", [&](StepList& l) { l.Push(NullCol(2)).Push(Text("%")).Op(kOpLike).Op(kOpNot); }, 1},
+      {"not (i is null)", [&](StepList& l) { l.Push(Col(0)).Push(Null(0)).Op(kOpEqual).Op(kOpNot); }, 1},
   };
   for (const Case& c : cases) {
     StepList list;
     c.steps(list);
     list.Capture().Stop();
     const Captured v = Value(list, Outer());
-    EXPECT_EQ(v.kind, c.kind) << c.name;
+    EXPECT_EQ(v.kind, kValueBoolean) << c.name;
     EXPECT_EQ(v.integer, c.result) << c.name;
   }
 }

@@ -140,6 +140,21 @@ TEST_F(DocumentFixture, AttributesOnAnEmptyRangeFormatTheNextInsertionThere) {
   EXPECT_EQ(std::get<std::string>(runs[1].attributes.at("kTextAttrFontStyleBoss")), "Bold Italic");
 }
 
+TEST_F(DocumentFixture, ALockedStoryRefusesEditsOfItsTextAndAttributes) {
+  document.InsertText(story, 0, U("abc"));
+  document.Story(story)->locked = true;
+  EXPECT_FALSE(document.InsertText(story, 1, U("x")));
+  EXPECT_FALSE(document.DeleteText(story, 0, 1));
+  EXPECT_FALSE(document.ApplyCharacterAttributes(story, 0, 1, {{"kTextAttrUnderlineBoss", true}}));
+  EXPECT_FALSE(document.ApplyCharacterAttributes(story, 1, 0, {{"kTextAttrUnderlineBoss", true}}));
+  EXPECT_FALSE(document.ApplyParagraphAttributes(story, 0, 1, {{"kTextAttrAlignmentBoss", int64_t{2}}}));
+  EXPECT_EQ(Text(), U("abc\r"));
+  EXPECT_TRUE(document.Story(story)->characters.At(0).empty());
+  document.Story(story)->locked = false;
+  EXPECT_TRUE(document.InsertText(story, 1, U("x")));
+  EXPECT_EQ(Text(), U("axbc\r"));
+}
+
 TEST_F(DocumentFixture, TableCellsLieInTheStoryBetweenTwoMarkers) {
   document.InsertText(story, 0, U("before"));
   const UID table = document.InsertTable(story, 6, 2, 2);
@@ -560,6 +575,7 @@ TEST_F(DocumentFixture, SavedFileOpensToTheSameDocumentAndXmllintReadsIt) {
   looks.cells[0].fill = "Black";
   looks.cells[0].stroke_weight[1] = 0.5;
   looks.cells[0].stroke_color[1] = "Black";
+  looks.cells[0].stroke_tint[1] = 70;
   document.SetTable(table, looks);
   document.InsertInlineFrame(story, 2, 30, 20);
   document.MapTagToStyle("Field", "Body");
@@ -571,6 +587,7 @@ TEST_F(DocumentFixture, SavedFileOpensToTheSameDocumentAndXmllintReadsIt) {
   ASSERT_NE(reopened, nullptr) << error;
   EXPECT_EQ(WriteDocumentXml(*reopened), WriteDocumentXml(document));
   EXPECT_EQ(reopened->Story(story)->text.Str(), document.Story(story)->text.Str());
+  EXPECT_TRUE(*reopened->Table(table) == *document.Table(table));
 
   const auto lint = test::RunTool("xmllint", {"--noout", path});
   EXPECT_EQ(lint.exit_code, 0) << lint.output;

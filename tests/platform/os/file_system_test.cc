@@ -130,6 +130,13 @@ TEST(MakeAbsolutePath, KeepsAbsolutePathsAndJoinsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(MakeAbsolutePath(c.base, c.path), c.result) << c.path;
 }
 
+TEST(InCurrentFolder, GivesAPathOfOneComponentTheCurrentFolder) {
+  EXPECT_EQ(InCurrentFolder("Shop.vexoproj"), "./Shop.vexoproj");
+  for (const char* kept : {"", "./Shop.vexoproj", "a/Shop.vexoproj", "a\\Shop.vexoproj", "/p/Shop.vexoproj"}) {
+    EXPECT_EQ(InCurrentFolder(kept), kept);
+  }
+}
+
 TEST(MakeTimeStampName, HasFourteenOrTwentyDigitsAndExtendedNamesNeverRepeat) {
   const std::string plain = MakeTimeStampName(false);
   EXPECT_EQ(plain.size(), 14u);

@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "indesign/document/tagged_document.h"
+#include "pdf/layout/picture_info.h"
 #include "platform/host/document_list.h"
 #include "platform/host/host_root.h"
+#include "platform/host/host_services.h"
 #include "platform/os/code_page.h"
 #include "platform/os/native_path.h"
 #include "workpaper/addons/tag_attribute_reader.h"
@@ -28,6 +30,13 @@ constexpr double kInlineFrameSize = 100;
 constexpr double kRowHeight = 20;
 constexpr double kColumnWidth = 80;
 constexpr double kNormalPointSize = 7;
+constexpr double kCellStrokeTint = 70;  // per cent
+
+// What the user is shown when the host refuses a formatting command.
+constexpr const char* kFontFailed = "SnpTextModelHelper::ApplyOverrides failed to apply character attributes";
+constexpr const char* kTabStopsFailed = "CPlugInConvert::ApplyOverrides failed to apply character attributes";
+constexpr const char* kParagraphStyleFailed = "Error:applyParStyleCmd";
+constexpr const char* kCharacterStyleFailed = "Error:applyCharStyleCmd";
 constexpr const char* kFontStyle = "kTextAttrFontStyleBoss";
 
 // The tag in lower case with every quoted value, its quotes included, masked
@@ -71,6 +80,7 @@ std::u16string FromUtf8OrAnsi(const std::string& text) {
 
 // The pixel size of a picture file; false when it cannot be read.
 bool ReadPictureSize(const std::string& path, double& width, double& height) {
+  pdf::InitializePictureLibrary();
   ImageInfo* info = CloneImageInfo(nullptr);
   std::snprintf(info->filename, sizeof info->filename, "%s", NativePath(path).c_str());
   ExceptionInfo exception;
@@ -214,8 +224,10 @@ bool CPlugInConvert::InsertText(const std::string& text, int32_t /*flags*/) {
   return true;
 }
 
-bool CPlugInConvert::NewLine() { return InsertText("\r", 2); }
-bool CPlugInConvert::NewParagraph() { return InsertText("\n", 2); }
+// "<p>" ends the paragraph with the host's paragraph end, "<l>" breaks the
+// line with its forced line break.
+bool CPlugInConvert::NewParagraph() { return InsertText("\r", 2); }
+bool CPlugInConvert::NewLine() { return InsertText("\n", 2); }
 bool CPlugInConvert::InsertTab() { return InsertText("\t", 2); }
 
 // --- tagged stones and fields -----------------------------------------------
@@ -329,16 +341,16 @@ bool CPlugInConvert::InsertField(const std::string& tag) {
 
 // --- formatting -------------------------------------------------------------
 
-void CPlugInConvert::ApplyCharacter(const AttributeMap& attributes) {
+bool CPlugInConvert::ApplyCharacter(const AttributeMap& attributes) {
   const UID story = GetTextModel();
-  if (story == kInvalidUID || attributes.empty()) return;
-  document_->ApplyCharacterAttributes(story, GetInsertionIndex(), 0, attributes);
+  if (story == kInvalidUID) return false;
+  return attributes.empty() || document_->ApplyCharacterAttributes(story, GetInsertionIndex(), 0, attributes);
 }
 
-void CPlugInConvert::ApplyParagraph(const AttributeMap& attributes) {
+bool CPlugInConvert::ApplyParagraph(const AttributeMap& attributes) {
   const UID story = GetTextModel();
-  if (story == kInvalidUID || attributes.empty()) return;
-  document_->ApplyParagraphAttributes(story, GetInsertionIndex(), 0, attributes);
+  if (story == kInvalidUID) return false;
+  return attributes.empty() || document_->ApplyParagraphAttributes(story, GetInsertionIndex(), 0, attributes);
 }
 
 bool CPlugInConvert::SetParagraphSpacing(int32_t before, int32_t after, int32_t line, int32_t /*reserved*/) {
@@ -395,7 +407,7 @@ bool CPlugInConvert::SetTabStop(int32_t kind, int32_t position, const std::strin
     if (!leader.empty()) stop += " leader=" + leader;
     tabs += (tabs.empty() ? "" : ";") + stop;
   }
-  ApplyParagraph({{"kTextAttrTabsBoss", tabs}});
+  if (!ApplyParagraph({{"kTextAttrTabsBoss", tabs}})) host::ShowStopMessageBox(kTabStopsFailed);
   return true;
 }
 
@@ -418,7 +430,7 @@ bool CPlugInConvert::SetFontName(const std::string& name) {
   if (GetTextModel() == kInvalidUID) return true;
   AttributeMap attributes;
   AddFontAttribute(name, attributes, false);
-  ApplyCharacter(attributes);
+  if (!ApplyCharacter(attributes)) host::ShowStopMessageBox(kFontFailed);
   return true;
 }
 
@@ -464,8 +476,7 @@ bool CPlugInConvert::SetFontStyle(int32_t style) {
     static constexpr const char* kStyles[] = {"Regular", "Bold", "Italic", "Bold Italic"};
     attributes[kFontStyle] = std::string(kStyles[pending_font_style_]);
   }
-  ApplyCharacter(attributes);
-  return true;
+  return ApplyCharacter(attributes);
 }
 
 std::string CPlugInConvert::FindOrCreateSwatch(int32_t rgb) {
@@ -522,12 +533,22 @@ void CPlugInConvert::ApplyStyle(int32_t kind, CStyleDefinition* style) {
         style->name == name) {
       DefineStyle(style);
     }
-    if (document_->FindParagraphStyle(name) != nullptr) ApplyParagraph({{host::kParagraphStyleAttribute, name}});
+    if (document_->FindParagraphStyle(name) != nullptr && !ApplyParagraph({{host::kParagraphStyleAttribute, name}})) {
+      host::CAlert::InformationAlert(kParagraphStyleFailed);
+    }
     return;
   }
   if (kind == 3 && style != nullptr && style->type == 2) {
-    if (document_->FindCharacterStyle(style->name) != nullptr) {
-      ApplyCharacter({{host::kCharacterStyleAttribute, style->name}});
+    if (document_->FindCharacterStyle(style->name) != nullptr &&
+        !ApplyCharacter({{host::kCharacterStyleAttribute, style->name}})) {
+      host::CAlert::InformationAlert(kCharacterStyleFailed);
+    }
+    return;
+  }
+  if (kind == 5 && style != nullptr && style->type == 2) {
+    // The character style ends: the text after it takes the root character style.
+    if (!document_->CharacterStyles().empty() && document_->FindCharacterStyle(style->name) != nullptr) {
+      ApplyCharacter({{host::kCharacterStyleAttribute, document_->CharacterStyles().front().name}});
     }
     return;
   }
@@ -717,7 +738,10 @@ bool CPlugInConvert::SetCellBorderWidth(int32_t /*table*/, int32_t row, int32_t 
   host::CTableData::Cell cell = table->cells[static_cast<size_t>(at)];
   // Widths arrive in twips, in the side order left, top, right, bottom.
   const int32_t widths[4] = {left, top, right, bottom};
-  for (int side = 0; side < 4; ++side) cell.stroke_weight[side] = widths[side] * kTwipsToPoints;
+  for (int side = 0; side < 4; ++side) {
+    cell.stroke_weight[side] = widths[side] * kTwipsToPoints;
+    cell.stroke_tint[side] = kCellStrokeTint;
+  }
   document_->SetTableCell(current_table_, at, cell);
   return true;
 }

@@ -170,8 +170,10 @@ class CPlugInConvert : public CConvertWorkerTo {
   [[nodiscard]] host::UID GetTextModel() const;
   [[nodiscard]] int32_t GetInsertionIndex() const;
   bool Insert(const std::u16string& text);
-  void ApplyCharacter(const host::AttributeMap& attributes);
-  void ApplyParagraph(const host::AttributeMap& attributes);
+  // The host's answer; an empty list is applied at once, and without a text
+  // target nothing is applied (false).
+  bool ApplyCharacter(const host::AttributeMap& attributes);
+  bool ApplyParagraph(const host::AttributeMap& attributes);
   host::UID TagTextRange(const std::string& tag, int32_t start, int32_t end);
   void EnsureStoryElement();
   void EnsureTableElements();
