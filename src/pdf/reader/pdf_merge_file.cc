@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <set>
 
@@ -36,7 +37,11 @@ std::optional<std::string> Renumber(std::string_view text, int32_t shift, size_t
     const std::string_view word = window[2].In(scanned);
     const bool is_reference = window[2].kind == PdfTokenKind::kKeyword && (word == "R" || (head && word == "obj"));
     if (!is_reference || n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber) continue;
-    const int64_t number = GetIntValue("/N " + std::string(n.In(scanned)), "/N");
+    // The number's leading integer, read in place.
+    int64_t number = -1;
+    std::string_view digits = n.In(scanned);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    (void)std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (number < 1 || number + shift > INT32_MAX) return std::nullopt;
     out.append(text.substr(copied, n.begin - copied));
     out += std::to_string(number + shift) + " 0";
@@ -295,9 +300,10 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
   // walk starts at the page's parent in the source, whose nodes it knows.
   const int32_t parent = GetReference(*text, "/Parent") - shift;
   for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
-    if (FindDictKey(*text, key) || parent < 1) continue;
+    if (parent < 1) continue;
+    // What no node hands down needs no look at the page.
     const auto value = source.InheritedEntry(parent, key);
-    if (!value) continue;
+    if (!value || FindDictKey(*text, key)) continue;
     auto renumbered = Renumber(*value, shift, std::string::npos);
     if (!renumbered || !SetDictionaryValue(*text, key, *renumbered)) return std::nullopt;
   }
