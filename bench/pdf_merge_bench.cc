@@ -1,7 +1,8 @@
 // Templates against qpdf: a generated document laid over a repeated template
 // of 400 KB (qpdf --underlay --repeat=1), and two files of generated pages
 // appended with encrypted output (qpdf --encrypt --pages). The files are made
-// once by our writer; both sides read and write files.
+// once by our writer; both sides read and write files. A file appended behind
+// a base is measured beside the same file taken as the base.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_text.h"
@@ -124,8 +126,79 @@ void AppendReference(benchmark::State& state, int pages) {
   for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
 }
 
+// A file as other programs write it: one flat page tree whose root hands its
+// media box and resources down to every page.
+const std::string& Inheriting(int pages) {
+  static std::map<int, std::string> files;
+  auto& path = files[pages];
+  if (!path.empty()) return path;
+  std::string bytes = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(bytes.size());
+    bytes += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int page = 0; page < pages; ++page) kids += std::to_string(4 + 2 * page) + " 0 R ";
+  object("<< /Type /Pages /Count " + std::to_string(pages) + " /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 " +
+         "0 R >> >> /Kids [" + kids + "] >>");
+  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int page = 1; page <= pages; ++page) {
+    object("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(3 + 2 * page) + " 0 R >>");
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Rechnung " + std::to_string(page) + ") Tj ET";
+    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  const size_t xref = bytes.size();
+  bytes += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    bytes += line;
+  }
+  bytes += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+  path = (Folder() / ("inheriting" + std::to_string(pages) + ".pdf")).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Such a file as the base of the output, or appended behind a one-page
+// base: appending must cost about what opening the file as base costs.
+void AsBase(benchmark::State& state, int pages) {
+  const std::string& file = Inheriting(pages);
+  for (auto _ : state) {
+    CPdfDocumentRegistry registry;
+    CPdfDocument& document = *registry.CreateDocument("base");
+    document.SetCompression(1);
+    document.AddPdfFile(file.c_str(), 0, nullptr);
+    FillPages(document, 1);
+    Write(document, Folder() / "base.pdf");
+  }
+}
+
+void AppendBehindBase(benchmark::State& state, int pages) {
+  const std::string& base = Generated(1);
+  const std::string& file = Inheriting(pages);
+  for (auto _ : state) {
+    CPdfDocumentRegistry registry;
+    CPdfDocument& document = *registry.CreateDocument("behind");
+    document.SetCompression(1);
+    document.AddPdfFile(base.c_str(), 0, nullptr);
+    document.AddPdfFile(file.c_str(), 0, nullptr);
+    FillPages(document, 1);
+    Write(document, Folder() / "behind.pdf");
+  }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(AppendBehindBase, x, 20000)->Name("AppendFile20000Pages/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AsBase, x, 20000)->Name("AppendFile20000Pages/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendBehindBase, x, 2000)->Name("AppendFilePages/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendBehindBase, x, 20000)->Name("AppendFilePages/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AsBase, x, 2000)->Name("BaseFilePages/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AsBase, x, 20000)->Name("BaseFilePages/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Repeat, x, 2000)->Name("RepeatTemplate2000Pages/vexo")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RepeatReference, x, 2000)->Name("RepeatTemplate2000Pages/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Repeat, x, 200)->Name("RepeatTemplatePages/small")->Unit(benchmark::kMillisecond);

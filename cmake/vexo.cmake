@@ -13,7 +13,9 @@ if(VEXO_SANITIZE)
 endif()
 if(VEXO_FUZZ)
   # clang 14 leaves sized deallocation off unless asked, and the block stores use it.
-  target_compile_options(vexo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fsized-deallocation)
+  # Undefined behaviour stops the run, so that the fuzzer counts it as a finding.
+  target_compile_options(vexo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fsized-deallocation
+                                                -fno-sanitize-recover=undefined)
   target_link_options(vexo_options INTERFACE -fsanitize=address,undefined)
 endif()
 

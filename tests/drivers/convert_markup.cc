@@ -53,14 +53,18 @@ int main(int argc, char** argv) {
     if (!conversion.CreateWorkers(static_cast<int32_t>(kind))) return Fail("the converters could not be made");
     if (!conversion.Convert(markup)) return Fail("the markup could not be converted");
     std::string output;
+    bool made = true;
     if (pdf) {
       std::unique_ptr<uint8_t[]> buffer;
       int64_t length = 0;
-      if (!conversion.GetOutputBuffer(buffer, length) || buffer == nullptr) return Fail("no output");
-      output.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length));
-    } else if (!conversion.GetOutputText(output)) {
-      return Fail("no output");
+      made = conversion.GetOutputBuffer(buffer, length) && buffer != nullptr;
+      if (made) output.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length));
+    } else {
+      made = conversion.GetOutputText(output);
     }
+    // What the conversion left out does not stop it; the user hears of it.
+    for (const std::string& message : conversion.GetMessages()) std::cerr << "convert-markup: " << message << "\n";
+    if (!made) return Fail("no output");
     conversion.Release();
     if (!vexo::ReplaceFile(out, output)) return Fail("cannot write " + out);
   } catch (int32_t code) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,11 +151,39 @@ TEST(PdfFile, StreamsAreDecodedByTheirFilter) {
     ASSERT_TRUE(data);
     EXPECT_NE(data->find("(Gezeichnet) Tj"), std::string::npos);
   }
-  std::vector<std::string> bodies = kTwoPages;
-  bodies[4] = "<< /Length 4 /Filter /ASCIIHexDecode >>stream\n4142\nendstream";
-  CPdfFile file;
-  ASSERT_EQ(file.LoadBytes(MakeFile(bodies)), 1);
-  EXPECT_FALSE(file.ReadStreamData(file.GetObjectOffset(5)));
+  // Filters by their full and short names, alone and chained as ReportLab
+  // chains them; what is not read, or damaged, gives nothing.
+  const std::string text = "BT /F1 12 Tf (Kette) Tj ET";
+  const std::string a85 = R"(6<#'\7PQ#?1*BP.+=KloFED(C+B3(u78s~>)";
+  const std::string a85_flate = R"(Garg^;:'MC<%p.,#Y@tAn4kPa8_$cGa\m'e!<?+7#/:~>)";
+  const std::string hex_flate = "789C730A51D0773354303452084953D0F04E2D2949D55408C952700D0100551506BF>";
+  const struct {
+    std::string filter, data;
+    std::optional<std::string> decoded;
+  } filters[] = {
+      {"/ASCIIHexDecode", "41 42\n43>", "ABC"},
+      {"/AHx", "414>", "A@"},
+      {"/AHx", "4142", "AB"},  // no end marker: the data ends it
+      {"/ASCII85Decode", a85, text},
+      {"/A85", "z@:E^~>", std::string("\0\0\0\0abc", 7)},
+      {"[/A85 /FlateDecode]", a85_flate, text},
+      {"[/AHx /Fl]", hex_flate, text},
+      {"[]", "roh", "roh"},
+      {"/LZWDecode", "roh", std::nullopt},
+      {"/A85", "6<#v~>", std::nullopt},
+      {"/A85", "6~>", std::nullopt},
+      {"/AHx", "4G>", std::nullopt},
+      {"[/A85 /Fl]", a85, std::nullopt},  // not zlib data inside
+      {"/FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>", hex_flate, std::nullopt},
+  };
+  for (const auto& c : filters) {
+    std::vector<std::string> bodies = kTwoPages;
+    bodies[4] =
+        "<< /Length " + std::to_string(c.data.size()) + " /Filter " + c.filter + " >>stream\n" + c.data + "\nendstream";
+    CPdfFile file;
+    ASSERT_EQ(file.LoadBytes(MakeFile(bodies)), 1) << c.filter;
+    EXPECT_EQ(file.ReadStreamData(file.GetObjectOffset(5)), c.decoded) << c.filter << " " << c.data;
+  }
   std::string bomb(1 << 20, '\0');
   EXPECT_EQ(InflateString(bomb), 0);  // not zlib data
   std::string empty;
@@ -221,8 +250,11 @@ TEST(PdfFile, Rc4InputsOfRevisionTwoAndThreeDecryptExactly) {
       {{"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"},
        "user",
        PdfLoadError::kWrongPassword},
-      {{"--encrypt", "user", "owner", "128", "--use-aes=y", "--"}, "owner", PdfLoadError::kUnsupportedEncryption},
-      {{"--encrypt", "user", "owner", "256", "--"}, "owner", PdfLoadError::kUnsupportedEncryption},
+      {{"--encrypt", "user", "owner", "128", "--use-aes=y", "--"}, "owner", PdfLoadError::kAesEncryption},
+      {{"--encrypt", "user", "owner", "256", "--"}, "owner", PdfLoadError::kAesEncryption},
+      {{"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--force-V4", "--"},
+       "owner",
+       PdfLoadError::kUnsupportedEncryption},
   };
   CPdfFile reference;
   ASSERT_EQ(reference.Load(plain), 1);
@@ -253,6 +285,27 @@ TEST(PdfFile, Rc4InputsOfRevisionTwoAndThreeDecryptExactly) {
       ASSERT_EQ(page_streams(file, index), page_streams(reference, index)) << "page " << index + 1;
     }
     EXPECT_EQ(title(file), title(reference));
+  }
+  // Ghostscript's revision 3 with a 40-bit key opens with its owner password.
+  const std::string ps = fixture.folder.Write("page.ps",
+                                              "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
+                                              "72 700 moveto (Schwach verschlossen) show showpage\n");
+  for (const char* bits : {"40", "128"}) {
+    const std::string gs = fixture.folder / (std::string("gs") + bits + ".pdf");
+    ASSERT_EQ(RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOwnerPassword=master",
+                             "-dEncryptionR=3", std::string("-dKeyLength=") + bits, "-sOutputFile=" + gs, ps})
+                  .exit_code,
+              0);
+    CPdfFile file;
+    file.SetOpenPassword("master");
+    ASSERT_EQ(file.Load(gs), 1) << bits << ": " << DescribeLoadError(file.GetLoadError());
+    const auto streams = page_streams(file, 0);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_NE(streams[0].find("Schwach"), std::string::npos) << bits;
+    CPdfFile wrong;
+    wrong.SetOpenPassword("falsch");
+    EXPECT_EQ(wrong.Load(gs), 0);
+    EXPECT_EQ(wrong.GetLoadError(), PdfLoadError::kWrongPassword);
   }
   // Our own encrypted output opens with its owner password.
   PdfFixture own;

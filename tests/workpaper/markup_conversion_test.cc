@@ -54,6 +54,20 @@ TEST_F(MarkupConversionTest, AFailedConversionIsReported) {
   EXPECT_FALSE(conversion.Convert("<p>"));
 }
 
+TEST_F(MarkupConversionTest, MessagesOfBothWorkersReachTheCallerReadersFirst) {
+  CMarkupConversion conversion(nullptr);
+  EXPECT_TRUE(conversion.GetMessages().empty());
+  conversion.SetAddOnManager(&registry_);
+  ASSERT_TRUE(conversion.CreateWorkers(1));
+  testing::LastFakeReader()->messages = {"a.pdf: no such file"};
+  LastFakeOutput(6)->messages = {"b.pdf: AES is not read"};
+  EXPECT_EQ(conversion.GetMessages(), (std::vector<std::string>{"a.pdf: no such file", "b.pdf: AES is not read"}));
+  // Workers made for the next conversion start without the old ones.
+  ASSERT_TRUE(conversion.CreateWorkers(1));
+  EXPECT_TRUE(conversion.GetMessages().empty());
+  EXPECT_TRUE(conversion.Release());
+}
+
 TEST_F(MarkupConversionTest, BufferProtocolEdges) {
   CMarkupConversion conversion(nullptr);
   conversion.SetAddOnManager(&registry_);

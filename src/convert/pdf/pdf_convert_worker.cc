@@ -177,7 +177,9 @@ pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
 
 bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& length) {
   if (document_ == nullptr) return false;
-  if (!registry_.SaveAll()) return false;
+  const bool saved = registry_.SaveAll() != 0;
+  for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  if (!saved) return false;
   const uint8_t* data = nullptr;
   const auto size = static_cast<int64_t>(document_->GetOutput(&data));
   if (length >= size && destination != nullptr) {

@@ -593,7 +593,9 @@ bool CPdfConvertWorker::GetTemplateFileTexts(std::vector<std::string>& texts) {
 bool CPdfConvertWorker::UseTemplate(const std::string& file, const std::string&, const std::string& open_password,
                                     int32_t placement) {
   if (document_ == nullptr) return false;
-  return document_->AddPdfFile(file.c_str(), placement, open_password.c_str()) != 0;
+  const bool attached = document_->AddPdfFile(file.c_str(), placement, open_password.c_str()) != 0;
+  for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  return attached;
 }
 
 // ---- Layers ----

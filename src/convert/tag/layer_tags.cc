@@ -49,8 +49,12 @@ bool CTagConvertWorker::OnTemplate(const CTagAttributes& tag, const CTagRecord&)
   if (!Output()) return true;
   std::string path;
   if (tag.Has("name=")) {
-    path = ResolveFileName(DecodeValueEntities(tag.Whole("name=")), true);
-    if (path.empty()) return false;
+    const std::string name = DecodeValueEntities(tag.Whole("name="));
+    path = ResolveFileName(name, true);
+    if (path.empty()) {
+      messages.push_back(name + ": no such file");
+      return false;
+    }
   }
   int32_t mode = 0;
   if (tag.Has("mode=")) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdf/document/outline_item.h"
@@ -128,6 +129,11 @@ class CPdfDocument {
   [[nodiscard]] int GetFilesPageCount() const;
   [[nodiscard]] int GetTotalPageCount() const;
   int MergeFiles();
+  // What the document could not take from its attached files, for the
+  // user: a file refused with its reason, a page not laid over another.
+  void AddMessage(std::string text) { messages_.push_back(std::move(text)); }
+  [[nodiscard]] const std::vector<std::string>& GetMessages() const { return messages_; }
+  std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
   // Form fields of the attached files, by full name.
   int SetFieldValue(const char* name, const char* value);
   [[nodiscard]] const char* GetFieldValue(const char* name) const;
@@ -231,6 +237,7 @@ class CPdfDocument {
   int flow_enabled_ = 0;
   std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
   std::vector<std::shared_ptr<CPdfFile>> pdf_files_;
+  std::vector<std::string> messages_;
   int embed_fonts_ = 1;
   std::map<std::string, CPdfFontMetrics*> font_metrics_;
   std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces_;

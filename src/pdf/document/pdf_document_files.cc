@@ -16,7 +16,10 @@ int CPdfDocument::AddPdfFile(const char* path, int placement, const char* open_p
   if (path == nullptr) return 0;
   auto file = std::make_shared<CPdfFile>(this);
   if (open_password != nullptr) file->SetOpenPassword(open_password);
-  if (!file->Load(path)) return 0;
+  if (!file->Load(path)) {
+    AddMessage(std::string(path) + ": " + DescribeLoadError(file->GetLoadError()));
+    return 0;
+  }
   file->SetPlacement(placement);
   if (!current_layer_name_.empty()) {
     if (CPdfLayer* layer = FindLayer(current_layer_name_)) file->SetLayer(layer);
@@ -86,9 +89,16 @@ int CPdfDocument::MergeFiles() {
       continue;
     }
     if (last < 0) last = base.GetPageCount();
+    // A first page whose content cannot be decoded is laid over no page;
+    // it is still appended where the base has no page.
+    const bool decodable = file.CanDecodePage(0);
+    if (!decodable) {
+      AddMessage(file.GetFileName() + ": the content of page 1 cannot be decoded; it is not laid over other pages");
+    }
     for (int j = 1; j <= total; ++j) {
       // The base is this very template on its first page.
       if (i == 1 && j == 1 && file.GetFileName() == base.GetFileName()) continue;
+      if (!decodable && j <= base.GetPageCount()) continue;
       file.SetPlacement(j);
       const int done = j <= base.GetPageCount() ? base.OverlayPage(j, file, 0) : base.AppendSourcePage(file, 0);
       if (!done) return 0;

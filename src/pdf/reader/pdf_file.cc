@@ -8,12 +8,15 @@
 #include <set>
 
 #include "pdf/reader/pdf_scan.h"
+#include "pdf/reader/stream_filters.h"
 
 namespace vexo::pdf {
 
 namespace {
 
 constexpr size_t kInflateLimit = size_t{1} << 30;
+// More filters than any writer chains are damage.
+constexpr size_t kFilterLimit = 16;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -65,6 +68,8 @@ const char* DescribeLoadError(PdfLoadError error) {
   switch (error) {
     case PdfLoadError::kNone:
       return "no error";
+    case PdfLoadError::kNoSuchFile:
+      return "no such file";
     case PdfLoadError::kUnreadable:
       return "the file cannot be read";
     case PdfLoadError::kNoEndMarker:
@@ -72,7 +77,7 @@ const char* DescribeLoadError(PdfLoadError error) {
     case PdfLoadError::kBadStartXref:
       return "the cross-reference offset is damaged";
     case PdfLoadError::kCrossReferenceStream:
-      return "cross-reference streams and object streams are not supported";
+      return "cross-reference streams are not read";
     case PdfLoadError::kHybridFile:
       return "files with cross-reference streams beside the table are not supported";
     case PdfLoadError::kBadCrossReference:
@@ -85,6 +90,8 @@ const char* DescribeLoadError(PdfLoadError error) {
       return "the page tree is damaged";
     case PdfLoadError::kUnsupportedEncryption:
       return "only RC4 encryption of the standard security handler, revisions 2 and 3, is supported";
+    case PdfLoadError::kAesEncryption:
+      return "AES is not read";
     case PdfLoadError::kWrongPassword:
       return "the password is wrong";
     case PdfLoadError::kFieldCycle:
@@ -415,25 +422,54 @@ std::optional<std::string> CPdfFile::GetInheritedString(int32_t object_number, s
   return std::nullopt;
 }
 
+namespace {
+
+// The key's own value in an object text, a reference as its three tokens:
+// nullopt when the key is absent, empty when its value is damaged.
+std::optional<std::string> OwnValue(std::string_view text, std::string_view key) {
+  const auto position = FindDictKey(text, key);
+  if (!position) return std::nullopt;
+  const PdfToken value = ScanPdfValue(text, *position + key.size());
+  if (value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kEnd) return std::string();
+  const PdfToken second = ScanPdfToken(text, value.end);
+  const PdfToken third = ScanPdfToken(text, second.end);
+  if (value.kind == PdfTokenKind::kNumber && IsKeyword(text, third, "R")) {
+    return std::string(text.substr(value.begin, third.end - value.begin));
+  }
+  return std::string(value.In(text));
+}
+
+constexpr std::string_view kInheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
+}  // namespace
+
+void CPdfFile::RememberTreeNode(int32_t node, std::string_view text) {
+  TreeNode& entry = tree_nodes_[node];
+  entry.parent = GetReference(text, "/Parent");
+  for (const std::string_view key : kInheritedKeys) entry.entries[std::string(key)] = OwnValue(text, key);
+}
+
 std::optional<std::string> CPdfFile::InheritedEntry(int32_t page_object, std::string_view key) const {
   std::set<int32_t> seen;
   for (int32_t number = page_object; number > 0;) {
     if (!seen.insert(number).second) return std::nullopt;
-    const auto object = GetObjectText(number);
-    if (!object) return std::nullopt;
-    const std::string& text = *object;
-    if (const auto position = FindDictKey(text, key)) {
-      const PdfToken value = ScanPdfValue(text, *position + key.size());
-      if (value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kEnd) return std::nullopt;
-      // A reference stands as three tokens.
-      const PdfToken second = ScanPdfToken(text, value.end);
-      const PdfToken third = ScanPdfToken(text, second.end);
-      if (value.kind == PdfTokenKind::kNumber && IsKeyword(text, third, "R")) {
-        return std::string(text.substr(value.begin, third.end - value.begin));
-      }
-      return std::string(value.In(text));
+    std::optional<std::string> value;
+    int32_t parent = -1;
+    // The tree's inner nodes were read when it was walked; every page of a
+    // large tree would read them again.
+    const auto node = tree_nodes_.find(number);
+    const bool cached = node != tree_nodes_.end() && node->second.entries.contains(key);
+    if (cached) {
+      value = node->second.entries.find(key)->second;
+      parent = node->second.parent;
+    } else {
+      const auto object = GetObjectText(number);
+      if (!object) return std::nullopt;
+      value = OwnValue(*object, key);
+      parent = GetReference(*object, "/Parent");
     }
-    number = GetReference(text, "/Parent");
+    if (value) return value->empty() ? std::nullopt : value;
+    number = parent;
   }
   return std::nullopt;
 }
@@ -503,8 +539,9 @@ int CPdfFile::ReadXrefSection(std::string_view section, int64_t section_offset) 
     if (current < 0) return 0;
     const auto number = static_cast<int32_t>(current);
     if (in_use && first > 0) listed_offsets_.insert(first);
-    const auto [entry, added] = xref_map_.emplace(number, in_use ? first : -1);
-    if (!added && entry->second == -1 && in_use) entry->second = first;
+    // The newest section read first wins, a free entry included: an object
+    // that an update frees is gone, whatever older sections list for it.
+    xref_map_.emplace(number, in_use ? first : -1);
     if (++current > INT32_MAX) return 0;
     if (current == size_) last_object_section_ = section_offset;
     token = kind;
@@ -554,23 +591,26 @@ std::optional<std::string> CPdfFile::ReadStreamData(int64_t offset) const {
   std::string data = object.substr(extent->first, extent->second);
   const auto head = ReadHead(object, 0);
   const std::string_view dictionary = ScanPdfValue(object, head->end).In(object);
-  std::string filters;
+  std::vector<std::string> filters;
   if (const auto name = GetNameValue(dictionary, "/Filter")) {
-    filters = *name;
+    filters.push_back(*name);
   } else if (FindDictKey(dictionary, "/Filter")) {
     std::string list;
     if (!GetDictionaryEntry(dictionary, "/Filter", "[", "]", true, list)) return std::nullopt;
     size_t position = 0;
     for (std::string item = NextToken(list, position); !item.empty(); item = NextToken(list, position)) {
-      if (!filters.empty()) return std::nullopt;  // only one filter is read
-      filters = item;
+      if (filters.size() == kFilterLimit) return std::nullopt;
+      filters.push_back(std::move(item));
     }
   }
-  if (filters.empty()) return data;
-  if (filters != "/FlateDecode" && filters != "/Fl") return std::nullopt;
   // Predictors belong to pictures, not to the content that is read here.
-  if (FindDictKey(dictionary, "/DecodeParms") && GetIntValue(dictionary, "/Predictor") > 1) return std::nullopt;
-  if (!InflateString(data)) return std::nullopt;
+  if (const auto parameters = FindValueSpan(dictionary, "/DecodeParms")) {
+    const std::string_view value = dictionary.substr(parameters->first, parameters->second - parameters->first);
+    for (size_t at = value.find("/Predictor"); at != std::string_view::npos; at = value.find("/Predictor", at + 1)) {
+      if (GetIntValue(value.substr(at), "/Predictor") > 1) return std::nullopt;
+    }
+  }
+  if (!DecodeStreamData(data, filters)) return std::nullopt;
   return data;
 }
 
@@ -591,6 +631,17 @@ int CPdfFile::ReadContentStreams(std::string_view references, std::vector<std::s
     out.push_back(std::move(*data));
     position = r.end;
   }
+}
+
+bool CPdfFile::CanDecodePage(int index) const {
+  const CPdfFilePage* page = GetPage(index);
+  if (page == nullptr) return false;
+  const auto text = GetObjectText(page->object_number);
+  if (!text) return false;
+  bool dropped = false;
+  const auto references = PageContentReferences(*text, dropped);
+  std::vector<std::string> streams;
+  return references && ReadContentStreams(*references, streams) != 0;
 }
 
 int CPdfFile::ShiftOffsets(int64_t position, int64_t delta) {

@@ -90,6 +90,7 @@ struct CPdfFileField {
 // Why a file could not be opened.
 enum class PdfLoadError {
   kNone,
+  kNoSuchFile,
   kUnreadable,
   kNoEndMarker,
   kBadStartXref,
@@ -100,6 +101,7 @@ enum class PdfLoadError {
   kNoCatalog,
   kBadPageTree,
   kUnsupportedEncryption,
+  kAesEncryption,
   kWrongPassword,
   kBadObject,
   kFieldCycle,
@@ -132,6 +134,10 @@ class CPdfFile {
   void SetLayer(CPdfLayer* layer) { layer_ = layer; }
   [[nodiscard]] CPdfLayer* GetLayer() const { return layer_; }
   [[nodiscard]] const std::string& GetFileName() const { return file_name_; }
+
+  // Whether the content of a page can be decoded, as laying it over another
+  // page needs.
+  [[nodiscard]] bool CanDecodePage(int index) const;
 
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
@@ -180,6 +186,8 @@ class CPdfFile {
   // follow the file's own bytes. Offsets are worked out once, by GetOutput.
   [[nodiscard]] std::optional<std::string> GetObjectText(int32_t object_number) const;
   void ReplaceObject(int32_t object_number, std::string text);
+  // An object of the file or one added: not a free one.
+  [[nodiscard]] bool HasObject(int32_t object_number) const;
   // A new object from its value (and stream); gives its number.
   int32_t AppendObject(std::string_view body);
   void AppendObjectText(int32_t object_number, std::string text);
@@ -348,6 +356,15 @@ class CPdfFile {
   bool ReadPageFonts(std::string_view page, int32_t page_object, CPdfFilePage& record);
   // The value of a page attribute that may be inherited from the tree.
   [[nodiscard]] std::optional<std::string> InheritedEntry(int32_t page_object, std::string_view key) const;
+  // What an inner node of the page tree hands down, kept from the walk: its
+  // own values of the inheritable keys (nullopt: absent, empty: damaged)
+  // and its parent. An edit of the node drops its record.
+  struct TreeNode {
+    int32_t parent = -1;
+    std::map<std::string, std::optional<std::string>, std::less<>> entries;
+  };
+  void RememberTreeNode(int32_t node, std::string_view text);
+  std::map<int32_t, TreeNode> tree_nodes_;
   // The stream's data as stored, located by its "/Length".
   [[nodiscard]] std::optional<std::pair<size_t, size_t>> StreamExtent(std::string_view object_text) const;
   [[nodiscard]] int64_t StreamLength(std::string_view object_text) const;
@@ -394,10 +411,14 @@ class CPdfFile {
   bool AddPageToTree(int32_t page_object);
   bool FlushPageTree();
   std::vector<int32_t> pending_kids_;
+  std::map<int32_t, int64_t> miscounted_nodes_;  // node -> the pages found under it
   // The page's content runs between q and Q, and the stream after it.
   int AddContentReference(int32_t page_object, int32_t stream);
   // The references of the page's content streams, as a list without brackets.
   [[nodiscard]] std::optional<std::string> ContentReferences(int32_t page_object) const;
+  // The same for a page's text; `dropped` tells that references to objects
+  // that are not there were left out.
+  std::optional<std::string> PageContentReferences(std::string_view page, bool& dropped) const;
   int SetContentReferences(int32_t page_object, const std::string& references);
   // The marked-content streams that open and close a layer, made once.
   std::pair<int32_t, int32_t> LayerStreams(const std::string& property);

@@ -211,6 +211,10 @@ bool CPdfFile::GetAcroFormAppearance(std::string& out) const {
 }
 
 int CPdfFile::AssignFieldPages() {
+  // Widgets are found by object number once, not by a walk of every field
+  // for each annotation of each page.
+  std::multimap<int32_t, CPdfFileField*> by_object;
+  for (const auto& [name, field] : fields_) by_object.emplace(field->object_number, field.get());
   for (const auto& [index, page] : pages_) {
     auto text = GetObjectText(page.object_number);
     if (!text) return 0;
@@ -220,7 +224,9 @@ int CPdfFile::AssignFieldPages() {
     for (;;) {
       const std::string token = NextToken(annotations, at);
       if (token.empty()) break;
-      if (IsNumberToken(token)) SetFieldPage(static_cast<int32_t>(std::atoll(token.c_str())), index + 1);
+      if (!IsNumberToken(token)) continue;
+      const auto [first, last] = by_object.equal_range(static_cast<int32_t>(std::atoll(token.c_str())));
+      for (auto widget = first; widget != last; ++widget) widget->second->page_number = index + 1;
     }
   }
   return 1;

@@ -1,6 +1,7 @@
 // Opening a file: its trailers and cross-reference tables, the decryption
 // of an encrypted file and the walk of its page tree.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -85,7 +86,8 @@ std::string CryptObjectText(std::string_view text, size_t data_begin, size_t dat
 int CPdfFile::Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    load_error_ = PdfLoadError::kUnreadable;
+    std::error_code error;
+    load_error_ = std::filesystem::exists(path, error) ? PdfLoadError::kUnreadable : PdfLoadError::kNoSuchFile;
     return 0;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -133,6 +135,8 @@ PdfLoadError CPdfFile::Open() {
   if (page_tree_object_ < 1 || page_tree_offset_ < 1) return PdfLoadError::kBadPageTree;
   std::vector<int32_t> path;
   page_objects_.clear();
+  miscounted_nodes_.clear();
+  tree_nodes_.clear();
   if (!ReadPageTree(page_tree_object_, path)) return PdfLoadError::kBadPageTree;
   return ReadFields();
 }
@@ -201,6 +205,9 @@ PdfLoadError CPdfFile::Decrypt() {
   if (key_length < 0) key_length = 40;
   const auto owner = GetStringBytes(dictionary, "/O");
   const auto user = GetStringBytes(dictionary, "/U");
+  if (version == 5 || (version == 4 && dictionary.find("/AESV2") != std::string::npos)) {
+    return PdfLoadError::kAesEncryption;
+  }
   if (!filter || *filter != "/Standard" || (version != 1 && version != 2) || (revision != 2 && revision != 3) ||
       key_length < 40 || key_length > 128 || key_length % 8 != 0 || !owner || owner->size() != 32 || !user ||
       user->size() != 32 || !FindNumberAfterKey(dictionary, "/P")) {
@@ -298,7 +305,9 @@ bool CPdfFile::ReadPageTree(int32_t node, std::vector<int32_t>& path) {
         kids.find_first_not_of(" \t\r\n") == std::string::npos) {
       return false;
     }
+    RememberTreeNode(node, text);
     path.push_back(node);
+    const size_t pages_before = pages_.size();
     size_t position = 0;
     for (;;) {
       const PdfToken number = ScanPdfToken(kids, position);
@@ -314,6 +323,9 @@ bool CPdfFile::ReadPageTree(int32_t node, std::vector<int32_t>& path) {
       position = r.end;
     }
     path.pop_back();
+    // A count that the node claims wrongly is set right in the output.
+    const auto found = static_cast<int64_t>(pages_.size() - pages_before);
+    if (GetIntValue(text, "/Count") != found) miscounted_nodes_[node] = found;
     return true;
   }
   if (!page_objects_.insert(node).second) return false;  // a page listed twice

@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <set>
 
+#include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
@@ -35,7 +37,11 @@ std::optional<std::string> Renumber(std::string_view text, int32_t shift, size_t
     const std::string_view word = window[2].In(scanned);
     const bool is_reference = window[2].kind == PdfTokenKind::kKeyword && (word == "R" || (head && word == "obj"));
     if (!is_reference || n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber) continue;
-    const int64_t number = GetIntValue("/N " + std::string(n.In(scanned)), "/N");
+    // The number's leading integer, read in place.
+    int64_t number = -1;
+    std::string_view digits = n.In(scanned);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    (void)std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (number < 1 || number + shift > INT32_MAX) return std::nullopt;
     out.append(text.substr(copied, n.begin - copied));
     out += std::to_string(number + shift) + " 0";
@@ -290,15 +296,26 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
   if (page == nullptr) return std::nullopt;
   auto text = GetObjectText(page->object_number + shift);
   if (!text) return std::nullopt;
-  // Inherited attributes become the page's own: it leaves its tree.
+  // Inherited attributes become the page's own: it leaves its tree. The
+  // walk starts at the page's parent in the source, whose nodes it knows.
+  const int32_t parent = GetReference(*text, "/Parent") - shift;
   for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
-    if (FindDictKey(*text, key)) continue;
-    const auto value = source.InheritedEntry(page->object_number, key);
-    if (!value) continue;
+    if (parent < 1) continue;
+    // What no node hands down needs no look at the page.
+    const auto value = source.InheritedEntry(parent, key);
+    if (!value || FindDictKey(*text, key)) continue;
     auto renumbered = Renumber(*value, shift, std::string::npos);
     if (!renumbered || !SetDictionaryValue(*text, key, *renumbered)) return std::nullopt;
   }
   if (!SetDictionaryValue(*text, "/Parent", Reference(page_tree_object_))) return std::nullopt;
+  // Content that an update freed is not there: the page does without it.
+  bool dropped = false;
+  const auto contents = PageContentReferences(*text, dropped);
+  if (contents && dropped &&
+      !(contents->empty() ? RemoveDictionaryEntry(*text, "/Contents")
+                          : SetDictionaryValue(*text, "/Contents", "[ " + *contents + " ]"))) {
+    return std::nullopt;
+  }
   return text;
 }
 
@@ -424,6 +441,15 @@ int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
   if (placement > 0) {
     for (int i = 0; i < source.GetPageCount(); ++i) {
       const int target = placement + i;
+      // A page whose content cannot be decoded is not laid over; the rest
+      // of the file still is.
+      if (target <= GetPageCount() && !source.CanDecodePage(i)) {
+        if (document_ != nullptr) {
+          document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(i + 1) +
+                                " cannot be decoded; it is not laid over page " + std::to_string(target));
+        }
+        continue;
+      }
       const int done = target <= GetPageCount() ? OverlayPage(target, source, i) : AppendSourcePage(source, i);
       if (!done) return 0;
     }

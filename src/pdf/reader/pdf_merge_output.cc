@@ -133,7 +133,12 @@ std::optional<std::string> CPdfFile::GetObjectText(int32_t object_number) const 
   return text;
 }
 
+bool CPdfFile::HasObject(int32_t object_number) const {
+  return appended_.contains(object_number) || replaced_.contains(object_number) || GetObjectOffset(object_number) > 0;
+}
+
 void CPdfFile::ReplaceObject(int32_t object_number, std::string text) {
+  tree_nodes_.erase(object_number);
   if (auto found = appended_.find(object_number); found != appended_.end()) {
     found->second = std::move(text);
   } else {
@@ -148,6 +153,7 @@ int32_t CPdfFile::AppendObject(std::string_view body) {
 }
 
 void CPdfFile::AppendObjectText(int32_t object_number, std::string text) {
+  tree_nodes_.erase(object_number);
   if (object_number >= size_) size_ = object_number + 1;
   appended_[object_number] = std::move(text);
 }
@@ -193,7 +199,15 @@ bool CPdfFile::AddPageToTree(int32_t page_object) {
 }
 
 bool CPdfFile::FlushPageTree() {
-  if (pending_kids_.empty()) return true;
+  for (const auto& [node, count] : miscounted_nodes_) {
+    if (node == page_tree_object_) continue;
+    auto text = GetObjectText(node);
+    if (!text || !SetDictionaryValue(*text, "/Count", std::to_string(count))) return false;
+    ReplaceObject(node, std::move(*text));
+  }
+  const bool root_miscounted = miscounted_nodes_.contains(page_tree_object_);
+  miscounted_nodes_.clear();
+  if (pending_kids_.empty() && !root_miscounted) return true;
   auto root = GetObjectText(page_tree_object_);
   if (!root) return false;
   std::string entries;
@@ -218,11 +232,8 @@ bool CPdfFile::FlushPageTree() {
     const auto position = FindArrayAfterKey(*root, "/Kids");
     if (!position || !add_to_array(*root, *position)) return false;
   }
-  const int64_t count = GetIntValue(*root, "/Count");
-  if (count < 0 ||
-      !SetDictionaryValue(*root, "/Count", std::to_string(count + static_cast<int64_t>(pending_kids_.size())))) {
-    return false;
-  }
+  // The root holds every page of the file, those found and those added.
+  if (!SetDictionaryValue(*root, "/Count", std::to_string(GetPageCount()))) return false;
   ReplaceObject(page_tree_object_, std::move(*root));
   pending_kids_.clear();
   return true;
@@ -245,8 +256,13 @@ int CPdfFile::AddBlankPage(const CPdfPage& page) {
 }
 
 int CPdfFile::AddDocumentFont(CPdfFont& font) {
-  // A font that fields show must travel with the file.
-  if (font.IsFormFont()) font.SetEmbedding(1);
+  // A face travels with the file as the document says, as it does without
+  // templates; one that fields show always does.
+  if (font.IsFormFont()) {
+    font.SetEmbedding(1);
+  } else if (document_ != nullptr) {
+    font.SetEmbedding(document_->GetEmbedFonts());
+  }
   size_ = font.AllotObjectNumbers(size_);
   if (font.IsFormFont()) return AddFormFont(font.GetResourceName(), font.GetObjectNumber().number);
   return 1;
@@ -323,17 +339,53 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
 std::optional<std::string> CPdfFile::ContentReferences(int32_t page_object) const {
   auto text = GetObjectText(page_object);
   if (!text) return std::nullopt;
-  const auto span = FindValueSpan(*text, "/Contents");
+  bool dropped = false;
+  return PageContentReferences(*text, dropped);
+}
+
+std::optional<std::string> CPdfFile::PageContentReferences(std::string_view page, bool& dropped) const {
+  dropped = false;
+  const auto span = FindValueSpan(page, "/Contents");
   if (!span) return std::string();
-  const std::string_view value = std::string_view(*text).substr(span->first, span->second - span->first);
-  int32_t generation = -1;
-  const int32_t referenced = GetReference(*text, "/Contents", &generation);
-  if (value.front() == '[') return std::string(value.substr(1, value.size() - 2));
-  if (referenced <= 0) return std::nullopt;
-  const auto target = GetObjectText(referenced);
-  if (!target) return std::nullopt;
-  const std::string_view inner = ObjectValue(*target);
-  return inner.front() == '[' ? std::string(inner.substr(1, inner.size() - 2)) : std::string(value);
+  const std::string_view value = page.substr(span->first, span->second - span->first);
+  std::string_view list = value;
+  std::optional<std::string> target;
+  if (value.front() == '[') {
+    list = value.substr(1, value.size() - 2);
+  } else {
+    int32_t generation = -1;
+    const int32_t referenced = GetReference(page, "/Contents", &generation);
+    if (referenced <= 0) return std::nullopt;
+    target = GetObjectText(referenced);
+    // A reference to an object that is gone (freed by an update) is null.
+    if (!target) {
+      dropped = true;
+      return std::string();
+    }
+    const std::string_view inner = ObjectValue(*target);
+    if (inner.front() == '[') list = inner.substr(1, inner.size() - 2);
+  }
+  // Only streams that are there are kept; a free object would be null.
+  std::string live;
+  size_t position = 0;
+  for (;;) {
+    const PdfToken n = ScanPdfToken(list, position);
+    if (n.kind == PdfTokenKind::kEnd) break;
+    const PdfToken g = ScanPdfToken(list, n.end);
+    const PdfToken r = ScanPdfToken(list, g.end);
+    if (n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber || r.In(list) != "R") {
+      return std::string(list);  // not a plain list of references: as it stands
+    }
+    const int64_t number = GetIntValue("/N " + std::string(n.In(list)), "/N");
+    if (number > 0 && number <= INT32_MAX && HasObject(static_cast<int32_t>(number))) {
+      if (!live.empty()) live += ' ';
+      live += list.substr(n.begin, r.end - n.begin);
+    } else {
+      dropped = true;
+    }
+    position = r.end;
+  }
+  return dropped ? live : std::string(list);
 }
 
 int CPdfFile::SetContentReferences(int32_t page_object, const std::string& references) {

@@ -94,11 +94,12 @@ Md5Bytes ComputeFileKey(std::string_view user_password, const uint8_t* owner_val
   return FileKey(user_password, owner_value, identifier, permissions, 3, kKeyLength);
 }
 
+// From revision 3 on, the 50 rounds hash as many bytes as the key has, as
+// for the file key: a 40-bit key of revision 3 rehashes 5 bytes.
 Md5Bytes ComputeOwnerKey(std::string_view password, int key_length_bits, int revision) {
   const auto padded = PadPassword(password);
   Md5Bytes key = Md5({{padded.data(), 32}});
-  (void)key_length_bits;
-  if (revision >= 3) Rehash50(key, 16);
+  if (revision >= 3) Rehash50(key, static_cast<size_t>(std::clamp(key_length_bits / 8, 5, 16)));
   return key;
 }
 

@@ -46,6 +46,9 @@ class CConvertWorker {
   int32_t header_distance = 708;
   int32_t footer_distance = 708;
   CErrorObject last_error;
+  // What the conversion left out, in words for its caller: a template that
+  // was not taken, with the reason.
+  std::vector<std::string> messages;
   std::string template_search_path;
   std::string picture_search_path;
 };

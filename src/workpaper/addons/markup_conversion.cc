@@ -51,9 +51,11 @@ bool CMarkupConversion::CreateWorkers(int32_t output_type) {
   input_ = manager_->CreateConvertWorkerFrom(kTagReaderCode);
   if (input_ == nullptr) return false;
   input_->SetProgress(progress_);
+  input_->messages.clear();  // a worker may come back for another conversion
   if (!manager_->HasConvertToAddOn(output_code_)) return false;
   output_ = manager_->CreateConvertWorkerTo(output_code_);
   if (output_ == nullptr) return false;
+  output_->messages.clear();
   input_->Connect(output_);
   return true;
 }
@@ -73,6 +75,15 @@ bool CMarkupConversion::SetDocumentInfo(int32_t kind, const std::string& text) {
 bool CMarkupConversion::Convert(const std::string& markup) {
   if (input_ == nullptr || output_ == nullptr) return false;
   return input_->Convert(markup, std::string(), kInsertModeKeep);
+}
+
+std::vector<std::string> CMarkupConversion::GetMessages() const {
+  std::vector<std::string> messages;
+  for (const CConvertWorker* worker :
+       {static_cast<const CConvertWorker*>(input_), static_cast<const CConvertWorker*>(output_)}) {
+    if (worker != nullptr) messages.insert(messages.end(), worker->messages.begin(), worker->messages.end());
+  }
+  return messages;
 }
 
 bool CMarkupConversion::SaveOutputFile(const std::string& path) {

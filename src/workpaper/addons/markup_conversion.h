@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vexo {
 
@@ -36,6 +37,9 @@ class CMarkupConversion {
   // The document as a block of exactly its size.
   bool GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length);
   bool GetOutputText(std::string& text);
+  // What the workers left out so far, the reader's first; empty without
+  // workers. Taken before Release.
+  [[nodiscard]] std::vector<std::string> GetMessages() const;
   bool Release();
 
  private:

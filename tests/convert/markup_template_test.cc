@@ -1,0 +1,172 @@
+// Templates of other programs through convert-markup, in every mode: what
+// the output shows and embeds, and what the user is told about templates
+// that are left out.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pdf_fixture.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+using test::RunTool;
+
+struct Converted {
+  int exit_code;
+  std::string messages;  // what convert-markup wrote
+  std::string path;
+};
+
+Converted Convert(const test::TempFolder& folder, const std::string& markup, const std::string& name) {
+  const std::string in = folder.Write(name + ".txt", markup);
+  const std::string out = folder / (name + ".pdf");
+  const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
+  return {run.exit_code, run.output, out};
+}
+
+std::string PageText(const std::string& path, int page) {
+  const std::string number = std::to_string(page);
+  return RunTool("pdftotext", {"-f", number, "-l", number, path, "-"}).output;
+}
+
+// Two pages of ReportLab (ASCII85 before Flate, its default) and of
+// Ghostscript, each saying "Vorlage eins" and "Vorlage zwei".
+struct TwoPageTemplates {
+  test::TempFolder folder;
+  std::string reportlab = folder / "reportlab.pdf";
+  std::string ghostscript = folder / "ghostscript.pdf";
+
+  TwoPageTemplates() {
+    RunTool("/usr/bin/python3", {"-c",
+                                 "import sys\n"
+                                 "from reportlab.pdfgen import canvas\n"
+                                 "c = canvas.Canvas(sys.argv[1])\n"
+                                 "for text in ('Vorlage eins', 'Vorlage zwei'):\n"
+                                 "    c.setFont('Helvetica', 20)\n"
+                                 "    c.drawString(72, 700, text)\n"
+                                 "    c.showPage()\n"
+                                 "c.save()\n",
+                                 reportlab});
+    const std::string ps = folder.Write("two.ps",
+                                        "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
+                                        "72 700 moveto (Vorlage eins) show showpage\n"
+                                        "72 700 moveto (Vorlage zwei) show showpage\n");
+    const std::string gs = folder / "gs.pdf";
+    RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=" + gs, ps});
+    RunTool("qpdf", {"--object-streams=disable", gs, ghostscript});
+  }
+};
+
+// Every TrueType face that pdffonts lists, and whether it is embedded.
+std::vector<std::pair<std::string, bool>> TrueTypeFaces(const std::string& path) {
+  const std::string fonts = RunTool("pdffonts", {path}).output;
+  std::vector<std::pair<std::string, bool>> faces;
+  const std::regex line(R"((\S+)\s+(?:CID )?TrueType\s+\S+\s+(yes|no))");
+  for (std::sregex_iterator match(fonts.begin(), fonts.end(), line), end; match != end; ++match) {
+    faces.emplace_back((*match)[1], (*match)[2] == "yes");
+  }
+  return faces;
+}
+
+TEST(MarkupTemplate, TemplatesOfOtherProgramsWorkInEveryModeWithTheirFacesEmbedded) {
+  TwoPageTemplates templates;
+  struct Mode {
+    const char* name;
+    std::vector<std::vector<const char*>> page_texts;
+  };
+  const Mode modes[] = {
+      {"append", {{"Vorlage eins", "Erste"}, {"Vorlage zwei", "Zweite"}, {"Dritte"}}},
+      {"repeat", {{"Vorlage eins", "Erste"}, {"Vorlage", "zwei", "eins", "Zweite"}, {"Vorlage eins", "Dritte"}}},
+      {"overlay", {{"Vorlage eins", "Erste"}, {"Vorlage", "zwei", "eins", "Zweite"}, {"Vorlage eins", "Dritte"}}},
+  };
+  for (const std::string& file : {templates.reportlab, templates.ghostscript}) {
+    for (const Mode& mode : modes) {
+      const std::string what = file + " " + mode.name;
+      const Converted out =
+          Convert(templates.folder,
+                  "<template name=\"" + file + "\" mode=\"" + mode.name + "\">Erste<pagebreak>Zweite<pagebreak>Dritte",
+                  mode.name);
+      ASSERT_EQ(out.exit_code, 0) << what << ": " << out.messages;
+      EXPECT_EQ(out.messages, "") << what;
+      EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
+      for (size_t page = 0; page < mode.page_texts.size(); ++page) {
+        const std::string text = PageText(out.path, static_cast<int>(page + 1));
+        for (const char* wanted : mode.page_texts[page]) {
+          EXPECT_NE(text.find(wanted), std::string::npos) << what << ", page " << page + 1 << ": " << text;
+        }
+      }
+      const auto faces = TrueTypeFaces(out.path);
+      ASSERT_FALSE(faces.empty()) << what;
+      for (const auto& [face, embedded] : faces) EXPECT_TRUE(embedded) << what << ": " << face;
+      const test::ToolResult render = RunTool("pdftoppm", {"-r", "20", "-png", out.path, templates.folder / "page"});
+      EXPECT_EQ(render.exit_code, 0) << what;
+      EXPECT_EQ(render.output, "") << what;
+    }
+  }
+}
+
+TEST(MarkupTemplate, TemplatesLeftOutAreReportedAndTheConversionGoesOn) {
+  test::TempFolder folder;
+  const Converted own = Convert(folder, "Vorlage", "plain");
+  ASSERT_EQ(own.exit_code, 0) << own.messages;
+  const std::string packed = folder / "packed.pdf";
+  const std::string aes = folder / "aes.pdf";
+  RunTool("qpdf", {"--object-streams=generate", own.path, packed});
+  RunTool("qpdf", {"--encrypt", "user", "owner", "128", "--use-aes=y", "--", own.path, aes});
+  const struct {
+    std::string name;
+    std::string message;
+  } refused[] = {
+      {folder / "nix.pdf", "nix.pdf: no such file"},
+      {packed, "packed.pdf: cross-reference streams are not read"},
+      {aes, "aes.pdf: AES is not read"},
+  };
+  for (const auto& c : refused) {
+    const Converted out =
+        Convert(folder, "<template name=\"" + c.name + "\" mode=\"append\" openpwd=\"owner\">Eigenes", "refused");
+    EXPECT_EQ(out.exit_code, 0) << out.messages;
+    EXPECT_NE(out.messages.find("convert-markup: "), std::string::npos) << out.messages;
+    EXPECT_NE(out.messages.find(c.message), std::string::npos) << out.messages;
+    EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << c.name;
+    EXPECT_NE(PageText(out.path, 1).find("Eigenes"), std::string::npos) << c.name;
+  }
+}
+
+// A first page in a filter that is not read is not laid over the others;
+// the document and the template's pages are still all there.
+TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
+  test::TempFolder folder;
+  const std::string content = "BT /F1 20 Tf 72 700 Td (Lauflaenge) Tj ET";
+  const std::string run_length = std::string(1, static_cast<char>(content.size() - 1)) + content + "\x80";
+  const std::string file = folder.Write(
+      "runlength.pdf", pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595 842] "
+                                            "/Resources << /Font << /F1 7 0 R >> >> >>",
+                                            "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+                                            "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+                                            "<< /Length " + std::to_string(run_length.size()) +
+                                                " /Filter /RunLengthDecode >>\nstream\n" + run_length + "\nendstream",
+                                            pdf::test::Stream("BT /F1 20 Tf 72 700 Td (Seite zwei) Tj ET"),
+                                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  const Converted out = Convert(
+      folder, "<template name=\"" + file + "\" mode=\"repeat\">Erste<pagebreak>Zweite<pagebreak>Dritte", "repeat");
+  ASSERT_EQ(out.exit_code, 0) << out.messages;
+  EXPECT_NE(out.messages.find("runlength.pdf: the content of page 1 cannot be decoded"), std::string::npos)
+      << out.messages;
+  EXPECT_EQ(pdf::test::QpdfProblems(out.path), "");
+  const std::vector<std::vector<const char*>> pages = {
+      {"Lauflaenge", "Erste"}, {"Seite zwei", "Zweite"}, {"Lauflaenge", "Dritte"}};
+  for (size_t page = 0; page < pages.size(); ++page) {
+    const std::string text = PageText(out.path, static_cast<int>(page + 1));
+    for (const char* wanted : pages[page]) EXPECT_NE(text.find(wanted), std::string::npos) << page + 1 << ": " << text;
+  }
+  EXPECT_EQ(PageText(out.path, 2).find("Lauflaenge"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,136 @@
+// Templates whose structure a merge must not take at its word: updates that
+// free objects, page trees that claim more pages than they hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/reader/pdf_file.h"
+#include "pdf/reader/pdf_scan.h"
+#include "pdf_fixture.h"
+
+namespace vexo::pdf {
+namespace {
+
+using test::BuildPdf;
+using test::PdfFixture;
+using test::PdfToText;
+using test::QpdfProblems;
+using test::Stream;
+using vexo::test::RunTool;
+
+std::string PageText(const std::string& path, int page) {
+  const std::string number = std::to_string(page);
+  return RunTool("pdftotext", {"-f", number, "-l", number, path, "-"}).output;
+}
+
+// Two pages in Helvetica: "Erste" drawn by object 5, "Zweite" by object 6.
+std::vector<std::string> TwoPages(const std::string& count = "2") {
+  return {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + count +
+          " /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+      Stream("BT /F1 20 Tf 72 700 Td (Erste) Tj ET"),
+      Stream("BT /F1 20 Tf 72 700 Td (Zweite) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+}
+
+// The file with an update whose only entry frees object 5 (generation 1);
+// page 1 still names it.
+std::string FreedContents() {
+  std::string bytes = BuildPdf(TwoPages());
+  const size_t previous = bytes.rfind("xref\n0");
+  const size_t xref = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \n5 1\n0000000000 00001 f \ntrailer\n<< /Size 8 /Root 1 0 R /Prev " +
+           std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return bytes;
+}
+
+// The document's page, laid over the file's first page or appended to it.
+std::string Merge(PdfFixture& fixture, const std::vector<std::pair<std::string, int>>& files, int document_pages) {
+  CPdfDocument& document = *fixture.document;
+  for (const auto& [path, placement] : files) {
+    EXPECT_EQ(document.AddPdfFile(path.c_str(), placement, nullptr), 1) << path;
+  }
+  document.SetFont("Helvetica");
+  for (int page = 1; page <= document_pages; ++page) {
+    if (page > 1) document.CreatePage(page, 11905, 16837, 0);
+    document.SelectPage(page);
+    fixture.WriteLine("Aufgedruckt " + std::to_string(page), 72, 500);
+  }
+  return fixture.Save("merged.pdf");
+}
+
+TEST(PdfMergeInput, AnObjectFreedByAnUpdateIsNull) {
+  PdfFixture maker;
+  const std::string freed = maker.folder.Write("freed.pdf", FreedContents());
+  ASSERT_EQ(QpdfProblems(freed), "");
+  CPdfFile file;
+  ASSERT_EQ(file.Load(freed), 1) << DescribeLoadError(file.GetLoadError());
+  EXPECT_EQ(file.GetObjectOffset(5), -1);
+  std::vector<std::string> streams;
+  EXPECT_EQ(file.ReadContentStreams("5 0 R", streams), 0);
+
+  const std::string own = maker.Save("own.pdf");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> files;
+    int document_pages;
+    int freed_page;  // the output page that the freed object drew
+  };
+  const Case cases[] = {
+      {"base", {{freed, 0}}, 1, 1},
+      {"appended", {{own, 0}, {freed, 0}}, 1, 2},
+      {"overlaid", {{own, 0}, {freed, 1}}, 1, 1},
+      {"repeated", {{freed, -1}}, 3, 3},
+  };
+  for (const Case& c : cases) {
+    PdfFixture fixture;
+    const std::string path = Merge(fixture, c.files, c.document_pages);
+    ASSERT_FALSE(path.empty()) << c.what;
+    EXPECT_EQ(QpdfProblems(path), "") << c.what;
+    const std::string text = PageText(path, c.freed_page);
+    EXPECT_EQ(text.find("Erste"), std::string::npos) << c.what << ": " << text;
+    EXPECT_NE(PdfToText(path).find("Aufgedruckt 1"), std::string::npos) << c.what;
+  }
+}
+
+TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {
+  PdfFixture maker;
+  const std::string claims = maker.folder.Write("claims.pdf", BuildPdf(TwoPages("2147483647")));
+  const std::pair<std::vector<std::pair<std::string, int>>, int> cases[] = {
+      {{{claims, 0}}, 2}, {{{claims, 0}, {claims, 0}}, 4}, {{{claims, -1}}, 2}};
+  for (const auto& [files, count] : cases) {
+    PdfFixture fixture;
+    const std::string path = Merge(fixture, files, 1);
+    ASSERT_FALSE(path.empty());
+    const std::string pages = std::to_string(count);
+    EXPECT_EQ(RunTool("qpdf", {"--show-npages", path}).output, pages + "\n");
+    CPdfFile output;
+    ASSERT_EQ(output.Load(path), 1) << DescribeLoadError(output.GetLoadError());
+    const auto root = output.GetObjectText(output.GetPageTreeObject());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(GetIntValue(*root, "/Count"), output.GetPageCount());
+    EXPECT_NE(RunTool("pdfinfo", {path}).output.find("Pages:           " + pages + "\n"), std::string::npos);
+  }
+  // An inner node that claims seven pages holds one.
+  std::vector<std::string> nested = TwoPages();
+  nested[1].replace(nested[1].find("[3 0 R"), 6, "[8 0 R");
+  nested[2].replace(nested[2].find("/Parent 2"), 9, "/Parent 8");
+  nested.push_back("<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 7 >>");
+  const std::string inner = maker.folder.Write("inner.pdf", BuildPdf(nested));
+  PdfFixture fixture;
+  const std::string path = Merge(fixture, {{inner, 0}}, 1);
+  ASSERT_FALSE(path.empty());
+  CPdfFile output;
+  ASSERT_EQ(output.Load(path), 1);
+  EXPECT_EQ(GetIntValue(output.GetObjectText(8).value_or(""), "/Count"), 1);
+  EXPECT_EQ(QpdfProblems(path), "");
+}
+
+}  // namespace
+}  // namespace vexo::pdf
