@@ -92,6 +92,8 @@ int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   pdf::CPdfDocument* active = ActiveTarget();
   pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
   if (active == nullptr || target == nullptr || rows < 1 || columns < 1) return -1;
+  // A table that the document cannot hold is refused before a cell is made, as the RTF output refuses it.
+  if (int64_t{rows} * columns > active->GetTableCellRoom()) return -1;
   int content_width = 0, content_height = 0;
   if (target->GetContentSize(&content_width, &content_height) == 0) return -1;
   const int cell_width = target->GetTextWidth() / columns;

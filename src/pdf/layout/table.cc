@@ -1,6 +1,8 @@
 #include "pdf/layout/table.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/drawing.h"
@@ -105,6 +107,14 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
     SetMargins(margins[0], margins[2], margins[1], margins[3]);
   }
   position_ = {column, row};
+  if (document != nullptr) {
+    document->CountTableCells(1);
+    counted_in_ = document;
+  }
+}
+
+CPdfTableCell::~CPdfTableCell() {
+  if (counted_in_ != nullptr) counted_in_->CountTableCells(-1);
 }
 
 int CPdfTableCell::SetLeftBorderSpace(int width) {
@@ -164,7 +174,8 @@ int CPdfTableCell::SetBorderFlags(int flags) {
   return TellTable();
 }
 
-std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) const {
+std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) const try {
+  if (GetDocument() != nullptr && GetDocument()->GetTableCellRoom() <= 0) return nullptr;
   const PdfBox box = GetRect();
   auto copy = std::make_unique<CPdfTableCell>(GetDocument(), owner_, box.left, box.top, box.bottom, box.right, row,
                                               column, GetPageNumber());
@@ -175,6 +186,8 @@ std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) con
   if (GetOrientation() != copy->GetOrientation()) copy->SetOrientation(GetOrientation());
   copy->CopyContentFrom(*this);
   return copy;
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
@@ -326,15 +339,30 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
       column_count_(columns),
       page_index_(page_number - 1),
       document_(document) {
-  box_ = {left, top, top - rows * row_height, left + columns * cell_width};
-  for (int i = 0; i < rows; ++i) {
-    rows_.emplace_back().height = row_height;
-    height_sum_ += row_height;
-    for (int j = 0; j < columns; ++j) {
-      SetCell(i, j,
-              MakeCell(left + j * cell_width, top - i * row_height, top - (i + 1) * row_height,
-                       left + (j + 1) * cell_width, i, j));
+  // The table's box follows its cells: it stays in twips however many there were to be.
+  const auto clamp = [](int64_t value) {
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  box_ = {left, top, clamp(top - int64_t{rows} * row_height), clamp(left + int64_t{columns} * cell_width)};
+  try {
+    for (int i = 0; i < rows; ++i) {
+      const int64_t row_top = top - int64_t{i} * row_height;
+      rows_.emplace_back().height = row_height;
+      height_sum_ += row_height;
+      for (int j = 0; j < columns; ++j) {
+        const int64_t cell_left = left + int64_t{j} * cell_width;
+        if (SetCell(i, j, MakeCell(cell_left, row_top, row_top - row_height, cell_left + cell_width, i, j)) == 0) {
+          if (rows_.back().cells.empty()) {
+            rows_.pop_back();
+            height_sum_ -= row_height;
+          }
+          return;
+        }
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // A row record that could not be made: the table keeps what it has.
   }
 }
 
@@ -365,10 +393,19 @@ std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
 
 int CPdfTable::RemoveCell(int row, int column) { return DetachCell(row, column) != nullptr ? 1 : 0; }
 
-std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int left, int top, int bottom, int right, int row, int column) {
-  auto cell = std::make_unique<CPdfTableCell>(document_, this, left, top, bottom, right, row, column, page_index_ + 1);
+std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int64_t left, int64_t top, int64_t bottom, int64_t right, int row,
+                                                   int column) try {
+  for (const int64_t edge : {left, top, bottom, right}) {
+    if (edge < std::numeric_limits<int>::min() || edge > std::numeric_limits<int>::max()) return nullptr;
+  }
+  if (document_ != nullptr && document_->GetTableCellRoom() <= 0) return nullptr;
+  auto cell =
+      std::make_unique<CPdfTableCell>(document_, this, static_cast<int>(left), static_cast<int>(top),
+                                      static_cast<int>(bottom), static_cast<int>(right), row, column, page_index_ + 1);
   cell->SetFixedHeight(0);
   return cell;
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 int CPdfTable::GetCellCount(int row) const {
@@ -606,11 +643,12 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   const int w = at->GetWidth();
   const PdfBox box = at->GetRect();
   const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : box_.left;
+  auto cell = MakeCell(left, box.top, box.bottom, int64_t{left} + w, row, column);
+  if (cell == nullptr) return 0;
   for (int j = GetCellCount(row) - 1; j >= column; --j) {
-    CPdfTableCell* cell = GetCell(row, j);
-    cell->MoveTo(cell->GetRect().left + w, cell->GetRect().top);
+    CPdfTableCell* later = GetCell(row, j);
+    later->MoveTo(later->GetRect().left + w, later->GetRect().top);
   }
-  auto cell = MakeCell(left, box.top, box.bottom, left + w, row, column);
   cell->CopyBorderFormat(*at);
   SetCell(row, column, std::move(cell));
   Renumber(row);
@@ -637,22 +675,27 @@ int CPdfTable::AddRow(int count, int position) {
   const TableRow* model = position > 0 ? &rows_[position - 1] : nullptr;
   if (count == -1) count = position > 0 ? GetCellCount(position - 1) : GetCellCount(0);
   if (count <= 0) return 0;
-  const int h = static_cast<int>(std::max(0L, document_->GetLineHeight()));
-  for (int later = GetRowCount() - 1; later >= position; --later) {
-    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
-  }
+  if (document_->GetTableCellRoom() < count) return 0;
+  const int h = static_cast<int>(std::clamp<long>(document_->GetLineHeight(), 0, std::numeric_limits<int>::max()));
   // Appending, the common case, needs no walk over the rows above.
-  const int top = position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
-                      ? rows_[position - 1].cells.front()->GetRect().bottom
-                      : box_.top - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+  const int64_t top =
+      position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
+          ? rows_[position - 1].cells.front()->GetRect().bottom
+          : int64_t{box_.top} - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+  // The cells are made first, so that a row that cannot be made changes nothing.
   TableRow row;
   row.height = h;
-  int left = box_.left;
+  int64_t left = box_.left;
   for (int i = 0; i < count; ++i) {
     const CPdfTableCell* like = model && i < static_cast<int>(model->cells.size()) ? model->cells[i].get() : nullptr;
     const int width = like ? like->GetWidth() : default_cell_width_;
-    row.cells.push_back(MakeCell(left, top, top - h, left + width, position, i));
+    auto cell = MakeCell(left, top, top - h, left + width, position, i);
+    if (cell == nullptr) return 0;
+    row.cells.push_back(std::move(cell));
     left += width;
+  }
+  for (int later = GetRowCount() - 1; later >= position; --later) {
+    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
   }
   rows_.insert(rows_.begin() + position, std::move(row));
   if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, count);
@@ -1033,6 +1076,11 @@ int CPdfTable::RepeatHeaderRows(int page) {
     if (!rows_[row].header_copy) headers.push_back(row);
   }
   if (headers.empty()) return 1;
+  // Copies grow with the pages as well as with the header: a page whose
+  // copies the document cannot hold shows none, and the rows go on.
+  int64_t cells = 0;
+  for (const int row : headers) cells += GetCellCount(row);
+  if (document_ != nullptr && cells > document_->GetTableCellRoom()) return 1;
   std::vector<TableRow> copies(headers.size());
   for (size_t i = 0; i < headers.size(); ++i) {
     const TableRow& header = rows_[headers[i]];
