@@ -101,18 +101,24 @@ TEST(PdfBounds, MemoryThatRunsOutFailsTheConversionInsteadOfEndingTheProcess) {
   EXPECT_TRUE(child.exit_code == 0 || child.exit_code == 1) << child.exit_code << ": " << child.output;
 }
 
-TEST(PdfBounds, AFrameWithMoreColumnsThanItsWidthHoldsKeepsItsText) {
+TEST(PdfBounds, ColumnCountsFromTheMarkupAreBoundedAndTheTextStays) {
+  const char* cases[] = {
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"2147483647\">framed"
+      "</textframe>",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"-5\">framed</textframe>",
+      // Columns that overlap through a negative gap, and a page wide enough for a million.
+      "<section numcols=\"100000000\" colspace=\"-31.75\">framed",
+      "<document width=\"37000000\" height=\"300\"><section numcols=\"100000000\" colspace=\"1\">framed",
+  };
   test::TempFolder folder;
-  for (const char* columns : {"2147483647", "100000", "-5"}) {
-    const std::string in = folder.Write(
-        "in.txt", std::string("before <textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" "
-                              "columns=\"") +
-                      columns + "\">framed</textframe> after");
+  for (const char* markup : cases) {
+    const std::string in = folder.Write("in.txt", std::string("before ") + markup + " after");
     const std::string out = folder / "out.pdf";
     const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
-    EXPECT_EQ(child.exit_code, 0) << columns << " signal " << child.signal << ": " << child.output;
+    EXPECT_EQ(child.exit_code, 0) << markup << " signal " << child.signal << ": " << child.output;
+    EXPECT_LT(child.peak_bytes, kGigabyte / 4) << markup;
     const std::string text = TextOf(out);
-    for (const char* word : {"before", "framed", "after"}) EXPECT_NE(text.find(word), std::string::npos) << columns;
+    for (const char* word : {"before", "framed", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
   }
 }
 

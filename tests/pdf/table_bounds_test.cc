@@ -128,5 +128,17 @@ TEST(PdfTableBounds, PagesWhoseHeaderCopiesTheDocumentCannotHoldShowNoneAndLoseN
   EXPECT_GT(table->GetPartCount(), 3);
 }
 
+TEST(PdfTableBounds, APageHasAtMostAHundredColumnsWhateverItsWidthAndGap) {
+  struct Case {
+    int width, count, gap;
+  };
+  for (const Case c : {Case{9000, 100000000, -1800}, Case{INT_MAX, INT_MAX, 1}, Case{INT_MAX, INT_MAX, INT_MAX},
+                       Case{INT_MAX, 3, INT_MIN}, Case{INT_MAX, INT_MAX, -1700}}) {
+    const ColumnLayout layout = ComputeColumns(c.width, c.count, c.gap);
+    EXPECT_GE(layout.count, 1) << c.width << " " << c.count << " " << c.gap;
+    EXPECT_LE(layout.count, kMaxColumns) << c.width << " " << c.count << " " << c.gap;
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

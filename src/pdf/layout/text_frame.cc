@@ -83,8 +83,9 @@ int CPdfTextFrame::ApplyPosition() {
 
 int CPdfTextFrame::BuildColumns() {
   if (column_count_ < 2 || !columns_.empty() || document_ == nullptr) return 1;
-  // In 64 bits: a count from the markup times a width passes the range of int.
-  const int64_t n = column_count_;
+  // In 64 bits: a count from the markup times a width passes the range of
+  // int. Each column is a text area of its own: a page's most, at most.
+  const int64_t n = std::min(column_count_, kMaxColumns);
   const int64_t w = GetTextWidth();
   int64_t c = column_width_;
   int64_t g = column_gap_;
