@@ -128,6 +128,63 @@ TEST(PdfTableBounds, PagesWhoseHeaderCopiesTheDocumentCannotHoldShowNoneAndLoseN
   EXPECT_GT(table->GetPartCount(), 3);
 }
 
+TEST(PdfTables, ACloneHasTheSameRowsAndCopiesOfEveryCellAndIsBoundedLikeAnyTable) {
+  TableFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  const int width = fixture.body->GetTextWidth() / 2;
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 2, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), width,
+                                          static_cast<int>(document.GetLineHeight()), &id);
+  fixture.body->InsertTable(table);
+  table->GetCell(0, 0)->AddText("Alpha");
+  table->GetCell(0, 1)->AddText("Beta");
+  table->GetCell(1, 0)->AddText("Gamma");
+  ASSERT_EQ(table->AddCell(1, 1, 2), 1);  // a row of three
+  ASSERT_EQ(table->SetRowHeight(1, 900, 1), 1);
+  table->SetHeaderRow(0, 1);
+  table->EndTable();
+
+  const int64_t room = document.GetTableCellRoom();
+  CPdfTable* clone = table->Clone();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone->GetId(), table->GetId());
+  EXPECT_EQ(document.FindTable(clone->GetId()), clone);
+  EXPECT_EQ(document.GetTableCellRoom(), room - 5);
+  ASSERT_EQ(clone->GetRowCount(), 2);
+  EXPECT_EQ(clone->GetHeaderRowCount(), 1);
+  EXPECT_EQ(clone->GetHeight(2), table->GetHeight(2));
+  EXPECT_EQ(clone->GetWidth(), table->GetWidth());
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(clone->GetRowHeight(row), table->GetRowHeight(row));
+    ASSERT_EQ(clone->GetCellCount(row), table->GetCellCount(row));
+    for (int column = 0; column < clone->GetCellCount(row); ++column) {
+      const CPdfTableCell* copy = clone->GetCell(row, column);
+      const CPdfTableCell* cell = table->GetCell(row, column);
+      EXPECT_NE(copy, cell);
+      EXPECT_EQ(copy->GetOwnerTable(), clone);
+      EXPECT_EQ(copy->GetPosition(), cell->GetPosition());
+      EXPECT_EQ(copy->GetRect().left, cell->GetRect().left);
+      EXPECT_EQ(copy->GetRect().bottom, cell->GetRect().bottom);
+    }
+  }
+  // Set below the first, the copy shows the same text.
+  fixture.body->AddText("Between");
+  fixture.body->InsertTable(clone);
+  clone->EndTable();
+  const std::string path = fixture.Save();
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::string text = test::PdfToText(path);
+  for (const char* word : {"Alpha", "Beta", "Gamma"}) {
+    const size_t first = text.find(word);
+    ASSERT_NE(first, std::string::npos) << word;
+    EXPECT_GT(text.find(word, first + 1), text.find("Between")) << word;
+  }
+
+  // No room for five more cells: no clone.
+  document.SetTableCellLimit(CPdfDocument::kMaxTableCells - document.GetTableCellRoom() + 4);
+  EXPECT_EQ(table->Clone(), nullptr);
+}
+
 TEST(PdfTableBounds, APageHasAtMostAHundredColumnsWhateverItsWidthAndGap) {
   struct Case {
     int width, count, gap;

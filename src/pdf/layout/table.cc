@@ -1104,6 +1104,34 @@ int CPdfTable::RepeatHeaderRows(int page) {
   return 1;
 }
 
+CPdfTable* CPdfTable::Clone() const {
+  if (document_ == nullptr) return nullptr;
+  int64_t cells = 0;
+  for (const TableRow& row : rows_) cells += static_cast<int64_t>(row.cells.size());
+  if (cells > document_->GetTableCellRoom()) return nullptr;
+  int id = -1;
+  CPdfTable* copy = document_->CreateTable(GetPageNumber(), GetRowCount(), 0, box_.left, box_.top, default_cell_width_,
+                                           default_row_height_, &id);
+  if (copy == nullptr || copy->GetRowCount() != GetRowCount()) return nullptr;
+  for (int r = 0; r < GetRowCount(); ++r) {
+    const TableRow& source = rows_[r];
+    TableRow& target = copy->rows_[r];
+    // The rows keep the heights that their cells were given.
+    copy->height_sum_ += source.height - target.height;
+    target.height = source.height;
+    target.left_offset = source.left_offset;
+    target.minimum_height = source.minimum_height;
+    target.keep_with_next = source.keep_with_next;
+    target.header = source.header;
+    target.keep = source.keep;
+    target.header_copy = source.header_copy;
+    for (int c = 0; c < static_cast<int>(source.cells.size()); ++c) {
+      if (copy->SetCell(r, c, source.cells[c]->Duplicate(r, c)) == 0) return nullptr;
+    }
+  }
+  return copy;
+}
+
 void CPdfTable::RemoveHeaderCopies(int row) {
   if (!pending_copies_.empty() && pending_copies_.back().first == row) pending_copies_.pop_back();
 }

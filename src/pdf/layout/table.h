@@ -266,6 +266,10 @@ class CPdfTable : public CPdfBorderBox {
   // page of the table: ordinary rows of the grid from then on. 0 for
   // another page.
   int RepeatHeaderRows(int page);
+  // A new table of the document at the same place, with the same rows and a
+  // duplicate of every cell; null without a document or when the document
+  // cannot hold that many more cells.
+  CPdfTable* Clone() const;
   int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
   // The cells that (row, column) address, numbered from 1: a row and a
