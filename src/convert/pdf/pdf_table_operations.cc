@@ -16,6 +16,10 @@ namespace vexo {
 
 namespace {
 
+// The table cells that a row added by a tag brings room for, beyond the
+// document's first million.
+constexpr int kCellsOfAnAddedRow = 16;
+
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::char_traits<char>::length(prefix);
   if (text.size() < n) return false;
@@ -155,6 +159,10 @@ bool CPdfConvertWorker::AddRow(int32_t table_id, int32_t position, int32_t count
   if (table == nullptr) return false;
   const int page = table->GetPageNumber();
   for (int32_t i = 0; i < count; ++i) {
+    // A row added by a tag brings room for its own cells, so that long tables
+    // grow with their markup; wider rows draw on the document's first million.
+    ActiveTarget()->AddTableCellRoom(
+        std::min(table->GetCellCount(position == 2 ? r - 1 : table->GetRowCount() - 1), kCellsOfAnAddedRow));
     if (table->AddRow(-1, position == 2 ? r : -1) == 0) return false;
   }
   return ActiveTarget()->FlowPages(page) != 0;
@@ -372,6 +380,7 @@ bool CPdfConvertWorker::AddCell(int32_t table_id, int32_t row, int32_t column) {
   if (table == nullptr) return false;
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
+  ActiveTarget()->AddTableCellRoom(1);
   return table->AddCell(column - 1, row - 1, 2) != 0;
 }
 

@@ -191,10 +191,12 @@ class CPdfDocument {
   [[nodiscard]] std::array<int, 4> GetDefaultCellMargins() const { return default_cell_margins_; }
   // The cells of all tables live in memory at once, about a kilobyte each: a
   // document holds at most this many, so that no size in outside markup can
-  // exhaust the memory. A cell beyond it is not made.
+  // exhaust the memory, and more as its caller grants room for what each of
+  // its own steps adds. A cell beyond it is not made.
   static constexpr int64_t kMaxTableCells = 1000000;
   [[nodiscard]] int64_t GetTableCellRoom() const { return table_cell_limit_ - table_cells_; }
   void SetTableCellLimit(int64_t limit) { table_cell_limit_ = limit; }
+  void AddTableCellRoom(int64_t cells) { table_cell_limit_ += cells; }
   // Kept by the cells themselves as they are made and destroyed.
   void CountTableCells(int64_t delta) { table_cells_ += delta; }
 
