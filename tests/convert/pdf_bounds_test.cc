@@ -122,5 +122,27 @@ TEST(PdfBounds, ColumnCountsFromTheMarkupAreBoundedAndTheTextStays) {
   }
 }
 
+TEST(PdfBounds, RowHeightsCellWidthsAndFramesBeyondTheRangeOfTwipsChangeNothingAndTheTextStays) {
+  // 37,000,000 mm is just inside the range of twips: two of them are not.
+  const char* cases[] = {
+      "<table create=\"3,2\"><table rowcol=\"1,1\" rowheight=\"37000000\">x<table rowcol=\"2,1\" "
+      "rowheight=\"37000000\">y<table rowcol=\"3,1\" rowheight=\"37000000\">z</table>",
+      "<table create=\"3,3\"><table rowcol=\"1,1\" cellwidth=\"37000000\">x<table rowcol=\"1,2\" "
+      "cellwidth=\"37000000\">y<table rowcol=\"1,3\" cellwidth=\"37000000\">z</table>",
+      "<table create=\"2,2\"><table rowcol=\"1,1\" rowheight=\"-37000000\">x</table>",
+      "<textframe name=\"f\" left=\"37000000\" top=\"37000000\" width=\"37000000\" height=\"37000000\">x"
+      "</textframe>",
+  };
+  test::TempFolder folder;
+  for (const char* markup : cases) {
+    const std::string in = folder.Write("in.txt", std::string("before ") + markup + " after");
+    const std::string out = folder / "out.pdf";
+    const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
+    EXPECT_EQ(child.exit_code, 0) << markup << " signal " << child.signal << ": " << child.output;
+    const std::string text = TextOf(out);
+    for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
+  }
+}
+
 }  // namespace
 }  // namespace vexo

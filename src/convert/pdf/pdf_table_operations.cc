@@ -1,6 +1,7 @@
 // Tables, text frames, lines, bookmarks, links, layers, attached PDF files
 // and their form fields in the PDF output.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "convert/pdf/pdf_convert_worker.h"
@@ -446,7 +447,11 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
   pdf::CPdfPage* page = CurrentPage();
   const pdf::CPdfSection* section = page != nullptr ? active->FindSection(active->GetCurrentPageNumber()) : nullptr;
   if (section == nullptr) return -1;
-  const int left = section->left_margin + x;
+  // A frame whose edges would leave the range of twips is not made.
+  const int64_t far_left = int64_t{section->left_margin} + x;
+  const auto in_twips = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (!in_twips(far_left) || !in_twips(far_left + width) || !in_twips(int64_t{y} - height)) return -1;
+  const int left = static_cast<int>(far_left);
   pdf::CPdfTextFrame* frame = active->CreateTextFrame(active->GetCurrentPageNumber(), left, y, y - height, left + width,
                                                       vertical_reference, &id, frame_name.c_str());
   if (frame == nullptr) return -1;

@@ -94,6 +94,20 @@ int CPdfBorderBox::MoveBoxTo(int x, int y) {
   return 1;
 }
 
+namespace {
+
+// A sum of lengths, held to the range of twips: rows and cells from outside
+// markup can add up beyond it.
+bool InTwips(int64_t value) {
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+int Saturated(int64_t sum) {
+  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 // ---- Cells ----
 
 CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right,
@@ -340,11 +354,7 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
       page_index_(page_number - 1),
       document_(document) {
   // The table's box follows its cells: it stays in twips however many there were to be.
-  const auto clamp = [](int64_t value) {
-    return static_cast<int>(
-        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-  };
-  box_ = {left, top, clamp(top - int64_t{rows} * row_height), clamp(left + int64_t{columns} * cell_width)};
+  box_ = {left, top, Saturated(top - int64_t{rows} * row_height), Saturated(left + int64_t{columns} * cell_width)};
   try {
     for (int i = 0; i < rows; ++i) {
       const int64_t row_top = top - int64_t{i} * row_height;
@@ -433,13 +443,13 @@ int CPdfTable::GetCellWidth(int column, int row) const {
 int CPdfTable::GetRowHeight(int row) const { return row >= 0 && row < GetRowCount() ? rows_[row].height : 0; }
 
 int CPdfTable::GetRowWidth(int count, int row) const {
-  int sum = 0;
+  int64_t sum = 0;
   for (int column = 0; column < count; ++column) {
     const CPdfTableCell* cell = GetCell(row, column);
     if (cell == nullptr) return 0;
     sum += cell->GetWidth();
   }
-  return sum;
+  return Saturated(sum);
 }
 
 int CPdfTable::GetWidth() const {
@@ -474,11 +484,11 @@ int CPdfTable::GetBottomBorderExtent(int row) const {
 
 int CPdfTable::GetHeight(int count) const {
   if (count < 0 || count > GetRowCount()) return 0;
-  if (count == GetRowCount()) return GetTopBorderExtent(0) + static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
-  int sum = GetTopBorderExtent(0);
+  if (count == GetRowCount())
+    return Saturated(int64_t{GetTopBorderExtent(0)} + height_sum_ + GetBottomBorderExtent(-1));
+  int64_t sum = GetTopBorderExtent(0);
   for (int row = 0; row < count; ++row) sum += rows_[row].height;
-  if (count == GetRowCount()) sum += GetBottomBorderExtent(-1);
-  return sum;
+  return Saturated(sum);
 }
 
 // The header rows are the table's leading rows with the header flag; copies
@@ -490,14 +500,14 @@ int CPdfTable::GetHeaderRowCount() const {
 }
 
 int CPdfTable::GetHeaderHeight() const {
-  int sum = 0;
+  int64_t sum = 0;
   bool any = false;
   for (int row = 0; row < GetRowCount() && rows_[row].header; ++row) {
     if (rows_[row].header_copy) continue;
     sum += rows_[row].height;
     any = true;
   }
-  return any ? sum + GetTopBorderExtent(0) : 0;
+  return any ? Saturated(sum + GetTopBorderExtent(0)) : 0;
 }
 
 void CPdfTable::SetHeaderRow(int row, int flag) {
@@ -517,9 +527,15 @@ void CPdfTable::SetKeepRow(int row, int flag) {
 int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
   CPdfTableCell* cell = GetCell(row, column);
   if (cell == nullptr || mode < 0 || mode > 2) return 0;
-  const int d = width - cell->GetWidth();
-  if (d == 0) return 1;
+  const int64_t change = int64_t{width} - cell->GetWidth();
+  if (change == 0) return 1;
   const PdfBox box = cell->GetRect();
+  // A width whose edges would leave the range of twips changes nothing.
+  const int64_t moved_edge = mode == 0   ? box.left - change
+                             : mode == 1 ? box.right + change
+                                         : GetCell(row, GetCellCount(row) - 1)->GetRect().right + change;
+  if (!InTwips(change) || !InTwips(moved_edge) || !InTwips(box.right + change)) return 0;
+  const int d = static_cast<int>(change);
   if (mode == 0) {
     cell->SetRect(box.left - d, box.top, box.bottom, box.right);
     if (CPdfTableCell* left = GetCell(row, column - 1)) {
@@ -548,15 +564,21 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
 int CPdfTable::SetRowHeight(int row, int height, int fix) {
   if (resizing_ || row < 0 || row >= GetRowCount()) return 1;
   TableRow& record = rows_[row];
+  if (!InTwips(int64_t{height} - record.height)) return 0;
   int d = height - record.height;
   if (d == 0) return 1;
   if (d < 0) {
     for (const auto& cell : record.cells) cell->CanShrinkBy(&d);
     if (d == 0) return 1;
   }
+  int64_t asked = int64_t{record.height} + d;
+  if (record.minimum_height >= 0 && asked < record.minimum_height) asked = record.minimum_height;
+  // A height whose bottom edges would leave the range of twips changes nothing.
+  const int64_t lowest = rows_.back().cells.empty() ? 0 : rows_.back().cells.front()->GetRect().bottom;
+  const int64_t top = record.cells.empty() ? 0 : record.cells.front()->GetRect().top;
+  if (!InTwips(asked) || !InTwips(top - asked) || !InTwips(lowest - (asked - record.height))) return 0;
   resizing_ = 1;
-  int new_height = record.height + d;
-  if (record.minimum_height >= 0 && new_height < record.minimum_height) new_height = record.minimum_height;
+  const int new_height = static_cast<int>(asked);
   if (fix == 1) record.minimum_height = new_height;
   // Later rows move by the change really made, not by the one asked for.
   const int change = new_height - record.height;
@@ -961,8 +983,8 @@ int CPdfTable::GetHeightOnPage(int page) const {
   if (part < GetPartCount()) return parts_[part].available;
   if (end_first_row_ >= GetRowCount()) return 0;
   // The rows from where the last part ended, under their repeated header rows.
-  if (!HasParts()) return static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
-  return static_cast<int>(rows_total_ - rows_placed_) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+  if (!HasParts()) return Saturated(height_sum_ + GetBottomBorderExtent(-1));
+  return Saturated(rows_total_ - rows_placed_ + GetHeaderHeight() + GetBottomBorderExtent(-1));
 }
 
 int CPdfTable::GetRowsOfPage(int page, int* first, int* last) const {
