@@ -96,8 +96,8 @@ int CPdfBorderBox::MoveBoxTo(int x, int y) {
 
 namespace {
 
-// A sum of lengths, held to the range of twips: rows and cells from outside
-// markup can add up beyond it.
+// Rows and cells from outside markup can add up beyond the range of twips:
+// an edge that would leave it is refused, a sum is held to it.
 bool InTwips(int64_t value) {
   return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
@@ -406,7 +406,7 @@ int CPdfTable::RemoveCell(int row, int column) { return DetachCell(row, column) 
 std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int64_t left, int64_t top, int64_t bottom, int64_t right, int row,
                                                    int column) try {
   for (const int64_t edge : {left, top, bottom, right}) {
-    if (edge < std::numeric_limits<int>::min() || edge > std::numeric_limits<int>::max()) return nullptr;
+    if (!InTwips(edge)) return nullptr;
   }
   if (document_ != nullptr && document_->GetTableCellRoom() <= 0) return nullptr;
   auto cell =
