@@ -166,10 +166,13 @@ bool CTagConvertWorker::Run(const std::string& markup) {
     depth_exceeded_ = true;
     return false;
   }
-  ++depth_;
-  const bool ok = ConvertMarkup(markup, std::string(), kNestedMode);
-  --depth_;
-  return ok;
+  // The depth comes back also when memory that runs out ends the nested reading.
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(++d) {}
+    ~Nesting() { --depth; }
+  } nesting(depth_);
+  return ConvertMarkup(markup, std::string(), kNestedMode);
 }
 
 bool CTagConvertWorker::RunLibraryBlock(const std::string& tag, const std::string& body) {
