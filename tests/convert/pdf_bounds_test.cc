@@ -77,7 +77,7 @@ std::string TextOf(const std::string& path) {
 }
 
 TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet) {
-  const char* sizes[] = {"2147483647,2147483647", "65536,65536", "2147483647,1", "1,2147483647", "1000001,1"};
+  const char* sizes[] = {"2147483647,2147483647", "65536,65536", "2147483647,1", "1,2147483647", "100001,1"};
   for (const char* size : sizes) {
     test::TempFolder folder;
     const std::string in =
@@ -93,9 +93,11 @@ TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet
 
 TEST(PdfBounds, MemoryThatRunsOutFailsTheConversionInsteadOfEndingTheProcess) {
   if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address sanitizer's shadow needs an unlimited address space";
-  // A million cells need about a gigabyte; the process gets a quarter of that.
+  // Half a million cells, grown row by row, need about half a gigabyte; the process gets a quarter of a gigabyte.
   test::TempFolder folder;
-  const std::string in = folder.Write("in.txt", "before <table create=\"1000,1000\">inside</table> after");
+  std::string rows;
+  for (int row = 0; row < 30000; ++row) rows += "<table addrow>";
+  const std::string in = folder.Write("in.txt", "before <table create=\"1,16\">" + rows + "inside</table> after");
   const ChildResult child = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte / 4);
   EXPECT_EQ(child.signal, 0) << child.output;
   EXPECT_TRUE(child.exit_code == 0 || child.exit_code == 1) << child.exit_code << ": " << child.output;

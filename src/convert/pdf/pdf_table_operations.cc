@@ -18,7 +18,7 @@ namespace vexo {
 namespace {
 
 // The table cells that a row added by a tag brings room for, beyond the
-// document's first million.
+// document's first hundred thousand.
 constexpr int kCellsOfAnAddedRow = 16;
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
@@ -161,7 +161,7 @@ bool CPdfConvertWorker::AddRow(int32_t table_id, int32_t position, int32_t count
   const int page = table->GetPageNumber();
   for (int32_t i = 0; i < count; ++i) {
     // A row added by a tag brings room for its own cells, so that long tables
-    // grow with their markup; wider rows draw on the document's first million.
+    // grow with their markup; wider rows draw on the document's first cells.
     ActiveTarget()->AddTableCellRoom(
         std::min(table->GetCellCount(position == 2 ? r - 1 : table->GetRowCount() - 1), kCellsOfAnAddedRow));
     if (table->AddRow(-1, position == 2 ? r : -1) == 0) return false;

@@ -189,11 +189,12 @@ class CPdfDocument {
                          int* id);
   [[nodiscard]] CPdfTable* FindTable(int id) const;
   [[nodiscard]] std::array<int, 4> GetDefaultCellMargins() const { return default_cell_margins_; }
-  // The cells of all tables live in memory at once, about a kilobyte each: a
-  // document holds at most this many, so that no size in outside markup can
-  // exhaust the memory, and more as its caller grants room for what each of
-  // its own steps adds. A cell beyond it is not made.
-  static constexpr int64_t kMaxTableCells = 1000000;
+  // The cells of all tables live in memory at once, about a kilobyte each,
+  // and each is laid out: a document holds at most this many, so that no size
+  // in outside markup can exhaust the memory or the time, and more as its
+  // caller grants room for what each of its own steps adds. A cell beyond it
+  // is not made.
+  static constexpr int64_t kMaxTableCells = 100000;
   [[nodiscard]] int64_t GetTableCellRoom() const { return table_cell_limit_ - table_cells_; }
   void SetTableCellLimit(int64_t limit) { table_cell_limit_ = limit; }
   void AddTableCellRoom(int64_t cells) { table_cell_limit_ += cells; }
