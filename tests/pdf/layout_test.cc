@@ -36,48 +36,10 @@ int PageCount(const std::string& path) {
   return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
 }
 
-// Words with their boxes, as pdftotext -bbox reads them: x min, y min (from the top), x max.
-struct WordBox {
-  std::string word;
-  int page;
-  double x_min, y_min, x_max;
-};
-
-std::vector<WordBox> WordBoxes(const std::string& path) {
-  const std::string html = vexo::test::RunTool("pdftotext", {"-bbox", path, "-"}).output;
-  std::vector<WordBox> words;
-  int page = 0;
-  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
-  size_t at = 0;
-  while (true) {
-    const size_t next_page = html.find("<page ", at);
-    const size_t next_word = html.find("<word ", at);
-    if (next_word == std::string::npos) break;
-    if (next_page != std::string::npos && next_page < next_word) {
-      ++page;
-      at = next_page + 1;
-      continue;
-    }
-    std::smatch match;
-    const std::string rest = html.substr(next_word, html.find("</word>", next_word) + 7 - next_word);
-    if (std::regex_search(rest, match, word)) {
-      words.push_back({match[4], page, std::stod(match[1]), std::stod(match[2]), std::stod(match[3])});
-    }
-    at = next_word + 1;
-  }
-  return words;
-}
-
-const WordBox* Find(const std::vector<WordBox>& words, const std::string& text) {
-  for (const WordBox& box : words) {
-    if (box.word == text) return &box;
-  }
-  return nullptr;
-}
-
-// pdftotext measures from the top of the media box, which the file gives in whole points: an A4 page of
-// 16837 twips (841.85 points) is 842 points high, so the layout's top edge lies this far below the box's.
-constexpr double kMediaBoxTopGap = 842 - 16837 / 20.0;
+using test::Find;
+using test::kMediaBoxTopGap;
+using test::WordBox;
+using test::WordBoxes;
 
 struct LayoutFixture : PdfFixture {
   LayoutFixture() {
@@ -1023,26 +985,9 @@ TEST(PdfTables, TheEmptyLineThatEndsATableAtTheEndOfItsAreaTakesNoRoom) {
 namespace vexo::pdf {
 namespace {
 
-// A black picture of 30 x 20 pixels, 600 x 400 twips at 72 dots per inch.
-std::string WriteBlackPng(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, 30, 20, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(30, 0);
-  for (int y = 0; y < 20; ++y) png_write_row(png, row.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return path;
-}
-
 TEST(PdfImages, AnInlinePictureKeepsItsAspectRatioAndStandsOnTheBaseline) {
   LayoutFixture fixture;
-  const std::string picture = WriteBlackPng(fixture.folder.Write("black.png", ""));
+  const std::string picture = test::WriteBlackPng(fixture.folder / "black.png");
   fixture.body->AddText("Picture ");
   ASSERT_TRUE(fixture.body->InsertImage(picture.c_str(), 0, 0, 0, 300, 0, 0, 0, 0, 1));
   const TextLine& line = fixture.body->GetParagraphs().back().lines.back();

@@ -1,10 +1,14 @@
 #include "pdf_fixture.h"
 
+#include <png.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <vector>
 
 #include "pdf/document/pdf_text.h"
 #include "pdf/writer/page_writer.h"
@@ -93,6 +97,55 @@ std::string BuildPdf(const std::vector<std::string>& objects) {
 
 std::string Stream(const std::string& data) {
   return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::vector<WordBox> WordBoxes(const std::string& path) {
+  const std::string html = vexo::test::RunTool("pdftotext", {"-bbox", path, "-"}).output;
+  std::vector<WordBox> words;
+  int page = 0;
+  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  size_t at = 0;
+  while (true) {
+    const size_t next_page = html.find("<page ", at);
+    const size_t next_word = html.find("<word ", at);
+    if (next_word == std::string::npos) break;
+    if (next_page != std::string::npos && next_page < next_word) {
+      ++page;
+      at = next_page + 1;
+      continue;
+    }
+    std::smatch match;
+    const std::string rest = html.substr(next_word, html.find("</word>", next_word) + 7 - next_word);
+    if (std::regex_search(rest, match, word)) {
+      words.push_back(
+          {match[5], page, std::stod(match[1]), std::stod(match[2]), std::stod(match[3]), std::stod(match[4])});
+    }
+    at = next_word + 1;
+  }
+  return words;
+}
+
+const WordBox* Find(const std::vector<WordBox>& words, const std::string& text) {
+  for (const WordBox& box : words) {
+    if (box.word == text) return &box;
+  }
+  return nullptr;
+}
+
+std::string WriteBlackPng(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 30, 20, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(30, 0);
+  for (int y = 0; y < 20; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return path;
 }
 
 }  // namespace vexo::pdf::test

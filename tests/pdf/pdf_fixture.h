@@ -25,6 +25,22 @@ struct PdfFixture {
   void WriteText(const PdfText& text, float x, float y, float size);
 };
 
+// Words with their boxes in points, as pdftotext -bbox reads them: y from the top of the page.
+struct WordBox {
+  std::string word;
+  int page;
+  double x_min, y_min, x_max, y_max;
+};
+std::vector<WordBox> WordBoxes(const std::string& path);
+const WordBox* Find(const std::vector<WordBox>& words, const std::string& text);
+
+// pdftotext measures from the top of the media box, which the file gives in whole points: an A4 page of
+// 16837 twips (841.85 points) is 842 points high, so the layout's top edge lies this far below the box's.
+constexpr double kMediaBoxTopGap = 842 - 16837 / 20.0;
+
+// A black picture of 30 x 20 pixels, 600 x 400 twips at 72 dots per inch; returns its path.
+std::string WriteBlackPng(const std::string& path);
+
 // qpdf's verdict: empty when the file is sound and draws no warning.
 std::string QpdfProblems(const std::string& path);
 // The text that pdftotext reads from the file, in reading order.

@@ -1,6 +1,7 @@
 // Tables, text frames, lines, bookmarks, links, layers, attached PDF files
 // and their form fields in the PDF output.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "convert/pdf/pdf_convert_worker.h"
@@ -15,6 +16,10 @@
 namespace vexo {
 
 namespace {
+
+// The table cells that a row added by a tag brings room for, beyond the
+// document's first hundred thousand.
+constexpr int kCellsOfAnAddedRow = 16;
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::char_traits<char>::length(prefix);
@@ -92,6 +97,8 @@ int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   pdf::CPdfDocument* active = ActiveTarget();
   pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
   if (active == nullptr || target == nullptr || rows < 1 || columns < 1) return -1;
+  // A table that the document cannot hold is refused before a cell is made, as the RTF output refuses it.
+  if (int64_t{rows} * columns > active->GetTableCellRoom()) return -1;
   int content_width = 0, content_height = 0;
   if (target->GetContentSize(&content_width, &content_height) == 0) return -1;
   const int cell_width = target->GetTextWidth() / columns;
@@ -153,6 +160,10 @@ bool CPdfConvertWorker::AddRow(int32_t table_id, int32_t position, int32_t count
   if (table == nullptr) return false;
   const int page = table->GetPageNumber();
   for (int32_t i = 0; i < count; ++i) {
+    // A row added by a tag brings room for its own cells, so that long tables
+    // grow with their markup; wider rows draw on the document's first cells.
+    ActiveTarget()->AddTableCellRoom(
+        std::min(table->GetCellCount(position == 2 ? r - 1 : table->GetRowCount() - 1), kCellsOfAnAddedRow));
     if (table->AddRow(-1, position == 2 ? r : -1) == 0) return false;
   }
   return ActiveTarget()->FlowPages(page) != 0;
@@ -370,6 +381,7 @@ bool CPdfConvertWorker::AddCell(int32_t table_id, int32_t row, int32_t column) {
   if (table == nullptr) return false;
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
+  ActiveTarget()->AddTableCellRoom(1);
   return table->AddCell(column - 1, row - 1, 2) != 0;
 }
 
@@ -435,7 +447,11 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
   pdf::CPdfPage* page = CurrentPage();
   const pdf::CPdfSection* section = page != nullptr ? active->FindSection(active->GetCurrentPageNumber()) : nullptr;
   if (section == nullptr) return -1;
-  const int left = section->left_margin + x;
+  // A frame whose edges would leave the range of twips is not made.
+  const int64_t far_left = int64_t{section->left_margin} + x;
+  const auto in_twips = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (!in_twips(far_left) || !in_twips(far_left + width) || !in_twips(int64_t{y} - height)) return -1;
+  const int left = static_cast<int>(far_left);
   pdf::CPdfTextFrame* frame = active->CreateTextFrame(active->GetCurrentPageNumber(), left, y, y - height, left + width,
                                                       vertical_reference, &id, frame_name.c_str());
   if (frame == nullptr) return -1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "convert/tag/tag_table.h"
 
@@ -68,11 +69,18 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
   bool ok = true;
   state_ = ReadingState::kFirstReading;
   if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kFirstRead), nullptr);
-  ok = ReadOnce(text, false);
-  if (ok) {
-    state_ = ReadingState::kSecondReading;
-    if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kSecondRead), nullptr);
-    ok = ReadOnce(text, true);
+  try {
+    ok = ReadOnce(text, false);
+    if (ok) {
+      state_ = ReadingState::kSecondReading;
+      if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kSecondRead), nullptr);
+      ok = ReadOnce(text, true);
+    }
+  } catch (const std::bad_alloc&) {
+    // The converter runs inside the host: memory that runs out fails the
+    // conversion, whose output is then not asked for, and ends nothing else.
+    if (!outermost) throw;
+    ok = false;
   }
   state_ = ReadingState::kSecondReading;
   if (sink != nullptr) sink->End();
@@ -158,10 +166,13 @@ bool CTagConvertWorker::Run(const std::string& markup) {
     depth_exceeded_ = true;
     return false;
   }
-  ++depth_;
-  const bool ok = ConvertMarkup(markup, std::string(), kNestedMode);
-  --depth_;
-  return ok;
+  // The depth comes back also when memory that runs out ends the nested reading.
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(++d) {}
+    ~Nesting() { --depth; }
+  } nesting(depth_);
+  return ConvertMarkup(markup, std::string(), kNestedMode);
 }
 
 bool CTagConvertWorker::RunLibraryBlock(const std::string& tag, const std::string& body) {

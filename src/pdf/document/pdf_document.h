@@ -195,6 +195,17 @@ class CPdfDocument {
                          int* id);
   [[nodiscard]] CPdfTable* FindTable(int id) const;
   [[nodiscard]] std::array<int, 4> GetDefaultCellMargins() const { return default_cell_margins_; }
+  // The cells of all tables live in memory at once, about a kilobyte each,
+  // and each is laid out: a document holds at most this many, so that no size
+  // in outside markup can exhaust the memory or the time, and more as its
+  // caller grants room for what each of its own steps adds. A cell beyond it
+  // is not made.
+  static constexpr int64_t kMaxTableCells = 100000;
+  [[nodiscard]] int64_t GetTableCellRoom() const { return table_cell_limit_ - table_cells_; }
+  void SetTableCellLimit(int64_t limit) { table_cell_limit_ = limit; }
+  void AddTableCellRoom(int64_t cells) { table_cell_limit_ += cells; }
+  // Kept by the cells themselves as they are made and destroyed.
+  void CountTableCells(int64_t delta) { table_cells_ += delta; }
 
   // Named text frames, by id in creation order.
   CPdfTextFrame* CreateTextFrame(int page_number, int left, int top, int bottom, int right, int position_mode, int* id,
@@ -258,6 +269,8 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
+  int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
+  int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;

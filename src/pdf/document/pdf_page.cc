@@ -1,6 +1,8 @@
 #include "pdf/document/pdf_page.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
@@ -26,21 +28,28 @@ const PaperFormat* FindPaperFormat(int code) {
 
 ColumnLayout ComputeColumns(int width, int count, int gap) {
   if (count <= 0) count = 1;
-  ColumnLayout layout{count, gap, (width - (count - 1) * gap) / count};
   const int minimum = MillimetresToTwips(30);
+  // Each column is a text area of its own on every page of the section.
+  count = std::min(count, kMaxColumns);
+  // In 64 bits: a count from the markup times a gap passes the range of int.
+  const int64_t even = (int64_t{width} - int64_t{count - 1} * gap) / count;
+  ColumnLayout layout{count, gap, static_cast<int>(std::clamp<int64_t>(even, INT_MIN, INT_MAX))};
   if (layout.width >= minimum) return layout;
   layout.width = minimum;
   if (minimum >= width) return {1, 0, width};
-  int k = 1;
-  while (minimum + k * (gap + minimum) < width) ++k;
-  const int x = minimum + k * (gap + minimum);
-  layout.count = k + 1;
+  // The fewest further columns that reach the width; no more than were
+  // asked for, since the even width fell below the minimum.
+  const int64_t step = int64_t{gap} + minimum;
+  if (step <= 0) return {1, 0, width};
+  const int64_t k = std::max<int64_t>(1, (width - minimum + step - 1) / step);
+  const int64_t x = minimum + k * step;
+  layout.count = static_cast<int>(k + 1);
   if (x == width) return layout;
-  layout.gap = (width - layout.count * minimum) / k;
+  layout.gap = static_cast<int>((width - (k + 1) * minimum) / k);
   if (layout.gap < MillimetresToTwips(5)) {
-    layout.count = k;
+    layout.count = static_cast<int>(k);
     if (k >= 2) {
-      layout.gap = (width - k * minimum) / (k - 1);
+      layout.gap = static_cast<int>((width - k * minimum) / (k - 1));
     } else {
       return {1, 0, width};
     }

@@ -42,7 +42,9 @@ struct ColumnLayout {
   int width = 0;
 };
 // Fits `count` columns with `gap` into `width`; no column is narrower than
-// 30 mm, and a gap that would fall below 5 mm costs a column.
+// 30 mm, a gap that would fall below 5 mm costs a column, and there are at
+// most kMaxColumns.
+constexpr int kMaxColumns = 100;
 [[nodiscard]] ColumnLayout ComputeColumns(int width, int count, int gap);
 
 // A run of consecutive pages that share one format.

@@ -1,6 +1,8 @@
 #include "pdf/layout/table.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/drawing.h"
@@ -92,6 +94,20 @@ int CPdfBorderBox::MoveBoxTo(int x, int y) {
   return 1;
 }
 
+namespace {
+
+// Rows and cells from outside markup can add up beyond the range of twips:
+// an edge that would leave it is refused, a sum is held to it.
+bool InTwips(int64_t value) {
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+int Saturated(int64_t sum) {
+  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 // ---- Cells ----
 
 CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right,
@@ -105,6 +121,14 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
     SetMargins(margins[0], margins[2], margins[1], margins[3]);
   }
   position_ = {column, row};
+  if (document != nullptr) {
+    document->CountTableCells(1);
+    counted_in_ = document;
+  }
+}
+
+CPdfTableCell::~CPdfTableCell() {
+  if (counted_in_ != nullptr) counted_in_->CountTableCells(-1);
 }
 
 int CPdfTableCell::SetLeftBorderSpace(int width) {
@@ -164,7 +188,8 @@ int CPdfTableCell::SetBorderFlags(int flags) {
   return TellTable();
 }
 
-std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) const {
+std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) const try {
+  if (GetDocument() != nullptr && GetDocument()->GetTableCellRoom() <= 0) return nullptr;
   const PdfBox box = GetRect();
   auto copy = std::make_unique<CPdfTableCell>(GetDocument(), owner_, box.left, box.top, box.bottom, box.right, row,
                                               column, GetPageNumber());
@@ -175,6 +200,8 @@ std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) con
   if (GetOrientation() != copy->GetOrientation()) copy->SetOrientation(GetOrientation());
   copy->CopyContentFrom(*this);
   return copy;
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
@@ -326,15 +353,26 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
       column_count_(columns),
       page_index_(page_number - 1),
       document_(document) {
-  box_ = {left, top, top - rows * row_height, left + columns * cell_width};
-  for (int i = 0; i < rows; ++i) {
-    rows_.emplace_back().height = row_height;
-    height_sum_ += row_height;
-    for (int j = 0; j < columns; ++j) {
-      SetCell(i, j,
-              MakeCell(left + j * cell_width, top - i * row_height, top - (i + 1) * row_height,
-                       left + (j + 1) * cell_width, i, j));
+  // The table's box follows its cells: it stays in twips however many there were to be.
+  box_ = {left, top, Saturated(top - int64_t{rows} * row_height), Saturated(left + int64_t{columns} * cell_width)};
+  try {
+    for (int i = 0; i < rows; ++i) {
+      const int64_t row_top = top - int64_t{i} * row_height;
+      rows_.emplace_back().height = row_height;
+      height_sum_ += row_height;
+      for (int j = 0; j < columns; ++j) {
+        const int64_t cell_left = left + int64_t{j} * cell_width;
+        if (SetCell(i, j, MakeCell(cell_left, row_top, row_top - row_height, cell_left + cell_width, i, j)) == 0) {
+          if (rows_.back().cells.empty()) {
+            rows_.pop_back();
+            height_sum_ -= row_height;
+          }
+          return;
+        }
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // A row record that could not be made: the table keeps what it has.
   }
 }
 
@@ -365,10 +403,19 @@ std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
 
 int CPdfTable::RemoveCell(int row, int column) { return DetachCell(row, column) != nullptr ? 1 : 0; }
 
-std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int left, int top, int bottom, int right, int row, int column) {
-  auto cell = std::make_unique<CPdfTableCell>(document_, this, left, top, bottom, right, row, column, page_index_ + 1);
+std::unique_ptr<CPdfTableCell> CPdfTable::MakeCell(int64_t left, int64_t top, int64_t bottom, int64_t right, int row,
+                                                   int column) try {
+  for (const int64_t edge : {left, top, bottom, right}) {
+    if (!InTwips(edge)) return nullptr;
+  }
+  if (document_ != nullptr && document_->GetTableCellRoom() <= 0) return nullptr;
+  auto cell =
+      std::make_unique<CPdfTableCell>(document_, this, static_cast<int>(left), static_cast<int>(top),
+                                      static_cast<int>(bottom), static_cast<int>(right), row, column, page_index_ + 1);
   cell->SetFixedHeight(0);
   return cell;
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 int CPdfTable::GetCellCount(int row) const {
@@ -396,13 +443,13 @@ int CPdfTable::GetCellWidth(int column, int row) const {
 int CPdfTable::GetRowHeight(int row) const { return row >= 0 && row < GetRowCount() ? rows_[row].height : 0; }
 
 int CPdfTable::GetRowWidth(int count, int row) const {
-  int sum = 0;
+  int64_t sum = 0;
   for (int column = 0; column < count; ++column) {
     const CPdfTableCell* cell = GetCell(row, column);
     if (cell == nullptr) return 0;
     sum += cell->GetWidth();
   }
-  return sum;
+  return Saturated(sum);
 }
 
 int CPdfTable::GetWidth() const {
@@ -437,11 +484,11 @@ int CPdfTable::GetBottomBorderExtent(int row) const {
 
 int CPdfTable::GetHeight(int count) const {
   if (count < 0 || count > GetRowCount()) return 0;
-  if (count == GetRowCount()) return GetTopBorderExtent(0) + static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
-  int sum = GetTopBorderExtent(0);
+  if (count == GetRowCount())
+    return Saturated(int64_t{GetTopBorderExtent(0)} + height_sum_ + GetBottomBorderExtent(-1));
+  int64_t sum = GetTopBorderExtent(0);
   for (int row = 0; row < count; ++row) sum += rows_[row].height;
-  if (count == GetRowCount()) sum += GetBottomBorderExtent(-1);
-  return sum;
+  return Saturated(sum);
 }
 
 // The header rows are the table's leading rows with the header flag; copies
@@ -453,14 +500,14 @@ int CPdfTable::GetHeaderRowCount() const {
 }
 
 int CPdfTable::GetHeaderHeight() const {
-  int sum = 0;
+  int64_t sum = 0;
   bool any = false;
   for (int row = 0; row < GetRowCount() && rows_[row].header; ++row) {
     if (rows_[row].header_copy) continue;
     sum += rows_[row].height;
     any = true;
   }
-  return any ? sum + GetTopBorderExtent(0) : 0;
+  return any ? Saturated(sum + GetTopBorderExtent(0)) : 0;
 }
 
 void CPdfTable::SetHeaderRow(int row, int flag) {
@@ -480,9 +527,15 @@ void CPdfTable::SetKeepRow(int row, int flag) {
 int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
   CPdfTableCell* cell = GetCell(row, column);
   if (cell == nullptr || mode < 0 || mode > 2) return 0;
-  const int d = width - cell->GetWidth();
-  if (d == 0) return 1;
+  const int64_t change = int64_t{width} - cell->GetWidth();
+  if (change == 0) return 1;
   const PdfBox box = cell->GetRect();
+  // A width whose edges would leave the range of twips changes nothing.
+  const int64_t moved_edge = mode == 0   ? box.left - change
+                             : mode == 1 ? box.right + change
+                                         : GetCell(row, GetCellCount(row) - 1)->GetRect().right + change;
+  if (!InTwips(change) || !InTwips(moved_edge) || !InTwips(box.right + change)) return 0;
+  const int d = static_cast<int>(change);
   if (mode == 0) {
     cell->SetRect(box.left - d, box.top, box.bottom, box.right);
     if (CPdfTableCell* left = GetCell(row, column - 1)) {
@@ -511,15 +564,21 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
 int CPdfTable::SetRowHeight(int row, int height, int fix) {
   if (resizing_ || row < 0 || row >= GetRowCount()) return 1;
   TableRow& record = rows_[row];
+  if (!InTwips(int64_t{height} - record.height)) return 0;
   int d = height - record.height;
   if (d == 0) return 1;
   if (d < 0) {
     for (const auto& cell : record.cells) cell->CanShrinkBy(&d);
     if (d == 0) return 1;
   }
+  int64_t asked = int64_t{record.height} + d;
+  if (record.minimum_height >= 0 && asked < record.minimum_height) asked = record.minimum_height;
+  // A height whose bottom edges would leave the range of twips changes nothing.
+  const int64_t lowest = rows_.back().cells.empty() ? 0 : rows_.back().cells.front()->GetRect().bottom;
+  const int64_t top = record.cells.empty() ? 0 : record.cells.front()->GetRect().top;
+  if (!InTwips(asked) || !InTwips(top - asked) || !InTwips(lowest - (asked - record.height))) return 0;
   resizing_ = 1;
-  int new_height = record.height + d;
-  if (record.minimum_height >= 0 && new_height < record.minimum_height) new_height = record.minimum_height;
+  const int new_height = static_cast<int>(asked);
   if (fix == 1) record.minimum_height = new_height;
   // Later rows move by the change really made, not by the one asked for.
   const int change = new_height - record.height;
@@ -606,11 +665,12 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   const int w = at->GetWidth();
   const PdfBox box = at->GetRect();
   const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : box_.left;
+  auto cell = MakeCell(left, box.top, box.bottom, int64_t{left} + w, row, column);
+  if (cell == nullptr) return 0;
   for (int j = GetCellCount(row) - 1; j >= column; --j) {
-    CPdfTableCell* cell = GetCell(row, j);
-    cell->MoveTo(cell->GetRect().left + w, cell->GetRect().top);
+    CPdfTableCell* later = GetCell(row, j);
+    later->MoveTo(later->GetRect().left + w, later->GetRect().top);
   }
-  auto cell = MakeCell(left, box.top, box.bottom, left + w, row, column);
   cell->CopyBorderFormat(*at);
   SetCell(row, column, std::move(cell));
   Renumber(row);
@@ -637,22 +697,27 @@ int CPdfTable::AddRow(int count, int position) {
   const TableRow* model = position > 0 ? &rows_[position - 1] : nullptr;
   if (count == -1) count = position > 0 ? GetCellCount(position - 1) : GetCellCount(0);
   if (count <= 0) return 0;
-  const int h = static_cast<int>(std::max(0L, document_->GetLineHeight()));
-  for (int later = GetRowCount() - 1; later >= position; --later) {
-    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
-  }
+  if (document_->GetTableCellRoom() < count) return 0;
+  const int h = static_cast<int>(std::clamp<long>(document_->GetLineHeight(), 0, std::numeric_limits<int>::max()));
   // Appending, the common case, needs no walk over the rows above.
-  const int top = position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
-                      ? rows_[position - 1].cells.front()->GetRect().bottom
-                      : box_.top - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+  const int64_t top =
+      position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
+          ? rows_[position - 1].cells.front()->GetRect().bottom
+          : int64_t{box_.top} - GetHeight(position) + (position == GetRowCount() ? GetBottomBorderExtent(-1) : 0);
+  // The cells are made first, so that a row that cannot be made changes nothing.
   TableRow row;
   row.height = h;
-  int left = box_.left;
+  int64_t left = box_.left;
   for (int i = 0; i < count; ++i) {
     const CPdfTableCell* like = model && i < static_cast<int>(model->cells.size()) ? model->cells[i].get() : nullptr;
     const int width = like ? like->GetWidth() : default_cell_width_;
-    row.cells.push_back(MakeCell(left, top, top - h, left + width, position, i));
+    auto cell = MakeCell(left, top, top - h, left + width, position, i);
+    if (cell == nullptr) return 0;
+    row.cells.push_back(std::move(cell));
     left += width;
+  }
+  for (int later = GetRowCount() - 1; later >= position; --later) {
+    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
   }
   rows_.insert(rows_.begin() + position, std::move(row));
   if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, count);
@@ -918,8 +983,8 @@ int CPdfTable::GetHeightOnPage(int page) const {
   if (part < GetPartCount()) return parts_[part].available;
   if (end_first_row_ >= GetRowCount()) return 0;
   // The rows from where the last part ended, under their repeated header rows.
-  if (!HasParts()) return static_cast<int>(height_sum_) + GetBottomBorderExtent(-1);
-  return static_cast<int>(rows_total_ - rows_placed_) + GetHeaderHeight() + GetBottomBorderExtent(-1);
+  if (!HasParts()) return Saturated(height_sum_ + GetBottomBorderExtent(-1));
+  return Saturated(rows_total_ - rows_placed_ + GetHeaderHeight() + GetBottomBorderExtent(-1));
 }
 
 int CPdfTable::GetRowsOfPage(int page, int* first, int* last) const {
@@ -1033,6 +1098,11 @@ int CPdfTable::RepeatHeaderRows(int page) {
     if (!rows_[row].header_copy) headers.push_back(row);
   }
   if (headers.empty()) return 1;
+  // Copies grow with the pages as well as with the header: a page whose
+  // copies the document cannot hold shows none, and the rows go on.
+  int64_t cells = 0;
+  for (const int row : headers) cells += GetCellCount(row);
+  if (document_ != nullptr && cells > document_->GetTableCellRoom()) return 1;
   std::vector<TableRow> copies(headers.size());
   for (size_t i = 0; i < headers.size(); ++i) {
     const TableRow& header = rows_[headers[i]];
@@ -1054,6 +1124,34 @@ int CPdfTable::RepeatHeaderRows(int page) {
   // one pass: inserting each at once would move every later row per page.
   pending_copies_.emplace_back(first, std::move(copies));
   return 1;
+}
+
+CPdfTable* CPdfTable::Clone() const {
+  if (document_ == nullptr) return nullptr;
+  int64_t cells = 0;
+  for (const TableRow& row : rows_) cells += static_cast<int64_t>(row.cells.size());
+  if (cells > document_->GetTableCellRoom()) return nullptr;
+  int id = -1;
+  CPdfTable* copy = document_->CreateTable(GetPageNumber(), GetRowCount(), 0, box_.left, box_.top, default_cell_width_,
+                                           default_row_height_, &id);
+  if (copy == nullptr || copy->GetRowCount() != GetRowCount()) return nullptr;
+  for (int r = 0; r < GetRowCount(); ++r) {
+    const TableRow& source = rows_[r];
+    TableRow& target = copy->rows_[r];
+    // The rows keep the heights that their cells were given.
+    copy->height_sum_ += source.height - target.height;
+    target.height = source.height;
+    target.left_offset = source.left_offset;
+    target.minimum_height = source.minimum_height;
+    target.keep_with_next = source.keep_with_next;
+    target.header = source.header;
+    target.keep = source.keep;
+    target.header_copy = source.header_copy;
+    for (int c = 0; c < static_cast<int>(source.cells.size()); ++c) {
+      if (copy->SetCell(r, c, source.cells[c]->Duplicate(r, c)) == 0) return nullptr;
+    }
+  }
+  return copy;
 }
 
 void CPdfTable::RemoveHeaderCopies(int row) {

@@ -97,6 +97,9 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
  public:
   CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right, int row, int column,
                 int page_number);
+  ~CPdfTableCell() override;
+  CPdfTableCell(const CPdfTableCell&) = delete;
+  CPdfTableCell& operator=(const CPdfTableCell&) = delete;
 
   int SetBorderWidth(int sides, int width);
   int SetBorderFlags(int flags);
@@ -124,11 +127,13 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   // Writes the cell at another place: that of the part that shows it.
   int WriteAt(int page_number, int left, int top);
   // A cell of the same size, format, borders and laid-out text, for (row, column).
+  // Null when the document holds no more cells or the memory runs out.
   [[nodiscard]] std::unique_ptr<CPdfTableCell> Duplicate(int row, int column) const;
 
  private:
   int TellTable();
   int fixed_height_ = 0;
+  CPdfDocument* counted_in_ = nullptr;  // whose table-cell count holds this cell
 };
 
 struct TableRow {
@@ -261,6 +266,10 @@ class CPdfTable : public CPdfBorderBox {
   // page of the table: ordinary rows of the grid from then on. 0 for
   // another page.
   int RepeatHeaderRows(int page);
+  // A new table of the document at the same place, with the same rows and a
+  // duplicate of every cell; null without a document or when the document
+  // cannot hold that many more cells.
+  CPdfTable* Clone() const;
   int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
   // The cells that (row, column) address, numbered from 1: a row and a
@@ -272,7 +281,10 @@ class CPdfTable : public CPdfBorderBox {
   int PrepareNested() const;
 
  private:
-  std::unique_ptr<CPdfTableCell> MakeCell(int left, int top, int bottom, int right, int row, int column);
+  // Null when the rectangle cannot be held in twips, the document holds no
+  // more cells or the memory runs out.
+  std::unique_ptr<CPdfTableCell> MakeCell(int64_t left, int64_t top, int64_t bottom, int64_t right, int row,
+                                          int column);
   void Renumber(int from_row);
 
   // Paints the pictures of the table, its rows and columns for the rows

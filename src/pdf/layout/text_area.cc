@@ -1069,7 +1069,9 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
         placed_images_.begin(), placed_images_.end(), image,
         [](const PlacedImage& a, const PlacedImage& b) { return a.left - a.gaps[0] < b.left - b.gaps[0]; });
     placed_images_.insert(after, image);
-    return 1;
+    // The text flows around the picture and its gaps.
+    return PlaceObject(image.left - gaps[0], image.top + gaps[1], image.bottom - gaps[2], image.right + gaps[3],
+                       nullptr, PlacedKind::kImage);
   }
   TextParagraph& paragraph = LastParagraph();
   const size_t line_index = paragraph.lines.size() - 1;
@@ -1134,9 +1136,8 @@ int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   const TextParagraph& paragraph = LastParagraph();
   const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
   if (!PlaceObject(box.left, top, top, box.left, &frame, PlacedKind::kAnchoredFrame)) return 0;
-  // A line that shows a table keeps its single run: the frame stays where
-  // it was placed.
-  if (LastRunIsObject()) return Place(&frame, PlacementKind::kTextArea, top, box.left, 0) >= 0 ? 1 : 0;
+  // On a line that shows a table the run stands behind the table's, so that
+  // the frame goes where the table's line goes.
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
@@ -1254,8 +1255,11 @@ int CPdfTextArea::RemoveEmptyLineAfterTable() {
 }
 
 bool CPdfTextArea::LastRunIsObject() const {
+  // Frames anchored behind the object stand on its line without taking room.
   const TextLine& line = paragraphs_.back().lines.back();
-  return !line.runs.empty() && line.runs.back().object_id >= 0;
+  const auto last = std::find_if(line.runs.rbegin(), line.runs.rend(),
+                                 [](const TextRun& run) { return run.anchored_frame == nullptr; });
+  return last != line.runs.rend() && last->object_id >= 0;
 }
 
 bool CPdfTextArea::HoldsOnlyTable() const {
@@ -1725,7 +1729,11 @@ int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
 int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, size_t line_index, int available) {
   TextParagraph& paragraph = paragraphs_[paragraph_index];
   TextLine& line = paragraph.lines[line_index];
-  if (line.runs.size() != 1 || line.runs.front().object_id < 0 || document_ == nullptr) return 0;
+  // The table's run, and behind it the frames anchored at the table's top, which stay with its first part.
+  if (line.runs.empty() || line.runs.front().object_id < 0 || document_ == nullptr) return 0;
+  if (std::any_of(line.runs.begin() + 1, line.runs.end(),
+                  [](const TextRun& run) { return run.anchored_frame == nullptr; }))
+    return 0;
   CPdfTable* table = document_->FindTable(line.runs.front().object_id);
   if (table == nullptr) return 0;
   const int part = line.runs.front().table_part;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/drawing.h"
@@ -82,10 +83,12 @@ int CPdfTextFrame::ApplyPosition() {
 
 int CPdfTextFrame::BuildColumns() {
   if (column_count_ < 2 || !columns_.empty() || document_ == nullptr) return 1;
-  const int n = column_count_;
-  const int w = GetTextWidth();
-  int c = column_width_;
-  int g = column_gap_;
+  // In 64 bits: a count from the markup times a width passes the range of
+  // int. Each column is a text area of its own: a page's most, at most.
+  const int64_t n = std::min(column_count_, kMaxColumns);
+  const int64_t w = GetTextWidth();
+  int64_t c = column_width_;
+  int64_t g = column_gap_;
   if (g < 0) {
     if (c <= 0) c = 500;
     g = (w - c * n) / (n - 1);
@@ -112,21 +115,23 @@ int CPdfTextFrame::BuildColumns() {
       }
     }
   }
+  // The columns fit into the text width, so each edge is a length in twips.
   int left = GetTextLeft();
-  for (int i = 0; i < n; ++i) {
+  const int width = static_cast<int>(c);
+  for (int64_t i = 0; i < n; ++i) {
     auto column =
-        std::make_unique<CPdfTextArea>(document_, GetPageNumber(), left, GetTextTop(), GetTextBottom(), left + c);
+        std::make_unique<CPdfTextArea>(document_, GetPageNumber(), left, GetTextTop(), GetTextBottom(), left + width);
     column->CopyFormatFrom(*this);
     column->SetTransparent(1);
     column->SetBorderWidths(0, 0, 0, 0);
     column->SetMargins(0, 0, 0, 0);
-    column->SetRect(left, GetTextTop(), GetTextBottom(), left + c);
+    column->SetRect(left, GetTextTop(), GetTextBottom(), left + width);
     if (!columns_.empty()) {
       columns_.back()->SetNext(column.get());
       column->SetPrevious(columns_.back().get());
     }
     columns_.push_back(std::move(column));
-    left += c + g;
+    left += static_cast<int>(c + g);
   }
   MoveAllContent(*columns_.front());
   // Sizing: a frame that follows its content takes the columns' height; one

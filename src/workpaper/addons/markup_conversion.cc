@@ -1,5 +1,7 @@
 #include "workpaper/addons/markup_conversion.h"
 
+#include <new>
+
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/addons/convert_worker.h"
 
@@ -72,9 +74,13 @@ bool CMarkupConversion::SetDocumentInfo(int32_t kind, const std::string& text) {
   return output_->SetDocumentInfo(kind, text);
 }
 
-bool CMarkupConversion::Convert(const std::string& markup) {
+// Memory that runs out while converting or writing fails that step: the
+// conversion runs inside the host, whose process it must never end.
+bool CMarkupConversion::Convert(const std::string& markup) try {
   if (input_ == nullptr || output_ == nullptr) return false;
   return input_->Convert(markup, std::string(), kInsertModeKeep);
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 std::vector<std::string> CMarkupConversion::GetMessages() const {
@@ -86,12 +92,14 @@ std::vector<std::string> CMarkupConversion::GetMessages() const {
   return messages;
 }
 
-bool CMarkupConversion::SaveOutputFile(const std::string& path) {
+bool CMarkupConversion::SaveOutputFile(const std::string& path) try {
   if (input_ == nullptr || output_ == nullptr) return false;
   return output_->SaveOutputFile(path);
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
-bool CMarkupConversion::GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length) {
+bool CMarkupConversion::GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length) try {
   if (input_ == nullptr || output_ == nullptr) return false;
   if (!output_->HasOutputBuffer(output_code_)) return true;
   int64_t size = 0;
@@ -108,9 +116,13 @@ bool CMarkupConversion::GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int6
   buffer = std::move(block);
   length = size;
   return true;
+} catch (const std::bad_alloc&) {
+  buffer.reset();
+  length = 0;
+  return false;
 }
 
-bool CMarkupConversion::GetOutputText(std::string& text) {
+bool CMarkupConversion::GetOutputText(std::string& text) try {
   if (output_code_ == 2 && output_ != nullptr) {
     text = output_->GetOutputText(2);
     return true;
@@ -126,6 +138,9 @@ bool CMarkupConversion::GetOutputText(std::string& text) {
     text.assign(bytes, end);
   }
   return true;
+} catch (const std::bad_alloc&) {
+  text.clear();
+  return false;
 }
 
 bool CMarkupConversion::Release() {

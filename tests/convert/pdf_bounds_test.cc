@@ -1,0 +1,150 @@
+// Markup written as a careless or hostile user would: no size in it may end
+// the process that converts it, and the text around what is refused stays.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves terabytes of address space for its shadow.
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+constexpr int64_t kGigabyte = int64_t{1} << 30;
+
+struct ChildResult {
+  int exit_code = -1;  // -1 when a signal ended it
+  int signal = 0;
+  int64_t peak_bytes = 0;
+  std::string output;
+};
+
+// Runs convert-markup IN OUT in a child whose address space is limited to
+// `limit` bytes (under the address sanitizer: its resident memory), so that
+// a fault cannot take the machine's memory; the peak of its resident memory
+// is measured as well.
+ChildResult ConvertInChild(const test::TempFolder& folder, const std::string& in, const std::string& out,
+                           int64_t limit) {
+  const std::string log = folder / "child.log";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    if (kAddressSpaceCanBeLimited) {
+      const rlimit bound{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_AS, &bound);
+    } else {
+      // The sanitizer ends a child that grows beyond the limit instead.
+      const char* options = getenv("ASAN_OPTIONS");
+      const std::string bounded =
+          std::string(options != nullptr ? options : "") + ":hard_rss_limit_mb=" + std::to_string(limit >> 20);
+      setenv("ASAN_OPTIONS", bounded.c_str(), 1);
+    }
+    execl(CONVERT_MARKUP, CONVERT_MARKUP, in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ChildResult result;
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.peak_bytes = int64_t{usage.ru_maxrss} * 1024;
+  result.output = test::ReadFile(log);
+  return result;
+}
+
+std::string TextOf(const std::string& path) {
+  const test::ToolResult result = test::RunTool("pdftotext", {path, "-"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  return result.output;
+}
+
+TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet) {
+  const char* sizes[] = {"2147483647,2147483647", "65536,65536", "2147483647,1", "1,2147483647", "100001,1"};
+  for (const char* size : sizes) {
+    test::TempFolder folder;
+    const std::string in =
+        folder.Write("in.txt", std::string("before <table create=\"") + size + "\">inside</table> after");
+    const std::string out = folder / "out.pdf";
+    const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
+    EXPECT_EQ(child.exit_code, 0) << size << " signal " << child.signal << ": " << child.output;
+    EXPECT_LT(child.peak_bytes, kGigabyte) << size;
+    const std::string text = TextOf(out);
+    for (const char* word : {"before", "inside", "after"}) EXPECT_NE(text.find(word), std::string::npos) << size;
+  }
+}
+
+TEST(PdfBounds, MemoryThatRunsOutFailsTheConversionInsteadOfEndingTheProcess) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address sanitizer's shadow needs an unlimited address space";
+  // Half a million cells, grown row by row, need about half a gigabyte; the process gets a quarter of a gigabyte.
+  test::TempFolder folder;
+  std::string rows;
+  for (int row = 0; row < 30000; ++row) rows += "<table addrow>";
+  const std::string in = folder.Write("in.txt", "before <table create=\"1,16\">" + rows + "inside</table> after");
+  const ChildResult child = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte / 4);
+  EXPECT_EQ(child.signal, 0) << child.output;
+  EXPECT_TRUE(child.exit_code == 0 || child.exit_code == 1) << child.exit_code << ": " << child.output;
+}
+
+TEST(PdfBounds, ColumnCountsFromTheMarkupAreBoundedAndTheTextStays) {
+  const char* cases[] = {
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"2147483647\">framed"
+      "</textframe>",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"-5\">framed</textframe>",
+      // Columns that overlap through a negative gap, and a page wide enough for a million.
+      "<section numcols=\"100000000\" colspace=\"-31.75\">framed",
+      "<document width=\"37000000\" height=\"300\"><section numcols=\"100000000\" colspace=\"1\">framed",
+  };
+  test::TempFolder folder;
+  for (const char* markup : cases) {
+    const std::string in = folder.Write("in.txt", std::string("before ") + markup + " after");
+    const std::string out = folder / "out.pdf";
+    const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
+    EXPECT_EQ(child.exit_code, 0) << markup << " signal " << child.signal << ": " << child.output;
+    EXPECT_LT(child.peak_bytes, kGigabyte / 4) << markup;
+    const std::string text = TextOf(out);
+    for (const char* word : {"before", "framed", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
+  }
+}
+
+TEST(PdfBounds, RowHeightsCellWidthsAndFramesBeyondTheRangeOfTwipsChangeNothingAndTheTextStays) {
+  // 37,000,000 mm is just inside the range of twips: two of them are not.
+  const char* cases[] = {
+      "<table create=\"3,2\"><table rowcol=\"1,1\" rowheight=\"37000000\">x<table rowcol=\"2,1\" "
+      "rowheight=\"37000000\">y<table rowcol=\"3,1\" rowheight=\"37000000\">z</table>",
+      "<table create=\"3,3\"><table rowcol=\"1,1\" cellwidth=\"37000000\">x<table rowcol=\"1,2\" "
+      "cellwidth=\"37000000\">y<table rowcol=\"1,3\" cellwidth=\"37000000\">z</table>",
+      "<table create=\"2,2\"><table rowcol=\"1,1\" rowheight=\"-37000000\">x</table>",
+      "<textframe name=\"f\" left=\"37000000\" top=\"37000000\" width=\"37000000\" height=\"37000000\">x"
+      "</textframe>",
+  };
+  test::TempFolder folder;
+  for (const char* markup : cases) {
+    const std::string in = folder.Write("in.txt", std::string("before ") + markup + " after");
+    const std::string out = folder / "out.pdf";
+    const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
+    EXPECT_EQ(child.exit_code, 0) << markup << " signal " << child.signal << ": " << child.output;
+    const std::string text = TextOf(out);
+    for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
+  }
+}
+
+}  // namespace
+}  // namespace vexo
