@@ -88,7 +88,7 @@ struct FormTemplates {
     RunTool("/usr/bin/python3", {"-c",
                                  "import sys\n"
                                  "from reportlab.pdfgen import canvas\n"
-                                 "c = canvas.Canvas(sys.argv[1], pageCompression=0)\n"
+                                 "c = canvas.Canvas(sys.argv[1])\n"
                                  "c.drawString(72, 760, 'Formular ReportLab')\n"
                                  "f = c.acroForm\n"
                                  "f.textfield(name='kunde', x=72, y=700, width=300, height=24, value='Hans')\n"
