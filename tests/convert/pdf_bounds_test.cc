@@ -88,11 +88,15 @@ TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet
     EXPECT_LT(child.peak_bytes, kGigabyte) << size;
     const std::string text = TextOf(out);
     for (const char* word : {"before", "inside", "after"}) EXPECT_NE(text.find(word), std::string::npos) << size;
+    EXPECT_NE(child.output.find("convert-markup: a table of "), std::string::npos) << size << ": " << child.output;
+    EXPECT_NE(child.output.find(" columns cannot be made"), std::string::npos) << size << ": " << child.output;
   }
 }
 
+// The address sanitizer ends a process whose allocation fails instead of
+// throwing, so this runs in the builds without it.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(PdfBounds, MemoryThatRunsOutFailsTheConversionInsteadOfEndingTheProcess) {
-  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address sanitizer's shadow needs an unlimited address space";
   // Half a million cells, grown row by row, need about half a gigabyte; the process gets a quarter of a gigabyte.
   test::TempFolder folder;
   std::string rows;
@@ -102,6 +106,7 @@ TEST(PdfBounds, MemoryThatRunsOutFailsTheConversionInsteadOfEndingTheProcess) {
   EXPECT_EQ(child.signal, 0) << child.output;
   EXPECT_TRUE(child.exit_code == 0 || child.exit_code == 1) << child.exit_code << ": " << child.output;
 }
+#endif
 
 TEST(PdfBounds, ColumnCountsFromTheMarkupAreBoundedAndTheTextStays) {
   const char* cases[] = {

@@ -72,11 +72,17 @@ bool CTagConvertWorker::OnTable(const CTagAttributes& tag, const CTagRecord&) {
   if (create) {
     out->SetIndents(0, 0, 0);
     out->SetAlignment(static_cast<int32_t>(StyleAlignment::kLeft));
-    const int32_t id = out->CreateTable(ParseInteger(tag.Part("create=", 0)), ParseInteger(tag.Part("create=", 1)));
+    const int32_t rows = ParseInteger(tag.Part("create=", 0));
+    const int32_t columns = ParseInteger(tag.Part("create=", 1));
+    const int32_t id = out->CreateTable(rows, columns);
     if (id >= 0) {
       out->SetCurrentTable(id);
       out->SetCurrentRow(1);
       out->SetCurrentColumn(1);
+    } else {
+      // The text goes on where it stands; the caller learns why the table is missing.
+      messages.push_back("a table of " + std::to_string(rows) + " rows and " + std::to_string(columns) +
+                         " columns cannot be made");
     }
   }
   if (tag.Has("rowheight=")) out->SetRowHeight(out->GetCurrentTable(), r, c, Length(tag, "rowheight=", 0), -1);
