@@ -110,8 +110,8 @@ TEST(PdfBounds, MemoryThatRunsOutFailsTheConversionInsteadOfEndingTheProcess) {
 
 TEST(PdfBounds, ColumnCountsFromTheMarkupAreBoundedAndTheTextStays) {
   const char* cases[] = {
-      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"2147483647\">framed"
-      "</textframe>",
+      ("<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"2147483647\">framed"
+       "</textframe>"),
       "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"-5\">framed</textframe>",
       // Columns that overlap through a negative gap, and a page wide enough for a million.
       "<section numcols=\"100000000\" colspace=\"-31.75\">framed",
