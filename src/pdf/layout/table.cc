@@ -261,10 +261,17 @@ int CPdfTableCell::CanShrinkBy(int* delta) const {
 
 int CPdfTableCell::Relayout() {
   if (fixed_height_ || GetOrientation() != 1) return 1;
-  const int content = GetContentHeight();
+  // No row grows past what the layout can place; the sum is taken in 64 bits.
+  const int content = std::min(GetContentHeight(), kMaxLayoutTwips);
   const int text = GetTextHeight();
   if (content == text) return 1;
-  if (owner_ != nullptr) return owner_->SetRowHeight(position_.row, GetHeight() + content - text, 0);
+  if (owner_ != nullptr) {
+    const int64_t height = int64_t{GetHeight()} + content - text;
+    return owner_->SetRowHeight(
+        position_.row,
+        static_cast<int>(std::clamp<int64_t>(height, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())),
+        0);
+  }
   return SetTextHeight(content);
 }
 
