@@ -76,17 +76,29 @@ std::string TextOf(const std::string& path) {
   return result.output;
 }
 
+struct Converted {
+  ChildResult child;
+  std::string text;  // pdftotext's text of the output
+};
+
+// Converts "before MARKUP after" to PDF in a child limited to a gigabyte; the
+// conversion must end normally.
+Converted ConvertBetweenWords(const test::TempFolder& folder, const std::string& markup) {
+  const std::string in = folder.Write("in.txt", "before " + markup + " after");
+  const std::string out = folder / "out.pdf";
+  Converted result{ConvertInChild(folder, in, out, kGigabyte), std::string()};
+  EXPECT_EQ(result.child.exit_code, 0) << markup << " signal " << result.child.signal << ": " << result.child.output;
+  result.text = TextOf(out);
+  return result;
+}
+
 TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet) {
   const char* sizes[] = {"2147483647,2147483647", "65536,65536", "2147483647,1", "1,2147483647", "100001,1"};
   for (const char* size : sizes) {
     test::TempFolder folder;
-    const std::string in =
-        folder.Write("in.txt", std::string("before <table create=\"") + size + "\">inside</table> after");
-    const std::string out = folder / "out.pdf";
-    const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
-    EXPECT_EQ(child.exit_code, 0) << size << " signal " << child.signal << ": " << child.output;
+    const auto [child, text] =
+        ConvertBetweenWords(folder, std::string("<table create=\"") + size + "\">inside</table>");
     EXPECT_LT(child.peak_bytes, kGigabyte) << size;
-    const std::string text = TextOf(out);
     for (const char* word : {"before", "inside", "after"}) EXPECT_NE(text.find(word), std::string::npos) << size;
     EXPECT_NE(child.output.find("convert-markup: a table of "), std::string::npos) << size << ": " << child.output;
     EXPECT_NE(child.output.find(" columns cannot be made"), std::string::npos) << size << ": " << child.output;
@@ -119,12 +131,8 @@ TEST(PdfBounds, ColumnCountsFromTheMarkupAreBoundedAndTheTextStays) {
   };
   test::TempFolder folder;
   for (const char* markup : cases) {
-    const std::string in = folder.Write("in.txt", std::string("before ") + markup + " after");
-    const std::string out = folder / "out.pdf";
-    const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
-    EXPECT_EQ(child.exit_code, 0) << markup << " signal " << child.signal << ": " << child.output;
+    const auto [child, text] = ConvertBetweenWords(folder, markup);
     EXPECT_LT(child.peak_bytes, kGigabyte / 4) << markup;
-    const std::string text = TextOf(out);
     for (const char* word : {"before", "framed", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
   }
 }
@@ -142,11 +150,7 @@ TEST(PdfBounds, RowHeightsCellWidthsAndFramesBeyondTheRangeOfTwipsChangeNothingA
   };
   test::TempFolder folder;
   for (const char* markup : cases) {
-    const std::string in = folder.Write("in.txt", std::string("before ") + markup + " after");
-    const std::string out = folder / "out.pdf";
-    const ChildResult child = ConvertInChild(folder, in, out, kGigabyte);
-    EXPECT_EQ(child.exit_code, 0) << markup << " signal " << child.signal << ": " << child.output;
-    const std::string text = TextOf(out);
+    const std::string text = ConvertBetweenWords(folder, markup).text;
     for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
   }
 }
