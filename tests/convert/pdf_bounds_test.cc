@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -152,6 +154,33 @@ TEST(PdfBounds, RowHeightsCellWidthsAndFramesBeyondTheRangeOfTwipsChangeNothingA
   for (const char* markup : cases) {
     const std::string text = ConvertBetweenWords(folder, markup).text;
     for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
+  }
+}
+
+// Cells narrower than their margins, or than nothing, take a character a
+// line, and a row that grows higher than a page goes on over the pages.
+TEST(PdfBounds, CellsNarrowerThanTheirMarginsSetEveryCharacterAndTheTextAroundTheTable) {
+  const std::string word(3000, 'x');
+  struct Case {
+    std::string markup;
+    size_t xs;
+  };
+  const std::vector<Case> cases = {
+      {"<table create=\"10,300\">" + word + "</table>", word.size()},
+      // Ten thousand columns of no width, one of them a page high.
+      {"<table create=\"1,10000\">" + std::string(40, 'x') + "</table>", 40},
+      {"<table create=\"1,2\"><table rowcol=\"1,1\" cellwidth=\"0\">" + word + "</table>", word.size()},
+      {"<table create=\"1,2\"><table rowcol=\"1,1\" cellwidth=\"0.01\">" + word + "</table>", word.size()},
+      {"<table create=\"1,2\"><table rowcol=\"1,1\" cellwidth=\"-5\">" + word + "</table>", word.size()},
+      {"<table create=\"2,2\"><table rowcol=\"1,1\" cellmargin=\"100,100,100,100\">" + word + "</table>", word.size()},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string shown = c.markup.substr(0, c.markup.find('x'));
+    const auto [child, text] = ConvertBetweenWords(folder, c.markup);
+    EXPECT_LT(child.peak_bytes, kGigabyte / 4) << shown;
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), 'x')), c.xs) << shown;
+    for (const char* around : {"before", "after"}) EXPECT_NE(text.find(around), std::string::npos) << shown;
   }
 }
 

@@ -636,7 +636,8 @@ void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdf
 
 int CPdfTextArea::AddText(const PdfText& text) {
   if (document_ == nullptr || paragraphs_.empty()) return 0;
-  if (AvailableWidth(LastParagraph()) < 0) return 0;
+  // An area narrower than its margins and indents still sets its text, a
+  // character a line, as every line takes at least one.
   if (CurrentFont() == nullptr) return 0;
   // A font whose lines no page can hold sets nothing.
   if (!std::isfinite(document_->GetFontSizeTwips()) || document_->GetLineHeight() > kMaxLayoutTwips) return 0;
