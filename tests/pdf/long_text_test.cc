@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/fonts/pdf_font.h"
@@ -57,6 +58,36 @@ TEST(PdfLongText, AWordLongerThanManyLinesFillsEachLineWithWhatFits) {
   const std::string last = LineText(paragraph.lines.back());
   EXPECT_EQ(last, std::string(word.size() - full_lines * per_line, 'W') + " next");
   EXPECT_EQ(joined.size() + last.size(), word.size() + 5);
+}
+
+// A word wider than its line is cut at the longest leading part that fits;
+// a part that measures nothing ends the search without one, and the empty
+// line then takes a single character.
+TEST(PdfLongText, APartOfAWordThatMeasuresNothingEndsTheSearchForWhatFits) {
+  LongTextFixture fixture;
+  CPdfTextArea& body = *fixture.body;
+  const CPdfFont& font = *fixture.document->GetCurrentFont();
+  ASSERT_EQ(font.GetWidthUnits(1, false), 0);
+  const int w = static_cast<int>(font.GetTextWidth(PdfText("W"), fixture.document->GetFontSizeTwips(), 0, 0, 100));
+  struct Case {
+    const char* word;
+    int available;  // the line's width in twips
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"\x01\x01WW", w / 2, {"\x01", "\x01", "W", "W"}},
+      {"WW\x01\x01W", 2 * w + w / 2, {"WW\x01\x01", "W"}},
+      {"\x01WWW", 2 * w + w / 2, {"\x01WW", "W"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ASSERT_EQ(body.SetIndents(0, body.GetTextWidth() - c.available, 0), 1);
+    ASSERT_NE(body.AddText((std::string("\n") + c.word).c_str()), 0);
+    const TextParagraph& paragraph = body.GetParagraphs().back();
+    std::vector<std::string> lines;
+    for (const TextLine& line : paragraph.lines) lines.push_back(LineText(line));
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 // Lines that add up beyond 32 bits of height: the paragraph and the area

@@ -582,8 +582,10 @@ int CPdfTextArea::AddWord(PdfText word) {
       StartLine(paragraph);
       continue;
     } else {
-      // The word alone is wider than the line: take what fits, and always
-      // at least one character so that the text goes on.
+      // The word alone is wider than the line: take the longest leading
+      // part that fits. A part that measures nothing is none, and the line
+      // then takes a single character, as it does when nothing fits, so
+      // that the text goes on.
       size_t n = 0;
       double sum = end;
       while (from + n < length) {
@@ -592,6 +594,7 @@ int CPdfTextArea::AddWord(PdfText word) {
         sum += w;
         ++n;
       }
+      if (static_cast<int64_t>(sum - end) == 0) n = 0;
       n = std::max<size_t>(n, 1);
       double exact = 0;
       for (size_t i = from; i < from + n; ++i) exact += meter.Advance(i);
