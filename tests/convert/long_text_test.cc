@@ -104,6 +104,31 @@ TEST(LongText, TextInAFontHigherThanThePageIsRefusedAndWhatCameBeforeStays) {
   EXPECT_TRUE(ConvertToPdf(folder, "<font size=\"100000\">  <p><tab><font size=\"12\">after").converted);
 }
 
+// A header or footer grows up to two fifths of its page and hands nothing
+// on: text that it cannot show fails the conversion as the body's does, and
+// what came before it stays.
+TEST(LongText, HeaderAndFooterTextThatTheirAreaCannotShowIsRefusedAndWhatCameBeforeStays) {
+  const std::vector<std::string> refused = {"<header><font size=\"600\">Hello</font></header>",
+                                            "<footer><font size=\"600\">Hello</font></footer>",
+                                            "<header><font size=\"100\">a<p>b<p>c<p>d<p>e<p>Hello</font></header>"};
+  for (const std::string& markup : refused) {
+    SCOPED_TRACE(markup);
+    test::TempFolder folder;
+    const PdfConversion result = ConvertToPdf(folder, "before " + markup + " after");
+    EXPECT_FALSE(result.converted);
+    const std::string text = TextOf(result.path);
+    EXPECT_NE(text.find("before"), std::string::npos);
+    EXPECT_EQ(text.find('H'), std::string::npos);
+  }
+  // What fits is set, blank lines below the area are no loss.
+  test::TempFolder folder;
+  const PdfConversion result =
+      ConvertToPdf(folder, "before <header><font size=\"100\">Hello</font><p><p><p><p><p><p><p><p> </header> after");
+  EXPECT_TRUE(result.converted);
+  const std::string text = TextOf(result.path);
+  for (const char* word : {"before", "Hello", "after"}) EXPECT_NE(text.find(word), std::string::npos);
+}
+
 // Stops and tab intervals from the markup reach any position an int holds:
 // the text behind them is laid out off the page, and what follows is set.
 TEST(LongText, TabStopsBeyondAnyPageLeaveTheTextAfterThemInPlace) {

@@ -181,6 +181,32 @@ TEST(PdfBounds, CellsNarrowerThanTheirMarginsSetEveryCharacterAndTheTextAroundTh
     EXPECT_LT(child.peak_bytes, kGigabyte / 4) << shown;
     EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), 'x')), c.xs) << shown;
     for (const char* around : {"before", "after"}) EXPECT_NE(text.find(around), std::string::npos) << shown;
+    EXPECT_EQ(child.output.find("left out"), std::string::npos) << shown << ": " << child.output;
+  }
+}
+
+// Cells and frames take their final place only when the pages are written:
+// a line that no page can show is told to the caller there, and the rest of
+// the document is set.
+TEST(PdfBounds, TextThatNoPageCanShowInACellOrAFrameIsToldAndTheRestIsSet) {
+  const std::vector<std::string> cases = {
+      // A line higher than a page body: the row cannot be cut.
+      "<table create=\"1,1\"><font size=\"900\">lost</font></table>",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\"><font size=\"900\">lost</font>"
+      "</textframe>",
+      "<textframe name=\"f\" left=\"37000000\" top=\"10\" width=\"50\" height=\"50\">lost</textframe>",
+      // A row of ten thousand cells is cut until the document holds no more cells.
+      "<table create=\"1,10000\">" + std::string(1000, 'x') + "</table>",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const std::string shown = markup.substr(0, 60);
+    const auto [child, text] = ConvertBetweenWords(folder, markup);
+    for (const char* around : {"before", "after"}) EXPECT_NE(text.find(around), std::string::npos) << shown;
+    EXPECT_EQ(text.find("lost"), std::string::npos) << shown;
+    EXPECT_NE(child.output.find("convert-markup: text that does not fit its area or its page is left out: "),
+              std::string::npos)
+        << shown << ": " << child.output;
   }
 }
 

@@ -63,8 +63,11 @@ bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
   if (!IsSettable(*target, text)) return false;
-  if (target->AddText(text) == 0) return false;
-  return Reflow(*target);
+  if (target->AddText(text) == 0 || !Reflow(*target)) return false;
+  // A header or footer grows only so far and hands nothing on to another
+  // page: text that it cannot show fails the conversion, as the body's does.
+  return target->GetKind() != pdf::AreaKind::kPageArea || !HasVisibleCharacter(text) ||
+         !target->LastShownLineIsLeftOut();
 }
 
 bool CPdfConvertWorker::InsertText(const std::string& text, int32_t flags) {

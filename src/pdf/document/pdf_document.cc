@@ -668,7 +668,16 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
     if (compressor != nullptr) SealPage(context_, *page, *compressor);
   }
   for (auto& [id, frame] : frames_) frame->Write();
+  if (left_out_lines_ > 0) {
+    AddMessage("text that does not fit its area or its page is left out: " + std::to_string(left_out_lines_) +
+               (left_out_lines_ == 1 ? " line" : " lines") + ", the first on page " +
+               std::to_string(first_left_out_page_));
+  }
   return 1;
+}
+
+void CPdfDocument::NoteLeftOutLine(int page_number) {
+  if (left_out_lines_++ == 0) first_left_out_page_ = page_number;
 }
 
 // ---- Tables ----

@@ -134,6 +134,9 @@ class CPdfDocument {
   void AddMessage(std::string text) { messages_.push_back(std::move(text)); }
   [[nodiscard]] const std::vector<std::string>& GetMessages() const { return messages_; }
   std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
+  // A line of text that its area or its page cannot show, counted while the
+  // pages are written and told in one message once they are.
+  void NoteLeftOutLine(int page_number);
   // Form fields of the attached files, by full name.
   int SetFieldValue(const char* name, const char* value);
   [[nodiscard]] const char* GetFieldValue(const char* name) const;
@@ -249,6 +252,8 @@ class CPdfDocument {
   std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
   std::vector<std::shared_ptr<CPdfFile>> pdf_files_;
   std::vector<std::string> messages_;
+  int64_t left_out_lines_ = 0;
+  int first_left_out_page_ = 0;
   int embed_fonts_ = 1;
   std::map<std::string, CPdfFontMetrics*> font_metrics_;
   std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces_;

@@ -68,6 +68,12 @@ uint64_t NewTabRevision() {
 
 }  // namespace
 
+bool TextLine::ShowsSomething() const {
+  return std::any_of(runs.begin(), runs.end(), [](const TextRun& run) {
+    return run.image_index >= 0 || (run.HasText() && !run.text.IsAllSpaces());
+  });
+}
+
 bool TextLine::IsBlank() const {
   return std::all_of(runs.begin(), runs.end(), [](const TextRun& run) {
     return run.image_index < 0 && run.object_id < 0 && !run.band && (!run.HasText() || run.text.IsAllSpaces());
@@ -1335,6 +1341,24 @@ bool CPdfTextArea::IsPageOverflowing() const {
   return HasPendingBreaks();
 }
 
+bool CPdfTextArea::LastShownLineIsLeftOut() const {
+  const int64_t text_bottom = GetTextBottom();
+  int64_t bottom = int64_t{GetTextTop()} - content_height_;  // of the line looked at
+  for (size_t p = paragraphs_.size(); p-- > 0;) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    bottom += paragraph.format.space_after;
+    for (size_t l = paragraph.lines.size(); l-- > 0;) {
+      const TextLine& line = paragraph.lines[l];
+      // Writing leaves out a line whose baseline lies below the text bottom.
+      if (bottom - line.descent >= text_bottom) return false;
+      if (line.ShowsSomething()) return true;
+      bottom += line.height;
+    }
+    bottom += paragraph.SpaceBefore();
+  }
+  return false;
+}
+
 int CPdfTextArea::GetBreakHeight(int limit) const {
   // Every inset counts, so that a line taken to fit stands above the text
   // bottom, where it is written.
@@ -1980,6 +2004,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
   }
   // Lines far below the area add up beyond 32 bits; none of them is written.
   int64_t y = GetTextTop();
+  const CPdfPage* page = document_->GetPage(GetPageNumber());
+  const PdfBox media = page != nullptr ? page->GetMediaBox() : PdfBox{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
   BeginText(context);
   for (const TextParagraph& paragraph : paragraphs_) {
     y -= paragraph.SpaceBefore();
@@ -2050,7 +2076,17 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           spaced = spacing > 0;
         }
       }
-      if (baseline >= GetTextBottom()) WriteLine(context, paragraph, l, x, static_cast<int>(baseline) - offset);
+      if (baseline >= GetTextBottom()) {
+        const int64_t written = baseline - offset;
+        // Lines set off the page are as lost as those left out.
+        const bool off_page =
+            !rotated_on_page_ && orientation_ == 1 &&
+            (written < media.bottom || written > media.top || x >= media.right || int64_t{x} + width <= media.left);
+        if (off_page && line.ShowsSomething()) document_->NoteLeftOutLine(GetPageNumber());
+        WriteLine(context, paragraph, l, x, static_cast<int>(written));
+      } else if (line.ShowsSomething()) {
+        document_->NoteLeftOutLine(GetPageNumber());
+      }
       y = baseline + line.descent;
     }
     if (spaced || context.word_spacing != 0) SetWordSpacing(context, 0);

@@ -162,6 +162,10 @@ class CPdfTextArea {
   [[nodiscard]] bool IsEmpty() const;
   [[nodiscard]] bool HasPendingBreaks() const;
   [[nodiscard]] bool IsPageOverflowing() const;
+  // Whether the last line that shows text or a picture lies so low that
+  // writing leaves it out. Lines are looked at from the end up to the first
+  // that shows something or stands within the area.
+  [[nodiscard]] bool LastShownLineIsLeftOut() const;
   // Cut at `limit` below the area's top: the height below the last line
   // that fits, or, for a line showing a table, below the limit; -1 when not
   // even the first line fits. When every line fits, the height they take.
@@ -188,6 +192,9 @@ class CPdfTextArea {
   int ResolveFields();
   virtual int Write();
   [[nodiscard]] int IsWritten() const { return written_; }
+  // Written under a rotation, as the columns of a turned frame are: where
+  // its lines land on the page is not known here.
+  void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }
 
  protected:
   // The same area with the format, content and chain of none.
@@ -293,6 +300,7 @@ class CPdfTextArea {
   std::vector<PlacedObject> placed_objects_;  // sorted by left
   int current_link_ = -1;
   int written_ = 0;
+  bool rotated_on_page_ = false;
   // The link whose rectangle is being written, carried from line to line.
   struct LinkState {
     int index = -1;

@@ -245,6 +245,8 @@ int CPdfTextFrame::Write() {
   if (!ApplyPosition()) return 0;
   PdfWriterContext& context = *Context();
   const bool rotated = rotation_ % 360 != 0;
+  SetRotatedOnPage(rotated);
+  for (const auto& column : columns_) column->SetRotatedOnPage(rotated);
   if (rotated) {
     if (!SelectContentPage(context, GetPageNumber())) return 0;
     SaveGraphicsState(context);

@@ -96,6 +96,8 @@ struct TextLine {
   [[nodiscard]] bool HasWidth() const { return width > 0; }
   // Only blank text so far: no image, no object and no visible character.
   [[nodiscard]] bool IsBlank() const;
+  // Holds visible text or a picture, which a reader misses when the line is lost.
+  [[nodiscard]] bool ShowsSomething() const;
 };
 
 struct TextParagraph {
