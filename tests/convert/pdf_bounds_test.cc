@@ -195,6 +195,7 @@ TEST(PdfBounds, TextThatNoPageCanShowInACellOrAFrameIsToldAndTheRestIsSet) {
       "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\"><font size=\"900\">lost</font>"
       "</textframe>",
       "<textframe name=\"f\" left=\"37000000\" top=\"10\" width=\"50\" height=\"50\">lost</textframe>",
+      "<layer name=\"l\"><table create=\"1,1\"><font size=\"900\">lost</font></table></layer>",
       // A row of ten thousand cells is cut until the document holds no more cells.
       "<table create=\"1,10000\">" + std::string(1000, 'x') + "</table>",
   };

@@ -824,7 +824,9 @@ int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
 
 int CPdfDocument::MergeLayers() {
   for (const auto& layer : layers_) {
-    if (!layer->SaveAreas()) return 0;
+    const int saved = layer->SaveAreas();
+    for (std::string& message : layer->TakeMessages()) AddMessage(std::move(message));
+    if (!saved) return 0;
   }
   for (size_t index = 0; index < layers_.size(); ++index) {
     CPdfLayer& layer = *layers_[index];
