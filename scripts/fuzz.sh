@@ -27,7 +27,9 @@ fuzz_one() {
   mkdir -p "$work/$name"
   local corpus=("$work/$name")
   [ -d "$ROOT/tests/fuzz/corpus/$name" ] && corpus+=("$ROOT/tests/fuzz/corpus/$name")
-  "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+  local dictionary=()
+  [ -f "$ROOT/tests/fuzz/$name.dict" ] && dictionary=(-dict="$ROOT/tests/fuzz/$name.dict")
+  "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 "${dictionary[@]}" \
     -artifact_prefix="$findings/$name-" "${corpus[@]}" >"$work/$name.log" 2>&1
 }
 for name in "${names[@]}"; do
