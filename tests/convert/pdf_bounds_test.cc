@@ -94,6 +94,16 @@ Converted ConvertBetweenWords(const test::TempFolder& folder, const std::string&
   return result;
 }
 
+// What converting two words takes at its peak: the sanitizers' shadow
+// memory counts in every child's peak, and a bound is set above it.
+int64_t PeakOfTwoWords() {
+  static const int64_t peak = [] {
+    test::TempFolder folder;
+    return ConvertBetweenWords(folder, "").child.peak_bytes;
+  }();
+  return peak;
+}
+
 TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet) {
   const char* sizes[] = {"2147483647,2147483647", "65536,65536", "2147483647,1", "1,2147483647", "100001,1"};
   for (const char* size : sizes) {
@@ -134,7 +144,7 @@ TEST(PdfBounds, ColumnCountsFromTheMarkupAreBoundedAndTheTextStays) {
   test::TempFolder folder;
   for (const char* markup : cases) {
     const auto [child, text] = ConvertBetweenWords(folder, markup);
-    EXPECT_LT(child.peak_bytes, kGigabyte / 4) << markup;
+    EXPECT_LT(child.peak_bytes, PeakOfTwoWords() + kGigabyte / 4) << markup;
     for (const char* word : {"before", "framed", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
   }
 }
@@ -178,7 +188,7 @@ TEST(PdfBounds, CellsNarrowerThanTheirMarginsSetEveryCharacterAndTheTextAroundTh
   for (const Case& c : cases) {
     const std::string shown = c.markup.substr(0, c.markup.find('x'));
     const auto [child, text] = ConvertBetweenWords(folder, c.markup);
-    EXPECT_LT(child.peak_bytes, kGigabyte / 4) << shown;
+    EXPECT_LT(child.peak_bytes, PeakOfTwoWords() + kGigabyte / 4) << shown;
     EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), 'x')), c.xs) << shown;
     for (const char* around : {"before", "after"}) EXPECT_NE(text.find(around), std::string::npos) << shown;
     EXPECT_EQ(child.output.find("left out"), std::string::npos) << shown << ": " << child.output;
@@ -196,8 +206,9 @@ TEST(PdfBounds, TextThatNoPageCanShowInACellOrAFrameIsToldAndTheRestIsSet) {
       "</textframe>",
       "<textframe name=\"f\" left=\"37000000\" top=\"10\" width=\"50\" height=\"50\">lost</textframe>",
       "<layer name=\"l\"><table create=\"1,1\"><font size=\"900\">lost</font></table></layer>",
-      // A row of ten thousand cells is cut until the document holds no more cells.
-      "<table create=\"1,10000\">" + std::string(1000, 'x') + "</table>",
+      // A row cut over the pages until the document holds no more cells.
+      "<table create=\"1,99990\">a</table><table create=\"1,2\"><table rowcol=\"1,1\" cellwidth=\"0\">" +
+          std::string(1000, 'x') + "</table>",
   };
   test::TempFolder folder;
   for (const std::string& markup : cases) {
