@@ -22,6 +22,7 @@ namespace {
 struct PdfConversion {
   bool converted = false;
   std::string path;  // the document as far as it was converted
+  std::vector<std::string> messages;
 };
 
 PdfConversion ConvertToPdf(const test::TempFolder& folder, const std::string& markup) {
@@ -31,6 +32,7 @@ PdfConversion ConvertToPdf(const test::TempFolder& folder, const std::string& ma
   PdfConversion result;
   result.converted = reader.Convert(markup, "", 6);
   reader.Disconnect();
+  result.messages = writer.messages;
   int64_t length = 0;
   EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
   std::string bytes(static_cast<size_t>(length), '\0');
@@ -95,6 +97,7 @@ TEST(LongText, TextInAFontHigherThanThePageIsRefusedAndWhatCameBeforeStays) {
     test::TempFolder folder;
     const PdfConversion result = ConvertToPdf(folder, "before " + font);
     EXPECT_FALSE(result.converted);
+    EXPECT_EQ(result.messages, std::vector<std::string>{"text whose line is higher than the page body cannot be set"});
     const std::string text = TextOf(result.path);
     EXPECT_NE(text.find("before"), std::string::npos);
     EXPECT_EQ(text.find('H'), std::string::npos);
@@ -116,6 +119,7 @@ TEST(LongText, HeaderAndFooterTextThatTheirAreaCannotShowIsRefusedAndWhatCameBef
     test::TempFolder folder;
     const PdfConversion result = ConvertToPdf(folder, "before " + markup + " after");
     EXPECT_FALSE(result.converted);
+    EXPECT_EQ(result.messages, std::vector<std::string>{"text that the header or footer cannot hold cannot be set"});
     const std::string text = TextOf(result.path);
     EXPECT_NE(text.find("before"), std::string::npos);
     EXPECT_EQ(text.find('H'), std::string::npos);

@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
     conversion.SetAddOnManager(&manager);
     const auto kind = pdf ? vexo::MarkupOutput::kPdf : vexo::MarkupOutput::kRtf;
     if (!conversion.CreateWorkers(static_cast<int32_t>(kind))) return Fail("the converters could not be made");
-    if (!conversion.Convert(markup)) return Fail("the markup could not be converted");
+    if (!conversion.Convert(markup)) {
+      for (const std::string& message : conversion.GetMessages()) std::cerr << "convert-markup: " << message << "\n";
+      return Fail("the markup could not be converted");
+    }
     std::string output;
     bool made = true;
     if (pdf) {

@@ -62,12 +62,19 @@ bool CPdfConvertWorker::IsSettable(const pdf::CPdfTextArea& target, const pdf::P
 bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
-  if (!IsSettable(*target, text)) return false;
+  // Text refused here fails the conversion; the caller hears why.
+  if (!IsSettable(*target, text)) {
+    messages.push_back("text whose line is higher than the page body cannot be set");
+    return false;
+  }
   if (target->AddText(text) == 0 || !Reflow(*target)) return false;
   // A header or footer grows only so far and hands nothing on to another
   // page: text that it cannot show fails the conversion, as the body's does.
-  return target->GetKind() != pdf::AreaKind::kPageArea || !HasVisibleCharacter(text) ||
-         !target->LastShownLineIsLeftOut();
+  if (target->GetKind() == pdf::AreaKind::kPageArea && HasVisibleCharacter(text) && target->LastShownLineIsLeftOut()) {
+    messages.push_back("text that the header or footer cannot hold cannot be set");
+    return false;
+  }
+  return true;
 }
 
 bool CPdfConvertWorker::InsertText(const std::string& text, int32_t flags) {
