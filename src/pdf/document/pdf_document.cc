@@ -695,6 +695,7 @@ CPdfTextFrame* CPdfDocument::CreateTextFrame(int page_number, int left, int top,
   const int key = static_cast<int>(frames_.size());
   auto frame = std::make_unique<CPdfTextFrame>(this, page_number, left, top, bottom, right, name, position_mode);
   if (id != nullptr) *id = key;
+  if (!frame->GetName().empty()) frame_ids_.emplace(frame->GetName(), key);
   return frames_.emplace(key, std::move(frame)).first->second.get();
 }
 
@@ -706,13 +707,10 @@ CPdfTextFrame* CPdfDocument::FindFrame(int id) const {
 CPdfTextFrame* CPdfDocument::FindFrameByName(const char* name, int* id) const {
   if (id != nullptr) *id = -1;
   if (name == nullptr || *name == '\0') return nullptr;
-  for (const auto& [key, frame] : frames_) {
-    if (frame->GetName() == name) {
-      if (id != nullptr) *id = key;
-      return frame.get();
-    }
-  }
-  return nullptr;
+  const auto named = frame_ids_.find(name);
+  if (named == frame_ids_.end()) return nullptr;
+  if (id != nullptr) *id = named->second;
+  return frames_.at(named->second).get();
 }
 
 int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {

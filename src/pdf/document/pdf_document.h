@@ -269,7 +269,8 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
-  int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
+  std::unordered_map<std::string, int> frame_ids_;  // by name; a name is given once
+  int64_t table_cells_ = 0;                         // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;

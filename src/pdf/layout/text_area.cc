@@ -143,18 +143,22 @@ int CPdfTextArea::MoveTo(int left, int top) {
   const int dx = left - rect_.left;
   const int dy = top - rect_.top;
   rect_ = {left, top, top - height, left + width};
-  if (placed_objects_.empty()) return 1;
+  if (placed_objects_.empty() && anchored_frames_.empty()) return 1;
   const PdfWriterContext* context = Context();
   if (context == nullptr || !context->placement_callback) return 0;
-  int result = 1;
-  for (PlacedObject& object : placed_objects_) {
+  const auto shift = [dx, dy](PlacedObject& object) {
     object.left += dx;
     object.right += dx;
     object.top += dy;
     object.bottom += dy;
+  };
+  for (PlacedObject& object : placed_objects_) shift(object);
+  int result = 1;
+  for (PlacedObject& object : anchored_frames_) {
+    shift(object);
     // A frame anchored here moves down or up with the area, keeping its
     // own offset from the anchor.
-    if (object.kind != PlacedKind::kAnchoredFrame || dy == 0) continue;
+    if (dy == 0) continue;
     auto* frame = static_cast<CPdfTextArea*>(const_cast<void*>(object.object));
     if (Place(frame, PlacementKind::kTextArea, frame->GetRect().top + dy, object.left, 0) < 0) result = 0;
   }
@@ -993,6 +997,8 @@ void CPdfTextArea::CopyContentFrom(const CPdfTextArea& other) {
   paragraphs_ = other.paragraphs_;
   placed_images_ = other.placed_images_;
   placed_objects_ = other.placed_objects_;
+  anchored_frames_ = other.anchored_frames_;
+  placed_ = other.placed_;
   content_width_ = other.content_width_;
   content_height_ = other.content_height_;
   field_flag_ = other.field_flag_;
@@ -1110,16 +1116,40 @@ int CPdfTextArea::ReserveTopBand(int height) {
   return 1;
 }
 
-int CPdfTextArea::PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind) {
-  const auto same = std::find_if(placed_objects_.begin(), placed_objects_.end(),
-                                 [&](const PlacedObject& placed) { return placed.object == object; });
-  if (object != nullptr && same != placed_objects_.end()) placed_objects_.erase(same);
-  const PlacedObject placed{left, top, bottom, right, kind, object};
-  // Sorted by left, equal lefts in the order they came.
-  const auto at = std::upper_bound(placed_objects_.begin(), placed_objects_.end(), left,
+bool CPdfTextArea::UnplaceObject(const void* object) {
+  if (object == nullptr || placed_.erase(object) == 0) return false;
+  for (std::vector<PlacedObject>* list : {&placed_objects_, &anchored_frames_}) {
+    const auto same =
+        std::find_if(list->begin(), list->end(), [&](const PlacedObject& placed) { return placed.object == object; });
+    if (same != list->end()) {
+      list->erase(same);
+      return true;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Sorted by left, equal lefts in the order they came.
+void InsertByLeft(std::vector<PlacedObject>& objects, const PlacedObject& placed) {
+  const auto at = std::upper_bound(objects.begin(), objects.end(), placed.left,
                                    [](int x, const PlacedObject& other) { return x < other.left; });
-  placed_objects_.insert(at, placed);
-  return kind == PlacedKind::kAnchoredFrame ? 1 : Reflow();
+  objects.insert(at, placed);
+}
+
+}  // namespace
+
+int CPdfTextArea::PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind) {
+  UnplaceObject(object);
+  if (object != nullptr) placed_.insert(object);
+  const PlacedObject placed{left, top, bottom, right, kind, object};
+  if (kind == PlacedKind::kAnchoredFrame) {
+    anchored_frames_.push_back(placed);
+    return 1;
+  }
+  InsertByLeft(placed_objects_, placed);
+  return Reflow();
 }
 
 int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
@@ -1581,8 +1611,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
 }
 
 void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
-  const auto anchored = [](const PlacedObject& object) { return object.kind == PlacedKind::kAnchoredFrame; };
-  if (std::none_of(placed_objects_.begin(), placed_objects_.end(), anchored)) return;
+  if (anchored_frames_.empty()) return;
   // The frames whose anchors stayed; only the part that stays is walked.
   std::vector<const void*> staying;
   for (const TextParagraph& paragraph : paragraphs_) {
@@ -1594,17 +1623,19 @@ void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
   }
   std::sort(staying.begin(), staying.end());
   bool moved = false;
-  for (auto it = placed_objects_.begin(); it != placed_objects_.end();) {
-    if (!anchored(*it) || std::binary_search(staying.begin(), staying.end(), it->object)) {
-      ++it;
+  std::vector<PlacedObject> kept;
+  for (const PlacedObject& object : anchored_frames_) {
+    if (std::binary_search(staying.begin(), staying.end(), object.object)) {
+      kept.push_back(object);
       continue;
     }
-    const auto at = std::upper_bound(next.placed_objects_.begin(), next.placed_objects_.end(), it->left,
-                                     [](int x, const PlacedObject& other) { return x < other.left; });
-    next.placed_objects_.insert(at, *it);
-    it = placed_objects_.erase(it);
+    placed_.erase(object.object);
+    next.UnplaceObject(object.object);
+    next.placed_.insert(object.object);
+    next.anchored_frames_.push_back(object);
     moved = true;
   }
+  anchored_frames_ = std::move(kept);
   // A cell is small: its frames go to their anchors' lines at once.
   if (moved && next.kind_ == AreaKind::kTableCell) next.RepositionObjects();
 }

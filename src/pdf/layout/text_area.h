@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/document/pdf_color.h"
@@ -131,6 +132,7 @@ class CPdfTextArea {
   virtual int AddFrameObstacle(CPdfTextArea& frame, int with_border);
   // Adds or moves an object that the text flows around (frames, anchors).
   int PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind);
+  // The objects that keep text away, sorted by left; anchored frames are not among them.
   [[nodiscard]] const std::vector<PlacedObject>& GetPlacedObjects() const { return placed_objects_; }
   // Moves every frame anchored in this area to the top of the line that
   // holds its anchor, paragraph spacing included. Tables take the top of
@@ -290,7 +292,13 @@ class CPdfTextArea {
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
   std::vector<PlacedImage> placed_images_;    // sorted by left - left gap
-  std::vector<PlacedObject> placed_objects_;  // sorted by left
+  std::vector<PlacedObject> placed_objects_;  // the obstacles, sorted by left
+  // Frames anchored here take no room in a line: they only follow the text,
+  // so they stand apart from the obstacles that every line looks at.
+  std::vector<PlacedObject> anchored_frames_;
+  std::unordered_set<const void*> placed_;  // the objects of both lists
+  // Takes `object` out of both lists; false when neither holds it.
+  bool UnplaceObject(const void* object);
   int current_link_ = -1;
   int written_ = 0;
   // The link whose rectangle is being written, carried from line to line.
