@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -928,7 +929,18 @@ int CPdfDocumentRegistry::SaveAll() {
   return result;
 }
 
-int RoundTwips(float value) { return static_cast<int>(RoundHalfAway(value)); }
-int MillimetresToTwips(float millimetres) { return static_cast<int>(millimetres * 56.69291305541992); }
+namespace {
+
+int SaturatedInt(long value) {
+  return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+int RoundTwips(float value) { return SaturatedInt(RoundHalfAway(value)); }
+int MillimetresToTwips(float millimetres) {
+  // Truncated toward zero, as the cast does, without leaving the range of int.
+  return SaturatedInt(RoundHalfAway(std::trunc(millimetres * 56.69291305541992)));
+}
 
 }  // namespace vexo::pdf

@@ -307,7 +307,7 @@ class CPdfDocumentRegistry {
   std::map<std::string, std::unique_ptr<CPdfDocument>> documents_;
 };
 
-// Twips helpers of the document's callers.
+// Twips helpers of the document's callers; a value beyond the range of int gives its nearest end.
 [[nodiscard]] inline int RoundUnits(int value) { return value; }
 [[nodiscard]] int RoundTwips(float value);
 [[nodiscard]] int MillimetresToTwips(float millimetres);

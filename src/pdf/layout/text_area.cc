@@ -121,13 +121,23 @@ PdfBox CPdfTextArea::TextBox() const {
   // Both turns lay text out in the same turned box at the area's top-left
   // corner; writing maps it back onto the area.
   const PdfBox& r = rect_;
-  return {r.left, r.top, r.left + r.top - r.right, r.top + r.left - r.bottom};
+  return {r.left, r.top, HoldTwips(int64_t{r.left} + r.top - r.right), HoldTwips(int64_t{r.top} + r.left - r.bottom)};
 }
 
-int CPdfTextArea::GetTextLeft() const { return TextBox().left + margins_[0] + Nearest(border_widths_[0]); }
-int CPdfTextArea::GetTextRight() const { return TextBox().right - margins_[3] - Nearest(border_widths_[3]); }
-int CPdfTextArea::GetTextTop() const { return TextBox().top - margins_[1] - Nearest(border_widths_[1]); }
-int CPdfTextArea::GetTextBottom() const { return TextBox().bottom + margins_[2] + Nearest(border_widths_[2]); }
+// Each edge is held to the layout's bound, so that widths and heights
+// between two edges stay within 32 bits whatever the margins and borders.
+int CPdfTextArea::GetTextLeft() const {
+  return HoldTwips(int64_t{TextBox().left} + margins_[0] + Nearest(border_widths_[0]));
+}
+int CPdfTextArea::GetTextRight() const {
+  return HoldTwips(int64_t{TextBox().right} - margins_[3] - Nearest(border_widths_[3]));
+}
+int CPdfTextArea::GetTextTop() const {
+  return HoldTwips(int64_t{TextBox().top} - margins_[1] - Nearest(border_widths_[1]));
+}
+int CPdfTextArea::GetTextBottom() const {
+  return HoldTwips(int64_t{TextBox().bottom} + margins_[2] + Nearest(border_widths_[2]));
+}
 
 PdfBox CPdfTextArea::GetTextArea() const { return {GetTextLeft(), GetTextTop(), GetTextBottom(), GetTextRight()}; }
 
@@ -197,6 +207,7 @@ int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
 }
 
 int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
+  left = HoldTwips(left), top = HoldTwips(top), right = HoldTwips(right), bottom = HoldTwips(bottom);
   const bool sideways = left != margins_[0] || right != margins_[3];
   const bool vertical = top != margins_[1] || bottom != margins_[2];
   margins_ = {left, top, bottom, right};
@@ -208,10 +219,11 @@ int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
 int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bottom) {
   const float old_left = border_widths_[0];
   const float old_right = border_widths_[3];
-  if (left >= 0) border_widths_[0] = left;
-  if (top >= 0) border_widths_[1] = top;
-  if (bottom >= 0) border_widths_[2] = bottom;
-  if (right >= 0) border_widths_[3] = right;
+  constexpr auto kWidest = static_cast<float>(kMaxLayoutTwips);
+  if (left >= 0) border_widths_[0] = std::min(left, kWidest);
+  if (top >= 0) border_widths_[1] = std::min(top, kWidest);
+  if (bottom >= 0) border_widths_[2] = std::min(bottom, kWidest);
+  if (right >= 0) border_widths_[3] = std::min(right, kWidest);
   return border_widths_[0] != old_left || border_widths_[3] != old_right ? Reflow() : 1;
 }
 
@@ -819,6 +831,9 @@ int CPdfTextArea::SetAlignment(Alignment alignment) {
 
 int CPdfTextArea::SetParagraphFormat(int left_indent, int space_before, int right_indent, int space_after,
                                      int first_line_indent) {
+  left_indent = HoldTwips(left_indent), space_before = HoldTwips(space_before);
+  right_indent = HoldTwips(right_indent), space_after = HoldTwips(space_after);
+  first_line_indent = HoldTwips(first_line_indent);
   const ParagraphFormat format{left_indent, space_before, space_after, right_indent, first_line_indent};
   format_ = format;
   TextParagraph& paragraph = LastParagraph();
@@ -857,6 +872,7 @@ int CPdfTextArea::SetSpacing(int before, int after) {
 }
 
 int CPdfTextArea::SetLineSpacing(int extra) {
+  extra = HoldTwips(extra);
   extra_line_spacing_ = extra;
   TextParagraph& paragraph = LastParagraph();
   if (paragraph.extra_line_spacing == extra) return 1;
@@ -1027,9 +1043,9 @@ namespace {
 std::pair<int, int> NaturalSize(const PdfImageRecord& image, float scale_x, float scale_y) {
   const double x_dpi = image.x_resolution > 0 ? image.x_resolution : 72;
   const double y_dpi = image.y_resolution > 0 ? image.y_resolution : 72;
-  const long width = std::lround(image.width / (x_dpi / 72.0) * scale_x);
-  const long height = std::lround(image.height / (y_dpi / 72.0) * scale_y);
-  return {static_cast<int>(width * 20), static_cast<int>(height * 20)};
+  const double width = std::round(image.width / (x_dpi / 72.0) * scale_x);
+  const double height = std::round(image.height / (y_dpi / 72.0) * scale_y);
+  return {SaturatedTwips(width * 20), SaturatedTwips(height * 20)};
 }
 
 }  // namespace
@@ -1044,12 +1060,11 @@ int CPdfTextArea::InsertImage(const char* name, int x, int y, int width, int hei
     width = natural_width, height = natural_height;
   } else if (width <= 0) {
     width = natural_height > 0
-                ? static_cast<int>(std::lround(static_cast<double>(height) * natural_width / natural_height))
+                ? SaturatedTwips(std::round(static_cast<double>(height) * natural_width / natural_height))
                 : 0;
   } else if (height <= 0) {
-    height = natural_width > 0
-                 ? static_cast<int>(std::lround(static_cast<double>(width) * natural_height / natural_width))
-                 : 0;
+    height =
+        natural_width > 0 ? SaturatedTwips(std::round(static_cast<double>(width) * natural_height / natural_width)) : 0;
   }
   return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
 }
@@ -1063,21 +1078,30 @@ int CPdfTextArea::InsertImageScaled(const char* name, int x, int y, float scale_
   return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
 }
 
-int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps,
+int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& given_gaps,
                              int inline_flag) {
-  const int total_width = gaps[0] + width + gaps[3];
-  const int total_height = height + gaps[1] + gaps[2];
+  // Sizes and gaps, from 0 to the layout's bound, are summed in 64 bits.
+  const auto held = [](int length) { return std::max(HoldTwips(length), 0); };
+  width = held(width);
+  height = held(height);
+  std::array<int, 4> gaps{};
+  std::transform(given_gaps.begin(), given_gaps.end(), gaps.begin(), held);
+  const int total_width = HoldTwips(int64_t{gaps[0]} + width + gaps[3]);
+  const int total_height = HoldTwips(int64_t{height} + gaps[1] + gaps[2]);
   if (!inline_flag) {
-    const int left = GetTextLeft() + x;
-    const int top = GetTextTop() - y;
-    const PlacedImage image{left, top, top - total_height, left + total_width, gaps, index};
-    const auto after = std::upper_bound(
-        placed_images_.begin(), placed_images_.end(), image,
-        [](const PlacedImage& a, const PlacedImage& b) { return a.left - a.gaps[0] < b.left - b.gaps[0]; });
+    const int left = HoldTwips(int64_t{GetTextLeft()} + x);
+    const int top = HoldTwips(int64_t{GetTextTop()} - y);
+    const PlacedImage image{left, top,  HoldTwips(int64_t{top} - total_height), HoldTwips(int64_t{left} + total_width),
+                            gaps, index};
+    const auto after = std::upper_bound(placed_images_.begin(), placed_images_.end(), image,
+                                        [](const PlacedImage& a, const PlacedImage& b) {
+                                          return int64_t{a.left} - a.gaps[0] < int64_t{b.left} - b.gaps[0];
+                                        });
     placed_images_.insert(after, image);
     // The text flows around the picture and its gaps.
-    return PlaceObject(image.left - gaps[0], image.top + gaps[1], image.bottom - gaps[2], image.right + gaps[3],
-                       nullptr, PlacedKind::kImage);
+    return PlaceObject(HoldTwips(int64_t{image.left} - gaps[0]), HoldTwips(int64_t{image.top} + gaps[1]),
+                       HoldTwips(int64_t{image.bottom} - gaps[2]), HoldTwips(int64_t{image.right} + gaps[3]), nullptr,
+                       PlacedKind::kImage);
   }
   TextParagraph& paragraph = LastParagraph();
   const size_t line_index = paragraph.lines.size() - 1;

@@ -121,6 +121,7 @@ class CPdfTextArea {
   // Pictures, loaded when the document does not hold them yet. Inline ones
   // stand on the baseline of the text; others float at (x, y) from the
   // text's top-left corner. Sizes are twips; 0 or less keeps the aspect ratio.
+  // Sizes and gaps are held from 0 to kMaxLayoutTwips.
   int InsertImage(const char* name, int x, int y, int width, int height, int gap_left, int gap_right, int gap_top,
                   int gap_bottom, int inline_flag);
   int InsertImageScaled(const char* name, int x, int y, float scale_x, float scale_y, int gap_left, int gap_right,
