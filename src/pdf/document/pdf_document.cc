@@ -654,12 +654,15 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
     if (frame == nullptr) return 0;
     by_page[frame->GetPageNumber()].push_back(frame.get());
   }
+  std::vector<CPdfTextArea*> overlapping;
   for (auto& [number, frames] : by_page) {
     for (size_t e = 0; e < frames.size(); ++e) {
       if (!frames[e]->GetWrap()) continue;
+      overlapping.clear();
       for (size_t l = e + 1; l < frames.size(); ++l) {
-        if (frames[e]->Overlaps(*frames[l]) && !frames[e]->AddFrameObstacle(*frames[l], 1)) return 0;
+        if (frames[e]->Overlaps(*frames[l])) overlapping.push_back(frames[l]);
       }
+      if (!frames[e]->AddFrameObstacles(overlapping)) return 0;
     }
   }
   for (auto& [id, frame] : frames_) frame->DistributeOverflow();

@@ -1176,14 +1176,43 @@ int CPdfTextArea::PlaceObject(int left, int top, int bottom, int right, const vo
   return Reflow();
 }
 
+namespace {
+
+// A frame's rectangle widened by its borders.
+PdfBox WithBorders(const CPdfTextArea& frame) {
+  const PdfBox box = frame.GetRect();
+  const auto& w = frame.GetBorderWidths();  // left, top, bottom, right
+  const auto near = [](float value) { return static_cast<int>(std::lround(value)); };
+  return {box.left - near(w[0]), box.top - near(w[1]), box.bottom + near(w[3]), box.right + near(w[2])};
+}
+
+}  // namespace
+
+int CPdfTextArea::AddFrameObstacles(const std::vector<CPdfTextArea*>& frames) {
+  if (frames.empty()) return 1;
+  if (document_ == nullptr || paragraphs_.empty()) return 0;
+  bool placed = false;
+  for (CPdfTextArea* frame : frames) {
+    if (frame == nullptr || frame == this) continue;
+    const PdfBox box = WithBorders(*frame);
+    UnplaceObject(frame);
+    placed_.insert(frame);
+    placed_objects_.push_back({box.left, box.top, box.bottom, box.right, PlacedKind::kFrame, frame});
+    placed = true;
+  }
+  if (!placed) return 0;
+  // Equal lefts stay in the order they came, as one at a time they would.
+  std::stable_sort(placed_objects_.begin(), placed_objects_.end(),
+                   [](const PlacedObject& a, const PlacedObject& b) { return a.left < b.left; });
+  return Reflow();
+}
+
 int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   if (document_ == nullptr || paragraphs_.empty() || &frame == this) return 0;
   const PdfBox box = frame.GetRect();
   if (with_border != 0) {
-    const auto& w = frame.GetBorderWidths();  // left, top, bottom, right
-    const auto near = [](float value) { return static_cast<int>(std::lround(value)); };
-    return PlaceObject(box.left - near(w[0]), box.top - near(w[1]), box.bottom + near(w[3]), box.right + near(w[2]),
-                       &frame, PlacedKind::kFrame);
+    const PdfBox widened = WithBorders(frame);
+    return PlaceObject(widened.left, widened.top, widened.bottom, widened.right, &frame, PlacedKind::kFrame);
   }
   // Anchored at the top of the last line; the frame moves there now and
   // whenever the flow moves that line.

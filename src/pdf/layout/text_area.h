@@ -131,6 +131,9 @@ class CPdfTextArea {
   // rectangle widened by its borders keeps the text away; else the frame is
   // anchored at the current position and follows it.
   virtual int AddFrameObstacle(CPdfTextArea& frame, int with_border);
+  // Each frame's rectangle widened by its borders keeps the text away, as
+  // AddFrameObstacle with a border places it; the text is laid out once.
+  virtual int AddFrameObstacles(const std::vector<CPdfTextArea*>& frames);
   // Adds or moves an object that the text flows around (frames, anchors).
   int PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind);
   // The objects that keep text away, sorted by left; anchored frames are not among them.
