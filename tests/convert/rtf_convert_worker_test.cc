@@ -158,6 +158,27 @@ TEST(RtfWorker, FramesAndPicturesNearTheEndsOfIntAreWrittenWithinTheLayoutBound)
   EXPECT_NE(rtf.find("framed"), std::string::npos);
 }
 
+TEST(RtfWorker, TableEdgesAndLineWidthsBeyondThirtyTwoBitsAreWrittenAtTheirEnd) {
+  CTagConvertWorker reader(nullptr);
+  CRtfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  // 63 cells of 4.7 km reach 1.7 * 10^10 twips; a line of 4.7 km is 1.7 * 10^11 EMU wide.
+  EXPECT_TRUE(
+      reader.Convert("<table create=\"1,63\"><table rowcol=\"1,0\" cellwidth=\"37000000\">x</table>"
+                     "<line x1=\"1\" y1=\"1\" x2=\"10\" y2=\"10\" thick=\"37000000\">after",
+                     "", 6));
+  const std::string rtf = writer.GetOutputText(2);
+  reader.Disconnect();
+  const std::vector<int64_t> edges = NumbersAfter(rtf, "\\cellx");
+  ASSERT_EQ(edges.size(), 63u);
+  EXPECT_EQ(edges.front(), pdf::kMaxLayoutTwips);
+  EXPECT_EQ(edges.back(), INT32_MAX);
+  const std::vector<int64_t> widths = NumbersAfter(rtf, "{\\sn lineWidth}{\\sv ");
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_EQ(widths.front(), INT32_MAX);
+  EXPECT_NE(rtf.find("after"), std::string::npos);
+}
+
 TEST(RtfWorker, TablesAndFramesNestAtMostSixtyFourDeep) {
   std::string tables;
   std::string frames;
