@@ -3,7 +3,8 @@
 // grows with the pages, not with their square: each page takes what fits
 // and hands the rest on without laying it out again. Markup as a careless
 // or hostile writer makes it goes the same way: thousands of tab stops,
-// words longer than many pages, and a word wider than 2^31 twips.
+// words longer than many pages, a word wider than 2^31 twips, and frames
+// that are never closed.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -170,6 +171,28 @@ void WideWord(benchmark::State& state, int length) {
   for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
 }
 
+// Frames that are never closed, each anchored in the body where its tag
+// stands, at lefts and tops that vary; then a paragraph of text.
+std::string UnclosedFrameTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) {
+    markup += "<textframe left=\"" + std::to_string(i * 37 % 150) + "\" top=\"" + std::to_string(i * 53 % 200) +
+              "\" width=\"30\" height=\"20\">frame " + std::to_string(i) + " ";
+  }
+  for (int i = 0; i < count / 10; ++i) markup += "words after the frames ";
+  return markup;
+}
+
+void PdfUnclosedFrames(benchmark::State& state, int count) {
+  const std::string markup = UnclosedFrameTags(count);
+  for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
+}
+
+void RtfUnclosedFrames(benchmark::State& state, int count) {
+  const std::string markup = UnclosedFrameTags(count);
+  for (auto _ : state) benchmark::DoNotOptimize(RtfOf(markup));
+}
+
 BENCHMARK_CAPTURE(PdfTabStops, x, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PdfTabStops, x, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RtfTabStops, x, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -182,6 +205,10 @@ BENCHMARK_CAPTURE(UnclosedTag, x, 1000000)->Name("UnclosedTag/small")->Unit(benc
 BENCHMARK_CAPTURE(UnclosedTag, x, 10000000)->Name("UnclosedTag/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WideWord, x, 220000)->Name("WideWord/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WideWord, x, 2200000)->Name("WideWord/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PdfUnclosedFrames, x, 2000)->Name("PdfUnclosedFrames/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PdfUnclosedFrames, x, 20000)->Name("PdfUnclosedFrames/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RtfUnclosedFrames, x, 2000)->Name("RtfUnclosedFrames/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RtfUnclosedFrames, x, 20000)->Name("RtfUnclosedFrames/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);

@@ -21,7 +21,7 @@ if [ "${#names[@]}" -eq 0 ]; then
 fi
 
 # One target a job, $JOBS at a time. New inputs go to a folder of the run;
-# the committed corpus is only read.
+# the committed corpus is only read. A target's dictionary, tests/fuzz/NAME.dict, is used when there is one.
 fuzz_one() {
   local name="$1" program="$bin/fuzz_$1"
   mkdir -p "$work/$name"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "convert/tag/markup_values.h"
 #include "convert/tag/tag_attributes.h"
 
@@ -14,6 +16,17 @@ TEST(MarkupValues, LengthsTruncateInTheirUnit) {
   EXPECT_EQ(ParseLength("2", LengthUnit::kPica), 480);
   EXPECT_EQ(ParseLength("9000000", LengthUnit::kPica), 0);
   EXPECT_EQ(ParseLength("", LengthUnit::kMillimetre), 0);
+}
+
+TEST(MarkupValues, LengthsAreHeldToTheLayoutBoundAndBeyondThirtyTwoBitsAreZero) {
+  // 4,734,900 mm is just below the bound, 37,000,000 mm just inside the range of 32 bits.
+  EXPECT_EQ(ParseLength("4734900", LengthUnit::kMillimetre), 268435275);
+  EXPECT_EQ(ParseLength("37000000", LengthUnit::kMillimetre), kMaxLengthTwips);
+  EXPECT_EQ(ParseLength("-37000000", LengthUnit::kMillimetre), -kMaxLengthTwips);
+  EXPECT_EQ(ParseLength("1400000", LengthUnit::kInch), kMaxLengthTwips);
+  EXPECT_EQ(ParseLength("-8947000", LengthUnit::kPica), -kMaxLengthTwips);
+  EXPECT_EQ(ParseLength("38000000", LengthUnit::kMillimetre), 0);
+  EXPECT_EQ(ParseLength(std::string(400, '9'), LengthUnit::kMillimetre), 0);
 }
 
 TEST(MarkupValues, ColoursByNamePrefixRgbAndCmyk) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "convert/tag/tag_convert_worker.h"
+#include "pdf/layout/text_layout.h"
+#include "pdf_fixture.h"
+#include "support/temp_folder.h"
 #include "workpaper/styles/style_definition.h"
 
 namespace vexo {
@@ -98,6 +103,80 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// Every number that follows `word` in the RTF.
+std::vector<int64_t> NumbersAfter(const std::string& rtf, const std::string& word) {
+  std::vector<int64_t> numbers;
+  for (size_t at = rtf.find(word); at != std::string::npos; at = rtf.find(word, at + 1)) {
+    const size_t from = at + word.size();
+    size_t to = from;
+    if (to < rtf.size() && rtf[to] == '-') ++to;
+    while (to < rtf.size() && rtf[to] >= '0' && rtf[to] <= '9') ++to;
+    if (to > from) numbers.push_back(std::stoll(rtf.substr(from, to - from)));
+  }
+  return numbers;
+}
+
+TEST(RtfWorker, FramesAndPicturesNearTheEndsOfIntAreWrittenWithinTheLayoutBound) {
+  vexo::test::TempFolder folder;
+  const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
+  CRtfConvertWorker worker(nullptr);
+  for (const int32_t length : {INT32_MAX, INT32_MIN, 1 << 30}) {
+    worker.CreateTextFrame("", "", length, length, length, length, 3, 1, 1, length, CColorValue(0), CColorValue(-1), 1,
+                           0);
+    worker.InsertText("framed", 2);
+    worker.MoveToBody(2, 0);
+  }
+  EXPECT_TRUE(worker.InsertImage(picture, 3e9f, 3e9f, -1, 0));
+  EXPECT_TRUE(worker.InsertImage(picture, 1e30f, -1.0f, -1, 0));
+  EXPECT_TRUE(worker.InsertImage(picture, -1.0f, -1.0f, INT32_MAX, 0));
+  EXPECT_TRUE(worker.InsertImage(picture, -1.0f, -1.0f, INT32_MIN, 0));
+  const std::string rtf = worker.GetOutputText(2);
+  const std::vector<int64_t> lefts = NumbersAfter(rtf, "\\shpleft");
+  const std::vector<int64_t> rights = NumbersAfter(rtf, "\\shpright");
+  const std::vector<int64_t> tops = NumbersAfter(rtf, "\\shptop");
+  const std::vector<int64_t> bottoms = NumbersAfter(rtf, "\\shpbottom");
+  ASSERT_EQ(lefts.size(), 3u);
+  ASSERT_EQ(rights.size(), 3u);
+  ASSERT_EQ(tops.size(), 3u);
+  ASSERT_EQ(bottoms.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_LT(lefts[i], rights[i]) << i;
+    EXPECT_LT(tops[i], bottoms[i]) << i;
+  }
+  const std::vector<int64_t> widths = NumbersAfter(rtf, "\\picwgoal");
+  const std::vector<int64_t> heights = NumbersAfter(rtf, "\\pichgoal");
+  ASSERT_EQ(widths.size(), 4u);
+  ASSERT_EQ(heights.size(), 4u);
+  for (const auto* numbers : {&lefts, &rights, &tops, &bottoms, &widths, &heights}) {
+    for (const int64_t number : *numbers) {
+      EXPECT_GE(number, 0);
+      EXPECT_LE(number, int64_t{2} * pdf::kMaxLayoutTwips);
+    }
+  }
+  EXPECT_NE(rtf.find("framed"), std::string::npos);
+}
+
+TEST(RtfWorker, TableEdgesAndLineWidthsBeyondThirtyTwoBitsAreWrittenAtTheirEnd) {
+  CTagConvertWorker reader(nullptr);
+  CRtfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  // 63 cells of 4.7 km reach 1.7 * 10^10 twips; a line of 4.7 km is 1.7 * 10^11 EMU wide.
+  EXPECT_TRUE(
+      reader.Convert("<table create=\"1,63\"><table rowcol=\"1,0\" cellwidth=\"37000000\">x</table>"
+                     "<line x1=\"1\" y1=\"1\" x2=\"10\" y2=\"10\" thick=\"37000000\">after",
+                     "", 6));
+  const std::string rtf = writer.GetOutputText(2);
+  reader.Disconnect();
+  const std::vector<int64_t> edges = NumbersAfter(rtf, "\\cellx");
+  ASSERT_EQ(edges.size(), 63u);
+  EXPECT_EQ(edges.front(), pdf::kMaxLayoutTwips);
+  EXPECT_EQ(edges.back(), INT32_MAX);
+  const std::vector<int64_t> widths = NumbersAfter(rtf, "{\\sn lineWidth}{\\sv ");
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_EQ(widths.front(), INT32_MAX);
+  EXPECT_NE(rtf.find("after"), std::string::npos);
 }
 
 TEST(RtfWorker, TablesAndFramesNestAtMostSixtyFourDeep) {

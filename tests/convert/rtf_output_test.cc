@@ -372,5 +372,36 @@ TEST(RtfOutput, ThumbnailsAndSymbolsTakeTheirSize) {
   EXPECT_EQ(rtf.find("\\pngblip", rtf.find("\\pngblip") + 1), std::string::npos);  // symB is not in the file
 }
 
+TEST(RtfOutput, PicturesResampledBeyondWhatMemoryHoldsAreNotMadeAndTheTextGoesOn) {
+  test::TempFolder folder;
+  Magick::InitializeMagick(nullptr);
+  Magick::Image image(Magick::Geometry(200, 100), Magick::Color("green"));
+  image.resolutionUnits(Magick::PixelsPerInchResolution);
+  image.density(Magick::Geometry(96, 96));
+  const std::string png = folder / "photo.png";
+  image.write(png);
+  const std::string cases[] = {
+      "width=\"37000000\" shrink=\"True\"",
+      "width=\"100\" shrink=\"True\" dpi=\"2147483647\"",
+      "height=\"2000\" shrink=\"True\" dpi=\"10000\"",
+      "zoom=\"2147483647\" shrink=\"True\"",
+      "zoom=\"40000\" shrink=\"True\"",
+      "zoom=\"2147483647\" thumbnail",
+  };
+  for (const std::string& attributes : cases) {
+    const std::string rtf = ConvertToRtf("before<image name=\"" + png + "\" " + attributes + ">after");
+    EXPECT_NE(rtf.find("after"), std::string::npos) << attributes;
+    // Only pictures of at most 65,535 pixels a side are embedded.
+    for (const char* side : {"\\picw", "\\pich"}) {
+      for (size_t at = rtf.find(side); at != std::string::npos; at = rtf.find(side, at + 1)) {
+        const size_t digits = at + std::string(side).size();
+        if (digits < rtf.size() && rtf[digits] >= '0' && rtf[digits] <= '9') {
+          EXPECT_LE(std::stoll(rtf.substr(digits, 12)), 65535) << attributes;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vexo {
 namespace {
 
@@ -158,6 +160,10 @@ TEST(ColorValue, PacksRgbAndConvertsCmyk) {
   EXPECT_EQ(CColorValue().ToRGB(), -1);
   EXPECT_EQ(CColorValue(-1).space, ColorSpace::kNone);
   EXPECT_EQ(CColorValue(0x123456).ToRGB(), 0x123456);
+  // Components far beyond 255, as "CMYK(" reads them, pack as the ends of 32 bits do.
+  EXPECT_EQ(CColorValue(ColorSpace::kCmyk, 1e300, 0, 0, 0).ToRGB(), 0xFFFF00);
+  EXPECT_EQ(CColorValue(ColorSpace::kCmyk, 0, -1e300, 0, 1e300).ToRGB(), 0);
+  EXPECT_EQ(CColorValue(ColorSpace::kRgb, 1e300, -1e300, std::nan(""), -1).ToRGB(), 0xFF);
 }
 
 }  // namespace

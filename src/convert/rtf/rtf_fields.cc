@@ -12,6 +12,7 @@
 #include "convert/tag/tag_attributes.h"
 #include "foundation/string_ex.h"
 #include "pdf/layout/picture_info.h"
+#include "pdf/layout/text_layout.h"
 #include "platform/os/code_page.h"
 #include "platform/os/native_path.h"
 
@@ -43,6 +44,13 @@ constexpr FixedCode kFixedCodes[] = {
     {"PAGE", "PAGE \\* MERGEFORMAT", nullptr},
     {"DOCPROPERTY  Author", "DOCPROPERTY  Author \\* MERGEFORMAT", "Author"},
 };
+
+// A size as RTF writes it: whole twips, from 0 to the layout's bound, so
+// that a position plus a size stays a 32-bit number.
+int32_t HeldSize(double twips) {
+  if (!(twips > 0)) return 0;
+  return static_cast<int32_t>(std::min(twips, double{pdf::kMaxLayoutTwips}));
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(NativePath(path), std::ios::binary);
@@ -178,8 +186,8 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
       picture->data.assign(static_cast<const char*>(blob.data()), blob.length());
     }
     if (picture->pixel_width < 1 || picture->pixel_height < 1 || picture->data.empty()) return false;
-    const double natural_w = picture->pixel_width * kTwipsPerInch / dpi_x;
-    const double natural_h = picture->pixel_height * kTwipsPerInch / dpi_y;
+    const double natural_w = picture->pixel_width * double{kTwipsPerInch} / dpi_x;
+    const double natural_h = picture->pixel_height * double{kTwipsPerInch} / dpi_y;
     double w = width;
     double h = height;
     if (zoom != -1) {
@@ -193,8 +201,8 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
     } else if (w < 0) {
       w = h * natural_w / natural_h;
     }
-    picture->width = static_cast<int32_t>(w);
-    picture->height = static_cast<int32_t>(h);
+    picture->width = HeldSize(w);
+    picture->height = HeldSize(h);
   } catch (const std::exception&) {
     return false;
   }
@@ -208,12 +216,12 @@ int32_t CRtfConvertWorker::CreateTextFrame(const std::string&, const std::string
                                            int32_t border_width, CColorValue border_color, CColorValue background_color,
                                            int32_t, int32_t rotation) {
   auto frame = std::make_shared<richtext::Shape>();
-  frame->left = std::max(left, 0);
-  frame->top = std::max(top, 0);
-  frame->right = frame->left + std::max(width, 1);
-  frame->bottom = frame->top + (height > 0 ? height : kTwipsPerInch);
+  frame->left = HeldSize(left);
+  frame->top = HeldSize(top);
+  frame->right = frame->left + std::max(HeldSize(width), 1);
+  frame->bottom = frame->top + (height > 0 ? HeldSize(height) : kTwipsPerInch);
   frame->line_on = border_width > 0;
-  frame->line_width = std::max(border_width, 0);
+  frame->line_width = HeldSize(border_width);
   frame->line_color = border_color.ToRGB();
   frame->fill_color = background_color.ToRGB();
   frame->vertical_reference = vertical_reference == 0 ? 1 : vertical_reference == 2 ? 2 : 0;

@@ -1,13 +1,17 @@
 #include "convert/tag/markup_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "foundation/string_ex.h"
 #include "foundation/utf8.h"
+#include "pdf/layout/text_layout.h"
 #include "platform/os/code_page.h"
 
 namespace vexo {
+
+static_assert(kMaxLengthTwips == pdf::kMaxLayoutTwips, "markup lengths are held to the layout's bound");
 
 namespace {
 
@@ -128,7 +132,7 @@ int32_t ParseLength(std::string_view text, LengthUnit unit) {
       break;
   }
   if (!std::isfinite(twips) || twips >= 2147483647.0 || twips <= -2147483648.0) return 0;
-  return static_cast<int32_t>(twips);
+  return static_cast<int32_t>(std::clamp(twips, -double{kMaxLengthTwips}, double{kMaxLengthTwips}));
 }
 
 CColorValue ParseColor(std::string_view text) {

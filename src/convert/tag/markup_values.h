@@ -11,8 +11,13 @@ namespace vexo {
 // The unit in which the markup gives lengths; "<metrics" switches it.
 enum class LengthUnit : int32_t { kMillimetre = 0, kInch = 1, kPica = 2 };
 
-// A length in the unit, as whole twips truncated toward zero. The number is
-// read by its leading characters, so "12,5" is 12 and a missing value is 0.
+// A length is held this far from 0 (about 4.7 km): the bound of the PDF
+// layout's single lengths, so that a sum of a few of them stays in 32 bits.
+inline constexpr int32_t kMaxLengthTwips = 1 << 28;
+
+// A length in the unit, as whole twips truncated toward zero and held to
+// kMaxLengthTwips; one beyond the range of 32 bits is 0. The number is read
+// by its leading characters, so "12,5" is 12 and a missing value is 0.
 [[nodiscard]] int32_t ParseLength(std::string_view text, LengthUnit unit);
 // Leading digits as an integer, 0 when there are none.
 [[nodiscard]] int32_t ParseInteger(std::string_view text);

@@ -1,4 +1,7 @@
 // Pictures and symbol pictures.
+#include <algorithm>
+#include <cstdint>
+
 #include "convert/tag/picture_tools.h"
 #include "convert/tag/tag_convert_worker.h"
 
@@ -55,7 +58,10 @@ bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
       bool ok = false;
       if (zoom == -1) {
         const auto pixels = [dpi](int32_t twips) {
-          return twips < 0 ? -1 : static_cast<int32_t>(static_cast<int64_t>(twips) * dpi / kTwipsPerInch);
+          if (twips < 0) return -1;
+          // Beyond the range of int32_t the picture is too large to be made anyway.
+          const int64_t wanted = static_cast<int64_t>(twips) * dpi / kTwipsPerInch;
+          return static_cast<int32_t>(std::clamp<int64_t>(wanted, -1, INT32_MAX));
         };
         ok = ResizePicture(path, temporary, pixels(width), pixels(height), dpi, dpi);
       } else {

@@ -4,6 +4,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +16,17 @@ namespace vexo {
 namespace {
 
 constexpr const char* kPictureExtensions[] = {".jpg", ".gif", ".tif", ".png", ".psd", ".pcx"};
+
+// A picture is made at most this many pixels a side, as JPEG holds them, and
+// this many pixels in all, so that a size from the markup cannot take the
+// host's memory.
+constexpr double kMostPixelsASide = 65535;
+constexpr double kMostPixels = 67108864;  // 2^26
+
+bool CanBeMade(double width, double height) {
+  return width >= 1 && height >= 1 && width <= kMostPixelsASide && height <= kMostPixelsASide &&
+         width * height <= kMostPixels;
+}
 
 bool WritePicture(Magick::Image& image, const std::string& target, int32_t dpi_x, int32_t dpi_y) {
   image.resolutionUnits(Magick::PixelsPerInchResolution);
@@ -50,6 +62,9 @@ bool ScalePicture(const std::string& source, const std::string& target, int32_t 
   if (percent < 1) return false;
   return Guarded(target, [&] {
     Magick::Image image(source);
+    const double factor = percent / 100.0;
+    const Magick::Geometry natural = image.size();
+    if (!CanBeMade(std::round(natural.width() * factor), std::round(natural.height() * factor))) return false;
     Magick::Geometry geometry(0, 0);
     geometry.percent(true);
     geometry.width(static_cast<size_t>(percent));
@@ -74,6 +89,7 @@ bool ResizePicture(const std::string& source, const std::string& target, int32_t
     } else if (h == 0) {
       h = std::max<size_t>(1, natural.height() * w / std::max<size_t>(natural.width(), 1));
     }
+    if (!CanBeMade(static_cast<double>(w), static_cast<double>(h))) return false;
     Magick::Geometry geometry(w, h);
     geometry.aspect(true);
     image.scale(geometry);
@@ -118,6 +134,15 @@ bool MakeThumbnails(const std::string& pattern, int32_t size, int32_t border, in
     MakeSmallPictureName(picture, target);
     Guarded(target, [&] {
       Magick::Image image(picture);
+      // Scaled to fit size by size, keeping its aspect ratio, and framed by the border.
+      const Magick::Geometry natural = image.size();
+      const double side = std::max(size, 1);
+      const double factor =
+          std::min(side / std::max<size_t>(natural.width(), 1), side / std::max<size_t>(natural.height(), 1));
+      const double frame = 2.0 * std::max(border, 0);
+      if (!CanBeMade(std::round(natural.width() * factor) + frame, std::round(natural.height() * factor) + frame)) {
+        return false;
+      }
       image.resolutionUnits(Magick::PixelsPerInchResolution);
       image.scale(Magick::Geometry(static_cast<size_t>(std::max(size, 1)), static_cast<size_t>(std::max(size, 1))));
       image.density(Magick::Geometry(96, 96));

@@ -7,7 +7,8 @@
 namespace vexo {
 
 // Picture work for the picture tags. Each gives true on success; a failure of
-// the image library leaves no target file behind.
+// the image library leaves no target file behind. A picture larger than 65,535
+// pixels a side or 2^26 pixels in all is not made.
 bool ScalePicture(const std::string& source, const std::string& target, int32_t percent, int32_t dpi_x, int32_t dpi_y);
 // -1 leaves a dimension to the aspect ratio.
 bool ResizePicture(const std::string& source, const std::string& target, int32_t width, int32_t height, int32_t dpi_x,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -653,12 +654,15 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
     if (frame == nullptr) return 0;
     by_page[frame->GetPageNumber()].push_back(frame.get());
   }
+  std::vector<CPdfTextArea*> overlapping;
   for (auto& [number, frames] : by_page) {
     for (size_t e = 0; e < frames.size(); ++e) {
       if (!frames[e]->GetWrap()) continue;
+      overlapping.clear();
       for (size_t l = e + 1; l < frames.size(); ++l) {
-        if (frames[e]->Overlaps(*frames[l]) && !frames[e]->AddFrameObstacle(*frames[l], 1)) return 0;
+        if (frames[e]->Overlaps(*frames[l])) overlapping.push_back(frames[l]);
       }
+      if (!frames[e]->AddFrameObstacles(overlapping)) return 0;
     }
   }
   for (auto& [id, frame] : frames_) frame->DistributeOverflow();
@@ -704,6 +708,7 @@ CPdfTextFrame* CPdfDocument::CreateTextFrame(int page_number, int left, int top,
   const int key = static_cast<int>(frames_.size());
   auto frame = std::make_unique<CPdfTextFrame>(this, page_number, left, top, bottom, right, name, position_mode);
   if (id != nullptr) *id = key;
+  if (!frame->GetName().empty()) frame_ids_.emplace(frame->GetName(), key);
   return frames_.emplace(key, std::move(frame)).first->second.get();
 }
 
@@ -715,13 +720,10 @@ CPdfTextFrame* CPdfDocument::FindFrame(int id) const {
 CPdfTextFrame* CPdfDocument::FindFrameByName(const char* name, int* id) const {
   if (id != nullptr) *id = -1;
   if (name == nullptr || *name == '\0') return nullptr;
-  for (const auto& [key, frame] : frames_) {
-    if (frame->GetName() == name) {
-      if (id != nullptr) *id = key;
-      return frame.get();
-    }
-  }
-  return nullptr;
+  const auto named = frame_ids_.find(name);
+  if (named == frame_ids_.end()) return nullptr;
+  if (id != nullptr) *id = named->second;
+  return frames_.at(named->second).get();
 }
 
 int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {
@@ -941,7 +943,18 @@ int CPdfDocumentRegistry::SaveAll() {
   return result;
 }
 
-int RoundTwips(float value) { return static_cast<int>(RoundHalfAway(value)); }
-int MillimetresToTwips(float millimetres) { return static_cast<int>(millimetres * 56.69291305541992); }
+namespace {
+
+int SaturatedInt(long value) {
+  return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+int RoundTwips(float value) { return SaturatedInt(RoundHalfAway(value)); }
+int MillimetresToTwips(float millimetres) {
+  // Truncated toward zero, as the cast does, without leaving the range of int.
+  return SaturatedInt(RoundHalfAway(std::trunc(millimetres * 56.69291305541992)));
+}
 
 }  // namespace vexo::pdf

@@ -274,7 +274,8 @@ class CPdfDocument {
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
-  int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
+  std::unordered_map<std::string, int> frame_ids_;  // by name; a name is given once
+  int64_t table_cells_ = 0;                         // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;
@@ -311,7 +312,7 @@ class CPdfDocumentRegistry {
   std::map<std::string, std::unique_ptr<CPdfDocument>> documents_;
 };
 
-// Twips helpers of the document's callers.
+// Twips helpers of the document's callers; a value beyond the range of int gives its nearest end.
 [[nodiscard]] inline int RoundUnits(int value) { return value; }
 [[nodiscard]] int RoundTwips(float value);
 [[nodiscard]] int MillimetresToTwips(float millimetres);

@@ -278,24 +278,24 @@ int CPdfPage::SetOrientation(int code) {
 int CPdfPage::SetMargins(int left, int right, int top, int bottom) {
   CPdfSection* section = Section();
   if (section == nullptr) return 0;
-  if (left >= 0) section->left_margin = left;
-  if (right >= 0) section->right_margin = right;
-  if (top >= 0) section->top_margin = top;
-  if (bottom >= 0) section->bottom_margin = bottom;
+  if (left >= 0) section->left_margin = HoldTwips(left);
+  if (right >= 0) section->right_margin = HoldTwips(right);
+  if (top >= 0) section->top_margin = HoldTwips(top);
+  if (bottom >= 0) section->bottom_margin = HoldTwips(bottom);
   return Relayout();
 }
 
 int CPdfPage::SetHeaderDistance(int distance) {
   CPdfSection* section = Section();
   if (section == nullptr) return 0;
-  section->header_distance = distance;
+  section->header_distance = HoldTwips(distance);
   return Relayout();
 }
 
 int CPdfPage::SetFooterDistance(int distance) {
   CPdfSection* section = Section();
   if (section == nullptr) return 0;
-  section->footer_distance = distance;
+  section->footer_distance = HoldTwips(distance);
   return Relayout();
 }
 

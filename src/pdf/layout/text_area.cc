@@ -127,13 +127,23 @@ PdfBox CPdfTextArea::TextBox() const {
   // Both turns lay text out in the same turned box at the area's top-left
   // corner; writing maps it back onto the area.
   const PdfBox& r = rect_;
-  return {r.left, r.top, r.left + r.top - r.right, r.top + r.left - r.bottom};
+  return {r.left, r.top, HoldTwips(int64_t{r.left} + r.top - r.right), HoldTwips(int64_t{r.top} + r.left - r.bottom)};
 }
 
-int CPdfTextArea::GetTextLeft() const { return TextBox().left + margins_[0] + Nearest(border_widths_[0]); }
-int CPdfTextArea::GetTextRight() const { return TextBox().right - margins_[3] - Nearest(border_widths_[3]); }
-int CPdfTextArea::GetTextTop() const { return TextBox().top - margins_[1] - Nearest(border_widths_[1]); }
-int CPdfTextArea::GetTextBottom() const { return TextBox().bottom + margins_[2] + Nearest(border_widths_[2]); }
+// Each edge is held to the layout's bound, so that widths and heights
+// between two edges stay within 32 bits whatever the margins and borders.
+int CPdfTextArea::GetTextLeft() const {
+  return HoldTwips(int64_t{TextBox().left} + margins_[0] + Nearest(border_widths_[0]));
+}
+int CPdfTextArea::GetTextRight() const {
+  return HoldTwips(int64_t{TextBox().right} - margins_[3] - Nearest(border_widths_[3]));
+}
+int CPdfTextArea::GetTextTop() const {
+  return HoldTwips(int64_t{TextBox().top} - margins_[1] - Nearest(border_widths_[1]));
+}
+int CPdfTextArea::GetTextBottom() const {
+  return HoldTwips(int64_t{TextBox().bottom} + margins_[2] + Nearest(border_widths_[2]));
+}
 
 PdfBox CPdfTextArea::GetTextArea() const { return {GetTextLeft(), GetTextTop(), GetTextBottom(), GetTextRight()}; }
 
@@ -149,18 +159,22 @@ int CPdfTextArea::MoveTo(int left, int top) {
   const int dx = left - rect_.left;
   const int dy = top - rect_.top;
   rect_ = {left, top, top - height, left + width};
-  if (placed_objects_.empty()) return 1;
+  if (placed_objects_.empty() && anchored_frames_.empty()) return 1;
   const PdfWriterContext* context = Context();
   if (context == nullptr || !context->placement_callback) return 0;
-  int result = 1;
-  for (PlacedObject& object : placed_objects_) {
+  const auto shift = [dx, dy](PlacedObject& object) {
     object.left += dx;
     object.right += dx;
     object.top += dy;
     object.bottom += dy;
+  };
+  for (PlacedObject& object : placed_objects_) shift(object);
+  int result = 1;
+  for (PlacedObject& object : anchored_frames_) {
+    shift(object);
     // A frame anchored here moves down or up with the area, keeping its
     // own offset from the anchor.
-    if (object.kind != PlacedKind::kAnchoredFrame || dy == 0) continue;
+    if (dy == 0) continue;
     auto* frame = static_cast<CPdfTextArea*>(const_cast<void*>(object.object));
     if (Place(frame, PlacementKind::kTextArea, frame->GetRect().top + dy, object.left, 0) < 0) result = 0;
   }
@@ -199,6 +213,7 @@ int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
 }
 
 int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
+  left = HoldTwips(left), top = HoldTwips(top), right = HoldTwips(right), bottom = HoldTwips(bottom);
   const bool sideways = left != margins_[0] || right != margins_[3];
   const bool vertical = top != margins_[1] || bottom != margins_[2];
   margins_ = {left, top, bottom, right};
@@ -210,10 +225,11 @@ int CPdfTextArea::SetMargins(int left, int top, int right, int bottom) {
 int CPdfTextArea::SetBorderWidths(float left, float top, float right, float bottom) {
   const float old_left = border_widths_[0];
   const float old_right = border_widths_[3];
-  if (left >= 0) border_widths_[0] = left;
-  if (top >= 0) border_widths_[1] = top;
-  if (bottom >= 0) border_widths_[2] = bottom;
-  if (right >= 0) border_widths_[3] = right;
+  constexpr auto kWidest = static_cast<float>(kMaxLayoutTwips);
+  if (left >= 0) border_widths_[0] = std::min(left, kWidest);
+  if (top >= 0) border_widths_[1] = std::min(top, kWidest);
+  if (bottom >= 0) border_widths_[2] = std::min(bottom, kWidest);
+  if (right >= 0) border_widths_[3] = std::min(right, kWidest);
   return border_widths_[0] != old_left || border_widths_[3] != old_right ? Reflow() : 1;
 }
 
@@ -825,6 +841,9 @@ int CPdfTextArea::SetAlignment(Alignment alignment) {
 
 int CPdfTextArea::SetParagraphFormat(int left_indent, int space_before, int right_indent, int space_after,
                                      int first_line_indent) {
+  left_indent = HoldTwips(left_indent), space_before = HoldTwips(space_before);
+  right_indent = HoldTwips(right_indent), space_after = HoldTwips(space_after);
+  first_line_indent = HoldTwips(first_line_indent);
   const ParagraphFormat format{left_indent, space_before, space_after, right_indent, first_line_indent};
   format_ = format;
   TextParagraph& paragraph = LastParagraph();
@@ -863,6 +882,7 @@ int CPdfTextArea::SetSpacing(int before, int after) {
 }
 
 int CPdfTextArea::SetLineSpacing(int extra) {
+  extra = HoldTwips(extra);
   extra_line_spacing_ = extra;
   TextParagraph& paragraph = LastParagraph();
   if (paragraph.extra_line_spacing == extra) return 1;
@@ -1003,6 +1023,8 @@ void CPdfTextArea::CopyContentFrom(const CPdfTextArea& other) {
   paragraphs_ = other.paragraphs_;
   placed_images_ = other.placed_images_;
   placed_objects_ = other.placed_objects_;
+  anchored_frames_ = other.anchored_frames_;
+  placed_ = other.placed_;
   content_width_ = other.content_width_;
   content_height_ = other.content_height_;
   field_flag_ = other.field_flag_;
@@ -1031,9 +1053,9 @@ namespace {
 std::pair<int, int> NaturalSize(const PdfImageRecord& image, float scale_x, float scale_y) {
   const double x_dpi = image.x_resolution > 0 ? image.x_resolution : 72;
   const double y_dpi = image.y_resolution > 0 ? image.y_resolution : 72;
-  const long width = std::lround(image.width / (x_dpi / 72.0) * scale_x);
-  const long height = std::lround(image.height / (y_dpi / 72.0) * scale_y);
-  return {static_cast<int>(width * 20), static_cast<int>(height * 20)};
+  const double width = std::round(image.width / (x_dpi / 72.0) * scale_x);
+  const double height = std::round(image.height / (y_dpi / 72.0) * scale_y);
+  return {SaturatedTwips(width * 20), SaturatedTwips(height * 20)};
 }
 
 }  // namespace
@@ -1048,12 +1070,11 @@ int CPdfTextArea::InsertImage(const char* name, int x, int y, int width, int hei
     width = natural_width, height = natural_height;
   } else if (width <= 0) {
     width = natural_height > 0
-                ? static_cast<int>(std::lround(static_cast<double>(height) * natural_width / natural_height))
+                ? SaturatedTwips(std::round(static_cast<double>(height) * natural_width / natural_height))
                 : 0;
   } else if (height <= 0) {
-    height = natural_width > 0
-                 ? static_cast<int>(std::lround(static_cast<double>(width) * natural_height / natural_width))
-                 : 0;
+    height =
+        natural_width > 0 ? SaturatedTwips(std::round(static_cast<double>(width) * natural_height / natural_width)) : 0;
   }
   return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
 }
@@ -1067,21 +1088,30 @@ int CPdfTextArea::InsertImageScaled(const char* name, int x, int y, float scale_
   return PlaceImage(image->index, x, y, width, height, {gap_left, gap_top, gap_bottom, gap_right}, inline_flag);
 }
 
-int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps,
+int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& given_gaps,
                              int inline_flag) {
-  const int total_width = gaps[0] + width + gaps[3];
-  const int total_height = height + gaps[1] + gaps[2];
+  // Sizes and gaps, from 0 to the layout's bound, are summed in 64 bits.
+  const auto held = [](int length) { return std::max(HoldTwips(length), 0); };
+  width = held(width);
+  height = held(height);
+  std::array<int, 4> gaps{};
+  std::transform(given_gaps.begin(), given_gaps.end(), gaps.begin(), held);
+  const int total_width = HoldTwips(int64_t{gaps[0]} + width + gaps[3]);
+  const int total_height = HoldTwips(int64_t{height} + gaps[1] + gaps[2]);
   if (!inline_flag) {
-    const int left = GetTextLeft() + x;
-    const int top = GetTextTop() - y;
-    const PlacedImage image{left, top, top - total_height, left + total_width, gaps, index};
-    const auto after = std::upper_bound(
-        placed_images_.begin(), placed_images_.end(), image,
-        [](const PlacedImage& a, const PlacedImage& b) { return a.left - a.gaps[0] < b.left - b.gaps[0]; });
+    const int left = HoldTwips(int64_t{GetTextLeft()} + x);
+    const int top = HoldTwips(int64_t{GetTextTop()} - y);
+    const PlacedImage image{left, top,  HoldTwips(int64_t{top} - total_height), HoldTwips(int64_t{left} + total_width),
+                            gaps, index};
+    const auto after = std::upper_bound(placed_images_.begin(), placed_images_.end(), image,
+                                        [](const PlacedImage& a, const PlacedImage& b) {
+                                          return int64_t{a.left} - a.gaps[0] < int64_t{b.left} - b.gaps[0];
+                                        });
     placed_images_.insert(after, image);
     // The text flows around the picture and its gaps.
-    return PlaceObject(image.left - gaps[0], image.top + gaps[1], image.bottom - gaps[2], image.right + gaps[3],
-                       nullptr, PlacedKind::kImage);
+    return PlaceObject(HoldTwips(int64_t{image.left} - gaps[0]), HoldTwips(int64_t{image.top} + gaps[1]),
+                       HoldTwips(int64_t{image.bottom} - gaps[2]), HoldTwips(int64_t{image.right} + gaps[3]), nullptr,
+                       PlacedKind::kImage);
   }
   TextParagraph& paragraph = LastParagraph();
   const size_t line_index = paragraph.lines.size() - 1;
@@ -1120,26 +1150,79 @@ int CPdfTextArea::ReserveTopBand(int height) {
   return 1;
 }
 
-int CPdfTextArea::PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind) {
-  const auto same = std::find_if(placed_objects_.begin(), placed_objects_.end(),
-                                 [&](const PlacedObject& placed) { return placed.object == object; });
-  if (object != nullptr && same != placed_objects_.end()) placed_objects_.erase(same);
-  const PlacedObject placed{left, top, bottom, right, kind, object};
-  // Sorted by left, equal lefts in the order they came.
-  const auto at = std::upper_bound(placed_objects_.begin(), placed_objects_.end(), left,
+bool CPdfTextArea::UnplaceObject(const void* object) {
+  if (object == nullptr || placed_.erase(object) == 0) return false;
+  for (std::vector<PlacedObject>* list : {&placed_objects_, &anchored_frames_}) {
+    const auto same =
+        std::find_if(list->begin(), list->end(), [&](const PlacedObject& placed) { return placed.object == object; });
+    if (same != list->end()) {
+      list->erase(same);
+      return true;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Sorted by left, equal lefts in the order they came.
+void InsertByLeft(std::vector<PlacedObject>& objects, const PlacedObject& placed) {
+  const auto at = std::upper_bound(objects.begin(), objects.end(), placed.left,
                                    [](int x, const PlacedObject& other) { return x < other.left; });
-  placed_objects_.insert(at, placed);
-  return kind == PlacedKind::kAnchoredFrame ? 1 : Reflow();
+  objects.insert(at, placed);
+}
+
+}  // namespace
+
+int CPdfTextArea::PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind) {
+  UnplaceObject(object);
+  if (object != nullptr) placed_.insert(object);
+  const PlacedObject placed{left, top, bottom, right, kind, object};
+  if (kind == PlacedKind::kAnchoredFrame) {
+    anchored_frames_.push_back(placed);
+    return 1;
+  }
+  InsertByLeft(placed_objects_, placed);
+  return Reflow();
+}
+
+namespace {
+
+// A frame's rectangle widened by its borders.
+PdfBox WithBorders(const CPdfTextArea& frame) {
+  const PdfBox box = frame.GetRect();
+  const auto& w = frame.GetBorderWidths();  // left, top, bottom, right
+  const auto near = [](float value) { return static_cast<int>(std::lround(value)); };
+  return {box.left - near(w[0]), box.top - near(w[1]), box.bottom + near(w[3]), box.right + near(w[2])};
+}
+
+}  // namespace
+
+int CPdfTextArea::AddFrameObstacles(const std::vector<CPdfTextArea*>& frames) {
+  if (frames.empty()) return 1;
+  if (document_ == nullptr || paragraphs_.empty()) return 0;
+  bool placed = false;
+  for (CPdfTextArea* frame : frames) {
+    if (frame == nullptr || frame == this) continue;
+    const PdfBox box = WithBorders(*frame);
+    UnplaceObject(frame);
+    placed_.insert(frame);
+    placed_objects_.push_back({box.left, box.top, box.bottom, box.right, PlacedKind::kFrame, frame});
+    placed = true;
+  }
+  if (!placed) return 0;
+  // Equal lefts stay in the order they came, as one at a time they would.
+  std::stable_sort(placed_objects_.begin(), placed_objects_.end(),
+                   [](const PlacedObject& a, const PlacedObject& b) { return a.left < b.left; });
+  return Reflow();
 }
 
 int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   if (document_ == nullptr || paragraphs_.empty() || &frame == this) return 0;
   const PdfBox box = frame.GetRect();
   if (with_border != 0) {
-    const auto& w = frame.GetBorderWidths();  // left, top, bottom, right
-    const auto near = [](float value) { return static_cast<int>(std::lround(value)); };
-    return PlaceObject(box.left - near(w[0]), box.top - near(w[1]), box.bottom + near(w[3]), box.right + near(w[2]),
-                       &frame, PlacedKind::kFrame);
+    const PdfBox widened = WithBorders(frame);
+    return PlaceObject(widened.left, widened.top, widened.bottom, widened.right, &frame, PlacedKind::kFrame);
   }
   // Anchored at the top of the last line; the frame moves there now and
   // whenever the flow moves that line.
@@ -1609,8 +1692,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
 }
 
 void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
-  const auto anchored = [](const PlacedObject& object) { return object.kind == PlacedKind::kAnchoredFrame; };
-  if (std::none_of(placed_objects_.begin(), placed_objects_.end(), anchored)) return;
+  if (anchored_frames_.empty()) return;
   // The frames whose anchors stayed; only the part that stays is walked.
   std::vector<const void*> staying;
   for (const TextParagraph& paragraph : paragraphs_) {
@@ -1622,17 +1704,19 @@ void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
   }
   std::sort(staying.begin(), staying.end());
   bool moved = false;
-  for (auto it = placed_objects_.begin(); it != placed_objects_.end();) {
-    if (!anchored(*it) || std::binary_search(staying.begin(), staying.end(), it->object)) {
-      ++it;
+  std::vector<PlacedObject> kept;
+  for (const PlacedObject& object : anchored_frames_) {
+    if (std::binary_search(staying.begin(), staying.end(), object.object)) {
+      kept.push_back(object);
       continue;
     }
-    const auto at = std::upper_bound(next.placed_objects_.begin(), next.placed_objects_.end(), it->left,
-                                     [](int x, const PlacedObject& other) { return x < other.left; });
-    next.placed_objects_.insert(at, *it);
-    it = placed_objects_.erase(it);
+    placed_.erase(object.object);
+    next.UnplaceObject(object.object);
+    next.placed_.insert(object.object);
+    next.anchored_frames_.push_back(object);
     moved = true;
   }
+  anchored_frames_ = std::move(kept);
   // A cell is small: its frames go to their anchors' lines at once.
   if (moved && next.kind_ == AreaKind::kTableCell) next.RepositionObjects();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/document/pdf_color.h"
@@ -120,6 +121,7 @@ class CPdfTextArea {
   // Pictures, loaded when the document does not hold them yet. Inline ones
   // stand on the baseline of the text; others float at (x, y) from the
   // text's top-left corner. Sizes are twips; 0 or less keeps the aspect ratio.
+  // Sizes and gaps are held from 0 to kMaxLayoutTwips.
   int InsertImage(const char* name, int x, int y, int width, int height, int gap_left, int gap_right, int gap_top,
                   int gap_bottom, int inline_flag);
   int InsertImageScaled(const char* name, int x, int y, float scale_x, float scale_y, int gap_left, int gap_right,
@@ -129,8 +131,12 @@ class CPdfTextArea {
   // rectangle widened by its borders keeps the text away; else the frame is
   // anchored at the current position and follows it.
   virtual int AddFrameObstacle(CPdfTextArea& frame, int with_border);
+  // Each frame's rectangle widened by its borders keeps the text away, as
+  // AddFrameObstacle with a border places it; the text is laid out once.
+  virtual int AddFrameObstacles(const std::vector<CPdfTextArea*>& frames);
   // Adds or moves an object that the text flows around (frames, anchors).
   int PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind);
+  // The objects that keep text away, sorted by left; anchored frames are not among them.
   [[nodiscard]] const std::vector<PlacedObject>& GetPlacedObjects() const { return placed_objects_; }
   // Moves every frame anchored in this area to the top of the line that
   // holds its anchor, paragraph spacing included. Tables take the top of
@@ -297,7 +303,13 @@ class CPdfTextArea {
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
   std::vector<PlacedImage> placed_images_;    // sorted by left - left gap
-  std::vector<PlacedObject> placed_objects_;  // sorted by left
+  std::vector<PlacedObject> placed_objects_;  // the obstacles, sorted by left
+  // Frames anchored here take no room in a line: they only follow the text,
+  // so they stand apart from the obstacles that every line looks at.
+  std::vector<PlacedObject> anchored_frames_;
+  std::unordered_set<const void*> placed_;  // the objects of both lists
+  // Takes `object` out of both lists; false when neither holds it.
+  bool UnplaceObject(const void* object);
   int current_link_ = -1;
   int written_ = 0;
   bool rotated_on_page_ = false;

@@ -222,6 +222,15 @@ int CPdfTextFrame::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   return result;
 }
 
+int CPdfTextFrame::AddFrameObstacles(const std::vector<CPdfTextArea*>& frames) {
+  if (columns_.empty()) return CPdfTextArea::AddFrameObstacles(frames);
+  int result = 1;
+  for (const auto& column : columns_) {
+    if (!column->AddFrameObstacles(frames)) result = 0;
+  }
+  return result;
+}
+
 PdfBox CPdfTextFrame::WidenedRect() const {
   const auto& w = border_widths_;  // left, top, bottom, right
   return {rect_.left - static_cast<int>(std::lround(w[0])), rect_.top - static_cast<int>(std::lround(w[1])),

@@ -26,6 +26,7 @@ class CPdfTextFrame : public CPdfTextArea {
   int SetColumns(int count, int width, int gap);
   // With columns, every column flows around the frame.
   int AddFrameObstacle(CPdfTextArea& frame, int with_border) override;
+  int AddFrameObstacles(const std::vector<CPdfTextArea*>& frames) override;
   int SetSizeMode(FrameSizeMode mode);
   void SetWrap(int flag) { wrap_ = flag; }
   [[nodiscard]] int GetWrap() const { return wrap_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,11 @@ namespace vexo::pdf {
 // A width or height of the layout is held at most this far from 0: far
 // beyond any page, and a sum of a few of them stays within 32 bits.
 inline constexpr int kMaxLayoutTwips = 1 << 28;
+
+// A length or position worked out in 64 bits, held to the layout's bound.
+[[nodiscard]] constexpr int HoldTwips(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, -kMaxLayoutTwips, kMaxLayoutTwips));
+}
 
 // Horizontal alignment of a paragraph.
 enum class Alignment : int16_t { kLeft = 0, kCentre = 1, kRight = 2, kJustified = 3 };
@@ -126,7 +132,7 @@ struct TextParagraph {
   }
   [[nodiscard]] bool IsEmpty() const { return lines.size() == 1 && (lines[0].runs.empty() || !lines[0].HasWidth()); }
   // Space before and after and the lines.
-  void RecomputeHeight() { height = SpaceBefore() + format.space_after + LinesHeight(); }
+  void RecomputeHeight() { height = int64_t{SpaceBefore()} + format.space_after + LinesHeight(); }
   // Stop i: a defined stop, or a default stop behind the defined ones.
   [[nodiscard]] TabStop GetTabStop(int index) const;
   // A tab stands on one of its lines, so its stops shape the layout.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace vexo::pdf {
 namespace {
@@ -200,6 +201,14 @@ std::string PdfFormat(const char* format, ...) {
   return out;
 }
 
-long RoundHalfAway(double value) { return static_cast<long>(std::round(value)); }
+long RoundHalfAway(double value) {
+  // 2^63 is exact as a double; a value at or beyond it, or none, has no long.
+  constexpr double kBeyond = 9223372036854775808.0;
+  const double rounded = std::round(value);
+  if (rounded != rounded) return 0;
+  if (rounded >= kBeyond) return std::numeric_limits<long>::max();
+  if (rounded < -kBeyond) return std::numeric_limits<long>::min();
+  return static_cast<long>(rounded);
+}
 
 }  // namespace vexo::pdf

@@ -19,7 +19,8 @@ void AppendFixedNumber(std::string& out, double value, int precision);
 // As "%0<digits>X" writes an unsigned number, appended without a format.
 void AppendUpperHex(std::string& out, unsigned value, int digits);
 
-// Half away from zero, the one rounding rule of the library.
+// Half away from zero, the one rounding rule of the library. A value beyond
+// the range of long gives its nearest end, and NaN gives 0.
 [[nodiscard]] long RoundHalfAway(double value);
 
 }  // namespace vexo::pdf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/os/code_page.h"
 
@@ -170,7 +171,8 @@ bool Document::InsertFrame(std::shared_ptr<Shape> frame) {
   frame->frame = true;
   frame->text = std::make_unique<Story>();
   frame->text->parent = cursor_.story;
-  frame->text->frame_width = std::max(frame->right - frame->left, 0);
+  frame->text->frame_width =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{frame->right} - frame->left, 0, INT32_MAX));
   frame->text->blocks.push_back(Block{std::make_unique<Paragraph>(), nullptr});
   Story* inside = frame->text.get();
   InsertItem(Item{ItemKind::kShape, format_, {}, {}, nullptr, std::move(frame)});
@@ -325,8 +327,8 @@ bool Document::FindAndPlace(const std::string& utf8, bool remove) {
 
 int32_t Document::TextWidth() const {
   const PageSetup& setup = sections_[CursorSection()]->setup;
-  const int32_t width = setup.landscape ? setup.height : setup.width;
-  return std::max(1440, width - setup.margins[0] - setup.margins[1]);
+  const int64_t width = setup.landscape ? setup.height : setup.width;
+  return static_cast<int32_t>(std::clamp<int64_t>(width - setup.margins[0] - setup.margins[1], 1440, INT32_MAX));
 }
 
 int32_t Document::AvailableWidth() const {
@@ -351,10 +353,10 @@ int32_t Document::PageOf(const Cursor& place) const {
   double used = 0.0;
   for (const auto& section : sections_) {
     const PageSetup& setup = section->setup;
-    const double page_height =
-        std::max(1440, (setup.landscape ? setup.width : setup.height) - setup.margins[2] - setup.margins[3]);
-    const double width =
-        std::max(1440, (setup.landscape ? setup.height : setup.width) - setup.margins[0] - setup.margins[1]);
+    const double page_height = std::max<int64_t>(
+        1440, int64_t{setup.landscape ? setup.width : setup.height} - setup.margins[2] - setup.margins[3]);
+    const double width = std::max<int64_t>(
+        1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
     const bool here = story == &section->body;
     for (size_t b = 0; b < section->body.blocks.size(); ++b) {
       const Block& block = section->body.blocks[b];

@@ -1,5 +1,6 @@
 // The RTF form of a document.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -16,6 +17,9 @@ void AppendNumber(std::string& out, const char* word, int64_t value) {
   out += word;
   out += std::to_string(value);
 }
+
+// RTF numbers are 32-bit: a sum or product beyond them is written as their end.
+int64_t InRtfRange(int64_t value) { return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX); }
 
 }  // namespace
 
@@ -398,7 +402,7 @@ class RtfWriter {
     }
     Property(out, "fLine", shape.line_on ? 1 : 0);
     if (shape.line_on) {
-      Property(out, "lineWidth", static_cast<int64_t>(shape.line_width) * kEmuPerTwip);
+      Property(out, "lineWidth", InRtfRange(static_cast<int64_t>(shape.line_width) * kEmuPerTwip));
       Property(out, "lineColor", shape.line_color < 0 ? 0 : shape.line_color);
     }
     if (shape.frame) {
@@ -439,7 +443,7 @@ class RtfWriter {
       if (cell.rotation == 1) out += "\\cltxtbrl";
       if (cell.rotation == 2) out += "\\cltxbtlr";
       edge += std::max(cell.width, 1);
-      AppendNumber(out, "\\cellx", edge);
+      AppendNumber(out, "\\cellx", InRtfRange(edge));
     }
   }
 

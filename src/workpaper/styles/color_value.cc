@@ -1,5 +1,7 @@
 #include "workpaper/styles/color_value.h"
 
+#include <algorithm>
+
 namespace vexo {
 
 namespace {
@@ -8,8 +10,15 @@ int32_t Pack(int32_t red, int32_t green, int32_t blue) {
   return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
 }
 
+// Truncated toward zero as a cast does; a value beyond 32 bits is held at
+// their ends, and none is 0, so that any component packs soundly.
+int32_t Whole(double value) {
+  if (value != value) return 0;
+  return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
 int32_t CmykChannel(double x, double k_share) {
-  return static_cast<int32_t>((1.0 - (x / 255.0 * (1.0 - k_share) + k_share)) * 255.0 + 0.5);
+  return Whole((1.0 - (x / 255.0 * (1.0 - k_share) + k_share)) * 255.0 + 0.5);
 }
 
 }  // namespace
@@ -25,8 +34,7 @@ CColorValue::CColorValue(int32_t packed_rgb) {
 int32_t CColorValue::ToRGB() const {
   switch (space) {
     case ColorSpace::kRgb:
-      return Pack(static_cast<int32_t>(components[0]), static_cast<int32_t>(components[1]),
-                  static_cast<int32_t>(components[2]));
+      return Pack(Whole(components[0]), Whole(components[1]), Whole(components[2]));
     case ColorSpace::kCmyk:
       return ConvertCMYKToRGB(components[0], components[1], components[2], components[3]);
     default:
