@@ -86,31 +86,35 @@ TEST(LongText, EveryCharacterOfAWordWiderThanManyLinesIsSet) {
 }
 
 // A line whose baseline falls below the page body on an empty page is never
-// written: such text fails the conversion instead of vanishing, and what
-// came before it stays.
-TEST(LongText, TextInAFontHigherThanThePageIsRefusedAndWhatCameBeforeStays) {
-  const std::vector<std::string> fonts = {
-      "<font size=\"10000000\">Hello world", "<font size=\"100000\">" + std::string(20000, 'x'),
-      "<font size=\"1000\">Hello", "<font size=\"2147483647\">Hello", "<p><par spacebefore=\"300\">Hello"};
+// written: such text is left out, the caller is told once, and the text
+// before and after it is set.
+TEST(LongText, TextInAFontHigherThanThePageIsLeftOutWithAMessageAndTheRestIsSet) {
+  const std::vector<std::string> fonts = {"<font size=\"10000000\">Hello world",
+                                          "<font size=\"100000\">" + std::string(20000, 'x'),
+                                          "<font size=\"1000\">Hello", "<font size=\"2147483647\">Hello<p>Hello",
+                                          "<p><par spacebefore=\"300\">Hello<par spacebefore=\"0\">"};
   for (const std::string& font : fonts) {
     SCOPED_TRACE(font.substr(0, 30));
     test::TempFolder folder;
-    const PdfConversion result = ConvertToPdf(folder, "before " + font);
-    EXPECT_FALSE(result.converted);
-    EXPECT_EQ(result.messages, std::vector<std::string>{"text whose line is higher than the page body cannot be set"});
+    const PdfConversion result = ConvertToPdf(folder, "before " + font + "<font size=\"12\"><p>after");
+    EXPECT_TRUE(result.converted);
+    EXPECT_EQ(result.messages, std::vector<std::string>{"text whose line is higher than the page body is left out"});
     const std::string text = TextOf(result.path);
-    EXPECT_NE(text.find("before"), std::string::npos);
+    for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos);
     EXPECT_EQ(text.find('H'), std::string::npos);
+    EXPECT_EQ(text.find('x'), std::string::npos);
   }
   // Blank text and breaks in such a font are no loss.
   test::TempFolder folder;
-  EXPECT_TRUE(ConvertToPdf(folder, "<font size=\"100000\">  <p><tab><font size=\"12\">after").converted);
+  const PdfConversion blank = ConvertToPdf(folder, "<font size=\"100000\">  <p><tab><font size=\"12\">after");
+  EXPECT_TRUE(blank.converted);
+  EXPECT_TRUE(blank.messages.empty());
 }
 
 // A header or footer grows up to two fifths of its page and hands nothing
-// on: text that it cannot show fails the conversion as the body's does, and
-// what came before it stays.
-TEST(LongText, HeaderAndFooterTextThatTheirAreaCannotShowIsRefusedAndWhatCameBeforeStays) {
+// on: text that it cannot show is left out, the caller is told, and the rest
+// is set.
+TEST(LongText, HeaderAndFooterTextThatTheirAreaCannotShowIsLeftOutWithAMessage) {
   const std::vector<std::string> refused = {"<header><font size=\"600\">Hello</font></header>",
                                             "<footer><font size=\"600\">Hello</font></footer>",
                                             "<header><font size=\"100\">a<p>b<p>c<p>d<p>e<p>Hello</font></header>"};
@@ -118,10 +122,10 @@ TEST(LongText, HeaderAndFooterTextThatTheirAreaCannotShowIsRefusedAndWhatCameBef
     SCOPED_TRACE(markup);
     test::TempFolder folder;
     const PdfConversion result = ConvertToPdf(folder, "before " + markup + " after");
-    EXPECT_FALSE(result.converted);
-    EXPECT_EQ(result.messages, std::vector<std::string>{"text that the header or footer cannot hold cannot be set"});
+    EXPECT_TRUE(result.converted);
+    EXPECT_EQ(result.messages, std::vector<std::string>{"text that the header or footer cannot hold is left out"});
     const std::string text = TextOf(result.path);
-    EXPECT_NE(text.find("before"), std::string::npos);
+    for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos);
     EXPECT_EQ(text.find('H'), std::string::npos);
   }
   // What fits is set, blank lines below the area are no loss.

@@ -226,9 +226,8 @@ TEST(PdfBounds, TextThatNoPageCanShowInACellOrAFrameIsToldAndTheRestIsSet) {
 // Lengths at the end of the range of twips (37,000,000 mm), beyond the
 // layout's bound, in every attribute that takes one, and picture sizes and
 // zooms at the end of int: both workers end normally and keep the text
-// around the tag. Where the lengths leave the text no room on the page the
-// PDF conversion fails and says why. Under the sanitizers an overflow ends
-// the child.
+// around the tag. Text that the lengths leave no room on the page is left
+// out with a message. Under the sanitizers an overflow ends the child.
 TEST(PdfBounds, LengthsNearTheRangeOfTwipsInEveryAttributeEndNormallyInBothWorkersAndTheTextStays) {
   const std::string big = "37000000";
   const std::string low = "-37000000";
@@ -236,55 +235,45 @@ TEST(PdfBounds, LengthsNearTheRangeOfTwipsInEveryAttributeEndNormallyInBothWorke
   const std::string four_low = "\"" + low + "," + low + "," + low + "," + low + "\"";
   const std::string frame_sizes =
       " left=\"" + big + "\" top=\"" + big + "\" width=\"" + big + "\" height=\"" + big + "\"";
-  struct Case {
-    std::string markup;
-    // Else the lengths may leave the text no room in PDF, which the
-    // conversion then reports.
-    bool room = true;
-  };
-  const Case cases[] = {
-      {"<textframe name=\"f\"" + frame_sizes + " borderwidth=\"" + big + "\">x</textframe>"},
-      {"<posframe name=\"f\" left=\"" + low + "\" top=\"" + low + "\" width=\"" + low + "\" height=\"" + low +
-       "\" ypos=\"page\" wrap=\"around\">x</posframe>"},
-      {"<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"3\" colwidth=\"" + big +
-       "\" gutter=\"" + low + "\">x</textframe>"},
-      {"<textframe name=\"f\"" + frame_sizes + " rotate=\"1\" wrap=\"nowrap\">x</textframe>"},
-      {"<metrics name=\"Inch\"><textframe name=\"f\" left=\"1400000\" top=\"1400000\" width=\"1400000\" "
-       "height=\"1400000\">x</textframe><metrics name=\"mm\">"},
-      {"<table create=\"2,2\"><table rowcol=\"1,1\" cellmargin=" + four + ">x</table>", false},
-      {"<table create=\"2,2\"><table rowcol=\"1,1\" cellmargin=" + four_low + ">x</table>"},
-      {"<table create=\"2,2\"><table rowcol=\"1,1\" borderwidth=" + four + ">x</table>", false},
-      {"<table create=\"2,2\"><table rowposition=\"" + big + "\">x<table rowposition=\"" + low + "\">y</table>", false},
-      {"<margins left=\"" + big + "\" right=\"" + big + "\" top=\"" + big + "\" bottom=\"" + big + "\">", false},
-      {"<par left=\"" + big + "\" right=\"" + big + "\" indent=\"" + big + "\" spacebefore=\"" + big +
-           "\" spaceafter=\"" + big + "\" linespace=\"" + big + "\">x<par left=\"0\">",
-       false},
-      {"<par left=\"" + low + "\" right=\"" + low + "\" indent=\"" + low + "\" spacebefore=\"" + low +
-       "\" spaceafter=\"" + low + "\" linespace=\"" + low + "\">x<par left=\"0\">"},
-      {"<tab pos=\"" + big + "\">x<tab>y<tab pos=\"" + low + "\"><tabdef pos=\"" + big + "\"><tab>z"},
-      {"<line x1=\"" + big + "\" y1=\"" + low + "\" x2=\"" + low + "\" y2=\"" + big + "\" thick=\"" + big + "\">"},
-      {"<header top=\"" + big + "\">h</header><footer bottom=\"" + big + "\">f</footer>", false},
-      {"<section numcols=\"3\" colspace=\"" + big + "\">"},
-      {"<image name=\"black.png\" width=\"" + big + "\" height=\"" + big + "\">"},
-      {"<image name=\"black.png\" width=\"" + low + "\" height=\"" + big + "\">"},
-      {"<image name=\"black.png\" zoom=\"2147483647\">"},
-      {"<image name=\"black.png\" zoom=\"-2147483647\">"},
+  const std::string cases[] = {
+      "<textframe name=\"f\"" + frame_sizes + " borderwidth=\"" + big + "\">x</textframe>",
+      "<posframe name=\"f\" left=\"" + low + "\" top=\"" + low + "\" width=\"" + low + "\" height=\"" + low +
+          "\" ypos=\"page\" wrap=\"around\">x</posframe>",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\" columns=\"3\" colwidth=\"" + big +
+          "\" gutter=\"" + low + "\">x</textframe>",
+      "<textframe name=\"f\"" + frame_sizes + " rotate=\"1\" wrap=\"nowrap\">x</textframe>",
+      "<metrics name=\"Inch\"><textframe name=\"f\" left=\"1400000\" top=\"1400000\" width=\"1400000\" "
+      "height=\"1400000\">x</textframe><metrics name=\"mm\">",
+      "<table create=\"2,2\"><table rowcol=\"1,1\" cellmargin=" + four + ">x</table>",
+      "<table create=\"2,2\"><table rowcol=\"1,1\" cellmargin=" + four_low + ">x</table>",
+      "<table create=\"2,2\"><table rowcol=\"1,1\" borderwidth=" + four + ">x</table>",
+      "<table create=\"2,2\"><table rowposition=\"" + big + "\">x<table rowposition=\"" + low + "\">y</table>",
+      "<margins left=\"" + big + "\" right=\"" + big + "\" top=\"" + big + "\" bottom=\"" + big + "\">",
+      "<par left=\"" + big + "\" right=\"" + big + "\" indent=\"" + big + "\" spacebefore=\"" + big +
+          "\" spaceafter=\"" + big + "\" linespace=\"" + big + "\">x<par left=\"0\">",
+      "<par left=\"" + low + "\" right=\"" + low + "\" indent=\"" + low + "\" spacebefore=\"" + low +
+          "\" spaceafter=\"" + low + "\" linespace=\"" + low + "\">x<par left=\"0\">",
+      "<tab pos=\"" + big + "\">x<tab>y<tab pos=\"" + low + "\"><tabdef pos=\"" + big + "\"><tab>z",
+      "<line x1=\"" + big + "\" y1=\"" + low + "\" x2=\"" + low + "\" y2=\"" + big + "\" thick=\"" + big + "\">",
+      "<header top=\"" + big + "\">h</header><footer bottom=\"" + big + "\">f</footer>",
+      "<section numcols=\"3\" colspace=\"" + big + "\">",
+      "<image name=\"black.png\" width=\"" + big + "\" height=\"" + big + "\">",
+      "<image name=\"black.png\" width=\"" + low + "\" height=\"" + big + "\">",
+      "<image name=\"black.png\" zoom=\"2147483647\">",
+      "<image name=\"black.png\" zoom=\"-2147483647\">",
   };
   test::TempFolder folder;
   pdf::test::WriteBlackPng(folder / "black.png");
   const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
-  for (const auto& [markup, room] : cases) {
+  for (const std::string& markup : cases) {
     const std::string in = folder.Write("in.txt", search + "before " + markup + " after");
     const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
     EXPECT_EQ(pdf.signal, 0) << markup << ": " << pdf.output;
-    if (room || pdf.exit_code == 0) {
-      EXPECT_EQ(pdf.exit_code, 0) << markup << ": " << pdf.output;
-      const std::string text = TextOf(folder / "out.pdf");
-      for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos) << markup;
-    } else {
-      EXPECT_EQ(pdf.exit_code, 1) << markup << ": " << pdf.output;
-      EXPECT_NE(pdf.output.find("cannot be set"), std::string::npos) << markup << ": " << pdf.output;
-    }
+    EXPECT_EQ(pdf.exit_code, 0) << markup << ": " << pdf.output;
+    // Page margins or header distances that leave no room lose text, never silently.
+    const std::string text = TextOf(folder / "out.pdf");
+    const bool told = pdf.output.find(" is left out") != std::string::npos;
+    for (const char* word : {"before", "after"}) EXPECT_TRUE(told || text.find(word) != std::string::npos) << markup;
     const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
     EXPECT_EQ(rtf.exit_code, 0) << markup << " signal " << rtf.signal << ": " << rtf.output;
     const std::string written = test::ReadFile(folder / "out.rtf");

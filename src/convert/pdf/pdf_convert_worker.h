@@ -185,6 +185,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   // Reflow from the page of the text target; its result.
   bool Reflow(const pdf::CPdfTextArea& target);
   bool AddToTarget(const pdf::PdfText& text);
+  // Tells the caller once of each kind of text that is left out.
+  void TellLeftOut(const char* message);
   // False for visible text that the target could never show: it is reported
   // instead of being set where it is not written.
   [[nodiscard]] bool IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const;

@@ -59,20 +59,24 @@ bool CPdfConvertWorker::IsSettable(const pdf::CPdfTextArea& target, const pdf::P
   return above_baseline <= target.GetTextHeight();
 }
 
+void CPdfConvertWorker::TellLeftOut(const char* message) {
+  if (std::find(messages.begin(), messages.end(), message) == messages.end()) messages.emplace_back(message);
+}
+
+// Text that no page can show is left out, the caller is told, and the
+// conversion goes on with what follows.
 bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
-  // Text refused here fails the conversion; the caller hears why.
   if (!IsSettable(*target, text)) {
-    messages.push_back("text whose line is higher than the page body cannot be set");
-    return false;
+    TellLeftOut("text whose line is higher than the page body is left out");
+    return true;
   }
   if (target->AddText(text) == 0 || !Reflow(*target)) return false;
   // A header or footer grows only so far and hands nothing on to another
-  // page: text that it cannot show fails the conversion, as the body's does.
+  // page: the lines that it cannot show are not written.
   if (target->GetKind() == pdf::AreaKind::kPageArea && HasVisibleCharacter(text) && target->LastShownLineIsLeftOut()) {
-    messages.push_back("text that the header or footer cannot hold cannot be set");
-    return false;
+    TellLeftOut("text that the header or footer cannot hold is left out");
   }
   return true;
 }
