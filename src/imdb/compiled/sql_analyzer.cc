@@ -378,6 +378,24 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
     fromWritten = true;
     return AnalyzeFrom(from + 1, end, &tables);
   };
+  // WHERE, GROUP BY, HAVING and ORDER BY stand once each and in this order:
+  // a block out of its place would be run on the rows of another, or not at
+  // all.
+  const auto clauseRank = [](int32_t code) {
+    switch (code) {
+      case kKwWhere:
+        return 1;
+      case kKwGroup:
+        return 2;
+      case kKwHaving:
+        return 3;
+      case kKwOrder:
+        return 4;
+      default:
+        return 0;
+    }
+  };
+  int lastClause = 0;
   int depth = 0;
   for (uint32_t i = from + 1; i < end;) {
     const int32_t c = tokens_[i].code;
@@ -386,6 +404,10 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
     if (depth > 0 || c == '(' || c == ')') {
       ++i;
       continue;
+    }
+    if (const int rank = clauseRank(c); rank != 0) {
+      if (rank <= lastClause) return Fail(143, i);
+      lastClause = rank;
     }
     if (c == kKwFor) {
       if (CodeAt(i + 1) != kKwUpdate) return Fail(194, i);
