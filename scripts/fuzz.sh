@@ -21,15 +21,16 @@ if [ "${#names[@]}" -eq 0 ]; then
 fi
 
 # One target a job, $JOBS at a time. New inputs go to a folder of the run;
-# the committed corpus is only read. A target's dictionary, tests/fuzz/NAME.dict, is used when there is one.
+# the committed corpus is only read. A target's dictionary, when it has one,
+# gives the mutations the words of its format.
 fuzz_one() {
   local name="$1" program="$bin/fuzz_$1"
   mkdir -p "$work/$name"
   local corpus=("$work/$name")
   [ -d "$ROOT/tests/fuzz/corpus/$name" ] && corpus+=("$ROOT/tests/fuzz/corpus/$name")
-  local dictionary=()
-  [ -f "$ROOT/tests/fuzz/$name.dict" ] && dictionary=(-dict="$ROOT/tests/fuzz/$name.dict")
-  "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 "${dictionary[@]}" \
+  local words=()
+  [ -f "$ROOT/tests/fuzz/dict/$name.dict" ] && words+=("-dict=$ROOT/tests/fuzz/dict/$name.dict")
+  "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 "${words[@]}" \
     -artifact_prefix="$findings/$name-" "${corpus[@]}" >"$work/$name.log" 2>&1
 }
 for name in "${names[@]}"; do

@@ -32,6 +32,11 @@ void CheckIndex(const vexo::CXmlDocument& doc) {
   }
 }
 
+// A path is as long as its element is deep, so paths are asked for only a
+// bounded number of elements, the deepest last one among them: every path of
+// a deep document would take time of the square of its size.
+constexpr int32_t kPathsAsked = 256;
+
 void ReadAll(vexo::CXmlDocument& doc, const std::vector<std::string>& names) {
   for (int32_t i = 1; i < doc.element_count(); ++i) {
     doc.SetPos(doc.Element(i).parent, i, 0);
@@ -41,7 +46,7 @@ void ReadAll(vexo::CXmlDocument& doc, const std::vector<std::string>& names) {
     }
     (void)doc.GetData();
     (void)doc.GetDataUtf8();
-    (void)doc.GetElementPath(i);
+    if (i < kPathsAsked || i == doc.element_count() - 1) (void)doc.GetElementPath(i);
   }
   doc.SetPos(0, 0, 0);
   for (int steps = 0; steps < 64 && doc.FindNode(0) != vexo::XmlNodeKind::kNone; ++steps) {
@@ -94,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ReadAll(doc, names);
 
+  // Each edit moves the text after it, so a bounded number of them.
   doc.SetPos(0, 0, 0);
-  while (doc.FindNode(0x7E | 0x8080) != vexo::XmlNodeKind::kNone) {
+  for (int steps = 0; steps < 200 && doc.FindNode(0x7E | 0x8080) != vexo::XmlNodeKind::kNone; ++steps) {
     if (doc.node_kind() != vexo::XmlNodeKind::kCData) (void)doc.SetData("x");
     CheckIndex(doc);
   }

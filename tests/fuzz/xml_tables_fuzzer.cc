@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "database/db_cursor.h"
 #include "database/db_database.h"
@@ -31,13 +32,24 @@ const char* const kModel =
     "<Hierarchies><Relation Name=\"PV\" ParentTable=\"Product\" ChildTable=\"Variant\"/></Hierarchies>"
     "<NodeUI/></Node></Nodes></ER-Model></Vexo-Layout-ER>\r\n";
 
+void RemoveFolder();
+
+// The folder of this process, removed when the run ends. The removal is
+// registered once the path is made, so that it runs before the path goes.
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     auto path = std::filesystem::temp_directory_path() / ("vexo_xml_tables_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     return path;
   }();
+  static const bool removed_at_exit = std::atexit(RemoveFolder) == 0;
+  (void)removed_at_exit;
   return folder;
+}
+
+void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder(), ignored);
 }
 
 }  // namespace

@@ -709,4 +709,46 @@ TEST_F(SqlStatementsTest, LoadAndSaveComeBackEqual) {
 }
 
 }  // namespace
+TEST_F(SqlStatementsTest, AClauseGivenTwiceOrAfterALaterOneIsASyntaxError) {
+  ASSERT_EQ(Run("create table t (a int primary key, b varchar(8))"), 0u);
+  ASSERT_EQ(Run("insert into t values (1, 'one')"), 0u);
+  ASSERT_EQ(Run("insert into t values (2, 'one')"), 0u);
+  ASSERT_EQ(Run("insert into t values (3, 'two')"), 0u);
+  const char* cases[] = {
+      "select b from t group by b having count(*) > 0 group by b",
+      "select b from t where a = 1 group by b having count(*) > 0 group by b",
+      "select b from t where a = 1 where a = 2",
+      "select b from t group by b having count(*) > 0 having count(*) > 5",
+      "select b from t order by b order by a",
+      // Out of its place, WHERE was left out of the run.
+      "select b from t group by b having count(*) > 0 where a = 1",
+  };
+  for (const char* sql : cases) EXPECT_EQ(Run(sql), 143u) << sql;
+  // The same clauses once each, and in a subselect beside the outer ones.
+  ASSERT_EQ(Run("select b, count(*) from t where a > 1 group by b having count(*) > 0 order by b"), 0u);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"one|1", "two|1"}));
+  ASSERT_EQ(Run("select a from t where a in (select a from t where a > 1) order by a"), 0u);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(SqlStatementsTest, AStatementNamesItsTablesOnceOutsideItsSubselects) {
+  ASSERT_EQ(Run("create table p (k int, i int, w varchar(5))"), 0u);
+  ASSERT_EQ(Run("insert into p values (1, 2, 'x')"), 0u);
+  // A second table list in the condition's trailing words named tables that
+  // no FROM block held: reading its columns left the rows of the result.
+  const char* cases[] = {
+      "select p.k from p where p.k < 5 from p s2",         "select p.k from p where p.k < 5 (s2.k from p s2 where p.k)",
+      "select s2.k from p where p.k < 5 (s2.k from p s2)", "select p.k from p where p.k < 5 (update p s2)",
+      "grab p.k from p where p.k < 5 (from p s2)",
+  };
+  for (const char* sql : cases) EXPECT_EQ(Run(sql), 117u) << sql;
+  // Subselects name their own tables.
+  ASSERT_EQ(Run("select k from p where k in (select s.k from p s where exists (select 1 from p t))"), 0u);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"1"}));
+  ASSERT_EQ(Run("insert into p select k + 1, i, w from p"), 0u);
+  ASSERT_EQ(Run("update p set i = (select max(k) + 5 from p) where k = 1"), 0u);
+  ASSERT_EQ(Run("select k, i from p"), 0u);
+  EXPECT_EQ(RowsOf(db_.Result()), (std::vector<std::string>{"1|7", "2|2"}));
+}
+
 }  // namespace vexo::imdb

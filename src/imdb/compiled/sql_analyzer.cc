@@ -210,8 +210,11 @@ int CImdbAnalyzer::ResolveNames(uint32_t start, uint32_t end, int32_t level, uin
     return end;
   };
   // The tables of this level first, so that subselects anywhere in it can
-  // refer to them.
+  // refer to them. A level names its tables once: the tables of a second
+  // list would stand in no FROM block, and their columns would read rows
+  // that the statement does not have.
   bool beforeFrom = true;
+  bool tablesNamed = false;
   for (uint32_t i = start; i < end; ++i) {
     const int32_t c = tokens_[i].code;
     if ((c == kKwSelect || c == kKwGrab) && i != start) {
@@ -222,12 +225,11 @@ int CImdbAnalyzer::ResolveNames(uint32_t start, uint32_t end, int32_t level, uin
       const int32_t next = CodeAt(i + 1);
       if (next == ')' || next == ',' || next == kKwFrom) tokens_[i].code = kTableStar;
     }
-    if (c == kKwFrom || c == kKwUpdate) {
+    if (c == kKwFrom || c == kKwUpdate || c == kKwInto) {
+      if (tablesNamed) return Fail(117, i);
+      tablesNamed = true;
       beforeFrom = false;
-      if (!ResolveTables(&i, end, level, entryCount, serial, entries, false)) return 0;
-    } else if (c == kKwInto) {
-      beforeFrom = false;
-      if (!ResolveTables(&i, end, level, entryCount, serial, entries, true)) return 0;
+      if (!ResolveTables(&i, end, level, entryCount, serial, entries, c == kKwInto)) return 0;
     }
   }
   for (uint32_t i = start + 1; i < end; ++i) {
@@ -378,6 +380,24 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
     fromWritten = true;
     return AnalyzeFrom(from + 1, end, &tables);
   };
+  // WHERE, GROUP BY, HAVING and ORDER BY stand once each and in this order:
+  // a block out of its place would be run on the rows of another, or not at
+  // all.
+  const auto clauseRank = [](int32_t code) {
+    switch (code) {
+      case kKwWhere:
+        return 1;
+      case kKwGroup:
+        return 2;
+      case kKwHaving:
+        return 3;
+      case kKwOrder:
+        return 4;
+      default:
+        return 0;
+    }
+  };
+  int lastClause = 0;
   int depth = 0;
   for (uint32_t i = from + 1; i < end;) {
     const int32_t c = tokens_[i].code;
@@ -386,6 +406,10 @@ int CImdbAnalyzer::AnalyzeQuery(uint32_t first, uint32_t end, bool grab) {
     if (depth > 0 || c == '(' || c == ')') {
       ++i;
       continue;
+    }
+    if (const int rank = clauseRank(c); rank != 0) {
+      if (rank <= lastClause) return Fail(143, i);
+      lastClause = rank;
     }
     if (c == kKwFor) {
       if (CodeAt(i + 1) != kKwUpdate) return Fail(194, i);
