@@ -1,6 +1,7 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <filesystem>
 
@@ -254,6 +255,17 @@ TEST(Images, BrokenPicturesFailWithoutARecord) {
     const std::string cut = fixture.folder.Write("cut" + std::to_string(size) + ".png", bytes.substr(0, size));
     EXPECT_EQ(fixture.document->AddImage(cut.c_str()), nullptr) << size;
   }
+  // A header of 100,000 x 100,000 RGBA pixels over a few bytes of data asks
+  // for 40 GB of samples: it is refused before anything is allocated.
+  std::string huge = bytes.substr(0, 33);
+  const uint8_t side[4] = {0x00, 0x01, 0x86, 0xA0};
+  huge.replace(16, 4, reinterpret_cast<const char*>(side), 4);
+  huge.replace(20, 4, reinterpret_cast<const char*>(side), 4);
+  huge[25] = PNG_COLOR_TYPE_RGBA;
+  const uint32_t crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17));
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  huge += bytes.substr(33);
+  EXPECT_EQ(fixture.document->AddImage(fixture.folder.Write("huge.png", huge).c_str()), nullptr);
   const std::string junk = fixture.folder.Write("junk.jpg", "\xFF\xD8\xFF\xE0 not really");
   EXPECT_EQ(fixture.document->AddImage(junk.c_str()), nullptr);
   EXPECT_EQ(fixture.document->AddImage((fixture.folder / "missing.png").c_str()), nullptr);

@@ -159,6 +159,9 @@ bool ConfigurePng(PngRead& read, PdfImageRecord& record) {
     return true;
   }
   record.pass_through = 0;
+  // The decoded rows are held in memory: a header that asks for more than
+  // any page needs is refused before anything is allocated.
+  if (static_cast<uint64_t>(read.row_bytes) * read.height > kMostSampleBytes) return false;
   record.samples.assign(read.row_bytes * read.height, '\0');
   read.samples = reinterpret_cast<png_bytep>(record.samples.data());
   read.rows = static_cast<png_bytepp>(png_malloc(png, sizeof(png_bytep) * read.height));

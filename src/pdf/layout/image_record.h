@@ -53,6 +53,8 @@ struct PdfImageRecord {
 int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
 // 0 and the index when a record of exactly this path exists; else 1 and the next index.
 int FindImageByPath(const PdfWriterContext& context, const char* path, int* index);
+// The most bytes of decoded samples that one picture may take.
+inline constexpr uint64_t kMostSampleBytes = uint64_t{1} << 28;
 int ReadPngImage(const std::string& path, PdfImageRecord& record);
 int ReadPngImage(const std::string& bytes, const std::string& path, PdfImageRecord& record);
 int ScanPngChunks(const std::string& bytes, PdfImageRecord& record);

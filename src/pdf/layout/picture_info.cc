@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "pdf/layout/image_record.h"
+
 namespace vexo::pdf {
 void InitializePictureLibrary() {
   static std::once_flag once;
@@ -41,8 +43,13 @@ int CPdfPictureInfo::GetColorSpace() const { return image_ ? static_cast<int>(im
 bool CPdfPictureInfo::GetRgbSamples(std::string& out) {
   if (!image_) return false;
   try {
+    const uint64_t bytes = uint64_t{GetWidth()} * GetHeight() * 3;
+    if (bytes > kMostSampleBytes) {
+      error_ = path_ + ": the picture is too large";
+      return false;
+    }
     image_->colorSpace(Magick::RGBColorspace);
-    out.assign(static_cast<size_t>(GetWidth()) * GetHeight() * 3, '\0');
+    out.assign(static_cast<size_t>(bytes), '\0');
     image_->write(0, 0, GetWidth(), GetHeight(), "RGB", Magick::CharPixel, out.data());
     return true;
   } catch (const Magick::Exception& exception) {

@@ -1296,10 +1296,13 @@ int CPdfTextArea::GetTableOffset(int id) {
 int CPdfTextArea::UpdateTableHeight(int id, int height) {
   const TableRun found = FindTableRun(id);
   if (found.run == nullptr) return 0;
-  const int change = height + found.paragraph->extra_line_spacing - found.line->height;
-  found.run->height = height;
-  found.line->height += change;
-  found.line->ascent += change;
+  // A table may be higher than the layout's bound; its line is held to it.
+  const int held = HoldTwips(height);
+  const int old_height = found.line->height;
+  found.run->height = held;
+  found.line->height = HoldTwips(int64_t{held} + found.paragraph->extra_line_spacing);
+  const int change = found.line->height - old_height;
+  found.line->ascent = HoldTwips(int64_t{found.line->ascent} + change);
   found.paragraph->height += change;
   content_height_ += change;
   return 1;
