@@ -154,11 +154,15 @@ int CPdfTextArea::SetOrientation(int code) {
 }
 
 int CPdfTextArea::MoveTo(int left, int top) {
+  // Places far off any page, as rows below many high rows reach, are held
+  // to the layout's bound.
+  left = HoldTwips(left);
+  top = HoldTwips(top);
   const int height = GetHeight();
   const int width = GetWidth();
-  const int dx = left - rect_.left;
-  const int dy = top - rect_.top;
-  rect_ = {left, top, top - height, left + width};
+  const int dx = HoldTwips(int64_t{left} - rect_.left);
+  const int dy = HoldTwips(int64_t{top} - rect_.top);
+  rect_ = {left, top, HoldTwips(int64_t{top} - height), HoldTwips(int64_t{left} + width)};
   if (placed_objects_.empty() && anchored_frames_.empty()) return 1;
   const PdfWriterContext* context = Context();
   if (context == nullptr || !context->placement_callback) return 0;
