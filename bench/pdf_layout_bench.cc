@@ -126,21 +126,17 @@ size_t RtfOf(const std::string& markup) {
   return writer.GetOutputText(2).size();
 }
 
+// The markup that `make` writes for `count`, converted by `convert`.
+void Converted(benchmark::State& state, std::string (*make)(int), size_t (*convert)(const std::string&), int count) {
+  const std::string markup = make(count);
+  for (auto _ : state) benchmark::DoNotOptimize(convert(markup));
+}
+
 // Stops in no order: positions that climb and fall back, a tenth of them twice.
 std::string TabStopTags(int count) {
   std::string markup;
   for (int i = 0; i < count; ++i) markup += "<tab pos=" + std::to_string((i * 7919) % (count / 10 + 1) + 1) + ">";
   return markup + "a<tab>b";
-}
-
-void PdfTabStops(benchmark::State& state, int count) {
-  const std::string markup = TabStopTags(count);
-  for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
-}
-
-void RtfTabStops(benchmark::State& state, int count) {
-  const std::string markup = TabStopTags(count);
-  for (auto _ : state) benchmark::DoNotOptimize(RtfOf(markup));
 }
 
 // One word of `length` characters, without a blank: many lines, many pages.
@@ -183,20 +179,10 @@ std::string UnclosedFrameTags(int count) {
   return markup;
 }
 
-void PdfUnclosedFrames(benchmark::State& state, int count) {
-  const std::string markup = UnclosedFrameTags(count);
-  for (auto _ : state) benchmark::DoNotOptimize(PdfOf(markup));
-}
-
-void RtfUnclosedFrames(benchmark::State& state, int count) {
-  const std::string markup = UnclosedFrameTags(count);
-  for (auto _ : state) benchmark::DoNotOptimize(RtfOf(markup));
-}
-
-BENCHMARK_CAPTURE(PdfTabStops, x, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PdfTabStops, x, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RtfTabStops, x, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RtfTabStops, x, 100000)->Name("RtfTabStops/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 100000)->Name("RtfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LongWord, x, 200000)->Name("LongWord/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LongWord, x, 2000000)->Name("LongWord/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EntityWord, x, 100000)->Name("EntityWord/small")->Unit(benchmark::kMillisecond);
@@ -205,10 +191,18 @@ BENCHMARK_CAPTURE(UnclosedTag, x, 1000000)->Name("UnclosedTag/small")->Unit(benc
 BENCHMARK_CAPTURE(UnclosedTag, x, 10000000)->Name("UnclosedTag/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WideWord, x, 220000)->Name("WideWord/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WideWord, x, 2200000)->Name("WideWord/large")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PdfUnclosedFrames, x, 2000)->Name("PdfUnclosedFrames/small")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PdfUnclosedFrames, x, 20000)->Name("PdfUnclosedFrames/large")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RtfUnclosedFrames, x, 2000)->Name("RtfUnclosedFrames/small")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RtfUnclosedFrames, x, 20000)->Name("RtfUnclosedFrames/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, UnclosedFrameTags, PdfOf, 2000)
+    ->Name("PdfUnclosedFrames/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, UnclosedFrameTags, PdfOf, 20000)
+    ->Name("PdfUnclosedFrames/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, UnclosedFrameTags, RtfOf, 2000)
+    ->Name("RtfUnclosedFrames/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, UnclosedFrameTags, RtfOf, 20000)
+    ->Name("RtfUnclosedFrames/large")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);
