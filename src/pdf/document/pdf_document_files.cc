@@ -89,6 +89,7 @@ int CPdfDocument::MergeFiles() {
       continue;
     }
     if (last < 0) last = base.GetPageCount();
+    if (!base.ImportFirstPageForm(file)) return 0;
     // A first page whose content cannot be decoded is laid over no page;
     // it is still appended where the base has no page.
     const bool decodable = file.CanDecodePage(0);

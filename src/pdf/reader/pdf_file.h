@@ -211,7 +211,9 @@ class CPdfFile {
   int AddFormFont(const std::string& resource_name, int32_t object_number);
   // The form of a file copied in (references already renumbered) joins
   // this file's form; the form is made when this file has none.
-  int MergeAcroForm(const CPdfFile& source, int32_t shift);
+  // With `kept_fields`, only the top fields among those (imported numbers)
+  // join it.
+  int MergeAcroForm(const CPdfFile& source, int32_t shift, const std::set<int32_t>* kept_fields = nullptr);
   // Edits the form dictionary where it stands, made when there is none.
   bool EditForm(const std::function<bool(std::string&)>& edit);
   int AddDocumentFont(CPdfFont& font);
@@ -222,6 +224,9 @@ class CPdfFile {
   // a negative one lays its first page over pages 1 to `page_count`.
   int MergeFile(const CPdfFile& source, int page_count);
   int OverlayPage(int base_page, const CPdfFile& source, int page_index);
+  // Imports a file of which only the first page is shown: only the fields of
+  // that page join the form. Before its first overlay or append.
+  int ImportFirstPageForm(const CPdfFile& source);
   int AppendSourcePage(const CPdfFile& source, int page_index);
   // Puts a list of annotation references in front of the page's own
   // annotations and names the page as their "/P"; 1 on success.

@@ -1,0 +1,180 @@
+// Forms of other programs as templates through convert-markup: every page
+// that shows a template page carries that page's widgets, each field copy
+// stands in the form on its page, and only clashing names are renamed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf_fixture.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+using test::RunTool;
+
+// A ReportLab form of `pages` pages; page k holds the text field
+// `prefix` + k.
+std::string ReportLabForm(const test::TempFolder& folder, const std::string& prefix, int pages) {
+  const std::string path = folder / (prefix + ".pdf");
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1])\n"
+                               "for k in range(1, int(sys.argv[3]) + 1):\n"
+                               "    c.drawString(72, 760, 'Vorlage %d' % k)\n"
+                               "    c.acroForm.textfield(name=sys.argv[2] + str(k), x=72, y=700 - 20 * k,\n"
+                               "                         width=200, height=18, value=str(k))\n"
+                               "    c.showPage()\n"
+                               "c.save()\n",
+                               path, prefix, std::to_string(pages)});
+  return path;
+}
+
+// A LibreOffice text document of two pages, a text field on each.
+std::string OfficeForm(const test::TempFolder& folder) {
+  const std::string source = folder.Write("office.fodt", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:form="urn:oasis:names:tc:opendocument:xmlns:form:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:automatic-styles>
+  <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:text>
+  <office:forms form:automatic-focus="false" form:apply-design-mode="false">
+   <form:form form:name="Formular">
+    <form:text form:name="office1" xml:id="c1" form:id="c1" form:value="A"/>
+    <form:text form:name="office2" xml:id="c2" form:id="c2" form:value="B"/>
+   </form:form>
+  </office:forms>
+  <text:p>Seite A <draw:control text:anchor-type="as-char" svg:width="5cm" svg:height="0.7cm" draw:control="c1"/></text:p>
+  <text:p text:style-name="P1">Seite B <draw:control text:anchor-type="as-char" svg:width="5cm" svg:height="0.7cm"
+   draw:control="c2"/></text:p>
+ </office:text></office:body>
+</office:document>
+)");
+  const std::string path = folder / "office.pdf";
+  const auto convert = [&] {
+    return RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless", "--convert-to",
+                               "pdf", "--outdir", folder.path().string(), source});
+  };
+  // A first start in a new profile can end without converting.
+  test::ToolResult office = convert();
+  if (!std::filesystem::exists(path)) office = convert();
+  EXPECT_TRUE(std::filesystem::exists(path)) << office.exit_code << ": " << office.output;
+  return path;
+}
+
+// The form's fields as qpdf finds them: each full name with its page (0 for
+// a field on no page).
+std::vector<std::pair<std::string, int>> QpdfFields(const std::string& path) {
+  const std::string script =
+      "import json, subprocess, sys\n"
+      "d = json.loads(subprocess.run(['qpdf', '--json', '--json-key=acroform', sys.argv[1]],\n"
+      "                              capture_output=True, check=True).stdout)\n"
+      "for f in d['acroform']['fields']:\n"
+      "    print(f.get('pageposfrom1', 0), f['fullname'])\n";
+  const std::string output = RunTool("/usr/bin/python3", {"-c", script, path}).output;
+  std::vector<std::pair<std::string, int>> fields;
+  for (size_t at = 0; at < output.size();) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(at, end - at);
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) fields.emplace_back(line.substr(space + 1), std::atoi(line.c_str()));
+    at = end + 1;
+  }
+  return fields;
+}
+
+std::string Body(int pages) {
+  std::string body = "Seite 1";
+  for (int page = 2; page <= pages; ++page) body += "<pagebreak>Seite " + std::to_string(page);
+  return body;
+}
+
+TEST(MarkupTemplateForms, EveryPageShowingATemplatePageHasThatPagesFieldsUnderTheirOwnNames) {
+  test::TempFolder folder;
+  // Plain files of two and three pages, without a form.
+  std::map<int, std::string> plain;
+  for (const int pages : {2, 3}) {
+    plain[pages] = folder / ("plain" + std::to_string(pages) + ".pdf");
+    RunTool("/usr/bin/python3", {"-c",
+                                 "import sys\n"
+                                 "from reportlab.pdfgen import canvas\n"
+                                 "c = canvas.Canvas(sys.argv[1])\n"
+                                 "for k in range(int(sys.argv[2])):\n"
+                                 "    c.drawString(72, 500, 'Grund')\n"
+                                 "    c.showPage()\n"
+                                 "c.save()\n",
+                                 plain[pages], std::to_string(pages)});
+  }
+  struct Form {
+    std::string path;
+    std::string prefix;
+    int pages;
+  };
+  const Form forms[] = {
+      {ReportLabForm(folder, "eins", 1), "eins", 1},
+      {ReportLabForm(folder, "zwei", 2), "zwei", 2},
+      {ReportLabForm(folder, "zwanzig", 20), "zwanzig", 20},
+      {OfficeForm(folder), "office", 2},
+  };
+  for (const Form& form : forms) {
+    // Repeated alone, the template's own pages stand under pages 1 to m and
+    // its first page is laid over every other page. Overlaid on a plain
+    // base, the first page is laid over every page.
+    struct Case {
+      std::string markup;
+      int pages;
+      int base_pages;  // 0: the template itself is the base
+    };
+    const int longer = form.pages + 5;
+    const std::string tag = "<template name=\"" + form.path + "\" mode=\"";
+    const Case cases[] = {
+        {tag + "repeat\">" + Body(longer), longer, 0},
+        {tag + "overlay\">" + Body(longer), longer, 0},
+        {"<template name=\"" + plain[2] + "\" mode=\"append\">" + tag + "overlay\">" + Body(form.pages + 5),
+         form.pages + 5, 2},
+        {"<template name=\"" + plain[3] + "\" mode=\"append\">" + tag + "repeat\">" + Body(form.pages + 6),
+         form.pages + 6, 3},
+    };
+    for (const Case& c : cases) {
+      const std::string what = form.path + ": " + c.markup.substr(0, 120);
+      const std::string in = folder.Write("forms.txt", c.markup);
+      const std::string out = folder / "forms.pdf";
+      const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
+      ASSERT_EQ(run.exit_code, 0) << what << ": " << run.output;
+      EXPECT_EQ(run.output, "") << what;
+      EXPECT_EQ(pdf::test::QpdfProblems(out), "") << what;
+      // The template pages that each page shows, and so its fields.
+      std::multiset<std::pair<std::string, int>> wanted;
+      for (int page = 1; page <= c.pages; ++page) {
+        std::set<int> shown{1};
+        if (c.base_pages == 0 && page <= form.pages) shown.insert(page);
+        for (const int k : shown) wanted.emplace(form.prefix + std::to_string(k), page);
+      }
+      std::multiset<std::pair<std::string, int>> found;
+      std::map<std::string, int> exact;  // copies that kept the name as it was
+      for (const auto& [name, page] : QpdfFields(out)) {
+        const std::string original = name.substr(0, name.find("vexo_d__"));
+        found.emplace(original, page);
+        if (name == original) ++exact[name];
+      }
+      EXPECT_EQ(found, wanted) << what;
+      for (const auto& [name, page] : wanted) EXPECT_EQ(exact[name], 1) << what << ": " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexo
