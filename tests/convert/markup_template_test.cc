@@ -168,5 +168,80 @@ TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
   EXPECT_EQ(PageText(out.path, 2).find("Lauflaenge"), std::string::npos);
 }
 
+// Damaged files of qpdf's test suite (Apache-2.0) that qpdf opens with
+// warnings: each is merged into an output that qpdf reads as it reads the
+// file itself, or refused with the file's name and the reason; the document's
+// own pages are there in every case.
+TEST(MarkupTemplate, DamagedTemplatesAreMergedSoundlyOrRefusedByNameAndTheDocumentStays) {
+  test::TempFolder folder;
+  const std::string corpus = PDF_CORPUS;
+  const struct {
+    const char* file;
+    const char* message;   // empty: merged without a word
+    const char* warnings;  // what qpdf says of the file itself and so of the output
+    const char* text;      // the template's own text, when merged
+  } cases[] = {
+      {"trailer_key_without_value.pdf", "", "", "Potato"},
+      {"trailer_stray_token.pdf", "", "", "Potato"},
+      {"contents_null.pdf", "", "", ""},
+      {"xref_entries_misaligned.pdf", "", "accepting invalid xref table entry", "Potato"},
+      {"page_tree_root_is_page.pdf", "page_tree_root_is_page.pdf: the page tree is damaged", "", ""},
+      {"catalog_entry_leads_to_object_0.pdf", "catalog_entry_leads_to_object_0.pdf: the document catalog is missing",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"append", "repeat", "overlay"}) {
+      const std::string what = std::string(c.file) + " " + mode;
+      const Converted out = Convert(
+          folder, "<template name=\"" + corpus + "/" + c.file + "\" mode=\"" + mode + "\">Eigene<pagebreak>Zweite",
+          "damaged");
+      ASSERT_EQ(out.exit_code, 0) << what << ": " << out.messages;
+      if (*c.message == '\0') {
+        EXPECT_EQ(out.messages, "") << what;
+      } else {
+        EXPECT_NE(out.messages.find(c.message), std::string::npos) << what << ": " << out.messages;
+      }
+      const test::ToolResult check = RunTool("qpdf", {"--check", out.path});
+      EXPECT_TRUE(check.exit_code == 0 || (*c.warnings != '\0' && check.exit_code == 3)) << what << check.output;
+      for (size_t at = check.output.find("WARNING"); at != std::string::npos;
+           at = check.output.find("WARNING", at + 1)) {
+        const std::string line = check.output.substr(at, check.output.find('\n', at) - at);
+        EXPECT_TRUE(*c.warnings != '\0' && line.find(c.warnings) != std::string::npos) << what << ": " << line;
+      }
+      const std::string text = PageText(out.path, 1) + PageText(out.path, 2);
+      for (const char* wanted : {"Eigene", "Zweite", c.text}) {
+        EXPECT_NE(text.find(wanted), std::string::npos) << what << ": " << text;
+      }
+    }
+  }
+}
+
+// A template that is opened but cannot be merged is named with the reason,
+// and the document is written without its templates rather than lost.
+TEST(MarkupTemplate, ATemplateThatCannotBeMergedIsReportedAndTheDocumentIsWritten) {
+  test::TempFolder folder;
+  // A reference to object 0 cannot be given a number in the output.
+  const std::string file = folder.Write(
+      "zero.pdf", pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                                       "/Resources << /Font << /F1 5 0 R >> >> /Thumb 0 0 R >>",
+                                       pdf::test::Stream("BT /F1 20 Tf 72 700 Td (Null) Tj ET"),
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  const Converted plain = Convert(folder, "Grund", "plain");
+  ASSERT_EQ(plain.exit_code, 0) << plain.messages;
+  const Converted out = Convert(folder,
+                                "<template name=\"" + plain.path + "\" mode=\"append\"><template name=\"" + file +
+                                    "\" mode=\"repeat\">Eigene<pagebreak>Zweite",
+                                "unmerged");
+  ASSERT_EQ(out.exit_code, 0) << out.messages;
+  EXPECT_NE(out.messages.find("zero.pdf: its objects or its form cannot be copied; the document is written without "
+                              "its templates"),
+            std::string::npos)
+      << out.messages;
+  EXPECT_EQ(pdf::test::QpdfProblems(out.path), "");
+  EXPECT_NE(PageText(out.path, 1).find("Eigene"), std::string::npos);
+  EXPECT_NE(PageText(out.path, 2).find("Zweite"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo

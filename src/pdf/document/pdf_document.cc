@@ -903,12 +903,21 @@ int CPdfDocument::Save() {
   if (!areas_saved) return 0;
   if (!MergeLayers()) return 0;
   if (HasPdfFiles()) {
-    if (!MergeFiles()) return 0;
-    const std::string* bytes = pdf_files_.front()->GetOutput();
-    if (bytes == nullptr || !context_.output) return 0;
-    *context_.output = *bytes;
-    saved_ = 1;
-    return 1;
+    merge_error_.clear();
+    const std::string* bytes = MergeFiles() ? pdf_files_.front()->GetOutput() : nullptr;
+    if (bytes != nullptr && context_.output) {
+      *context_.output = *bytes;
+      saved_ = 1;
+      return 1;
+    }
+    // The document's own pages are not lost with the templates.
+    if (merge_error_.empty()) {
+      const CPdfFile& base = *pdf_files_.front();
+      merge_error_ = base.GetFileName() + ": " +
+                     (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
+    }
+    AddMessage(merge_error_ + "; the document is written without its templates");
+    pdf_files_.clear();
   }
   if (WritePdfFile(context_) <= 0) return 0;
   saved_ = 1;

@@ -252,6 +252,8 @@ class CPdfDocument {
   std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
   std::vector<std::shared_ptr<CPdfFile>> pdf_files_;
   std::vector<std::string> messages_;
+  // Why the last merge failed: the file and the step.
+  std::string merge_error_;
   int64_t left_out_lines_ = 0;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;

@@ -337,6 +337,8 @@ class CPdfFile {
 
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
+  // Why the last GetOutput gave nothing.
+  [[nodiscard]] const std::string& GetOutputError() const { return output_error_; }
 
   // Stored offsets at and behind `position` move by `delta`.
   int ShiftOffsets(int64_t position, int64_t delta);
@@ -469,6 +471,7 @@ class CPdfFile {
   std::map<int32_t, std::string> replaced_;
   std::map<int32_t, std::string> appended_;
   std::string output_;
+  std::string output_error_;
 
   std::map<int, CPdfFilePage> pages_;
   std::set<int32_t> page_objects_;
