@@ -216,6 +216,80 @@ TEST(MarkupTemplate, DamagedTemplatesAreMergedSoundlyOrRefusedByNameAndTheDocume
   }
 }
 
+// Bookmarks as qpdf reads them: each title with its page, in order; then
+// each page's link targets, one line a page.
+std::string QpdfOutlineAndLinks(const std::string& path) {
+  const std::string script =
+      "import json, subprocess, sys\n"
+      "args = ['qpdf', '--password=' + sys.argv[2], '--json', '--json-key=outlines', '--json-key=pages',\n"
+      "        '--json-key=qpdf', sys.argv[1]]\n"
+      "d = json.loads(subprocess.run(args, capture_output=True, check=True).stdout)\n"
+      "def walk(items, depth):\n"
+      "    for o in items:\n"
+      "        print('  ' * depth + o['title'], o['destpageposfrom1'])\n"
+      "        walk(o['kids'], depth + 1)\n"
+      "walk(d['outlines'], 0)\n"
+      "objects = d['qpdf'][1]\n"
+      "pages = {p['object']: n + 1 for n, p in enumerate(d['pages'])}\n"
+      "for p in d['pages']:\n"
+      "    links = []\n"
+      "    for a in objects['obj:' + p['object']]['value'].get('/Annots', []):\n"
+      "        v = objects['obj:' + a]['value']\n"
+      "        if v.get('/Subtype') != '/Link': continue\n"
+      "        if '/A' in v: links.append(v['/A'].get('/URI', '?'))\n"
+      "        elif '/Dest' in v: links.append('page %d' % pages[v['/Dest'][0]])\n"
+      "    print('links:', ' '.join(links))\n";
+  return RunTool("/usr/bin/python3", {"-c", script, path, "owner"}).output;
+}
+
+// With any template, the document's own bookmarks follow the template's, on
+// the pages that they name without a template, and its links stand on their
+// pages with their targets; also in an encrypted output.
+TEST(MarkupTemplate, TheDocumentsBookmarksAndLinksSurviveAMerge) {
+  test::TempFolder folder;
+  const std::string outlined = folder / "outlined.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1])\n"
+                               "for k in (1, 2):\n"
+                               "    c.drawString(72, 760, 'Vorlage %d' % k)\n"
+                               "    c.bookmarkPage('v%d' % k)\n"
+                               "    c.addOutlineEntry('Vorlage %d' % k, 'v%d' % k, 0)\n"
+                               "    c.showPage()\n"
+                               "c.save()\n",
+                               outlined});
+  const Converted plain = Convert(folder, "Grund", "plain");
+  ASSERT_EQ(plain.exit_code, 0) << plain.messages;
+  const std::string body =
+      "<anchor name=\"ziel\"><bookmark name=\"Kapitel eins\" level=\"1\">Text <reference "
+      "name=\"https://example.org/\">ein Verweis</reference><pagebreak><bookmark name=\"Kapitel zwei\" level=\"1\" "
+      "anchor=\"ziel\"><bookmark name=\"Abschnitt\" level=\"2\">Mehr <reference anchor=\"ziel\">"
+      "zurück</reference><pagebreak>Ende";
+  const Converted alone = Convert(folder, body, "alone");
+  ASSERT_EQ(alone.exit_code, 0) << alone.messages;
+  const std::string own = QpdfOutlineAndLinks(alone.path);
+  ASSERT_NE(own.find("Kapitel eins"), std::string::npos) << own;
+  ASSERT_NE(own.find("https://example.org/"), std::string::npos) << own;
+  const struct {
+    std::string tags;
+    std::string template_items;
+  } cases[] = {
+      {"<template name=\"" + outlined + "\" mode=\"append\">", "Vorlage 1 1\nVorlage 2 2\n"},
+      {"<template name=\"" + outlined + "\" mode=\"repeat\">", "Vorlage 1 1\nVorlage 2 2\n"},
+      {"<template name=\"" + plain.path + "\" mode=\"overlay\">", ""},
+      {"<password master=\"owner\"><template name=\"" + outlined + "\" mode=\"append\">", "Vorlage 1 1\nVorlage 2 2\n"},
+  };
+  for (const auto& c : cases) {
+    const Converted out = Convert(folder, c.tags + body, "merged");
+    ASSERT_EQ(out.exit_code, 0) << c.tags << out.messages;
+    EXPECT_EQ(out.messages, "") << c.tags;
+    const test::ToolResult check = RunTool("qpdf", {"--password=owner", "--check", out.path});
+    EXPECT_EQ(check.exit_code, 0) << c.tags << check.output;
+    EXPECT_EQ(QpdfOutlineAndLinks(out.path), c.template_items + own) << c.tags;
+  }
+}
+
 // A template that is opened but cannot be merged is named with the reason,
 // and the document is written without its templates rather than lost.
 TEST(MarkupTemplate, ATemplateThatCannotBeMergedIsReportedAndTheDocumentIsWritten) {

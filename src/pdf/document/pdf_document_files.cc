@@ -127,6 +127,9 @@ int CPdfDocument::MergeFiles() {
   for (const auto& page : context_.pages) {
     if (!page || !base.PlaceDocumentPage(*page)) return fail(base, placing);
   }
+  if (!base.AppendDocumentOutline(context_) || !base.AppendDocumentLinks(context_)) {
+    return fail(base, "the document's bookmarks or links cannot be placed in it");
+  }
   if (layers_.empty()) return 1;
   std::string properties;
   if (!GetOptionalContentProperties(properties) || !base.MergeOCProperties(properties)) {

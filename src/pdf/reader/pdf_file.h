@@ -22,6 +22,7 @@ class CPdfImportedFont;
 class CPdfLayer;
 class CPdfPage;
 struct PdfImageRecord;
+struct PdfWriterContext;
 
 // One page of an opened file.
 struct CPdfFilePage {
@@ -228,6 +229,10 @@ class CPdfFile {
   // that page join the form. Before its first overlay or append.
   int ImportFirstPageForm(const CPdfFile& source);
   int AppendSourcePage(const CPdfFile& source, int page_index);
+  // The document's outline items after this file's own, pointing to their
+  // pages here, and its links on their pages.
+  int AppendDocumentOutline(PdfWriterContext& context);
+  int AppendDocumentLinks(PdfWriterContext& context);
   // Puts a list of annotation references in front of the page's own
   // annotations and names the page as their "/P"; 1 on success.
   int AddAnnotationsToPage(int base_page, const std::string& annotations);
@@ -415,6 +420,10 @@ class CPdfFile {
   int32_t FieldFontObject(const CPdfFileField& field);
   int kid_counter_ = 0;
 
+  // The object of the page of that index; -1 when there is none.
+  [[nodiscard]] long PageObjectAt(int index) const;
+  // The last top item of an outline root's chain; -1 when it has none.
+  [[nodiscard]] int32_t LastOutlineItem(std::string_view root) const;
   bool AddPageToTree(int32_t page_object);
   bool FlushPageTree();
   std::vector<int32_t> pending_kids_;
