@@ -176,5 +176,42 @@ TEST(MarkupTemplateForms, EveryPageShowingATemplatePageHasThatPagesFieldsUnderTh
   }
 }
 
+// List and combo boxes are not filled: the caller is told once for each,
+// by its name, and the other fields are filled.
+TEST(MarkupTemplateForms, AChoiceFieldIsReportedOnceAndLeftAsItIs) {
+  test::TempFolder folder;
+  const std::string form = folder / "choice.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1])\n"
+                               "f = c.acroForm\n"
+                               "f.listbox(name='liste', options=['eins', 'zwei', 'drei'], value='eins', x=72, y=600,\n"
+                               "          width=200, height=60)\n"
+                               "f.choice(name='auswahl', options=['eins', 'zwei'], value='eins', x=72, y=500,\n"
+                               "         width=200, height=20)\n"
+                               "f.textfield(name='text', x=72, y=400, width=200, height=20)\n"
+                               "c.showPage()\n"
+                               "c.save()\n",
+                               form});
+  const std::string in = folder.Write(
+      "choice.txt", "<template name=\"" + form +
+                        "\" mode=\"append\"><formfield name=\"liste\" value=\"zwei\"><formfield name=\"liste\" "
+                        "value=\"drei\"><formfield name=\"auswahl\" value=\"zwei\"><formfield name=\"text\" "
+                        "value=\"Hallo\">Text");
+  const std::string out = folder / "choice_out.pdf";
+  const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "convert-markup: the form field 'liste' is a list and cannot be filled\n"
+            "convert-markup: the form field 'auswahl' is a combo box and cannot be filled\n");
+  EXPECT_EQ(pdf::test::QpdfProblems(out), "");
+  const std::string json = RunTool("qpdf", {"--json", "--json-key=acroform", out}).output;
+  EXPECT_NE(json.find("\"value\": \"u:Hallo\""), std::string::npos) << json;
+  for (const char* value : {"zwei", "drei"}) {
+    EXPECT_EQ(json.find("\"value\": \"u:" + std::string(value) + "\""), std::string::npos) << value << json;
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   bool AddToTarget(const pdf::PdfText& text);
   // Tells the caller once of each kind of text that is left out.
   void TellLeftOut(const char* message);
+  // Choice fields of the templates whose filling the caller was told of.
+  std::set<std::string> unfillable_fields_;
   // False for visible text that the target could never show: it is reported
   // instead of being set where it is not written.
   [[nodiscard]] bool IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const;

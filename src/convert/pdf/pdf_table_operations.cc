@@ -11,6 +11,7 @@
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "pdf/layout/text_frame.h"
+#include "pdf/reader/pdf_file.h"
 #include "platform/os/code_page.h"
 
 namespace vexo {
@@ -582,7 +583,16 @@ bool CPdfConvertWorker::MoveFormField(const std::string& field, int32_t x, int32
 bool CPdfConvertWorker::FillFormField(const std::string& field, const std::string& value, int32_t, const std::string&,
                                       int32_t, const std::string& font_name, int32_t font_size, int32_t code_page) {
   if (document_ == nullptr || !document_->HasPdfFiles()) return false;
-  if (document_->SetFieldValue(field.c_str(), value.c_str()) == 0) return false;
+  if (document_->SetFieldValue(field.c_str(), value.c_str()) == 0) {
+    // A choice field is not filled; the caller hears of it once.
+    const pdf::CPdfFileField* found = document_->FindFileField(field.c_str());
+    constexpr int kComboBox = 0x20000;
+    if (found != nullptr && found->type == "/Ch" && unfillable_fields_.insert(field).second) {
+      messages.push_back("the form field '" + field + "' is " +
+                         ((found->flags & kComboBox) != 0 ? "a combo box" : "a list") + " and cannot be filled");
+    }
+    return false;
+  }
   if (code_page < 1) code_page = DefaultCodePage();
   return document_->SetFieldFont(field.c_str(), font_name.c_str(), static_cast<float>(font_size), code_page) != 0;
 }

@@ -23,6 +23,7 @@ namespace vexo::pdf {
 class CPdfFont;
 class CPdfFontMetrics;
 class CPdfFile;
+struct CPdfFileField;
 class CPdfLayer;
 class CPdfTextFrame;
 class CPdfTable;
@@ -129,6 +130,8 @@ class CPdfDocument {
   [[nodiscard]] int GetFilesPageCount() const;
   [[nodiscard]] int GetTotalPageCount() const;
   int MergeFiles();
+  // The record of a form field of the attached files, the first found.
+  [[nodiscard]] const CPdfFileField* FindFileField(const char* name) const;
   // What the document could not take from its attached files, for the
   // user: a file refused with its reason, a page not laid over another.
   void AddMessage(std::string text) { messages_.push_back(std::move(text)); }

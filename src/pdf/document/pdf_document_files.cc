@@ -147,6 +147,14 @@ int CPdfDocument::SetFieldValue(const char* name, const char* value) {
   return result;
 }
 
+const CPdfFileField* CPdfDocument::FindFileField(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (const auto& file : pdf_files_) {
+    if (const CPdfFileField* field = file->GetField(name)) return field;
+  }
+  return nullptr;
+}
+
 const char* CPdfDocument::GetFieldValue(const char* name) const {
   if (name == nullptr) return nullptr;
   for (auto file = pdf_files_.rbegin(); file != pdf_files_.rend(); ++file) {

@@ -58,7 +58,8 @@ class CPdfFileObject {
 // One form field or widget of an opened file.
 struct CPdfFileField {
   virtual ~CPdfFileField() = default;
-  int kind = -1;  // 0 text, 1 radio button, 2 check box, 3 push button
+  int kind = -1;     // 0 text, 1 radio button, 2 check box, 3 push button
+  std::string type;  // the "/FT" name, as inherited
   int changed = 0;
   std::optional<std::string> value;  // text as UTF-8 with CR line breaks; buttons: a state name with "/"
   int32_t object_number = -1;
