@@ -36,9 +36,30 @@ std::string ReportLabForm(const test::TempFolder& folder, const std::string& pre
   return path;
 }
 
-// A LibreOffice text document of two pages, a text field on each.
-std::string OfficeForm(const test::TempFolder& folder) {
-  const std::string source = folder.Write("office.fodt", R"(<?xml version="1.0" encoding="UTF-8"?>
+// LibreOffice text documents of the given page counts, a text field
+// `office` + k on each page k; converted in one start.
+std::map<int, std::string> OfficeForms(const test::TempFolder& folder, const std::vector<int>& page_counts) {
+  std::vector<std::string> arguments = {"-env:UserInstallation=file://" + (folder / "profile"),
+                                        "--headless",
+                                        "--convert-to",
+                                        "pdf",
+                                        "--outdir",
+                                        folder.path().string()};
+  std::map<int, std::string> paths;
+  for (const int pages : page_counts) {
+    std::string fields;
+    std::string paragraphs;
+    for (int k = 1; k <= pages; ++k) {
+      const std::string id = "c" + std::to_string(k);
+      fields += "<form:text form:name=\"office" + std::to_string(k) + "\" xml:id=\"" + id + "\" form:id=\"" + id +
+                "\" form:value=\"" + std::to_string(k) + "\"/>";
+      paragraphs += std::string("<text:p") + (k > 1 ? " text:style-name=\"P1\"" : "") + ">Seite " + std::to_string(k) +
+                    " <draw:control text:anchor-type=\"as-char\" svg:width=\"5cm\" svg:height=\"0.7cm\" "
+                    "draw:control=\"" +
+                    id + "\"/></text:p>\n";
+    }
+    const std::string name = "office" + std::to_string(pages);
+    arguments.push_back(folder.Write(name + ".fodt", R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:form="urn:oasis:names:tc:opendocument:xmlns:form:1.0"
@@ -51,46 +72,49 @@ std::string OfficeForm(const test::TempFolder& folder) {
  </office:automatic-styles>
  <office:body><office:text>
   <office:forms form:automatic-focus="false" form:apply-design-mode="false">
-   <form:form form:name="Formular">
-    <form:text form:name="office1" xml:id="c1" form:id="c1" form:value="A"/>
-    <form:text form:name="office2" xml:id="c2" form:id="c2" form:value="B"/>
-   </form:form>
+   <form:form form:name="Formular">)" + fields + R"(</form:form>
   </office:forms>
-  <text:p>Seite A <draw:control text:anchor-type="as-char" svg:width="5cm" svg:height="0.7cm" draw:control="c1"/></text:p>
-  <text:p text:style-name="P1">Seite B <draw:control text:anchor-type="as-char" svg:width="5cm" svg:height="0.7cm"
-   draw:control="c2"/></text:p>
- </office:text></office:body>
+)" + paragraphs + R"( </office:text></office:body>
 </office:document>
-)");
-  const std::string path = folder / "office.pdf";
-  const auto convert = [&] {
-    return RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless", "--convert-to",
-                               "pdf", "--outdir", folder.path().string(), source});
-  };
+)"));
+    paths[pages] = folder / (name + ".pdf");
+  }
   // A first start in a new profile can end without converting.
-  test::ToolResult office = convert();
-  if (!std::filesystem::exists(path)) office = convert();
-  EXPECT_TRUE(std::filesystem::exists(path)) << office.exit_code << ": " << office.output;
-  return path;
+  test::ToolResult office = RunTool("soffice", arguments);
+  if (!std::filesystem::exists(paths.begin()->second)) office = RunTool("soffice", arguments);
+  for (const auto& [pages, path] : paths) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << office.exit_code << ": " << office.output;
+  }
+  return paths;
 }
 
 // The form's fields as qpdf finds them: each full name with its page (0 for
-// a field on no page).
-std::vector<std::pair<std::string, int>> QpdfFields(const std::string& path) {
+// a field on no page) and its value.
+struct FoundField {
+  std::string name;
+  int page;
+  std::string value;
+};
+
+std::vector<FoundField> QpdfFields(const std::string& path) {
   const std::string script =
       "import json, subprocess, sys\n"
       "d = json.loads(subprocess.run(['qpdf', '--json', '--json-key=acroform', sys.argv[1]],\n"
       "                              capture_output=True, check=True).stdout)\n"
       "for f in d['acroform']['fields']:\n"
-      "    print(f.get('pageposfrom1', 0), f['fullname'])\n";
+      "    print(f.get('pageposfrom1', 0), f['fullname'], f.get('value', ''))\n";
   const std::string output = RunTool("/usr/bin/python3", {"-c", script, path}).output;
-  std::vector<std::pair<std::string, int>> fields;
+  std::vector<FoundField> fields;
   for (size_t at = 0; at < output.size();) {
     size_t end = output.find('\n', at);
     if (end == std::string::npos) end = output.size();
     const std::string line = output.substr(at, end - at);
     const size_t space = line.find(' ');
-    if (space != std::string::npos) fields.emplace_back(line.substr(space + 1), std::atoi(line.c_str()));
+    const size_t second = line.find(' ', space + 1);
+    if (space != std::string::npos) {
+      fields.push_back({line.substr(space + 1, second - space - 1), std::atoi(line.c_str()),
+                        second == std::string::npos ? "" : line.substr(second + 1)});
+    }
     at = end + 1;
   }
   return fields;
@@ -123,11 +147,14 @@ TEST(MarkupTemplateForms, EveryPageShowingATemplatePageHasThatPagesFieldsUnderTh
     std::string prefix;
     int pages;
   };
+  std::map<int, std::string> office = OfficeForms(folder, {1, 2, 20});
   const Form forms[] = {
       {ReportLabForm(folder, "eins", 1), "eins", 1},
       {ReportLabForm(folder, "zwei", 2), "zwei", 2},
       {ReportLabForm(folder, "zwanzig", 20), "zwanzig", 20},
-      {OfficeForm(folder), "office", 2},
+      {office[1], "office", 1},
+      {office[2], "office", 2},
+      {office[20], "office", 20},
   };
   for (const Form& form : forms) {
     // Repeated alone, the template's own pages stand under pages 1 to m and
@@ -140,12 +167,15 @@ TEST(MarkupTemplateForms, EveryPageShowingATemplatePageHasThatPagesFieldsUnderTh
     };
     const int longer = form.pages + 5;
     const std::string tag = "<template name=\"" + form.path + "\" mode=\"";
+    // The first page's field is filled; every copy of it shows the value.
+    const std::string filled = form.prefix + "1";
+    const std::string fill = "<formfield name=\"" + filled + "\" value=\"Gefuellt\">";
     const Case cases[] = {
-        {tag + "repeat\">" + Body(longer), longer, 0},
-        {tag + "overlay\">" + Body(longer), longer, 0},
-        {"<template name=\"" + plain[2] + "\" mode=\"append\">" + tag + "overlay\">" + Body(form.pages + 5),
+        {tag + "repeat\">" + fill + Body(longer), longer, 0},
+        {tag + "overlay\">" + fill + Body(longer), longer, 0},
+        {"<template name=\"" + plain[2] + "\" mode=\"append\">" + tag + "overlay\">" + fill + Body(form.pages + 5),
          form.pages + 5, 2},
-        {"<template name=\"" + plain[3] + "\" mode=\"append\">" + tag + "repeat\">" + Body(form.pages + 6),
+        {"<template name=\"" + plain[3] + "\" mode=\"append\">" + tag + "repeat\">" + fill + Body(form.pages + 6),
          form.pages + 6, 3},
     };
     for (const Case& c : cases) {
@@ -165,10 +195,13 @@ TEST(MarkupTemplateForms, EveryPageShowingATemplatePageHasThatPagesFieldsUnderTh
       }
       std::multiset<std::pair<std::string, int>> found;
       std::map<std::string, int> exact;  // copies that kept the name as it was
-      for (const auto& [name, page] : QpdfFields(out)) {
+      for (const auto& [name, page, value] : QpdfFields(out)) {
         const std::string original = name.substr(0, name.find("vexo_d__"));
         found.emplace(original, page);
         if (name == original) ++exact[name];
+        if (original == filled) {
+          EXPECT_EQ(value, "u:Gefuellt") << what << ": " << name << " on page " << page;
+        }
       }
       EXPECT_EQ(found, wanted) << what;
       for (const auto& [name, page] : wanted) EXPECT_EQ(exact[name], 1) << what << ": " << name;
