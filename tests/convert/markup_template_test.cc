@@ -188,6 +188,16 @@ TEST(MarkupTemplate, DamagedTemplatesAreMergedSoundlyOrRefusedByNameAndTheDocume
       {"page_tree_root_is_page.pdf", "page_tree_root_is_page.pdf: the page tree is damaged", "", ""},
       {"catalog_entry_leads_to_object_0.pdf", "catalog_entry_leads_to_object_0.pdf: the document catalog is missing",
        "", ""},
+      // Found by the fuzzer: old tables that the output does not rewrite so
+      // that they read again. The merge is given up, said, not written.
+      {"first_page_table_before_the_main_one.pdf",
+       "first_page_table_before_the_main_one.pdf: the merged file would not read again (the page tree is damaged); "
+       "the document is written without its templates",
+       "", ""},
+      {"table_keyword_joined_to_its_numbers.pdf",
+       "table_keyword_joined_to_its_numbers.pdf: the merged file would not read again (a cross-reference table is "
+       "damaged); the document is written without its templates",
+       "", ""},
   };
   for (const auto& c : cases) {
     for (const char* mode : {"append", "repeat", "overlay"}) {
@@ -287,6 +297,51 @@ TEST(MarkupTemplate, TheDocumentsBookmarksAndLinksSurviveAMerge) {
     const test::ToolResult check = RunTool("qpdf", {"--password=owner", "--check", out.path});
     EXPECT_EQ(check.exit_code, 0) << c.tags << check.output;
     EXPECT_EQ(QpdfOutlineAndLinks(out.path), c.template_items + own) << c.tags;
+  }
+}
+
+// A null value is an absent key, wherever a merge reads one: the template
+// is merged without a word, in every mode.
+TEST(MarkupTemplate, NullValuesOfATemplateAreAbsentKeys) {
+  test::TempFolder folder;
+  const std::string content = pdf::test::Stream("BT /F1 24 Tf 72 720 Td (Vorlage) Tj ET");
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const std::string fonts = "/Resources << /Font << /F1 5 0 R >> >>";
+  const struct {
+    const char* name;
+    std::string catalog;
+    std::string page;
+    bool shows_text;
+  } cases[] = {
+      {"contents", "", fonts + " /Contents null", false},
+      {"annots", "", fonts + " /Contents 4 0 R /Annots null", true},
+      {"resources", "", "/Resources null /Contents 4 0 R", false},
+      {"font", "", "/Resources << /Font null >> /Contents 4 0 R", false},
+      {"acroform", "/AcroForm null", fonts + " /Contents 4 0 R", true},
+      {"fields", "/AcroForm << /Fields null >>", fonts + " /Contents 4 0 R", true},
+      {"outlines", "/Outlines null", fonts + " /Contents 4 0 R", true},
+  };
+  for (const auto& c : cases) {
+    const std::string file = folder.Write(
+        std::string(c.name) + ".pdf",
+        pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R " + c.catalog + " >>",
+                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + c.page + " >>", content, font}));
+    for (const char* mode : {"append", "repeat", "overlay"}) {
+      const std::string what = std::string(c.name) + " " + mode;
+      const Converted out = Convert(folder,
+                                    "<template name=\"" + file + "\" mode=\"" + mode +
+                                        "\"><bookmark name=\"Eins\" level=\"1\">Eigene <reference "
+                                        "name=\"https://example.org/\">Verweis</reference><pagebreak>Zweite",
+                                    "null");
+      ASSERT_EQ(out.exit_code, 0) << what << out.messages;
+      EXPECT_EQ(out.messages, "") << what;
+      EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
+      const std::string text = PageText(out.path, 1) + PageText(out.path, 2);
+      EXPECT_NE(text.find("Eigene"), std::string::npos) << what << text;
+      EXPECT_NE(text.find("Zweite"), std::string::npos) << what << text;
+      EXPECT_EQ(text.find("Vorlage") != std::string::npos, c.shows_text) << what << text;
+    }
   }
 }
 

@@ -386,6 +386,8 @@ bool CPdfFile::GetDictionaryEntry(std::string_view text, std::string_view key, s
   const size_t behind = *position + key.size();
   const PdfToken value = ScanPdfToken(text, behind);
   if (value.In(text).substr(0, opening.size()) == opening) return ExtractBalanced(text, behind, opening, closing, out);
+  // A null value is an absent key.
+  if (IsKeyword(text, value, "null")) return true;
   if (!follow_references) return false;
   int32_t generation = -1;
   const int32_t reference = GetReference(text, key, &generation);
@@ -393,6 +395,7 @@ bool CPdfFile::GetDictionaryEntry(std::string_view text, std::string_view key, s
   const auto object = GetObjectText(reference);
   if (!object) return false;
   const auto head = ReadHead(*object, 0);
+  if (head && IsKeyword(*object, ScanPdfToken(*object, head->end), "null")) return true;
   return head && ExtractBalanced(*object, head->end, opening, closing, out);
 }
 

@@ -350,6 +350,7 @@ bool CPdfFile::ReadPageFonts(std::string_view /*page*/, int32_t page_object, CPd
   if (!resources_value) return true;
   std::string resources;
   if (!GetDictionaryEntry("/Resources " + *resources_value, "/Resources", "<<", ">>", true, resources)) return false;
+  if (resources.find_first_not_of(" \t\r\n") == std::string::npos) return true;
   std::string fonts;
   if (!GetDictionaryEntry(resources, "/Font", "<<", ">>", true, fonts)) return false;
   size_t position = 0;

@@ -674,6 +674,15 @@ const std::string* CPdfFile::GetOutput() {
   if (!FlushFormFields()) return fail("its form cannot be written");
   if (!PrepareOutputEncryption()) return fail("the output cannot be encrypted");
   if (!AssembleOutput()) return fail("the merged file cannot be assembled");
+  // What is handed out as a success must read again.
+  CPdfFile check;
+  if (document_ != nullptr) check.SetOpenPassword(document_->GetOwnerPassword());
+  if (!check.LoadBytes(output_)) {
+    output_error_ =
+        std::string("the merged file would not read again (") + DescribeLoadError(check.GetLoadError()) + ")";
+    output_.clear();
+    return nullptr;
+  }
   finished_ = 1;
   return &output_;
 }
