@@ -1,5 +1,7 @@
 #include "pdf/document/pdf_layer.h"
 
+#include <algorithm>
+
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/security_handler.h"
 
@@ -45,6 +47,23 @@ CPdfLayer* CPdfLayer::FindLayer(const std::string& name) {
   return nullptr;
 }
 
+int CPdfLayer::GetHeightBelow(const CPdfLayer* layer) const {
+  if (this == layer) return -1;
+  int below = 0;
+  for (const CPdfLayer* child : children_) {
+    const int height = child->GetHeightBelow(layer);
+    if (height < 0) return -1;
+    below = std::max(below, height);
+  }
+  return below + 1;
+}
+
+void CPdfLayer::RaiseDepth(int depth) {
+  if (depth <= depth_) return;
+  depth_ = depth;
+  for (CPdfLayer* child : children_) child->RaiseDepth(depth + 1);
+}
+
 int CPdfLayer::GetObjectText(std::string& out) const {
   out = PdfFormat("%ld 0 obj << /Type /OCG ", static_cast<long>(object_number_.number));
   if (design_intent_ == 1) out += "/Intent /Design ";
@@ -56,7 +75,7 @@ int CPdfLayer::GetObjectText(std::string& out) const {
   return 1;
 }
 
-int CPdfLayer::GetMarkedContent(int page_number, std::string& out) const {
+int CPdfLayer::GetMarkedContent(int page_number, std::string& out, std::vector<int>* marked) const {
   out.clear();
   std::string inner;
   bool any = false;
@@ -69,13 +88,14 @@ int CPdfLayer::GetMarkedContent(int page_number, std::string& out) const {
   // this layer itself does not have.
   for (const CPdfLayer* child : children_) {
     std::string text;
-    if (child->GetMarkedContent(page_number, text)) {
+    if (child->GetMarkedContent(page_number, text, marked)) {
       inner += text;
       any = true;
     }
   }
   if (!any) return 0;
   out = "/OC /" + property_name_ + " BDC\n" + inner + "\nEMC\n";
+  if (marked != nullptr) marked->push_back(index_);
   return 1;
 }
 
