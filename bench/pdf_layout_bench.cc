@@ -201,6 +201,13 @@ std::string NestedLayerTags(int depth) {
   return markup;
 }
 
+// Layers side by side under one parent, a word in each.
+std::string SiblingLayerTags(int count) {
+  std::string markup = "<layer name=\"R\">r ";
+  for (int i = 0; i < count; ++i) markup += "<layer name=\"C" + std::to_string(i) + "\" parent=\"R\">c ";
+  return markup;
+}
+
 // Frames nested far past their bound, then closed one by one.
 std::string NestedFrameTags(int depth) {
   std::string markup;
@@ -276,6 +283,12 @@ BENCHMARK_CAPTURE(Converted, x, NestedLayerTags, PdfOf, 1000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, NestedLayerTags, PdfOf, 10000)
     ->Name("NestedLayers/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SiblingLayerTags, PdfOf, 500)
+    ->Name("SiblingLayers/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SiblingLayerTags, PdfOf, 5000)
+    ->Name("SiblingLayers/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, NestedFrameTags, PdfOf, 4000)
     ->Name("NestedFrames/small")

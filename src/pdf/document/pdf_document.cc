@@ -825,11 +825,13 @@ CPdfLayer* CPdfDocument::FindLayer(const std::string& name) {
 int CPdfDocument::AttachLayer(CPdfLayer* child, CPdfLayer* parent) {
   if (child == nullptr || parent == nullptr || child == parent) return 0;
   if (child->parent_ != nullptr) return child->parent_ == parent ? 1 : 0;
-  const int height = child->GetHeightBelow(parent);
-  if (height < 0 || parent->GetDepth() + height > kMaxLayerDepth) return 0;
+  // The layers form trees at most kMaxLayerDepth deep: each walk up is that short.
+  if (parent->LiesWithin(child) || parent->GetDepth() + child->GetHeight() > kMaxLayerDepth) return 0;
   parent->AddChild(child);
   child->parent_ = parent;
-  child->RaiseDepth(parent->GetDepth() + 1);
+  child->SetDepth(parent->GetDepth() + 1);
+  int height = child->GetHeight() + 1;
+  for (CPdfLayer* up = parent; up != nullptr && up->height_ < height; up = up->parent_, ++height) up->height_ = height;
   return 1;
 }
 

@@ -1,7 +1,5 @@
 #include "pdf/document/pdf_layer.h"
 
-#include <algorithm>
-
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/security_handler.h"
 
@@ -47,21 +45,16 @@ CPdfLayer* CPdfLayer::FindLayer(const std::string& name) {
   return nullptr;
 }
 
-int CPdfLayer::GetHeightBelow(const CPdfLayer* layer) const {
-  if (this == layer) return -1;
-  int below = 0;
-  for (const CPdfLayer* child : children_) {
-    const int height = child->GetHeightBelow(layer);
-    if (height < 0) return -1;
-    below = std::max(below, height);
+bool CPdfLayer::LiesWithin(const CPdfLayer* layer) const {
+  for (const CPdfLayer* up = this; up != nullptr; up = up->parent_) {
+    if (up == layer) return true;
   }
-  return below + 1;
+  return false;
 }
 
-void CPdfLayer::RaiseDepth(int depth) {
-  if (depth <= depth_) return;
+void CPdfLayer::SetDepth(int depth) {
   depth_ = depth;
-  for (CPdfLayer* child : children_) child->RaiseDepth(depth + 1);
+  for (CPdfLayer* child : children_) child->SetDepth(depth + 1);
 }
 
 int CPdfLayer::GetObjectText(std::string& out) const {

@@ -61,11 +61,10 @@ class CPdfLayer : public CPdfDocument {
   // The most layers on a path from a layer without a parent down to this
   // one, this one included.
   [[nodiscard]] int GetDepth() const { return depth_; }
-  // The most layers on a path from this one down, this one included; -1
-  // when `layer` is among them.
-  [[nodiscard]] int GetHeightBelow(const CPdfLayer* layer) const;
-  // This layer now lies `depth` deep, unless it lies deeper; its children follow.
-  void RaiseDepth(int depth);
+  // The most layers on a path from this one down, this one included.
+  [[nodiscard]] int GetHeight() const { return height_; }
+  // Whether this layer lies below `layer`, or is it.
+  [[nodiscard]] bool LiesWithin(const CPdfLayer* layer) const;
   [[nodiscard]] const std::string& GetPropertyName() const { return property_name_; }
   [[nodiscard]] const std::string& GetParentName() const { return parent_name_; }
   [[nodiscard]] const std::string& GetGroup() const { return group_; }
@@ -95,7 +94,11 @@ class CPdfLayer : public CPdfDocument {
   std::string property_name_;
   int design_intent_ = 0;
   int locked_ = 0;
+  // This layer now lies `depth` deep; its children follow.
+  void SetDepth(int depth);
+
   int depth_ = 1;
+  int height_ = 1;
   CPdfLayer* parent_ = nullptr;
   int index_ = 0;  // among the owner's layers
 };
