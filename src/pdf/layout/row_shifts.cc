@@ -26,6 +26,7 @@ void RowShifts::ShiftFrom(size_t row, int64_t dy) {
   deltas_[row] += dy;
   for (size_t index = row + 1; index < tree_.size(); index += index & (~index + 1)) tree_[index] += dy;
   shifted_ = true;
+  ++generation_;
 }
 
 int64_t RowShifts::Prefix(size_t row) const {

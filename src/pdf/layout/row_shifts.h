@@ -24,16 +24,23 @@ class RowShifts {
   void Settle(size_t row);
   // True when some row may owe a move.
   [[nodiscard]] bool AnyOwed() const { return shifted_; }
-  // The moves owed by every row in order, in one pass; afterwards none is owed.
+  // The moves owed by every row in order, in one pass. A row counts as
+  // settled before `move` makes its move, so that a move that looks at the
+  // row again does not make it twice.
   template <typename Move>
   void SettleAll(Move move) {
     if (!shifted_) return;
+    const uint64_t generation = generation_;
     int64_t sum = 0;
     for (size_t row = 0; row < settled_.size(); ++row) {
       sum += deltas_[row];
-      if (sum != settled_[row]) move(row, sum - settled_[row]);
+      if (sum == settled_[row]) continue;
+      const int64_t owed = sum - settled_[row];
+      settled_[row] = sum;
+      move(row, owed);
     }
-    Reset(settled_.size());
+    // A move recorded meanwhile is still owed by the rows that it reaches.
+    if (generation == generation_) Reset(settled_.size());
   }
 
  private:
@@ -44,6 +51,7 @@ class RowShifts {
   std::vector<int64_t> tree_;     // sums of deltas_, a Fenwick tree counted from 1
   std::vector<int64_t> settled_;  // the part of Prefix(row) that each row has made
   bool shifted_ = false;
+  uint64_t generation_ = 0;  // counts the moves recorded
 };
 
 }  // namespace vexo::pdf

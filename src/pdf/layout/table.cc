@@ -440,8 +440,9 @@ CPdfTableCell* CPdfTable::GetCell(int row, int column) const {
 void CPdfTable::SettleRow(int row) const {
   const int64_t owed = shifts_.Owed(static_cast<size_t>(row));
   if (owed == 0) return;
-  for (const auto& cell : rows_[row].cells) cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
+  // Settled first: a cell that moves its anchored frames may look at its row again.
   shifts_.Settle(static_cast<size_t>(row));
+  for (const auto& cell : rows_[row].cells) cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
 }
 
 void CPdfTable::SettleRows() const {
