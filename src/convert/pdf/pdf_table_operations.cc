@@ -623,8 +623,8 @@ bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& 
   // A layer below one that was too deep to be made is too deep as well; the
   // content of a layer that is not made goes on where it stands.
   const bool exists = document_->FindLayer(name) != nullptr;
-  if (!exists && (unmade_layers_.contains(parent) ||
-                  (owner != nullptr && owner->GetDepth() >= pdf::CPdfDocument::kMaxLayerDepth))) {
+  if (!exists &&
+      (owner != nullptr ? owner->GetDepth() >= pdf::CPdfDocument::kMaxLayerDepth : unmade_layers_.contains(parent))) {
     unmade_layers_.insert(name);
     TellLeftOut("layers nested more than 64 deep are not made; their content stays where it stands");
     return true;
