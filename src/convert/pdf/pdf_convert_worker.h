@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // add_on.h needs the format worker complete.
@@ -228,6 +229,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   CPdfConvertAddOn* add_on_;
   AppliedTabs applied_tabs_;
   std::vector<TableRecord> table_stack_;
+  // Names of the layers that were nested too deep to be made.
+  std::unordered_set<std::string> unmade_layers_;
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;
   int32_t current_column_ = -1;

@@ -629,17 +629,27 @@ bool CPdfConvertWorker::UseTemplate(const std::string& file, const std::string&,
 bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& group, const std::string& parent,
                                     int32_t intent, int32_t default_state, int32_t locked, int32_t, int32_t, int32_t) {
   if (document_ == nullptr) return false;
+  pdf::CPdfLayer* owner = parent.empty() ? nullptr : document_->FindLayer(parent);
+  // A layer below one that was too deep to be made is too deep as well; the
+  // content of a layer that is not made goes on where it stands.
+  const bool exists = document_->FindLayer(name) != nullptr;
+  if (!exists &&
+      (owner != nullptr ? owner->GetDepth() >= pdf::CPdfDocument::kMaxLayerDepth : unmade_layers_.contains(parent))) {
+    unmade_layers_.insert(name);
+    TellLeftOut("layers nested more than 64 deep are not made; their content stays where it stands");
+    return true;
+  }
   pdf::CPdfLayer* layer = document_->CreateLayer(name.c_str());
   if (layer == nullptr) return false;
   // A layer opened again by name receives the content that follows.
   document_->OpenLayer(name.c_str());
   layer->SetGroup(group.c_str());
   layer->SetDefaultState(default_state != 0 ? 1 : 0);
-  if (!parent.empty()) {
-    if (pdf::CPdfLayer* owner = document_->FindLayer(parent); owner != nullptr && owner != layer) {
+  if (owner != nullptr && owner != layer) {
+    if (document_->AttachLayer(layer, owner)) {
       layer->SetParentName(parent.c_str());
-      const auto& children = owner->GetChildren();
-      if (std::find(children.begin(), children.end(), layer) == children.end()) owner->AddChild(layer);
+    } else {
+      TellLeftOut("a layer keeps its first parent and is not nested inside itself or more than 64 deep");
     }
   }
   if (intent != 0) layer->SetDesignIntent(1);

@@ -194,8 +194,18 @@ int AddUriLink(PdfWriterContext& context, const char* name, const char* address)
 int RetargetLinks(PdfWriterContext& context, const char* anchor, int page_number, int view_type, int left, int top,
                   int right, int bottom, float zoom) {
   if (anchor == nullptr) return 0;
-  for (auto& annotation : context.annotations) {
-    if (annotation->name != anchor) continue;
+  for (; context.annotations_named < context.annotations.size(); ++context.annotations_named) {
+    const PdfAnnotation* annotation = context.annotations[context.annotations_named].get();
+    if (annotation != nullptr) {
+      context.annotations_by_name[annotation->name].push_back(static_cast<int>(context.annotations_named));
+    }
+  }
+  const auto named = context.annotations_by_name.find(anchor);
+  if (named == context.annotations_by_name.end()) return 1;
+  for (const int index : named->second) {
+    PdfAnnotation* annotation = context.annotations[index].get();
+    // An annotation handed on to another document leaves an empty place.
+    if (annotation == nullptr) continue;
     bool ok = false;
     auto destination = std::make_unique<std::string>(
         DestinationFor(view_type, left, top, right, bottom, zoom < 0 ? annotation->zoom : zoom, &ok));
