@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fill_project.h"
 #include "shop_project.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -90,6 +91,41 @@ TEST(RunIfsDriver, AProjectNamedWithoutAFolderLiesInTheCurrentFolder) {
       "sh", {"-c", "cd \"$1\" && exec \"$2\" Catalogue.vexoproj Text", "sh", project.string(), VEXO_RUN_IFS});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(ReadFile(project / "out/catalogue.txt").find("GB-2002"), std::string::npos);
+}
+
+TEST(RunIfsDriver, TheProjectFolderIsTheSameHoweverThePathNamesIt) {
+  test::TempFolder folder;
+  test::FillProject project;
+  project.output_folder = "@vprojpath + 'out'";
+  const std::filesystem::path root = folder.path() / "lc";
+  project.WriteTo(root.string());
+  const std::filesystem::path written = root / "out/shop.txt";
+  struct Case {
+    std::string from;  // the current folder
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {root.string(), "Shop.vexoproj"},
+      {folder.path().string(), "lc/Shop.vexoproj"},
+      {folder.path().string(), "./lc/Shop.vexoproj"},
+      {(root / "out").string(), "../Shop.vexoproj"},
+      {"/", (root / "Shop.vexoproj").string()},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root / "out");
+    const std::string log = (folder.path() / "log.xml").string();
+    std::filesystem::create_directories(root / "out");
+    const test::ToolResult run = test::RunTool(
+        "sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\" Shop --log \"$4\"", "sh", c.from, VEXO_RUN_IFS, c.path, log});
+    EXPECT_EQ(run.exit_code, 0) << c.path << run.output;
+    EXPECT_EQ(ReadFile(written), test::SmallShopBytes()) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(root / "lc")) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(root / "out/out")) << c.path;
+    // The log names the folder by its absolute path.
+    EXPECT_NE(ReadFile(log).find("MsgKeyword=\"Verzeichnis\" MsgText=\"" + (root / "out").string() + "\""),
+              std::string::npos)
+        << c.path;
+  }
 }
 
 // An item file that is there but cut short fails the run by its name, and no
