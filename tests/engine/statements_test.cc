@@ -219,5 +219,24 @@ TEST(StoredProcedures, AParameterThatTheTableLacksAndAnEngineWithoutProceduresFa
   }
 }
 
+TEST(StoredProcedures, ANumberParameterThatIsNoNumberIsRefusedBeforeTheCall) {
+  for (const std::string value : {"inf", "nan", "1e999", "12x"}) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.extra_er_nodes = "<Node ObjectType=\"1\" Name=\"Proc\">\r\n" + ProductFields() +
+                          "<Params>\r\n<Param Name=\"p\" Type=\"5\" DefinedSize=\"8\"/>\r\n</Params>\r\n"
+                          "<NodeUI X=\"1\" Y=\"1\" CX=\"1\" CY=\"1\"/>\r\n</Node>\r\n";
+    shop.products_table = "Proc";
+    shop.products_elements = "<Parameters Name=\"\">\r\n<ParameterConstants>\r\n" + Parameter("p", 5, value) +
+                             "</ParameterConstants>\r\n</Parameters>\r\n";
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
+    EXPECT_FALSE(run.result) << value;
+    EXPECT_THAT(run.listener.TextsOf("Feldauswertung"),
+                ElementsAre("Der Parameter 'p' ist eine Zahl, sein Wert '" + value + "' aber nicht."))
+        << value;
+    EXPECT_TRUE(run.listener.TextsOf("Datenbank Fehler").empty()) << value;
+  }
+}
+
 }  // namespace
 }  // namespace vexo::engine

@@ -343,13 +343,26 @@ bool CIFSInterpreter::BuildProcedureParameters(std::vector<CProcedureParameter>&
     parameter.name = constant->Name;
     parameter.field_type = constant->Display.FieldType;
     parameter.size = param->GetDefinedSize();
+    bool number = true;
     if (!constant->TextForm.GetText().empty()) {
       evaluation_ = {};
       if (!EvaluateValue(constant->TextForm, parameter.value)) return false;
+      if (IsNumberParameterType(parameter.field_type)) number = ReadNumberParameter(parameter.value).has_value();
     } else {
       parameter.value =
           CTypedValue(constant->Display.Value,
                       GetTypeOfCategory(GetValueTypeCategory(static_cast<AdoType>(constant->Display.FieldType))));
+      if (IsNumberParameterType(parameter.field_type)) {
+        number = ReadNumberParameter(std::string_view(constant->Display.Value)).has_value();
+      }
+    }
+    if (!number) {
+      CStringEx text;
+      text.Format(
+          "Der Parameter '%s' ist eine Zahl, sein Wert '%s' aber nicht.", constant->Name.c_str(),
+          constant->TextForm.GetText().empty() ? constant->Display.Value.c_str() : parameter.value.GetText().c_str());
+      AddMessage(1, kSourceInterpreter, 1, "Feldauswertung", text, "");
+      return false;
     }
     parameters.push_back(std::move(parameter));
   }
