@@ -77,13 +77,15 @@ std::string WriteLinksProject(const std::filesystem::path& root, const std::stri
             "</Node>\r\n</Nodes>\r\n</ER-Model>\r\n</Vexo-Layout-ER>\r\n");
   Write(root / "INFO/Down.ifs", Ifs("Down", "Batch", "Label", "Item", "Name", false));
   Write(root / "INFO/Up.ifs", Ifs("Up", "Item", "Name", "Batch", "Label", true));
+  Write(root / "INFO/DownUnsorted.ifs", Ifs("DownUnsorted", "Batch", "", "Item", "Name", false));
   Write(root / "Links.vexoproj",
         std::string(kDeclaration) +
             "<Vexo-Layout-Project ProjectName=\"Links\">\r\n<DBDefinitions>\r\n<DBDefinition Name=\"DB\" " +
             definition +
             "/>\r\n</DBDefinitions>\r\n<ER-Files>\r\n<ER-File "
             "FileName=\"Links.er\"/>\r\n</ER-Files>\r\n<IFS-Files>\r\n<IFS-File FileName=\"Down.ifs\"/>\r\n<IFS-File "
-            "FileName=\"Up.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n<Template-Files>\r\n"
+            "FileName=\"Up.ifs\"/>\r\n<IFS-File "
+            "FileName=\"DownUnsorted.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n<Template-Files>\r\n"
             "</Template-Files>\r\n<Python-Files>\r\n</Python-Files>\r\n</Vexo-Layout-Project>\r\n");
   return (root / "Links.vexoproj").string();
 }
