@@ -266,6 +266,36 @@ TEST_F(SqlExpressionsTest, EveryCountOverDistinctKeepsItsOwnValues) {
   });
 }
 
+// HAVING folds aggregates over expressions as the select list does, over
+// the whole group, beside any other aggregate of the condition.
+TEST_F(SqlExpressionsTest, HavingFoldsAggregatesOverExpressionsAndWholeGroups) {
+  Exec({"create table t0 (k int, f double, v int)", "insert into t0 values (8, 1.0, 1)",
+        "insert into t0 values (8, 2.0, 2)", "insert into t0 values (3, 2.0, 2)",
+        "create table a (g int, x int, y int)", "insert into a values (1, 5, 1)", "insert into a values (1, 5, 2)",
+        "insert into a values (1, 6, 3)", "insert into a values (2, 7, 4)", "create table one (k int)",
+        "insert into one values (8)"});
+  ExpectAll({
+      {"select one.k from one group by one.k having max(one.k + 1) > 0", {"8"}},
+      {"select one.k from one group by one.k having sum(one.k * 2) = 16", {"8"}},
+      {"select t0.k, count(*) from t0 group by t0.k having min(t0.k * 2) = 16", {"8|2"}},
+      {"select t0.k, count(*) from t0 group by t0.k having sum(t0.k * 2) = 32", {"8|2"}},
+      {"select t0.k, count(*) from t0 group by t0.k having sum(t0.f * 2) = 6", {"8|2"}},
+      {"select t0.k, count(*) from t0 group by t0.k having avg(t0.f + t0.k) > 9", {"8|2"}},
+      {"select t0.k from t0 group by t0.k having max(t0.f) = 2 or min(t0.k - 0) = 0", {"3", "8"}},
+      {"select t0.k from t0 group by t0.k having max(t0.v * t0.f - 1) = 3 or min(t0.k - t0.v) = 1", {"3", "8"}},
+      {"select t0.k from t0 group by t0.k having max(t0.v * t0.f - 1) = 3 and min(t0.k - t0.v) = 1", {"3"}},
+      {"select t0.k from t0 group by t0.k having max(t0.f) + 1 = 3 and sum(t0.v + t0.f) < 5", {"3"}},
+      {"select t0.k from t0 group by t0.k having t0.v + max(t0.f) > 0", {}, 185},
+      {"select t0.k from t0 group by t0.k having t0.v > 0", {}, 185},
+      {"select a.g, count(*), sum(a.y), max(a.y) from a group by a.g having count(distinct a.x) > 0",
+       {"1|3|6.0|3", "2|1|4.0|4"}},
+      {"select a.g, count(*) from a group by a.g having count(*) = 3 or count(distinct a.x) = 9", {"1|3"}},
+      {"select a.g, count(*) from a group by a.g having count(distinct a.x) = 2 and count(distinct a.y) = 3", {"1|3"}},
+      {"select a.g, count(distinct a.x), sum(a.y) from a group by a.g having count(distinct a.x) < 3",
+       {"1|2|6.0", "2|1|4.0"}},
+  });
+}
+
 // Fractions beside integers stay fractions: in SET, against a subselect's
 // double and in reversed BETWEEN bounds.
 TEST_F(SqlExpressionsTest, FractionsBesideIntegersAreKeptEverywhere) {

@@ -642,6 +642,8 @@ int RunGroups(CImdbEngine& e, Feed& feed, CImdbCursor* source, bool having, cons
       auto* head = static_cast<ImdbTuple*>(group->first);
       for (uint32_t i = 0; i < keys.n; ++i) e.SetCurrentRow(keys.positions[i], head->Rows()[keys.positions[i]]);
       e.current = group;
+      // An aggregate over an expression runs its argument from here.
+      e.resumeIp = block;
       e.RunSteps(block);
       const ImdbToken* decision = e.Pop();
       projection = e.ip;

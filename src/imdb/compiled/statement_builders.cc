@@ -158,25 +158,53 @@ int CImdbQuery::BuildGroupBy(int whereSeen) {
   term.first = word + 2;
   term.kind = kTermSingle;
   ImdbWord* end = term.first;
+  // Every column must be a key or stand inside an aggregate's argument. The
+  // walk keeps, per operand of the stack, the other columns it was computed
+  // from; an aggregate forgets them, and any step that is neither an
+  // aggregate nor arithmetic or a function takes its operands as they are.
+  const auto isKey = [&keys](const ImdbToken* column) {
+    return std::any_of(keys.begin(), keys.end(), [column](const ImdbToken* key) {
+      return key->table == column->table && key->columnIndex == column->columnIndex;
+    });
+  };
+  std::vector<bool> free;  // per operand: computed from a column that is no key
+  const auto take = [&free](size_t n) {
+    bool any = false;
+    for (; n > 0 && !free.empty(); --n) {
+      any = any || free.back();
+      free.pop_back();
+    }
+    return any;
+  };
   while (*end != kBlockHavingEnd) {
     if (*end == 0) return Fail(kErrUnknownKeyword);
-    if (*end == kOpPush && IsColumn(TokenAt(end))) {
-      const ImdbToken* column = TokenAt(end);
-      // A column under an aggregate is summed over the group; every other
-      // column must be one of the group's keys.
+    const ImdbWord code = *end;
+    if (code == kOpPush) {
+      const ImdbToken* operand = TokenAt(end);
+      free.push_back(IsColumn(operand) && !isKey(operand));
       ImdbWord* after = end + 2;
-      if (*after == kOpDistinctTuples) ++after;
-      const bool aggregated = *after >= kOpCount && *after <= kOpMax;
-      bool isKey = false;
-      for (const ImdbToken* key : keys)
-        isKey = isKey || (key->table == column->table && key->columnIndex == column->columnIndex);
-      if (!isKey && !aggregated) return Fail(kErrNotInGroupBy);
+      if (IsColumn(operand) && *after == kOpDistinctTuples && after[1] >= kOpCount && after[1] <= kOpMax) {
+        // The aggregate keeps the distinct values itself: the group stays
+        // whole for the other aggregates of the condition.
+        const_cast<ImdbToken*>(operand)->flags |= kFlagDistinct;
+      }
+    } else if (code == kOpDistinctTuples) {
+    } else if (code >= kOpCount && code <= kOpMax) {
+      take(1);
+      free.push_back(false);
+    } else if (code >= kOpAdd && code <= kOpMod) {
+      free.push_back(take(2));
+    } else if (code >= kOpLtrim && code <= kOpRegindex) {
+      free.push_back(take(static_cast<size_t>(std::max(kImdbOpTable[code].argumentCount, 1))));
+    } else {
+      if (take(free.size())) return Fail(kErrNotInGroupBy);
     }
     end = Next(end);
   }
+  if (take(free.size())) return Fail(kErrNotInGroupBy);
   term.last = end - 1;
   codeIn_ = end;
-  if (!CheckTypes(term, 0) || !ClassifyTerm(term) || !EmitTermCode(term)) return 0;
+  if (!CheckTypes(term, 0) || !ClassifyTerm(term) || !EmitTermCode(term, /*aggregateDistinct=*/true)) return 0;
   return EmitStep(kOpStop) ? 1 : 0;
 }
 

@@ -537,8 +537,11 @@ int CImdbQuery::EvalConstTerm(const ImdbTerm& term, int* resultOut) {
 
 // ---- emission ----
 
-int CImdbQuery::EmitTermCode(const ImdbTerm& term) {
+int CImdbQuery::EmitTermCode(const ImdbTerm& term, bool aggregateDistinct) {
   for (ImdbWord* word = term.first; word <= term.last; word = Next(word)) {
+    if (aggregateDistinct && *word == kOpDistinctTuples && word >= term.first + 2 && word[-2] == kOpPush &&
+        (TokenAt(word - 2)->flags & kFlagDistinct))
+      continue;
     if (*word == kOpPush || *word == kBlockXmlText) {
       ImdbToken* token = TokenAt(word);
       RegisterSubselect(token);
