@@ -296,6 +296,44 @@ TEST_F(SqlExpressionsTest, HavingFoldsAggregatesOverExpressionsAndWholeGroups) {
   });
 }
 
+// A term of a subselect that reads only the outer query's row decides for
+// that row, in SELECT, UPDATE and DELETE and at every depth.
+TEST_F(SqlExpressionsTest, SubselectTermsOverOnlyOuterColumnsDecideForTheOuterRow) {
+  const auto fill = [&] {
+    Exec({"drop table all", "create table t (k int, i int, s varchar(5))", "insert into t values (5, 1, 'ab')",
+          "insert into t values (0, 1, 'ba')", "create table u (n int)", "insert into u values (3)"});
+  };
+  ASSERT_NO_FATAL_FAILURE(fill());
+  // Each holds for the row whose k is 0 alone.
+  const char* const conditions[] = {
+      "exists (select u.n from u where t.k < 1)",
+      "exists (select u.n from u where t.k = 0)",
+      "exists (select u.n from u where t.k <> 5)",
+      "exists (select u.n from u where t.s like 'b%')",
+      "exists (select u.n from u where not (t.k = 5))",
+      "exists (select u.n from u where t.k * 2 = 0)",
+      "exists (select u.n from u where t.k + 1 < 2)",
+      "exists (select u.n from u where u.n = 3 and t.k < 1)",
+      "exists (select u.n from u where t.k < 1 or t.k > 7)",
+      "exists (select u.n from u where t.k < (select max(x.n) from u x))",
+      "(select count(*) from u where t.k < 1) = 1",
+      "not exists (select u.n from u where t.k > 1)",
+      "exists (select u.n from u where exists (select x.n from u x where t.k < 1))",
+      "exists (select u.n from u where exists (select x.n from u x where exists (select y.n from u y where t.k = "
+      "0)))",
+      "t.k in (select u.n - 3 from u where t.s = 'ba')",
+  };
+  for (const char* condition : conditions) {
+    SCOPED_TRACE(condition);
+    Expect({(std::string("select t.k from t where ") + condition).c_str(), {"0"}});
+    ASSERT_EQ(db_.ExecSql((std::string("update t set i = 9 where ") + condition).c_str()), 1) << db_.GetLastError();
+    Expect({"select t.k, t.i from t", {"0|9", "5|1"}});
+    ASSERT_EQ(db_.ExecSql((std::string("delete from t where ") + condition).c_str()), 1) << db_.GetLastError();
+    Expect({"select t.k from t", {"5"}});
+    ASSERT_NO_FATAL_FAILURE(fill());
+  }
+}
+
 // Fractions beside integers stay fractions: in SET, against a subselect's
 // double and in reversed BETWEEN bounds.
 TEST_F(SqlExpressionsTest, FractionsBesideIntegersAreKeptEverywhere) {

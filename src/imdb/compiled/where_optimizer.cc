@@ -704,6 +704,12 @@ int CImdbQuery::SplitCondition(ImdbWord closingCode, std::vector<ImdbTerm>& entr
   return 1;
 }
 
+bool CImdbQuery::NamesOwnColumn(const ImdbTerm& term) {
+  for (ImdbWord* word = term.first; word <= term.last; word = Next(word))
+    if (*word == kOpPush && IsColumn(TokenAt(word)) && TokenAt(word)->levelLink >= 0) return true;
+  return false;
+}
+
 void CImdbQuery::FlattenTerms(std::vector<ImdbTerm>& entries, std::vector<ImdbTerm>& flat) {
   int depth = 0;
   for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
@@ -862,6 +868,9 @@ int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
   for (ImdbTerm& term : flat) {
     if (term.kind != kTermSingle) continue;
     if (!CheckTypes(term, 1) || !ClassifyTerm(term)) return 0;
+    // A term that reads only the rows of outer queries has no table here to
+    // restrict: it is tested on every joined row.
+    if ((term.kind == kTermSingle || term.kind == kTermGroup) && !NamesOwnColumn(term)) term.kind = kTermComplex;
   }
   ImdbWord* const first = codeIn_ + 1;
   codeIn_ = whereEnd;
