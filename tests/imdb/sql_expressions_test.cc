@@ -334,6 +334,34 @@ TEST_F(SqlExpressionsTest, SubselectTermsOverOnlyOuterColumnsDecideForTheOuterRo
   }
 }
 
+// 0.0 and -0.0 are one value wherever values are told apart: DISTINCT,
+// GROUP BY, count(distinct), join keys and indexes, with and without one.
+TEST_F(SqlExpressionsTest, BothSignsOfZeroAreOneValue) {
+  for (const char* column : {"f double", "f double key"}) {
+    SCOPED_TRACE(column);
+    Exec({"drop table all"});
+    ASSERT_EQ(db_.ExecSql((std::string("create table a (g int, ") + column + ")").c_str()), 1);
+    Exec({"insert into a values (1, 0.0)", "insert into a values (2, -0.0)", "insert into a values (3, 0.0)",
+          "insert into a values (4, 1.5)"});
+    uint32_t error = 0;
+    EXPECT_EQ(Rows("select distinct a.f from a", &error).size(), 2u);
+    EXPECT_EQ(Rows("select distinct a.f * 2 from a", &error).size(), 2u);
+    ExpectAll({
+        {"select count(*) from a group by a.f", {"1", "3"}},
+        {"select count(distinct a.f) from a", {"2"}},
+        {"select a.g, count(distinct a.f) from a group by a.g having count(distinct a.f) = 1",
+         {"1|1", "2|1", "3|1", "4|1"}},
+        {"select a.g from a where a.f = 0.0", {"1", "2", "3"}},
+        {"select a.g from a where a.f = -0.0", {"1", "2", "3"}},
+        {"select x.g from a x join a y on x.f = y.f where y.g = 2", {"1", "2", "3"}},
+        {"select x.g from a x, a y where x.f = y.f and y.g = 1", {"1", "2", "3"}},
+    });
+  }
+  Exec({"create table b (f double unique)", "insert into b values (0.0)"});
+  EXPECT_EQ(db_.ExecSql("insert into b values (-0.0)"), 0);
+  EXPECT_EQ(db_.GetLastError(), 10u);
+}
+
 // Fractions beside integers stay fractions: in SET, against a subselect's
 // double and in reversed BETWEEN bounds.
 TEST_F(SqlExpressionsTest, FractionsBesideIntegersAreKeptEverywhere) {

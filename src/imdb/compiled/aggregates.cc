@@ -31,12 +31,15 @@ class SeenValues {
       return texts_.emplace(text, length).second;
     }
     if (storageClass == kClassBoolean) return numbers_.insert(CImdbEngine::GetRowBit(row, column)).second;
+    // Doubles by value: 0.0 and -0.0 are one value.
+    if (storageClass == kClassDouble) return reals_.insert(CImdbEngine::GetRowDouble(row, offset) + 0.0).second;
     return numbers_.insert(CImdbEngine::GetRowInt64(row, offset)).second;
   }
 
  private:
   std::unordered_set<std::string> texts_;
   std::unordered_set<int64_t> numbers_;
+  std::unordered_set<double> reals_;
 };
 
 template <class Fold>

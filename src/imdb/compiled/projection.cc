@@ -840,9 +840,12 @@ uint32_t HashValue(uint32_t h, const ImdbToken& v) {
     case kValueText:
       add(v.text, static_cast<size_t>(v.length));
       break;
-    case kValueDouble:
-      add(&v.real, 8);
+    case kValueDouble: {
+      // Equal doubles hash alike: -0.0 is 0.0.
+      const double d = v.real + 0.0;
+      add(&d, 8);
       break;
+    }
     case kValueBoolean:
       h = h * 31 + static_cast<uint32_t>(v.integer != 0);
       break;
