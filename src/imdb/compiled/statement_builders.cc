@@ -159,20 +159,21 @@ int CImdbQuery::BuildGroupBy(int whereSeen) {
   term.kind = kTermSingle;
   ImdbWord* end = term.first;
   // Every column must be a key or stand inside an aggregate's argument. The
-  // walk keeps, per operand of the stack, the other columns it was computed
-  // from; an aggregate forgets them, and any step that is neither an
-  // aggregate nor arithmetic or a function takes its operands as they are.
+  // walk notes, per operand of the stack, whether it was computed from a
+  // column that is no key; an aggregate's result is not, and any step that is
+  // neither an aggregate nor arithmetic or a function takes its operands as
+  // they stand.
   const auto isKey = [&keys](const ImdbToken* column) {
     return std::any_of(keys.begin(), keys.end(), [column](const ImdbToken* key) {
       return key->table == column->table && key->columnIndex == column->columnIndex;
     });
   };
-  std::vector<bool> free;  // per operand: computed from a column that is no key
-  const auto take = [&free](size_t n) {
+  std::vector<bool> unkeyed;  // per operand of the stack
+  const auto take = [&unkeyed](size_t n) {
     bool any = false;
-    for (; n > 0 && !free.empty(); --n) {
-      any = any || free.back();
-      free.pop_back();
+    for (; n > 0 && !unkeyed.empty(); --n) {
+      any = any || unkeyed.back();
+      unkeyed.pop_back();
     }
     return any;
   };
@@ -181,7 +182,7 @@ int CImdbQuery::BuildGroupBy(int whereSeen) {
     const ImdbWord code = *end;
     if (code == kOpPush) {
       const ImdbToken* operand = TokenAt(end);
-      free.push_back(IsColumn(operand) && !isKey(operand));
+      unkeyed.push_back(IsColumn(operand) && !isKey(operand));
       ImdbWord* after = end + 2;
       if (IsColumn(operand) && *after == kOpDistinctTuples && after[1] >= kOpCount && after[1] <= kOpMax) {
         // The aggregate keeps the distinct values itself: the group stays
@@ -189,19 +190,20 @@ int CImdbQuery::BuildGroupBy(int whereSeen) {
         const_cast<ImdbToken*>(operand)->flags |= kFlagDistinct;
       }
     } else if (code == kOpDistinctTuples) {
+      // The column stays the operand.
     } else if (code >= kOpCount && code <= kOpMax) {
       take(1);
-      free.push_back(false);
+      unkeyed.push_back(false);
     } else if (code >= kOpAdd && code <= kOpMod) {
-      free.push_back(take(2));
+      unkeyed.push_back(take(2));
     } else if (code >= kOpLtrim && code <= kOpRegindex) {
-      free.push_back(take(static_cast<size_t>(std::max(kImdbOpTable[code].argumentCount, 1))));
+      unkeyed.push_back(take(static_cast<size_t>(std::max(kImdbOpTable[code].argumentCount, 1))));
     } else {
-      if (take(free.size())) return Fail(kErrNotInGroupBy);
+      if (take(unkeyed.size())) return Fail(kErrNotInGroupBy);
     }
     end = Next(end);
   }
-  if (take(free.size())) return Fail(kErrNotInGroupBy);
+  if (take(unkeyed.size())) return Fail(kErrNotInGroupBy);
   term.last = end - 1;
   codeIn_ = end;
   if (!CheckTypes(term, 0) || !ClassifyTerm(term) || !EmitTermCode(term, /*aggregateDistinct=*/true)) return 0;
