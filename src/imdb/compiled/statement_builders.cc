@@ -65,6 +65,9 @@ int CImdbQuery::ReadProjection(ProjectionBlock& block, ImdbWord closingCode) {
     if (item.residual) block.computed = true;
     const bool plain = item.last == item.first + 2 && *item.first == kOpPush;
     const ImdbToken* first = plain ? TokenAt(item.first) : nullptr;
+    // A variable of the XML query around a subselect is a row of no FROM
+    // position here: its value is computed for every row.
+    if (first && IsColumn(first) && (first->secondFlags & kFlag2PreparedXml)) block.computed = true;
     if (first && first->code == kTableStar) projectionHasStar_ = true;
     projectionColumns_.push_back(first && IsColumn(first) ? first : nullptr);
   }
