@@ -68,6 +68,9 @@ TEST(RelationFilters, BothDirectionsWithTwoColumnKeysGiveTheRowsOfAJoin) {
       {"DownUnsorted", "Label", "Name",
        "SELECT b.Label || ' ' || i.Name FROM Batch b JOIN Item i ON i.BatchCode = b.Code AND i.BatchDay = b.Day "
        "ORDER BY b.rowid, i.Name"},
+      {"DownWhere", "Label", "Name",
+       "SELECT b.Label || ' ' || i.Name FROM Batch b JOIN Item i ON i.BatchCode = b.Code AND i.BatchDay = b.Day "
+       "ORDER BY b.Label, i.Name"},
       {"Up", "Name", "Label",
        "SELECT i.Name || ' ' || b.Label FROM Item i JOIN Batch b ON i.BatchCode = b.Code AND i.BatchDay = b.Day "
        "ORDER BY i.Name, b.Label"},
