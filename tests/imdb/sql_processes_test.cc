@@ -93,6 +93,31 @@ TEST(SqlProcessesTest, AReaderHoldsOffAWriterOfAnotherProcessUntilCloseCursor) {
   counter.Close();
 }
 
+// A statement that waits for a reader is analysed again for each try from
+// the text that the caller gave, so a correct statement never fails with a
+// syntax code, and after the last try only the lock's code remains.
+TEST(SqlProcessesTest, AWriterThatWaitsForAReaderKeepsItsStatementWhole) {
+  const std::string base = test::UniqueBaseName("retry");
+  CImdb reader;
+  ASSERT_EQ(reader.Open(nullptr, base.c_str()), 1);
+  ASSERT_EQ(reader.ExecSql("create shared table t (k int primary key, v int, s text)"), 1);
+  CImdb writer;
+  ASSERT_EQ(writer.Open(nullptr, base.c_str()), 0);  // counted beside the reader
+  writer.Instance().retryCount = 3;
+  const char* statements[] = {"insert into t values (1, 0, 'a')", "update t set v = v + 1 where (k = 1)",
+                              "delete from t where (k = 1) and (v < 3)",
+                              "insert into t select k + 10, v, s from t where (k < 5)"};
+  for (const char* statement : statements) {
+    SCOPED_TRACE(statement);
+    ASSERT_EQ(reader.ExecSql("select count(*) from t"), 1);  // keeps t read-locked
+    EXPECT_EQ(writer.ExecSql(statement), 0);
+    EXPECT_EQ(writer.GetLastError(), 94u);
+    reader.CloseCursor();
+    EXPECT_EQ(writer.ExecSql(statement), 1) << writer.GetLastError();
+  }
+  writer.Close();
+}
+
 // Every row that a full scan of the table finds is found through its key.
 std::string RowsAgreeWithTheKey(CImdb& db, const char* name) {
   CImdbLockGuard guard(CImdbNamedLock::Process());
