@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imdb/imdb.h"
 #include "imdb_fixture.h"
@@ -89,6 +90,34 @@ TEST_F(TextFilesTest, LoadGivesTheCodeOfWhatHappened) {
     EXPECT_EQ(Count("select count(*) from t"), c.rows);
   }
   EXPECT_EQ(Count("select sum(k) from t where k < 5"), 0);
+}
+
+// CREATE INDEX enters every row that the table holds, a first column of 0
+// among them, so the key finds them and a unique key refuses a second row.
+TEST_F(TextFilesTest, CreateIndexEntersEveryRowOfTheTable) {
+  const struct {
+    const char* index;
+    std::vector<const char*> rows;
+    int zeros;          // rows found under k = 0
+    const char* again;  // a row that the index must refuse, or none
+  } cases[] = {
+      {"create primary index on w (k)", {"(0, 1)", "(5, 1)", "(-3, 0)"}, 1, "(0, 2)"},
+      {"create unique index on w (k)", {"(0, 1)", "(5, 1)", "(-3, 0)"}, 1, "(0, 2)"},
+      {"create index on w (k)", {"(0, 1)", "(5, 1)", "(-3, 0)", "(0, 7)"}, 2, nullptr},
+      {"create unique index on w (k, v)", {"(0, 1)", "(5, 1)", "(-3, 0)", "(0, 7)"}, 2, "(0, 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    ASSERT_EQ(Run("create table w (k int, v int)"), 0u);
+    for (const char* row : c.rows) ASSERT_EQ(Run(std::string("insert into w values ") + row), 0u);
+    ASSERT_EQ(Run(c.index), 0u);
+    EXPECT_EQ(Count("select count(*) from w where k = 0"), c.zeros);
+    EXPECT_EQ(Count("select count(*) from w where k = -3"), 1);
+    if (c.again) {
+      EXPECT_EQ(Run(std::string("insert into w values ") + c.again), 10u);
+    }
+    ASSERT_EQ(Run("drop table w"), 0u);
+  }
 }
 
 // A document nested deeper than an index key can hold its PATH stops the load

@@ -429,6 +429,20 @@ int CImdbInstance::MoveCatalogToShared() {
   return 1;
 }
 
+void ImdbForEachSharedTable(CImdbStoreBase& shared, const std::function<void(CImdbTable*)>& visit) {
+  CImdbTable* tables = shared.FindTableRecord(kTableInfo);
+  if (tables) visit(tables);
+  if (CImdbTable* columns = shared.FindTableRecord(kColumnInfo)) visit(columns);
+  if (!tables) return;
+  for (uint8_t* row = shared.FirstRow(tables); row; row = shared.NextRow(row)) {
+    if (!RowBit(row, kTsharedBit)) continue;
+    const std::string name(SlotText(row, kTname));
+    char upper[kNameSize];
+    if (!ImdbUpperName(name.c_str(), 0, upper)) continue;
+    if (CImdbTable* table = shared.FindTableRecord(upper)) visit(table);
+  }
+}
+
 void CImdbInstance::ClearLeftovers() {
   CImdbStore& shared = CImdbStore::Process();
   if (CImdbTable* tables = shared.FindTableRecord(kTableInfo)) {
