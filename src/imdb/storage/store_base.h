@@ -235,6 +235,7 @@ class CImdbStoreBase {
   uint8_t* base_ = nullptr;
   int outOfMemoryCode_;
   uint32_t changeMark_ = 0;
+  bool repairing_ = false;  // the image is being made whole after a dead holder
   // Where each row's entry in each multi-value list is, so that removing a
   // row does not search the list. The shared store forgets it whenever
   // another process may have changed the image.

@@ -46,7 +46,9 @@ bool CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>&
   if (!changed && !rebuildKeys) return false;
   ++table->changeCount;
   ForgetEntries(table);
+  repairing_ = true;
   DropIndexes(table);
+  repairing_ = false;
   const bool xml = (table->flags & kTableXml) != 0;
   for (uint8_t* row = FirstRow(table); row;) {
     uint8_t* next = NextRow(row);

@@ -5,6 +5,7 @@
 // longer key that meets it goes `lower` for bytes below 64, else `higher`.
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "imdb/storage/store_base.h"
@@ -234,10 +235,17 @@ uint32_t CImdbStoreBase::TrieDelete(const char* key) {
 
 void CImdbStoreBase::FreeSubtree(uint32_t top, bool multiValue) {
   std::vector<uint32_t> pending{top};
+  // A deletion cut off between its two link changes leaves a node reachable
+  // twice; while the image is made whole each node goes once, and only nodes
+  // inside the image are followed.
+  std::unordered_set<uint32_t> seen;
   while (!pending.empty()) {
     const uint32_t offset = pending.back();
     pending.pop_back();
     if (!offset) continue;
+    if (repairing_ &&
+        (offset % 4 != 0 || offset > Header()->breakOffset - sizeof(ImdbTrieNode) || !seen.insert(offset).second))
+      continue;
     ImdbTrieNode* node = Node(offset);
     pending.push_back(node->lower);
     pending.push_back(node->higher);
@@ -245,6 +253,9 @@ void CImdbStoreBase::FreeSubtree(uint32_t top, bool multiValue) {
       pending.push_back(node->equal);
     } else if (multiValue) {
       for (uint32_t entry = node->equal; entry;) {
+        if (repairing_ &&
+            (entry % 4 != 0 || entry > Header()->breakOffset - sizeof(ImdbIndexEntry) || !seen.insert(entry).second))
+          break;
         const uint32_t next = Entry(entry)->next;
         ReleaseEntry(entry);
         entry = next;
