@@ -480,7 +480,8 @@ void* CImdbStoreBase::Realloc(void* payload, uint32_t request) {
 std::optional<std::vector<uint32_t>> CImdbStoreBase::RebuildFreeLists() {
   ImdbSharedHeader* header = Header();
   std::vector<uint32_t> inUse;
-  if (header->breakBase == -1 || header->top == kBin0) return inUse;
+  // A heap that never grew holds no blocks, and nothing to make whole.
+  if (header->breakBase == -1 || header->top == kBin0) return std::nullopt;
   const uint32_t top = header->top;
   const uint32_t end = header->breakOffset;
   if (top >= end || top < static_cast<uint32_t>(header->breakBase)) return std::nullopt;

@@ -157,8 +157,8 @@ class CImdbStoreBase {
   // After a process died in the middle of a change of this image: walks the
   // heap's blocks, joins free neighbours, fixes the top's size from the break
   // and files every free block anew, so that no block is handed out twice.
-  // Returns the in-use blocks in address order, or nothing when the blocks
-  // cannot be walked.
+  // Returns the in-use blocks in address order, or nothing when there are no
+  // blocks or they cannot be walked.
   [[nodiscard]] std::optional<std::vector<uint32_t>> RebuildFreeLists();
   // Makes a table's chain hold whole rows only (it ends at the first link
   // that leads to no block in use), counts them, and with `rebuildKeys`, or
