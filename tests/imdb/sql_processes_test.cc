@@ -170,6 +170,9 @@ std::vector<std::string> Lines(const std::string& path) {
 TEST(SqlProcessesTest, WritersAndReadersOnOneTableLeaveExactlyTheAcknowledgedRows) {
   const std::string base = test::UniqueBaseName("mixed");
   CImdb db;
+  // The first process sets the mapping's size: room for the rows of the
+  // most statements that the writers are given.
+  db.Instance().sharedMemorySize = 256u << 20;
   ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
   ASSERT_EQ(db.ExecSql("create shared table t (k int primary key, v int, s text)"), 1);
   vexo::test::TempFolder folder;
@@ -201,7 +204,8 @@ TEST(SqlProcessesTest, WritersAndReadersOnOneTableLeaveExactlyTheAcknowledgedRow
   std::vector<std::thread> feeders;
   for (int d = 0; d < kWriters + kReaders; ++d) {
     feeders.emplace_back([&, d] {
-      for (int64_t i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+      constexpr int64_t kMostStatements = 200000;
+      for (int64_t i = 0; i < kMostStatements && std::chrono::steady_clock::now() < deadline; ++i) {
         const std::string line =
             d < kWriters ? statement(d, i)
             : i % 2      ? "select count(*) from t"
@@ -310,6 +314,7 @@ TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
   for (int round = 0; round < 50; ++round) {
     SCOPED_TRACE(round);
     const std::string path = folder / "writer.sql";
+    const std::string output = folder / "writer.txt";
     {
       std::ofstream out(path);
       for (int n = 0; n < 60000; ++n) {
@@ -320,7 +325,7 @@ TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
     const pid_t writer = ::fork();
     if (writer == 0) {
       const int in = ::open(path.c_str(), O_RDONLY);
-      const int out = ::open("/dev/null", O_WRONLY);
+      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::execl(IMDB_QUERY, IMDB_QUERY, "--base", base.c_str(), static_cast<char*>(nullptr));
@@ -331,7 +336,10 @@ TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
     ::kill(writer, SIGKILL);
     int status = 0;
     ::waitpid(writer, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed, status " << status << ": " << [&] {
+      const std::vector<std::string> lines = Lines(output);
+      return lines.empty() ? std::string("no output") : lines.front();
+    }();
     const std::string insert = "insert into w values (" + std::to_string(-round - 1) + ", 0)";
     ASSERT_EQ(db.ExecSql(insert.c_str()), 1) << db.GetLastError();
     ASSERT_EQ(db.ExecSql("update w set v = v + 1 where k < 0"), 1) << db.GetLastError();

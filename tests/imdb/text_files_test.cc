@@ -120,9 +120,10 @@ TEST_F(TextFilesTest, CreateIndexEntersEveryRowOfTheTable) {
   }
 }
 
-// A document nested deeper than an index key can hold its PATH stops the load
-// with 30 at the first element whose key would pass 255 bytes; the elements
-// above it stay, each with its own level, and the table stays usable.
+// In a table that a statement makes, indexed on PATH, a document nested
+// deeper than an index key can hold its PATH stops the load with 30 at the
+// first element whose key would pass 255 bytes; the elements above it stay,
+// each with its own level, and the table stays usable.
 TEST_F(TextFilesTest, AnXmlLoadDeeperThanAKeyHoldsStopsWithTheKeyCode) {
   constexpr int kLevels = 1000000;
   std::string document;

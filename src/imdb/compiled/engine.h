@@ -66,8 +66,7 @@ enum ImdbEngineClass : int32_t {
 // Run-time error codes of the engine and its steps.
 enum ImdbRunError : uint32_t {
   kErrorOutOfMemory = 7,
-  kErrorLimit = 16,       // a fixed limit counted in words or entries was reached
-  kErrorKeyTooLong = 30,  // a value longer than an index key holds
+  kErrorLimit = 16,  // a fixed limit counted in words or entries was reached
   kErrorTooManyColumns = 183,
   kErrorOrderPosition = 187,
   kErrorOrderBinary = 188,

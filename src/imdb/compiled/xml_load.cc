@@ -158,12 +158,6 @@ void CImdbEngine::OnXmlStartElement(const char* name, const char** attributes) {
   const size_t before = pathText.size();
   if (!pathText.empty()) pathText.push_back('.');
   pathText += std::to_string(token);
-  // PATH is indexed: a node whose PATH an index key cannot hold is not made,
-  // and the load stops with the rows above it.
-  if (pathText.size() > kMaxKeyLength) {
-    error = kErrorKeyTooLong;
-    return;
-  }
   const int64_t level = nodePath.empty() ? xmlDepth : xmlDepth + 1;
   for (const char** a = attributes; a && a[0]; a += 2) {
     const uint32_t attributeToken = instance->AddToken(xmlTable, a[0]);

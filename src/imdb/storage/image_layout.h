@@ -36,7 +36,9 @@ struct ImdbSharedHeader {
   uint32_t breakPeak;
   uint32_t totalPeak;
   uint32_t breakBytes;
-  uint32_t reserved;
+  // The table record that is being made or dropped and is not (or no
+  // longer) in the catalog; when the holder that marked it died, it goes.
+  uint32_t tableInFlux;
   uint32_t bin0PrevSize;
   uint32_t binBlocks;  // bin 0's size word: bit b when bins 4b..4b+3 may be non-empty
   uint32_t top;        // bin 0's next word

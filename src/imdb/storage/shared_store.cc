@@ -239,6 +239,9 @@ void CImdbStore::RepairAfterDeadHolder() {
   const std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
   if (!inUse) return;
   ImdbForEachSharedTable(*this, [&](CImdbTable* table) { RepairTable(table, *inUse, table->changeMark == mark); });
+  // A table that the dead holder was making or dropping goes; it is in no
+  // catalog, so the walk above did not reach it.
+  DropTableInFlux(mark, *inUse, [this](const CImdbTable* table) { return ImdbCataloguedShared(*this, table); });
 }
 
 void CImdbStore::Close() {

@@ -88,6 +88,8 @@ class CImdbStore : public CImdbStoreBase {
 // catalog names; the catalog tables are visited first, so that the visit can
 // make them whole before their rows are read.
 void ImdbForEachSharedTable(CImdbStoreBase& shared, const std::function<void(CImdbTable*)>& visit);
+// Whether the table catalog holds a shared row for the table.
+bool ImdbCataloguedShared(CImdbStoreBase& shared, const CImdbTable* table);
 
 // The name of a named object of the database: the full name escaped so that it
 // cannot form a path, with a suffix for the kind of object. Empty when the name

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +155,20 @@ class CImdbStoreBase {
     const_cast<CImdbTable*>(table)->changeMark = changeMark_;
     std::atomic_signal_fence(std::memory_order_seq_cst);
   }
+  // A table record being made, until it is in the catalog, or being
+  // dropped, from when it leaves the catalog; one at a time.
+  void SetTableInFlux(const CImdbTable* table) {
+    MarkChanging(table);
+    Header()->tableInFlux = ToOffset(table);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  void ClearTableInFlux(const CImdbTable* table) {
+    if (Header()->tableInFlux == ToOffset(table)) Header()->tableInFlux = 0;
+  }
+  // After a dead holder: drops the table in flux when that holder marked it
+  // and the catalog does not name it (`catalogued`). True when it went.
+  bool DropTableInFlux(uint32_t deadMark, const std::vector<uint32_t>& inUse,
+                       const std::function<bool(const CImdbTable*)>& catalogued);
   // After a process died in the middle of a change of this image: walks the
   // heap's blocks, joins free neighbours, fixes the top's size from the break
   // and files every free block anew, so that no block is handed out twice.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -64,6 +65,29 @@ bool CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>&
     }
     row = next;
   }
+  return true;
+}
+
+bool CImdbStoreBase::DropTableInFlux(uint32_t deadMark, const std::vector<uint32_t>& inUse,
+                                     const std::function<bool(const CImdbTable*)>& catalogued) {
+  const uint32_t offset = Header()->tableInFlux;
+  if (offset < 8 || offset % 8 != 0) return false;
+  if (!std::binary_search(inUse.begin(), inUse.end(), offset - 8) || SizeOf(offset - 8) < sizeof(CImdbTable) + 8)
+    return false;
+  CImdbTable* table = At<CImdbTable>(offset);
+  if (table->changeMark != deadMark || catalogued(table)) return false;
+  char upper[kNameSize];
+  table->name[kNameSize - 1] = 0;
+  if (!ImdbUpperName(table->name, 0, upper) || FindTableRecord(upper) != table) {
+    // Its name leads elsewhere or nowhere: nothing reaches the record.
+    Header()->tableInFlux = 0;
+    return false;
+  }
+  RepairTable(table, inUse, false);
+  repairing_ = true;
+  DropTableRecord(upper);
+  repairing_ = false;
+  Header()->tableInFlux = 0;
   return true;
 }
 

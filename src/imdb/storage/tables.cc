@@ -68,17 +68,22 @@ CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error)
     *error = outOfMemoryCode_;
     return nullptr;
   }
+  // The record is whole and named before its name leads to it.
   auto* table = static_cast<CImdbTable*>(block);
+  std::memset(table, 0, sizeof(CImdbTable));
+  std::strncpy(table->name, upperName, kNameSize - 1);
+  SetTableInFlux(table);
   const int inserted = TrieInsert(upperName, ToOffset(table));
   if (inserted != 0) {
+    ClearTableInFlux(table);
     Free(block);
     *error = inserted == 10 ? 108 : inserted;
     return nullptr;
   }
-  std::memset(table, 0, sizeof(CImdbTable));
   void* side = Alloc(kSideBlockSize);
   if (!side) {
     TrieDelete(upperName);
+    ClearTableInFlux(table);
     Free(block);
     *error = outOfMemoryCode_;
     return nullptr;
@@ -124,6 +129,7 @@ int CImdbStoreBase::DropTableRecord(const char* upperName) {
   FreeRowBlocks(table);
   DropIndexes(table);
   TrieDelete(upperName);
+  ClearTableInFlux(table);
   Free(table);
   return 1;
 }

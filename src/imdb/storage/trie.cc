@@ -4,6 +4,7 @@
 // `equal`. A terminator (split byte 0) holds the key's value in `equal`; a
 // longer key that meets it goes `lower` for bytes below 64, else `higher`.
 
+#include <atomic>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -290,11 +291,14 @@ void CImdbStoreBase::TrieDeletePrefix(const char* prefix, bool multiValue) {
     offset = *link;
   }
   if (!offset) return;
+  // The subtree leaves the trie before its nodes go back to the pool, so a
+  // deletion cut off anywhere leaves no link to a node of the pool.
   ImdbTrieNode* last = Node(offset);
-  FreeSubtree(last->equal, multiValue);
-  last = Node(offset);
+  const uint32_t subtree = last->equal;
   last->splitChar = 0;
   last->equal = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  FreeSubtree(subtree, multiValue);
   if (!branchLink) branchLink = rootSlot;
   const uint32_t branch = *branchLink;
   ImdbTrieNode* b = Node(branch);
