@@ -141,6 +141,9 @@ FedDriver StartFedDriver(const std::string& base, const std::string& output) {
     ::_exit(127);
   }
   ::close(ends[0]);
+  // A small pipe keeps the statements that wait in it few, so the drivers end
+  // soon after the last one is fed.
+  ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
   driver.in = ends[1];
   return driver;
 }
