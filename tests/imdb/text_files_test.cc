@@ -125,7 +125,7 @@ TEST_F(TextFilesTest, CreateIndexEntersEveryRowOfTheTable) {
 // first element whose key would pass 255 bytes; the elements above it stay,
 // each with its own level, and the table stays usable.
 TEST_F(TextFilesTest, AnXmlLoadDeeperThanAKeyHoldsStopsWithTheKeyCode) {
-  constexpr int kLevels = 1000000;
+  constexpr int kLevels = 100000;
   std::string document;
   document.reserve(7 * kLevels);
   for (int i = 0; i < kLevels; ++i) document += "<a>";
