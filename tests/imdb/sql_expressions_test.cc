@@ -319,8 +319,7 @@ TEST_F(SqlExpressionsTest, SubselectTermsOverOnlyOuterColumnsDecideForTheOuterRo
       "(select count(*) from u where t.k < 1) = 1",
       "not exists (select u.n from u where t.k > 1)",
       "exists (select u.n from u where exists (select x.n from u x where t.k < 1))",
-      "exists (select u.n from u where exists (select x.n from u x where exists (select y.n from u y where t.k = "
-      "0)))",
+      "exists (select u.n from u where exists (select x.n from u x where exists (select y.n from u y where t.k=0)))",
       "t.k in (select u.n - 3 from u where t.s = 'ba')",
   };
   for (const char* condition : conditions) {
