@@ -212,6 +212,10 @@ struct ImdbJoinTerm {
   uint32_t flags = 0;
   double score = 0;
   uint32_t hint = 0;
+  // A term of JOIN ... ON: the candidates of its sides are the rows that
+  // WHERE keeps, and the rows it finds come in the order that it finds in
+  // the whole tables.
+  bool filteredSides = false;
 };
 
 // A hash table over one side of a join term: its partners (a row at the
