@@ -227,8 +227,9 @@ struct ImdbHashNode {
 };
 struct ImdbHashTable {
   std::vector<ImdbHashNode> nodes;
-  std::vector<uint32_t> heads;  // per bucket, the first node, or kNoNode
-  std::vector<uint32_t> next;   // per node, the next node of its bucket
+  std::vector<uint32_t> heads;   // per bucket, the first node, or kNoNode
+  std::vector<uint32_t> next;    // per node, the next node of its bucket
+  std::vector<uint32_t> hashes;  // per node, the whole hash of its key
   static constexpr uint32_t kNoNode = 0xFFFFFFFF;
 };
 // The key columns of a hashed side.
