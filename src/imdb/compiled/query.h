@@ -110,6 +110,7 @@ class CImdbQuery {
   int EmitFromList(std::vector<CImdbTable*>& lockList);
   int CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen);
   void NoteEarlyRestrictions(const std::vector<ImdbTerm>& flat);
+  [[nodiscard]] bool ScansByRestrictionStep(const ImdbTerm& term) const;
   int EmitEarlyRestrictions();
   int ClassifyTerm(ImdbTerm& term);
   int32_t RateAccess(uint32_t op, ImdbToken* column, ImdbToken* other);

@@ -984,11 +984,34 @@ void CImdbQuery::NoteEarlyRestrictions(const std::vector<ImdbTerm>& flat) {
   }
 }
 
+// Whether a noted conjunct is one comparison of a column with values that a
+// restriction step decides on the rows in the table's order: an equality or
+// IN over an indexed column would hand out its rows in the index's order.
+bool CImdbQuery::ScansByRestrictionStep(const ImdbTerm& term) const {
+  if (term.kind != kTermSingle || term.residual || term.negated) return false;
+  const auto op = static_cast<uint32_t>(*term.last);
+  if (!RestrictionStep(op) || *term.first != kOpPush || !IsColumn(TokenAt(term.first))) return false;
+  for (ImdbWord* word = term.first; word < term.last; word = Next(word))
+    if (*word != kOpPush) return false;
+  const ImdbToken* column = TokenAt(term.first);
+  const bool indexed =
+      column->indexKind == 2 || column->indexKind == 3 || IndexKind(column->columnIndex, column->table) != 1;
+  return !(indexed && (op == kOpEqual || op == kOpIn));
+}
+
 // Each noted conjunct narrows its table's candidate rows, in the table's
-// order, by the same steps that filter the joined rows.
+// order: a plain comparison by its restriction step, any other by the same
+// steps that filter the joined rows.
 int CImdbQuery::EmitEarlyRestrictions() {
-  for (const ImdbTerm& term : earlyRestrictions_)
-    if (!EmitStep(kOpRestrictPredicate) || !EmitTermCode(term) || !EmitStep(kOpStop)) return 0;
+  for (const ImdbTerm& term : earlyRestrictions_) {
+    if (!ScansByRestrictionStep(term)) {
+      if (!EmitStep(kOpRestrictPredicate) || !EmitTermCode(term) || !EmitStep(kOpStop)) return 0;
+      continue;
+    }
+    for (ImdbWord* word = term.first; word < term.last; word = Next(word))
+      if (!EmitPush(word[1])) return 0;
+    if (!EmitStep(RestrictionStep(static_cast<uint32_t>(*term.last)))) return 0;
+  }
   earlyRestrictions_.clear();
   return 1;
 }
