@@ -264,6 +264,13 @@ TEST_P(SqlJudgeTest, InnerJoinsFilteredFirstKeepTheRowsAndOrderOfAFilterAfterThe
       bool noSubselect = gen.Pick(3) != 0;
       if (!one) return gen.Condition(tables, 0, noSubselect);
       const std::string t = "t" + std::to_string(gen.Pick(tables));
+      if (gen.Pick(3) == 0) {
+        // Texts beside constants, which restriction steps compare.
+        static const char* const texts[] = {
+            " = 'a'",          " < 'b'",        " <> 'ab'", " >= 'ba'", " between 'a' and 'b'",
+            " in ('a', 'ba')", " not in ('b')", " = null",  " <= 'c'"};
+        return "(" + t + ".s" + texts[gen.Pick(9)] + ")";
+      }
       std::string text = gen.Condition(1, 1, noSubselect);
       for (size_t at = 0; (at = text.find("t0.", at)) != std::string::npos; at += 3) text.replace(at, 2, t);
       return text;
