@@ -226,10 +226,15 @@ struct ImdbHashNode {
   ImdbTuple* member;
 };
 struct ImdbHashTable {
+  // Per node: the next node of its bucket, and the whole hash of its key,
+  // read together while a bucket is walked.
+  struct Link {
+    uint32_t next;
+    uint32_t hash;
+  };
   std::vector<ImdbHashNode> nodes;
-  std::vector<uint32_t> heads;   // per bucket, the first node, or kNoNode
-  std::vector<uint32_t> next;    // per node, the next node of its bucket
-  std::vector<uint32_t> hashes;  // per node, the whole hash of its key
+  std::vector<uint32_t> heads;  // per bucket, the first node, or kNoNode
+  std::vector<Link> links;
   static constexpr uint32_t kNoNode = 0xFFFFFFFF;
 };
 // The key columns of a hashed side.

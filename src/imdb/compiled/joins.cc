@@ -234,16 +234,14 @@ namespace {
 void HashNodes(const ImdbHashKey& key, ImdbHashTable* table) {
   const size_t buckets = std::max<size_t>(1, table->nodes.size());
   table->heads.assign(buckets, ImdbHashTable::kNoNode);
-  table->next.assign(table->nodes.size(), ImdbHashTable::kNoNode);
-  table->hashes.resize(table->nodes.size());
+  table->links.resize(table->nodes.size());
   std::vector<const uint8_t*> rowsOf(key.n);
   // From the last node back, so that each bucket lists its nodes in order.
   for (size_t i = table->nodes.size(); i-- > 0;) {
     std::fill(rowsOf.begin(), rowsOf.end(), table->nodes[i].row);
     const uint32_t hash = CImdbEngine::HashRowKey(rowsOf.data(), key.classes, key.offsets, key.columns, key.n);
-    table->hashes[i] = hash;
     const uint32_t bucket = hash % buckets;
-    table->next[i] = table->heads[bucket];
+    table->links[i] = {table->heads[bucket], hash};
     table->heads[bucket] = static_cast<uint32_t>(i);
   }
 }
@@ -280,8 +278,7 @@ bool CImdbEngine::BuildHashFromTable(const CImdbTable* table, const ImdbHashKey&
 void CImdbEngine::FreeHashTable(ImdbHashTable* table) {
   table->nodes = {};
   table->heads = {};
-  table->next = {};
-  table->hashes = {};
+  table->links = {};
 }
 
 // --- rating ---------------------------------------------------------------------------------
@@ -714,9 +711,9 @@ class TermRun {
       RowsFor(rowA, keyA);
       const uint32_t hash = CImdbEngine::HashRowKey(keyA, classes_, offsetsA_, columnsA_, n_);
       const uint32_t bucket = hash % static_cast<uint32_t>(hash_.heads.size());
-      for (uint32_t i = hash_.heads[bucket]; i != ImdbHashTable::kNoNode; i = hash_.next[i]) {
+      for (uint32_t i = hash_.heads[bucket]; i != ImdbHashTable::kNoNode; i = hash_.links[i].next) {
         // Equal keys hash alike: a node of another hash is not read.
-        if (hash_.hashes[i] != hash) continue;
+        if (hash_.links[i].hash != hash) continue;
         if (!Matches(leftMember, rowA, hash_.nodes[i], &hit)) return false;
         if (hit) out->push_back(i);
       }
