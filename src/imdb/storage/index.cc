@@ -88,7 +88,8 @@ class CImdbStoreBase::Key {
   }
   void AppendReal(double value) {
     char digits[400];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    // Equal doubles get one key: -0.0 is written as 0.0.
+    const auto result = std::to_chars(digits, digits + sizeof digits, value + 0.0, std::chars_format::fixed, 6);
     if (result.ec != std::errc{}) {
       tooLong_ = true;
       return;
