@@ -116,6 +116,35 @@ void Join(benchmark::State& state, bool ours, bool left) {
   }
 }
 
+// Two keyed tables of `rows` rows, joined on their keys, with a filter on
+// one of them that leaves a tenth of its rows, or only ten (`few`): the
+// join looks the other table's key up for the rows left rather than
+// reading that table whole.
+void FilteredKeyJoin(benchmark::State& state, bool ours, int64_t rows, bool few) {
+  Judge judge;
+  static int counter = 0;
+  const std::string a = "fa" + std::to_string(counter), b = "fb" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  if (!ours) judge.Exec("begin");
+  for (const std::string& t : {a, b}) {
+    exec("create table " + t + " (k int primary key, i int, j int, v varchar(20))");
+    for (int64_t k = 0; k < rows; ++k)
+      exec("insert into " + t + " values (" + std::to_string(k) + ", " + std::to_string(k * 3) + ", " +
+           std::to_string(few ? k : (k * 7) % 100) + ", 'name" + std::to_string(k) + "')");
+  }
+  if (!ours) judge.Exec("commit");
+  const std::string sql = "select " + a + ".k, " + b + ".i from " + a + " join " + b + " on " + b + ".k = " + a +
+                          ".k where " + a + ".j < 10";
+  for (auto _ : state) {
+    const int found = ours ? OurQuery(sql) : judge.Query(sql);
+    if (found != (few ? 10 : rows / 10)) std::abort();
+  }
+  if (ours) {
+    OurExec("drop table " + a);
+    OurExec("drop table " + b);
+  }
+}
+
 void GroupBy(benchmark::State& state, bool ours) {
   Judge judge;
   static int counter = 0;
@@ -183,6 +212,38 @@ BENCHMARK_CAPTURE(Join, vexo, true, true)->Name("LeftJoin/vexo")->Iterations(3)-
 BENCHMARK_CAPTURE(Join, reference, false, true)
     ->Name("LeftJoin/reference")
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, vexo, true, 10000, false)
+    ->Name("FilteredKeyJoin10k/vexo")
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, reference, false, 10000, false)
+    ->Name("FilteredKeyJoin10k/reference")
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, vexo, true, 100000, false)
+    ->Name("FilteredKeyJoin100k/vexo")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, reference, false, 100000, false)
+    ->Name("FilteredKeyJoin100k/reference")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, vexo, true, 10000, true)
+    ->Name("FilteredKeyJoinFew10k/vexo")
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, reference, false, 10000, true)
+    ->Name("FilteredKeyJoinFew10k/reference")
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, vexo, true, 100000, true)
+    ->Name("FilteredKeyJoinFew100k/vexo")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilteredKeyJoin, reference, false, 100000, true)
+    ->Name("FilteredKeyJoinFew100k/reference")
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GroupBy, vexo, true)->Name("GroupBy/vexo")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GroupBy, reference, false)->Name("GroupBy/reference")->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -255,6 +255,64 @@ TEST_P(SqlJudgeTest, StatementsOfTheWiderClassesAgreeWithTheJudge) {
   }
 }
 
+// An inner join drops the rows that a WHERE term over one of its tables
+// fails before it joins them. That is unseen: every query gives the rows, in
+// their order, that it gives with the same WHERE applied after the join
+// alone, which `or 1 = 0` asks for. The tables' rows and index entries are
+// brought out of step by changes first; ON sides are written both ways.
+TEST_P(SqlJudgeTest, InnerJoinsFilteredFirstKeepTheRowsAndOrderOfAFilterAfterTheJoin) {
+  for (const uint32_t seed : {31u, 32u, 33u}) {
+    SCOPED_TRACE(seed);
+    if (seed != 31u) Reopen();
+    test::SqlGenerator gen(seed + 10 * static_cast<uint32_t>(GetParam()), test::SqlGenerator::kSubselects);
+    ASSERT_NO_FATAL_FAILURE(FillTables(gen));
+    for (const char* change : {"update t1 set k = k where v > 0", "delete from t2 where v = 1",
+                               "insert into t2 select k, v, s from t0 where k < 2", "update t0 set v = k where k = 1"})
+      ASSERT_EQ(db_.ExecSql(change), 1) << change << " " << db_.GetLastError();
+    // A term over table t alone, or over any of the joined tables.
+    const auto term = [&gen](int tables, bool one) {
+      bool noSubselect = gen.Pick(3) != 0;
+      if (!one) return gen.Condition(tables, 0, noSubselect);
+      const std::string t = "t" + std::to_string(gen.Pick(tables));
+      if (gen.Pick(3) == 0) {
+        // Texts beside constants, which restriction steps compare.
+        static const char* const texts[] = {
+            " = 'a'",          " < 'b'",        " <> 'ab'", " >= 'ba'", " between 'a' and 'b'",
+            " in ('a', 'ba')", " not in ('b')", " = null",  " <= 'c'"};
+        return "(" + t + ".s" + texts[gen.Pick(9)] + ")";
+      }
+      std::string text = gen.Condition(1, 1, noSubselect);
+      for (size_t at = 0; (at = text.find("t0.", at)) != std::string::npos; at += 3) text.replace(at, 2, t);
+      return text;
+    };
+    for (int q = 0; q < 300; ++q) {
+      const int tables = 2 + gen.Pick(2);
+      std::string from = "t0", list = "t0.k, t0.v, t0.s";
+      for (int t = 1; t < tables; ++t) {
+        const std::string name = "t" + std::to_string(t), earlier = "t" + std::to_string(gen.Pick(t));
+        const std::string column = gen.Pick(3) ? ".k" : ".v";
+        from += (gen.Pick(2) ? " join " : " inner join ") + name + " on " +
+                (gen.Pick(2) ? name + column + " = " + earlier + ".k" : earlier + ".k = " + name + column);
+        static const char* const more[] = {".v < ", ".s = ", ".v >= 0 and 1 = "};
+        if (gen.Pick(4) == 0) from += " and " + name + more[gen.Pick(3)] + (gen.Pick(2) ? earlier + ".v" : "1");
+        list += ", " + name + ".k, " + name + ".v, " + name + ".s";
+      }
+      std::string where = term(tables, gen.Pick(4) != 0);
+      for (int n = gen.Pick(3); n-- > 0;) where += " and " + term(tables, gen.Pick(3) != 0);
+      const bool grouped = gen.Pick(4) == 0;
+      const std::string head = grouped ? "select t0.v, count(*), max(t1.k) from " : "select " + list + " from ";
+      const std::string tail = grouped ? " group by t0.v" : "";
+      const std::string early = head + from + " where " + where + tail;
+      const std::string late = head + from + " where (" + where + ") or 1 = 0" + tail;
+      uint32_t earlyError = 0, lateError = 0;
+      const std::vector<std::string> got = OurRows(db_, early, &earlyError);
+      const std::vector<std::string> want = OurRows(db_, late, &lateError);
+      ASSERT_EQ(earlyError, lateError) << early;
+      ASSERT_EQ(got, want) << early;
+    }
+  }
+}
+
 // The further classes, ten seeds over each of the four kinds of tables:
 // HAVING over joins and expressions, terms that read only outer columns,
 // subselects three deep, correlated changes, both signs of zero and texts

@@ -320,7 +320,9 @@ TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
     const std::string output = folder / "writer.txt";
     {
       std::ofstream out(path);
-      for (int n = 0; n < 60000; ++n) {
+      // Enough statements that the writer is still running when the longest
+      // wait ends: 60,000 took about 0.37 s, beside waits of up to 0.35 s.
+      for (int n = 0; n < 150000; ++n) {
         out << "insert into w values (" << (round + 1) * 100000 + n << ", " << n % 7 << ")\n";
         if (n % 500 == 499) out << "select k, v from w where v = 3\n";
       }

@@ -212,6 +212,10 @@ struct ImdbJoinTerm {
   uint32_t flags = 0;
   double score = 0;
   uint32_t hint = 0;
+  // A term of JOIN ... ON: the candidates of its sides are the rows that
+  // WHERE keeps, and the rows it finds come in the order that it finds in
+  // the whole tables.
+  bool filteredSides = false;
 };
 
 // A hash table over one side of a join term: its partners (a row at the
@@ -222,9 +226,15 @@ struct ImdbHashNode {
   ImdbTuple* member;
 };
 struct ImdbHashTable {
+  // Per node: the next node of its bucket, and the whole hash of its key,
+  // read together while a bucket is walked.
+  struct Link {
+    uint32_t next;
+    uint32_t hash;
+  };
   std::vector<ImdbHashNode> nodes;
   std::vector<uint32_t> heads;  // per bucket, the first node, or kNoNode
-  std::vector<uint32_t> next;   // per node, the next node of its bucket
+  std::vector<Link> links;
   static constexpr uint32_t kNoNode = 0xFFFFFFFF;
 };
 // The key columns of a hashed side.

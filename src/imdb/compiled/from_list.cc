@@ -138,6 +138,7 @@ int ImdbOpEquiJoinTerm() {
   term = {};
   e.joinColumns = {left, right};
   e.RateJoinTerm(&term);
+  term.filteredSides = true;
   return e.EquiJoin(&term);
 }
 
@@ -150,6 +151,7 @@ int ImdbOpEvaluatedJoinTerm() {
   ImdbWord* after = term.end + 2;
   e.RateJoinTerm(&term);
   term.flags |= 4;
+  term.filteredSides = true;
   const int ok = e.EvaluatedJoin(&term);
   e.ip = after;
   return ok;

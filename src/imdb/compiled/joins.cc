@@ -238,14 +238,14 @@ namespace {
 void HashNodes(const ImdbHashKey& key, ImdbHashTable* table) {
   const size_t buckets = std::max<size_t>(1, table->nodes.size());
   table->heads.assign(buckets, ImdbHashTable::kNoNode);
-  table->next.assign(table->nodes.size(), ImdbHashTable::kNoNode);
+  table->links.resize(table->nodes.size());
   std::vector<const uint8_t*> rowsOf(key.n);
   // From the last node back, so that each bucket lists its nodes in order.
   for (size_t i = table->nodes.size(); i-- > 0;) {
     std::fill(rowsOf.begin(), rowsOf.end(), table->nodes[i].row);
-    const uint32_t bucket =
-        CImdbEngine::HashRowKey(rowsOf.data(), key.classes, key.offsets, key.columns, key.n) % buckets;
-    table->next[i] = table->heads[bucket];
+    const uint32_t hash = CImdbEngine::HashRowKey(rowsOf.data(), key.classes, key.offsets, key.columns, key.n);
+    const uint32_t bucket = hash % buckets;
+    table->links[i] = {table->heads[bucket], hash};
     table->heads[bucket] = static_cast<uint32_t>(i);
   }
 }
@@ -282,7 +282,7 @@ bool CImdbEngine::BuildHashFromTable(const CImdbTable* table, const ImdbHashKey&
 void CImdbEngine::FreeHashTable(ImdbHashTable* table) {
   table->nodes = {};
   table->heads = {};
-  table->next = {};
+  table->links = {};
 }
 
 // --- rating ---------------------------------------------------------------------------------
@@ -576,11 +576,22 @@ class TermRun {
     }
     // A plain table whose join column has an index is looked up per left
     // row instead of being read whole (unless its unmatched rows are kept).
-    if (hash && kind_ == kEqui && setB_ < 0 && e_.candidates[o_].table != tableB_ && !keepRight_ &&
+    if (hash && kind_ == kEqui && setB_ < 0 && !keepRight_ &&
         (TestBit(tableB_->uniqueColumns, columnsB_[0]) || TestBit(tableB_->multiColumns, columnsB_[0])) &&
         classes_[0] != kClassBoolean && classes_[0] != kClassBinary) {
-      indexed_ = true;
-      return;
+      if (e_.candidates[o_].table != tableB_) {
+        indexed_ = true;
+        return;
+      }
+      // A multi-value index hands out a value's rows in the order of their
+      // entries, which the table's order need not keep: the filtered rows
+      // are looked up there too. A unique index has one row for a value,
+      // which the hash table over the candidates finds as well.
+      if (FilteredB() && !TestBit(tableB_->uniqueColumns, columnsB_[0])) {
+        indexed_ = true;
+        KeepOnlyCandidatesOfB();
+        return;
+      }
     }
     // Below 5,000 pairs the loops are cheaper than a hash table; a multi-key
     // term always hashes. An evaluated term that leads with the equality of
@@ -702,9 +713,11 @@ class TermRun {
     if (hashed_) {
       const uint8_t* keyA[kMaxKeyPairs];
       RowsFor(rowA, keyA);
-      const uint32_t bucket =
-          CImdbEngine::HashRowKey(keyA, classes_, offsetsA_, columnsA_, n_) % static_cast<uint32_t>(hash_.heads.size());
-      for (uint32_t i = hash_.heads[bucket]; i != ImdbHashTable::kNoNode; i = hash_.next[i]) {
+      const uint32_t hash = CImdbEngine::HashRowKey(keyA, classes_, offsetsA_, columnsA_, n_);
+      const uint32_t bucket = hash % static_cast<uint32_t>(hash_.heads.size());
+      for (uint32_t i = hash_.heads[bucket]; i != ImdbHashTable::kNoNode; i = hash_.links[i].next) {
+        // Equal keys hash alike: a node of another hash is not read.
+        if (hash_.links[i].hash != hash) continue;
         if (!Matches(leftMember, rowA, hash_.nodes[i], &hit)) return false;
         if (hit) out->push_back(i);
       }
@@ -722,7 +735,7 @@ class TermRun {
   // between one integer column of B that has an index and a value computed,
   // by arithmetic and functions, from the other positions alone.
   bool ProbeFits() {
-    if (setB_ >= 0 || keepRight_ || e_.candidates[o_].table == tableB_) return false;
+    if (setB_ >= 0 || keepRight_ || (e_.candidates[o_].table == tableB_ && !FilteredB())) return false;
     const ImdbWord push = ImdbHandlerWord(kOpPush), stop = ImdbHandlerWord(kOpStop);
     const ImdbWord equal = ImdbHandlerWord(kOpEqual);
     const ImdbWord leftEqual = ImdbHandlerWord(kOpLeftOuterLess + (kOpEqual - kOpLess));
@@ -754,8 +767,24 @@ class TermRun {
     if (storageClass != kClassInteger && storageClass != kClassCounter) return false;
     if (!TestBit(tableB_->uniqueColumns, c) && !TestBit(tableB_->multiColumns, c)) return false;
     probeColumn_ = c;
+    if (FilteredB()) KeepOnlyCandidatesOfB();
     return true;
   }
+
+  // Whether B's candidates are the rows of its table that WHERE keeps, found
+  // before the join.
+  [[nodiscard]] bool FilteredB() const {
+    return term_.filteredSides && setB_ < 0 && e_.candidates[o_].table == tableB_;
+  }
+
+  // The rows of B that an index look-up or a probe may hand out.
+  void KeepOnlyCandidatesOfB() {
+    const ImdbCandidates& slot = e_.candidates[o_];
+    onlyB_.reserve(slot.count);
+    onlyB_.insert(slot.rows, slot.rows + slot.count);
+    onlyCandidates_ = true;
+  }
+  [[nodiscard]] bool Admits(const uint8_t* row) const { return !onlyCandidates_ || onlyB_.count(row) != 0; }
 
   // The partners of a left row through B's index: the term runs once with
   // the probe mode set, its equality hands over its column and value, and
@@ -810,6 +839,7 @@ class TermRun {
     }
     bool hit = false;
     for (uint8_t* row : rows) {
+      if (!Admits(row)) continue;
       if (!Matches(leftMember, rowA, ImdbHashNode{row, nullptr}, &hit)) return false;
       if (!hit) continue;
       out->push_back(static_cast<uint32_t>(hash_.nodes.size()));
@@ -839,6 +869,7 @@ class TermRun {
         return true;
     }
     auto add = [&](uint8_t* row) {
+      if (!Admits(row)) return;
       out->push_back(static_cast<uint32_t>(hash_.nodes.size()));
       hash_.nodes.push_back({row, nullptr});
     };
@@ -1037,6 +1068,8 @@ class TermRun {
   CImdbTable* tableA_ = nullptr;
   CImdbTable* tableB_ = nullptr;
   bool keepLeft_ = false, keepRight_ = false, mixed_ = false, hashed_ = false, indexed_ = false, probed_ = false;
+  bool onlyCandidates_ = false;
+  std::unordered_set<const uint8_t*> onlyB_;
   uint32_t probeColumn_ = 0;
   int setA_ = -1, setB_ = -1;
   uint32_t n_ = 0;

@@ -156,6 +156,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   lockList_ = &lockList;
   deferredWhereFirst_ = nullptr;
   deferredWhereLast_ = nullptr;
+  earlyRestrictions_.clear();
   xquery_ = false;
   forCount_ = 0;
   fromTokens_.fill(nullptr);

@@ -109,6 +109,9 @@ class CImdbQuery {
   int CompileWhere(std::vector<CImdbTable*>& lockList);
   int EmitFromList(std::vector<CImdbTable*>& lockList);
   int CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen);
+  void NoteEarlyRestrictions(const std::vector<ImdbTerm>& flat);
+  [[nodiscard]] bool ScansByRestrictionStep(const ImdbTerm& term) const;
+  int EmitEarlyRestrictions();
   int ClassifyTerm(ImdbTerm& term);
   int32_t RateAccess(uint32_t op, ImdbToken* column, ImdbToken* other);
   int32_t IndexKind(int32_t column, const CImdbTable* table) const;
@@ -286,6 +289,9 @@ class CImdbQuery {
   // A WHERE clause beside JOIN ... ON filters the joined rows.
   ImdbWord* deferredWhereFirst_ = nullptr;
   ImdbWord* deferredWhereLast_ = nullptr;
+  // Its conjuncts over one table, which an inner join may apply to that
+  // table's rows before it joins them.
+  std::vector<ImdbTerm> earlyRestrictions_;
 
   // XQuery statement state, reset per statement.
   bool xquery_ = false;

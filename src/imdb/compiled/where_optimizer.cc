@@ -880,6 +880,7 @@ int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
   if (whereEnd[1] == kBlockJoinOn) {
     deferredWhereFirst_ = first;
     deferredWhereLast_ = whereEnd - 1;
+    NoteEarlyRestrictions(flat);
     return 1;
   }
 
@@ -972,6 +973,61 @@ int CImdbQuery::EmitFromList(std::vector<CImdbTable*>& lockList) {
   return EmitFromPairs(tables, positions);
 }
 
+// A conjunct of the WHERE clause that reads one FROM table of this level
+// and nothing else (no other table, no outer query, no subselect) gives
+// the same answer for a row of that table before the join as for every
+// joined row that holds it. An inner join may therefore drop the rows that
+// fail it before it joins, so that the other table is probed only for the
+// rows left. The whole clause still filters the joined rows afterwards.
+void CImdbQuery::NoteEarlyRestrictions(const std::vector<ImdbTerm>& flat) {
+  earlyRestrictions_.clear();
+  for (const ImdbTerm& term : flat)
+    if (term.kind == kTermOr) return;
+  for (const ImdbTerm& term : flat) {
+    if ((term.kind != kTermSingle && term.kind != kTermGroup) || term.position < 0 || !IsSqlTable(term.table)) continue;
+    bool own = true;
+    for (ImdbWord* word = term.first; own && word <= term.last; word = Next(word)) {
+      if (*word == kBlockXmlText) own = false;
+      if (*word != kOpPush) continue;
+      const ImdbToken* token = TokenAt(word);
+      if (IsSubselect(token) || (IsColumn(token) && token->levelLink != term.position)) own = false;
+    }
+    if (own) earlyRestrictions_.push_back(term);
+  }
+}
+
+// Whether a noted conjunct is one comparison of a column with values that a
+// restriction step decides on the rows in the table's order: an equality or
+// IN over an indexed column would hand out its rows in the index's order.
+bool CImdbQuery::ScansByRestrictionStep(const ImdbTerm& term) const {
+  if (term.kind != kTermSingle || term.residual || term.negated) return false;
+  const auto op = static_cast<uint32_t>(*term.last);
+  if (!RestrictionStep(op) || *term.first != kOpPush || !IsColumn(TokenAt(term.first))) return false;
+  for (ImdbWord* word = term.first; word < term.last; word = Next(word))
+    if (*word != kOpPush) return false;
+  const ImdbToken* column = TokenAt(term.first);
+  const bool indexed =
+      column->indexKind == 2 || column->indexKind == 3 || IndexKind(column->columnIndex, column->table) != 1;
+  return !(indexed && (op == kOpEqual || op == kOpIn));
+}
+
+// Each noted conjunct narrows its table's candidate rows, in the table's
+// order: a plain comparison by its restriction step, any other by the same
+// steps that filter the joined rows.
+int CImdbQuery::EmitEarlyRestrictions() {
+  for (const ImdbTerm& term : earlyRestrictions_) {
+    if (!ScansByRestrictionStep(term)) {
+      if (!EmitStep(kOpRestrictPredicate) || !EmitTermCode(term) || !EmitStep(kOpStop)) return 0;
+      continue;
+    }
+    for (ImdbWord* word = term.first; word < term.last; word = Next(word))
+      if (!EmitPush(word[1])) return 0;
+    if (!EmitStep(RestrictionStep(static_cast<uint32_t>(*term.last)))) return 0;
+  }
+  earlyRestrictions_.clear();
+  return 1;
+}
+
 int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen) {
   std::vector<ImdbTerm> constraints;
   ImdbWord* word = codeIn_ + 1;
@@ -1021,6 +1077,14 @@ int CImdbQuery::CompileJoinOn(std::vector<CImdbTable*>& lockList, int whereSeen)
   if (!whereSeen) {
     if (!EmitFromPairs(tables, positions)) return 0;
   }
+  // Rows that an outer join keeps or adds are decided by WHERE only after
+  // the join; an inner join may leave out early the rows that WHERE drops.
+  bool outer = false;
+  for (const ImdbTerm& term : constraints)
+    for (ImdbWord* w = term.first; w <= term.last; w = Next(w))
+      if (IsComparison(static_cast<uint32_t>(*w)) && OuterBits(static_cast<uint32_t>(*w)) != 0) outer = true;
+  if (!outer && !EmitEarlyRestrictions()) return 0;
+  earlyRestrictions_.clear();
   for (const ImdbTerm& term : constraints) {
     if (term.kind == kTermGroup) {
       if (!EmitStep(kOpEvaluatedJoinTerm)) return 0;
