@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,33 @@ Converted ConvertBetweenWords(const test::TempFolder& folder, const std::string&
   return result;
 }
 
+int PageCountOf(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {path});
+  const size_t at = info.output.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
+}
+
+// The glyphs that the pages' content shows in a font of the given size, as
+// qpdf writes the content out uncompressed: strings of two-byte codes or of
+// single bytes.
+size_t GlyphsShownAtSize(const std::string& path, const std::string& size) {
+  const test::ToolResult qdf = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
+  EXPECT_EQ(qdf.exit_code, 0) << qdf.output;
+  std::istringstream lines(qdf.output);
+  std::string line;
+  bool at_size = false;
+  size_t glyphs = 0;
+  while (std::getline(lines, line)) {
+    if (line.size() > 3 && line.compare(line.size() - 3, 3, " Tf") == 0) {
+      at_size = line.find(" " + size + ".00000 Tf") != std::string::npos;
+    } else if (at_size && line.size() > 4 && line.compare(line.size() - 3, 3, " Tj") == 0) {
+      const size_t operand = line.size() - 3;
+      glyphs += line[0] == '<' ? (operand - 2) / 4 : operand - 2;
+    }
+  }
+  return glyphs;
+}
+
 // What converting two words takes at its peak: the sanitizers' shadow
 // memory counts in every child's peak, and a bound is set above it.
 int64_t PeakOfTwoWords() {
@@ -115,6 +143,28 @@ TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet
     for (const char* word : {"before", "inside", "after"}) EXPECT_NE(text.find(word), std::string::npos) << size;
     EXPECT_NE(child.output.find("convert-markup: a table of "), std::string::npos) << size << ": " << child.output;
     EXPECT_NE(child.output.find(" columns cannot be made"), std::string::npos) << size << ": " << child.output;
+  }
+}
+
+// An area always keeps its first line: a line higher than the page body is
+// set alone at the top of its page, which cuts off what reaches past it, and
+// the text after it goes on. Every page keeps a line, so no size makes more
+// pages than there are characters.
+TEST(PdfBounds, ALineHigherThanThePageBodyIsSetAloneOnItsPageAndTheTextAfterItGoesOn) {
+  const std::string word(20, 'z');
+  for (const char* size : {"1000", "100000"}) {
+    test::TempFolder folder;
+    const std::string markup = std::string("<font size=\"") + size + "\">" + word + "</font>";
+    const auto [child, text] = ConvertBetweenWords(folder, markup);
+    EXPECT_EQ(GlyphsShownAtSize(folder / "out.pdf", size), word.size()) << size;
+    for (const char* around : {"before", "after"}) EXPECT_NE(text.find(around), std::string::npos) << size;
+    const int pages = PageCountOf(folder / "out.pdf");
+    EXPECT_GT(pages, 1) << size;
+    EXPECT_LE(pages, static_cast<int>(word.size()) + 2) << size;
+    EXPECT_EQ(child.output.find("left out"), std::string::npos) << size << ": " << child.output;
+    EXPECT_NE(child.output.find("text whose line is higher than the page body is cut off by its page"),
+              std::string::npos)
+        << size << ": " << child.output;
   }
 }
 

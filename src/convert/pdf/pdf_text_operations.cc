@@ -44,11 +44,9 @@ bool HasVisibleCharacter(const pdf::PdfText& text) {
 
 }  // namespace
 
-bool CPdfConvertWorker::IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const {
-  // The body of a page writes a line only when its baseline lies within the
-  // body, and hands on to the next page what does not fit: a line of the
-  // current font that is higher than the body, with the space before it on
-  // its paragraph's first line, would be set on no page.
+bool CPdfConvertWorker::FitsThePageBody(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const {
+  // A line of the current font that is higher than the body, with the space
+  // before it on its paragraph's first line, fits on no page.
   if (GetTargetMode() > 2 || target.GetKind() != pdf::AreaKind::kText) return true;
   const pdf::CPdfDocument* active = ActiveTarget();
   if (active == nullptr || !HasVisibleCharacter(text)) return true;
@@ -68,10 +66,10 @@ void CPdfConvertWorker::TellLeftOut(const char* message) {
 bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
-  if (!IsSettable(*target, text)) {
-    TellLeftOut("text whose line is higher than the page body is left out");
-    return true;
-  }
+  // Such a line is set alone at the top of a page, which cuts off what
+  // reaches past it.
+  if (!FitsThePageBody(*target, text))
+    TellLeftOut("text whose line is higher than the page body is cut off by its page");
   if (target->AddText(text) == 0 || !Reflow(*target)) return false;
   // A header or footer grows only so far and hands nothing on to another
   // page: the lines that it cannot show are not written.

@@ -2167,12 +2167,18 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           spaced = spacing > 0;
         }
       }
-      if (baseline >= GetTextBottom()) {
-        const int64_t written = baseline - offset;
-        // Lines set off the page are as lost as those left out.
-        const bool off_page =
-            !rotated_on_page_ && orientation_ == 1 &&
-            (written < media.bottom || written > media.top || x >= media.right || int64_t{x} + width <= media.left);
+      // An area always keeps its first line, however high: it is drawn, and
+      // the page clips what reaches past it. A header or footer grows only
+      // so far and keeps no line beyond that.
+      const bool kept_first_line = l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea;
+      if (baseline >= GetTextBottom() || kept_first_line) {
+        const int64_t written = std::clamp<int64_t>(baseline - offset, -kMaxLayoutTwips, kMaxLayoutTwips);
+        // Lines set wholly off the page are as lost as those left out.
+        const int64_t line_bottom = written + line.descent;
+        const int64_t line_top = line_bottom + line.height;
+        const bool off_page = !rotated_on_page_ && orientation_ == 1 &&
+                              (line_top <= media.bottom || line_bottom >= media.top || x >= media.right ||
+                               int64_t{x} + width <= media.left);
         if (off_page && line.ShowsSomething()) document_->NoteLeftOutLine(GetPageNumber());
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
       } else if (line.ShowsSomething()) {
