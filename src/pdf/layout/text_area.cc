@@ -2240,9 +2240,14 @@ int CPdfTextArea::Write() {
     if (image == nullptr) continue;
     UseImageOnPage(context, placed.image_index, page_index_);
     SaveGraphicsState(context);
-    Translate(context, static_cast<float>(placed.left), static_cast<float>(placed.bottom));
-    ConcatMatrix(context, static_cast<float>(Nearest((placed.right - placed.left) * 0.05f)), 0, 0,
-                 static_cast<float>(Nearest((placed.top - placed.bottom) * 0.05f)), 0, 0);
+    // The gaps are room around the picture, which keeps its own shape.
+    const auto [gap_left, gap_top, gap_bottom, gap_right] = placed.gaps;
+    const int64_t width = std::max<int64_t>(0, int64_t{placed.right} - placed.left - gap_left - gap_right);
+    const int64_t height = std::max<int64_t>(0, int64_t{placed.top} - placed.bottom - gap_top - gap_bottom);
+    Translate(context, static_cast<float>(int64_t{placed.left} + gap_left),
+              static_cast<float>(int64_t{placed.bottom} + gap_bottom));
+    ConcatMatrix(context, static_cast<float>(Nearest(static_cast<float>(width) * 0.05f)), 0, 0,
+                 static_cast<float>(Nearest(static_cast<float>(height) * 0.05f)), 0, 0);
     AppendPageContent(context, "/" + image->name + " Do\n");
     RestoreGraphicsState(context);
   }
