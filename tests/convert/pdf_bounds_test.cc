@@ -306,6 +306,14 @@ TEST(PdfBounds, LengthsNearTheRangeOfTwipsInEveryAttributeEndNormallyInBothWorke
       "<tab pos=\"" + big + "\">x<tab>y<tab pos=\"" + low + "\"><tabdef pos=\"" + big + "\"><tab>z",
       "<line x1=\"" + big + "\" y1=\"" + low + "\" x2=\"" + low + "\" y2=\"" + big + "\" thick=\"" + big + "\">",
       "<header top=\"" + big + "\">h</header><footer bottom=\"" + big + "\">f</footer>",
+      // Line spacings that grow a header or footer beyond the layout's bound.
+      "<footer><par left=\"3000\" linespace=\"" + big + "\">abcdefgh</footer>",
+      "<header top=\"3700000\"><par left=\"" + big + "\" linespace=\"" + big + "\">abcdefgh</header>",
+      "<header><par spacebefore=\"" + big + "\" spaceafter=\"" + big + "\">h</header><footer><par spacebefore=\"" +
+          big + "\" linespace=\"" + big + "\">f</footer>",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\"><par linespace=\"" + big +
+          "\" spacebefore=\"" + big + "\">x<par>y</textframe>",
+      "<table create=\"2,1\"><par linespace=\"" + big + "\" spacebefore=\"" + big + "\">x<par>y</table>",
       "<section numcols=\"3\" colspace=\"" + big + "\">",
       "<image name=\"black.png\" width=\"" + big + "\" height=\"" + big + "\">",
       "<image name=\"black.png\" width=\"" + low + "\" height=\"" + big + "\">",

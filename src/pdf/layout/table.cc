@@ -78,19 +78,20 @@ void CPdfBorderBox::GetBox(int* left, int* top, int* bottom, int* right) const {
 }
 
 int CPdfBorderBox::SetBoxWidth(int width) {
-  box_.right = box_.left + width;
+  box_.right = HoldTwips(int64_t{box_.left} + width);
   return 1;
 }
 
 int CPdfBorderBox::SetBoxHeight(int height) {
-  box_.bottom = box_.top - height;
+  box_.bottom = HoldTwips(int64_t{box_.top} - height);
   return 1;
 }
 
 int CPdfBorderBox::SetBoxTextHeight(int height) { return CPdfBorderBox::SetBoxHeight(height); }
 
 int CPdfBorderBox::MoveBoxTo(int x, int y) {
-  box_ = {x, y, y - (box_.top - box_.bottom), x + (box_.right - box_.left)};
+  box_ = {x, y, HoldTwips(int64_t{y} - (int64_t{box_.top} - box_.bottom)),
+          HoldTwips(int64_t{x} + (int64_t{box_.right} - box_.left))};
   return 1;
 }
 

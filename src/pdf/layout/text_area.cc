@@ -192,26 +192,27 @@ int CPdfTextArea::Place(void* object, PlacementKind kind, int y, int x, int spli
 }
 
 int CPdfTextArea::SetHeight(int height) {
-  rect_.bottom = rect_.top - height;
+  rect_.bottom = HoldTwips(int64_t{rect_.top} - height);
   return Relayout();
 }
 
 int CPdfTextArea::SetTextHeight(int height) {
-  const int change = height - GetTextHeight();
+  const int64_t change = int64_t{height} - GetTextHeight();
   if (change == 0) return 1;
-  rect_.bottom -= change;
+  rect_.bottom = HoldTwips(rect_.bottom - change);
   return Relayout();
 }
 
 int CPdfTextArea::SetWidth(int width) {
-  if (rect_.right == rect_.left + width) return 1;
-  rect_.right = rect_.left + width;
+  const int right = HoldTwips(int64_t{rect_.left} + width);
+  if (rect_.right == right) return 1;
+  rect_.right = right;
   return Reflow();
 }
 
 int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
   const int old_width = GetTextWidth();
-  rect_ = {left, top, bottom, right};
+  rect_ = {HoldTwips(left), HoldTwips(top), HoldTwips(bottom), HoldTwips(right)};
   if (GetTextWidth() != old_width && !Reflow()) return 0;
   return Relayout();
 }
