@@ -168,6 +168,64 @@ TEST(PdfBounds, ALineHigherThanThePageBodyIsSetAloneOnItsPageAndTheTextAfterItGo
   }
 }
 
+// The lines that convert-markup prints for the caller, in order.
+std::vector<std::string> PrintedLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What a conversion leaves out is named once, with its reason in the
+// conversion's own words, by both workers; the picture library's own lines
+// never reach the caller.
+TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
+  test::TempFolder folder;
+  folder.Write("bad.png", "this is a text, not a picture\n");
+  const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
+  const std::string bad = folder / "bad.png";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> printed;
+    int exit_code = 0;
+    bool laid_out = false;  // a loss of the page layout, which the RTF output does not make
+  };
+  const std::vector<Case> cases = {
+      {search + "a <image name=\"bad.png\" width=\"100\" height=\"50\"> b <image name=\"bad.png\"> c",
+       {"convert-markup: the picture " + bad + " is left out: it is not a picture that can be read"}},
+      {search + "a <image name=\"missing.png\" width=\"100\"> b <image name=\"missing.png\"> c",
+       {"convert-markup: the picture missing.png is left out: no such file"}},
+      {"<library name=\"r\" mode=\"1\">x<library name=\"r\" mode=\"1\"></library>",
+       {"convert-markup: the library r is not run: libraries run within each other 32 deep at most",
+        "convert-markup: the markup could not be converted"},
+       1},
+      {"<library name=\"s\">y</library>" +
+           [] {
+             std::string runs;
+             for (int run = 0; run <= 10000; ++run) runs += "<library name=\"s\" mode=\"1\"></library>";
+             return runs;
+           }(),
+       {"convert-markup: the library s is not run: libraries run 10,000 times at most in one text",
+        "convert-markup: the markup could not be converted"},
+       1},
+      // One line lost from a footer that repeats on every page is one loss.
+      {"x <footer><font size=\"100\">a<p>b<p>c<p>d<p>e<p>Hello</font></footer>y<pagebreak>z",
+       {"convert-markup: text that the header or footer cannot hold is left out"},
+       0,
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.markup.substr(0, 120);
+    const std::string in = folder.Write("in.txt", c.markup);
+    const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
+    EXPECT_EQ(pdf.exit_code, c.exit_code) << shown << ": " << pdf.output;
+    EXPECT_EQ(PrintedLines(pdf.output), c.printed) << shown;
+    const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
+    EXPECT_EQ(rtf.exit_code, c.exit_code) << shown << ": " << rtf.output;
+    EXPECT_EQ(PrintedLines(rtf.output), c.laid_out ? std::vector<std::string>{} : c.printed) << shown;
+  }
+}
+
 // The address sanitizer ends a process whose allocation fails instead of
 // throwing, so this runs in the builds without it.
 #if !defined(__SANITIZE_ADDRESS__)

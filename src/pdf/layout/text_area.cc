@@ -1432,24 +1432,6 @@ bool CPdfTextArea::IsPageOverflowing() const {
   return HasPendingBreaks();
 }
 
-bool CPdfTextArea::LastShownLineIsLeftOut() const {
-  const int64_t text_bottom = GetTextBottom();
-  int64_t bottom = int64_t{GetTextTop()} - content_height_;  // of the line looked at
-  for (size_t p = paragraphs_.size(); p-- > 0;) {
-    const TextParagraph& paragraph = paragraphs_[p];
-    bottom += paragraph.format.space_after;
-    for (size_t l = paragraph.lines.size(); l-- > 0;) {
-      const TextLine& line = paragraph.lines[l];
-      // Writing leaves out a line whose baseline lies below the text bottom.
-      if (bottom - line.descent >= text_bottom) return false;
-      if (line.ShowsSomething()) return true;
-      bottom += line.height;
-    }
-    bottom += paragraph.SpaceBefore();
-  }
-  return false;
-}
-
 int CPdfTextArea::GetBreakHeight(int limit) const {
   // Every inset counts, so that a line taken to fit stands above the text
   // bottom, where it is written.
@@ -2180,10 +2162,11 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         const bool off_page = !rotated_on_page_ && orientation_ == 1 &&
                               (line_top <= media.bottom || line_bottom >= media.top || x >= media.right ||
                                int64_t{x} + width <= media.left);
-        if (off_page && line.ShowsSomething()) document_->NoteLeftOutLine(GetPageNumber());
+        if (off_page && line.ShowsSomething())
+          document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
       } else if (line.ShowsSomething()) {
-        document_->NoteLeftOutLine(GetPageNumber());
+        document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
       }
       y = baseline + line.descent;
     }
