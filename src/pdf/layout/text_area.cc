@@ -2249,7 +2249,8 @@ int CPdfTextArea::Write() {
       continue;
     }
     table->SetBoxPageNumber(GetPageNumber());
-    table->MoveBoxTo(GetTextLeft() + place.offset, place.top - table->GetTopBorderExtent(0));
+    table->MoveBoxTo(HoldTwips(int64_t{GetTextLeft()} + place.offset),
+                     HoldTwips(int64_t{place.top} - table->GetTopBorderExtent(0)));
     if (!table->WriteBox()) result = 0;
   }
   SelectContentPage(context, GetPageNumber());
