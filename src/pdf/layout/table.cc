@@ -253,8 +253,9 @@ int CPdfTableCell::RemapImageIndexes(const std::map<int, int>& map) {
 
 int CPdfTableCell::CanShrinkBy(int* delta) const {
   if (*delta >= 0) return 1;
-  if (GetTextHeight() + *delta < GetContentHeight()) {
-    *delta = std::min(0, GetContentHeight() - GetTextHeight());
+  // A content height held at the range of int is summed in 64 bits.
+  if (int64_t{GetTextHeight()} + *delta < GetContentHeight()) {
+    *delta = static_cast<int>(std::min<int64_t>(0, int64_t{GetContentHeight()} - GetTextHeight()));
     return 0;
   }
   return 1;
