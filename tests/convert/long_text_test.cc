@@ -32,11 +32,12 @@ PdfConversion ConvertToPdf(const test::TempFolder& folder, const std::string& ma
   PdfConversion result;
   result.converted = reader.Convert(markup, "", 6);
   reader.Disconnect();
-  result.messages = writer.messages;
   int64_t length = 0;
   EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
   std::string bytes(static_cast<size_t>(length), '\0');
   EXPECT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+  // What the pages left out is known once they are written.
+  result.messages = writer.messages;
   result.path = folder.Write("out.pdf", bytes);
   return result;
 }
@@ -85,30 +86,50 @@ TEST(LongText, EveryCharacterOfAWordWiderThanManyLinesIsSet) {
   EXPECT_GE(CountOf(text, '\f'), 8u);
 }
 
-// A line whose baseline falls below the page body on an empty page is never
-// written: such text is left out, the caller is told once, and the text
-// before and after it is set.
-TEST(LongText, TextInAFontHigherThanThePageIsLeftOutWithAMessageAndTheRestIsSet) {
-  const std::vector<std::string> fonts = {"<font size=\"10000000\">Hello world",
-                                          "<font size=\"100000\">" + std::string(20000, 'x'),
-                                          "<font size=\"1000\">Hello", "<font size=\"2147483647\">Hello<p>Hello",
-                                          "<p><par spacebefore=\"300\">Hello<par spacebefore=\"0\">"};
-  for (const std::string& font : fonts) {
-    SCOPED_TRACE(font.substr(0, 30));
+// A line higher than the page body is set alone at the top of a page, which
+// cuts off what reaches past it: the caller is told once, and the text before
+// and after it is set.
+TEST(LongText, TextInAFontHigherThanThePageIsSetAloneOnItsPagesWithANoticeAndTheRestIsSet) {
+  struct Case {
+    std::string font;
+    int lines;  // of the high font, each on a page of its own
+  };
+  // The blank between two words takes a line too; at 1,000 points "ll" shares one.
+  const std::vector<Case> cases = {{"<font size=\"10000000\">Hello world", 11},
+                                   {"<font size=\"100000\">" + std::string(20000, 'x'), 20000},
+                                   {"<font size=\"1000\">Hello", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font.substr(0, 30));
     test::TempFolder folder;
-    const PdfConversion result = ConvertToPdf(folder, "before " + font + "<font size=\"12\"><p>after");
+    const PdfConversion result = ConvertToPdf(folder, "before " + c.font + "<font size=\"12\"><p>after");
     EXPECT_TRUE(result.converted);
-    EXPECT_EQ(result.messages, std::vector<std::string>{"text whose line is higher than the page body is left out"});
+    EXPECT_EQ(result.messages,
+              std::vector<std::string>{"text whose line is higher than the page body is cut off by its page"});
     const std::string text = TextOf(result.path);
     for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos);
-    EXPECT_EQ(text.find('H'), std::string::npos);
-    EXPECT_EQ(text.find('x'), std::string::npos);
+    // before, the high lines, after
+    EXPECT_EQ(CountOf(text, '\f'), static_cast<size_t>(c.lines) + 2);
   }
-  // Blank text and breaks in such a font are no loss.
+  // A font whose lines pass the layout's bound sets nothing: its text is
+  // left out, and the caller is told.
   test::TempFolder folder;
-  const PdfConversion blank = ConvertToPdf(folder, "<font size=\"100000\">  <p><tab><font size=\"12\">after");
-  EXPECT_TRUE(blank.converted);
-  EXPECT_TRUE(blank.messages.empty());
+  const PdfConversion beyond =
+      ConvertToPdf(folder, "before <font size=\"2147483647\">Hello<p>Hello<font size=\"12\"><p>after");
+  EXPECT_TRUE(beyond.converted);
+  EXPECT_EQ(beyond.messages, std::vector<std::string>{"text in a font larger than the layout can set is left out"});
+  const std::string text = TextOf(beyond.path);
+  for (const char* word : {"before", "after"}) EXPECT_NE(text.find(word), std::string::npos);
+  EXPECT_EQ(text.find('H'), std::string::npos);
+  // Blank text and breaks in such a font are no loss, and a space before that
+  // the page has room for is no cut.
+  for (const char* markup : {"<font size=\"100000\">  <p><tab><font size=\"12\">after",
+                             "before <p><par spacebefore=\"300\">Hello<par spacebefore=\"0\"><p>after"}) {
+    test::TempFolder folder;
+    const PdfConversion result = ConvertToPdf(folder, markup);
+    EXPECT_TRUE(result.converted);
+    EXPECT_TRUE(result.messages.empty()) << markup << ": " << result.messages.front();
+    EXPECT_NE(TextOf(result.path).find("after"), std::string::npos) << markup;
+  }
 }
 
 // A header or footer grows up to two fifths of its page and hands nothing

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,33 @@ Converted ConvertBetweenWords(const test::TempFolder& folder, const std::string&
   return result;
 }
 
+int PageCountOf(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {path});
+  const size_t at = info.output.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
+}
+
+// The glyphs that the pages' content shows in a font of the given size, as
+// qpdf writes the content out uncompressed: strings of two-byte codes or of
+// single bytes.
+size_t GlyphsShownAtSize(const std::string& path, const std::string& size) {
+  const test::ToolResult qdf = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
+  EXPECT_EQ(qdf.exit_code, 0) << qdf.output;
+  std::istringstream lines(qdf.output);
+  std::string line;
+  bool at_size = false;
+  size_t glyphs = 0;
+  while (std::getline(lines, line)) {
+    if (line.size() > 3 && line.compare(line.size() - 3, 3, " Tf") == 0) {
+      at_size = line.find(" " + size + ".00000 Tf") != std::string::npos;
+    } else if (at_size && line.size() > 4 && line.compare(line.size() - 3, 3, " Tj") == 0) {
+      const size_t operand = line.size() - 3;
+      glyphs += line[0] == '<' ? (operand - 2) / 4 : operand - 2;
+    }
+  }
+  return glyphs;
+}
+
 // What converting two words takes at its peak: the sanitizers' shadow
 // memory counts in every child's peak, and a bound is set above it.
 int64_t PeakOfTwoWords() {
@@ -115,6 +143,86 @@ TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet
     for (const char* word : {"before", "inside", "after"}) EXPECT_NE(text.find(word), std::string::npos) << size;
     EXPECT_NE(child.output.find("convert-markup: a table of "), std::string::npos) << size << ": " << child.output;
     EXPECT_NE(child.output.find(" columns cannot be made"), std::string::npos) << size << ": " << child.output;
+  }
+}
+
+// An area always keeps its first line: a line higher than the page body is
+// set alone at the top of its page, which cuts off what reaches past it, and
+// the text after it goes on. Every page keeps a line, so no size makes more
+// pages than there are characters.
+TEST(PdfBounds, ALineHigherThanThePageBodyIsSetAloneOnItsPageAndTheTextAfterItGoesOn) {
+  const std::string word(20, 'z');
+  for (const char* size : {"1000", "100000"}) {
+    test::TempFolder folder;
+    const std::string markup = std::string("<font size=\"") + size + "\">" + word + "</font>";
+    const auto [child, text] = ConvertBetweenWords(folder, markup);
+    EXPECT_EQ(GlyphsShownAtSize(folder / "out.pdf", size), word.size()) << size;
+    for (const char* around : {"before", "after"}) EXPECT_NE(text.find(around), std::string::npos) << size;
+    const int pages = PageCountOf(folder / "out.pdf");
+    EXPECT_GT(pages, 1) << size;
+    EXPECT_LE(pages, static_cast<int>(word.size()) + 2) << size;
+    EXPECT_EQ(child.output.find("left out"), std::string::npos) << size << ": " << child.output;
+    EXPECT_NE(child.output.find("text whose line is higher than the page body is cut off by its page"),
+              std::string::npos)
+        << size << ": " << child.output;
+  }
+}
+
+// The lines that convert-markup prints for the caller, in order.
+std::vector<std::string> PrintedLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What a conversion leaves out is named once, with its reason in the
+// conversion's own words, by both workers; the picture library's own lines
+// never reach the caller.
+TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
+  test::TempFolder folder;
+  folder.Write("bad.png", "this is a text, not a picture\n");
+  const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
+  const std::string bad = folder / "bad.png";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> printed;
+    int exit_code = 0;
+    bool laid_out = false;  // a loss of the page layout, which the RTF output does not make
+  };
+  const std::vector<Case> cases = {
+      {search + "a <image name=\"bad.png\" width=\"100\" height=\"50\"> b <image name=\"bad.png\"> c",
+       {"convert-markup: the picture " + bad + " is left out: it is not a picture that can be read"}},
+      {search + "a <image name=\"missing.png\" width=\"100\"> b <image name=\"missing.png\"> c",
+       {"convert-markup: the picture missing.png is left out: no such file"}},
+      {"<library name=\"r\" mode=\"1\">x<library name=\"r\" mode=\"1\"></library>",
+       {"convert-markup: the library r is not run: libraries run within each other 32 deep at most",
+        "convert-markup: the markup could not be converted"},
+       1},
+      {"<library name=\"s\">y</library>" +
+           [] {
+             std::string runs;
+             for (int run = 0; run <= 10000; ++run) runs += "<library name=\"s\" mode=\"1\"></library>";
+             return runs;
+           }(),
+       {"convert-markup: the library s is not run: libraries run 10,000 times at most in one text",
+        "convert-markup: the markup could not be converted"},
+       1},
+      // One line lost from a footer that repeats on every page is one loss.
+      {"x <footer><font size=\"100\">a<p>b<p>c<p>d<p>e<p>Hello</font></footer>y<pagebreak>z",
+       {"convert-markup: text that the header or footer cannot hold is left out"},
+       0,
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.markup.substr(0, 120);
+    const std::string in = folder.Write("in.txt", c.markup);
+    const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
+    EXPECT_EQ(pdf.exit_code, c.exit_code) << shown << ": " << pdf.output;
+    EXPECT_EQ(PrintedLines(pdf.output), c.printed) << shown;
+    const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
+    EXPECT_EQ(rtf.exit_code, c.exit_code) << shown << ": " << rtf.output;
+    EXPECT_EQ(PrintedLines(rtf.output), c.laid_out ? std::vector<std::string>{} : c.printed) << shown;
   }
 }
 
@@ -256,6 +364,14 @@ TEST(PdfBounds, LengthsNearTheRangeOfTwipsInEveryAttributeEndNormallyInBothWorke
       "<tab pos=\"" + big + "\">x<tab>y<tab pos=\"" + low + "\"><tabdef pos=\"" + big + "\"><tab>z",
       "<line x1=\"" + big + "\" y1=\"" + low + "\" x2=\"" + low + "\" y2=\"" + big + "\" thick=\"" + big + "\">",
       "<header top=\"" + big + "\">h</header><footer bottom=\"" + big + "\">f</footer>",
+      // Line spacings that grow a header or footer beyond the layout's bound.
+      "<footer><par left=\"3000\" linespace=\"" + big + "\">abcdefgh</footer>",
+      "<header top=\"3700000\"><par left=\"" + big + "\" linespace=\"" + big + "\">abcdefgh</header>",
+      "<header><par spacebefore=\"" + big + "\" spaceafter=\"" + big + "\">h</header><footer><par spacebefore=\"" +
+          big + "\" linespace=\"" + big + "\">f</footer>",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"50\" height=\"50\"><par linespace=\"" + big +
+          "\" spacebefore=\"" + big + "\">x<par>y</textframe>",
+      "<table create=\"2,1\"><par linespace=\"" + big + "\" spacebefore=\"" + big + "\">x<par>y</table>",
       "<section numcols=\"3\" colspace=\"" + big + "\">",
       "<image name=\"black.png\" width=\"" + big + "\" height=\"" + big + "\">",
       "<image name=\"black.png\" width=\"" + low + "\" height=\"" + big + "\">",

@@ -3,6 +3,7 @@
 // line goes where that line goes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,42 @@ TEST(PdfPlacedObjects, AFloatingPictureKeepsTheTextOutOfItsBoxAndGapsWhetherPlac
     EXPECT_GT(beside, 10) << picture_first;
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i]) << "w" << i << " " << picture_first;
   }
+}
+
+// The content that draws each picture: the matrices before its "Do", as qpdf
+// writes the pages out uncompressed.
+std::vector<std::string> PictureMatrices(const std::string& path) {
+  const vexo::test::ToolResult qdf = vexo::test::RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
+  EXPECT_EQ(qdf.exit_code, 0) << qdf.output;
+  std::vector<std::string> drawn;
+  std::string matrices;
+  size_t start = 0;
+  for (size_t end; (end = qdf.output.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = qdf.output.substr(start, end - start);
+    if (line == "q") matrices.clear();
+    if (line.size() > 3 && line.compare(line.size() - 3, 3, " cm") == 0) matrices += line + ";";
+    if (line.size() > 3 && line.compare(line.size() - 3, 3, " Do") == 0) drawn.push_back(matrices);
+  }
+  return drawn;
+}
+
+TEST(PdfPlacedObjects, AFloatingPictureIsDrawnInsideItsGapsAndKeepsItsShape) {
+  PlacedFixture fixture;
+  CPdfTextArea& body = *fixture.body;
+  const std::string picture = test::WriteBlackPng(fixture.folder / "black.png");
+  // 2000 x 1000 twips (100 x 50 points); gaps of 5 points left, 20 right, 10 above and 15 below.
+  ASSERT_TRUE(body.InsertImage(picture.c_str(), 2000, 1000, 2000, 1000, 100, 400, 200, 300, 0));
+  for (int line = 0; line < 40; ++line) body.AddText("A line of text beside the picture\n");
+  // The picture's own corner, inside the gaps of its box.
+  const int left = body.GetTextLeft() + 2000 + 100;
+  const int bottom = body.GetTextTop() - 1000 - 200 - 1000;
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  char expected[128];
+  std::snprintf(expected, sizeof expected,
+                "1.0000 0.0000 0.0000 1.0000 %.4f %.4f cm;100.0000 0.0000 0.0000 50.0000 0.0000 0.0000 cm;",
+                left / 20.0, bottom / 20.0);
+  EXPECT_EQ(PictureMatrices(path), std::vector<std::string>{expected});
 }
 
 TEST(PdfPlacedObjects, AFrameAnchoredOnTheLineOfATableFollowsItWhenTheTextBeforeItIsLaidOutAgain) {

@@ -187,13 +187,13 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   // Reflow from the page of the text target; its result.
   bool Reflow(const pdf::CPdfTextArea& target);
   bool AddToTarget(const pdf::PdfText& text);
-  // Tells the caller once of each kind of text that is left out.
+  // Tells the caller once of each kind of text that is lost or cut off.
   void TellLeftOut(const char* message);
   // Choice fields of the templates whose filling the caller was told of.
   std::set<std::string> unfillable_fields_;
-  // False for visible text that the target could never show: it is reported
-  // instead of being set where it is not written.
-  [[nodiscard]] bool IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const;
+  // False for visible text in the body of a page whose line is higher than
+  // the body: it is set, and its page cuts it off.
+  [[nodiscard]] bool FitsThePageBody(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const;
   [[nodiscard]] int32_t DefaultCodePage() const;
   void ApplyCharacterFormatting(const CStyleDefinition& style);
   void ApplyParagraphFormatting(const CStyleDefinition& style);

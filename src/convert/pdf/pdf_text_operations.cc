@@ -2,6 +2,7 @@
 // font state is the document's (or the open layer's): it holds for all text
 // that follows, wherever it goes.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -44,41 +45,35 @@ bool HasVisibleCharacter(const pdf::PdfText& text) {
 
 }  // namespace
 
-bool CPdfConvertWorker::IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const {
-  // The body of a page writes a line only when its baseline lies within the
-  // body, and hands on to the next page what does not fit: a line of the
-  // current font that is higher than the body, with the space before it on
-  // its paragraph's first line, would be set on no page.
+bool CPdfConvertWorker::FitsThePageBody(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const {
+  // A line of the current font that is higher than the body fits on no page.
   if (GetTargetMode() > 2 || target.GetKind() != pdf::AreaKind::kText) return true;
   const pdf::CPdfDocument* active = ActiveTarget();
   if (active == nullptr || !HasVisibleCharacter(text)) return true;
-  const pdf::TextParagraph& paragraph = target.GetParagraphs().back();
-  const int64_t space_before = paragraph.lines.size() == 1 ? paragraph.SpaceBefore() : 0;
   const int64_t above_baseline = static_cast<int64_t>(active->GetLineHeight()) + active->GetDescentAtSize() +
-                                 paragraph.extra_line_spacing + space_before;
+                                 target.GetParagraphs().back().extra_line_spacing;
   return above_baseline <= target.GetTextHeight();
 }
 
-void CPdfConvertWorker::TellLeftOut(const char* message) {
-  if (std::find(messages.begin(), messages.end(), message) == messages.end()) messages.emplace_back(message);
-}
+void CPdfConvertWorker::TellLeftOut(const char* message) { AddMessageOnce(messages, message); }
 
-// Text that no page can show is left out, the caller is told, and the
-// conversion goes on with what follows.
+// Text in a font beyond the layout's bound is left out, the caller is told,
+// and the conversion goes on with what follows.
 bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
-  if (!IsSettable(*target, text)) {
-    TellLeftOut("text whose line is higher than the page body is left out");
+  if (const pdf::CPdfDocument* active = ActiveTarget();
+      active != nullptr &&
+      (!std::isfinite(active->GetFontSizeTwips()) || active->GetLineHeight() > pdf::kMaxLayoutTwips)) {
+    if (HasVisibleCharacter(text)) TellLeftOut("text in a font larger than the layout can set is left out");
     return true;
   }
-  if (target->AddText(text) == 0 || !Reflow(*target)) return false;
-  // A header or footer grows only so far and hands nothing on to another
-  // page: the lines that it cannot show are not written.
-  if (target->GetKind() == pdf::AreaKind::kPageArea && HasVisibleCharacter(text) && target->LastShownLineIsLeftOut()) {
-    TellLeftOut("text that the header or footer cannot hold is left out");
+  // Such a line is set alone at the top of a page, which cuts off what
+  // reaches past it.
+  if (!FitsThePageBody(*target, text)) {
+    TellLeftOut("text whose line is higher than the page body is cut off by its page");
   }
-  return true;
+  return target->AddText(text) != 0 && Reflow(*target);
 }
 
 bool CPdfConvertWorker::InsertText(const std::string& text, int32_t flags) {

@@ -158,7 +158,13 @@ bool CRtfConvertWorker::AddBookmark(const std::string&, const std::string& name,
 }
 
 bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float height, int32_t zoom, int32_t flags) {
-  if (path.empty() || !FileExists(path)) return false;
+  if (path.empty()) return false;
+  // A picture left out is told once, with its reason, as the PDF output tells it.
+  const auto left_out = [&](const char* reason) {
+    AddMessageOnce(messages, "the picture " + path + " is left out: " + reason);
+    return false;
+  };
+  if (!FileExists(path)) return left_out("the file cannot be read");
   auto picture = std::make_shared<richtext::Picture>();
   pdf::InitializePictureLibrary();
   try {
@@ -185,7 +191,9 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
       full.write(&blob);
       picture->data.assign(static_cast<const char*>(blob.data()), blob.length());
     }
-    if (picture->pixel_width < 1 || picture->pixel_height < 1 || picture->data.empty()) return false;
+    if (picture->pixel_width < 1 || picture->pixel_height < 1 || picture->data.empty()) {
+      return left_out("it is not a picture that can be read");
+    }
     const double natural_w = picture->pixel_width * double{kTwipsPerInch} / dpi_x;
     const double natural_h = picture->pixel_height * double{kTwipsPerInch} / dpi_y;
     double w = width;
@@ -204,7 +212,7 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
     picture->width = HeldSize(w);
     picture->height = HeldSize(h);
   } catch (const std::exception&) {
-    return false;
+    return left_out("it is not a picture that can be read");
   }
   document_.InsertPicture(std::move(picture));
   if ((flags & 0xFF) != 0) std::remove(NativePath(path).c_str());

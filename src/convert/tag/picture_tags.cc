@@ -34,10 +34,16 @@ bool CTagConvertWorker::InsertSymbol(const CTagAttributes& tag) {
   return true;
 }
 
+std::string CTagConvertWorker::FindPicture(const std::string& name) {
+  std::string path = ResolveFileName(name, false);
+  if (path.empty() && !name.empty()) AddMessageOnce(messages, "the picture " + name + " is left out: no such file");
+  return path;
+}
+
 bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
   const std::string name = DecodeValueEntities(tag.Whole("name="));
   if (name.empty()) return false;
-  const std::string path = ResolveFileName(name, false);
+  const std::string path = FindPicture(name);
   if (path.empty()) return false;
   const bool shrink = tag.Part("shrink=") == "True";
   int32_t width = Length(tag, "width=", -1);

@@ -141,7 +141,7 @@ bool CTagConvertWorker::OnTable(const CTagAttributes& tag, const CTagRecord&) {
   if (tag.HasWord("splitcell")) out->SplitCell(out->GetCurrentTable(), r, c);
   if (tag.HasWord("</table>")) out->EndTable(out->GetCurrentTable());
   if (tag.Has("bgimage=")) {
-    const std::string path = ResolveFileName(DecodeValueEntities(tag.Whole("bgimage=")), false);
+    const std::string path = FindPicture(DecodeValueEntities(tag.Whole("bgimage=")));
     if (!path.empty()) out->SetCellBackgroundImage(out->GetCurrentTable(), r, c, path);
   }
   return false;

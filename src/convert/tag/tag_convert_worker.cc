@@ -161,9 +161,14 @@ bool CTagConvertWorker::DispatchTag(const std::string& tag) {
   return false;
 }
 
-bool CTagConvertWorker::Run(const std::string& markup) {
-  if (depth_ >= kMaxLibraryDepth || ++runs_ > kMaxLibraryRuns) {
+bool CTagConvertWorker::Run(const std::string& name, const std::string& markup) {
+  const bool too_deep = depth_ >= kMaxLibraryDepth;
+  if (too_deep || ++runs_ > kMaxLibraryRuns) {
     depth_exceeded_ = true;
+    static_assert(kMaxLibraryDepth == 32 && kMaxLibraryRuns == 10000, "the message names the bounds");
+    AddMessageOnce(messages, "the library " + name + " is not run: " +
+                                 (too_deep ? "libraries run within each other 32 deep at most"
+                                           : "libraries run 10,000 times at most in one text"));
     return false;
   }
   // The depth comes back also when memory that runs out ends the nested reading.
@@ -184,15 +189,15 @@ bool CTagConvertWorker::RunLibraryBlock(const std::string& tag, const std::strin
   const int32_t mode = ParseInteger(attributes.Part("mode="));
   if (name == "OvTableIf") {
     if (overset_texts_.empty()) return true;
-    Run(markup_library_["OvTableBegin"]);
+    Run("OvTableBegin", markup_library_["OvTableBegin"]);
     const std::string line = markup_library_["OvTableLine"];
     // A copy: a nested run may add entries.
     const std::map<std::string, std::string> texts = overset_texts_;
-    for (const auto& [field, stored] : texts) Run(FillLineTemplate(line, field, stored));
-    Run(markup_library_["OvTableEnd"]);
+    for (const auto& [field, stored] : texts) Run("OvTableLine", FillLineTemplate(line, field, stored));
+    Run("OvTableEnd", markup_library_["OvTableEnd"]);
     return true;
   }
-  if (mode != 0 && !name.empty()) Run(markup_library_[name]);
+  if (mode != 0 && !name.empty()) Run(name, markup_library_[name]);
   return true;
 }
 

@@ -112,7 +112,10 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   bool SendText(const std::string& text, size_t from, size_t to);
   bool DispatchTag(const std::string& tag);
   bool RunLibraryBlock(const std::string& tag, const std::string& body);
-  bool Run(const std::string& markup);
+  // Runs the markup of the named library; beyond the depth or the count of
+  // runs it is skipped, the caller is told which and why, and the conversion
+  // fails.
+  bool Run(const std::string& name, const std::string& markup);
 
   [[nodiscard]] bool Output() const { return state_ == ReadingState::kSecondReading; }
   [[nodiscard]] int32_t Length(const CTagAttributes& tag, std::string_view name, int32_t absent) const;
@@ -129,6 +132,9 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   // comma part when only that names a file; under the search path when
   // neither exists as given.
   [[nodiscard]] std::string ResolveFileName(const std::string& value, bool join_with_separator) const;
+  // The path of a picture that the markup names, or "" when there is no such
+  // file: the caller is told once that it is left out.
+  std::string FindPicture(const std::string& name);
   [[nodiscard]] bool InsertPicture(const CTagAttributes& tag);
   [[nodiscard]] bool InsertSymbol(const CTagAttributes& tag);
 

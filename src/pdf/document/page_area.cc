@@ -20,9 +20,9 @@ int CPdfPageArea::Resize(int height, int current) {
   if (page == nullptr) return 0;
   const int limit = (page->media_box.top - page->media_box.bottom) * 2 / 5;
   if (IsHeader()) {
-    rect_.bottom = std::max(rect_.bottom + (current - height), limit);
+    rect_.bottom = std::max(HoldTwips(int64_t{rect_.bottom} + current - height), limit);
   } else {
-    rect_.top = std::min(rect_.top + (height - current), limit);
+    rect_.top = std::min(HoldTwips(int64_t{rect_.top} + height - current), limit);
   }
   if (!page->Relayout()) return 0;
   const CPdfSection* section = document_->FindSection(GetPageNumber());

@@ -275,7 +275,14 @@ void CPdfDocument::RegisterTrueTypeFace(const std::string& key, std::shared_ptr<
 
 PdfImageRecord* CPdfDocument::AddImage(const char* path) {
   int index = -1;
-  if (!LoadImageFile(context_, path, &index)) return nullptr;
+  std::string reason;
+  if (!LoadImageFile(context_, path, &index, reason)) {
+    // Told once for each picture, however often it is placed.
+    if (path != nullptr && !reason.empty() && unreadable_pictures_.insert(path).second) {
+      AddMessage("the picture " + std::string(path) + " is left out: " + reason);
+    }
+    return nullptr;
+  }
   return GetImage(index);
 }
 
@@ -713,6 +720,7 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
     if (compressor != nullptr) SealPage(context_, *page, *compressor);
   }
   for (auto& [id, frame] : frames_) frame->Write();
+  if (header_or_footer_left_out_) AddMessage("text that the header or footer cannot hold is left out");
   if (left_out_lines_ > 0) {
     AddMessage("text that does not fit its area or its page is left out: " + std::to_string(left_out_lines_) +
                (left_out_lines_ == 1 ? " line" : " lines") + ", the first on page " +
@@ -721,7 +729,11 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   return 1;
 }
 
-void CPdfDocument::NoteLeftOutLine(int page_number) {
+void CPdfDocument::NoteLeftOutLine(int page_number, bool in_header_or_footer) {
+  if (in_header_or_footer) {
+    header_or_footer_left_out_ = true;
+    return;
+  }
   if (left_out_lines_++ == 0) first_left_out_page_ = page_number;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -138,8 +139,10 @@ class CPdfDocument {
   [[nodiscard]] const std::vector<std::string>& GetMessages() const { return messages_; }
   std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
   // A line of text that its area or its page cannot show, counted while the
-  // pages are written and told in one message once they are.
-  void NoteLeftOutLine(int page_number);
+  // pages are written and told in one message once they are. What a header
+  // or footer cannot hold repeats on every page of its section: it is told
+  // in a message of its own, once.
+  void NoteLeftOutLine(int page_number, bool in_header_or_footer);
   // Form fields of the attached files, by full name.
   int SetFieldValue(const char* name, const char* value);
   [[nodiscard]] const char* GetFieldValue(const char* name) const;
@@ -265,6 +268,8 @@ class CPdfDocument {
   // Why the last merge failed: the file and the step.
   std::string merge_error_;
   int64_t left_out_lines_ = 0;
+  bool header_or_footer_left_out_ = false;
+  std::set<std::string> unreadable_pictures_;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;
   std::map<std::string, CPdfFontMetrics*> font_metrics_;
@@ -316,7 +321,7 @@ class CPdfDocument {
   // The placement callback that the document installs in its writer context.
   int PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area);
 
-  friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
+  friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::string& reason);
 };
 
 // Documents by name (case-sensitive).

@@ -142,8 +142,10 @@ CPdfSection* CPdfPage::Section() const { return document ? document->FindSection
 PdfBox CPdfPage::GetBodyRect() const {
   const CPdfSection* section = Section();
   if (section == nullptr) return media_box;
-  PdfBox body{media_box.left + section->left_margin, media_box.top - section->top_margin,
-              media_box.bottom + section->bottom_margin, media_box.right - section->right_margin};
+  PdfBox body{HoldTwips(int64_t{media_box.left} + section->left_margin),
+              HoldTwips(int64_t{media_box.top} - section->top_margin),
+              HoldTwips(int64_t{media_box.bottom} + section->bottom_margin),
+              HoldTwips(int64_t{media_box.right} - section->right_margin)};
   if (header_area) body.top = std::min(body.top, header_area->GetRect().bottom);
   if (footer_area) body.bottom = std::max(body.bottom, footer_area->GetRect().top);
   return body;
@@ -161,7 +163,7 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
                                   : ColumnLayout{1, 0, body.right - body.left};
   rebuild = rebuild || layout.count != column_count;
   column_count = layout.count, column_gap = layout.gap, column_width = layout.width;
-  body_area->SetRect(body.left, body.top, body.bottom, body.left + layout.width);
+  body_area->SetRect(body.left, body.top, body.bottom, HoldTwips(int64_t{body.left} + layout.width));
   if (rebuild) {
     // Content of columns that go away returns to the first one.
     for (auto& column : columns) column->MoveAllContent(*body_area);
@@ -170,16 +172,16 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
   }
   CPdfTextArea* previous = body_area.get();
   for (int i = 1; i < layout.count; ++i) {
-    const int left = previous->GetRect().right + layout.gap;
+    const int left = HoldTwips(int64_t{previous->GetRect().right} + layout.gap);
     if (rebuild) {
-      auto column =
-          std::make_unique<CPdfTextArea>(document, page_index + 1, left, body.top, body.bottom, left + layout.width);
+      auto column = std::make_unique<CPdfTextArea>(document, page_index + 1, left, body.top, body.bottom,
+                                                   HoldTwips(int64_t{left} + layout.width));
       column->CopyFormatFrom(*body_area);
       column->SetPrevious(previous);
       previous->SetNext(column.get());
       columns.push_back(std::move(column));
     } else {
-      columns[i - 1]->SetRect(left, body.top, body.bottom, left + layout.width);
+      columns[i - 1]->SetRect(left, body.top, body.bottom, HoldTwips(int64_t{left} + layout.width));
     }
     previous = columns[i - 1].get();
   }
@@ -196,11 +198,11 @@ CPdfPageArea* CPdfPage::GetHeaderArea() {
   if (header_area) return header_area.get();
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
-  const int top = media_box.top - media_box.bottom - section->header_distance;
-  int bottom = top - static_cast<int>(std::max(0L, document->GetLineHeight()));
+  const int top = HoldTwips(int64_t{media_box.top} - media_box.bottom - section->header_distance);
+  int bottom = HoldTwips(top - std::max<int64_t>(0, document->GetLineHeight()));
   bottom = std::max(bottom, std::min(top, body_area->GetRect().top));
   header_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kHeader, document, section->left_margin, top, bottom,
-                                               GetWidth() - section->right_margin, page_index + 1);
+                                               HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1);
   if (!Relayout()) return nullptr;
   document->FlowPages(section->first_page);
   return header_area.get();
@@ -211,9 +213,9 @@ CPdfPageArea* CPdfPage::GetFooterArea() {
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
   const int bottom = section->footer_distance;
-  const int top = bottom + static_cast<int>(std::max(0L, document->GetLineHeight()));
+  const int top = HoldTwips(bottom + std::max<int64_t>(0, document->GetLineHeight()));
   footer_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kFooter, document, section->left_margin, top, bottom,
-                                               GetWidth() - section->right_margin, page_index + 1);
+                                               HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1);
   if (!Relayout()) return nullptr;
   document->FlowPages(section->first_page);
   return footer_area.get();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 #include "pdf/document/pdf_document.h"
@@ -275,10 +274,12 @@ int ReadPngImage(const std::string& path, PdfImageRecord& record) {
   return ReadPngImage(bytes, path, record);
 }
 
-int ReadOtherImage(const std::string& bytes, const std::string& path, PdfImageRecord& record) {
+// The picture library's own text names no file and speaks of its own
+// sources: the caller gets the reason in the document's words instead.
+int ReadOtherImage(const std::string& bytes, const std::string& path, PdfImageRecord& record, std::string& reason) {
   CPdfPictureInfo picture(bytes, path);
   if (!picture.IsValid()) {
-    if (!picture.GetError().empty()) std::cout << picture.GetError() << std::endl;
+    reason = "it is not a picture that can be read";
     return 0;
   }
   const auto resolution = [](double value) {
@@ -295,7 +296,9 @@ int ReadOtherImage(const std::string& bytes, const std::string& path, PdfImageRe
   record.width = static_cast<int>(picture.GetWidth());
   record.height = static_cast<int>(picture.GetHeight());
   if (!picture.GetRgbSamples(record.samples)) {
-    std::cout << picture.GetError() << std::endl;
+    reason = uint64_t{picture.GetWidth()} * picture.GetHeight() * 3 > kMostSampleBytes
+                 ? "its samples would take more than 256 MB"
+                 : "it is not a picture that can be read";
     return 0;
   }
   record.decoded = 1;
@@ -307,7 +310,7 @@ int ReadOtherImage(const std::string& bytes, const std::string& path, PdfImageRe
   return 1;
 }
 
-int LoadImageFile(PdfWriterContext& context, const char* path, int* index) {
+int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::string& reason) {
   if (path == nullptr || index == nullptr || context.document == nullptr) return 0;
   if (FindImageByPath(context, path, index) == 0 && *index < static_cast<int>(context.images.size())) {
     UseImageOnPage(context, *index, context.current_page_index);
@@ -316,12 +319,24 @@ int LoadImageFile(PdfWriterContext& context, const char* path, int* index) {
   auto record = std::make_unique<PdfImageRecord>();
   record->document = context.document;
   std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in || GetFileSize(path) <= 0) return 0;
+  if (!in) {
+    reason = "the file cannot be read";
+    return 0;
+  }
+  if (GetFileSize(path) <= 0) {
+    reason = "the file is empty";
+    return 0;
+  }
   record->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   const std::string name = path;
   record->png_name = name.size() >= 3 && name.compare(name.size() - 3, 3, "png") == 0 ? 1 : 0;
-  const int ok =
-      IsPng(record->data) ? ReadPngImage(record->data, name, *record) : ReadOtherImage(record->data, name, *record);
+  int ok = 0;
+  if (IsPng(record->data)) {
+    ok = ReadPngImage(record->data, name, *record);
+    if (!ok) reason = "it is not a PNG picture that can be read";
+  } else {
+    ok = ReadOtherImage(record->data, name, *record, reason);
+  }
   if (!ok) return 0;
   NoteProcSet(context, record->decoded ? record->color_components : record->file_components);
   *index = static_cast<int>(context.images.size());

@@ -49,8 +49,9 @@ struct PdfImageRecord {
 };
 
 // The index of the record of `path`, loading the file when the document has
-// none yet; the image is registered on the current content page. 0 on failure.
-int LoadImageFile(PdfWriterContext& context, const char* path, int* index);
+// none yet; the image is registered on the current content page. 0 on
+// failure, with its reason, in words for the user, in `reason`.
+int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::string& reason);
 // 0 and the index when a record of exactly this path exists; else 1 and the next index.
 int FindImageByPath(const PdfWriterContext& context, const char* path, int* index);
 // The most bytes of decoded samples that one picture may take.

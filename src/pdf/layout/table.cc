@@ -78,19 +78,20 @@ void CPdfBorderBox::GetBox(int* left, int* top, int* bottom, int* right) const {
 }
 
 int CPdfBorderBox::SetBoxWidth(int width) {
-  box_.right = box_.left + width;
+  box_.right = HoldTwips(int64_t{box_.left} + width);
   return 1;
 }
 
 int CPdfBorderBox::SetBoxHeight(int height) {
-  box_.bottom = box_.top - height;
+  box_.bottom = HoldTwips(int64_t{box_.top} - height);
   return 1;
 }
 
 int CPdfBorderBox::SetBoxTextHeight(int height) { return CPdfBorderBox::SetBoxHeight(height); }
 
 int CPdfBorderBox::MoveBoxTo(int x, int y) {
-  box_ = {x, y, y - (box_.top - box_.bottom), x + (box_.right - box_.left)};
+  box_ = {x, y, HoldTwips(int64_t{y} - (int64_t{box_.top} - box_.bottom)),
+          HoldTwips(int64_t{x} + (int64_t{box_.right} - box_.left))};
   return 1;
 }
 
@@ -252,8 +253,9 @@ int CPdfTableCell::RemapImageIndexes(const std::map<int, int>& map) {
 
 int CPdfTableCell::CanShrinkBy(int* delta) const {
   if (*delta >= 0) return 1;
-  if (GetTextHeight() + *delta < GetContentHeight()) {
-    *delta = std::min(0, GetContentHeight() - GetTextHeight());
+  // A content height held at the range of int is summed in 64 bits.
+  if (int64_t{GetTextHeight()} + *delta < GetContentHeight()) {
+    *delta = static_cast<int>(std::min<int64_t>(0, int64_t{GetContentHeight()} - GetTextHeight()));
     return 0;
   }
   return 1;
@@ -622,24 +624,28 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
 
 int CPdfTable::SetRowLeft(int row, int x) {
   if (row < 0 || row >= GetRowCount() || rows_[row].cells.empty()) return 0;
-  const int dx = x - rows_[row].cells.front()->GetRect().left;
+  const int dx = HoldTwips(int64_t{HoldTwips(x)} - rows_[row].cells.front()->GetRect().left);
   if (dx == 0) return 1;
-  rows_[row].left_offset += dx;
+  rows_[row].left_offset = HoldTwips(int64_t{rows_[row].left_offset} + dx);
   int result = 1;
   for (const auto& cell : rows_[row].cells) {
-    if (!cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top)) result = 0;
+    if (!cell->MoveTo(HoldTwips(int64_t{cell->GetRect().left} + dx), cell->GetRect().top)) result = 0;
   }
   return result;
 }
 
 int CPdfTable::MoveBoxTo(int x, int y) {
+  // Places far off any page, as rows below many high rows reach, are held
+  // to the layout's bound; each cell keeps its offset within that bound.
+  x = HoldTwips(x);
+  y = HoldTwips(y);
   if (x == box_.left && y == box_.top) return 1;
-  const int dx = x - box_.left;
-  const int dy = y - box_.top;
+  const int64_t dx = int64_t{x} - box_.left;
+  const int64_t dy = int64_t{y} - box_.top;
   int moved = 1;
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) {
-      if (!cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top + dy)) moved = 0;
+      if (!cell->MoveTo(HoldTwips(cell->GetRect().left + dx), HoldTwips(cell->GetRect().top + dy))) moved = 0;
     }
   }
   CPdfBorderBox::MoveBoxTo(x, y);

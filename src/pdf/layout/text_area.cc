@@ -192,26 +192,27 @@ int CPdfTextArea::Place(void* object, PlacementKind kind, int y, int x, int spli
 }
 
 int CPdfTextArea::SetHeight(int height) {
-  rect_.bottom = rect_.top - height;
+  rect_.bottom = HoldTwips(int64_t{rect_.top} - height);
   return Relayout();
 }
 
 int CPdfTextArea::SetTextHeight(int height) {
-  const int change = height - GetTextHeight();
+  const int64_t change = int64_t{height} - GetTextHeight();
   if (change == 0) return 1;
-  rect_.bottom -= change;
+  rect_.bottom = HoldTwips(rect_.bottom - change);
   return Relayout();
 }
 
 int CPdfTextArea::SetWidth(int width) {
-  if (rect_.right == rect_.left + width) return 1;
-  rect_.right = rect_.left + width;
+  const int right = HoldTwips(int64_t{rect_.left} + width);
+  if (rect_.right == right) return 1;
+  rect_.right = right;
   return Reflow();
 }
 
 int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
   const int old_width = GetTextWidth();
-  rect_ = {left, top, bottom, right};
+  rect_ = {HoldTwips(left), HoldTwips(top), HoldTwips(bottom), HoldTwips(right)};
   if (GetTextWidth() != old_width && !Reflow()) return 0;
   return Relayout();
 }
@@ -1432,24 +1433,6 @@ bool CPdfTextArea::IsPageOverflowing() const {
   return HasPendingBreaks();
 }
 
-bool CPdfTextArea::LastShownLineIsLeftOut() const {
-  const int64_t text_bottom = GetTextBottom();
-  int64_t bottom = int64_t{GetTextTop()} - content_height_;  // of the line looked at
-  for (size_t p = paragraphs_.size(); p-- > 0;) {
-    const TextParagraph& paragraph = paragraphs_[p];
-    bottom += paragraph.format.space_after;
-    for (size_t l = paragraph.lines.size(); l-- > 0;) {
-      const TextLine& line = paragraph.lines[l];
-      // Writing leaves out a line whose baseline lies below the text bottom.
-      if (bottom - line.descent >= text_bottom) return false;
-      if (line.ShowsSomething()) return true;
-      bottom += line.height;
-    }
-    bottom += paragraph.SpaceBefore();
-  }
-  return false;
-}
-
 int CPdfTextArea::GetBreakHeight(int limit) const {
   // Every inset counts, so that a line taken to fit stands above the text
   // bottom, where it is written.
@@ -2168,16 +2151,23 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           spaced = spacing > 0;
         }
       }
-      if (baseline >= GetTextBottom()) {
-        const int64_t written = baseline - offset;
-        // Lines set off the page are as lost as those left out.
-        const bool off_page =
-            !rotated_on_page_ && orientation_ == 1 &&
-            (written < media.bottom || written > media.top || x >= media.right || int64_t{x} + width <= media.left);
-        if (off_page && line.ShowsSomething()) document_->NoteLeftOutLine(GetPageNumber());
+      // An area always keeps its first line, however high: it is drawn, and
+      // the page clips what reaches past it. A header or footer grows only
+      // so far and keeps no line beyond that.
+      const bool kept_first_line = l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea;
+      if (baseline >= GetTextBottom() || kept_first_line) {
+        const int64_t written = std::clamp<int64_t>(baseline - offset, -kMaxLayoutTwips, kMaxLayoutTwips);
+        // Lines set wholly off the page are as lost as those left out.
+        const int64_t line_bottom = written + line.descent;
+        const int64_t line_top = line_bottom + line.height;
+        const bool off_page = !rotated_on_page_ && orientation_ == 1 &&
+                              (line_top <= media.bottom || line_bottom >= media.top || x >= media.right ||
+                               int64_t{x} + width <= media.left);
+        if (off_page && line.ShowsSomething())
+          document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
       } else if (line.ShowsSomething()) {
-        document_->NoteLeftOutLine(GetPageNumber());
+        document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
       }
       y = baseline + line.descent;
     }
@@ -2235,9 +2225,14 @@ int CPdfTextArea::Write() {
     if (image == nullptr) continue;
     UseImageOnPage(context, placed.image_index, page_index_);
     SaveGraphicsState(context);
-    Translate(context, static_cast<float>(placed.left), static_cast<float>(placed.bottom));
-    ConcatMatrix(context, static_cast<float>(Nearest((placed.right - placed.left) * 0.05f)), 0, 0,
-                 static_cast<float>(Nearest((placed.top - placed.bottom) * 0.05f)), 0, 0);
+    // The gaps are room around the picture, which keeps its own shape.
+    const auto [gap_left, gap_top, gap_bottom, gap_right] = placed.gaps;
+    const int64_t width = std::max<int64_t>(0, int64_t{placed.right} - placed.left - gap_left - gap_right);
+    const int64_t height = std::max<int64_t>(0, int64_t{placed.top} - placed.bottom - gap_top - gap_bottom);
+    Translate(context, static_cast<float>(int64_t{placed.left} + gap_left),
+              static_cast<float>(int64_t{placed.bottom} + gap_bottom));
+    ConcatMatrix(context, static_cast<float>(Nearest(static_cast<float>(width) * 0.05f)), 0, 0,
+                 static_cast<float>(Nearest(static_cast<float>(height) * 0.05f)), 0, 0);
     AppendPageContent(context, "/" + image->name + " Do\n");
     RestoreGraphicsState(context);
   }
@@ -2255,7 +2250,8 @@ int CPdfTextArea::Write() {
       continue;
     }
     table->SetBoxPageNumber(GetPageNumber());
-    table->MoveBoxTo(GetTextLeft() + place.offset, place.top - table->GetTopBorderExtent(0));
+    table->MoveBoxTo(HoldTwips(int64_t{GetTextLeft()} + place.offset),
+                     HoldTwips(int64_t{place.top} - table->GetTopBorderExtent(0)));
     if (!table->WriteBox()) result = 0;
   }
   SelectContentPage(context, GetPageNumber());

@@ -168,10 +168,6 @@ class CPdfTextArea {
   [[nodiscard]] bool IsEmpty() const;
   [[nodiscard]] bool HasPendingBreaks() const;
   [[nodiscard]] bool IsPageOverflowing() const;
-  // Whether the last line that shows text or a picture lies so low that
-  // writing leaves it out. Lines are looked at from the end up to the first
-  // that shows something or stands within the area.
-  [[nodiscard]] bool LastShownLineIsLeftOut() const;
   // Cut at `limit` below the area's top: the height below the last line
   // that fits, or, for a line showing a table, below the limit; -1 when not
   // even the first line fits. When every line fits, the height they take.

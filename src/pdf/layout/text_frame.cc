@@ -44,11 +44,13 @@ int CPdfTextFrame::Relayout() {
   if (size_mode_ == FrameSizeMode::kFixed) return 1;
   if (size_mode_ == FrameSizeMode::kMinimumHeight && GetNext() != nullptr) return 1;
   if (size_mode_ == FrameSizeMode::kFollowContent && content_width_ > GetTextWidth()) {
-    rect_.right += content_width_ - GetTextWidth();
+    rect_.right = HoldTwips(int64_t{rect_.right} + content_width_ - GetTextWidth());
   }
   const int need = std::min(GetContentHeight(), kMaxLayoutTwips);
-  if (size_mode_ == FrameSizeMode::kMinimumHeight && GetTextHeight() < need) rect_.bottom -= need - GetTextHeight();
-  if (size_mode_ == FrameSizeMode::kFollowContent && GetTextHeight() != need) rect_.bottom -= need - GetTextHeight();
+  const bool grows = size_mode_ == FrameSizeMode::kMinimumHeight && GetTextHeight() < need;
+  if (grows || (size_mode_ == FrameSizeMode::kFollowContent && GetTextHeight() != need)) {
+    rect_.bottom = HoldTwips(int64_t{rect_.bottom} - need + GetTextHeight());
+  }
   return 1;
 }
 
@@ -141,7 +143,7 @@ int CPdfTextFrame::BuildColumns() {
   if (sized) {
     const int need = GetColumnHeight();
     if (size_mode_ == FrameSizeMode::kFollowContent || need > GetTextHeight()) {
-      rect_.bottom -= need - GetTextHeight();
+      rect_.bottom = HoldTwips(int64_t{rect_.bottom} - need + GetTextHeight());
       for (const auto& column : columns_)
         column->SetRect(column->GetRect().left, GetTextTop(), GetTextBottom(), column->GetRect().right);
     }

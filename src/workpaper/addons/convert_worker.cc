@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -136,5 +137,9 @@ CConvertWorkerTo::~CConvertWorkerTo() {
 void CConvertWorkerTo::ApplyStyle(int32_t, CStyleDefinition*) {}
 
 bool CConvertWorkerTo::DefineStyle(CStyleDefinition*) { return true; }
+
+void AddMessageOnce(std::vector<std::string>& messages, std::string message) {
+  if (std::find(messages.begin(), messages.end(), message) == messages.end()) messages.push_back(std::move(message));
+}
 
 }  // namespace vexo

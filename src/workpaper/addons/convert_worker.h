@@ -53,6 +53,9 @@ class CConvertWorker {
   std::string picture_search_path;
 };
 
+// Adds a message for the caller unless the same one was told already.
+void AddMessageOnce(std::vector<std::string>& messages, std::string message);
+
 // What a conversion tells its caller while it reads the markup.
 class CConversionProgress {
  public:
