@@ -241,7 +241,9 @@ int CPdfTableCell::RemapFontIndexes(const std::map<int, int>& map) {
 
 int CPdfTableCell::RemapImageIndexes(const std::map<int, int>& map) {
   return RemapIndexes(map, [this](const auto& apply) {
-    for (PlacedImage& image : placed_images_) apply(image.image_index);
+    if (placed_ != nullptr) {
+      for (PlacedImage& image : placed_->images) apply(image.image_index);
+    }
     for (TextParagraph& paragraph : paragraphs_) {
       for (TextLine& line : paragraph.lines) {
         for (TextRun& run : line.runs) apply(run.image_index);
