@@ -43,11 +43,25 @@ int CPdfBorderBox::GetBorderWidth(int side) const {
 
 const CPdfColor* CPdfBorderBox::GetBorderColor(int side) const {
   const std::vector<int> sides = SidesOf(side);
-  return sides.empty() ? nullptr : &colors_[sides.front()];
+  return sides.empty() ? nullptr : &(*colors_)[sides.front()];
 }
 
 void CPdfBorderBox::SetBorderColor(int sides, const CPdfColor& color) {
-  for (const int side : SidesOf(sides)) colors_[side] = color;
+  const std::vector<int> chosen = SidesOf(sides);
+  if (chosen.empty()) return;
+  auto own = std::make_shared<BorderColors>(*colors_);
+  for (const int side : chosen) (*own)[side] = color;
+  colors_ = std::move(own);
+}
+
+std::shared_ptr<const CPdfBorderBox::BorderColors> CPdfBorderBox::SharedColors(bool black) {
+  static const std::shared_ptr<const BorderColors> kUnset = std::make_shared<const BorderColors>();
+  static const std::shared_ptr<const BorderColors> kBlack = [] {
+    auto colors = std::make_shared<BorderColors>();
+    for (CPdfColor& color : *colors) color.SetRGB(0, 0, 0);
+    return std::shared_ptr<const BorderColors>(std::move(colors));
+  }();
+  return black ? kBlack : kUnset;
 }
 
 int CPdfBorderBox::SetLeftBorderSpace(int width) {
@@ -115,7 +129,7 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
     : CPdfTextArea(document, page_number, left, top, bottom, right, AreaKind::kTableCell) {
   owner_ = owner;
   widths_.fill(1);
-  for (CPdfColor& color : colors_) color.SetRGB(0, 0, 0);
+  colors_ = SharedColors(true);
   if (document != nullptr) {
     const auto margins = document->GetDefaultCellMargins();  // left, right, top, bottom
     SetMargins(margins[0], margins[2], margins[1], margins[3]);
@@ -302,7 +316,7 @@ int CPdfTableCell::DrawBorders() {
     }
   }
   const auto line = [&](int side, float x1, float y1, float x2, float y2) {
-    document->AppendStrokeColor(colors_[side]);
+    document->AppendStrokeColor((*colors_)[side]);
     SetLineWidth(context, static_cast<float>(widths_[side]));
     PathMoveTo(context, x1, y1);
     LineToAndStroke(context, x2, y2);
