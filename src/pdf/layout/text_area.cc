@@ -744,9 +744,9 @@ int CPdfTextArea::InsertPageField(PageField field) {
 int CPdfTextArea::SetAnchor(const char* name) {
   if (name == nullptr || *name == '\0') return 0;
   const TextLine& line = LastParagraph().lines.back();
-  const bool fresh = line.runs.empty() || !line.runs.back().anchor.empty() || line.runs.back().page_break ||
+  const bool fresh = line.runs.empty() || !line.runs.back().Anchor().empty() || line.runs.back().page_break ||
                      line.runs.back().frame_break || line.runs.back().keep_mark;
-  MarkerRun(fresh).anchor = name;
+  MarkerRun(fresh).SetAnchor(name);
   return 1;
 }
 
@@ -1128,7 +1128,7 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
   run.width = total_width;
   run.height = total_height;
   run.image_index = index;
-  run.gaps = gaps;
+  run.SetGaps(gaps);
   AppendRun(LastParagraph().lines.back(), std::move(run));
   if (!reflowing_) Relayout();
   return 1;
@@ -1533,7 +1533,7 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
     target.frame_break = run.frame_break;
     target.link = run.link;
     target.fill_target = run.fill_target;
-    target.anchor = run.anchor;
+    target.SetAnchor(run.Anchor());
     target.field = run.field;
     if (run.keep_mark) break_mark_flag_ = 1;
     if (run.page_break || run.fill_target >= 0) page_marker_flag_ = 1;
@@ -1949,8 +1949,8 @@ void CPdfTextArea::ResolveAnchors() {
       int64_t x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
       for (const TextRun& run : line.runs) {
         x += run.width;
-        if (!run.anchor.empty()) {
-          document_->ResolveAnchor(run.anchor, GetPageNumber(), SaturatedTwips(static_cast<double>(x)),
+        if (!run.Anchor().empty()) {
+          document_->ResolveAnchor(run.Anchor(), GetPageNumber(), SaturatedTwips(static_cast<double>(x)),
                                    SaturatedTwips(static_cast<double>(y)));
         }
       }
@@ -2019,9 +2019,9 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
       UseImageOnPage(context, run.image_index, page_index_);
       EndText(context);
       SaveGraphicsState(context);
-      Translate(context, static_cast<float>(run_x + run.gaps[0]), static_cast<float>(baseline + run.gaps[2]));
-      ConcatMatrix(context, static_cast<float>(Nearest((run.width - run.gaps[0] - run.gaps[3]) * 0.05f)), 0, 0,
-                   static_cast<float>(Nearest((run.height - run.gaps[1] - run.gaps[2]) * 0.05f)), 0, 0);
+      Translate(context, static_cast<float>(run_x + run.Gaps()[0]), static_cast<float>(baseline + run.Gaps()[2]));
+      ConcatMatrix(context, static_cast<float>(Nearest((run.width - run.Gaps()[0] - run.Gaps()[3]) * 0.05f)), 0, 0,
+                   static_cast<float>(Nearest((run.height - run.Gaps()[1] - run.Gaps()[2]) * 0.05f)), 0, 0);
       AppendPageContent(context, "/" + image->name + " Do\n");
       RestoreGraphicsState(context);
       BeginText(context);
