@@ -12,6 +12,16 @@
 namespace vexo::pdf {
 namespace {
 
+// Rows and cells from outside markup can add up beyond the range of twips:
+// an edge that would leave it is refused, a sum is held to it.
+bool InTwips(int64_t value) {
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+int Saturated(int64_t sum) {
+  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // The bit of each side, in the order of the widths, and its double-line bit.
 constexpr std::array<int, 6> kSideBits = {kBorderLeft,   kBorderRight,  kBorderTop,
                                           kBorderBottom, kBorderRising, kBorderFalling};
@@ -92,35 +102,23 @@ void CPdfBorderBox::GetBox(int* left, int* top, int* bottom, int* right) const {
 }
 
 int CPdfBorderBox::SetBoxWidth(int width) {
-  box_.right = box_.left + width;
+  box_.right = Saturated(int64_t{box_.left} + width);
   return 1;
 }
 
 int CPdfBorderBox::SetBoxHeight(int height) {
-  box_.bottom = box_.top - height;
+  box_.bottom = Saturated(int64_t{box_.top} - height);
   return 1;
 }
 
 int CPdfBorderBox::SetBoxTextHeight(int height) { return CPdfBorderBox::SetBoxHeight(height); }
 
 int CPdfBorderBox::MoveBoxTo(int x, int y) {
-  box_ = {x, y, y - (box_.top - box_.bottom), x + (box_.right - box_.left)};
+  const int64_t height = int64_t{box_.top} - box_.bottom;
+  const int64_t width = int64_t{box_.right} - box_.left;
+  box_ = {x, y, Saturated(y - height), Saturated(x + width)};
   return 1;
 }
-
-namespace {
-
-// Rows and cells from outside markup can add up beyond the range of twips:
-// an edge that would leave it is refused, a sum is held to it.
-bool InTwips(int64_t value) {
-  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-}
-
-int Saturated(int64_t sum) {
-  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 // ---- Cells ----
 
@@ -620,24 +618,25 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
 
 int CPdfTable::SetRowLeft(int row, int x) {
   if (row < 0 || row >= GetRowCount() || rows_[row].cells.empty()) return 0;
-  const int dx = x - rows_[row].cells.front()->GetRect().left;
+  const int64_t dx = int64_t{x} - rows_[row].cells.front()->GetRect().left;
   if (dx == 0) return 1;
-  rows_[row].left_offset += dx;
+  rows_[row].left_offset = Saturated(rows_[row].left_offset + dx);
   int result = 1;
   for (const auto& cell : rows_[row].cells) {
-    if (!cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top)) result = 0;
+    if (!cell->MoveTo(Saturated(cell->GetRect().left + dx), cell->GetRect().top)) result = 0;
   }
   return result;
 }
 
 int CPdfTable::MoveBoxTo(int x, int y) {
   if (x == box_.left && y == box_.top) return 1;
-  const int dx = x - box_.left;
-  const int dy = y - box_.top;
+  // A table far off the page can move by more than an int holds.
+  const int64_t dx = int64_t{x} - box_.left;
+  const int64_t dy = int64_t{y} - box_.top;
   int moved = 1;
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) {
-      if (!cell->MoveTo(cell->GetRect().left + dx, cell->GetRect().top + dy)) moved = 0;
+      if (!cell->MoveTo(Saturated(cell->GetRect().left + dx), Saturated(cell->GetRect().top + dy))) moved = 0;
     }
   }
   CPdfBorderBox::MoveBoxTo(x, y);
@@ -1230,10 +1229,10 @@ int CPdfTable::DistributeParts(int x, int top) {
     for (int row = first; row <= last; ++row) {
       // Cells of a row stand side by side from the part's left edge, or
       // from where the row was moved to.
-      int cell_left = left + rows_[row].left_offset;
+      int64_t cell_left = int64_t{left} + rows_[row].left_offset;
       for (const auto& cell : rows_[row].cells) {
         cell->SetPageNumber(page);
-        cell->MoveTo(cell_left, y);
+        cell->MoveTo(Saturated(cell_left), y);
         cell_left += cell->GetWidth();
       }
       y -= rows_[row].height;
