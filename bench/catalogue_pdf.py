@@ -10,7 +10,8 @@ each category. Prints wall time and peak memory of each, and the ratio.
 Sizes behind --alone are set by Vexo alone, for sizes that platypus takes too
 long for.
 
-usage: catalogue_pdf.py BUILD_BIN_FOLDER [PRODUCTS ...] [--alone PRODUCTS ...]   (default 5000 50000)
+usage: catalogue_pdf.py BUILD_BIN_FOLDER [PRODUCTS ...] [--alone PRODUCTS ...]
+       (default 5000 50000 200000 --alone 1000000)
 """
 import os
 import pathlib
@@ -67,7 +68,7 @@ def main():
     arguments = sys.argv[2:]
     alone = arguments.index("--alone") if "--alone" in arguments else len(arguments)
     sizes = [(int(n), True) for n in arguments[:alone]] + [(int(n), False) for n in arguments[alone + 1:]]
-    sizes = sizes or [(5000, True), (50000, True)]
+    sizes = sizes or [(5000, True), (50000, True), (200000, True), (1000000, False)]
     print("| products | pages | vexo s | vexo MB | platypus pages | platypus s | platypus MB | ratio |")
     print("|---|---|---|---|---|---|---|---|")
     for products, beside in sizes:
