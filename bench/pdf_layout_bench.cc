@@ -179,6 +179,77 @@ std::string UnclosedFrameTags(int count) {
   return markup;
 }
 
+// A table made at once and filled cell by cell: each row's first text
+// makes the row higher.
+std::string FilledTableTags(int rows) {
+  std::string markup = "<table create=\"" + std::to_string(rows) + ",4\">";
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= 4; ++column) {
+      markup += "<table rowcol=\"" + std::to_string(row) + "," + std::to_string(column) + "\">cell " +
+                std::to_string(row) + "." + std::to_string(column);
+    }
+  }
+  return markup + "</table>";
+}
+
+// Each layer the child of the one before, with a word in each.
+std::string NestedLayerTags(int depth) {
+  std::string markup = "<layer name=\"L0\">x ";
+  for (int i = 1; i < depth; ++i) {
+    markup += "<layer name=\"L" + std::to_string(i) + "\" parent=\"L" + std::to_string(i - 1) + "\">x ";
+  }
+  return markup;
+}
+
+// Layers side by side under one parent, a word in each.
+std::string SiblingLayerTags(int count) {
+  std::string markup = "<layer name=\"R\">r ";
+  for (int i = 0; i < count; ++i) markup += "<layer name=\"C" + std::to_string(i) + "\" parent=\"R\">c ";
+  return markup;
+}
+
+// Frames nested far past their bound, then closed one by one.
+std::string NestedFrameTags(int depth) {
+  std::string markup;
+  for (int i = 0; i < depth; ++i) markup += "<textframe left=\"10\" top=\"10\" width=\"30\" height=\"20\">f";
+  for (int i = 0; i < depth; ++i) markup += "</textframe>";
+  return markup;
+}
+
+std::string SectionTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) markup += "<section numcols=\"100\">x<sectionbreak>";
+  return markup;
+}
+
+// Tables that are never closed, each in the cell of the one before.
+std::string UnclosedTableTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) markup += "y<table create=\"1,1\">";
+  return markup;
+}
+
+// Each anchor with a link to the anchor as far from the end as it is from
+// the start.
+std::string AnchorTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) {
+    markup += "<anchor name=\"a" + std::to_string(i) + "\"><reference anchor=\"a" + std::to_string(count - 1 - i) +
+              "\">r</reference>";
+  }
+  return markup;
+}
+
+// Paragraph styles, each based on the one before and followed by the next.
+std::string ChainedStyleTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) {
+    markup += "<style name=\"s" + std::to_string(i) + "\" type=\"Paragraph\" basedon=\"s" + std::to_string(i - 1) +
+              "\" nextstyle=\"s" + std::to_string(i + 1) + "\"><font size=10></style>";
+  }
+  return markup + "<style select=\"s" + std::to_string(count - 1) + "\">text<p>";
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -202,6 +273,44 @@ BENCHMARK_CAPTURE(Converted, x, UnclosedFrameTags, RtfOf, 2000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, UnclosedFrameTags, RtfOf, 20000)
     ->Name("RtfUnclosedFrames/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, FilledTableTags, PdfOf, 2500)->Name("FilledTable/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, FilledTableTags, PdfOf, 25000)
+    ->Name("FilledTable/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedLayerTags, PdfOf, 1000)
+    ->Name("NestedLayers/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedLayerTags, PdfOf, 10000)
+    ->Name("NestedLayers/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SiblingLayerTags, PdfOf, 500)
+    ->Name("SiblingLayers/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SiblingLayerTags, PdfOf, 5000)
+    ->Name("SiblingLayers/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedFrameTags, PdfOf, 4000)
+    ->Name("NestedFrames/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedFrameTags, PdfOf, 40000)
+    ->Name("NestedFrames/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SectionTags, PdfOf, 1000)->Name("Sections/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SectionTags, PdfOf, 10000)->Name("Sections/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, UnclosedTableTags, PdfOf, 1000)
+    ->Name("UnclosedTables/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, UnclosedTableTags, PdfOf, 10000)
+    ->Name("UnclosedTables/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, AnchorTags, PdfOf, 10000)->Name("Anchors/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, AnchorTags, PdfOf, 100000)->Name("Anchors/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ChainedStyleTags, RtfOf, 10000)
+    ->Name("RtfChainedStyles/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ChainedStyleTags, RtfOf, 100000)
+    ->Name("RtfChainedStyles/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);

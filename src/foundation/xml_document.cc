@@ -154,10 +154,23 @@ CStringEx GetDeclaredEncoding(std::string_view text) {
   return declaration.GetAttributeUtf8("encoding");
 }
 
+namespace {
+
+// A text that declares no encoding is UTF-8 by XML's rules; it is read so when
+// its bytes are UTF-8 beyond ASCII. Any other keeps the local code page, so
+// that older files written in 1252 read as before.
+bool DeclaresOrHoldsUtf8(std::string_view text) {
+  const CStringEx declared = GetDeclaredEncoding(text);
+  if (!declared.empty()) return EqualsNoCase(declared, "UTF-8");
+  return !IsAscii(text) && IsWellFormedUtf8(text);
+}
+
+}  // namespace
+
 bool CXmlDocument::SetDocument(const char* text) {
   utf8_ = false;
   if (!SetDoc(text)) return false;
-  utf8_ = EqualsNoCase(GetDeclaredEncoding(text_), "UTF-8");
+  utf8_ = DeclaresOrHoldsUtf8(text_);
   return true;
 }
 
@@ -173,7 +186,7 @@ bool CXmlDocument::LoadFile(const std::string& path) {
   text_ = std::move(text);
   result_text_ = std::move(note);
   if (!ParseDocument()) return false;
-  utf8_ = mark == ByteOrderMark::kUtf16Le || EqualsNoCase(GetDeclaredEncoding(text_), "UTF-8");
+  utf8_ = mark == ByteOrderMark::kUtf16Le || DeclaresOrHoldsUtf8(text_);
   return true;
 }
 

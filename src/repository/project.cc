@@ -1,6 +1,7 @@
 #include "repository/project.h"
 
 #include "foundation/xml_document.h"
+#include "platform/os/file_system.h"
 #include "repository/out_entry.h"
 #include "repository/whole_file.h"
 
@@ -243,7 +244,9 @@ bool CProject::Load(const CStringEx& path, bool eager) {
     Report("Project File: SetDocument failed.");
     return false;
   }
-  project_folder_ = folder;
+  // Paths that the project computes from its folder stay right whatever
+  // the current folder is when they are used.
+  project_folder_ = AbsoluteFolderPath(folder);
   file_name_ = file_name;
   base_name_ = base_name;
   source_path_ = path;
@@ -299,7 +302,9 @@ bool CProject::Save(const CStringEx& path) {
   CStringEx file_name;
   CStringEx base_name;
   if (!SplitProjectPath(path, folder, file_name, base_name)) return false;
-  project_folder_ = folder;
+  // Paths that the project computes from its folder stay right whatever
+  // the current folder is when they are used.
+  project_folder_ = AbsoluteFolderPath(folder);
   file_name_ = file_name;
   base_name_ = base_name;
   WriteGuiState();

@@ -86,7 +86,11 @@ const std::map<std::string, CHostShell::Command>& CHostShell::Commands() {
       {"frames", {"frames ROW", "prints the widgets of a row with their edges", &CHostShell::RowCommand}},
       {"drag", {"drag ROW", "drags a row and prints the flavour of its content", &CHostShell::RowCommand}},
       {"scroll", {"scroll N", "scrolls the tree so that row N is its first", &CHostShell::RowCommand}},
-      {"answer", {"answer TEXT", "queues the answer to the next question or file dialog", &CHostShell::Answer}},
+      {"answer",
+       {"answer TEXT",
+        "queues the answer to the next question or file dialog; typed commands may instead answer a question "
+        "when it asks",
+        &CHostShell::Answer}},
       {"cancel-at", {"cancel-at N", "the progress bar cancels at its N-th step", &CHostShell::CancelAt}},
       {"ctrl", {"ctrl on|off", "holds the Ctrl key down or lets it go", &CHostShell::Ctrl}},
       {"doc",

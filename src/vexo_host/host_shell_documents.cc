@@ -1,5 +1,7 @@
 // The document commands of the host's shell.
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "host_shell.h"
 #include "platform/host/document_file.h"
@@ -59,7 +61,11 @@ bool CHostShell::Doc(const Arguments& arguments) {
   if (verb == "save") {
     const std::string path = arguments.size() >= 3 ? Rest(arguments, 2) : front->path;
     if (path.empty()) return Fail("doc save needs a file for an untitled document");
-    if (!SaveDocument(*front, path)) return Fail("cannot write " + path);
+    errno = 0;
+    if (!SaveDocument(*front, path)) {
+      const int reason = errno;
+      return Fail("cannot write " + path + (reason != 0 ? ": " + std::string(std::strerror(reason)) : std::string()));
+    }
     return true;
   }
   if (verb == "close") return documents.Close(front);

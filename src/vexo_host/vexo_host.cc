@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
     auto root = std::make_unique<vexo::host::CHostRoot>(std::cout);
     root->SetLocale(options.language, options.feature_set);
     root->GetPrompts().SetTerminal(options.script.empty() && ::isatty(STDOUT_FILENO) != 0);
+    // Typed commands answer a question on the next line; a script queues its
+    // answers before the question.
+    if (options.script.empty()) root->GetPrompts().AskAt(&std::cin);
     root->AddPlugIn(get_plug_in());
     root->OpenWorkspace(options.preferences);
     root->StartServices();

@@ -168,5 +168,209 @@ TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
   EXPECT_EQ(PageText(out.path, 2).find("Lauflaenge"), std::string::npos);
 }
 
+// Damaged files of qpdf's test suite (Apache-2.0) that qpdf opens with
+// warnings: each is merged into an output that qpdf reads as it reads the
+// file itself, or refused with the file's name and the reason; the document's
+// own pages are there in every case.
+TEST(MarkupTemplate, DamagedTemplatesAreMergedSoundlyOrRefusedByNameAndTheDocumentStays) {
+  test::TempFolder folder;
+  const std::string corpus = PDF_CORPUS;
+  const struct {
+    const char* file;
+    const char* message;   // empty: merged without a word
+    const char* warnings;  // what qpdf says of the file itself and so of the output
+    const char* text;      // the template's own text, when merged
+  } cases[] = {
+      {"trailer_key_without_value.pdf", "", "", "Potato"},
+      {"trailer_stray_token.pdf", "", "", "Potato"},
+      {"contents_null.pdf", "", "", ""},
+      {"xref_entries_misaligned.pdf", "", "accepting invalid xref table entry", "Potato"},
+      {"page_tree_root_is_page.pdf", "page_tree_root_is_page.pdf: the page tree is damaged", "", ""},
+      {"catalog_entry_leads_to_object_0.pdf", "catalog_entry_leads_to_object_0.pdf: the document catalog is missing",
+       "", ""},
+      // Found by the fuzzer: old tables that the output does not rewrite so
+      // that they read again. The merge is given up, said, not written.
+      {"first_page_table_before_the_main_one.pdf",
+       "first_page_table_before_the_main_one.pdf: the merged file would not read again (the page tree is damaged); "
+       "the document is written without its templates",
+       "", ""},
+      {"table_keyword_joined_to_its_numbers.pdf",
+       "table_keyword_joined_to_its_numbers.pdf: the merged file would not read again (a cross-reference table is "
+       "damaged); the document is written without its templates",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"append", "repeat", "overlay"}) {
+      const std::string what = std::string(c.file) + " " + mode;
+      const Converted out = Convert(
+          folder, "<template name=\"" + corpus + "/" + c.file + "\" mode=\"" + mode + "\">Eigene<pagebreak>Zweite",
+          "damaged");
+      ASSERT_EQ(out.exit_code, 0) << what << ": " << out.messages;
+      if (*c.message == '\0') {
+        EXPECT_EQ(out.messages, "") << what;
+      } else {
+        EXPECT_NE(out.messages.find(c.message), std::string::npos) << what << ": " << out.messages;
+      }
+      const test::ToolResult check = RunTool("qpdf", {"--check", out.path});
+      EXPECT_TRUE(check.exit_code == 0 || (*c.warnings != '\0' && check.exit_code == 3)) << what << check.output;
+      for (size_t at = check.output.find("WARNING"); at != std::string::npos;
+           at = check.output.find("WARNING", at + 1)) {
+        const std::string line = check.output.substr(at, check.output.find('\n', at) - at);
+        EXPECT_TRUE(*c.warnings != '\0' && line.find(c.warnings) != std::string::npos) << what << ": " << line;
+      }
+      const std::string text = PageText(out.path, 1) + PageText(out.path, 2);
+      for (const char* wanted : {"Eigene", "Zweite", c.text}) {
+        EXPECT_NE(text.find(wanted), std::string::npos) << what << ": " << text;
+      }
+    }
+  }
+}
+
+// Bookmarks as qpdf reads them: each title with its page, in order; then
+// each page's link targets, one line a page.
+std::string QpdfOutlineAndLinks(const std::string& path) {
+  const std::string script =
+      "import json, subprocess, sys\n"
+      "args = ['qpdf', '--password=' + sys.argv[2], '--json', '--json-key=outlines', '--json-key=pages',\n"
+      "        '--json-key=qpdf', sys.argv[1]]\n"
+      "d = json.loads(subprocess.run(args, capture_output=True, check=True).stdout)\n"
+      "def walk(items, depth):\n"
+      "    for o in items:\n"
+      "        print('  ' * depth + o['title'], o['destpageposfrom1'])\n"
+      "        walk(o['kids'], depth + 1)\n"
+      "walk(d['outlines'], 0)\n"
+      "objects = d['qpdf'][1]\n"
+      "pages = {p['object']: n + 1 for n, p in enumerate(d['pages'])}\n"
+      "for p in d['pages']:\n"
+      "    links = []\n"
+      "    for a in objects['obj:' + p['object']]['value'].get('/Annots', []):\n"
+      "        v = objects['obj:' + a]['value']\n"
+      "        if v.get('/Subtype') != '/Link': continue\n"
+      "        if '/A' in v: links.append(v['/A'].get('/URI', '?'))\n"
+      "        elif '/Dest' in v: links.append('page %d' % pages[v['/Dest'][0]])\n"
+      "    print('links:', ' '.join(links))\n";
+  return RunTool("/usr/bin/python3", {"-c", script, path, "owner"}).output;
+}
+
+// With any template, the document's own bookmarks follow the template's, on
+// the pages that they name without a template, and its links stand on their
+// pages with their targets; also in an encrypted output.
+TEST(MarkupTemplate, TheDocumentsBookmarksAndLinksSurviveAMerge) {
+  test::TempFolder folder;
+  const std::string outlined = folder / "outlined.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1])\n"
+                               "for k in (1, 2):\n"
+                               "    c.drawString(72, 760, 'Vorlage %d' % k)\n"
+                               "    c.bookmarkPage('v%d' % k)\n"
+                               "    c.addOutlineEntry('Vorlage %d' % k, 'v%d' % k, 0)\n"
+                               "    c.showPage()\n"
+                               "c.save()\n",
+                               outlined});
+  const Converted plain = Convert(folder, "Grund", "plain");
+  ASSERT_EQ(plain.exit_code, 0) << plain.messages;
+  const std::string body =
+      "<anchor name=\"ziel\"><bookmark name=\"Kapitel eins\" level=\"1\">Text <reference "
+      "name=\"https://example.org/\">ein Verweis</reference><pagebreak><bookmark name=\"Kapitel zwei\" level=\"1\" "
+      "anchor=\"ziel\"><bookmark name=\"Abschnitt\" level=\"2\">Mehr <reference anchor=\"ziel\">"
+      "zurück</reference><pagebreak>Ende";
+  const Converted alone = Convert(folder, body, "alone");
+  ASSERT_EQ(alone.exit_code, 0) << alone.messages;
+  const std::string own = QpdfOutlineAndLinks(alone.path);
+  ASSERT_NE(own.find("Kapitel eins"), std::string::npos) << own;
+  ASSERT_NE(own.find("https://example.org/"), std::string::npos) << own;
+  const struct {
+    std::string tags;
+    std::string template_items;
+  } cases[] = {
+      {"<template name=\"" + outlined + "\" mode=\"append\">", "Vorlage 1 1\nVorlage 2 2\n"},
+      {"<template name=\"" + outlined + "\" mode=\"repeat\">", "Vorlage 1 1\nVorlage 2 2\n"},
+      {"<template name=\"" + plain.path + "\" mode=\"overlay\">", ""},
+      {"<password master=\"owner\"><template name=\"" + outlined + "\" mode=\"append\">", "Vorlage 1 1\nVorlage 2 2\n"},
+  };
+  for (const auto& c : cases) {
+    const Converted out = Convert(folder, c.tags + body, "merged");
+    ASSERT_EQ(out.exit_code, 0) << c.tags << out.messages;
+    EXPECT_EQ(out.messages, "") << c.tags;
+    const test::ToolResult check = RunTool("qpdf", {"--password=owner", "--check", out.path});
+    EXPECT_EQ(check.exit_code, 0) << c.tags << check.output;
+    EXPECT_EQ(QpdfOutlineAndLinks(out.path), c.template_items + own) << c.tags;
+  }
+}
+
+// A null value is an absent key, wherever a merge reads one: the template
+// is merged without a word, in every mode.
+TEST(MarkupTemplate, NullValuesOfATemplateAreAbsentKeys) {
+  test::TempFolder folder;
+  const std::string content = pdf::test::Stream("BT /F1 24 Tf 72 720 Td (Vorlage) Tj ET");
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const std::string fonts = "/Resources << /Font << /F1 5 0 R >> >>";
+  const struct {
+    const char* name;
+    std::string catalog;
+    std::string page;
+    bool shows_text;
+  } cases[] = {
+      {"contents", "", fonts + " /Contents null", false},
+      {"annots", "", fonts + " /Contents 4 0 R /Annots null", true},
+      {"resources", "", "/Resources null /Contents 4 0 R", false},
+      {"font", "", "/Resources << /Font null >> /Contents 4 0 R", false},
+      {"acroform", "/AcroForm null", fonts + " /Contents 4 0 R", true},
+      {"fields", "/AcroForm << /Fields null >>", fonts + " /Contents 4 0 R", true},
+      {"outlines", "/Outlines null", fonts + " /Contents 4 0 R", true},
+  };
+  for (const auto& c : cases) {
+    const std::string file = folder.Write(
+        std::string(c.name) + ".pdf",
+        pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R " + c.catalog + " >>",
+                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + c.page + " >>", content, font}));
+    for (const char* mode : {"append", "repeat", "overlay"}) {
+      const std::string what = std::string(c.name) + " " + mode;
+      const Converted out = Convert(folder,
+                                    "<template name=\"" + file + "\" mode=\"" + mode +
+                                        "\"><bookmark name=\"Eins\" level=\"1\">Eigene <reference "
+                                        "name=\"https://example.org/\">Verweis</reference><pagebreak>Zweite",
+                                    "null");
+      ASSERT_EQ(out.exit_code, 0) << what << out.messages;
+      EXPECT_EQ(out.messages, "") << what;
+      EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
+      const std::string text = PageText(out.path, 1) + PageText(out.path, 2);
+      EXPECT_NE(text.find("Eigene"), std::string::npos) << what << text;
+      EXPECT_NE(text.find("Zweite"), std::string::npos) << what << text;
+      EXPECT_EQ(text.find("Vorlage") != std::string::npos, c.shows_text) << what << text;
+    }
+  }
+}
+
+// A template that is opened but cannot be merged is named with the reason,
+// and the document is written without its templates rather than lost.
+TEST(MarkupTemplate, ATemplateThatCannotBeMergedIsReportedAndTheDocumentIsWritten) {
+  test::TempFolder folder;
+  // A reference to object 0 cannot be given a number in the output.
+  const std::string file = folder.Write(
+      "zero.pdf", pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                                       "/Resources << /Font << /F1 5 0 R >> >> /Thumb 0 0 R >>",
+                                       pdf::test::Stream("BT /F1 20 Tf 72 700 Td (Null) Tj ET"),
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  const Converted plain = Convert(folder, "Grund", "plain");
+  ASSERT_EQ(plain.exit_code, 0) << plain.messages;
+  const Converted out = Convert(folder,
+                                "<template name=\"" + plain.path + "\" mode=\"append\"><template name=\"" + file +
+                                    "\" mode=\"repeat\">Eigene<pagebreak>Zweite",
+                                "unmerged");
+  ASSERT_EQ(out.exit_code, 0) << out.messages;
+  EXPECT_NE(out.messages.find("zero.pdf: its objects or its form cannot be copied; the document is written without "
+                              "its templates"),
+            std::string::npos)
+      << out.messages;
+  EXPECT_EQ(pdf::test::QpdfProblems(out.path), "");
+  EXPECT_NE(PageText(out.path, 1).find("Eigene"), std::string::npos);
+  EXPECT_NE(PageText(out.path, 2).find("Zweite"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -495,6 +496,79 @@ TEST(PdfOutput, LayerThatIsOffIsNotRenderedAndPasswordsGiveTheirPermissions) {
   EXPECT_NE(encryption.find("extract for any purpose: allowed"), std::string::npos) << encryption;
   EXPECT_NE(encryption.find("modify other: not allowed"), std::string::npos) << encryption;
   EXPECT_NE(test::RunTool("qpdf", {"--check", "--password=wrong", locked}).exit_code, 0);
+}
+
+// Converts the markup with a fresh pair of workers; the file goes into the
+// folder and the writer's messages come back.
+std::vector<std::string> ConvertToPdfTelling(const test::TempFolder& folder, const std::string& markup,
+                                             const std::string& name) {
+  CTagConvertWorker reader(nullptr);
+  CPdfConvertWorker writer(nullptr);
+  EXPECT_TRUE(reader.Connect(&writer));
+  EXPECT_TRUE(reader.Convert(markup, "", 6));
+  reader.Disconnect();
+  folder.Write(name, OutputOf(writer));
+  return writer.messages;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(PdfOutput, LayersNestAtMost64DeepAndTheDeeperOnesAreToldAndTheirTextStays) {
+  test::TempFolder folder;
+  std::string markup = "<layer name=\"L0\">w0 ";
+  for (int i = 1; i < 70; ++i) {
+    markup += "<layer name=\"L" + std::to_string(i) + "\" parent=\"L" + std::to_string(i - 1) + "\">w" +
+              std::to_string(i) + " ";
+  }
+  markup += "end";
+  const std::vector<std::string> told = ConvertToPdfTelling(folder, markup, "deep.pdf");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "layers nested more than 64 deep are not made; their content stays where it stands");
+  const std::string path = folder / "deep.pdf";
+  EXPECT_EQ(test::RunTool("qpdf", {"--check", path}).exit_code, 0);
+  std::istringstream words(PageText(path));
+  std::vector<std::string> shown{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+  for (int i = 0; i < 70; ++i) EXPECT_EQ(std::count(shown.begin(), shown.end(), "w" + std::to_string(i)), 1) << i;
+  const std::string qdf = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"}).output;
+  EXPECT_EQ(CountOf(qdf, "/Type /OCG"), 64u);
+  // The order nests each layer in the one before: 63 arrays inside the outermost.
+  const size_t order = qdf.find("/Order [");
+  ASSERT_NE(order, std::string::npos);
+  int depth = 0, deepest = 0;
+  for (size_t at = order + 7; at < qdf.size(); ++at) {
+    if (qdf[at] == '[') deepest = std::max(deepest, ++depth);
+    if (qdf[at] == ']' && --depth == 0) break;
+  }
+  EXPECT_EQ(deepest, 64);
+}
+
+// Two layers of each level, each opened again under both of the level
+// above, would give a layer 2^n parents' paths: a layer keeps its first
+// parent, and a layer is not made its own descendant.
+TEST(PdfOutput, ALayerKeepsItsFirstParentSoEachLayerIsWrittenOnce) {
+  test::TempFolder folder;
+  std::string markup = "<layer name=\"A0\">a0 <layer name=\"B0\">b0 ";
+  for (int i = 1; i < 40; ++i) {
+    for (const char* own : {"A", "B"}) {
+      const std::string name = own + std::to_string(i);
+      markup += "<layer name=\"" + name + "\" parent=\"A" + std::to_string(i - 1) + "\">" + name + "x ";
+      markup += "<layer name=\"" + name + "\" parent=\"B" + std::to_string(i - 1) + "\">";
+    }
+  }
+  markup += "<layer name=\"A0\" parent=\"A5\">end ";
+  const std::vector<std::string> told = ConvertToPdfTelling(folder, markup, "shared.pdf");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "a layer keeps its first parent and is not nested inside itself or more than 64 deep");
+  const std::string path = folder / "shared.pdf";
+  EXPECT_EQ(test::RunTool("qpdf", {"--check", path}).exit_code, 0);
+  const std::string text = PageText(path);
+  EXPECT_EQ(CountOf(text, "A39x"), 1u);
+  EXPECT_EQ(CountOf(text, "B39x"), 1u);
+  EXPECT_EQ(CountOf(text, "end"), 1u);
 }
 
 TEST(PdfOutput, UriLinksTakeBothSchemesInAnyCase) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/db_cursor.h"
 #include "database/db_database.h"
@@ -230,6 +231,58 @@ TEST(SqliteEngine, ReadingCasesGiveTheSameValuesUnderBothRegions) {
         EXPECT_EQ(value.GetText(), "");
       }
     }
+  }
+}
+
+// A number column reports one type whichever statement reads it: its ER
+// field's type when the model has its table, else 20.
+TEST(SqliteEngine, ANumberColumnReportsTheSameTypeInEveryStatement) {
+  test::TempFolder folder;
+  const std::string path = folder / "types.db";
+  Sqlite(path,
+         "create table p(Id INTEGER, Name TEXT, Price NUMERIC); insert into p values(1, 'Stuhl', 12.5);"
+         "create table q(Id INTEGER, Name TEXT, Price NUMERIC, Note BLOB); insert into q values(1, 'Tisch', 7.5, "
+         "x'00');");
+  const std::string model =
+      ERModelBuilder().Add({"p", {{"Id", 3}, {"Name", 200}, {"Price", 5}}, "", "", {}, {}}).Text();
+  OpenedFile file(path, model);
+  struct Case {
+    std::string statement;
+    bool table_mode;
+    std::vector<int32_t> types;  // of the columns Id, Name, Price
+    double price;                // the third column, a double in every case
+  };
+  const std::vector<Case> cases = {
+      {"SELECT * FROM p", true, {3, 200, 5}, 12.5},
+      {"SELECT * FROM p ORDER BY Price", false, {3, 200, 5}, 12.5},
+      {"SELECT Id, Name, Price FROM p WHERE Price > 1", true, {3, 200, 5}, 12.5},
+      {"SELECT p.Id, p.Name, p.Price FROM p, q WHERE p.Id = q.Id", false, {3, 200, 5}, 12.5},
+      {"SELECT Id, Name AS N, Price AS Amount FROM p", true, {3, 200, 5}, 12.5},
+      // Not in the model: the declared types.
+      {"SELECT * FROM q", true, {20, 200, 20, 205}, 7.5},
+      {"SELECT * FROM q ORDER BY Price", false, {20, 200, 20, 205}, 7.5},
+      // An expression has no declared type and is text.
+      {"SELECT Id, Name, Price * 2 FROM p ORDER BY Id", false, {3, 200, 200}, 25.0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CDBCursor> cursor(file.Query(c.statement));
+    EXPECT_EQ(static_cast<CDBCursorSQLite*>(cursor.get())->IsTableMode(), c.table_mode) << c.statement;
+    ASSERT_TRUE(cursor->MoveFirst()) << c.statement;
+    std::vector<int32_t> types;
+    for (int32_t i = 0; i < cursor->GetFieldCount(); ++i) {
+      int32_t type = -1;
+      EXPECT_TRUE(cursor->GetFieldType(i, type));
+      CStringEx name;
+      EXPECT_TRUE(cursor->GetFieldName(i, name));
+      int32_t by_name = -1;
+      EXPECT_TRUE(cursor->GetFieldTypeByName(name.c_str(), by_name));
+      EXPECT_EQ(by_name, type) << c.statement << " " << name;
+      types.push_back(type);
+    }
+    EXPECT_EQ(types, c.types) << c.statement;
+    CTypedValue price;
+    ASSERT_TRUE(cursor->GetFieldValue(2, price));
+    EXPECT_DOUBLE_EQ(price.GetDouble(), c.price) << c.statement;
   }
 }
 

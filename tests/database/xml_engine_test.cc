@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/db_cursor.h"
 #include "database/db_database.h"
@@ -13,6 +14,7 @@
 #include "database/xml/select_splitter.h"
 #include "database/xml/xml_database.h"
 #include "database/xml/xml_server.h"
+#include "foundation/xml_document.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -286,6 +288,36 @@ TEST(XmlEngine, ReadingCasesAndLongValuesArriveWhole) {
       }
     }
   }
+}
+
+// XML that declares no encoding is UTF-8; a file of older days written in
+// 1252 without a declaration reads as before.
+TEST(XmlEngine, AFileThatDeclaresNoEncodingIsReadAsUtf8WhenItsBytesAreUtf8) {
+  const std::string model =
+      ERModelBuilder().Add({"Product", {{"N", 200}, {"T", 200}}, "shop.xml", "/Shop/Product", {}, {}}).Text();
+  struct Case {
+    const char* name;
+    std::string declaration;
+    std::string umlaut;  // the bytes of "ä" in the file
+  };
+  const std::vector<Case> cases = {
+      {"no declaration, UTF-8", "", "\xC3\xA4"},
+      {"declaration without encoding, UTF-8", "<?xml version=\"1.0\"?>\n", "\xC3\xA4"},
+      {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "\xC3\xA4"},
+      {"no declaration, 1252", "", "\xE4"},
+      {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "\xE4"},
+  };
+  const uint32_t before = XmlLocalCodePage.load();
+  for (const uint32_t local : {1252U, 65001U}) {
+    XmlLocalCodePage = local;
+    for (const Case& c : cases) {
+      XmlFolder xml(true, model);
+      xml.folder.Write("shop.xml", c.declaration + "<Shop><Product N=\"" + c.umlaut + "\"><T>Gr" + c.umlaut +
+                                       "n</T></Product><Product N=\"plain\"/></Shop>");
+      EXPECT_EQ(xml.Rows("select N, T from Product"), "\xC3\xA4|Gr\xC3\xA4n\nplain|\n") << c.name << " " << local;
+    }
+  }
+  XmlLocalCodePage = before;
 }
 
 // Every order of deletion leaves nothing behind (the sanitizers judge), also

@@ -1,10 +1,12 @@
 // run-ifs PROJECT IFS [--parameters TEXT] [--log FILE]
 //
 // Runs one IFS of a project. Exits 0 on success, 1 on failure with the
-// reason on standard error, 2 on bad usage.
+// reason on standard error, 2 on bad usage. Each error and warning of the run
+// is printed on standard error too.
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/converter_factories.h"
@@ -14,21 +16,34 @@
 
 namespace {
 
-// Keeps the errors of the run to tell why it failed.
-class ErrorListener final : public vexo::engine::CExecutionListener {
+// Keeps the errors and warnings of the run, with the texts that they end
+// with, and the run's closing message, which counts them.
+class ReportListener final : public vexo::engine::CExecutionListener {
  public:
   bool OnRunStart() override { return true; }
   uint32_t OnMessage(uint32_t, const vexo::COutEntry& entry) override {
-    if (entry.type == 0 || entry.type == 1) {
-      std::string line = entry.keyword + ": " + entry.text;
-      if (!entry.description.empty() && entry.description != entry.text) line += " (" + entry.description + ")";
-      errors.push_back(line);
+    const uint32_t handle = ++last_handle_;
+    closing_ = entry.text;
+    if (entry.type == 0 || entry.type == 1 || entry.type == 2) {
+      kept_by_handle_[handle] = reports_.size();
+      reports_.push_back(entry);
     }
-    return static_cast<uint32_t>(errors.size());
+    return handle;
   }
   bool SetMessageSource(uint32_t, int32_t) override { return true; }
-  bool SetMessageTexts(uint32_t, const vexo::CStringEx&, const vexo::CStringEx&) override { return true; }
-  bool AppendMessageText(uint32_t, const vexo::CStringEx&) override { return true; }
+  bool SetMessageTexts(uint32_t handle, const vexo::CStringEx& text, const vexo::CStringEx& description) override {
+    if (handle == last_handle_) closing_ = text;
+    if (vexo::COutEntry* entry = Kept(handle)) {
+      entry->text = text;
+      entry->description = description;
+    }
+    return true;
+  }
+  bool AppendMessageText(uint32_t handle, const vexo::CStringEx& text) override {
+    if (handle == last_handle_) closing_ += text;
+    if (vexo::COutEntry* entry = Kept(handle)) entry->text += text;
+    return true;
+  }
   bool OnHit(const vexo::CHitEntry&, bool) override { return true; }
   bool OnResultFile(const vexo::CStringEx&, const vexo::CGeneratedFileInfo&) override { return true; }
   void OnIFSStart(const vexo::CStringEx&) override {}
@@ -39,7 +54,27 @@ class ErrorListener final : public vexo::engine::CExecutionListener {
   void OnProgressStatus(uint32_t, uint32_t, const vexo::CStringEx&, const vexo::CStringEx&,
                         const vexo::CStringEx&) override {}
 
-  std::vector<std::string> errors;
+  // One line for each error and warning, in the order of the run.
+  void PrintReports() const {
+    for (const vexo::COutEntry& entry : reports_) {
+      std::string line = (entry.type == 2 ? "warning: " : "error: ") + entry.keyword + ": " + entry.text;
+      if (!entry.description.empty() && entry.description != entry.text) line += " (" + entry.description + ")";
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
+  [[nodiscard]] bool HasReports() const { return !reports_.empty(); }
+  [[nodiscard]] const std::string& ClosingText() const { return closing_; }
+
+ private:
+  vexo::COutEntry* Kept(uint32_t handle) {
+    const auto found = kept_by_handle_.find(handle);
+    return found != kept_by_handle_.end() ? &reports_[found->second] : nullptr;
+  }
+
+  uint32_t last_handle_ = 0;
+  std::vector<vexo::COutEntry> reports_;
+  std::unordered_map<uint32_t, size_t> kept_by_handle_;
+  std::string closing_;
 };
 
 // Work papers kept in memory go to standard output, one after the other.
@@ -86,7 +121,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run-ifs: the project %s could not be opened\n", project.c_str());
     return 1;
   }
-  ErrorListener listener;
+  ReportListener listener;
   executor.debug = false;
   executor.SetParameters(parameters);
   StandardOutputSink sink;
@@ -95,8 +130,14 @@ int main(int argc, char** argv) {
   executor.EndExecution();
   if (!ran) {
     std::fprintf(stderr, "run-ifs: the IFS %s failed\n", ifs.c_str());
-    for (const std::string& error : listener.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    listener.PrintReports();
     return 1;
+  }
+  // A run that met errors or warnings and still ended says so, and its
+  // closing line counts them; a clean run prints nothing.
+  if (listener.HasReports()) {
+    listener.PrintReports();
+    std::fprintf(stderr, "%s\n", listener.ClosingText().c_str());
   }
   return 0;
 }

@@ -17,8 +17,10 @@ std::string Expression(const std::string& element, const std::string& infix) {
 }
 void Write(const std::filesystem::path& path, const std::string& bytes) { WriteBytes(path.string(), bytes); }
 
-std::string Text(const std::string& name, const std::string& content, const std::string& mask = "") {
+std::string Text(const std::string& name, const std::string& content, const std::string& mask = "",
+                 const std::string& tag = "", const std::string& visibility = "") {
   return "<Text Name=\"" + Escape(name) + "\" ContentTextMask=\"" + Escape(mask) + "\">\r\n" +
+         Expression("Visibility_Condition", visibility) + Expression("Tag_Assignment", tag) +
          Expression("Content_Assignment", content) + "</Text>\r\n";
 }
 
@@ -109,7 +111,8 @@ std::string FillProject::WriteTo(const std::string& folder) const {
           WorkPaper("Vexo-Layout-Stone", "Stone", "Name=\"Category\" DataFormat=\"3\"", category_items));
     Write(root / "STONES/Category.vexotag", "<bold>$$CatName</bold><p>$$Products");
   }
-  const std::string product_items = "<Texts>\r\n" + Text("$$ProdName", "Name") + Text("$$Price", "Price", "#.##0,00") +
+  const std::string product_items = "<Texts>\r\n" + Text("$$ProdName", "Name") +
+                                    Text("$$Price", "Price", "#.##0,00", price_tag, price_visibility) +
                                     "</Texts>\r\n<Areas>\r\n<Area Name=\"#OUT#\">\r\n" +
                                     Expression("Visibility_Condition", "Stock == 0") + "</Area>\r\n</Areas>\r\n";
   const std::string product_keys =

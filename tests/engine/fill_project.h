@@ -25,6 +25,9 @@ struct FillProject {
   int processing_mode = 0;
   // The visibility condition of the Categories hit.
   std::string category_visibility;
+  // The tag and the visibility condition of each product's $$Price.
+  std::string price_tag;
+  std::string price_visibility;
   // Category as a template delivered by reference instead of a stone.
   bool category_as_template = false;
   // A property stone filled on each category, with its password property.

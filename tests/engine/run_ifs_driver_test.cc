@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "fill_project.h"
 #include "shop_project.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -83,6 +85,54 @@ TEST(RunIfsDriver, TheExampleCatalogueWritesTextAndRtfAndDeliversPanelInMemory) 
   EXPECT_NE(panel.output.find("Amboss &amp;lt;XL&amp;gt;"), std::string::npos) << panel.output;
 }
 
+// Standard error alone of one run.
+test::ToolResult ErrorsOfRun(const std::vector<std::string>& arguments) {
+  std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", VEXO_RUN_IFS};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return test::RunTool("sh", shell);
+}
+
+TEST(RunIfsDriver, PrintsEachWarningAndErrorAndTheLineThatCountsThem) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  const std::string file = (project / "Catalogue.vexoproj").string();
+  for (const char* ifs : {"Text", "Rtf", "Pdf", "Panel", "Report"}) {
+    const test::ToolResult clean = ErrorsOfRun({file, ifs});
+    EXPECT_EQ(clean.exit_code, 0) << ifs;
+    EXPECT_EQ(clean.output, "") << ifs;  // a clean run prints nothing
+  }
+
+  // Without the category stone each category is left out with a warning
+  // and the catalogue keeps only its heading.
+  std::filesystem::remove(project / "STONES/Category.stone");
+  const std::string log = (folder.path() / "log.xml").string();
+  const test::ToolResult warned = ErrorsOfRun({file, "Text", "--log", log});
+  EXPECT_EQ(warned.exit_code, 0) << warned.output;
+  const std::string missing = "Der Baustein oder die Vorlage 'Category' wurde im Projekt nicht gefunden.";
+  std::istringstream lines(warned.output);
+  std::vector<std::string> printed;
+  for (std::string line; std::getline(lines, line);) printed.push_back(line);
+  ASSERT_FALSE(printed.empty());
+  int warnings = 0;
+  for (size_t i = 0; i + 1 < printed.size(); ++i) {
+    EXPECT_EQ(printed[i].rfind("warning: ", 0), 0U) << printed[i];
+    ++warnings;
+  }
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), "warning: Vorverarbeitung: " + missing), 3) << warned.output;
+  EXPECT_EQ(printed.back(), "IFS 'Text' wurde mit 0 Fehler und " + std::to_string(warnings) + " Warnungen beendet.");
+  // The log keeps them too.
+  const std::string kept = ReadFile(log);
+  size_t logged = 0;
+  for (size_t at = 0; (at = kept.find("TypeOfMsg=\"2\"", at)) != std::string::npos; ++at) ++logged;
+  EXPECT_EQ(logged, static_cast<size_t>(warnings));
+  EXPECT_NE(kept.find("Der Baustein oder die Vorlage &apos;Category&apos; wurde"), std::string::npos);
+
+  // A failed run says so first, then what went wrong.
+  const test::ToolResult failed = ErrorsOfRun({file, "Nothing"});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.output.rfind("run-ifs: the IFS Nothing failed\nerror: ", 0), 0U) << failed.output;
+}
+
 TEST(RunIfsDriver, AProjectNamedWithoutAFolderLiesInTheCurrentFolder) {
   test::TempFolder folder;
   const std::filesystem::path project = CopyExample(folder);
@@ -90,6 +140,41 @@ TEST(RunIfsDriver, AProjectNamedWithoutAFolderLiesInTheCurrentFolder) {
       "sh", {"-c", "cd \"$1\" && exec \"$2\" Catalogue.vexoproj Text", "sh", project.string(), VEXO_RUN_IFS});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(ReadFile(project / "out/catalogue.txt").find("GB-2002"), std::string::npos);
+}
+
+TEST(RunIfsDriver, TheProjectFolderIsTheSameHoweverThePathNamesIt) {
+  test::TempFolder folder;
+  test::FillProject project;
+  project.output_folder = "@vprojpath + 'out'";
+  const std::filesystem::path root = folder.path() / "lc";
+  project.WriteTo(root.string());
+  const std::filesystem::path written = root / "out/shop.txt";
+  struct Case {
+    std::string from;  // the current folder
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {root.string(), "Shop.vexoproj"},
+      {folder.path().string(), "lc/Shop.vexoproj"},
+      {folder.path().string(), "./lc/Shop.vexoproj"},
+      {(root / "out").string(), "../Shop.vexoproj"},
+      {"/", (root / "Shop.vexoproj").string()},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root / "out");
+    const std::string log = (folder.path() / "log.xml").string();
+    std::filesystem::create_directories(root / "out");
+    const test::ToolResult run = test::RunTool(
+        "sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\" Shop --log \"$4\"", "sh", c.from, VEXO_RUN_IFS, c.path, log});
+    EXPECT_EQ(run.exit_code, 0) << c.path << run.output;
+    EXPECT_EQ(ReadFile(written), test::SmallShopBytes()) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(root / "lc")) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(root / "out/out")) << c.path;
+    // The log names the folder by its absolute path.
+    EXPECT_NE(ReadFile(log).find("MsgKeyword=\"Verzeichnis\" MsgText=\"" + (root / "out").string() + "\""),
+              std::string::npos)
+        << c.path;
+  }
 }
 
 // An item file that is there but cut short fails the run by its name, and no

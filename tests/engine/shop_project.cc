@@ -159,7 +159,8 @@ std::string ShopProject::WriteTo(const std::string& folder) const {
             kNodeUI + "</MainProperty>\r\n</Properties>\r\n<Nodes>\r\n<Node Name=\"Once\" Main=\"1\">\r\n" + kNodeUI +
             "</Node>\r\n</Nodes>\r\n</IFS-Entity>\r\n</Vexo-Layout-IFS>\r\n");
   const std::string project =
-      std::string(kDeclaration) + "<Vexo-Layout-Project ProjectName=\"Shop\">\r\n" + project_constants +
+      std::string(kDeclaration) + "<Vexo-Layout-Project ProjectName=\"Shop\"" + project_attributes + ">\r\n" +
+      project_constants +
       "<DBDefinitions>\r\n"
       "<DBDefinition Name=\"ShopDB\" DBTypeToUse=\"7\" SQLite_DatabaseFileName=\"shop.db\"/>\r\n"
       "</DBDefinitions>\r\n<ER-Files>\r\n<ER-File FileName=\"Shop.er\"/>\r\n</ER-Files>\r\n"

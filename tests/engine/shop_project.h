@@ -45,6 +45,7 @@ struct ShopProject {
   std::string er_model_name = "Shop";   // the IFS's ER model
   std::string db_reference = "ShopDB";  // the ER model's database definition
   std::string project_constants;        // "ProjectConstants" element
+  std::string project_attributes;       // further attributes of the project file's root
   // Property stones of the project: name and "PropStoneFile" text.
   std::vector<std::pair<std::string, std::string>> prop_stones;
   // Database stones of the project: name and "DBStoneFile" text.

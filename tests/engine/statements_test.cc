@@ -69,11 +69,6 @@ TEST(SqlCommands, ParametersAreSubstitutedOnceAsLiteralsOfTheEngine) {
        "2000",
        "Name <> 'Ham%' AND Price < 2000 ORDER BY Name",
        {"Tabelle='Cheap', Zeilen=0", "Tabelle='Cheap', Zeilen=1", "Tabelle='Cheap', Zeilen=2"}},
-      // Not a number: a text, never SQL.
-      {"x",
-       "1 OR 1=1",
-       "Name <> 'x' AND Price < '1 OR 1=1' ORDER BY Name",
-       {"Tabelle='Cheap', Zeilen=0", "Tabelle='Cheap', Zeilen=1", "Tabelle='Cheap', Zeilen=2"}},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
@@ -87,6 +82,51 @@ TEST(SqlCommands, ParametersAreSubstitutedOnceAsLiteralsOfTheEngine) {
       if (!text.empty()) counts.push_back(text);
     }
     EXPECT_EQ(counts, c.rows) << c.who;
+  }
+}
+
+TEST(SqlCommands, ANumberParameterIsReadInTheProjectsRegionalFormOrRefusedByName) {
+  // The standard shop's prices are 1234.5, 12.5 and 0.99.
+  struct Case {
+    std::string max;
+    std::string filter;  // empty: refused
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"12,5", "Price < 12.5", {"Zeilen=0", "Zeilen=1", "Zeilen=0"}},
+      {" 1.234,6 ", "Price < 1234.6", {"Zeilen=0", "Zeilen=1", "Zeilen=2"}},
+      {"+1e3", "Price < 1e3", {"Zeilen=0", "Zeilen=1", "Zeilen=1"}},
+      {"-1", "Price < (-1)", {"Zeilen=0", "Zeilen=0", "Zeilen=0"}},
+      {"", "Price < 0", {"Zeilen=0", "Zeilen=0", "Zeilen=0"}},
+      {"1e999", "", {}},
+      {"inf", "", {}},
+      {"nan", "", {}},
+      {"1 OR 1=1", "", {}},
+      {"12,5,1", "", {}},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    ShopProject shop = CheapProducts("x", c.max);
+    shop.project_attributes = " DecimalSymbol=\",\" DigitGroupingSymbol=\".\"";
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
+    const std::vector<std::string> queries = run.listener.TextsOf("SQL-Abfrage");
+    if (c.filter.empty()) {
+      EXPECT_FALSE(run.result) << c.max;
+      EXPECT_THAT(run.listener.TextsOf("Feldauswertung"),
+                  ::testing::Contains("Der Parameter ':max' ist eine Zahl, sein Wert '" + c.max + "' aber nicht."))
+          << c.max << ::testing::PrintToString(run.listener.AllTexts());
+      EXPECT_EQ(queries.size(), 1U) << c.max;  // only the categories were read
+      continue;
+    }
+    ASSERT_TRUE(run.result) << c.max << ::testing::PrintToString(run.listener.AllTexts());
+    ASSERT_EQ(queries.size(), 4U);
+    EXPECT_EQ(queries[3],
+              "SELECT * FROM Product WHERE CategoryId = 1 AND Name <> 'x' AND " + c.filter + " ORDER BY Name");
+    std::vector<std::string> counts;
+    for (const std::string& text : run.listener.TextsOf("Products")) {
+      if (!text.empty()) counts.push_back(text.substr(text.find("Zeilen=")));
+    }
+    EXPECT_EQ(counts, c.rows) << c.max;
   }
 }
 
@@ -176,6 +216,25 @@ TEST(StoredProcedures, AParameterThatTheTableLacksAndAnEngineWithoutProceduresFa
       EXPECT_THAT(run.listener.TextsOf("Feldauswertung"),
                   ElementsAre("Das eingestellte Feld 'p' aus 'Proc' ist im ER-Modell nicht vorhanden."));
     }
+  }
+}
+
+TEST(StoredProcedures, ANumberParameterThatIsNoNumberIsRefusedBeforeTheCall) {
+  for (const std::string value : {"inf", "nan", "1e999", "12x"}) {
+    test::TempFolder folder;
+    ShopProject shop;
+    shop.extra_er_nodes = "<Node ObjectType=\"1\" Name=\"Proc\">\r\n" + ProductFields() +
+                          "<Params>\r\n<Param Name=\"p\" Type=\"5\" DefinedSize=\"8\"/>\r\n</Params>\r\n"
+                          "<NodeUI X=\"1\" Y=\"1\" CX=\"1\" CY=\"1\"/>\r\n</Node>\r\n";
+    shop.products_table = "Proc";
+    shop.products_elements = "<Parameters Name=\"\">\r\n<ParameterConstants>\r\n" + Parameter("p", 5, value) +
+                             "</ParameterConstants>\r\n</Parameters>\r\n";
+    test::ShopRun run(shop.WriteTo(folder.path().string()));
+    EXPECT_FALSE(run.result) << value;
+    EXPECT_THAT(run.listener.TextsOf("Feldauswertung"),
+                ElementsAre("Der Parameter 'p' ist eine Zahl, sein Wert '" + value + "' aber nicht."))
+        << value;
+    EXPECT_TRUE(run.listener.TextsOf("Datenbank Fehler").empty()) << value;
   }
 }
 

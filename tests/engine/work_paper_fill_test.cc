@@ -176,6 +176,38 @@ TEST(WorkPaperFill, ATreeOfStonesInMemoryProcessedGivesTheSameBytes) {
   EXPECT_EQ(ProcessedInMemory(tree), test::SmallShopBytes());
 }
 
+TEST(WorkPaperFill, TheWorkersOwnNamesInAFieldsVisibilityAreLeftToTheWorker) {
+  // The engine cannot know how the work paper will be placed: these names
+  // are recorded as themselves and read when the worker places it, where
+  // the tree start's action type is 0 and its element type "Undefined".
+  struct Case {
+    std::string visibility;
+    bool prices_shown;
+  };
+  const std::vector<Case> cases = {
+      {"TreeStartActiontyp == 1", false},
+      {"TreeStartActiontyp == 0", true},
+      {"TreeStartElementtyp == 'Undefined'", true},
+      {"TextFocusActive == 1 || Stock > 100", false},
+  };
+  for (const Case& c : cases) {
+    FillProject project;
+    project.processing_mode = 1;
+    project.price_tag = "'Price/' + Name";
+    project.price_visibility = c.visibility;
+    const std::string processed = ProcessedInMemory(project);
+    EXPECT_EQ(processed.find("12,50") != std::string::npos, c.prices_shown) << c.visibility << ": " << processed;
+    EXPECT_THAT(processed, HasSubstr("Hammer<tab>")) << c.visibility;
+
+    project.template_target = 2;
+    FillRun run(project);
+    EXPECT_TRUE(run.result) << c.visibility;
+    for (const auto& message : run.listener.messages) {
+      EXPECT_GE(message.entry.type, 2) << c.visibility << ": " << message.entry.keyword << " " << message.entry.text;
+    }
+  }
+}
+
 TEST(WorkPaperFill, ADynamicHitTakesTheChildrenThatArrivedBeforeItLoaded) {
   FillProject project;
   project.category_hit_type = 10;

@@ -34,10 +34,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)file.ResolveKeyPath(page->object_number, "/Resources/Font", object, position);
   }
   // The file copied into a second opening of itself: appended, then laid
-  // over its own pages, then written out.
+  // over its own pages, then its first page repeated as a template is, on
+  // pages that use it more than twice; then written out.
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   CPdfFile base;
   base.SetOpenPassword("owner");
-  if (!base.LoadBytes(std::string(reinterpret_cast<const char*>(data), size))) return 0;
-  if (base.MergeFile(file, 2) && base.OverlayPage(1, file, 0)) (void)base.GetOutput();
+  if (!base.LoadBytes(bytes)) return 0;
+  CPdfFile repeated;
+  repeated.SetOpenPassword("owner");
+  if (!repeated.LoadBytes(bytes)) return 0;
+  const size_t sections = base.GetXrefSections().size();
+  if (!base.MergeFile(file, 2) || !base.OverlayPage(1, file, 0)) return 0;
+  if (!base.ImportFirstPageForm(repeated) || !base.OverlayPage(1, repeated, 0)) return 0;
+  for (int copy = 0; copy < 3; ++copy) {
+    if (!base.AppendSourcePage(repeated, 0)) return 0;
+  }
+  const std::string* output = base.GetOutput();
+  if (output == nullptr) return 0;
+  // What is written as a success reads again, its new table chained to the
+  // file's own.
+  CPdfFile again;
+  again.SetOpenPassword("owner");
+  if (!again.LoadBytes(*output) || again.GetXrefSections().size() != sections + 1) __builtin_trap();
+  // Each copy of the repeated page carries the same annotations.
+  const auto annotations = [&](int index) {
+    const CPdfFilePage* page = again.GetPage(index);
+    std::string text;
+    std::string list;
+    if (page == nullptr || !again.ReadObject(page->offset, text) ||
+        !again.GetDictionaryEntry(text, "/Annots", "[", "]", true, list)) {
+      return -1;
+    }
+    int count = 0;
+    for (PdfToken token = ScanPdfToken(list, 0); token.kind != PdfTokenKind::kEnd && token.kind != PdfTokenKind::kBad;
+         token = ScanPdfToken(list, token.end)) {
+      count += token.kind == PdfTokenKind::kKeyword && token.In(list) == "R" ? 1 : 0;
+    }
+    return count;
+  };
+  const int last = again.GetPageCount() - 1;
+  if (annotations(last) != annotations(last - 1) || annotations(last) != annotations(last - 2)) __builtin_trap();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Parses outside bytes as an XML document, reads every element, walks the
 // nodes, and edits the document; the index must keep pointing at the markup.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "foundation/base64.h"
+#include "foundation/utf8.h"
 #include "foundation/xml_document.h"
 #include "foundation/xml_escape.h"
 
@@ -66,8 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)vexo::UnescapeXmlText(input);
 
   vexo::CXmlDocument doc;
-  doc.SetDocument(input.c_str());
+  const bool parsed = doc.SetDocument(input.c_str());
   CheckIndex(doc);
+  // A document that declares no encoding is UTF-8 when its bytes are; a
+  // declaration of UTF-8 makes it so whatever the bytes.
+  if (parsed) {
+    const std::string text(input.c_str());
+    const vexo::CStringEx declared = vexo::GetDeclaredEncoding(text);
+    const bool beyond_ascii = std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (declared.empty() && beyond_ascii) Check(doc.is_utf8() == vexo::IsWellFormedUtf8(text));
+    if (declared.CompareNoCase("UTF-8") == 0) Check(doc.is_utf8());
+  }
   const std::vector<std::string> names = {"a", "b", "encoding", input.substr(0, 8)};
   ReadAll(doc, names);
 

@@ -49,5 +49,38 @@ TEST(ExamplePanel, TheExamplesInisListItsProjectAndThePanelShowsItsWorkPaper) {
   }
 }
 
+// The host as a user meets it: the insert button without a picked row, and a
+// save into a folder that is not there.
+TEST(ExamplePanel, TheHostSaysWhyAnInsertOrASaveDidNothing) {
+  XmlLocalCodePage = 65001;
+  test::TempFolder folder;
+  const std::filesystem::path example = test::CopyExample(folder.path());
+  std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+  const std::string script =
+      folder.Write("script.txt",
+                   "panel\nselect 0xE4317 \"Preisliste / Die Preisliste aus shop.db, im Panel bearbeitet\"\n"
+                   "click kVexoPanelExecWidgetID\ndoc new\nframe new 36 36 559 805\ncaret 101 0\n"
+                   "click kVexoPanelInsertWidgetID\nselection\n"
+                   "pick \"Die Preisliste als Text / Format: 'Tag'\"\nclick kVexoPanelInsertWidgetID\n"
+                   "doc save d.xml\ndoc save missing/d.xml\nquit\n");
+  const test::ToolResult run = test::RunTool(
+      "sh", {"-c", "cd \"$1\" && HOME=\"$2\" exec \"$3\" --plug-in \"$4\" --preferences \"$5\" --script \"$6\"", "sh",
+             example.string(), folder.path().string(), VEXO_HOST, (example / "VexoInDesignPlugIn.pln").string(),
+             folder / "prefs/host", script});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  const std::string alert = "alert: No row of the tree is selected: pick the rows to insert first. [OK]\n";
+  const size_t first = run.output.find("> click kVexoPanelInsertWidgetID\n");
+  ASSERT_NE(first, std::string::npos) << run.output;
+  const size_t shown = run.output.find(alert);
+  EXPECT_EQ(shown, first + std::string("> click kVexoPanelInsertWidgetID\n").size()) << run.output;
+  EXPECT_EQ(run.output.find(alert, shown + 1), std::string::npos) << run.output;  // once, not for the picked row
+  EXPECT_NE(run.output.find("selection: text 101 0 0"), std::string::npos) << run.output;
+  // The picked row went in and the save into the folder that exists kept it.
+  EXPECT_NE(test::ReadFile((example / "d.xml").string()).find("Price/GB-2002"), std::string::npos);
+  EXPECT_NE(run.output.find("script line 12: cannot write missing/d.xml: No such file or directory\n"),
+            std::string::npos)
+      << run.output;
+}
+
 }  // namespace
 }  // namespace vexo

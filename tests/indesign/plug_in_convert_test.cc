@@ -192,6 +192,71 @@ TEST_F(ConvertFixture, FormattingTheHostRefusesIsShownAndFontStylesAnswerTheHost
   EXPECT_EQ(character_style(4), "[No character style]");
 }
 
+TEST_F(ConvertFixture, ParagraphFormatsReachTheParagraphAtTheInsertionIndex) {
+  CHostDocument* document = documents.New();
+  document->BeginSequence("setup");
+  const UID story = document->CreateStory();
+  document->CreateFrame({0, 0, 100, 100}, story);
+  document->InsertText(story, 0, U("ab"));
+  document->EndSequence();
+  CPlugInConvert worker;
+  worker.SetDocument(document);
+  worker.BindToTextPosition(story, 1);
+  const auto paragraph = [&](const char* name) {
+    const host::AttributeMap attributes = document->Story(story)->paragraphs.At(1);
+    const auto found = attributes.find(name);
+    return found == attributes.end() ? std::string("-") : ::testing::PrintToString(found->second);
+  };
+  const auto number = [](double value) { return ::testing::PrintToString(host::AttributeValue(value)); };
+
+  // Spacing and keep options are set, and the host answers false for both.
+  EXPECT_FALSE(worker.SetParagraphSpacing(240, 120, 0, 0));
+  EXPECT_EQ(paragraph("kTextAttrSpaceBeforeBoss"), number(12));
+  EXPECT_EQ(paragraph("kTextAttrSpaceAfterBoss"), number(6));
+  EXPECT_EQ(paragraph("kTextAttrAutoLeadBoss"), number(1.2));
+  EXPECT_FALSE(worker.SetParagraphSpacing(-1, -1, 2880, 0));
+  EXPECT_EQ(paragraph("kTextAttrAutoLeadBoss"), number(0.508));
+  EXPECT_EQ(paragraph("kTextAttrSpaceBeforeBoss"), number(12));
+  EXPECT_FALSE(worker.SetParagraphKeep(1, -1, 1));  // each condition excludes the other
+  EXPECT_EQ(paragraph("kTextAttrKeepTogetherBoss"), "-");
+  EXPECT_EQ(paragraph("kTextAttrKeepLinesBoss"), "-");
+  EXPECT_FALSE(worker.SetParagraphKeep(0, 1, -1));
+  EXPECT_EQ(paragraph("kTextAttrKeepTogetherBoss"), ::testing::PrintToString(host::AttributeValue(false)));
+
+  // An indent of -1 is absent and keeps the paragraph's value.
+  EXPECT_TRUE(worker.SetIndents(100, 300, 50));
+  EXPECT_TRUE(worker.SetIndents(200, -1, -1));
+  EXPECT_EQ(paragraph("kTextAttrIndentBLBoss"), number(10));
+  EXPECT_EQ(paragraph("kTextAttrIndentBRBoss"), number(15));
+  EXPECT_EQ(paragraph("kTextAttrIndent1LBoss"), number(2.5));
+
+  // A paragraph style defined here gives the paragraph its indents too.
+  CStyleDefinition body("Body");
+  body.type = 1;
+  body.left_indent = 400;
+  body.first_indent = 0;
+  EXPECT_TRUE(worker.DefineStyle(&body));
+  ASSERT_NE(document->FindParagraphStyle("Body"), nullptr);
+  EXPECT_EQ(paragraph("kTextAttrIndentBLBoss"), number(20));
+  EXPECT_EQ(paragraph("kTextAttrIndentBRBoss"), number(15));
+  EXPECT_EQ(paragraph("kTextAttrIndent1LBoss"), number(0));
+
+  // Bold and italic are kept side by side; bold off keeps the italic.
+  int32_t typed = 2;  // where the first x lands
+  const auto font_style = [&] {
+    worker.InsertText("x", 0);
+    const host::AttributeMap run = document->Story(story)->characters.At(typed++);
+    const auto found = run.find("kTextAttrFontStyleBoss");
+    return found == run.end() ? std::string("-") : std::get<std::string>(found->second);
+  };
+  const std::vector<std::pair<int32_t, std::string>> styles = {{3, "Italic"},      {1, "Bold Italic"}, {2, "Italic"},
+                                                               {1, "Bold Italic"}, {4, "Bold"},        {-1, "Regular"}};
+  for (const auto& [style, shown] : styles) {
+    EXPECT_TRUE(worker.SetFontStyle(style));
+    EXPECT_EQ(font_style(), shown) << style;
+  }
+}
+
 TEST_F(ConvertFixture, FormattingBecomesRunsAndASecondInsertionAddsNoSwatchOrStyle) {
   const std::string markup =
       "<style name=\"Body\" type=\"Paragraph\"><font size=9></style>"

@@ -108,6 +108,30 @@ TEST_F(VexoHostTest, AScriptEndsWithItsLineNumberOnAnUnknownCommandARefusalOrAnO
       << open_question.output;
 }
 
+TEST_F(VexoHostTest, TypedCommandsAnswerAQuestionWhenItAsks) {
+  folder.Write("VexoInDesignPlugIn.ini", "[Common]\r\nVersion=9\r\n");
+  const test::ToolResult typed =
+      test::RunTool("env",
+                    {"HOME=" + folder.path().string(), VEXO_HOST, "--plug-in", folder / "VexoInDesignPlugIn.pln",
+                     "--preferences", folder / "prefs/host"},
+                    "panel\nclick 0xE4316\nNo\nclick 0xE4316\n2\nquit\n");
+  EXPECT_EQ(typed.exit_code, 0) << typed.output;
+  const std::string asked = "Do you want to download Projects? [Yes / No]\n  answer: ";
+  const size_t first = typed.output.find(asked);
+  ASSERT_NE(first, std::string::npos) << typed.output;
+  EXPECT_NE(typed.output.find(asked, first + 1), std::string::npos) << typed.output;
+  EXPECT_EQ(typed.output.find("unknown command"), std::string::npos) << typed.output;
+  EXPECT_EQ(typed.output.find("unanswered"), std::string::npos) << typed.output;
+  // A queued answer is taken without asking.
+  const test::ToolResult queued =
+      test::RunTool("env",
+                    {"HOME=" + folder.path().string(), VEXO_HOST, "--plug-in", folder / "VexoInDesignPlugIn.pln",
+                     "--preferences", folder / "prefs/host"},
+                    "panel\nanswer No\nclick 0xE4316\nquit\n");
+  EXPECT_EQ(queued.exit_code, 0) << queued.output;
+  EXPECT_EQ(queued.output.find("answer: "), std::string::npos) << queued.output;
+}
+
 TEST_F(VexoHostTest, ThePreviewOfALongFileShowsAWindowOfItsLines) {
   std::string lines;
   for (int i = 0; i < 100000; ++i) lines += "Item " + std::to_string(i) + ";" + std::to_string(i % 7) + "\r\n";

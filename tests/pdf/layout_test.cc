@@ -534,6 +534,63 @@ TEST(PdfTables, CellsGrowWithTheirTextAndBordersAndColoursLieOnTheGrid) {
   EXPECT_GT(dark, 100u);
 }
 
+// Rows grow while their cells are filled, in any order: each row stands
+// on the one above it, its cells side by side, whatever grew since, and a
+// table in a cell stays inside its cell.
+TEST(PdfTables, RowsGrownInAnyOrderStandOnTheRowAboveAndNestedTablesStayInTheirCells) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  const int width = fixture.body->GetTextWidth() / 3;
+  const int line = static_cast<int>(document.GetLineHeight());
+  CPdfTable* table =
+      document.CreateTable(1, 40, 3, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), width, line, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  const auto fill = [&](int row, int column) {
+    CPdfTableCell* cell = table->GetCell(row, column);
+    ASSERT_NE(cell, nullptr);
+    std::string text;
+    for (int word = 0; word < (row * 7 + column * 3) % 23; ++word) text += "word ";
+    cell->AddText((text + "r" + std::to_string(row)).c_str());
+  };
+  // Bottom up in the first column, top down in the second, every seventh
+  // cell in the third, then a row appended and one taken out.
+  for (int row = 39; row >= 0; --row) fill(row, 0);
+  CPdfTable* nested = document.CreateTable(1, 2, 2, 0, 0, width / 2, line, &id);
+  ASSERT_NE(nested, nullptr);
+  ASSERT_TRUE(table->GetCell(20, 1)->InsertTable(nested));
+  nested->GetCell(1, 1)->AddText("inside the nested table, long enough to take a few lines of its narrow cell");
+  for (int row = 0; row < 40; ++row) fill(row, 1);
+  for (int step = 0; step < 40; ++step) fill(step * 7 % 40, 2);
+  ASSERT_TRUE(table->AddRow(-1, -1));
+  fill(40, 0);
+  fill(5, 2);
+  ASSERT_TRUE(table->DeleteRow(12));
+  fill(2, 1);
+  int64_t top = table->GetCell(0, 0)->GetRect().top;
+  for (int row = 0; row < table->GetRowCount(); ++row) {
+    for (int column = 0; column < table->GetCellCount(row); ++column) {
+      const PdfBox box = table->GetCell(row, column)->GetRect();
+      EXPECT_EQ(box.top, top) << row << "," << column;
+      EXPECT_EQ(box.top - box.bottom, table->GetRowHeight(row)) << row << "," << column;
+    }
+    top -= table->GetRowHeight(row);
+  }
+  table->EndTable();
+  const std::string path = fixture.Save();
+  EXPECT_EQ(QpdfProblems(path), "");
+  // The nested table is written in its row (the twentieth, before one above it was taken out).
+  const auto boxes = WordBoxes(path);
+  const WordBox* inside = Find(boxes, "inside");
+  const WordBox* row = Find(boxes, "r20");
+  const WordBox* next = Find(boxes, "r21");
+  ASSERT_TRUE(inside && row && next);
+  EXPECT_EQ(inside->page, row->page);
+  EXPECT_GE(inside->y_min, row->y_min - 12);
+  EXPECT_TRUE(next->page > inside->page || next->y_min > inside->y_max);
+}
+
 }  // namespace
 }  // namespace vexo::pdf
 

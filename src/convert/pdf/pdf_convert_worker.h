@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // add_on.h needs the format worker complete.
@@ -187,6 +189,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   bool AddToTarget(const pdf::PdfText& text);
   // Tells the caller once of each kind of text that is left out.
   void TellLeftOut(const char* message);
+  // Choice fields of the templates whose filling the caller was told of.
+  std::set<std::string> unfillable_fields_;
   // False for visible text that the target could never show: it is reported
   // instead of being set where it is not written.
   [[nodiscard]] bool IsSettable(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const;
@@ -225,6 +229,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   CPdfConvertAddOn* add_on_;
   AppliedTabs applied_tabs_;
   std::vector<TableRecord> table_stack_;
+  // Names of the layers that were nested too deep to be made.
+  std::unordered_set<std::string> unmade_layers_;
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;
   int32_t current_column_ = -1;

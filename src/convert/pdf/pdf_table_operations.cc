@@ -11,6 +11,7 @@
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "pdf/layout/text_frame.h"
+#include "pdf/reader/pdf_file.h"
 #include "platform/os/code_page.h"
 
 namespace vexo {
@@ -582,7 +583,16 @@ bool CPdfConvertWorker::MoveFormField(const std::string& field, int32_t x, int32
 bool CPdfConvertWorker::FillFormField(const std::string& field, const std::string& value, int32_t, const std::string&,
                                       int32_t, const std::string& font_name, int32_t font_size, int32_t code_page) {
   if (document_ == nullptr || !document_->HasPdfFiles()) return false;
-  if (document_->SetFieldValue(field.c_str(), value.c_str()) == 0) return false;
+  if (document_->SetFieldValue(field.c_str(), value.c_str()) == 0) {
+    // A choice field is not filled; the caller hears of it once.
+    const pdf::CPdfFileField* found = document_->FindFileField(field.c_str());
+    constexpr int kComboBox = 0x20000;
+    if (found != nullptr && found->type == "/Ch" && unfillable_fields_.insert(field).second) {
+      messages.push_back("the form field '" + field + "' is " +
+                         ((found->flags & kComboBox) != 0 ? "a combo box" : "a list") + " and cannot be filled");
+    }
+    return false;
+  }
   if (code_page < 1) code_page = DefaultCodePage();
   return document_->SetFieldFont(field.c_str(), font_name.c_str(), static_cast<float>(font_size), code_page) != 0;
 }
@@ -619,17 +629,27 @@ bool CPdfConvertWorker::UseTemplate(const std::string& file, const std::string&,
 bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& group, const std::string& parent,
                                     int32_t intent, int32_t default_state, int32_t locked, int32_t, int32_t, int32_t) {
   if (document_ == nullptr) return false;
+  pdf::CPdfLayer* owner = parent.empty() ? nullptr : document_->FindLayer(parent);
+  // A layer below one that was too deep to be made is too deep as well; the
+  // content of a layer that is not made goes on where it stands.
+  const bool exists = document_->FindLayer(name) != nullptr;
+  if (!exists &&
+      (owner != nullptr ? owner->GetDepth() >= pdf::CPdfDocument::kMaxLayerDepth : unmade_layers_.contains(parent))) {
+    unmade_layers_.insert(name);
+    TellLeftOut("layers nested more than 64 deep are not made; their content stays where it stands");
+    return true;
+  }
   pdf::CPdfLayer* layer = document_->CreateLayer(name.c_str());
   if (layer == nullptr) return false;
   // A layer opened again by name receives the content that follows.
   document_->OpenLayer(name.c_str());
   layer->SetGroup(group.c_str());
   layer->SetDefaultState(default_state != 0 ? 1 : 0);
-  if (!parent.empty()) {
-    if (pdf::CPdfLayer* owner = document_->FindLayer(parent); owner != nullptr && owner != layer) {
+  if (owner != nullptr && owner != layer) {
+    if (document_->AttachLayer(layer, owner)) {
       layer->SetParentName(parent.c_str());
-      const auto& children = owner->GetChildren();
-      if (std::find(children.begin(), children.end(), layer) == children.end()) owner->AddChild(layer);
+    } else {
+      TellLeftOut("a layer keeps its first parent and is not nested inside itself or more than 64 deep");
     }
   }
   if (intent != 0) layer->SetDesignIntent(1);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include "database/sql_text.h"
 #include "database/sqlite/sqlite_database.h"
 #include "model/er/er_field.h"
@@ -21,14 +23,18 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-int32_t DeclaredType(const char* declared) {
-  const std::string_view type = declared != nullptr ? declared : "TEXT";
+std::string_view Declaration(const char* declared) { return declared != nullptr ? declared : "TEXT"; }
+
+bool IsNumberDeclaration(std::string_view type) {
+  return type == "NUMERIC" || type == "INTEGER" || type == "INTEGER PRIMARY KEY";
+}
+
+// The type that a column's declaration names; nothing for a name outside the list.
+std::optional<int32_t> ListedType(std::string_view type) {
   if (type == "TEXT" || type == "VARCHAR") return static_cast<int32_t>(AdoType::kVarChar);
-  if (type == "NUMERIC" || type == "INTEGER" || type == "INTEGER PRIMARY KEY") {
-    return static_cast<int32_t>(AdoType::kBigInt);
-  }
+  if (IsNumberDeclaration(type)) return static_cast<int32_t>(AdoType::kBigInt);
   if (type == "BLOB") return static_cast<int32_t>(AdoType::kLongVarBinary);
-  return static_cast<int32_t>(AdoType::kEmpty);
+  return std::nullopt;
 }
 
 CEngineValue StatementValue(sqlite3_stmt* statement, int column) {
@@ -89,6 +95,7 @@ bool CDBCursorSQLite::CloseResult() {
   exact_names_.clear();
   lower_names_.clear();
   statement_names_.clear();
+  statement_types_.clear();
   has_columns_ = false;
   field_count_ = 0;
   row_count_ = 0;
@@ -185,10 +192,14 @@ bool CDBCursorSQLite::ReadTable(const std::string& statement) {
     sqlite3_finalize(prepared);
     return false;
   }
+  auto* database = static_cast<CDBDatabaseSQLite*>(GetDatabase());
+  node_ = database != nullptr ? database->GetModel().FindNode(table_name_) : nullptr;
   column_names_.clear();
+  column_types_.clear();
   for (int c = 0; c < columns; ++c) {
     const char* name = sqlite3_column_name(prepared, c);
     column_names_.emplace_back(name != nullptr ? name : "");
+    column_types_.push_back(ColumnType(prepared, c, true));
   }
   sqlite3_finalize(prepared);
 
@@ -200,32 +211,43 @@ bool CDBCursorSQLite::ReadTable(const std::string& statement) {
   if (field_count_ < 0) field_count_ = 0;
   row_count_ = static_cast<int32_t>(rows);
   current_row_ = 0;
-  auto* database = static_cast<CDBDatabaseSQLite*>(GetDatabase());
-  node_ = database != nullptr ? database->GetModel().FindNode(table_name_) : nullptr;
   CacheColumns();
   return true;
 }
 
 void CDBCursorSQLite::CacheColumns() {
-  column_types_.clear();
   exact_names_.clear();
   lower_names_.clear();
   for (int32_t c = 0; c < column_count_; ++c) {
     const CStringEx& name = column_names_[static_cast<size_t>(c)];
-    column_types_.push_back(TableFieldType(name));
     exact_names_.emplace(name, c);
     lower_names_.emplace(Lower(name), c);
   }
 }
 
-int32_t CDBCursorSQLite::TableFieldType(const CStringEx& name) const {
-  if (node_ != nullptr) {
-    for (int32_t i = 0; i < node_->GetFieldCount(); ++i) {
-      const CERField* field = node_->GetField(i);
-      if (field != nullptr && field->GetName().CompareNoCase(name) == 0) return field->GetType();
-    }
+std::optional<int32_t> CDBCursorSQLite::ModelType(sqlite3_stmt* statement, int column) const {
+  auto* database = static_cast<CDBDatabaseSQLite*>(GetDatabase());
+  const char* table = sqlite3_column_table_name(statement, column);
+  const char* origin = sqlite3_column_origin_name(statement, column);
+  if (database == nullptr || table == nullptr || origin == nullptr) return std::nullopt;
+  const CERNode* node = database->GetModel().FindNode(table);
+  if (node == nullptr) return std::nullopt;
+  for (int32_t i = 0; i < node->GetFieldCount(); ++i) {
+    const CERField* field = node->GetField(i);
+    if (field != nullptr && field->GetName().CompareNoCase(origin) == 0) return field->GetType();
   }
-  return static_cast<int32_t>(AdoType::kVarChar);
+  return std::nullopt;
+}
+
+int32_t CDBCursorSQLite::ColumnType(sqlite3_stmt* statement, int column, bool table_mode) const {
+  const std::string_view declared = Declaration(sqlite3_column_decltype(statement, column));
+  const std::optional<int32_t> modelled = ModelType(statement, column);
+  const std::optional<int32_t> listed = ListedType(declared);
+  // A number column holds whole numbers and decimals alike: the model says
+  // which, in both modes.
+  if (IsNumberDeclaration(declared)) return modelled.value_or(*listed);
+  if (table_mode) return modelled ? *modelled : listed.value_or(static_cast<int32_t>(AdoType::kVarChar));
+  return listed.value_or(static_cast<int32_t>(AdoType::kEmpty));
 }
 
 bool CDBCursorSQLite::OpenStatement() {
@@ -241,6 +263,7 @@ bool CDBCursorSQLite::OpenStatement() {
   for (int32_t c = 0; c < field_count_; ++c) {
     const char* name = sqlite3_column_name(statement_, c);
     statement_names_.emplace(name != nullptr ? name : "", c);
+    statement_types_.push_back(ColumnType(statement_, c, false));
   }
   int32_t rows = 0;
   while ((result = sqlite3_step(statement_)) == SQLITE_ROW) ++rows;
@@ -249,6 +272,7 @@ bool CDBCursorSQLite::OpenStatement() {
     sqlite3_finalize(statement_);
     statement_ = nullptr;
     statement_names_.clear();
+    statement_types_.clear();
     field_count_ = 0;
     return false;
   }
@@ -282,7 +306,8 @@ bool CDBCursorSQLite::GetFieldName(int32_t index, CStringEx& name) {
 bool CDBCursorSQLite::GetFieldTypeByName(const char* name, int32_t& type) {
   if (name == nullptr) return false;
   if (table_mode_) {
-    type = TableFieldType(name);
+    const int32_t index = FindTableColumn(name);
+    type = index >= 0 ? column_types_[static_cast<size_t>(index)] : static_cast<int32_t>(AdoType::kVarChar);
     return true;
   }
   const auto found = statement_names_.find(name);
@@ -307,7 +332,7 @@ bool CDBCursorSQLite::GetFieldType(int32_t index, int32_t& type) {
     SetError(DB_ERR_INDEX_OUT_OF_SCOPE);
     return false;
   }
-  type = DeclaredType(sqlite3_column_decltype(statement_, index));
+  type = statement_types_[static_cast<size_t>(index)];
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,7 +78,14 @@ class CDBCursorSQLite : public CDBCursor {
   // The column of that name: exact, then ignoring case; -1 when none.
   [[nodiscard]] int32_t FindTableColumn(const char* name) const;
   [[nodiscard]] CEngineValue CellValue(int32_t row, int32_t column) const;
-  [[nodiscard]] int32_t TableFieldType(const CStringEx& name) const;
+  // The type of one result column. A number column (declared NUMERIC or
+  // INTEGER) has the same type in both modes: its ER field's type when the
+  // model has the column's table and field, else 20. Another column has the
+  // ER field's type in table mode (200 without one, or its declaration's
+  // listed type) and its declaration's type in statement mode, where dates
+  // kept as text stay the text that relation filters compare.
+  [[nodiscard]] int32_t ColumnType(sqlite3_stmt* statement, int column, bool table_mode) const;
+  [[nodiscard]] std::optional<int32_t> ModelType(sqlite3_stmt* statement, int column) const;
 
   CDBError error_{DBEngine::kSQLite};
   sqlite3* handle_ = nullptr;
@@ -103,6 +111,7 @@ class CDBCursorSQLite : public CDBCursor {
   sqlite3_stmt* statement_ = nullptr;
   bool has_columns_ = false;
   std::unordered_map<std::string, int32_t> statement_names_;
+  std::vector<int32_t> statement_types_;
 };
 
 }  // namespace vexo

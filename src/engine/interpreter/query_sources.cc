@@ -1,5 +1,4 @@
 #include <cctype>
-#include <charconv>
 #include <string_view>
 
 #include "database/db_cursor.h"
@@ -7,6 +6,7 @@
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/interpreter/stone_row_sources.h"
 #include "engine/run/data_pool.h"
+#include "engine/run/number_parameter.h"
 #include "model/er/ado_types.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
@@ -75,12 +75,6 @@ bool IsTableIdentifier(std::string_view text, bool& plain) {
     ++at;
   }
   return true;
-}
-
-bool IsWholeNumberOrDecimal(std::string_view text) {
-  double number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
 // Replaces the name where it stands as a word of the statement, going on
@@ -274,8 +268,8 @@ bool CIFSInterpreter::SubstituteParameters(CStringEx& statement) {
     if (constant->Name.empty() || stored.find(constant->Name) == std::string::npos) continue;
     const int32_t field_type = constant->Display.FieldType;
     CStringEx text;
+    CTypedValue value(constant->Display.Value.c_str());
     if (!constant->TextForm.GetText().empty()) {
-      CTypedValue value;
       evaluation_ = {};
       if (!EvaluateValue(constant->TextForm, value)) continue;
       text = value.GetTextForType(static_cast<AdoType>(field_type));
@@ -283,7 +277,19 @@ bool CIFSInterpreter::SubstituteParameters(CStringEx& statement) {
       text = constant->Display.Value;
     }
     CStringEx literal;
-    if (IsADOStringType(field_type)) {
+    if (IsNumberParameterType(field_type)) {
+      const std::optional<std::string> number = ReadNumberParameter(value);
+      if (!number) {
+        CStringEx message;
+        message.Format("Der Parameter '%s' ist eine Zahl, sein Wert '%s' aber nicht.", constant->Name.c_str(),
+                       text.c_str());
+        AddMessage(1, kSourceInterpreter, 1, "Feldauswertung", message, "");
+        return false;
+      }
+      // A negative number stands in parentheses, so that no minus before the
+      // parameter's place makes a comment of the rest of the statement.
+      literal = number->front() == '-' ? "(" + *number + ")" : *number;
+    } else if (IsADOStringType(field_type)) {
       // A value that the author quoted already keeps one pair of quotes.
       if (!text.empty() && text.front() == '\'') text.erase(0, 1);
       if (!text.empty() && text.back() == '\'') text.pop_back();
@@ -294,12 +300,7 @@ bool CIFSInterpreter::SubstituteParameters(CStringEx& statement) {
       const bool is_date = GetValueTypeCategory(date.GetType()) == ValueCategory::kDateTime;
       literal = database != nullptr ? database->MakeLiteral(is_date ? date : CTypedValue(text)) : "#" + text + "#";
     } else {
-      CStringEx trimmed = text;
-      trimmed.Trim();
-      // Only a number goes in bare; anything else is a quoted text.
-      literal = IsWholeNumberOrDecimal(trimmed) ? trimmed
-                : database != nullptr           ? database->MakeLiteral(CTypedValue(text))
-                                                : "'" + text + "'";
+      literal = database != nullptr ? database->MakeLiteral(CTypedValue(text)) : "'" + text + "'";
     }
     replacements.push_back({constant->Name, literal});
   }
@@ -342,13 +343,26 @@ bool CIFSInterpreter::BuildProcedureParameters(std::vector<CProcedureParameter>&
     parameter.name = constant->Name;
     parameter.field_type = constant->Display.FieldType;
     parameter.size = param->GetDefinedSize();
+    bool number = true;
     if (!constant->TextForm.GetText().empty()) {
       evaluation_ = {};
       if (!EvaluateValue(constant->TextForm, parameter.value)) return false;
+      if (IsNumberParameterType(parameter.field_type)) number = ReadNumberParameter(parameter.value).has_value();
     } else {
       parameter.value =
           CTypedValue(constant->Display.Value,
                       GetTypeOfCategory(GetValueTypeCategory(static_cast<AdoType>(constant->Display.FieldType))));
+      if (IsNumberParameterType(parameter.field_type)) {
+        number = ReadNumberParameter(std::string_view(constant->Display.Value)).has_value();
+      }
+    }
+    if (!number) {
+      CStringEx text;
+      text.Format(
+          "Der Parameter '%s' ist eine Zahl, sein Wert '%s' aber nicht.", constant->Name.c_str(),
+          constant->TextForm.GetText().empty() ? constant->Display.Value.c_str() : parameter.value.GetText().c_str());
+      AddMessage(1, kSourceInterpreter, 1, "Feldauswertung", text, "");
+      return false;
     }
     parameters.push_back(std::move(parameter));
   }

@@ -69,6 +69,11 @@ CTypedValue WholeNumber(int32_t number) {
   return value;
 }
 
+// Names that only the format worker can answer, when it places the work paper.
+bool IsWorkerVariable(const CStringEx& name) {
+  return name == "TreeStartActiontyp" || name == "TreeStartElementtyp" || name == "TextFocusActive";
+}
+
 }  // namespace
 
 CIFSInterpreter* CIFSInterpreter::LevelOf(const CStringEx& qualifier) {
@@ -156,6 +161,12 @@ bool CIFSInterpreter::GetVariableValue(const CStringEx& module, const CStringEx&
   if (name.CountTokens('.') == 2) {
     part_name = name.GetToken('.', 0);
     field = name.GetToken('.', 1);
+  }
+  if (recorded_ != nullptr && IsWorkerVariable(name)) {
+    // The format worker knows these when it places the work paper; the
+    // recorder hands it the name to look up then.
+    (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = CTypedValue(std::string_view(name));
+    return true;
   }
   const bool resolved = GetStatusVariable(qualifier, part_name, field, value);
   if (resolved && recorded_ != nullptr) (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = value;

@@ -1,9 +1,7 @@
-#include <charconv>
-#include <cmath>
 #include <string_view>
 
 #include "engine/run/data_pool.h"
-#include "foundation/regional_settings.h"
+#include "engine/run/number_parameter.h"
 #include "model/er/ado_types.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
@@ -21,33 +19,6 @@ bool CDataPool::IsParameterTable(const CStringEx& name) const {
   return parameter_node_ != nullptr && parameter_node_->GetName() == name;
 }
 
-namespace {
-
-// Whether the whole text, blanks around it aside, is a finite number in the
-// regional form; an empty text stands for 0.
-bool IsFiniteNumberText(const CStringEx& text) {
-  const CRegionalSettingsRecord& settings = CRegionalSettingsRef::TakeFromThread().Get();
-  CStringEx plain = text;
-  plain.Trim();
-  if (plain.empty()) return true;
-  if (!settings.digit_grouping_symbol.empty()) plain.Replace(settings.digit_grouping_symbol, "");
-  if (!settings.decimal_symbol.empty()) plain.Replace(settings.decimal_symbol, ".");
-  std::string_view digits(plain);
-  if (digits.front() == '+') digits.remove_prefix(1);
-  double number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return error == std::errc() && end == digits.data() + digits.size() && std::isfinite(number);
-}
-
-// Number columns take a number; a boolean column reads its own texts.
-bool IsNumberType(int32_t code) {
-  const auto type = static_cast<AdoType>(code);
-  const ValueCategory category = GetValueTypeCategory(type);
-  return type != AdoType::kBoolean && (category == ValueCategory::kInteger || category == ValueCategory::kFloat);
-}
-
-}  // namespace
-
 CDataPool::ParameterRead CDataPool::GetParameter(const CStringEx& name, CTypedValue& value) const {
   const CERField* field = parameter_node_ != nullptr ? parameter_node_->FindField(name) : nullptr;
   if (field == nullptr) return ParameterRead::kUnknown;
@@ -59,7 +30,7 @@ CDataPool::ParameterRead CDataPool::GetParameter(const CStringEx& name, CTypedVa
   } else if (!IsADOStringType(field->GetType()) && !IsADODateType(field->GetType())) {
     text.push_back('0');
   }
-  if (IsNumberType(field->GetType()) && !IsFiniteNumberText(text)) {
+  if (IsNumberParameterType(field->GetType()) && !ReadNumberParameter(std::string_view(text))) {
     value = CTypedValue(text.c_str());
     return ParameterRead::kNotANumber;
   }

@@ -3,8 +3,8 @@
 
 namespace vexo {
 
-const std::array<StringTexts, 88>& PlugInStringTexts() {
-  static const std::array<StringTexts, 88> kTexts{{
+const std::array<StringTexts, 89>& PlugInStringTexts() {
+  static const std::array<StringTexts, 89> kTexts{{
       {"0xe4301kPanel_UpdateDocumentToPanel_WidgetIDTipKey", "Show modified Fields from Document in Panel.",
        "Modifizierte Felder aus Dokument in Panel anzeigen."},
       {"0xe4301kPanel_SetDataToDocument_WidgetIDTipKey", "Set selected Fields/Stones from Panel to Document.",
@@ -101,6 +101,8 @@ const std::array<StringTexts, 88>& PlugInStringTexts() {
       {"0xe4301kLocalProjectPanel_IFS_Key", "IFS", "IFS"},
       {"0xe4301kLocalProjectPanel_CreateLOGFile_Key", "Create LOG File", "Erstelle LOG-Datei"},
       {"0xe4301kLocalProjectPanel_ParameterGroupText_Key", "Parameters", "Parameter"},
+      {"0xe4301kAlert_NoRowSelected_Key", "No row of the tree is selected: pick the rows to insert first.",
+       "Keine Zeile im Baum ausgewählt: Wählen Sie zuerst die Zeilen, die eingefügt werden sollen."},
       {"0xe4301kVexoNoDocumentFromExecKey", "No Document was returned from the Project Execution.",
        "Es wurde kein Dokument übergeben"},
       {"0xe4301kAlert_NoProjectExist_Key", "No Project available. Do you want to download Projects?",

@@ -12,6 +12,6 @@ struct StringTexts {
 };
 
 // The 88 keys of the plug-in's tables.
-[[nodiscard]] const std::array<StringTexts, 88>& PlugInStringTexts();
+[[nodiscard]] const std::array<StringTexts, 89>& PlugInStringTexts();
 
 }  // namespace vexo

@@ -90,6 +90,13 @@ void CPanelController::InsertSelectedNodes() {
   if (!attached_ || manager == nullptr) return;
   std::vector<host::NodeID> selected;
   for (const host::NodeID& node : manager->GetSelection()) selected.push_back(node);
+  if (selected.empty()) {
+    // The button stays enabled without a picked row; say why nothing happens.
+    if (host::CHostRoot* root = Shell().root) {
+      host::CAlert::InformationAlert(root->Translate("0xe4301kAlert_NoRowSelected_Key"));
+    }
+    return;
+  }
   // Without a document there is no undo history: the insertion makes the
   // document.
   host::CHostDocument* document = FrontDocument();

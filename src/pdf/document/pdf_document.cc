@@ -50,6 +50,8 @@ int CPdfDocument::InitDocument(const char* name) {
   context_.document_name = name;
   sections_.clear();
   sections_.emplace(0, std::make_unique<CPdfSection>(this, 1, -1));
+  section_order_ = {sections_.at(0).get()};
+  sections_in_order_ = true;
   context_.table_capacity = 10000;
   context_.object_offsets.assign(10000, -1);
   context_.output = CreateOutputBuffer();
@@ -394,7 +396,30 @@ CPdfPage* CPdfDocument::InsertPage(int number, const CPdfSection* section, int r
   return result;
 }
 
+bool CPdfDocument::SectionKeepsOrder(size_t index) const {
+  const CPdfSection& section = *section_order_[index];
+  const bool last = index + 1 == section_order_.size();
+  if (section.first_page <= 0 || (section.last_page == -1 ? !last : section.last_page < section.first_page)) {
+    return false;
+  }
+  return index == 0 ||
+         (section_order_[index - 1]->last_page != -1 && section_order_[index - 1]->last_page < section.first_page);
+}
+
+size_t CPdfDocument::OrderedSectionIndex(int number) const {
+  // The first section whose last page is not before `number` is the only one that can hold it.
+  const auto found = std::partition_point(section_order_.begin(), section_order_.end(), [number](const auto* s) {
+    return s->last_page != -1 && s->last_page < number;
+  });
+  if (found == section_order_.end() || number < (*found)->first_page) return section_order_.size();
+  return static_cast<size_t>(found - section_order_.begin());
+}
+
 CPdfSection* CPdfDocument::FindSection(int number) const {
+  if (sections_in_order_) {
+    const size_t index = OrderedSectionIndex(number);
+    return index < section_order_.size() ? section_order_[index] : nullptr;
+  }
   for (const auto& [key, section] : sections_) {
     if (section->first_page > 0 && number >= section->first_page &&
         (section->last_page >= number || section->last_page == -1)) {
@@ -406,7 +431,10 @@ CPdfSection* CPdfDocument::FindSection(int number) const {
 
 CPdfSection* CPdfDocument::AddSection(const CPdfSection& section) {
   const int key = static_cast<int>(sections_.size());
-  return sections_.emplace(key, std::make_unique<CPdfSection>(section)).first->second.get();
+  CPdfSection* added = sections_.emplace(key, std::make_unique<CPdfSection>(section)).first->second.get();
+  section_order_.push_back(added);
+  sections_in_order_ = sections_in_order_ && SectionKeepsOrder(section_order_.size() - 1);
+  return added;
 }
 
 // ---- Drawing ----
@@ -548,14 +576,23 @@ int CPdfDocument::FlowPages(int number) {
       target = GetPage(number + 1);
       if (target == nullptr) target = CreatePage(number + 1, section, 0);
     } else {
+      // Every section after this one moves back by one page; so the order stands.
+      const size_t index = sections_in_order_ ? OrderedSectionIndex(number) : 0;
       section->last_page = number + 1;
-      bool later = false;
-      for (auto& [key, other] : sections_) {
-        if (later) {
-          ++other->first_page;
-          if (other->last_page > 0) ++other->last_page;
+      if (sections_in_order_) {
+        for (size_t later = index + 1; later < section_order_.size(); ++later) {
+          ++section_order_[later]->first_page;
+          if (section_order_[later]->last_page > 0) ++section_order_[later]->last_page;
         }
-        if (other.get() == section) later = true;
+      } else {
+        bool later = false;
+        for (auto& [key, other] : sections_) {
+          if (later) {
+            ++other->first_page;
+            if (other->last_page > 0) ++other->last_page;
+          }
+          if (other.get() == section) later = true;
+        }
       }
       target = InsertPage(number + 1, section, 0);
     }
@@ -594,6 +631,10 @@ int CPdfDocument::SectionBreak() {
   CPdfSection* section = FindSection(number);
   if (section == nullptr) return 0;
   section->last_page = number;
+  if (sections_in_order_) {
+    const size_t index = OrderedSectionIndex(number);
+    sections_in_order_ = index + 1 == section_order_.size() || SectionKeepsOrder(index + 1);
+  }
   CPdfSection* next = AddSection(section->CopyForNextSection());
   if (!flow_enabled_) return CreatePage(number + 1, next, 0) != nullptr ? 1 : 0;
   CPdfPage* page = GetPage(number);
@@ -745,7 +786,8 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   if (CPdfLayer* found = FindLayer(name)) return found;
   current_layer_name_ = name;
   auto layer = std::make_unique<CPdfLayer>(this);
-  layer->property_name_ = "VexoLayer" + std::to_string(layers_.size());
+  layer->index_ = static_cast<int>(layers_.size());
+  layer->property_name_ = "VexoLayer" + std::to_string(layer->index_);
   if (!layer->InitDocument(name)) return nullptr;
   layer->name_ = name;
   layer->SetDefaultCellMargins(22, 22, 22, 22);
@@ -756,6 +798,7 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   }
   const CPdfSection* first = FindSection(1);
   if (first == nullptr || layer->CreatePage(1, first, 0) == nullptr) return nullptr;
+  layers_by_name_.emplace(name, layer.get());
   layers_.push_back(std::move(layer));
   return layers_.back().get();
 }
@@ -773,11 +816,23 @@ CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
   return fallback ? this : nullptr;
 }
 
+// Every layer, a child or not, is one of the document's own.
 CPdfLayer* CPdfDocument::FindLayer(const std::string& name) {
-  for (const auto& layer : layers_) {
-    if (CPdfLayer* found = layer->FindLayer(name)) return found;
-  }
-  return nullptr;
+  const auto found = layers_by_name_.find(name);
+  return found == layers_by_name_.end() ? nullptr : found->second;
+}
+
+int CPdfDocument::AttachLayer(CPdfLayer* child, CPdfLayer* parent) {
+  if (child == nullptr || parent == nullptr || child == parent) return 0;
+  if (child->parent_ != nullptr) return child->parent_ == parent ? 1 : 0;
+  // The layers form trees at most kMaxLayerDepth deep: each walk up is that short.
+  if (parent->LiesWithin(child) || parent->GetDepth() + child->GetHeight() > kMaxLayerDepth) return 0;
+  parent->AddChild(child);
+  child->parent_ = parent;
+  child->SetDepth(parent->GetDepth() + 1);
+  int height = child->GetHeight() + 1;
+  for (CPdfLayer* up = parent; up != nullptr && up->height_ < height; up = up->parent_, ++height) up->height_ = height;
+  return 1;
 }
 
 CPdfLayer* CPdfDocument::GetLayer(int index) const {
@@ -864,19 +919,26 @@ int CPdfDocument::MergeLayers() {
       page->layers.push_back(static_cast<int>(index));
     }
   }
+  std::vector<char> listed;
+  std::vector<int> marked;
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
+    listed.assign(layers_.size(), 0);
+    for (const int index : page->layers) {
+      if (index >= 0 && index < static_cast<int>(listed.size())) listed[index] = 1;
+    }
     for (const auto& layer : layers_) {
       if (!layer->GetParentName().empty()) continue;
       std::string text;
-      if (!layer->GetMarkedContent(number, text)) continue;
+      marked.clear();
+      if (!layer->GetMarkedContent(number, text, &marked)) continue;
       AppendPageContent(context_, text.data(), text.size(), number - 1);
       // The nested layers named inside the marks are resources of the page too.
-      for (size_t i = 0; i < layers_.size(); ++i) {
-        if (text.find("/OC /" + layers_[i]->GetPropertyName() + " BDC") != std::string::npos &&
-            std::find(page->layers.begin(), page->layers.end(), static_cast<int>(i)) == page->layers.end()) {
-          page->layers.push_back(static_cast<int>(i));
-        }
+      std::sort(marked.begin(), marked.end());
+      for (const int index : marked) {
+        if (listed[index]) continue;
+        listed[index] = 1;
+        page->layers.push_back(index);
       }
     }
   }
@@ -903,12 +965,21 @@ int CPdfDocument::Save() {
   if (!areas_saved) return 0;
   if (!MergeLayers()) return 0;
   if (HasPdfFiles()) {
-    if (!MergeFiles()) return 0;
-    const std::string* bytes = pdf_files_.front()->GetOutput();
-    if (bytes == nullptr || !context_.output) return 0;
-    *context_.output = *bytes;
-    saved_ = 1;
-    return 1;
+    merge_error_.clear();
+    const std::string* bytes = MergeFiles() ? pdf_files_.front()->GetOutput() : nullptr;
+    if (bytes != nullptr && context_.output) {
+      *context_.output = *bytes;
+      saved_ = 1;
+      return 1;
+    }
+    // The document's own pages are not lost with the templates.
+    if (merge_error_.empty()) {
+      const CPdfFile& base = *pdf_files_.front();
+      merge_error_ = base.GetFileName() + ": " +
+                     (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
+    }
+    AddMessage(merge_error_ + "; the document is written without its templates");
+    pdf_files_.clear();
   }
   if (WritePdfFile(context_) <= 0) return 0;
   saved_ = 1;

@@ -23,6 +23,7 @@ namespace vexo::pdf {
 class CPdfFont;
 class CPdfFontMetrics;
 class CPdfFile;
+struct CPdfFileField;
 class CPdfLayer;
 class CPdfTextFrame;
 class CPdfTable;
@@ -129,6 +130,8 @@ class CPdfDocument {
   [[nodiscard]] int GetFilesPageCount() const;
   [[nodiscard]] int GetTotalPageCount() const;
   int MergeFiles();
+  // The record of a form field of the attached files, the first found.
+  [[nodiscard]] const CPdfFileField* FindFileField(const char* name) const;
   // What the document could not take from its attached files, for the
   // user: a file refused with its reason, a page not laid over another.
   void AddMessage(std::string text) { messages_.push_back(std::move(text)); }
@@ -225,6 +228,13 @@ class CPdfDocument {
   int OpenLayer(const char* name);
   CPdfDocument* GetActiveLayer(int fallback);
   [[nodiscard]] virtual CPdfLayer* FindLayer(const std::string& name);
+  // Layers nest no deeper, counted from a layer that has no parent as 1.
+  static constexpr int kMaxLayerDepth = 64;
+  // Makes `child` a child of `parent`; 0, and nothing changed, where the
+  // child has another parent, or its layers would then nest deeper than
+  // kMaxLayerDepth, or the parent lies among them. A layer has one parent,
+  // so that the layers form trees whose content is written once.
+  int AttachLayer(CPdfLayer* child, CPdfLayer* parent);
   [[nodiscard]] CPdfLayer* GetLayer(int index) const;
   [[nodiscard]] int GetLayerCount() const { return static_cast<int>(layers_.size()); }
   int GetLayerOrder(std::string& out) const;
@@ -252,6 +262,8 @@ class CPdfDocument {
   std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
   std::vector<std::shared_ptr<CPdfFile>> pdf_files_;
   std::vector<std::string> messages_;
+  // Why the last merge failed: the file and the step.
+  std::string merge_error_;
   int64_t left_out_lines_ = 0;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;
@@ -271,6 +283,15 @@ class CPdfDocument {
   int style_flags_ = 0;
   int code_page_ = 1252;
   std::map<int, std::unique_ptr<CPdfSection>> sections_;
+  // True while the sections follow each other in key order: each ends before
+  // the next begins, and only the last may stay open. Then a section is
+  // found by a search over their last pages.
+  bool sections_in_order_ = true;
+  std::vector<CPdfSection*> section_order_;  // the sections in key order
+  [[nodiscard]] bool SectionKeepsOrder(size_t index) const;
+  // While the sections are in order: the place in section_order_ of the one
+  // that holds page `number`, its size for none.
+  [[nodiscard]] size_t OrderedSectionIndex(int number) const;
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
@@ -280,6 +301,7 @@ class CPdfDocument {
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
   std::string current_layer_name_;
   std::vector<std::unique_ptr<CPdfLayer>> layers_;
+  std::unordered_map<std::string, CPdfLayer*> layers_by_name_;  // a name is given once
   // The operator text of the colour written last, for each of the two kinds.
   struct ColorText {
     CPdfColor color;

@@ -63,6 +63,10 @@ int CPdfDocument::GetTotalPageCount() const {
 
 int CPdfDocument::MergeFiles() {
   if (pdf_files_.empty()) return 0;
+  const auto fail = [this](const CPdfFile& file, const std::string& reason) {
+    merge_error_ = file.GetFileName() + ": " + reason;
+    return 0;
+  };
   const int total = GetTotalPageCount();
   // A repeated template is laid under every page of a copy of itself.
   if (pdf_files_.front()->GetPlacement() < 0) {
@@ -70,11 +74,12 @@ int CPdfDocument::MergeFiles() {
     auto copy = std::make_shared<CPdfFile>(this);
     copy->SetOpenPassword(first.GetOpenPassword());
     copy->SetLayer(first.GetLayer());
-    if (!copy->Load(first.GetFileName()) || !copy->TakeFieldChanges(first)) return 0;
+    if (!copy->Load(first.GetFileName())) return fail(first, DescribeLoadError(copy->GetLoadError()));
+    if (!copy->TakeFieldChanges(first)) return fail(first, "its form fields cannot be taken over");
     pdf_files_.insert(pdf_files_.begin(), std::move(copy));
   }
   CPdfFile& base = *pdf_files_.front();
-  if (!base.WrapPagesInLayer()) return 0;
+  if (!base.WrapPagesInLayer()) return fail(base, "its pages cannot be put on the layer");
   int last = -1;
   for (size_t i = 1; i < pdf_files_.size(); ++i) {
     CPdfFile& file = *pdf_files_[i];
@@ -85,10 +90,11 @@ int CPdfDocument::MergeFiles() {
         last = placement + file.GetPageCount() - 1;
         file.SetPlacement(placement);
       }
-      if (!base.MergeFile(file, total)) return 0;
+      if (!base.MergeFile(file, total)) return fail(file, "its pages cannot be copied into " + base.GetFileName());
       continue;
     }
     if (last < 0) last = base.GetPageCount();
+    if (!base.ImportFirstPageForm(file)) return fail(file, "its objects or its form cannot be copied");
     // A first page whose content cannot be decoded is laid over no page;
     // it is still appended where the base has no page.
     const bool decodable = file.CanDecodePage(0);
@@ -100,26 +106,36 @@ int CPdfDocument::MergeFiles() {
       if (i == 1 && j == 1 && file.GetFileName() == base.GetFileName()) continue;
       if (!decodable && j <= base.GetPageCount()) continue;
       file.SetPlacement(j);
-      const int done = j <= base.GetPageCount() ? base.OverlayPage(j, file, 0) : base.AppendSourcePage(file, 0);
-      if (!done) return 0;
+      const bool over = j <= base.GetPageCount();
+      if (!(over ? base.OverlayPage(j, file, 0) : base.AppendSourcePage(file, 0))) {
+        return fail(
+            file, "page 1 cannot be " + std::string(over ? "laid over" : "appended as") + " page " + std::to_string(j));
+      }
     }
     file.SetPlacement(-1);
   }
+  const std::string placing = "the document's own pages cannot be placed in it";
   for (const auto& font : fonts_) {
-    if (!base.AddDocumentFont(*font)) return 0;
+    if (!base.AddDocumentFont(*font)) return fail(base, placing);
   }
   for (const auto& image : context_.images) {
-    if (!image || !base.AppendImageObjects(*image)) return 0;
+    if (!image || !base.AppendImageObjects(*image)) return fail(base, placing);
   }
   for (const auto& layer : layers_) {
-    if (!base.AppendLayerObject(*layer)) return 0;
+    if (!base.AppendLayerObject(*layer)) return fail(base, placing);
   }
   for (const auto& page : context_.pages) {
-    if (!page || !base.PlaceDocumentPage(*page)) return 0;
+    if (!page || !base.PlaceDocumentPage(*page)) return fail(base, placing);
+  }
+  if (!base.AppendDocumentOutline(context_) || !base.AppendDocumentLinks(context_)) {
+    return fail(base, "the document's bookmarks or links cannot be placed in it");
   }
   if (layers_.empty()) return 1;
   std::string properties;
-  return GetOptionalContentProperties(properties) && base.MergeOCProperties(properties) ? 1 : 0;
+  if (!GetOptionalContentProperties(properties) || !base.MergeOCProperties(properties)) {
+    return fail(base, "the document's layers cannot be merged into its own");
+  }
+  return 1;
 }
 
 int CPdfDocument::SetFieldValue(const char* name, const char* value) {
@@ -129,6 +145,14 @@ int CPdfDocument::SetFieldValue(const char* name, const char* value) {
     if (file->SetFieldValue(name, value)) result = 1;
   }
   return result;
+}
+
+const CPdfFileField* CPdfDocument::FindFileField(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (const auto& file : pdf_files_) {
+    if (const CPdfFileField* field = file->GetField(name)) return field;
+  }
+  return nullptr;
 }
 
 const char* CPdfDocument::GetFieldValue(const char* name) const {

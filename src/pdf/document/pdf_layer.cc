@@ -45,6 +45,18 @@ CPdfLayer* CPdfLayer::FindLayer(const std::string& name) {
   return nullptr;
 }
 
+bool CPdfLayer::LiesWithin(const CPdfLayer* layer) const {
+  for (const CPdfLayer* up = this; up != nullptr; up = up->parent_) {
+    if (up == layer) return true;
+  }
+  return false;
+}
+
+void CPdfLayer::SetDepth(int depth) {
+  depth_ = depth;
+  for (CPdfLayer* child : children_) child->SetDepth(depth + 1);
+}
+
 int CPdfLayer::GetObjectText(std::string& out) const {
   out = PdfFormat("%ld 0 obj << /Type /OCG ", static_cast<long>(object_number_.number));
   if (design_intent_ == 1) out += "/Intent /Design ";
@@ -56,7 +68,7 @@ int CPdfLayer::GetObjectText(std::string& out) const {
   return 1;
 }
 
-int CPdfLayer::GetMarkedContent(int page_number, std::string& out) const {
+int CPdfLayer::GetMarkedContent(int page_number, std::string& out, std::vector<int>* marked) const {
   out.clear();
   std::string inner;
   bool any = false;
@@ -69,13 +81,14 @@ int CPdfLayer::GetMarkedContent(int page_number, std::string& out) const {
   // this layer itself does not have.
   for (const CPdfLayer* child : children_) {
     std::string text;
-    if (child->GetMarkedContent(page_number, text)) {
+    if (child->GetMarkedContent(page_number, text, marked)) {
       inner += text;
       any = true;
     }
   }
   if (!any) return 0;
   out = "/OC /" + property_name_ + " BDC\n" + inner + "\nEMC\n";
+  if (marked != nullptr) marked->push_back(index_);
   return 1;
 }
 

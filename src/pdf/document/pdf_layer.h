@@ -58,6 +58,13 @@ class CPdfLayer : public CPdfDocument {
   void AddChild(CPdfLayer* layer) {
     if (layer != nullptr) children_.push_back(layer);
   }
+  // The most layers on a path from a layer without a parent down to this
+  // one, this one included.
+  [[nodiscard]] int GetDepth() const { return depth_; }
+  // The most layers on a path from this one down, this one included.
+  [[nodiscard]] int GetHeight() const { return height_; }
+  // Whether this layer lies below `layer`, or is it.
+  [[nodiscard]] bool LiesWithin(const CPdfLayer* layer) const;
   [[nodiscard]] const std::string& GetPropertyName() const { return property_name_; }
   [[nodiscard]] const std::string& GetParentName() const { return parent_name_; }
   [[nodiscard]] const std::string& GetGroup() const { return group_; }
@@ -69,8 +76,9 @@ class CPdfLayer : public CPdfDocument {
   // The optional-content-group object.
   int GetObjectText(std::string& out) const;
   // "/OC /name BDC", the layer's page and its children's, "EMC"; 0 when
-  // neither the layer nor a child has that page.
-  int GetMarkedContent(int page_number, std::string& out) const;
+  // neither the layer nor a child has that page. `marked` receives the
+  // number of each layer whose marks the text holds.
+  int GetMarkedContent(int page_number, std::string& out, std::vector<int>* marked = nullptr) const;
   int GetLayerOrder(std::string& out) const;
 
  private:
@@ -86,6 +94,13 @@ class CPdfLayer : public CPdfDocument {
   std::string property_name_;
   int design_intent_ = 0;
   int locked_ = 0;
+  // This layer now lies `depth` deep; its children follow.
+  void SetDepth(int depth);
+
+  int depth_ = 1;
+  int height_ = 1;
+  CPdfLayer* parent_ = nullptr;
+  int index_ = 0;  // among the owner's layers
 };
 
 }  // namespace vexo::pdf

@@ -395,6 +395,7 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
   } catch (const std::bad_alloc&) {
     // A row record that could not be made: the table keeps what it has.
   }
+  shifts_.Reset(rows_.size());
 }
 
 int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell) {
@@ -403,6 +404,7 @@ int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell)
     TableRow record;
     record.height = default_row_height_;
     rows_.push_back(std::move(record));
+    shifts_.Append();
     height_sum_ += default_row_height_;
   }
   cell->SetOwnerTable(this);
@@ -445,7 +447,24 @@ int CPdfTable::GetCellCount(int row) const {
 
 CPdfTableCell* CPdfTable::GetCell(int row, int column) const {
   if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetCellCount(row)) return nullptr;
+  SettleRow(row);
   return rows_[row].cells[column].get();
+}
+
+void CPdfTable::SettleRow(int row) const {
+  const int64_t owed = shifts_.Owed(static_cast<size_t>(row));
+  if (owed == 0) return;
+  // Settled first: a cell that moves its anchored frames may look at its row again.
+  shifts_.Settle(static_cast<size_t>(row));
+  for (const auto& cell : rows_[row].cells) cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
+}
+
+void CPdfTable::SettleRows() const {
+  shifts_.SettleAll([this](size_t row, int64_t owed) {
+    for (const auto& cell : rows_[row].cells) {
+      cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
+    }
+  });
 }
 
 int CPdfTable::GetMaxCellCount() const {
@@ -584,6 +603,7 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
 
 int CPdfTable::SetRowHeight(int row, int height, int fix) {
   if (resizing_ || row < 0 || row >= GetRowCount()) return 1;
+  SettleRow(row);
   TableRow& record = rows_[row];
   if (!InTwips(int64_t{height} - record.height)) return 0;
   int d = height - record.height;
@@ -595,7 +615,9 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
   int64_t asked = int64_t{record.height} + d;
   if (record.minimum_height >= 0 && asked < record.minimum_height) asked = record.minimum_height;
   // A height whose bottom edges would leave the range of twips changes nothing.
-  const int64_t lowest = rows_.back().cells.empty() ? 0 : rows_.back().cells.front()->GetRect().bottom;
+  const int64_t lowest = rows_.back().cells.empty() ? 0
+                                                    : rows_.back().cells.front()->GetRect().bottom +
+                                                          shifts_.Owed(static_cast<size_t>(GetRowCount() - 1));
   const int64_t top = record.cells.empty() ? 0 : record.cells.front()->GetRect().top;
   if (!InTwips(asked) || !InTwips(top - asked) || !InTwips(lowest - (asked - record.height))) return 0;
   resizing_ = 1;
@@ -606,11 +628,7 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
   record.height = new_height;
   height_sum_ += change;
   for (const auto& cell : record.cells) cell->SetHeight(new_height);
-  if (change != 0) {
-    for (int later = GetRowCount() - 1; later > row; --later) {
-      for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - change);
-    }
-  }
+  shifts_.ShiftFrom(static_cast<size_t>(row) + 1, -int64_t{change});
   resizing_ = 0;
   OnSizeChanged();
   return 1;
@@ -721,6 +739,9 @@ int CPdfTable::AddRow(int count, int position) {
   if (count <= 0) return 0;
   if (document_->GetTableCellRoom() < count) return 0;
   const int h = static_cast<int>(std::clamp<long>(document_->GetLineHeight(), 0, std::numeric_limits<int>::max()));
+  const bool appending = position == GetRowCount();
+  if (appending && position > 0) SettleRow(position - 1);
+  if (!appending) SettleRows();
   // Appending, the common case, needs no walk over the rows above.
   const int64_t top =
       position == GetRowCount() && position > 0 && !rows_[position - 1].cells.empty()
@@ -742,6 +763,11 @@ int CPdfTable::AddRow(int count, int position) {
     for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
   }
   rows_.insert(rows_.begin() + position, std::move(row));
+  if (appending) {
+    shifts_.Append();
+  } else {
+    shifts_.Reset(rows_.size());
+  }
   if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, count);
   height_sum_ += h;
   bool copied = true;
@@ -761,11 +787,13 @@ int CPdfTable::AddRow(int count, int position) {
 
 int CPdfTable::DeleteRow(int row) {
   if (row < 0 || row >= GetRowCount()) return 0;
+  SettleRows();
   const int h = rows_[row].height;
   for (int later = row + 1; later < GetRowCount(); ++later) {
     for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top + h);
   }
   rows_.erase(rows_.begin() + row);
+  shifts_.Reset(rows_.size());
   max_cells_ = -1;
   height_sum_ -= h;
   Renumber(row);
@@ -1101,11 +1129,13 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
 int CPdfTable::InsertRows(int row, int count, int height) {
   if (row < 0 || row > GetRowCount() || count < 0) return 0;
   if (count == 0) return 1;
+  SettleRows();
   for (int r = row; r < GetRowCount(); ++r) {
     for (const auto& cell : rows_[r].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - height);
   }
   std::vector<TableRow> fresh(static_cast<size_t>(count));
   rows_.insert(rows_.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  shifts_.Reset(rows_.size());
   Renumber(row + count);
   return 1;
 }
@@ -1126,6 +1156,7 @@ int CPdfTable::RepeatHeaderRows(int page) {
   for (const int row : headers) cells += GetCellCount(row);
   if (document_ != nullptr && cells > document_->GetTableCellRoom()) return 1;
   std::vector<TableRow> copies(headers.size());
+  for (const int row : headers) SettleRow(row);
   for (size_t i = 0; i < headers.size(); ++i) {
     const TableRow& header = rows_[headers[i]];
     TableRow& copy = copies[i];
@@ -1153,6 +1184,7 @@ CPdfTable* CPdfTable::Clone() const {
   int64_t cells = 0;
   for (const TableRow& row : rows_) cells += static_cast<int64_t>(row.cells.size());
   if (cells > document_->GetTableCellRoom()) return nullptr;
+  SettleRows();
   int id = -1;
   CPdfTable* copy = document_->CreateTable(GetPageNumber(), GetRowCount(), 0, box_.left, box_.top, default_cell_width_,
                                            default_row_height_, &id);
@@ -1182,6 +1214,7 @@ void CPdfTable::RemoveHeaderCopies(int row) {
 
 void CPdfTable::InsertHeaderCopies() {
   if (pending_copies_.empty()) return;
+  SettleRows();
   std::vector<TableRow> grid;
   grid.reserve(rows_.size() + pending_copies_.size() * pending_copies_.front().second.size());
   // Parts and copies come in row order, so one pointer walks each.
@@ -1205,12 +1238,14 @@ void CPdfTable::InsertHeaderCopies() {
   for (size_t k = 0; k < parts_.size(); ++k) parts_[k].first_row = firsts[k];
   end_first_row_ = firsts.back();
   rows_ = std::move(grid);
+  shifts_.Reset(rows_.size());
   pending_copies_.clear();
   Renumber(0);
 }
 
 int CPdfTable::DistributeParts(int x, int top) {
   InsertHeaderCopies();
+  SettleRows();
   for (int part = 0; part <= GetPartCount(); ++part) {
     CPdfTextArea* area = GetPartArea(part);
     if (area == nullptr) return 0;
@@ -1242,6 +1277,7 @@ int CPdfTable::DistributeParts(int x, int top) {
 }
 
 int CPdfTable::WriteRow(int row) {
+  SettleRow(row);
   int result = 1;
   for (const auto& cell : rows_[row].cells) {
     if (!cell->WriteAt(cell->GetPageNumber(), cell->GetRect().left, cell->GetRect().top)) result = 0;
@@ -1301,11 +1337,16 @@ void CPdfTable::ResolveRange(int row, int column, int* first_row, int* last_row,
 
 int CPdfTable::PrepareNested() const {
   if (document_ == nullptr) return 0;
+  if (nested_checked_) return 1;
   // An explicit stack keeps deep nesting off the call stack.
   std::vector<const CPdfTable*> pending{this};
+  std::vector<const CPdfTable*> checked;
   while (!pending.empty()) {
     const CPdfTable* table = pending.back();
     pending.pop_back();
+    checked.push_back(table);
+    // A table checked before is written with the table that holds it; its nested tables stood then.
+    if (table->nested_checked_) continue;
     for (const TableRow& row : table->rows_) {
       for (const auto& cell : row.cells) {
         for (const TextParagraph& paragraph : cell->GetParagraphs()) {
@@ -1321,12 +1362,15 @@ int CPdfTable::PrepareNested() const {
       }
     }
   }
+  // The tables are written now, outer ones first: each nested one need not be walked again.
+  for (const CPdfTable* table : checked) table->nested_checked_ = true;
   return 1;
 }
 
 int CPdfTable::WriteBox() {
   if (IsWritten()) return 1;
   if (document_ == nullptr || !PrepareNested() || !document_->SelectPage(GetPageNumber())) return 0;
+  SettleRows();
   PdfWriterContext& context = document_->GetWriterContext();
   SaveGraphicsState(context);
   int result = 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/document/pdf_color.h"
+#include "pdf/layout/row_shifts.h"
 #include "pdf/layout/text_area.h"
 
 namespace vexo::pdf {
@@ -291,6 +292,10 @@ class CPdfTable : public CPdfBorderBox {
   std::unique_ptr<CPdfTableCell> MakeCell(int64_t left, int64_t top, int64_t bottom, int64_t right, int row,
                                           int column);
   void Renumber(int from_row);
+  // Moves the cells of a row, or of every row, by what they owe: a row that
+  // grows records the move of the rows below it instead of making it.
+  void SettleRow(int row) const;
+  void SettleRows() const;
 
   // Paints the pictures of the table, its rows and columns for the rows
   // from `first` to `end`, which stand at `top` (the first row's top) and
@@ -325,6 +330,7 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetPartFirstRow(int part) const;
 
   std::vector<TableRow> rows_;
+  mutable RowShifts shifts_;  // one entry for each row
   std::map<CellPosition, int> background_images_;
   // The most cells of a row, -1 until asked for again after a removal.
   mutable int max_cells_ = -1;
@@ -338,6 +344,8 @@ class CPdfTable : public CPdfBorderBox {
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
+  // Set once the tables nested in the cells were all found, as the table is written.
+  mutable bool nested_checked_ = false;
   CPdfTextArea* host_area_ = nullptr;
   int default_row_height_;
   int default_cell_width_;

@@ -990,9 +990,10 @@ int CPdfTextArea::RefreshLastLine() {
   if (document_ == nullptr || document_->GetCurrentFont() == nullptr) return 0;
   TextParagraph& paragraph = LastParagraph();
   TextLine& line = paragraph.lines.back();
-  if (!line.IsBlank() || line.HasWidth()) return 1;
+  // The runs are looked at last: a line that keeps its height changes in no case.
+  if (line.HasWidth()) return 1;
   const TextLine fresh = MakeLine(paragraph.extra_line_spacing);
-  if (fresh.height == line.height) return 1;
+  if (fresh.height == line.height || !line.IsBlank()) return 1;
   paragraph.height += fresh.height - line.height;
   content_height_ += fresh.height - line.height;
   line.height = fresh.height;

@@ -156,7 +156,12 @@ bool RewriteXrefEntries(std::string& bytes, size_t begin, const std::function<in
   const auto section = FindXrefSection(bytes, begin);
   if (!section) return false;
   const std::string_view text = *section;
-  std::vector<std::pair<size_t, int64_t>> changes;
+  struct Change {
+    size_t at;
+    size_t width;
+    int64_t offset;
+  };
+  std::vector<Change> changes;
   PdfToken token = ScanPdfToken(text, 0);
   for (;;) {
     token = ScanPdfToken(text, token.end);
@@ -166,9 +171,11 @@ bool RewriteXrefEntries(std::string& bytes, size_t begin, const std::function<in
     const PdfToken kind = ScanPdfToken(text, second.end);
     const bool keyword = kind.kind == PdfTokenKind::kKeyword;
     if (keyword && kind.In(text) == "n") {
-      // Entries keep their width, so nothing else moves.
-      if (token.end - token.begin != 10) return false;
-      changes.emplace_back(begin + token.begin, moved(GetIntValue("/O " + std::string(token.In(text)), "/O")));
+      // Entries keep their width, so nothing else moves; a table that a
+      // reader accepts with fewer digits keeps that number of digits.
+      const size_t width = token.end - token.begin;
+      if (width < 1 || width > 10) return false;
+      changes.push_back({begin + token.begin, width, moved(GetIntValue("/O " + std::string(token.In(text)), "/O"))});
       token = kind;
     } else if (keyword && kind.In(text) == "f") {
       token = kind;
@@ -176,11 +183,11 @@ bool RewriteXrefEntries(std::string& bytes, size_t begin, const std::function<in
       token = second;
     }
   }
-  for (const auto& [at, offset] : changes) {
+  for (const auto& [at, width, offset] : changes) {
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%010lld", static_cast<long long>(offset));
-    if (std::strlen(digits) != 10) return false;
-    bytes.replace(at, 10, digits);
+    std::snprintf(digits, sizeof digits, "%0*lld", static_cast<int>(width), static_cast<long long>(offset));
+    if (std::strlen(digits) != width) return false;
+    bytes.replace(at, width, digits);
   }
   return true;
 }
@@ -379,6 +386,8 @@ bool CPdfFile::GetDictionaryEntry(std::string_view text, std::string_view key, s
   const size_t behind = *position + key.size();
   const PdfToken value = ScanPdfToken(text, behind);
   if (value.In(text).substr(0, opening.size()) == opening) return ExtractBalanced(text, behind, opening, closing, out);
+  // A null value is an absent key.
+  if (IsKeyword(text, value, "null")) return true;
   if (!follow_references) return false;
   int32_t generation = -1;
   const int32_t reference = GetReference(text, key, &generation);
@@ -386,6 +395,7 @@ bool CPdfFile::GetDictionaryEntry(std::string_view text, std::string_view key, s
   const auto object = GetObjectText(reference);
   if (!object) return false;
   const auto head = ReadHead(*object, 0);
+  if (head && IsKeyword(*object, ScanPdfToken(*object, head->end), "null")) return true;
   return head && ExtractBalanced(*object, head->end, opening, closing, out);
 }
 

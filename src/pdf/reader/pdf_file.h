@@ -22,6 +22,7 @@ class CPdfImportedFont;
 class CPdfLayer;
 class CPdfPage;
 struct PdfImageRecord;
+struct PdfWriterContext;
 
 // One page of an opened file.
 struct CPdfFilePage {
@@ -57,7 +58,8 @@ class CPdfFileObject {
 // One form field or widget of an opened file.
 struct CPdfFileField {
   virtual ~CPdfFileField() = default;
-  int kind = -1;  // 0 text, 1 radio button, 2 check box, 3 push button
+  int kind = -1;     // 0 text, 1 radio button, 2 check box, 3 push button
+  std::string type;  // the "/FT" name, as inherited
   int changed = 0;
   std::optional<std::string> value;  // text as UTF-8 with CR line breaks; buttons: a state name with "/"
   int32_t object_number = -1;
@@ -211,7 +213,9 @@ class CPdfFile {
   int AddFormFont(const std::string& resource_name, int32_t object_number);
   // The form of a file copied in (references already renumbered) joins
   // this file's form; the form is made when this file has none.
-  int MergeAcroForm(const CPdfFile& source, int32_t shift);
+  // With `kept_fields`, only the top fields among those (imported numbers)
+  // join it.
+  int MergeAcroForm(const CPdfFile& source, int32_t shift, const std::set<int32_t>* kept_fields = nullptr);
   // Edits the form dictionary where it stands, made when there is none.
   bool EditForm(const std::function<bool(std::string&)>& edit);
   int AddDocumentFont(CPdfFont& font);
@@ -222,7 +226,14 @@ class CPdfFile {
   // a negative one lays its first page over pages 1 to `page_count`.
   int MergeFile(const CPdfFile& source, int page_count);
   int OverlayPage(int base_page, const CPdfFile& source, int page_index);
+  // Imports a file of which only the first page is shown: only the fields of
+  // that page join the form. Before its first overlay or append.
+  int ImportFirstPageForm(const CPdfFile& source);
   int AppendSourcePage(const CPdfFile& source, int page_index);
+  // The document's outline items after this file's own, pointing to their
+  // pages here, and its links on their pages.
+  int AppendDocumentOutline(PdfWriterContext& context);
+  int AppendDocumentLinks(PdfWriterContext& context);
   // Puts a list of annotation references in front of the page's own
   // annotations and names the page as their "/P"; 1 on success.
   int AddAnnotationsToPage(int base_page, const std::string& annotations);
@@ -332,6 +343,8 @@ class CPdfFile {
 
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
+  // Why the last GetOutput gave nothing.
+  [[nodiscard]] const std::string& GetOutputError() const { return output_error_; }
 
   // Stored offsets at and behind `position` move by `delta`.
   int ShiftOffsets(int64_t position, int64_t delta);
@@ -408,6 +421,10 @@ class CPdfFile {
   int32_t FieldFontObject(const CPdfFileField& field);
   int kid_counter_ = 0;
 
+  // The object of the page of that index; -1 when there is none.
+  [[nodiscard]] long PageObjectAt(int index) const;
+  // The last top item of an outline root's chain; -1 when it has none.
+  [[nodiscard]] int32_t LastOutlineItem(std::string_view root) const;
   bool AddPageToTree(int32_t page_object);
   bool FlushPageTree();
   std::vector<int32_t> pending_kids_;
@@ -464,6 +481,7 @@ class CPdfFile {
   std::map<int32_t, std::string> replaced_;
   std::map<int32_t, std::string> appended_;
   std::string output_;
+  std::string output_error_;
 
   std::map<int, CPdfFilePage> pages_;
   std::set<int32_t> page_objects_;

@@ -346,6 +346,7 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
   field->file = this;
   field->flags = flags;
   field->default_appearance = appearance;
+  field->type = type;
   if (type == "/Tx") {
     field->kind = 0;
   } else if (type == "/Btn") {

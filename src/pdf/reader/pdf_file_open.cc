@@ -122,7 +122,11 @@ PdfLoadError CPdfFile::Open() {
   if (root_object_ < 1) return PdfLoadError::kNoCatalog;
   catalog_offset_ = GetObjectOffset(root_object_);
   catalog_ = LoadObject(root_object_);
-  if (!catalog_) return PdfLoadError::kNoCatalog;
+  // The table must lead to the catalog itself, not to another object.
+  if (!catalog_ ||
+      GetIntValue("/N " + std::string(ScanPdfToken(catalog_->text(), 0).In(catalog_->text())), "/N") != root_object_) {
+    return PdfLoadError::kNoCatalog;
+  }
   if (encryption_object_ > 0) {
     if (const PdfLoadError error = Decrypt(); error != PdfLoadError::kNone) return error;
     catalog_offset_ = GetObjectOffset(root_object_);
@@ -133,6 +137,10 @@ PdfLoadError CPdfFile::Open() {
   page_tree_object_ = GetReference(catalog_->text(), "/Pages", &generation);
   page_tree_offset_ = GetObjectOffset(page_tree_object_);
   if (page_tree_object_ < 1 || page_tree_offset_ < 1) return PdfLoadError::kBadPageTree;
+  // Pages are added to the root of the tree: a page in its place is refused.
+  if (std::string root; !ReadObject(page_tree_offset_, root) || !FindDictKey(root, "/Kids")) {
+    return PdfLoadError::kBadPageTree;
+  }
   std::vector<int32_t> path;
   page_objects_.clear();
   miscounted_nodes_.clear();
@@ -342,6 +350,7 @@ bool CPdfFile::ReadPageFonts(std::string_view /*page*/, int32_t page_object, CPd
   if (!resources_value) return true;
   std::string resources;
   if (!GetDictionaryEntry("/Resources " + *resources_value, "/Resources", "<<", ">>", true, resources)) return false;
+  if (resources.find_first_not_of(" \t\r\n") == std::string::npos) return true;
   std::string fonts;
   if (!GetDictionaryEntry(resources, "/Font", "<<", ">>", true, fonts)) return false;
   size_t position = 0;

@@ -143,16 +143,57 @@ std::optional<int32_t> CPdfFile::ImportSource(const CPdfFile& source) {
   return shift;
 }
 
+int CPdfFile::ImportFirstPageForm(const CPdfFile& source) {
+  if (imported_.contains(&source)) return 1;
+  const auto shift = ImportObjects(source);
+  const CPdfFilePage* page = source.GetPage(0);
+  if (!shift || page == nullptr) return 0;
+  // The widgets of the first page and the fields above them, as imported.
+  std::set<int32_t> parts;
+  std::string list;
+  const auto text = source.GetObjectText(page->object_number);
+  if (text && source.GetDictionaryEntry(*text, "/Annots", "[", "]", true, list)) {
+    for (const ListItem& item : ListItems(list)) {
+      for (int32_t number = item.number; number > 0 && number < source.size_ && !parts.contains(number + *shift);) {
+        const auto object = source.GetObjectText(number);
+        const auto dictionary = object ? ObjectDictionary(*object) : std::nullopt;
+        if (!dictionary || !IsFormPart(*dictionary)) break;
+        parts.insert(number + *shift);
+        number = GetReference(*dictionary, "/Parent");
+      }
+    }
+  }
+  std::map<int32_t, int32_t> numbers;
+  for (const int32_t number : parts) numbers[number] = number;
+  if (!numbers.empty() && !TakeFieldCopies(source, *shift, numbers, 0)) return 0;
+  // A field above them lists only the kids that are shown.
+  for (const int32_t number : parts) {
+    auto object = GetObjectText(number);
+    if (!object || !FindDictKey(*object, "/Kids")) continue;
+    std::string kids;
+    for (const ListItem& kid : ListItems(ValueContents(*this, *object, "/Kids", "[", "]").value_or(""))) {
+      if (parts.contains(kid.number)) kids += kid.text + " ";
+    }
+    if (!SetDictionaryValue(*object, "/Kids", "[" + kids + "]")) return 0;
+    ReplaceObject(number, std::move(*object));
+  }
+  return MergeAcroForm(source, *shift, &parts);
+}
+
 std::optional<std::string> CPdfFile::PageAnnotations(const CPdfFile& source, int page_index, int32_t shift,
                                                      int32_t page_object, int page_number) {
   const CPdfFilePage* page = source.GetPage(page_index);
   if (page == nullptr) return std::nullopt;
-  const auto imported_page = GetObjectText(page->object_number + shift);
-  if (!imported_page) return std::nullopt;
-  std::string list;
+  // The list is read in the source: the imported page may already carry
+  // the annotations of an earlier use.
+  const auto source_page = source.GetObjectText(page->object_number);
+  if (!source_page) return std::nullopt;
+  std::string source_list;
   // Annotations that cannot be read are left out, as a viewer leaves them.
-  if (!GetDictionaryEntry(*imported_page, "/Annots", "[", "]", true, list)) return std::string();
-  const std::vector<ListItem> items = ListItems(list);
+  if (!source.GetDictionaryEntry(*source_page, "/Annots", "[", "]", true, source_list)) return std::string();
+  const auto list = Renumber(source_list, shift, std::string::npos);
+  if (!list) return std::string();
+  const std::vector<ListItem> items = ListItems(*list);
   std::string out;
   if (annotated_pages_.insert({&source, page_index}).second) {
     for (const ListItem& item : items) {
@@ -201,7 +242,7 @@ std::optional<std::string> CPdfFile::PageAnnotations(const CPdfFile& source, int
     const int32_t copy = numbers.at(number);
     AppendObjectText(copy, std::to_string(copy) + " 0 obj\n" + dictionary + "\nendobj\n");
   }
-  if (!TakeFieldCopies(source, shift, numbers, page_number)) return std::nullopt;
+  if (!numbers.empty() && !TakeFieldCopies(source, shift, numbers, page_number)) return std::nullopt;
   // Copies of the form's top fields join its fields when the output is made.
   std::string form;
   std::string fields;
@@ -512,7 +553,7 @@ bool CPdfFile::EditForm(const std::function<bool(std::string&)>& edit) {
   return true;
 }
 
-int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift) {
+int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift, const std::set<int32_t>* kept_fields) {
   auto source_catalog = source.GetObjectText(source.root_object_);
   if (!source_catalog) return 0;
   std::optional<std::string> source_form;
@@ -528,7 +569,14 @@ int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift) {
     if (!contents) return std::nullopt;
     return Renumber(*contents, shift, std::string::npos);
   };
-  const auto fields = renumbered("/Fields", "[", "]");
+  auto fields = renumbered("/Fields", "[", "]");
+  if (fields && kept_fields != nullptr) {
+    std::string kept;
+    for (const ListItem& field : ListItems(*fields)) {
+      if (kept_fields->contains(field.number)) kept += field.text + " ";
+    }
+    fields = kept;
+  }
   const auto order = renumbered("/CO", "[", "]");
   std::optional<std::string> resources;
   if (const auto dr = ValueContents(source, *source_form, "/DR", "<<", ">>")) {

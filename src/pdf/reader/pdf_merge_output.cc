@@ -350,6 +350,11 @@ std::optional<std::string> CPdfFile::PageContentReferences(std::string_view page
   const std::string_view value = page.substr(span->first, span->second - span->first);
   std::string_view list = value;
   std::optional<std::string> target;
+  // A null value is an absent key: the page has no content of its own.
+  if (value == "null") {
+    dropped = true;
+    return std::string();
+  }
   if (value.front() == '[') {
     list = value.substr(1, value.size() - 2);
   } else {
@@ -363,6 +368,10 @@ std::optional<std::string> CPdfFile::PageContentReferences(std::string_view page
       return std::string();
     }
     const std::string_view inner = ObjectValue(*target);
+    if (inner.empty() || inner == "null") {
+      dropped = true;
+      return std::string();
+    }
     if (inner.front() == '[') list = inner.substr(1, inner.size() - 2);
   }
   // Only streams that are there are kept; a free object would be null.
@@ -496,9 +505,14 @@ bool CPdfFile::AssembleOutput() {
   constexpr std::string_view kPrevPlaceholder = "/Prev 0000000000";
   for (const auto& [key, offset] : xref_sections_) {
     size_t at = static_cast<size_t>(offset);
-    auto trailer = CopyTrailerAt(at);
-    if (!trailer) return false;
-    const size_t length = trailer->size();
+    const auto copied = CopyTrailerAt(at);
+    if (!copied) return false;
+    const size_t length = copied->size();
+    // Every trailer is written anew from what it reads as, so that a key
+    // without a value in the file's own leaves none in the output.
+    const auto sound = SoundDictionary(*copied, std::string_view("trailer").size());
+    if (!sound) return false;
+    auto trailer = std::optional<std::string>("trailer\n" + *sound);
     if (!RemoveDictionaryEntry(*trailer, "/Encrypt")) return false;
     if (FindDictKey(*trailer, "/Prev")) {
       if (!RemoveDictionaryEntry(*trailer, "/Prev")) return false;
@@ -533,7 +547,10 @@ bool CPdfFile::AssembleOutput() {
     const size_t begin = static_cast<size_t>(moved(offset));
     const auto section = FindXrefSection(out, begin);
     if (!section) return false;
-    if (!RewriteXrefEntries(out, begin, moved)) return false;
+    if (!RewriteXrefEntries(out, begin, moved)) {
+      output_error_ = "its cross-reference table is damaged and cannot be rewritten";
+      return false;
+    }
     const size_t trailer = begin + section->rfind("trailer");
     const size_t placeholder = out.find(kPrevPlaceholder, trailer);
     const auto older = xref_sections_.find(key + 1);
@@ -638,14 +655,34 @@ bool CPdfFile::PrepareOutputEncryption() {
 
 const std::string* CPdfFile::GetOutput() {
   if (finished_) return &output_;
-  if (!WriteInfoObject() || !WriteChangedFields()) return nullptr;
+  const auto fail = [this](const char* reason) -> const std::string* {
+    if (output_error_.empty()) output_error_ = reason;
+    return nullptr;
+  };
+  output_error_.clear();
+  if (!WriteInfoObject()) return fail("the document information cannot be written into it");
+  if (!WriteChangedFields()) return fail("a changed form field cannot be written");
   if (document_ != nullptr) {
     for (int i = 0; i < document_->GetFontCount(); ++i) {
       CPdfFont* font = document_->GetFont(i);
-      if (font != nullptr && font->GetObjectNumber().number > 0 && !AppendFontObjects(*font)) return nullptr;
+      if (font != nullptr && font->GetObjectNumber().number > 0 && !AppendFontObjects(*font)) {
+        return fail("the document's fonts cannot be written into it");
+      }
     }
   }
-  if (!FlushPageTree() || !FlushFormFields() || !PrepareOutputEncryption() || !AssembleOutput()) return nullptr;
+  if (!FlushPageTree()) return fail("its page tree cannot be written");
+  if (!FlushFormFields()) return fail("its form cannot be written");
+  if (!PrepareOutputEncryption()) return fail("the output cannot be encrypted");
+  if (!AssembleOutput()) return fail("the merged file cannot be assembled");
+  // What is handed out as a success must read again.
+  CPdfFile check;
+  if (document_ != nullptr) check.SetOpenPassword(document_->GetOwnerPassword());
+  if (!check.LoadBytes(output_)) {
+    output_error_ =
+        std::string("the merged file would not read again (") + DescribeLoadError(check.GetLoadError()) + ")";
+    output_.clear();
+    return nullptr;
+  }
   finished_ = 1;
   return &output_;
 }

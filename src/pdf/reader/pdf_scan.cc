@@ -1,6 +1,7 @@
 #include "pdf/reader/pdf_scan.h"
 
 #include <charconv>
+#include <map>
 #include <vector>
 
 namespace vexo::pdf {
@@ -462,6 +463,44 @@ bool SetDictionaryValue(std::string& text, std::string_view key, std::string_vie
 
 bool RemoveDictionaryEntry(std::string& text, std::string_view key) {
   return EraseEntries(text, key, FindAllDictKeys(text, key));
+}
+
+std::optional<std::string> SoundDictionary(std::string_view text, size_t position) {
+  const PdfToken whole = ScanPdfValue(text, position);
+  if (whole.kind != PdfTokenKind::kDictOpen) return std::nullopt;
+  const std::string_view dictionary = whole.In(text);
+  std::vector<std::pair<std::string_view, std::string_view>> entries;
+  std::map<std::string_view, size_t> last;  // the entry of each key that counts
+  size_t at = ScanPdfToken(dictionary, 0).end;
+  for (;;) {
+    const PdfToken key = ScanPdfToken(dictionary, at);
+    if (key.kind == PdfTokenKind::kEnd || key.kind == PdfTokenKind::kBad || key.kind == PdfTokenKind::kDictClose) break;
+    if (key.kind != PdfTokenKind::kName) {
+      // A stray value in place of a key is passed over whole.
+      const PdfToken stray = ScanPdfValue(dictionary, key.begin);
+      at = stray.kind == PdfTokenKind::kBad ? dictionary.size() : stray.end;
+      continue;
+    }
+    const auto span = ValueSpanAt(dictionary, key.end);
+    if (!span) {
+      at = key.end;  // a key without a value
+      continue;
+    }
+    const std::string_view name = key.In(dictionary);
+    const std::string_view value = dictionary.substr(span->first, span->second - span->first);
+    if (const auto [found, fresh] = last.try_emplace(name, entries.size()); !fresh) found->second = entries.size();
+    entries.emplace_back(name, value);
+    at = span->second;
+  }
+  std::string out = "<<";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (last.at(entries[i].first) != i) continue;
+    out += ' ';
+    out += entries[i].first;
+    out += ' ';
+    out += entries[i].second;
+  }
+  return out + " >>";
 }
 
 std::string NextToken(std::string_view text, size_t& position, size_t end) {

@@ -103,6 +103,11 @@ bool SetDictionaryValue(std::string& text, std::string_view key, std::string_vie
 // Removes the key and its value, every copy of it; true also when the key is
 // absent.
 bool RemoveDictionaryEntry(std::string& text, std::string_view key);
+// The dictionary that starts at `position`, written anew from the entries
+// that a reader can take: a key without a value (a null) and a stray token
+// in place of a key are left out, and of a key that stands twice the last
+// copy is kept. Nothing when no dictionary starts there.
+[[nodiscard]] std::optional<std::string> SoundDictionary(std::string_view text, size_t position);
 
 // The next whole value from `position`, which is moved behind it; empty at
 // the end of the text or before a closing bracket.

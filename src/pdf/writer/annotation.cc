@@ -194,8 +194,18 @@ int AddUriLink(PdfWriterContext& context, const char* name, const char* address)
 int RetargetLinks(PdfWriterContext& context, const char* anchor, int page_number, int view_type, int left, int top,
                   int right, int bottom, float zoom) {
   if (anchor == nullptr) return 0;
-  for (auto& annotation : context.annotations) {
-    if (annotation->name != anchor) continue;
+  for (; context.annotations_named < context.annotations.size(); ++context.annotations_named) {
+    const PdfAnnotation* annotation = context.annotations[context.annotations_named].get();
+    if (annotation != nullptr) {
+      context.annotations_by_name[annotation->name].push_back(static_cast<int>(context.annotations_named));
+    }
+  }
+  const auto named = context.annotations_by_name.find(anchor);
+  if (named == context.annotations_by_name.end()) return 1;
+  for (const int index : named->second) {
+    PdfAnnotation* annotation = context.annotations[index].get();
+    // An annotation handed on to another document leaves an empty place.
+    if (annotation == nullptr) continue;
     bool ok = false;
     auto destination = std::make_unique<std::string>(
         DestinationFor(view_type, left, top, right, bottom, zoom < 0 ? annotation->zoom : zoom, &ok));
@@ -213,29 +223,43 @@ bool IsAnnotationWritable(const PdfWriterContext& context, const PdfAnnotation& 
   return context.document != nullptr && context.document->GetFont(annotation.font_index) != nullptr;
 }
 
+std::string LinkAnnotationText(PdfWriterContext& context, const PdfAnnotation& annotation,
+                               const std::function<long(int)>& page_object, bool encrypt) {
+  const auto& r = annotation.rect;
+  std::string text = PdfFormat("<<\n/Type /Annot\n/Subtype /%s\n", AnnotationSubtypeName(annotation.kind));
+  AppendPdfFormat(text, "/Rect [%.5f %.5f %.5f %.5f]\n/F %ld\n", Pt(r[0]), Pt(r[2]), Pt(r[3]), Pt(r[1]),
+                  static_cast<long>(annotation.flags));
+  if (annotation.page_index < 0) {
+    const std::string action = BuildAction(context, annotation, encrypt);
+    if (!action.empty()) text += "/A << " + action + " >>\n";
+  } else if (const long page = page_object(annotation.page_index); page > 0 && annotation.destination_text) {
+    // A link to a page beyond the last gets no destination.
+    text += "/Dest [" + std::to_string(page) + " 0 R " + *annotation.destination_text + "]\n";
+  }
+  return text + "/Border " + annotation.border + "\n>>";
+}
+
 int64_t WriteAnnotation(PdfWriterContext& context, PdfAnnotation& annotation) {
   if (!IsAnnotationWritable(context, annotation)) return context.current_offset;
   const CPdfFont& font = *context.document->GetFont(annotation.font_index);
   const PdfObjectId id = annotation.object_number;
   BeginObject(context, id);
+  const int pages = static_cast<int>(context.pages.size());
+  if (annotation.kind == AnnotationKind::kLink) {
+    const auto page_object = [&](int index) -> long {
+      return index < pages && context.pages[index] ? context.pages[index]->page_object.number : -1;
+    };
+    WriteFormatted(context, "%ld 0 obj\n", static_cast<long>(id.number));
+    WriteBytes(context, LinkAnnotationText(context, annotation, page_object, IsEncrypted(context)));
+    WriteBytes(context, "\nendobj\n");
+    return context.current_offset;
+  }
   WriteFormatted(context, "%ld 0 obj\n<<\n/Type /Annot\n/Subtype /%s\n", static_cast<long>(id.number),
                  AnnotationSubtypeName(annotation.kind));
   const auto& r = annotation.rect;
   WriteFormatted(context, "/Rect [%.5f %.5f %.5f %.5f]\n/F %ld\n", Pt(r[0]), Pt(r[2]), Pt(r[3]), Pt(r[1]),
                  static_cast<long>(annotation.flags));
-  const int pages = static_cast<int>(context.pages.size());
-  if (annotation.kind == AnnotationKind::kLink) {
-    if (annotation.page_index < 0) {
-      const std::string action = BuildAction(context, annotation, IsEncrypted(context));
-      if (!action.empty()) WriteFormatted(context, "/A << %s >>\n", action.c_str());
-    } else if (annotation.page_index < pages && annotation.destination_text) {
-      // A link to a page beyond the last gets no destination.
-      WriteFormatted(context, "/Dest [%s 0 R %s]\n",
-                     std::to_string(context.pages[annotation.page_index]->page_object.number).c_str(),
-                     annotation.destination_text->c_str());
-    }
-    WriteFormatted(context, "/Border %s\n", annotation.border.c_str());
-  } else if (annotation.page_index >= 0 && annotation.page_index < pages) {
+  if (annotation.page_index >= 0 && annotation.page_index < pages) {
     WriteFormatted(context, "/P %ld 0 R\n",
                    static_cast<long>(context.pages[annotation.page_index]->page_object.number));
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,10 @@ int RetargetLinks(PdfWriterContext& context, const char* anchor, int page_number
                   int right, int bottom, float zoom);
 
 int64_t WriteAnnotation(PdfWriterContext& context, PdfAnnotation& annotation);
+// A link's dictionary, "<<" through ">>", with the object number of each page
+// by its index (0 or less: no such page); its strings encrypted when asked.
+std::string LinkAnnotationText(PdfWriterContext& context, const PdfAnnotation& annotation,
+                               const std::function<long(int)>& page_object, bool encrypt);
 int64_t WriteWidgetAppearances(PdfWriterContext& context, PdfAnnotation& annotation);
 int64_t WriteAcroForm(PdfWriterContext& context, PdfObjectId id);
 // The annotation is written: it names an existing font.

@@ -5,6 +5,7 @@
 #include "pdf/document/pdf_page.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/writer/annotation.h"
+#include "pdf/writer/pdf_format.h"
 #include "pdf/writer/security_handler.h"
 #include "pdf/writer/text_encoding.h"
 
@@ -112,34 +113,38 @@ int64_t WriteOutlineRoot(PdfWriterContext& context, PdfObjectId id) {
   return context.current_offset;
 }
 
+std::string OutlineItemText(PdfWriterContext& context, const PdfOutlineItem& item, long root, long page_object,
+                            bool encrypt) {
+  const long parent = item.parent ? item.parent->object_number.number : root;
+  std::string text = PdfFormat("<<\n/Parent %ld 0 R\n", parent);
+  if (page_object > 0) text += "/Dest [" + std::to_string(page_object) + " 0 R " + item.destination_text + "]\n";
+  AppendPdfFormat(text, "/C [%.4f %.4f %.4f]/F %d/Title (", item.color[0], item.color[1], item.color[2],
+                  static_cast<int>(item.style_flags));
+  std::string title = TitleBytes(context, item);
+  if (encrypt) EncryptIfNeeded(context, title, item.object_number.number);
+  text += EscapePdfString(title) + ")\n";
+  const auto reference = [&](const char* key, const PdfOutlineItem* other) {
+    if (other) AppendPdfFormat(text, "%s %ld 0 R\n", key, static_cast<long>(other->object_number.number));
+  };
+  reference("/Next", item.next);
+  reference("/Prev", item.previous);
+  reference("/First", item.first_child);
+  reference("/Last", item.last_child);
+  if (item.descendant_count != 0) {
+    AppendPdfFormat(text, item.open ? "/Count %ld\n" : "/Count -%ld\n", static_cast<long>(item.descendant_count));
+  }
+  return text + ">>";
+}
+
 int64_t WriteOutlineItem(PdfWriterContext& context, PdfOutlineItem& item) {
   const PdfObjectId id = item.object_number;
   BeginObject(context, id);
-  const long parent = item.parent ? item.parent->object_number.number : context.special.outline_root.number;
-  WriteFormatted(context, "%ld 0 obj\n<<\n/Parent %ld 0 R\n", static_cast<long>(id.number), parent);
   const int pages = static_cast<int>(context.pages.size());
-  if (item.target_page_index >= 0 && item.target_page_index < pages && context.pages[item.target_page_index]) {
-    WriteFormatted(context, "/Dest [%ld 0 R %s]\n",
-                   static_cast<long>(context.pages[item.target_page_index]->page_object.number),
-                   item.destination_text.c_str());
-  }
-  WriteFormatted(context, "/C [%.4f %.4f %.4f]/F %d/Title (", item.color[0], item.color[1], item.color[2],
-                 static_cast<int>(item.style_flags));
-  std::string title = TitleBytes(context, item);
-  EncryptIfNeeded(context, title, id.number);
-  WriteBytes(context, EscapePdfString(title));
-  WriteBytes(context, ")\n");
-  if (item.next) WriteFormatted(context, "/Next %ld 0 R\n", static_cast<long>(item.next->object_number.number));
-  if (item.previous) WriteFormatted(context, "/Prev %ld 0 R\n", static_cast<long>(item.previous->object_number.number));
-  if (item.first_child) {
-    WriteFormatted(context, "/First %ld 0 R\n", static_cast<long>(item.first_child->object_number.number));
-  }
-  if (item.last_child)
-    WriteFormatted(context, "/Last %ld 0 R\n", static_cast<long>(item.last_child->object_number.number));
-  if (item.descendant_count != 0) {
-    WriteFormatted(context, item.open ? "/Count %ld\n" : "/Count -%ld\n", static_cast<long>(item.descendant_count));
-  }
-  WriteBytes(context, ">>\nendobj\n");
+  const int index = item.target_page_index;
+  const long page = index >= 0 && index < pages && context.pages[index] ? context.pages[index]->page_object.number : -1;
+  WriteFormatted(context, "%ld 0 obj\n", static_cast<long>(id.number));
+  WriteBytes(context, OutlineItemText(context, item, context.special.outline_root.number, page, true));
+  WriteBytes(context, "\nendobj\n");
   return context.current_offset;
 }
 

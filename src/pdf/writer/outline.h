@@ -46,6 +46,11 @@ PdfOutlineItem* AddOutlineItem(PdfWriterContext& context, const OutlineRequest& 
 
 int64_t WriteOutlineRoot(PdfWriterContext& context, PdfObjectId id);
 int64_t WriteOutlineItem(PdfWriterContext& context, PdfOutlineItem& item);
+// The item's dictionary, "<<" through ">>": a top item's parent is `root`,
+// its destination on `page_object` (0 or less: none); its title encrypted
+// when asked.
+std::string OutlineItemText(PdfWriterContext& context, const PdfOutlineItem& item, long root, long page_object,
+                            bool encrypt);
 int64_t WriteOutlineSubtree(PdfWriterContext& context, PdfOutlineItem* first);
 // Numbers the tree depth first from `next`; returns the next free number.
 int AllotOutlineNumbers(PdfOutlineItem* first, int next);

@@ -91,6 +91,11 @@ struct PdfWriterContext {
   std::vector<std::unique_ptr<CPdfPage>> pages;
   int current_page_index = -1;
   std::vector<std::unique_ptr<PdfAnnotation>> annotations;
+  // The annotations by name, in the order of the list, for the first
+  // `annotations_named` of them: a name never changes once an annotation
+  // is in the list, so the index grows as the list does.
+  std::unordered_map<std::string, std::vector<int>> annotations_by_name;
+  size_t annotations_named = 0;
   std::vector<std::unique_ptr<PdfImageRecord>> images;
   std::unordered_map<std::string, int> image_index_by_path;
   uint8_t image_proc_bits = 0;

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <istream>
+#include <string>
 
 #include "platform/host/host_root.h"
 #include "platform/host/host_services.h"
@@ -7,6 +9,13 @@
 namespace vexo::host {
 
 bool CHostPrompts::TakeAnswer(std::string& answer) {
+  if (answers_.empty() && ask_ != nullptr) {
+    Out() << "  answer: " << std::flush;
+    if (std::getline(*ask_, answer)) {
+      if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+      return true;
+    }
+  }
   if (answers_.empty()) {
     unanswered_ = true;
     return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -139,13 +140,17 @@ class CHostPrompts {
   explicit CHostPrompts(std::ostream& out) : out_(&out) {}
 
   void QueueAnswer(const std::string& answer) { answers_.push_back(answer); }
+  // Where a question without a queued answer asks for one, a line of its
+  // own: the terminal's commands. Null (a script) leaves it unanswered.
+  void AskAt(std::istream* in) { ask_ = in; }
   [[nodiscard]] bool HasUnansweredQuestion() const { return unanswered_; }
   void ClearUnansweredQuestion() { unanswered_ = false; }
   [[nodiscard]] std::ostream& Out() const { return *out_; }
 
   // Shows a message; with more than one button it takes the next answer,
-  // a button's text or its number from 1. Returns the button's index; 0 when
-  // no answer was queued (and the question counts as unanswered).
+  // a button's text or its number from 1, asking for it when none is queued
+  // and it may ask. Returns the button's index; 0 when no answer came (and
+  // the question counts as unanswered).
   int32_t Alert(const std::string& text, const std::vector<std::string>& buttons);
   // A file or folder chooser: the next answer is the path, "cancel" cancels.
   bool ChooseFile(const std::string& title, std::string& path);
@@ -169,6 +174,7 @@ class CHostPrompts {
   bool TakeAnswer(std::string& answer);
 
   std::ostream* out_;
+  std::istream* ask_ = nullptr;
   std::deque<std::string> answers_;
   bool unanswered_ = false;
   int32_t cancel_at_ = -1;

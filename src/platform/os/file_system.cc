@@ -196,11 +196,29 @@ std::string CombinePath(std::string_view first, std::string_view second) {
   return joined;
 }
 
+namespace {
+
+bool IsAbsolutePath(std::string_view path) {
+  return IsDriveLetter(path) || (!path.empty() && path[0] == '/') ||
+         (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+}
+
+}  // namespace
+
 std::string MakeAbsolutePath(std::string_view base, std::string_view path) {
-  const bool absolute = IsDriveLetter(path) || (!path.empty() && path[0] == '/') ||
-                        (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
-  if (absolute) return std::string(path);
+  if (IsAbsolutePath(path)) return std::string(path);
   return CombinePath(base, path);
+}
+
+std::string AbsoluteFolderPath(std::string_view folder) {
+  if (folder.empty() || IsAbsolutePath(folder)) return std::string(folder);
+  // A single leading "\\" is relative too.
+  const std::string relative = folder.front() == '\\' ? "." + std::string(folder) : std::string(folder);
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(NativePath(relative).c_str(), nullptr), &std::free);
+  if (resolved == nullptr) return std::string(folder);
+  std::string absolute(resolved.get());
+  if (absolute.back() != '/') absolute.push_back('/');
+  return absolute;
 }
 
 std::string InCurrentFolder(std::string_view path) {

@@ -51,6 +51,11 @@ void SleepMilliseconds(int milliseconds);
 // Any other, one beginning with a single "\" included, is joined to the base.
 [[nodiscard]] std::string MakeAbsolutePath(std::string_view base, std::string_view path);
 
+// An existing folder named relative to the current folder, by its absolute
+// path with "." and ".." resolved and a trailing "/"; an absolute path, or one
+// that cannot be resolved, is returned unchanged.
+[[nodiscard]] std::string AbsoluteFolderPath(std::string_view folder);
+
 // A path of one component, without "/" or "\\", names a file of the current
 // folder and gets "./" in front; any other path is returned unchanged.
 [[nodiscard]] std::string InCurrentFolder(std::string_view path);

@@ -26,9 +26,12 @@ class TemporaryFile {
       if (fd_ < 0 && errno != EEXIST) break;
     }
   }
+  // Cleaning up keeps errno: it still tells why the write failed.
   ~TemporaryFile() {
+    const int reason = errno;
     if (fd_ >= 0) ::close(fd_);
     if (!kept_) ::unlink(name_.c_str());
+    errno = reason;
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -40,6 +43,7 @@ class TemporaryFile {
     while (!content.empty()) {
       const ssize_t written = ::write(fd_, content.data(), content.size());
       if (written < 0 && errno == EINTR) continue;
+      if (written == 0) errno = EIO;
       if (written <= 0) return false;
       content.remove_prefix(static_cast<size_t>(written));
     }

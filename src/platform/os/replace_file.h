@@ -8,7 +8,8 @@ namespace vexo {
 // same folder, which is flushed and then renamed over the old file, so a
 // failure at any point leaves the old content as it was. The path is a stored
 // path. A new file gets the usual permissions (0666 less the umask); an
-// existing file keeps its own. Returns false when anything failed.
+// existing file keeps its own. Returns false when anything failed; errno then
+// tells why.
 [[nodiscard]] bool ReplaceFile(std::string_view stored_path, std::string_view content);
 
 // The same for a file that only its owner may read or write: it has mode 0600

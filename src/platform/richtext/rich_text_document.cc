@@ -76,7 +76,15 @@ Document::Document() {
   cursor_.story = &sections_.front()->body;
   Style normal;
   normal.name = "Normal";
-  styles_.push_back(normal);
+  AddStyle(std::move(normal));
+}
+
+int32_t Document::AddStyle(Style style) {
+  const auto id = static_cast<int32_t>(styles_.size());
+  auto& ids = style_ids_.try_emplace(style.name, std::array<int32_t, 2>{-1, -1}).first->second;
+  if (ids[style.paragraph ? 1 : 0] < 0) ids[style.paragraph ? 1 : 0] = id;
+  styles_.push_back(std::move(style));
+  return id;
 }
 
 Paragraph& Document::CurrentParagraph() {
@@ -521,8 +529,8 @@ bool Document::InsertRow(Table* table, size_t at) {
 }
 
 int32_t Document::FindStyle(const std::string& name, bool paragraph) const {
-  for (size_t i = 0; i < styles_.size(); ++i) {
-    if (styles_[i].name == name && styles_[i].paragraph == paragraph) return static_cast<int32_t>(i);
+  if (const auto found = style_ids_.find(name); found != style_ids_.end() && found->second[paragraph ? 1 : 0] >= 0) {
+    return found->second[paragraph ? 1 : 0];
   }
   if (name == "Normal" && paragraph) return 0;
   return -1;
@@ -535,8 +543,7 @@ int32_t Document::BeginStyle(const std::string& name, bool paragraph) {
     Style style;
     style.name = name;
     style.paragraph = paragraph;
-    styles_.push_back(style);
-    id = static_cast<int32_t>(styles_.size() - 1);
+    id = AddStyle(std::move(style));
   }
   editing_ = id;
   return id;

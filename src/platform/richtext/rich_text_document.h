@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vexo::richtext {
@@ -311,6 +313,9 @@ class Document {
 
   std::vector<std::unique_ptr<Section>> sections_;
   std::vector<Style> styles_;
+  // The first style of each name, character ([0]) and paragraph ([1]); -1 for none.
+  std::unordered_map<std::string, std::array<int32_t, 2>> style_ids_;
+  int32_t AddStyle(Style style);
   CharFormat format_;
   Cursor cursor_;
   Cursor area_return_;

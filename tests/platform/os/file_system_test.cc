@@ -130,6 +130,30 @@ TEST(MakeAbsolutePath, KeepsAbsolutePathsAndJoinsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(MakeAbsolutePath(c.base, c.path), c.result) << c.path;
 }
 
+TEST(AbsoluteFolderPath, ResolvesAFolderOfTheCurrentFolderAndKeepsTheRest) {
+  test::TempFolder folder;
+  folder.Write("lc/sub/x.txt", "");
+  const std::string root = std::filesystem::canonical(folder.path()).string();
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  const struct {
+    const char* folder;
+    std::string result;
+  } cases[] = {
+      {"lc/", root + "/lc/"},
+      {"./lc/", root + "/lc/"},
+      {"lc\\sub\\..\\", root + "/lc/"},
+      {"LC/Sub/", root + "/lc/sub/"},  // stored paths may differ in letter case
+      {"./", root + "/"},
+      {"\\lc\\", root + "/lc/"},
+      {"missing/", "missing/"},
+      {"/no/such/", "/no/such/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AbsoluteFolderPath(c.folder), c.result) << c.folder;
+  std::filesystem::current_path(before);
+}
+
 TEST(InCurrentFolder, GivesAPathOfOneComponentTheCurrentFolder) {
   EXPECT_EQ(InCurrentFolder("Shop.vexoproj"), "./Shop.vexoproj");
   for (const char* kept : {"", "./Shop.vexoproj", "a/Shop.vexoproj", "a\\Shop.vexoproj", "/p/Shop.vexoproj"}) {

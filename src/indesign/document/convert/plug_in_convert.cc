@@ -363,7 +363,8 @@ bool CPlugInConvert::SetParagraphSpacing(int32_t before, int32_t after, int32_t 
     attributes["kTextAttrAutoLeadBoss"] = millimetres / 100;
   }
   ApplyParagraph(attributes);
-  return true;
+  // The host's answer for spacing is always false; callers go on regardless.
+  return false;
 }
 
 bool CPlugInConvert::SetParagraphKeep(int32_t keep, int32_t keep_next, int32_t widow) {
@@ -376,11 +377,14 @@ bool CPlugInConvert::SetParagraphKeep(int32_t keep, int32_t keep_next, int32_t w
   if (keep != -1 && widow != 1) attributes["kTextAttrKeepTogetherBoss"] = keep != 0;
   if (keep_next != -1) attributes["kTextAttrKeepWithNextBoss"] = int64_t{keep_next};
   ApplyParagraph(attributes);
-  return true;
+  // As for spacing, the answer is always false.
+  return false;
 }
 
 bool CPlugInConvert::SetIndents(int32_t left, int32_t right, int32_t first) {
-  // -1 is an absent indent: it leaves the paragraph's value.
+  // -1 is an absent indent (the markup's left= without right=, a style that
+  // sets only some): it leaves the paragraph's value rather than setting
+  // -0.05 pt.
   AttributeMap attributes;
   if (left != -1) attributes["kTextAttrIndentBLBoss"] = left * kTwipsToPoints;
   if (right != -1) attributes["kTextAttrIndentBRBoss"] = right * kTwipsToPoints;
@@ -566,9 +570,11 @@ void CPlugInConvert::ApplyStyle(int32_t kind, CStyleDefinition* style) {
 bool CPlugInConvert::DefineStyle(CStyleDefinition* style) {
   if (document_ == nullptr || style == nullptr || style->style_number != -1 || style->name.empty()) return false;
   if (style->type == 2 || document_->FindParagraphStyle(style->name) != nullptr || style->IsNormal()) return true;
+  // The paragraph at the insertion index takes the definition's indents
+  // too, as the indent operation sets them.
+  SetIndents(style->left_indent, style->right_indent, style->first_indent);
   host::CStyleData created;
   created.name = style->name;
-  // The definition's indents go into the style only, not into the text.
   AttributeMap& attributes = created.attributes;
   if (style->left_indent != -1) attributes["kTextAttrIndentBLBoss"] = style->left_indent * kTwipsToPoints;
   if (style->right_indent != -1) attributes["kTextAttrIndentBRBoss"] = style->right_indent * kTwipsToPoints;
