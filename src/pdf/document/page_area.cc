@@ -1,5 +1,9 @@
 #include "pdf/document/page_area.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "pdf/document/pdf_document.h"
 
 namespace vexo::pdf {
@@ -19,10 +23,16 @@ int CPdfPageArea::Resize(int height, int current) {
   CPdfPage* page = document_->GetPage(GetPageNumber());
   if (page == nullptr) return 0;
   const int limit = (page->media_box.top - page->media_box.bottom) * 2 / 5;
+  // Heights from outside can lie near the ends of int: the edge is worked
+  // out in 64 bits and stays within int.
+  const auto within_int = [](int64_t value) {
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
   if (IsHeader()) {
-    rect_.bottom = std::max(rect_.bottom + (current - height), limit);
+    rect_.bottom = std::max(within_int(int64_t{rect_.bottom} + (int64_t{current} - height)), limit);
   } else {
-    rect_.top = std::min(rect_.top + (height - current), limit);
+    rect_.top = std::min(within_int(int64_t{rect_.top} + (int64_t{height} - current)), limit);
   }
   if (!page->Relayout()) return 0;
   const CPdfSection* section = document_->FindSection(GetPageNumber());
