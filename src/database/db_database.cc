@@ -27,6 +27,10 @@ CStringEx CDBDatabase::QuoteName(const CStringEx& name) const { return QuoteSqlN
 
 CStringEx CDBDatabase::MakeLiteral(const CTypedValue& value) const { return MakeSqlLiteral(value); }
 
+CStringEx CDBDatabase::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
+  return quoted_name + " = " + MakeLiteral(value);
+}
+
 bool CDBDatabase::BeginTransaction() { return ExecuteSQL("BEGIN TRANSACTION"); }
 bool CDBDatabase::CommitTransaction() { return ExecuteSQL("COMMIT TRANSACTION"); }
 bool CDBDatabase::RollbackTransaction() { return ExecuteSQL("ROLLBACK TRANSACTION"); }

@@ -53,6 +53,9 @@ class CDBDatabase {
   // value as a literal.
   [[nodiscard]] virtual CStringEx QuoteName(const CStringEx& name) const;
   [[nodiscard]] virtual CStringEx MakeLiteral(const CTypedValue& value) const;
+  // A condition that holds where the column equals the value as the engine
+  // reads it back; by default "name = literal".
+  [[nodiscard]] virtual CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const;
   // Brackets many writes in one transaction.
   virtual bool BeginTransaction();
   virtual bool CommitTransaction();

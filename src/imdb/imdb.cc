@@ -45,6 +45,8 @@ std::string FullName(const char* baseName) {
 
 void ForgetSharedImage() { CImdbStore::Process().OthersChanged(); }
 
+void TakenByThisProcess(uint64_t take, uint64_t deadHolderTake) { CImdbStore::Process().Taken(take, deadHolderTake); }
+
 }  // namespace
 
 // The process-wide objects are made before the first facade, so that they
@@ -112,6 +114,7 @@ int CImdb::Open(const char* filePath, const char* baseName) {
     return 0;
   }
   state.lock.onOthersChanged = &ForgetSharedImage;
+  state.lock.onTaken = &TakenByThisProcess;
   uint32_t code = 0;
   {
     CImdbLockGuard guard(state.lock);

@@ -155,12 +155,8 @@ TEST(SqliteEngine, WrittenRowsArriveAsNumbersAndTextsAndReadBackEqualInBothModes
       EXPECT_EQ(value.GetType(), AdoType::kInteger);
       EXPECT_EQ(value.GetLong(), 1);
       ASSERT_TRUE(cursor->GetFieldValue("Born", value));
-      if (static_cast<CDBCursorSQLite*>(cursor)->IsTableMode()) {
-        EXPECT_EQ(value.GetType(), AdoType::kDate);
-        EXPECT_EQ(value.GetDateTime(), born);
-      } else {
-        EXPECT_EQ(value.GetText(), "03/03/2006 14:05:09");
-      }
+      EXPECT_EQ(value.GetType(), AdoType::kDate) << statement;
+      EXPECT_EQ(value.GetDateTime(), born) << statement;
       delete cursor;
     }
   }
@@ -200,11 +196,6 @@ TEST(SqliteEngine, ReadingCasesGiveTheSameValuesUnderBothRegions) {
       for (const auto& c : cases) {
         CTypedValue value;
         ASSERT_TRUE(cursor->GetFieldValue(c.name, value)) << c.name;
-        const bool date_as_text = !table_mode && c.expected_type == AdoType::kDate;
-        if (date_as_text) {
-          EXPECT_EQ(value.GetText(), c.stored) << c.name;
-          continue;
-        }
         EXPECT_EQ(value.GetType(), c.expected_type) << c.name << " " << statement;
         switch (c.expected_type) {
           case AdoType::kDouble:
@@ -283,6 +274,72 @@ TEST(SqliteEngine, ANumberColumnReportsTheSameTypeInEveryStatement) {
     CTypedValue price;
     ASSERT_TRUE(cursor->GetFieldValue(2, price));
     EXPECT_DOUBLE_EQ(price.GetDouble(), c.price) << c.statement;
+  }
+}
+
+// Every column reports one type and one value whichever statement reads it:
+// the ER field's type when the model has the column's table and field, else
+// the type its declaration names (0 for a name outside the list).
+TEST(SqliteEngine, EveryColumnReportsTheSameTypeAndValueInEveryStatement) {
+  test::TempFolder folder;
+  const std::string path = folder / "columns.db";
+  Sqlite(path,
+         "create table m(Id INTEGER, Made TEXT, Due DATE, Rate REAL, Label VARCHAR(20), Raw BLOB, Loose);"
+         "insert into m values(1, '2024-03-01', '2024-03-02 10:30:00', 0.5, 'a', x'00', 'x');"
+         "create table u(Id INTEGER, Made TEXT, Due DATE, Rate REAL, Label VARCHAR(20), Raw BLOB, Loose);"
+         "insert into u values(1, '2024-03-01', '2024-03-02 10:30:00', 0.5, 'a', x'00', 'x');");
+  const std::string model =
+      ERModelBuilder()
+          .Add({"m",
+                {{"Id", 3}, {"Made", 7}, {"Due", 7}, {"Rate", 5}, {"Label", 200}, {"Raw", 205}, {"Loose", 200}},
+                "",
+                "",
+                {},
+                {}})
+          .Text();
+  OpenedFile file(path, model);
+  struct Shape {
+    std::string table;
+    std::vector<int32_t> types;  // of Id, Made, Due, Rate, Label, Raw, Loose
+  };
+  const std::vector<Shape> shapes = {
+      {"m", {3, 7, 7, 5, 200, 205, 200}},
+      // Not in the model: the declared types.
+      {"u", {20, 200, 0, 0, 0, 205, 200}},
+  };
+  for (const Shape& shape : shapes) {
+    const std::string& t = shape.table;
+    const std::vector<std::string> statements = {
+        "SELECT * FROM " + t,
+        "SELECT * FROM " + t + " WHERE Id = 1",
+        "SELECT * FROM " + t + " ORDER BY Id",
+        "SELECT DISTINCT * FROM " + t,
+        "SELECT " + t + ".* FROM " + t + " JOIN " + t + " AS o ON o.Id = " + t + ".Id",
+    };
+    std::vector<std::string> first_values;
+    for (const std::string& statement : statements) {
+      std::unique_ptr<CDBCursor> cursor(file.Query(statement));
+      ASSERT_TRUE(cursor->MoveFirst()) << statement;
+      ASSERT_EQ(cursor->GetFieldCount(), 7) << statement;
+      std::vector<int32_t> types;
+      std::vector<std::string> values;
+      for (int32_t i = 0; i < cursor->GetFieldCount(); ++i) {
+        int32_t type = -1;
+        EXPECT_TRUE(cursor->GetFieldType(i, type));
+        types.push_back(type);
+        CTypedValue value;
+        EXPECT_TRUE(cursor->GetFieldValue(i, value));
+        values.push_back(std::to_string(static_cast<int>(value.GetType())) + ":" + value.GetText());
+      }
+      EXPECT_EQ(types, shape.types) << statement;
+      if (first_values.empty()) first_values = values;
+      EXPECT_EQ(values, first_values) << statement;
+    }
+    if (t == "m") {
+      // Dates kept as text are dates wherever the model says so.
+      EXPECT_EQ(first_values[1].substr(0, 2), "7:") << first_values[1];
+      EXPECT_EQ(first_values[2].substr(0, 2), "7:") << first_values[2];
+    }
   }
 }
 

@@ -27,7 +27,8 @@ std::string Relation() {
 // An IFS whose main entity reads `main_table` and whose child reads
 // `child_table` through the relation BI, the pairs named as given.
 std::string Ifs(const std::string& name, const std::string& main_table, const std::string& main_sort,
-                const std::string& child_table, const std::string& child_sort, bool pairs_reversed) {
+                const std::string& child_table, const std::string& child_sort, bool pairs_reversed,
+                const std::string& child_where = "") {
   const std::string pair1 = pairs_reversed ? "ParentField=\"BatchCode\" ChildField=\"Code\""
                                            : "ParentField=\"Code\" ChildField=\"BatchCode\"";
   const std::string pair2 =
@@ -39,7 +40,7 @@ std::string Ifs(const std::string& name, const std::string& main_table, const st
          "\">\r\n<ConnectionsToChild>\r\n<Connection Name=\"c\" ParentTable=\"Outer\" ChildTable=\"Inner\" "
          "ParentType=\"3\"/>\r\n</ConnectionsToChild>\r\n" +
          kNodeUI + "</Node>\r\n<Node Name=\"Inner\" Main=\"0\" ERTableOrGlobalTableOrPropStoneTypeOrDBStoneName=\"" +
-         child_table + "\" SortField=\"" + child_sort +
+         child_table + "\" SortField=\"" + child_sort + "\" WhereClause=\"" + child_where +
          "\">\r\n<Connections>\r\n<Connection Name=\"c\" ParentTable=\"Outer\" ChildTable=\"Inner\" "
          "ParentType=\"3\">\r\n<AllRelationsToUse>\r\n<RelationToUse RelationName=\"BI\" ParentTable=\"Batch\" "
          "ChildTable=\"Item\">\r\n<FieldInRelation " +
@@ -77,13 +78,17 @@ std::string WriteLinksProject(const std::filesystem::path& root, const std::stri
             "</Node>\r\n</Nodes>\r\n</ER-Model>\r\n</Vexo-Layout-ER>\r\n");
   Write(root / "INFO/Down.ifs", Ifs("Down", "Batch", "Label", "Item", "Name", false));
   Write(root / "INFO/Up.ifs", Ifs("Up", "Item", "Name", "Batch", "Label", true));
+  Write(root / "INFO/DownUnsorted.ifs", Ifs("DownUnsorted", "Batch", "", "Item", "Name", false));
+  Write(root / "INFO/DownWhere.ifs", Ifs("DownWhere", "Batch", "Label", "Item", "Name", false, "BatchDay = Outer.Day"));
   Write(root / "Links.vexoproj",
         std::string(kDeclaration) +
             "<Vexo-Layout-Project ProjectName=\"Links\">\r\n<DBDefinitions>\r\n<DBDefinition Name=\"DB\" " +
             definition +
             "/>\r\n</DBDefinitions>\r\n<ER-Files>\r\n<ER-File "
             "FileName=\"Links.er\"/>\r\n</ER-Files>\r\n<IFS-Files>\r\n<IFS-File FileName=\"Down.ifs\"/>\r\n<IFS-File "
-            "FileName=\"Up.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n<Template-Files>\r\n"
+            "FileName=\"Up.ifs\"/>\r\n<IFS-File "
+            "FileName=\"DownUnsorted.ifs\"/>\r\n<IFS-File "
+            "FileName=\"DownWhere.ifs\"/>\r\n</IFS-Files>\r\n<Stone-Files>\r\n</Stone-Files>\r\n<Template-Files>\r\n"
             "</Template-Files>\r\n<Python-Files>\r\n</Python-Files>\r\n</Vexo-Layout-Project>\r\n");
   return (root / "Links.vexoproj").string();
 }

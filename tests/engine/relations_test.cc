@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,20 +21,28 @@ namespace {
 using test::RecordingListener;
 
 // Batches keyed by a text and a date, and their items. The keys hold
-// quotes, dots, backslashes and NULL.
-constexpr const char* kSql =
-    "CREATE TABLE Batch(Code TEXT, Day DATE, Label TEXT);"
-    "CREATE TABLE Item(Id INTEGER PRIMARY KEY, BatchCode TEXT, BatchDay DATE, Name TEXT);"
-    "INSERT INTO Batch VALUES('O''Brien','2024-03-01','b1'),('St. John','2024-03-01','b2'),"
-    "('a\\b','2024-03-02','b3'),(NULL,'2024-03-01','b4'),('St. John','2024-03-02','b5');"
-    "INSERT INTO Item VALUES(1,'O''Brien','2024-03-01','i1'),(2,'O''Brien','2024-03-02','i2'),"
-    "(3,'St. John','2024-03-01','i3'),(4,'St. John','2024-03-02','i4'),(5,'a\\b','2024-03-02','i5'),"
-    "(6,NULL,'2024-03-01','i6'),(7,'St. John','2024-03-01','i7'),(8,'a.b','2024-03-02','i8');";
+// quotes, dots, backslashes and NULL; the days are spelt as `day` gives
+// them (a printf form of the day of the month).
+std::string BatchSql(const char* day) {
+  const auto d = [day](int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, day, n);
+    return "'" + std::string(text) + "'";
+  };
+  return "CREATE TABLE Batch(Code TEXT, Day DATE, Label TEXT);"
+         "CREATE TABLE Item(Id INTEGER PRIMARY KEY, BatchCode TEXT, BatchDay DATE, Name TEXT);"
+         "INSERT INTO Batch VALUES('O''Brien'," +
+         d(1) + ",'b1'),('St. John'," + d(1) + ",'b2'),('a\\b'," + d(2) + ",'b3'),(NULL," + d(1) +
+         ",'b4'),('St. John'," + d(2) + ",'b5');INSERT INTO Item VALUES(1,'O''Brien'," + d(1) +
+         ",'i1'),(2,'O''Brien'," + d(2) + ",'i2'),(3,'St. John'," + d(1) + ",'i3'),(4,'St. John'," + d(2) +
+         ",'i4'),(5,'a\\b'," + d(2) + ",'i5'),(6,NULL," + d(1) + ",'i6'),(7,'St. John'," + d(1) + ",'i7'),(8,'a.b'," +
+         d(2) + ",'i8');";
+}
 
-std::string WriteProject(const std::filesystem::path& root) {
+std::string WriteProject(const std::filesystem::path& root, const char* day) {
   const std::string project =
       test::WriteLinksProject(root, "DBTypeToUse=\"7\" SQLite_DatabaseFileName=\"links.db\"", 7);
-  const test::ToolResult made = test::RunTool("sqlite3", {(root / "links.db").string(), kSql});
+  const test::ToolResult made = test::RunTool("sqlite3", {(root / "links.db").string(), BatchSql(day)});
   EXPECT_EQ(made.exit_code, 0) << made.output;
   return project;
 }
@@ -56,19 +65,31 @@ TEST(RelationFilters, BothDirectionsWithTwoColumnKeysGiveTheRowsOfAJoin) {
       {"Down", "Label", "Name",
        "SELECT b.Label || ' ' || i.Name FROM Batch b JOIN Item i ON i.BatchCode = b.Code AND i.BatchDay = b.Day "
        "ORDER BY b.Label, i.Name"},
+      {"DownUnsorted", "Label", "Name",
+       "SELECT b.Label || ' ' || i.Name FROM Batch b JOIN Item i ON i.BatchCode = b.Code AND i.BatchDay = b.Day "
+       "ORDER BY b.rowid, i.Name"},
+      {"DownWhere", "Label", "Name",
+       "SELECT b.Label || ' ' || i.Name FROM Batch b JOIN Item i ON i.BatchCode = b.Code AND i.BatchDay = b.Day "
+       "ORDER BY b.Label, i.Name"},
       {"Up", "Name", "Label",
        "SELECT i.Name || ' ' || b.Label FROM Item i JOIN Batch b ON i.BatchCode = b.Code AND i.BatchDay = b.Day "
        "ORDER BY i.Name, b.Label"},
   };
-  for (const Case& c : cases) {
-    test::TempFolder folder;
-    const std::string project = WriteProject(folder.path());
-    RecordingListener listener;
-    ASSERT_TRUE(test::RunLinksIfs(project, c.ifs, listener)) << ::testing::PrintToString(listener.AllTexts());
-    const test::ToolResult join = test::RunTool("sqlite3", {folder / "links.db", c.join});
-    ASSERT_EQ(join.exit_code, 0) << join.output;
-    EXPECT_EQ(test::LinkedPairs(listener, c.outer_field, c.inner_field), Lines(join.output))
-        << join.output << c.ifs << ::testing::PrintToString(listener.TextsOf("SQL-Abfrage"));
+  // The parent's day is a date whether its rows come as a whole table
+  // (DownUnsorted) or from a general query (sorted); the filter matches the
+  // day as the file spells it: ISO, ISO with a time, the engine's own form.
+  const char* const days[] = {"2024-03-%02d", "2024-03-%02d 10:30:00", "03/%02d/2024 00:00:00"};
+  for (const char* day : days) {
+    for (const Case& c : cases) {
+      test::TempFolder folder;
+      const std::string project = WriteProject(folder.path(), day);
+      RecordingListener listener;
+      ASSERT_TRUE(test::RunLinksIfs(project, c.ifs, listener)) << ::testing::PrintToString(listener.AllTexts());
+      const test::ToolResult join = test::RunTool("sqlite3", {folder / "links.db", c.join});
+      ASSERT_EQ(join.exit_code, 0) << join.output;
+      EXPECT_EQ(test::LinkedPairs(listener, c.outer_field, c.inner_field), Lines(join.output))
+          << join.output << c.ifs << " " << day << ::testing::PrintToString(listener.TextsOf("SQL-Abfrage"));
+    }
   }
 }
 

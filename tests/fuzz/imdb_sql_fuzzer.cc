@@ -5,7 +5,8 @@
 // analyzer writes statement code for every line that defines no table,
 // within its area, and its query object compiles the code of SQL within the
 // same area, or fails with a code; the facade then runs the line on the
-// compiled road.
+// compiled road. An SQL line that writes t also runs once while another
+// facade reads t, and must then time out with 94.
 // Lines that name files (LOAD, SAVE, document()) are left out, so that a run
 // writes nothing outside memory.
 #include <algorithm>
@@ -59,7 +60,9 @@ bool DefinesTables(std::string line) {
   return false;
 }
 
-void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
+// Returns whether the line is an SQL statement that analyses and compiles
+// and writes to table t.
+bool AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
   namespace compiled = vexo::imdb::compiled;
   static std::array<uintptr_t, compiled::kStatementCodeWords + 1> code;
   code.fill(0);
@@ -82,13 +85,28 @@ void AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
   // The area ends with its zero word; tokens hold no position past the text.
   if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || position >= vexo::imdb::compiled::kTokenSlots)
     std::abort();
-  if (xquery || error != 0 || code[1] == 0) return;
+  if (xquery || error != 0 || code[1] == 0) return false;
   vexo::imdb::compiled::CImdbQuery query;
   query.Attach(&db.Instance());
   std::vector<vexo::imdb::CImdbTable*> tables;
   uint32_t writes = 0;
   const int built = query.ExecuteStatement(code.data(), &error, &writes, tables);
   if (code[vexo::imdb::compiled::kStatementCodeWords] != 0 || (!built && error == 0)) std::abort();
+  vexo::imdb::CImdbTable* t = db.Instance().FindTable("T");
+  return built && writes && !query.MissingStep() && std::find(tables.begin(), tables.end(), t) != tables.end();
+}
+
+// While another facade reads t, a statement that writes t waits and, after
+// its tries, fails with the reader's time-out alone: every try analyses the
+// text as it was given.
+void RunAgainstAReader(vexo::imdb::CImdb& db, const std::string& line) {
+  vexo::imdb::CImdb reader;
+  if (!reader.HoldPrivate() || !reader.ExecSql("select a from t")) return;
+  const uint32_t tries = db.Instance().retryCount;
+  db.Instance().retryCount = 2;
+  if (db.ExecSql(line.c_str()) || db.GetLastError() != 94) std::abort();
+  db.Instance().retryCount = tries;
+  reader.CloseCursor();
 }
 
 }  // namespace
@@ -109,9 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
     if (NamesFiles(line)) continue;
     const bool xquery = line.rfind("xql ", 0) == 0;
-    if (!DefinesTables(xquery ? line.substr(4) : line)) {
-      AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery);
-    }
+    if (!DefinesTables(xquery ? line.substr(4) : line) && AnalyzeCompiled(db, xquery ? line.substr(4) : line, xquery))
+      RunAgainstAReader(db, line);
     if (xquery ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) {
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext())
         for (int c = 1; c <= db.GetColumnCount(); ++c) {

@@ -6,7 +6,12 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "imdb/storage/named_lock.h"
 #include "imdb/storage/shared_store.h"
 
 namespace vexo::imdb::test {
@@ -122,6 +127,45 @@ std::string CheckTable(CImdbInstance& db, const char* name, int64_t count) {
     for (size_t i = 1; i < rows.size(); ++i)
       if (SlotInt(rows[i - 1], 72) >= SlotInt(rows[i], 72)) return "multi order";
   }
+  return {};
+}
+
+std::string RowsAgreeWithTheirKeys(CImdbInstance& db, const char* name) {
+  CImdbLockGuard guard(CImdbNamedLock::Process());
+  CImdbTable* table = db.FindTable(name);
+  if (!table) return "no table " + std::string(name);
+  CImdbStoreBase& store = db.StoreOf(table);
+  if (const std::string heap = store.VerifyHeap(); !heap.empty()) return "heap: " + heap;
+  uint32_t rows = 0;
+  std::unordered_map<std::string, std::unordered_set<const uint8_t*>> multi;
+  for (uint8_t* row = db.FirstRow(table); row; row = db.NextRow(table, row), ++rows) {
+    if (rows > table->count) return "the chain holds more rows than the table counts";
+    const auto* head = reinterpret_cast<const ImdbRowHead*>(row);
+    for (uint32_t c = 0; c < table->columnCount; ++c) {
+      const bool unique = TestBit(table->uniqueColumns, c);
+      if ((!unique && !TestBit(table->multiColumns, c)) || TestBit(head->nullBits, c)) continue;
+      ImdbKeyValue key{static_cast<ImdbStorageClass>(table->storageClass[c])};
+      const int64_t slot = SlotInt(row, table->slotOffset[c]);
+      if (key.storageClass == ImdbStorageClass::kCharacter) {
+        std::memcpy(&key.length, row + slot, 4);
+        key.text = reinterpret_cast<const char*>(row + slot + 4);
+      } else {
+        key.integer = slot;
+        std::memcpy(&key.real, &slot, 8);
+      }
+      // The rows under a multi-value key are looked up once for each key.
+      const bool found = unique ? db.FindUniqueRow(table, c, key) == row : [&] {
+        std::string value = std::to_string(c) + ':';
+        value += key.text ? std::string(key.text, key.length) : std::to_string(key.integer);
+        auto [under, added] = multi.try_emplace(value);
+        if (added)
+          for (uint8_t* member : db.FindIndexedRows(table, c, key)) under->second.insert(member);
+        return under->second.count(row) != 0;
+      }();
+      if (!found) return "row " + std::to_string(rows) + " is not found through the key of column " + std::to_string(c);
+    }
+  }
+  if (rows != table->count) return std::to_string(rows) + " rows in the chain, counted " + std::to_string(table->count);
   return {};
 }
 

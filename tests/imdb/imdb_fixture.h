@@ -31,6 +31,11 @@ std::string FillTable(CImdbInstance& instance, bool shared, const char* name, in
 // Checks such a table through its chain and both indexes.
 std::string CheckTable(CImdbInstance& instance, const char* name, int64_t count);
 
+// Every row that a full scan of the table finds is found through each of its
+// single-column indexes, the table counts the rows that its chain holds, and
+// the store's heap walks whole. Empty, or what disagrees. Takes the lock.
+std::string RowsAgreeWithTheirKeys(CImdbInstance& instance, const char* name);
+
 // Named objects of the database whose full name contains `baseName`.
 int CountNamedObjects(const std::string& baseName);
 

@@ -266,6 +266,101 @@ TEST_F(SqlExpressionsTest, EveryCountOverDistinctKeepsItsOwnValues) {
   });
 }
 
+// HAVING folds aggregates over expressions as the select list does, over
+// the whole group, beside any other aggregate of the condition.
+TEST_F(SqlExpressionsTest, HavingFoldsAggregatesOverExpressionsAndWholeGroups) {
+  Exec({"create table t0 (k int, f double, v int)", "insert into t0 values (8, 1.0, 1)",
+        "insert into t0 values (8, 2.0, 2)", "insert into t0 values (3, 2.0, 2)",
+        "create table a (g int, x int, y int)", "insert into a values (1, 5, 1)", "insert into a values (1, 5, 2)",
+        "insert into a values (1, 6, 3)", "insert into a values (2, 7, 4)", "create table one (k int)",
+        "insert into one values (8)"});
+  ExpectAll({
+      {"select one.k from one group by one.k having max(one.k + 1) > 0", {"8"}},
+      {"select one.k from one group by one.k having sum(one.k * 2) = 16", {"8"}},
+      {"select t0.k, count(*) from t0 group by t0.k having min(t0.k * 2) = 16", {"8|2"}},
+      {"select t0.k, count(*) from t0 group by t0.k having sum(t0.k * 2) = 32", {"8|2"}},
+      {"select t0.k, count(*) from t0 group by t0.k having sum(t0.f * 2) = 6", {"8|2"}},
+      {"select t0.k, count(*) from t0 group by t0.k having avg(t0.f + t0.k) > 9", {"8|2"}},
+      {"select t0.k from t0 group by t0.k having max(t0.f) = 2 or min(t0.k - 0) = 0", {"3", "8"}},
+      {"select t0.k from t0 group by t0.k having max(t0.v * t0.f - 1) = 3 or min(t0.k - t0.v) = 1", {"3", "8"}},
+      {"select t0.k from t0 group by t0.k having max(t0.v * t0.f - 1) = 3 and min(t0.k - t0.v) = 1", {"3"}},
+      {"select t0.k from t0 group by t0.k having max(t0.f) + 1 = 3 and sum(t0.v + t0.f) < 5", {"3"}},
+      {"select t0.k from t0 group by t0.k having t0.v + max(t0.f) > 0", {}, 185},
+      {"select t0.k from t0 group by t0.k having t0.v > 0", {}, 185},
+      {"select a.g, count(*), sum(a.y), max(a.y) from a group by a.g having count(distinct a.x) > 0",
+       {"1|3|6.0|3", "2|1|4.0|4"}},
+      {"select a.g, count(*) from a group by a.g having count(*) = 3 or count(distinct a.x) = 9", {"1|3"}},
+      {"select a.g, count(*) from a group by a.g having count(distinct a.x) = 2 and count(distinct a.y) = 3", {"1|3"}},
+      {"select a.g, count(distinct a.x), sum(a.y) from a group by a.g having count(distinct a.x) < 3",
+       {"1|2|6.0", "2|1|4.0"}},
+  });
+}
+
+// A term of a subselect that reads only the outer query's row decides for
+// that row, in SELECT, UPDATE and DELETE and at every depth.
+TEST_F(SqlExpressionsTest, SubselectTermsOverOnlyOuterColumnsDecideForTheOuterRow) {
+  const auto fill = [&] {
+    Exec({"drop table all", "create table t (k int, i int, s varchar(5))", "insert into t values (5, 1, 'ab')",
+          "insert into t values (0, 1, 'ba')", "create table u (n int)", "insert into u values (3)"});
+  };
+  ASSERT_NO_FATAL_FAILURE(fill());
+  // Each holds for the row whose k is 0 alone.
+  const char* const conditions[] = {
+      "exists (select u.n from u where t.k < 1)",
+      "exists (select u.n from u where t.k = 0)",
+      "exists (select u.n from u where t.k <> 5)",
+      "exists (select u.n from u where t.s like 'b%')",
+      "exists (select u.n from u where not (t.k = 5))",
+      "exists (select u.n from u where t.k * 2 = 0)",
+      "exists (select u.n from u where t.k + 1 < 2)",
+      "exists (select u.n from u where u.n = 3 and t.k < 1)",
+      "exists (select u.n from u where t.k < 1 or t.k > 7)",
+      "exists (select u.n from u where t.k < (select max(x.n) from u x))",
+      "(select count(*) from u where t.k < 1) = 1",
+      "not exists (select u.n from u where t.k > 1)",
+      "exists (select u.n from u where exists (select x.n from u x where t.k < 1))",
+      "exists (select u.n from u where exists (select x.n from u x where exists (select y.n from u y where t.k=0)))",
+      "t.k in (select u.n - 3 from u where t.s = 'ba')",
+  };
+  for (const char* condition : conditions) {
+    SCOPED_TRACE(condition);
+    Expect({(std::string("select t.k from t where ") + condition).c_str(), {"0"}});
+    ASSERT_EQ(db_.ExecSql((std::string("update t set i = 9 where ") + condition).c_str()), 1) << db_.GetLastError();
+    Expect({"select t.k, t.i from t", {"0|9", "5|1"}});
+    ASSERT_EQ(db_.ExecSql((std::string("delete from t where ") + condition).c_str()), 1) << db_.GetLastError();
+    Expect({"select t.k from t", {"5"}});
+    ASSERT_NO_FATAL_FAILURE(fill());
+  }
+}
+
+// 0.0 and -0.0 are one value wherever values are told apart: DISTINCT,
+// GROUP BY, count(distinct), join keys and indexes, with and without one.
+TEST_F(SqlExpressionsTest, BothSignsOfZeroAreOneValue) {
+  for (const char* column : {"f double", "f double key"}) {
+    SCOPED_TRACE(column);
+    Exec({"drop table all"});
+    ASSERT_EQ(db_.ExecSql((std::string("create table a (g int, ") + column + ")").c_str()), 1);
+    Exec({"insert into a values (1, 0.0)", "insert into a values (2, -0.0)", "insert into a values (3, 0.0)",
+          "insert into a values (4, 1.5)"});
+    uint32_t error = 0;
+    EXPECT_EQ(Rows("select distinct a.f from a", &error).size(), 2u);
+    EXPECT_EQ(Rows("select distinct a.f * 2 from a", &error).size(), 2u);
+    ExpectAll({
+        {"select count(*) from a group by a.f", {"1", "3"}},
+        {"select count(distinct a.f) from a", {"2"}},
+        {"select a.g, count(distinct a.f) from a group by a.g having count(distinct a.f) = 1",
+         {"1|1", "2|1", "3|1", "4|1"}},
+        {"select a.g from a where a.f = 0.0", {"1", "2", "3"}},
+        {"select a.g from a where a.f = -0.0", {"1", "2", "3"}},
+        {"select x.g from a x join a y on x.f = y.f where y.g = 2", {"1", "2", "3"}},
+        {"select x.g from a x, a y where x.f = y.f and y.g = 1", {"1", "2", "3"}},
+    });
+  }
+  Exec({"create table b (f double unique)", "insert into b values (0.0)"});
+  EXPECT_EQ(db_.ExecSql("insert into b values (-0.0)"), 0);
+  EXPECT_EQ(db_.GetLastError(), 10u);
+}
+
 // Fractions beside integers stay fractions: in SET, against a subselect's
 // double and in reversed BETWEEN bounds.
 TEST_F(SqlExpressionsTest, FractionsBesideIntegersAreKeptEverywhere) {

@@ -37,6 +37,21 @@ class SqlGenerator {
     // INSERTs that leave columns out.
     kChanges = 32,
     kAll = 61,
+    // GROUP BY with HAVING over joins: aggregates over expressions, several
+    // DISTINCT aggregates and the group's key, joined by AND and OR.
+    kGrouping = 64,
+    // Subselect terms that read only the outer query's columns, at every
+    // depth; UPDATE and DELETE with correlated subselects.
+    kOuterTerms = 128,
+    // Subselects nested up to three deep, each level correlated with the one
+    // around it or with the outer query.
+    kDeep = 256,
+    // Doubles of both signs of zero, under DISTINCT and GROUP BY.
+    kZeros = 512,
+    // Texts that are no numbers (hexadecimal, infinity, NaN, blanks) under
+    // to_number and the other text functions.
+    kTextNumbers = 1024,
+    kFurther = 1984,
   };
 
   // Our conditions know two truth values: what meets NULL is false, so NOT
@@ -92,11 +107,17 @@ class SqlGenerator {
   }
   std::string Text() {
     if (Pick(6) == 0) return "null";
+    if (Has(kTextNumbers) && Pick(2) == 0) {
+      static const char* const texts[] = {"'0x1A'", "'inf'", "'nan'", "'  -3e2x'", "'12.5'", "'1e'",
+                                          "'-0'",   "' 7 '", "'+.5'", "'1e999'",   "'-inf'", "' a b '"};
+      return texts[Pick(12)];
+    }
     static const char* const words[] = {"'a'", "'b'", "'ab'", "'ba'", "'c'"};
     return words[Pick(5)];
   }
   std::string Real() {
     if (Pick(5) == 0) return "null";
+    if (Has(kZeros) && Pick(2) == 0) return Pick(2) ? "0.0" : "-0.0";
     static const char* const reals[] = {"0.5", "-1.5", "2.0", "1.25", "-0.5", "3.0"};
     return reals[Pick(6)];
   }
@@ -127,6 +148,7 @@ class SqlGenerator {
   // `subselect` true: the condition holds no subselect; false: it may, and
   // it is set when one was written.
   Cond Condition2(int tables, int depth, bool& subselect) {
+    extraSubselects_ = 0;
     int subselects = subselect ? 0 : Has(kSubselects) ? kMaxSubselects : 1;
     const int before = subselects;
     Cond written = Term(tables, depth, subselects);
@@ -139,7 +161,10 @@ class SqlGenerator {
 
   std::pair<std::string, std::string> Query() {
     ordered = false;
-    const int tables = 1 + Pick(4);
+    extraSubselects_ = 0;
+    // Nested subselects run for every joined row: three tables at most keep
+    // a run short.
+    const int tables = 1 + Pick(Has(kDeep) ? 3 : 4);
     std::string from = "t0";
     std::string judgedFrom = "t0";
     std::string movedTerms;  // value terms of inner joins, in our WHERE
@@ -205,7 +230,19 @@ class SqlGenerator {
     if (!movedTerms.empty())
       where = " where " + (condition.ours.empty() ? movedTerms : "(" + condition.ours + ") and " + movedTerms);
     std::string ours, theirs;
-    if (Pick(3) == 0) {
+    if (Has(kZeros) && Pick(5) == 0) {
+      // Both signs of zero are one value.
+      const std::string f = "t" + std::to_string(Pick(tables)) + ".f";
+      if (Pick(2)) {
+        ours = "select distinct " + f + " from " + from + where;
+        theirs = "select distinct " + f + " from " + judgedFrom + judgedWhere;
+      } else {
+        const std::string list = f + ", count(*), count(distinct " + f + "), sum(" + f + " * 2)";
+        const std::string judgedList = f + ", count(*), count(distinct " + f + "), total(" + f + " * 2)";
+        ours = "select " + list + " from " + from + where + " group by " + f;
+        theirs = "select " + judgedList + " from " + judgedFrom + judgedWhere + " group by " + f;
+      }
+    } else if (Pick(3) == 0) {
       const std::string key = Column(tables);
       const std::string arg = Column(tables);
       std::string head =
@@ -214,7 +251,13 @@ class SqlGenerator {
         const std::string t = "t" + std::to_string(Pick(tables));
         head += "count(distinct " + t + ".f), count(distinct " + t + ".s), count(" + t + ".f), min(" + t + ".f), ";
       }
-      const std::string tail = Pick(3) == 0 ? " having count(*) > 1" : "";
+      std::string tail = Pick(3) == 0 ? " having count(*) > 1" : "";
+      std::string judgedTail = tail;
+      if (Has(kGrouping) && Pick(3) != 0) {
+        const Cond having = Having(tables, key);
+        tail = " having " + having.ours;
+        judgedTail = " having " + having.judge;
+      }
       if (Has(kAggregates) && Pick(3) == 0) {
         // Without GROUP BY: no rows give no row here.
         const std::string t = "t" + std::to_string(Pick(tables));
@@ -224,7 +267,7 @@ class SqlGenerator {
         theirs = "select " + list + "total(" + t + ".f) from " + judgedFrom + judgedWhere + " having count(*) > 0";
       } else {
         ours = head + "sum(" + arg + ") from " + from + where + " group by " + key + tail;
-        theirs = head + "total(" + arg + ") from " + judgedFrom + judgedWhere + " group by " + key + tail;
+        theirs = head + "total(" + arg + ") from " + judgedFrom + judgedWhere + " group by " + key + judgedTail;
       }
     } else {
       std::string list;
@@ -278,6 +321,7 @@ class SqlGenerator {
   // form for the judge. Empty without kChanges.
   std::pair<std::string, std::string> Change(const std::string& target) {
     if (!Has(kChanges)) return {};
+    extraSubselects_ = 0;
     int subselects = Has(kSubselects) ? 2 : 1;
     const Cond condition = Term(1, 1, subselects);
     const std::string t = target + ".";
@@ -336,6 +380,165 @@ class SqlGenerator {
 
  private:
   static constexpr int kMaxSubselects = 3;
+  // Subselects that nesting and outer terms add to a statement, beyond those
+  // that `kMaxSubselects` counts: a statement holds at most 16.
+  static constexpr int kMaxExtraSubselects = 5;
+  int extraSubselects_ = 0;
+
+  bool TakeExtraSubselect() {
+    if (extraSubselects_ >= kMaxExtraSubselects) return false;
+    ++extraSubselects_;
+    return true;
+  }
+
+  // Our `+` leaves a NULL operand out; the judge's form.
+  static std::string Plus(const std::string& a, const std::string& b) {
+    return "(case when (" + a + ") is null and (" + b + ") is null then null else coalesce(" + a + ", 0) + coalesce(" +
+           b + ", 0) end)";
+  }
+
+  // A term that reads only `c`, a column of an outer query.
+  Cond OuterTerm(const std::string& c) {
+    const std::string n = std::to_string(Pick(4) - 1);
+    const std::string table = c.substr(0, c.find('.'));
+    switch (Pick(9)) {
+      case 0:
+        return Same("(" + c + " < " + n + ")");
+      case 1:
+        return Same("(" + c + " = " + n + ")");
+      case 2:
+        return Same("(" + c + " <> " + n + ")");
+      case 3:
+        return Same("not (" + c + " = " + n + ")");
+      case 4:
+        return Same("(" + c + " * 2 = " + n + ")");
+      case 5:
+        return {"(" + c + " + 1 < " + n + ")", "(" + Plus(c, "1") + " < " + n + ")"};
+      case 6:
+        if (TakeExtraSubselect()) {
+          const std::string m = "m" + std::to_string(Pick(1000));
+          return Same("(" + c + " < (select max(" + m + ".k) from t3 " + m + "))");
+        }
+        return Same("(" + c + " >= " + n + ")");
+      case 7:
+        if (TakeExtraSubselect()) {
+          const std::string m = "m" + std::to_string(Pick(1000));
+          // A count of no rows is no row, so NULL.
+          const std::string count = "(select count(*) from t3 " + m + " where " + c + " < 1)";
+          return {"(" + count + " = " + n + ")", "(nullif(" + count + ", 0) = " + n + ")"};
+        }
+        return Same("(" + c + " <= " + n + ")");
+      default:
+        return Same("(" + table + ".s like '" + std::string(Pick(2) ? "a%" : "_b") + "')");
+    }
+  }
+
+  // The condition of a subselect over t3 read as `alias`, at `level` (1 for
+  // one inside a query's condition): correlated with `c` or not; with the
+  // further classes also terms that read only `c`, and a subselect nested in
+  // it, up to three deep.
+  Cond Inner(const std::string& alias, const std::string& c, int level) {
+    Cond where;
+    switch (Pick(3)) {
+      case 0:
+        where = Same(alias + ".k = " + c);
+        break;
+      case 1:
+        where = Same(alias + ".v > " + std::to_string(Pick(4) - 1));
+        break;
+      default:
+        where = Same(alias + ".k <> " + std::to_string(Pick(4)));
+        break;
+    }
+    if (Has(kOuterTerms) && Pick(2) == 0) {
+      const Cond outer = OuterTerm(c);
+      if (Pick(3) == 0) {
+        where = outer;
+      } else {
+        const char* op = Pick(2) ? " and " : " or ";
+        where = {"(" + where.ours + op + outer.ours + ")", "(" + where.judge + op + outer.judge + ")"};
+      }
+    }
+    if (Has(kDeep) && level < 3 && Pick(2) == 0 && TakeExtraSubselect()) {
+      // The deeper subselect reads this one's row or the outer query's.
+      const std::string deeper = "w" + std::to_string(level) + std::to_string(Pick(100));
+      const Cond condition = Inner(deeper, Pick(2) ? alias + ".v" : c, level + 1);
+      Cond sub;
+      switch (Pick(3)) {
+        case 0:
+          sub = {"(exists (select " + deeper + ".k from t3 " + deeper + " where " + condition.ours + "))",
+                 "(exists (select " + deeper + ".k from t3 " + deeper + " where " + condition.judge + "))"};
+          break;
+        case 1:
+          sub = {"(not exists (select " + deeper + ".k from t3 " + deeper + " where " + condition.ours + "))",
+                 "(not exists (select " + deeper + ".k from t3 " + deeper + " where " + condition.judge + "))"};
+          break;
+        default:
+          sub = {
+              "(" + alias + ".k < (select max(" + deeper + ".v) from t3 " + deeper + " where " + condition.ours + "))",
+              "(" + alias + ".k < (select max(" + deeper + ".v) from t3 " + deeper + " where " + condition.judge +
+                  "))"};
+          break;
+      }
+      const char* op = Pick(2) ? " and " : " or ";
+      where = {"(" + where.ours + op + sub.ours + ")", "(" + where.judge + op + sub.judge + ")"};
+    }
+    return where;
+  }
+
+  // A HAVING condition of one to three terms over a group of `tables`,
+  // grouped by `key`.
+  Cond Having(int tables, const std::string& key) {
+    static const char* const ops[] = {"=", "<>", "<", "<=", ">", ">="};
+    const auto operand = [&]() {
+      const int t = Pick(tables);
+      return "t" + std::to_string(t) + (Pick(3) == 0 ? ".f" : Pick(2) ? ".k" : ".v");
+    };
+    Cond all;
+    for (int n = 1 + Pick(3); n-- > 0;) {
+      const std::string x = operand();
+      const std::string y = operand();
+      const std::string op = std::string(" ") + ops[Pick(6)] + " " + std::to_string(Pick(6) - 1);
+      Cond term;
+      switch (Pick(9)) {
+        case 0:
+          term = Same("(count(*) > " + std::to_string(Pick(3)) + ")");
+          break;
+        case 1:
+          term = Same("(count(distinct " + x + ")" + op + ")");
+          break;
+        case 2:
+          term = {"(sum(" + x + " * " + y + ")" + op + ")", "(total(" + x + " * " + y + ")" + op + ")"};
+          break;
+        case 3:
+          term = Same("(min(" + x + " * 2)" + op + ")");
+          break;
+        case 4:
+          term = Same("(max(" + x + " - " + y + ")" + op + ")");
+          break;
+        case 5:
+          term = {"(max(" + x + " + 1)" + op + ")", "(max(" + Plus(x, "1") + ")" + op + ")"};
+          break;
+        case 6:
+          term = {"(sum(" + x + ")" + op + ")", "(total(" + x + ")" + op + ")"};
+          break;
+        case 7:
+          term = Same("(" + key + op + ")");
+          break;
+        default:
+          // AVG over only NULLs is 0 here.
+          term = {"(avg(" + x + " * 2)" + op + ")", "(coalesce(avg(" + x + " * 2), 0)" + op + ")"};
+          break;
+      }
+      if (all.ours.empty()) {
+        all = term;
+      } else {
+        const char* connector = Pick(2) ? " and " : " or ";
+        all = {"(" + all.ours + connector + term.ours + ")", "(" + all.judge + connector + term.judge + ")"};
+      }
+    }
+    return all;
+  }
 
   Cond Same(const std::string& text) { return {text, text}; }
 
@@ -413,46 +616,42 @@ class SqlGenerator {
     const char* column = Pick(3) == 0 ? ".f" : (Pick(2) ? ".v" : ".k");
     const std::string value = alias + column;
     const std::string from = "t3 " + alias;
-    std::string where;
-    switch (Pick(3)) {
-      case 0:
-        where = alias + ".k = " + c;
-        break;
-      case 1:
-        where = alias + ".v > " + std::to_string(Pick(4) - 1);
-        break;
-      default:
-        where = alias + ".k <> " + std::to_string(Pick(4));
-        break;
-    }
+    const Cond inner = Inner(alias, c, 1);
+    const std::string& where = inner.ours;
+    const std::string& judged = inner.judge;
     switch (Pick(8)) {
       case 0:
-        return Same("(" + c + " in (select " + value + " from " + from + " where " + where + "))");
+        return {"(" + c + " in (select " + value + " from " + from + " where " + where + "))",
+                "(" + c + " in (select " + value + " from " + from + " where " + judged + "))"};
       case 1:
         // NULLs are left out of the list; a NULL value is in no list and
         // outside none, also of no rows.
         return {"(" + c + " not in (select " + value + " from " + from + " where " + where + "))",
-                "(" + c + " is not null and " + c + " not in (select " + value + " from " + from + " where (" + where +
+                "(" + c + " is not null and " + c + " not in (select " + value + " from " + from + " where (" + judged +
                     ") and " + value + " is not null))"};
       case 2:
         return {"(" + c + " " + op + " any (select " + value + " from " + from + " where " + where + "))",
-                "(exists (select 1 from " + from + " where (" + where + ") and " + c + " " + op + " " + value + "))"};
+                "(exists (select 1 from " + from + " where (" + judged + ") and " + c + " " + op + " " + value + "))"};
       case 3:
         // ALL over no rows holds, but not for a NULL value; a NULL of the
         // list makes it false.
         return {"(" + c + " " + op + " all (select " + value + " from " + from + " where " + where + "))",
-                "(" + c + " is not null and not exists (select 1 from " + from + " where (" + where +
+                "(" + c + " is not null and not exists (select 1 from " + from + " where (" + judged +
                     ") and not coalesce(" + c + " " + op + " " + value + ", 0)))"};
       case 4:
-        return Same("(exists (select " + value + " from " + from + " where " + where + "))");
+        return {"(exists (select " + value + " from " + from + " where " + where + "))",
+                "(exists (select " + value + " from " + from + " where " + judged + "))"};
       case 5:
-        return Same("(not exists (select " + value + " from " + from + " where " + where + "))");
+        return {"(not exists (select " + value + " from " + from + " where " + where + "))",
+                "(not exists (select " + value + " from " + from + " where " + judged + "))"};
       case 6:
-        return Same("(" + c + " " + op + " (select max(" + value + ") from " + from + " where " + where + "))");
+        return {"(" + c + " " + op + " (select max(" + value + ") from " + from + " where " + where + "))",
+                "(" + c + " " + op + " (select max(" + value + ") from " + from + " where " + judged + "))"};
       default: {
         // A count of no rows is no row, so NULL.
         const std::string count = "(select count(*) from " + from + " where " + where + ")";
-        return {"(" + count + " " + op + " " + c + ")", "(nullif(" + count + ", 0) " + op + " " + c + ")"};
+        const std::string judgedCount = "(select count(*) from " + from + " where " + judged + ")";
+        return {"(" + count + " " + op + " " + c + ")", "(nullif(" + judgedCount + ", 0) " + op + " " + c + ")"};
       }
     }
   }
@@ -469,6 +668,28 @@ class SqlGenerator {
     const auto join = [](const std::string& a, const std::string& b) {
       return "nullif(coalesce(" + a + ", '') || coalesce(" + b + ", ''), '')";
     };
+    if (Has(kTextNumbers) && Pick(2) == 0) {
+      // The text functions; an empty text is NULL here.
+      const std::string s = t + ".s";
+      switch (Pick(8)) {
+        case 0:
+          return {"to_number(" + s + ")", "cast(" + s + " as real)"};
+        case 1:
+          return {"to_number(" + s + ") * 2 - " + t + ".k", "cast(" + s + " as real) * 2 - " + t + ".k"};
+        case 2:
+          return {"ltrim(" + s + ")", "nullif(ltrim(" + s + "), '')"};
+        case 3:
+          return {"rtrim(" + s + ")", "nullif(rtrim(" + s + "), '')"};
+        case 4:
+          return {"upper(" + s + ")", "upper(" + s + ")"};
+        case 5:
+          return {"nchar(" + s + ")", "length(" + s + ")"};
+        case 6:
+          return {"left(" + s + ", 2)", "substr(" + s + ", 1, 2)"};
+        default:
+          return {"charindex(" + s + ", 'n')", "instr(" + s + ", 'n')"};
+      }
+    }
     switch (Pick(7)) {
       case 0: {
         const std::string sub = "(select max(x.v) from t3 x)";

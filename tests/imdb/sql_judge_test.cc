@@ -15,9 +15,11 @@
 namespace vexo::imdb {
 namespace {
 
+// Both signs of zero show as 0: a group of 0.0 and -0.0 shows one of its
+// rows, and the judge keeps no sign on zero.
 std::string ShowDouble(double d) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.12g", d);
+  std::snprintf(buffer, sizeof buffer, "%.12g", d + 0.0);
   return buffer;
 }
 
@@ -152,11 +154,13 @@ class SqlJudgeTest : public ::testing::TestWithParam<int> {
         }
         continue;
       }
-      bool subselect = true;
+      // With the outer terms, UPDATE and DELETE run correlated subselects.
+      bool subselect = !gen.Has(test::SqlGenerator::kOuterTerms);
       std::string change;
       if (gen.Pick(5) == 0) {
         // GRAB hands back the rows that it takes out of the table.
-        std::string condition = gen.Condition(1, 1, subselect);
+        bool none = true;
+        std::string condition = gen.Condition(1, 1, none);
         for (size_t at = 0; (at = condition.find("t0.", at)) != std::string::npos; at += 3)
           condition.replace(at, 2, "t2");
         ASSERT_NO_FATAL_FAILURE(ExpectAgree("grab k, v, s from t2 where " + condition,
@@ -165,23 +169,29 @@ class SqlJudgeTest : public ::testing::TestWithParam<int> {
         JudgeExec(judge_, test::SqlGenerator::JudgeForm("delete from t2 where " + condition));
         continue;
       }
+      const test::SqlGenerator::Cond condition = gen.Condition2(1, 1, subselect);
+      std::string judged;
       switch (gen.Pick(3)) {
         case 0:
-          change = "update t1 set v = v - 1 where " + gen.Condition(1, 1, subselect);
+          change = "update t1 set v = v - 1 where " + condition.ours;
+          judged = "update t1 set v = v - 1 where " + condition.judge;
           break;
         case 1:
-          change = "delete from t2 where " + gen.Condition(1, 1, subselect);
+          change = "delete from t2 where " + condition.ours;
+          judged = "delete from t2 where " + condition.judge;
           break;
         default:
-          change = "insert into t1 (k, v, s) select k, v, s from t0 where " + gen.Condition(1, 1, subselect);
+          change = "insert into t1 (k, v, s) select k, v, s from t0 where " + condition.ours;
+          judged = "insert into t1 (k, v, s) select k, v, s from t0 where " + condition.judge;
           break;
       }
       // The generated conditions name t0; point them at the changed table.
       std::string fixed = change;
       const std::string target = change.rfind("delete", 0) == 0 ? "t2" : change.rfind("update", 0) == 0 ? "t1" : "t0";
-      for (size_t at = 0; (at = fixed.find("t0.", at)) != std::string::npos; at += 3) fixed.replace(at, 2, target);
+      test::SqlGenerator::Retarget(fixed, target);
+      test::SqlGenerator::Retarget(judged, target);
       ASSERT_EQ(db_.ExecSql(fixed.c_str()), 1) << fixed << " " << db_.GetLastError();
-      JudgeExec(judge_, test::SqlGenerator::JudgeForm(fixed));
+      JudgeExec(judge_, test::SqlGenerator::JudgeForm(judged));
       for (const char* table : {"t0", "t1", "t2"}) {
         const std::string rows = "select " + all + " from " + table;
         ASSERT_NO_FATAL_FAILURE(ExpectAgree(rows, rows, false)) << fixed;
@@ -242,6 +252,22 @@ TEST_P(SqlJudgeTest, StatementsOfTheWiderClassesAgreeWithTheJudge) {
     ASSERT_NO_FATAL_FAILURE(FillTables(gen));
     ASSERT_NO_FATAL_FAILURE(QueriesAgree(gen, 800));
     ASSERT_NO_FATAL_FAILURE(ChangesAgree(gen, 200));
+  }
+}
+
+// The further classes, ten seeds over each of the four kinds of tables:
+// HAVING over joins and expressions, terms that read only outer columns,
+// subselects three deep, correlated changes, both signs of zero and texts
+// that are no numbers.
+TEST_P(SqlJudgeTest, StatementsOfTheFurtherClassesAgreeWithTheJudge) {
+  for (uint32_t round = 0; round < 10; ++round) {
+    const uint32_t seed = 500 + 4 * round + static_cast<uint32_t>(GetParam());
+    SCOPED_TRACE(seed);
+    if (round) Reopen();
+    test::SqlGenerator gen(seed, kWider | test::SqlGenerator::kFurther);
+    ASSERT_NO_FATAL_FAILURE(FillTables(gen));
+    ASSERT_NO_FATAL_FAILURE(QueriesAgree(gen, 400));
+    ASSERT_NO_FATAL_FAILURE(ChangesAgree(gen, 100));
   }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "imdb/storage/entry_map.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
+#include "imdb/storage/named_lock.h"
 #include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
 
@@ -314,6 +317,61 @@ INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Shared" : "Private"; });
 
 // The entry table answers as a map does through growth and reused places.
+// The states that a heap change cut off by a kill can leave: a freed block
+// that is in no bin, an allocated block taken out of its bin but not marked,
+// and a top whose size was cut before it moved. Filing the free lists anew
+// from the blocks makes the heap whole, hands out no block in use again and
+// keeps the contents of every block in use.
+TEST(SharedHeapRepair, FreeListsFiledFromTheBlocksMakeACutOffChangeWhole) {
+  CImdb facade;
+  ASSERT_EQ(facade.Open(nullptr, test::UniqueBaseName("heal").c_str()), 1);
+  CImdbStore& store = CImdbStore::Process();
+  CImdbLockGuard guard(CImdbNamedLock::Process());
+  const auto word = [&](uint32_t offset) -> uint32_t& { return *reinterpret_cast<uint32_t*>(store.Base() + offset); };
+  const auto blockOf = [&](void* payload) { return store.ToOffset(payload) - 8; };
+  std::vector<uint8_t*> blocks;
+  for (int i = 0; i < 8; ++i) {
+    blocks.push_back(static_cast<uint8_t*>(store.Alloc(100)));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), 'a' + i, 100);
+  }
+  store.Free(blocks[1]);
+  store.Free(blocks[3]);
+  ASSERT_EQ(store.VerifyHeap(), "");
+  // A free cut off after its first word: the block counts as free, in no bin.
+  const uint32_t freed = blockOf(blocks[5]);
+  word(freed + (word(freed + 4) & ~7u) + 4) &= ~1u;
+  // An allocation cut off after it took its block out of the bin.
+  const uint32_t taken = blockOf(blocks[1]);
+  word(word(taken + 12) + 8) = word(taken + 8);
+  word(word(taken + 8) + 12) = word(taken + 12);
+  // An allocation from the top cut off before the top moved.
+  const uint32_t top = store.Header()->top;
+  word(top + 4) = 64 | (word(top + 4) & 1u);
+  ASSERT_NE(store.VerifyHeap(), "");
+
+  const std::optional<std::vector<uint32_t>> inUse = store.RebuildFreeLists();
+  ASSERT_TRUE(inUse.has_value());
+  EXPECT_EQ(store.VerifyHeap(), "");
+  for (int i : {0, 2, 4, 6, 7}) EXPECT_TRUE(std::binary_search(inUse->begin(), inUse->end(), blockOf(blocks[i]))) << i;
+  for (int i : {1, 3, 5}) EXPECT_FALSE(std::binary_search(inUse->begin(), inUse->end(), blockOf(blocks[i]))) << i;
+  EXPECT_EQ(store.Header()->top + (word(store.Header()->top + 4) & ~7u), store.Header()->breakOffset);
+  // The free room goes out again, and never over a block in use.
+  std::vector<void*> fresh;
+  for (int i = 0; i < 6; ++i) {
+    uint8_t* block = static_cast<uint8_t*>(store.Alloc(100));
+    ASSERT_NE(block, nullptr);
+    for (int live : {0, 2, 4, 6, 7}) EXPECT_TRUE(block + 100 <= blocks[live] || block >= blocks[live] + 100) << i;
+    std::memset(block, 'z', 100);
+    fresh.push_back(block);
+  }
+  for (int live : {0, 2, 4, 6, 7})
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(blocks[live]), 100), std::string(100, static_cast<char>('a' + live)));
+  for (void* block : fresh) store.Free(block);
+  for (int live : {0, 2, 4, 6, 7}) store.Free(blocks[live]);
+  EXPECT_EQ(store.VerifyHeap(), "");
+}
+
 TEST(EntryMapTest, AnswersAsAMapThroughGrowthAndErasures) {
   ImdbEntryMap table;
   std::map<uint64_t, uint32_t> expected;

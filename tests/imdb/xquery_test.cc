@@ -566,6 +566,23 @@ std::string JudgeRows(sqlite3* judge, const std::string& sql) {
 // Subselects that name variables of the query around them run for each
 // binding of those variables: SQL subselects as values, IN lists and
 // sources, judged by SQLite; nested queries as sources, judged by xmllint.
+// A variable of the query around a subselect, standing alone as the
+// subselect's item, is read from its binding: it has no FROM position there.
+TEST_F(XqueryTest, AnOuterVariableAsASubselectItemIsNoPositionOfItsRows) {
+  ASSERT_EQ(Sql("create table t (a int, f bool)"), "");
+  ASSERT_EQ(Sql("insert into t values (1, true)"), "");
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a><a k=\"2\"><b>3</b></a></r>'"), "");
+  for (const char* statement : {
+           "for $a in x/r/a where $a/@k in (select $a from t where f = true) return $a/b/text()",
+           "for $a in x/r/a where $a/@k in (select $a from t) return $a/b/text()",
+           "for $a in x/r/a return $a/@k, (select $a from t where a = 1)",
+       }) {
+    const std::string rows = Xql(statement);
+    EXPECT_NE(rows.rfind("error", 0), 0u) << statement << ": " << rows;
+  }
+}
+
 TEST_F(XqueryTest, SubselectsOverOuterVariablesRunPerBinding) {
   const std::string file = folder_.Write("catalog.xml", kCatalog);
   ASSERT_EQ(Load("cat", file), "");

@@ -407,6 +407,11 @@ CStringEx CDBDatabaseDataProvider::MakeLiteral(const CTypedValue& value) const {
   return forwarded_ == nullptr ? CDBDatabase::MakeLiteral(value) : forwarded_->MakeLiteral(value);
 }
 
+CStringEx CDBDatabaseDataProvider::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
+  return forwarded_ == nullptr ? CDBDatabase::MakeEquality(quoted_name, value)
+                               : forwarded_->MakeEquality(quoted_name, value);
+}
+
 bool CDBDatabaseDataProvider::BeginTransaction() {
   return forwarded_ == nullptr ? Missing() : Forwarded(forwarded_->BeginTransaction());
 }

@@ -25,14 +25,11 @@ std::string Lower(std::string_view text) {
 
 std::string_view Declaration(const char* declared) { return declared != nullptr ? declared : "TEXT"; }
 
-bool IsNumberDeclaration(std::string_view type) {
-  return type == "NUMERIC" || type == "INTEGER" || type == "INTEGER PRIMARY KEY";
-}
-
 // The type that a column's declaration names; nothing for a name outside the list.
 std::optional<int32_t> ListedType(std::string_view type) {
   if (type == "TEXT" || type == "VARCHAR") return static_cast<int32_t>(AdoType::kVarChar);
-  if (IsNumberDeclaration(type)) return static_cast<int32_t>(AdoType::kBigInt);
+  if (type == "NUMERIC" || type == "INTEGER" || type == "INTEGER PRIMARY KEY")
+    return static_cast<int32_t>(AdoType::kBigInt);
   if (type == "BLOB") return static_cast<int32_t>(AdoType::kLongVarBinary);
   return std::nullopt;
 }
@@ -199,7 +196,7 @@ bool CDBCursorSQLite::ReadTable(const std::string& statement) {
   for (int c = 0; c < columns; ++c) {
     const char* name = sqlite3_column_name(prepared, c);
     column_names_.emplace_back(name != nullptr ? name : "");
-    column_types_.push_back(ColumnType(prepared, c, true));
+    column_types_.push_back(ColumnType(prepared, c));
   }
   sqlite3_finalize(prepared);
 
@@ -239,15 +236,13 @@ std::optional<int32_t> CDBCursorSQLite::ModelType(sqlite3_stmt* statement, int c
   return std::nullopt;
 }
 
-int32_t CDBCursorSQLite::ColumnType(sqlite3_stmt* statement, int column, bool table_mode) const {
-  const std::string_view declared = Declaration(sqlite3_column_decltype(statement, column));
+int32_t CDBCursorSQLite::ColumnType(sqlite3_stmt* statement, int column) const {
+  // The model knows what a column holds (a date kept as text, a decimal in
+  // a NUMERIC column); without it the declaration says what it can.
   const std::optional<int32_t> modelled = ModelType(statement, column);
-  const std::optional<int32_t> listed = ListedType(declared);
-  // A number column holds whole numbers and decimals alike: the model says
-  // which, in both modes.
-  if (IsNumberDeclaration(declared)) return modelled.value_or(*listed);
-  if (table_mode) return modelled ? *modelled : listed.value_or(static_cast<int32_t>(AdoType::kVarChar));
-  return listed.value_or(static_cast<int32_t>(AdoType::kEmpty));
+  if (modelled) return *modelled;
+  return ListedType(Declaration(sqlite3_column_decltype(statement, column)))
+      .value_or(static_cast<int32_t>(AdoType::kEmpty));
 }
 
 bool CDBCursorSQLite::OpenStatement() {
@@ -263,7 +258,7 @@ bool CDBCursorSQLite::OpenStatement() {
   for (int32_t c = 0; c < field_count_; ++c) {
     const char* name = sqlite3_column_name(statement_, c);
     statement_names_.emplace(name != nullptr ? name : "", c);
-    statement_types_.push_back(ColumnType(statement_, c, false));
+    statement_types_.push_back(ColumnType(statement_, c));
   }
   int32_t rows = 0;
   while ((result = sqlite3_step(statement_)) == SQLITE_ROW) ++rows;

@@ -78,13 +78,11 @@ class CDBCursorSQLite : public CDBCursor {
   // The column of that name: exact, then ignoring case; -1 when none.
   [[nodiscard]] int32_t FindTableColumn(const char* name) const;
   [[nodiscard]] CEngineValue CellValue(int32_t row, int32_t column) const;
-  // The type of one result column. A number column (declared NUMERIC or
-  // INTEGER) has the same type in both modes: its ER field's type when the
-  // model has the column's table and field, else 20. Another column has the
-  // ER field's type in table mode (200 without one, or its declaration's
-  // listed type) and its declaration's type in statement mode, where dates
-  // kept as text stay the text that relation filters compare.
-  [[nodiscard]] int32_t ColumnType(sqlite3_stmt* statement, int column, bool table_mode) const;
+  // The type of one result column, the same in both modes: the ER field's
+  // type when the model has the column's table and field, else the type
+  // that its declaration names (TEXT and VARCHAR 200, NUMERIC, INTEGER and
+  // INTEGER PRIMARY KEY 20, BLOB 205, none 200, any other 0).
+  [[nodiscard]] int32_t ColumnType(sqlite3_stmt* statement, int column) const;
   [[nodiscard]] std::optional<int32_t> ModelType(sqlite3_stmt* statement, int column) const;
 
   CDBError error_{DBEngine::kSQLite};

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "database/sql_text.h"
 #include "database/sqlite/sqlite_cursor.h"
+#include "foundation/date_time.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
 #include "model/er/er_relation.h"
@@ -195,6 +197,34 @@ bool CDBDatabaseSQLite::ExecuteSQL(const CStringEx& /*statement*/) {
 bool CDBDatabaseSQLite::InsertRecord(const CStringEx& /*table*/, const CDBFieldValues& /*values*/) {
   SetError(DB_ERR_CALL_NOT_IMPLEMENTED);
   return false;
+}
+
+CStringEx CDBDatabaseSQLite::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
+  if (value.IsEmpty() || GetValueTypeCategory(value.GetType()) != ValueCategory::kDateTime) {
+    return CDBDatabase::MakeEquality(quoted_name, value);
+  }
+  CDateTimeParts parts;
+  FileTimeToDateTimeParts(&parts, value.GetDateTime().GetTicks());
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", parts.hour, parts.minute, parts.second);
+  std::vector<CStringEx> spellings;
+  if (parts.hour == 0 && parts.minute == 0 && parts.second == 0) spellings.emplace_back(day);
+  spellings.push_back(CStringEx(day) + " " + time);
+  spellings.push_back(CStringEx(day) + "T" + time);
+  spellings.push_back(value.GetTextForType(AdoType::kDate));
+  spellings.push_back(value.GetText());
+  CStringEx list;
+  for (size_t i = 0; i < spellings.size(); ++i) {
+    if (std::find(spellings.begin(), spellings.begin() + static_cast<std::ptrdiff_t>(i), spellings[i]) !=
+        spellings.begin() + static_cast<std::ptrdiff_t>(i)) {
+      continue;
+    }
+    if (!list.empty()) list += ", ";
+    list += MakeSqlLiteral(CTypedValue(spellings[i]));
+  }
+  return quoted_name + " IN (" + list + ")";
 }
 
 bool CDBDatabaseSQLite::BeginTransaction() { return Exec("BEGIN TRANSACTION"); }

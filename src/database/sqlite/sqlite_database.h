@@ -30,6 +30,10 @@ class CDBDatabaseSQLite : public CDBDatabase {
   bool WriteRecord(const CStringEx& table, const CDBStone* stone) override;
   CDBError& GetError() override { return error_; }
   void SetNativeError(int32_t native_code) override;
+  // SQLite keeps a date as text: a date equals each spelling that reads as
+  // it (ISO with and without its time, the form this engine writes, the
+  // regional form).
+  [[nodiscard]] CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const override;
   bool BeginTransaction() override;
   bool CommitTransaction() override;
   bool RollbackTransaction() override;

@@ -131,6 +131,10 @@ CStringEx CDBDatabaseXML::MakeLiteral(const CTypedValue& value) const {
   return mirror_ != nullptr ? mirror_->MakeLiteral(value) : CDBDatabase::MakeLiteral(value);
 }
 
+CStringEx CDBDatabaseXML::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
+  return mirror_ != nullptr ? mirror_->MakeEquality(quoted_name, value) : CDBDatabase::MakeEquality(quoted_name, value);
+}
+
 bool CDBDatabaseXML::BeginTransaction() { return !NoMirror() && mirror_->BeginTransaction(); }
 bool CDBDatabaseXML::CommitTransaction() { return !NoMirror() && mirror_->CommitTransaction(); }
 bool CDBDatabaseXML::RollbackTransaction() { return !NoMirror() && mirror_->RollbackTransaction(); }

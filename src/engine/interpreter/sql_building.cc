@@ -92,8 +92,8 @@ bool CIFSInterpreter::BuildRelationFilter(CStringEx& filter) {
       // A missing parent key selects no rows.
       conditions += "1 = 0";
     } else {
-      conditions += (database != nullptr ? database->QuoteName(field) : field) + " = " +
-                    (database != nullptr ? database->MakeLiteral(value) : value.GetText());
+      conditions += database != nullptr ? database->MakeEquality(database->QuoteName(field), value)
+                                        : field + " = " + value.GetText();
     }
   });
   if (!walked) return false;

@@ -23,6 +23,33 @@ bool IsAllDigits(std::string_view text) {
   return true;
 }
 
+// Where `text` ends in "column =" (blanks allowed, "<=", ">=", "!=" and
+// "==" excluded), the start of the column and its name; npos otherwise.
+size_t EqualityColumnStart(std::string_view text, std::string_view& column) {
+  size_t end = text.find_last_not_of(' ');
+  if (end == std::string_view::npos || text[end] != '=') return std::string_view::npos;
+  if (end > 0 && std::string_view("<>!=").find(text[end - 1]) != std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  end = end == 0 ? std::string_view::npos : text.find_last_not_of(' ', end - 1);
+  if (end == std::string_view::npos) return std::string_view::npos;
+  size_t start = end;
+  if (text[end] == '"' || text[end] == ']') {
+    const char open = text[end] == '"' ? '"' : '[';
+    if (end == 0) return std::string_view::npos;
+    start = text.rfind(open, end - 1);
+    if (start == std::string_view::npos) return std::string_view::npos;
+  } else {
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) != 0 || text[start - 1] == '_' ||
+                         text[start - 1] == '.')) {
+      --start;
+    }
+    if (std::isalnum(static_cast<unsigned char>(text[end])) == 0 && text[end] != '_') return std::string_view::npos;
+  }
+  column = text.substr(start, end - start + 1);
+  return start;
+}
+
 }  // namespace
 
 bool CIFSInterpreter::ResolveWhereReferences(CStringEx& text) {
@@ -61,6 +88,22 @@ bool CIFSInterpreter::ResolveWhereReferences(CStringEx& text) {
       CTypedValue value;
       if (!GetStatusVariable(CStringEx(entity), "", CStringEx(field), value)) return false;
       replacement = database != nullptr ? database->MakeLiteral(value) : value.GetText();
+      result.append(source, copied, left - copied);
+      // "column = Parent.Field" becomes the engine's own equality where it
+      // is more than one literal (a date that SQLite may spell several ways).
+      std::string_view column;
+      const size_t start = database != nullptr ? EqualityColumnStart(result, column) : std::string::npos;
+      if (start != std::string::npos) {
+        const CStringEx equality = database->MakeEquality(CStringEx(column), value);
+        if (equality != CStringEx(column) + " = " + replacement) {
+          result.erase(start);
+          result += equality;
+          copied = right;
+          at = right;
+          continue;
+        }
+      }
+      copied = left;
     }
     result.append(source, copied, left - copied);
     result += replacement;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "imdb/compiled/handlers.h"
 #include "imdb/compiled/operand.h"
@@ -30,12 +31,15 @@ class SeenValues {
       return texts_.emplace(text, length).second;
     }
     if (storageClass == kClassBoolean) return numbers_.insert(CImdbEngine::GetRowBit(row, column)).second;
+    // Doubles by value: 0.0 and -0.0 are one value.
+    if (storageClass == kClassDouble) return reals_.insert(CImdbEngine::GetRowDouble(row, offset) + 0.0).second;
     return numbers_.insert(CImdbEngine::GetRowInt64(row, offset)).second;
   }
 
  private:
   std::unordered_set<std::string> texts_;
   std::unordered_set<int64_t> numbers_;
+  std::unordered_set<double> reals_;
 };
 
 template <class Fold>
@@ -65,11 +69,15 @@ bool ForEachValue(CImdbEngine& e, const ImdbToken* operand, Fold fold) {
   // word becomes a stop step while they run, once per tuple; the operand
   // stack, the slots and the current rows are put back after each run, so
   // that neither the items before the aggregate nor earlier tuples add up.
+  // The steps before the argument may pop operands that lie below it (a
+  // comparison of HAVING before a second aggregate), so the stack's words
+  // are put back too, not only its top.
   ImdbWord* own = e.ip - 1;
   const ImdbWord handler = *own;
   ImdbWord* from = e.resumeIp;
   ImdbWord* savedIp = e.ip;
   ImdbWord* savedTop = e.operandTop;
+  const std::vector<ImdbWord> savedOperands(e.operands.data(), savedTop);
   const uint32_t savedSlot = e.slotNext;
   std::array<uint8_t*, kMaxFromTables> savedRows{};
   std::copy(e.CurrentRows(), e.CurrentRows() + kMaxFromTables, savedRows.begin());
@@ -84,6 +92,7 @@ bool ForEachValue(CImdbEngine& e, const ImdbToken* operand, Fold fold) {
       break;
     }
     const ImdbToken* value = e.Pop();
+    std::copy(savedOperands.begin(), savedOperands.end(), e.operands.data());
     e.operandTop = savedTop;
     if (!value || value->kind == kValueNull) continue;
     if (IsColumnRef(value)) {
@@ -102,6 +111,7 @@ bool ForEachValue(CImdbEngine& e, const ImdbToken* operand, Fold fold) {
   }
   *own = handler;
   e.ip = savedIp;
+  std::copy(savedOperands.begin(), savedOperands.end(), e.operands.data());
   e.operandTop = savedTop;
   e.slotNext = savedSlot;
   std::copy(savedRows.begin(), savedRows.end(), e.CurrentRows());

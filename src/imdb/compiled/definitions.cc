@@ -259,6 +259,7 @@ int CImdbAnalyzer::AnalyzeCreateIndex() {
   if (instance_->TableInUse(table)) return Fail(95, tableAt);
   // Several columns make one composite key. The rows already there are
   // entered; a failure (a duplicate under a unique key) undoes the index.
+  instance_->StoreOf(table).MarkChanging(table);
   const CImdbTable saved = *table;
   if (columns.size() == 1) {
     SetBit(unique ? table->uniqueColumns : table->multiColumns, columns[0]);

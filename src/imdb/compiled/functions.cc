@@ -1,6 +1,9 @@
 // Scalar function steps. The first argument is always a column of the
 // current row; further arguments are integer or text values.
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -130,10 +133,66 @@ int ImdbOpNchar() {
   });
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at the start of a text: blanks, an optional sign,
+// digits with '.' as the decimal point and an optional exponent. Reading
+// stops at the first character that does not fit, so hexadecimal, "inf" and
+// "nan" are no numbers; a text without one gives 0.0. A value beyond the
+// doubles' range is infinite, one below it 0.0, both with their sign.
+double LeadingDecimal(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && std::strchr(" \t\n\v\f\r", text[at]) && text[at] != 0) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const size_t start = at;
+  size_t leadingZeros = 0, integerDigits = 0;
+  bool significant = false;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    significant = significant || text[at] != '0';
+    significant ? ++integerDigits : ++leadingZeros;
+  }
+  size_t fractionDigits = 0, fractionZeros = 0;  // zeros after the point before any other digit
+  if (at < text.size() && text[at] == '.') {
+    size_t after = at + 1;
+    while (after < text.size() && IsDigit(text[after])) ++after;
+    fractionDigits = after - at - 1;
+    if (integerDigits == 0)
+      while (fractionZeros < fractionDigits && text[at + 1 + fractionZeros] == '0') ++fractionZeros;
+    if (integerDigits + leadingZeros + fractionDigits > 0) at = after;
+  }
+  if (integerDigits + leadingZeros + fractionDigits == 0) return 0.0;
+  int64_t exponent = 0;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    size_t after = at + 1;
+    const bool minus = after < text.size() && text[after] == '-';
+    if (after < text.size() && (text[after] == '+' || text[after] == '-')) ++after;
+    if (after < text.size() && IsDigit(text[after])) {
+      for (; after < text.size() && IsDigit(text[after]); ++after)
+        exponent = std::min<int64_t>(exponent * 10 + (text[after] - '0'), 1'000'000'000);
+      if (minus) exponent = -exponent;
+      at = after;
+    }
+  }
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data() + start, text.data() + at, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // The decimal exponent of the first significant digit tells which end.
+    const int64_t magnitude = static_cast<int64_t>(integerDigits) - static_cast<int64_t>(fractionZeros) + exponent;
+    value = magnitude > 0 ? HUGE_VAL : 0.0;
+  } else if (ec != std::errc{} || end != text.data() + at) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 int ImdbOpToNumber() {
   return TextStep([](CImdbEngine& e, ImdbToken* slot, std::string_view text) {
-    // The row's text is NUL-terminated, so strtod stops inside it.
-    const double value = std::strtod(text.data(), nullptr);
+    const double value = LeadingDecimal(text);
     e.ReleaseSlotText(slot);
     SetReal(slot, value);
     e.Push(slot);

@@ -196,6 +196,10 @@ uint32_t CImdbEngine::HashRowKey(const uint8_t* const* rowsOf, const int32_t* cl
       h = HashBytes(h, text, std::strlen(text));
     } else if (classes[i] == kClassBoolean) {
       h = h * 31 + static_cast<uint32_t>(GetRowBit(row, columns[i]));
+    } else if (classes[i] == kClassDouble) {
+      // Equal doubles hash alike: -0.0 is 0.0.
+      const double d = GetRowDouble(row, offsets[i]) + 0.0;
+      h = HashBytes(h, &d, sizeof d);
     } else {
       h = HashBytes(h, row + offsets[i], 8);
     }

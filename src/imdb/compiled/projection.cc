@@ -642,6 +642,8 @@ int RunGroups(CImdbEngine& e, Feed& feed, CImdbCursor* source, bool having, cons
       auto* head = static_cast<ImdbTuple*>(group->first);
       for (uint32_t i = 0; i < keys.n; ++i) e.SetCurrentRow(keys.positions[i], head->Rows()[keys.positions[i]]);
       e.current = group;
+      // An aggregate over an expression runs its argument from here.
+      e.resumeIp = block;
       e.RunSteps(block);
       const ImdbToken* decision = e.Pop();
       projection = e.ip;
@@ -838,9 +840,12 @@ uint32_t HashValue(uint32_t h, const ImdbToken& v) {
     case kValueText:
       add(v.text, static_cast<size_t>(v.length));
       break;
-    case kValueDouble:
-      add(&v.real, 8);
+    case kValueDouble: {
+      // Equal doubles hash alike: -0.0 is 0.0.
+      const double d = v.real + 0.0;
+      add(&d, 8);
       break;
+    }
     case kValueBoolean:
       h = h * 31 + static_cast<uint32_t>(v.integer != 0);
       break;

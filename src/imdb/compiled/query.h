@@ -115,7 +115,11 @@ class CImdbQuery {
   int EvalConstTerm(const ImdbTerm& term, int* resultOut);
   int EmitWhere(const std::vector<ImdbTerm*>& list, int whereKind, const std::vector<CImdbTable*>& tables,
                 const std::vector<intptr_t>& positions);
-  int EmitTermCode(const ImdbTerm& term);
+  // `aggregateDistinct`: a DISTINCT before an aggregate's column, which the
+  // column's flag carries, is left out.
+  int EmitTermCode(const ImdbTerm& term, bool aggregateDistinct = false);
+  // Whether the term names a column of this query's own tables.
+  static bool NamesOwnColumn(const ImdbTerm& term);
   // Ranks the terms of an AND-only condition into `order`, best first. A true
   // constant is kept (last) only when `keepTrueConstants`. Answers 0 on a
   // failure, -1 when a constant term is false (the condition never holds), else 1.

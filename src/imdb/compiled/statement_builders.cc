@@ -65,6 +65,9 @@ int CImdbQuery::ReadProjection(ProjectionBlock& block, ImdbWord closingCode) {
     if (item.residual) block.computed = true;
     const bool plain = item.last == item.first + 2 && *item.first == kOpPush;
     const ImdbToken* first = plain ? TokenAt(item.first) : nullptr;
+    // A variable of the XML query around a subselect is a row of no FROM
+    // position here: its value is computed for every row.
+    if (first && IsColumn(first) && (first->secondFlags & kFlag2PreparedXml)) block.computed = true;
     if (first && first->code == kTableStar) projectionHasStar_ = true;
     projectionColumns_.push_back(first && IsColumn(first) ? first : nullptr);
   }
@@ -158,25 +161,55 @@ int CImdbQuery::BuildGroupBy(int whereSeen) {
   term.first = word + 2;
   term.kind = kTermSingle;
   ImdbWord* end = term.first;
+  // Every column must be a key or stand inside an aggregate's argument. The
+  // walk notes, per operand of the stack, whether it was computed from a
+  // column that is no key; an aggregate's result is not, and any step that is
+  // neither an aggregate nor arithmetic or a function takes its operands as
+  // they stand.
+  const auto isKey = [&keys](const ImdbToken* column) {
+    return std::any_of(keys.begin(), keys.end(), [column](const ImdbToken* key) {
+      return key->table == column->table && key->columnIndex == column->columnIndex;
+    });
+  };
+  std::vector<bool> unkeyed;  // per operand of the stack
+  const auto take = [&unkeyed](size_t n) {
+    bool any = false;
+    for (; n > 0 && !unkeyed.empty(); --n) {
+      any = any || unkeyed.back();
+      unkeyed.pop_back();
+    }
+    return any;
+  };
   while (*end != kBlockHavingEnd) {
     if (*end == 0) return Fail(kErrUnknownKeyword);
-    if (*end == kOpPush && IsColumn(TokenAt(end))) {
-      const ImdbToken* column = TokenAt(end);
-      // A column under an aggregate is summed over the group; every other
-      // column must be one of the group's keys.
+    const ImdbWord code = *end;
+    if (code == kOpPush) {
+      const ImdbToken* operand = TokenAt(end);
+      unkeyed.push_back(IsColumn(operand) && !isKey(operand));
       ImdbWord* after = end + 2;
-      if (*after == kOpDistinctTuples) ++after;
-      const bool aggregated = *after >= kOpCount && *after <= kOpMax;
-      bool isKey = false;
-      for (const ImdbToken* key : keys)
-        isKey = isKey || (key->table == column->table && key->columnIndex == column->columnIndex);
-      if (!isKey && !aggregated) return Fail(kErrNotInGroupBy);
+      if (IsColumn(operand) && *after == kOpDistinctTuples && after[1] >= kOpCount && after[1] <= kOpMax) {
+        // The aggregate keeps the distinct values itself: the group stays
+        // whole for the other aggregates of the condition.
+        const_cast<ImdbToken*>(operand)->flags |= kFlagDistinct;
+      }
+    } else if (code == kOpDistinctTuples) {
+      // The column stays the operand.
+    } else if (code >= kOpCount && code <= kOpMax) {
+      take(1);
+      unkeyed.push_back(false);
+    } else if (code >= kOpAdd && code <= kOpMod) {
+      unkeyed.push_back(take(2));
+    } else if (code >= kOpLtrim && code <= kOpRegindex) {
+      unkeyed.push_back(take(static_cast<size_t>(std::max(kImdbOpTable[code].argumentCount, 1))));
+    } else {
+      if (take(unkeyed.size())) return Fail(kErrNotInGroupBy);
     }
     end = Next(end);
   }
+  if (take(unkeyed.size())) return Fail(kErrNotInGroupBy);
   term.last = end - 1;
   codeIn_ = end;
-  if (!CheckTypes(term, 0) || !ClassifyTerm(term) || !EmitTermCode(term)) return 0;
+  if (!CheckTypes(term, 0) || !ClassifyTerm(term) || !EmitTermCode(term, /*aggregateDistinct=*/true)) return 0;
   return EmitStep(kOpStop) ? 1 : 0;
 }
 

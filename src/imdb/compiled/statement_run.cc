@@ -30,6 +30,7 @@ CImdbCompiledSql::~CImdbCompiledSql() { CloseResult(); }
 
 int CImdbCompiledSql::Prepare(const char* statement) {
   const size_t length = std::strlen(statement);
+  source_.assign(statement, length);
   text_.assign(statement, statement + length);
   text_.push_back('\0');
   code_.assign(kStatementCodeWords + 1, 0);
@@ -86,8 +87,9 @@ int CImdbCompiledSql::Run(const char* statement, const std::function<void()>& be
 
 int CImdbCompiledSql::RunPrepared(const std::function<void()>& betweenTries) {
   if (!hasStatement_) return 1;
-  // The text is copied: a new Prepare overwrites the buffer it reads.
-  const std::string statement(text_.data());
+  // Each try analyses the text as it was given: the analyser rewrites its
+  // own copy as it reads, and a new Prepare overwrites that copy.
+  const std::string statement(source_);
   if (query_.MissingStep()) {
     // A step that this road does not have yet fails the statement before
     // anything runs.

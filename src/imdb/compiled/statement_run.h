@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "imdb/compiled/analyzer.h"
@@ -60,7 +61,8 @@ class CImdbCompiledSql {
   CImdbQuery query_;
   CImdbEngine engine_;
   std::vector<ImdbWord> code_;
-  std::vector<char> text_;
+  std::vector<char> text_;  // the analyser's copy, which it rewrites as it reads
+  std::string source_;      // the statement as given, for the next try
   std::vector<CImdbTable*> tables_;
   uint32_t writes_ = 0;
   bool hasStatement_ = false;

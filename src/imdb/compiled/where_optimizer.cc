@@ -537,8 +537,11 @@ int CImdbQuery::EvalConstTerm(const ImdbTerm& term, int* resultOut) {
 
 // ---- emission ----
 
-int CImdbQuery::EmitTermCode(const ImdbTerm& term) {
+int CImdbQuery::EmitTermCode(const ImdbTerm& term, bool aggregateDistinct) {
   for (ImdbWord* word = term.first; word <= term.last; word = Next(word)) {
+    if (aggregateDistinct && *word == kOpDistinctTuples && word >= term.first + 2 && word[-2] == kOpPush &&
+        (TokenAt(word - 2)->flags & kFlagDistinct))
+      continue;
     if (*word == kOpPush || *word == kBlockXmlText) {
       ImdbToken* token = TokenAt(word);
       RegisterSubselect(token);
@@ -701,6 +704,12 @@ int CImdbQuery::SplitCondition(ImdbWord closingCode, std::vector<ImdbTerm>& entr
   return 1;
 }
 
+bool CImdbQuery::NamesOwnColumn(const ImdbTerm& term) {
+  for (ImdbWord* word = term.first; word <= term.last; word = Next(word))
+    if (*word == kOpPush && IsColumn(TokenAt(word)) && TokenAt(word)->levelLink >= 0) return true;
+  return false;
+}
+
 void CImdbQuery::FlattenTerms(std::vector<ImdbTerm>& entries, std::vector<ImdbTerm>& flat) {
   int depth = 0;
   for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
@@ -859,6 +868,9 @@ int CImdbQuery::CompileWhere(std::vector<CImdbTable*>& lockList) {
   for (ImdbTerm& term : flat) {
     if (term.kind != kTermSingle) continue;
     if (!CheckTypes(term, 1) || !ClassifyTerm(term)) return 0;
+    // A term that reads only the rows of outer queries has no table here to
+    // restrict: it is tested on every joined row.
+    if ((term.kind == kTermSingle || term.kind == kTermGroup) && !NamesOwnColumn(term)) term.kind = kTermComplex;
   }
   ImdbWord* const first = codeIn_ + 1;
   codeIn_ = whereEnd;

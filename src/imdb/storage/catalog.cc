@@ -234,6 +234,7 @@ int CImdbInstance::AddToCatalog(CImdbTable* table) {
       return 0;
     }
   }
+  StoreOf(table).ClearTableInFlux(table);
   return 1;
 }
 
@@ -280,6 +281,7 @@ int CImdbInstance::DropTableByName(const char* name, uint32_t length, uint32_t* 
   }
   std::erase(touchedTables, table);
   std::erase(tempTables, table);
+  StoreOf(table).SetTableInFlux(table);
   RemoveFromCatalog(table);
   if (CImdbLocalStore::Process().IsOpen() && CImdbLocalStore::Process().DropTableRecord(upper)) return 1;
   if (CImdbStore::Process().IsOpen() && CImdbStore::Process().DropTableRecord(upper)) return 1;
@@ -347,6 +349,7 @@ int CImdbInstance::DropAll(bool shared, uint32_t* out) {
         return 0;
       }
       const auto tid = static_cast<uint32_t>(SlotInt(row, kTid));
+      if (table) store.SetTableInFlux(table);
       DeleteCatalogRows(shared, false, tid, name.c_str());
       if (table) {
         std::erase(touchedTables, table);
@@ -427,6 +430,29 @@ int CImdbInstance::MoveCatalogToShared() {
   for (CImdbTable* table : described)
     if (!AddToCatalog(table)) return 0;
   return 1;
+}
+
+void ImdbForEachSharedTable(CImdbStoreBase& shared, const std::function<void(CImdbTable*)>& visit) {
+  CImdbTable* tables = shared.FindTableRecord(kTableInfo);
+  if (tables) visit(tables);
+  if (CImdbTable* columns = shared.FindTableRecord(kColumnInfo)) visit(columns);
+  if (!tables) return;
+  for (uint8_t* row = shared.FirstRow(tables); row; row = shared.NextRow(row)) {
+    if (!RowBit(row, kTsharedBit)) continue;
+    const std::string name(SlotText(row, kTname));
+    char upper[kNameSize];
+    if (!ImdbUpperName(name.c_str(), 0, upper)) continue;
+    if (CImdbTable* table = shared.FindTableRecord(upper)) visit(table);
+  }
+}
+
+bool ImdbCataloguedShared(CImdbStoreBase& shared, const CImdbTable* table) {
+  CImdbTable* tables = shared.FindTableRecord(kTableInfo);
+  if (!tables) return false;
+  const int64_t tid = shared.ToOffset(table);
+  for (uint8_t* row = shared.FirstRow(tables); row; row = shared.NextRow(row))
+    if (RowBit(row, kTsharedBit) && SlotInt(row, kTid) == tid) return true;
+  return false;
 }
 
 void CImdbInstance::ClearLeftovers() {

@@ -5,8 +5,11 @@
 // of a split, bins 2-63 hold exact small sizes and 64-126 ranges of large
 // sizes sorted from the largest. The top block borders the break.
 
+#include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "imdb/storage/store_base.h"
 
@@ -104,10 +107,14 @@ void CImdbStoreBase::Split(uint32_t block, uint32_t size, uint32_t wanted, bool 
     UnpoisonPayload(block, size);
     return;
   }
-  Word(block + 4) = wanted | (Word(block + 4) & kInUse);
+  // The remainder's words come first: until the block's own size changes
+  // they lie inside it, so a change cut off anywhere leaves blocks that can
+  // be walked.
   const uint32_t remainder = block + wanted;
   Word(remainder + 4) = rest | kInUse;
   Word(remainder + rest) = rest;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Word(block + 4) = wanted | (Word(block + 4) & kInUse);
   UnpoisonPayload(block, wanted);
   if (asLastRemainder) {
     const uint32_t bin = BinBlock(kLastRemainderBin);
@@ -213,9 +220,12 @@ void* CImdbStoreBase::Alloc(uint32_t request) {
   }
   const uint32_t top = header->top;
   const uint32_t topSize = TopSize();
+  // Until the top moves, a cut-off change leaves the top at its place, and
+  // the top reaches the break again when it is repaired.
   Word(top + 4) = wanted | kInUse;
   const uint32_t newTop = top + wanted;
   Word(newTop + 4) = (topSize - wanted) | kInUse;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   header->top = newTop;
   UnpoisonPayload(top, wanted);
   PoisonFree(newTop, topSize - wanted);
@@ -331,8 +341,11 @@ void CImdbStoreBase::Free(void* payload) {
       size += prevSize;
       Unlink(block);
     }
-    Word(block + 4) = size | kInUse;
+    // The top moves first: a top whose size was not written yet is repaired
+    // from the break, a block whose size ran past the top could not be walked.
     header->top = block;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    Word(block + 4) = size | kInUse;
     PoisonFree(block, size);
     if (size >= header->trimThreshold) Trim(0);
     return;
@@ -462,6 +475,72 @@ void* CImdbStoreBase::Realloc(void* payload, uint32_t request) {
     UnpoisonPayload(block, newSize);
   }
   return base_ + block + 8;
+}
+
+std::optional<std::vector<uint32_t>> CImdbStoreBase::RebuildFreeLists() {
+  ImdbSharedHeader* header = Header();
+  std::vector<uint32_t> inUse;
+  // A heap that never grew holds no blocks, and nothing to make whole.
+  if (header->breakBase == -1 || header->top == kBin0) return std::nullopt;
+  const uint32_t top = header->top;
+  const uint32_t end = header->breakOffset;
+  if (top >= end || top < static_cast<uint32_t>(header->breakBase)) return std::nullopt;
+  // The blocks up to the top, as VerifyHeap walks them.
+  struct Block {
+    uint32_t at;
+    uint32_t size;
+  };
+  std::vector<Block> blocks;
+  uint32_t block = static_cast<uint32_t>(header->breakBase);
+  block += (block + 8) % 8 ? 8 - (block + 8) % 8 : 0;
+  while (block != top) {
+    if (block > top || top - block < 4) return std::nullopt;
+    if ((Word(block + 4) & ~kInUse) == 4) {  // the fence left behind an old top
+      block += 4;
+      continue;
+    }
+    const uint32_t size = SizeOf(block);
+    if (size < 8 || size > top - block) return std::nullopt;
+    blocks.push_back({block, size});
+    block += size;
+  }
+  // The top ends at the break, whatever a cut-off change left in its size.
+  const auto inUseAfter = [&](size_t i) {
+    const uint32_t next = blocks[i].at + blocks[i].size;
+    return blocks[i].size < kMinBlock || (Word(next + 4) & kInUse) != 0;
+  };
+  for (uint32_t bin = 1; bin < kBinCount; ++bin) Word(BinBlock(bin) + 8) = Word(BinBlock(bin) + 12) = BinBlock(bin);
+  header->binBlocks = 0;
+  uint32_t topStart = top;
+  for (size_t i = 0; i < blocks.size();) {
+    if (inUseAfter(i)) {
+      inUse.push_back(blocks[i].at);
+      ++i;
+      continue;
+    }
+    // A run of free neighbours becomes one free block; a fence in front of
+    // a block counts as in use.
+    const uint32_t start = blocks[i].at;
+    const bool previousInUse = i == 0 || blocks[i - 1].at + blocks[i - 1].size != start || inUseAfter(i - 1);
+    uint32_t size = 0;
+    while (i < blocks.size() && !inUseAfter(i) && blocks[i].at == start + size) {
+      size += blocks[i].size;
+      ++i;
+    }
+    Word(start + 4) = size | (previousInUse ? kInUse : 0);
+    if (start + size == top) {
+      topStart = start;
+    } else {
+      Word(start + size) = size;
+      Word(start + size + 4) &= ~kInUse;
+      FileBlock(start, size);
+      PoisonFree(start, size);
+    }
+  }
+  header->top = topStart;
+  Word(topStart + 4) = (end - topStart) | (Word(topStart + 4) & kInUse);
+  PoisonFree(topStart, end - topStart);
+  return inUse;
 }
 
 std::string CImdbStoreBase::VerifyHeap() const {

@@ -36,7 +36,9 @@ struct ImdbSharedHeader {
   uint32_t breakPeak;
   uint32_t totalPeak;
   uint32_t breakBytes;
-  uint32_t reserved;
+  // The table record that is being made or dropped and is not (or no
+  // longer) in the catalog; when the holder that marked it died, it goes.
+  uint32_t tableInFlux;
   uint32_t bin0PrevSize;
   uint32_t binBlocks;  // bin 0's size word: bit b when bins 4b..4b+3 may be non-empty
   uint32_t top;        // bin 0's next word
@@ -115,7 +117,11 @@ struct CImdbTable {
   uint32_t last;
   uint32_t count;
   uint32_t first2, last2, count2;  // never used: rows only live in the main chain
-  uint32_t first3, last3, count3;
+  // The number of the database lock's take under which the rows or keys were
+  // last changed (its low 32 bits): when the holder of that take died, the
+  // table is made whole again before anybody uses it.
+  uint32_t changeMark;
+  uint32_t last3, count3;
   uint32_t sideBlock;
   uint32_t lastValue;  // counter values (SQL tables) or node ids (XML tables)
   uint32_t lastToken;

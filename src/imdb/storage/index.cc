@@ -88,7 +88,8 @@ class CImdbStoreBase::Key {
   }
   void AppendReal(double value) {
     char digits[400];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    // Equal doubles get one key: -0.0 is written as 0.0.
+    const auto result = std::to_chars(digits, digits + sizeof digits, value + 0.0, std::chars_format::fixed, 6);
     if (result.ec != std::errc{}) {
       tooLong_ = true;
       return;
@@ -460,6 +461,7 @@ bool Covers(const IndexStep& step, const uint64_t* columns) {
 }  // namespace
 
 int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error, const uint64_t* columns) {
+  MarkChanging(table);
   std::vector<IndexStep> done;
   int code = 0;
   Key key;
@@ -490,6 +492,7 @@ int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error, 
 }
 
 void CImdbStoreBase::UnindexRow(uint8_t* row, const CImdbTable* table, const uint64_t* columns) {
+  MarkChanging(table);
   Key key;
   ForEachIndex(table, [&](const IndexStep& step) {
     if (!Covers(step, columns)) return true;
@@ -516,6 +519,7 @@ void CImdbStoreBase::ForgetEntries(const CImdbTable* table) {
 }
 
 void CImdbStoreBase::DropIndexes(const CImdbTable* table) {
+  MarkChanging(table);
   ForgetEntries(table);
   std::string prefix(table->keyTag);
   if (table->compositeUnique[0]) TrieDeletePrefix((prefix + ".SU").c_str(), false);
@@ -594,6 +598,7 @@ std::optional<ImdbIndexList> CImdbStoreBase::ListIndexEntries(const CImdbTable* 
 
 int CImdbStoreBase::RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
                                       const char* path) {
+  MarkChanging(table);
   Key key;
   // The new row may hold another value: its composite keys are made anew,
   // first, so that a failure leaves every entry as it was.

@@ -299,9 +299,12 @@ int CImdbInstance::IndexRow(CImdbTable* table, uint8_t* row, uint32_t* out) {
 
 int CImdbInstance::IndexAllRows(CImdbTable* table, uint32_t* out) {
   CImdbStoreBase& store = StoreOf(table);
+  const bool xml = (table->flags & kTableXml) != 0;
   for (uint8_t* row = store.FirstRow(table); row; row = store.NextRow(row)) {
-    int64_t level;
-    std::memcpy(&level, row + 72, 8);
+    // The token rows of an XML table (level 0) are not indexed; an SQL
+    // table's first slot is a value like any other.
+    int64_t level = 1;
+    if (xml) std::memcpy(&level, row + 72, 8);
     if (level == 0) continue;
     int code = 0;
     if (!store.IndexRow(row, table, &code)) {

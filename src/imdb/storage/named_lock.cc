@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -43,18 +44,18 @@ bool CImdbNamedLock::Reopen() {
   if (fd_ < 0) return false;
   ::fchmod(fd_, 0660);
   struct stat status {};
-  if (::fstat(fd_, &status) == 0 && status.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
-      ::ftruncate(fd_, sizeof(uint64_t)) != 0) {
-    return true;  // the lock works without its counter; every take then counts as foreign
+  if (::fstat(fd_, &status) == 0 && status.st_size < static_cast<off_t>(sizeof(Words)) &&
+      ::ftruncate(fd_, sizeof(Words)) != 0) {
+    return true;  // the lock works without its words; every take then counts as foreign
   }
-  void* view = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-  if (view != MAP_FAILED) takes_ = static_cast<uint64_t*>(view);
+  void* view = ::mmap(nullptr, sizeof(Words), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (view != MAP_FAILED) words_ = static_cast<Words*>(view);
   return true;
 }
 
 void CImdbNamedLock::Unmap() {
-  if (takes_) ::munmap(takes_, sizeof(uint64_t));
-  takes_ = nullptr;
+  if (words_) ::munmap(words_, sizeof(Words));
+  words_ = nullptr;
 }
 
 void CImdbNamedLock::Close() {
@@ -72,7 +73,7 @@ void CImdbNamedLock::Lock() {
     }
     // Nobody took the lock since this process last held it, so nobody can
     // have removed its name.
-    if (takes_ && *takes_ == lastTake_) break;
+    if (words_ && words_->takes == lastTake_) break;
     // The last user may have removed the name while this process waited:
     // then the lock held is an orphan, and the name's new object counts.
     struct stat held {};
@@ -82,13 +83,25 @@ void CImdbNamedLock::Lock() {
       break;
     if (!Reopen()) break;
   }
-  const bool othersWereIn = !takes_ || *takes_ != lastTake_;
-  if (takes_) lastTake_ = ++*takes_;
+  const bool othersWereIn = !words_ || words_->takes != lastTake_;
+  uint64_t deadHolderTake = 0;
+  if (words_) {
+    // A holder clears its word before it lets the lock go.
+    if (words_->holder != 0) deadHolderTake = words_->takes;
+    words_->holder = static_cast<uint64_t>(::getpid());
+    lastTake_ = ++words_->takes;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
   if (othersWereIn && onOthersChanged) onOthersChanged();
+  if (onTaken) onTaken(lastTake_, deadHolderTake);
 }
 
 void CImdbNamedLock::Unlock() {
-  if (depth_ > 0 && --depth_ == 0 && fd_ >= 0) ::flock(fd_, LOCK_UN);
+  if (depth_ > 0 && --depth_ == 0 && fd_ >= 0) {
+    if (words_) words_->holder = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    ::flock(fd_, LOCK_UN);
+  }
   threads_.unlock();
 }
 

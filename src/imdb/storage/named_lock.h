@@ -35,6 +35,10 @@ class CImdbNamedLock {
   // Called when this process takes the lock afresh after another process
   // held it, so that the stores forget what they knew of the shared image.
   void (*onOthersChanged)() = nullptr;
+  // Called after every take with the take's number and, when the process
+  // that held the lock before died holding it, that holder's take (else 0):
+  // what it was changing may be cut off anywhere.
+  void (*onTaken)(uint64_t take, uint64_t deadHolderTake) = nullptr;
 
  private:
   bool Reopen();
@@ -43,9 +47,15 @@ class CImdbNamedLock {
   std::recursive_mutex threads_;
   int depth_ = 0;
   int fd_ = -1;
-  // A counter in the lock object, raised by every process that takes the
-  // lock; a value other than the one this process left means others were in.
-  uint64_t* takes_ = nullptr;
+  // The lock object's words: a counter raised by every process that takes
+  // the lock (a value other than the one this process left means others were
+  // in), and the holder's process id while it holds the lock, which only a
+  // holder that died leaves behind.
+  struct Words {
+    uint64_t takes;
+    uint64_t holder;
+  };
+  Words* words_ = nullptr;
   uint64_t lastTake_ = 0;
   std::string fullName_;
   std::string objectName_;

@@ -108,6 +108,7 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
           return attached;
         }
         CImdbReaderList::Process().Open(fullName, false);
+        if (deadHolderMark_) RepairAfterDeadHolder();
         return 0;
       }
       // Nobody alive is attached: what the name holds is left over.
@@ -212,13 +213,35 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
     if (header->mappingSize < size) header->mappingSize = size;
     header->openCount = 1;
     fresh_ = true;
+    deadHolderMark_ = 0;
     return 0;
   }
   if (!Commit(0, kHeaderSize)) return 15;
   if (InitImage(size) != 0) return 15;
   header->openCount = 1;
   fresh_ = true;
+  deadHolderMark_ = 0;
   return 0;
+}
+
+void CImdbStore::Taken(uint64_t take, uint64_t deadHolderTake) {
+  SetChangeMark(ImdbTakeMark(take));
+  if (deadHolderTake != 0) deadHolderMark_ = ImdbTakeMark(deadHolderTake);
+  if (deadHolderMark_ && IsOpen()) RepairAfterDeadHolder();
+}
+
+void CImdbStore::RepairAfterDeadHolder() {
+  const uint32_t mark = deadHolderMark_;
+  deadHolderMark_ = 0;
+  OthersChanged();
+  // Without blocks that can be walked nothing is known to be whole, and
+  // the tables are left as they are.
+  const std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
+  if (!inUse) return;
+  ImdbForEachSharedTable(*this, [&](CImdbTable* table) { RepairTable(table, *inUse, table->changeMark == mark); });
+  // A table that the dead holder was making or dropping goes; it is in no
+  // catalog, so the walk above did not reach it.
+  DropTableInFlux(mark, *inUse, [this](const CImdbTable* table) { return ImdbCataloguedShared(*this, table); });
 }
 
 void CImdbStore::Close() {

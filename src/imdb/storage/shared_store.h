@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "imdb/storage/store_base.h"
@@ -48,6 +49,11 @@ class CImdbStore : public CImdbStoreBase {
     ForgetEntryCache();
   }
 
+  // This process took the database lock (take numbers as the lock counts
+  // them); when the holder before it died holding the lock, the image is
+  // made whole again now, or right after this process attaches.
+  void Taken(uint64_t take, uint64_t deadHolderTake);
+
   static CImdbStore& Process();
 
  protected:
@@ -57,6 +63,7 @@ class CImdbStore : public CImdbStoreBase {
 
  private:
   int CreateImage(const char* fileName, uint32_t mappingSize);
+  void RepairAfterDeadHolder();
   int Attach();
   void Release();
 
@@ -67,7 +74,22 @@ class CImdbStore : public CImdbStoreBase {
   uint32_t mapped_ = 0;
   bool fresh_ = false;
   bool wasLast_ = false;
+  uint32_t deadHolderMark_ = 0;  // a repair that waits for the image
 };
+
+// The low 32 bits of a take of the database lock, never 0: the mark that a
+// table gets when it changes under that take.
+[[nodiscard]] inline uint32_t ImdbTakeMark(uint64_t take) {
+  const auto mark = static_cast<uint32_t>(take);
+  return mark ? mark : 1;
+}
+
+// Visits the two catalog tables, then every shared table that the table
+// catalog names; the catalog tables are visited first, so that the visit can
+// make them whole before their rows are read.
+void ImdbForEachSharedTable(CImdbStoreBase& shared, const std::function<void(CImdbTable*)>& visit);
+// Whether the table catalog holds a shared row for the table.
+bool ImdbCataloguedShared(CImdbStoreBase& shared, const CImdbTable* table);
 
 // The name of a named object of the database: the full name escaped so that it
 // cannot form a path, with a suffix for the kind of object. Empty when the name

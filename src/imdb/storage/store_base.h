@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +146,41 @@ class CImdbStoreBase {
 
   [[nodiscard]] ImdbTrieRoots* Roots() const { return At<ImdbTrieRoots>(Header()->rootsOffset); }
 
+  // Marks a table as changed under the current take of the database lock,
+  // before the change; the private store, whose tables die with the process,
+  // marks nothing.
+  void MarkChanging(const CImdbTable* table) {
+    if (changeMark_ == 0 || table->changeMark == changeMark_) return;
+    // The record lies in the writable image; the mark is no part of its value.
+    const_cast<CImdbTable*>(table)->changeMark = changeMark_;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  // A table record being made, until it is in the catalog, or being
+  // dropped, from when it leaves the catalog; one at a time.
+  void SetTableInFlux(const CImdbTable* table) {
+    MarkChanging(table);
+    Header()->tableInFlux = ToOffset(table);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  void ClearTableInFlux(const CImdbTable* table) {
+    if (Header()->tableInFlux == ToOffset(table)) Header()->tableInFlux = 0;
+  }
+  // After a dead holder: drops the table in flux when that holder marked it
+  // and the catalog does not name it (`catalogued`). True when it went.
+  bool DropTableInFlux(uint32_t deadMark, const std::vector<uint32_t>& inUse,
+                       const std::function<bool(const CImdbTable*)>& catalogued);
+  // After a process died in the middle of a change of this image: walks the
+  // heap's blocks, joins free neighbours, fixes the top's size from the break
+  // and files every free block anew, so that no block is handed out twice.
+  // Returns the in-use blocks in address order, or nothing when there are no
+  // blocks or they cannot be walked.
+  [[nodiscard]] std::optional<std::vector<uint32_t>> RebuildFreeLists();
+  // Makes a table's chain hold whole rows only (it ends at the first link
+  // that leads to no block in use), counts them, and with `rebuildKeys`, or
+  // when the chain had to change, enters every row into the table's indexes
+  // anew; a row that an index refuses goes. True when anything changed.
+  bool RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse, bool rebuildKeys);
+
   class Key;  // an index key being built, at most 255 bytes
 
  protected:
@@ -165,6 +202,7 @@ class CImdbStoreBase {
   int InitImage(uint32_t mappingSize);
   // Builds the trie's root record and pools through Alloc.
   int InitTrie();
+  void SetChangeMark(uint32_t mark) { changeMark_ = mark; }
   void SetImage(uint8_t* base) {
     base_ = base;
     entryOf_.Clear();
@@ -211,6 +249,8 @@ class CImdbStoreBase {
 
   uint8_t* base_ = nullptr;
   int outOfMemoryCode_;
+  uint32_t changeMark_ = 0;
+  bool repairing_ = false;  // the image is being made whole after a dead holder
   // Where each row's entry in each multi-value list is, so that removing a
   // row does not search the list. The shared store forgets it whenever
   // another process may have changed the image.

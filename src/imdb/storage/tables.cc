@@ -1,5 +1,6 @@
 // Table records, their row chains, token rows and row building and changes.
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,17 +68,22 @@ CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error)
     *error = outOfMemoryCode_;
     return nullptr;
   }
+  // The record is whole and named before its name leads to it.
   auto* table = static_cast<CImdbTable*>(block);
+  std::memset(table, 0, sizeof(CImdbTable));
+  std::strncpy(table->name, upperName, kNameSize - 1);
+  SetTableInFlux(table);
   const int inserted = TrieInsert(upperName, ToOffset(table));
   if (inserted != 0) {
+    ClearTableInFlux(table);
     Free(block);
     *error = inserted == 10 ? 108 : inserted;
     return nullptr;
   }
-  std::memset(table, 0, sizeof(CImdbTable));
   void* side = Alloc(kSideBlockSize);
   if (!side) {
     TrieDelete(upperName);
+    ClearTableInFlux(table);
     Free(block);
     *error = outOfMemoryCode_;
     return nullptr;
@@ -90,10 +96,22 @@ CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error)
 }
 
 void CImdbStoreBase::FreeRowBlocks(CImdbTable* table) {
-  for (uint8_t* row = LastRow(table); row;) {
-    uint8_t* previous = PrevRow(row);
+  MarkChanging(table);
+  ++table->changeCount;
+  // Each row leaves the chain before its block is freed, so a chain cut off
+  // anywhere holds whole rows only.
+  for (uint8_t* row = FirstRow(table); row;) {
+    uint8_t* next = NextRow(row);
+    table->first = next ? NodeOf(next) : 0;
+    if (next) {
+      Links(next)[1] = 0;
+    } else {
+      table->last = 0;
+    }
+    if (table->count) --table->count;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     Free(row - kLinkSize);
-    row = previous;
+    row = next;
   }
   table->first = table->last = table->count = 0;
 }
@@ -101,13 +119,17 @@ void CImdbStoreBase::FreeRowBlocks(CImdbTable* table) {
 int CImdbStoreBase::DropTableRecord(const char* upperName) {
   CImdbTable* table = FindTableRecord(upperName);
   if (!table) return 0;
-  Free(At<uint8_t>(table->sideBlock));
+  MarkChanging(table);
+  uint8_t* side = At<uint8_t>(table->sideBlock);
   table->sideBlock = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Free(side);
   if (table->flags & kTableXml) TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
   ForgetEntries(table);
   FreeRowBlocks(table);
   DropIndexes(table);
   TrieDelete(upperName);
+  ClearTableInFlux(table);
   Free(table);
   return 1;
 }
@@ -157,16 +179,19 @@ uint32_t CImdbStoreBase::ListUnlink(uint32_t* list, uint32_t node) {
 }
 
 void CImdbStoreBase::LinkRow(CImdbTable* table, uint8_t* row, uint8_t* after) {
+  MarkChanging(table);
   ++table->changeCount;
   ListInsert(&table->first, NodeOf(row), after ? NodeOf(after) : table->last);
 }
 
 void CImdbStoreBase::LinkRowFirst(CImdbTable* table, uint8_t* row) {
+  MarkChanging(table);
   ++table->changeCount;
   ListInsert(&table->first, NodeOf(row), 0);
 }
 
 void CImdbStoreBase::UnlinkRow(CImdbTable* table, uint8_t* row) {
+  MarkChanging(table);
   ++table->changeCount;
   ListUnlink(&table->first, NodeOf(row));
 }
@@ -246,6 +271,7 @@ void CImdbStoreBase::DropTokenRows(CImdbTable* table) {
 }
 
 uint8_t* CImdbStoreBase::BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error) {
+  MarkChanging(table);
   const uint32_t columns = table->columnCount;
   uint32_t size = kRowHeader + 8 * SlotCount(table);
   for (uint32_t c = 0; c < columns; ++c) {
@@ -353,6 +379,7 @@ bool CImdbStoreBase::TouchesIndex(const CImdbTable* table, const ImdbValueEntry*
 }
 
 uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbValueEntry* values, int* error) {
+  MarkChanging(table);
   if (row == SideRow(table)) return row;  // the NULL row of outer joins never changes
   ++table->changeCount;
   ImdbRowHead* head = Head(row);
@@ -481,6 +508,7 @@ void CImdbStoreBase::TakeRow(CImdbTable* table, uint8_t* row) {
 }
 
 void CImdbStoreBase::DeleteAllRows(CImdbTable* table) {
+  MarkChanging(table);
   ++table->changeCount;
   if (table->flags & kTableXml) TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
   DropIndexes(table);

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +11,8 @@
 #include "imdb/storage/instance.h"
 #include "imdb/storage/named_lock.h"
 #include "imdb/storage/text_helpers.h"
+#include "platform/os/native_path.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::imdb {
 namespace {
@@ -29,6 +34,16 @@ int HexDigit(char c) {
   return 0;
 }
 
+// The whole of an existing file; a file that does not exist is empty.
+bool ReadWholeFile(const char* path, std::string& content) {
+  FileCloser file{std::fopen(NativePath(path).c_str(), "rb")};
+  if (!file.file) return errno == ENOENT;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.file)) > 0) content.append(buffer, got);
+  return std::ferror(file.file) == 0;
+}
+
 }  // namespace
 
 uint32_t CImdbInstance::Import(const char* tableName, const char* path, char fieldSeparator, char rowSeparator) {
@@ -38,7 +53,9 @@ uint32_t CImdbInstance::Import(const char* tableName, const char* path, char fie
   if (!table) return error = 51, 0;
   if (!(table->flags & kTableSql)) return error = 83, 0;
   FileCloser file{std::fopen(path, "rb")};
-  if (!file.file) return error = 47, 0;
+  // A folder opens, but it is no file that can be read.
+  struct stat status {};
+  if (!file.file || ::fstat(::fileno(file.file), &status) != 0 || S_ISDIR(status.st_mode)) return error = 47, 0;
   if (!fieldSeparator) fieldSeparator = '\t';
   // Lines end with the row separator; CR, LF and CR LF all end a line.
   if (!rowSeparator || rowSeparator == '\n') rowSeparator = '\r';
@@ -143,10 +160,11 @@ uint32_t CImdbInstance::Import(const char* tableName, const char* path, char fie
 
   std::vector<char> buffer(64 * 1024);
   bool afterCr = false;
+  bool tooLong = false;
   for (;;) {
     const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.file);
     if (got == 0) {
-      if (std::ferror(file.file)) return error = 1004, 0;
+      if (std::ferror(file.file)) return error = 47, 0;
       break;
     }
     for (size_t i = 0; i < got; ++i) {
@@ -162,11 +180,17 @@ uint32_t CImdbInstance::Import(const char* tableName, const char* path, char fie
         line.clear();
         continue;
       }
-      if (line.size() >= kLineLimit) return error = 47, 0;
+      if (line.size() >= kLineLimit) {
+        // A line longer than the read buffer ends the import after the rows
+        // before it.
+        tooLong = true;
+        break;
+      }
       line.push_back(c);
     }
+    if (tooLong) break;
   }
-  if (!line.empty() && !importLine()) return 0;
+  if (!tooLong && !line.empty() && !importLine()) return 0;
   if (!imported) return error = 59, 0;
   return imported;
 }
@@ -177,12 +201,13 @@ uint32_t CImdbInstance::Export(const char* tableName, const char* path, bool app
   if (!path || !*path) return error = 53, 0;
   CImdbTable* table = FindTable(tableName);
   if (!table) return error = 54, 0;
-  FileCloser file{std::fopen(path, append ? "ab" : "wb")};
-  if (!file.file) return error = 55, 0;
+  // The rows go to a neighbour that is renamed over the file, so a failure
+  // leaves the file as it was; appending starts from the file's content.
+  std::string out;
+  if (append && !ReadWholeFile(path, out)) return error = 55, 0;
   CImdbLockGuard guard(CImdbNamedLock::Process());
   if (!fieldSeparator) fieldSeparator = '\t';
   const std::string rowEnd = !rowSeparator || rowSeparator == '\n' ? std::string("\r\n") : std::string(1, rowSeparator);
-  std::string out;
   const uint32_t columns = table->columnCount;
   if (header) {
     for (uint32_t c = 0; c < columns; ++c) {
@@ -254,17 +279,8 @@ uint32_t CImdbInstance::Export(const char* tableName, const char* path, bool app
     }
     out += rowEnd;
     ++written;
-    if (out.size() >= 1 << 20) {
-      if (std::fwrite(out.data(), 1, out.size(), file.file) != out.size()) return error = 55, 0;
-      out.clear();
-    }
   }
-  if (!out.empty() && std::fwrite(out.data(), 1, out.size(), file.file) != out.size()) return error = 55, 0;
-  if (std::fclose(file.file) != 0) {
-    file.file = nullptr;
-    return error = 55, 0;
-  }
-  file.file = nullptr;
+  if (!ReplaceFile(path, out)) return error = 55, 0;
   if (!written) return error = 56, 0;
   return written;
 }

@@ -4,7 +4,9 @@
 // `equal`. A terminator (split byte 0) holds the key's value in `equal`; a
 // longer key that meets it goes `lower` for bytes below 64, else `higher`.
 
+#include <atomic>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "imdb/storage/store_base.h"
@@ -234,10 +236,17 @@ uint32_t CImdbStoreBase::TrieDelete(const char* key) {
 
 void CImdbStoreBase::FreeSubtree(uint32_t top, bool multiValue) {
   std::vector<uint32_t> pending{top};
+  // A deletion cut off between its two link changes leaves a node reachable
+  // twice; while the image is made whole each node goes once, and only nodes
+  // inside the image are followed.
+  std::unordered_set<uint32_t> seen;
   while (!pending.empty()) {
     const uint32_t offset = pending.back();
     pending.pop_back();
     if (!offset) continue;
+    if (repairing_ &&
+        (offset % 4 != 0 || offset > Header()->breakOffset - sizeof(ImdbTrieNode) || !seen.insert(offset).second))
+      continue;
     ImdbTrieNode* node = Node(offset);
     pending.push_back(node->lower);
     pending.push_back(node->higher);
@@ -245,6 +254,9 @@ void CImdbStoreBase::FreeSubtree(uint32_t top, bool multiValue) {
       pending.push_back(node->equal);
     } else if (multiValue) {
       for (uint32_t entry = node->equal; entry;) {
+        if (repairing_ &&
+            (entry % 4 != 0 || entry > Header()->breakOffset - sizeof(ImdbIndexEntry) || !seen.insert(entry).second))
+          break;
         const uint32_t next = Entry(entry)->next;
         ReleaseEntry(entry);
         entry = next;
@@ -279,11 +291,14 @@ void CImdbStoreBase::TrieDeletePrefix(const char* prefix, bool multiValue) {
     offset = *link;
   }
   if (!offset) return;
+  // The subtree leaves the trie before its nodes go back to the pool, so a
+  // deletion cut off anywhere leaves no link to a node of the pool.
   ImdbTrieNode* last = Node(offset);
-  FreeSubtree(last->equal, multiValue);
-  last = Node(offset);
+  const uint32_t subtree = last->equal;
   last->splitChar = 0;
   last->equal = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  FreeSubtree(subtree, multiValue);
   if (!branchLink) branchLink = rootSlot;
   const uint32_t branch = *branchLink;
   ImdbTrieNode* b = Node(branch);

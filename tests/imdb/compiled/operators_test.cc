@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -357,6 +358,17 @@ TEST_F(OperatorTest, TextFunctionsOfARowThatHoldsNumbersAndBlanks) {
   for (auto [text, op, kind, real, out] :
        {std::tuple{"12.5", kOpToNumber, kValueDouble, 12.5, ""}, std::tuple{"abc", kOpToNumber, kValueDouble, 0.0, ""},
         std::tuple{"  -3e2x", kOpToNumber, kValueDouble, -300.0, ""},
+        // Only decimal digits make a number: hexadecimal, infinity and NaN
+        // texts are none.
+        std::tuple{"0x1A", kOpToNumber, kValueDouble, 0.0, ""}, std::tuple{"inf", kOpToNumber, kValueDouble, 0.0, ""},
+        std::tuple{"-infinity", kOpToNumber, kValueDouble, 0.0, ""},
+        std::tuple{"nan", kOpToNumber, kValueDouble, 0.0, ""}, std::tuple{"0x", kOpToNumber, kValueDouble, 0.0, ""},
+        std::tuple{"+.25e1", kOpToNumber, kValueDouble, 2.5, ""}, std::tuple{"5.", kOpToNumber, kValueDouble, 5.0, ""},
+        std::tuple{"1e+", kOpToNumber, kValueDouble, 1.0, ""},
+        std::tuple{"2E3x", kOpToNumber, kValueDouble, 2000.0, ""},
+        std::tuple{"1.5e-2z", kOpToNumber, kValueDouble, 0.015, ""},
+        std::tuple{".", kOpToNumber, kValueDouble, 0.0, ""}, std::tuple{"1e-999", kOpToNumber, kValueDouble, 0.0, ""},
+        std::tuple{"-1e999", kOpToNumber, kValueDouble, -HUGE_VAL, ""},
         std::tuple{"  a b  ", kOpLtrim, kValueText, 0.0, "a b  "},
         std::tuple{"  a b  ", kOpRtrim, kValueText, 0.0, "  a b"},
         std::tuple{"MiXed", kOpLower, kValueText, 0.0, "mixed"}}) {
