@@ -7,7 +7,11 @@ times the whole run of `run-ifs Catalogue.vexoproj Pdf` -- database to PDF
 file -- and the platypus script that sets the same list with a LongTable for
 each category. Prints wall time and peak memory of each, and the ratio.
 
-usage: catalogue_pdf.py BUILD_BIN_FOLDER [PRODUCTS ...]   (default 5000 50000)
+Sizes behind --alone are set by Vexo alone, for sizes that platypus takes too
+long for.
+
+usage: catalogue_pdf.py BUILD_BIN_FOLDER [PRODUCTS ...] [--alone PRODUCTS ...]
+       (default 5000 50000 200000 --alone 1000000)
 """
 import os
 import pathlib
@@ -61,21 +65,27 @@ def pages(path):
 
 def main():
     binaries = pathlib.Path(sys.argv[1])
-    sizes = [int(n) for n in sys.argv[2:]] or [5000, 50000]
+    arguments = sys.argv[2:]
+    alone = arguments.index("--alone") if "--alone" in arguments else len(arguments)
+    sizes = [(int(n), True) for n in arguments[:alone]] + [(int(n), False) for n in arguments[alone + 1:]]
+    sizes = sizes or [(5000, True), (50000, True), (200000, True), (1000000, False)]
     print("| products | pages | vexo s | vexo MB | platypus pages | platypus s | platypus MB | ratio |")
     print("|---|---|---|---|---|---|---|---|")
-    for products in sizes:
+    for products, beside in sizes:
         with tempfile.TemporaryDirectory() as scratch:
             folder = pathlib.Path(scratch) / "catalogue"
             make_shop(folder, products)
             ours, our_memory = measure([str(binaries / "run-ifs"), str(folder / "Catalogue.vexoproj"), "Pdf"])
+            row = "| %d | %d | %.2f | %.0f |" % (products, pages(folder / "out" / "catalogue.pdf"), ours, our_memory)
+            if not beside:
+                print(row + " | | | |", flush=True)
+                continue
             reference_file = pathlib.Path(scratch) / "platypus.pdf"
             theirs, their_memory = measure(["/usr/bin/python3", str(ROOT / "bench" / "reference" /
                                                                    "catalogue_platypus.py"),
                                             str(folder / "shop.db"), str(reference_file)])
-            print("| %d | %d | %.2f | %.0f | %d | %.2f | %.0f | %.1f |" %
-                  (products, pages(folder / "out" / "catalogue.pdf"), ours, our_memory, pages(reference_file),
-                   theirs, their_memory, theirs / ours))
+            print(row + " %d | %.2f | %.0f | %.1f |" % (pages(reference_file), theirs, their_memory, theirs / ours),
+                  flush=True)
 
 
 if __name__ == "__main__":

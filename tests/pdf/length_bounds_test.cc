@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
@@ -154,6 +155,31 @@ TEST(PdfLengthBounds, RoundingBeyondTheRangeOfItsResultGivesItsNearestEnd) {
   EXPECT_EQ(MillimetresToTwips(1e30f), INT_MAX);
   EXPECT_EQ(MillimetresToTwips(12.0f), 680);
   EXPECT_EQ(MillimetresToTwips(-3.0f), -170);
+}
+
+// A header or footer asked for a height near the ends of int stops at its
+// limit, two fifths of the page, instead of wrapping round past it.
+TEST(PdfLengthBounds, HeaderAndFooterHeightsNearTheEndsOfIntStopAtTheirLimit) {
+  for (const int height : {INT_MAX, INT_MAX - 5, INT_MIN, INT_MIN + 5}) {
+    test::PdfFixture fixture;
+    CPdfPage* page = fixture.document->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    const int limit = page->GetHeight() * 2 / 5;
+    CPdfPageArea* footer = page->GetFooterArea();
+    ASSERT_NE(footer, nullptr);
+    footer->SetHeight(height);
+    EXPECT_LE(footer->GetRect().top, limit) << height;
+    if (height > 0) {
+      EXPECT_EQ(footer->GetRect().top, limit) << height;
+    }
+    CPdfPageArea* header = page->GetHeaderArea();
+    ASSERT_NE(header, nullptr);
+    header->SetHeight(height);
+    EXPECT_GE(header->GetRect().bottom, limit) << height;
+    if (height < 0) {
+      EXPECT_EQ(header->GetRect().bottom, INT_MAX) << height;
+    }
+  }
 }
 
 }  // namespace

@@ -197,5 +197,41 @@ TEST(PdfTableBounds, APageHasAtMostAHundredColumnsWhateverItsWidthAndGap) {
   }
 }
 
+// A table moved from one end of the range of twips to the other, as the
+// flow moves one that markup placed far off the page, moves each cell by
+// more than an int holds: every edge ends at the end of the layout's bound
+// on the side that it moved to.
+TEST(PdfTableBounds, ATableMovedAcrossTheRangeOfTwipsEndsOnTheSideItMovedTo) {
+  struct Case {
+    const char* what;
+    int from_left, from_top, to_left, to_top;
+  };
+  const Case cases[] = {
+      {"down and right", INT_MIN + 10, INT_MAX - 10, INT_MAX - 10, INT_MIN + 10},
+      {"up and left", INT_MAX - 3000, INT_MIN + 3000, INT_MIN + 10, INT_MAX - 10},
+  };
+  for (const Case& c : cases) {
+    TableFixture fixture;
+    CPdfTable* table = fixture.Create(2, 2, 1000, 15000, 2000, 300);
+    ASSERT_NE(table, nullptr) << c.what;
+    ASSERT_TRUE(table->MoveBoxTo(c.from_left, c.from_top)) << c.what;
+    table->MoveBoxTo(c.to_left, c.to_top);
+    EXPECT_EQ(table->GetLeft(), c.to_left) << c.what;
+    EXPECT_EQ(table->GetTop(), c.to_top) << c.what;
+    const int side_x = c.to_left > 0 ? kMaxLayoutTwips : -kMaxLayoutTwips;
+    const int side_y = c.to_top > 0 ? kMaxLayoutTwips : -kMaxLayoutTwips;
+    for (int row = 0; row < table->GetRowCount(); ++row) {
+      for (int column = 0; column < table->GetCellCount(row); ++column) {
+        const PdfBox box = table->GetCell(row, column)->GetRect();
+        EXPECT_EQ(box.left, side_x) << c.what << " " << row << "," << column;
+        EXPECT_EQ(box.top, side_y) << c.what << " " << row << "," << column;
+      }
+    }
+    // A row moved on its own goes the same way.
+    table->SetRowLeft(1, c.from_left);
+    EXPECT_EQ(table->GetCell(1, 1)->GetRect().left, c.from_left > 0 ? kMaxLayoutTwips : -kMaxLayoutTwips) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -1,5 +1,8 @@
 #include "pdf/document/page_area.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "pdf/document/pdf_document.h"
 
 namespace vexo::pdf {

@@ -9,37 +9,51 @@ bool ByPosition(const TabStop& a, const TabStop& b) { return a.position < b.posi
 
 }  // namespace
 
-TabStops::TabStops(std::vector<TabStop> stops) : stops_(std::move(stops)), sorted_(0) {}
+TabStops::TabStops(std::vector<TabStop> stops) {
+  if (!stops.empty()) list_ = std::make_unique<List>(List{std::move(stops), 0});
+}
 
-void TabStops::Insert(TabStop stop) { stops_.push_back(stop); }
+TabStops::TabStops(const TabStops& other) : list_(other.list_ ? std::make_unique<List>(*other.list_) : nullptr) {}
+
+TabStops& TabStops::operator=(const TabStops& other) {
+  if (this != &other) list_ = other.list_ ? std::make_unique<List>(*other.list_) : nullptr;
+  return *this;
+}
+
+TabStops::~TabStops() = default;
+
+void TabStops::Insert(TabStop stop) {
+  if (list_ == nullptr) list_ = std::make_unique<List>();
+  list_->stops.push_back(stop);
+}
 
 bool TabStops::RemoveLast(TabKind kind, int32_t position) {
+  if (list_ == nullptr) return false;
+  std::vector<TabStop>& stops = list_->stops;
+  size_t& sorted = list_->sorted;
   // The waiting stops stand behind the sorted ones of their position.
-  for (size_t i = stops_.size(); i > sorted_; --i) {
-    if (stops_[i - 1].kind == kind && stops_[i - 1].position == position) {
-      stops_.erase(stops_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+  for (size_t i = stops.size(); i > sorted; --i) {
+    if (stops[i - 1].kind == kind && stops[i - 1].position == position) {
+      stops.erase(stops.begin() + static_cast<std::ptrdiff_t>(i - 1));
       return true;
     }
   }
-  const auto sorted_end = stops_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  auto at = std::upper_bound(stops_.begin(), sorted_end, position,
+  const auto sorted_end = stops.begin() + static_cast<std::ptrdiff_t>(sorted);
+  auto at = std::upper_bound(stops.begin(), sorted_end, position,
                              [](int32_t p, const TabStop& stop) { return p < stop.position; });
-  while (at != stops_.begin()) {
+  while (at != stops.begin()) {
     --at;
     if (at->position != position) break;
     if (at->kind == kind) {
-      stops_.erase(at);
-      --sorted_;
+      stops.erase(at);
+      --sorted;
       return true;
     }
   }
   return false;
 }
 
-void TabStops::Clear() {
-  stops_.clear();
-  sorted_ = 0;
-}
+void TabStops::Clear() { list_.reset(); }
 
 size_t TabStops::IndexAfter(int32_t position) const {
   const std::vector<TabStop>& stops = Sorted();
@@ -49,14 +63,17 @@ size_t TabStops::IndexAfter(int32_t position) const {
 }
 
 const std::vector<TabStop>& TabStops::Sorted() const {
-  if (sorted_ == stops_.size()) return stops_;
+  static const std::vector<TabStop> kNone;
+  if (list_ == nullptr) return kNone;
+  std::vector<TabStop>& stops = list_->stops;
+  if (list_->sorted == stops.size()) return stops;
   // A stable sort keeps the order in which stops of one position came, and
   // the merge puts them behind the sorted stops of that position.
-  const auto middle = stops_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  std::stable_sort(middle, stops_.end(), ByPosition);
-  std::inplace_merge(stops_.begin(), middle, stops_.end(), ByPosition);
-  sorted_ = stops_.size();
-  return stops_;
+  const auto middle = stops.begin() + static_cast<std::ptrdiff_t>(list_->sorted);
+  std::stable_sort(middle, stops.end(), ByPosition);
+  std::inplace_merge(stops.begin(), middle, stops.end(), ByPosition);
+  list_->sorted = stops.size();
+  return stops;
 }
 
 }  // namespace vexo::pdf

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vexo::pdf {
@@ -22,6 +23,11 @@ class TabStops {
   TabStops() = default;
   // The stops of `stops`, sorted.
   explicit TabStops(std::vector<TabStop> stops);
+  TabStops(const TabStops& other);
+  TabStops& operator=(const TabStops& other);
+  TabStops(TabStops&&) noexcept = default;
+  TabStops& operator=(TabStops&&) noexcept = default;
+  ~TabStops();
 
   // Behind the stops at its position.
   void Insert(TabStop stop);
@@ -29,8 +35,8 @@ class TabStops {
   bool RemoveLast(TabKind kind, int32_t position);
   void Clear();
 
-  [[nodiscard]] size_t size() const { return stops_.size(); }
-  [[nodiscard]] bool empty() const { return stops_.empty(); }
+  [[nodiscard]] size_t size() const { return list_ ? list_->stops.size() : 0; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
   [[nodiscard]] const TabStop& operator[](size_t index) const { return Sorted()[index]; }
   [[nodiscard]] const TabStop& back() const { return Sorted().back(); }
   [[nodiscard]] std::vector<TabStop>::const_iterator begin() const { return Sorted().begin(); }
@@ -41,10 +47,15 @@ class TabStops {
  private:
   const std::vector<TabStop>& Sorted() const;
 
-  // The first `sorted_` are sorted; the others wait behind them in the
-  // order they came.
-  mutable std::vector<TabStop> stops_;
-  mutable size_t sorted_ = 0;
+  struct List {
+    std::vector<TabStop> stops;
+    // The first `sorted` are sorted; the others wait behind them in the
+    // order they came.
+    size_t sorted = 0;
+  };
+  // None while there are no stops, as in most areas and paragraphs: every
+  // plain table cell among them.
+  std::unique_ptr<List> list_;
 };
 
 }  // namespace vexo::pdf

@@ -12,6 +12,16 @@
 namespace vexo::pdf {
 namespace {
 
+// Rows and cells from outside markup can add up beyond the range of twips:
+// an edge that would leave it is refused, a sum is held to it.
+bool InTwips(int64_t value) {
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+int Saturated(int64_t sum) {
+  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // The bit of each side, in the order of the widths, and its double-line bit.
 constexpr std::array<int, 6> kSideBits = {kBorderLeft,   kBorderRight,  kBorderTop,
                                           kBorderBottom, kBorderRising, kBorderFalling};
@@ -43,11 +53,25 @@ int CPdfBorderBox::GetBorderWidth(int side) const {
 
 const CPdfColor* CPdfBorderBox::GetBorderColor(int side) const {
   const std::vector<int> sides = SidesOf(side);
-  return sides.empty() ? nullptr : &colors_[sides.front()];
+  return sides.empty() ? nullptr : &(*colors_)[sides.front()];
 }
 
 void CPdfBorderBox::SetBorderColor(int sides, const CPdfColor& color) {
-  for (const int side : SidesOf(sides)) colors_[side] = color;
+  const std::vector<int> chosen = SidesOf(sides);
+  if (chosen.empty()) return;
+  auto own = std::make_shared<BorderColors>(*colors_);
+  for (const int side : chosen) (*own)[side] = color;
+  colors_ = std::move(own);
+}
+
+std::shared_ptr<const CPdfBorderBox::BorderColors> CPdfBorderBox::SharedColors(bool black) {
+  static const std::shared_ptr<const BorderColors> kUnset = std::make_shared<const BorderColors>();
+  static const std::shared_ptr<const BorderColors> kBlack = [] {
+    auto colors = std::make_shared<BorderColors>();
+    for (CPdfColor& color : *colors) color.SetRGB(0, 0, 0);
+    return std::shared_ptr<const BorderColors>(std::move(colors));
+  }();
+  return black ? kBlack : kUnset;
 }
 
 int CPdfBorderBox::SetLeftBorderSpace(int width) {
@@ -95,20 +119,6 @@ int CPdfBorderBox::MoveBoxTo(int x, int y) {
   return 1;
 }
 
-namespace {
-
-// Rows and cells from outside markup can add up beyond the range of twips:
-// an edge that would leave it is refused, a sum is held to it.
-bool InTwips(int64_t value) {
-  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-}
-
-int Saturated(int64_t sum) {
-  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
-
 // ---- Cells ----
 
 CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right,
@@ -116,7 +126,7 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
     : CPdfTextArea(document, page_number, left, top, bottom, right, AreaKind::kTableCell) {
   owner_ = owner;
   widths_.fill(1);
-  for (CPdfColor& color : colors_) color.SetRGB(0, 0, 0);
+  colors_ = SharedColors(true);
   if (document != nullptr) {
     const auto margins = document->GetDefaultCellMargins();  // left, right, top, bottom
     SetMargins(margins[0], margins[2], margins[1], margins[3]);
@@ -242,7 +252,9 @@ int CPdfTableCell::RemapFontIndexes(const std::map<int, int>& map) {
 
 int CPdfTableCell::RemapImageIndexes(const std::map<int, int>& map) {
   return RemapIndexes(map, [this](const auto& apply) {
-    for (PlacedImage& image : placed_images_) apply(image.image_index);
+    if (placed_ != nullptr) {
+      for (PlacedImage& image : placed_->images) apply(image.image_index);
+    }
     for (TextParagraph& paragraph : paragraphs_) {
       for (TextLine& line : paragraph.lines) {
         for (TextRun& run : line.runs) apply(run.image_index);
@@ -302,7 +314,7 @@ int CPdfTableCell::DrawBorders() {
     }
   }
   const auto line = [&](int side, float x1, float y1, float x2, float y2) {
-    document->AppendStrokeColor(colors_[side]);
+    document->AppendStrokeColor((*colors_)[side]);
     SetLineWidth(context, static_cast<float>(widths_[side]));
     PathMoveTo(context, x1, y1);
     LineToAndStroke(context, x2, y2);
@@ -1255,10 +1267,10 @@ int CPdfTable::DistributeParts(int x, int top) {
     for (int row = first; row <= last; ++row) {
       // Cells of a row stand side by side from the part's left edge, or
       // from where the row was moved to.
-      int cell_left = left + rows_[row].left_offset;
+      int64_t cell_left = int64_t{left} + rows_[row].left_offset;
       for (const auto& cell : rows_[row].cells) {
         cell->SetPageNumber(page);
-        cell->MoveTo(cell_left, y);
+        cell->MoveTo(Saturated(cell_left), y);
         cell_left += cell->GetWidth();
       }
       y -= rows_[row].height;

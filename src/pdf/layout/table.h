@@ -88,7 +88,12 @@ class CPdfBorderBox {
   int flags_ = 0;
   std::array<int, 6> widths_{};
   std::array<int, 4> spaces_{};  // left, right, top, bottom
-  std::array<CPdfColor, 6> colors_;
+  // The six colours, shared by the boxes that took them from one another,
+  // as the cells of a long table do: a box that changes one takes its own copy.
+  using BorderColors = std::array<CPdfColor, 6>;
+  std::shared_ptr<const BorderColors> colors_ = SharedColors(false);
+  // The set of unset colours, or of black ones; made once.
+  [[nodiscard]] static std::shared_ptr<const BorderColors> SharedColors(bool black);
   PdfBox box_;
 };
 

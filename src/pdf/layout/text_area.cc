@@ -163,7 +163,7 @@ int CPdfTextArea::MoveTo(int left, int top) {
   const int dx = HoldTwips(int64_t{left} - rect_.left);
   const int dy = HoldTwips(int64_t{top} - rect_.top);
   rect_ = {left, top, HoldTwips(int64_t{top} - height), HoldTwips(int64_t{left} + width)};
-  if (placed_objects_.empty() && anchored_frames_.empty()) return 1;
+  if (Placed().objects.empty() && Placed().anchored_frames.empty()) return 1;
   const PdfWriterContext* context = Context();
   if (context == nullptr || !context->placement_callback) return 0;
   const auto shift = [dx, dy](PlacedObject& object) {
@@ -172,9 +172,9 @@ int CPdfTextArea::MoveTo(int left, int top) {
     object.top += dy;
     object.bottom += dy;
   };
-  for (PlacedObject& object : placed_objects_) shift(object);
+  for (PlacedObject& object : placed_->objects) shift(object);
   int result = 1;
-  for (PlacedObject& object : anchored_frames_) {
+  for (PlacedObject& object : placed_->anchored_frames) {
     shift(object);
     // A frame anchored here moves down or up with the area, keeping its
     // own offset from the anchor.
@@ -436,7 +436,7 @@ int CPdfTextArea::LineZones(const TextParagraph& paragraph, size_t line_index,
   const int text_right = text.right;
   int block_bottom = band_bottom;
   bool first = true;
-  for (const PlacedObject& object : placed_objects_) {
+  for (const PlacedObject& object : Placed().objects) {
     if (object.kind == PlacedKind::kTable) continue;
     if (!(object.bottom < line_top && object.top > band_bottom)) continue;
     const int left = std::max(object.left, text_left) - start;
@@ -558,7 +558,7 @@ int CPdfTextArea::AddWord(PdfText word) {
       return only_spaces ||
              (measured.known && LineEnd(paragraph, line_index, nullptr, SaturatedTwips(measured.visible)) <= right);
     };
-    if (!placed_objects_.empty()) {
+    if (!Placed().objects.empty()) {
       zones.clear();
       const int block_bottom = LineZones(paragraph, line_index, zones);
       if (!zones.empty()) {
@@ -745,9 +745,9 @@ int CPdfTextArea::InsertPageField(PageField field) {
 int CPdfTextArea::SetAnchor(const char* name) {
   if (name == nullptr || *name == '\0') return 0;
   const TextLine& line = LastParagraph().lines.back();
-  const bool fresh = line.runs.empty() || !line.runs.back().anchor.empty() || line.runs.back().page_break ||
+  const bool fresh = line.runs.empty() || !line.runs.back().Anchor().empty() || line.runs.back().page_break ||
                      line.runs.back().frame_break || line.runs.back().keep_mark;
-  MarkerRun(fresh).anchor = name;
+  MarkerRun(fresh).SetAnchor(name);
   return 1;
 }
 
@@ -1027,10 +1027,7 @@ void CPdfTextArea::CopyAreaFrom(const CPdfTextArea& other) {
 void CPdfTextArea::CopyContentFrom(const CPdfTextArea& other) {
   CopyAreaFrom(other);
   paragraphs_ = other.paragraphs_;
-  placed_images_ = other.placed_images_;
-  placed_objects_ = other.placed_objects_;
-  anchored_frames_ = other.anchored_frames_;
-  placed_ = other.placed_;
+  placed_ = other.placed_ ? std::make_unique<PlacedItems>(*other.placed_) : nullptr;
   content_width_ = other.content_width_;
   content_height_ = other.content_height_;
   field_flag_ = other.field_flag_;
@@ -1109,11 +1106,12 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
     const int top = HoldTwips(int64_t{GetTextTop()} - y);
     const PlacedImage image{left, top,  HoldTwips(int64_t{top} - total_height), HoldTwips(int64_t{left} + total_width),
                             gaps, index};
-    const auto after = std::upper_bound(placed_images_.begin(), placed_images_.end(), image,
-                                        [](const PlacedImage& a, const PlacedImage& b) {
-                                          return int64_t{a.left} - a.gaps[0] < int64_t{b.left} - b.gaps[0];
-                                        });
-    placed_images_.insert(after, image);
+    std::vector<PlacedImage>& images = MakePlaced().images;
+    const auto after =
+        std::upper_bound(images.begin(), images.end(), image, [](const PlacedImage& a, const PlacedImage& b) {
+          return int64_t{a.left} - a.gaps[0] < int64_t{b.left} - b.gaps[0];
+        });
+    images.insert(after, image);
     // The text flows around the picture and its gaps.
     return PlaceObject(HoldTwips(int64_t{image.left} - gaps[0]), HoldTwips(int64_t{image.top} + gaps[1]),
                        HoldTwips(int64_t{image.bottom} - gaps[2]), HoldTwips(int64_t{image.right} + gaps[3]), nullptr,
@@ -1132,7 +1130,7 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
   run.width = total_width;
   run.height = total_height;
   run.image_index = index;
-  run.gaps = gaps;
+  run.SetGaps(gaps);
   AppendRun(LastParagraph().lines.back(), std::move(run));
   if (!reflowing_) Relayout();
   return 1;
@@ -1156,9 +1154,19 @@ int CPdfTextArea::ReserveTopBand(int height) {
   return 1;
 }
 
+const CPdfTextArea::PlacedItems& CPdfTextArea::Placed() const {
+  static const PlacedItems kNone;
+  return placed_ ? *placed_ : kNone;
+}
+
+CPdfTextArea::PlacedItems& CPdfTextArea::MakePlaced() {
+  if (placed_ == nullptr) placed_ = std::make_unique<PlacedItems>();
+  return *placed_;
+}
+
 bool CPdfTextArea::UnplaceObject(const void* object) {
-  if (object == nullptr || placed_.erase(object) == 0) return false;
-  for (std::vector<PlacedObject>* list : {&placed_objects_, &anchored_frames_}) {
+  if (object == nullptr || placed_ == nullptr || placed_->all.erase(object) == 0) return false;
+  for (std::vector<PlacedObject>* list : {&placed_->objects, &placed_->anchored_frames}) {
     const auto same =
         std::find_if(list->begin(), list->end(), [&](const PlacedObject& placed) { return placed.object == object; });
     if (same != list->end()) {
@@ -1182,13 +1190,14 @@ void InsertByLeft(std::vector<PlacedObject>& objects, const PlacedObject& placed
 
 int CPdfTextArea::PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind) {
   UnplaceObject(object);
-  if (object != nullptr) placed_.insert(object);
+  PlacedItems& items = MakePlaced();
+  if (object != nullptr) items.all.insert(object);
   const PlacedObject placed{left, top, bottom, right, kind, object};
   if (kind == PlacedKind::kAnchoredFrame) {
-    anchored_frames_.push_back(placed);
+    items.anchored_frames.push_back(placed);
     return 1;
   }
-  InsertByLeft(placed_objects_, placed);
+  InsertByLeft(items.objects, placed);
   return Reflow();
 }
 
@@ -1212,13 +1221,13 @@ int CPdfTextArea::AddFrameObstacles(const std::vector<CPdfTextArea*>& frames) {
     if (frame == nullptr || frame == this) continue;
     const PdfBox box = WithBorders(*frame);
     UnplaceObject(frame);
-    placed_.insert(frame);
-    placed_objects_.push_back({box.left, box.top, box.bottom, box.right, PlacedKind::kFrame, frame});
+    MakePlaced().all.insert(frame);
+    placed_->objects.push_back({box.left, box.top, box.bottom, box.right, PlacedKind::kFrame, frame});
     placed = true;
   }
   if (!placed) return 0;
   // Equal lefts stay in the order they came, as one at a time they would.
-  std::stable_sort(placed_objects_.begin(), placed_objects_.end(),
+  std::stable_sort(placed_->objects.begin(), placed_->objects.end(),
                    [](const PlacedObject& a, const PlacedObject& b) { return a.left < b.left; });
   return Reflow();
 }
@@ -1508,7 +1517,7 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
     target.frame_break = run.frame_break;
     target.link = run.link;
     target.fill_target = run.fill_target;
-    target.anchor = run.anchor;
+    target.SetAnchor(run.Anchor());
     target.field = run.field;
     if (run.keep_mark) break_mark_flag_ = 1;
     if (run.page_break || run.fill_target >= 0) page_marker_flag_ = 1;
@@ -1683,7 +1692,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
 }
 
 void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
-  if (anchored_frames_.empty()) return;
+  if (Placed().anchored_frames.empty()) return;
   // The frames whose anchors stayed; only the part that stays is walked.
   std::vector<const void*> staying;
   for (const TextParagraph& paragraph : paragraphs_) {
@@ -1696,18 +1705,19 @@ void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
   std::sort(staying.begin(), staying.end());
   bool moved = false;
   std::vector<PlacedObject> kept;
-  for (const PlacedObject& object : anchored_frames_) {
+  for (const PlacedObject& object : placed_->anchored_frames) {
     if (std::binary_search(staying.begin(), staying.end(), object.object)) {
       kept.push_back(object);
       continue;
     }
-    placed_.erase(object.object);
+    placed_->all.erase(object.object);
     next.UnplaceObject(object.object);
-    next.placed_.insert(object.object);
-    next.anchored_frames_.push_back(object);
+    PlacedItems& taker = next.MakePlaced();
+    taker.all.insert(object.object);
+    taker.anchored_frames.push_back(object);
     moved = true;
   }
-  anchored_frames_ = std::move(kept);
+  placed_->anchored_frames = std::move(kept);
   // A cell is small: its frames go to their anchors' lines at once.
   if (moved && next.kind_ == AreaKind::kTableCell) next.RepositionObjects();
 }
@@ -1923,8 +1933,8 @@ void CPdfTextArea::ResolveAnchors() {
       int64_t x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
       for (const TextRun& run : line.runs) {
         x += run.width;
-        if (!run.anchor.empty()) {
-          document_->ResolveAnchor(run.anchor, GetPageNumber(), SaturatedTwips(static_cast<double>(x)),
+        if (!run.Anchor().empty()) {
+          document_->ResolveAnchor(run.Anchor(), GetPageNumber(), SaturatedTwips(static_cast<double>(x)),
                                    SaturatedTwips(static_cast<double>(y)));
         }
       }
@@ -1993,9 +2003,9 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
       UseImageOnPage(context, run.image_index, page_index_);
       EndText(context);
       SaveGraphicsState(context);
-      Translate(context, static_cast<float>(run_x + run.gaps[0]), static_cast<float>(baseline + run.gaps[2]));
-      ConcatMatrix(context, static_cast<float>(Nearest((run.width - run.gaps[0] - run.gaps[3]) * 0.05f)), 0, 0,
-                   static_cast<float>(Nearest((run.height - run.gaps[1] - run.gaps[2]) * 0.05f)), 0, 0);
+      Translate(context, static_cast<float>(run_x + run.Gaps()[0]), static_cast<float>(baseline + run.Gaps()[2]));
+      ConcatMatrix(context, static_cast<float>(Nearest((run.width - run.Gaps()[0] - run.Gaps()[3]) * 0.05f)), 0, 0,
+                   static_cast<float>(Nearest((run.height - run.Gaps()[1] - run.Gaps()[2]) * 0.05f)), 0, 0);
       AppendPageContent(context, "/" + image->name + " Do\n");
       RestoreGraphicsState(context);
       BeginText(context);
@@ -2189,7 +2199,7 @@ int CPdfTextArea::Write() {
   if (written_ || document_ == nullptr) return 0;
   ResolveAnchors();
   PdfWriterContext& context = *Context();
-  if (IsEmpty() && transparent_ && placed_images_.empty()) {
+  if (IsEmpty() && transparent_ && Placed().images.empty()) {
     written_ = 1;
     return 1;
   }
@@ -2220,7 +2230,7 @@ int CPdfTextArea::Write() {
     Rotate(context, -90);
     Translate(context, static_cast<float>(-r.top - r.left), static_cast<float>(r.right - r.top));
   }
-  for (const PlacedImage& placed : placed_images_) {
+  for (const PlacedImage& placed : Placed().images) {
     const PdfImageRecord* image = document_->GetImage(placed.image_index);
     if (image == nullptr) continue;
     UseImageOnPage(context, placed.image_index, page_index_);

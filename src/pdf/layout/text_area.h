@@ -137,7 +137,7 @@ class CPdfTextArea {
   // Adds or moves an object that the text flows around (frames, anchors).
   int PlaceObject(int left, int top, int bottom, int right, const void* object, PlacedKind kind);
   // The objects that keep text away, sorted by left; anchored frames are not among them.
-  [[nodiscard]] const std::vector<PlacedObject>& GetPlacedObjects() const { return placed_objects_; }
+  [[nodiscard]] const std::vector<PlacedObject>& GetPlacedObjects() const { return Placed().objects; }
   // Moves every frame anchored in this area to the top of the line that
   // holds its anchor, paragraph spacing included. Tables take the top of
   // their line when the area writes them, after frames and cells have moved.
@@ -298,12 +298,19 @@ class CPdfTextArea {
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
-  std::vector<PlacedImage> placed_images_;    // sorted by left - left gap
-  std::vector<PlacedObject> placed_objects_;  // the obstacles, sorted by left
-  // Frames anchored here take no room in a line: they only follow the text,
-  // so they stand apart from the obstacles that every line looks at.
-  std::vector<PlacedObject> anchored_frames_;
-  std::unordered_set<const void*> placed_;  // the objects of both lists
+  // The pictures and objects of the area. Most areas, every plain table
+  // cell among them, hold none, so they are made on first use.
+  struct PlacedItems {
+    std::vector<PlacedImage> images;    // sorted by left - left gap
+    std::vector<PlacedObject> objects;  // the obstacles, sorted by left
+    // Frames anchored here take no room in a line: they only follow the
+    // text, so they stand apart from the obstacles that every line looks at.
+    std::vector<PlacedObject> anchored_frames;
+    std::unordered_set<const void*> all;  // the objects of both lists
+  };
+  [[nodiscard]] const PlacedItems& Placed() const;
+  PlacedItems& MakePlaced();
+  std::unique_ptr<PlacedItems> placed_;
   // Takes `object` out of both lists; false when neither holds it.
   bool UnplaceObject(const void* object);
   int current_link_ = -1;

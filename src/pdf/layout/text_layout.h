@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,23 +54,48 @@ struct TextRun {
   bool band = false;   // space reserved across the area, which text stays below
   // Blank space that carries the text past an obstacle; laid out anew.
   bool gap = false;
-  // A frame anchored here: it follows this run when the text moves.
-  class CPdfTextArea* anchored_frame = nullptr;
-  int link = -1;
-  int fill_target = -1;
-  std::array<int, 4> gaps{};  // left, top, bottom, right
   bool keep_mark = false;
   bool page_break = false;
   bool frame_break = false;
+  int link = -1;
+  int fill_target = -1;
   int table_offset = 0;  // a table's left edge from the text left; here it fills padding
-  std::string anchor;
   PageField field = PageField::kNone;
   int32_t tab_index = -1;  // a paragraph may hold more stops than 16 bits count
+  // A frame anchored here: it follows this run when the text moves.
+  class CPdfTextArea* anchored_frame = nullptr;
   PdfText text;
+
+  // What few runs carry is kept apart, so that the many others stay small;
+  // copies of a run share it until one of them changes it.
+  struct Extras {
+    std::string anchor;
+    std::array<int, 4> gaps{};  // left, top, bottom, right
+  };
+  std::shared_ptr<const Extras> extras;
+
+  [[nodiscard]] const std::string& Anchor() const { return extras ? extras->anchor : NoExtras().anchor; }
+  [[nodiscard]] const std::array<int, 4>& Gaps() const { return extras ? extras->gaps : NoExtras().gaps; }
+  void SetAnchor(const std::string& name) {
+    if (name != Anchor()) OwnExtras().anchor = name;
+  }
+  void SetGaps(const std::array<int, 4>& gaps) {
+    if (gaps != Gaps()) OwnExtras().gaps = gaps;
+  }
+  [[nodiscard]] static const Extras& NoExtras() {
+    static const Extras kNone;
+    return kNone;
+  }
+  Extras& OwnExtras() {
+    auto own = extras ? std::make_shared<Extras>(*extras) : std::make_shared<Extras>();
+    Extras& mine = *own;
+    extras = std::move(own);
+    return mine;
+  }
 
   [[nodiscard]] bool HasText() const { return text.GetKind() != TextKind::kNone && !text.IsEmpty(); }
   [[nodiscard]] bool HasMarker() const {
-    return keep_mark || page_break || frame_break || link >= 0 || fill_target >= 0 || !anchor.empty() ||
+    return keep_mark || page_break || frame_break || link >= 0 || fill_target >= 0 || !Anchor().empty() ||
            field != PageField::kNone;
   }
 };
@@ -107,6 +133,16 @@ struct TextLine {
 };
 
 struct TextParagraph {
+  int64_t height = 0;  // the lines of a long text may add up beyond 32 bits
+  SlidingVector<TextLine> lines;
+  TabStops tab_stops;
+  uint64_t tab_revision = 0;  // travels with the stops: see CPdfTextArea::GetTabRevision
+  ParagraphFormat format;
+  int widest_line = 0;
+  int extra_line_spacing = 0;
+  int default_tab_interval = 0;
+  Alignment alignment = Alignment::kLeft;
+  char decimal_character = ',';
   bool keep_together = false;
   bool keep_with_next = false;
   bool widow_control = false;
@@ -114,16 +150,6 @@ struct TextParagraph {
   // The paragraph continues one that began in an earlier area: its first
   // line is not the paragraph's first line.
   bool continued = false;
-  ParagraphFormat format;
-  Alignment alignment = Alignment::kLeft;
-  int widest_line = 0;
-  int64_t height = 0;  // the lines of a long text may add up beyond 32 bits
-  int extra_line_spacing = 0;
-  TabStops tab_stops;
-  uint64_t tab_revision = 0;  // travels with the stops: see CPdfTextArea::GetTabRevision
-  int default_tab_interval = 0;
-  char decimal_character = ',';
-  SlidingVector<TextLine> lines;
 
   [[nodiscard]] int64_t LinesHeight() const;
   [[nodiscard]] int SpaceBefore() const { return continued ? 0 : format.space_before; }
