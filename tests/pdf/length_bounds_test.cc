@@ -177,7 +177,7 @@ TEST(PdfLengthBounds, HeaderAndFooterHeightsNearTheEndsOfIntStopAtTheirLimit) {
     header->SetHeight(height);
     EXPECT_GE(header->GetRect().bottom, limit) << height;
     if (height < 0) {
-      EXPECT_EQ(header->GetRect().bottom, INT_MAX) << height;
+      EXPECT_EQ(header->GetRect().bottom, kMaxLayoutTwips) << height;
     }
   }
 }

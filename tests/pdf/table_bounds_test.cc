@@ -216,8 +216,8 @@ TEST(PdfTableBounds, ATableMovedAcrossTheRangeOfTwipsEndsOnTheSideItMovedTo) {
     ASSERT_NE(table, nullptr) << c.what;
     ASSERT_TRUE(table->MoveBoxTo(c.from_left, c.from_top)) << c.what;
     table->MoveBoxTo(c.to_left, c.to_top);
-    EXPECT_EQ(table->GetLeft(), c.to_left) << c.what;
-    EXPECT_EQ(table->GetTop(), c.to_top) << c.what;
+    EXPECT_EQ(table->GetLeft(), HoldTwips(c.to_left)) << c.what;
+    EXPECT_EQ(table->GetTop(), HoldTwips(c.to_top)) << c.what;
     const int side_x = c.to_left > 0 ? kMaxLayoutTwips : -kMaxLayoutTwips;
     const int side_y = c.to_top > 0 ? kMaxLayoutTwips : -kMaxLayoutTwips;
     for (int row = 0; row < table->GetRowCount(); ++row) {

@@ -636,7 +636,7 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
 
 int CPdfTable::SetRowLeft(int row, int x) {
   if (row < 0 || row >= GetRowCount() || rows_[row].cells.empty()) return 0;
-  const int dx = HoldTwips(int64_t{HoldTwips(x)} - rows_[row].cells.front()->GetRect().left);
+  const int64_t dx = int64_t{HoldTwips(x)} - rows_[row].cells.front()->GetRect().left;
   if (dx == 0) return 1;
   rows_[row].left_offset = HoldTwips(int64_t{rows_[row].left_offset} + dx);
   int result = 1;
