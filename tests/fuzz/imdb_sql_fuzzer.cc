@@ -101,7 +101,11 @@ bool AnalyzeCompiled(vexo::imdb::CImdb& db, std::string line, bool xquery) {
 // text as it was given.
 void RunAgainstAReader(vexo::imdb::CImdb& db, const std::string& line) {
   vexo::imdb::CImdb reader;
-  if (!reader.HoldPrivate() || !reader.ExecSql("select a from t")) return;
+  if (!reader.HoldPrivate()) return;
+  // A reader that meets a lock gives up at once rather than after its
+  // ten thousand tries of a millisecond each.
+  reader.Instance().retryCount = 2;
+  if (!reader.ExecSql("select a from t")) return;
   const uint32_t tries = db.Instance().retryCount;
   db.Instance().retryCount = 2;
   if (db.ExecSql(line.c_str()) || db.GetLastError() != 94) std::abort();
