@@ -119,9 +119,12 @@ class KilledWriterTest : public ::testing::TestWithParam<int> {
     std::mt19937 random(36 + GetParam());
     for (int trial = 0; trial < kTrials; ++trial) {
       SCOPED_TRACE("trial " + std::to_string(trial));
+      // After a kill, the table that it left goes at once too.
       for (const char* table : work.tables) {
         if (Exists(table)) {
+          const auto started = std::chrono::steady_clock::now();
           ASSERT_EQ(Run(std::string("drop table ") + table), 0u) << table;
+          EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << table;
         }
       }
       ASSERT_EQ(RunAll(work.prepare(trial)), "");
