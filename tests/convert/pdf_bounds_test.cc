@@ -168,14 +168,6 @@ TEST(PdfBounds, ALineHigherThanThePageBodyIsSetAloneOnItsPageAndTheTextAfterItGo
   }
 }
 
-// The lines that convert-markup prints for the caller, in order.
-std::vector<std::string> PrintedLines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // What a conversion leaves out is named once, with its reason in the
 // conversion's own words, by both workers; the picture library's own lines
 // never reach the caller.
@@ -219,10 +211,10 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
     const std::string in = folder.Write("in.txt", c.markup);
     const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
     EXPECT_EQ(pdf.exit_code, c.exit_code) << shown << ": " << pdf.output;
-    EXPECT_EQ(PrintedLines(pdf.output), c.printed) << shown;
+    EXPECT_EQ(test::SplitLines(pdf.output), c.printed) << shown;
     const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
     EXPECT_EQ(rtf.exit_code, c.exit_code) << shown << ": " << rtf.output;
-    EXPECT_EQ(PrintedLines(rtf.output), c.laid_out ? std::vector<std::string>{} : c.printed) << shown;
+    EXPECT_EQ(test::SplitLines(rtf.output), c.laid_out ? std::vector<std::string>{} : c.printed) << shown;
   }
 }
 

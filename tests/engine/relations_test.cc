@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,13 +46,6 @@ std::string WriteProject(const std::filesystem::path& root, const char* day) {
   return project;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(RelationFilters, BothDirectionsWithTwoColumnKeysGiveTheRowsOfAJoin) {
   struct Case {
     std::string ifs;
@@ -87,7 +79,7 @@ TEST(RelationFilters, BothDirectionsWithTwoColumnKeysGiveTheRowsOfAJoin) {
       ASSERT_TRUE(test::RunLinksIfs(project, c.ifs, listener)) << ::testing::PrintToString(listener.AllTexts());
       const test::ToolResult join = test::RunTool("sqlite3", {folder / "links.db", c.join});
       ASSERT_EQ(join.exit_code, 0) << join.output;
-      EXPECT_EQ(test::LinkedPairs(listener, c.outer_field, c.inner_field), Lines(join.output))
+      EXPECT_EQ(test::LinkedPairs(listener, c.outer_field, c.inner_field), test::SplitLines(join.output))
           << join.output << c.ifs << " " << day << ::testing::PrintToString(listener.TextsOf("SQL-Abfrage"));
     }
   }

@@ -18,6 +18,7 @@
 #include "imdb/storage/instance.h"
 #include "imdb/storage/named_lock.h"
 #include "imdb_fixture.h"
+#include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
 namespace vexo::imdb {
@@ -159,13 +160,6 @@ bool Feed(int in, const std::string& line) {
   return true;
 }
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // Eight writers, each on a key range of its own, and four readers run on one
 // shared table for a minute. No statement fails but by a lock's time-out
 // (93, 94), and the table ends with exactly the rows that the acknowledged
@@ -232,7 +226,7 @@ TEST(SqlProcessesTest, WritersAndReadersOnOneTableLeaveExactlyTheAcknowledgedRow
   int64_t timedOut = 0;
   for (int d = 0; d < kWriters + kReaders; ++d) {
     SCOPED_TRACE("driver " + std::to_string(d));
-    const std::vector<std::string> lines = Lines(drivers[d].output);
+    const std::vector<std::string> lines = vexo::test::SplitLines(vexo::test::ReadFile(drivers[d].output));
     int64_t i = 0;
     for (const std::string& line : lines) {
       if (line.rfind("error ", 0) == 0) {
@@ -342,7 +336,7 @@ TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
     int status = 0;
     ::waitpid(writer, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed, status " << status << ": " << [&] {
-      const std::vector<std::string> lines = Lines(output);
+      const std::vector<std::string> lines = vexo::test::SplitLines(vexo::test::ReadFile(output));
       return lines.empty() ? std::string("no output") : lines.front();
     }();
     const std::string insert = "insert into w values (" + std::to_string(-round - 1) + ", 0)";

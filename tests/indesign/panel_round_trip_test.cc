@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "example_panel.h"
 #include "remote/service_peer.h"
+#include "support/outside_tool.h"
 
 namespace vexo {
 namespace {
@@ -52,13 +52,6 @@ class PanelRoundTripTest : public ::testing::Test {
            "\nclick 0xE4369\n";
   }
 
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
   test::TempFolder folder;
   test::ToolResult made;
 };
@@ -70,8 +63,8 @@ TEST_F(PanelRoundTripTest, AnEditedPriceGoesBackToTheDatabaseAndNothingElseChang
       Run(ExecuteAndInsert() + kFirstPrice + "type 8,99\nclick 0xE436B\nanswer No\nclick 0xE436C\nquit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("alert: Update sucessfull."), std::string::npos) << run.output;
-  const std::vector<std::string> old_lines = Lines(before);
-  const std::vector<std::string> new_lines = Lines(Sql(".dump"));
+  const std::vector<std::string> old_lines = test::SplitLines(before);
+  const std::vector<std::string> new_lines = test::SplitLines(Sql(".dump"));
   ASSERT_EQ(old_lines.size(), new_lines.size());
   std::vector<std::pair<std::string, std::string>> changed;
   for (size_t i = 0; i < old_lines.size(); ++i) {
@@ -94,7 +87,7 @@ TEST_F(PanelRoundTripTest, TheStatusReportHoldsTheEditedValueAndEachFileOpensOnc
   const test::ToolResult text = test::RunTool("pdftotext", {pdf, "-"});
   EXPECT_NE(text.output.find("8,99"), std::string::npos) << text.output;
   EXPECT_NE(test::ReadFile(rtf).find("8,99"), std::string::npos);
-  std::vector<std::string> opened = Lines(test::ReadFile(folder / "bin/opened.txt"));
+  std::vector<std::string> opened = test::SplitLines(test::ReadFile(folder / "bin/opened.txt"));
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(opened, (std::vector<std::string>{std::filesystem::canonical(pdf).string(),
                                               std::filesystem::canonical(rtf).string()}))
@@ -204,7 +197,7 @@ TEST_F(PanelRoundTripTest, ADoubleClickSelectsTheRowsElementAsTextOrInTheStructu
           price_row + "\nselection\nfocus structure\ndblclick " + price_row + "\nselection\nquit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::vector<std::string> selections;
-  for (const std::string& line : Lines(run.output)) {
+  for (const std::string& line : test::SplitLines(run.output)) {
     if (line.rfind("selection: ", 0) == 0) selections.push_back(line);
   }
   // The caret behind the inserted list, GB-2002's price between its

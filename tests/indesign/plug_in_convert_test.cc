@@ -31,10 +31,23 @@ class CountingResolver : public CPictureResolver {
   int calls = 0;
 };
 
+std::u16string U(const std::string& text) { return MultiByteToWide(text, CodePage::kUtf8); }
+
 struct ConvertFixture : ::testing::Test, test::PanelFixture {
   host::CSubject signals;
   host::CDocumentList documents{signals};
   CountingResolver resolver;
+
+  // A new document whose one story, in a frame, holds "ab".
+  CHostDocument* DocumentWithAStory(UID* story) {
+    CHostDocument* document = documents.New();
+    document->BeginSequence("setup");
+    *story = document->CreateStory();
+    document->CreateFrame({0, 0, 100, 100}, *story);
+    document->InsertText(*story, 0, U("ab"));
+    document->EndSequence();
+    return document;
+  }
 
   // Converts into a new A4 document, or into the story at the index.
   CHostDocument* Convert(const std::string& markup, CHostDocument* into = nullptr, UID story = 0, int32_t index = 0) {
@@ -66,8 +79,6 @@ struct ConvertFixture : ::testing::Test, test::PanelFixture {
     return document.Stories().begin()->first;
   }
 };
-
-std::u16string U(const std::string& text) { return MultiByteToWide(text, CodePage::kUtf8); }
 
 using test::WritePicture;
 
@@ -193,12 +204,8 @@ TEST_F(ConvertFixture, FormattingTheHostRefusesIsShownAndFontStylesAnswerTheHost
 }
 
 TEST_F(ConvertFixture, ParagraphFormatsReachTheParagraphAtTheInsertionIndex) {
-  CHostDocument* document = documents.New();
-  document->BeginSequence("setup");
-  const UID story = document->CreateStory();
-  document->CreateFrame({0, 0, 100, 100}, story);
-  document->InsertText(story, 0, U("ab"));
-  document->EndSequence();
+  UID story = 0;
+  CHostDocument* document = DocumentWithAStory(&story);
   CPlugInConvert worker;
   worker.SetDocument(document);
   worker.BindToTextPosition(story, 1);
@@ -307,12 +314,7 @@ TEST_F(ConvertFixture, AddedRowsKeepTheirOrderWithHeaderFillAndBorders) {
     CHostDocument* document = nullptr;
     UID story = 0;
     if (bound) {
-      document = documents.New();
-      document->BeginSequence("setup");
-      story = document->CreateStory();
-      document->CreateFrame({0, 0, 100, 100}, story);
-      document->InsertText(story, 0, U("ab"));
-      document->EndSequence();
+      document = DocumentWithAStory(&story);
       Convert(table + "after", document, story, 1);
     } else {
       document = Convert("<textframe name=\"a\" left=10 top=10 width=100 height=100>" + table + "after</textframe>");
@@ -419,12 +421,8 @@ TEST_F(ConvertFixture, PicturesLandInAnEmptyFrameInlineAndInACell) {
 }
 
 TEST_F(ConvertFixture, UndoOfTheInsertionRestoresTheDocument) {
-  CHostDocument* document = documents.New();
-  document->BeginSequence("setup");
-  const UID story = document->CreateStory();
-  document->CreateFrame({0, 0, 100, 100}, story);
-  document->InsertText(story, 0, U("ab"));
-  document->EndSequence();
+  UID story = 0;
+  CHostDocument* document = DocumentWithAStory(&story);
   const std::string before = host::WriteDocumentXml(*document);
   LoadWorkPaper("T", "#S#", {Stone("#S#", "S/1", "s#F#", {Field("#F#", "F/1", "value")})});
   Convert(

@@ -16,4 +16,7 @@ struct ToolResult {
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& standard_input = {});
 
+// The lines of a tool's output or of a file's text, without their line ends.
+[[nodiscard]] std::vector<std::string> SplitLines(const std::string& text);
+
 }  // namespace vexo::test
