@@ -835,6 +835,74 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text()"), "Dune\nEmma\nM\xc3\xbcller & Co\n");
 }
 
+// A variable of the query, FOR or LET, at any depth, reads inside a nested
+// statement as it does in a RETURN item: a LET sequence gives the texts or
+// the XML text of its nodes, a LET aggregate its number. A sequence is no
+// value to compare or assign in a condition.
+TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
+  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+  for (const char* row :
+       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+    ASSERT_EQ(Sql(row), "") << row;
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'"), "");
+  struct Case {
+    const char* statement;
+    const char* rows;  // what it returns
+    const char* log;   // the rows of the log afterwards
+  };
+  const Case cases[] = {
+      // A LET sequence over no node, one node and several nodes.
+      {"let $b in x/r/zz return (insert into log values (1, $b/text()))", "\n", "1\t\n"},
+      {"let $b in x/r/a/c return (insert into log values (1, $b/text()))", "\n", "1\tx\n"},
+      {"let $b in x/r/a/b return (insert into log values (1, $b/text()))", "\n", "1\t1 two 3\n"},
+      {"let $b in x/r/a/b return (insert into log values (1, $b))", "\n", "1\t<b>1</b><b>two</b><b>3</b>\n"},
+      {"let $b in x/r/a/b return (select $b/text() from t where a = 1)", "1 two 3\n", ""},
+      {"let $b in x/r/a/c return (select a from t where a = 1 and b = (select $b/text() from t where a = 1))", "\n",
+       ""},
+      // A LET aggregate is a number wherever it stands.
+      {"let $n := count(x/r/a/b) return (insert into log values ($n, 'n'))", "\n", "3\tn\n"},
+      {"let $n := sum(x/r/a/@k) return (insert into log values ($n, 's'))", "\n", "3\ts\n"},
+      {"let $n := count(x/r/a/b) return (select a + $n from t where a = 2)", "5\n", ""},
+      {"let $n := count(x/r/a/b) return (select a from t where a = $n)", "3\n", ""},
+      {"let $n := count(x/r/a/b) return (select a from t where a in (select a from t where a = $n))", "3\n", ""},
+      {"let $n := count(x/r/a) return (insert into log values ($n, 'u')), (update log set n = $n + 7 where note = "
+       "'u')",
+       "\t\n", "9\tu\n"},
+      // Two deep: a LET or FOR of the outer query inside a nested query.
+      {"let $b in x/r/a/b return (for $a in x/r/a return (insert into log values (2, $b/text())))", "\n",
+       "2\t1 two 3\n2\t1 two 3\n"},
+      {"let $n := count(x/r/a/b) return (for $a in x/r/a return (insert into log values ($n, $a/@k/text())))", "\n",
+       "3\t1\n3\t2\n"},
+      {"for $a in x/r/a return (let $b in $a/b return (insert into log values (4, $b/text())))", "\n\n",
+       "4\t1 two\n4\t3\n"},
+      {"for $a in x/r/a let $c := count($a/b) return (insert into log values ($c, $a/@k/text()))", "\n\n",
+       "2\t1\n1\t2\n"},
+      {"for $a in x/r/a return (let $c := count($a/b) return (select a from t where a = $c))", "2\n1\n", ""},
+      // A FOR path in a select list gives its value for each binding.
+      {"for $a in x/r/a return (select $a/b/text() from t where a = 1)", "1 two\n3\n", ""},
+      {"for $a in x/r/a return (select $a/c/text() from t where a = 1)", "\nx\n", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Sql("create table log (n int, note varchar(60))"), "") << c.statement;
+    EXPECT_EQ(Xql(c.statement), c.rows) << c.statement;
+    EXPECT_EQ(Sql("select n, note from log"), c.log) << c.statement;
+    ASSERT_EQ(Sql("drop table log"), "") << c.statement;
+  }
+  ASSERT_EQ(Sql("create table log (n int, note varchar(60))"), "");
+  ASSERT_EQ(Sql("insert into log values (1, '3')"), "");
+  const std::pair<const char*, const char*> errors[] = {
+      {"let $b in x/r/a/b return (update log set note = $b/text())", "error 543"},
+      {"let $b in x/r/a/b return (delete from log where note = $b/text())", "error 543"},
+      {"let $b in x/r/a/b return (select a from t where b = $b/text())", "error 543"},
+      {"let $b in x/r/a return (for $a in x/r/a return (select a from t where b = $b/b/text()))", "error 543"},
+  };
+  for (const auto& [statement, code] : errors) EXPECT_EQ(Xql(statement), code) << statement;
+  EXPECT_EQ(Sql("select n, note from log"), "1\t3\n");
+  EXPECT_EQ(Xql("let $n := count(x/r/a/b) return (delete from log where $n > n)"), "\n");
+  EXPECT_EQ(Sql("select n, note from log"), "");
+}
+
 // A variable over a table itself stands on its top: paths go down from it,
 // but it is no node to read, to aggregate or to change.
 TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {

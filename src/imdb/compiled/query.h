@@ -247,6 +247,8 @@ class CImdbQuery {
   CImdbTable* TemporaryXmlTable();
   int PushBlockOperands(ImdbWord closingCode);
   [[nodiscard]] ImdbToken* FromToken(int32_t position) const;
+  // Gives the path tokens on a LET variable, from `word` on, its LET table.
+  void MarkLetPaths(ImdbWord* word);
   [[nodiscard]] ImdbWord VariableWord(const ImdbToken* v) const;
   // The node comparison class of an SQL subselect's value, by its first
   // select item; 0 when it cannot be told.

@@ -220,23 +220,41 @@ int CImdbQuery::BuildVariableList(std::vector<CImdbTable*>& lockList) {
     ++k;
   }
   codeIn_ = word;
-  // A path on a LET variable reads the variable's LET table.
-  for (ImdbWord* w = word; *w != 0 && *w != kOpStop; w = Next(w)) {
-    if (*w != kOpPush) continue;
-    ImdbToken* token = TokenAt(w);
-    if (token->code != kName || !token->table || !(token->table->flags & kTableXml)) continue;
-    ImdbToken* from = FromToken(token->levelLink);
-    if (from && from != token && (from->flags & kFlagLet) && from->letTable) {
-      token->flags |= kFlagLet;
-      token->letTable = from->letTable;
-    }
-  }
+  MarkLetPaths(word);
   for (size_t i = collected.size(); i-- > 0;) {
     if (!EmitPush(reinterpret_cast<ImdbWord>(collected[i].table)) ||
         !EmitPush(static_cast<ImdbWord>(static_cast<intptr_t>(collected[i].oldPosition))))
       return 0;
   }
   return EmitStep(kOpFromList) ? 1 : 0;
+}
+
+void CImdbQuery::MarkLetPaths(ImdbWord* word) {
+  // A path on a LET variable reads the variable's LET table: in this part
+  // and in the parts of the statements nested in it, which reach the
+  // variable by its serial. Their own positions name their own tables.
+  ImdbWord* const end = copy_.data() + copy_.size() - 1;
+  bool nested = false;
+  for (ImdbWord* w = word; w < end;) {
+    if (*w == kOpStop) {
+      // After a part's end comes the next part's header word.
+      nested = true;
+      w += 2;
+      continue;
+    }
+    ImdbWord* at = w;
+    w = Next(w);
+    if (*at != kOpPush || w > end) continue;
+    ImdbToken* token = TokenAt(at);
+    if (!token || reinterpret_cast<ImdbWord>(token) < 4096) continue;
+    if (token->code != kName || !token->table || !(token->table->flags & kTableXml)) continue;
+    if (nested && token->levelLink >= 0) continue;
+    ImdbToken* from = FromToken(token->levelLink);
+    if (from && from != token && (from->flags & kFlagLet) && from->letTable) {
+      token->flags |= kFlagLet;
+      token->letTable = from->letTable;
+    }
+  }
 }
 
 // ---- predicate lists ----
