@@ -903,6 +903,33 @@ TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
   EXPECT_EQ(Sql("select n, note from log"), "");
 }
 
+// After RETURN a '<' opens literal XML text only where an operand may
+// stand; after an operand, in the conditions of nested statements, it
+// compares.
+TEST_F(XqueryTest, ALessThanInsideANestedStatementCompares) {
+  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+  for (const char* row :
+       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+    ASSERT_EQ(Sql(row), "") << row;
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a><a k=\"2\"><b>3</b></a></r>'"), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"for $a in x/r/a return (select count(*) from t where a < 3)", "2\n2\n"},
+      {"for $a in x/r/a return (select count(*) from t where a <= 1), (select count(*) from t where a <> 2)",
+       "1\t2\n1\t2\n"},
+      // An aggregate over no rows gives no row: the first binding's value is NULL.
+      {"for $a in x/r/a return (select count(*) from t where a < $a/@k/number())", "\n1\n"},
+      {"let $n := count(x/r/a) return (select count(*) from t where a < $n)", "1\n"},
+      {"for $a in x/r/a return (select count(*) from t where a = (select max(a) from t where a < 3))", "1\n1\n"},
+      {"for $a in x/r/a return <e>{$a/@k/text()}</e>, <f/>", "<e>1</e>\t<f/>\n<e>2</e>\t<f/>\n"},
+      {"for $a in x/r/a where $a/@k < 2 return $a/b/text()", "1\n"},
+  };
+  for (const auto& [statement, rows] : cases) EXPECT_EQ(Xql(statement), rows) << statement;
+  EXPECT_EQ(Xql("for $a in x/r/a return (update t set b = 'u' where a < $a/@k/number())"), "\n\n");
+  EXPECT_EQ(Xql("let $n := count(x/r/a) return (delete from t where a > $n)"), "\n");
+  EXPECT_EQ(Sql("select a, b from t order by a"), "1\tu\n2\ttwo\n");
+}
+
 // A variable over a table itself stands on its top: paths go down from it,
 // but it is no node to read, to aggregate or to change.
 TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {
