@@ -857,6 +857,10 @@ TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
       {"let $b in x/r/a/c return (insert into log values (1, $b/text()))", "\n", "1\tx\n"},
       {"let $b in x/r/a/b return (insert into log values (1, $b/text()))", "\n", "1\t1 two 3\n"},
       {"let $b in x/r/a/b return (insert into log values (1, $b))", "\n", "1\t<b>1</b><b>two</b><b>3</b>\n"},
+      // A predicate tests the nodes that make the sequence.
+      {"let $b in x/r/a[@k=1]/b return (insert into log values (1, $b/text()))", "\n", "1\t1 two\n"},
+      {"let $b in x/r/a/b[. = 3] return $b, (insert into log values (1, $b/text()))", "<b>3</b>\t\n", "1\t3\n"},
+      {"let $a in x/r/a[@k = 2] return $a", "<a k=\"2\"><b>3</b><c>x</c></a>\n", ""},
       {"let $b in x/r/a/b return (select $b/text() from t where a = 1)", "1 two 3\n", ""},
       {"let $b in x/r/a/c return (select a from t where a = 1 and b = (select $b/text() from t where a = 1))", "\n",
        ""},

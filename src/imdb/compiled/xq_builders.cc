@@ -282,8 +282,14 @@ int CImdbQuery::BuildPredicateList(ImdbWord closingCode, ImdbWord marker, std::v
     // predicate's own columns carry the context's pattern.
     const bool own = !token->text || token->length <= 0 || (token->text[0] >= '0' && token->text[0] <= '9') ||
                      token->text[0] == '.' || token->text[0] == '*' || token->text[0] == '@';
-    if (token->code == kName && token->table && (token->table->flags & kTableXml) && own)
+    if (token->code == kName && token->table && (token->table->flags & kTableXml) && own) {
       token->levelLink = owner->levelLink;
+      // They test the nodes that make a LET sequence: no read of its table.
+      if (let) {
+        token->flags &= ~kFlagLet;
+        token->letTable = nullptr;
+      }
+    }
   }
   std::vector<ImdbTerm> entries;
   int ok = 1;
