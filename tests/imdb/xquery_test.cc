@@ -883,6 +883,11 @@ TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
       {"for $a in x/r/a let $c := count($a/b) return (insert into log values ($c, $a/@k/text()))", "\n\n",
        "2\t1\n1\t2\n"},
       {"for $a in x/r/a return (let $c := count($a/b) return (select a from t where a = $c))", "2\n1\n", ""},
+      // A nested select sorts as SQL does; its value is that of its last row.
+      {"let $b in x/r/a/c return (select a, $b/text() from t order by a desc)", "1\n", ""},
+      {"for $a in x/r/a return (select b from t where a = 1 or a = 2 order by b desc), $a/@k/text() order by 2 desc",
+       "two1\t2\ntwo1\t1\n", ""},
+      {"for $a in x/r/a return (for $b in $a/b return $b/text() order by 1 desc)", "two1\n3\n", ""},
       // A FOR path in a select list gives its value for each binding.
       {"for $a in x/r/a return (select $a/b/text() from t where a = 1)", "1 two\n3\n", ""},
       {"for $a in x/r/a return (select $a/c/text() from t where a = 1)", "\nx\n", ""},

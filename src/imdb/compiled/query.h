@@ -297,6 +297,7 @@ class CImdbQuery {
 
   // XQuery statement state, reset per statement.
   bool xquery_ = false;
+  bool xqPart_ = false;  // the part being compiled is an XML query
   int32_t forCount_ = 0;
   std::array<ImdbToken*, 64> fromTokens_{};     // positions -32 to 31
   std::array<bool, 64> fullPathFirst_{};        // the FOR clause compiles the path before its restrictions
