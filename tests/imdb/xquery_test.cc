@@ -873,6 +873,11 @@ TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
       {"let $n := count(x/r/a) return (insert into log values ($n, 'u')), (update log set n = $n + 7 where note = "
        "'u')",
        "\t\n", "9\tu\n"},
+      {"let $n := count(x/r/a/b) return (insert into log values (3, 'w')), (update log set note = 'v' where n = $n)",
+       "\t\n", "3\tv\n"},
+      {"let $n := count(x/r/a/b) return (insert into log values (3, 'w')), (insert into log values (4, 'w')), "
+       "(delete from log where n in (select a from t where a = $n))",
+       "\t\t\n", "4\tw\n"},
       // Two deep: a LET or FOR of the outer query inside a nested query.
       {"let $b in x/r/a/b return (for $a in x/r/a return (insert into log values (2, $b/text())))", "\n",
        "2\t1 two 3\n2\t1 two 3\n"},
@@ -883,6 +888,9 @@ TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
       {"for $a in x/r/a let $c := count($a/b) return (insert into log values ($c, $a/@k/text()))", "\n\n",
        "2\t1\n1\t2\n"},
       {"for $a in x/r/a return (let $c := count($a/b) return (select a from t where a = $c))", "2\n1\n", ""},
+      {"for $a in x/r/a return (insert into log values (0, $a/@k/text())), (let $c := count($a/b) return (update log "
+       "set n = $c * 10 where note = $a/@k/text()))",
+       "\t\n\t\n", "20\t1\n10\t2\n"},
       // A nested select sorts as SQL does; its value is that of its last row.
       {"let $b in x/r/a/c return (select a, $b/text() from t order by a desc)", "1\n", ""},
       {"for $a in x/r/a return (select b from t where a = 1 or a = 2 order by b desc), $a/@k/text() order by 2 desc",
