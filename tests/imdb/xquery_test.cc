@@ -920,6 +920,31 @@ TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
   EXPECT_EQ(Sql("select n, note from log"), "");
 }
 
+// A WHERE term on a LET variable filters the nodes that make its sequence,
+// as it would those of a FOR variable, before they are gathered.
+TEST_F(XqueryTest, AFilterOfALetVariableTestsTheNodesOfItsSequence) {
+  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+  for (const char* row :
+       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+    ASSERT_EQ(Sql(row), "") << row;
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'"), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"let $b in x/r/a/b where $b/text() in (select b from t where a < 3) return $b", "<b>1</b><b>two</b>\n"},
+      {"let $b in x/r/a/b where $b in (select b from t where a <> 2) return $b", "<b>1</b><b>3</b>\n"},
+      // A LET over no node still makes its one row.
+      {"let $b in x/r/a/b where $b/text() in (select b from t where a = 9) return $b", "\n"},
+      {"let $b in x/r/a/b where $b/text() = (select b from t where a = 2) return $b", "<b>two</b>\n"},
+      {"let $b in x/r/a/b where count($b) > 0 return $b", "<b>1</b><b>two</b><b>3</b>\n"},
+      {"let $b in x/r/a/b where $b/text() in (select b from t where a < 3) or $b/text() = (select b from t where a = "
+       "3) return $b",
+       "<b>1</b><b>two</b><b>3</b>\n"},
+      {"for $a in x/r/a let $b in $a/b where $b/text() in (select b from t where a > 1) return $a/@k/text(), $b",
+       "1\t<b>two</b>\n2\t<b>3</b>\n"},
+  };
+  for (const auto& [statement, rows] : cases) EXPECT_EQ(Xql(statement), rows) << statement;
+}
+
 // After RETURN a '<' opens literal XML text only where an operand may
 // stand; after an operand, in the conditions of nested statements, it
 // compares.

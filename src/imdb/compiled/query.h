@@ -249,6 +249,8 @@ class CImdbQuery {
   [[nodiscard]] ImdbToken* FromToken(int32_t position) const;
   // Gives the path tokens on a LET variable, from `word` on, its LET table.
   void MarkLetPaths(ImdbWord* word);
+  // Lets the paths of a LET variable's filter term read its candidate nodes.
+  void ReadCandidateNodes(const ImdbToken* v, const ImdbTerm& term);
   [[nodiscard]] ImdbWord VariableWord(const ImdbToken* v) const;
   // The node comparison class of an SQL subselect's value, by its first
   // select item; 0 when it cannot be told.

@@ -552,16 +552,32 @@ int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
         if (!CompileForPath(v)) return 0;
         ++*count;
       }
+      ReadCandidateNodes(v, *term);
       if (!EmitPush(push) || !EmitStep(kOpForFilter) || !EmitTermStop(*term)) return 0;
     }
   }
   return 1;
 }
 
+void CImdbQuery::ReadCandidateNodes(const ImdbToken* v, const ImdbTerm& term) {
+  // A filter of a LET variable runs before its LET step, over the nodes
+  // that are to make its sequence: its paths read each node as a FOR
+  // variable's do, not a row of the LET table that is still to be filled.
+  if (!(v->flags & kFlagLet)) return;
+  for (ImdbWord* w = term.first; w <= term.last; w = Next(w)) {
+    if (*w != kOpPush) continue;
+    ImdbToken* token = TokenAt(w);
+    if (!IsXmlPath(token) || token->levelLink != v->levelLink || !(token->flags & kFlagLet)) continue;
+    token->flags &= ~kFlagLet;
+    token->letTable = nullptr;
+  }
+}
+
 int CImdbQuery::EmitVarOrFilter(ImdbToken* v) {
   if (xqOrder_.empty() || xqOrder_[0]->position != v->levelLink) return 1;
   if (!EmitPush(VariableWord(v)) || !EmitStep(kOpForFilter)) return 0;
   for (ImdbTerm* term : xqOrder_) {
+    ReadCandidateNodes(v, *term);
     if (term->kind == kTermAnd || term->kind == kTermOr) {
       if (!EmitStep(term->kind == kTermAnd ? kOpAnd : kOpOr)) return 0;
     } else if (!GenerateXqExpression(*term)) {
