@@ -132,14 +132,12 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
     SetMargins(margins[0], margins[2], margins[1], margins[3]);
   }
   position_ = {column, row};
-  if (document != nullptr) {
-    document->CountTableCells(1);
-    counted_in_ = document;
-  }
+  // The document's count of table cells holds this cell while it lives.
+  if (document != nullptr) document->CountTableCells(1);
 }
 
 CPdfTableCell::~CPdfTableCell() {
-  if (counted_in_ != nullptr) counted_in_->CountTableCells(-1);
+  if (GetDocument() != nullptr) GetDocument()->CountTableCells(-1);
 }
 
 int CPdfTableCell::SetLeftBorderSpace(int width) {

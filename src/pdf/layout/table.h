@@ -139,7 +139,6 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
  private:
   int TellTable();
   int fixed_height_ = 0;
-  CPdfDocument* counted_in_ = nullptr;  // whose table-cell count holds this cell
 };
 
 struct TableRow {

@@ -288,6 +288,7 @@ class CPdfTextArea {
   int64_t content_height_ = 0;
   int default_tab_interval_;
   char decimal_character_;
+  bool rotated_on_page_ = false;
   TabStops tab_stops_;
   uint64_t tab_revision_ = 0;  // 0 for no stops
   // The last paragraph takes the area's changed stops, laid out again when a
@@ -315,7 +316,6 @@ class CPdfTextArea {
   bool UnplaceObject(const void* object);
   int current_link_ = -1;
   int written_ = 0;
-  bool rotated_on_page_ = false;
   // The link whose rectangle is being written, carried from line to line.
   struct LinkState {
     int index = -1;
