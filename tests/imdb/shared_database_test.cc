@@ -325,6 +325,27 @@ TEST(Facade, AnInnerFacadesCloseLeavesTheOuterOneWorking) {
   EXPECT_EQ(test::CountNamedObjects(base), 0);
 }
 
+// A host may hold its database in a static object, closed as the process
+// exits: the close finds what it shares with the other holders still there,
+// and as the last holder it leaves no named object behind.
+TEST(Facade, AFacadeClosedAtProcessExitRemovesItsNamedObjects) {
+  const std::string base = test::UniqueBaseName("atexit");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static CImdb held;
+    if (held.Open(nullptr, base.c_str()) != 1 || !held.ExecSql("create table t (a int)") ||
+        !held.ExecSql("insert into t values (1)") || !held.ExecSql("select a from t"))
+      ::_exit(3);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::CountNamedObjects(base), 0);
+}
+
 TEST(Facade, NoBaseNameOrAnEmptyOneMeansTheDefaultName) {
   for (const char* name : {static_cast<const char*>(nullptr), ""}) {
     CImdb facade;

@@ -79,6 +79,13 @@ std::string ImdbObjectName(const std::string& fullName, const char* suffix) {
   return name;
 }
 
+// The process's reader list is made before the store, so that it outlives
+// the store and every close that runs as the process exits.
+CImdbStore::CImdbStore() : CImdbStoreBase(8) {
+  CImdbReaderList::Process();
+  KeepEntryCache();
+}
+
 CImdbStore::~CImdbStore() { Close(); }
 
 CImdbStore& CImdbStore::Process() {

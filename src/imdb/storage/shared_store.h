@@ -20,7 +20,7 @@ extern uint8_t* ImdbSharedBase;
 // the database's named lock. One instance per process.
 class CImdbStore : public CImdbStoreBase {
  public:
-  CImdbStore() : CImdbStoreBase(8) { KeepEntryCache(); }
+  CImdbStore();
   ~CImdbStore() override;
 
   // Creates or attaches to the mapping of `fullName`. Returns 0 or the code:
