@@ -516,7 +516,7 @@ bool CPdfConvertWorker::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   const pdf::CPdfSection* section = page != nullptr ? active->FindSection(active->GetCurrentPageNumber()) : nullptr;
   if (section == nullptr) return false;
   const int left = section->left_margin;
-  const int top = page->HasHeader() ? page->GetHeaderArea()->GetRect().top : page->GetHeight() - section->top_margin;
+  const int top = page->HasHeader() ? page->ShownHeader()->GetRect().top : page->GetHeight() - section->top_margin;
   pdf::CPdfColor stroke;
   ToPdfColor(color, stroke);
   return active->AppendStrokeColor(stroke) != 0 && active->SetLineWidthInt(thickness) != 0 &&
