@@ -123,8 +123,12 @@ std::shared_ptr<const CPdfPageArea> CPdfPage::ShareArea(PageAreaSlot slot) const
   if (shared_[index] != nullptr) return shared_[index];
   const CPdfPageArea* own = ShownArea(slot);
   if (own == nullptr || own->HoldsBoundObjects()) return nullptr;
-  if (handed_out_[index] == nullptr) handed_out_[index] = own->Clone();
-  return handed_out_[index];
+  std::shared_ptr<const CPdfPageArea> copy = handed_out_[index].lock();
+  if (copy == nullptr) {
+    copy = own->Clone();
+    handed_out_[index] = copy;
+  }
+  return copy;
 }
 
 void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
@@ -141,7 +145,7 @@ CPdfPageArea* CPdfPage::MakeOwnArea(PageAreaSlot slot) {
   std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
   // What is changed through the own area must not reach pages that share
   // the copy handed out before.
-  handed_out_[index] = nullptr;
+  handed_out_[index].reset();
   if (own == nullptr && shared_[index] != nullptr) {
     own = shared_[index]->Clone();
     own->SetPageNumber(GetNumber());

@@ -184,8 +184,9 @@ class CPdfPage {
   CPdfPageArea* MakeOwnArea(PageAreaSlot slot);
   int WriteArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
-  // The copy of the own area last handed to other pages, while it is unchanged.
-  mutable std::array<std::shared_ptr<const CPdfPageArea>, 2> handed_out_;
+  // The copy of the own area last handed to other pages, while it is
+  // unchanged and some page still shows it.
+  mutable std::array<std::weak_ptr<const CPdfPageArea>, 2> handed_out_;
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);
