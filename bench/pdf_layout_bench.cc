@@ -250,6 +250,16 @@ std::string ChainedStyleTags(int count) {
   return markup + "<style select=\"s" + std::to_string(count - 1) + "\">text<p>";
 }
 
+// A header and a footer of a thousand lines, each taller than its area can
+// show, on every page: the pages share one copy of each.
+std::string RepeatedHeaderTags(int pages) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "h<par>";
+  std::string markup = "x<header><font size=\"100000\">" + lines + "</font></header><footer>" + lines + "</footer>";
+  for (int i = 0; i < pages; ++i) markup += "b<pagebreak>";
+  return markup + "END";
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -311,6 +321,18 @@ BENCHMARK_CAPTURE(Converted, x, ChainedStyleTags, RtfOf, 10000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, ChainedStyleTags, RtfOf, 100000)
     ->Name("RtfChainedStyles/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, PdfOf, 200)
+    ->Name("RepeatedHeader/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, PdfOf, 2000)
+    ->Name("RepeatedHeader/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 200)
+    ->Name("RtfRepeatedHeader/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 2000)
+    ->Name("RtfRepeatedHeader/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
