@@ -260,6 +260,14 @@ std::string RepeatedHeaderTags(int pages) {
   return markup + "END";
 }
 
+// Five thousand tab stops, which each paragraph takes from its area.
+std::string TabStopParagraphTags(int paragraphs) {
+  std::string markup = "<tabdef pos=0.02>";
+  for (int i = 1; i <= 5000; ++i) markup += "<tab pos=" + std::to_string(i) + ">";
+  for (int i = 0; i < paragraphs; ++i) markup += "x<p>";
+  return markup + "END";
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -333,6 +341,12 @@ BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 2000)
     ->Name("RtfRepeatedHeader/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopParagraphTags, PdfOf, 500)
+    ->Name("TabStopParagraphs/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopParagraphTags, PdfOf, 5000)
+    ->Name("TabStopParagraphs/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
