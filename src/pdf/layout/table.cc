@@ -593,7 +593,7 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
     for (int j = column + 1; j < GetCellCount(row); ++j) {
       CPdfTableCell* next = GetCell(row, j);
       const PdfBox r = next->GetRect();
-      next->MoveTo(r.left + d, r.top);
+      next->MoveTo(HoldTwips(int64_t{r.left} + d), r.top);
     }
   }
   cell->SetBorderFlags(cell->GetBorderFlags());
@@ -712,7 +712,7 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   if (cell == nullptr) return 0;
   for (int j = GetCellCount(row) - 1; j >= column; --j) {
     CPdfTableCell* later = GetCell(row, j);
-    later->MoveTo(later->GetRect().left + w, later->GetRect().top);
+    later->MoveTo(HoldTwips(int64_t{later->GetRect().left} + w), later->GetRect().top);
   }
   cell->CopyBorderFormat(*at);
   SetCell(row, column, std::move(cell));
@@ -763,7 +763,9 @@ int CPdfTable::AddRow(int count, int position) {
     left += width;
   }
   for (int later = GetRowCount() - 1; later >= position; --later) {
-    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
+    for (const auto& cell : rows_[later].cells) {
+      cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} - h));
+    }
   }
   rows_.insert(rows_.begin() + position, std::move(row));
   if (appending) {
@@ -793,7 +795,9 @@ int CPdfTable::DeleteRow(int row) {
   SettleRows();
   const int h = rows_[row].height;
   for (int later = row + 1; later < GetRowCount(); ++later) {
-    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top + h);
+    for (const auto& cell : rows_[later].cells) {
+      cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} + h));
+    }
   }
   rows_.erase(rows_.begin() + row);
   shifts_.Reset(rows_.size());
@@ -1134,7 +1138,9 @@ int CPdfTable::InsertRows(int row, int count, int height) {
   if (count == 0) return 1;
   SettleRows();
   for (int r = row; r < GetRowCount(); ++r) {
-    for (const auto& cell : rows_[r].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - height);
+    for (const auto& cell : rows_[r].cells) {
+      cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} - height));
+    }
   }
   std::vector<TableRow> fresh(static_cast<size_t>(count));
   rows_.insert(rows_.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
