@@ -268,6 +268,13 @@ std::string TabStopParagraphTags(int paragraphs) {
   return markup + "END";
 }
 
+// Rows added under a row of many cells, each taking the borders of the row above.
+std::string WideTableRowTags(int columns) {
+  std::string markup = "x<table create=\"1," + std::to_string(columns) + "\">a";
+  for (int i = 0; i < 5; ++i) markup += "<table addrow>b";
+  return markup + "</table>y";
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -347,6 +354,12 @@ BENCHMARK_CAPTURE(Converted, x, TabStopParagraphTags, PdfOf, 500)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopParagraphTags, PdfOf, 5000)
     ->Name("TabStopParagraphs/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, WideTableRowTags, PdfOf, 1000)
+    ->Name("WideTableRows/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, WideTableRowTags, PdfOf, 10000)
+    ->Name("WideTableRows/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);

@@ -777,6 +777,13 @@ int CPdfTable::AddRow(int count, int position) {
   height_sum_ += h;
   bool copied = true;
   model = position > 0 ? &rows_[position - 1] : nullptr;
+  struct ForgetOrder {
+    std::array<int, 2>& rows;
+    ~ForgetOrder() { rows = {-1, -1}; }
+  } forget{ordered_rows_};
+  if (model != nullptr) {
+    ordered_rows_ = {CellsInOrder(position - 1) ? position - 1 : -1, CellsInOrder(position + 1) ? position + 1 : -1};
+  }
   for (int i = 0; model != nullptr && i < count; ++i) {
     if (i >= static_cast<int>(model->cells.size())) {
       copied = false;
@@ -814,22 +821,35 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   const PdfBox box = cell->GetRect();
   const int from = box.left - left;
   const int to = box.right + right;
-  const auto overlaps = [&](const CPdfTableCell& other) {
-    return other.GetRect().left < to && other.GetRect().right > from;
+  // Each cell of `beside` under or over the stretch from `from` to `to`, in order.
+  const auto spread = [&](int beside, auto&& set) {
+    const auto& cells = rows_[beside].cells;
+    if (beside == ordered_rows_[0] || beside == ordered_rows_[1]) {
+      auto at = std::partition_point(cells.begin(), cells.end(),
+                                     [&](const auto& other) { return other->GetRect().right <= from; });
+      for (; at != cells.end() && (*at)->GetRect().left < to; ++at) set(**at);
+      return;
+    }
+    for (const auto& other : cells) {
+      if (other->GetRect().left < to && other->GetRect().right > from) set(*other);
+    }
   };
-  if (row > 0) {
-    for (const auto& above : rows_[row - 1].cells) {
-      if (overlaps(*above)) above->SetBottomBorderSpace(bottom);
-    }
-  }
-  if (row + 1 < GetRowCount()) {
-    for (const auto& below : rows_[row + 1].cells) {
-      if (overlaps(*below)) below->SetTopBorderSpace(top);
-    }
-  }
+  if (row > 0) spread(row - 1, [&](CPdfTableCell& above) { above.SetBottomBorderSpace(bottom); });
+  if (row + 1 < GetRowCount()) spread(row + 1, [&](CPdfTableCell& below) { below.SetTopBorderSpace(top); });
   if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetRightBorderSpace(left);
   if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetLeftBorderSpace(right);
   return 1;
+}
+
+bool CPdfTable::CellsInOrder(int row) const {
+  if (row < 0 || row >= GetRowCount()) return false;
+  const auto& cells = rows_[row].cells;
+  for (size_t i = 1; i < cells.size(); ++i) {
+    const PdfBox before = cells[i - 1]->GetRect();
+    const PdfBox box = cells[i]->GetRect();
+    if (box.left < before.left || box.right < before.right) return false;
+  }
+  return true;
 }
 
 void CPdfTable::OnSizeChanged() {

@@ -344,6 +344,11 @@ class CPdfTable : public CPdfBorderBox {
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
+  // While a new row copies the borders of the row above, which moves no
+  // cell across: the rows beside it whose cells stand in order of both
+  // edges, so that the cells over a stretch of one are found by a search.
+  std::array<int, 2> ordered_rows_{-1, -1};
+  [[nodiscard]] bool CellsInOrder(int row) const;
   // Set once the tables nested in the cells were all found, as the table is written.
   mutable bool nested_checked_ = false;
   CPdfTextArea* host_area_ = nullptr;
