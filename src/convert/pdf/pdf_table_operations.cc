@@ -201,6 +201,11 @@ bool CPdfConvertWorker::SetCellColor(int32_t table, int32_t row, int32_t column,
 
 bool CPdfConvertWorker::SetCellBorderWidth(int32_t table, int32_t row, int32_t column, int32_t left, int32_t top,
                                            int32_t right, int32_t bottom) {
+  pdf::CPdfTable* found = FindTable(table);
+  if (found == nullptr) return false;
+  const CellRange range = ResolveCellRange(*found, row, column);
+  // Borders move no cell across.
+  const pdf::CPdfTable::CellsHoldStill still(*found, range.first_row - 1, range.last_row - 1);
   return ForEachCell(table, row, column, true, [&](pdf::CPdfTable&, pdf::CPdfTableCell& cell, int, int) {
     int flags = cell.GetBorderFlags();
     const auto side = [&flags](int bit, int32_t width) { flags = width > 0 ? flags | bit : flags & ~bit; };

@@ -777,13 +777,8 @@ int CPdfTable::AddRow(int count, int position) {
   height_sum_ += h;
   bool copied = true;
   model = position > 0 ? &rows_[position - 1] : nullptr;
-  struct ForgetOrder {
-    std::array<int, 2>& rows;
-    ~ForgetOrder() { rows = {-1, -1}; }
-  } forget{ordered_rows_};
-  if (model != nullptr) {
-    ordered_rows_ = {CellsInOrder(position - 1) ? position - 1 : -1, CellsInOrder(position + 1) ? position + 1 : -1};
-  }
+  // Copying borders moves no cell across.
+  const CellsHoldStill still(*this, position, position);
   for (int i = 0; model != nullptr && i < count; ++i) {
     if (i >= static_cast<int>(model->cells.size())) {
       copied = false;
@@ -824,7 +819,7 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   // Each cell of `beside` under or over the stretch from `from` to `to`, in order.
   const auto spread = [&](int beside, auto&& set) {
     const auto& cells = rows_[beside].cells;
-    if (beside == ordered_rows_[0] || beside == ordered_rows_[1]) {
+    if (std::binary_search(ordered_rows_.begin(), ordered_rows_.end(), beside)) {
       auto at = std::partition_point(cells.begin(), cells.end(),
                                      [&](const auto& other) { return other->GetRect().right <= from; });
       for (; at != cells.end() && (*at)->GetRect().left < to; ++at) set(**at);
@@ -840,6 +835,16 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetLeftBorderSpace(right);
   return 1;
 }
+
+CPdfTable::CellsHoldStill::CellsHoldStill(CPdfTable& table, int first_row, int last_row)
+    : table_(table), before_(std::move(table.ordered_rows_)) {
+  table.ordered_rows_.clear();
+  for (int row = std::max(0, first_row - 1); row <= last_row + 1 && row < table.GetRowCount(); ++row) {
+    if (table.CellsInOrder(row)) table.ordered_rows_.push_back(row);
+  }
+}
+
+CPdfTable::CellsHoldStill::~CellsHoldStill() { table_.ordered_rows_ = std::move(before_); }
 
 bool CPdfTable::CellsInOrder(int row) const {
   if (row < 0 || row >= GetRowCount()) return false;

@@ -164,6 +164,22 @@ struct TablePart {
 // A grid of cells that stands in the text flow of its host area.
 class CPdfTable : public CPdfBorderBox {
  public:
+  // While one lives, no cell of the rows from `first_row` to `last_row` (from
+  // 0) and of the rows beside them moves across, as border changes move none:
+  // the cells over a stretch of those rows are found by a search where their
+  // edges stand in order.
+  class CellsHoldStill {
+   public:
+    CellsHoldStill(CPdfTable& table, int first_row, int last_row);
+    ~CellsHoldStill();
+    CellsHoldStill(const CellsHoldStill&) = delete;
+    CellsHoldStill& operator=(const CellsHoldStill&) = delete;
+
+   private:
+    CPdfTable& table_;
+    std::vector<int> before_;
+  };
+
   CPdfTable(CPdfDocument* document, int page_number, int rows, int columns, int left, int top, int cell_width,
             int row_height);
 
@@ -344,10 +360,9 @@ class CPdfTable : public CPdfBorderBox {
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
-  // While a new row copies the borders of the row above, which moves no
-  // cell across: the rows beside it whose cells stand in order of both
-  // edges, so that the cells over a stretch of one are found by a search.
-  std::array<int, 2> ordered_rows_{-1, -1};
+  // While cells hold still: the rows, ascending, whose cells stand in order
+  // of both edges.
+  std::vector<int> ordered_rows_;
   [[nodiscard]] bool CellsInOrder(int row) const;
   // Set once the tables nested in the cells were all found, as the table is written.
   mutable bool nested_checked_ = false;
