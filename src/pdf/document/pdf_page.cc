@@ -121,13 +121,12 @@ const CPdfPageArea* CPdfPage::ShownArea(PageAreaSlot slot) const {
 std::shared_ptr<const CPdfPageArea> CPdfPage::ShareArea(PageAreaSlot slot) const {
   const auto index = static_cast<size_t>(slot);
   if (shared_[index] != nullptr) return shared_[index];
+  // A copy still handed out was looked at when it was made, and the own area has not changed since.
+  if (std::shared_ptr<const CPdfPageArea> copy = handed_out_[index].lock()) return copy;
   const CPdfPageArea* own = ShownArea(slot);
   if (own == nullptr || own->HoldsBoundObjects()) return nullptr;
-  std::shared_ptr<const CPdfPageArea> copy = handed_out_[index].lock();
-  if (copy == nullptr) {
-    copy = own->Clone();
-    handed_out_[index] = copy;
-  }
+  std::shared_ptr<const CPdfPageArea> copy = own->Clone();
+  handed_out_[index] = copy;
   return copy;
 }
 
