@@ -867,9 +867,9 @@ int CPdfTable::EndTable() {
   return 1;
 }
 
-int CPdfTable::GetRowBlockHeight(int* row) const {
+int64_t CPdfTable::GetRowBlockHeight(int* row) const {
   // Rows that keep with the next one travel with it; header rows do so too.
-  int height = 0;
+  int64_t height = 0;
   while (*row < GetRowCount()) {
     height += rows_[*row].height;
     const bool joins = rows_[*row].keep_with_next && *row + 1 < GetRowCount();
@@ -997,7 +997,8 @@ int CPdfTable::SplitRowsForPage(int page) {
   while (leading < GetRowCount() && rows_[leading].header) ++leading;
   const int header = part > 0 ? GetHeaderHeight() : GetTopBorderExtent(0);
   int row = parts_[part].first_row;
-  int used = header;
+  // The rows of a part add up in 64 bits: rows held at the layout's bound pass int.
+  int64_t used = header;
   bool first_block = true;
   const auto place = [&](int r) {
     used += rows_[r].height;
@@ -1020,9 +1021,9 @@ int CPdfTable::SplitRowsForPage(int page) {
       continue;
     }
     int end = row;
-    const int height = GetRowBlockHeight(&end);
+    const int64_t height = GetRowBlockHeight(&end);
     const int last = end - 1;
-    const int overflow = used + height + GetBottomBorderExtent(last) - available;
+    const int64_t overflow = used + height + GetBottomBorderExtent(last) - available;
     if (available <= 0 || overflow <= 0) {
       used += height;
       rows_placed_ += height;
@@ -1032,9 +1033,9 @@ int CPdfTable::SplitRowsForPage(int page) {
     }
     // The part is full. A block's last row is cut where the part ends when
     // it may be split; the next part begins with its remainder.
-    if (MaySplitRow(row, last, overflow)) {
+    if (MaySplitRow(row, last, Saturated(overflow))) {
       for (int r = row; r < last; ++r) place(r);
-      if (split(last, rows_[last].height - overflow)) {
+      if (split(last, Saturated(rows_[last].height - overflow))) {
         row = end;
         break;
       }
@@ -1050,7 +1051,7 @@ int CPdfTable::SplitRowsForPage(int page) {
     if (first_block) {
       int r = row;
       while (r < last && used + rows_[r].height + GetBottomBorderExtent(r) <= available) place(r++);
-      if (!split(r, available - used - GetBottomBorderExtent(r)) && r == row) place(r++);
+      if (!split(r, Saturated(available - used - GetBottomBorderExtent(r))) && r == row) place(r++);
       row = r;
     }
     break;

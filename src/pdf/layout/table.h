@@ -325,7 +325,8 @@ class CPdfTable : public CPdfBorderBox {
 
   // Height of the block of rows that must stay together from `*row` on;
   // `*row` moves behind it.
-  int GetRowBlockHeight(int* row) const;
+  // Summed in 64 bits: rows held at the layout's bound add up beyond int.
+  int64_t GetRowBlockHeight(int* row) const;
   // Whether the last row of the block from `first` to `last` may be cut
   // `overflow` above its bottom: it is not kept whole, it is the block's
   // only row or follows a header row, and its cells keep some text above
