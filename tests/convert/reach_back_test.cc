@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "convert/pdf/pdf_convert_worker.h"
 #include "convert/tag/tag_convert_worker.h"
@@ -140,6 +141,35 @@ TEST(ReachBack, MarkupThatReachesBackGivesTheSameFileAsBefore) {
     ASSERT_FALSE(wanted.empty()) << expected;
     EXPECT_TRUE(bytes == wanted) << c.name << ": " << bytes.size() << " bytes, expected " << wanted.size();
   }
+}
+
+// Once the file is handed out its tables are gone: markup that reaches them
+// afterwards, by number, by cell or with new rows, changes nothing and ends
+// nothing, and the file stays the one handed out.
+TEST(ReachBack, MarkupAfterTheFileWasTakenLeavesTheFileAsItWas) {
+  CTagConvertWorker reader(nullptr);
+  CPdfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  ASSERT_TRUE(reader.Convert(kStart + Paragraphs(1, 20) + Table(80) + "<table create=\"2,2\">x", "", 6));
+  int64_t length = 0;
+  EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
+  std::string bytes(static_cast<size_t>(length), '\0');
+  ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+  for (const std::string& later : std::vector<std::string>{
+           "<table rowcol=\"2,2\" cellcolor=\"RGB(200,30,30)\">y<table addrow>z<table addcell>"
+           "<table rowcol=\"1,1\" header=\"1\" keeprow rowheight=\"30\">",
+           "<table rowcol=\"3,3\">w<table splitcell><table rowcol=\"1,2\" delete><table addrow>v</table>",
+           "<table create=\"1,1\">neu" + Table(5) + Paragraphs(21, 5) + "<pagenbrs><bodyend>",
+       }) {
+    reader.Convert(later, "", 6);
+    int64_t again = 0;
+    writer.GetOutputBuffer(6, nullptr, again);
+    ASSERT_EQ(again, length);
+    std::string second(static_cast<size_t>(again), '\0');
+    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(second.data()), again));
+    EXPECT_TRUE(second == bytes) << later;
+  }
+  reader.Disconnect();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Reads outside bytes as tag markup into the RTF output and writes the RTF,
-// then into the PDF output and writes the PDF. Tags that name files are left
+// then into the PDF output and writes the PDF, and then reads its second half
+// into the saved PDF document. Tags that name files are left
 // out, but for pictures: every picture tag shows the fuzzer's own picture, so
 // that picture sizes, zooms and resampling are reached while the fuzzer
 // reads and writes no other file of the machine it runs on.
@@ -85,6 +86,12 @@ void ConvertToPdf(const std::string& markup) {
       if (writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), length) && pdf.rfind("%PDF-", 0) != 0) {
         __builtin_trap();
       }
+      // Markup that reaches the saved document, whose tables are gone by
+      // now, changes nothing of the file handed out.
+      reader.Convert(markup.substr(markup.size() / 2), std::string(), 6);
+      int64_t again = 0;
+      writer.GetOutputBuffer(6, nullptr, again);
+      if (again != length) __builtin_trap();
     }
   }
   reader.Disconnect();

@@ -835,6 +835,143 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
   EXPECT_EQ(Xql("for $b in cat/catalog/book return $b/title/text()"), "Dune\nEmma\nM\xc3\xbcller & Co\n");
 }
 
+// A variable of the query, FOR or LET, at any depth, reads inside a nested
+// statement as it does in a RETURN item: a LET sequence gives the texts or
+// the XML text of its nodes, a LET aggregate its number. A sequence is no
+// value to compare or assign in a condition.
+TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
+  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+  for (const char* row :
+       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+    ASSERT_EQ(Sql(row), "") << row;
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'"), "");
+  struct Case {
+    const char* statement;
+    const char* rows;  // what it returns
+    const char* log;   // the rows of the log afterwards
+  };
+  const Case cases[] = {
+      // A LET sequence over no node, one node and several nodes.
+      {"let $b in x/r/zz return (insert into log values (1, $b/text()))", "\n", "1\t\n"},
+      {"let $b in x/r/a/c return (insert into log values (1, $b/text()))", "\n", "1\tx\n"},
+      {"let $b in x/r/a/b return (insert into log values (1, $b/text()))", "\n", "1\t1 two 3\n"},
+      {"let $b in x/r/a/b return (insert into log values (1, $b))", "\n", "1\t<b>1</b><b>two</b><b>3</b>\n"},
+      // A predicate tests the nodes that make the sequence.
+      {"let $b in x/r/a[@k=1]/b return (insert into log values (1, $b/text()))", "\n", "1\t1 two\n"},
+      {"let $b in x/r/a/b[. = 3] return $b, (insert into log values (1, $b/text()))", "<b>3</b>\t\n", "1\t3\n"},
+      {"let $a in x/r/a[@k = 2] return $a", "<a k=\"2\"><b>3</b><c>x</c></a>\n", ""},
+      {"let $b in x/r/a/b return (select $b/text() from t where a = 1)", "1 two 3\n", ""},
+      {"let $b in x/r/a/c return (select a from t where a = 1 and b = (select $b/text() from t where a = 1))", "\n",
+       ""},
+      // A LET aggregate is a number wherever it stands.
+      {"let $n := count(x/r/a/b) return (insert into log values ($n, 'n'))", "\n", "3\tn\n"},
+      {"let $n := sum(x/r/a/@k) return (insert into log values ($n, 's'))", "\n", "3\ts\n"},
+      {"let $n := count(x/r/a/b) return (select a + $n from t where a = 2)", "5\n", ""},
+      {"let $n := count(x/r/a/b) return (select a from t where a = $n)", "3\n", ""},
+      {"let $n := count(x/r/a/b) return (select a from t where a in (select a from t where a = $n))", "3\n", ""},
+      {"let $n := count(x/r/a) return (insert into log values ($n, 'u')), (update log set n = $n + 7 where note = "
+       "'u')",
+       "\t\n", "9\tu\n"},
+      {"let $n := count(x/r/a/b) return (insert into log values (3, 'w')), (update log set note = 'v' where n = $n)",
+       "\t\n", "3\tv\n"},
+      {"let $n := count(x/r/a/b) return (insert into log values (3, 'w')), (insert into log values (4, 'w')), "
+       "(delete from log where n in (select a from t where a = $n))",
+       "\t\t\n", "4\tw\n"},
+      // Two deep: a LET or FOR of the outer query inside a nested query.
+      {"let $b in x/r/a/b return (for $a in x/r/a return (insert into log values (2, $b/text())))", "\n",
+       "2\t1 two 3\n2\t1 two 3\n"},
+      {"let $n := count(x/r/a/b) return (for $a in x/r/a return (insert into log values ($n, $a/@k/text())))", "\n",
+       "3\t1\n3\t2\n"},
+      {"for $a in x/r/a return (let $b in $a/b return (insert into log values (4, $b/text())))", "\n\n",
+       "4\t1 two\n4\t3\n"},
+      {"for $a in x/r/a let $c := count($a/b) return (insert into log values ($c, $a/@k/text()))", "\n\n",
+       "2\t1\n1\t2\n"},
+      {"for $a in x/r/a return (let $c := count($a/b) return (select a from t where a = $c))", "2\n1\n", ""},
+      {"for $a in x/r/a return (insert into log values (0, $a/@k/text())), (let $c := count($a/b) return (update log "
+       "set n = $c * 10 where note = $a/@k/text()))",
+       "\t\n\t\n", "20\t1\n10\t2\n"},
+      // A nested select sorts as SQL does; its value is that of its last row.
+      {"let $b in x/r/a/c return (select a, $b/text() from t order by a desc)", "1\n", ""},
+      {"for $a in x/r/a return (select b from t where a = 1 or a = 2 order by b desc), $a/@k/text() order by 2 desc",
+       "two1\t2\ntwo1\t1\n", ""},
+      {"for $a in x/r/a return (for $b in $a/b return $b/text() order by 1 desc)", "two1\n3\n", ""},
+      // A FOR path in a select list gives its value for each binding.
+      {"for $a in x/r/a return (select $a/b/text() from t where a = 1)", "1 two\n3\n", ""},
+      {"for $a in x/r/a return (select $a/c/text() from t where a = 1)", "\nx\n", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Sql("create table log (n int, note varchar(60))"), "") << c.statement;
+    EXPECT_EQ(Xql(c.statement), c.rows) << c.statement;
+    EXPECT_EQ(Sql("select n, note from log"), c.log) << c.statement;
+    ASSERT_EQ(Sql("drop table log"), "") << c.statement;
+  }
+  ASSERT_EQ(Sql("create table log (n int, note varchar(60))"), "");
+  ASSERT_EQ(Sql("insert into log values (1, '3')"), "");
+  const std::pair<const char*, const char*> errors[] = {
+      {"let $b in x/r/a/b return (update log set note = $b/text())", "error 543"},
+      {"let $b in x/r/a/b return (delete from log where note = $b/text())", "error 543"},
+      {"let $b in x/r/a/b return (select a from t where b = $b/text())", "error 543"},
+      {"let $b in x/r/a return (for $a in x/r/a return (select a from t where b = $b/b/text()))", "error 543"},
+  };
+  for (const auto& [statement, code] : errors) EXPECT_EQ(Xql(statement), code) << statement;
+  EXPECT_EQ(Sql("select n, note from log"), "1\t3\n");
+  EXPECT_EQ(Xql("let $n := count(x/r/a/b) return (delete from log where $n > n)"), "\n");
+  EXPECT_EQ(Sql("select n, note from log"), "");
+}
+
+// A WHERE term on a LET variable filters the nodes that make its sequence,
+// as it would those of a FOR variable, before they are gathered.
+TEST_F(XqueryTest, AFilterOfALetVariableTestsTheNodesOfItsSequence) {
+  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+  for (const char* row :
+       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+    ASSERT_EQ(Sql(row), "") << row;
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'"), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"let $b in x/r/a/b where $b/text() in (select b from t where a < 3) return $b", "<b>1</b><b>two</b>\n"},
+      {"let $b in x/r/a/b where $b in (select b from t where a <> 2) return $b", "<b>1</b><b>3</b>\n"},
+      // A LET over no node still makes its one row.
+      {"let $b in x/r/a/b where $b/text() in (select b from t where a = 9) return $b", "\n"},
+      {"let $b in x/r/a/b where $b/text() = (select b from t where a = 2) return $b", "<b>two</b>\n"},
+      {"let $b in x/r/a/b where count($b) > 0 return $b", "<b>1</b><b>two</b><b>3</b>\n"},
+      {"let $b in x/r/a/b where $b/text() in (select b from t where a < 3) or $b/text() = (select b from t where a = "
+       "3) return $b",
+       "<b>1</b><b>two</b><b>3</b>\n"},
+      {"for $a in x/r/a let $b in $a/b where $b/text() in (select b from t where a > 1) return $a/@k/text(), $b",
+       "1\t<b>two</b>\n2\t<b>3</b>\n"},
+  };
+  for (const auto& [statement, rows] : cases) EXPECT_EQ(Xql(statement), rows) << statement;
+}
+
+// After RETURN a '<' opens literal XML text only where an operand may
+// stand; after an operand, in the conditions of nested statements, it
+// compares.
+TEST_F(XqueryTest, ALessThanInsideANestedStatementCompares) {
+  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+  for (const char* row :
+       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+    ASSERT_EQ(Sql(row), "") << row;
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a><a k=\"2\"><b>3</b></a></r>'"), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"for $a in x/r/a return (select count(*) from t where a < 3)", "2\n2\n"},
+      {"for $a in x/r/a return (select count(*) from t where a <= 1), (select count(*) from t where a <> 2)",
+       "1\t2\n1\t2\n"},
+      // An aggregate over no rows gives no row: the first binding's value is NULL.
+      {"for $a in x/r/a return (select count(*) from t where a < $a/@k/number())", "\n1\n"},
+      {"let $n := count(x/r/a) return (select count(*) from t where a < $n)", "1\n"},
+      {"for $a in x/r/a return (select count(*) from t where a = (select max(a) from t where a < 3))", "1\n1\n"},
+      {"for $a in x/r/a return <e>{$a/@k/text()}</e>, <f/>", "<e>1</e>\t<f/>\n<e>2</e>\t<f/>\n"},
+      {"for $a in x/r/a where $a/@k < 2 return $a/b/text()", "1\n"},
+  };
+  for (const auto& [statement, rows] : cases) EXPECT_EQ(Xql(statement), rows) << statement;
+  EXPECT_EQ(Xql("for $a in x/r/a return (update t set b = 'u' where a < $a/@k/number())"), "\n\n");
+  EXPECT_EQ(Xql("let $n := count(x/r/a) return (delete from t where a > $n)"), "\n");
+  EXPECT_EQ(Sql("select a, b from t order by a"), "1\tu\n2\ttwo\n");
+}
+
 // A variable over a table itself stands on its top: paths go down from it,
 // but it is no node to read, to aggregate or to change.
 TEST_F(XqueryTest, AVariableOverATableItselfIsNoNode) {

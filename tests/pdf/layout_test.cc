@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
@@ -1146,6 +1147,60 @@ TEST(PdfTables, TurnedTextStaysInsideItsCell) {
     EXPECT_GE(turned->y_min, page_top - box.top / 20.0 - 0.5) << orientation;
     EXPECT_LE(turned->y_min, page_top - box.bottom / 20.0) << orientation;
   }
+}
+
+// A document that lets its tables go once they are on their pages writes the
+// same file as one that keeps them: a long table under repeated header rows,
+// a nested table and page-count footers.
+TEST(PdfTables, TablesLetGoAtTheSaveLeaveTheFileAsItWas) {
+  const auto build = [](LayoutFixture& fixture, bool release) {
+    CPdfDocument& document = *fixture.document;
+    document.SetReleaseTablesOnSave(release);
+    document.SetInfo(InfoCode::kCreationDate, "D:20240101000000");
+    document.SetInfo(InfoCode::kModDate, "D:20240101000000");
+    document.SetFileIdentifier("0123456789abcdef0123456789abcdef");
+    CPdfPageArea* footer = document.GetPage(1)->GetFooterArea();
+    footer->InsertPageField(PageField::kPageNumber);
+    footer->AddText(" / ");
+    footer->InsertPageField(PageField::kPageCount);
+    const int width = fixture.body->GetTextWidth() / 2;
+    const int line = static_cast<int>(document.GetLineHeight());
+    int id = -1;
+    CPdfTable* table =
+        document.CreateTable(1, 1, 2, fixture.body->GetTextLeft(), fixture.body->GetTextTop(), width, line, &id);
+    fixture.body->InsertTable(table);
+    table->GetCell(0, 0)->AddText("Head");
+    table->SetHeaderRow(0, 1);
+    for (int row = 1; row < 300; ++row) {
+      table->AddRow(-1, -1);
+      table->GetCell(row, 0)->AddText(("Row " + std::to_string(row)).c_str());
+      table->GetCell(row, 1)->AddText("a text long enough to take two lines of its narrow cell");
+    }
+    CPdfTable* nested = document.CreateTable(1, 2, 2, 0, 0, width / 2, line, nullptr);
+    table->GetCell(150, 1)->InsertTable(nested);
+    nested->GetCell(1, 1)->AddText("nested");
+    table->EndTable();
+    fixture.body->AddText("After");
+    return id;
+  };
+  LayoutFixture kept;
+  LayoutFixture released;
+  build(kept, false);
+  const int id = build(released, true);
+  const std::string kept_path = kept.Save("kept.pdf");
+  const std::string released_path = released.Save("released.pdf");
+  ASSERT_FALSE(kept_path.empty());
+  ASSERT_FALSE(released_path.empty());
+  const uint8_t* kept_bytes = nullptr;
+  const uint8_t* released_bytes = nullptr;
+  const size_t kept_length = kept.document->GetOutput(&kept_bytes);
+  ASSERT_GT(kept_length, 0u);
+  ASSERT_EQ(released.document->GetOutput(&released_bytes), kept_length);
+  EXPECT_EQ(std::memcmp(kept_bytes, released_bytes, kept_length), 0);
+  EXPECT_GT(PageCount(released_path), 3);
+  EXPECT_EQ(QpdfProblems(released_path), "");
+  EXPECT_NE(kept.document->FindTable(id), nullptr);
+  EXPECT_EQ(released.document->FindTable(id), nullptr);
 }
 
 }  // namespace

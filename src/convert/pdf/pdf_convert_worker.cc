@@ -60,6 +60,8 @@ CPdfConvertWorker::CPdfConvertWorker(CPdfConvertAddOn* add_on)
   document_ = registry_.CreateDocument(kDocumentName);
   if (document_ == nullptr) return;
   document_->SetCompression(1);
+  // The converter reads nothing back once it has handed out the file.
+  document_->SetReleaseTablesOnSave(true);
   document_->SetFontWithSize(default_font_name_.c_str(), static_cast<float>(default_font_size_), DefaultCodePage());
   int width = page_width;
   int height = page_height;

@@ -61,8 +61,16 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
     depth_exceeded_ = false;
     runs_ = 0;
   }
-  std::string text = markup;
-  UnescapeMarkup(text);
+  // The caller's text is read where it stands unless it holds escapes; a
+  // library's text is read from a copy, since the libraries it runs may
+  // define it anew while it is read.
+  std::string unescaped;
+  const bool in_place = outermost && markup.find('\\') == std::string::npos;
+  if (!in_place) {
+    unescaped = markup;
+    UnescapeMarkup(unescaped);
+  }
+  const std::string& text = in_place ? markup : unescaped;
   out->StartConversion(position, mode);
   CConversionProgress* sink = outermost ? progress() : nullptr;
   if (sink != nullptr) sink->Begin();

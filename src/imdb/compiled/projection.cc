@@ -35,6 +35,15 @@ const CImdbTable* TableOf(const ImdbToken* value) { return static_cast<const CIm
 // values, and must not thin the rows of the others.
 thread_local bool inAggregateDistinct = false;
 
+// The kind of a result column that holds a value: the text of a node is
+// copied into the row like any other text, and a NULL of a path stands for
+// the kind of value that the path gives.
+int32_t ColumnKindOf(const ImdbToken* value) {
+  if (value->kind == kValueXmlText) return kValueText;
+  if (value->kind == kValueNull && value->missingNode && value->nullType != 0) return value->nullType;
+  return value->kind;
+}
+
 }  // namespace
 
 ImdbResultRow* CImdbEngine::BuildResultRow(uint32_t columnCount) {
@@ -185,7 +194,7 @@ bool Describe(CImdbEngine& e, CImdbCursor* set, const ImdbToken* value) {
       set->columnOffset[c] = 0;
       set->columnIndex[c] = -1;
       set->columnTable[c] = 0;
-      set->columnType[c] = value->kind;
+      set->columnType[c] = ColumnKindOf(value);
     }
     return true;
   };
@@ -219,7 +228,7 @@ bool PopProjected(CImdbEngine& e, CImdbCursor* set, bool describe, uint32_t* cou
       column += static_cast<const CImdbTable*>(value->object)->columnCount;
     } else {
       if (!describe && value->kind != kValueColumn && value->kind != kValueNull && column < set->columnCount)
-        set->columnType[column] = value->kind;
+        set->columnType[column] = ColumnKindOf(value);
       ++column;
     }
     e.valueList[n++] = {reinterpret_cast<ImdbWord>(value), 0, 0};

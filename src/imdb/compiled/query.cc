@@ -158,6 +158,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
   deferredWhereLast_ = nullptr;
   earlyRestrictions_.clear();
   xquery_ = false;
+  xqPart_ = false;
   forCount_ = 0;
   fromTokens_.fill(nullptr);
   fullPathFirst_.fill(false);
@@ -194,6 +195,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         whereSeen_ = false;
         grouped_ = false;
         fromCount_ = 0;
+        xqPart_ = false;
         xqOrder_.clear();
         xqNever_ = false;
         xqWhereKind_ = 0;
@@ -221,7 +223,8 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
         ok = BuildProjection();
         break;
       case kBlockOrderBy:
-        ok = xquery_ ? BuildXqOrderBy() && EmitStep(kOpStop) : BuildOrderBy();
+        // An SQL statement nested in an XML query sorts as SQL does.
+        ok = xqPart_ ? BuildXqOrderBy() && EmitStep(kOpStop) : BuildOrderBy();
         break;
       case kBlockDelete:
         ++part_;
@@ -283,6 +286,7 @@ int CImdbQuery::ExecuteStatement(ImdbWord* codeArea, uint32_t* errorOut, uint32_
       case kBlockVariables:
         ++part_;
         xquery_ = true;
+        xqPart_ = true;
         forCount_ = 0;
         // Twins stand for the positions of one part's variables.
         variableTwins_.fill(nullptr);

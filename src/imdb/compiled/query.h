@@ -247,6 +247,10 @@ class CImdbQuery {
   CImdbTable* TemporaryXmlTable();
   int PushBlockOperands(ImdbWord closingCode);
   [[nodiscard]] ImdbToken* FromToken(int32_t position) const;
+  // Gives the path tokens on a LET variable, from `word` on, its LET table.
+  void MarkLetPaths(ImdbWord* word);
+  // Lets the paths of a LET variable's filter term read its candidate nodes.
+  void ReadCandidateNodes(const ImdbToken* v, const ImdbTerm& term);
   [[nodiscard]] ImdbWord VariableWord(const ImdbToken* v) const;
   // The node comparison class of an SQL subselect's value, by its first
   // select item; 0 when it cannot be told.
@@ -295,6 +299,7 @@ class CImdbQuery {
 
   // XQuery statement state, reset per statement.
   bool xquery_ = false;
+  bool xqPart_ = false;  // the part being compiled is an XML query
   int32_t forCount_ = 0;
   std::array<ImdbToken*, 64> fromTokens_{};     // positions -32 to 31
   std::array<bool, 64> fullPathFirst_{};        // the FOR clause compiles the path before its restrictions

@@ -104,7 +104,13 @@ int CImdbQuery::BuildProjection() {
       if (*word == kOpPush || *word == kBlockXmlText) {
         auto* token = TokenAt(word);
         RegisterSubselect(token);
-        if (!EmitPush(word[1])) return 0;
+        // A path of the XML query around the subselect gives the value that
+        // it selects, as it does in a condition.
+        if (IsColumn(token) && (token->secondFlags & kFlag2PreparedXml) && *word == kOpPush) {
+          if (!EmitColumnLoad(token)) return 0;
+        } else if (!EmitPush(word[1])) {
+          return 0;
+        }
       } else if (*word != kOpDistinctTuples && *word != kOpProjectColumns) {
         if (!EmitStep(static_cast<uint32_t>(*word))) return 0;
       }

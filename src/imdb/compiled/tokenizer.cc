@@ -136,9 +136,10 @@ int CImdbAnalyzer::NextToken(uint32_t* index) {
   }
   // Literal XML text: an element after RETURN, and what follows a closing
   // brace inside one. Anything else there (a call, a nested statement, a
-  // path) is read as tokens.
+  // path) is read as tokens; a '<' after an operand, as in the condition
+  // of a nested statement, compares.
   const bool afterBrace = *index > 0 && tokens_[*index - 1].code == '}';
-  if (textMode_ == 2 && (c == '<' || afterBrace)) {
+  if (textMode_ == 2 && ((c == '<' && signAllowed_) || afterBrace)) {
     // Literal XML text up to a variable, a separator or "order by".
     const uint32_t start = read_ - 1;
     uint32_t end = start;

@@ -610,6 +610,13 @@ int CImdbQuery::EmitColumnLoad(ImdbToken* token) {
     return EmitStep(step) ? 1 : 0;
   }
   if ((f & kFlagLet) && token->letTable) {
+    // A node sequence holds node references, no numbers: as in a RETURN
+    // item, its texts are read from its nodes and the sequence itself is
+    // its XML text.
+    if (token->letTable->typeToken[0] == kNodeValue) {
+      token->columnType = 4;
+      return EmitStep((f & kFlagText) ? kOpTextValue : kOpLetXmlText) ? 1 : 0;
+    }
     token->columnType = static_cast<int32_t>(token->letTable->storageClass[0]);
     token->table = token->letTable;
     token->columnIndex = 0;

@@ -220,23 +220,41 @@ int CImdbQuery::BuildVariableList(std::vector<CImdbTable*>& lockList) {
     ++k;
   }
   codeIn_ = word;
-  // A path on a LET variable reads the variable's LET table.
-  for (ImdbWord* w = word; *w != 0 && *w != kOpStop; w = Next(w)) {
-    if (*w != kOpPush) continue;
-    ImdbToken* token = TokenAt(w);
-    if (token->code != kName || !token->table || !(token->table->flags & kTableXml)) continue;
-    ImdbToken* from = FromToken(token->levelLink);
-    if (from && from != token && (from->flags & kFlagLet) && from->letTable) {
-      token->flags |= kFlagLet;
-      token->letTable = from->letTable;
-    }
-  }
+  MarkLetPaths(word);
   for (size_t i = collected.size(); i-- > 0;) {
     if (!EmitPush(reinterpret_cast<ImdbWord>(collected[i].table)) ||
         !EmitPush(static_cast<ImdbWord>(static_cast<intptr_t>(collected[i].oldPosition))))
       return 0;
   }
   return EmitStep(kOpFromList) ? 1 : 0;
+}
+
+void CImdbQuery::MarkLetPaths(ImdbWord* word) {
+  // A path on a LET variable reads the variable's LET table: in this part
+  // and in the parts of the statements nested in it, which reach the
+  // variable by its serial. Their own positions name their own tables.
+  ImdbWord* const end = copy_.data() + copy_.size() - 1;
+  bool nested = false;
+  for (ImdbWord* w = word; w < end;) {
+    if (*w == kOpStop) {
+      // After a part's end comes the next part's header word.
+      nested = true;
+      w += 2;
+      continue;
+    }
+    ImdbWord* at = w;
+    w = Next(w);
+    if (*at != kOpPush || w > end) continue;
+    ImdbToken* token = TokenAt(at);
+    if (!token || reinterpret_cast<ImdbWord>(token) < 4096) continue;
+    if (token->code != kName || !token->table || !(token->table->flags & kTableXml)) continue;
+    if (nested && token->levelLink >= 0) continue;
+    ImdbToken* from = FromToken(token->levelLink);
+    if (from && from != token && (from->flags & kFlagLet) && from->letTable) {
+      token->flags |= kFlagLet;
+      token->letTable = from->letTable;
+    }
+  }
 }
 
 // ---- predicate lists ----
@@ -264,8 +282,14 @@ int CImdbQuery::BuildPredicateList(ImdbWord closingCode, ImdbWord marker, std::v
     // predicate's own columns carry the context's pattern.
     const bool own = !token->text || token->length <= 0 || (token->text[0] >= '0' && token->text[0] <= '9') ||
                      token->text[0] == '.' || token->text[0] == '*' || token->text[0] == '@';
-    if (token->code == kName && token->table && (token->table->flags & kTableXml) && own)
+    if (token->code == kName && token->table && (token->table->flags & kTableXml) && own) {
       token->levelLink = owner->levelLink;
+      // They test the nodes that make a LET sequence: no read of its table.
+      if (let) {
+        token->flags &= ~kFlagLet;
+        token->letTable = nullptr;
+      }
+    }
   }
   std::vector<ImdbTerm> entries;
   int ok = 1;
@@ -528,16 +552,32 @@ int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
         if (!CompileForPath(v)) return 0;
         ++*count;
       }
+      ReadCandidateNodes(v, *term);
       if (!EmitPush(push) || !EmitStep(kOpForFilter) || !EmitTermStop(*term)) return 0;
     }
   }
   return 1;
 }
 
+void CImdbQuery::ReadCandidateNodes(const ImdbToken* v, const ImdbTerm& term) {
+  // A filter of a LET variable runs before its LET step, over the nodes
+  // that are to make its sequence: its paths read each node as a FOR
+  // variable's do, not a row of the LET table that is still to be filled.
+  if (!(v->flags & kFlagLet)) return;
+  for (ImdbWord* w = term.first; w <= term.last; w = Next(w)) {
+    if (*w != kOpPush) continue;
+    ImdbToken* token = TokenAt(w);
+    if (!IsXmlPath(token) || token->levelLink != v->levelLink || !(token->flags & kFlagLet)) continue;
+    token->flags &= ~kFlagLet;
+    token->letTable = nullptr;
+  }
+}
+
 int CImdbQuery::EmitVarOrFilter(ImdbToken* v) {
   if (xqOrder_.empty() || xqOrder_[0]->position != v->levelLink) return 1;
   if (!EmitPush(VariableWord(v)) || !EmitStep(kOpForFilter)) return 0;
   for (ImdbTerm* term : xqOrder_) {
+    ReadCandidateNodes(v, *term);
     if (term->kind == kTermAnd || term->kind == kTermOr) {
       if (!EmitStep(term->kind == kTermAnd ? kOpAnd : kOpOr)) return 0;
     } else if (!GenerateXqExpression(*term)) {

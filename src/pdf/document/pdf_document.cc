@@ -24,6 +24,7 @@
 #include "pdf/writer/page_writer.h"
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/text_encoding.h"
+#include "platform/os/free_memory.h"
 
 namespace vexo::pdf {
 
@@ -992,6 +993,13 @@ int CPdfDocument::Save() {
     }
     AddMessage(merge_error_ + "; the document is written without its templates");
     pdf_files_.clear();
+  }
+  // Every table is written onto its pages by now, and a saved document is not
+  // laid out again: its cells can go before the file is assembled, so that
+  // the file and the tables are not held at once.
+  if (release_tables_on_save_) {
+    for (auto& table : tables_) table.reset();
+    ReturnFreeMemory();
   }
   if (WritePdfFile(context_) <= 0) return 0;
   saved_ = 1;

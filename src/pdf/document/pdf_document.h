@@ -247,6 +247,9 @@ class CPdfDocument {
 
   // Builds the file; a second call returns 1 at once.
   int Save();
+  // For a document whose tables nobody asks for once it is saved: the save
+  // lets them go before it assembles the file, and FindTable then finds none.
+  void SetReleaseTablesOnSave(bool release) { release_tables_on_save_ = release; }
   // The finished file; its length, 0 when there is none.
   size_t GetOutput(const uint8_t** data) const;
   [[nodiscard]] int IsSaved() const { return saved_; }
@@ -261,6 +264,7 @@ class CPdfDocument {
 
   PdfWriterContext context_;  // first, so that writer and document reach each other
   int saved_ = 0;
+  bool release_tables_on_save_ = false;
   int flow_enabled_ = 0;
   std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
   std::vector<std::shared_ptr<CPdfFile>> pdf_files_;

@@ -94,31 +94,6 @@ int CPdfBorderBox::SetBottomBorderSpace(int width) {
   return 1;
 }
 
-void CPdfBorderBox::GetBox(int* left, int* top, int* bottom, int* right) const {
-  *left = box_.left;
-  *top = box_.top;
-  *bottom = box_.bottom;
-  *right = box_.right;
-}
-
-int CPdfBorderBox::SetBoxWidth(int width) {
-  box_.right = HoldTwips(int64_t{box_.left} + width);
-  return 1;
-}
-
-int CPdfBorderBox::SetBoxHeight(int height) {
-  box_.bottom = HoldTwips(int64_t{box_.top} - height);
-  return 1;
-}
-
-int CPdfBorderBox::SetBoxTextHeight(int height) { return CPdfBorderBox::SetBoxHeight(height); }
-
-int CPdfBorderBox::MoveBoxTo(int x, int y) {
-  box_ = {x, y, HoldTwips(int64_t{y} - (int64_t{box_.top} - box_.bottom)),
-          HoldTwips(int64_t{x} + (int64_t{box_.right} - box_.left))};
-  return 1;
-}
-
 // ---- Cells ----
 
 CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left, int top, int bottom, int right,
@@ -132,14 +107,12 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
     SetMargins(margins[0], margins[2], margins[1], margins[3]);
   }
   position_ = {column, row};
-  if (document != nullptr) {
-    document->CountTableCells(1);
-    counted_in_ = document;
-  }
+  // The document's count of table cells holds this cell while it lives.
+  if (document != nullptr) document->CountTableCells(1);
 }
 
 CPdfTableCell::~CPdfTableCell() {
-  if (counted_in_ != nullptr) counted_in_->CountTableCells(-1);
+  if (GetDocument() != nullptr) GetDocument()->CountTableCells(-1);
 }
 
 int CPdfTableCell::SetLeftBorderSpace(int width) {
@@ -646,6 +619,23 @@ int CPdfTable::SetRowLeft(int row, int x) {
   return result;
 }
 
+void CPdfTable::GetBox(int* left, int* top, int* bottom, int* right) const {
+  *left = box_.left;
+  *top = box_.top;
+  *bottom = box_.bottom;
+  *right = box_.right;
+}
+
+int CPdfTable::SetBoxWidth(int width) {
+  box_.right = HoldTwips(int64_t{box_.left} + width);
+  return 1;
+}
+
+int CPdfTable::SetBoxHeight(int height) {
+  box_.bottom = HoldTwips(int64_t{box_.top} - height);
+  return 1;
+}
+
 int CPdfTable::MoveBoxTo(int x, int y) {
   // Places far off any page, as rows below many high rows reach, are held
   // to the layout's bound; each cell keeps its offset within that bound.
@@ -660,7 +650,8 @@ int CPdfTable::MoveBoxTo(int x, int y) {
       if (!cell->MoveTo(HoldTwips(cell->GetRect().left + dx), HoldTwips(cell->GetRect().top + dy))) moved = 0;
     }
   }
-  CPdfBorderBox::MoveBoxTo(x, y);
+  box_ = {x, y, HoldTwips(int64_t{y} - (int64_t{box_.top} - box_.bottom)),
+          HoldTwips(int64_t{x} + (int64_t{box_.right} - box_.left))};
   if (moved && dx != 0 && host_area_ != nullptr) host_area_->UpdateTableWidth(*this);
   return moved;
 }

@@ -65,11 +65,11 @@ class CPdfBorderBox {
   virtual int SetTopBorderSpace(int width);
   virtual int SetBottomBorderSpace(int width);
   [[nodiscard]] int GetBorderSpace(int index) const { return spaces_[index]; }
-  virtual void GetBox(int* left, int* top, int* bottom, int* right) const;
-  virtual int SetBoxWidth(int width);
-  virtual int SetBoxHeight(int height);
-  virtual int SetBoxTextHeight(int height);
-  virtual int MoveBoxTo(int x, int y);
+  virtual void GetBox(int* left, int* top, int* bottom, int* right) const = 0;
+  virtual int SetBoxWidth(int width) = 0;
+  virtual int SetBoxHeight(int height) = 0;
+  virtual int SetBoxTextHeight(int height) = 0;
+  virtual int MoveBoxTo(int x, int y) = 0;
   virtual int SetBoxPageNumber(int number) = 0;
   // Font and image indexes of the content replaced by those of another
   // document; 0 when an index is missing from the map.
@@ -94,7 +94,6 @@ class CPdfBorderBox {
   std::shared_ptr<const BorderColors> colors_ = SharedColors(false);
   // The set of unset colours, or of black ones; made once.
   [[nodiscard]] static std::shared_ptr<const BorderColors> SharedColors(bool black);
-  PdfBox box_;
 };
 
 // A cell: a text area that holds the cell's text and a border box. Its text
@@ -139,7 +138,6 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
  private:
   int TellTable();
   int fixed_height_ = 0;
-  CPdfDocument* counted_in_ = nullptr;  // whose table-cell count holds this cell
 };
 
 struct TableRow {
@@ -212,6 +210,10 @@ class CPdfTable : public CPdfBorderBox {
   int SetCellWidth(int column, int row, int width, int mode);
   int SetRowHeight(int row, int height, int fix);
   int SetRowLeft(int row, int x);
+  void GetBox(int* left, int* top, int* bottom, int* right) const override;
+  int SetBoxWidth(int width) override;
+  int SetBoxHeight(int height) override;
+  int SetBoxTextHeight(int height) override { return SetBoxHeight(height); }
   int MoveBoxTo(int x, int y) override;
   int SetBoxPageNumber(int number) override;
   // Table borders live in the cells: the table keeps no inner spaces.
@@ -303,6 +305,7 @@ class CPdfTable : public CPdfBorderBox {
   int PrepareNested() const;
 
  private:
+  PdfBox box_;
   // Null when the rectangle cannot be held in twips, the document holds no
   // more cells or the memory runs out.
   std::unique_ptr<CPdfTableCell> MakeCell(int64_t left, int64_t top, int64_t bottom, int64_t right, int row,

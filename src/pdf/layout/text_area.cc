@@ -1250,7 +1250,7 @@ int CPdfTextArea::AddFrameObstacle(CPdfTextArea& frame, int with_border) {
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();
   run.font_size = document_->GetFontSizeTwips();
-  run.anchored_frame = &frame;
+  run.SetAnchoredFrame(&frame);
   AppendRun(LastParagraph().lines.back(), std::move(run));
   return Place(&frame, PlacementKind::kTextArea, top, box.left, 0) >= 0 ? 1 : 0;
 }
@@ -1262,8 +1262,8 @@ int CPdfTextArea::RepositionObjects() {
     y -= paragraph.SpaceBefore();
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
-        if (run.anchored_frame == nullptr) continue;
-        CPdfTextArea* frame = run.anchored_frame;
+        if (run.AnchoredFrame() == nullptr) continue;
+        CPdfTextArea* frame = run.AnchoredFrame();
         const int top = SaturatedTwips(static_cast<double>(y));
         if (Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0) < 0) result = 0;
       }
@@ -1305,7 +1305,7 @@ CPdfTextArea::TableRun CPdfTextArea::FindTableRun(int id) {
 
 int CPdfTextArea::GetTableOffset(int id) {
   const TableRun found = FindTableRun(id);
-  return found.run != nullptr ? found.run->table_offset : 0;
+  return found.run != nullptr ? found.run->TableOffset() : 0;
 }
 
 int CPdfTextArea::UpdateTableHeight(int id, int height) {
@@ -1326,7 +1326,7 @@ int CPdfTextArea::UpdateTableHeight(int id, int height) {
 int CPdfTextArea::UpdateTableWidth(const CPdfTable& table) {
   const TableRun found = FindTableRun(table.GetId());
   if (found.run == nullptr) return 0;
-  found.run->table_offset = table.GetLeft() - GetTextLeft();
+  found.run->SetTableOffset(table.GetLeft() - GetTextLeft());
   return 1;
 }
 
@@ -1340,7 +1340,7 @@ bool ShowsTable(const TextLine& line) {
 // with a picture, an object, a band, an anchored frame or a marker.
 bool IsVoid(const TextLine& line) {
   return !line.HasWidth() && std::all_of(line.runs.begin(), line.runs.end(), [](const TextRun& run) {
-    return !run.HasText() && run.image_index < 0 && run.object_id < 0 && !run.band && run.anchored_frame == nullptr &&
+    return !run.HasText() && run.image_index < 0 && run.object_id < 0 && !run.band && run.AnchoredFrame() == nullptr &&
            !run.HasMarker();
   });
 }
@@ -1369,7 +1369,7 @@ bool CPdfTextArea::LastRunIsObject() const {
   // Frames anchored behind the object stand on its line without taking room.
   const TextLine& line = paragraphs_.back().lines.back();
   const auto last = std::find_if(line.runs.rbegin(), line.runs.rend(),
-                                 [](const TextRun& run) { return run.anchored_frame == nullptr; });
+                                 [](const TextRun& run) { return run.AnchoredFrame() == nullptr; });
   return last != line.runs.rend() && last->object_id >= 0;
 }
 
@@ -1389,7 +1389,7 @@ bool CPdfTextArea::HoldsBoundObjects() const {
   for (const TextParagraph& paragraph : paragraphs_) {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
-        if (run.object_id >= 0 || run.anchored_frame != nullptr) return true;
+        if (run.object_id >= 0 || run.AnchoredFrame() != nullptr) return true;
       }
     }
   }
@@ -1492,11 +1492,11 @@ void CPdfTextArea::RecomputeContentSize() {
 void CPdfTextArea::ReplayRun(const TextRun& run) {
   // Gaps beside obstacles are made again by the layout.
   if (run.gap && !run.HasMarker()) return;
-  if (run.anchored_frame != nullptr) {
+  if (run.AnchoredFrame() != nullptr) {
     // The frame goes to where its anchor lands now.
     const TextParagraph& paragraph = LastParagraph();
     const int top = GetTextTop() - content_height_ + paragraph.format.space_after + paragraph.lines.back().height;
-    CPdfTextArea* frame = run.anchored_frame;
+    CPdfTextArea* frame = run.AnchoredFrame();
     TextRun copy = run;
     AppendRun(LastParagraph().lines.back(), std::move(copy));
     Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0);
@@ -1710,7 +1710,7 @@ void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
   for (const TextParagraph& paragraph : paragraphs_) {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
-        if (run.anchored_frame != nullptr) staying.push_back(run.anchored_frame);
+        if (run.AnchoredFrame() != nullptr) staying.push_back(run.AnchoredFrame());
       }
     }
   }
@@ -1857,7 +1857,7 @@ int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, siz
   // The table's run, and behind it the frames anchored at the table's top, which stay with its first part.
   if (line.runs.empty() || line.runs.front().object_id < 0 || document_ == nullptr) return 0;
   if (std::any_of(line.runs.begin() + 1, line.runs.end(),
-                  [](const TextRun& run) { return run.anchored_frame == nullptr; }))
+                  [](const TextRun& run) { return run.AnchoredFrame() == nullptr; }))
     return 0;
   CPdfTable* table = document_->FindTable(line.runs.front().object_id);
   if (table == nullptr) return 0;
@@ -1867,7 +1867,7 @@ int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, siz
   // limit. Behind other lines it may instead go to the next area whole.
   const int split = paragraph_index == 0 && line_index == 0 ? 1 : 2;
   const int rest = Place(table, PlacementKind::kTable, GetTextBottom() + std::max(0, available),
-                         GetTextLeft() + line.runs.front().table_offset, split);
+                         GetTextLeft() + line.runs.front().TableOffset(), split);
   if (rest <= 0) return 0;
   // This line keeps the rows of its part; a line of the rest opens the next area.
   const int kept = std::max(0, available);
@@ -2114,7 +2114,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
       for (const TextRun& run : line.runs) {
         if (run.object_id >= 0) {
           tables.push_back({run.object_id, run.table_part, static_cast<int>(std::max<int64_t>(y, -kMaxLayoutTwips)),
-                            run.table_offset});
+                            run.TableOffset()});
         }
       }
       const int indent = paragraph.FirstLineIndent(l);

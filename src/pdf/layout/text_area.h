@@ -282,15 +282,18 @@ class CPdfTextArea {
   // The rectangle that text is laid out in: turned for orientations 2 and 3.
   [[nodiscard]] PdfBox TextBox() const;
   int extra_line_spacing_ = 0;
-  int break_mark_flag_ = 0;
-  int page_marker_flag_ = 0;
-  int frame_marker_flag_ = 0;
-  int field_flag_ = 0;
-  int reflowing_ = 0;
-  int content_width_ = 0;
   int64_t content_height_ = 0;
   int default_tab_interval_;
+  int content_width_ = 0;
   char decimal_character_;
+  // Flags side by side: a table holds thousands of areas.
+  bool rotated_on_page_ = false;
+  bool break_mark_flag_ = false;
+  bool page_marker_flag_ = false;
+  bool frame_marker_flag_ = false;
+  bool field_flag_ = false;
+  bool reflowing_ = false;
+  bool written_ = false;
   TabStops tab_stops_;
   uint64_t tab_revision_ = 0;  // 0 for no stops
   // The last paragraph takes the area's changed stops, laid out again when a
@@ -317,8 +320,6 @@ class CPdfTextArea {
   // Takes `object` out of both lists; false when neither holds it.
   bool UnplaceObject(const void* object);
   int current_link_ = -1;
-  int written_ = 0;
-  bool rotated_on_page_ = false;
   // The link whose rectangle is being written, carried from line to line.
   struct LinkState {
     int index = -1;

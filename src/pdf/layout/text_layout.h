@@ -28,7 +28,7 @@ enum class Alignment : int16_t { kLeft = 0, kCentre = 1, kRight = 2, kJustified 
 // Vertical alignment of an area's content.
 enum class VerticalAlignment : int16_t { kTop = 3, kMiddle = 4, kBottom = 5 };
 // Fields that are resolved when the page is written.
-enum class PageField : int { kNone = 0, kPageNumber = 1, kPageCount = 2 };
+enum class PageField : uint8_t { kNone = 0, kPageNumber = 1, kPageCount = 2 };
 
 // The format that a paragraph takes from its area when it is made.
 struct ParagraphFormat {
@@ -57,13 +57,10 @@ struct TextRun {
   bool keep_mark = false;
   bool page_break = false;
   bool frame_break = false;
+  PageField field = PageField::kNone;
   int link = -1;
   int fill_target = -1;
-  int table_offset = 0;  // a table's left edge from the text left; here it fills padding
-  PageField field = PageField::kNone;
   int32_t tab_index = -1;  // a paragraph may hold more stops than 16 bits count
-  // A frame anchored here: it follows this run when the text moves.
-  class CPdfTextArea* anchored_frame = nullptr;
   PdfText text;
 
   // What few runs carry is kept apart, so that the many others stay small;
@@ -71,11 +68,22 @@ struct TextRun {
   struct Extras {
     std::string anchor;
     std::array<int, 4> gaps{};  // left, top, bottom, right
+    // A frame anchored here: it follows this run when the text moves.
+    class CPdfTextArea* anchored_frame = nullptr;
+    int table_offset = 0;  // a table's left edge from the text left
   };
   std::shared_ptr<const Extras> extras;
 
   [[nodiscard]] const std::string& Anchor() const { return extras ? extras->anchor : NoExtras().anchor; }
   [[nodiscard]] const std::array<int, 4>& Gaps() const { return extras ? extras->gaps : NoExtras().gaps; }
+  [[nodiscard]] CPdfTextArea* AnchoredFrame() const { return extras ? extras->anchored_frame : nullptr; }
+  [[nodiscard]] int TableOffset() const { return extras ? extras->table_offset : 0; }
+  void SetAnchoredFrame(CPdfTextArea* frame) {
+    if (frame != AnchoredFrame()) OwnExtras().anchored_frame = frame;
+  }
+  void SetTableOffset(int offset) {
+    if (offset != TableOffset()) OwnExtras().table_offset = offset;
+  }
   void SetAnchor(const std::string& name) {
     if (name != Anchor()) OwnExtras().anchor = name;
   }

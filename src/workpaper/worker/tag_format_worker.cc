@@ -377,16 +377,19 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
     }
     return;
   }
-  std::string bytes;
   if (pdf) {
     std::unique_ptr<uint8_t[]> buffer;
     int64_t length = 0;
     if (!conversion.GetOutputBuffer(buffer, length)) Throw(kOutputNotWritable);
-    if (buffer != nullptr) bytes.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length));
-  } else {
-    PassWordProperties(conversion);
-    if (!conversion.GetOutputText(bytes)) Throw(kOutputNotWritable);
+    const std::string_view bytes =
+        buffer != nullptr ? std::string_view(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length))
+                          : std::string_view();
+    if (!ReplaceFile(path, bytes)) ThrowNotWritten();
+    return;
   }
+  PassWordProperties(conversion);
+  std::string bytes;
+  if (!conversion.GetOutputText(bytes)) Throw(kOutputNotWritable);
   if (!ReplaceFile(path, bytes)) ThrowNotWritten();
 }
 
