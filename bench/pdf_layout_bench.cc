@@ -250,6 +250,31 @@ std::string ChainedStyleTags(int count) {
   return markup + "<style select=\"s" + std::to_string(count - 1) + "\">text<p>";
 }
 
+// A header and a footer of a thousand lines, each taller than its area can
+// show, on every page: the pages share one copy of each.
+std::string RepeatedHeaderTags(int pages) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "h<par>";
+  std::string markup = "x<header><font size=\"100000\">" + lines + "</font></header><footer>" + lines + "</footer>";
+  for (int i = 0; i < pages; ++i) markup += "b<pagebreak>";
+  return markup + "END";
+}
+
+// Five thousand tab stops, which each paragraph takes from its area.
+std::string TabStopParagraphTags(int paragraphs) {
+  std::string markup = "<tabdef pos=0.02>";
+  for (int i = 1; i <= 5000; ++i) markup += "<tab pos=" + std::to_string(i) + ">";
+  for (int i = 0; i < paragraphs; ++i) markup += "x<p>";
+  return markup + "END";
+}
+
+// Rows added under a row of many cells, each taking the borders of the row above.
+std::string WideTableRowTags(int columns) {
+  std::string markup = "x<table create=\"1," + std::to_string(columns) + "\">a";
+  for (int i = 0; i < 5; ++i) markup += "<table addrow>b";
+  return markup + "</table>y";
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -311,6 +336,30 @@ BENCHMARK_CAPTURE(Converted, x, ChainedStyleTags, RtfOf, 10000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, ChainedStyleTags, RtfOf, 100000)
     ->Name("RtfChainedStyles/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, PdfOf, 200)
+    ->Name("RepeatedHeader/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, PdfOf, 2000)
+    ->Name("RepeatedHeader/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 200)
+    ->Name("RtfRepeatedHeader/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 2000)
+    ->Name("RtfRepeatedHeader/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopParagraphTags, PdfOf, 500)
+    ->Name("TabStopParagraphs/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, TabStopParagraphTags, PdfOf, 5000)
+    ->Name("TabStopParagraphs/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, WideTableRowTags, PdfOf, 1000)
+    ->Name("WideTableRows/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, WideTableRowTags, PdfOf, 10000)
+    ->Name("WideTableRows/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);

@@ -335,7 +335,16 @@ TEST(PdfBounds, LengthsNearTheRangeOfTwipsInEveryAttributeEndNormallyInBothWorke
   const std::string four_low = "\"" + low + "," + low + "," + low + "," + low + "\"";
   const std::string frame_sizes =
       " left=\"" + big + "\" top=\"" + big + "\" width=\"" + big + "\" height=\"" + big + "\"";
+  // A row split at a page end starts at the document's line height, which a
+  // font beyond the range of int, set after the table, makes too high to move
+  // the rows below by within int.
+  std::string split_rows = "<table create=\"1,1\">top";
+  for (int row = 0; row < 40; ++row) split_rows += "<table addrow>r<l>r<l>r";
+  split_rows += "<table addrow>";
+  for (int line = 0; line < 80; ++line) split_rows += "long<l>";
+  split_rows += "end<table addrow>last</table><font size=\"100000000000\">x";
   const std::string cases[] = {
+      split_rows,
       "<textframe name=\"f\"" + frame_sizes + " borderwidth=\"" + big + "\">x</textframe>",
       "<posframe name=\"f\" left=\"" + low + "\" top=\"" + low + "\" width=\"" + low + "\" height=\"" + low +
           "\" ypos=\"page\" wrap=\"around\">x</posframe>",

@@ -201,6 +201,11 @@ bool CPdfConvertWorker::SetCellColor(int32_t table, int32_t row, int32_t column,
 
 bool CPdfConvertWorker::SetCellBorderWidth(int32_t table, int32_t row, int32_t column, int32_t left, int32_t top,
                                            int32_t right, int32_t bottom) {
+  pdf::CPdfTable* found = FindTable(table);
+  if (found == nullptr) return false;
+  const CellRange range = ResolveCellRange(*found, row, column);
+  // Borders move no cell across.
+  const pdf::CPdfTable::CellsHoldStill still(*found, range.first_row - 1, range.last_row - 1);
   return ForEachCell(table, row, column, true, [&](pdf::CPdfTable&, pdf::CPdfTableCell& cell, int, int) {
     int flags = cell.GetBorderFlags();
     const auto side = [&flags](int bit, int32_t width) { flags = width > 0 ? flags | bit : flags & ~bit; };
@@ -516,7 +521,7 @@ bool CPdfConvertWorker::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   const pdf::CPdfSection* section = page != nullptr ? active->FindSection(active->GetCurrentPageNumber()) : nullptr;
   if (section == nullptr) return false;
   const int left = section->left_margin;
-  const int top = page->HasHeader() ? page->GetHeaderArea()->GetRect().top : page->GetHeight() - section->top_margin;
+  const int top = page->HasHeader() ? page->ShownHeader()->GetRect().top : page->GetHeight() - section->top_margin;
   pdf::CPdfColor stroke;
   ToPdfColor(color, stroke);
   return active->AppendStrokeColor(stroke) != 0 && active->SetLineWidthInt(thickness) != 0 &&

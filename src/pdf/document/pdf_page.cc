@@ -84,15 +84,7 @@ bool CPdfSection::ContainsPage(int number) const {
   return document != nullptr && first_page > 0 && number >= first_page && (last_page >= number || last_page == -1);
 }
 
-CPdfPageArea* CPdfSection::GetHeaderTemplate() const {
-  CPdfPage* page = document ? document->GetPage(first_page) : nullptr;
-  return page ? page->header_area.get() : nullptr;
-}
-
-CPdfPageArea* CPdfSection::GetFooterTemplate() const {
-  CPdfPage* page = document ? document->GetPage(first_page) : nullptr;
-  return page ? page->footer_area.get() : nullptr;
-}
+const CPdfPage* CPdfSection::GetTemplatePage() const { return document ? document->GetPage(first_page) : nullptr; }
 
 CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation)
     : page_index(number - 1),
@@ -106,25 +98,59 @@ CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, in
     body_area = std::make_unique<CPdfTextArea>(document, number, 0, height, 0, width);
     return;
   }
-  const CPdfPageArea* header = section->GetHeaderTemplate();
-  const CPdfPageArea* footer = section->GetFooterTemplate();
+  const CPdfPage* first = section->GetTemplatePage();
   // The first page of a new section takes the header and footer of the
   // page before it.
   const CPdfPage* before =
       section->first_page == number && document != nullptr ? document->GetPage(number - 1) : nullptr;
-  if (header == nullptr && before != nullptr) header = before->header_area.get();
-  if (footer == nullptr && before != nullptr) footer = before->footer_area.get();
-  if (header != nullptr) {
-    header_area = header->Clone();
-    header_area->SetPageNumber(number);
-  }
-  if (footer != nullptr) {
-    footer_area = footer->Clone();
-    footer_area->SetPageNumber(number);
+  for (const PageAreaSlot slot : {PageAreaSlot::kHeader, PageAreaSlot::kFooter}) {
+    const CPdfPage* from = first != nullptr && first->ShownArea(slot) != nullptr ? first : before;
+    if (from != nullptr && from->ShownArea(slot) != nullptr) TakeArea(slot, *from);
   }
   const PdfBox body = GetBodyRect();
   body_area = std::make_unique<CPdfTextArea>(document, number, body.left, body.top, body.bottom, body.right);
   LayoutColumns(body, true);
+}
+
+const CPdfPageArea* CPdfPage::ShownArea(PageAreaSlot slot) const {
+  const auto index = static_cast<size_t>(slot);
+  const std::unique_ptr<CPdfPageArea>& own = slot == PageAreaSlot::kHeader ? header_area : footer_area;
+  return own != nullptr ? own.get() : shared_[index].get();
+}
+
+std::shared_ptr<const CPdfPageArea> CPdfPage::ShareArea(PageAreaSlot slot) const {
+  const auto index = static_cast<size_t>(slot);
+  if (shared_[index] != nullptr) return shared_[index];
+  // A copy still handed out was looked at when it was made, and the own area has not changed since.
+  if (std::shared_ptr<const CPdfPageArea> copy = handed_out_[index].lock()) return copy;
+  const CPdfPageArea* own = ShownArea(slot);
+  if (own == nullptr || own->HoldsBoundObjects()) return nullptr;
+  std::shared_ptr<const CPdfPageArea> copy = own->Clone();
+  handed_out_[index] = copy;
+  return copy;
+}
+
+void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
+  const auto index = static_cast<size_t>(slot);
+  shared_[index] = from.ShareArea(slot);
+  if (shared_[index] != nullptr) return;
+  std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
+  own = from.ShownArea(slot)->Clone();
+  own->SetPageNumber(GetNumber());
+}
+
+CPdfPageArea* CPdfPage::MakeOwnArea(PageAreaSlot slot) {
+  const auto index = static_cast<size_t>(slot);
+  std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
+  // What is changed through the own area must not reach pages that share
+  // the copy handed out before.
+  handed_out_[index].reset();
+  if (own == nullptr && shared_[index] != nullptr) {
+    own = shared_[index]->Clone();
+    own->SetPageNumber(GetNumber());
+    shared_[index] = nullptr;
+  }
+  return own.get();
 }
 
 CPdfPage::~CPdfPage() = default;
@@ -146,8 +172,8 @@ PdfBox CPdfPage::GetBodyRect() const {
               HoldTwips(int64_t{media_box.top} - section->top_margin),
               HoldTwips(int64_t{media_box.bottom} + section->bottom_margin),
               HoldTwips(int64_t{media_box.right} - section->right_margin)};
-  if (header_area) body.top = std::min(body.top, header_area->GetRect().bottom);
-  if (footer_area) body.bottom = std::max(body.bottom, footer_area->GetRect().top);
+  if (const CPdfPageArea* header = ShownHeader()) body.top = std::min(body.top, header->GetRect().bottom);
+  if (const CPdfPageArea* footer = ShownFooter()) body.bottom = std::max(body.bottom, footer->GetRect().top);
   return body;
 }
 
@@ -195,7 +221,7 @@ int CPdfPage::Relayout() {
 }
 
 CPdfPageArea* CPdfPage::GetHeaderArea() {
-  if (header_area) return header_area.get();
+  if (CPdfPageArea* own = MakeOwnArea(PageAreaSlot::kHeader)) return own;
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
   const int top = HoldTwips(int64_t{media_box.top} - media_box.bottom - section->header_distance);
@@ -209,7 +235,7 @@ CPdfPageArea* CPdfPage::GetHeaderArea() {
 }
 
 CPdfPageArea* CPdfPage::GetFooterArea() {
-  if (footer_area) return footer_area.get();
+  if (CPdfPageArea* own = MakeOwnArea(PageAreaSlot::kFooter)) return own;
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
   const int bottom = section->footer_distance;
@@ -243,13 +269,22 @@ CPdfTextArea* CPdfPage::LastColumnArea() {
   return area;
 }
 
+int CPdfPage::WriteArea(PageAreaSlot slot) {
+  const auto index = static_cast<size_t>(slot);
+  CPdfPageArea* own = OwnArea(slot).get();
+  if (own != nullptr) return own->ResolveFields() && own->Write() ? 1 : 0;
+  if (shared_[index] == nullptr) return 1;
+  // The page's fields take its own numbers in a copy that lives only while
+  // it is written.
+  const std::unique_ptr<CPdfPageArea> copy = shared_[index]->Clone();
+  copy->SetPageNumber(GetNumber());
+  return copy->ResolveFields() && copy->Write() ? 1 : 0;
+}
+
 int CPdfPage::WriteAreas() {
   if (areas_written) return 1;
-  for (CPdfTextArea* area : {static_cast<CPdfTextArea*>(header_area.get()),
-                             static_cast<CPdfTextArea*>(footer_area.get()), body_area.get()}) {
-    if (area == nullptr) continue;
-    if (!area->ResolveFields() || !area->Write()) return 0;
-  }
+  if (!WriteArea(PageAreaSlot::kHeader) || !WriteArea(PageAreaSlot::kFooter)) return 0;
+  if (body_area != nullptr && (!body_area->ResolveFields() || !body_area->Write())) return 0;
   for (auto& column : columns) {
     if (!column->ResolveFields() || !column->Write()) return 0;
   }

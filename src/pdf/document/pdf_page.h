@@ -60,9 +60,8 @@ class CPdfSection {
   // Runs an operation that was made on `source` on the same area (header or
   // footer) of every other page of the section; the copies copy no further.
   void CopyToSectionPages(const CPdfPageArea& source, const std::function<int(CPdfPageArea&)>& operation);
-  // Header and footer of the section's first page, which new pages copy.
-  [[nodiscard]] CPdfPageArea* GetHeaderTemplate() const;
-  [[nodiscard]] CPdfPageArea* GetFooterTemplate() const;
+  // The section's first page, whose header and footer new pages take.
+  [[nodiscard]] const CPdfPage* GetTemplatePage() const;
   // Width and height of a page of this section, turned for landscape.
   [[nodiscard]] int PageWidth() const { return orientation == 1 ? paper_width : paper_height; }
   [[nodiscard]] int PageHeight() const { return orientation == 1 ? paper_height : paper_width; }
@@ -92,12 +91,20 @@ class CPdfPage {
   CPdfPage(const CPdfPage&) = delete;
   CPdfPage& operator=(const CPdfPage&) = delete;
 
-  // The areas of the page. Header and footer are made on first use.
+  // The areas of the page. Header and footer are made on first use; a page
+  // that took them from another page gets its own copy here.
   [[nodiscard]] CPdfTextArea* GetBodyArea() const { return body_area.get(); }
   CPdfPageArea* GetHeaderArea();
   CPdfPageArea* GetFooterArea();
-  [[nodiscard]] bool HasHeader() const { return header_area != nullptr; }
-  [[nodiscard]] bool HasFooter() const { return footer_area != nullptr; }
+  [[nodiscard]] bool HasHeader() const { return ShownArea(PageAreaSlot::kHeader) != nullptr; }
+  [[nodiscard]] bool HasFooter() const { return ShownArea(PageAreaSlot::kFooter) != nullptr; }
+  // The header or footer that the page shows, its own or the one it shares;
+  // null for none. Reading it makes no copy.
+  [[nodiscard]] const CPdfPageArea* ShownHeader() const { return ShownArea(PageAreaSlot::kHeader); }
+  [[nodiscard]] const CPdfPageArea* ShownFooter() const { return ShownArea(PageAreaSlot::kFooter); }
+  // Whether the page shows a header or footer that other pages share.
+  [[nodiscard]] bool SharesHeader() const { return shared_[0] != nullptr; }
+  [[nodiscard]] bool SharesFooter() const { return shared_[1] != nullptr; }
   // The area that receives content by the edit area; null for none.
   CPdfTextArea* GetEditTarget();
   // The body column that content reaches last; null unless the document flows.
@@ -161,6 +168,26 @@ class CPdfPage {
   std::unique_ptr<CPdfPageArea> footer_area;
 
  private:
+  // A header and a footer repeat on every page of a section. A page that
+  // takes one from another page shares an unchanging copy of it until it
+  // needs its own, so that they cost their lines once and not once a page.
+  enum class PageAreaSlot : size_t { kHeader = 0, kFooter = 1 };
+  [[nodiscard]] std::unique_ptr<CPdfPageArea>& OwnArea(PageAreaSlot slot) {
+    return slot == PageAreaSlot::kHeader ? header_area : footer_area;
+  }
+  [[nodiscard]] const CPdfPageArea* ShownArea(PageAreaSlot slot) const;
+  // A copy of the area that pages made later may share; null when it holds
+  // tables or frames, which belong to one area.
+  [[nodiscard]] std::shared_ptr<const CPdfPageArea> ShareArea(PageAreaSlot slot) const;
+  void TakeArea(PageAreaSlot slot, const CPdfPage& from);
+  // The page's own area, copied from the shared one when it has none.
+  CPdfPageArea* MakeOwnArea(PageAreaSlot slot);
+  int WriteArea(PageAreaSlot slot);
+  std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
+  // The copy of the own area last handed to other pages, while it is
+  // unchanged and some page still shows it.
+  mutable std::array<std::weak_ptr<const CPdfPageArea>, 2> handed_out_;
+
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);
   void LayoutColumns(const PdfBox& body, bool rebuild);

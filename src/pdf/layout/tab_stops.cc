@@ -10,27 +10,25 @@ bool ByPosition(const TabStop& a, const TabStop& b) { return a.position < b.posi
 }  // namespace
 
 TabStops::TabStops(std::vector<TabStop> stops) {
-  if (!stops.empty()) list_ = std::make_unique<List>(List{std::move(stops), 0});
+  if (!stops.empty()) list_ = std::make_shared<List>(List{std::move(stops), 0});
 }
 
-TabStops::TabStops(const TabStops& other) : list_(other.list_ ? std::make_unique<List>(*other.list_) : nullptr) {}
-
-TabStops& TabStops::operator=(const TabStops& other) {
-  if (this != &other) list_ = other.list_ ? std::make_unique<List>(*other.list_) : nullptr;
-  return *this;
+TabStops::List& TabStops::Own() {
+  if (list_ == nullptr) {
+    list_ = std::make_shared<List>();
+  } else if (list_.use_count() > 1) {
+    list_ = std::make_shared<List>(*list_);
+  }
+  return *list_;
 }
 
-TabStops::~TabStops() = default;
-
-void TabStops::Insert(TabStop stop) {
-  if (list_ == nullptr) list_ = std::make_unique<List>();
-  list_->stops.push_back(stop);
-}
+void TabStops::Insert(TabStop stop) { Own().stops.push_back(stop); }
 
 bool TabStops::RemoveLast(TabKind kind, int32_t position) {
   if (list_ == nullptr) return false;
-  std::vector<TabStop>& stops = list_->stops;
-  size_t& sorted = list_->sorted;
+  List& list = Own();
+  std::vector<TabStop>& stops = list.stops;
+  size_t& sorted = list.sorted;
   // The waiting stops stand behind the sorted ones of their position.
   for (size_t i = stops.size(); i > sorted; --i) {
     if (stops[i - 1].kind == kind && stops[i - 1].position == position) {
@@ -68,7 +66,8 @@ const std::vector<TabStop>& TabStops::Sorted() const {
   std::vector<TabStop>& stops = list_->stops;
   if (list_->sorted == stops.size()) return stops;
   // A stable sort keeps the order in which stops of one position came, and
-  // the merge puts them behind the sorted stops of that position.
+  // the merge puts them behind the sorted stops of that position. Every
+  // holder of a shared list reads the same order, so it is sorted in place.
   const auto middle = stops.begin() + static_cast<std::ptrdiff_t>(list_->sorted);
   std::stable_sort(middle, stops.end(), ByPosition);
   std::inplace_merge(stops.begin(), middle, stops.end(), ByPosition);

@@ -23,11 +23,11 @@ class TabStops {
   TabStops() = default;
   // The stops of `stops`, sorted.
   explicit TabStops(std::vector<TabStop> stops);
-  TabStops(const TabStops& other);
-  TabStops& operator=(const TabStops& other);
+  TabStops(const TabStops& other) = default;
+  TabStops& operator=(const TabStops& other) = default;
   TabStops(TabStops&&) noexcept = default;
   TabStops& operator=(TabStops&&) noexcept = default;
-  ~TabStops();
+  ~TabStops() = default;
 
   // Behind the stops at its position.
   void Insert(TabStop stop);
@@ -53,9 +53,13 @@ class TabStops {
     // order they came.
     size_t sorted = 0;
   };
+  // The list that only this object holds, copied first when others share it.
+  List& Own();
+
   // None while there are no stops, as in most areas and paragraphs: every
-  // plain table cell among them.
-  std::unique_ptr<List> list_;
+  // plain table cell among them. Copies share one list until one of them
+  // changes: each paragraph, page body and column takes its area's stops.
+  std::shared_ptr<List> list_;
 };
 
 }  // namespace vexo::pdf

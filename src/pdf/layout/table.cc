@@ -566,7 +566,7 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
     for (int j = column + 1; j < GetCellCount(row); ++j) {
       CPdfTableCell* next = GetCell(row, j);
       const PdfBox r = next->GetRect();
-      next->MoveTo(r.left + d, r.top);
+      next->MoveTo(HoldTwips(int64_t{r.left} + d), r.top);
     }
   }
   cell->SetBorderFlags(cell->GetBorderFlags());
@@ -703,7 +703,7 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   if (cell == nullptr) return 0;
   for (int j = GetCellCount(row) - 1; j >= column; --j) {
     CPdfTableCell* later = GetCell(row, j);
-    later->MoveTo(later->GetRect().left + w, later->GetRect().top);
+    later->MoveTo(HoldTwips(int64_t{later->GetRect().left} + w), later->GetRect().top);
   }
   cell->CopyBorderFormat(*at);
   SetCell(row, column, std::move(cell));
@@ -754,7 +754,9 @@ int CPdfTable::AddRow(int count, int position) {
     left += width;
   }
   for (int later = GetRowCount() - 1; later >= position; --later) {
-    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - h);
+    for (const auto& cell : rows_[later].cells) {
+      cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} - h));
+    }
   }
   rows_.insert(rows_.begin() + position, std::move(row));
   if (appending) {
@@ -766,6 +768,8 @@ int CPdfTable::AddRow(int count, int position) {
   height_sum_ += h;
   bool copied = true;
   model = position > 0 ? &rows_[position - 1] : nullptr;
+  // Copying borders moves no cell across.
+  const CellsHoldStill still(*this, position, position);
   for (int i = 0; model != nullptr && i < count; ++i) {
     if (i >= static_cast<int>(model->cells.size())) {
       copied = false;
@@ -784,7 +788,9 @@ int CPdfTable::DeleteRow(int row) {
   SettleRows();
   const int h = rows_[row].height;
   for (int later = row + 1; later < GetRowCount(); ++later) {
-    for (const auto& cell : rows_[later].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top + h);
+    for (const auto& cell : rows_[later].cells) {
+      cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} + h));
+    }
   }
   rows_.erase(rows_.begin() + row);
   shifts_.Reset(rows_.size());
@@ -801,22 +807,45 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   const PdfBox box = cell->GetRect();
   const int from = box.left - left;
   const int to = box.right + right;
-  const auto overlaps = [&](const CPdfTableCell& other) {
-    return other.GetRect().left < to && other.GetRect().right > from;
+  // Each cell of `beside` under or over the stretch from `from` to `to`, in order.
+  const auto spread = [&](int beside, auto&& set) {
+    const auto& cells = rows_[beside].cells;
+    if (std::binary_search(ordered_rows_.begin(), ordered_rows_.end(), beside)) {
+      auto at = std::partition_point(cells.begin(), cells.end(),
+                                     [&](const auto& other) { return other->GetRect().right <= from; });
+      for (; at != cells.end() && (*at)->GetRect().left < to; ++at) set(**at);
+      return;
+    }
+    for (const auto& other : cells) {
+      if (other->GetRect().left < to && other->GetRect().right > from) set(*other);
+    }
   };
-  if (row > 0) {
-    for (const auto& above : rows_[row - 1].cells) {
-      if (overlaps(*above)) above->SetBottomBorderSpace(bottom);
-    }
-  }
-  if (row + 1 < GetRowCount()) {
-    for (const auto& below : rows_[row + 1].cells) {
-      if (overlaps(*below)) below->SetTopBorderSpace(top);
-    }
-  }
+  if (row > 0) spread(row - 1, [&](CPdfTableCell& above) { above.SetBottomBorderSpace(bottom); });
+  if (row + 1 < GetRowCount()) spread(row + 1, [&](CPdfTableCell& below) { below.SetTopBorderSpace(top); });
   if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetRightBorderSpace(left);
   if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetLeftBorderSpace(right);
   return 1;
+}
+
+CPdfTable::CellsHoldStill::CellsHoldStill(CPdfTable& table, int first_row, int last_row)
+    : table_(table), before_(std::move(table.ordered_rows_)) {
+  table.ordered_rows_.clear();
+  for (int row = std::max(0, first_row - 1); row <= last_row + 1 && row < table.GetRowCount(); ++row) {
+    if (table.CellsInOrder(row)) table.ordered_rows_.push_back(row);
+  }
+}
+
+CPdfTable::CellsHoldStill::~CellsHoldStill() { table_.ordered_rows_ = std::move(before_); }
+
+bool CPdfTable::CellsInOrder(int row) const {
+  if (row < 0 || row >= GetRowCount()) return false;
+  const auto& cells = rows_[row].cells;
+  for (size_t i = 1; i < cells.size(); ++i) {
+    const PdfBox before = cells[i - 1]->GetRect();
+    const PdfBox box = cells[i]->GetRect();
+    if (box.left < before.left || box.right < before.right) return false;
+  }
+  return true;
 }
 
 void CPdfTable::OnSizeChanged() {
@@ -829,9 +858,9 @@ int CPdfTable::EndTable() {
   return 1;
 }
 
-int CPdfTable::GetRowBlockHeight(int* row) const {
+int64_t CPdfTable::GetRowBlockHeight(int* row) const {
   // Rows that keep with the next one travel with it; header rows do so too.
-  int height = 0;
+  int64_t height = 0;
   while (*row < GetRowCount()) {
     height += rows_[*row].height;
     const bool joins = rows_[*row].keep_with_next && *row + 1 < GetRowCount();
@@ -959,7 +988,8 @@ int CPdfTable::SplitRowsForPage(int page) {
   while (leading < GetRowCount() && rows_[leading].header) ++leading;
   const int header = part > 0 ? GetHeaderHeight() : GetTopBorderExtent(0);
   int row = parts_[part].first_row;
-  int used = header;
+  // The rows of a part add up in 64 bits: rows held at the layout's bound pass int.
+  int64_t used = header;
   bool first_block = true;
   const auto place = [&](int r) {
     used += rows_[r].height;
@@ -982,9 +1012,9 @@ int CPdfTable::SplitRowsForPage(int page) {
       continue;
     }
     int end = row;
-    const int height = GetRowBlockHeight(&end);
+    const int64_t height = GetRowBlockHeight(&end);
     const int last = end - 1;
-    const int overflow = used + height + GetBottomBorderExtent(last) - available;
+    const int64_t overflow = used + height + GetBottomBorderExtent(last) - available;
     if (available <= 0 || overflow <= 0) {
       used += height;
       rows_placed_ += height;
@@ -994,9 +1024,9 @@ int CPdfTable::SplitRowsForPage(int page) {
     }
     // The part is full. A block's last row is cut where the part ends when
     // it may be split; the next part begins with its remainder.
-    if (MaySplitRow(row, last, overflow)) {
+    if (MaySplitRow(row, last, Saturated(overflow))) {
       for (int r = row; r < last; ++r) place(r);
-      if (split(last, rows_[last].height - overflow)) {
+      if (split(last, Saturated(rows_[last].height - overflow))) {
         row = end;
         break;
       }
@@ -1012,7 +1042,7 @@ int CPdfTable::SplitRowsForPage(int page) {
     if (first_block) {
       int r = row;
       while (r < last && used + rows_[r].height + GetBottomBorderExtent(r) <= available) place(r++);
-      if (!split(r, available - used - GetBottomBorderExtent(r)) && r == row) place(r++);
+      if (!split(r, Saturated(available - used - GetBottomBorderExtent(r))) && r == row) place(r++);
       row = r;
     }
     break;
@@ -1125,7 +1155,9 @@ int CPdfTable::InsertRows(int row, int count, int height) {
   if (count == 0) return 1;
   SettleRows();
   for (int r = row; r < GetRowCount(); ++r) {
-    for (const auto& cell : rows_[r].cells) cell->MoveTo(cell->GetRect().left, cell->GetRect().top - height);
+    for (const auto& cell : rows_[r].cells) {
+      cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} - height));
+    }
   }
   std::vector<TableRow> fresh(static_cast<size_t>(count));
   rows_.insert(rows_.begin() + row, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));

@@ -162,6 +162,22 @@ struct TablePart {
 // A grid of cells that stands in the text flow of its host area.
 class CPdfTable : public CPdfBorderBox {
  public:
+  // While one lives, no cell of the rows from `first_row` to `last_row` (from
+  // 0) and of the rows beside them moves across, as border changes move none:
+  // the cells over a stretch of those rows are found by a search where their
+  // edges stand in order.
+  class CellsHoldStill {
+   public:
+    CellsHoldStill(CPdfTable& table, int first_row, int last_row);
+    ~CellsHoldStill();
+    CellsHoldStill(const CellsHoldStill&) = delete;
+    CellsHoldStill& operator=(const CellsHoldStill&) = delete;
+
+   private:
+    CPdfTable& table_;
+    std::vector<int> before_;
+  };
+
   CPdfTable(CPdfDocument* document, int page_number, int rows, int columns, int left, int top, int cell_width,
             int row_height);
 
@@ -312,7 +328,8 @@ class CPdfTable : public CPdfBorderBox {
 
   // Height of the block of rows that must stay together from `*row` on;
   // `*row` moves behind it.
-  int GetRowBlockHeight(int* row) const;
+  // Summed in 64 bits: rows held at the layout's bound add up beyond int.
+  int64_t GetRowBlockHeight(int* row) const;
   // Whether the last row of the block from `first` to `last` may be cut
   // `overflow` above its bottom: it is not kept whole, it is the block's
   // only row or follows a header row, and its cells keep some text above
@@ -347,6 +364,10 @@ class CPdfTable : public CPdfBorderBox {
   int64_t height_sum_ = 0;  // of all rows, kept as rows grow
   int64_t rows_placed_ = 0;
   int resizing_ = 0;
+  // While cells hold still: the rows, ascending, whose cells stand in order
+  // of both edges.
+  std::vector<int> ordered_rows_;
+  [[nodiscard]] bool CellsInOrder(int row) const;
   // Set once the tables nested in the cells were all found, as the table is written.
   mutable bool nested_checked_ = false;
   CPdfTextArea* host_area_ = nullptr;

@@ -1384,6 +1384,18 @@ bool CPdfTextArea::StartsWithTable(int id) const {
   return !line.runs.empty() && line.runs.front().object_id == id;
 }
 
+bool CPdfTextArea::HoldsBoundObjects() const {
+  if (placed_ != nullptr && !placed_->all.empty()) return true;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.object_id >= 0 || run.AnchoredFrame() != nullptr) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // ---- Measuring ----
 
 int CPdfTextArea::GetContentHeight() const {

@@ -159,6 +159,9 @@ class CPdfTextArea {
   [[nodiscard]] bool LastRunIsObject() const;
   [[nodiscard]] bool HoldsOnlyTable() const;
   [[nodiscard]] bool StartsWithTable(int id) const;
+  // Whether a table or a frame stands in the area: those know their area,
+  // so a copy of it is not the same content.
+  [[nodiscard]] bool HoldsBoundObjects() const;
   [[nodiscard]] bool LastLineIsBlank() const { return paragraphs_.back().lines.back().IsBlank(); }
 
   // Measuring.

@@ -38,25 +38,27 @@ struct TabStop {
 
 // The tab stops of a paragraph: one at each position, sorted, the kind set
 // last at a position holding. A stop that is set waits beside the sorted ones
-// until they are read, so that setting many costs one sort.
+// until they are read, so that setting many costs one sort. Copies share one
+// list until one of them changes: every paragraph takes the stops before it.
 class TabList {
  public:
   // False when the stop is the one set last, which changes nothing.
   bool Set(int32_t position, TabKind kind);
-  void clear() {
-    stops_.clear();
-    sorted_ = 0;
-  }
-  [[nodiscard]] bool empty() const { return stops_.empty(); }
+  void clear() { list_.reset(); }
+  [[nodiscard]] bool empty() const { return list_ == nullptr || list_->stops.empty(); }
   [[nodiscard]] size_t size() const { return Sorted().size(); }
   [[nodiscard]] std::vector<TabStop>::const_iterator begin() const { return Sorted().begin(); }
   [[nodiscard]] std::vector<TabStop>::const_iterator end() const { return Sorted().end(); }
 
  private:
+  struct List {
+    std::vector<TabStop> stops;  // the first `sorted`, then those set since in the order they came
+    size_t sorted = 0;
+  };
+  // Every holder of a shared list reads the same order, so it is sorted in place.
   const std::vector<TabStop>& Sorted() const;
 
-  mutable std::vector<TabStop> stops_;  // the first `sorted_`, then those set since in the order they came
-  mutable size_t sorted_ = 0;
+  std::shared_ptr<List> list_;
 };
 
 struct ParaFormat {

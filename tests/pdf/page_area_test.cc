@@ -1,0 +1,138 @@
+// Headers and footers repeat on every page of their section: the pages that
+// take one share a single copy of its lines, and each still shows its own
+// page number and whatever was set on it alone.
+#include "pdf/document/page_area.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/layout/table.h"
+#include "pdf/layout/text_area.h"
+#include "pdf_fixture.h"
+
+namespace vexo::pdf {
+namespace {
+
+using test::PdfFixture;
+
+struct PageAreaFixture : PdfFixture {
+  PageAreaFixture() { document->SetFontWithSize("Helvetica", 12, 1252); }
+  CPdfPage& Page(int number) { return *document->GetPage(number); }
+  // The text of each page, as pdftotext reads it.
+  std::vector<std::string> PageTexts(const std::string& path) {
+    std::vector<std::string> pages(1);
+    for (const char c : test::PdfToText(path)) {
+      if (c == '\f') {
+        pages.emplace_back();
+      } else {
+        pages.back() += c;
+      }
+    }
+    return pages;
+  }
+};
+
+TEST(PdfPageAreas, PagesThatTakeAHeaderAndFooterShareOneCopyAndEachShowsItsOwnPageNumber) {
+  constexpr int kBreaks = 40;
+  for (const bool with_table : {false, true}) {
+    SCOPED_TRACE(with_table ? "header with a table" : "header of text");
+    PageAreaFixture fixture;
+    CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+    ASSERT_NE(header, nullptr);
+    header->AddText("Page ");
+    header->InsertPageField(PageField::kPageNumber);
+    for (int line = 0; line < 30; ++line) {
+      header->NewLine();
+      header->AddText(("Line" + std::to_string(line)).c_str());
+    }
+    if (with_table) {
+      int id = -1;
+      CPdfTable* table =
+          fixture.document->CreateTable(1, 1, 1, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+      header->InsertTable(table);
+      table->GetCell(0, 0)->AddText("Cell");
+      table->EndTable();
+    }
+    fixture.Page(1).GetFooterArea()->AddText("Foot");
+    CPdfTextArea* body = fixture.Page(1).GetBodyArea();
+    for (int n = 1; n <= kBreaks; ++n) {
+      body->AddText(("Body" + std::to_string(n)).c_str());
+      ASSERT_TRUE(fixture.document->BreakPage());
+    }
+    body->AddText("End");
+    const std::string path = fixture.Save();
+    ASSERT_EQ(fixture.document->GetPageCount(), kBreaks + 1);
+    std::set<const CPdfPageArea*> headers, footers;
+    for (int number = 1; number <= kBreaks + 1; ++number) {
+      CPdfPage& page = fixture.Page(number);
+      ASSERT_TRUE(page.HasHeader() && page.HasFooter()) << number;
+      headers.insert(page.ShownHeader());
+      footers.insert(page.ShownFooter());
+      // A table knows the area that shows it, so such a header is copied to each page.
+      EXPECT_EQ(page.SharesHeader(), number > 1 && !with_table) << number;
+      EXPECT_EQ(page.SharesFooter(), number > 1) << number;
+    }
+    // The first page's own areas, and one copy for all the others.
+    EXPECT_EQ(headers.size(), with_table ? kBreaks + 1 : 2);
+    EXPECT_EQ(footers.size(), 2u);
+    EXPECT_EQ(test::QpdfProblems(path), "");
+    const std::vector<std::string> pages = fixture.PageTexts(path);
+    ASSERT_GE(pages.size(), static_cast<size_t>(kBreaks + 1));
+    for (int number = 1; number <= kBreaks + 1; ++number) {
+      const std::string& text = pages[static_cast<size_t>(number - 1)];
+      EXPECT_NE(text.find("Page " + std::to_string(number) + "\n"), std::string::npos) << number << text;
+      for (const char* word : {"Line0", "Line29", "Foot"}) EXPECT_NE(text.find(word), std::string::npos) << number;
+      const std::string own = number <= kBreaks ? "Body" + std::to_string(number) : "End";
+      EXPECT_NE(text.find(own), std::string::npos) << number;
+    }
+  }
+}
+
+TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterAndNotThatOne) {
+  PageAreaFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  fixture.Page(1).GetHeaderArea()->AddText("Alpha");
+  // A new section's first page takes the header of the page before it.
+  ASSERT_TRUE(document.SectionBreak());
+  ASSERT_EQ(document.GetPageCount(), 2);
+  EXPECT_TRUE(fixture.Page(2).SharesHeader());
+  fixture.Page(2).GetHeaderArea()->AddText(" Beta");
+  EXPECT_FALSE(fixture.Page(2).SharesHeader());
+  // The second section flows onto a further page when the document is saved.
+  fixture.Page(2).GetBodyArea()->AddText("Two");
+  ASSERT_TRUE(document.BreakPage());
+  fixture.Page(2).GetBodyArea()->AddText("More");
+  ASSERT_TRUE(document.SectionBreak());
+  EXPECT_TRUE(fixture.Page(3).SharesHeader());
+  // The third section took "Alpha Beta"; the page that the second section
+  // flows onto takes what its first page holds when it is made.
+  fixture.Page(2).GetHeaderArea()->AddText(" Gamma");
+  fixture.Page(3).GetBodyArea()->AddText("Three");
+  const std::string path = fixture.Save();
+  ASSERT_EQ(document.GetPageCount(), 4);
+  const std::vector<std::string> pages = fixture.PageTexts(path);
+  ASSERT_GE(pages.size(), 4u);
+  const struct {
+    const char* header;
+    const char* not_shown;
+    const char* body;
+  } expected[] = {{"Alpha", "Beta", "Alpha"},
+                  {"Alpha Beta Gamma", "More", "Two"},
+                  {"Alpha Beta Gamma", "Two", "More"},
+                  {"Alpha Beta", "Gamma", "Three"}};
+  for (size_t page = 0; page < 4; ++page) {
+    const std::string& text = pages[page];
+    EXPECT_NE(text.find(expected[page].header), std::string::npos) << page + 1 << text;
+    EXPECT_EQ(text.find(expected[page].not_shown), std::string::npos) << page + 1 << text;
+    EXPECT_NE(text.find(expected[page].body), std::string::npos) << page + 1 << text;
+  }
+  EXPECT_TRUE(fixture.Page(3).SharesHeader());
+  EXPECT_TRUE(fixture.Page(4).SharesHeader());
+}
+
+}  // namespace
+}  // namespace vexo::pdf
