@@ -945,6 +945,38 @@ TEST_F(XqueryTest, AFilterOfALetVariableTestsTheNodesOfItsSequence) {
   for (const auto& [statement, rows] : cases) EXPECT_EQ(Xql(statement), rows) << statement;
 }
 
+TEST_F(XqueryTest, AWhereTermOnALetAggregateTestsItsNumber) {
+  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+  for (const char* row :
+       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+    ASSERT_EQ(Sql(row), "") << row;
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a><a k=\"3\"/></r>'"),
+            "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"let $n := count(x/r/a/b) where $n = 3 return $n", "3\n"},
+      {"let $n := count(x/r/a/b) where $n > 3 return $n", ""},
+      {"for $a in x/r/a let $n := count($a/b) where $n >= 1 return $a/@k/text(), $n", "1\t2\n2\t1\n"},
+      {"for $a in x/r/a let $n := count($a/b) where $n = 0 return $a/@k/text(), $n", "3\t0\n"},
+      {"for $a in x/r/a let $n := count($a/b) where $n = 2 or $a/@k = '3' return $a/@k/text(), $n", "1\t2\n3\t0\n"},
+      {"for $a in x/r/a let $n := count($a/b) where $n < 2 and $a/@k > '1' return $a/@k/text(), $n", "2\t1\n3\t0\n"},
+      {"for $a in x/r/a let $n := count($a/b) where $n in (0, 2) return $a/@k/text(), $n", "1\t2\n3\t0\n"},
+      {"for $a in x/r/a let $n := count($a/b) where $n between 1 and 1 return $a/@k/text(), $n", "2\t1\n"},
+      {"for $a in x/r/a let $n := count($a/b) where $n = (select count(*) from t where a < 3) return $a/@k/text()",
+       "1\n"},
+      {"for $a in x/r/a let $n := count($a/b) let $m := count($a/c) where $n > $m return $a/@k/text(), $n, $m",
+       "1\t2\t0\n"},
+      {"for $a in x/r/a let $n := count($a/b) where $n > 0 return (select a from t where a = $n)", "2\n1\n"},
+      // Over a subselect, also one that reads the outer variable.
+      {"let $n := count((select a from t where a > 1)) where $n = 2 return $n", "2\n"},
+      {"let $n := sum((select a from t)) where $n = 6 return $n", "6.000000\n"},
+      {"for $a in x/r/a let $n := count((select a from t where a >= $a/@k/number())) where $n > 1 return "
+       "$a/@k/text(), $n",
+       "1\t3\n2\t2\n"},
+  };
+  for (const auto& [statement, rows] : cases) EXPECT_EQ(Xql(statement), rows) << statement;
+}
+
 // After RETURN a '<' opens literal XML text only where an operand may
 // stand; after an operand, in the conditions of nested statements, it
 // compares.

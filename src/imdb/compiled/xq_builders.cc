@@ -560,10 +560,11 @@ int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
 }
 
 void CImdbQuery::ReadCandidateNodes(const ImdbToken* v, const ImdbTerm& term) {
-  // A filter of a LET variable runs before its LET step, over the nodes
+  // A filter of a LET sequence runs before its LET step, over the nodes
   // that are to make its sequence: its paths read each node as a FOR
   // variable's do, not a row of the LET table that is still to be filled.
-  if (!(v->flags & kFlagLet)) return;
+  // A LET aggregate is filtered after its step, on its number.
+  if (!(v->flags & kFlagLet) || (v->flags & kFlagAggregates)) return;
   for (ImdbWord* w = term.first; w <= term.last; w = Next(w)) {
     if (*w != kOpPush) continue;
     ImdbToken* token = TokenAt(w);
@@ -673,6 +674,16 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
     if (xqWhereKind_ == 1) return EmitVarOrFilter(v);
     return 1;
   };
+  // A LET aggregate is one number, and the WHERE terms on it test that
+  // number: they follow its LET step. The terms on a LET sequence test each
+  // node that is to make it, before the nodes are gathered.
+  const bool aggregate = let && (v->flags & kFlagAggregates) != 0;
+  auto early = [&]() { return aggregate ? 1 : restrictOrFilter(); };
+  auto gathered = [&]() -> int {
+    if (!let) return 1;
+    if (!letStep()) return 0;
+    return aggregate ? restrictOrFilter() : 1;
+  };
 
   if (v->code == kSubselectFixed || v->code == kSubselectCorrelated) {
     const uint32_t bind = (v->secondFlags & kFlagTable) ? kOpVariableFromSubselect
@@ -682,14 +693,13 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
     // the variables of an outer query, and runs once per run of this one.
     if (v->code == kSubselectCorrelated && !outer) {
       if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitPush(own) || !EmitStep(bind)) return 0;
-      if (!restrictOrFilter() || !EmitDistinct(v)) return 0;
-      if (let && !letStep()) return 0;
+      if (!early() || !EmitDistinct(v) || !gathered()) return 0;
       if (!EmitVarJoinPredicates(v, list) || !EmitVarWhereJoins(v)) return 0;
       return EmitStep(kOpStop) ? 1 : 0;
     }
-    if (!EmitPush(own) || !EmitStep(bind) || !restrictOrFilter() || !EmitDistinct(v)) return 0;
+    if (!EmitPush(own) || !EmitStep(bind) || !early() || !EmitDistinct(v)) return 0;
     // A LET over a subselect holds its nodes, or their aggregate.
-    if (let && !letStep()) return 0;
+    if (!gathered()) return 0;
     return EmitVarIteration(v, list, xqWhereKind_ != 2);
   }
 
@@ -697,17 +707,15 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
     // The variable's own terms apply after its source binding, so that its
     // conditions are not lost.
     if (FirstRestrictionByValue(v)) v->secondFlags |= kFlag2BindByValue;
-    if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitSourceBinding(v) || !restrictOrFilter() ||
-        !EmitVarPredicates(v, list))
+    if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitSourceBinding(v) || !early() ||
+        !EmitVarPredicates(v, list) || !gathered())
       return 0;
-    if (let && !letStep()) return 0;
     if (!EmitDistinct(v) || !EmitVarJoinPredicates(v, list) || !EmitVarWhereJoins(v)) return 0;
     return EmitStep(kOpStop) ? 1 : 0;
   }
 
   if (v->flags & kFlagOuterLevelPath) {
-    if (!EmitSourceBinding(v) || !restrictOrFilter() || !EmitVarPredicates(v, list)) return 0;
-    if (let && !letStep()) return 0;
+    if (!EmitSourceBinding(v) || !early() || !EmitVarPredicates(v, list) || !gathered()) return 0;
     if (!EmitDistinct(v)) return 0;
     if (outer) return EmitPush(push) && EmitStep(kOpForOuter) ? 1 : 0;
     if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitVarWhereJoins(v)) return 0;
@@ -716,6 +724,10 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
 
   // Over a document or an XML table.
   bool compiled = false;
+  if (aggregate) {
+    if (!CompileForPath(v) || !EmitVarPredicates(v, list) || !EmitDistinct(v) || !gathered()) return 0;
+    return EmitVarIteration(v, list, xqWhereKind_ != 2);
+  }
   if (xqWhereKind_ == 0) {
     if ((v->flags & kFlagAlternatives) || (v->levelLink >= 0 && fullPathFirst_[static_cast<size_t>(v->levelLink)])) {
       if (!CompileForPath(v)) return 0;

@@ -424,9 +424,14 @@ int CImdbQuery::GenerateXqExpression(ImdbTerm& term) {
         }
         uint32_t step = 0;
         bool values = false;  // both operands are loaded as values
+        // A LET aggregate is one number, compared as a value.
+        const auto letNumber = [](const ImdbToken* t) {
+          return IsLetValue(t) && t->letTable && t->letTable->typeToken[0] != kNodeValue;
+        };
         // A path compared with NULL asks whether a node has a value.
         for (auto [path, other] : {std::pair{left, right}, std::pair{right, left}}) {
-          if (IsXmlPath(path) && other->code == kNull && (code == kOpEqual || code == kOpNotEqual)) {
+          if (IsXmlPath(path) && !letNumber(path) && other->code == kNull &&
+              (code == kOpEqual || code == kOpNotEqual)) {
             const bool isNull = (other->integer == 0) == (code == kOpEqual);
             path->columnType = isNull ? kNodeIsNull : kNodeIsNotNull;
           }
@@ -448,8 +453,8 @@ int CImdbQuery::GenerateXqExpression(ImdbTerm& term) {
           if ((path->flags & kFlagName) && value->code == kString && instance_ && path->table)
             value->integer = instance_->AddToken(path->table, value->text, static_cast<uint32_t>(value->length));
         };
-        const bool leftPath = IsXmlPath(left) && !HasAggregate(left);
-        const bool rightPath = IsXmlPath(right) && !HasAggregate(right);
+        const bool leftPath = IsXmlPath(left) && !HasAggregate(left) && !letNumber(left);
+        const bool rightPath = IsXmlPath(right) && !HasAggregate(right) && !letNumber(right);
         if (HasAggregate(left) || HasAggregate(right)) {
           if (IntermediateResult(right) && IsXmlPath(left)) {
             step = like ? code : Mirrored(code);
