@@ -973,6 +973,10 @@ TEST_F(XqueryTest, AWhereTermOnALetAggregateTestsItsNumber) {
       {"for $a in x/r/a let $n := count((select a from t where a >= $a/@k/number())) where $n > 1 return "
        "$a/@k/text(), $n",
        "1\t3\n2\t2\n"},
+      // A sum over number() is a whole number, also in a condition.
+      {"for $a in x/r/a let $s := sum($a/b/number()) return $a/@k/text(), $s", "1\t1\n2\t3\n3\t0\n"},
+      {"for $a in x/r/a let $s := sum($a/b/number()) where $s > 2 return $a/@k/text(), $s", "2\t3\n"},
+      {"for $a in x/r/a let $s := max($a/b/number()) return $a/@k/text(), $s", "1\t1\n2\t3\n3\t\n"},
   };
   for (const auto& [statement, rows] : cases) EXPECT_EQ(Xql(statement), rows) << statement;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "imdb/compiled/engine.h"
@@ -57,6 +58,19 @@ bool IsIntegerType(int32_t type) {
 
 enum class Aggregate { kCount, kSum, kAvg, kMax, kMin };
 
+// The type by which an aggregate reads its nodes. A LET table of integers
+// was made for a path whose type function gives whole numbers, and its
+// values are read by that function, whatever the variable's own column type.
+int32_t AggregatedType(const ImdbToken* head) {
+  if (head->letTable->storageClass[0] != static_cast<uint32_t>(ImdbStorageClass::kInteger)) return head->columnType;
+  static constexpr std::pair<uint32_t, int32_t> kByFunction[] = {
+      {kFlagDateTime, kNodeDateTime}, {kFlagDate, kNodeDate},  {kFlagTime, kNodeTime},
+      {kFlagPosition, kNodePosition}, {kFlagName, kNodeToken}, {kFlagNumber, kNodeInteger}};
+  for (const auto& [flag, type] : kByFunction)
+    if (head->flags & flag) return type;
+  return head->columnType;
+}
+
 int LetAggregate(Aggregate aggregate) {
   CImdbEngine& e = *ImdbCurrentEngine();
   ImdbToken* head = PopVariable(e);
@@ -67,7 +81,7 @@ int LetAggregate(Aggregate aggregate) {
   }
   e.error = 0;
   const ImdbCandidates& slot = e.candidates[static_cast<uint32_t>(head->levelLink)];
-  const int32_t type = head->columnType;
+  const int32_t type = AggregatedType(head);
   const bool integer = aggregate == Aggregate::kCount || IsIntegerType(type);
   int64_t count = 0;
   int64_t isum = 0;
