@@ -1516,10 +1516,13 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
     if (run.band) StartLine(LastParagraph());
     return;
   }
+  // Laying out again is this area's own business: a header or footer that
+  // passes its content on to the other pages of its section must not pass
+  // on what it merely sets again.
   if (run.tab_index >= 0) {
     RegisterTab();
   } else if (run.HasText() && run.field == PageField::kNone) {
-    AddText(run.text);
+    CPdfTextArea::AddText(run.text);
   }
   if (run.HasMarker()) {
     const bool on_text = run.HasText() && run.field == PageField::kNone;
@@ -1571,7 +1574,7 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
   }
   for (const TextLine& line : paragraph.lines) {
     for (const TextRun& run : line.runs) ReplayRun(run);
-    if (line.forced_break) NewLine();
+    if (line.forced_break) CPdfTextArea::NewLine();
   }
 }
 
