@@ -189,5 +189,49 @@ TEST(PdfPageAreas, AFooterLaidOutAgainOnOnePageOfASavedDocumentAddsNothingToTheO
   }
 }
 
+TEST(PdfPageAreas, AChangeToAFooterOfASavedDocumentReachesEveryPageAndThePagesThatSharedItShareTheResult) {
+  const struct {
+    const char* name;
+    std::function<void(CPdfPageArea&)> change;
+  } changes[] = {
+      {"tab stop", [](CPdfPageArea& area) { area.AddTabStop(TabKind::kRight, 3000); }},
+      {"lines that make it grow",
+       [](CPdfPageArea& area) {
+         for (int line = 0; line < 4; ++line) {
+           area.NewLine();
+           area.AddText("More\tfooter");
+         }
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    PageAreaFixture fixture;
+    fixture.Page(1).GetFooterArea()->AddText("Left\tRight words");
+    CPdfTextArea* body = fixture.Page(1).GetBodyArea();
+    for (int n = 1; n <= 5; ++n) {
+      body->AddText(("Body" + std::to_string(n)).c_str());
+      if (n < 5) {
+        ASSERT_TRUE(fixture.document->BreakPage());
+      }
+    }
+    fixture.Save();
+    ASSERT_EQ(fixture.document->GetPageCount(), 5);
+    CPdfPageArea* changed = fixture.Page(2).GetFooterArea();
+    change(*changed);
+    const std::string expected = AreaText(*changed);
+    const PdfBox rect = changed->GetRect();
+    const PdfBox body_rect = fixture.Page(2).GetBodyArea()->GetRect();
+    for (int number = 1; number <= 5; ++number) {
+      const CPdfPageArea& footer = *fixture.Page(number).ShownFooter();
+      EXPECT_EQ(AreaText(footer), expected) << number;
+      EXPECT_EQ(footer.GetRect().top, rect.top) << number;
+      EXPECT_EQ(fixture.Page(number).GetBodyArea()->GetRect().bottom, body_rect.bottom) << number;
+    }
+    // The pages behind the changed one showed one copy before and show one now.
+    EXPECT_TRUE(fixture.Page(3).SharesFooter());
+    EXPECT_EQ(fixture.Page(3).ShownFooter(), fixture.Page(5).ShownFooter());
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf
