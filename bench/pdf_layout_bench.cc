@@ -7,6 +7,7 @@
 // that are never closed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,20 @@ size_t PdfOf(const std::string& markup) {
   reader.Disconnect();
   int64_t length = 0;
   writer.GetOutputBuffer(6, nullptr, length);
+  return static_cast<size_t>(length);
+}
+
+// The markup converted and written, and then its second half read again
+// into the saved document, as the markup fuzzer does.
+size_t PdfAndSavedReplayOf(const std::string& markup) {
+  vexo::CTagConvertWorker reader(nullptr);
+  vexo::CPdfConvertWorker writer(nullptr);
+  reader.Connect(&writer);
+  reader.Convert(markup, "", 6);
+  int64_t length = 0;
+  writer.GetOutputBuffer(6, nullptr, length);
+  reader.Convert(markup.substr(markup.size() / 2), "", 6);
+  reader.Disconnect();
   return static_cast<size_t>(length);
 }
 
@@ -275,6 +290,35 @@ std::string WideTableRowTags(int columns) {
   return markup + "</table>y";
 }
 
+// A footer whose last paragraph holds tabs, on `pages` pages; its second
+// half, read again into the saved document, sets 50 tab stops in the footer.
+std::string SavedFooterStopTags(int pages) {
+  std::string first = "<footer>";
+  for (int i = 0; i < 200; ++i) first += "w" + std::to_string(i) + (i % 3 == 0 ? "<tab>" : " ");
+  first += "</footer>";
+  for (int i = 0; i < pages; ++i) first += "x<pagebreak>";
+  std::string second = "<footer>";
+  for (int i = 0; i < 50; ++i) second += "<tab pos=\"" + std::to_string(5 + i) + "\">";
+  second += "</footer>";
+  // Both halves as long, so that the second is what is read again.
+  const size_t length = std::max(first.size(), second.size());
+  first.resize(length, 'z');
+  second.resize(length, 'y');
+  return first + second;
+}
+
+// A page body whose last line holds many anchored frames and no text, then as
+// many font changes, each of which changes that line's height.
+std::string AnchoredFrameFontTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) {
+    markup += "<textframe left=\"" + std::to_string(i * 37 % 150) + "\" top=\"" + std::to_string(i * 53 % 200) +
+              "\" width=\"30\" height=\"20\"></textframe>";
+  }
+  for (int i = 0; i < count; ++i) markup += i % 2 == 0 ? "<font size=\"20\">" : "<font size=\"10\">";
+  return markup;
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -360,6 +404,18 @@ BENCHMARK_CAPTURE(Converted, x, WideTableRowTags, PdfOf, 1000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, WideTableRowTags, PdfOf, 10000)
     ->Name("WideTableRows/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SavedFooterStopTags, PdfAndSavedReplayOf, 150)
+    ->Name("SavedFooterStops/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SavedFooterStopTags, PdfAndSavedReplayOf, 1500)
+    ->Name("SavedFooterStops/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, AnchoredFrameFontTags, PdfOf, 5000)
+    ->Name("AnchoredFrameFonts/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, AnchoredFrameFontTags, PdfOf, 50000)
+    ->Name("AnchoredFrameFonts/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);

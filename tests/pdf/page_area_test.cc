@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,6 +133,104 @@ TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterA
   }
   EXPECT_TRUE(fixture.Page(3).SharesHeader());
   EXPECT_TRUE(fixture.Page(4).SharesHeader());
+}
+
+// The text of an area, run by run, with "|" for a tab.
+std::string AreaText(const CPdfTextArea& area) {
+  std::string text;
+  for (const TextParagraph& paragraph : area.GetParagraphs()) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.tab_index >= 0) text += '|';
+        if (const std::string* narrow = run.text.GetNarrow()) text += *narrow;
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(PdfPageAreas, AFooterLaidOutAgainOnOnePageOfASavedDocumentAddsNothingToTheOtherPages) {
+  // Each change lays the footer's last paragraph out again; the text that it
+  // sets again stays in its own area.
+  const struct {
+    const char* name;
+    std::function<void(CPdfPageArea&)> change;
+  } changes[] = {
+      {"tab stop", [](CPdfPageArea& area) { area.AddTabStop(TabKind::kRight, 3000); }},
+      {"tab stop taken back", [](CPdfPageArea& area) { area.RemoveTabStop(TabKind::kLeft, 1500); }},
+      {"indents", [](CPdfPageArea& area) { area.SetIndents(400, 200, 100); }},
+      {"line spacing", [](CPdfPageArea& area) { area.SetLineSpacing(60); }},
+      {"all stops", [](CPdfPageArea& area) { area.SetTabStops(nullptr, 0); }},
+      {"default stops", [](CPdfPageArea& area) { area.SetDefaultTabs(500, ','); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    PageAreaFixture fixture;
+    CPdfPageArea* footer = fixture.Page(1).GetFooterArea();
+    ASSERT_NE(footer, nullptr);
+    footer->AddTabStop(TabKind::kLeft, 1500);
+    footer->AddText("Left\tRight words");
+    CPdfTextArea* body = fixture.Page(1).GetBodyArea();
+    for (int n = 1; n <= 3; ++n) {
+      body->AddText(("Body" + std::to_string(n)).c_str());
+      if (n < 3) {
+        ASSERT_TRUE(fixture.document->BreakPage());
+      }
+    }
+    fixture.Save();
+    ASSERT_EQ(fixture.document->GetPageCount(), 3);
+    const std::string before = AreaText(*fixture.Page(1).ShownFooter());
+    ASSERT_EQ(before, "Left|Right words\n");
+    change(*fixture.Page(1).GetFooterArea());
+    for (int number = 1; number <= 3; ++number) {
+      EXPECT_EQ(AreaText(*fixture.Page(number).ShownFooter()), before) << number;
+    }
+  }
+}
+
+TEST(PdfPageAreas, AChangeToAFooterOfASavedDocumentReachesEveryPageAndThePagesThatSharedItShareTheResult) {
+  const struct {
+    const char* name;
+    std::function<void(CPdfPageArea&)> change;
+  } changes[] = {
+      {"tab stop", [](CPdfPageArea& area) { area.AddTabStop(TabKind::kRight, 3000); }},
+      {"lines that make it grow",
+       [](CPdfPageArea& area) {
+         for (int line = 0; line < 4; ++line) {
+           area.NewLine();
+           area.AddText("More\tfooter");
+         }
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    PageAreaFixture fixture;
+    fixture.Page(1).GetFooterArea()->AddText("Left\tRight words");
+    CPdfTextArea* body = fixture.Page(1).GetBodyArea();
+    for (int n = 1; n <= 5; ++n) {
+      body->AddText(("Body" + std::to_string(n)).c_str());
+      if (n < 5) {
+        ASSERT_TRUE(fixture.document->BreakPage());
+      }
+    }
+    fixture.Save();
+    ASSERT_EQ(fixture.document->GetPageCount(), 5);
+    CPdfPageArea* changed = fixture.Page(2).GetFooterArea();
+    change(*changed);
+    const std::string expected = AreaText(*changed);
+    const PdfBox rect = changed->GetRect();
+    const PdfBox body_rect = fixture.Page(2).GetBodyArea()->GetRect();
+    for (int number = 1; number <= 5; ++number) {
+      const CPdfPageArea& footer = *fixture.Page(number).ShownFooter();
+      EXPECT_EQ(AreaText(footer), expected) << number;
+      EXPECT_EQ(footer.GetRect().top, rect.top) << number;
+      EXPECT_EQ(fixture.Page(number).GetBodyArea()->GetRect().bottom, body_rect.bottom) << number;
+    }
+    // The pages behind the changed one showed one copy before and show one now.
+    EXPECT_TRUE(fixture.Page(3).SharesFooter());
+    EXPECT_EQ(fixture.Page(3).ShownFooter(), fixture.Page(5).ShownFooter());
+  }
 }
 
 }  // namespace

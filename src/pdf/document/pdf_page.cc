@@ -69,13 +69,9 @@ void CPdfSection::CopyToSectionPages(const CPdfPageArea& source, const std::func
   if (document == nullptr || !propagation_enabled) return;
   propagation_enabled = 0;
   const int last = last_page == -1 ? document->GetPageCount() : last_page;
+  CPdfPage::SharedResults results;
   for (int n = first_page; n <= last; ++n) {
-    CPdfPage* page = document->GetPage(n);
-    if (page == nullptr) continue;
-    CPdfPageArea* other = source.IsHeader() ? page->GetHeaderArea() : page->GetFooterArea();
-    if (other == nullptr || other == &source) continue;
-    operation(*other);
-    other->Relayout();
+    if (CPdfPage* page = document->GetPage(n)) page->TakeOperation(source, operation, results);
   }
   propagation_enabled = 1;
 }
@@ -151,6 +147,38 @@ CPdfPageArea* CPdfPage::MakeOwnArea(PageAreaSlot slot) {
     shared_[index] = nullptr;
   }
   return own.get();
+}
+
+void CPdfPage::TakeOperation(const CPdfPageArea& source, const std::function<int(CPdfPageArea&)>& operation,
+                             SharedResults& results) {
+  const PageAreaSlot slot = source.IsHeader() ? PageAreaSlot::kHeader : PageAreaSlot::kFooter;
+  const auto index = static_cast<size_t>(slot);
+  const std::shared_ptr<const CPdfPageArea> before = OwnArea(slot) == nullptr ? shared_[index] : nullptr;
+  if (before != nullptr) {
+    if (const auto done = results.find(before.get()); done != results.end()) {
+      // Another page changed the same copy: this one shows the result, and
+      // its body makes room for it as it would for a change of its own.
+      shared_[index] = done->second.second;
+      const PdfBox was = before->GetRect();
+      const PdfBox now = shared_[index]->GetRect();
+      if (was.top != now.top || was.bottom != now.bottom) {
+        const CPdfSection* section = Section();
+        if (Relayout() && section != nullptr) document->FlowPages(section->first_page);
+      }
+      return;
+    }
+  }
+  CPdfPageArea* other = slot == PageAreaSlot::kHeader ? GetHeaderArea() : GetFooterArea();
+  if (other == nullptr || other == &source) return;
+  operation(*other);
+  other->Relayout();
+  if (before == nullptr || OwnArea(slot).get() != other || other->HoldsBoundObjects()) return;
+  // The changed copy is shared again, with the pages that showed the same one.
+  std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
+  own->SetPageNumber(0);
+  shared_[index] = std::shared_ptr<const CPdfPageArea>(std::move(own));
+  handed_out_[index].reset();
+  results.emplace(before.get(), std::make_pair(before, shared_[index]));
 }
 
 CPdfPage::~CPdfPage() = default;

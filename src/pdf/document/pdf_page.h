@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/writer/writer_context.h"
@@ -113,6 +115,16 @@ class CPdfPage {
   int WriteAreas();
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
+
+  // What an operation made of each shared copy of a header or footer, by
+  // the copy, which is held so that its address stays its own.
+  using SharedResults = std::map<const CPdfPageArea*,
+                                 std::pair<std::shared_ptr<const CPdfPageArea>, std::shared_ptr<const CPdfPageArea>>>;
+  // Runs an operation that was made on `source` on this page's area of the
+  // same kind. Pages that share one copy share one result: the first of them
+  // changes a copy of its own and shares it again, the others take it.
+  void TakeOperation(const CPdfPageArea& source, const std::function<int(CPdfPageArea&)>& operation,
+                     SharedResults& results);
 
   [[nodiscard]] int GetHeight() const { return media_box.top - media_box.bottom; }
   [[nodiscard]] int GetWidth() const { return media_box.right - media_box.left; }

@@ -214,6 +214,7 @@ int RemapIndexes(const std::map<int, int>& map, Visit visit) {
 }  // namespace
 
 int CPdfTableCell::RemapFontIndexes(const std::map<int, int>& map) {
+  SettleFonts();
   return RemapIndexes(map, [this](const auto& apply) {
     for (TextParagraph& paragraph : paragraphs_) {
       for (TextLine& line : paragraph.lines) {

@@ -74,10 +74,31 @@ bool TextLine::ShowsSomething() const {
   });
 }
 
-bool TextLine::IsBlank() const {
-  return std::all_of(runs.begin(), runs.end(), [](const TextRun& run) {
-    return run.image_index < 0 && run.object_id < 0 && !run.band && (!run.HasText() || run.text.IsAllSpaces());
-  });
+namespace {
+
+bool IsBlankRun(const TextRun& run) {
+  return run.image_index < 0 && run.object_id < 0 && !run.band && (!run.HasText() || run.text.IsAllSpaces());
+}
+
+}  // namespace
+
+bool TextLine::IsBlank() const { return std::all_of(runs.begin(), runs.end(), IsBlankRun); }
+
+bool TextLine::IsBlankSinceChecked() {
+  if (blank_runs > runs.size()) blank_runs = 0;
+  const auto from = runs.begin() + static_cast<std::ptrdiff_t>(blank_runs);
+  if (!std::all_of(from, runs.end(), IsBlankRun)) return false;
+  blank_runs = runs.size();
+  return true;
+}
+
+void TextLine::SettleFont() {
+  const size_t count = std::min(refreshed_runs, runs.size());
+  for (size_t i = 0; i < count; ++i) {
+    runs[i].font_index = refreshed_font;
+    runs[i].font_size = refreshed_size;
+  }
+  refreshed_runs = 0;
 }
 
 int64_t TextParagraph::LinesHeight() const {
@@ -266,7 +287,12 @@ TextParagraph CPdfTextArea::MakeParagraph() const {
   return paragraph;
 }
 
+void CPdfTextArea::SettleFonts() {
+  if (!paragraphs_.empty()) paragraphs_.back().lines.back().SettleFont();
+}
+
 void CPdfTextArea::StartParagraph() {
+  SettleFonts();
   if (document_ != nullptr) {
     document_->SetCurrentFontIndex(document_->GetCurrentFontIndex());
     document_->SetFontSizeTwips(document_->GetFontSizeTwips());
@@ -276,6 +302,7 @@ void CPdfTextArea::StartParagraph() {
 }
 
 void CPdfTextArea::StartLine(TextParagraph& paragraph) {
+  if (!paragraph.lines.empty()) paragraph.lines.back().SettleFont();
   paragraph.lines.push_back(MakeLine(paragraph.extra_line_spacing));
   paragraph.height += paragraph.lines.back().height;
   content_height_ += paragraph.lines.back().height;
@@ -361,7 +388,7 @@ int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std
           break;
         case TabKind::kDecimal: {
           int64_t before = 0;
-          const CPdfFont* font = document_->GetFont(run.font_index);
+          const CPdfFont* font = document_->GetFont(line.FontIndexOf(i));
           bool found = false;
           for (size_t j = i; j < count && !found; ++j) {
             if (j > i && line.runs[j].tab_index >= 0) break;
@@ -373,7 +400,7 @@ int CPdfTextArea::LineEnd(const TextParagraph& paragraph, size_t line_index, std
             found = n < length;
             PdfText head;
             if (n > 0) part.text.Substring(head, 0, n);
-            before += n > 0 ? SaturatedTwips(font->GetTextWidth(head, part.font_size, 0, 0, 100)) : 0;
+            before += n > 0 ? SaturatedTwips(font->GetTextWidth(head, line.FontSizeOf(j), 0, 0, 100)) : 0;
           }
           start = position - before;
           start = start + segment > limit ? limit - segment : std::max(start, x);
@@ -639,10 +666,14 @@ void CPdfTextArea::AddTextRun(TextLine& line, PdfText&& piece, float width, CPdf
   TextParagraph& paragraph = LastParagraph();
   const float size = document_->GetFontSizeTwips();
   TextRun* last = line.runs.empty() ? nullptr : &line.runs.back();
+  const size_t last_index = line.runs.empty() ? 0 : line.runs.size() - 1;
   const bool joins = last != nullptr && last->HasText() && !last->HasMarker() && last->tab_index < 0 &&
-                     last->image_index < 0 && last->font_index == document_->GetCurrentFontIndex() &&
-                     last->font_size == size && last->color == text_color_ && last->text.GetKind() == piece.GetKind();
+                     last->image_index < 0 && line.FontIndexOf(last_index) == document_->GetCurrentFontIndex() &&
+                     line.FontSizeOf(last_index) == size && last->color == text_color_ &&
+                     last->text.GetKind() == piece.GetKind();
   if (joins) {
+    // The run may become visible.
+    line.blank_runs = std::min(line.blank_runs, last_index);
     last->text.Append(piece);
     last->exact_width += width;
     const int new_width = SaturatedTwips(last->exact_width);
@@ -846,6 +877,7 @@ int CPdfTextArea::SetAlignment(Alignment alignment) {
 
 int CPdfTextArea::SetParagraphFormat(int left_indent, int space_before, int right_indent, int space_after,
                                      int first_line_indent) {
+  SettleFonts();
   left_indent = HoldTwips(left_indent), space_before = HoldTwips(space_before);
   right_indent = HoldTwips(right_indent), space_after = HoldTwips(space_after);
   first_line_indent = HoldTwips(first_line_indent);
@@ -887,6 +919,7 @@ int CPdfTextArea::SetSpacing(int before, int after) {
 }
 
 int CPdfTextArea::SetLineSpacing(int extra) {
+  SettleFonts();
   extra = HoldTwips(extra);
   extra_line_spacing_ = extra;
   TextParagraph& paragraph = LastParagraph();
@@ -907,6 +940,7 @@ void CPdfTextArea::TakeTabStops(TextParagraph& paragraph) {
 }
 
 void CPdfTextArea::ReplayLastParagraph() {
+  SettleFonts();
   TextParagraph& paragraph = LastParagraph();
   if (paragraph.lines.front().runs.empty()) return;
   const TextParagraph stored = std::move(paragraph);
@@ -994,16 +1028,16 @@ int CPdfTextArea::RefreshLastLine() {
   // The runs are looked at last: a line that keeps its height changes in no case.
   if (line.HasWidth()) return 1;
   const TextLine fresh = MakeLine(paragraph.extra_line_spacing);
-  if (fresh.height == line.height || !line.IsBlank()) return 1;
+  if (fresh.height == line.height || !line.IsBlankSinceChecked()) return 1;
   paragraph.height += fresh.height - line.height;
   content_height_ += fresh.height - line.height;
   line.height = fresh.height;
   line.ascent = fresh.ascent;
   line.descent = fresh.descent;
-  for (TextRun& run : line.runs) {
-    run.font_index = document_->GetCurrentFontIndex();
-    run.font_size = document_->GetFontSizeTwips();
-  }
+  // Every run of the line takes the font; a later change covers the same runs.
+  line.refreshed_runs = line.runs.size();
+  line.refreshed_font = document_->GetCurrentFontIndex();
+  line.refreshed_size = document_->GetFontSizeTwips();
   return 1;
 }
 
@@ -1516,10 +1550,13 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
     if (run.band) StartLine(LastParagraph());
     return;
   }
+  // Laying out again is this area's own business: a header or footer that
+  // passes its content on to the other pages of its section must not pass
+  // on what it merely sets again.
   if (run.tab_index >= 0) {
     RegisterTab();
   } else if (run.HasText() && run.field == PageField::kNone) {
-    AddText(run.text);
+    CPdfTextArea::AddText(run.text);
   }
   if (run.HasMarker()) {
     const bool on_text = run.HasText() && run.field == PageField::kNone;
@@ -1571,11 +1608,12 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
   }
   for (const TextLine& line : paragraph.lines) {
     for (const TextRun& run : line.runs) ReplayRun(run);
-    if (line.forced_break) NewLine();
+    if (line.forced_break) CPdfTextArea::NewLine();
   }
 }
 
 int CPdfTextArea::Reflow() {
+  SettleFonts();
   if (document_ == nullptr) return 0;
   if (IsEmpty() || reflowing_) return 1;
   reflowing_ = 1;
@@ -1604,6 +1642,8 @@ int CPdfTextArea::Reflow() {
 // ---- Flow ----
 
 void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t line_index, size_t run_index) {
+  SettleFonts();
+  next.SettleFonts();
   // Normalise a cut behind the last run of a line to the next line, and
   // one behind the last line to the next paragraph.
   if (paragraph_index < paragraphs_.size()) {
@@ -1665,6 +1705,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
         first.runs.push_back(std::move(line.runs[i]));
       }
       line.runs.erase(line.runs.begin(), line.runs.begin() + static_cast<long>(run_index));
+      line.blank_runs = 0;
       line.width -= first.width;
       head.lines.push_back(std::move(first));
     }
@@ -1735,6 +1776,7 @@ void CPdfTextArea::HandOverAnchoredFrames(CPdfTextArea& next) {
 }
 
 int CPdfTextArea::MoveContentAfterBreak(CPdfTextArea& next) {
+  SettleFonts();
   if (!break_mark_flag_ && !page_marker_flag_ && !frame_marker_flag_) {
     page_marker_flag_ = 1;
     return 1;
@@ -1757,6 +1799,7 @@ int CPdfTextArea::MoveContentAfterBreak(CPdfTextArea& next) {
 }
 
 void CPdfTextArea::ExpandFillMarker(size_t paragraph, size_t line, size_t run) {
+  SettleFonts();
   // The content behind the marker starts behind the pages of the attached
   // files: one page break for every page from here to the last of them.
   auto& runs = paragraphs_[paragraph].lines[line].runs;
@@ -1767,16 +1810,19 @@ void CPdfTextArea::ExpandFillMarker(size_t paragraph, size_t line, size_t run) {
   runs[run].fill_target = -1;
   runs[run].page_break = true;
   runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(run) + 1, static_cast<size_t>(breaks - 1), marker);
+  paragraphs_[paragraph].lines[line].blank_runs = 0;
   page_marker_flag_ = 1;
 }
 
 int CPdfTextArea::MoveAllContent(CPdfTextArea& next) {
+  SettleFonts();
   if (IsEmpty()) return 1;
   MoveTail(next, 0, 0, 0);
   return 1;
 }
 
 int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
+  SettleFonts();
   if (limit == -1) limit = GetTextHeight();
   if (limit >= content_height_ && !HasPendingBreaks() && !frame_marker_flag_) return 1;
   // The earliest paragraph of the keep-with-next chain directly before p; p itself when none.
@@ -1852,6 +1898,7 @@ int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
 }
 
 int CPdfTextArea::SplitTableLine(CPdfTextArea& next, size_t paragraph_index, size_t line_index, int available) {
+  SettleFonts();
   TextParagraph& paragraph = paragraphs_[paragraph_index];
   TextLine& line = paragraph.lines[line_index];
   // The table's run, and behind it the frames anchored at the table's top, which stay with its first part.
@@ -1916,6 +1963,7 @@ int CPdfTextArea::DistributeOverflow() {
 // ---- Writing ----
 
 int CPdfTextArea::ResolveFields() {
+  SettleFonts();
   if (!field_flag_ || document_ == nullptr) return 1;
   for (TextParagraph& paragraph : paragraphs_) {
     for (TextLine& line : paragraph.lines) {
@@ -1923,6 +1971,7 @@ int CPdfTextArea::ResolveFields() {
         if (run.field == PageField::kNone) continue;
         const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetPageCount();
         run.text = PdfText(std::to_string(value));
+        line.blank_runs = 0;
         const CPdfFont* font = document_->GetFont(run.font_index);
         const int width = font ? SaturatedTwips(font->GetTextWidth(run.text, run.font_size, 0, 0, 100)) : 0;
         line.width = SaturatedTwips(static_cast<double>(line.width) + width - run.width);
@@ -2208,6 +2257,7 @@ int CPdfTextArea::SetBackgroundImage(const char* name) {
 }
 
 int CPdfTextArea::Write() {
+  SettleFonts();
   if (written_ || document_ == nullptr) return 0;
   ResolveAnchors();
   PdfWriterContext& context = *Context();

@@ -217,6 +217,9 @@ class CPdfTextArea {
   TextLine MakeLine(int extra_spacing) const;
   void StartParagraph();
   void StartLine(TextParagraph& paragraph);
+  // Writes a font that the last line took as a whole into its runs, before
+  // the runs are read one by one, moved or laid out again.
+  void SettleFonts();
   // The run that markers go on: the last run, or a new empty one.
   TextRun& MarkerRun(bool always_new);
   int AddWord(PdfText word);

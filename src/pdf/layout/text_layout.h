@@ -133,9 +133,26 @@ struct TextLine {
   bool forced_break = false;
   std::vector<TextRun> runs;
 
+  // A blank line takes each new font as a whole (CPdfTextArea::RefreshLastLine).
+  // The font is kept here for the first `refreshed_runs` runs and written into
+  // them when the line is read or changed, so that a line of many runs takes
+  // many font changes at the cost of one.
+  size_t refreshed_runs = 0;
+  int refreshed_font = -1;
+  float refreshed_size = 0;
+  // The first `blank_runs` runs are known to be blank.
+  size_t blank_runs = 0;
+
   [[nodiscard]] bool HasWidth() const { return width > 0; }
   // Only blank text so far: no image, no object and no visible character.
   [[nodiscard]] bool IsBlank() const;
+  // As IsBlank, looking only at the runs that came since it last was true.
+  [[nodiscard]] bool IsBlankSinceChecked();
+  // The font of run `i`, a font that the line took as a whole included.
+  [[nodiscard]] int FontIndexOf(size_t i) const { return i < refreshed_runs ? refreshed_font : runs[i].font_index; }
+  [[nodiscard]] float FontSizeOf(size_t i) const { return i < refreshed_runs ? refreshed_size : runs[i].font_size; }
+  // Writes a font that the line took as a whole into its runs.
+  void SettleFont();
   // Holds visible text or a picture, which a reader misses when the line is lost.
   [[nodiscard]] bool ShowsSomething() const;
 };
