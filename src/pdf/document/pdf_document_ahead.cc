@@ -85,26 +85,18 @@ bool CPdfDocument::CanFlowLastPage(const CPdfTextArea& area, int first_open_tabl
   const CPdfSection* section = FindSection(number);
   // The last page of an open section, one column, nothing marked to break.
   if (page == nullptr || section == nullptr || page->column_count > 1 || section->last_page != -1) return false;
-  if (area.GetContentHeight() <= area.GetTextHeight() || area.HasPendingBreaks() || area.HasBreakMark()) {
-    return false;
-  }
+  // Each step looks at this page's content alone: the content behind it may be long.
+  if (area.GetContentHeight() <= area.GetTextHeight() || area.HasBreakMark()) return false;
   const auto& paragraphs = area.GetParagraphs();
   const size_t over = OverflowingParagraph(area);
   // The paragraph that passes the page, and the one behind it, are complete.
   if (over + 2 >= paragraphs.size()) return false;
   // A table still open may grow, and its line with it: the cut lies before
-  // it, and it stands on this page.
-  if (first_open_table >= static_cast<int>(tables_.size())) return true;
-  for (size_t p = paragraphs.size(); p-- > 0;) {
-    if (ShowsTableFrom(paragraphs[p], first_open_table)) {
-      if (p <= over) return false;
-      for (size_t q = 0; q < p; ++q) {
-        if (ShowsTableFrom(paragraphs[q], first_open_table)) return false;
-      }
-      return true;
-    }
+  // it. Such a table stands on the last page, as no cut passed it.
+  for (size_t p = 0; p <= over; ++p) {
+    if (ShowsTableFrom(paragraphs[p], first_open_table)) return false;
   }
-  return false;
+  return true;
 }
 
 int CPdfDocument::FlowLastPage() {
@@ -195,10 +187,9 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
   page.body_ahead_failed = !written;
   SelectContentPage(context_, current + 1);
   body->ReleaseWrittenText();
-  // A table is let go once it is written; its cells still count, as they would until the save.
-  const int64_t cells = table_cells_;
+  // A table is let go once it is written; its cells no longer take memory,
+  // and no longer count against the document's bound.
   for (const int id : ending) tables_[static_cast<size_t>(id)].reset();
-  table_cells_ = cells;
   return 1;
 }
 
