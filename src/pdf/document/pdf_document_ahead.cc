@@ -21,7 +21,6 @@
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "pdf/writer/page_writer.h"
-#include "platform/os/free_memory.h"
 
 namespace vexo::pdf {
 
@@ -149,15 +148,12 @@ bool CPdfDocument::CanWriteAhead(const CPdfPage& page, int first_open_table) con
 }
 
 int CPdfDocument::WriteFlowedPages(int first_open_table) {
-  bool released = false;
   while (written_ahead_ < flowed_ahead_) {
     CPdfPage* page = GetPage(written_ahead_ + 1);
     if (page == nullptr || !CanWriteAhead(*page, first_open_table)) break;
     if (!WriteBodyAhead(*page)) return 0;
     ++written_ahead_;
-    released = true;
   }
-  if (released) ReturnFreeMemory();
   return 1;
 }
 
