@@ -66,6 +66,9 @@ std::string Table(int rows, const std::string& tag = "") {
 // Its footer counts the pages, its headings name their page, and its last
 // bookmark points to the first page, long written by then.
 std::string LeanCatalogue() { return test::ReadFile((kExpected / "lean_catalogue.vexotag").string()); }
+// Text alone, aligned four ways under a header and a page-count footer; its
+// anchor names come twice, and its last bookmark points to the first page.
+std::string LeanText() { return test::ReadFile((kExpected / "lean_text.vexotag").string()); }
 
 const std::string kStart = "<document format=\"A4\"><metrics name=\"Millimeter\"><font name=\"Helvetica\" size=\"10\">";
 
@@ -76,6 +79,7 @@ struct ReachBack {
 
 const ReachBack kCases[] = {
     {"lean_catalogue", [](const test::TempFolder&) { return LeanCatalogue(); }},
+    {"lean_text", [](const test::TempFolder&) { return LeanText(); }},
     {"margin_change",
      [](const test::TempFolder&) {
        return kStart + Paragraphs(1, 150) + Table(120) + Paragraphs(151, 40) +
@@ -179,6 +183,12 @@ TEST(ReachBack, OnlyMarkupThatReachesBackNowhereLetsGoOfItsPagesWhileItIsRead) {
     EXPECT_NE(document->FindTable(7), nullptr) << c.name;
     EXPECT_EQ(document->FlowsAhead(), c.lets_go) << c.name;
   }
+  CTagConvertWorker reader(nullptr);
+  CPdfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  EXPECT_TRUE(reader.Convert(LeanText(), "", 6));
+  reader.Disconnect();
+  EXPECT_TRUE(writer.document()->FlowsAhead());
 }
 
 // Once the file is handed out its tables are gone: markup that reaches them
