@@ -61,6 +61,15 @@ std::string Table(int rows, const std::string& tag = "") {
   return text + "</table>";
 }
 
+// A price list that reaches back nowhere: its pages are laid out and let go
+// while it is read, and the file must be the one that the save alone made.
+// Its footer counts the pages, its headings name their page, and its last
+// bookmark points to the first page, long written by then.
+std::string LeanCatalogue() { return test::ReadFile((kExpected / "lean_catalogue.vexotag").string()); }
+// Text alone, aligned four ways under a header and a page-count footer; its
+// anchor names come twice, and its last bookmark points to the first page.
+std::string LeanText() { return test::ReadFile((kExpected / "lean_text.vexotag").string()); }
+
 const std::string kStart = "<document format=\"A4\"><metrics name=\"Millimeter\"><font name=\"Helvetica\" size=\"10\">";
 
 struct ReachBack {
@@ -69,6 +78,8 @@ struct ReachBack {
 };
 
 const ReachBack kCases[] = {
+    {"lean_catalogue", [](const test::TempFolder&) { return LeanCatalogue(); }},
+    {"lean_text", [](const test::TempFolder&) { return LeanText(); }},
     {"margin_change",
      [](const test::TempFolder&) {
        return kStart + Paragraphs(1, 150) + Table(120) + Paragraphs(151, 40) +
@@ -141,6 +152,43 @@ TEST(ReachBack, MarkupThatReachesBackGivesTheSameFileAsBefore) {
     ASSERT_FALSE(wanted.empty()) << expected;
     EXPECT_TRUE(bytes == wanted) << c.name << ": " << bytes.size() << " bytes, expected " << wanted.size();
   }
+}
+
+// While markup that reaches back nowhere is read, the tables of the pages
+// already written are gone; one tag that can reach back keeps them all.
+TEST(ReachBack, OnlyMarkupThatReachesBackNowhereLetsGoOfItsPagesWhileItIsRead) {
+  const std::string lean = LeanCatalogue();
+  ASSERT_FALSE(lean.empty());
+  const struct {
+    const char* name;
+    std::string markup;
+    bool lets_go;
+  } cases[] = {
+      {"lean", lean, true},
+      {"margins changed at the end", lean + "<margins left=\"30\">", false},
+      {"page break", lean + "<pagebreak>Danach", false},
+      {"header after the first table", lean + "<header>Kopf</header>", false},
+      {"library", "<library name=\"x\">y</library>" + lean, false},
+  };
+  for (const auto& c : cases) {
+    CTagConvertWorker reader(nullptr);
+    CPdfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    EXPECT_TRUE(reader.Convert(c.markup, "", 6)) << c.name;
+    reader.Disconnect();
+    const pdf::CPdfDocument* document = writer.document();
+    ASSERT_NE(document, nullptr);
+    // The first table ends on the first pages; the last one is still open.
+    EXPECT_EQ(document->FindTable(0) == nullptr, c.lets_go) << c.name;
+    EXPECT_NE(document->FindTable(7), nullptr) << c.name;
+    EXPECT_EQ(document->FlowsAhead(), c.lets_go) << c.name;
+  }
+  CTagConvertWorker reader(nullptr);
+  CPdfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  EXPECT_TRUE(reader.Convert(LeanText(), "", 6));
+  reader.Disconnect();
+  EXPECT_TRUE(writer.document()->FlowsAhead());
 }
 
 // Once the file is handed out its tables are gone: markup that reaches them

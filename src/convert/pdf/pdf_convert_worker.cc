@@ -97,7 +97,7 @@ pdf::CPdfDocument* CPdfConvertWorker::ActiveTarget() const {
 
 pdf::CPdfPage* CPdfConvertWorker::CurrentPage() const {
   pdf::CPdfDocument* target = ActiveTarget();
-  return target != nullptr ? target->GetPage(target->GetCurrentPageNumber()) : nullptr;
+  return target != nullptr ? target->GetPage(target->GetTextPageNumber()) : nullptr;
 }
 
 int32_t CPdfConvertWorker::GetTargetMode() const {
@@ -193,6 +193,17 @@ bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
 }
 
 bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) { return CurrentPage() != nullptr; }
+
+void CPdfConvertWorker::SetMarkupReachesBack(bool reaches_back) {
+  if (document_ == nullptr) return;
+  // Only a document that holds nothing yet is laid out as its markup comes:
+  // what an earlier text put there may be reached again.
+  const pdf::CPdfPage* page = document_->GetPage(1);
+  const bool fresh = document_->GetPageCount() == 1 && !document_->IsSaved() && page != nullptr &&
+                     page->GetBodyArea() != nullptr && page->GetBodyArea()->IsEmpty() &&
+                     document_->FindTable(0) == nullptr && document_->GetLayerCount() == 0;
+  document_->SetFlowAhead(!reaches_back && fresh);
+}
 
 bool CPdfConvertWorker::SetDocumentInfo(int32_t kind, const std::string& text) {
   pdf::InfoCode code;

@@ -40,6 +40,7 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   std::string GetOutputText(int32_t) override { return std::string(); }
   bool SaveOutputFile(const std::string&) override { return false; }
   bool StartConversion(const std::string& position, int32_t mode) override;
+  void SetMarkupReachesBack(bool reaches_back) override;
   int32_t GetOutputKind() override { return 0; }
   bool ReservedOperationA(int32_t) override { return false; }
   bool ReservedOperationB(int32_t) override { return false; }
@@ -202,6 +203,9 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   void ApplyTabStops(const CStyleDefinition& style);
 
   [[nodiscard]] pdf::CPdfTable* FindTable(int32_t id) const;
+  // The first table that the markup can still reach: the current one and
+  // those that it stands in; -1 for none.
+  [[nodiscard]] int32_t FirstOpenTable() const;
   [[nodiscard]] int32_t GetRowIndex() const;
   [[nodiscard]] int32_t GetColumnIndex() const;
   // The same for a table already found.

@@ -113,6 +113,8 @@ int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
                                               target->GetTextTop(), cell_width, row_height, &id);
   if (table == nullptr) return -1;
   if (GetTargetMode() == 4) {
+    // A table in a cell goes with its outer table: pages are no more let go.
+    active->SetFlowAhead(false);
     pdf::CPdfTable* outer = FindTable(current_table_);
     pdf::CPdfTableCell* cell = outer != nullptr ? outer->GetCell(GetRowIndex(), GetColumnIndex()) : nullptr;
     if (cell == nullptr || cell->IsTable()) return -1;
@@ -130,6 +132,14 @@ bool CPdfConvertWorker::EndTable(int32_t) {
   if (table == nullptr || table->EndTable() == 0) return false;
   SelectTarget(-1);
   return true;
+}
+
+int32_t CPdfConvertWorker::FirstOpenTable() const {
+  int32_t first = current_table_;
+  for (const TableRecord& record : table_stack_) {
+    if (record.table >= 0 && (first < 0 || record.table < first)) first = record.table;
+  }
+  return first;
 }
 
 bool CPdfConvertWorker::SetCurrentTable(int32_t table) {
@@ -156,6 +166,8 @@ bool CPdfConvertWorker::GetTableSize(int32_t table_id, int32_t& rows, int32_t& c
 }
 
 bool CPdfConvertWorker::AddRow(int32_t table_id, int32_t position, int32_t count) {
+  // The rows before this one are complete: the pages that they fill may go.
+  if (ActiveTarget() != nullptr && !ActiveTarget()->FlowAhead(FirstOpenTable())) return false;
   const int r = GetRowIndex();
   pdf::CPdfTable* table = FindTable(table_id);
   if (table == nullptr) return false;

@@ -85,7 +85,11 @@ bool CPdfConvertWorker::InsertText(const std::string& text, int32_t flags) {
 
 bool CPdfConvertWorker::InsertWideText(const std::u16string& text, int32_t) { return AddToTarget(pdf::PdfText(text)); }
 
-bool CPdfConvertWorker::NewParagraph() { return AddToTarget(pdf::PdfText("\n")); }
+bool CPdfConvertWorker::NewParagraph() {
+  // The paragraphs before this one are complete: the pages that they fill may go.
+  if (GetTargetMode() <= 2 && ActiveTarget() != nullptr && !ActiveTarget()->FlowAhead(FirstOpenTable())) return false;
+  return AddToTarget(pdf::PdfText("\n"));
+}
 
 bool CPdfConvertWorker::InsertTab() { return AddToTarget(pdf::PdfText("\t")); }
 

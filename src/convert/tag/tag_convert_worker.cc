@@ -76,10 +76,14 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
   if (sink != nullptr) sink->Begin();
   bool ok = true;
   state_ = ReadingState::kFirstReading;
-  if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kFirstRead), nullptr);
+  if (outermost) {
+    reach_back_ = CReachBackScan();
+    out->ApplyStyle(static_cast<int32_t>(StyleEvent::kFirstRead), nullptr);
+  }
   try {
     ok = ReadOnce(text, false);
     if (ok) {
+      if (outermost) out->SetMarkupReachesBack(reach_back_.ReachesBack());
       state_ = ReadingState::kSecondReading;
       if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kSecondRead), nullptr);
       ok = ReadOnce(text, true);
@@ -140,6 +144,7 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
       if (Output()) output()->InsertText(tag, 2);
     } else if (!DispatchTag(tag) && tag.size() >= kLibraryLength &&
                strncasecmp(tag.c_str(), "<library", kLibraryLength) == 0) {
+      if (state_ == ReadingState::kFirstReading && depth_ == 0) reach_back_.Note("<library");
       std::string body;
       const size_t end = text.find(kLibraryEnd, p);
       if (end != std::string::npos) {
@@ -163,6 +168,7 @@ bool CTagConvertWorker::DispatchTag(const std::string& tag) {
     const CTagRecord& record = *candidate.record;
     if (tag.size() < candidate.length || strncasecmp(tag.c_str(), record.text, candidate.length) != 0) continue;
     if (record.handler == nullptr) return false;
+    if (state_ == ReadingState::kFirstReading && depth_ == 0) reach_back_.Note(record.text);
     const CTagAttributes attributes(candidate.exact ? std::string_view(record.text) : std::string_view(tag));
     return (this->*record.handler)(attributes, record);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/tag/markup_values.h"
+#include "convert/tag/reach_back_scan.h"
 #include "convert/tag/tag_attributes.h"
 #include "foundation/typed_value.h"
 // add_on.h needs the format worker complete.
@@ -145,6 +146,7 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   int64_t runs_ = 0;
   bool page_break_pending_ = false;  // a <par pagebreak= that "<p>" takes back
   bool depth_exceeded_ = false;
+  CReachBackScan reach_back_;  // of the outermost text's first reading
   using MarkupLibrary = std::map<std::string, std::string>;
   using OversetTexts = std::map<std::string, std::string>;
   using FieldFitStates = std::map<std::string, CTypedValue>;

@@ -538,6 +538,7 @@ CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) { outline_anchors_.emplace(item->GetAnchorName(), item); }
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
+  if (writing_ahead_) anchors_met_ahead_.push_back({name, page_number, x, y});
   const auto [first, last] = outline_anchors_.equal_range(name);
   for (auto it = first; it != last; ++it) {
     CPdfOutlineItem* item = it->second;
@@ -678,11 +679,16 @@ int CPdfDocument::SetBreakMark(int on) {
 int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   // The line that ended a table with nothing behind it takes no room.
   for (const auto& table : tables_) {
-    if (CPdfTextArea* host = table->GetHostArea(); host != nullptr && !host->RemoveEmptyLineAfterTable()) return 0;
+    CPdfTextArea* host = table != nullptr ? PreparedHost(table->GetHostArea()) : nullptr;
+    if (host != nullptr && !host->RemoveEmptyLineAfterTable()) return 0;
   }
+  // Bookmarks and links made after an anchor was written ahead point where
+  // the anchor stands, as those made before it do.
+  for (const AnchorMet& anchor : anchors_met_ahead_) ResolveAnchor(anchor.name, anchor.page_number, anchor.x, anchor.y);
+  std::vector<AnchorMet>().swap(anchors_met_ahead_);
   flow_enabled_ = 1;
-  // A document without pages has nothing to flow.
-  if (GetPageCount() > 0 && !FlowPages(1)) return 0;
+  // A document without pages has nothing to flow; pages flowed ahead stay as they are.
+  if (GetPageCount() > 0 && !FlowPages(flowed_ahead_ + 1)) return 0;
   // Frames anchored in the text follow their anchors to where the flow put them.
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);

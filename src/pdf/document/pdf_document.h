@@ -162,6 +162,11 @@ class CPdfDocument {
   [[nodiscard]] CPdfPage* GetPage(int number) const;
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(context_.pages.size()); }
   [[nodiscard]] int GetCurrentPageNumber() const { return context_.current_page_index + 1; }
+  // The page whose body receives the text of the current page: the last
+  // page once the current page was flowed ahead.
+  [[nodiscard]] int GetTextPageNumber() const {
+    return flowed_ahead_ > 0 && GetCurrentPageNumber() == flow_base_page_ ? GetPageCount() : GetCurrentPageNumber();
+  }
   int SelectPage(int number);
   CPdfPage* CreatePage(int number, int width, int height, int rotation);
   CPdfPage* CreatePage(int number, const CPdfSection* section, int rotation);
@@ -245,6 +250,15 @@ class CPdfDocument {
   // Lays each layer's pages over the document's pages of the same number.
   int MergeLayers();
 
+  // Reading ahead. A document whose caller knows that its markup reaches no
+  // laid-out page again may flow the last page while it is read, and write
+  // and let go of each page that no later step reaches: the tables from
+  // `first_open_table` on are those that the caller can still add to. The
+  // file stays the one that the save alone would make.
+  void SetFlowAhead(bool on) { flow_ahead_ = on; }
+  int FlowAhead(int first_open_table);
+  [[nodiscard]] bool FlowsAhead() const { return flowed_ahead_ > 0; }
+
   // Builds the file; a second call returns 1 at once.
   int Save();
   // For a document whose tables nobody asks for once it is saved: the save
@@ -322,6 +336,33 @@ class CPdfDocument {
   // Flows the pages and writes their areas into their content; with a
   // compressor, each page is sealed once its areas are written.
   int SaveAreas(CTaskPool* compressor = nullptr);
+
+  // Reading ahead: the pages before the last one were flowed up to
+  // `flowed_ahead_`, and their bodies written up to `written_ahead_`; the
+  // anchors that those bodies met, in the order met, are met again by the
+  // save, for the bookmarks and links made after them.
+  struct AnchorMet {
+    std::string name;
+    int page_number = 0;
+    int x = 0;
+    int y = 0;
+  };
+  bool flow_ahead_ = false;
+  bool writing_ahead_ = false;
+  int flowed_ahead_ = 0;
+  int written_ahead_ = 0;
+  int flow_base_page_ = 0;  // the current page, as the markup knows it, since the first page flowed ahead
+  std::vector<AnchorMet> anchors_met_ahead_;
+  // One page more, when the cut lies before every table still open.
+  [[nodiscard]] bool CanFlowLastPage(const CPdfTextArea& area, int first_open_table) const;
+  int FlowLastPage();
+  // Each flowed page whose tables are all closed and end on flowed pages.
+  int WriteFlowedPages(int first_open_table);
+  [[nodiscard]] bool CanWriteAhead(const CPdfPage& page, int first_open_table) const;
+  int WriteBodyAhead(CPdfPage& page);
+  // The host area that the save's preparation looks at: the last page's body
+  // stands for the bodies flowed ahead of it.
+  [[nodiscard]] CPdfTextArea* PreparedHost(CPdfTextArea* host) const;
   // The placement callback that the document installs in its writer context.
   int PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area);
 

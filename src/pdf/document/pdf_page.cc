@@ -1,8 +1,12 @@
 #include "pdf/document/pdf_page.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
@@ -309,10 +313,58 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
   return copy->ResolveFields() && copy->Write() ? 1 : 0;
 }
 
+int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before) {
+  if (start > content.size()) return 0;
+  // Deflated fast: the save inflates it once, behind the header and footer.
+  const size_t length = content.size() - start;
+  uLongf size = compressBound(static_cast<uLong>(length));
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data() + start),
+                static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) {
+    return 0;
+  }
+  packed.resize(size);
+  packed.shrink_to_fit();
+  body_ahead = std::move(packed);
+  body_ahead_length = length;
+  content.resize(start);
+  content.shrink_to_fit();
+  body_ahead_fonts.clear();
+  for (const int font : fonts) {
+    if (std::find(fonts_before.begin(), fonts_before.end(), font) == fonts_before.end()) {
+      body_ahead_fonts.push_back(font);
+    }
+  }
+  fonts = fonts_before;
+  body_written_ahead = true;
+  return 1;
+}
+
 int CPdfPage::WriteAreas() {
   if (areas_written) return 1;
   if (!WriteArea(PageAreaSlot::kHeader) || !WriteArea(PageAreaSlot::kFooter)) return 0;
-  if (body_area != nullptr && (!body_area->ResolveFields() || !body_area->Write())) return 0;
+  if (body_written_ahead) {
+    // The body follows its header and footer, as if written behind them.
+    const size_t start = content.size();
+    content.resize(start + body_ahead_length);
+    uLongf size = static_cast<uLongf>(body_ahead_length);
+    const int inflated =
+        uncompress(reinterpret_cast<Bytef*>(content.data() + start), &size,
+                   reinterpret_cast<const Bytef*>(body_ahead.data()), static_cast<uLong>(body_ahead.size()));
+    std::string().swap(body_ahead);
+    body_written_ahead = false;
+    if (inflated != Z_OK || size != body_ahead_length) {
+      content.resize(start);
+      return 0;
+    }
+    for (const int font : body_ahead_fonts) {
+      if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+    }
+    std::vector<int>().swap(body_ahead_fonts);
+    if (body_ahead_failed) return 0;
+  } else if (body_area != nullptr && (!body_area->ResolveFields() || !body_area->Write())) {
+    return 0;
+  }
   for (auto& column : columns) {
     if (!column->ResolveFields() || !column->Write()) return 0;
   }

@@ -113,6 +113,10 @@ class CPdfPage {
   CPdfTextArea* LastColumnArea();
   // Writes header, footer and body columns once.
   int WriteAreas();
+  // Keeps the content from `start` on as the body written ahead, with the
+  // fonts it named beyond `fonts_before`, which stay the page's list; what
+  // was drawn before `start` stays the content. 0 when it cannot be kept.
+  int KeepBodyAhead(size_t start, const std::vector<int>& fonts_before);
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
 
@@ -168,6 +172,14 @@ class CPdfPage {
   std::vector<int> layers;
   std::string compressed_data;
   int areas_written = 0;
+  // A body written while the document was still read, for a page whose header
+  // and footer wait for the save: its content, deflated, with its length, and
+  // the fonts that it named first, in that order.
+  std::string body_ahead;
+  size_t body_ahead_length = 0;
+  std::vector<int> body_ahead_fonts;
+  bool body_written_ahead = false;
+  bool body_ahead_failed = false;  // its writing failed part-way, as the save then reports
   int column_count = 1;
   int column_gap = 0;
   int column_width = 0;

@@ -2256,6 +2256,13 @@ int CPdfTextArea::SetBackgroundImage(const char* name) {
   return 1;
 }
 
+void CPdfTextArea::ReleaseWrittenText() {
+  paragraphs_ = SlidingVector<TextParagraph>();
+  paragraphs_.push_back(MakeParagraph());
+  content_height_ = paragraphs_.back().height;
+  content_width_ = 0;
+}
+
 int CPdfTextArea::Write() {
   SettleFonts();
   if (written_ || document_ == nullptr) return 0;

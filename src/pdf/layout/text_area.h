@@ -197,6 +197,9 @@ class CPdfTextArea {
   int ResolveFields();
   virtual int Write();
   [[nodiscard]] int IsWritten() const { return written_; }
+  // For an area written while its document is read, which no later step
+  // reads again: it lets go of its text and keeps one empty paragraph.
+  void ReleaseWrittenText();
   // Written under a rotation, as the columns of a turned frame are: where
   // its lines land on the page is not known here.
   void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }

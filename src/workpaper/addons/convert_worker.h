@@ -150,6 +150,9 @@ class CConvertWorkerTo : public CConvertWorker {
   virtual std::string GetOutputText(int32_t format) = 0;
   virtual bool SaveOutputFile(const std::string& path) = 0;
   virtual bool StartConversion(const std::string& position, int32_t mode) = 0;
+  // Told before the second reading whether the markup reaches back to pages
+  // laid out before it; an output may let go of full pages when it does not.
+  virtual void SetMarkupReachesBack(bool /*reaches_back*/) {}
   virtual int32_t GetOutputKind() = 0;  // 0 PDF, 1 RTF, 3 InDesign
   virtual bool ReservedOperationA(int32_t value) = 0;
   virtual bool ReservedOperationB(int32_t value) = 0;

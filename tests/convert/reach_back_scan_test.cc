@@ -1,0 +1,44 @@
+// Which markup may have its pages laid out and let go while it is read.
+#include "convert/tag/reach_back_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace vexo {
+namespace {
+
+TEST(ReachBackScan, SetUpBeforeTheFirstTableAndForwardTagsAnywhereReachNoPageAgain) {
+  const struct {
+    std::vector<std::string_view> tags;  // texts of the tag table's rows, in markup order
+    bool reaches_back;
+  } cases[] = {
+      {{}, false},
+      {{"<document", "<metrics", "<margins ", "<footer>", "<pagenbr>", "<pagenbrs>", "</footer>",
+        "<font",     "<par ",    "<bold>",    "</bold>",  "<p>",       "<anchor",    "<bookmark",
+        "<table",    "<table",   "</table>",  "<table",   "</table>",  "<p>"},
+       false},
+      {{"<table", "</table>", "<margins "}, true},
+      {{"<table", "<header>", "</header>"}, true},
+      {{"<table", "<document"}, true},
+      {{"<p>", "<pagebreak>"}, true},
+      {{"<p>", "<sectionbreak>"}, true},
+      {{"<nopagebreak>", "<p>", "</nopagebreak>"}, true},
+      {{"<reference", "</reference"}, true},
+      {{"<textframe ", "</textframe>"}, true},
+      {{"<layer ", "</layer>"}, true},
+      {{"<template "}, true},
+      {{"<image"}, true},
+      {{"<library"}, true},
+      {{"<table", "<p>", "<fillpagebreak>"}, true},
+  };
+  for (const auto& c : cases) {
+    CReachBackScan scan;
+    for (const std::string_view tag : c.tags) scan.Note(tag);
+    EXPECT_EQ(scan.ReachesBack(), c.reaches_back) << (c.tags.empty() ? "" : c.tags.back());
+  }
+}
+
+}  // namespace
+}  // namespace vexo
