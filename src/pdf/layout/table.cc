@@ -582,7 +582,16 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
   int d = height - record.height;
   if (d == 0) return 1;
   if (d < 0) {
-    for (const auto& cell : record.cells) cell->CanShrinkBy(&d);
+    // A cell whose text fills it stops any shrink. The one that stopped the
+    // last is asked first: the cells of a row each asking for a lower row in
+    // turn then do not each walk the whole row.
+    int probe = d;
+    if (record.shrink_stop < record.cells.size()) record.cells[record.shrink_stop]->CanShrinkBy(&probe);
+    if (probe == 0) return 1;
+    for (size_t i = 0; i < record.cells.size() && d < 0; ++i) {
+      record.cells[i]->CanShrinkBy(&d);
+      if (d == 0) record.shrink_stop = i;
+    }
     if (d == 0) return 1;
   }
   int64_t asked = int64_t{record.height} + d;

@@ -148,6 +148,8 @@ struct TableRow {
   bool header = false;
   bool keep = false;
   bool header_copy = false;  // a header row repeated above a later page's rows
+  // The cell that stopped the row's last shrink, asked first the next time.
+  size_t shrink_stop = 0;
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
