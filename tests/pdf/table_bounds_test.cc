@@ -233,5 +233,42 @@ TEST(PdfTableBounds, ATableMovedAcrossTheRangeOfTwipsEndsOnTheSideItMovedTo) {
   }
 }
 
+// Cells of no width stand at one place: each shares its borders with every
+// cell above and below it. Borders set twice over all of them leave each
+// cell with what the last cell beside it spread, after its own borders.
+TEST(PdfTableBounds, BordersOfCellsOfNoWidthReachEveryCellBesideThemAndTheLastSpreadHolds) {
+  TableFixture fixture;
+  constexpr int kColumns = 300;
+  CPdfTable* table = fixture.Create(3, kColumns, 1000, 15000, 0, 300);
+  ASSERT_NE(table, nullptr);
+  for (const int width : {20, 41}) {
+    const CPdfTable::CellsHoldStill still(*table, 0, 2);
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        CPdfTableCell* cell = table->GetCell(row, column);
+        for (const int side : {kBorderLeft, kBorderTop, kBorderRight, kBorderBottom}) cell->SetBorderWidth(side, width);
+        cell->SetBorderFlags(kBorderLeft | kBorderTop | kBorderRight | kBorderBottom);
+      }
+    }
+  }
+  // 41 splits into an inner 20 and an outer 21.
+  for (int column = 0; column < kColumns; ++column) {
+    const CPdfTableCell* top = table->GetCell(0, column);
+    const CPdfTableCell* middle = table->GetCell(1, column);
+    const CPdfTableCell* bottom = table->GetCell(2, column);
+    // Spread by the row below after the row's own borders.
+    EXPECT_EQ(top->GetBorderSpace(3), 21) << column;
+    EXPECT_EQ(top->GetBorderWidths()[2], 21.0f) << column;
+    EXPECT_EQ(middle->GetBorderSpace(3), 21) << column;
+    EXPECT_EQ(middle->GetBorderWidths()[2], 21.0f) << column;
+    // Spread by the row above before them: the cell's own inner half holds.
+    EXPECT_EQ(middle->GetBorderSpace(2), 21) << column;
+    EXPECT_EQ(middle->GetBorderWidths()[1], 20.0f) << column;
+    EXPECT_EQ(bottom->GetBorderSpace(2), 21) << column;
+    EXPECT_EQ(bottom->GetBorderWidths()[1], 20.0f) << column;
+    EXPECT_EQ(bottom->GetBorderWidths()[2], 20.0f) << column;
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

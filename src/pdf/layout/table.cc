@@ -149,6 +149,8 @@ int CPdfTableCell::SetBoxPageNumber(int number) {
 }
 
 int CPdfTableCell::TellTable() {
+  // What the cells beside spread over this one comes before its own borders.
+  if (owner_ != nullptr) owner_->SettleSpreadsOf(position_.row);
   std::array<BorderSplit, 4> split{};
   for (int side = 0; side < 4; ++side) {
     if (Draws(flags_, side))
@@ -189,6 +191,8 @@ std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) con
 }
 
 int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
+  if (owner_ != nullptr) owner_->SettleSpreadsOf(position_.row);
+  if (other.owner_ != nullptr) other.owner_->SettleSpreadAt(other.position_.row, other.position_.column);
   widths_ = other.widths_;
   colors_ = other.colors_;
   flags_ = other.flags_;
@@ -372,6 +376,7 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
 }
 
 int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell) {
+  SettleSpreads();
   if (cell == nullptr || row < 0 || row > GetRowCount()) return 0;
   if (row == GetRowCount()) {
     TableRow record;
@@ -389,6 +394,7 @@ int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell)
 }
 
 std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
+  SettleSpreads();
   if (GetCell(row, column) == nullptr) return nullptr;
   auto& cells = rows_[row].cells;
   std::unique_ptr<CPdfTableCell> cell = std::move(cells[column]);
@@ -427,12 +433,14 @@ CPdfTableCell* CPdfTable::GetCell(int row, int column) const {
 void CPdfTable::SettleRow(int row) const {
   const int64_t owed = shifts_.Owed(static_cast<size_t>(row));
   if (owed == 0) return;
+  SettleSpreadsOf(row);
   // Settled first: a cell that moves its anchored frames may look at its row again.
   shifts_.Settle(static_cast<size_t>(row));
   for (const auto& cell : rows_[row].cells) cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
 }
 
 void CPdfTable::SettleRows() const {
+  SettleSpreads();
   shifts_.SettleAll([this](size_t row, int64_t owed) {
     for (const auto& cell : rows_[row].cells) {
       cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
@@ -576,6 +584,7 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
 
 int CPdfTable::SetRowHeight(int row, int height, int fix) {
   if (resizing_ || row < 0 || row >= GetRowCount()) return 1;
+  SettleSpreadsOf(row);
   SettleRow(row);
   TableRow& record = rows_[row];
   if (!InTwips(int64_t{height} - record.height)) return 0;
@@ -701,6 +710,7 @@ void CPdfTable::Renumber(int from_row) {
 }
 
 int CPdfTable::AddCell(int column, int row, int mode) {
+  SettleSpreads();
   if (row < 0 || row >= GetRowCount() || mode != 2) return 0;
   column = std::clamp(column, 0, GetCellCount(row));
   CPdfTableCell* at = GetCell(row, column);
@@ -723,6 +733,7 @@ int CPdfTable::AddCell(int column, int row, int mode) {
 }
 
 int CPdfTable::DeleteCell(int column, int row, int mode) {
+  SettleSpreads();
   CPdfTableCell* cell = GetCell(row, column);
   if (cell == nullptr) return 0;
   if (mode == 0 && column <= 0) return 0;
@@ -735,6 +746,7 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
 }
 
 int CPdfTable::AddRow(int count, int position) {
+  SettleSpreads();
   if (document_ == nullptr) return 0;
   if (position < 0 || position >= GetRowCount()) position = GetRowCount();
   const TableRow* model = position > 0 ? &rows_[position - 1] : nullptr;
@@ -793,6 +805,7 @@ int CPdfTable::AddRow(int count, int position) {
 }
 
 int CPdfTable::DeleteRow(int row) {
+  SettleSpreads();
   if (row < 0 || row >= GetRowCount()) return 0;
   SettleRows();
   const int h = rows_[row].height;
@@ -817,34 +830,98 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   const int from = box.left - left;
   const int to = box.right + right;
   // Each cell of `beside` under or over the stretch from `from` to `to`, in order.
-  const auto spread = [&](int beside, auto&& set) {
+  const auto spread = [&](int beside, bool top_spaces, int width) {
     const auto& cells = rows_[beside].cells;
     if (std::binary_search(ordered_rows_.begin(), ordered_rows_.end(), beside)) {
-      auto at = std::partition_point(cells.begin(), cells.end(),
-                                     [&](const auto& other) { return other->GetRect().right <= from; });
-      for (; at != cells.end() && (*at)->GetRect().left < to; ++at) set(**at);
+      const auto first = std::partition_point(cells.begin(), cells.end(),
+                                              [&](const auto& other) { return other->GetRect().right <= from; });
+      const auto end =
+          std::partition_point(first, cells.end(), [&](const auto& other) { return other->GetRect().left < to; });
+      PendingSpread& pending = pending_spreads_[top_spaces ? 1 : 0];
+      const auto at = static_cast<size_t>(first - cells.begin());
+      const auto behind = static_cast<size_t>(end - cells.begin());
+      // A stretch that holds no cell writes nothing.
+      if (at >= behind) return;
+      if (pending.row == beside && pending.first == at && pending.end == behind) {
+        pending.width = width;
+        return;
+      }
+      WriteSpread(pending, top_spaces, 0, std::numeric_limits<size_t>::max());
+      pending = {beside, at, behind, width};
       return;
     }
     for (const auto& other : cells) {
-      if (other->GetRect().left < to && other->GetRect().right > from) set(*other);
+      if (other->GetRect().left >= to || other->GetRect().right <= from) continue;
+      if (top_spaces) {
+        other->SetTopBorderSpace(width);
+      } else {
+        other->SetBottomBorderSpace(width);
+      }
     }
   };
-  if (row > 0) spread(row - 1, [&](CPdfTableCell& above) { above.SetBottomBorderSpace(bottom); });
-  if (row + 1 < GetRowCount()) spread(row + 1, [&](CPdfTableCell& below) { below.SetTopBorderSpace(top); });
+  if (row > 0) spread(row - 1, false, bottom);
+  if (row + 1 < GetRowCount()) spread(row + 1, true, top);
   if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetRightBorderSpace(left);
   if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetLeftBorderSpace(right);
   return 1;
 }
 
+void CPdfTable::WriteSpread(PendingSpread& spread, bool top, size_t first, size_t end) const {
+  if (spread.row < 0 || spread.row >= GetRowCount()) {
+    spread = {};
+    return;
+  }
+  const auto& cells = rows_[spread.row].cells;
+  const size_t from = std::max(first, spread.first);
+  const size_t to = std::min({end, spread.end, cells.size()});
+  for (size_t i = from; i < to; ++i) {
+    if (top) {
+      cells[i]->SetTopBorderSpace(spread.width);
+    } else {
+      cells[i]->SetBottomBorderSpace(spread.width);
+    }
+  }
+  // Written whole, the spread is done; written into one cell, it stays for
+  // the others and for the spread that may replace it.
+  if (first == 0 && end == std::numeric_limits<size_t>::max()) spread = {};
+}
+
+void CPdfTable::SettleSpreads() const {
+  for (size_t k = 0; k < pending_spreads_.size(); ++k) {
+    WriteSpread(pending_spreads_[k], k == 1, 0, std::numeric_limits<size_t>::max());
+  }
+}
+
+void CPdfTable::SettleSpreadsOf(int row) const {
+  for (size_t k = 0; k < pending_spreads_.size(); ++k) {
+    if (pending_spreads_[k].row == row) {
+      WriteSpread(pending_spreads_[k], k == 1, 0, std::numeric_limits<size_t>::max());
+    }
+  }
+}
+
+void CPdfTable::SettleSpreadAt(int row, int column) const {
+  if (column < 0) return;
+  for (size_t k = 0; k < pending_spreads_.size(); ++k) {
+    if (pending_spreads_[k].row == row) {
+      WriteSpread(pending_spreads_[k], k == 1, static_cast<size_t>(column), static_cast<size_t>(column) + 1);
+    }
+  }
+}
+
 CPdfTable::CellsHoldStill::CellsHoldStill(CPdfTable& table, int first_row, int last_row)
     : table_(table), before_(std::move(table.ordered_rows_)) {
+  table.SettleSpreads();
   table.ordered_rows_.clear();
   for (int row = std::max(0, first_row - 1); row <= last_row + 1 && row < table.GetRowCount(); ++row) {
     if (table.CellsInOrder(row)) table.ordered_rows_.push_back(row);
   }
 }
 
-CPdfTable::CellsHoldStill::~CellsHoldStill() { table_.ordered_rows_ = std::move(before_); }
+CPdfTable::CellsHoldStill::~CellsHoldStill() {
+  table_.SettleSpreads();
+  table_.ordered_rows_ = std::move(before_);
+}
 
 bool CPdfTable::CellsInOrder(int row) const {
   if (row < 0 || row >= GetRowCount()) return false;
@@ -1160,6 +1237,7 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
 }
 
 int CPdfTable::InsertRows(int row, int count, int height) {
+  SettleSpreads();
   if (row < 0 || row > GetRowCount() || count < 0) return 0;
   if (count == 0) return 1;
   SettleRows();

@@ -238,6 +238,11 @@ class CPdfTable : public CPdfBorderBox {
   int AddRow(int count, int position);
   int DeleteRow(int row);
   int SpreadBorderSpaces(int column, int row, int left, int top, int right, int bottom);
+  // Writes the border spaces that cells spread over the row and have not
+  // written yet, before a cell of the row is changed or laid out.
+  void SettleSpreadsOf(int row) const;
+  // Writes them into one cell only, before it is read.
+  void SettleSpreadAt(int row, int column) const;
   void OnSizeChanged();
   int EndTable();
   // A picture behind a cell (row and column above 0), or behind the whole
@@ -369,6 +374,21 @@ class CPdfTable : public CPdfBorderBox {
   // While cells hold still: the rows, ascending, whose cells stand in order
   // of both edges.
   std::vector<int> ordered_rows_;
+  // Border spaces spread over a stretch of a row that holds still, not yet
+  // written: a spread over the same stretch takes the place of the last one.
+  // Cells too narrow to be seen each reach every cell of the row beside
+  // them, which would be written once for each of them.
+  struct PendingSpread {
+    int row = -1;
+    size_t first = 0;
+    size_t end = 0;
+    int width = 0;
+  };
+  // The bottom spaces of a row above the cell that spreads them, and the top
+  // spaces of a row below it.
+  mutable std::array<PendingSpread, 2> pending_spreads_;
+  void WriteSpread(PendingSpread& spread, bool top, size_t first, size_t end) const;
+  void SettleSpreads() const;
   [[nodiscard]] bool CellsInOrder(int row) const;
   // Set once the tables nested in the cells were all found, as the table is written.
   mutable bool nested_checked_ = false;
