@@ -270,5 +270,50 @@ TEST(PdfTableBounds, BordersOfCellsOfNoWidthReachEveryCellBesideThemAndTheLastSp
   }
 }
 
+// Widths given from left to right along rows, as one tag gives them, move
+// the cells behind each changed one: once for all of them within the tag,
+// to the same places as one by one, also where edges reach the layout's bound.
+TEST(PdfTableBounds, WidthsGivenAlongARowMoveTheCellsBehindToWhereMovingThemOneByOneDoes) {
+  struct Case {
+    const char* what;
+    int left, width, given;
+  };
+  const Case cases[] = {
+      {"narrowed", 1000, 300, 0},
+      {"widened", 1000, 10, 500},
+      {"widened to the bound", kMaxLayoutTwips - 20000, 10, 3000},
+      {"narrowed from the bound", -kMaxLayoutTwips + 100, 3000, 1},
+  };
+  for (const Case& c : cases) {
+    TableFixture one_by_one, in_order;
+    CPdfTable* plain = one_by_one.Create(3, 40, c.left, 15000, c.width, 300);
+    CPdfTable* ordered = in_order.Create(3, 40, c.left, 15000, c.width, 300);
+    ASSERT_NE(plain, nullptr) << c.what;
+    ASSERT_NE(ordered, nullptr) << c.what;
+    {
+      const CPdfTable::WidthsInOrder order(*ordered);
+      for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 40; ++column) {
+          EXPECT_EQ(plain->SetCellWidth(column, row, c.given, 2), 1) << c.what;
+          EXPECT_EQ(ordered->SetCellWidth(column, row, c.given, 2), 1) << c.what;
+          // A look at a later cell meanwhile finds it where it stands.
+          if (column == 20) {
+            EXPECT_EQ(ordered->GetCell(row, 30)->GetRect().left, plain->GetCell(row, 30)->GetRect().left) << c.what;
+          }
+        }
+      }
+    }
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 40; ++column) {
+        const PdfBox a = plain->GetCell(row, column)->GetRect();
+        const PdfBox b = ordered->GetCell(row, column)->GetRect();
+        EXPECT_EQ(a.left, b.left) << c.what << " " << row << "," << column;
+        EXPECT_EQ(a.right, b.right) << c.what << " " << row << "," << column;
+        EXPECT_EQ(a.top, b.top) << c.what << " " << row << "," << column;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf
