@@ -292,6 +292,12 @@ std::string NoWidthBorderTags(int columns) {
          "borderwidth=\"1,1,1,1\">b</table>c</table>d";
 }
 
+// One width tag over every cell of a row: each changed cell moves the
+// cells behind it.
+std::string RowWidthTags(int columns) {
+  return "x<table create=\"1," + std::to_string(columns) + "\"><table rowcol=\"0,0\" cellwidth=\"1\">a</table>b";
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -386,6 +392,8 @@ BENCHMARK_CAPTURE(Converted, x, NoWidthBorderTags, PdfOf, 2000)
 BENCHMARK_CAPTURE(Converted, x, NoWidthBorderTags, PdfOf, 20000)
     ->Name("NoWidthBorders/large")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RowWidthTags, PdfOf, 5000)->Name("RowWidths/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RowWidthTags, PdfOf, 50000)->Name("RowWidths/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);
