@@ -319,6 +319,29 @@ std::string AnchoredFrameFontTags(int count) {
   return markup;
 }
 
+// A row of many columns in a cell, whose text is cut where the page ends:
+// each cell of the cut part asks for a lower row.
+std::string CutWideRowTags(int columns) {
+  std::string lines = "<font size=\"100\">";
+  for (int i = 0; i < 10; ++i) lines += "y<p>";
+  return "x<table create=\"3,2\">a<table create=\"1," + std::to_string(columns) + "\">" + lines +
+         "</font>c</table>d</table>e";
+}
+
+// Two rows of cells of no width, given borders twice: each cell shares its
+// borders with every cell above and below it.
+std::string NoWidthBorderTags(int columns) {
+  return "x<table create=\"1,10\">a<table create=\"2," + std::to_string(columns) +
+         "\"><table rowcol=\"0,0\" borderwidth=\"0.5,0.5,0.5,0.5\"><table rowcol=\"0,0\" "
+         "borderwidth=\"1,1,1,1\">b</table>c</table>d";
+}
+
+// One width tag over every cell of a row: each changed cell moves the
+// cells behind it.
+std::string RowWidthTags(int columns) {
+  return "x<table create=\"1," + std::to_string(columns) + "\"><table rowcol=\"0,0\" cellwidth=\"1\">a</table>b";
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -417,6 +440,16 @@ BENCHMARK_CAPTURE(Converted, x, AnchoredFrameFontTags, PdfOf, 5000)
 BENCHMARK_CAPTURE(Converted, x, AnchoredFrameFontTags, PdfOf, 50000)
     ->Name("AnchoredFrameFonts/large")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, CutWideRowTags, PdfOf, 4000)->Name("CutWideRow/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, CutWideRowTags, PdfOf, 40000)->Name("CutWideRow/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NoWidthBorderTags, PdfOf, 2000)
+    ->Name("NoWidthBorders/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NoWidthBorderTags, PdfOf, 20000)
+    ->Name("NoWidthBorders/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RowWidthTags, PdfOf, 5000)->Name("RowWidths/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, RowWidthTags, PdfOf, 50000)->Name("RowWidths/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);

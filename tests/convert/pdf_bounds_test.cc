@@ -296,6 +296,32 @@ TEST(PdfBounds, CellsNarrowerThanTheirMarginsSetEveryCharacterAndTheTextAroundTh
   }
 }
 
+// A row of thousands of cells, standing in a cell or in the body, one or
+// more levels deep, whose text is cut at the page end: every line of it is
+// set, the cut part on the next pages.
+TEST(PdfBounds, AWideRowCutAtThePageEndKeepsEveryLineInAnyCellItStandsIn) {
+  std::string lines = "<font size=\"100\">";
+  for (int i = 0; i < 12; ++i) lines += "q<p>";
+  lines += "</font>";
+  const std::string wide = "<table create=\"1,3000\">" + lines + "</table>";
+  const std::vector<std::string> cases = {
+      wide,
+      "<table create=\"3,2\">a" + wide + "b</table>",
+      "<table create=\"2,2\">a<table create=\"2,2\">c" + wide + "d</table>b</table>",
+      "<table create=\"2,2\">a<table create=\"2,2\">c<table create=\"2,2\">e" + wide + "f</table>d</table>b</table>",
+      "<table create=\"3,2\">a<table create=\"3000,1\">" + lines + "</table>b</table>",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const std::string shown = markup.substr(0, 80);
+    const auto [child, text] = ConvertBetweenWords(folder, markup);
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'q'), 12) << shown;
+    for (const char* around : {"before", "after"}) EXPECT_NE(text.find(around), std::string::npos) << shown;
+    EXPECT_GE(PageCountOf(folder / "out.pdf"), 2) << shown;
+    EXPECT_EQ(child.output.find("left out"), std::string::npos) << shown << ": " << child.output;
+  }
+}
+
 // Cells and frames take their final place only when the pages are written:
 // a line that no page can show is told to the caller there, and the rest of
 // the document is set.

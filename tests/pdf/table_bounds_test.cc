@@ -233,5 +233,87 @@ TEST(PdfTableBounds, ATableMovedAcrossTheRangeOfTwipsEndsOnTheSideItMovedTo) {
   }
 }
 
+// Cells of no width stand at one place: each shares its borders with every
+// cell above and below it. Borders set twice over all of them leave each
+// cell with what the last cell beside it spread, after its own borders.
+TEST(PdfTableBounds, BordersOfCellsOfNoWidthReachEveryCellBesideThemAndTheLastSpreadHolds) {
+  TableFixture fixture;
+  constexpr int kColumns = 300;
+  CPdfTable* table = fixture.Create(3, kColumns, 1000, 15000, 0, 300);
+  ASSERT_NE(table, nullptr);
+  for (const int width : {20, 41}) {
+    const CPdfTable::CellsHoldStill still(*table, 0, 2);
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        CPdfTableCell* cell = table->GetCell(row, column);
+        for (const int side : {kBorderLeft, kBorderTop, kBorderRight, kBorderBottom}) cell->SetBorderWidth(side, width);
+        cell->SetBorderFlags(kBorderLeft | kBorderTop | kBorderRight | kBorderBottom);
+      }
+    }
+  }
+  // 41 splits into an inner 20 and an outer 21.
+  for (int column = 0; column < kColumns; ++column) {
+    const CPdfTableCell* top = table->GetCell(0, column);
+    const CPdfTableCell* middle = table->GetCell(1, column);
+    const CPdfTableCell* bottom = table->GetCell(2, column);
+    // Spread by the row below after the row's own borders.
+    EXPECT_EQ(top->GetBorderSpace(3), 21) << column;
+    EXPECT_EQ(top->GetBorderWidths()[2], 21.0f) << column;
+    EXPECT_EQ(middle->GetBorderSpace(3), 21) << column;
+    EXPECT_EQ(middle->GetBorderWidths()[2], 21.0f) << column;
+    // Spread by the row above before them: the cell's own inner half holds.
+    EXPECT_EQ(middle->GetBorderSpace(2), 21) << column;
+    EXPECT_EQ(middle->GetBorderWidths()[1], 20.0f) << column;
+    EXPECT_EQ(bottom->GetBorderSpace(2), 21) << column;
+    EXPECT_EQ(bottom->GetBorderWidths()[1], 20.0f) << column;
+    EXPECT_EQ(bottom->GetBorderWidths()[2], 20.0f) << column;
+  }
+}
+
+// Widths given from left to right along rows, as one tag gives them, move
+// the cells behind each changed one: once for all of them within the tag,
+// to the same places as one by one, also where edges reach the layout's bound.
+TEST(PdfTableBounds, WidthsGivenAlongARowMoveTheCellsBehindToWhereMovingThemOneByOneDoes) {
+  struct Case {
+    const char* what;
+    int left, width, given;
+  };
+  const Case cases[] = {
+      {"narrowed", 1000, 300, 0},
+      {"widened", 1000, 10, 500},
+      {"widened to the bound", kMaxLayoutTwips - 20000, 10, 3000},
+      {"narrowed from the bound", -kMaxLayoutTwips + 100, 3000, 1},
+  };
+  for (const Case& c : cases) {
+    TableFixture one_by_one, in_order;
+    CPdfTable* plain = one_by_one.Create(3, 40, c.left, 15000, c.width, 300);
+    CPdfTable* ordered = in_order.Create(3, 40, c.left, 15000, c.width, 300);
+    ASSERT_NE(plain, nullptr) << c.what;
+    ASSERT_NE(ordered, nullptr) << c.what;
+    {
+      const CPdfTable::WidthsInOrder order(*ordered);
+      for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 40; ++column) {
+          EXPECT_EQ(plain->SetCellWidth(column, row, c.given, 2), 1) << c.what;
+          EXPECT_EQ(ordered->SetCellWidth(column, row, c.given, 2), 1) << c.what;
+          // A look at a later cell meanwhile finds it where it stands.
+          if (column == 20) {
+            EXPECT_EQ(ordered->GetCell(row, 30)->GetRect().left, plain->GetCell(row, 30)->GetRect().left) << c.what;
+          }
+        }
+      }
+    }
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 40; ++column) {
+        const PdfBox a = plain->GetCell(row, column)->GetRect();
+        const PdfBox b = ordered->GetCell(row, column)->GetRect();
+        EXPECT_EQ(a.left, b.left) << c.what << " " << row << "," << column;
+        EXPECT_EQ(a.right, b.right) << c.what << " " << row << "," << column;
+        EXPECT_EQ(a.top, b.top) << c.what << " " << row << "," << column;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -308,7 +308,10 @@ bool CPdfConvertWorker::SetRowHeight(int32_t table_id, int32_t row, int32_t, int
 
 bool CPdfConvertWorker::SetCellWidth(int32_t table_id, int32_t row, int32_t column, int32_t width, int32_t) {
   // An empty or negative width leaves the cells as they are.
-  if (width < 0) return FindTable(table_id) != nullptr;
+  pdf::CPdfTable* found = FindTable(table_id);
+  if (width < 0 || found == nullptr) return found != nullptr;
+  // The cells of a row take their widths from left to right.
+  const pdf::CPdfTable::WidthsInOrder order(*found);
   bool all_fit = true;
   const bool walked =
       ForEachCell(table_id, row, column, true, [&](pdf::CPdfTable& table, pdf::CPdfTableCell&, int r, int c) {

@@ -149,6 +149,8 @@ int CPdfTableCell::SetBoxPageNumber(int number) {
 }
 
 int CPdfTableCell::TellTable() {
+  // What the cells beside spread over this one comes before its own borders.
+  if (owner_ != nullptr) owner_->SettleSpreadsOf(position_.row);
   std::array<BorderSplit, 4> split{};
   for (int side = 0; side < 4; ++side) {
     if (Draws(flags_, side))
@@ -161,14 +163,30 @@ int CPdfTableCell::TellTable() {
                                     split[3].outer);
 }
 
+std::pair<int, int> CPdfTableCell::GetBorderExtents() const {
+  const int top = flags_ & (kBorderTop | kBorderDoubleTop) ? widths_[2] / 2 : 0;
+  const int bottom = flags_ & (kBorderBottom | kBorderDoubleBottom) ? widths_[3] / 2 : 0;
+  return {top, bottom};
+}
+
+void CPdfTableCell::TellExtents(std::pair<int, int> before) const {
+  if (owner_ != nullptr && before != GetBorderExtents()) {
+    owner_->OnExtentsChanged(position_.row, before, GetBorderExtents());
+  }
+}
+
 int CPdfTableCell::SetBorderWidth(int sides, int width) {
   if (width <= 0) width = 1;
+  const std::pair<int, int> before = GetBorderExtents();
   for (const int side : SidesOf(sides)) widths_[side] = width;
+  TellExtents(before);
   return TellTable();
 }
 
 int CPdfTableCell::SetBorderFlags(int flags) {
+  const std::pair<int, int> before = GetBorderExtents();
   flags_ = flags;
+  TellExtents(before);
   return TellTable();
 }
 
@@ -189,9 +207,13 @@ std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) con
 }
 
 int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
+  if (owner_ != nullptr) owner_->SettleSpreadsOf(position_.row);
+  if (other.owner_ != nullptr) other.owner_->SettleSpreadAt(other.position_.row, other.position_.column);
+  const std::pair<int, int> before = GetBorderExtents();
   widths_ = other.widths_;
   colors_ = other.colors_;
   flags_ = other.flags_;
+  TellExtents(before);
   CopyFormatFrom(other);
   return TellTable();
 }
@@ -245,6 +267,10 @@ int CPdfTableCell::CanShrinkBy(int* delta) const {
     return 0;
   }
   return 1;
+}
+
+bool CPdfTableCell::MovesAlone() const {
+  return placed_ == nullptr || (placed_->objects.empty() && placed_->anchored_frames.empty());
 }
 
 int CPdfTableCell::Relayout() {
@@ -373,6 +399,9 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
 }
 
 int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell) {
+  SettleSpreads();
+  SettleMoves();
+  ForgetExtents();
   if (cell == nullptr || row < 0 || row > GetRowCount()) return 0;
   if (row == GetRowCount()) {
     TableRow record;
@@ -390,6 +419,9 @@ int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell)
 }
 
 std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
+  SettleSpreads();
+  SettleMoves();
+  ForgetExtents();
   if (GetCell(row, column) == nullptr) return nullptr;
   auto& cells = rows_[row].cells;
   std::unique_ptr<CPdfTableCell> cell = std::move(cells[column]);
@@ -422,23 +454,90 @@ int CPdfTable::GetCellCount(int row) const {
 CPdfTableCell* CPdfTable::GetCell(int row, int column) const {
   if (row < 0 || row >= GetRowCount() || column < 0 || column >= GetCellCount(row)) return nullptr;
   SettleRow(row);
+  if (pending_move_.row == row && static_cast<size_t>(column) >= pending_move_.from) {
+    // The next cell in order takes its own move; any other settles the row.
+    if (static_cast<size_t>(column) == pending_move_.from) {
+      MoveOwedCell(pending_move_.from++);
+    } else {
+      SettleMoves();
+    }
+  }
   return rows_[row].cells[column].get();
 }
 
 void CPdfTable::SettleRow(int row) const {
   const int64_t owed = shifts_.Owed(static_cast<size_t>(row));
   if (owed == 0) return;
+  SettleSpreadsOf(row);
   // Settled first: a cell that moves its anchored frames may look at its row again.
   shifts_.Settle(static_cast<size_t>(row));
   for (const auto& cell : rows_[row].cells) cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
 }
 
 void CPdfTable::SettleRows() const {
+  SettleSpreads();
+  SettleMoves();
   shifts_.SettleAll([this](size_t row, int64_t owed) {
     for (const auto& cell : rows_[row].cells) {
       cell->MoveTo(cell->GetRect().left, HoldTwips(cell->GetRect().top + owed));
     }
   });
+}
+
+void CPdfTable::MoveOwedCell(size_t column) const {
+  const auto& cells = rows_[pending_move_.row].cells;
+  if (column >= cells.size() || pending_move_.dx == 0) return;
+  CPdfTableCell& cell = *cells[column];
+  cell.MoveTo(static_cast<int>(cell.GetRect().left + pending_move_.dx), cell.GetRect().top);
+}
+
+void CPdfTable::SettleMoves() const {
+  if (pending_move_.row < 0) return;
+  if (pending_move_.row < GetRowCount()) {
+    for (size_t column = pending_move_.from; column < rows_[pending_move_.row].cells.size(); ++column) {
+      MoveOwedCell(column);
+    }
+  }
+  pending_move_ = {};
+}
+
+bool CPdfTable::DeferMove(int row, int column, int64_t dx) {
+  if (!widths_in_order_) return false;
+  const size_t from = static_cast<size_t>(column) + 1;
+  const auto& cells = rows_[row].cells;
+  if (pending_move_.row != row || pending_move_.from != from) {
+    SettleMoves();
+    if (from >= cells.size()) return true;
+    PendingMove fresh{row, from, 0, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), 0, 0};
+    for (size_t i = from; i < cells.size(); ++i) {
+      if (!cells[i]->MovesAlone()) return false;
+      const PdfBox box = cells[i]->GetRect();
+      fresh.lowest = std::min<int64_t>({fresh.lowest, box.left, box.right});
+      fresh.highest = std::max<int64_t>({fresh.highest, box.left, box.right});
+    }
+    pending_move_ = fresh;
+  }
+  const int64_t next = pending_move_.dx + dx;
+  const int64_t least = std::min(pending_move_.least, next);
+  const int64_t most = std::max(pending_move_.most, next);
+  if (pending_move_.lowest + least < -kMaxLayoutTwips || pending_move_.highest + most > kMaxLayoutTwips) {
+    // An edge would be held at the bound on the way: the moves are made one by one.
+    SettleMoves();
+    return false;
+  }
+  pending_move_.dx = next;
+  pending_move_.least = least;
+  pending_move_.most = most;
+  return true;
+}
+
+CPdfTable::WidthsInOrder::WidthsInOrder(CPdfTable& table) : table_(table), before_(table.widths_in_order_) {
+  table.widths_in_order_ = true;
+}
+
+CPdfTable::WidthsInOrder::~WidthsInOrder() {
+  table_.SettleMoves();
+  table_.widths_in_order_ = before_;
 }
 
 int CPdfTable::GetMaxCellCount() const {
@@ -457,12 +556,11 @@ int CPdfTable::GetCellWidth(int column, int row) const {
 int CPdfTable::GetRowHeight(int row) const { return row >= 0 && row < GetRowCount() ? rows_[row].height : 0; }
 
 int CPdfTable::GetRowWidth(int count, int row) const {
+  if (count <= 0) return 0;
+  if (row < 0 || row >= GetRowCount() || count > GetCellCount(row)) return 0;
+  // Widths stay as cells move: the cells are not settled for them.
   int64_t sum = 0;
-  for (int column = 0; column < count; ++column) {
-    const CPdfTableCell* cell = GetCell(row, column);
-    if (cell == nullptr) return 0;
-    sum += cell->GetWidth();
-  }
+  for (int column = 0; column < count; ++column) sum += rows_[row].cells[column]->GetWidth();
   return Saturated(sum);
 }
 
@@ -475,25 +573,44 @@ int CPdfTable::GetWidth() const {
 int CPdfTable::GetTopBorderExtent(int row) const {
   if (rows_.empty()) return 0;
   if (row == -1) row = 0;
+  if (row == 0 && first_extent_ >= 0) return first_extent_;
   int extent = 0;
   for (const auto& cell : rows_[row].cells) {
     if (cell->GetBorderFlags() & (kBorderTop | kBorderDoubleTop)) {
       extent = std::max(extent, cell->GetBorderWidth(kBorderTop) / 2);
     }
   }
+  if (row == 0) first_extent_ = extent;
   return extent;
 }
 
 int CPdfTable::GetBottomBorderExtent(int row) const {
   if (rows_.empty()) return 0;
   if (row == -1) row = GetRowCount() - 1;
+  const bool last = row == GetRowCount() - 1;
+  if (last && last_extent_ >= 0) return last_extent_;
   int extent = 0;
   for (const auto& cell : rows_[row].cells) {
     if (cell->GetBorderFlags() & (kBorderBottom | kBorderDoubleBottom)) {
       extent = std::max(extent, cell->GetBorderWidth(kBorderBottom) / 2);
     }
   }
+  if (last) last_extent_ = extent;
   return extent;
+}
+
+void CPdfTable::OnExtentsChanged(int row, std::pair<int, int> before, std::pair<int, int> after) const {
+  // A wider extent raises the row's; a narrower one that was the row's may lower it.
+  const auto follow = [](int& kept, int old_extent, int new_extent) {
+    if (kept < 0) return;
+    if (new_extent >= kept) {
+      kept = new_extent;
+    } else if (old_extent == kept) {
+      kept = -1;
+    }
+  };
+  if (row == 0) follow(first_extent_, before.first, after.first);
+  if (row == GetRowCount() - 1) follow(last_extent_, before.second, after.second);
 }
 
 int CPdfTable::GetHeight(int count) const {
@@ -545,9 +662,11 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
   if (change == 0) return 1;
   const PdfBox box = cell->GetRect();
   // A width whose edges would leave the range of twips changes nothing.
-  const int64_t moved_edge = mode == 0   ? box.left - change
-                             : mode == 1 ? box.right + change
-                                         : GetCell(row, GetCellCount(row) - 1)->GetRect().right + change;
+  if (pending_move_.row >= 0 && pending_move_.row != row) SettleMoves();
+  const int64_t last_right =
+      rows_[row].cells.back()->GetRect().right +
+      (pending_move_.row == row && rows_[row].cells.size() - 1 >= pending_move_.from ? pending_move_.dx : 0);
+  const int64_t moved_edge = mode == 0 ? box.left - change : mode == 1 ? box.right + change : last_right + change;
   if (!InTwips(change) || !InTwips(moved_edge) || !InTwips(box.right + change)) return 0;
   const int d = static_cast<int>(change);
   if (mode == 0) {
@@ -564,7 +683,7 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
     }
   } else {
     cell->SetRect(box.left, box.top, box.bottom, box.right + d);
-    for (int j = column + 1; j < GetCellCount(row); ++j) {
+    for (int j = DeferMove(row, column, d) ? GetCellCount(row) : column + 1; j < GetCellCount(row); ++j) {
       CPdfTableCell* next = GetCell(row, j);
       const PdfBox r = next->GetRect();
       next->MoveTo(HoldTwips(int64_t{r.left} + d), r.top);
@@ -577,13 +696,23 @@ int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
 
 int CPdfTable::SetRowHeight(int row, int height, int fix) {
   if (resizing_ || row < 0 || row >= GetRowCount()) return 1;
+  SettleSpreadsOf(row);
   SettleRow(row);
   TableRow& record = rows_[row];
   if (!InTwips(int64_t{height} - record.height)) return 0;
   int d = height - record.height;
   if (d == 0) return 1;
   if (d < 0) {
-    for (const auto& cell : record.cells) cell->CanShrinkBy(&d);
+    // A cell whose text fills it stops any shrink. The one that stopped the
+    // last is asked first: the cells of a row each asking for a lower row in
+    // turn then do not each walk the whole row.
+    int probe = d;
+    if (record.shrink_stop < record.cells.size()) record.cells[record.shrink_stop]->CanShrinkBy(&probe);
+    if (probe == 0) return 1;
+    for (size_t i = 0; i < record.cells.size() && d < 0; ++i) {
+      record.cells[i]->CanShrinkBy(&d);
+      if (d == 0) record.shrink_stop = i;
+    }
     if (d == 0) return 1;
   }
   int64_t asked = int64_t{record.height} + d;
@@ -693,6 +822,9 @@ void CPdfTable::Renumber(int from_row) {
 }
 
 int CPdfTable::AddCell(int column, int row, int mode) {
+  SettleSpreads();
+  SettleMoves();
+  ForgetExtents();
   if (row < 0 || row >= GetRowCount() || mode != 2) return 0;
   column = std::clamp(column, 0, GetCellCount(row));
   CPdfTableCell* at = GetCell(row, column);
@@ -715,6 +847,9 @@ int CPdfTable::AddCell(int column, int row, int mode) {
 }
 
 int CPdfTable::DeleteCell(int column, int row, int mode) {
+  SettleSpreads();
+  SettleMoves();
+  ForgetExtents();
   CPdfTableCell* cell = GetCell(row, column);
   if (cell == nullptr) return 0;
   if (mode == 0 && column <= 0) return 0;
@@ -727,6 +862,9 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
 }
 
 int CPdfTable::AddRow(int count, int position) {
+  SettleSpreads();
+  SettleMoves();
+  ForgetExtents();
   if (document_ == nullptr) return 0;
   if (position < 0 || position >= GetRowCount()) position = GetRowCount();
   const TableRow* model = position > 0 ? &rows_[position - 1] : nullptr;
@@ -785,6 +923,9 @@ int CPdfTable::AddRow(int count, int position) {
 }
 
 int CPdfTable::DeleteRow(int row) {
+  SettleSpreads();
+  SettleMoves();
+  ForgetExtents();
   if (row < 0 || row >= GetRowCount()) return 0;
   SettleRows();
   const int h = rows_[row].height;
@@ -809,34 +950,98 @@ int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int ri
   const int from = box.left - left;
   const int to = box.right + right;
   // Each cell of `beside` under or over the stretch from `from` to `to`, in order.
-  const auto spread = [&](int beside, auto&& set) {
+  const auto spread = [&](int beside, bool top_spaces, int width) {
     const auto& cells = rows_[beside].cells;
     if (std::binary_search(ordered_rows_.begin(), ordered_rows_.end(), beside)) {
-      auto at = std::partition_point(cells.begin(), cells.end(),
-                                     [&](const auto& other) { return other->GetRect().right <= from; });
-      for (; at != cells.end() && (*at)->GetRect().left < to; ++at) set(**at);
+      const auto first = std::partition_point(cells.begin(), cells.end(),
+                                              [&](const auto& other) { return other->GetRect().right <= from; });
+      const auto end =
+          std::partition_point(first, cells.end(), [&](const auto& other) { return other->GetRect().left < to; });
+      PendingSpread& pending = pending_spreads_[top_spaces ? 1 : 0];
+      const auto at = static_cast<size_t>(first - cells.begin());
+      const auto behind = static_cast<size_t>(end - cells.begin());
+      // A stretch that holds no cell writes nothing.
+      if (at >= behind) return;
+      if (pending.row == beside && pending.first == at && pending.end == behind) {
+        pending.width = width;
+        return;
+      }
+      WriteSpread(pending, top_spaces, 0, std::numeric_limits<size_t>::max());
+      pending = {beside, at, behind, width};
       return;
     }
     for (const auto& other : cells) {
-      if (other->GetRect().left < to && other->GetRect().right > from) set(*other);
+      if (other->GetRect().left >= to || other->GetRect().right <= from) continue;
+      if (top_spaces) {
+        other->SetTopBorderSpace(width);
+      } else {
+        other->SetBottomBorderSpace(width);
+      }
     }
   };
-  if (row > 0) spread(row - 1, [&](CPdfTableCell& above) { above.SetBottomBorderSpace(bottom); });
-  if (row + 1 < GetRowCount()) spread(row + 1, [&](CPdfTableCell& below) { below.SetTopBorderSpace(top); });
+  if (row > 0) spread(row - 1, false, bottom);
+  if (row + 1 < GetRowCount()) spread(row + 1, true, top);
   if (CPdfTableCell* before = GetCell(row, column - 1)) before->SetRightBorderSpace(left);
   if (CPdfTableCell* after = GetCell(row, column + 1)) after->SetLeftBorderSpace(right);
   return 1;
 }
 
+void CPdfTable::WriteSpread(PendingSpread& spread, bool top, size_t first, size_t end) const {
+  if (spread.row < 0 || spread.row >= GetRowCount()) {
+    spread = {};
+    return;
+  }
+  const auto& cells = rows_[spread.row].cells;
+  const size_t from = std::max(first, spread.first);
+  const size_t to = std::min({end, spread.end, cells.size()});
+  for (size_t i = from; i < to; ++i) {
+    if (top) {
+      cells[i]->SetTopBorderSpace(spread.width);
+    } else {
+      cells[i]->SetBottomBorderSpace(spread.width);
+    }
+  }
+  // Written whole, the spread is done; written into one cell, it stays for
+  // the others and for the spread that may replace it.
+  if (first == 0 && end == std::numeric_limits<size_t>::max()) spread = {};
+}
+
+void CPdfTable::SettleSpreads() const {
+  for (size_t k = 0; k < pending_spreads_.size(); ++k) {
+    WriteSpread(pending_spreads_[k], k == 1, 0, std::numeric_limits<size_t>::max());
+  }
+}
+
+void CPdfTable::SettleSpreadsOf(int row) const {
+  for (size_t k = 0; k < pending_spreads_.size(); ++k) {
+    if (pending_spreads_[k].row == row) {
+      WriteSpread(pending_spreads_[k], k == 1, 0, std::numeric_limits<size_t>::max());
+    }
+  }
+}
+
+void CPdfTable::SettleSpreadAt(int row, int column) const {
+  if (column < 0) return;
+  for (size_t k = 0; k < pending_spreads_.size(); ++k) {
+    if (pending_spreads_[k].row == row) {
+      WriteSpread(pending_spreads_[k], k == 1, static_cast<size_t>(column), static_cast<size_t>(column) + 1);
+    }
+  }
+}
+
 CPdfTable::CellsHoldStill::CellsHoldStill(CPdfTable& table, int first_row, int last_row)
     : table_(table), before_(std::move(table.ordered_rows_)) {
+  table.SettleSpreads();
   table.ordered_rows_.clear();
   for (int row = std::max(0, first_row - 1); row <= last_row + 1 && row < table.GetRowCount(); ++row) {
     if (table.CellsInOrder(row)) table.ordered_rows_.push_back(row);
   }
 }
 
-CPdfTable::CellsHoldStill::~CellsHoldStill() { table_.ordered_rows_ = std::move(before_); }
+CPdfTable::CellsHoldStill::~CellsHoldStill() {
+  table_.SettleSpreads();
+  table_.ordered_rows_ = std::move(before_);
+}
 
 bool CPdfTable::CellsInOrder(int row) const {
   if (row < 0 || row >= GetRowCount()) return false;
@@ -1152,6 +1357,9 @@ void CPdfTable::DrawBackgroundImages(int first, int end, int left, int top) {
 }
 
 int CPdfTable::InsertRows(int row, int count, int height) {
+  SettleSpreads();
+  SettleMoves();
+  ForgetExtents();
   if (row < 0 || row > GetRowCount() || count < 0) return 0;
   if (count == 0) return 1;
   SettleRows();
@@ -1265,6 +1473,7 @@ void CPdfTable::InsertHeaderCopies() {
   for (size_t k = 0; k < parts_.size(); ++k) parts_[k].first_row = firsts[k];
   end_first_row_ = firsts.back();
   rows_ = std::move(grid);
+  ForgetExtents();
   shifts_.Reset(rows_.size());
   pending_copies_.clear();
   Renumber(0);

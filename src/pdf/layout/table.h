@@ -126,6 +126,11 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   int WriteBox() override { return Write(); }
   // 0 when the text no longer fits `delta` lower; delta then shrinks.
   int CanShrinkBy(int* delta) const;
+  // How far its top and its bottom border reach beyond the cell.
+  [[nodiscard]] std::pair<int, int> GetBorderExtents() const;
+  // Whether moving the cell moves nothing but its rectangle: it holds no
+  // placed object and no anchored frame.
+  [[nodiscard]] bool MovesAlone() const;
   void SetFixedHeight(int flag) { fixed_height_ = flag; }
   int DrawBorders() override;
   int Relayout() override;
@@ -137,6 +142,8 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
 
  private:
   int TellTable();
+  // Tells the table when a change of borders moved the cell's extents.
+  void TellExtents(std::pair<int, int> before) const;
   int fixed_height_ = 0;
 };
 
@@ -148,6 +155,8 @@ struct TableRow {
   bool header = false;
   bool keep = false;
   bool header_copy = false;  // a header row repeated above a later page's rows
+  // The cell that stopped the row's last shrink, asked first the next time.
+  size_t shrink_stop = 0;
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
@@ -176,6 +185,21 @@ class CPdfTable : public CPdfBorderBox {
    private:
     CPdfTable& table_;
     std::vector<int> before_;
+  };
+
+  // While one lives, width changes come from left to right along a row, as
+  // one tag makes them: the cells that a change moves to the right of it
+  // take the move when they are next looked at, or when it ends.
+  class WidthsInOrder {
+   public:
+    explicit WidthsInOrder(CPdfTable& table);
+    ~WidthsInOrder();
+    WidthsInOrder(const WidthsInOrder&) = delete;
+    WidthsInOrder& operator=(const WidthsInOrder&) = delete;
+
+   private:
+    CPdfTable& table_;
+    bool before_;
   };
 
   CPdfTable(CPdfDocument* document, int page_number, int rows, int columns, int left, int top, int cell_width,
@@ -236,6 +260,14 @@ class CPdfTable : public CPdfBorderBox {
   int AddRow(int count, int position);
   int DeleteRow(int row);
   int SpreadBorderSpaces(int column, int row, int left, int top, int right, int bottom);
+  // Writes the border spaces that cells spread over the row and have not
+  // written yet, before a cell of the row is changed or laid out.
+  void SettleSpreadsOf(int row) const;
+  // Writes them into one cell only, before it is read.
+  void SettleSpreadAt(int row, int column) const;
+  // The top and bottom border extents of a cell of `row` changed from the
+  // first pair to the second.
+  void OnExtentsChanged(int row, std::pair<int, int> before, std::pair<int, int> after) const;
   void OnSizeChanged();
   int EndTable();
   // A picture behind a cell (row and column above 0), or behind the whole
@@ -367,6 +399,49 @@ class CPdfTable : public CPdfBorderBox {
   // While cells hold still: the rows, ascending, whose cells stand in order
   // of both edges.
   std::vector<int> ordered_rows_;
+  // Border spaces spread over a stretch of a row that holds still, not yet
+  // written: a spread over the same stretch takes the place of the last one.
+  // Cells too narrow to be seen each reach every cell of the row beside
+  // them, which would be written once for each of them.
+  struct PendingSpread {
+    int row = -1;
+    size_t first = 0;
+    size_t end = 0;
+    int width = 0;
+  };
+  // The bottom spaces of a row above the cell that spreads them, and the top
+  // spaces of a row below it.
+  mutable std::array<PendingSpread, 2> pending_spreads_;
+  // A move to the right that the cells of `row` from `from` on owe, made
+  // once for all of them. It is kept only while each cell moves nothing but
+  // its rectangle and no edge passes the layout's bound on the way, so that
+  // one move ends where the many would.
+  struct PendingMove {
+    int row = -1;
+    size_t from = 0;
+    int64_t dx = 0;
+    int64_t lowest = 0;   // the lowest edge of the cells that owe it
+    int64_t highest = 0;  // and the highest
+    int64_t least = 0;    // the least and the most that the move has been
+    int64_t most = 0;
+  };
+  mutable PendingMove pending_move_;
+  // The border extents of the first and the last row, -1 until asked for
+  // after a border or a row changed: each change of the table's height asks.
+  mutable int first_extent_ = -1;
+  mutable int last_extent_ = -1;
+  void ForgetExtents() const {
+    first_extent_ = -1;
+    last_extent_ = -1;
+  }
+  bool widths_in_order_ = false;
+  void MoveOwedCell(size_t column) const;
+  void SettleMoves() const;
+  // Records that the cells of `row` behind `column` move by `dx`; false
+  // when they must move at once.
+  bool DeferMove(int row, int column, int64_t dx);
+  void WriteSpread(PendingSpread& spread, bool top, size_t first, size_t end) const;
+  void SettleSpreads() const;
   [[nodiscard]] bool CellsInOrder(int row) const;
   // Set once the tables nested in the cells were all found, as the table is written.
   mutable bool nested_checked_ = false;
