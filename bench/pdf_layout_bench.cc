@@ -255,6 +255,14 @@ std::string AnchorTags(int count) {
   return markup;
 }
 
+// Anchors that all bear one name, each followed by a link to that name:
+// every anchor sends all the links made so far to its place.
+std::string SharedAnchorNameTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) markup += "<anchor name=\"a\">y<reference anchor=\"a\">r</reference><p>";
+  return markup;
+}
+
 // Paragraph styles, each based on the one before and followed by the next.
 std::string ChainedStyleTags(int count) {
   std::string markup;
@@ -398,6 +406,12 @@ BENCHMARK_CAPTURE(Converted, x, UnclosedTableTags, PdfOf, 10000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, AnchorTags, PdfOf, 10000)->Name("Anchors/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, AnchorTags, PdfOf, 100000)->Name("Anchors/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorNameTags, PdfOf, 1000)
+    ->Name("SharedAnchorName/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorNameTags, PdfOf, 10000)
+    ->Name("SharedAnchorName/large")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, ChainedStyleTags, RtfOf, 10000)
     ->Name("RtfChainedStyles/small")
     ->Unit(benchmark::kMillisecond);

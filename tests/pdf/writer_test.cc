@@ -279,6 +279,30 @@ TEST(PdfLinks, PageAndWebLinksAreWrittenAndDestinationsFormatted) {
   EXPECT_EQ(std::regex_search(pdf, std::regex("/Annots \\[ \\d+ 0 R \\d+ 0 R \\d+ 0 R \\]")), true);
 }
 
+// Each link takes the last place that its anchor name was sent to after the
+// link was made; links made after the last one keep their own.
+TEST(PdfAnnotations, ALinkGoesWhereTheLastAnchorOfItsNameAfterItWasSent) {
+  PdfFixture fixture;
+  PdfWriterContext& context = fixture.document->GetWriterContext();
+  fixture.document->SetFont("Helvetica");
+  const int first = AddPageLink(context, "a", 1, 3, 0, 1000, 0, 0, 1);
+  ASSERT_EQ(RetargetLinks(context, "a", 2, 3, 0, 2000, 0, 0, -1), 1);
+  const int second = AddPageLink(context, "a", 1, 3, 0, 1000, 0, 0, 1);
+  ASSERT_EQ(RetargetLinks(context, "a", 3, 3, 0, 3000, 0, 0, -1), 1);
+  const int late = AddPageLink(context, "a", 1, 3, 0, 1000, 0, 0, 1);
+  const int other = AddPageLink(context, "b", 1, 3, 0, 1000, 0, 0, 1);
+  EXPECT_EQ(RetargetLinks(context, "c", 4, 3, 0, 4000, 0, 0, -1), 1);  // no link of that name
+  // One annotation is brought up to date on its own before it is copied.
+  ApplyRetargetTo(context, first);
+  EXPECT_EQ(context.annotations[first]->page_index, 2);
+  EXPECT_EQ(context.annotations[second]->page_index, 0);
+  ApplyRetargets(context);
+  const std::pair<int, int> expected[] = {{first, 2}, {second, 2}, {late, 0}, {other, 0}};
+  for (const auto& [index, page] : expected) EXPECT_EQ(context.annotations[index]->page_index, page) << index;
+  EXPECT_EQ(*context.annotations[second]->destination_text, "/FitH 150");
+  EXPECT_EQ(*context.annotations[late]->destination_text, "/FitH 50");
+}
+
 TEST(PdfWidgets, ButtonAndTextFieldWriteTheirAppearances) {
   PdfFixture fixture;
   CPdfDocument& document = *fixture.document;

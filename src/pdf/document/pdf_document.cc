@@ -929,6 +929,7 @@ int CPdfDocument::MergeLayers() {
         }
       }
       PdfWriterContext& from = layer.GetWriterContext();
+      ApplyRetargets(from);
       for (const int annotation : source->annotations) {
         if (annotation < 0 || annotation >= static_cast<int>(from.annotations.size())) continue;
         if (!from.annotations[annotation]) continue;

@@ -2014,6 +2014,7 @@ void PlaceLinkRect(PdfWriterContext& context, int index, int left, int top, int 
   PdfAnnotation* annotation = context.annotations[index].get();
   const bool placed = annotation->rect != std::array<int, 4>{};
   if (placed) {
+    ApplyRetargetTo(context, index);
     auto copy = std::make_unique<PdfAnnotation>();
     copy->kind = annotation->kind;
     copy->flags = annotation->flags;

@@ -89,6 +89,7 @@ int CPdfFile::AppendDocumentOutline(PdfWriterContext& context) {
 }
 
 int CPdfFile::AppendDocumentLinks(PdfWriterContext& context) {
+  ApplyRetargets(context);
   const auto page_object = [this](int index) { return PageObjectAt(index); };
   for (const auto& page : context.pages) {
     if (!page) continue;

@@ -202,21 +202,49 @@ int RetargetLinks(PdfWriterContext& context, const char* anchor, int page_number
   }
   const auto named = context.annotations_by_name.find(anchor);
   if (named == context.annotations_by_name.end()) return 1;
-  for (const int index : named->second) {
-    PdfAnnotation* annotation = context.annotations[index].get();
-    // An annotation handed on to another document leaves an empty place.
-    if (annotation == nullptr) continue;
-    bool ok = false;
-    auto destination = std::make_unique<std::string>(
-        DestinationFor(view_type, left, top, right, bottom, zoom < 0 ? annotation->zoom : zoom, &ok));
-    if (!ok) return 0;
-    annotation->action_text.reset();
-    annotation->action_uri.clear();
-    annotation->action_file.clear();
-    annotation->destination_text = std::move(destination);
-    annotation->page_index = page_number - 1;
-  }
+  // Whether a place can be written depends on its view alone.
+  bool ok = false;
+  DestinationFor(view_type, left, top, right, bottom, zoom, &ok);
+  if (!ok) return 0;
+  context.retargets[named->first] = {page_number, view_type, left, top, right, bottom, zoom, named->second.size()};
   return 1;
+}
+
+namespace {
+
+void Retarget(PdfAnnotation& annotation, const PdfWriterContext::Retarget& to) {
+  bool ok = false;
+  annotation.destination_text = std::make_unique<std::string>(
+      DestinationFor(to.view_type, to.left, to.top, to.right, to.bottom, to.zoom < 0 ? annotation.zoom : to.zoom, &ok));
+  annotation.action_text.reset();
+  annotation.action_uri.clear();
+  annotation.action_file.clear();
+  annotation.page_index = to.page_number - 1;
+}
+
+}  // namespace
+
+void ApplyRetargets(PdfWriterContext& context) {
+  for (const auto& [name, to] : context.retargets) {
+    const std::vector<int>& links = context.annotations_by_name[name];
+    for (size_t n = 0; n < to.count && n < links.size(); ++n) {
+      // An annotation handed on to another document leaves an empty place.
+      if (PdfAnnotation* annotation = context.annotations[static_cast<size_t>(links[n])].get())
+        Retarget(*annotation, to);
+    }
+  }
+  context.retargets.clear();
+}
+
+void ApplyRetargetTo(PdfWriterContext& context, int index) {
+  PdfAnnotation* annotation = context.annotations[static_cast<size_t>(index)].get();
+  if (annotation == nullptr) return;
+  const auto to = context.retargets.find(annotation->name);
+  if (to == context.retargets.end()) return;
+  const std::vector<int>& links = context.annotations_by_name[annotation->name];
+  const auto at = std::lower_bound(links.begin(), links.end(), index);
+  if (at != links.end() && *at == index && static_cast<size_t>(at - links.begin()) < to->second.count)
+    Retarget(*annotation, to->second);
 }
 
 bool IsAnnotationWritable(const PdfWriterContext& context, const PdfAnnotation& annotation) {
@@ -240,6 +268,7 @@ std::string LinkAnnotationText(PdfWriterContext& context, const PdfAnnotation& a
 }
 
 int64_t WriteAnnotation(PdfWriterContext& context, PdfAnnotation& annotation) {
+  ApplyRetargets(context);
   if (!IsAnnotationWritable(context, annotation)) return context.current_offset;
   const CPdfFont& font = *context.document->GetFont(annotation.font_index);
   const PdfObjectId id = annotation.object_number;

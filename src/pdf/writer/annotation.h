@@ -73,8 +73,14 @@ int AddPageLink(PdfWriterContext& context, const char* name, int page_number, in
 int AddRemoteLink(PdfWriterContext& context, const char* name, int page_number, int view_type, int left, int top,
                   int right, int bottom, float zoom, const char* file_name);
 int AddUriLink(PdfWriterContext& context, const char* name, const char* address);
+// Sends the links named `anchor` that exist now to a place. Their records
+// change when `ApplyRetargets` runs, which every reader of annotations calls
+// first.
 int RetargetLinks(PdfWriterContext& context, const char* anchor, int page_number, int view_type, int left, int top,
                   int right, int bottom, float zoom);
+void ApplyRetargets(PdfWriterContext& context);
+// The same for the one annotation at `index`, whose copy is about to be made.
+void ApplyRetargetTo(PdfWriterContext& context, int index);
 
 int64_t WriteAnnotation(PdfWriterContext& context, PdfAnnotation& annotation);
 // A link's dictionary, "<<" through ">>", with the object number of each page

@@ -96,6 +96,21 @@ struct PdfWriterContext {
   // is in the list, so the index grows as the list does.
   std::unordered_map<std::string, std::vector<int>> annotations_by_name;
   size_t annotations_named = 0;
+  // The last place that each anchor name was sent to, for the first `count`
+  // annotations of that name: later places of one name replace earlier ones
+  // before any annotation is read, so that many anchors of one name cost
+  // one pass over its links.
+  struct Retarget {
+    int page_number = 0;
+    int view_type = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    float zoom = 0;
+    size_t count = 0;
+  };
+  std::unordered_map<std::string, Retarget> retargets;
   std::vector<std::unique_ptr<PdfImageRecord>> images;
   std::unordered_map<std::string, int> image_index_by_path;
   uint8_t image_proc_bits = 0;
