@@ -72,12 +72,11 @@ TEST(PdfPageAreas, PagesThatTakeAHeaderAndFooterShareOneCopyAndEachShowsItsOwnPa
       ASSERT_TRUE(page.HasHeader() && page.HasFooter()) << number;
       headers.insert(page.ShownHeader());
       footers.insert(page.ShownFooter());
-      // A table knows the area that shows it, so such a header is copied to each page.
-      EXPECT_EQ(page.SharesHeader(), number > 1 && !with_table) << number;
+      EXPECT_EQ(page.SharesHeader(), number > 1) << number;
       EXPECT_EQ(page.SharesFooter(), number > 1) << number;
     }
     // The first page's own areas, and one copy for all the others.
-    EXPECT_EQ(headers.size(), with_table ? kBreaks + 1 : 2);
+    EXPECT_EQ(headers.size(), 2u);
     EXPECT_EQ(footers.size(), 2u);
     EXPECT_EQ(test::QpdfProblems(path), "");
     const std::vector<std::string> pages = fixture.PageTexts(path);
@@ -90,6 +89,44 @@ TEST(PdfPageAreas, PagesThatTakeAHeaderAndFooterShareOneCopyAndEachShowsItsOwnPa
       EXPECT_NE(text.find(own), std::string::npos) << number;
     }
   }
+}
+
+TEST(PdfPageAreas, AHeaderWhoseTableGrowsReachesThePagesMadeAfterAsItIsThen) {
+  PageAreaFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+  ASSERT_NE(header, nullptr);
+  header->AddText("Head");
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 1, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(header->InsertTable(table));
+  CPdfTableCell* cell = table->GetCell(0, 0);
+  cell->AddText("Cell");
+  CPdfSection* section = document.FindSection(1);
+  ASSERT_NE(document.CreatePage(2, section, 0), nullptr);
+  const int before = fixture.Page(2).ShownHeader()->GetContentHeight();
+  // The table grows through the area that shows it, not through its page.
+  for (int line = 0; line < 5; ++line) {
+    cell->NewLine();
+    cell->AddText("More");
+  }
+  ASSERT_TRUE(cell->Relayout());
+  const int grown = fixture.Page(1).ShownHeader()->GetContentHeight();
+  ASSERT_GT(grown, before);
+  ASSERT_NE(document.CreatePage(3, section, 0), nullptr);
+  ASSERT_NE(document.CreatePage(4, section, 0), nullptr);
+  // Each page took the header as it was when the page was made.
+  EXPECT_EQ(fixture.Page(2).ShownHeader()->GetContentHeight(), before);
+  EXPECT_EQ(fixture.Page(3).ShownHeader()->GetContentHeight(), grown);
+  EXPECT_NE(fixture.Page(2).ShownHeader(), fixture.Page(3).ShownHeader());
+  EXPECT_EQ(fixture.Page(3).ShownHeader(), fixture.Page(4).ShownHeader());
+  for (int number = 2; number <= 4; ++number) EXPECT_TRUE(fixture.Page(number).SharesHeader()) << number;
+  const std::string path = fixture.Save();
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::vector<std::string> pages = fixture.PageTexts(path);
+  ASSERT_GE(pages.size(), 4u);
+  for (size_t page = 0; page < 4; ++page) EXPECT_NE(pages[page].find("Head"), std::string::npos) << page + 1;
 }
 
 TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterAndNotThatOne) {

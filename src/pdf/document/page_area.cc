@@ -17,8 +17,19 @@ std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
   return copy;
 }
 
+std::shared_ptr<const CPdfPageArea> CPdfPageArea::SharedCopy() const {
+  // A copy still handed out was looked at when it was made, and the area
+  // has not changed since.
+  if (std::shared_ptr<const CPdfPageArea> copy = shared_copy_.lock()) return copy;
+  if (HoldsFrames()) return nullptr;
+  std::shared_ptr<const CPdfPageArea> copy = Clone();
+  shared_copy_ = copy;
+  return copy;
+}
+
 int CPdfPageArea::Resize(int height, int current) {
   if (document_ == nullptr) return 0;
+  ContentChanged();
   CPdfPage* page = document_->GetPage(GetPageNumber());
   if (page == nullptr) return 0;
   const int limit = (page->media_box.top - page->media_box.bottom) * 2 / 5;
@@ -43,6 +54,8 @@ int CPdfPageArea::Relayout() {
 
 int CPdfPageArea::Propagate(const std::function<int(CPdfPageArea&)>& operation) {
   if (document_ == nullptr) return 0;
+  // The area may be reached without its page, through the table it shows.
+  ContentChanged();
   const int result = operation(*this);
   if (!result) return 0;
   const int relaid = Relayout();

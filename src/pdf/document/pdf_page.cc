@@ -121,13 +121,8 @@ const CPdfPageArea* CPdfPage::ShownArea(PageAreaSlot slot) const {
 std::shared_ptr<const CPdfPageArea> CPdfPage::ShareArea(PageAreaSlot slot) const {
   const auto index = static_cast<size_t>(slot);
   if (shared_[index] != nullptr) return shared_[index];
-  // A copy still handed out was looked at when it was made, and the own area has not changed since.
-  if (std::shared_ptr<const CPdfPageArea> copy = handed_out_[index].lock()) return copy;
   const CPdfPageArea* own = ShownArea(slot);
-  if (own == nullptr || own->HoldsBoundObjects()) return nullptr;
-  std::shared_ptr<const CPdfPageArea> copy = own->Clone();
-  handed_out_[index] = copy;
-  return copy;
+  return own != nullptr ? own->SharedCopy() : nullptr;
 }
 
 void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
@@ -142,9 +137,7 @@ void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
 CPdfPageArea* CPdfPage::MakeOwnArea(PageAreaSlot slot) {
   const auto index = static_cast<size_t>(slot);
   std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
-  // What is changed through the own area must not reach pages that share
-  // the copy handed out before.
-  handed_out_[index].reset();
+  if (own != nullptr) own->ForgetSharedCopy();
   if (own == nullptr && shared_[index] != nullptr) {
     own = shared_[index]->Clone();
     own->SetPageNumber(GetNumber());

@@ -176,17 +176,14 @@ class CPdfPage {
     return slot == PageAreaSlot::kHeader ? header_area : footer_area;
   }
   [[nodiscard]] const CPdfPageArea* ShownArea(PageAreaSlot slot) const;
-  // A copy of the area that pages made later may share; null when it holds
-  // tables or frames, which belong to one area.
+  // A copy of the area that pages made later may share; null when they
+  // must copy it.
   [[nodiscard]] std::shared_ptr<const CPdfPageArea> ShareArea(PageAreaSlot slot) const;
   void TakeArea(PageAreaSlot slot, const CPdfPage& from);
   // The page's own area, copied from the shared one when it has none.
   CPdfPageArea* MakeOwnArea(PageAreaSlot slot);
   int WriteArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
-  // The copy of the own area last handed to other pages, while it is
-  // unchanged and some page still shows it.
-  mutable std::array<std::weak_ptr<const CPdfPageArea>, 2> handed_out_;
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);

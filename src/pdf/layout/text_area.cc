@@ -1320,6 +1320,7 @@ int CPdfTextArea::UpdateTableHeight(int id, int height) {
   found.line->ascent = HoldTwips(int64_t{found.line->ascent} + change);
   found.paragraph->height += change;
   content_height_ += change;
+  ContentChanged();
   return 1;
 }
 
@@ -1327,6 +1328,7 @@ int CPdfTextArea::UpdateTableWidth(const CPdfTable& table) {
   const TableRun found = FindTableRun(table.GetId());
   if (found.run == nullptr) return 0;
   found.run->SetTableOffset(table.GetLeft() - GetTextLeft());
+  ContentChanged();
   return 1;
 }
 
@@ -1355,6 +1357,7 @@ int CPdfTextArea::RemoveEmptyLineAfterTable() {
     last.height -= end.height;
     content_height_ -= end.height;
     last.lines.pop_back();
+    ContentChanged();
     return 1;
   }
   if (paragraphs_.size() < 2 || !IsVoid(last.lines.back()) ||
@@ -1362,6 +1365,7 @@ int CPdfTextArea::RemoveEmptyLineAfterTable() {
     return 1;
   content_height_ -= last.height;
   paragraphs_.pop_back();
+  ContentChanged();
   return 1;
 }
 
@@ -1384,12 +1388,12 @@ bool CPdfTextArea::StartsWithTable(int id) const {
   return !line.runs.empty() && line.runs.front().object_id == id;
 }
 
-bool CPdfTextArea::HoldsBoundObjects() const {
+bool CPdfTextArea::HoldsFrames() const {
   if (placed_ != nullptr && !placed_->all.empty()) return true;
   for (const TextParagraph& paragraph : paragraphs_) {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
-        if (run.object_id >= 0 || run.AnchoredFrame() != nullptr) return true;
+        if (run.AnchoredFrame() != nullptr) return true;
       }
     }
   }
