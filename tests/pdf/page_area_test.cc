@@ -171,5 +171,51 @@ TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterA
   EXPECT_TRUE(fixture.Page(4).SharesHeader());
 }
 
+TEST(PdfPageAreas, CopiesOfHeadersBeyondTheirBoundAreNotMadeAndThePagesShowWhatIsSetLater) {
+  PageAreaFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+  ASSERT_NE(header, nullptr);
+  header->AddText("Head");
+  for (int line = 0; line < 30; ++line) {
+    header->NewLine();
+    header->AddText(("Line" + std::to_string(line)).c_str());
+  }
+  CPdfDocument::PageAreaCopies& copies = *document.GetPageAreaCopies();
+  const int64_t one = header->ContentBytes();
+  // Room for two copies: the one that pages share, and one of a page's own.
+  copies.limit = one * 5 / 2;
+  CPdfSection* section = document.FindSection(1);
+  for (int number = 2; number <= 4; ++number) ASSERT_NE(document.CreatePage(number, section, 0), nullptr);
+  EXPECT_EQ(copies.bytes, one);
+  ASSERT_NE(fixture.Page(2).GetHeaderArea(), nullptr);
+  EXPECT_EQ(copies.bytes, 2 * one);
+  // Page 3 finds no room for its own copy: it gets a new header, and so does page 4.
+  ASSERT_NE(fixture.Page(3).GetHeaderArea(), nullptr);
+  EXPECT_FALSE(fixture.Page(3).SharesHeader());
+  fixture.Page(3).GetHeaderArea()->AddText("Later");
+  EXPECT_EQ(copies.refused, 2);
+  // When the last page that shares a copy lets it go, so does the count.
+  EXPECT_EQ(copies.bytes, one);
+  fixture.Page(1).GetBodyArea()->AddText("Body");
+  const std::string path = fixture.Save();
+  const std::vector<std::string> messages = document.GetMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(
+      messages[0].rfind("2 headers and footers are not copied to their pages, for the copies would take more than ", 0),
+      0u)
+      << messages[0];
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::vector<std::string> pages = fixture.PageTexts(path);
+  ASSERT_GE(pages.size(), 4u);
+  for (size_t page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page + 1);
+    const bool copied = page < 2;
+    EXPECT_EQ(pages[page].find("Head") != std::string::npos, copied) << pages[page];
+    EXPECT_EQ(pages[page].find("Line29") != std::string::npos, copied);
+    EXPECT_NE(pages[page].find("Later"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -17,14 +17,37 @@ std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
   return copy;
 }
 
-std::shared_ptr<const CPdfPageArea> CPdfPageArea::SharedCopy() const {
+CPdfPageArea::~CPdfPageArea() {
+  if (copies_ != nullptr) copies_->bytes -= copy_bytes_;
+}
+
+std::unique_ptr<CPdfPageArea> CPdfPageArea::CopyForPage() const {
+  if (document_ == nullptr) return Clone();
+  const std::shared_ptr<CPdfDocument::PageAreaCopies>& copies = document_->GetPageAreaCopies();
+  if (copy_refused_) {
+    ++copies->refused;
+    return nullptr;
+  }
+  const int64_t bytes = ContentBytes();
+  if (!copies->Take(bytes)) {
+    copy_refused_ = true;
+    return nullptr;
+  }
+  std::unique_ptr<CPdfPageArea> copy = Clone();
+  copy->copies_ = copies;
+  copy->copy_bytes_ = bytes;
+  return copy;
+}
+
+CPdfPageArea::Taken CPdfPageArea::TakeForPage() const {
   // A copy still handed out was looked at when it was made, and the area
   // has not changed since.
-  if (std::shared_ptr<const CPdfPageArea> copy = shared_copy_.lock()) return copy;
-  if (HoldsFrames()) return nullptr;
-  std::shared_ptr<const CPdfPageArea> copy = Clone();
+  if (std::shared_ptr<const CPdfPageArea> copy = shared_copy_.lock()) return {std::move(copy), nullptr};
+  if (copy_refused_) return {nullptr, CopyForPage()};
+  if (HoldsFrames()) return {nullptr, CopyForPage()};
+  std::shared_ptr<const CPdfPageArea> copy = CopyForPage();
   shared_copy_ = copy;
-  return copy;
+  return {std::move(copy), nullptr};
 }
 
 int CPdfPageArea::Resize(int height, int current) {

@@ -118,31 +118,32 @@ const CPdfPageArea* CPdfPage::ShownArea(PageAreaSlot slot) const {
   return own != nullptr ? own.get() : shared_[index].get();
 }
 
-std::shared_ptr<const CPdfPageArea> CPdfPage::ShareArea(PageAreaSlot slot) const {
-  const auto index = static_cast<size_t>(slot);
-  if (shared_[index] != nullptr) return shared_[index];
-  const CPdfPageArea* own = ShownArea(slot);
-  return own != nullptr ? own->SharedCopy() : nullptr;
-}
-
 void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
   const auto index = static_cast<size_t>(slot);
-  shared_[index] = from.ShareArea(slot);
-  if (shared_[index] != nullptr) return;
+  if (from.shared_[index] != nullptr) {
+    shared_[index] = from.shared_[index];
+    return;
+  }
+  CPdfPageArea::Taken taken = from.ShownArea(slot)->TakeForPage();
+  shared_[index] = std::move(taken.shared);
   std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
-  own = from.ShownArea(slot)->Clone();
-  own->SetPageNumber(GetNumber());
+  own = std::move(taken.own);
+  if (own != nullptr) own->SetPageNumber(GetNumber());
 }
 
 CPdfPageArea* CPdfPage::MakeOwnArea(PageAreaSlot slot) {
   const auto index = static_cast<size_t>(slot);
   std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
-  if (own != nullptr) own->ForgetSharedCopy();
-  if (own == nullptr && shared_[index] != nullptr) {
-    own = shared_[index]->Clone();
-    own->SetPageNumber(GetNumber());
-    shared_[index] = nullptr;
+  if (own != nullptr) {
+    own->ForgetSharedCopy();
+    return own.get();
   }
+  if (shared_[index] == nullptr) return nullptr;
+  // Beyond the bound the page lets the shared copy go and is given a new
+  // area, as a page that took none.
+  own = shared_[index]->CopyForPage();
+  shared_[index] = nullptr;
+  if (own != nullptr) own->SetPageNumber(GetNumber());
   return own.get();
 }
 

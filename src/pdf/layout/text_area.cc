@@ -1400,6 +1400,25 @@ bool CPdfTextArea::HoldsFrames() const {
   return false;
 }
 
+int64_t CPdfTextArea::ContentBytes() const {
+  auto bytes = static_cast<int64_t>(sizeof(*this));
+  for (const TextParagraph& paragraph : paragraphs_) {
+    bytes += static_cast<int64_t>(sizeof(TextParagraph));
+    for (const TextLine& line : paragraph.lines) {
+      bytes += static_cast<int64_t>(sizeof(TextLine));
+      for (const TextRun& run : line.runs) {
+        const int64_t unit = run.text.GetKind() == TextKind::kWide ? 2 : 1;
+        bytes += static_cast<int64_t>(sizeof(TextRun)) + unit * static_cast<int64_t>(run.text.GetLength());
+      }
+    }
+  }
+  if (placed_ != nullptr) {
+    bytes += static_cast<int64_t>(placed_->images.size() * sizeof(PlacedImage) +
+                                  (placed_->objects.size() + placed_->anchored_frames.size()) * sizeof(PlacedObject));
+  }
+  return bytes;
+}
+
 // ---- Measuring ----
 
 int CPdfTextArea::GetContentHeight() const {

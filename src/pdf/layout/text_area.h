@@ -163,6 +163,8 @@ class CPdfTextArea {
   // placed by the one area that holds it, so a copy of the area is not the
   // same content. A table is not bound so: every area that shows it writes it.
   [[nodiscard]] bool HoldsFrames() const;
+  // About the memory that a copy of the area's laid-out content takes.
+  [[nodiscard]] int64_t ContentBytes() const;
   [[nodiscard]] bool LastLineIsBlank() const { return paragraphs_.back().lines.back().IsBlank(); }
 
   // Measuring.
