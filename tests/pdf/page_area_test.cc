@@ -85,6 +85,8 @@ TEST(PdfPageAreas, PagesThatTakeAHeaderAndFooterShareOneCopyAndEachShowsItsOwnPa
       const std::string& text = pages[static_cast<size_t>(number - 1)];
       EXPECT_NE(text.find("Page " + std::to_string(number) + "\n"), std::string::npos) << number << text;
       for (const char* word : {"Line0", "Line29", "Foot"}) EXPECT_NE(text.find(word), std::string::npos) << number;
+      // Each page that shows the header shows its table.
+      EXPECT_EQ(text.find("Cell") != std::string::npos, with_table) << number;
       const std::string own = number <= kBreaks ? "Body" + std::to_string(number) : "End";
       EXPECT_NE(text.find(own), std::string::npos) << number;
     }
@@ -214,6 +216,37 @@ TEST(PdfPageAreas, CopiesOfHeadersBeyondTheirBoundAreNotMadeAndThePagesShowWhatI
     EXPECT_EQ(pages[page].find("Head") != std::string::npos, copied) << pages[page];
     EXPECT_EQ(pages[page].find("Line29") != std::string::npos, copied);
     EXPECT_NE(pages[page].find("Later"), std::string::npos);
+  }
+}
+
+TEST(PdfPageAreas, TablesThatHeadersRepeatBeyondTheirBoundAreLeftOutOnTheLaterPagesAndTold) {
+  PageAreaFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+  ASSERT_NE(header, nullptr);
+  header->AddText("Head");
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 2, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(header->InsertTable(table));
+  table->GetCell(0, 0)->AddText("Left");
+  table->GetCell(0, 1)->AddText("Right");
+  // The first page writes the table; two more pages may repeat its two cells.
+  document.SetRepeatedTableCellLimit(4);
+  CPdfSection* section = document.FindSection(1);
+  for (int number = 2; number <= 5; ++number) ASSERT_NE(document.CreatePage(number, section, 0), nullptr);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(document.GetMessages(),
+            std::vector<std::string>{
+                "the tables of headers and footers are left out on 2 pages: repeated on every page they would pass 4 "
+                "cells"});
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::vector<std::string> pages = fixture.PageTexts(path);
+  ASSERT_GE(pages.size(), 5u);
+  for (size_t page = 0; page < 5; ++page) {
+    SCOPED_TRACE(page + 1);
+    EXPECT_NE(pages[page].find("Head"), std::string::npos);
+    for (const char* word : {"Left", "Right"}) EXPECT_EQ(pages[page].find(word) != std::string::npos, page < 3);
   }
 }
 

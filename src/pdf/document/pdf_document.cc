@@ -729,12 +729,23 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
                ", for the copies would take more than " + std::to_string(page_area_copies_->limit >> 20) +
                " MB: those pages show only what was set in them afterwards");
   }
+  if (left_out_header_tables_ > 0) {
+    AddMessage("the tables of headers and footers are left out on " + std::to_string(left_out_header_tables_) +
+               (left_out_header_tables_ == 1 ? " page" : " pages") + ": repeated on every page they would pass " +
+               std::to_string(repeated_table_cell_limit_) + " cells");
+  }
   if (left_out_lines_ > 0) {
     AddMessage("text that does not fit its area or its page is left out: " + std::to_string(left_out_lines_) +
                (left_out_lines_ == 1 ? " line" : " lines") + ", the first on page " +
                std::to_string(first_left_out_page_));
   }
   return 1;
+}
+
+bool CPdfDocument::TakeRepeatedTableCells(int64_t cells) {
+  if (cells > repeated_table_cell_limit_ - repeated_table_cells_) return false;
+  repeated_table_cells_ += cells;
+  return true;
 }
 
 bool CPdfDocument::PageAreaCopies::Take(int64_t size) {

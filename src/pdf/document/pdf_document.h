@@ -157,6 +157,14 @@ class CPdfDocument {
     // the copies would pass the bound.
     bool Take(int64_t size);
   };
+  // A table in a header or footer is written again on every later page
+  // that shows it; the cells so repeated, nested ones included, number at
+  // most this many, so that the file stays within bounds. A page beyond it
+  // shows the header without the table, and that is told.
+  static constexpr int64_t kMaxRepeatedTableCells = 1000000;
+  bool TakeRepeatedTableCells(int64_t cells);
+  void SetRepeatedTableCellLimit(int64_t limit) { repeated_table_cell_limit_ = limit; }
+  void NoteLeftOutHeaderTable() { ++left_out_header_tables_; }
   // Shared with the copies, which give their room back as they go, even
   // while the document itself is taken down.
   [[nodiscard]] const std::shared_ptr<PageAreaCopies>& GetPageAreaCopies() const { return page_area_copies_; }
@@ -291,6 +299,9 @@ class CPdfDocument {
   int64_t left_out_lines_ = 0;
   bool header_or_footer_left_out_ = false;
   std::shared_ptr<PageAreaCopies> page_area_copies_ = std::make_shared<PageAreaCopies>();
+  int64_t repeated_table_cells_ = 0;
+  int64_t repeated_table_cell_limit_ = kMaxRepeatedTableCells;
+  int64_t left_out_header_tables_ = 0;
   std::set<std::string> unreadable_pictures_;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;

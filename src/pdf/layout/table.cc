@@ -1393,6 +1393,40 @@ int CPdfTable::PrepareNested() const {
   return 1;
 }
 
+int CPdfTable::PrepareRepeat() {
+  if (document_ == nullptr || !PrepareNested()) return 0;
+  // The nested tables stood when they were checked; an explicit stack keeps
+  // deep nesting off the call stack.
+  std::vector<CPdfTable*> tables;
+  std::vector<CPdfTable*> pending{this};
+  int64_t cells = 0;
+  while (!pending.empty()) {
+    CPdfTable* table = pending.back();
+    pending.pop_back();
+    tables.push_back(table);
+    for (const TableRow& row : table->rows_) {
+      cells += static_cast<int64_t>(row.cells.size());
+      for (const auto& cell : row.cells) {
+        for (const TextParagraph& paragraph : cell->GetParagraphs()) {
+          for (const TextLine& line : paragraph.lines) {
+            for (const TextRun& run : line.runs) {
+              if (run.object_id < 0 || run.band) continue;
+              if (CPdfTable* nested = document_->FindTable(run.object_id)) pending.push_back(nested);
+            }
+          }
+        }
+      }
+    }
+  }
+  if (!document_->TakeRepeatedTableCells(cells)) return 0;
+  for (CPdfTable* table : tables) {
+    for (TableRow& row : table->rows_) {
+      for (const auto& cell : row.cells) cell->ForgetWritten();
+    }
+  }
+  return 1;
+}
+
 int CPdfTable::WriteBox() {
   if (IsWritten()) return 1;
   if (document_ == nullptr || !PrepareNested() || !document_->SelectPage(GetPageNumber())) return 0;

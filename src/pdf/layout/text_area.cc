@@ -2294,6 +2294,11 @@ int CPdfTextArea::Write() {
       if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft() + place.offset, place.top)) result = 0;
       continue;
     }
+    // A header or footer shows its tables on every page that shows it.
+    if (kind_ == AreaKind::kPageArea && table->IsWritten() && !table->PrepareRepeat()) {
+      document_->NoteLeftOutHeaderTable();
+      continue;
+    }
     table->SetBoxPageNumber(GetPageNumber());
     table->MoveBoxTo(HoldTwips(int64_t{GetTextLeft()} + place.offset),
                      HoldTwips(int64_t{place.top} - table->GetTopBorderExtent(0)));
