@@ -377,6 +377,10 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] bool CellsInOrder(int row) const;
   // Set once the tables nested in the cells were all found, as the table is written.
   mutable bool nested_checked_ = false;
+  // The tables that a header or footer repeats with this one, itself first,
+  // and their cells; gathered on the first repeat, -1 before.
+  std::vector<CPdfTable*> repeated_tables_;
+  int64_t repeated_cells_ = -1;
   CPdfTextArea* host_area_ = nullptr;
   int default_row_height_;
   int default_cell_width_;
