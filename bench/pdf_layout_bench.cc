@@ -283,6 +283,19 @@ std::string RepeatedHeaderTags(int pages) {
   return markup + "END";
 }
 
+// The same header holding a table, which the pages share as they share one
+// of text.
+std::string HeaderTableTags(int pages) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "h<par>";
+  std::string markup =
+      "x<header><table create=\"2,2\"><table rowcol=\"1,1\">a<table rowcol=\"2,2\">b</table>"
+      "<font size=\"100000\">" +
+      lines + "</font></header>";
+  for (int i = 0; i < pages; ++i) markup += "b<pagebreak>";
+  return markup + "END";
+}
+
 // Five thousand tab stops, which each paragraph takes from its area.
 std::string TabStopParagraphTags(int paragraphs) {
   std::string markup = "<tabdef pos=0.02>";
@@ -429,6 +442,14 @@ BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, RepeatedHeaderTags, RtfOf, 2000)
     ->Name("RtfRepeatedHeader/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableTags, PdfOf, 200)->Name("HeaderTable/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableTags, PdfOf, 2000)->Name("HeaderTable/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableTags, RtfOf, 200)
+    ->Name("RtfHeaderTable/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableTags, RtfOf, 2000)
+    ->Name("RtfHeaderTable/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopParagraphTags, PdfOf, 500)
     ->Name("TabStopParagraphs/small")

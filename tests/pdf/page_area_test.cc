@@ -73,12 +73,11 @@ TEST(PdfPageAreas, PagesThatTakeAHeaderAndFooterShareOneCopyAndEachShowsItsOwnPa
       ASSERT_TRUE(page.HasHeader() && page.HasFooter()) << number;
       headers.insert(page.ShownHeader());
       footers.insert(page.ShownFooter());
-      // A table knows the area that shows it, so such a header is copied to each page.
-      EXPECT_EQ(page.SharesHeader(), number > 1 && !with_table) << number;
+      EXPECT_EQ(page.SharesHeader(), number > 1) << number;
       EXPECT_EQ(page.SharesFooter(), number > 1) << number;
     }
     // The first page's own areas, and one copy for all the others.
-    EXPECT_EQ(headers.size(), with_table ? kBreaks + 1 : 2);
+    EXPECT_EQ(headers.size(), 2u);
     EXPECT_EQ(footers.size(), 2u);
     EXPECT_EQ(test::QpdfProblems(path), "");
     const std::vector<std::string> pages = fixture.PageTexts(path);
@@ -87,10 +86,50 @@ TEST(PdfPageAreas, PagesThatTakeAHeaderAndFooterShareOneCopyAndEachShowsItsOwnPa
       const std::string& text = pages[static_cast<size_t>(number - 1)];
       EXPECT_NE(text.find("Page " + std::to_string(number) + "\n"), std::string::npos) << number << text;
       for (const char* word : {"Line0", "Line29", "Foot"}) EXPECT_NE(text.find(word), std::string::npos) << number;
+      // Each page that shows the header shows its table.
+      EXPECT_EQ(text.find("Cell") != std::string::npos, with_table) << number;
       const std::string own = number <= kBreaks ? "Body" + std::to_string(number) : "End";
       EXPECT_NE(text.find(own), std::string::npos) << number;
     }
   }
+}
+
+TEST(PdfPageAreas, AHeaderWhoseTableGrowsReachesThePagesMadeAfterAsItIsThen) {
+  PageAreaFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+  ASSERT_NE(header, nullptr);
+  header->AddText("Head");
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 1, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(header->InsertTable(table));
+  CPdfTableCell* cell = table->GetCell(0, 0);
+  cell->AddText("Cell");
+  CPdfSection* section = document.FindSection(1);
+  ASSERT_NE(document.CreatePage(2, section, 0), nullptr);
+  const int before = fixture.Page(2).ShownHeader()->GetContentHeight();
+  // The table grows through the area that shows it, not through its page.
+  for (int line = 0; line < 5; ++line) {
+    cell->NewLine();
+    cell->AddText("More");
+  }
+  ASSERT_TRUE(cell->Relayout());
+  const int grown = fixture.Page(1).ShownHeader()->GetContentHeight();
+  ASSERT_GT(grown, before);
+  ASSERT_NE(document.CreatePage(3, section, 0), nullptr);
+  ASSERT_NE(document.CreatePage(4, section, 0), nullptr);
+  // Each page took the header as it was when the page was made.
+  EXPECT_EQ(fixture.Page(2).ShownHeader()->GetContentHeight(), before);
+  EXPECT_EQ(fixture.Page(3).ShownHeader()->GetContentHeight(), grown);
+  EXPECT_NE(fixture.Page(2).ShownHeader(), fixture.Page(3).ShownHeader());
+  EXPECT_EQ(fixture.Page(3).ShownHeader(), fixture.Page(4).ShownHeader());
+  for (int number = 2; number <= 4; ++number) EXPECT_TRUE(fixture.Page(number).SharesHeader()) << number;
+  const std::string path = fixture.Save();
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::vector<std::string> pages = fixture.PageTexts(path);
+  ASSERT_GE(pages.size(), 4u);
+  for (size_t page = 0; page < 4; ++page) EXPECT_NE(pages[page].find("Head"), std::string::npos) << page + 1;
 }
 
 TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterAndNotThatOne) {
@@ -230,6 +269,83 @@ TEST(PdfPageAreas, AChangeToAFooterOfASavedDocumentReachesEveryPageAndThePagesTh
     // The pages behind the changed one showed one copy before and show one now.
     EXPECT_TRUE(fixture.Page(3).SharesFooter());
     EXPECT_EQ(fixture.Page(3).ShownFooter(), fixture.Page(5).ShownFooter());
+  }
+}
+
+TEST(PdfPageAreas, CopiesOfHeadersBeyondTheirBoundAreNotMadeAndThePagesShowWhatIsSetLater) {
+  PageAreaFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+  ASSERT_NE(header, nullptr);
+  header->AddText("Head");
+  for (int line = 0; line < 30; ++line) {
+    header->NewLine();
+    header->AddText(("Line" + std::to_string(line)).c_str());
+  }
+  CPdfDocument::PageAreaCopies& copies = *document.GetPageAreaCopies();
+  const int64_t one = header->ContentBytes();
+  // Room for two copies: the one that pages share, and one of a page's own.
+  copies.limit = one * 5 / 2;
+  CPdfSection* section = document.FindSection(1);
+  for (int number = 2; number <= 4; ++number) ASSERT_NE(document.CreatePage(number, section, 0), nullptr);
+  EXPECT_EQ(copies.bytes, one);
+  ASSERT_NE(fixture.Page(2).GetHeaderArea(), nullptr);
+  EXPECT_EQ(copies.bytes, 2 * one);
+  // Page 3 finds no room for its own copy: it gets a new header, and so does page 4.
+  ASSERT_NE(fixture.Page(3).GetHeaderArea(), nullptr);
+  EXPECT_FALSE(fixture.Page(3).SharesHeader());
+  fixture.Page(3).GetHeaderArea()->AddText("Later");
+  EXPECT_EQ(copies.refused, 2);
+  // When the last page that shares a copy lets it go, so does the count.
+  EXPECT_EQ(copies.bytes, one);
+  fixture.Page(1).GetBodyArea()->AddText("Body");
+  const std::string path = fixture.Save();
+  const std::vector<std::string> messages = document.GetMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(
+      messages[0].rfind("2 headers and footers are not copied to their pages, for the copies would take more than ", 0),
+      0u)
+      << messages[0];
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::vector<std::string> pages = fixture.PageTexts(path);
+  ASSERT_GE(pages.size(), 4u);
+  for (size_t page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page + 1);
+    const bool copied = page < 2;
+    EXPECT_EQ(pages[page].find("Head") != std::string::npos, copied) << pages[page];
+    EXPECT_EQ(pages[page].find("Line29") != std::string::npos, copied);
+    EXPECT_NE(pages[page].find("Later"), std::string::npos);
+  }
+}
+
+TEST(PdfPageAreas, TablesThatHeadersRepeatBeyondTheirBoundAreLeftOutOnTheLaterPagesAndTold) {
+  PageAreaFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+  ASSERT_NE(header, nullptr);
+  header->AddText("Head");
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 2, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(header->InsertTable(table));
+  table->GetCell(0, 0)->AddText("Left");
+  table->GetCell(0, 1)->AddText("Right");
+  // The first page writes the table; two more pages may repeat its two cells.
+  document.SetRepeatedTableCellLimit(4);
+  CPdfSection* section = document.FindSection(1);
+  for (int number = 2; number <= 5; ++number) ASSERT_NE(document.CreatePage(number, section, 0), nullptr);
+  const std::string path = fixture.Save();
+  EXPECT_EQ(document.GetMessages(),
+            std::vector<std::string>{
+                "the tables of headers and footers are left out on 2 pages: repeated on every page they would pass 4 "
+                "cells"});
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::vector<std::string> pages = fixture.PageTexts(path);
+  ASSERT_GE(pages.size(), 5u);
+  for (size_t page = 0; page < 5; ++page) {
+    SCOPED_TRACE(page + 1);
+    EXPECT_NE(pages[page].find("Head"), std::string::npos);
+    for (const char* word : {"Left", "Right"}) EXPECT_EQ(pages[page].find(word) != std::string::npos, page < 3);
   }
 }
 

@@ -17,8 +17,42 @@ std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
   return copy;
 }
 
+CPdfPageArea::~CPdfPageArea() {
+  if (copies_ != nullptr) copies_->bytes -= copy_bytes_;
+}
+
+std::unique_ptr<CPdfPageArea> CPdfPageArea::CopyForPage() const {
+  if (document_ == nullptr) return Clone();
+  const std::shared_ptr<CPdfDocument::PageAreaCopies>& copies = document_->GetPageAreaCopies();
+  if (copy_refused_) {
+    ++copies->refused;
+    return nullptr;
+  }
+  const int64_t bytes = ContentBytes();
+  if (!copies->Take(bytes)) {
+    copy_refused_ = true;
+    return nullptr;
+  }
+  std::unique_ptr<CPdfPageArea> copy = Clone();
+  copy->copies_ = copies;
+  copy->copy_bytes_ = bytes;
+  return copy;
+}
+
+CPdfPageArea::Taken CPdfPageArea::TakeForPage() const {
+  // A copy still handed out was looked at when it was made, and the area
+  // has not changed since.
+  if (std::shared_ptr<const CPdfPageArea> copy = shared_copy_.lock()) return {std::move(copy), nullptr};
+  if (copy_refused_) return {nullptr, CopyForPage()};
+  if (HoldsFrames()) return {nullptr, CopyForPage()};
+  std::shared_ptr<const CPdfPageArea> copy = CopyForPage();
+  shared_copy_ = copy;
+  return {std::move(copy), nullptr};
+}
+
 int CPdfPageArea::Resize(int height, int current) {
   if (document_ == nullptr) return 0;
+  ContentChanged();
   CPdfPage* page = document_->GetPage(GetPageNumber());
   if (page == nullptr) return 0;
   const int limit = (page->media_box.top - page->media_box.bottom) * 2 / 5;
@@ -43,6 +77,8 @@ int CPdfPageArea::Relayout() {
 
 int CPdfPageArea::Propagate(const std::function<int(CPdfPageArea&)>& operation) {
   if (document_ == nullptr) return 0;
+  // The area may be reached without its page, through the table it shows.
+  ContentChanged();
   const int result = operation(*this);
   if (!result) return 0;
   const int relaid = Relayout();

@@ -728,12 +728,39 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   }
   for (auto& [id, frame] : frames_) frame->Write();
   if (header_or_footer_left_out_) AddMessage("text that the header or footer cannot hold is left out");
+  if (const int64_t refused = page_area_copies_->refused; refused > 0) {
+    AddMessage(std::to_string(refused) +
+               (refused == 1 ? " header or footer is not copied to its page"
+                             : " headers and footers are not copied to their pages") +
+               ", for the copies would take more than " + std::to_string(page_area_copies_->limit >> 20) +
+               " MB: those pages show only what was set in them afterwards");
+  }
+  if (left_out_header_tables_ > 0) {
+    AddMessage("the tables of headers and footers are left out on " + std::to_string(left_out_header_tables_) +
+               (left_out_header_tables_ == 1 ? " page" : " pages") + ": repeated on every page they would pass " +
+               std::to_string(repeated_table_cell_limit_) + " cells");
+  }
   if (left_out_lines_ > 0) {
     AddMessage("text that does not fit its area or its page is left out: " + std::to_string(left_out_lines_) +
                (left_out_lines_ == 1 ? " line" : " lines") + ", the first on page " +
                std::to_string(first_left_out_page_));
   }
   return 1;
+}
+
+bool CPdfDocument::TakeRepeatedTableCells(int64_t cells) {
+  if (cells > repeated_table_cell_limit_ - repeated_table_cells_) return false;
+  repeated_table_cells_ += cells;
+  return true;
+}
+
+bool CPdfDocument::PageAreaCopies::Take(int64_t size) {
+  if (size > limit - bytes) {
+    ++refused;
+    return false;
+  }
+  bytes += size;
+  return true;
 }
 
 void CPdfDocument::NoteLeftOutLine(int page_number, bool in_header_or_footer) {

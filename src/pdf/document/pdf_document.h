@@ -143,6 +143,31 @@ class CPdfDocument {
   // or footer cannot hold repeats on every page of its section: it is told
   // in a message of its own, once.
   void NoteLeftOutLine(int page_number, bool in_header_or_footer);
+  // Pages share a header or footer while it is the same on each; a page
+  // that needs one of its own copies it. Those copies together take at
+  // most this much memory, so that no markup exhausts it by changing a long
+  // header on many pages. A copy beyond it is not made: the page shows only
+  // what is set in it afterwards, and that is told once the pages are written.
+  static constexpr int64_t kMaxPageAreaCopyBytes = int64_t{256} << 20;
+  struct PageAreaCopies {
+    int64_t bytes = 0;    // of the copies that live
+    int64_t refused = 0;  // copies not made
+    int64_t limit = kMaxPageAreaCopyBytes;
+    // Takes room for a copy of about `size` bytes; false, and counted, when
+    // the copies would pass the bound.
+    bool Take(int64_t size);
+  };
+  // A table in a header or footer is written again on every later page
+  // that shows it; the cells so repeated, nested ones included, number at
+  // most this many, so that the file stays within bounds. A page beyond it
+  // shows the header without the table, and that is told.
+  static constexpr int64_t kMaxRepeatedTableCells = 1000000;
+  bool TakeRepeatedTableCells(int64_t cells);
+  void SetRepeatedTableCellLimit(int64_t limit) { repeated_table_cell_limit_ = limit; }
+  void NoteLeftOutHeaderTable() { ++left_out_header_tables_; }
+  // Shared with the copies, which give their room back as they go, even
+  // while the document itself is taken down.
+  [[nodiscard]] const std::shared_ptr<PageAreaCopies>& GetPageAreaCopies() const { return page_area_copies_; }
   // Form fields of the attached files, by full name.
   int SetFieldValue(const char* name, const char* value);
   [[nodiscard]] const char* GetFieldValue(const char* name) const;
@@ -287,6 +312,10 @@ class CPdfDocument {
   std::string merge_error_;
   int64_t left_out_lines_ = 0;
   bool header_or_footer_left_out_ = false;
+  std::shared_ptr<PageAreaCopies> page_area_copies_ = std::make_shared<PageAreaCopies>();
+  int64_t repeated_table_cells_ = 0;
+  int64_t repeated_table_cell_limit_ = kMaxRepeatedTableCells;
+  int64_t left_out_header_tables_ = 0;
   std::set<std::string> unreadable_pictures_;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;

@@ -118,38 +118,32 @@ const CPdfPageArea* CPdfPage::ShownArea(PageAreaSlot slot) const {
   return own != nullptr ? own.get() : shared_[index].get();
 }
 
-std::shared_ptr<const CPdfPageArea> CPdfPage::ShareArea(PageAreaSlot slot) const {
-  const auto index = static_cast<size_t>(slot);
-  if (shared_[index] != nullptr) return shared_[index];
-  // A copy still handed out was looked at when it was made, and the own area has not changed since.
-  if (std::shared_ptr<const CPdfPageArea> copy = handed_out_[index].lock()) return copy;
-  const CPdfPageArea* own = ShownArea(slot);
-  if (own == nullptr || own->HoldsBoundObjects()) return nullptr;
-  std::shared_ptr<const CPdfPageArea> copy = own->Clone();
-  handed_out_[index] = copy;
-  return copy;
-}
-
 void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
   const auto index = static_cast<size_t>(slot);
-  shared_[index] = from.ShareArea(slot);
-  if (shared_[index] != nullptr) return;
+  if (from.shared_[index] != nullptr) {
+    shared_[index] = from.shared_[index];
+    return;
+  }
+  CPdfPageArea::Taken taken = from.ShownArea(slot)->TakeForPage();
+  shared_[index] = std::move(taken.shared);
   std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
-  own = from.ShownArea(slot)->Clone();
-  own->SetPageNumber(GetNumber());
+  own = std::move(taken.own);
+  if (own != nullptr) own->SetPageNumber(GetNumber());
 }
 
 CPdfPageArea* CPdfPage::MakeOwnArea(PageAreaSlot slot) {
   const auto index = static_cast<size_t>(slot);
   std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
-  // What is changed through the own area must not reach pages that share
-  // the copy handed out before.
-  handed_out_[index].reset();
-  if (own == nullptr && shared_[index] != nullptr) {
-    own = shared_[index]->Clone();
-    own->SetPageNumber(GetNumber());
-    shared_[index] = nullptr;
+  if (own != nullptr) {
+    own->ForgetSharedCopy();
+    return own.get();
   }
+  if (shared_[index] == nullptr) return nullptr;
+  // Beyond the bound the page lets the shared copy go and is given a new
+  // area, as a page that took none.
+  own = shared_[index]->CopyForPage();
+  shared_[index] = nullptr;
+  if (own != nullptr) own->SetPageNumber(GetNumber());
   return own.get();
 }
 
@@ -180,8 +174,8 @@ void CPdfPage::TakeOperation(const CPdfPageArea& source, const std::function<int
   // The changed copy is shared again, with the pages that showed the same one.
   std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
   own->SetPageNumber(0);
+  own->ForgetSharedCopy();
   shared_[index] = std::shared_ptr<const CPdfPageArea>(std::move(own));
-  handed_out_[index].reset();
   results.emplace(before.get(), std::make_pair(before, shared_[index]));
 }
 

@@ -94,7 +94,8 @@ class CPdfPage {
   CPdfPage& operator=(const CPdfPage&) = delete;
 
   // The areas of the page. Header and footer are made on first use; a page
-  // that took them from another page gets its own copy here.
+  // that took them from another page gets its own copy here, or a new area
+  // when the document's copies of headers and footers would pass their bound.
   [[nodiscard]] CPdfTextArea* GetBodyArea() const { return body_area.get(); }
   CPdfPageArea* GetHeaderArea();
   CPdfPageArea* GetFooterArea();
@@ -200,17 +201,14 @@ class CPdfPage {
     return slot == PageAreaSlot::kHeader ? header_area : footer_area;
   }
   [[nodiscard]] const CPdfPageArea* ShownArea(PageAreaSlot slot) const;
-  // A copy of the area that pages made later may share; null when it holds
-  // tables or frames, which belong to one area.
-  [[nodiscard]] std::shared_ptr<const CPdfPageArea> ShareArea(PageAreaSlot slot) const;
+  // Shows what `from` shows: the copy that it shares, or what its own area
+  // gives to the pages that take it.
   void TakeArea(PageAreaSlot slot, const CPdfPage& from);
-  // The page's own area, copied from the shared one when it has none.
+  // The page's own area, copied from the shared one when it has none; null
+  // when it has neither or the copy is refused.
   CPdfPageArea* MakeOwnArea(PageAreaSlot slot);
   int WriteArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
-  // The copy of the own area last handed to other pages, while it is
-  // unchanged and some page still shows it.
-  mutable std::array<std::weak_ptr<const CPdfPageArea>, 2> handed_out_;
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);

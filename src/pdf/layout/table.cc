@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/drawing.h"
@@ -1600,6 +1602,43 @@ int CPdfTable::PrepareNested() const {
   }
   // The tables are written now, outer ones first: each nested one need not be walked again.
   for (const CPdfTable* table : checked) table->nested_checked_ = true;
+  return 1;
+}
+
+int CPdfTable::PrepareRepeat() {
+  if (document_ == nullptr || !PrepareNested()) return 0;
+  if (repeated_cells_ < 0) {
+    // The tables stand by the time their areas are written: they are
+    // gathered once. An explicit stack keeps deep nesting off the call stack.
+    std::vector<CPdfTable*> pending{this};
+    std::unordered_set<const CPdfTable*> seen{this};
+    repeated_cells_ = 0;
+    while (!pending.empty()) {
+      CPdfTable* table = pending.back();
+      pending.pop_back();
+      repeated_tables_.push_back(table);
+      for (const TableRow& row : table->rows_) {
+        repeated_cells_ += static_cast<int64_t>(row.cells.size());
+        for (const auto& cell : row.cells) {
+          for (const TextParagraph& paragraph : cell->GetParagraphs()) {
+            for (const TextLine& line : paragraph.lines) {
+              for (const TextRun& run : line.runs) {
+                if (run.object_id < 0 || run.band) continue;
+                CPdfTable* nested = document_->FindTable(run.object_id);
+                if (nested != nullptr && seen.insert(nested).second) pending.push_back(nested);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  if (!document_->TakeRepeatedTableCells(repeated_cells_)) return 0;
+  for (CPdfTable* table : repeated_tables_) {
+    for (TableRow& row : table->rows_) {
+      for (const auto& cell : row.cells) cell->ForgetWritten();
+    }
+  }
   return 1;
 }
 

@@ -136,6 +136,8 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   int Relayout() override;
   // Writes the cell at another place: that of the part that shows it.
   int WriteAt(int page_number, int left, int top);
+  // The cell is written again, on another page.
+  void ForgetWritten() { written_ = false; }
   // A cell of the same size, format, borders and laid-out text, for (row, column).
   // Null when the document holds no more cells or the memory runs out.
   [[nodiscard]] std::unique_ptr<CPdfTableCell> Duplicate(int row, int column) const;
@@ -328,6 +330,11 @@ class CPdfTable : public CPdfBorderBox {
   CPdfTable* Clone() const;
   int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
+  // A table that a header or footer shows is written again on each page
+  // that shows it, with the tables nested in its cells: their cells are
+  // marked unwritten. 0, and nothing marked, when the document's bound on
+  // the cells so repeated would be passed.
+  int PrepareRepeat();
   // The cells that (row, column) address, numbered from 1: a row and a
   // column give one cell, a 0 stands for all rows or all columns; a last
   // column of -1 runs to the end of each row.
@@ -445,6 +452,10 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] bool CellsInOrder(int row) const;
   // Set once the tables nested in the cells were all found, as the table is written.
   mutable bool nested_checked_ = false;
+  // The tables that a header or footer repeats with this one, itself first,
+  // and their cells; gathered on the first repeat, -1 before.
+  std::vector<CPdfTable*> repeated_tables_;
+  int64_t repeated_cells_ = -1;
   CPdfTextArea* host_area_ = nullptr;
   int default_row_height_;
   int default_cell_width_;

@@ -1354,6 +1354,7 @@ int CPdfTextArea::UpdateTableHeight(int id, int height) {
   found.line->ascent = HoldTwips(int64_t{found.line->ascent} + change);
   found.paragraph->height += change;
   content_height_ += change;
+  ContentChanged();
   return 1;
 }
 
@@ -1361,6 +1362,7 @@ int CPdfTextArea::UpdateTableWidth(const CPdfTable& table) {
   const TableRun found = FindTableRun(table.GetId());
   if (found.run == nullptr) return 0;
   found.run->SetTableOffset(table.GetLeft() - GetTextLeft());
+  ContentChanged();
   return 1;
 }
 
@@ -1389,6 +1391,7 @@ int CPdfTextArea::RemoveEmptyLineAfterTable() {
     last.height -= end.height;
     content_height_ -= end.height;
     last.lines.pop_back();
+    ContentChanged();
     return 1;
   }
   if (paragraphs_.size() < 2 || !IsVoid(last.lines.back()) ||
@@ -1396,6 +1399,7 @@ int CPdfTextArea::RemoveEmptyLineAfterTable() {
     return 1;
   content_height_ -= last.height;
   paragraphs_.pop_back();
+  ContentChanged();
   return 1;
 }
 
@@ -1419,15 +1423,46 @@ bool CPdfTextArea::StartsWithTable(int id) const {
 }
 
 bool CPdfTextArea::HoldsBoundObjects() const {
-  if (placed_ != nullptr && !placed_->all.empty()) return true;
+  if (HoldsFrames()) return true;
   for (const TextParagraph& paragraph : paragraphs_) {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
-        if (run.object_id >= 0 || run.AnchoredFrame() != nullptr) return true;
+        if (run.object_id >= 0) return true;
       }
     }
   }
   return false;
+}
+
+bool CPdfTextArea::HoldsFrames() const {
+  if (placed_ != nullptr && !placed_->all.empty()) return true;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.AnchoredFrame() != nullptr) return true;
+      }
+    }
+  }
+  return false;
+}
+
+int64_t CPdfTextArea::ContentBytes() const {
+  auto bytes = static_cast<int64_t>(sizeof(*this));
+  for (const TextParagraph& paragraph : paragraphs_) {
+    bytes += static_cast<int64_t>(sizeof(TextParagraph));
+    for (const TextLine& line : paragraph.lines) {
+      bytes += static_cast<int64_t>(sizeof(TextLine));
+      for (const TextRun& run : line.runs) {
+        const int64_t unit = run.text.GetKind() == TextKind::kWide ? 2 : 1;
+        bytes += static_cast<int64_t>(sizeof(TextRun)) + unit * static_cast<int64_t>(run.text.GetLength());
+      }
+    }
+  }
+  if (placed_ != nullptr) {
+    bytes += static_cast<int64_t>(placed_->images.size() * sizeof(PlacedImage) +
+                                  (placed_->objects.size() + placed_->anchored_frames.size()) * sizeof(PlacedObject));
+  }
+  return bytes;
 }
 
 // ---- Measuring ----
@@ -2327,6 +2362,11 @@ int CPdfTextArea::Write() {
       // The area of the first part places every part before any is written.
       if (place.part == 0 && !table->DistributeParts(GetTextLeft() + place.offset, place.top)) result = 0;
       if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft() + place.offset, place.top)) result = 0;
+      continue;
+    }
+    // A header or footer shows its tables on every page that shows it.
+    if (kind_ == AreaKind::kPageArea && table->IsWritten() && !table->PrepareRepeat()) {
+      document_->NoteLeftOutHeaderTable();
       continue;
     }
     table->SetBoxPageNumber(GetPageNumber());

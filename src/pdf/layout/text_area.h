@@ -159,9 +159,14 @@ class CPdfTextArea {
   [[nodiscard]] bool LastRunIsObject() const;
   [[nodiscard]] bool HoldsOnlyTable() const;
   [[nodiscard]] bool StartsWithTable(int id) const;
-  // Whether a table or a frame stands in the area: those know their area,
-  // so a copy of it is not the same content.
+  // Whether a frame is anchored in the area or flows around it: a frame is
+  // placed by the one area that holds it, so a copy of the area is not the
+  // same content. A table is not bound so: every area that shows it writes it.
+  [[nodiscard]] bool HoldsFrames() const;
+  // Whether the area holds a frame or a table.
   [[nodiscard]] bool HoldsBoundObjects() const;
+  // About the memory that a copy of the area's laid-out content takes.
+  [[nodiscard]] int64_t ContentBytes() const;
   [[nodiscard]] bool LastLineIsBlank() const { return paragraphs_.back().lines.back().IsBlank(); }
 
   // Measuring.
@@ -205,6 +210,9 @@ class CPdfTextArea {
   void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }
 
  protected:
+  // Called when the area's content is changed from outside its own
+  // operations, by the table that it shows.
+  virtual void ContentChanged() {}
   // The same area with the format, content and chain of none.
   void CopyAreaFrom(const CPdfTextArea& other);
   // The format and the laid-out content of `other`, with its pictures and objects.
