@@ -38,6 +38,17 @@ class XqueryTest : public ::testing::Test {
     return Rows();
   }
 
+  // The SQL table t (1, '1'), (2, 'two'), (3, '3') and the XML table x that
+  // holds `document`.
+  void MakeTablesTAndX(const std::string& document) {
+    ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
+    for (const char* row :
+         {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
+      ASSERT_EQ(Sql(row), "") << row;
+    ASSERT_EQ(Xql("create table x"), "");
+    ASSERT_EQ(Xql("insert into x '" + document + "'"), "");
+  }
+
   std::string Rows() {
     std::string out;
     for (const void* row = db_.MoveFirst(); row; row = db_.MoveNext()) {
@@ -840,12 +851,7 @@ TEST_F(XqueryTest, SqlChangesInsideAQueryRunPerTuple) {
 // the XML text of its nodes, a LET aggregate its number. A sequence is no
 // value to compare or assign in a condition.
 TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
-  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
-  for (const char* row :
-       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
-    ASSERT_EQ(Sql(row), "") << row;
-  ASSERT_EQ(Xql("create table x"), "");
-  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'"), "");
+  ASSERT_NO_FATAL_FAILURE(MakeTablesTAndX("<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>"));
   struct Case {
     const char* statement;
     const char* rows;  // what it returns
@@ -923,12 +929,7 @@ TEST_F(XqueryTest, AVariableInsideANestedStatementGivesTheValueOfItsPath) {
 // A WHERE term on a LET variable filters the nodes that make its sequence,
 // as it would those of a FOR variable, before they are gathered.
 TEST_F(XqueryTest, AFilterOfALetVariableTestsTheNodesOfItsSequence) {
-  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
-  for (const char* row :
-       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
-    ASSERT_EQ(Sql(row), "") << row;
-  ASSERT_EQ(Xql("create table x"), "");
-  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>'"), "");
+  ASSERT_NO_FATAL_FAILURE(MakeTablesTAndX("<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a></r>"));
   const std::pair<const char*, const char*> cases[] = {
       {"let $b in x/r/a/b where $b/text() in (select b from t where a < 3) return $b", "<b>1</b><b>two</b>\n"},
       {"let $b in x/r/a/b where $b in (select b from t where a <> 2) return $b", "<b>1</b><b>3</b>\n"},
@@ -946,13 +947,8 @@ TEST_F(XqueryTest, AFilterOfALetVariableTestsTheNodesOfItsSequence) {
 }
 
 TEST_F(XqueryTest, AWhereTermOnALetAggregateTestsItsNumber) {
-  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
-  for (const char* row :
-       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
-    ASSERT_EQ(Sql(row), "") << row;
-  ASSERT_EQ(Xql("create table x"), "");
-  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a><a k=\"3\"/></r>'"),
-            "");
+  ASSERT_NO_FATAL_FAILURE(
+      MakeTablesTAndX("<r><a k=\"1\"><b>1</b><b>two</b></a><a k=\"2\"><b>3</b><c>x</c></a><a k=\"3\"/></r>"));
   const std::pair<const char*, const char*> cases[] = {
       {"let $n := count(x/r/a/b) where $n = 3 return $n", "3\n"},
       {"let $n := count(x/r/a/b) where $n > 3 return $n", ""},
@@ -985,12 +981,7 @@ TEST_F(XqueryTest, AWhereTermOnALetAggregateTestsItsNumber) {
 // stand; after an operand, in the conditions of nested statements, it
 // compares.
 TEST_F(XqueryTest, ALessThanInsideANestedStatementCompares) {
-  ASSERT_EQ(Sql("create table t (a int, b varchar(10))"), "");
-  for (const char* row :
-       {"insert into t values (1, '1')", "insert into t values (2, 'two')", "insert into t values (3, '3')"})
-    ASSERT_EQ(Sql(row), "") << row;
-  ASSERT_EQ(Xql("create table x"), "");
-  ASSERT_EQ(Xql("insert into x '<r><a k=\"1\"><b>1</b></a><a k=\"2\"><b>3</b></a></r>'"), "");
+  ASSERT_NO_FATAL_FAILURE(MakeTablesTAndX("<r><a k=\"1\"><b>1</b></a><a k=\"2\"><b>3</b></a></r>"));
   const std::pair<const char*, const char*> cases[] = {
       {"for $a in x/r/a return (select count(*) from t where a < 3)", "2\n2\n"},
       {"for $a in x/r/a return (select count(*) from t where a <= 1), (select count(*) from t where a <> 2)",

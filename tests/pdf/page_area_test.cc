@@ -23,6 +23,17 @@ using test::PdfFixture;
 struct PageAreaFixture : PdfFixture {
   PageAreaFixture() { document->SetFontWithSize("Helvetica", 12, 1252); }
   CPdfPage& Page(int number) { return *document->GetPage(number); }
+  // The header of page 1: "Head", then a table of one row of `columns`
+  // cells; null when either could not be made.
+  CPdfTable* HeaderWithTable(int columns) {
+    CPdfPageArea* header = Page(1).GetHeaderArea();
+    if (header == nullptr) return nullptr;
+    header->AddText("Head");
+    int id = -1;
+    CPdfTable* table =
+        document->CreateTable(1, 1, columns, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+    return table != nullptr && header->InsertTable(table) ? table : nullptr;
+  }
   // The text of each page, as pdftotext reads it.
   std::vector<std::string> PageTexts(const std::string& path) {
     std::vector<std::string> pages(1);
@@ -97,13 +108,8 @@ TEST(PdfPageAreas, PagesThatTakeAHeaderAndFooterShareOneCopyAndEachShowsItsOwnPa
 TEST(PdfPageAreas, AHeaderWhoseTableGrowsReachesThePagesMadeAfterAsItIsThen) {
   PageAreaFixture fixture;
   CPdfDocument& document = *fixture.document;
-  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
-  ASSERT_NE(header, nullptr);
-  header->AddText("Head");
-  int id = -1;
-  CPdfTable* table = document.CreateTable(1, 1, 1, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+  CPdfTable* table = fixture.HeaderWithTable(1);
   ASSERT_NE(table, nullptr);
-  ASSERT_TRUE(header->InsertTable(table));
   CPdfTableCell* cell = table->GetCell(0, 0);
   cell->AddText("Cell");
   CPdfSection* section = document.FindSection(1);
@@ -321,13 +327,8 @@ TEST(PdfPageAreas, CopiesOfHeadersBeyondTheirBoundAreNotMadeAndThePagesShowWhatI
 TEST(PdfPageAreas, TablesThatHeadersRepeatBeyondTheirBoundAreLeftOutOnTheLaterPagesAndTold) {
   PageAreaFixture fixture;
   CPdfDocument& document = *fixture.document;
-  CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
-  ASSERT_NE(header, nullptr);
-  header->AddText("Head");
-  int id = -1;
-  CPdfTable* table = document.CreateTable(1, 1, 2, header->GetTextLeft(), header->GetTextTop(), 2000, 300, &id);
+  CPdfTable* table = fixture.HeaderWithTable(2);
   ASSERT_NE(table, nullptr);
-  ASSERT_TRUE(header->InsertTable(table));
   table->GetCell(0, 0)->AddText("Left");
   table->GetCell(0, 1)->AddText("Right");
   // The first page writes the table; two more pages may repeat its two cells.
