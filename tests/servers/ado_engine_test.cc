@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/engine_value.h"
 #include "database/published_settings.h"
@@ -216,6 +219,180 @@ TEST_F(AdoEngine, KeyedUpdateAndDeleteWithADateKeyAndWriteBackOnPostgresql) {
   EXPECT_EQ(filtered->GetRowCount(), 1);
   EXPECT_TRUE(database->ExecuteSQL("insert into visit(day, note) values(#12/24/2006 18:30:00#, 'x')"));
   EXPECT_EQ(Psql("SELECT day FROM visit WHERE note = 'x'"), "2006-12-24 18:30:00\n");
+}
+
+// Rows of a keyed table whose keys share parts: n numbers the rows, b is the
+// field that the update stones change. An empty cell is NULL.
+struct KeyedRow {
+  const char* n;
+  const char* k;
+  const char* d;
+  const char* t;
+  const char* v;
+  const char* day;
+  const char* memo;
+  const char* b;
+};
+constexpr KeyedRow kKeyedRows[] = {
+    {"1", "1", "1.5", "a", "x", "2006-03-03", "lang A", "p"},
+    {"2", "1", "1.5", "a", "y", "2006-03-04", "lang B", "q"},
+    {"3", "1", "2.5", "b", "x", "2006-03-03", "lang A", "r"},
+    {"4", "2", "1.5", "a", "x", "2006-03-04", "lang B", "s"},
+    {"5", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "t"},
+    {"6", "3", "3.5", "", "", "2006-03-05", "", "u"},
+};
+
+// One key field of a stone: the column, its value, and the text that a row's
+// cell must hold to match (NULL reads as the empty text).
+struct KeyPart {
+  const char* column;
+  CTypedValue value;
+  std::string text;
+};
+
+std::string Cell(const KeyedRow& row, const std::string& column) {
+  const std::pair<const char*, const char*> cells[] = {{"k", row.k}, {"d", row.d},     {"t", row.t},
+                                                       {"v", row.v}, {"day", row.day}, {"memo", row.memo}};
+  for (const auto& [name, value] : cells) {
+    if (column == name) return value == nullptr ? "" : value;
+  }
+  return {};
+}
+
+std::string Literal(const char* cell, bool quoted) {
+  if (cell == nullptr) return "NULL";
+  return quoted ? "'" + std::string(cell) + "'" : std::string(cell);
+}
+
+// The table in one product's words: `keyed` gives n a primary key, `shape`
+// is what the product adds after the columns (SQLite's WITHOUT ROWID).
+std::string KeyedTable(bool postgres, bool keyed, const std::string& shape) {
+  const std::string n = keyed ? "n INTEGER PRIMARY KEY" : "n INTEGER";
+  const std::string columns =
+      postgres ? n + ", k integer, d double precision, t text, v varchar(20), day date, memo text, b text"
+               : n + ", k INTEGER, d DOUBLE, t TEXT, v VARCHAR(20), day DATE, memo TEXT, b TEXT";
+  std::string sql = std::string(postgres ? "DROP VIEW IF EXISTS w_view; " : "") + "DROP TABLE IF EXISTS w; " +
+                    "CREATE TABLE w(" + columns + ")" + shape + "; INSERT INTO w VALUES ";
+  for (const KeyedRow& row : kKeyedRows) {
+    if (&row != kKeyedRows) sql += ", ";
+    sql += "(" + Literal(row.n, false) + ", " + Literal(row.k, false) + ", " + Literal(row.d, false) + ", " +
+           Literal(row.t, true) + ", " + Literal(row.v, true) + ", " + Literal(row.day, true) + ", " +
+           Literal(row.memo, true) + ", " + Literal(row.b, true) + ")";
+  }
+  return sql + (postgres ? "; CREATE VIEW w_view AS SELECT * FROM w;" : ";");
+}
+
+std::vector<std::vector<KeyPart>> KeySets() {
+  CDateTime march3;
+  CDateTime march4;
+  EXPECT_TRUE(ReadIsoDate("2006-03-03", march3));
+  EXPECT_TRUE(ReadIsoDate("2006-03-04", march4));
+  CTypedValue one_and_a_half;
+  one_and_a_half.SetDouble(1.5);
+  return {
+      {{"k", CTypedValue(1), "1"}},
+      {{"d", one_and_a_half, "1.5"}},
+      {{"t", CTypedValue("a"), "a"}},
+      {{"v", CTypedValue("x"), "x"}},
+      {{"day", CTypedValue(march3), "2006-03-03"}},
+      {{"memo", CTypedValue("lang A"), "lang A"}},
+      {{"k", CTypedValue(1), "1"}, {"t", CTypedValue("a"), "a"}},
+      {{"t", CTypedValue("a"), "a"}, {"v", CTypedValue("x"), "x"}},
+      {{"k", CTypedValue(1), "1"}, {"d", one_and_a_half, "1.5"}, {"day", CTypedValue(march4), "2006-03-04"}},
+      {{"memo", CTypedValue("lang B"), "lang B"}, {"v", CTypedValue("y"), "y"}},
+      {{"t", CTypedValue(""), ""}},  // NULL reads as ""
+      {{"k", CTypedValue(9), "9"}},
+  };
+}
+
+// The "n|b" lines that a stone with these keys leaves.
+std::string Expected(const std::vector<KeyPart>& keys, int32_t processing_type) {
+  std::string lines;
+  for (const KeyedRow& row : kKeyedRows) {
+    bool match = true;
+    for (const KeyPart& key : keys) match = match && Cell(row, key.column) == key.text;
+    if (match && processing_type == 3) continue;
+    lines += std::string(row.n) + "|" + (match ? "z" : row.b) + "\n";
+  }
+  return lines;
+}
+
+std::string Describe(const std::vector<KeyPart>& keys) {
+  std::string text;
+  for (const KeyPart& key : keys) text += std::string(key.column) + "='" + key.text + "' ";
+  return text;
+}
+
+// Runs every key set as an update and as a delete stone on a fresh table
+// and lets the product's own client read what is left.
+void CheckKeyedStones(const std::function<CDBDatabase*()>& open, const std::function<void()>& make_table,
+                      const std::string& table, const std::function<std::string()>& read_back,
+                      const std::string& variant) {
+  for (const std::vector<KeyPart>& keys : KeySets()) {
+    for (const int32_t processing_type : {2, 3}) {
+      make_table();
+      CDBDatabase* database = open();
+      test::StoneBuilder stone(processing_type);
+      for (const KeyPart& key : keys) std::move(stone).Field(key.column, key.value, true);
+      if (processing_type == 2) std::move(stone).Field("b", CTypedValue("z"));
+      EXPECT_TRUE(database->WriteRecord(table, stone.get()))
+          << variant << Describe(keys) << database->GetError().GetText();
+      EXPECT_EQ(read_back(), Expected(keys, processing_type))
+          << variant << (processing_type == 2 ? "update " : "delete ") << Describe(keys);
+    }
+  }
+}
+
+TEST_F(AdoEngine, UpdateAndDeleteStonesChangeExactlyTheRowsWhoseKeysMatchOnSqlite) {
+  PublishedSettings settings(PublishedSettings::Region::kGerman);
+  const std::string file = folder / "keyed.db";
+  const auto open = [&] { return Open("SQLite3", file); };
+  const auto read_back = [&] { return Sqlite(file, "SELECT n, b FROM w ORDER BY n"); };
+  for (const auto& [keyed, shape] : {std::pair{false, ""}, std::pair{true, ""}, std::pair{true, " WITHOUT ROWID"}}) {
+    const std::string sql = KeyedTable(false, keyed, shape);
+    CheckKeyedStones(
+        open, [&] { Sqlite(file, sql); }, "w", read_back, std::string(keyed ? "primary key" : "no key") + shape + ": ");
+  }
+
+  // A table of long texts alone, with two rows alike in every column.
+  const std::string texts = folder / "texts.db";
+  for (const int32_t processing_type : {2, 3}) {
+    Sqlite(texts,
+           "DROP TABLE IF EXISTS w; CREATE TABLE w (a TEXT, b TEXT);"
+           "INSERT INTO w VALUES ('a','p'), ('a','p'), ('b','q');");
+    CDBDatabase* database = Open("SQLite3", texts);
+    test::StoneBuilder stone(processing_type);
+    std::move(stone).Field("a", CTypedValue("a"), true).Field("b", CTypedValue("z"));
+    EXPECT_TRUE(database->WriteRecord("w", stone.get())) << database->GetError().GetText();
+    EXPECT_EQ(Sqlite(texts, "SELECT a, b FROM w ORDER BY a, b"), processing_type == 2 ? "a|z\na|z\nb|q\n" : "b|q\n");
+  }
+}
+
+TEST_F(AdoEngine, UpdateAndDeleteStonesChangeExactlyTheRowsWhoseKeysMatchOnPostgresql) {
+  ASSERT_FALSE(PostgresPort().empty()) << "the PostgreSQL server of the tests is not running";
+  PublishedSettings settings(PublishedSettings::Region::kGerman);
+  const auto open = [&] { return Open("", PostgresLink()); };
+  const auto read_back = [&] { return Psql("SELECT n, b FROM w ORDER BY n"); };
+  // A view has no row identity and no key: its rows are found by all values.
+  for (const auto& [keyed, table] : {std::pair{false, "w"}, std::pair{true, "w"}, std::pair{false, "w_view"}}) {
+    const std::string sql = KeyedTable(true, keyed, "");
+    CheckKeyedStones(
+        open, [&] { Psql(sql); }, table, read_back, std::string(keyed ? "primary key " : "no key ") + table + ": ");
+  }
+
+  for (const char* table : {"w", "w_view"}) {
+    for (const int32_t processing_type : {2, 3}) {
+      Psql(
+          "DROP VIEW IF EXISTS w_view; DROP TABLE IF EXISTS w; CREATE TABLE w (a text, b text);"
+          "INSERT INTO w VALUES ('a','p'), ('a','p'), ('b','q'); CREATE VIEW w_view AS SELECT * FROM w;");
+      CDBDatabase* database = Open("", PostgresLink());
+      test::StoneBuilder stone(processing_type);
+      std::move(stone).Field("a", CTypedValue("a"), true).Field("b", CTypedValue("z"));
+      EXPECT_TRUE(database->WriteRecord(table, stone.get())) << table << database->GetError().GetText();
+      EXPECT_EQ(Psql("SELECT a, b FROM w ORDER BY a, b"), processing_type == 2 ? "a|z\na|z\nb|q\n" : "b|q\n") << table;
+    }
+  }
+  Psql("DROP VIEW IF EXISTS w_view; DROP TABLE IF EXISTS w;");
 }
 
 TEST_F(AdoEngine, AStoredProcedureGivesItsRowsAndErrorsKeepTheDriversText) {

@@ -34,9 +34,9 @@ bool IsSqliteDriver(const CStringEx& provider) {
 }
 
 // Two values of a key column alike: numbers, dates and booleans by value,
-// everything else by text.
+// everything else by text. A NULL reads as an empty text.
 bool SameValue(const CTypedValue& key, const CTypedValue& row, int32_t column_type) {
-  if (row.IsEmpty() || key.IsEmpty()) return row.IsEmpty() && key.IsEmpty();
+  if (row.IsEmpty() || key.IsEmpty()) return row.GetText().empty() && key.GetText().empty();
   const auto type = static_cast<AdoType>(column_type);
   switch (GetValueTypeCategory(type)) {
     case ValueCategory::kInteger:
@@ -488,14 +488,21 @@ bool CDBDatabaseADO::WriteRecord(const CStringEx& table, const CDBStone* stone) 
     if (!recordset.IsOpen()) throw recordset.GetLastError();
     ado::Recordset& rows = *recordset.Get();
     if (type != DBProcessingType::kInsert) {
-      // The server picks the rows whose keys are equal; each is compared
-      // by value here again.
+      // The server narrows the rows by the keys that it compares as this
+      // engine does (whole numbers and texts); each row is compared by value
+      // here again. An empty key also matches NULL, which the server's
+      // equality would not keep.
       std::vector<std::string> columns;
       std::vector<ado::Value> values;
       for (size_t i = 0; i < stone->GetFieldCount(); ++i) {
         const CDBStoneField* field = stone->GetField(i);
-        if (field == nullptr || !field->FieldIsKey || field->GetValue().IsEmpty()) continue;
+        if (field == nullptr || !field->FieldIsKey || field->GetValue().GetText().empty()) continue;
         const ado::FieldInfo& column = rows.GetField(rows.FindField(field->GetFieldName()));
+        const auto column_type = static_cast<AdoType>(column.type);
+        const ValueCategory category = GetValueTypeCategory(column_type);
+        const bool whole_number = category == ValueCategory::kInteger && column_type != AdoType::kBoolean &&
+                                  AdoValueOf(field->GetValue(), column.type).type != ado::Value::kDouble;
+        if (!whole_number && category != ValueCategory::kText) continue;
         columns.push_back(column.name);
         values.push_back(AdoValueOf(field->GetValue(), column.type));
       }

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -418,8 +419,21 @@ void Connection::Open(const std::string& connection_string, const std::string& u
   primary_keys_.clear();
   fields_.clear();
   const std::string product = GetProductName();
-  fold_names_ = product == "PostgreSQL";
+  postgres_ = product == "PostgreSQL";
+  fold_names_ = postgres_;
   sqlite_ = product.rfind("SQLite", 0) == 0;
+}
+
+std::string Connection::RowIdentity() const {
+  if (sqlite_) return "rowid";
+  if (postgres_) return "CAST(ctid AS text)";
+  return {};
+}
+
+std::string Connection::RowIdentityCondition() const {
+  if (sqlite_) return "rowid = ?";
+  if (postgres_) return "ctid = CAST(? AS tid)";
+  return {};
 }
 
 const std::vector<std::string>& Connection::PrimaryKeyColumns(const std::string& table) {
@@ -567,17 +581,31 @@ void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
     open_ = true;
     return;
   }
-  std::string statement = "SELECT * FROM " + QuoteIdentifier(table);
+  std::string from = " FROM " + QuoteIdentifier(table);
   if (fields_only) {
-    statement += " WHERE 1 = 0";
+    from += " WHERE 1 = 0";
   } else {
     for (size_t i = 0; i < columns.size(); ++i) {
-      statement += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(columns[i]) + " = ?";
+      from += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(columns[i]) + " = ?";
     }
   }
-  OpenBound(connection, statement, values);
+  // Views and tables without a row identity refuse it: they are read without.
+  const std::string identity = fields_only ? std::string() : connection.RowIdentity();
+  bool identified = false;
+  if (!identity.empty()) {
+    try {
+      OpenBound(connection, "SELECT *, " + identity + from, values);
+      identified = true;
+    } catch (const Error&) {
+    }
+  }
+  if (!identified) OpenBound(connection, "SELECT *" + from, values);
   table_ = table;
   key_fields_.clear();
+  if (identified) {
+    row_identity_ = identity;
+    TakeRowIdentities();
+  }
   connection.KeepFields(table, fields_);
   if (fields_only) return;  // no row to find again
   for (const std::string& column : connection.PrimaryKeyColumns(table)) {
@@ -585,6 +613,42 @@ void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
       if (fields_[i].name == column) key_fields_.push_back(static_cast<int32_t>(i));
     }
   }
+}
+
+void Recordset::TakeRowIdentities() {
+  if (fields_.empty()) {
+    row_identity_.clear();
+    return;
+  }
+  fields_.pop_back();
+  row_ids_.clear();
+  row_ids_.reserve(rows_.size());
+  for (std::vector<Value>& row : rows_) {
+    row_ids_.push_back(std::move(row.back()));
+    row.pop_back();
+  }
+  // A column of the table that takes the identity's name hides it.
+  if (connection_->IsSqlite()) {
+    for (const FieldInfo& field : fields_) {
+      std::string lower = field.name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == "rowid" || lower == "_rowid_" || lower == "oid") {
+        row_identity_.clear();
+        row_ids_.clear();
+        return;
+      }
+    }
+  }
+}
+
+bool Recordset::HasRowIdentity(size_t row) const {
+  return !row_identity_.empty() && row < row_ids_.size() && row_ids_[row].type != Value::kNull &&
+         row_ids_[row].type != Value::kEmpty;
+}
+
+void Recordset::ThrowRowMissing() {
+  throw Error(kFail, kSource,
+              "Row cannot be located for updating. Some values may have been changed since it was last read.");
 }
 
 void Recordset::OpenProcedure(Connection& connection, const std::string& name, const std::vector<Value>& parameters) {
@@ -611,6 +675,8 @@ void Recordset::Close() {
   rows_.clear();
   key_fields_.clear();
   table_.clear();
+  row_identity_.clear();
+  row_ids_.clear();
   position_ = 0;
   edit_mode_ = kEditNone;
 }
@@ -721,19 +787,22 @@ void Recordset::AddNew() {
   changed_.assign(fields_.size(), false);
 }
 
-std::string Recordset::KeyCondition(const std::vector<Value>& row, std::vector<const Value*>& bound) const {
+std::string Recordset::KeyCondition(size_t row, std::vector<const Value*>& bound) const {
+  if (HasRowIdentity(row)) {
+    bound.push_back(&row_ids_[row]);
+    return connection_->RowIdentityCondition();
+  }
+  // Without a key every column names the row, long texts and bytes included:
+  // a row that is equal in all of them is the same row to the client.
   std::vector<int32_t> columns = key_fields_;
   if (columns.empty()) {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].type != 205 && fields_[i].type != 201 && fields_[i].type != 203) {
-        columns.push_back(static_cast<int32_t>(i));
-      }
-    }
+    for (size_t i = 0; i < fields_.size(); ++i) columns.push_back(static_cast<int32_t>(i));
   }
+  const std::vector<Value>& values = rows_[row];
   std::string condition;
   for (const int32_t column : columns) {
     if (!condition.empty()) condition += " AND ";
-    const Value& value = row[static_cast<size_t>(column)];
+    const Value& value = values[static_cast<size_t>(column)];
     condition += QuoteIdentifier(fields_[static_cast<size_t>(column)].name);
     if (value.type == Value::kNull || value.type == Value::kEmpty) {
       condition += " IS NULL";
@@ -742,10 +811,11 @@ std::string Recordset::KeyCondition(const std::vector<Value>& row, std::vector<c
       bound.push_back(&value);
     }
   }
-  return condition;
+  return condition.empty() ? "1 = 1" : condition;
 }
 
-void Recordset::RunBound(const std::string& sql, const std::vector<const Value*>& values) {
+Recordset::Changed Recordset::RunBound(const std::string& sql, const std::vector<const Value*>& values,
+                                       bool returning) {
   Statement handle(static_cast<SQLHDBC>(connection_->GetHandle()));
   std::vector<Bound> bound(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
@@ -756,12 +826,47 @@ void Recordset::RunBound(const std::string& sql, const std::vector<const Value*>
       SQLExecDirectW(handle.handle, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.data())),
                      static_cast<SQLINTEGER>(text.size()));
   if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA) handle.Fail("SQLExecDirect");
+  Changed changed;
+  SQLLEN count_of_rows = -1;
+  if (result != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(handle.handle, &count_of_rows))) changed.rows = count_of_rows;
+  if (result == SQL_NO_DATA) changed.rows = 0;
+  if (!returning || result == SQL_NO_DATA) return changed;
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(handle.handle, &count), SQL_HANDLE_STMT, handle.handle, "SQLNumResultCols");
+  if (count < 1) return changed;
+  SQLCHAR name[512];
+  SQLSMALLINT name_length = 0;
+  SQLSMALLINT type = 0;
+  SQLULEN size = 0;
+  SQLSMALLINT digits = 0;
+  SQLSMALLINT nullable = 0;
+  Check(SQLDescribeCol(handle.handle, 1, name, sizeof name, &name_length, &type, &size, &digits, &nullable),
+        SQL_HANDLE_STMT, handle.handle, "SQLDescribeCol");
+  const SQLRETURN fetched = SQLFetch(handle.handle);
+  if (fetched == SQL_NO_DATA) return changed;
+  if (!SQL_SUCCEEDED(fetched)) handle.Fail("SQLFetch");
+  changed.returned = ReadColumn(handle.handle, 1, type);
+  return changed;
+}
+
+bool Recordset::ChangeRow(const std::string& sql, size_t row, std::vector<const Value*>& values, bool by_identity) {
+  const bool ask_back = by_identity && connection_->RowIdentityMoves();
+  std::string text = sql + KeyCondition(row, values);
+  if (ask_back) text += " RETURNING " + row_identity_;
+  Changed changed = RunBound(text, values, ask_back);
+  if (ask_back) {
+    if (!changed.returned) return false;
+    row_ids_[row] = std::move(*changed.returned);
+    return true;
+  }
+  return !by_identity || changed.rows != 0;
 }
 
 void Recordset::Update() {
   Require();
   if (edit_mode_ == kEditNone) return;
   std::vector<const Value*> values;
+  const bool identified = !row_identity_.empty();
   if (edit_mode_ == kEditAdd) {
     std::string columns;
     std::string marks;
@@ -778,8 +883,10 @@ void Recordset::Update() {
     const std::string sql =
         columns.empty() ? "INSERT INTO " + QuoteIdentifier(table_) + " DEFAULT VALUES"
                         : "INSERT INTO " + QuoteIdentifier(table_) + " (" + columns + ") VALUES (" + marks + ")";
-    RunBound(sql, values);
+    // A new row is found again by its key or its values.
+    RunBound(sql, values, false);
     rows_.push_back(edit_row_);
+    if (identified) row_ids_.push_back(Value::Null());
     position_ = static_cast<int64_t>(rows_.size()) - 1;
   } else {
     std::string assignments;
@@ -790,10 +897,20 @@ void Recordset::Update() {
       values.push_back(&edit_row_[i]);
     }
     if (!assignments.empty()) {
-      const std::vector<Value>& old_row = rows_[static_cast<size_t>(position_)];
-      const std::string condition = KeyCondition(old_row, values);
-      RunBound("UPDATE " + QuoteIdentifier(table_) + " SET " + assignments + " WHERE " + condition, values);
-      rows_[static_cast<size_t>(position_)] = edit_row_;
+      const auto row = static_cast<size_t>(position_);
+      const bool by_identity = HasRowIdentity(row);
+      if (!ChangeRow("UPDATE " + QuoteIdentifier(table_) + " SET " + assignments + " WHERE ", row, values,
+                     by_identity)) {
+        ThrowRowMissing();
+      }
+      rows_[row] = edit_row_;
+      // SQLite's rowid follows an INTEGER PRIMARY KEY that changed; the key
+      // itself then finds the row.
+      if (by_identity && !connection_->RowIdentityMoves()) {
+        for (const int32_t key : key_fields_) {
+          if (changed_[static_cast<size_t>(key)]) row_ids_[row] = Value::Null();
+        }
+      }
     }
   }
   edit_mode_ = kEditNone;
@@ -809,9 +926,12 @@ void Recordset::Delete() {
   if (table_.empty()) throw Error(kFail, kSource, "The record set cannot be changed: it does not come from a table.");
   CancelUpdate();
   std::vector<const Value*> values;
-  const std::string condition = KeyCondition(rows_[static_cast<size_t>(position_)], values);
-  RunBound("DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + condition, values);
+  const auto row = static_cast<size_t>(position_);
+  if (!ChangeRow("DELETE FROM " + QuoteIdentifier(table_) + " WHERE ", row, values, HasRowIdentity(row))) {
+    ThrowRowMissing();
+  }
   rows_.erase(rows_.begin() + position_);
+  if (!row_ids_.empty()) row_ids_.erase(row_ids_.begin() + position_);
 }
 
 }  // namespace vexo::ado

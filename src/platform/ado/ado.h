@@ -115,6 +115,13 @@ class Connection {
   // folds it to lower case, so statements that quote names fold them first.
   [[nodiscard]] std::string FoldName(const std::string& name) const;
   [[nodiscard]] bool IsSqlite() const { return sqlite_; }
+  // What names one row of a table for as long as it lives, as a select-list
+  // item and as a condition with one "?" ("rowid", PostgreSQL's ctid); empty
+  // when the product has nothing of the kind.
+  [[nodiscard]] std::string RowIdentity() const;
+  [[nodiscard]] std::string RowIdentityCondition() const;
+  // PostgreSQL moves a row that changes, so its new identity is asked back.
+  [[nodiscard]] bool RowIdentityMoves() const { return postgres_; }
   // The primary key's columns of a table, as the driver lists them; kept
   // until a statement runs through Execute or the connection closes.
   const std::vector<std::string>& PrimaryKeyColumns(const std::string& table);
@@ -131,6 +138,7 @@ class Connection {
   bool open_ = false;
   bool fold_names_ = false;
   bool sqlite_ = false;
+  bool postgres_ = false;
   std::map<std::string, std::vector<std::string>> primary_keys_;
   std::map<std::string, std::vector<FieldInfo>> fields_;
 };
@@ -146,8 +154,8 @@ class Recordset {
 
   void Open(Connection& connection, const std::string& statement);
   // All rows of a table, which can then be changed by AddNew, Update and
-  // Delete; the rows are found again by the table's primary key, else by all
-  // old values.
+  // Delete. A changed row is found again by the product's own row identity,
+  // else by the table's primary key, else by all of its old values.
   void OpenTable(Connection& connection, const std::string& table);
   // The same for the rows whose columns equal the values; a single empty
   // column name reads no row, only the fields.
@@ -184,8 +192,20 @@ class Recordset {
   void Require() const;
   void RequireRow() const;
   void ReadResult(void* statement);
-  std::string KeyCondition(const std::vector<Value>& row, std::vector<const Value*>& bound) const;
-  void RunBound(const std::string& sql, const std::vector<const Value*>& values);
+  void TakeRowIdentities();
+  [[nodiscard]] bool HasRowIdentity(size_t row) const;
+  std::string KeyCondition(size_t row, std::vector<const Value*>& bound) const;
+  // Runs a changing statement: the number of rows that it changed (-1 when
+  // the driver does not say) and, with `returning`, the first column of the
+  // first row that it returns.
+  struct Changed {
+    int64_t rows = -1;
+    std::optional<Value> returned;
+  };
+  Changed RunBound(const std::string& sql, const std::vector<const Value*>& values, bool returning);
+  // Runs an update or a delete of one row and tells whether it found the row.
+  bool ChangeRow(const std::string& sql, size_t row, std::vector<const Value*>& values, bool by_identity);
+  [[noreturn]] static void ThrowRowMissing();
 
   Connection* connection_ = nullptr;
   bool open_ = false;
@@ -193,6 +213,8 @@ class Recordset {
   std::vector<FieldInfo> fields_;
   std::vector<int32_t> key_fields_;
   std::vector<std::vector<Value>> rows_;
+  std::string row_identity_;    // the select-list item of the rows' identities, or empty
+  std::vector<Value> row_ids_;  // beside rows_ while row_identity_ is set; NULL when unknown
   int64_t position_ = 0;
   EditMode edit_mode_ = kEditNone;
   std::vector<Value> edit_row_;
