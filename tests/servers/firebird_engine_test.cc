@@ -186,6 +186,73 @@ TEST_F(FirebirdEngine, ReadingCasesFilledByIsqlGiveTheSameValuesUnderBothRegions
   }
 }
 
+TEST_F(FirebirdEngine, ASecondOpenKeepsTheCallersCursorsAndPreparesTheirStatementsAgain) {
+  Isql(
+      "create table r(id integer); insert into r values(1); insert into r values(2);"
+      "create table s(name varchar(10)); insert into s values('x'); commit;");
+  CDBDatabase* database = Open();
+  CDBCursor* reading = database->CreateCursor();
+  ASSERT_TRUE(reading->SetStatement("select id from r order by id"));
+  ASSERT_TRUE(reading->Open());
+  ASSERT_TRUE(reading->MoveFirst());
+  CDBCursor* unused = database->CreateCursor();
+
+  ASSERT_TRUE(database->Open()) << database->GetError().GetText();
+  ASSERT_EQ(database->GetCursorList().size(), 2U);
+  // The statement is prepared on the new connection; the caller opens it.
+  CTypedValue value;
+  EXPECT_TRUE(reading->IsOpen());
+  EXPECT_FALSE(reading->GetFieldValue(0, value));
+  EXPECT_FALSE(unused->IsOpen());
+  delete reading;
+  delete unused;
+  EXPECT_TRUE(database->GetCursorList().empty());
+
+  // A connection that fails leaves the cursors without a statement.
+  std::unique_ptr<CDBCursor> stranded(database->CreateCursor());
+  ASSERT_TRUE(stranded->SetStatement("select id from r"));
+  std::filesystem::rename(file, file + ".away");
+  EXPECT_FALSE(database->Open());
+  EXPECT_FALSE(stranded->IsOpen());
+  EXPECT_FALSE(stranded->Open());
+  EXPECT_EQ(stranded->GetErrorCode(), DB_ERR_CURSOR_NOT_INITIALISED);
+  std::filesystem::rename(file + ".away", file);
+  ASSERT_TRUE(database->Open()) << database->GetError().GetText();
+  stranded.reset();
+
+  std::unique_ptr<CDBCursor> after(database->CreateCursor());
+  ASSERT_TRUE(after->SetStatement("select name from s"));
+  ASSERT_TRUE(after->Open());
+  // Before the first row and after the last there is no value.
+  EXPECT_FALSE(after->GetFieldValue(0, value));
+  EXPECT_EQ(after->GetErrorCode(), DB_ERR_NO_DATA);
+  ASSERT_TRUE(after->MoveFirst());
+  ASSERT_TRUE(after->GetFieldValue("name", value));
+  EXPECT_EQ(value.GetText(), "x");
+  EXPECT_FALSE(after->MoveNext());
+  EXPECT_FALSE(after->GetFieldValue("name", value));
+  EXPECT_EQ(after->GetErrorCode(), DB_ERR_NO_DATA);
+}
+
+TEST_F(FirebirdEngine, ACursorKeptOverASecondOpenReadsItsRowsAgain) {
+  Isql("create table r(id integer); insert into r values(7); commit;");
+  CDBDatabase* database = Open();
+  std::unique_ptr<CDBCursor> cursor(database->CreateCursor());
+  ASSERT_TRUE(cursor->SetStatement("select id from r"));
+  ASSERT_TRUE(cursor->Open());
+  ASSERT_TRUE(cursor->MoveFirst());
+  ASSERT_TRUE(database->Open());
+  ASSERT_TRUE(cursor->IsOpen());
+  ASSERT_TRUE(cursor->Open()) << cursor->GetError().GetText();
+  EXPECT_EQ(cursor->GetRowCount(), 1);
+  ASSERT_TRUE(cursor->MoveFirst());
+  CTypedValue value;
+  ASSERT_TRUE(cursor->GetFieldValue(0, value));
+  EXPECT_EQ(value.GetLong(), 7);
+  cursor.reset();
+  server.reset();
+}
+
 TEST_F(FirebirdEngine, AMissingDatabaseGivesTheKitsCode) {
   server.reset(CreateDBServerFirebird("", "SYSDBA", ""));
   ASSERT_TRUE(server->Initialise());

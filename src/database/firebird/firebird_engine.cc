@@ -84,8 +84,15 @@ bool CDBDatabaseFirebird::Open() {
     SetError(DB_ERR_SERVER_NOT_INITIALISED);
     return false;
   }
+  // The caller keeps its cursors across a reconnection: each lets go of the
+  // old connection and prepares its statement again on the new one.
+  std::vector<CDBCursorFirebird*> prepared;
+  for (const auto& entry : GetCursorList()) {
+    auto* cursor = static_cast<CDBCursorFirebird*>(entry.get());
+    if (cursor->IsOpen()) prepared.push_back(cursor);
+    cursor->Release();
+  }
   if (database_ && database_->IsConnected()) {
-    DeleteCursors();
     try {
       database_->Disconnect();
     } catch (const fb::Exception&) {
@@ -96,11 +103,13 @@ bool CDBDatabaseFirebird::Open() {
   database_ = std::make_unique<fb::Database>(connect, server->GetUser(), server->GetPassword());
   try {
     database_->Connect();
-    return true;
   } catch (const fb::Exception& error) {
     RecordKitError(error_, error);
     return false;
   }
+  // A statement that cannot be prepared again leaves its reason in its cursor.
+  for (CDBCursorFirebird* cursor : prepared) cursor->Prepare();
+  return true;
 }
 
 bool CDBDatabaseFirebird::NotImplemented() {
@@ -142,6 +151,7 @@ CDBCursorFirebird::~CDBCursorFirebird() {
 }
 
 void CDBCursorFirebird::Release() {
+  on_row_ = false;
   statement_.reset();
   if (transaction_) {
     try {
@@ -159,9 +169,14 @@ bool CDBCursorFirebird::KitError(const fb::Exception& error) {
 }
 
 bool CDBCursorFirebird::SetStatement(const CStringEx& statement) {
+  text_ = statement;
+  return Prepare();
+}
+
+bool CDBCursorFirebird::Prepare() {
   row_count_ = 0;
   Release();
-  text_ = statement;
+  const CStringEx& statement = text_;
   auto* database = static_cast<CDBDatabaseFirebird*>(GetDatabase());
   if (database == nullptr || database->GetKitDatabase() == nullptr || !database->GetKitDatabase()->IsConnected()) {
     SetError(DB_ERR_DATABASE_NOT_INITIALISED);
@@ -259,6 +274,12 @@ bool CDBCursorFirebird::GetFieldValue(int32_t index, CTypedValue& value) {
   value.Clear();
   int32_t type = 0;
   if (!GetFieldType(index, type)) return false;
+  // Before the first row and after the last the kit still holds the row that
+  // it fetched last.
+  if (!on_row_) {
+    SetError(DB_ERR_NO_DATA);
+    return false;
+  }
   const int32_t column = index + 1;
   try {
     if (statement_->IsNull(column)) return true;
@@ -325,6 +346,7 @@ bool CDBCursorFirebird::Open() {
     SetError(DB_ERR_CURSOR_NOT_INITIALISED);
     return false;
   }
+  on_row_ = false;
   try {
     statement_->Execute();
     if (statement_->IsSelect()) {
@@ -344,8 +366,10 @@ bool CDBCursorFirebird::MoveNext() {
     SetError(DB_ERR_CURSOR_NOT_INITIALISED);
     return false;
   }
+  on_row_ = false;
   try {
-    return statement_->Fetch();
+    on_row_ = statement_->Fetch();
+    return on_row_;
   } catch (const fb::Exception& error) {
     return KitError(error);
   }

@@ -97,6 +97,8 @@ class CDBCursorFirebird : public CDBCursor {
 
   // Commits and releases the statement's transaction.
   void Release();
+  // Prepares the kept statement text anew, on the database's connection.
+  bool Prepare();
 
  private:
   bool KitError(const fb::Exception& error);
@@ -105,6 +107,7 @@ class CDBCursorFirebird : public CDBCursor {
   std::unique_ptr<fb::Transaction> transaction_;
   std::unique_ptr<fb::Statement> statement_;
   int32_t row_count_ = 0;
+  bool on_row_ = false;  // the last fetch delivered a row
   CDBError error_{DBEngine::kFirebird};
   CStringEx text_;
 };
