@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "database/er_model_builder.h"
 #include "database/stone_builder.h"
 #include "imdb/imdb.h"
+#include "platform/os/named_semaphore.h"
 #include "platform/os/shared_memory_block.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -54,7 +56,7 @@ DataProviderObjectNames UniqueNames() {
 // process id.
 class Peer {
  public:
-  Peer(const DataProviderObjectNames& names, const test::TempFolder& folder)
+  Peer(const DataProviderObjectNames& names, const test::TempFolder& folder, const std::string& die_at = "")
       : names_(names), log_(folder / "requests.log") {
     const std::string ready = folder / "ready";
     const std::string capacity = std::to_string(kCapacity);
@@ -62,7 +64,7 @@ class Peer {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
-              names.server.c_str(), capacity.c_str(), log_.c_str(), ready.c_str(), port.c_str(),
+              names.server.c_str(), capacity.c_str(), log_.c_str(), ready.c_str(), port.c_str(), die_at.c_str(),
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -73,6 +75,7 @@ class Peer {
   }
   // A create request for the provider "quit" ends the process.
   ~Peer() {
+    if (ended_) return;
     CDBServerDataProvider quit("quit", names_);
     int status = 0;
     for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
@@ -87,6 +90,13 @@ class Peer {
   }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
+
+  // Waits until the process has ended, and tells whether a kill ended it.
+  bool AwaitKill() {
+    int status = 0;
+    ended_ = ::waitpid(pid_, &status, 0) == pid_;
+    return ended_ && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
 
   // Every request the provider received, without its zero byte.
   [[nodiscard]] std::vector<std::string> Requests() const {
@@ -104,7 +114,17 @@ class Peer {
   DataProviderObjectNames names_;
   std::string log_;
   pid_t pid_ = -1;
+  bool ended_ = false;
 };
+
+// Removes the named objects that a killed provider left behind.
+void RemoveObjects(const DataProviderObjectNames& names) {
+  for (const CStringEx& name : {names.clients, names.server}) {
+    CNamedSemaphore left;
+    if (left.Open(name)) left.Close();  // the last holder removes it
+  }
+  ::shm_unlink(CSharedMemoryBlock::ObjectName(names.memory).c_str());
+}
 
 class DataProviderEngine : public ::testing::Test {
  protected:
@@ -358,6 +378,65 @@ TEST_F(DataProviderEngine, FourClientProcessesOf200ExchangesEachGetNoForeignAnsw
   }
   const std::vector<std::string> requests = peer->Requests();
   EXPECT_EQ(requests.size(), 4u * 200u * 2u);
+}
+
+// A provider killed at each point of its first exchange: the client in that
+// exchange and the clients queued behind it all end with the engine's failure
+// within a few seconds, and none of them holds the clients' semaphore after.
+TEST(DataProviderKilled, EveryClientsCallEndsWithTheEnginesFailure) {
+  constexpr int kClients = 3;
+  for (const std::string point : {"ready", "taken", "written", "answered"}) {
+    SCOPED_TRACE(point);
+    const DataProviderObjectNames names = UniqueNames();
+    test::TempFolder folder;
+    Peer peer(names, folder, point);
+    if (point == "ready") {
+      ASSERT_TRUE(peer.AwaitKill());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<pid_t> children;
+    for (int client = 0; client < kClients; ++client) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        // The first exchange of an "answered" provider succeeds; the close
+        // request and every later exchange find no provider.
+        CDBServerDataProvider own("sqlite", names);
+        if (!own.Initialise()) ::_exit(10);
+        const std::string file = folder / ("c" + std::to_string(client) + ".db");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          CDBDatabase* database = own.OpenDatabase(CStringEx(file), "");
+          if (database != nullptr) {
+            delete database;
+            continue;
+          }
+          const bool failed =
+              own.GetErrorCode() == DB_ERR_DB_SPECIFIC &&
+              own.GetError().GetText() == "DataProvider wurde nicht angesprochen - wahrscheinlich nicht gestartet!";
+          ::_exit(failed ? 0 : 11);
+        }
+        ::_exit(12);
+      }
+      children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+      int status = -1;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each client that finds no provider gives up after a second.
+    EXPECT_LT(seconds, 1.5 * (kClients + 1)) << seconds;
+    if (point != "ready") {
+      EXPECT_TRUE(peer.AwaitKill());
+    }
+    // Nobody holds the clients' semaphore.
+    CNamedSemaphore clients;
+    ASSERT_TRUE(clients.Open(names.clients));
+    EXPECT_TRUE(clients.Wait(0));
+    clients.Release();
+    clients.Close();
+    RemoveObjects(names);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // shared block and the two semaphores, answers every request and appends the
 // exact bytes of each request, with its zero byte, to a log file.
 //
-//   dataprovider_peer MEMORY CLIENTS SERVER CAPACITY LOG READY [MARIADB_PORT]
+//   dataprovider_peer MEMORY CLIENTS SERVER CAPACITY LOG READY [MARIADB_PORT [DIE_AT]]
+//
+// DIE_AT kills the process, as a crash would, at one point of its first create
+// exchange: "ready" once its objects are made, "taken" when it has the
+// request, "written" when the answer is in the block but not yet signalled,
+// "answered" once it is.
 //
 // The answer depends on the provider text of a create request: "sqlite",
 // "xml", "imdb" and "mariadb" send the client to that engine with the
@@ -11,6 +16,7 @@
 // failure answer, and "quit" ends the process, which removes its objects.
 // Tokens are "T", a running number, "-" and the name.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -61,6 +67,10 @@ int main(int argc, char** argv) {
   const int32_t capacity = std::atoi(argv[4]);
   const std::string log_path = argv[5];
   const std::string mariadb_port = argc > 7 ? argv[7] : "";
+  const std::string die_at = argc > 8 ? argv[8] : "";
+  const auto die_if = [&die_at](const char* point) {
+    if (die_at == point) ::raise(SIGKILL);
+  };
 
   const std::string object = vexo::CSharedMemoryBlock::ObjectName(memory);
   const int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -76,6 +86,7 @@ int main(int argc, char** argv) {
   vexo::CSharedMemoryBlock block;
   if (!clients.Create(1, 1, argv[2]) || !server.Create(0, 1, argv[3]) || !block.Open(memory)) return 4;
   std::ofstream(argv[6]) << "ready\n";
+  die_if("ready");
 
   // The provider is blocked on the server semaphore whenever a client can
   // release it; only then does the release reach the provider and not the
@@ -100,12 +111,16 @@ int main(int argc, char** argv) {
       log.write(request.data(), static_cast<std::streamsize>(request.size()));
       log.put('\0');
     }
+    const bool create = request.rfind("CREATE\t", 0) == 0;
+    if (create) die_if("taken");
     const bool quit = Field(request, 1) == "quit";
     const std::string answer = quit ? "ERR\tbye" : Answer(request, counter, mariadb_port);
     block.Map();
     block.Write(answer.data(), answer.size(), nullptr, true);
     block.Unmap();
+    if (create) die_if("written");
     server.Release();
+    if (create) die_if("answered");
     if (quit) break;
   }
   server.Close();

@@ -15,6 +15,7 @@
 #include "database/sqlite/sqlite_server.h"
 #include "database/xml/xml_server.h"
 #include "platform/os/named_semaphore.h"
+#include "platform/os/process_state.h"
 #include "platform/os/shared_memory_block.h"
 
 namespace vexo {
@@ -31,6 +32,10 @@ constexpr std::string_view kBadField =
     "Provider und Datenbankname dürfen keinen Tabulator und kein Nullbyte enthalten!";
 
 constexpr size_t kConnectionFields = 5;
+constexpr uint32_t kAnswerSliceMilliseconds = 100;  // how often a taken request looks at its provider
+// A provider waits on its semaphore before any client signals: a request that
+// nobody takes for this long has no provider.
+constexpr std::chrono::seconds kUntakenLimit{1};
 
 // Code, native code and text of another record, as they are.
 void CopyRecord(CDBError& target, const CDBError& source) {
@@ -163,18 +168,25 @@ void CDBServerDataProvider::ClearDataArea() {
   block_->Write(zeros.data(), zeros.size(), nullptr, false);
 }
 
-void CDBServerDataProvider::AwaitAnswer(const std::string& request) {
+bool CDBServerDataProvider::AwaitAnswer(const std::string& request) {
   // A release that the provider was not yet waiting for comes back to this
   // wait: the block then still holds the request, and the signal goes out
-  // again until the provider has taken it.
+  // again until the provider has taken it, for a bounded time. A provider
+  // that took the request is waited for as long as its process runs.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point untaken_until = Clock::now() + kUntakenLimit;
   for (;;) {
-    server_semaphore_->Wait(CNamedSemaphore::kInfinite);
-    if (!block_->Map()) return;
+    if (!server_semaphore_->Wait(kAnswerSliceMilliseconds)) {
+      if (!ProcessRuns(server_semaphore_->LastOperator())) return false;
+      continue;
+    }
+    if (!block_->Map()) return true;
     std::string head(request.size(), '\0');
     size_t read = 0;
     block_->Read(head.data(), head.size(), &read);
     block_->Unmap();
-    if (read != request.size() || head != request) return;
+    if (read != request.size() || head != request) return true;
+    if (Clock::now() >= untaken_until) return false;
     server_semaphore_->Release();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -189,7 +201,8 @@ void CDBServerDataProvider::SendClose(const CStringEx& token) {
     block_->Unmap();
   }
   server_semaphore_->Release();
-  AwaitAnswer(request);
+  // A provider that is gone has nothing left to close.
+  static_cast<void>(AwaitAnswer(request));
   clients_->Release();
 }
 
@@ -221,7 +234,11 @@ CDBDatabase* CDBServerDataProvider::OpenDatabase(const CStringEx& name, const CS
   }
 
   server_semaphore_->Release();
-  AwaitAnswer(request);
+  if (!AwaitAnswer(request)) {
+    clients_->Release();
+    Fail(kNotStarted);
+    return nullptr;
+  }
   std::string bytes;
   if (block_->Map()) {
     bytes.resize(static_cast<size_t>(block_->capacity()));

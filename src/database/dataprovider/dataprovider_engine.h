@@ -54,8 +54,10 @@ class CDBServerDataProvider : public CDBServer {
 
   // DB_ERR_DB_SPECIFIC, native code 0 and the text.
   void Fail(std::string_view text);
-  // Waits for the provider's answer to the request at the block's start.
-  void AwaitAnswer(const std::string& request);
+  // Waits for the provider's answer to the request at the block's start;
+  // false when no provider took the request in time, or the one that took
+  // it ended without answering.
+  [[nodiscard]] bool AwaitAnswer(const std::string& request);
   // The close exchange; nothing before a successful Initialise.
   void SendClose(const CStringEx& token);
   // Fills the whole data area with zero bytes; the block is mapped.

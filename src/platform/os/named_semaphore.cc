@@ -116,6 +116,12 @@ bool CNamedSemaphore::Wait(uint32_t milliseconds) {
   }
 }
 
+int64_t CNamedSemaphore::LastOperator() const {
+  if (id_ < 0) return 0;
+  const int pid = ::semctl(id_, kCount, GETPID);
+  return pid > 0 ? pid : 0;
+}
+
 void CNamedSemaphore::Close() {
   if (id_ < 0) return;
   sembuf leave{kHolders, -1, SEM_UNDO | IPC_NOWAIT};

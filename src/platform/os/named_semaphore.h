@@ -34,6 +34,11 @@ class CNamedSemaphore {
   bool Wait(uint32_t milliseconds);
   void Close();
 
+  // The process whose wait or release last changed the count (0 when none
+  // did or the semaphore is not open): while the count stands at 0 after a
+  // release, it is the one that took that release.
+  [[nodiscard]] int64_t LastOperator() const;
+
   [[nodiscard]] bool IsOpen() const { return id_ >= 0; }
 
  private:
