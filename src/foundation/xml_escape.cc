@@ -110,6 +110,17 @@ std::string EscapeXmlText(std::string_view text, bool attribute_mode, bool keep_
       case '"':
         out += attribute_mode ? "&quot;" : "\"";
         break;
+      // A reader turns these into blanks inside an attribute unless they
+      // come as references.
+      case '\t':
+        out += attribute_mode ? "&#9;" : "\t";
+        break;
+      case '\n':
+        out += attribute_mode ? "&#10;" : "\n";
+        break;
+      case '\r':
+        out += attribute_mode ? "&#13;" : "\r";
+        break;
       default:
         out.push_back(c);
     }

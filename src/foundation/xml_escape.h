@@ -6,7 +6,8 @@
 namespace vexo {
 
 // Replaces '<', '&' and '>' by their entities; in attribute mode also the
-// apostrophe and the double quote. With `keep_references` an '&' that begins
+// apostrophe and the double quote, and tab, line feed and carriage return by
+// character references, which a reader keeps as they are. With `keep_references` an '&' that begins
 // a reference (&name; or &#...;) is left as it stands.
 [[nodiscard]] std::string EscapeXmlText(std::string_view text, bool attribute_mode, bool keep_references);
 

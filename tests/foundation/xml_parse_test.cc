@@ -127,7 +127,8 @@ TEST(XmlEntities, EscapesTextAttributesAndKeptReferences) {
   EXPECT_EQ(EscapeXmlText("a<b & \"c\"", false, false), "a&lt;b &amp; \"c\"");
   EXPECT_EQ(EscapeXmlText("a<b & \"c\"'", true, false), "a&lt;b &amp; &quot;c&quot;&apos;");
   EXPECT_EQ(EscapeXmlText("&amp; & &#x41; &a.b-c;", false, true), "&amp; &amp; &#x41; &a.b-c;");
-  EXPECT_EQ(EscapeXmlText("\r\n\t", true, false), "\r\n\t");
+  EXPECT_EQ(EscapeXmlText("\r\n\t", true, false), "&#13;&#10;&#9;");
+  EXPECT_EQ(EscapeXmlText("\r\n\t", false, false), "\r\n\t");
   EXPECT_EQ(WrapCData("a]]>b"), "<![CDATA[a]]]]><![CDATA[>b]]>");
 }
 

@@ -208,6 +208,22 @@ TEST_F(PanelRoundTripTest, ADoubleClickSelectsTheRowsElementAsTextOrInTheStructu
       << run.output;
 }
 
+// The element and the value of each row in the property stones of a logged
+// run, read by Python's XML parser.
+constexpr const char* kRowsOfRun = R"(import json, sys, xml.etree.ElementTree as tree
+def texts(value):
+    if isinstance(value, dict):
+        for item in value.values(): yield from texts(item)
+    elif isinstance(value, list):
+        for item in value: yield from texts(item)
+    elif isinstance(value, str): yield value
+for text in texts(json.load(open(sys.argv[1], encoding="utf-8"))):
+    if "<PropStone" in text:
+        for stone in tree.fromstring(text.encode("utf-8")).iter("PropStone"):
+            values = {p.get("InternalName"): p.get("ValueValue") for p in stone.iter("Property")}
+            print(json.dumps([values.get("ElementID"), values.get("Value")]))
+)";
+
 // The example's project on the execution service: a login server lists it,
 // the service delivers its work paper, and the work paper's "UpdateData"
 // stone runs on the service, which logs the rows it is sent.
@@ -243,12 +259,12 @@ TEST_F(PanelRoundTripTest, ThroughTheServiceTheEditedRowReachesTheUpdateRun) {
        "sProjectName": "Shop", "sIFSName": "Panel", "sXMLVersion": "1", "sXMLFileName": "far.xml"}]}]})");
   ASSERT_TRUE(login.started());
 
-  const test::ToolResult run =
-      Run("panel\naction Project Settings\nselect 0xE4377 Login Server\nset Server 127.0.0.1\nset Port " +
-          std::to_string(login.port()) +
-          "\nset User lis\nset Password Login\nclick \"Get Projects\"\nclick OK\nselect 0xE4314 Service\n"
-          "select 0xE4317 Far\nclick 0xE4315\ndoc new\nframe new 36 36 559 805\ncaret 101 0\npick " +
-          kTopRow + "\nclick 0xE4369\n" + kFirstPrice + "type 8,99\nclick 0xE436B\nanswer No\nclick 0xE436C\nquit\n");
+  const test::ToolResult run = Run(
+      "panel\naction Project Settings\nselect 0xE4377 Login Server\nset Server 127.0.0.1\nset Port " +
+      std::to_string(login.port()) +
+      "\nset User lis\nset Password Login\nclick \"Get Projects\"\nclick OK\nselect 0xE4314 Service\n"
+      "select 0xE4317 Far\nclick 0xE4315\ndoc new\nframe new 36 36 559 805\ncaret 101 0\npick " +
+      kTopRow + "\nclick 0xE4369\n" + kFirstPrice + "type \"8,\t99\"\nclick 0xE436B\nanswer No\nclick 0xE436C\nquit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("alert: Update sucessfull."), std::string::npos) << run.output;
   std::string update;
@@ -259,10 +275,12 @@ TEST_F(PanelRoundTripTest, ThroughTheServiceTheEditedRowReachesTheUpdateRun) {
     }
   }
   ASSERT_FALSE(update.empty()) << run.output;
-  // The one modified field goes with its new value and status 3.
-  EXPECT_NE(update.find("Price/GB-2002"), std::string::npos) << update;
-  EXPECT_NE(update.find("8,99"), std::string::npos) << update;
-  EXPECT_EQ(update.find("Price/GB-2001"), std::string::npos) << update;
+  // The one modified field goes with its new value, tab included, as a
+  // conforming XML reader sees the rows that the service is sent.
+  folder.Write("update.json", update);
+  const test::ToolResult rows = test::RunTool("python3", {"-c", kRowsOfRun, folder / "update.json"});
+  ASSERT_EQ(rows.exit_code, 0) << rows.output;
+  EXPECT_EQ(rows.output, "[\"Price/GB-2002\", \"8,\\t99\"]\n") << update;
   // The database of the local copy stays as it was: the service updates.
   EXPECT_EQ(Sql("select price from product where sku = 'GB-2002'"), "7.49\n");
 }

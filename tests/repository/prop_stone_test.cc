@@ -4,6 +4,7 @@
 
 #include "repository/prop_stone_types.h"
 #include "repository/whole_file.h"
+#include "support/outside_tool.h"
 #include "support/temp_folder.h"
 #include "support/xml_fixture.h"
 
@@ -152,6 +153,47 @@ TEST(PropStoneContainer, TypedObjectsWalkTheStonesOfOneType) {
   EXPECT_EQ(loaded.GetPropStoneByType(1760, nullptr), nullptr);
   CPropStone* free_copy = loaded.GetPropStoneByType(0, nullptr);
   EXPECT_EQ(free_copy, nullptr);
+}
+
+// Rows as the panel sends them to the service: every value reads back the
+// same through this reader and through Python's, tabs and line ends included.
+TEST(PropStoneContainer, ValuesWithTabsAndLineEndsReadBackInAnyConformingReader) {
+  const std::vector<std::string> values = {"Pr\teise", "a\r\nb", "a\nb\rc", "\t", "<&>\"'", "x\\;y"};
+  CPropStoneContainer container;
+  for (const std::string& value : values) {
+    CPropStone stone(0, false);
+    stone.SetPropertyValue("Value", CTypedValue(std::string_view(value)));
+    container.AddPropStone(&stone);
+  }
+  std::string text;
+  container.SaveToString(text);
+  CPropStoneContainer loaded;
+  loaded.LoadFromString(text);
+  ASSERT_EQ(loaded.stones().size(), values.size());
+  std::string expected;
+  for (size_t i = 0; i < values.size(); ++i) {
+    CTypedValue value;
+    ASSERT_TRUE(loaded.stones()[i]->GetPropertyValue(CStringEx("Value"), value));
+    EXPECT_EQ(value.GetText(), values[i]);
+    std::string hex;
+    for (const char c : values[i]) {
+      static const char* kDigits = "0123456789abcdef";
+      hex += kDigits[static_cast<unsigned char>(c) >> 4];
+      hex += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    expected += hex + "\n";
+  }
+  test::TempFolder folder;
+  const std::string file = folder.Write("rows.xml", text);
+  const test::ToolResult python = test::RunTool(
+      "python3", {"-c",
+                  "import sys, xml.etree.ElementTree as t\n"
+                  "for stone in t.parse(sys.argv[1]).getroot().iter('PropStone'):\n"
+                  "    for p in stone.iter('Property'):\n"
+                  "        if p.get('InternalName') == 'Value': print(p.get('ValueValue').encode().hex())\n",
+                  file});
+  ASSERT_EQ(python.exit_code, 0) << python.output;
+  EXPECT_EQ(python.output, expected) << text;
 }
 
 }  // namespace
