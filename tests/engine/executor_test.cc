@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "foundation/xml_document.h"
 #include "platform/os/file_system.h"
@@ -58,6 +60,27 @@ TEST(ParameterText, SplitsAtUnescapedSemicolons) {
   EXPECT_EQ(parameters.at("b"), "x;y");
   EXPECT_EQ(parameters.at("c"), " 2");
   EXPECT_EQ(parameters.count("d"), 0U);
+}
+
+TEST(ParameterText, EscapedValuesReadBackExactlyAndOldTextsReadAsBefore) {
+  const std::vector<std::string> values = {"x\\",         "\\",       "\\\\",        ";",   "\\;", "a;b\\c",
+                                           "C:\\dir\\;x", "Pr\teise", "line\r\nend", "k=v", "",    "\\n"};
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    text += "p" + std::to_string(i) + "=" + std::string(EscapeParameterValue(CStringEx(values[i]))) + ";";
+  }
+  text += "last=2;";
+  const ParameterMap parameters = ParseParameterText(CStringEx(text));
+  ASSERT_EQ(parameters.size(), values.size() + 1) << text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(parameters.at(CStringEx("p" + std::to_string(i))), values[i]) << text;
+  }
+  EXPECT_EQ(parameters.at("last"), "2");
+  // A backslash before any other character, or at the end, stands for itself.
+  const ParameterMap plain = ParseParameterText("path=C:\\data\\x;end=y\\");
+  EXPECT_EQ(plain.at("path"), "C:\\data\\x");
+  EXPECT_EQ(plain.at("end"), "y\\");
+  EXPECT_EQ(std::string(EscapeParameterValue("a\\b;c")), "a\\\\b\\;c");
 }
 
 TEST(Executor, RunsEveryCategoryAndQueriesItsProductsThroughTheRelation) {

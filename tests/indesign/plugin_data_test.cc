@@ -144,12 +144,15 @@ TEST_F(PluginDataTest, AStreamRoundTripsWithSealedPasswordsAndOlderClearOnesStil
   EXPECT_EQ(copy->GetRemoteCatalogCount(), 0);
 }
 
-TEST(ExecEntryTest, TheParameterTextKeepsASemicolonInsideItsValue) {
+TEST(ExecEntryTest, TheParameterTextKeepsASemicolonAndABackslashInsideItsValue) {
   CLocalExecEntry entry;
   EXPECT_EQ(entry.GetParameterString(), "");
   entry.Parameters().push_back({"a", "1", "", true, false});
   entry.Parameters().push_back({"b", "x;c=3", "", true, false});
   EXPECT_EQ(entry.GetParameterString(), "a=1;b=x\\;c=3;");
+  entry.Parameters().push_back({"c", "y\\", "", true, false});
+  entry.Parameters().push_back({"d", "2", "", true, false});
+  EXPECT_EQ(entry.GetParameterString(), "a=1;b=x\\;c=3;c=y\\\\;d=2;");
 }
 
 TEST_F(PluginDataTest, AStreamOfAnotherVersionResetsEverything) {

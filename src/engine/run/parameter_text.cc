@@ -4,12 +4,26 @@ namespace vexo::engine {
 
 namespace {
 
-// The position of the first ";" that is not escaped by "\", or npos.
-size_t FindItemEnd(const std::string& text) {
-  for (size_t at = text.find(';'); at != std::string::npos; at = text.find(';', at + 1)) {
-    if (at == 0 || text[at - 1] != '\\') return at;
+// Cuts the next item off the front of the text, its escapes undone, and
+// tells where the rest begins (npos after the last item).
+CStringEx NextItem(const std::string& text, size_t& at) {
+  CStringEx item;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == ';') {
+      ++at;
+      return item;
+    }
+    if (c == '\\' && at + 1 < text.size() && (text[at + 1] == ';' || text[at + 1] == '\\')) {
+      item += text[at + 1];
+      at += 2;
+      continue;
+    }
+    item += c;
+    ++at;
   }
-  return std::string::npos;
+  at = std::string::npos;
+  return item;
 }
 
 }  // namespace
@@ -18,12 +32,9 @@ ParameterMap ParseParameterText(const CStringEx& text) {
   ParameterMap parameters;
   CStringEx rest = text;
   rest.Trim();
-  while (!rest.empty()) {
-    const size_t end = FindItemEnd(rest);
-    CStringEx item = rest.substr(0, end);
-    rest = end == std::string::npos ? CStringEx() : CStringEx(rest.substr(end + 1));
+  for (size_t at = 0; at != std::string::npos && at < rest.size();) {
+    CStringEx item = NextItem(rest, at);
     item.Trim();
-    item.Replace("\\;", ";");
     const size_t equals = item.find('=');
     if (equals == std::string::npos) continue;
     CStringEx name = item.substr(0, equals);
@@ -31,6 +42,16 @@ ParameterMap ParseParameterText(const CStringEx& text) {
     parameters[name] = item.substr(equals + 1);
   }
   return parameters;
+}
+
+CStringEx EscapeParameterValue(const CStringEx& value) {
+  CStringEx escaped;
+  escaped.reserve(value.size());
+  for (const char c : value) {
+    if (c == '\\' || c == ';') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
 }
 
 }  // namespace vexo::engine

@@ -1,5 +1,6 @@
 #include "indesign/ui/exec_entries.h"
 
+#include "engine/run/parameter_text.h"
 #include "indesign/ui/password_protection.h"
 #include "platform/host/host_stream.h"
 
@@ -58,9 +59,7 @@ template <class TextIndex, int32_t kTextCount>
 CStringEx CExecEntry<TextIndex, kTextCount>::GetParameterString() const {
   CStringEx text;
   for (const CExecParameter& parameter : parameters_) {
-    CStringEx value = parameter.value;
-    value.Replace(";", "\\;");
-    text += parameter.name + "=" + value + ";";
+    text += parameter.name + "=" + engine::EscapeParameterValue(parameter.value) + ";";
   }
   return text;
 }

@@ -65,8 +65,8 @@ class CExecEntry {
   [[nodiscard]] std::vector<CExecParameter>& Parameters() { return parameters_; }
   [[nodiscard]] const std::vector<CExecParameter>& Parameters() const { return parameters_; }
   bool operator==(const CExecEntry&) const = default;
-  // "name=value;" for every parameter in order; a ";" inside a value is
-  // written "\;" so that it cannot end the value.
+  // "name=value;" for every parameter in order; a ";" or "\" inside a value
+  // is written "\;" or "\\" so that it cannot end the value.
   [[nodiscard]] CStringEx GetParameterString() const;
   // False when a sealed password could not be made or opened.
   bool ReadWrite(host::CHostStream& stream);
