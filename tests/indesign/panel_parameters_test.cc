@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/labelling_shop.h"
+#include "engine/run/parameter_text.h"
+#include "remote/service_peer.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+// Values typed into the panel's parameter box that the run must read as
+// they stand: backslashes and semicolons in every neighbourhood, and a tab.
+// A script line cannot hold a line end; the drivers' tests carry those.
+const std::vector<std::string>& TypedValues() {
+  static const std::vector<std::string> kValues = {"x\\", "\\", "a;b", "a\\;b", "a\\\\;b;", "C:\\dir\\", "Pr\teise"};
+  return kValues;
+}
+
+// An ASCII text as the service's log writes it in JSON.
+std::string LoggedText(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// A plug-in folder whose one local project is the labelling shop: the panel
+// shows its parameter Label, and MinPrice, which the panel does not show,
+// stands behind it in the parameter text.
+class PanelParametersTest : public ::testing::Test {
+ protected:
+  PanelParametersTest() {
+    std::filesystem::copy_file(VEXO_PLUG_IN, folder / "VexoInDesignPlugIn.pln");
+    project = test::LabellingShop().WriteTo((folder.path() / "shop").string());
+    folder.Write("VexoInDesignPlugIn.ini",
+                 "[Common]\r\nVersion=3\r\n[Catalog1]\r\nSymbolicName=Shop\r\nProjectsINI=shop.ini\r\n");
+    folder.Write("shop.ini", "[Project0]\r\nSymbolicName=Labels\r\nProjectFile=" + project +
+                                 "\r\nIFSName=Catalogue\r\nParameterName1=Label\r\nParameterValue1=none\r\n"
+                                 "ParameterVisibleName1=Label\r\nParameterPanelVisible1=1\r\n"
+                                 "ParameterName2=MinPrice\r\nParameterValue2=12\r\n");
+  }
+
+  test::ToolResult Run(const std::string& script) {
+    const std::string path = folder.Write("script.txt", script);
+    return test::RunTool("env",
+                         {"HOME=" + folder.path().string(), VEXO_HOST, "--plug-in", folder / "VexoInDesignPlugIn.pln",
+                          "--preferences", folder / "prefs/host", "--script", path});
+  }
+
+  test::TempFolder folder;
+  std::string project;
+};
+
+TEST_F(PanelParametersTest, ALocalRunReadsEachTypedValueBackExactly) {
+  for (const std::string& label : TypedValues()) {
+    const test::ToolResult run =
+        Run("panel\nselect 0xE4317 Labels\nset 0xE431C \"" + label + "\"\nclick 0xE4315\nquit\n");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(test::LabelledDescriptions(folder / "shop/shop.db"), test::LabelledAs(label)) << run.output;
+  }
+}
+
+// The same entry from a login server: the execution service receives the
+// parameter text with each value escaped, as the engine reads it.
+TEST_F(PanelParametersTest, ARemoteRunSendsEachTypedValueEscaped) {
+  test::ServicePeer service(R"({"accounts": {"anna": "Sesam"}})");
+  ASSERT_TRUE(service.started());
+  test::ServicePeer login(R"({"lis_accounts": {"lis": "Login"}, "catalogs": [{"name": "Remote", "projects": [
+      {"sSymbolicName": "Far", "sServerName": "127.0.0.1", "sServerPort": ")" +
+                          std::to_string(service.port()) + R"(", "sUserName": "anna", "sUserPassword": "Sesam",
+       "sProjectName": "Shop", "sIFSName": "Catalogue", "sXMLVersion": "1", "sXMLFileName": "far.xml",
+       "parameters": [{"sName": "Label", "sValue": "none", "sVisibleName": "Label", "bVisible": true,
+                       "bPanelVisible": true},
+                      {"sName": "MinPrice", "sValue": "12"}]}]}]})");
+  ASSERT_TRUE(login.started());
+  const std::string download =
+      "panel\naction Project Settings\nselect 0xE4377 Login Server\nset Server 127.0.0.1\n"
+      "set Port " +
+      std::to_string(login.port()) +
+      "\nset User lis\nset Password Login\nclick \"Get Projects\"\nclick OK\n"
+      "select 0xE4314 Remote\nselect 0xE4317 Far\n";
+  std::string script = download;
+  for (const std::string& label : TypedValues()) script += "set 0xE431C \"" + label + "\"\nclick 0xE4315\n";
+  const test::ToolResult run = Run(script + "quit\n");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::string> sent;
+  for (const std::string& line : service.LogLines()) {
+    const std::string key = "\"sDynamicParameters\": ";
+    if (line.find("\"ExecIFS\"") == std::string::npos || line.find(key) == std::string::npos) continue;
+    sent.push_back(line);
+  }
+  ASSERT_EQ(sent.size(), TypedValues().size()) << run.output;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    const std::string text =
+        "Label=" + std::string(engine::EscapeParameterValue(CStringEx(TypedValues()[i]))) + ";MinPrice=12;";
+    EXPECT_NE(sent[i].find("\"sDynamicParameters\": " + LoggedText(text)), std::string::npos) << sent[i];
+    const engine::ParameterMap read = engine::ParseParameterText(CStringEx(text));
+    EXPECT_EQ(read.at("Label"), TypedValues()[i]);
+    EXPECT_EQ(read.at("MinPrice"), "12");
+  }
+}
+
+}  // namespace
+}  // namespace vexo
