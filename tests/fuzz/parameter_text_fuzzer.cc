@@ -15,12 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [name, value] : raw) total += name.size() + value.size();
   if (total > size) __builtin_trap();
 
-  // Trimming takes blanks, tabs and line ends at a value's ends.
+  // Trimming an item takes blanks, tabs and line ends after its value.
   const auto trimmed = [](std::string value) {
-    const char* blanks = " \t\r\n";
-    const size_t first = value.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    return value.substr(first, value.find_last_not_of(blanks) - first + 1);
+    const size_t last = value.find_last_not_of(" \t\r\n");
+    return last == std::string::npos ? std::string() : value.substr(0, last + 1);
   };
   std::vector<std::string> values;
   for (size_t start = 0;;) {
