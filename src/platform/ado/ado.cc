@@ -589,8 +589,10 @@ void Recordset::OpenTableWhere(Connection& connection, const std::string& given,
       from += (i == 0 ? " WHERE " : " AND ") + QuoteIdentifier(columns[i]) + " = ?";
     }
   }
-  // Views and tables without a row identity refuse it: they are read without.
-  const std::string identity = fields_only ? std::string() : connection.RowIdentity();
+  // A table without a primary key finds its rows again by the product's row
+  // identity; views and tables without one refuse it and are read without.
+  const bool keyed = !fields_only && !connection.PrimaryKeyColumns(table).empty();
+  const std::string identity = fields_only || keyed ? std::string() : connection.RowIdentity();
   bool identified = false;
   if (!identity.empty()) {
     try {
@@ -904,13 +906,6 @@ void Recordset::Update() {
         ThrowRowMissing();
       }
       rows_[row] = edit_row_;
-      // SQLite's rowid follows an INTEGER PRIMARY KEY that changed; the key
-      // itself then finds the row.
-      if (by_identity && !connection_->RowIdentityMoves()) {
-        for (const int32_t key : key_fields_) {
-          if (changed_[static_cast<size_t>(key)]) row_ids_[row] = Value::Null();
-        }
-      }
     }
   }
   edit_mode_ = kEditNone;

@@ -154,8 +154,8 @@ class Recordset {
 
   void Open(Connection& connection, const std::string& statement);
   // All rows of a table, which can then be changed by AddNew, Update and
-  // Delete. A changed row is found again by the product's own row identity,
-  // else by the table's primary key, else by all of its old values.
+  // Delete. A changed row is found again by the table's primary key, else by
+  // the product's own row identity, else by all of its old values.
   void OpenTable(Connection& connection, const std::string& table);
   // The same for the rows whose columns equal the values; a single empty
   // column name reads no row, only the fields.
