@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/xml_document.h"
 #include "indesign/example_fixture.h"
@@ -46,6 +47,62 @@ TEST(ExamplePanel, TheExamplesInisListItsProjectAndThePanelShowsItsWorkPaper) {
   // The action stones and the row pattern are property stones: no rows.
   for (const char* hidden : {"ValueAndStatus", "UpdateData", "WriteReport", "Format: 'Prop'"}) {
     EXPECT_EQ(rows.find(hidden), std::string::npos) << hidden << " in " << rows;
+  }
+}
+
+// vexo-host run in the example's folder, as the demo runs it, with its
+// preferences in `preferences`.
+test::ToolResult RunHostInExample(const test::TempFolder& folder, const std::filesystem::path& example,
+                                  const std::string& script_text, const std::string& preferences = "prefs/host",
+                                  const std::string& locale = "en") {
+  const std::string script = folder.Write("script.txt", script_text);
+  return test::RunTool(
+      "sh",
+      {"-c",
+       "cd \"$1\" && HOME=\"$2\" exec \"$3\" --plug-in \"$4\" --preferences \"$5\" --locale \"$6\" --script \"$7\"",
+       "sh", example.string(), folder.path().string(), VEXO_HOST, (example / "VexoInDesignPlugIn.pln").string(),
+       folder / preferences, locale, script});
+}
+
+constexpr const char* kSelectPriceList =
+    "select 0xE4317 \"Preisliste / Die Preisliste aus shop.db, im Panel bearbeitet\"\n";
+
+// The import of the example fills a database of its own; one that names the
+// project's own database, in any spelling, is refused and the shop keeps
+// its data.
+TEST(ExamplePanel, TheImportFillsAFileOfItsOwnAndNeverTheProjectsDatabase) {
+  test::TempFolder folder;
+  const std::filesystem::path example = test::CopyExample(folder.path());
+  std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+  const std::string csv = folder.Write("prices.csv", "Item;Price\r\nTea;3\r\n");
+  const std::string import = "panel\n" + std::string(kSelectPriceList) + "click 0xE4316\nanswer " + csv +
+                             "\nclick Choose...\ncheck \"1. Record contains Field Names\" on\nclick Import\n"
+                             "click Close\nquit\n";
+  const std::string products = "SELECT count(*) FROM Product;";
+  const std::string before = test::RunTool("sqlite3", {(example / "shop.db").string(), products}).output;
+  ASSERT_NE(before, "0\n");
+
+  const test::ToolResult own = RunHostInExample(folder, example, import);
+  ASSERT_EQ(own.exit_code, 0) << own.output;
+  EXPECT_EQ(test::RunTool("sqlite3", {(example / "import.db").string(), "SELECT * FROM ImportedTable;"}).output,
+            "Tea|3\n");
+
+  const std::string ini = test::ReadFile((example / "catalogue.ini").string());
+  const std::string named = "DBForImport=import.db";
+  ASSERT_NE(ini.find(named), std::string::npos);
+  int run = 0;
+  for (const std::string& spelling :
+       std::vector<std::string>{"shop.db", "./shop.db", (example / "shop.db").string(), "SHOP.DB"}) {
+    std::string changed = ini;
+    changed.replace(changed.find(named), named.size(), "DBForImport=" + spelling);
+    folder.Write("catalogue/catalogue.ini", changed);
+    const test::ToolResult refused = RunHostInExample(folder, example, import, "prefs/refused" + std::to_string(++run));
+    EXPECT_EQ(refused.exit_code, 0) << refused.output;
+    EXPECT_NE(refused.output.find("alert: Import refused: the selected project reads its data from "),
+              std::string::npos)
+        << spelling << "\n"
+        << refused.output;
+    EXPECT_EQ(test::RunTool("sqlite3", {(example / "shop.db").string(), products}).output, before) << spelling;
   }
 }
 
