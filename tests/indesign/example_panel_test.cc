@@ -106,6 +106,45 @@ TEST(ExamplePanel, TheImportFillsAFileOfItsOwnAndNeverTheProjectsDatabase) {
   }
 }
 
+// The price typed into the document reaches the shop in the project's
+// regional form, or the update fails and says so: no price is made up.
+TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
+  struct Case {
+    std::string typed;
+    std::string stored;  // GB-2002's price after the update
+    std::string alert;
+  };
+  const std::string stored_alert = "alert: Update sucessfull.";
+  const std::string failed_alert = "alert: Die Ausführung wurde mit einem Fehler beendet.";
+  const std::vector<Case> cases = {
+      {"8,99", "8.99", stored_alert},   {"1.234,5", "1234.5", stored_alert},
+      {"8.99", "7.49", failed_alert},  // once 899.0
+      {"abc", "7.49", failed_alert},   // once 0.0
+      {"8,99 €", "7.49", failed_alert},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    const std::filesystem::path example = test::CopyExample(folder.path());
+    std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+    // GB-2002's 7,49 lies between the markers of its field, as in the demo.
+    const test::ToolResult run =
+        RunHostInExample(folder, example,
+                         "panel\n" + std::string(kSelectPriceList) +
+                             "click kVexoPanelExecWidgetID\ndoc new\nframe new 36 36 559 805\ncaret 101 0\n"
+                             "pick \"Die Preisliste als Text / Format: 'Tag'\"\nclick kVexoPanelInsertWidgetID\n"
+                             "range 101 66 70\ntype " +
+                             c.typed +
+                             "\nclick kVexoPanelDocumentToPanelWidgetID\nanswer Yes\nanswer No\n"
+                             "click kVexoPanelPanelToDatabaseWidgetID\nquit\n");
+    EXPECT_NE(run.output.find(c.alert), std::string::npos) << c.typed << "\n" << run.output;
+    EXPECT_EQ(
+        test::RunTool("sqlite3", {(example / "shop.db").string(), "SELECT Price FROM Product WHERE Sku = 'GB-2002';"})
+            .output,
+        c.stored + "\n")
+        << c.typed;
+  }
+}
+
 // The host as a user meets it: the insert button without a picked row, and a
 // save into a folder that is not there.
 TEST(ExamplePanel, TheHostSaysWhyAnInsertOrASaveDidNothing) {
