@@ -145,6 +145,45 @@ TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
   }
 }
 
+// The visibility conditions of the example's product stone, written with the
+// entity's name or without, decide the same when the plug-in places the work
+// paper: a sold-out product shows "(ausverkauft)" and no description.
+TEST(ExamplePanel, QualifiedAndBareNamesInVisibilityConditionsPlaceTheSameText) {
+  for (const std::string qualifier : {"Products.", ""}) {
+    test::TempFolder folder;
+    const std::filesystem::path example = test::CopyExample(folder.path());
+    std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+    const std::filesystem::path stone = example / "STONES/Product.stone";
+    std::string text = test::ReadFile(stone.string());
+    const std::string area = "Expression=\"Stock == 0\" ExpressionValues=\"Stock;0;==\"";
+    const std::string description = "<Text Name=\"$$Description\" Comment=\"Beschreibung\" ContentTextMask=\"\">\n";
+    ASSERT_NE(text.find(area), std::string::npos);
+    ASSERT_NE(text.find(description), std::string::npos);
+    text.replace(text.find(area), area.size(),
+                 "Expression=\"" + qualifier + "Stock == 0\" ExpressionValues=\"" + qualifier + "Stock;0;==\"");
+    text.replace(text.find(description), description.size(),
+                 description + "<Visibility_Condition Expression=\"" + qualifier +
+                     "Stock &gt; 0\" ExpressionValues=\"" + qualifier +
+                     "Stock;0;&gt;\" ExpressionSymbols=\"IDENTIFIER;DECIMAL;&gt;\"/>\n");
+    folder.Write("catalogue/STONES/Product.stone", text);
+    const test::ToolResult run = RunHostInExample(
+        folder, example,
+        "panel\n" + std::string(kSelectPriceList) +
+            "click kVexoPanelExecWidgetID\ndoc new\nframe new 36 36 559 805\ncaret 101 0\n"
+            "pick \"Die Preisliste als Text / Format: 'Tag'\"\nclick kVexoPanelInsertWidgetID\ndoc dump\nquit\n");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    for (const char* shown : {"Rosenschere&#9;&#9;\xEF\xBB\xBF"
+                              "29,00\xEF\xBB\xBF (ausverkauft)&#13;",
+                              "Zollstock&#9;&#9;\xEF\xBB\xBF"
+                              "6,95\xEF\xBB\xBF (ausverkauft)&#13;",
+                              "Blumenerde&#9;Torffrei, 40 Liter&#9;\xEF\xBB\xBF"
+                              "7,49\xEF\xBB\xBF&#13;"}) {
+      EXPECT_NE(run.output.find(shown), std::string::npos) << qualifier << " " << shown << "\n" << run.output;
+    }
+    EXPECT_EQ(run.output.find("alert:"), std::string::npos) << run.output;
+  }
+}
+
 // The host as a user meets it: the insert button without a picked row, and a
 // save into a folder that is not there.
 TEST(ExamplePanel, TheHostSaysWhyAnInsertOrASaveDidNothing) {

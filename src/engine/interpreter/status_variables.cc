@@ -14,6 +14,7 @@
 #include "model/expression/expression.h"
 #include "repository/project.h"
 #include "repository/project_constants.h"
+#include "repository/work_paper_fields.h"
 
 namespace vexo::engine {
 
@@ -177,11 +178,11 @@ bool CIFSInterpreter::GetVariableValue(const CStringEx& module, const CStringEx&
   if (recorded_ != nullptr && IsWorkerVariable(name)) {
     // The format worker knows these when it places the work paper; the
     // recorder hands it the name to look up then.
-    (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = CTypedValue(std::string_view(name));
+    (*recorded_)[VisibilityValueKey(module, name)] = CTypedValue(std::string_view(name));
     return true;
   }
   const bool resolved = GetStatusVariable(qualifier, part_name, field, value);
-  if (resolved && recorded_ != nullptr) (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = value;
+  if (resolved && recorded_ != nullptr) (*recorded_)[VisibilityValueKey(module, name)] = value;
   if (trace_ != nullptr) {
     CStringEx line = module + "." + name + " = ";
     if (resolved) {
