@@ -53,27 +53,19 @@ const CounterName* FindCounter(const CStringEx& name) {
   return nullptr;
 }
 
-// A counter's number from a value: a fraction is cut off. A whole part below 0
-// or beyond 32 bits, or no number at all (NaN), has no counter form.
+// A counter's number from a value: a fraction is cut off, a text gives its
+// leading integer. A whole part below 0 or beyond 32 bits, or no number at
+// all (NaN), has no counter form.
 std::optional<uint32_t> CounterNumber(const CTypedValue& value) {
-  double number = 0;
-  switch (GetValueTypeCategory(value.GetType())) {
-    case ValueCategory::kFloat:
-      number = value.GetDouble();
-      break;
-    case ValueCategory::kInteger:
-      number = value.GetLong();
-      break;
-    case ValueCategory::kDateTime:
-      return value.GetUnsignedLong();
-    default:
-      number = ReadLeadingDouble(value.GetText());
-      break;
-  }
+  const ValueCategory category = GetValueTypeCategory(value.GetType());
+  if (category == ValueCategory::kDateTime) return value.GetUnsignedLong();
+  const double number = category == ValueCategory::kFloat     ? value.GetDouble()
+                        : category == ValueCategory::kInteger ? static_cast<double>(value.GetLong())
+                                                              : ReadLeadingDouble(value.GetText());
   if (std::isnan(number)) return std::nullopt;
-  number = std::trunc(number);
-  if (number < 0 || number > static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::nullopt;
-  return static_cast<uint32_t>(number);
+  const double whole = std::trunc(number);
+  if (whole < 0 || whole > static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::nullopt;
+  return category == ValueCategory::kFloat ? static_cast<uint32_t>(whole) : value.GetUnsignedLong();
 }
 
 CTypedValue WholeNumber(int32_t number) {
