@@ -49,6 +49,11 @@ def main():
         print()
         subprocess.run([sys.executable, str(pathlib.Path(__file__).parent / "catalogue_pdf.py"), str(folder)],
                        check=True)
+    # run-ifs with its log as a process of its own: its exit code and peak memory.
+    if not wanted or wanted in "run_ifs_log":
+        print()
+        subprocess.run([sys.executable, str(pathlib.Path(__file__).parent / "run_ifs_log.py"), str(folder)],
+                       check=True)
 
 
 if __name__ == "__main__":

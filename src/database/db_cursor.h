@@ -29,6 +29,9 @@ class CDBCursor {
   virtual bool GetFieldValue(const char* name, CTypedValue& value) = 0;
   virtual bool GetFieldValue(const CStringEx& name, CTypedValue& value) { return GetFieldValue(name.c_str(), value); }
   virtual bool GetFieldValue(int32_t index, CTypedValue& value) = 0;
+  // The text that the engine holds for a field of the current row, exactly as
+  // stored; false when it holds no text there (or keeps none of its own).
+  virtual bool GetFieldStoredText(const CStringEx& /*name*/, CStringEx& /*text*/) { return false; }
   virtual bool SetFieldValue(const char* name, const CTypedValue& value) = 0;
   virtual bool SetFieldValue(const CStringEx& name, const CTypedValue& value) {
     return SetFieldValue(name.c_str(), value);

@@ -27,7 +27,8 @@ CStringEx CDBDatabase::QuoteName(const CStringEx& name) const { return QuoteSqlN
 
 CStringEx CDBDatabase::MakeLiteral(const CTypedValue& value) const { return MakeSqlLiteral(value); }
 
-CStringEx CDBDatabase::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
+CStringEx CDBDatabase::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value,
+                                    const CStringEx& /*own_spelling*/) const {
   return quoted_name + " = " + MakeLiteral(value);
 }
 

@@ -54,8 +54,10 @@ class CDBDatabase {
   [[nodiscard]] virtual CStringEx QuoteName(const CStringEx& name) const;
   [[nodiscard]] virtual CStringEx MakeLiteral(const CTypedValue& value) const;
   // A condition that holds where the column equals the value as the engine
-  // reads it back; by default "name = literal".
-  [[nodiscard]] virtual CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const;
+  // reads it back; by default "name = literal". `own_spelling` is the text
+  // that the value was read from, when it came from a stored text.
+  [[nodiscard]] virtual CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value,
+                                               const CStringEx& own_spelling) const;
   // Brackets many writes in one transaction.
   virtual bool BeginTransaction();
   virtual bool CommitTransaction();

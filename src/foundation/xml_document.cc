@@ -287,7 +287,7 @@ bool CXmlDocument::SetAttribute(const char* name, const char* value) {
   if (name == nullptr || element() == 0 || (kind != XmlNodeKind::kNone && kind != XmlNodeKind::kElement)) {
     return false;
   }
-  const std::string quoted = "\"" + EscapeXmlText(ToStored(value), true, false) + "\"";
+  const std::string quoted = QuotedAttribute(value);
   size_t after_name = 0;
   size_t end = 0;
   AttributeRange(false, after_name, end);
@@ -312,6 +312,10 @@ bool CXmlDocument::SetAttribute(const char* name, const char* value) {
   if (!Splice(offset, old_length, insert, element())) return false;
   MutableElement(element()).start_tag_length += static_cast<int32_t>(text_.size() - before);
   return true;
+}
+
+std::string CXmlDocument::QuotedAttribute(const char* value) const {
+  return "\"" + EscapeXmlText(ToStored(value), true, false) + "\"";
 }
 
 bool CXmlDocument::SetAttribute(const char* name, int32_t value) {

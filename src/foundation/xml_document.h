@@ -50,6 +50,10 @@ class CXmlDocument : public CXmlCore {
   bool AddChildElement(const char* name, const char* value, uint32_t options = 0);
   bool SetAttribute(const char* name, const char* value);
   bool SetAttribute(const char* name, int32_t value);
+  // The value in double quotes as SetAttribute writes it into this document:
+  // in its stored code page, escaped. Lets a writer stream elements in the
+  // document's own form.
+  [[nodiscard]] std::string QuotedAttribute(const char* value) const;
   [[nodiscard]] CStringEx GetAttribute(const char* name) const;
   [[nodiscard]] CStringEx GetAttributeUtf8(const char* name) const;
   [[nodiscard]] int32_t GetAttributeInt(const char* name) const;

@@ -7,9 +7,6 @@
 namespace vexo {
 namespace {
 
-constexpr const char* kRealisedElement = "HitEntryRealised";
-constexpr const char* kNotRealisedElement = "HitEntryNotRealised";
-
 // Entries whose children are still to be handled; used instead of recursion.
 using EntryStack = std::vector<std::unique_ptr<CHitEntry>>;
 
@@ -86,26 +83,26 @@ bool CHitEntry::AddNotRealised(const CHitEntry& entry) {
   return true;
 }
 
+std::vector<std::pair<const char*, std::string>> CHitEntry::WrittenAttributes() const {
+  return {
+      {"EntityName", EntityName},
+      {"WPName", WPName},
+      {"WPComment", WPComment},
+      {"TargetInformationSight", TargetInformationSight},
+      {"TargetEntityName", TargetEntityName},
+      {"TargetWPName", TargetWPName},
+      {"PlaceHolder", PlaceHolder},
+      {"WorkPaperCopyType", std::to_string(WorkPaperCopyType)},
+      {"WorkPaperProcessingMode", std::to_string(WorkPaperProcessingMode)},
+      {"WPType", std::to_string(WPType)},
+      {"TemplateTarget", std::to_string(TemplateTarget)},
+      {"SaveTemplateInFormat", std::to_string(SaveTemplateInFormat)},
+      {"OutHit_X_Point", std::to_string(OutHit_X_Point)},
+  };
+}
+
 void CHitEntry::WriteAttributes(CXmlDocument& document) const {
-  const std::pair<const char*, const CStringEx*> texts[] = {
-      {"EntityName", &EntityName},
-      {"WPName", &WPName},
-      {"WPComment", &WPComment},
-      {"TargetInformationSight", &TargetInformationSight},
-      {"TargetEntityName", &TargetEntityName},
-      {"TargetWPName", &TargetWPName},
-      {"PlaceHolder", &PlaceHolder},
-  };
-  const std::pair<const char*, int32_t> numbers[] = {
-      {"WorkPaperCopyType", WorkPaperCopyType},
-      {"WorkPaperProcessingMode", WorkPaperProcessingMode},
-      {"WPType", WPType},
-      {"TemplateTarget", TemplateTarget},
-      {"SaveTemplateInFormat", SaveTemplateInFormat},
-      {"OutHit_X_Point", OutHit_X_Point},
-  };
-  for (const auto& [name, text] : texts) document.SetAttribute(name, text->c_str());
-  for (const auto& [name, number] : numbers) document.SetAttribute(name, number);
+  for (const auto& [name, text] : WrittenAttributes()) document.SetAttribute(name, text.c_str());
 }
 
 bool CHitEntry::WriteXML(CXmlDocument& document, bool children_only) const {

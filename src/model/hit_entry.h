@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/string_ex.h"
@@ -34,6 +36,12 @@ class CHitEntry {
   // children inside. A child that the document refuses is left out with its
   // subtree. Always true.
   bool WriteXML(CXmlDocument& document, bool children_only) const;
+
+  static constexpr const char* kRealisedElement = "HitEntryRealised";
+  static constexpr const char* kNotRealisedElement = "HitEntryNotRealised";
+
+  // The attributes that WriteXML writes, in their order, numbers as decimals.
+  [[nodiscard]] std::vector<std::pair<const char*, std::string>> WrittenAttributes() const;
 
   [[nodiscard]] const std::vector<std::unique_ptr<CHitEntry>>& GetRealised() const { return realised_; }
   [[nodiscard]] const std::vector<std::unique_ptr<CHitEntry>>& GetNotRealised() const { return not_realised_; }

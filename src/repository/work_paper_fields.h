@@ -246,6 +246,13 @@ class CWorkPaperGraphic : public CWorkPaperField {
 // byte-wise order of the names.
 using VisibilityValues = std::map<CStringEx, CTypedValue>;
 
+// The name under which a value is recorded and looked up again: the name as
+// the evaluator asked for it, "Products.Stock" for the module part "Products"
+// and the member "Stock".
+[[nodiscard]] inline CStringEx VisibilityValueKey(const CStringEx& module, const CStringEx& member) {
+  return module.empty() ? member : CStringEx(module + "." + member);
+}
+
 // An area ("Area"); its visible flag and recorded values are run-time state.
 class CWorkPaperArea : public CWorkPaperField {
  public:

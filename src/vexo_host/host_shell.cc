@@ -298,6 +298,12 @@ CWidget* CHostShell::FindWidget(const std::string& name) {
     if (widget.GetKind() == WidgetKind::kTreeView || widget.GetKind() == WidgetKind::kDropDown) return std::string();
     return root_.ShownText(widget);
   });
+  if (found == nullptr) {
+    // A button without a text is named by the tip that the panel prints.
+    found = window->FindByText(name, [this](const CWidget& widget) {
+      return widget.GetTip().empty() ? std::string() : root_.Translate(widget.GetTip());
+    });
+  }
   if (found != nullptr && found->GetKind() == WidgetKind::kStaticText && found->GetParent() != nullptr) {
     // A label names the input that follows it.
     const auto& siblings = found->GetParent()->GetChildren();

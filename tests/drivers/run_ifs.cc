@@ -1,8 +1,9 @@
 // run-ifs PROJECT IFS [--parameters TEXT] [--log FILE]
 //
-// Runs one IFS of a project. Exits 0 on success, 1 on failure with the
-// reason on standard error, 2 on bad usage. Each error and warning of the run
-// is printed on standard error too.
+// Runs one IFS of a project. Exits 0 on success (warnings allowed), 1 on
+// failure with the reason on standard error: the run failed, it counted
+// errors, or the log could not be written; 2 on bad usage. Each error and
+// warning of the run is printed on standard error too.
 
 #include <cstdio>
 #include <string>
@@ -24,6 +25,7 @@ class ReportListener final : public vexo::engine::CExecutionListener {
   uint32_t OnMessage(uint32_t, const vexo::COutEntry& entry) override {
     const uint32_t handle = ++last_handle_;
     closing_ = entry.text;
+    if (entry.type == 1) ++counted_errors_;
     if (entry.type == 0 || entry.type == 1 || entry.type == 2) {
       kept_by_handle_[handle] = reports_.size();
       reports_.push_back(entry);
@@ -45,7 +47,10 @@ class ReportListener final : public vexo::engine::CExecutionListener {
     return true;
   }
   bool OnHit(const vexo::CHitEntry&, bool) override { return true; }
-  bool OnResultFile(const vexo::CStringEx&, const vexo::CGeneratedFileInfo&) override { return true; }
+  bool OnResultFile(const vexo::CStringEx&, const vexo::CGeneratedFileInfo& info) override {
+    if (info.file_type == kLogFileType && info.saved_in_format == kLogFileFormat) log_written_ = true;
+    return true;
+  }
   void OnIFSStart(const vexo::CStringEx&) override {}
   void OnIFSEnd(const vexo::CStringEx&) override {}
   void PushProgressRange(int32_t) override {}
@@ -63,6 +68,9 @@ class ReportListener final : public vexo::engine::CExecutionListener {
     }
   }
   [[nodiscard]] bool HasReports() const { return !reports_.empty(); }
+  // The errors that the run's closing line counts.
+  [[nodiscard]] int32_t CountedErrors() const { return counted_errors_; }
+  [[nodiscard]] bool LogWritten() const { return log_written_; }
   [[nodiscard]] const std::string& ClosingText() const { return closing_; }
 
  private:
@@ -71,7 +79,13 @@ class ReportListener final : public vexo::engine::CExecutionListener {
     return found != kept_by_handle_.end() ? &reports_[found->second] : nullptr;
   }
 
+  // The format and file type under which the engine reports its log file.
+  static constexpr int32_t kLogFileFormat = 15;
+  static constexpr int32_t kLogFileType = 2;
+
   uint32_t last_handle_ = 0;
+  int32_t counted_errors_ = 0;
+  bool log_written_ = false;
   std::vector<vexo::COutEntry> reports_;
   std::unordered_map<uint32_t, size_t> kept_by_handle_;
   std::string closing_;
@@ -128,16 +142,16 @@ int main(int argc, char** argv) {
   executor.BeginExecution(&listener, &sink, 0);
   const bool ran = executor.RunIFS(true, !log.empty(), ifs);
   executor.EndExecution();
+  const bool log_failed = !log.empty() && !listener.LogWritten();
   if (!ran) {
     std::fprintf(stderr, "run-ifs: the IFS %s failed\n", ifs.c_str());
     listener.PrintReports();
-    return 1;
-  }
-  // A run that met errors or warnings and still ended says so, and its
-  // closing line counts them; a clean run prints nothing.
-  if (listener.HasReports()) {
+  } else if (listener.HasReports()) {
+    // A run that met errors or warnings and still ended says so, and its
+    // closing line counts them; a clean run prints nothing.
     listener.PrintReports();
     std::fprintf(stderr, "%s\n", listener.ClosingText().c_str());
   }
-  return 0;
+  if (log_failed) std::fprintf(stderr, "run-ifs: the log %s could not be written\n", log.c_str());
+  return !ran || listener.CountedErrors() != 0 || log_failed ? 1 : 0;
 }

@@ -29,6 +29,15 @@ TEST(RunIfsDriver, ExitsByOutcomeAndTellsWhyARunFailed) {
   EXPECT_NE(missing.output.find("Die Informationssicht 'Nothing' wurde im Projekt nicht gefunden."), std::string::npos)
       << missing.output;
 
+  // A log that cannot be written fails the run and says so.
+  for (const std::string& unwritable : std::vector<std::string>{folder / "log.xml/inside", "/proc/vexo-log.xml"}) {
+    folder.Write("log.xml", "a file where a folder should be");
+    const test::ToolResult lost = test::RunTool(VEXO_RUN_IFS, {project, "Catalogue", "--log", unwritable});
+    EXPECT_EQ(lost.exit_code, 1) << unwritable << lost.output;
+    EXPECT_NE(lost.output.find("run-ifs: the log " + unwritable + " could not be written\n"), std::string::npos)
+        << lost.output;
+  }
+
   EXPECT_EQ(test::RunTool(VEXO_RUN_IFS, {project}).exit_code, 2);
   EXPECT_EQ(test::RunTool(VEXO_RUN_IFS, {project, "Catalogue", "--log"}).exit_code, 2);
   EXPECT_EQ(test::RunTool(VEXO_RUN_IFS, {folder / "none.vexoproj", "Catalogue"}).exit_code, 1);
@@ -126,6 +135,23 @@ TEST(RunIfsDriver, PrintsEachWarningAndErrorAndTheLineThatCountsThem) {
   for (size_t at = 0; (at = kept.find("TypeOfMsg=\"2\"", at)) != std::string::npos; ++at) ++logged;
   EXPECT_EQ(logged, static_cast<size_t>(warnings));
   EXPECT_NE(kept.find("Der Baustein oder die Vorlage &apos;Category&apos; wurde"), std::string::npos);
+
+  // A run that counted errors fails, after the same lines.
+  test::TempFolder again;
+  const std::filesystem::path fresh = CopyExample(again);
+  const std::filesystem::path stone = fresh / "STONES/Product.stone";
+  std::string product = ReadFile(stone);
+  const std::string sku = "<Content_Assignment Expression=\"Sku\" ExpressionValues=\"Sku\"";
+  ASSERT_NE(product.find(sku), std::string::npos);
+  product.replace(product.find(sku), sku.size(),
+                  "<Content_Assignment Expression=\"Nope.Sku\" ExpressionValues=\"Nope.Sku\"");
+  std::ofstream(stone, std::ios::binary) << product;
+  const test::ToolResult errors = ErrorsOfRun({(fresh / "Catalogue.vexoproj").string(), "Text"});
+  EXPECT_EQ(errors.exit_code, 1) << errors.output;
+  EXPECT_NE(errors.output.find("error: Feldauswertung: Die Entität 'Nope' wurde im Ausführungspfad nicht gefunden.\n"),
+            std::string::npos)
+      << errors.output;
+  EXPECT_NE(errors.output.find("IFS 'Text' wurde mit 10 Fehler und "), std::string::npos) << errors.output;
 
   // A failed run says so first, then what went wrong.
   const test::ToolResult failed = ErrorsOfRun({file, "Nothing"});

@@ -103,6 +103,11 @@ TEST(SqlCommands, ANumberParameterIsReadInTheProjectsRegionalFormOrRefusedByName
       {"nan", "", {}},
       {"1 OR 1=1", "", {}},
       {"12,5,1", "", {}},
+      {"1.234.567,5", "Price < 1234567.5", {"Zeilen=0", "Zeilen=1", "Zeilen=2"}},
+      {"8.99", "", {}},  // a decimal point typed in a German project, not 899
+      {"1.2345", "", {}},
+      {"12,5.0", "", {}},
+      {".123", "", {}},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;

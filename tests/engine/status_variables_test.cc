@@ -15,6 +15,7 @@ namespace vexo::engine {
 namespace {
 
 using test::CounterProject;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -85,6 +86,37 @@ TEST(LoopCount, AnEntityWithoutRowsLoopsAsOftenAsItsAssignmentSays) {
     ASSERT_TRUE(run.result) << c.validity << " " << c.value << ::testing::PrintToString(run.listener.AllTexts());
     EXPECT_EQ(run.Output(), c.output) << c.validity << " " << c.value
                                       << ::testing::PrintToString(run.listener.AllTexts());
+  }
+}
+
+TEST(LoopCount, ANumberThatNoCounterHoldsIsRefusedByNameAndValue) {
+  struct Case {
+    std::string value;
+    std::string shown;  // the value as the message names it
+  };
+  // Each of these once wrapped into billions of passes.
+  const std::vector<Case> cases = {
+      {"0 - 1", "-1"}, {"5000000000", "5000000000"}, {"0 - 2.5", "-2,5"}, {"4294967296.5", "4.294.967.296,5"},
+      {"'-7'", "-7"},
+  };
+  for (const Case& c : cases) {
+    CounterProject project;
+    project.assign_validity = "@counttrue == 1";
+    project.assign_target = "'@loopcount'";
+    project.assign_value = c.value;
+    CounterRun run(project);
+    EXPECT_THAT(run.listener.AllTexts(), Contains(AllOf(HasSubstr("'@loopcount'"), HasSubstr("'" + c.shown))))
+        << c.value << ::testing::PrintToString(run.listener.AllTexts());
+  }
+  // The largest counter and a fraction inside the range still count.
+  for (const std::string value : {"2.9", "'2'"}) {
+    CounterProject project;
+    project.assign_validity = "@counttrue == 1";
+    project.assign_target = "'@loopcount'";
+    project.assign_value = value;
+    CounterRun run(project);
+    ASSERT_TRUE(run.result) << value << ::testing::PrintToString(run.listener.AllTexts());
+    EXPECT_EQ(run.Output(), "1,2,") << value;
   }
 }
 

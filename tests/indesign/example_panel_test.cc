@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/xml_document.h"
 #include "indesign/example_fixture.h"
@@ -46,6 +47,140 @@ TEST(ExamplePanel, TheExamplesInisListItsProjectAndThePanelShowsItsWorkPaper) {
   // The action stones and the row pattern are property stones: no rows.
   for (const char* hidden : {"ValueAndStatus", "UpdateData", "WriteReport", "Format: 'Prop'"}) {
     EXPECT_EQ(rows.find(hidden), std::string::npos) << hidden << " in " << rows;
+  }
+}
+
+// vexo-host run in the example's folder, as the demo runs it, with its
+// preferences in `preferences`.
+test::ToolResult RunHostInExample(const test::TempFolder& folder, const std::filesystem::path& example,
+                                  const std::string& script_text, const std::string& preferences = "prefs/host",
+                                  const std::string& locale = "en") {
+  const std::string script = folder.Write("script.txt", script_text);
+  return test::RunTool(
+      "sh",
+      {"-c",
+       "cd \"$1\" && HOME=\"$2\" exec \"$3\" --plug-in \"$4\" --preferences \"$5\" --locale \"$6\" --script \"$7\"",
+       "sh", example.string(), folder.path().string(), VEXO_HOST, (example / "VexoInDesignPlugIn.pln").string(),
+       folder / preferences, locale, script});
+}
+
+constexpr const char* kSelectPriceList =
+    "select 0xE4317 \"Preisliste / Die Preisliste aus shop.db, im Panel bearbeitet\"\n";
+
+// The import of the example fills a database of its own; one that names the
+// project's own database, in any spelling, is refused and the shop keeps
+// its data.
+TEST(ExamplePanel, TheImportFillsAFileOfItsOwnAndNeverTheProjectsDatabase) {
+  test::TempFolder folder;
+  const std::filesystem::path example = test::CopyExample(folder.path());
+  std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+  const std::string csv = folder.Write("prices.csv", "Item;Price\r\nTea;3\r\n");
+  const std::string import = "panel\n" + std::string(kSelectPriceList) + "click 0xE4316\nanswer " + csv +
+                             "\nclick Choose...\ncheck \"1. Record contains Field Names\" on\nclick Import\n"
+                             "click Close\nquit\n";
+  const std::string products = "SELECT count(*) FROM Product;";
+  const std::string before = test::RunTool("sqlite3", {(example / "shop.db").string(), products}).output;
+  ASSERT_NE(before, "0\n");
+
+  const test::ToolResult own = RunHostInExample(folder, example, import);
+  ASSERT_EQ(own.exit_code, 0) << own.output;
+  EXPECT_EQ(test::RunTool("sqlite3", {(example / "import.db").string(), "SELECT * FROM ImportedTable;"}).output,
+            "Tea|3\n");
+
+  const std::string ini = test::ReadFile((example / "catalogue.ini").string());
+  const std::string named = "DBForImport=import.db";
+  ASSERT_NE(ini.find(named), std::string::npos);
+  int run = 0;
+  for (const std::string& spelling :
+       std::vector<std::string>{"shop.db", "./shop.db", (example / "shop.db").string(), "SHOP.DB"}) {
+    std::string changed = ini;
+    changed.replace(changed.find(named), named.size(), "DBForImport=" + spelling);
+    folder.Write("catalogue/catalogue.ini", changed);
+    const test::ToolResult refused = RunHostInExample(folder, example, import, "prefs/refused" + std::to_string(++run));
+    EXPECT_EQ(refused.exit_code, 0) << refused.output;
+    EXPECT_NE(refused.output.find("alert: Import refused: the selected project reads its data from "),
+              std::string::npos)
+        << spelling << "\n"
+        << refused.output;
+    EXPECT_EQ(test::RunTool("sqlite3", {(example / "shop.db").string(), products}).output, before) << spelling;
+  }
+}
+
+// The price typed into the document reaches the shop in the project's
+// regional form, or the update fails and says so: no price is made up.
+TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
+  struct Case {
+    std::string typed;
+    std::string stored;  // GB-2002's price after the update
+    std::string alert;
+  };
+  const std::string stored_alert = "alert: Update sucessfull.";
+  const std::string failed_alert = "alert: Die Ausführung wurde mit einem Fehler beendet.";
+  const std::vector<Case> cases = {
+      {"8,99", "8.99", stored_alert},   {"1.234,5", "1234.5", stored_alert},
+      {"8.99", "7.49", failed_alert},  // once 899.0
+      {"abc", "7.49", failed_alert},   // once 0.0
+      {"8,99 €", "7.49", failed_alert},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    const std::filesystem::path example = test::CopyExample(folder.path());
+    std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+    // GB-2002's 7,49 lies between the markers of its field, as in the demo.
+    const test::ToolResult run =
+        RunHostInExample(folder, example,
+                         "panel\n" + std::string(kSelectPriceList) +
+                             "click kVexoPanelExecWidgetID\ndoc new\nframe new 36 36 559 805\ncaret 101 0\n"
+                             "pick \"Die Preisliste als Text / Format: 'Tag'\"\nclick kVexoPanelInsertWidgetID\n"
+                             "range 101 66 70\ntype " +
+                             c.typed +
+                             "\nclick kVexoPanelDocumentToPanelWidgetID\nanswer Yes\nanswer No\n"
+                             "click kVexoPanelPanelToDatabaseWidgetID\nquit\n");
+    EXPECT_NE(run.output.find(c.alert), std::string::npos) << c.typed << "\n" << run.output;
+    EXPECT_EQ(
+        test::RunTool("sqlite3", {(example / "shop.db").string(), "SELECT Price FROM Product WHERE Sku = 'GB-2002';"})
+            .output,
+        c.stored + "\n")
+        << c.typed;
+  }
+}
+
+// The visibility conditions of the example's product stone, written with the
+// entity's name or without, decide the same when the plug-in places the work
+// paper: a sold-out product shows "(ausverkauft)" and no description.
+TEST(ExamplePanel, QualifiedAndBareNamesInVisibilityConditionsPlaceTheSameText) {
+  for (const std::string qualifier : {"Products.", ""}) {
+    test::TempFolder folder;
+    const std::filesystem::path example = test::CopyExample(folder.path());
+    std::filesystem::copy_file(VEXO_PLUG_IN, example / "VexoInDesignPlugIn.pln");
+    const std::filesystem::path stone = example / "STONES/Product.stone";
+    std::string text = test::ReadFile(stone.string());
+    const std::string area = "Expression=\"Stock == 0\" ExpressionValues=\"Stock;0;==\"";
+    const std::string description = "<Text Name=\"$$Description\" Comment=\"Beschreibung\" ContentTextMask=\"\">\n";
+    ASSERT_NE(text.find(area), std::string::npos);
+    ASSERT_NE(text.find(description), std::string::npos);
+    text.replace(text.find(area), area.size(),
+                 "Expression=\"" + qualifier + "Stock == 0\" ExpressionValues=\"" + qualifier + "Stock;0;==\"");
+    text.replace(text.find(description), description.size(),
+                 description + "<Visibility_Condition Expression=\"" + qualifier +
+                     "Stock &gt; 0\" ExpressionValues=\"" + qualifier +
+                     "Stock;0;&gt;\" ExpressionSymbols=\"IDENTIFIER;DECIMAL;&gt;\"/>\n");
+    folder.Write("catalogue/STONES/Product.stone", text);
+    const test::ToolResult run = RunHostInExample(
+        folder, example,
+        "panel\n" + std::string(kSelectPriceList) +
+            "click kVexoPanelExecWidgetID\ndoc new\nframe new 36 36 559 805\ncaret 101 0\n"
+            "pick \"Die Preisliste als Text / Format: 'Tag'\"\nclick kVexoPanelInsertWidgetID\ndoc dump\nquit\n");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    for (const char* shown : {"Rosenschere&#9;&#9;\xEF\xBB\xBF"
+                              "29,00\xEF\xBB\xBF (ausverkauft)&#13;",
+                              "Zollstock&#9;&#9;\xEF\xBB\xBF"
+                              "6,95\xEF\xBB\xBF (ausverkauft)&#13;",
+                              "Blumenerde&#9;Torffrei, 40 Liter&#9;\xEF\xBB\xBF"
+                              "7,49\xEF\xBB\xBF&#13;"}) {
+      EXPECT_NE(run.output.find(shown), std::string::npos) << qualifier << " " << shown << "\n" << run.output;
+    }
+    EXPECT_EQ(run.output.find("alert:"), std::string::npos) << run.output;
   }
 }
 

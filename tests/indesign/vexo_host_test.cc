@@ -132,6 +132,48 @@ TEST_F(VexoHostTest, TypedCommandsAnswerAQuestionWhenItAsks) {
   EXPECT_EQ(queued.output.find("answer: "), std::string::npos) << queued.output;
 }
 
+TEST_F(VexoHostTest, AQuestionTakesItsAnswersInTheLanguageShownAndAsksAgainAfterAWrongOne) {
+  folder.Write("VexoInDesignPlugIn.ini", "[Common]\r\nVersion=9\r\n");
+  const auto typed = [this](const std::string& locale, const std::string& input) {
+    return test::RunTool("env",
+                         {"HOME=" + folder.path().string(), VEXO_HOST, "--plug-in", folder / "VexoInDesignPlugIn.pln",
+                          "--preferences", folder / "prefs/host", "--locale", locale},
+                         input);
+  };
+  const test::ToolResult german = typed("de", "panel\nclick 0xE4316\nVielleicht\nNein\nquit\n");
+  EXPECT_EQ(german.exit_code, 0) << german.output;
+  EXPECT_NE(german.output.find("Möchten Sie Projekte herunterladen? [Ja / Nein]\n  answer: "), std::string::npos)
+      << german.output;
+  EXPECT_NE(german.output.find("(answer \"Vielleicht\" names no button; the question is asked again)\n  answer: "),
+            std::string::npos)
+      << german.output;
+  EXPECT_EQ(german.output.find("unknown command"), std::string::npos) << german.output;
+  // Queued answers: the wrong one is named and the next one taken.
+  const test::ToolResult queued = Run("panel\nanswer Vielleicht\nanswer Nein\nclick 0xE4316\nquit\n", "de");
+  EXPECT_EQ(queued.exit_code, 0) << queued.output;
+  EXPECT_EQ(queued.output.find("unanswered"), std::string::npos) << queued.output;
+  // The English name of a button still answers, and English shows English.
+  EXPECT_EQ(Run("panel\nanswer No\nclick 0xE4316\nquit\n", "de").exit_code, 0);
+  const test::ToolResult english = Run("panel\nanswer Nein\nclick 0xE4316\nquit\n", "en");
+  EXPECT_NE(english.output.find("[Yes / No]"), std::string::npos) << english.output;
+  EXPECT_EQ(english.exit_code, 1) << english.output;  // "Nein" is no English button
+}
+
+TEST_F(VexoHostTest, AButtonIsNamedByTheTipThatThePanelPrints) {
+  folder.Write("VexoInDesignPlugIn.ini", "[Common]\r\nVersion=9\r\n");
+  // The import button by its tip and by its ID's name: both ask the question.
+  for (const std::string& name :
+       {std::string("\"Import of Data from Text Files.\""), std::string("kVexoPanelImportWidgetID")}) {
+    const test::ToolResult run = Run("panel\nanswer No\nclick " + name + "\nquit\n");
+    EXPECT_EQ(run.exit_code, 0) << name << run.output;
+    EXPECT_NE(run.output.find("Do you want to download Projects? [Yes / No]"), std::string::npos) << run.output;
+  }
+  const test::ToolResult german =
+      Run("panel\nclick \"Modifizierte Felder aus Dokument in Panel anzeigen.\"\nquit\n", "de");
+  EXPECT_EQ(german.output.find("no widget"), std::string::npos) << german.output;
+  EXPECT_EQ(german.exit_code, 0) << german.output;
+}
+
 TEST_F(VexoHostTest, ThePreviewOfALongFileShowsAWindowOfItsLines) {
   std::string lines;
   for (int i = 0; i < 100000; ++i) lines += "Item " + std::to_string(i) + ";" + std::to_string(i % 7) + "\r\n";

@@ -198,6 +198,17 @@ TEST_F(MySQLEngine, NamesAreListedInLowerCaseAndTheDatabaseConnectsUnderTheNameA
   EXPECT_EQ(cursor->GetErrorCode(), DB_ERR_DB_SPECIFIC);
   EXPECT_EQ(cursor->GetNativeErrorCode(), 1064);
   EXPECT_FALSE(cursor->IsOpen());
+
+  // A stored statement that ends in semicolons reads its rows all the same.
+  for (const char* statement : {"SELECT a FROM t;", "SELECT a FROM t ; ;\r\n", "SELECT a FROM t"}) {
+    CDBCursor* reading = database->CreateCursor();
+    ASSERT_TRUE(reading->SetStatement(statement));
+    ASSERT_TRUE(reading->Open()) << statement << " " << reading->GetError().GetText();
+    ASSERT_TRUE(reading->MoveFirst()) << statement;
+    CTypedValue value;
+    ASSERT_TRUE(reading->GetFieldValue(int32_t{0}, value));
+    EXPECT_EQ(value.GetLong(), 7) << statement;
+  }
 }
 
 TEST_F(MySQLEngine, TablesFromAnERModelGetTheirColumnTypes) {

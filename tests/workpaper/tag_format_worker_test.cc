@@ -253,6 +253,50 @@ CFormatWorker* ThreeLevels(CAddOnManager& registry) {
   return levels[0];
 }
 
+// A run records each name of a visibility condition as the evaluator asked
+// for it; placing the work paper looks it up under the same name, qualified
+// or bare, for keys, texts and areas alike.
+TEST_F(TagWorkerTest, VisibilityConditionsFindTheirRecordedValuesByTheirWholeName) {
+  struct Case {
+    std::string name;      // as written in the condition
+    std::string recorded;  // the name under which the run kept a value
+    bool visible;
+  };
+  const std::vector<Case> cases = {
+      {"Stock", "Stock", true},
+      {"Products.Stock", "Products.Stock", true},
+      {"Main.Out.@insertcount", "Main.Out.@insertcount", true},
+      {"Products.Stock", "Stock", false},  // another entity's value is no answer
+      {"Stock", "Products.Stock", false},
+  };
+  CFormatWorker* worker = Make("x", 1);
+  for (const Case& c : cases) {
+    CExpression condition(ExpressionKind::kVisibilityCondition);
+    condition.SetText(c.name + " == 0");
+    condition.SetValues(c.name + ";0;==");
+    condition.SetSymbols("IDENTIFIER;DECIMAL;==");
+    VisibilityValues values;
+    values[c.recorded] = CTypedValue(int32_t{0});
+    CWorkPaperKeyCopy key;
+    key.visibility = condition;
+    key.values = values;
+    CWorkPaperTextCopy text;
+    text.visibility = condition;
+    text.values = values;
+    CWorkPaperAreaCopy area;
+    area.visibility = condition;
+    area.values = values;
+    CTypedValue shown;
+    ASSERT_TRUE(worker->EvaluateKeyVisibility(&key, shown)) << c.name;
+    EXPECT_EQ(shown.GetBool(), c.visible) << "key " << c.name << " / " << c.recorded;
+    ASSERT_TRUE(worker->EvaluateTextVisibility(&text, shown)) << c.name;
+    EXPECT_EQ(shown.GetBool(), c.visible) << "text " << c.name << " / " << c.recorded;
+    ASSERT_TRUE(worker->EvaluateAreaVisibility(&area, shown)) << c.name;
+    EXPECT_EQ(shown.GetBool(), c.visible) << "area " << c.name << " / " << c.recorded;
+  }
+  registry_.ReleaseFormatWorker(worker);
+}
+
 TEST_F(TagWorkerTest, AWorkPaperSavesLoadsAndSavesToTheSameBytes) {
   CFormatWorker* worker = ThreeLevels(registry_);
   std::string first;

@@ -424,9 +424,10 @@ CStringEx CDBDatabaseDataProvider::MakeLiteral(const CTypedValue& value) const {
   return forwarded_ == nullptr ? CDBDatabase::MakeLiteral(value) : forwarded_->MakeLiteral(value);
 }
 
-CStringEx CDBDatabaseDataProvider::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
-  return forwarded_ == nullptr ? CDBDatabase::MakeEquality(quoted_name, value)
-                               : forwarded_->MakeEquality(quoted_name, value);
+CStringEx CDBDatabaseDataProvider::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value,
+                                                const CStringEx& own_spelling) const {
+  return forwarded_ == nullptr ? CDBDatabase::MakeEquality(quoted_name, value, own_spelling)
+                               : forwarded_->MakeEquality(quoted_name, value, own_spelling);
 }
 
 bool CDBDatabaseDataProvider::BeginTransaction() {

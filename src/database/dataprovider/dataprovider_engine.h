@@ -97,7 +97,8 @@ class CDBDatabaseDataProvider : public CDBDatabase {
   void SetNativeError(int32_t native_code) override;
   [[nodiscard]] CStringEx QuoteName(const CStringEx& name) const override;
   [[nodiscard]] CStringEx MakeLiteral(const CTypedValue& value) const override;
-  [[nodiscard]] CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const override;
+  [[nodiscard]] CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value,
+                                       const CStringEx& own_spelling) const override;
   bool BeginTransaction() override;
   bool CommitTransaction() override;
   bool RollbackTransaction() override;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "database/engine_value.h"
 #include "database/mysql/mysql_engine.h"
@@ -101,7 +102,14 @@ void CDBCursorMySQL::Release() {
 }
 
 bool CDBCursorMySQL::SetStatement(const CStringEx& statement) {
-  statement_ = statement + " FOR UPDATE";
+  // A statement that ends its text with ";" would leave the lock clause
+  // outside it: the semicolons (and the blanks around them) go first.
+  std::string_view text(statement);
+  while (!text.empty() && (text.back() == ';' || text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  statement_ = CStringEx(text) + " FOR UPDATE";
   Release();
   return true;
 }

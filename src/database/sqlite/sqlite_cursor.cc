@@ -383,6 +383,22 @@ bool CDBCursorSQLite::GetFieldValue(int32_t index, CTypedValue& value) {
   return true;
 }
 
+bool CDBCursorSQLite::GetFieldStoredText(const CStringEx& name, CStringEx& text) {
+  CEngineValue cell = CEngineValue::Null();
+  if (table_mode_) {
+    const int32_t index = FindTableColumn(name.c_str());
+    if (index < 0 || current_row_ >= row_count_) return false;
+    cell = CellValue(current_row_, index);
+  } else {
+    const auto found = statement_names_.find(name.c_str());
+    if (found == statement_names_.end() || statement_ == nullptr) return false;
+    cell = StatementValue(statement_, found->second);
+  }
+  if (cell.kind != CEngineValue::Kind::kText) return false;
+  text = CStringEx(cell.text);
+  return true;
+}
+
 bool CDBCursorSQLite::SetFieldValue(const char* name, const CTypedValue& value) {
   if (!table_mode_) return NotImplemented();
   if (name == nullptr) return false;

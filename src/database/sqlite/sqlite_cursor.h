@@ -33,6 +33,7 @@ class CDBCursorSQLite : public CDBCursor {
   bool GetFieldValue(const char* name, CTypedValue& value) override;
   using CDBCursor::GetFieldValue;
   bool GetFieldValue(int32_t index, CTypedValue& value) override;
+  bool GetFieldStoredText(const CStringEx& name, CStringEx& text) override;
   bool SetFieldValue(const char* name, const CTypedValue& value) override;
   using CDBCursor::SetFieldValue;
   bool SetFieldValue(int32_t index, const CTypedValue& value) override;

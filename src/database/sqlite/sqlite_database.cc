@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/sql_text.h"
+#include "database/sqlite/date_spellings.h"
 #include "database/sqlite/sqlite_cursor.h"
 #include "foundation/date_time.h"
 #include "model/er/er_field.h"
@@ -199,22 +200,16 @@ bool CDBDatabaseSQLite::InsertRecord(const CStringEx& /*table*/, const CDBFieldV
   return false;
 }
 
-CStringEx CDBDatabaseSQLite::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
+CStringEx CDBDatabaseSQLite::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value,
+                                          const CStringEx& own_spelling) const {
   if (value.IsEmpty() || GetValueTypeCategory(value.GetType()) != ValueCategory::kDateTime) {
-    return CDBDatabase::MakeEquality(quoted_name, value);
+    return CDBDatabase::MakeEquality(quoted_name, value, own_spelling);
   }
   CDateTimeParts parts;
   FileTimeToDateTimeParts(&parts, value.GetDateTime().GetTicks());
-  char day[16];
-  std::snprintf(day, sizeof day, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
-  char time[16];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", parts.hour, parts.minute, parts.second);
   std::vector<CStringEx> spellings;
-  if (parts.hour == 0 && parts.minute == 0 && parts.second == 0) spellings.emplace_back(day);
-  spellings.push_back(CStringEx(day) + " " + time);
-  spellings.push_back(CStringEx(day) + "T" + time);
-  spellings.push_back(value.GetTextForType(AdoType::kDate));
-  spellings.push_back(value.GetText());
+  if (!own_spelling.empty()) spellings.push_back(own_spelling);
+  AppendDateSpellings(parts, CRegionalSettingsRef::TakeFromThread().Get(), spellings);
   CStringEx list;
   for (size_t i = 0; i < spellings.size(); ++i) {
     if (std::find(spellings.begin(), spellings.begin() + static_cast<std::ptrdiff_t>(i), spellings[i]) !=

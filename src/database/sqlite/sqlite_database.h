@@ -33,7 +33,10 @@ class CDBDatabaseSQLite : public CDBDatabase {
   // SQLite keeps a date as text: a date equals each spelling that reads as
   // it (ISO with and without its time, the form this engine writes, the
   // regional form).
-  [[nodiscard]] CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const override;
+  // A date matches each spelling that the readers of dates take as that
+  // date, `own_spelling` first.
+  [[nodiscard]] CStringEx MakeEquality(const CStringEx& quoted_name, const CTypedValue& value,
+                                       const CStringEx& own_spelling) const override;
   bool BeginTransaction() override;
   bool CommitTransaction() override;
   bool RollbackTransaction() override;

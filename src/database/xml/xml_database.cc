@@ -131,8 +131,10 @@ CStringEx CDBDatabaseXML::MakeLiteral(const CTypedValue& value) const {
   return mirror_ != nullptr ? mirror_->MakeLiteral(value) : CDBDatabase::MakeLiteral(value);
 }
 
-CStringEx CDBDatabaseXML::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value) const {
-  return mirror_ != nullptr ? mirror_->MakeEquality(quoted_name, value) : CDBDatabase::MakeEquality(quoted_name, value);
+CStringEx CDBDatabaseXML::MakeEquality(const CStringEx& quoted_name, const CTypedValue& value,
+                                       const CStringEx& own_spelling) const {
+  return mirror_ != nullptr ? mirror_->MakeEquality(quoted_name, value, own_spelling)
+                            : CDBDatabase::MakeEquality(quoted_name, value, own_spelling);
 }
 
 bool CDBDatabaseXML::BeginTransaction() { return !NoMirror() && mirror_->BeginTransaction(); }

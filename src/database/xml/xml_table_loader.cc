@@ -10,6 +10,7 @@
 #include "model/er/er_node.h"
 #include "model/er/er_relation.h"
 #include "platform/os/file_system.h"
+#include "platform/os/native_path.h"
 #include "repository/er_model_file.h"
 
 namespace vexo {
@@ -201,7 +202,7 @@ bool CXmlTableNode::FindParentElement(CStringEx& last_name, CStringEx& base) {
     document.SetPos(0, 0, 0);
     if (steps.empty() || !document.FindElement(steps.front().c_str())) {
       return Fail(XmlLoadError::kPathNotFound,
-                  Formatted("XML-Path '%s' in file '%s' was not found.", searched_path, file_path_));
+                  Formatted("XML-Path '%s' in file '%s' was not found.", searched_path, NativePath(file_path_)));
     }
     steps.erase(steps.begin());
   } else {
@@ -223,7 +224,7 @@ bool CXmlTableNode::FindParentElement(CStringEx& last_name, CStringEx& base) {
     document.SetPos(document.parent(), document.element(), 0);
     if (!document.FindChildElement(step.c_str()) || !document.EnterElement()) {
       return Fail(XmlLoadError::kPathNotFound,
-                  Formatted("XML-Path '%s' in file '%s' was not found.", searched_path, file_path_));
+                  Formatted("XML-Path '%s' in file '%s' was not found.", searched_path, NativePath(file_path_)));
     }
   }
   // A child's steps are the first of their name, so its path needs no
@@ -251,7 +252,7 @@ bool CXmlTableNode::LoadXmlTable() {
   row_path_ = RemovePositions(node_->GetXMLPath());
   file_path_ = CStringEx(CombinePath(folder_, node_->GetXMLFile()));
   if (!PathExists(file_path_)) {
-    return Fail(XmlLoadError::kFileNotFound, Formatted("File '%s' could not be found.", file_path_));
+    return Fail(XmlLoadError::kFileNotFound, Formatted("File '%s' could not be found.", NativePath(file_path_)));
   }
   if (parent_ != nullptr) {
     if (parent_->file_path_ != file_path_) {
@@ -268,14 +269,16 @@ bool CXmlTableNode::LoadXmlTable() {
       loaded = false;
     }
     if (!loaded && !document_->text().empty()) {
-      return Fail(XmlLoadError::kNotWellFormed, Formatted("XML-File '%s' is not well formated.", file_path_));
+      return Fail(XmlLoadError::kNotWellFormed,
+                  Formatted("XML-File '%s' is not well formated.", NativePath(file_path_)));
     }
     if (!loaded) {
       return Fail(XmlLoadError::kNotLoaded,
-                  Formatted("File '%s' was not loaded. Probably it is not a XML file?", file_path_));
+                  Formatted("File '%s' was not loaded. Probably it is not a XML file?", NativePath(file_path_)));
     }
     if (!document_->IsWellFormed()) {
-      return Fail(XmlLoadError::kNotWellFormed, Formatted("XML-File '%s' is not well formated.", file_path_));
+      return Fail(XmlLoadError::kNotWellFormed,
+                  Formatted("XML-File '%s' is not well formated.", NativePath(file_path_)));
     }
   }
   CStringEx last_name;

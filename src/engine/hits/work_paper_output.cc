@@ -2,6 +2,7 @@
 #include "engine/hits/hit_messages.h"
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/run/data_pool.h"
+#include "platform/os/native_path.h"
 #include "repository/db_stone.h"
 #include "repository/work_paper_file.h"
 #include "workpaper/worker/format_worker.h"
@@ -254,7 +255,8 @@ bool CHitExecutor::OutputToFile(const CWorkPaperMainProperty& property) {
   if (!written) {
     const CGeneratedFileInfo* main = first_main();
     CStringEx text;
-    text.Format("Fehler beim Anlegen der Datei '%s' aufgetreten.", main != nullptr ? main->full_name.c_str() : "");
+    text.Format("Fehler beim Anlegen der Datei '%s' aufgetreten.",
+                main != nullptr ? NativePath(main->full_name).c_str() : "");
     Message(2, "Vorlagenerstellung", text);
     pool().NoteFailedWrite();
     pool().NotifyHit(entry_, false);
@@ -267,7 +269,7 @@ bool CHitExecutor::OutputToFile(const CWorkPaperMainProperty& property) {
     if (database) {
       pool().SetMessageTexts(db_group.handle, db_group.node, FileNamePart(main->full_name), "");
     } else {
-      pool().SetMessageTexts(folder_group.handle, folder_group.node, FolderPart(main->full_name), "");
+      pool().SetMessageTexts(folder_group.handle, folder_group.node, NativePath(FolderPart(main->full_name)), "");
       pool().SetMessageTexts(file_group.handle, file_group.node, FileNamePart(main->full_name), "");
     }
   }

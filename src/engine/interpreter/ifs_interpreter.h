@@ -220,7 +220,10 @@ class CIFSInterpreter : public CHitProcessingBase, public CVariableValueCallBack
   bool ResolveRealTableName(CStringEx& name);
   // Every used key pair of the relations to the parent's current row: this
   // table's field, its ER field and the parent's value.
-  bool WalkRelationValues(const std::function<void(const CStringEx&, const CERField&, const CTypedValue&)>& visit);
+  // Visits each related field with the parent's value and the text that the
+  // parent's engine stored for it (empty when it keeps none).
+  bool WalkRelationValues(
+      const std::function<void(const CStringEx&, const CERField&, const CTypedValue&, const CStringEx&)>& visit);
   bool ReadSourceField(const CStringEx& name, CTypedValue& value);
   bool ReportSourceFailure(const CStringEx& field);
   // The active SQL command, or the one a variable chooses, replaces the

@@ -394,9 +394,10 @@ bool CIFSInterpreter::PrepareDLLTable(CDLLTable& table) {
 
 bool CIFSInterpreter::SetUpDLLTableQuery(CDLLTable& table, CStringEx& statement) {
   CNamedValueList values;
-  const bool walked = WalkRelationValues([&](const CStringEx& field, const CERField&, const CTypedValue& value) {
-    values.push_back({field, value});
-  });
+  const bool walked =
+      WalkRelationValues([&](const CStringEx& field, const CERField&, const CTypedValue& value, const CStringEx&) {
+        values.push_back({field, value});
+      });
   if (!walked) return false;
   if (!table.SetRelationValues(values)) ReportDLLError(table.GetError());
   statement = table_node_->GetSQLCommand();

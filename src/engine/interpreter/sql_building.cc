@@ -86,16 +86,17 @@ bool CIFSInterpreter::BuildRelationFilter(CStringEx& filter) {
   filter.clear();
   CDBDatabase* database = pool_.GetCurrentDatabase();
   CStringEx conditions;
-  const bool walked = WalkRelationValues([&](const CStringEx& field, const CERField&, const CTypedValue& value) {
-    if (!conditions.empty()) conditions += " AND ";
-    if (value.IsEmpty()) {
-      // A missing parent key selects no rows.
-      conditions += "1 = 0";
-    } else {
-      conditions += database != nullptr ? database->MakeEquality(database->QuoteName(field), value)
-                                        : field + " = " + value.GetText();
-    }
-  });
+  const bool walked = WalkRelationValues(
+      [&](const CStringEx& field, const CERField&, const CTypedValue& value, const CStringEx& spelling) {
+        if (!conditions.empty()) conditions += " AND ";
+        if (value.IsEmpty()) {
+          // A missing parent key selects no rows.
+          conditions += "1 = 0";
+        } else {
+          conditions += database != nullptr ? database->MakeEquality(database->QuoteName(field), value, spelling)
+                                            : field + " = " + value.GetText();
+        }
+      });
   if (!walked) return false;
   if (!conditions.empty()) filter = " (" + conditions + ") ";
   return true;
@@ -115,7 +116,7 @@ bool CIFSInterpreter::ReportSourceFailure(const CStringEx& field) {
 }
 
 bool CIFSInterpreter::WalkRelationValues(
-    const std::function<void(const CStringEx&, const CERField&, const CTypedValue&)>& visit) {
+    const std::function<void(const CStringEx&, const CERField&, const CTypedValue&, const CStringEx&)>& visit) {
   for (int32_t c = 0; c < node_->GetConnectionCount(); ++c) {
     const CConnection* connection = node_->GetConnection(c);
     const CAllRelationsToUse relations = connection->GetAllRelationsToUse();
@@ -161,7 +162,9 @@ bool CIFSInterpreter::WalkRelationValues(
           parent->ReportSourceFailure(their_field);
           return false;
         }
-        visit(own_field, *own, value);
+        CStringEx spelling;
+        if (parent->cursor_ == nullptr || !parent->cursor_->GetFieldStoredText(their_field, spelling)) spelling.clear();
+        visit(own_field, *own, value, spelling);
       }
     }
   }

@@ -1,17 +1,20 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "database/db_cursor.h"
 #include "engine/interpreter/ifs_interpreter.h"
 #include "engine/run/data_pool.h"
+#include "foundation/number_text.h"
 #include "model/er/ado_types.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
 #include "model/expression/expression.h"
 #include "repository/project.h"
 #include "repository/project_constants.h"
+#include "repository/work_paper_fields.h"
 
 namespace vexo::engine {
 
@@ -50,17 +53,19 @@ const CounterName* FindCounter(const CStringEx& name) {
   return nullptr;
 }
 
-// A counter's number from a value: a fraction is cut off, and a number that
-// has no 32-bit form (NaN, infinities, huge values) wraps as an integer
-// would, with NaN as 0.
-uint32_t CounterNumber(const CTypedValue& value) {
-  if (GetValueTypeCategory(value.GetType()) != ValueCategory::kFloat) return value.GetUnsignedLong();
-  const double number = value.GetDouble();
-  if (std::isnan(number)) return 0;
-  constexpr double kLimit = 9223372036854775807.0;
-  if (number >= kLimit) return static_cast<uint32_t>(std::numeric_limits<int64_t>::max());
-  if (number <= -kLimit) return static_cast<uint32_t>(std::numeric_limits<int64_t>::min());
-  return static_cast<uint32_t>(static_cast<int64_t>(number));
+// A counter's number from a value: a fraction is cut off, a text gives its
+// leading integer. A whole part below 0 or beyond 32 bits, or no number at
+// all (NaN), has no counter form.
+std::optional<uint32_t> CounterNumber(const CTypedValue& value) {
+  const ValueCategory category = GetValueTypeCategory(value.GetType());
+  if (category == ValueCategory::kDateTime) return value.GetUnsignedLong();
+  const double number = category == ValueCategory::kFloat     ? value.GetDouble()
+                        : category == ValueCategory::kInteger ? static_cast<double>(value.GetLong())
+                                                              : ReadLeadingDouble(value.GetText());
+  if (std::isnan(number)) return std::nullopt;
+  const double whole = std::trunc(number);
+  if (whole < 0 || whole > static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::nullopt;
+  return category == ValueCategory::kFloat ? static_cast<uint32_t>(whole) : value.GetUnsignedLong();
 }
 
 CTypedValue WholeNumber(int32_t number) {
@@ -165,11 +170,11 @@ bool CIFSInterpreter::GetVariableValue(const CStringEx& module, const CStringEx&
   if (recorded_ != nullptr && IsWorkerVariable(name)) {
     // The format worker knows these when it places the work paper; the
     // recorder hands it the name to look up then.
-    (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = CTypedValue(std::string_view(name));
+    (*recorded_)[VisibilityValueKey(module, name)] = CTypedValue(std::string_view(name));
     return true;
   }
   const bool resolved = GetStatusVariable(qualifier, part_name, field, value);
-  if (resolved && recorded_ != nullptr) (*recorded_)[module.empty() ? name : CStringEx(module + "." + name)] = value;
+  if (resolved && recorded_ != nullptr) (*recorded_)[VisibilityValueKey(module, name)] = value;
   if (trace_ != nullptr) {
     CStringEx line = module + "." + name + " = ";
     if (resolved) {
@@ -391,8 +396,21 @@ bool CIFSInterpreter::SetStatusVariable(const CStringEx& qualifier, const CStrin
   CIFSInterpreter* level = LevelOf(qualifier);
   if (!name.empty() && name[0] == '@') {
     const CounterName* counter = FindCounter(name);
-    // Counters take the number itself, not its regional text.
-    const uint32_t whole = CounterNumber(value);
+    // Counters take the number itself, not its regional text. A number that
+    // no counter can hold is refused: a wrapped @loopcount would loop for
+    // billions of passes.
+    const std::optional<uint32_t> number = CounterNumber(value);
+    const bool counts =
+        counter != nullptr || EqualsIgnoreCase(name, "@progressvalue") || EqualsIgnoreCase(name, "@progressmax");
+    if (counts && !number.has_value()) {
+      CStringEx text;
+      text.Format("Der Wert '%s' passt nicht in die Statusvariable '%s' (erlaubt sind ganze Zahlen von 0 bis %lu).",
+                  value.GetText().c_str(), name.c_str(),
+                  static_cast<unsigned long>(std::numeric_limits<uint32_t>::max()));
+      AddMessage(1, kSourceInterpreter, 1, kWriting, text, "");
+      return false;
+    }
+    const uint32_t whole = number.value_or(0);
     if (EqualsIgnoreCase(name, "@progressvalue")) {
       pool_.SetProgressValue(whole);
       return true;

@@ -94,7 +94,7 @@ bool CIFSInterpreter::ResolveWhereReferences(CStringEx& text) {
       std::string_view column;
       const size_t start = database != nullptr ? EqualityColumnStart(result, column) : std::string::npos;
       if (start != std::string::npos) {
-        const CStringEx equality = database->MakeEquality(CStringEx(column), value);
+        const CStringEx equality = database->MakeEquality(CStringEx(column), value, CStringEx());
         if (equality != CStringEx(column) + " = " + replacement) {
           result.erase(start);
           result += equality;

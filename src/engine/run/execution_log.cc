@@ -1,7 +1,9 @@
 #include "engine/run/execution_log.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "foundation/xml_document.h"
 #include "platform/os/file_system.h"
@@ -121,12 +123,120 @@ std::string CExecutionLog::BuildLogText() const {
   return document.text();
 }
 
+namespace {
+
+// Writes elements one after the other in the form of the document `form`
+// (one element a line, CR LF, no indentation), so that a large log never has
+// to be whole in memory.
+class LogStream {
+ public:
+  LogStream(ReplacementFile& file, const CXmlDocument& form) : file_(file), form_(form) {}
+
+  void Open(const char* name, const std::vector<std::pair<const char*, std::string>>& attributes, bool empty) {
+    line_.assign("<").append(name);
+    for (const auto& [attribute, value] : attributes) {
+      line_.append(" ").append(attribute).append("=").append(form_.QuotedAttribute(value.c_str()));
+    }
+    line_.append(empty ? "/>\r\n" : ">\r\n");
+    file_.Write(line_);
+  }
+  void Close(const char* name) { file_.Write(std::string("</") + name + ">\r\n"); }
+  void Text(std::string_view text) { file_.Write(text); }
+
+ private:
+  ReplacementFile& file_;
+  const CXmlDocument& form_;
+  std::string line_;
+};
+
+std::vector<std::pair<const char*, std::string>> MessageAttributes(const CLogMessageNode& node) {
+  return {
+      {"TypeOfMsg", std::to_string(node.type)},
+      {"SourceOfMsg", std::to_string(node.source)},
+      {"Module", node.module},
+      {"Entity", node.entity},
+      {"WorkPaper", node.work_paper},
+      {"MsgKeyword", node.keyword},
+      {"MsgText", node.text},
+      {"MsgDescription", node.description},
+      {"OutHit_X_Point", std::to_string(static_cast<int32_t>(node.identity))},
+  };
+}
+
+// The children of `parent` as "OutEntry" elements, depth first, without
+// recursion.
+void StreamMessages(LogStream& stream, const CLogMessageNode& parent) {
+  struct Frame {
+    const CLogMessageNode* node;
+    size_t next;
+  };
+  std::vector<Frame> frames{{&parent, 0}};
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.next == frame.node->children().size()) {
+      frames.pop_back();
+      if (!frames.empty()) stream.Close("OutEntry");
+      continue;
+    }
+    const CLogMessageNode& child = *frame.node->children()[frame.next++];
+    const bool empty = child.children().empty();
+    stream.Open("OutEntry", MessageAttributes(child), empty);
+    if (!empty) frames.push_back({&child, 0});
+  }
+}
+
+// The children of `root` as hit elements, realised ones first, as
+// CHitEntry::WriteXML places them.
+void StreamHits(LogStream& stream, const CHitEntry& root) {
+  struct Frame {
+    const CHitEntry* entry;
+    size_t next;
+    const char* name;
+  };
+  std::vector<Frame> frames{{&root, 0, nullptr}};
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    const size_t realised = frame.entry->GetRealised().size();
+    const size_t total = realised + frame.entry->GetNotRealised().size();
+    if (frame.next == total) {
+      const char* name = frame.name;
+      frames.pop_back();
+      if (!frames.empty()) stream.Close(name);
+      continue;
+    }
+    const size_t index = frame.next++;
+    const bool is_realised = index < realised;
+    const CHitEntry& child =
+        is_realised ? *frame.entry->GetRealised()[index] : *frame.entry->GetNotRealised()[index - realised];
+    const char* name = is_realised ? CHitEntry::kRealisedElement : CHitEntry::kNotRealisedElement;
+    const bool empty = child.GetRealised().empty() && child.GetNotRealised().empty();
+    stream.Open(name, child.WrittenAttributes(), empty);
+    if (!empty) frames.push_back({&child, 0, name});
+  }
+}
+
+}  // namespace
+
 bool CExecutionLog::WriteLogFile(CStringEx& path) const {
   if (collecting_ || log_path_.empty()) return false;
   path = log_path_;
   const std::string folder = FolderOf(log_path_);
   if (!folder.empty() && !CreateDirectoryPath(folder, true)) return false;
-  return ReplaceFile(log_path_, BuildLogText());
+  CXmlDocument form;
+  form.SetDocument(kLogTemplate);
+  ReplacementFile file(log_path_);
+  LogStream stream(file, form);
+  stream.Text("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<Vexo-Layout-LogFile>\r\n");
+  const bool no_messages = root_.children().empty();
+  stream.Open("OutMessages", {}, no_messages);
+  StreamMessages(stream, root_);
+  if (!no_messages) stream.Close("OutMessages");
+  const bool no_hits = hit_root_.GetRealised().empty() && hit_root_.GetNotRealised().empty();
+  stream.Open("HitMessages", {}, no_hits);
+  StreamHits(stream, hit_root_);
+  if (!no_hits) stream.Close("HitMessages");
+  stream.Text("</Vexo-Layout-LogFile>\r\n");
+  return file.Commit();
 }
 
 }  // namespace vexo::engine

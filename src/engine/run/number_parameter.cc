@@ -1,5 +1,6 @@
 #include "engine/run/number_parameter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -14,11 +15,44 @@ bool IsNumberParameterType(int32_t code) {
   return type != AdoType::kBoolean && (category == ValueCategory::kInteger || category == ValueCategory::kFloat);
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the grouping symbols of a number's text stand where they group:
+// only before the decimal symbol, between digits, every three digits. "8.99"
+// under a grouping point is a mistyped decimal, not 899.
+bool GroupsWell(std::string_view text, std::string_view grouping, std::string_view decimal) {
+  if (grouping.empty() || grouping == decimal) return true;
+  std::string_view whole = text.substr(0, decimal.empty() ? text.size() : std::min(text.find(decimal), text.size()));
+  if (text.find(grouping, whole.size()) != std::string_view::npos) return false;
+  if (whole.find(grouping) == std::string_view::npos) return true;
+  if (!whole.empty() && (whole.front() == '+' || whole.front() == '-')) whole.remove_prefix(1);
+  size_t first = whole.find(grouping);
+  if (first == 0 || first > 3) return false;
+  for (size_t i = 0; i < first; ++i) {
+    if (!IsDigit(whole[i])) return false;
+  }
+  for (size_t at = first; at < whole.size();) {
+    if (whole.compare(at, grouping.size(), grouping) != 0) return false;
+    at += grouping.size();
+    if (whole.size() - at < 3) return false;
+    for (size_t i = at; i < at + 3; ++i) {
+      if (!IsDigit(whole[i])) return false;
+    }
+    at += 3;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> ReadNumberParameter(std::string_view text) {
   const CRegionalSettingsRecord& settings = CRegionalSettingsRef::TakeFromThread().Get();
   CStringEx plain(text);
   plain.Trim();
   if (plain.empty()) return std::string("0");
+  if (!GroupsWell(plain, settings.digit_grouping_symbol, settings.decimal_symbol)) return std::nullopt;
   if (!settings.digit_grouping_symbol.empty()) plain.Replace(settings.digit_grouping_symbol, "");
   if (!settings.decimal_symbol.empty()) plain.Replace(settings.decimal_symbol, ".");
   std::string_view digits(plain);

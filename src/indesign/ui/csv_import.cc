@@ -2,20 +2,25 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "database/db_database.h"
 #include "database/db_server.h"
+#include "database/defined_database.h"
 #include "database/sqlite/sqlite_server.h"
 #include "foundation/ado_type.h"
 #include "foundation/delimited_text_reader.h"
+#include "model/database_definitions.h"
 #include "model/er/er_field.h"
 #include "model/er/er_node.h"
 #include "platform/os/file_system.h"
 #include "platform/os/native_path.h"
 #include "repository/db_stone.h"
 #include "repository/er_model_file.h"
+#include "repository/project.h"
 
 namespace vexo {
 namespace {
@@ -111,6 +116,37 @@ CStringEx ImportCsvIntoSQLite(CDelimitedTextReader& reader, const CStringEx& dat
   server.reset();
   if (!build.MoveOver(database_file)) return "Error in InitialiseDatabase!";
   return {};
+}
+
+bool IsDatabaseOfProject(const CStringEx& project_file, const CStringEx& database_file) {
+  if (project_file.empty() || database_file.empty()) return false;
+  CProject project;
+  if (!project.Load(project_file, false)) return false;
+  const std::filesystem::path target(NativePath(database_file));
+  for (int32_t n = 0; n < project.db_definitions.GetCount(); ++n) {
+    const CDBDefinition* definition = project.db_definitions.GetAt(n);
+    CStringEx name;
+    switch (static_cast<DBEngine>(definition->GetDBTypeToUse())) {
+      case DBEngine::kSQLite:
+        name = ApplyProjectFolderRule(project.GetProjectFolder(), definition->GetSQLite_DatabaseFileName());
+        break;
+      case DBEngine::kADO:
+        name = ApplyProjectFolderRule(project.GetProjectFolder(), definition->GetMSADO_DBName());
+        break;
+      default:
+        continue;
+    }
+    std::error_code error;
+    if (!name.empty() && std::filesystem::equivalent(target, std::filesystem::path(NativePath(name)), error)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+CStringEx ProjectDatabaseRefusal(const CStringEx& database_file) {
+  return "Import refused: the selected project reads its data from " + NativePath(database_file) +
+         ", which an import would replace. Name a database file of its own for the import (DBForImport)!";
 }
 
 }  // namespace vexo

@@ -14,4 +14,12 @@ class CDelimitedTextReader;
 [[nodiscard]] CStringEx ImportCsvIntoSQLite(CDelimitedTextReader& reader, const CStringEx& database_file,
                                             bool first_line_names);
 
+// Whether `database_file` is a database file that the project in
+// `project_file` reads, so that an import into it would delete the
+// project's own data. A project that cannot be read holds none.
+[[nodiscard]] bool IsDatabaseOfProject(const CStringEx& project_file, const CStringEx& database_file);
+
+// The message that refuses an import into such a file.
+[[nodiscard]] CStringEx ProjectDatabaseRefusal(const CStringEx& database_file);
+
 }  // namespace vexo

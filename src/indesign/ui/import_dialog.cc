@@ -21,6 +21,17 @@ CPluginData* Data() {
   return root == nullptr ? nullptr : root->GetWorkspace()->FindAs<CPluginData>(ids::kPluginDataInterface);
 }
 
+// The project file of the selected local project; empty for a remote one.
+CStringEx SelectedProjectFile(const CPluginData& data) {
+  const int32_t catalog =
+      data.GetIndexedInt(static_cast<int32_t>(PluginText::kSelectedCatalog)) - data.GetRemoteCatalogCount();
+  const int32_t project = data.GetIndexedInt(static_cast<int32_t>(PluginText::kSelectedProject));
+  if (catalog < 0 || catalog >= data.GetLocalCatalogCount() || project < 0) return {};
+  const CLocalCatalog local = data.GetLocalCatalog(catalog);
+  if (project >= local.GetProjectCount()) return {};
+  return local.GetProject(project).Get(LocalText::kProjectFile);
+}
+
 host::ProtocolID ProtocolOf(uint32_t widget) {
   return widget == 0xE4309 || widget == 0xE430A ? host::ids::kListDataProtocol : host::ids::kTriStateProtocol;
 }
@@ -125,6 +136,10 @@ void CImportDialogObserver::ChooseImportFile() {
 void CImportDialogObserver::ImportCsvIntoSQLite() {
   const CPluginData* data = Data();
   const CStringEx database = data == nullptr ? CStringEx() : data->GetText(PluginText::kImportDatabase);
+  if (data != nullptr && IsDatabaseOfProject(SelectedProjectFile(*data), database)) {
+    host::CAlert::InformationAlert(ProjectDatabaseRefusal(database));
+    return;
+  }
   const host::CWidget* names = Widget(0xE4308);
   const CStringEx message = vexo::ImportCsvIntoSQLite(reader_, database, names != nullptr && names->IsSelected());
   if (!message.empty()) host::CAlert::InformationAlert(message);

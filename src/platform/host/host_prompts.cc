@@ -25,7 +25,8 @@ bool CHostPrompts::TakeAnswer(std::string& answer) {
   return true;
 }
 
-int32_t CHostPrompts::Alert(const std::string& text, const std::vector<std::string>& buttons) {
+int32_t CHostPrompts::Alert(const std::string& text, const std::vector<std::string>& buttons,
+                            const std::vector<std::string>& also) {
   Out() << "alert: " << text;
   if (!buttons.empty()) {
     Out() << " [";
@@ -35,21 +36,19 @@ int32_t CHostPrompts::Alert(const std::string& text, const std::vector<std::stri
   Out() << "\n";
   if (buttons.size() <= 1) return 1;
   std::string answer;
-  if (!TakeAnswer(answer)) {
-    Out() << "  (no answer queued)\n";
-    return 0;
+  while (TakeAnswer(answer)) {
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (buttons[i] == answer || (i < also.size() && also[i] == answer)) return static_cast<int32_t>(i) + 1;
+    }
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(answer.data(), answer.data() + answer.size(), number);
+    if (error == std::errc() && end == answer.data() + answer.size() && number >= 1 &&
+        static_cast<size_t>(number) <= buttons.size()) {
+      return number;
+    }
+    Out() << "  (answer \"" << answer << "\" names no button; the question is asked again)\n";
   }
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    if (buttons[i] == answer) return static_cast<int32_t>(i) + 1;
-  }
-  int32_t number = 0;
-  const auto [end, error] = std::from_chars(answer.data(), answer.data() + answer.size(), number);
-  if (error == std::errc() && end == answer.data() + answer.size() && number >= 1 &&
-      static_cast<size_t>(number) <= buttons.size()) {
-    return number;
-  }
-  Out() << "  (answer \"" << answer << "\" names no button)\n";
-  unanswered_ = true;
+  Out() << "  (no answer queued)\n";
   return 0;
 }
 
@@ -131,9 +130,38 @@ void ShowStopMessageBox(const std::string& text) {
   if (CHostRoot* root = GetHostRoot()) root->GetPrompts().Alert("(stop) " + text, {"OK"});
 }
 
+namespace {
+
+// The host's own button names in German, the language that it speaks besides
+// English.
+struct StockButton {
+  Language language;
+  const char* english;
+  const char* shown;
+};
+
+constexpr StockButton kStockButtons[] = {
+    {Language::kGerman, "Yes", "Ja"},
+    {Language::kGerman, "No", "Nein"},
+    {Language::kGerman, "Cancel", "Abbrechen"},
+};
+
+std::string ShownButton(int32_t language, const std::string& button) {
+  for (const StockButton& stock : kStockButtons) {
+    if (static_cast<int32_t>(stock.language) == language && button == stock.english) return stock.shown;
+  }
+  return button;
+}
+
+}  // namespace
+
 int32_t CAlert::ModalAlert(const std::string& text, const std::vector<std::string>& buttons) {
   CHostRoot* root = GetHostRoot();
-  return root == nullptr ? 0 : root->GetPrompts().Alert(text, buttons);
+  if (root == nullptr) return 0;
+  std::vector<std::string> shown;
+  shown.reserve(buttons.size());
+  for (const std::string& button : buttons) shown.push_back(ShownButton(root->GetLanguage(), button));
+  return root->GetPrompts().Alert(text, shown, buttons);
 }
 
 RangeProgressBar::RangeProgressBar(const std::string& title, const std::string& task_text, int32_t minimum,

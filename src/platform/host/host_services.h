@@ -151,7 +151,11 @@ class CHostPrompts {
   // a button's text or its number from 1, asking for it when none is queued
   // and it may ask. Returns the button's index; 0 when no answer came (and
   // the question counts as unanswered).
-  int32_t Alert(const std::string& text, const std::vector<std::string>& buttons);
+  // A wrong answer is named and the question asked again. `also` holds, button
+  // by button, a second name that answers it (the host's English name of a
+  // button shown in another language).
+  int32_t Alert(const std::string& text, const std::vector<std::string>& buttons,
+                const std::vector<std::string>& also = {});
   // A file or folder chooser: the next answer is the path, "cancel" cancels.
   bool ChooseFile(const std::string& title, std::string& path);
   bool ChooseFolder(const std::string& title, std::string& path);

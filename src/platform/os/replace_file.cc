@@ -14,7 +14,7 @@
 namespace vexo {
 namespace {
 
-class TemporaryFile {
+class TemporaryFile final {
  public:
   // The name is unique in the process; O_EXCL guards against other processes.
   // Opening with 0666 lets the umask decide a new file's permissions.
@@ -90,6 +90,48 @@ bool ReplacePrivateFile(std::string_view stored_path, std::string_view content) 
   if (!temporary.valid()) return false;
   if (::fchmod(temporary.fd(), 0600) != 0) return false;
   return temporary.WriteAll(content) && temporary.CloseAndRename(target);
+}
+
+class ReplacementFile::Neighbour {
+ public:
+  explicit Neighbour(const std::string& target) : file(target, 0666) {}
+  TemporaryFile file;
+};
+
+namespace {
+constexpr size_t kPieceBuffer = size_t{1} << 20;
+}  // namespace
+
+ReplacementFile::ReplacementFile(std::string_view stored_path) : target_(NativePath(stored_path)) {
+  if (target_.empty()) {
+    failed_ = true;
+    return;
+  }
+  neighbour_ = std::make_unique<Neighbour>(target_);
+  failed_ = !neighbour_->file.valid() || !KeepMode(target_, neighbour_->file.fd());
+}
+
+ReplacementFile::~ReplacementFile() = default;
+
+bool ReplacementFile::Write(std::string_view piece) {
+  if (failed_) return false;
+  if (buffer_.size() + piece.size() < kPieceBuffer) {
+    buffer_.append(piece);
+    return true;
+  }
+  failed_ = !neighbour_->file.WriteAll(buffer_) || !neighbour_->file.WriteAll(piece);
+  buffer_.clear();
+  return !failed_;
+}
+
+bool ReplacementFile::Commit() {
+  if (failed_ || !neighbour_->file.WriteAll(buffer_) || !neighbour_->file.CloseAndRename(target_)) {
+    failed_ = true;
+    return false;
+  }
+  buffer_.clear();
+  failed_ = true;  // committed once
+  return true;
 }
 
 }  // namespace vexo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace vexo {
@@ -15,5 +17,28 @@ namespace vexo {
 // The same for a file that only its owner may read or write: it has mode 0600
 // whatever it had before.
 [[nodiscard]] bool ReplacePrivateFile(std::string_view stored_path, std::string_view content);
+
+// The same for a file written piece by piece, so that its content never has
+// to be whole in memory: the pieces go to the neighbour, and Commit renames it
+// over the old file. Without a successful Commit the old file stays and the
+// neighbour is removed.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(std::string_view stored_path);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // False once anything failed; errno then tells why.
+  bool Write(std::string_view piece);
+  [[nodiscard]] bool Commit();
+
+ private:
+  class Neighbour;
+  std::string target_;
+  std::unique_ptr<Neighbour> neighbour_;
+  std::string buffer_;
+  bool failed_ = false;
+};
 
 }  // namespace vexo

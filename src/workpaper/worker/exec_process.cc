@@ -136,7 +136,8 @@ class CExecProcessFileMove : public CExecProcess {
     const size_t separator = target.find_last_of("/\\");
     if (separator != std::string::npos && separator > 0) (void)CreateDirectoryPath(target.substr(0, separator), true);
     if (!Move(NativePath(source), NativePath(target))) {
-      ThrowText("Die Datei '" + source + "' konnte nicht nach '" + target + "' verschoben werden.");
+      ThrowText("Die Datei '" + NativePath(source) + "' konnte nicht nach '" + NativePath(target) +
+                "' verschoben werden.");
     }
     return true;
   }

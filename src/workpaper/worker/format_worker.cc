@@ -22,8 +22,9 @@ void CFormatWorker::ReleaseChildren() {
   }
 }
 
-bool CFormatWorker::GetVariableValue(const CStringEx&, const CStringEx& name, CTypedValue& value) {
-  return GetWorkerVariable(name, value);
+bool CFormatWorker::GetVariableValue(const CStringEx& module, const CStringEx& name, CTypedValue& value) {
+  // The run recorded a qualified name under its whole spelling.
+  return GetWorkerVariable(VisibilityValueKey(module, name), value);
 }
 
 void CFormatWorker::SetFileTarget(std::string folder, std::string file, std::string file_show_name) {

@@ -65,7 +65,9 @@ class CFormatWorker : public CVariableValueCallBack, public CWrapperStoreAllocat
   CFormatWorker(const CFormatWorker&) = delete;
   CFormatWorker& operator=(const CFormatWorker&) = delete;
 
-  bool GetVariableValue(const CStringEx& context, const CStringEx& name, CTypedValue& value) override;
+  // A qualified name ("Products.Stock") is looked up whole, as the run
+  // recorded it.
+  bool GetVariableValue(const CStringEx& module, const CStringEx& name, CTypedValue& value) override;
   virtual std::string GetProvider() { return Provider; }
   virtual std::string GetDBName() { return DBName; }
   virtual std::string GetFileShowName() { return FileShowName; }

@@ -394,7 +394,7 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
 }
 
 void CTagFormatWorker::ThrowNotWritten() {
-  ThrowText("Die Datei '" + File + "' konnte nicht vollständig geschrieben werden.");
+  ThrowText("Die Datei '" + NativePath(File) + "' konnte nicht vollständig geschrieben werden.");
 }
 
 void CTagFormatWorker::PassPdfSettings(CMarkupConversion& conversion) {
