@@ -376,6 +376,60 @@ TEST_P(SqlJudgeTest, WrittenQueriesAgreeWithTheJudge) {
   for (const auto& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectAgree(c.ours, c.theirs ? c.theirs : c.ours, c.ordered));
 }
 
+// Every SET value is read from the row as it stood before the statement:
+// SET lists of two and three items that read each other, in every order,
+// over texts of equal and unequal length, numbers and the key column.
+TEST_P(SqlJudgeTest, UpdateSetItemsReadTheRowAsItStood) {
+  const bool indexed = GetParam() & 1;
+  const bool shared = GetParam() & 2;
+  const std::string columns = std::string("(k int") + (indexed ? " primary key" : "") +
+                              ", a varchar(6), b varchar(6), c varchar(6), n int, f double)";
+  ASSERT_EQ(db_.ExecSql(((shared ? "create shared table u " : "create table u ") + columns).c_str()), 1)
+      << db_.GetLastError();
+  if (indexed) {
+    ASSERT_EQ(db_.ExecSql("create index on u (b)"), 1) << db_.GetLastError();
+  }
+  JudgeExec(judge_, "create table u " + columns);
+  const char* const rows[] = {"(1, 'ab', 'cd', 'ef', 11, 1.5)", "(2, 'abc', 'de', 'x', 12, 2.5)",
+                              "(3, null, 'q', 'rs', 13, null)", "(4, 'zz', 'zz', null, null, 4.25)"};
+  // One item per target column; the first item of a column is tried first.
+  const char* const pool[] = {"a = b", "a = c", "a = u.b",   "b = a",       "b = c",   "b = u.a",
+                              "c = a", "c = b", "a = 'xy'",  "b = 'xyz'",   "c = 'q'", "k = n",
+                              "n = k", "f = n", "f = k * f", "k = k + 100", "n = u.k"};
+  const std::vector<std::string> items(std::begin(pool), std::end(pool));
+  const auto target = [](const std::string& item) { return item.substr(0, item.find(' ')); };
+  std::vector<std::vector<std::string>> lists;
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = 0; j < items.size(); ++j) {
+      if (i == j || target(items[i]) == target(items[j])) continue;
+      lists.push_back({items[i], items[j]});
+      for (size_t l = j + 1; l < items.size(); l += 5) {
+        if (l == i || target(items[l]) == target(items[i]) || target(items[l]) == target(items[j])) continue;
+        std::vector<std::string> three = {items[i], items[j], items[l]};
+        std::sort(three.begin(), three.end());
+        do lists.push_back(three);
+        while (std::next_permutation(three.begin(), three.end()));
+      }
+    }
+  const char* const wheres[] = {"", " where k <> 2", " where u.k = 1"};
+  int run = 0;
+  for (const auto& list : lists) {
+    std::string set;
+    for (const std::string& item : list) set += (set.empty() ? "" : ", ") + item;
+    const std::string update = "update u set " + set + wheres[run++ % 3];
+    SCOPED_TRACE(update);
+    ASSERT_EQ(db_.ExecSql("delete from u"), 1);
+    JudgeExec(judge_, "delete from u");
+    for (const char* row : rows) {
+      ASSERT_EQ(db_.ExecSql((std::string("insert into u values ") + row).c_str()), 1) << db_.GetLastError();
+      JudgeExec(judge_, std::string("insert into u values ") + row);
+    }
+    ASSERT_EQ(db_.ExecSql(update.c_str()), 1) << db_.GetLastError();
+    JudgeExec(judge_, update);
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree("select k, a, b, c, n, f from u", "select k, a, b, c, n, f from u", false));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, SqlJudgeTest, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
