@@ -397,9 +397,16 @@ int CImdbQuery::BuildInsert(std::vector<CImdbTable*>& lockList) {
         if (value->integer == 1) return Fail(kErrInsertNotNull);
         if (isNotNull(c)) return Fail(kErrMandatoryValue);
       }
-      value->columnIndex = column->columnIndex;
       given[c] = true;
-      return IsColumn(value) ? EmitColumnLoad(value) : (EmitPush(reinterpret_cast<ImdbWord>(value)) ? 1 : 0);
+      if (!IsColumn(value)) {
+        value->columnIndex = column->columnIndex;
+        return EmitPush(reinterpret_cast<ImdbWord>(value)) ? 1 : 0;
+      }
+      // Loading a LET variable points the token at its LET table's column;
+      // the value it pushes goes into the listed column.
+      const int loaded = EmitColumnLoad(value);
+      value->columnIndex = column->columnIndex;
+      return loaded;
     };
     if (!columns.empty()) {
       if (values.size() < columns.size()) return Fail(kErrNotEnoughValues);
