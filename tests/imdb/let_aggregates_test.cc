@@ -243,6 +243,14 @@ class LetAggregatesTest : public ::testing::TestWithParam<uint32_t> {
           ASSERT_EQ(Sql("delete from " + table), std::vector<std::string>{});
         }
       }
+      // A number goes into no text column, as in SQL; no row is stored.
+      const std::string texts = "s" + std::to_string(tables_);
+      ASSERT_EQ(Sql("create table " + texts + " (i int, s varchar(20))"), std::vector<std::string>{});
+      EXPECT_EQ(Xql(form + "return (insert into " + texts + " (s, i) values ($n, 1))"),
+                std::vector<std::string>{want.error ? error : std::vector<std::string>{"error 538"}});
+      EXPECT_EQ(Xql(form + "return (insert into " + texts + " values (1, $n))"),
+                std::vector<std::string>{want.error ? error : std::vector<std::string>{"error 538"}});
+      EXPECT_EQ(Sql("select * from " + texts), std::vector<std::string>{});
       ASSERT_EQ(Sql("insert into " + table + " values (0, 0, 0)"), std::vector<std::string>{});
       expect(Xql(form + "return (update " + table + " set b = $n)"), {"NULL"});
       if (!want.error) {
