@@ -1138,10 +1138,25 @@ void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys, size_t limi
       const SortWord w = SortWordOf(KeyValue(set, m, keys[0]));
       records.push_back({w.word, static_cast<uint32_t>(records.size()), w.kind});
     }
-    SortFirst(records.begin(), records.end(), limit, [&](const Record& a, const Record& b) {
-      const int o = SortOrder(a.word, a.kind, b.word, b.kind, keys[0]);
-      return o != 0 ? o < 0 : a.index < b.index;
+    const bool integers = !keys[0].counter && std::all_of(records.begin(), records.end(), [](const Record& r) {
+      return r.kind == kSortInteger || r.kind == kSortNull;
     });
+    if (integers) {
+      // The common case compares the words in place: NULLs last, then the
+      // signed values in the key's direction, then the members' order.
+      const bool descending = keys[0].descending;
+      SortFirst(records.begin(), records.end(), limit, [descending](const Record& a, const Record& b) {
+        if (a.kind != b.kind) return a.kind == kSortInteger;
+        const auto x = static_cast<int64_t>(a.word), y = static_cast<int64_t>(b.word);
+        if (a.kind == kSortInteger && x != y) return descending ? x > y : x < y;
+        return a.index < b.index;
+      });
+    } else {
+      SortFirst(records.begin(), records.end(), limit, [&](const Record& a, const Record& b) {
+        const int o = SortOrder(a.word, a.kind, b.word, b.kind, keys[0]);
+        return o != 0 ? o < 0 : a.index < b.index;
+      });
+    }
     relink(records.size(), [&](size_t k) { return records[k].index; });
     return;
   }
