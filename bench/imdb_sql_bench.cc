@@ -177,6 +177,31 @@ void OrderBy(benchmark::State& state, bool ours) {
   if (ours) OurExec("drop table " + t);
 }
 
+// TOP 10 of a keyed table of `rows` rows, ordered by its key or by a column
+// of no index (with the key breaking ties).
+void Top(benchmark::State& state, bool ours, int64_t rows, bool byKey) {
+  Judge judge;
+  static int counter = 0;
+  const std::string t = "tp" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  exec("create table " + t + " (k int primary key, j int, s varchar(20))");
+  if (!ours) judge.Exec("begin");
+  // Keys in a scattered order, so that the table's order is not the key's.
+  for (int64_t n = 0; n < rows; ++n) {
+    const int64_t k = (n * 7919) % rows;
+    exec("insert into " + t + " values (" + std::to_string(k) + ", " + std::to_string((k * 31) % 1000) + ", 'name" +
+         std::to_string(k) + "')");
+  }
+  if (!ours) judge.Exec("commit");
+  const std::string order = byKey ? " order by k" : " order by j desc, k";
+  const std::string sql = ours ? "select top 10 k, j from " + t + order : "select k, j from " + t + order + " limit 10";
+  for (auto _ : state) {
+    const int found = ours ? OurQuery(sql) : judge.Query(sql);
+    if (found != 10) std::abort();
+  }
+  if (ours) OurExec("drop table " + t);
+}
+
 void DeleteHalf(benchmark::State& state, bool ours) {
   static int counter = 0;
   for (auto _ : state) {
@@ -249,6 +274,18 @@ BENCHMARK_CAPTURE(GroupBy, vexo, true)->Name("GroupBy/vexo")->Iterations(3)->Uni
 BENCHMARK_CAPTURE(GroupBy, reference, false)->Name("GroupBy/reference")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrderBy, vexo, true)->Name("OrderBy/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrderBy, reference, false)->Name("OrderBy/reference")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, vexo, true, 100000, true)->Name("TopByKey100k/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, reference, false, 100000, true)->Name("TopByKey100k/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, vexo, true, 1000000, true)->Name("TopByKey1M/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, reference, false, 1000000, true)->Name("TopByKey1M/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, vexo, true, 100000, false)->Name("TopByColumn100k/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, reference, false, 100000, false)
+    ->Name("TopByColumn100k/reference")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, vexo, true, 1000000, false)->Name("TopByColumn1M/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Top, reference, false, 1000000, false)
+    ->Name("TopByColumn1M/reference")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DeleteHalf, vexo, true)->Name("DeleteHalf/vexo")->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DeleteHalf, reference, false)
     ->Name("DeleteHalf/reference")

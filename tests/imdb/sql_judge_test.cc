@@ -376,6 +376,131 @@ TEST_P(SqlJudgeTest, WrittenQueriesAgreeWithTheJudge) {
   for (const auto& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectAgree(c.ours, c.theirs ? c.theirs : c.ours, c.ordered));
 }
 
+// Every SET value is read from the row as it stood before the statement:
+// SET lists of two and three items that read each other, in every order,
+// over texts of equal and unequal length, numbers and the key column.
+TEST_P(SqlJudgeTest, UpdateSetItemsReadTheRowAsItStood) {
+  const bool indexed = GetParam() & 1;
+  const bool shared = GetParam() & 2;
+  const std::string columns = std::string("(k int") + (indexed ? " primary key" : "") +
+                              ", a varchar(6), b varchar(6), c varchar(6), n int, f double)";
+  ASSERT_EQ(db_.ExecSql(((shared ? "create shared table u " : "create table u ") + columns).c_str()), 1)
+      << db_.GetLastError();
+  if (indexed) {
+    ASSERT_EQ(db_.ExecSql("create index on u (b)"), 1) << db_.GetLastError();
+  }
+  JudgeExec(judge_, "create table u " + columns);
+  const char* const rows[] = {"(1, 'ab', 'cd', 'ef', 11, 1.5)", "(2, 'abc', 'de', 'x', 12, 2.5)",
+                              "(3, null, 'q', 'rs', 13, null)", "(4, 'zz', 'zz', null, null, 4.25)"};
+  // One item per target column; the first item of a column is tried first.
+  const char* const pool[] = {"a = b", "a = c", "a = u.b",   "b = a",       "b = c",   "b = u.a",
+                              "c = a", "c = b", "a = 'xy'",  "b = 'xyz'",   "c = 'q'", "k = n",
+                              "n = k", "f = n", "f = k * f", "k = k + 100", "n = u.k"};
+  const std::vector<std::string> items(std::begin(pool), std::end(pool));
+  const auto target = [](const std::string& item) { return item.substr(0, item.find(' ')); };
+  std::vector<std::vector<std::string>> lists;
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = 0; j < items.size(); ++j) {
+      if (i == j || target(items[i]) == target(items[j])) continue;
+      lists.push_back({items[i], items[j]});
+      for (size_t l = j + 1; l < items.size(); l += 5) {
+        if (l == i || target(items[l]) == target(items[i]) || target(items[l]) == target(items[j])) continue;
+        std::vector<std::string> three = {items[i], items[j], items[l]};
+        std::sort(three.begin(), three.end());
+        do lists.push_back(three);
+        while (std::next_permutation(three.begin(), three.end()));
+      }
+    }
+  const char* const wheres[] = {"", " where k <> 2", " where u.k = 1"};
+  int run = 0;
+  for (const auto& list : lists) {
+    std::string set;
+    for (const std::string& item : list) set += (set.empty() ? "" : ", ") + item;
+    const std::string update = "update u set " + set + wheres[run++ % 3];
+    SCOPED_TRACE(update);
+    ASSERT_EQ(db_.ExecSql("delete from u"), 1);
+    JudgeExec(judge_, "delete from u");
+    for (const char* row : rows) {
+      ASSERT_EQ(db_.ExecSql((std::string("insert into u values ") + row).c_str()), 1) << db_.GetLastError();
+      JudgeExec(judge_, std::string("insert into u values ") + row);
+    }
+    ASSERT_EQ(db_.ExecSql(update.c_str()), 1) << db_.GetLastError();
+    JudgeExec(judge_, update);
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree("select k, a, b, c, n, f from u", "select k, a, b, c, n, f from u", false));
+  }
+}
+
+// TOP keeps the first rows of the order, whether it reads a unique key's
+// index in its order or keeps the first rows of a scan: keys of both signs
+// and of every length, a NULL key, both directions, TOP beyond the rows and
+// percentages, before and after changes move rows and keys.
+TEST_P(SqlJudgeTest, TopKeepsTheFirstRowsOfTheOrder) {
+  const bool indexed = GetParam() & 1;
+  const bool shared = GetParam() & 2;
+  const std::string columns = std::string("(k int") + (indexed ? " primary key" : "") + ", j int, s varchar(5))";
+  ASSERT_EQ(db_.ExecSql(((shared ? "create shared table u " : "create table u ") + columns).c_str()), 1)
+      << db_.GetLastError();
+  JudgeExec(judge_, "create table u " + columns);
+  std::mt19937_64 random(99 + static_cast<uint32_t>(GetParam()));
+  const int64_t scales[] = {10, 1000, 1000000, 1000000000000, 4000000000000000000};
+  std::vector<std::string> rows = {"(9223372036854775807, 1, 'a')",
+                                   "(-9223372036854775807, 2, null)",
+                                   "(null, 3, 'b')",
+                                   "(0, 4, 'c')",
+                                   "(-1, 4, 'c')",
+                                   "(10, 5, 'ab')"};
+  std::vector<int64_t> keys = {0, -1, 10};
+  while (rows.size() < 300) {
+    const int64_t scale = scales[random() % std::size(scales)];
+    int64_t k = static_cast<int64_t>(random() % static_cast<uint64_t>(scale));
+    if (random() % 3 == 0) k = -k;
+    if (std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
+    keys.push_back(k);
+    static const char* const texts[] = {"null", "'a'", "'b'", "'ab'", "'ba'"};
+    rows.push_back("(" + std::to_string(k) + ", " + std::to_string(random() % 7) + ", " + texts[random() % 5] + ")");
+  }
+  for (const std::string& row : rows) {
+    ASSERT_EQ(db_.ExecSql(("insert into u values " + row).c_str()), 1) << row << " " << db_.GetLastError();
+    JudgeExec(judge_, "insert into u values " + row);
+  }
+  const struct {
+    const char* ours;
+    const char* theirs;
+  } orders[] = {
+      {" order by k", " order by k is null, k"},
+      {" order by k desc", " order by k is null, k desc"},
+      {" order by j desc, k", " order by j desc, k is null, k"},
+      {" order by s, k desc", " order by s is null, s, k is null, k desc"},
+  };
+  const auto agree = [&](const std::string& where) {
+    int64_t count = 0;
+    for (const std::string& row : JudgeRows(judge_, "select count(*) from u" + where)) count = std::stoll(row);
+    for (const auto& order : orders) {
+      for (const int n : {1, 2, 10, 150, 299, 300, 301, 1000}) {
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectAgree("select top " + std::to_string(n) + " k, j, s from u" + where + order.ours,
+                        "select k, j, s from u" + where + order.theirs + " limit " + std::to_string(n), true));
+      }
+      for (const int percent : {10, 50, 100}) {
+        ASSERT_NO_FATAL_FAILURE(ExpectAgree(
+            "select top " + std::to_string(percent) + " percent k from u" + where + order.ours,
+            "select k from u" + where + order.theirs + " limit " + std::to_string(count * percent / 100), true));
+      }
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(agree(""));
+  ASSERT_NO_FATAL_FAILURE(agree(" where j > 2"));
+  for (const char* change :
+       {"delete from u where j = 1", "update u set k = k - 5000000000000000000 where k < -10 and j = 3",
+        "delete from u where k is null", "update u set k = null where k = 10"}) {
+    std::string ours = change;
+    if (const size_t at = ours.find(" is null"); at != std::string::npos) ours.replace(at, 8, " = null");
+    ASSERT_EQ(db_.ExecSql(ours.c_str()), 1) << ours << " " << db_.GetLastError();
+    JudgeExec(judge_, change);
+    ASSERT_NO_FATAL_FAILURE(agree(""));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, SqlJudgeTest, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace

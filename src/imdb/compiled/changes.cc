@@ -109,6 +109,22 @@ std::vector<ImdbValueEntry> EntriesFromValueList(const CImdbEngine& e, const CIm
   return entries;
 }
 
+// Copies of the text and binary values that `entries` point at, which the
+// entries then point at instead.
+std::vector<std::string> OwnTexts(const CImdbTable* table, std::vector<ImdbValueEntry>* entries) {
+  std::vector<std::string> texts(entries->size());
+  for (uint32_t c = 0; c < entries->size(); ++c) {
+    ImdbValueEntry& entry = (*entries)[c];
+    const auto storageClass = static_cast<int32_t>(table->storageClass[c]);
+    if ((storageClass != kClassText && storageClass != kClassBinary) || entry.nullMarker || !entry.data ||
+        entry.length == 0)
+      continue;
+    texts[c].assign(static_cast<const char*>(entry.data), entry.length);
+    entry.data = texts[c].data();
+  }
+  return texts;
+}
+
 std::string TextOf(const ImdbToken* value, uint32_t limit) {
   if (!IsTextValue(value) || !value->text) return {};
   std::string text(value->text, static_cast<size_t>(value->length));
@@ -315,6 +331,9 @@ int UpdateStep(bool each) {
       if (e.error) return 0;
     }
     std::vector<ImdbValueEntry> entries = EntriesFromValueList(e, table);
+    // A SET value may point at a text of this very row, which an earlier
+    // item overwrites in place: every value is read as the row stood.
+    std::vector<std::string> texts = OwnTexts(table, &entries);
     uint32_t code = 0;
     uint8_t* updated = e.instance->UpdateRow(table, row, entries.data(), &code);
     if (!updated) {

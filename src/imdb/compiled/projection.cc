@@ -30,6 +30,21 @@ bool OwnsMembers(const CImdbCursor* set) { return !set->chunks && !(set->flags &
 
 const CImdbTable* TableOf(const ImdbToken* value) { return static_cast<const CImdbTable*>(value->object); }
 
+constexpr uint32_t kDescending = 0x2;  // flag of an ORDER BY key
+
+// The number of rows that a TOP keeps of `count`: a number, or a percentage.
+uint32_t TopCount(const ImdbToken* limit, uint32_t count) {
+  if (limit->kind != kValueDouble) return static_cast<uint32_t>(limit->integer);
+  const double p = limit->real;
+  return p <= 0 ? 0 : static_cast<uint32_t>(TruncateToInteger(count / (100.0 / p)));
+}
+
+// The TOP that directly follows the step at `ip`, or null.
+const ImdbToken* FollowingTop(const ImdbWord* ip) {
+  if (ip[0] != ImdbHandlerWord(kOpPush) || ip[2] != ImdbHandlerWord(kOpTop)) return nullptr;
+  return reinterpret_cast<const ImdbToken*>(ip[1]);
+}
+
 // Set while an expression projection runs the block in front of its items:
 // a DISTINCT there belongs to one aggregate, which keeps its own distinct
 // values, and must not thin the rows of the others.
@@ -283,8 +298,47 @@ void SettleColumnTypes(CImdbCursor* set) {
 
 }  // namespace
 
+namespace {
+
+// A TOP n of one table's rows in the order of a unique integer key reads the
+// key's index in its order, and takes only the first n rows: they become the
+// table's candidates, which the ORDER BY that follows finds in order. Nothing
+// happens where the index holds fewer than n rows that are not NULL.
+void TakeFirstRowsByKey(CImdbEngine& e) {
+  if (e.tableCount != 1 || e.candidates[0].table || !e.tables[0]) return;
+  for (const CImdbCursor* partial : e.partialSets)
+    if (partial) return;
+  const ImdbWord* ip = e.ip;
+  if (ip[0] != ImdbHandlerWord(kOpPush) || ip[2] != ImdbHandlerWord(kOpOrderBy)) return;
+  const auto* key = reinterpret_cast<const ImdbToken*>(ip[1]);
+  const ImdbToken* top = FollowingTop(ip + 3);
+  CImdbTable* table = e.tables[0];
+  if (!top || top->kind == kValueDouble || top->integer <= 0 || top->integer >= table->count) return;
+  if (!IsColumnRef(key) || TableOf(key) != table || key->tablePos != 0 || key->column < 0) return;
+  const auto column = static_cast<uint32_t>(key->column);
+  const int32_t storageClass = CImdbEngine::GetStorageClass(table->typeToken[column]);
+  if ((storageClass != kClassInteger && storageClass != kClassCounter) || !TestBit(table->uniqueColumns, column))
+    return;
+  const auto limit = static_cast<size_t>(top->integer);
+  const std::vector<uint8_t*> rows =
+      e.instance->FirstRowsInKeyOrder(table, column, (key->flags & kDescending) != 0, limit);
+  if (rows.size() < limit) return;
+  ImdbCandidates& slot = e.candidates[0];
+  slot.table = table;
+  slot.count = 0;
+  for (uint8_t* row : rows) {
+    if (!e.AddCandidateRow(0, row)) {
+      slot = {};
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 int ImdbOpProjectColumns() {
   CImdbEngine& e = *ImdbCurrentEngine();
+  if (!e.current) TakeFirstRowsByKey(e);
   if (!e.current && !e.FinishJoin()) return 0;
   CImdbCursor* set = e.current;
   set->columnCount = 0;
@@ -954,8 +1008,6 @@ int ImdbOpDistinctRows() {
 
 namespace {
 
-constexpr uint32_t kDescending = 0x2;
-
 // One sort key: an output column of the set, or a column of a FROM table of
 // a join set.
 struct SortKey {
@@ -1050,11 +1102,22 @@ int SortOrder(uint64_t a, SortKind kindA, uint64_t b, SortKind kindB, const Sort
   return key.descending ? -o : o;
 }
 
+// Sorts the first `limit` items of [first, last) into place: a TOP that
+// follows keeps only those, so the rest stay unordered behind them.
+template <class It, class Less>
+void SortFirst(It first, It last, size_t limit, Less less) {
+  if (limit < static_cast<size_t>(last - first)) {
+    std::partial_sort(first, first + static_cast<std::ptrdiff_t>(limit), last, less);
+  } else {
+    std::sort(first, last, less);
+  }
+}
+
 // Relinks the set's members in the order of their keys; an index breaks
 // ties, so the order is stable without a merge buffer. One key sorts records
 // of its own, more keys sort indexes into the keys of all members side by
-// side.
-void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys) {
+// side. Only the first `limit` members are put in order.
+void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys, size_t limit) {
   std::vector<void*> members;
   members.reserve(set->count);
   for (void* m = set->first; m; m = CImdbCursor::Next(m)) members.push_back(m);
@@ -1075,10 +1138,25 @@ void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys) {
       const SortWord w = SortWordOf(KeyValue(set, m, keys[0]));
       records.push_back({w.word, static_cast<uint32_t>(records.size()), w.kind});
     }
-    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-      const int o = SortOrder(a.word, a.kind, b.word, b.kind, keys[0]);
-      return o != 0 ? o < 0 : a.index < b.index;
+    const bool integers = !keys[0].counter && std::all_of(records.begin(), records.end(), [](const Record& r) {
+      return r.kind == kSortInteger || r.kind == kSortNull;
     });
+    if (integers) {
+      // The common case compares the words in place: NULLs last, then the
+      // signed values in the key's direction, then the members' order.
+      const bool descending = keys[0].descending;
+      SortFirst(records.begin(), records.end(), limit, [descending](const Record& a, const Record& b) {
+        if (a.kind != b.kind) return a.kind == kSortInteger;
+        const auto x = static_cast<int64_t>(a.word), y = static_cast<int64_t>(b.word);
+        if (a.kind == kSortInteger && x != y) return descending ? x > y : x < y;
+        return a.index < b.index;
+      });
+    } else {
+      SortFirst(records.begin(), records.end(), limit, [&](const Record& a, const Record& b) {
+        const int o = SortOrder(a.word, a.kind, b.word, b.kind, keys[0]);
+        return o != 0 ? o < 0 : a.index < b.index;
+      });
+    }
     relink(records.size(), [&](size_t k) { return records[k].index; });
     return;
   }
@@ -1096,7 +1174,7 @@ void SortMembers(CImdbCursor* set, const std::vector<SortKey>& keys) {
   }
   std::vector<uint32_t> order(members.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+  SortFirst(order.begin(), order.end(), limit, [&](uint32_t a, uint32_t b) {
     for (size_t k = 0; k < width; ++k) {
       const size_t i = a * width + k, j = b * width + k;
       const int o = SortOrder(words[i], kinds[i], words[j], kinds[j], keys[k]);
@@ -1158,7 +1236,8 @@ int ImdbOpOrderBy() {
     keys.push_back(key);
   }
   if (keys.empty()) return 1;
-  SortMembers(set, keys);
+  const ImdbToken* top = FollowingTop(e.ip);
+  SortMembers(set, keys, top ? TopCount(top, set->count) : set->count);
   return 1;
 }
 
@@ -1167,13 +1246,7 @@ int ImdbOpTop() {
   const ImdbToken* limit = e.Pop();
   CImdbCursor* set = e.current;
   if (!set || !limit) return 1;
-  uint32_t n = 0;
-  if (limit->kind == kValueDouble) {
-    const double p = limit->real;
-    n = p <= 0 ? 0 : static_cast<uint32_t>(TruncateToInteger(set->count / (100.0 / p)));
-  } else {
-    n = static_cast<uint32_t>(limit->integer);
-  }
+  const uint32_t n = TopCount(limit, set->count);
   while (set->count > n) {
     void* last = set->last;
     ImdbListUnlink(set, last);

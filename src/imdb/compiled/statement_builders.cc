@@ -387,6 +387,14 @@ int CImdbQuery::BuildInsert(std::vector<CImdbTable*>& lockList) {
       if (isCounter(c)) return Fail(kErrInsertCounter);
       if (IsColumn(value)) {
         if (!PrepareXmlColumn(value)) return Fail(kErrValuesColumn);
+        // A node read as a number, or a LET aggregate, is no text.
+        constexpr uint32_t kNumberFunctions = kFlagAggregates | kFlagNumber | kFlagReal | kFlagPosition | kFlagDate |
+                                              kFlagTime | kFlagDateTime | kFlagBool | kFlagNode | kFlagLast;
+        const bool number =
+            (value->letTable && value->letTable->typeToken[0] != kNodeValue) || (value->flags & kNumberFunctions) != 0;
+        const auto storageClass = static_cast<ImdbStorageClass>(table->storageClass[c]);
+        if (number && (storageClass == ImdbStorageClass::kCharacter || storageClass == ImdbStorageClass::kBinary))
+          return Fail(kErrXmlTypes);
       } else {
         assigning_ = true;
         const int ok = CheckOperands(column, value);
@@ -397,9 +405,16 @@ int CImdbQuery::BuildInsert(std::vector<CImdbTable*>& lockList) {
         if (value->integer == 1) return Fail(kErrInsertNotNull);
         if (isNotNull(c)) return Fail(kErrMandatoryValue);
       }
-      value->columnIndex = column->columnIndex;
       given[c] = true;
-      return IsColumn(value) ? EmitColumnLoad(value) : (EmitPush(reinterpret_cast<ImdbWord>(value)) ? 1 : 0);
+      if (!IsColumn(value)) {
+        value->columnIndex = column->columnIndex;
+        return EmitPush(reinterpret_cast<ImdbWord>(value)) ? 1 : 0;
+      }
+      // Loading a LET variable points the token at its LET table's column;
+      // the value it pushes goes into the listed column.
+      const int loaded = EmitColumnLoad(value);
+      value->columnIndex = column->columnIndex;
+      return loaded;
     };
     if (!columns.empty()) {
       if (values.size() < columns.size()) return Fail(kErrNotEnoughValues);

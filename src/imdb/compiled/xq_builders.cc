@@ -918,7 +918,11 @@ int CImdbQuery::BuildResultTable() {
     for (ImdbWord* w = item.first; w <= item.last; w = Next(w))
       if (*w == kOpPush || *w == kBlockXmlText) last = TokenAt(w);
     uint32_t storage = 4;
-    if (last && IsXmlPath(last)) {
+    const CImdbTable* let = last && IsXmlPath(last) ? last->letTable : nullptr;
+    if (let && let->typeToken[0] != kNodeValue) {
+      // A LET aggregate is the number that its LET table holds.
+      storage = let->storageClass[0];
+    } else if (last && IsXmlPath(last)) {
       const uint32_t f = last->flags;
       if (f & (kFlagCount | kFlagNumber | kFlagPosition | kFlagLast | kFlagDate | kFlagTime | kFlagDateTime))
         storage = 1;
@@ -948,8 +952,9 @@ int CImdbQuery::BuildResultTable() {
     // An existing table is filled as what it is.
     if (table) xml = (table->flags & kTableXml) != 0;
     if (table && !xml && items.size() > table->columnCount) return Fail(kErrTooManyValues);
+    // An XML table takes XML texts alone, also one that stands already.
+    if (xml && !allText) return Fail(kErrXmlCreateNeedsString);
     if (!table) {
-      if (xml && !allText) return Fail(kErrXmlCreateNeedsString);
       table = xml ? CreateXmlTable(name->text, static_cast<uint32_t>(name->length), shared)
                   : CreateResultTable(name->text, static_cast<uint32_t>(name->length), shared, classes);
       if (!table) return 0;

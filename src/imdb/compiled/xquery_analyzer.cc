@@ -599,6 +599,9 @@ int CImdbAnalyzer::AnalyzeFlwr(uint32_t first, uint32_t end) {
     if (c == kKwDocument || (c == kTableRef && token.table)) {
       if (!pending) return Fail(225, i);
       token.code = kConsumed;
+      // A path written on the document itself ends in its type function
+      // here, as a path on a variable ends in it on its name.
+      pending->flags |= token.flags & kTypeFunctionBits;
       pending->flags |= kFlagDocumentSource;
       sourced = true;
       continue;

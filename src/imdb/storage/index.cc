@@ -596,6 +596,58 @@ std::optional<ImdbIndexList> CImdbStoreBase::ListIndexEntries(const CImdbTable* 
   return list;
 }
 
+template <class Visit>
+bool CImdbStoreBase::VisitDigitKeys(uint32_t top, uint32_t digits, bool reverse, Visit& visit) const {
+  if (digits == 0) {
+    // The key's end sorts before every character: it lies down the lower links.
+    for (uint32_t offset = top; offset; offset = Node(offset)->lower)
+      if (Node(offset)->splitChar == 0) return visit(Node(offset)->equal);
+    return true;
+  }
+  if (!top) return true;
+  const ImdbTrieNode* node = Node(top);
+  if (!VisitDigitKeys(reverse ? node->higher : node->lower, digits, reverse, visit)) return false;
+  if (node->splitChar >= '0' && node->splitChar <= '9' && !VisitDigitKeys(node->equal, digits - 1, reverse, visit))
+    return false;
+  return VisitDigitKeys(reverse ? node->lower : node->higher, digits, reverse, visit);
+}
+
+std::vector<uint8_t*> CImdbStoreBase::FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                                                          size_t limit) const {
+  std::vector<uint8_t*> rows;
+  const auto first = static_cast<int8_t>(table->keyTag[0]);
+  if (limit == 0 || first < 0 || first >= static_cast<int8_t>(kTrieRoots) || !Roots()->roots[first]) return rows;
+  Key key;
+  StartKey(key, table, ".U", column);
+  const uint32_t all = WalkPrefix(key.Text());
+  key.Append("-");
+  const uint32_t negative = WalkPrefix(key.Text());
+  auto visit = [&](uint32_t row) {
+    rows.push_back(At<uint8_t>(row));
+    return rows.size() < limit;
+  };
+  // Integer keys are their decimal texts without leading zeros: among keys
+  // of one sign, fewer digits mean a smaller magnitude, and keys of as many
+  // digits go in the order of their texts.
+  constexpr uint32_t kMostDigits = 20;
+  const auto shorterFirst = [&](uint32_t top, bool reverse) {
+    for (uint32_t digits = 1; digits <= kMostDigits; ++digits)
+      if (!VisitDigitKeys(top, digits, reverse, visit)) return false;
+    return true;
+  };
+  const auto longerFirst = [&](uint32_t top, bool reverse) {
+    for (uint32_t digits = kMostDigits; digits >= 1; --digits)
+      if (!VisitDigitKeys(top, digits, reverse, visit)) return false;
+    return true;
+  };
+  if (descending) {
+    if (longerFirst(all, true)) shorterFirst(negative, false);
+  } else if (longerFirst(negative, true)) {
+    shorterFirst(all, false);
+  }
+  return rows;
+}
+
 int CImdbStoreBase::RepointXmlEntries(const CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,
                                       const char* path) {
   MarkChanging(table);

@@ -276,6 +276,11 @@ uint8_t* CImdbInstance::FindUniqueRow(const CImdbTable* table, uint32_t column, 
   return StoreOf(table).FindUniqueRow(table, column, value);
 }
 
+std::vector<uint8_t*> CImdbInstance::FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                                                         size_t limit) {
+  return StoreOf(table).FirstRowsInKeyOrder(table, column, descending, limit);
+}
+
 std::vector<uint8_t*> CImdbInstance::FindIndexedRows(const CImdbTable* table, uint32_t column,
                                                      const ImdbKeyValue& value) {
   return StoreOf(table).FindIndexedRows(table, column, value);

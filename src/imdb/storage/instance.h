@@ -138,6 +138,7 @@ class CImdbInstance {
 
   // Indexes.
   uint8_t* FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
+  std::vector<uint8_t*> FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending, size_t limit);
   std::vector<uint8_t*> FindIndexedRows(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
   std::vector<uint8_t*> FindCompositeRows(const CImdbTable* table, uint32_t number, const ImdbKeyValue* values);
   std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column);

@@ -139,6 +139,10 @@ class CImdbStoreBase {
   [[nodiscard]] std::vector<uint8_t*> FindCompositeRows(const CImdbTable* table, uint32_t number,
                                                         const ImdbKeyValue* values) const;
   [[nodiscard]] std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column) const;
+  // The first `limit` rows of a unique index over an integer or counter
+  // column, in the order of their values, rows holding NULL left out.
+  [[nodiscard]] std::vector<uint8_t*> FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                                                          size_t limit) const;
   // Points the entries for `oldRow` under the TOKEN key of `token` and the
   // PATH key of `path` at `newRow`, and moves its composite keys to the new
   // row's values. 0, or the code of a failure that changed nothing.
@@ -233,6 +237,11 @@ class CImdbStoreBase {
   void FreeSubtree(uint32_t node, bool multiValue);
   void CollectValues(uint32_t node, std::vector<uint32_t>& values) const;
   [[nodiscard]] uint32_t WalkPrefix(const char* prefix) const;
+  // Hands `visit` the values of the keys below `top` that go on in exactly
+  // `digits` decimal digits, in the order of their texts (or the reverse),
+  // until it returns false; false then.
+  template <class Visit>
+  bool VisitDigitKeys(uint32_t top, uint32_t digits, bool reverse, Visit& visit) const;
 
   [[nodiscard]] bool RowHasValue(const CImdbTable* table, uint32_t column, const uint8_t* row,
                                  const ImdbKeyValue& value) const;
