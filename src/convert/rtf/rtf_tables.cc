@@ -218,22 +218,52 @@ bool CRtfConvertWorker::SetKeepRow(int32_t, int32_t row, int32_t, int32_t flag) 
 
 bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
   richtext::Table* table = Table(-1);
-  if (table == nullptr) return false;
+  if (table == nullptr || table->rows.empty()) return false;
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
-  bool deleted = false;
-  for (size_t r = table->rows.size(); r-- > 0;) {
-    if (row != 0 && static_cast<int32_t>(r) + 1 != row) continue;
-    auto& cells = table->rows[r].cells;
-    for (size_t c = cells.size(); c-- > 0;) {
-      if (column != 0 && static_cast<int32_t>(c) + 1 != column) continue;
-      if (cells[c].story.get() == document_.cursor().story) continue;  // the cursor's cell stays
-      cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
-      deleted = true;
+  // The addressed cells: a row, a column, the table, or else the cell that
+  // holds the cursor (the addressed one when the cursor is elsewhere).
+  std::vector<std::pair<size_t, size_t>> doomed;
+  const size_t rows = table->rows.size();
+  const auto clamp_row = [&](int32_t value) { return std::min(static_cast<size_t>(value), rows) - 1; };
+  if (row >= 1 && column == 0) {
+    const size_t r = clamp_row(row);
+    for (size_t c = 0; c < table->rows[r].cells.size(); ++c) doomed.emplace_back(r, c);
+  } else if (row == 0 && column >= 1) {
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t count = table->rows[r].cells.size();
+      if (count > 0) doomed.emplace_back(r, std::min(static_cast<size_t>(column), count) - 1);
     }
-    if (cells.empty()) table->rows.erase(table->rows.begin() + static_cast<std::ptrdiff_t>(r));
+  } else if (row == 0 && column == 0) {
+    for (size_t r = 0; r < rows; ++r) {
+      for (size_t c = 0; c < table->rows[r].cells.size(); ++c) doomed.emplace_back(r, c);
+    }
+  } else {
+    size_t r = 0;
+    size_t c = 0;
+    if (!richtext::Document::CellHolding(*table, document_.cursor().story, r, c)) {
+      if (row < 1 || column < 1) return false;
+      r = clamp_row(row);
+      if (table->rows[r].cells.empty()) return false;
+      c = std::min(static_cast<size_t>(column), table->rows[r].cells.size()) - 1;
+    }
+    doomed.emplace_back(r, c);
   }
-  return deleted;
+  const richtext::Document::DeletedCells deleted = document_.DeleteCells(*table, doomed, {&keep_region_});
+  for (int32_t id : deleted.tables) open_tables_.erase(id);
+  if (std::find(deleted.tables.begin(), deleted.tables.end(), current_table_) != deleted.tables.end()) {
+    current_table_ = open_tables_.empty() ? -1 : open_tables_.rbegin()->first;
+  }
+  // The current cell follows the cursor, as text written next goes there.
+  size_t r = 0;
+  size_t c = 0;
+  if (richtext::Document::CellHolding(*table, document_.cursor().story, r, c)) {
+    current_row_ = static_cast<int32_t>(r) + 1;
+    current_column_ = static_cast<int32_t>(c) + 1;
+  } else {
+    current_row_ = current_column_ = -1;
+  }
+  return deleted.cells > 0;
 }
 
 bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {

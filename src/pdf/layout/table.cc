@@ -856,7 +856,7 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
   if (cell == nullptr) return 0;
   if (mode == 0 && column <= 0) return 0;
   if (!SetCellWidth(column, row, 0, mode)) return 0;
-  RemoveCell(row, column);
+  retired_.push_back(DetachCell(row, column));
   Renumber(row);
   column_count_ = std::max(1, column_count_ - 1);
   OnSizeChanged();
@@ -936,6 +936,7 @@ int CPdfTable::DeleteRow(int row) {
       cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} + h));
     }
   }
+  for (auto& cell : rows_[row].cells) retired_.push_back(std::move(cell));
   rows_.erase(rows_.begin() + row);
   shifts_.Reset(rows_.size());
   max_cells_ = -1;

@@ -389,6 +389,9 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetPartFirstRow(int part) const;
 
   std::vector<TableRow> rows_;
+  // Deleted cells live on with the table: tables inside them, and whatever
+  // else was handed a pointer to them, may still reach them until the end.
+  std::vector<std::unique_ptr<CPdfTableCell>> retired_;
   mutable RowShifts shifts_;  // one entry for each row
   std::map<CellPosition, int> background_images_;
   // The most cells of a row, -1 until asked for again after a removal.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "platform/os/code_page.h"
 
@@ -526,6 +527,129 @@ bool Document::InsertRow(Table* table, size_t at) {
   // The cursor's story pointer stays valid: cells own their stories.
   table->rows.insert(table->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
   return true;
+}
+
+namespace {
+
+// The stories that lie inside a story, through its tables and frames, and
+// the tables among them.
+void CollectInside(const Story& story, std::unordered_set<const Story*>& stories, std::vector<const Table*>& tables) {
+  stories.insert(&story);
+  for (const Block& block : story.blocks) {
+    if (block.table) {
+      tables.push_back(block.table.get());
+      for (const Row& row : block.table->rows) {
+        for (const Cell& cell : row.cells) CollectInside(*cell.story, stories, tables);
+      }
+    }
+    if (!block.paragraph) continue;
+    for (const Item& item : block.paragraph->items) {
+      if (item.kind == ItemKind::kShape && item.shape && item.shape->text) {
+        CollectInside(*item.shape->text, stories, tables);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool Document::CellHolding(const Table& table, const Story* story, size_t& row, size_t& column) {
+  while (story != nullptr && story->section == nullptr && story->owner != &table) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  }
+  if (story == nullptr || story->owner != &table) return false;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    for (size_t c = 0; c < table.rows[r].cells.size(); ++c) {
+      if (table.rows[r].cells[c].story.get() == story) {
+        row = r;
+        column = c;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
+                                             const std::vector<Cursor*>& others) {
+  DeletedCells deleted;
+  std::vector<std::vector<bool>> gone(table.rows.size());
+  for (size_t r = 0; r < table.rows.size(); ++r) gone[r].assign(table.rows[r].cells.size(), false);
+  std::unordered_set<const Story*> stories;
+  std::vector<const Table*> tables;
+  for (const auto& [r, c] : doomed) {
+    if (r >= gone.size() || c >= gone[r].size() || gone[r][c]) continue;
+    gone[r][c] = true;
+    CollectInside(*table.rows[r].cells[c].story, stories, tables);
+    ++deleted.cells;
+  }
+  if (deleted.cells == 0) return deleted;
+
+  // Where a place inside a deleted cell goes: the story of the nearest cell
+  // that stays, or null for behind the table.
+  const auto refuge = [&](const Cursor& place) -> Story* {
+    size_t row = 0;
+    size_t column = 0;
+    if (!CellHolding(table, place.story, row, column)) return nullptr;
+    for (size_t r = row + 1; r-- > 0;) {
+      for (size_t c = (r == row ? column + 1 : gone[r].size()); c-- > 0;) {
+        if (!gone[r][c]) return table.rows[r].cells[c].story.get();
+      }
+    }
+    for (size_t r = row; r < gone.size(); ++r) {
+      for (size_t c = (r == row ? column + 1 : 0); c < gone[r].size(); ++c) {
+        if (!gone[r][c]) return table.rows[r].cells[c].story.get();
+      }
+    }
+    return nullptr;
+  };
+  struct Move {
+    Cursor* place;
+    Story* to;
+  };
+  std::vector<Move> moves;
+  std::vector<Cursor*> places = others;
+  places.push_back(&cursor_);
+  places.push_back(&area_return_);
+  for (Cursor* place : places) {
+    if (place != nullptr && place->story != nullptr && stories.count(place->story) != 0) {
+      moves.push_back({place, refuge(*place)});
+    }
+  }
+  std::erase_if(frame_returns_, [&](const Cursor& place) { return stories.count(place.story) != 0; });
+  std::erase_if(tables_,
+                [&](const Table* each) { return std::find(tables.begin(), tables.end(), each) != tables.end(); });
+  for (const Table* each : tables) deleted.tables.push_back(each->id);
+
+  // The cells die when this function returns, after every place has moved.
+  std::vector<Cell> graveyard;
+  for (size_t r = table.rows.size(); r-- > 0;) {
+    auto& cells = table.rows[r].cells;
+    for (size_t c = cells.size(); c-- > 0;) {
+      if (!gone[r][c]) continue;
+      graveyard.push_back(std::move(cells[c]));
+      cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
+    }
+    if (cells.empty()) table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(r));
+  }
+  for (const Move& move : moves) {
+    if (move.to != nullptr) {
+      EnsureParagraph(*move.to);
+      *move.place = Cursor{move.to, move.to->blocks.size() - 1, move.to->blocks.back().paragraph->items.size()};
+      continue;
+    }
+    Story& parent = *table.parent;
+    for (size_t b = 0; b < parent.blocks.size(); ++b) {
+      if (parent.blocks[b].table.get() != &table) continue;
+      if (b + 1 >= parent.blocks.size() || !parent.blocks[b + 1].paragraph) {
+        parent.blocks.insert(parent.blocks.begin() + static_cast<std::ptrdiff_t>(b + 1),
+                             Block{std::make_unique<Paragraph>(), nullptr});
+      }
+      *move.place = Cursor{&parent, b + 1, 0};
+      break;
+    }
+  }
+  return deleted;
 }
 
 int32_t Document::FindStyle(const std::string& name, bool paragraph) const {

@@ -274,6 +274,20 @@ class Document {
   [[nodiscard]] bool CellOfCursor(size_t& row, size_t& column) const;
   bool LeaveTable();
   bool InsertRow(Table* table, size_t at);
+  // The cell of the table that holds the story, at any depth of cells and
+  // frames inside it.
+  [[nodiscard]] static bool CellHolding(const Table& table, const Story* story, size_t& row, size_t& column);
+  struct DeletedCells {
+    size_t cells = 0;
+    std::vector<int32_t> tables;  // the ids of the tables that lay inside them
+  };
+  // Removes the cells that `doomed` names, and the rows that they leave
+  // empty. Every place kept inside them, the cursor's and those of `others`
+  // included, moves to the nearest cell left before the one that held it,
+  // else to the first cell after it, else behind the table; the frames that
+  // the cursor would return from are forgotten.
+  DeletedCells DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
+                           const std::vector<Cursor*>& others);
 
   // Styles.
   int32_t BeginStyle(const std::string& name, bool paragraph);
