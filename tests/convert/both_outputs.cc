@@ -44,27 +44,29 @@ std::string PdfFileText(const std::string& path) {
   return result.output;
 }
 
-std::vector<std::string> RtfReadBackAll(const TempFolder& folder, const std::vector<std::string>& rtfs) {
+std::vector<std::string> RtfReadBackAll(const TempFolder& folder, const std::vector<std::string>& rtfs,
+                                        const std::string& format, const std::string& ending) {
   std::vector<std::string> arguments = {"-env:UserInstallation=file://" + (folder / "profile"),
                                         "--headless",
                                         "--convert-to",
-                                        "txt:Text",
+                                        format,
                                         "--outdir",
                                         folder / "text"};
-  for (size_t i = 0; i < rtfs.size(); ++i)
+  for (size_t i = 0; i < rtfs.size(); ++i) {
     arguments.push_back(folder.Write("doc" + std::to_string(i) + ".rtf", rtfs[i]));
+  }
   const ToolResult result = RunTool("soffice", arguments);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   std::vector<std::string> texts;
   for (size_t i = 0; i < rtfs.size(); ++i) {
-    std::string text = ReadFile(folder / ("text/doc" + std::to_string(i) + ".txt"));
+    std::string text = ReadFile(folder / ("text/doc" + std::to_string(i) + "." + ending));
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     texts.push_back(std::move(text));
   }
   return texts;
 }
 
-std::string RtfReadBack(const TempFolder& folder, const std::string& rtf, const std::string&) {
+std::string RtfReadBack(const TempFolder& folder, const std::string& rtf) {
   return RtfReadBackAll(folder, {rtf}).front();
 }
 

@@ -16,10 +16,11 @@ std::string RtfOfMarkup(const std::string& markup);
 std::string PdfOfMarkup(const TempFolder& folder, const std::string& markup, const std::string& name = "out.pdf");
 // pdftotext's text of a PDF file.
 std::string PdfFileText(const std::string& path);
-// LibreOffice's plain text of an RTF text.
-std::string RtfReadBack(const TempFolder& folder, const std::string& rtf, const std::string& name = "doc");
-// LibreOffice's plain text of several RTF texts in one run.
-std::vector<std::string> RtfReadBackAll(const TempFolder& folder, const std::vector<std::string>& rtfs);
+// LibreOffice's conversion of RTF texts, in one run: plain text, or the flat
+// document ("fodt", "fodt"), which also holds the text of frames.
+std::vector<std::string> RtfReadBackAll(const TempFolder& folder, const std::vector<std::string>& rtfs,
+                                        const std::string& format = "txt:Text", const std::string& ending = "txt");
+std::string RtfReadBack(const TempFolder& folder, const std::string& rtf);
 // The words of a text that match w<digits>x, in their order.
 std::vector<std::string> MarkedWords(const std::string& text);
 
