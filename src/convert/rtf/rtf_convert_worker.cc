@@ -87,6 +87,11 @@ CRtfConvertWorker::~CRtfConvertWorker() = default;
 
 CConvertWorkerTo* CRtfConvertWorker::Duplicate() { return std::make_unique<CRtfConvertWorker>(add_on_).release(); }
 
+std::string CRtfConvertWorker::GetRtfText() {
+  if (document_.LeftOutOfAreas()) AddMessageOnce(messages, "text that the header or footer cannot hold is left out");
+  return document_.WriteRtf();
+}
+
 bool CRtfConvertWorker::HasOutputBuffer(int32_t output_type) { return output_type == kTypeCode; }
 
 bool CRtfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& length) {

@@ -11,10 +11,12 @@ namespace {
 
 std::atomic<int32_t> next_table_id{0};
 
-// RTF rows hold at most 63 cells; a table made at once holds at most a
-// million, so that a size in outside markup cannot exhaust the memory.
+// RTF rows hold at most 63 cells; the tables of a document hold at most a
+// million together, rows and cells added later included, so that sizes in
+// outside markup cannot exhaust the memory.
 constexpr int32_t kMaxColumns = 63;
 constexpr int64_t kMaxCells = 1000000;
+constexpr const char* kCellsLeftOut = "rows and cells beyond the 1000000 table cells of a document are left out";
 
 }  // namespace
 
@@ -50,11 +52,13 @@ std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t
 
 int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   if (rows < 1 || columns < 1 || columns > kMaxColumns) return -1;
-  if (static_cast<int64_t>(rows) * columns > kMaxCells) return -1;
+  const int64_t cells = static_cast<int64_t>(rows) * columns;
+  if (cells > kMaxCells - table_cells_) return -1;
   const int32_t id = ++next_table_id;
   auto open = open_tables_.find(current_table_);
   if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_};
   if (document_.CreateTable(rows, columns, id) == nullptr) return -1;
+  table_cells_ += cells;
   open_tables_[id] = OpenTable{current_row_, current_column_};
   return id;
 }
@@ -102,7 +106,14 @@ bool CRtfConvertWorker::AddRow(int32_t table, int32_t mode, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     size_t at = found->rows.size();
     if (mode == 2 && current_row_ >= 1) at = std::min(found->rows.size(), static_cast<size_t>(current_row_));
+    const size_t like = at == 0 || found->rows.empty() ? 0 : at - 1;
+    const int64_t cells = found->rows.empty() ? 0 : static_cast<int64_t>(found->rows[like].cells.size());
+    if (cells > kMaxCells - table_cells_) {
+      AddMessageOnce(messages, kCellsLeftOut);
+      return false;
+    }
     if (!document_.InsertRow(found, at)) return false;
+    table_cells_ += cells;
   }
   return true;
 }
@@ -271,6 +282,12 @@ bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
   size_t row = 0;
   size_t column = 0;
   if (table == nullptr || !document_.CellOfCursor(row, column)) return false;
+  if (table->rows[row].cells.size() >= static_cast<size_t>(kMaxColumns)) return false;
+  if (table_cells_ >= kMaxCells) {
+    AddMessageOnce(messages, kCellsLeftOut);
+    return false;
+  }
+  ++table_cells_;
   auto& cells = table->rows[row].cells;
   richtext::Cell cell;
   cell.width = cells[column].width;

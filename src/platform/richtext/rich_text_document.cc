@@ -106,7 +106,61 @@ ParaFormat& Document::paragraph_format() {
   return CurrentParagraph().format;
 }
 
+const Story* Document::TopStory(const Story* story) {
+  while (story != nullptr && story->section == nullptr) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  }
+  return story;
+}
+
+namespace {
+
+// The estimated height of a story's text, as the pages are estimated; every
+// item counts as one character at least, so that the estimate bounds them.
+double EstimatedHeight(const Story& story, double width) {
+  double height = 0;
+  for (const Block& block : story.blocks) {
+    if (block.table) {
+      for (const Row& row : block.table->rows) {
+        double tallest = 300.0;
+        for (const Cell& cell : row.cells) {
+          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width)));
+        }
+        height += tallest;
+      }
+      continue;
+    }
+    if (!block.paragraph) continue;
+    double characters = 0;
+    int32_t size = 12;
+    for (const Item& item : block.paragraph->items) {
+      size = std::max(item.format.size, 1);
+      characters += std::max<double>(1.0, static_cast<double>(item.text.size()));
+      if (item.picture) height += item.picture->height;
+    }
+    const double per_line = std::max(1.0, width / (size * 10.0));
+    height += size * 20.0 * 1.2 * std::max(1.0, std::ceil(characters / per_line)) + block.paragraph->format.before +
+              block.paragraph->format.after;
+  }
+  return height;
+}
+
+}  // namespace
+
+bool Document::AreaIsFull() {
+  const Story* top = TopStory(cursor_.story);
+  if (top == nullptr || top == &top->section->body) return false;
+  const PageSetup& setup = top->section->setup;
+  const double page = std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height);
+  const double width = std::max<int64_t>(
+      1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
+  if (EstimatedHeight(*top, width) <= page * 2 / 5) return false;
+  left_out_of_areas_ = true;
+  return true;
+}
+
 void Document::InsertItem(Item item) {
+  if (AreaIsFull()) return;
   Paragraph& paragraph = CurrentParagraph();
   const size_t at = std::min(cursor_.item, paragraph.items.size());
   if (item.kind == ItemKind::kText && at > 0) {
@@ -176,7 +230,7 @@ int32_t Document::NestingOf(const Story* story) {
 }
 
 bool Document::InsertFrame(std::shared_ptr<Shape> frame) {
-  if (NestingOf(cursor_.story) >= kMaxNesting) return false;
+  if (NestingOf(cursor_.story) >= kMaxNesting || AreaIsFull()) return false;
   frame->frame = true;
   frame->text = std::make_unique<Story>();
   frame->text->parent = cursor_.story;
@@ -198,6 +252,7 @@ bool Document::LeaveFrame() {
 }
 
 void Document::NewParagraph() {
+  if (AreaIsFull()) return;
   Paragraph& paragraph = CurrentParagraph();
   auto next = std::make_unique<Paragraph>();
   next->format = paragraph.format;
@@ -432,7 +487,7 @@ bool Document::RemoveTrailingEmptyParagraph() {
 }
 
 Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
-  if (rows < 1 || columns < 1 || NestingOf(cursor_.story) >= kMaxNesting) return nullptr;
+  if (rows < 1 || columns < 1 || NestingOf(cursor_.story) >= kMaxNesting || AreaIsFull()) return nullptr;
   auto table = std::make_unique<Table>();
   table->id = id;
   table->parent = cursor_.story;

@@ -248,6 +248,9 @@ class Document {
   bool EnterArea(StoryKind kind);
   void LeaveArea();
   [[nodiscard]] bool InArea() const { return area_return_.story != nullptr; }
+  // A header or footer holds text up to two fifths of its page, as estimated
+  // like the pages; what would go beyond is left out, and this tells so.
+  [[nodiscard]] bool LeftOutOfAreas() const { return left_out_of_areas_; }
   void MoveToSectionStart();
   void MoveToSectionEnd();
   void MoveToDocumentStart();
@@ -322,6 +325,11 @@ class Document {
   [[nodiscard]] size_t CursorSection() const;
   void EnsureParagraph(Story& story);
   [[nodiscard]] int32_t TextWidth() const;
+  // The story of the section that holds the story, through cells and frames.
+  [[nodiscard]] static const Story* TopStory(const Story* story);
+  // Whether the cursor stands in a header or footer that is full; it is
+  // noted when so.
+  bool AreaIsFull();
   // How many cells and frames hold the story.
   [[nodiscard]] static int32_t NestingOf(const Story* story);
   // The width that a table made at the cursor divides among its columns.
@@ -337,6 +345,7 @@ class Document {
   Cursor area_return_;
   std::vector<Cursor> frame_returns_;
   int32_t editing_ = -1;
+  bool left_out_of_areas_ = false;
   int32_t default_tab_ = 708;
   int32_t language_ = 1033;
   std::map<int32_t, std::string> information_;
