@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "both_outputs.h"
+#include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -41,6 +42,56 @@ TEST(RtfStructure, FramesHoldingTablesInCellsKeepEveryWord) {
     EXPECT_FALSE(outside.empty()) << cases[i].markup;
     EXPECT_EQ(outside.back(), cases[i].words.back()) << cases[i].markup;
   }
+}
+
+std::string PageSize(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {path});
+  const size_t at = info.output.find("Page size:");
+  if (at == std::string::npos) return info.output;
+  const size_t end = info.output.find(" pts", at);
+  std::string size = info.output.substr(at + 10, end - at - 10);
+  size.erase(0, size.find_first_not_of(' '));
+  return size;
+}
+
+std::string PagesText(const std::string& path, int first, int last) {
+  return test::RunTool("pdftotext", {"-f", std::to_string(first), "-l", std::to_string(last), path, "-"}).output;
+}
+
+// LibreOffice lays the RTF out on pages: the sides of a page as the markup
+// gives them, turned by landscape as in PDF, and a keep-together region that
+// would run onto the next page starts on it.
+TEST(RtfStructure, PagesKeepTheirSidesAndRegionsStayTogether) {
+  std::string paragraphs;
+  for (int i = 0; i < 45; ++i) paragraphs += "p" + std::to_string(i) + "<p>";
+  std::string region = "<nopagebreak>";
+  for (int i = 0; i < 10; ++i) region += "w" + std::to_string(i) + "x<p>";
+  region += "</nopagebreak>after";
+  const std::vector<std::string> markups = {
+      R"(<document width="100" height="50">w1x)",
+      R"(<document orientation="landscape" width="100" height="50">w1x)",
+      R"(<document orientation="landscape">w1x)",
+      paragraphs + region,
+      // A region that fits where it starts, and one that fills more than a page.
+      "w0x<nopagebreak>w1x<p>w2x</nopagebreak><p>w3x",
+  };
+  std::vector<std::string> rtfs;
+  for (const std::string& markup : markups) rtfs.push_back(test::RtfOfMarkup(markup));
+  EXPECT_NE(rtfs[0].find("\\pgwsxn5669\\pghsxn2834"), std::string::npos);
+  test::TempFolder folder;
+  test::RtfReadBackAll(folder, rtfs, "pdf", "pdf");
+  const auto pdf = [&](size_t i) { return folder / ("text/doc" + std::to_string(i) + ".pdf"); };
+  EXPECT_EQ(PageSize(pdf(0)), "283.436 x 141.704");
+  EXPECT_EQ(PageSize(pdf(1)), "141.704 x 283.436");
+  EXPECT_EQ(PageSize(pdf(2)), "841.89 x 595.304");
+  const std::vector<std::string> first = test::MarkedWords(PagesText(pdf(3), 1, 1));
+  const std::vector<std::string> second = test::MarkedWords(PagesText(pdf(3), 2, 2));
+  EXPECT_TRUE(first.empty()) << PagesText(pdf(3), 1, 1);
+  ASSERT_EQ(second.size(), 10u);
+  EXPECT_EQ(second.front(), "w0x");
+  EXPECT_NE(PagesText(pdf(3), 1, 1).find("p44"), std::string::npos);
+  EXPECT_EQ(rtfs[4].find("\\pagebb"), std::string::npos);
+  EXPECT_EQ(test::MarkedWords(PagesText(pdf(4), 1, 1)), (std::vector<std::string>{"w0x", "w1x", "w2x", "w3x"}));
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
   document_.SetDefaultTab(decimal_tab_position);
   richtext::PageSetup& setup = document_.setup();
   setup.landscape = orientation != 1;
-  setup.width = std::min(page_width, page_height);
-  setup.height = std::max(page_width, page_height);
+  setup.width = page_width;
+  setup.height = page_height;
   setup.header_distance = header_distance;
   setup.footer_distance = footer_distance;
   setup.margins[0] = left_margin;
@@ -159,6 +159,8 @@ bool CRtfConvertWorker::NewParagraph() {
   document_.NewParagraph();
   ParagraphPageBreak(0);
   SetParagraphKeep(0, 0, 0);
+  // An open keep-together region is looked at whenever a paragraph ends.
+  if (keep_region_.story != nullptr) CheckNoPageBreak();
   return true;
 }
 
@@ -410,9 +412,10 @@ bool CRtfConvertWorker::SetOrientation(bool portrait) {
 
 bool CRtfConvertWorker::SetPaperSize(int32_t, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return false;
+  // The sides are kept as given; landscape turns them when written.
   richtext::PageSetup& setup = document_.setup();
-  setup.width = std::min(width, height);
-  setup.height = std::max(width, height);
+  setup.width = width;
+  setup.height = height;
   return true;
 }
 
@@ -433,6 +436,7 @@ bool CRtfConvertWorker::ColumnBreak() {
 }
 
 bool CRtfConvertWorker::NoPageBreak(bool end) {
+  if (end && keep_region_.story != nullptr) CheckNoPageBreak();
   keep_region_ = end ? richtext::Cursor{} : document_.cursor();
   return true;
 }

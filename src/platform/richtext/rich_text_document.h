@@ -177,7 +177,7 @@ struct Table {
 };
 
 struct PageSetup {
-  int32_t width = 11905;  // held portrait; landscape swaps on writing
+  int32_t width = 11905;  // as given; landscape swaps the sides on writing
   int32_t height = 16837;
   bool landscape = false;
   int32_t margins[4] = {1133, 1133, 1133, 1133};  // left, right, top, bottom
