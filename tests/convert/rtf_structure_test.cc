@@ -94,5 +94,40 @@ TEST(RtfStructure, PagesKeepTheirSidesAndRegionsStayTogether) {
   EXPECT_EQ(test::MarkedWords(PagesText(pdf(4), 1, 1)), (std::vector<std::string>{"w0x", "w1x", "w2x", "w3x"}));
 }
 
+// Names, information and field codes in Windows-1252 or UTF-8 markup read
+// back as the characters that they are.
+TEST(RtfStructure, NamesAndCodesKeepTheCharactersOfTheirCodePage) {
+  const std::string markup =
+      "<information title=\"Gr\xFC\xDF"
+      "e\" subject=\"\xC3\x9C"
+      "ber\"><bookmark name=\"K\xFC"
+      "che\">"
+      "<anchor name=\"Ort\xE4\"><bookmark name=\"Zum Ort\xE4\" anchor=\"Ort\xE4\">"
+      "<mergefield name=\"Stra\xDF"
+      "e\"><field name=\"Gr\xF6\xDF"
+      "e\">"
+      "<style name=\"Gr\xC3\xBCn\" type=\"Paragraph\"><bold></style>"
+      "<style name=\"Bl\xE4u\" type=\"Paragraph\"><italic></style>"
+      "<style select=\"Gr\xC3\xBCn\">w1x<p><style select=\"Bl\xE4u\">w2x<p><font name=\"Sch\xF6n\">w3x";
+  test::TempFolder folder;
+  const std::string flat = test::RtfReadBackAll(folder, {test::RtfOfMarkup(markup)}, "fodt", "fodt").front();
+  for (const char* text : {"Gr\xC3\xBC\xC3\x9F"
+                           "e",
+                           "\xC3\x9C"
+                           "ber",
+                           "K\xC3\xBC"
+                           "che",
+                           "Zum_Ort\xC3\xA4",
+                           "Stra\xC3\x9F"
+                           "e",
+                           "Gr\xC3\xB6\xC3\x9F"
+                           "e",
+                           "\"Gr\xC3\xBCn\"", "\"Bl\xC3\xA4u\"", "\"Sch\xC3\xB6n\""}) {
+    EXPECT_NE(flat.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(flat.find("\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_EQ(flat.find("\xC3\x83"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo

@@ -77,7 +77,7 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
   setup.margins[2] = top_margin;
   setup.margins[3] = bottom_margin;
   richtext::CharFormat& format = document_.format();
-  format.font = default_font_name_;
+  format.font = ToUtf8(default_font_name_);
   format.size = default_font_size_;
   document_.paragraph_format().tabs.clear();
   document_.SetLanguage(language);
@@ -86,6 +86,13 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
 CRtfConvertWorker::~CRtfConvertWorker() = default;
 
 CConvertWorkerTo* CRtfConvertWorker::Duplicate() { return std::make_unique<CRtfConvertWorker>(add_on_).release(); }
+
+std::string CRtfConvertWorker::ToUtf8(const std::string& text) const {
+  if (IsUtf8Text(text.c_str(), static_cast<int>(text.size()))) return text;
+  std::u16string wide = MultiByteToWide(text, text_code_page_);
+  if (wide.empty() && !text.empty()) wide = MultiByteToWide(text, 1252u);
+  return WideToMultiByte(wide, CodePage::kUtf8);
+}
 
 std::string CRtfConvertWorker::GetRtfText() {
   if (document_.LeftOutOfAreas()) AddMessageOnce(messages, "text that the header or footer cannot hold is left out");
@@ -134,7 +141,7 @@ bool CRtfConvertWorker::StartConversion(const std::string& position, int32_t mod
 bool CRtfConvertWorker::SetDocumentInfo(int32_t kind, const std::string& text) {
   static constexpr int32_t kIds[] = {-1, 0, 8, 6, 5, 3, 2, 1, 7};
   if (kind < 1 || kind > 8) return true;
-  document_.SetInformation(kIds[kind], text);
+  document_.SetInformation(kIds[kind], ToUtf8(text));
   return true;
 }
 
@@ -142,7 +149,7 @@ bool CRtfConvertWorker::SetDocumentInformation(const std::string& tag) {
   const CTagAttributes attributes(tag);
   for (const InformationKey& key : kInformationKeys) {
     if (!attributes.Has(key.key)) continue;
-    document_.SetInformation(key.id, DecodeValueEntities(attributes.Whole(key.key)));
+    document_.SetInformation(key.id, ToUtf8(DecodeValueEntities(attributes.Whole(key.key))));
   }
   return true;
 }
@@ -279,7 +286,7 @@ bool CRtfConvertWorker::SetFont(const std::string& name, int32_t size, const std
   if (ParseInteger(code_page) > 0) SetCodePage(code_page);
   richtext::CharFormat& format = document_.format();
   format.charset = charset_;
-  if (!name.empty()) format.font = name;
+  if (!name.empty()) format.font = ToUtf8(name);
   if (size != -1 && size > 0) format.size = size;
   text_code_page_ = CodePageOf(charset_);
   return true;
@@ -497,7 +504,7 @@ bool CRtfConvertWorker::DefineStyle(CStyleDefinition* style) {
   const bool create = style->permanent && style->style_number == -1;
   if (!style->IsNormal() && !create) return true;
   const bool character = style->type == 2;
-  const int32_t id = document_.BeginStyle(style->name, !character);
+  const int32_t id = document_.BeginStyle(ToUtf8(style->name), !character);
   if (id < 0) {
     document_.EndStyle();
     return false;
@@ -509,7 +516,7 @@ bool CRtfConvertWorker::DefineStyle(CStyleDefinition* style) {
   if (!character && !style->next_style.empty()) {
     // The next style is made now when it is missing; its own definition
     // fills it in later.
-    const int32_t next = document_.BeginStyle(style->next_style, true);
+    const int32_t next = document_.BeginStyle(ToUtf8(style->next_style), true);
     document_.EndStyle();
     if (next >= 0) document_.LinkNextStyle(id, next);
   }

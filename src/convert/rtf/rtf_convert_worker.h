@@ -164,6 +164,9 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   std::vector<richtext::Cell*> ResolveCell(int32_t row, int32_t column);
   [[nodiscard]] richtext::Row* RowOf(int32_t row);
   void InsertFieldItem(const std::string& code, const std::string& display);
+  // Markup text as UTF-8: as it stands when it is UTF-8, else read in the
+  // code page of the text.
+  [[nodiscard]] std::string ToUtf8(const std::string& text) const;
 
   CRtfConvertAddOn* add_on_;
   richtext::Document document_;

@@ -79,7 +79,7 @@ class RtfWriter {
       AppendNumber(out, "\\f", id);
       AppendNumber(out, "\\fnil\\fcharset", key.second);
       out += " ";
-      Escape8(out, key.first);
+      EscapeUtf8(out, key.first);
       out += ";}";
     }
     out += "}";
@@ -140,7 +140,7 @@ class RtfWriter {
       }
       WriteCharacterProperties(out, style.chars, false);
       out += " ";
-      Escape8(out, style.name);
+      EscapeUtf8(out, style.name);
       out += style.paragraph ? ";}" : ";}}";
     }
     out += "}";
@@ -498,13 +498,7 @@ class RtfWriter {
     }
   }
 
-  static void Escape8(std::string& out, const std::string& text) {
-    for (char c : text) {
-      if (c == '\\' || c == '{' || c == '}') out.push_back('\\');
-      out.push_back(c);
-    }
-  }
-
+  // Names, codes and information are held as UTF-8.
   static void EscapeUtf8(std::string& out, const std::string& text) {
     Escape16(out, MultiByteToWide(text, CodePage::kUtf8));
   }
