@@ -340,6 +340,10 @@ bool CPdfConvertWorker::SetOrientation(bool portrait) {
 bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height) {
   pdf::CPdfPage* page = CurrentPage();
   if (page == nullptr) return false;
+  if (!IsPaperSide(width) || !IsPaperSide(height)) {
+    AddMessageOnce(messages, PaperSizeRefused(width, height));
+    return true;
+  }
   const int done = page->SetPaperSize(kind, width, height);
   return ActiveTarget()->FlowPages(-1) != 0 && done != 0;
 }

@@ -45,6 +45,8 @@ uint32_t CodePageOf(int32_t charset) {
 }
 
 constexpr int32_t kNoColour = -1;
+// RTF counts font sizes in half points, up to 32767.
+constexpr int32_t kMaxFontSize = 1638;
 constexpr int32_t kWhite = 0xFFFFFF;
 
 struct InformationKey {
@@ -287,7 +289,7 @@ bool CRtfConvertWorker::SetFont(const std::string& name, int32_t size, const std
   richtext::CharFormat& format = document_.format();
   format.charset = charset_;
   if (!name.empty()) format.font = ToUtf8(name);
-  if (size != -1 && size > 0) format.size = size;
+  if (size != -1 && size > 0) SetFontSize(size);
   text_code_page_ = CodePageOf(charset_);
   return true;
 }
@@ -295,7 +297,12 @@ bool CRtfConvertWorker::SetFont(const std::string& name, int32_t size, const std
 bool CRtfConvertWorker::SetFontName(const std::string& name) { return SetFont(name, -1, "-1"); }
 
 bool CRtfConvertWorker::SetFontSize(int32_t size) {
-  if (size > 0) document_.format().size = size;
+  if (size <= 0) return true;
+  if (size > kMaxFontSize) {
+    AddMessageOnce(messages, "font sizes above 1638 points are set at 1638 points in RTF");
+    size = kMaxFontSize;
+  }
+  document_.format().size = size;
   return true;
 }
 
@@ -418,7 +425,10 @@ bool CRtfConvertWorker::SetOrientation(bool portrait) {
 }
 
 bool CRtfConvertWorker::SetPaperSize(int32_t, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return false;
+  if (!IsPaperSide(width) || !IsPaperSide(height)) {
+    AddMessageOnce(messages, PaperSizeRefused(width, height));
+    return true;
+  }
   // The sides are kept as given; landscape turns them when written.
   richtext::PageSetup& setup = document_.setup();
   setup.width = width;

@@ -121,7 +121,10 @@ bool CRtfConvertWorker::AddRow(int32_t table, int32_t mode, int32_t count) {
 bool CRtfConvertWorker::SetCurrentCell(int32_t table, int32_t row, int32_t column, int32_t) {
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
-  return document_.GoToCell(Table(table), static_cast<size_t>(std::max(row - 1, 0)),
+  // A row beyond the table is its last, as in PDF; GoToCell clamps the column.
+  richtext::Table* found = Table(table);
+  if (found != nullptr && !found->rows.empty()) row = std::min<int64_t>(row, static_cast<int64_t>(found->rows.size()));
+  return document_.GoToCell(found, static_cast<size_t>(std::max(row - 1, 0)),
                             static_cast<size_t>(std::max(column - 1, 0)));
 }
 
