@@ -105,6 +105,9 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   ~CPdfTableCell() override;
   CPdfTableCell(const CPdfTableCell&) = delete;
   CPdfTableCell& operator=(const CPdfTableCell&) = delete;
+  // A deleted cell that lives on until its table goes gives its room in the
+  // document's count of cells back now.
+  void Retire();
 
   int SetBorderWidth(int sides, int width);
   int SetBorderFlags(int flags);
@@ -147,6 +150,7 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   // Tells the table when a change of borders moved the cell's extents.
   void TellExtents(std::pair<int, int> before) const;
   int fixed_height_ = 0;
+  bool counted_ = true;  // in the document's count of cells
 };
 
 struct TableRow {

@@ -93,6 +93,7 @@ Paragraph& Document::CurrentParagraph() {
   if (cursor_.block >= story.blocks.size() || !story.blocks[cursor_.block].paragraph) {
     // The cursor stands behind a table: a paragraph is made for it.
     const size_t at = std::min(cursor_.block, story.blocks.size());
+    Changed(&story, at);
     story.blocks.insert(story.blocks.begin() + static_cast<std::ptrdiff_t>(at),
                         Block{std::make_unique<Paragraph>(), nullptr});
     cursor_.block = at;
@@ -103,7 +104,9 @@ Paragraph& Document::CurrentParagraph() {
 
 ParaFormat& Document::paragraph_format() {
   if (editing_ >= 0) return styles_[static_cast<size_t>(editing_)].para;
-  return CurrentParagraph().format;
+  Paragraph& paragraph = CurrentParagraph();
+  Changed(cursor_.story, cursor_.block);
+  return paragraph.format;
 }
 
 const Story* Document::TopStory(const Story* story) {
@@ -162,6 +165,7 @@ bool Document::AreaIsFull() {
 void Document::InsertItem(Item item) {
   if (AreaIsFull()) return;
   Paragraph& paragraph = CurrentParagraph();
+  Changed(cursor_.story, cursor_.block);
   const size_t at = std::min(cursor_.item, paragraph.items.size());
   if (item.kind == ItemKind::kText && at > 0) {
     Item& before = paragraph.items[at - 1];
@@ -254,6 +258,7 @@ bool Document::LeaveFrame() {
 void Document::NewParagraph() {
   if (AreaIsFull()) return;
   Paragraph& paragraph = CurrentParagraph();
+  Changed(cursor_.story, cursor_.block);
   auto next = std::make_unique<Paragraph>();
   next->format = paragraph.format;
   const size_t at = std::min(cursor_.item, paragraph.items.size());
@@ -285,6 +290,7 @@ void Document::EnsureParagraph(Story& story) {
 }
 
 void Document::SectionBreak() {
+  Forget();
   const size_t index = CursorSection();
   Section& current = *sections_[index];
   auto next = NewSection();
@@ -364,6 +370,7 @@ void Document::MoveToDocumentEnd() {
 }
 
 bool Document::FindAndPlace(const std::string& utf8, bool remove) {
+  Forget();
   if (utf8.empty()) return false;
   const std::u16string wanted = MultiByteToWide(utf8, CodePage::kUtf8);
   for (auto& section : sections_) {
@@ -403,35 +410,88 @@ int32_t Document::AvailableWidth() const {
   return TextWidth();
 }
 
+void Document::Changed(const Story* story, size_t block) {
+  // Only body text is estimated; cells count by their rows, which change
+  // through the table operations, and they forget the estimate themselves.
+  if (story == nullptr || story->section == nullptr || story != &story->section->body) return;
+  for (PageMemo& memo : page_memos_) {
+    if (memo.valid &&
+        (memo.section >= sections_.size() || story != &sections_[memo.section]->body || block < memo.block)) {
+      memo.valid = false;
+    }
+  }
+}
+
 int32_t Document::PageOf(const Cursor& place) const {
   // Explicit breaks are counted; the height of the text between them is
-  // estimated from characters per line and the line height.
-  const Story* story = place.story;
-  while (story != nullptr && story->section == nullptr) {
-    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  // estimated from characters per line and the line height. The state in
+  // front of the last place asked for is kept, so that asking again further
+  // on goes on from there.
+  const Story* story = TopStory(place.story);
+  size_t here = sections_.size();
+  for (const PageMemo& memo : page_memos_) {
+    if (memo.valid && memo.section < sections_.size() && story == &sections_[memo.section]->body) here = memo.section;
   }
-  bool in_body = false;
-  for (const auto& section : sections_) in_body = in_body || story == &section->body;
-  if (!in_body) return 0;  // headers and footers show the first page
+  for (size_t i = 0; i < sections_.size() && here == sections_.size(); ++i) {
+    if (story == &sections_[i]->body) here = i;
+  }
+  if (here == sections_.size()) return 0;  // headers and footers show the first page
+  // A place inside a table or frame counts as the body block that holds it.
+  size_t target = place.block;
+  if (story != place.story) {
+    const Story* inner = place.story;
+    const Table* table = nullptr;
+    while (inner != story) {
+      table = inner->owner;
+      inner = inner->owner != nullptr ? inner->owner->parent : inner->parent;
+    }
+    target = story->blocks.size();
+    for (size_t b = 0; table != nullptr && b < story->blocks.size(); ++b) {
+      if (story->blocks[b].table.get() == table) target = b;
+    }
+  }
   int32_t page = 0;
   double used = 0.0;
-  for (const auto& section : sections_) {
-    const PageSetup& setup = section->setup;
+  size_t first_section = 0;
+  size_t first_block = 0;
+  // The nearest remembered place at or before the target is the start; the
+  // estimate there replaces it, or else the older one.
+  size_t slot = older_memo_;
+  bool started = false;
+  for (size_t m = 0; m < page_memos_.size(); ++m) {
+    const PageMemo& memo = page_memos_[m];
+    if (!memo.valid || memo.section > here || (memo.section == here && memo.block > target)) continue;
+    if (started && (memo.section < first_section || (memo.section == first_section && memo.block < first_block))) {
+      continue;
+    }
+    started = true;
+    slot = m;
+    first_section = memo.section;
+    first_block = memo.block;
+    page = memo.page;
+    used = memo.used;
+  }
+  older_memo_ = 1 - slot;
+  for (size_t s = first_section; s < sections_.size(); ++s) {
+    const Section& section = *sections_[s];
+    const PageSetup& setup = section.setup;
     const double page_height = std::max<int64_t>(
         1440, int64_t{setup.landscape ? setup.width : setup.height} - setup.margins[2] - setup.margins[3]);
     const double width = std::max<int64_t>(
         1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
-    const bool here = story == &section->body;
-    for (size_t b = 0; b < section->body.blocks.size(); ++b) {
-      const Block& block = section->body.blocks[b];
-      if (here && b > place.block) return page;
+    const bool in_here = s == here;
+    for (size_t b = s == first_section ? first_block : 0; b < section.body.blocks.size(); ++b) {
+      if (in_here && b == target) page_memos_[slot] = PageMemo{true, s, b, page, used};
+      const Block& block = section.body.blocks[b];
+      if (in_here && b > target) return page;
       if (block.table) {
         used += 300.0 * static_cast<double>(block.table->rows.size());
       } else if (block.paragraph) {
         double characters = 0;
         int32_t size = 12;
+        const bool partial = in_here && b == target && story == place.story;
         for (size_t i = 0; i < block.paragraph->items.size(); ++i) {
-          if (here && b == place.block && i >= place.item) break;
+          if (partial && i >= place.item) break;
           const Item& item = block.paragraph->items[i];
           size = item.format.size;
           if (item.kind == ItemKind::kPageBreak) {
@@ -451,7 +511,7 @@ int32_t Document::PageOf(const Cursor& place) const {
         used -= page_height;
       }
     }
-    if (here) return page;
+    if (in_here) return page;
     ++page;
     used = 0;
   }
@@ -471,6 +531,7 @@ int32_t Document::LineCount() const {
 }
 
 bool Document::RemoveTrailingEmptyParagraph() {
+  Forget();
   Story& body = sections_.back()->body;
   if (body.blocks.size() < 2) return false;
   const Block& last = body.blocks.back();
@@ -487,6 +548,7 @@ bool Document::RemoveTrailingEmptyParagraph() {
 }
 
 Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
+  Forget();
   if (rows < 1 || columns < 1 || NestingOf(cursor_.story) >= kMaxNesting || AreaIsFull()) return nullptr;
   auto table = std::make_unique<Table>();
   table->id = id;
@@ -548,6 +610,7 @@ bool Document::CellOfCursor(size_t& row, size_t& column) const {
 }
 
 bool Document::LeaveTable() {
+  Forget();
   Table* table = cursor_.story->owner;
   if (table == nullptr) return false;
   Story& parent = *table->parent;
@@ -564,6 +627,7 @@ bool Document::LeaveTable() {
 }
 
 bool Document::InsertRow(Table* table, size_t at) {
+  Forget();
   if (table == nullptr || table->rows.empty()) return false;
   at = std::min(at, table->rows.size());
   const Row& neighbour = table->rows[at == 0 ? 0 : at - 1];
@@ -627,6 +691,7 @@ bool Document::CellHolding(const Table& table, const Story* story, size_t& row, 
 
 Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
                                              const std::vector<Cursor*>& others) {
+  Forget();
   DeletedCells deleted;
   std::vector<std::vector<bool>> gone(table.rows.size());
   for (size_t r = 0; r < table.rows.size(); ++r) gone[r].assign(table.rows[r].cells.size(), false);

@@ -243,7 +243,10 @@ class Document {
   ParaFormat& paragraph_format();
 
   // Sections and page set-up. The cursor's section is the one set up.
-  PageSetup& setup() { return sections_[CursorSection()]->setup; }
+  PageSetup& setup() {
+    Forget();
+    return sections_[CursorSection()]->setup;
+  }
   void SectionBreak();
   bool EnterArea(StoryKind kind);
   void LeaveArea();
@@ -351,6 +354,26 @@ class Document {
   std::map<int32_t, std::string> information_;
   std::map<std::string, std::vector<std::string>> titles_;
   std::vector<Table*> tables_;
+
+  // The page estimate in front of a body block, valid while nothing before
+  // that block changes.
+  struct PageMemo {
+    bool valid = false;
+    size_t section = 0;
+    size_t block = 0;
+    int32_t page = 0;
+    double used = 0;
+  };
+  // Two, so that the page of a region's start and of the cursor, asked for
+  // in turn, each go on from their own place.
+  mutable std::array<PageMemo, 2> page_memos_;
+  mutable size_t older_memo_ = 0;
+  // A change of the body block (or of the blocks from it on) forgets the
+  // estimate when it lies before it.
+  void Changed(const Story* story, size_t block);
+  void Forget() {
+    for (PageMemo& memo : page_memos_) memo.valid = false;
+  }
 };
 
 }  // namespace vexo::richtext
