@@ -200,11 +200,11 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
        {"convert-markup: the library s is not run: libraries run 10,000 times at most in one text",
         "convert-markup: the markup could not be converted"},
        1},
-      // One line lost from a footer that repeats on every page is one loss.
+      // One line lost from a footer that repeats on every page is one loss;
+      // the RTF holds as much as two fifths of a page, too.
       {"x <footer><font size=\"100\">a<p>b<p>c<p>d<p>e<p>Hello</font></footer>y<pagebreak>z",
        {"convert-markup: text that the header or footer cannot hold is left out"},
-       0,
-       true},
+       0},
   };
   for (const Case& c : cases) {
     const std::string shown = c.markup.substr(0, 120);

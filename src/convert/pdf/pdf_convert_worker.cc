@@ -166,10 +166,13 @@ pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
       return current_frame_ < 0 ? nullptr : target->FindFrame(current_frame_);
     case 4: {
       pdf::CPdfTable* table = FindTable(current_table_);
-      if (table == nullptr) return nullptr;
+      // A table that is gone, or whose cells there are deleted, holds no
+      // text: it goes on where the table stands.
+      if (table == nullptr) return page->GetEditTarget();
       const int32_t row = RowIndexIn(*table);
       pdf::CPdfTableCell* cell = table->GetCell(row, ColumnIndexIn(*table, row));
-      if (cell == nullptr || cell->IsTable()) return nullptr;
+      if (cell == nullptr) return table->GetHostArea() != nullptr ? table->GetHostArea() : page->GetEditTarget();
+      if (cell->IsTable()) return nullptr;
       return cell;
     }
     default:
@@ -337,6 +340,10 @@ bool CPdfConvertWorker::SetOrientation(bool portrait) {
 bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height) {
   pdf::CPdfPage* page = CurrentPage();
   if (page == nullptr) return false;
+  if (!IsPaperSide(width) || !IsPaperSide(height)) {
+    AddMessageOnce(messages, PaperSizeRefused(width, height));
+    return true;
+  }
   const int done = page->SetPaperSize(kind, width, height);
   return ActiveTarget()->FlowPages(-1) != 0 && done != 0;
 }

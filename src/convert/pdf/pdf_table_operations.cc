@@ -394,6 +394,9 @@ bool CPdfConvertWorker::DeleteCell(int32_t table_id, int32_t row, int32_t column
       break;
     }
   }
+  // A table left without cells holds no text: what follows goes where the
+  // table stands.
+  if (table->GetRowCount() == 0 && GetTargetMode() == 4) SelectTarget(-1);
   return FindTable(table_id) != nullptr;
 }
 

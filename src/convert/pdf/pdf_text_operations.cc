@@ -76,9 +76,35 @@ bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   return target->AddText(text) != 0 && Reflow(*target);
 }
 
+namespace {
+
+// Code pages whose characters take more than one byte: their text is read
+// into characters before it is set, never byte by byte.
+bool IsMultiByteCodePage(int code_page) {
+  return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
+}
+
+}  // namespace
+
 bool CPdfConvertWorker::InsertText(const std::string& text, int32_t flags) {
   if (IsUtf8Text(text.c_str(), static_cast<int>(text.size()))) {
     return InsertWideText(MultiByteToWide(text, 65001u), flags);
+  }
+  if (const pdf::CPdfDocument* active = ActiveTarget();
+      active != nullptr && IsMultiByteCodePage(active->GetCodePage())) {
+    // The fonts set such text in Windows-1252: what that lacks is left out.
+    std::string western;
+    bool left_out = false;
+    for (char16_t character : MultiByteToWide(text, static_cast<uint32_t>(active->GetCodePage()))) {
+      const std::string byte = WideToMultiByte(std::u16string(1, character), 1252u);
+      if (byte == "?" && character != u'?') {
+        left_out = true;
+      } else {
+        western += byte;
+      }
+    }
+    if (left_out) TellLeftOut("characters of a code page that the fonts cannot show are left out");
+    return AddToTarget(pdf::PdfText(western));
   }
   return AddToTarget(pdf::PdfText(text));
 }

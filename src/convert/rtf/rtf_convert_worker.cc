@@ -45,6 +45,8 @@ uint32_t CodePageOf(int32_t charset) {
 }
 
 constexpr int32_t kNoColour = -1;
+// RTF counts font sizes in half points, up to 32767.
+constexpr int32_t kMaxFontSize = 1638;
 constexpr int32_t kWhite = 0xFFFFFF;
 
 struct InformationKey {
@@ -68,8 +70,8 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
   document_.SetDefaultTab(decimal_tab_position);
   richtext::PageSetup& setup = document_.setup();
   setup.landscape = orientation != 1;
-  setup.width = std::min(page_width, page_height);
-  setup.height = std::max(page_width, page_height);
+  setup.width = page_width;
+  setup.height = page_height;
   setup.header_distance = header_distance;
   setup.footer_distance = footer_distance;
   setup.margins[0] = left_margin;
@@ -77,7 +79,7 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
   setup.margins[2] = top_margin;
   setup.margins[3] = bottom_margin;
   richtext::CharFormat& format = document_.format();
-  format.font = default_font_name_;
+  format.font = ToUtf8(default_font_name_);
   format.size = default_font_size_;
   document_.paragraph_format().tabs.clear();
   document_.SetLanguage(language);
@@ -86,6 +88,18 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
 CRtfConvertWorker::~CRtfConvertWorker() = default;
 
 CConvertWorkerTo* CRtfConvertWorker::Duplicate() { return std::make_unique<CRtfConvertWorker>(add_on_).release(); }
+
+std::string CRtfConvertWorker::ToUtf8(const std::string& text) const {
+  if (IsUtf8Text(text.c_str(), static_cast<int>(text.size()))) return text;
+  std::u16string wide = MultiByteToWide(text, text_code_page_);
+  if (wide.empty() && !text.empty()) wide = MultiByteToWide(text, 1252u);
+  return WideToMultiByte(wide, CodePage::kUtf8);
+}
+
+std::string CRtfConvertWorker::GetRtfText() {
+  if (document_.LeftOutOfAreas()) AddMessageOnce(messages, "text that the header or footer cannot hold is left out");
+  return document_.WriteRtf();
+}
 
 bool CRtfConvertWorker::HasOutputBuffer(int32_t output_type) { return output_type == kTypeCode; }
 
@@ -129,7 +143,7 @@ bool CRtfConvertWorker::StartConversion(const std::string& position, int32_t mod
 bool CRtfConvertWorker::SetDocumentInfo(int32_t kind, const std::string& text) {
   static constexpr int32_t kIds[] = {-1, 0, 8, 6, 5, 3, 2, 1, 7};
   if (kind < 1 || kind > 8) return true;
-  document_.SetInformation(kIds[kind], text);
+  document_.SetInformation(kIds[kind], ToUtf8(text));
   return true;
 }
 
@@ -137,7 +151,7 @@ bool CRtfConvertWorker::SetDocumentInformation(const std::string& tag) {
   const CTagAttributes attributes(tag);
   for (const InformationKey& key : kInformationKeys) {
     if (!attributes.Has(key.key)) continue;
-    document_.SetInformation(key.id, DecodeValueEntities(attributes.Whole(key.key)));
+    document_.SetInformation(key.id, ToUtf8(DecodeValueEntities(attributes.Whole(key.key))));
   }
   return true;
 }
@@ -154,6 +168,8 @@ bool CRtfConvertWorker::NewParagraph() {
   document_.NewParagraph();
   ParagraphPageBreak(0);
   SetParagraphKeep(0, 0, 0);
+  // An open keep-together region is looked at whenever a paragraph ends.
+  if (keep_region_.story != nullptr) CheckNoPageBreak();
   return true;
 }
 
@@ -272,8 +288,8 @@ bool CRtfConvertWorker::SetFont(const std::string& name, int32_t size, const std
   if (ParseInteger(code_page) > 0) SetCodePage(code_page);
   richtext::CharFormat& format = document_.format();
   format.charset = charset_;
-  if (!name.empty()) format.font = name;
-  if (size != -1 && size > 0) format.size = size;
+  if (!name.empty()) format.font = ToUtf8(name);
+  if (size != -1 && size > 0) SetFontSize(size);
   text_code_page_ = CodePageOf(charset_);
   return true;
 }
@@ -281,7 +297,12 @@ bool CRtfConvertWorker::SetFont(const std::string& name, int32_t size, const std
 bool CRtfConvertWorker::SetFontName(const std::string& name) { return SetFont(name, -1, "-1"); }
 
 bool CRtfConvertWorker::SetFontSize(int32_t size) {
-  if (size > 0) document_.format().size = size;
+  if (size <= 0) return true;
+  if (size > kMaxFontSize) {
+    AddMessageOnce(messages, "font sizes above 1638 points are set at 1638 points in RTF");
+    size = kMaxFontSize;
+  }
+  document_.format().size = size;
   return true;
 }
 
@@ -404,10 +425,14 @@ bool CRtfConvertWorker::SetOrientation(bool portrait) {
 }
 
 bool CRtfConvertWorker::SetPaperSize(int32_t, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return false;
+  if (!IsPaperSide(width) || !IsPaperSide(height)) {
+    AddMessageOnce(messages, PaperSizeRefused(width, height));
+    return true;
+  }
+  // The sides are kept as given; landscape turns them when written.
   richtext::PageSetup& setup = document_.setup();
-  setup.width = std::min(width, height);
-  setup.height = std::max(width, height);
+  setup.width = width;
+  setup.height = height;
   return true;
 }
 
@@ -428,6 +453,7 @@ bool CRtfConvertWorker::ColumnBreak() {
 }
 
 bool CRtfConvertWorker::NoPageBreak(bool end) {
+  if (end && keep_region_.story != nullptr) CheckNoPageBreak();
   keep_region_ = end ? richtext::Cursor{} : document_.cursor();
   return true;
 }
@@ -488,7 +514,7 @@ bool CRtfConvertWorker::DefineStyle(CStyleDefinition* style) {
   const bool create = style->permanent && style->style_number == -1;
   if (!style->IsNormal() && !create) return true;
   const bool character = style->type == 2;
-  const int32_t id = document_.BeginStyle(style->name, !character);
+  const int32_t id = document_.BeginStyle(ToUtf8(style->name), !character);
   if (id < 0) {
     document_.EndStyle();
     return false;
@@ -500,7 +526,7 @@ bool CRtfConvertWorker::DefineStyle(CStyleDefinition* style) {
   if (!character && !style->next_style.empty()) {
     // The next style is made now when it is missing; its own definition
     // fills it in later.
-    const int32_t next = document_.BeginStyle(style->next_style, true);
+    const int32_t next = document_.BeginStyle(ToUtf8(style->next_style), true);
     document_.EndStyle();
     if (next >= 0) document_.LinkNextStyle(id, next);
   }

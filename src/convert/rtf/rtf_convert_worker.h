@@ -151,7 +151,8 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   };
 
   // The document as RTF; bookmarks are placed while it is written.
-  [[nodiscard]] std::string GetRtfText() const { return document_.WriteRtf(); }
+  // What the document left out is told with the output.
+  std::string GetRtfText();
   void ApplyCharacterFormatting(const CStyleDefinition& style);
   void ApplyParagraphFormatting(const CStyleDefinition& style);
   // The style's stops replace the paragraph's; when the paragraph still
@@ -163,6 +164,9 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   std::vector<richtext::Cell*> ResolveCell(int32_t row, int32_t column);
   [[nodiscard]] richtext::Row* RowOf(int32_t row);
   void InsertFieldItem(const std::string& code, const std::string& display);
+  // Markup text as UTF-8: as it stands when it is UTF-8, else read in the
+  // code page of the text.
+  [[nodiscard]] std::string ToUtf8(const std::string& text) const;
 
   CRtfConvertAddOn* add_on_;
   richtext::Document document_;
@@ -178,6 +182,8 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;
   int32_t current_column_ = -1;
+  // Every table cell made, deleted ones included: the bound of a document.
+  int64_t table_cells_ = 0;
   std::string default_code_page_;
   std::string default_font_name_;
   int32_t default_font_size_;

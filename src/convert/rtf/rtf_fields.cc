@@ -63,7 +63,8 @@ void CRtfConvertWorker::InsertFieldItem(const std::string& code, const std::stri
   document_.InsertField(code, MultiByteToWide(display, 65001u));
 }
 
-bool CRtfConvertWorker::InsertField(const std::string& tag) {
+bool CRtfConvertWorker::InsertField(const std::string& markup) {
+  const std::string tag = ToUtf8(markup);
   const CStringEx text{tag};
   std::string code;
   std::string display;
@@ -120,7 +121,7 @@ bool CRtfConvertWorker::InsertField(const std::string& tag) {
 bool CRtfConvertWorker::InsertMergeField(const std::string& tag) {
   const CTagAttributes attributes(tag);
   if (!attributes.Has("name=")) return false;
-  const std::string name = attributes.Part("name=");
+  const std::string name = ToUtf8(attributes.Part("name="));
   if (ContainsNoCase(name, "next")) {
     InsertFieldItem("NEXT \\* MERGEFORMAT", "«Nächster Datensatz»");
   } else {
@@ -140,20 +141,20 @@ bool CRtfConvertWorker::InsertPageNumber(int32_t) {
 }
 
 bool CRtfConvertWorker::SetAnchor(const std::string& name) {
-  document_.InsertBookmark(name);
+  document_.InsertBookmark(ToUtf8(name));
   return true;
 }
 
 bool CRtfConvertWorker::AddBookmark(const std::string&, const std::string& name, const std::string& anchor, int32_t,
                                     bool, int32_t, int32_t) {
   if (!anchor.empty()) {
-    document_.AddBookmarkTitle(anchor, name);
+    document_.AddBookmarkTitle(ToUtf8(anchor), ToUtf8(name));
     return true;
   }
   // A bookmark without an anchor stands where it was asked for.
   const std::string place = "$$place" + std::to_string(++marker_count_);
   document_.InsertBookmark(place);
-  document_.AddBookmarkTitle(place, name);
+  document_.AddBookmarkTitle(place, ToUtf8(name));
   return true;
 }
 

@@ -11,10 +11,12 @@ namespace {
 
 std::atomic<int32_t> next_table_id{0};
 
-// RTF rows hold at most 63 cells; a table made at once holds at most a
-// million, so that a size in outside markup cannot exhaust the memory.
+// RTF rows hold at most 63 cells; the tables of a document hold at most a
+// million together, rows and cells added later included, so that sizes in
+// outside markup cannot exhaust the memory.
 constexpr int32_t kMaxColumns = 63;
 constexpr int64_t kMaxCells = 1000000;
+constexpr const char* kCellsLeftOut = "rows and cells beyond the 1000000 table cells of a document are left out";
 
 }  // namespace
 
@@ -50,11 +52,13 @@ std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t
 
 int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   if (rows < 1 || columns < 1 || columns > kMaxColumns) return -1;
-  if (static_cast<int64_t>(rows) * columns > kMaxCells) return -1;
+  const int64_t cells = static_cast<int64_t>(rows) * columns;
+  if (cells > kMaxCells - table_cells_) return -1;
   const int32_t id = ++next_table_id;
   auto open = open_tables_.find(current_table_);
   if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_};
   if (document_.CreateTable(rows, columns, id) == nullptr) return -1;
+  table_cells_ += cells;
   open_tables_[id] = OpenTable{current_row_, current_column_};
   return id;
 }
@@ -102,7 +106,14 @@ bool CRtfConvertWorker::AddRow(int32_t table, int32_t mode, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     size_t at = found->rows.size();
     if (mode == 2 && current_row_ >= 1) at = std::min(found->rows.size(), static_cast<size_t>(current_row_));
+    const size_t like = at == 0 || found->rows.empty() ? 0 : at - 1;
+    const int64_t cells = found->rows.empty() ? 0 : static_cast<int64_t>(found->rows[like].cells.size());
+    if (cells > kMaxCells - table_cells_) {
+      AddMessageOnce(messages, kCellsLeftOut);
+      return false;
+    }
     if (!document_.InsertRow(found, at)) return false;
+    table_cells_ += cells;
   }
   return true;
 }
@@ -110,7 +121,10 @@ bool CRtfConvertWorker::AddRow(int32_t table, int32_t mode, int32_t count) {
 bool CRtfConvertWorker::SetCurrentCell(int32_t table, int32_t row, int32_t column, int32_t) {
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
-  return document_.GoToCell(Table(table), static_cast<size_t>(std::max(row - 1, 0)),
+  // A row beyond the table is its last, as in PDF; GoToCell clamps the column.
+  richtext::Table* found = Table(table);
+  if (found != nullptr && !found->rows.empty()) row = std::min<int64_t>(row, static_cast<int64_t>(found->rows.size()));
+  return document_.GoToCell(found, static_cast<size_t>(std::max(row - 1, 0)),
                             static_cast<size_t>(std::max(column - 1, 0)));
 }
 
@@ -218,22 +232,52 @@ bool CRtfConvertWorker::SetKeepRow(int32_t, int32_t row, int32_t, int32_t flag) 
 
 bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
   richtext::Table* table = Table(-1);
-  if (table == nullptr) return false;
+  if (table == nullptr || table->rows.empty()) return false;
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
-  bool deleted = false;
-  for (size_t r = table->rows.size(); r-- > 0;) {
-    if (row != 0 && static_cast<int32_t>(r) + 1 != row) continue;
-    auto& cells = table->rows[r].cells;
-    for (size_t c = cells.size(); c-- > 0;) {
-      if (column != 0 && static_cast<int32_t>(c) + 1 != column) continue;
-      if (cells[c].story.get() == document_.cursor().story) continue;  // the cursor's cell stays
-      cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
-      deleted = true;
+  // The addressed cells: a row, a column, the table, or else the cell that
+  // holds the cursor (the addressed one when the cursor is elsewhere).
+  std::vector<std::pair<size_t, size_t>> doomed;
+  const size_t rows = table->rows.size();
+  const auto clamp_row = [&](int32_t value) { return std::min(static_cast<size_t>(value), rows) - 1; };
+  if (row >= 1 && column == 0) {
+    const size_t r = clamp_row(row);
+    for (size_t c = 0; c < table->rows[r].cells.size(); ++c) doomed.emplace_back(r, c);
+  } else if (row == 0 && column >= 1) {
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t count = table->rows[r].cells.size();
+      if (count > 0) doomed.emplace_back(r, std::min(static_cast<size_t>(column), count) - 1);
     }
-    if (cells.empty()) table->rows.erase(table->rows.begin() + static_cast<std::ptrdiff_t>(r));
+  } else if (row == 0 && column == 0) {
+    for (size_t r = 0; r < rows; ++r) {
+      for (size_t c = 0; c < table->rows[r].cells.size(); ++c) doomed.emplace_back(r, c);
+    }
+  } else {
+    size_t r = 0;
+    size_t c = 0;
+    if (!richtext::Document::CellHolding(*table, document_.cursor().story, r, c)) {
+      if (row < 1 || column < 1) return false;
+      r = clamp_row(row);
+      if (table->rows[r].cells.empty()) return false;
+      c = std::min(static_cast<size_t>(column), table->rows[r].cells.size()) - 1;
+    }
+    doomed.emplace_back(r, c);
   }
-  return deleted;
+  const richtext::Document::DeletedCells deleted = document_.DeleteCells(*table, doomed, {&keep_region_});
+  for (int32_t id : deleted.tables) open_tables_.erase(id);
+  if (std::find(deleted.tables.begin(), deleted.tables.end(), current_table_) != deleted.tables.end()) {
+    current_table_ = open_tables_.empty() ? -1 : open_tables_.rbegin()->first;
+  }
+  // The current cell follows the cursor, as text written next goes there.
+  size_t r = 0;
+  size_t c = 0;
+  if (richtext::Document::CellHolding(*table, document_.cursor().story, r, c)) {
+    current_row_ = static_cast<int32_t>(r) + 1;
+    current_column_ = static_cast<int32_t>(c) + 1;
+  } else {
+    current_row_ = current_column_ = -1;
+  }
+  return deleted.cells > 0;
 }
 
 bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
@@ -241,6 +285,12 @@ bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
   size_t row = 0;
   size_t column = 0;
   if (table == nullptr || !document_.CellOfCursor(row, column)) return false;
+  if (table->rows[row].cells.size() >= static_cast<size_t>(kMaxColumns)) return false;
+  if (table_cells_ >= kMaxCells) {
+    AddMessageOnce(messages, kCellsLeftOut);
+    return false;
+  }
+  ++table_cells_;
   auto& cells = table->rows[row].cells;
   richtext::Cell cell;
   cell.width = cells[column].width;

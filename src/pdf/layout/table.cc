@@ -113,8 +113,11 @@ CPdfTableCell::CPdfTableCell(CPdfDocument* document, CPdfTable* owner, int left,
   if (document != nullptr) document->CountTableCells(1);
 }
 
-CPdfTableCell::~CPdfTableCell() {
-  if (GetDocument() != nullptr) GetDocument()->CountTableCells(-1);
+CPdfTableCell::~CPdfTableCell() { Retire(); }
+
+void CPdfTableCell::Retire() {
+  if (counted_ && GetDocument() != nullptr) GetDocument()->CountTableCells(-1);
+  counted_ = false;
 }
 
 int CPdfTableCell::SetLeftBorderSpace(int width) {
@@ -856,7 +859,8 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
   if (cell == nullptr) return 0;
   if (mode == 0 && column <= 0) return 0;
   if (!SetCellWidth(column, row, 0, mode)) return 0;
-  RemoveCell(row, column);
+  retired_.push_back(DetachCell(row, column));
+  retired_.back()->Retire();
   Renumber(row);
   column_count_ = std::max(1, column_count_ - 1);
   OnSizeChanged();
@@ -935,6 +939,10 @@ int CPdfTable::DeleteRow(int row) {
     for (const auto& cell : rows_[later].cells) {
       cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} + h));
     }
+  }
+  for (auto& cell : rows_[row].cells) {
+    cell->Retire();
+    retired_.push_back(std::move(cell));
   }
   rows_.erase(rows_.begin() + row);
   shifts_.Reset(rows_.size());

@@ -105,6 +105,9 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   ~CPdfTableCell() override;
   CPdfTableCell(const CPdfTableCell&) = delete;
   CPdfTableCell& operator=(const CPdfTableCell&) = delete;
+  // A deleted cell that lives on until its table goes gives its room in the
+  // document's count of cells back now.
+  void Retire();
 
   int SetBorderWidth(int sides, int width);
   int SetBorderFlags(int flags);
@@ -147,6 +150,7 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   // Tells the table when a change of borders moved the cell's extents.
   void TellExtents(std::pair<int, int> before) const;
   int fixed_height_ = 0;
+  bool counted_ = true;  // in the document's count of cells
 };
 
 struct TableRow {
@@ -389,6 +393,9 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetPartFirstRow(int part) const;
 
   std::vector<TableRow> rows_;
+  // Deleted cells live on with the table: tables inside them, and whatever
+  // else was handed a pointer to them, may still reach them until the end.
+  std::vector<std::unique_ptr<CPdfTableCell>> retired_;
   mutable RowShifts shifts_;  // one entry for each row
   std::map<CellPosition, int> background_images_;
   // The most cells of a row, -1 until asked for again after a removal.

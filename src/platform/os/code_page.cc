@@ -157,6 +157,15 @@ class Iconv {
         source_left -= step;
       }
     }
+    // A decoder may hold the last character back, waiting for a combining
+    // mark (1255, 1258): the final call without input hands it out.
+    for (;;) {
+      char* target = buffer.data();
+      size_t target_left = buffer.size();
+      const size_t result = iconv(handle_, nullptr, nullptr, &target, &target_left);
+      out.append(buffer.data(), target - buffer.data());
+      if (result != static_cast<size_t>(-1) || errno != E2BIG) break;
+    }
     return out;
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "platform/os/code_page.h"
 
@@ -92,6 +93,7 @@ Paragraph& Document::CurrentParagraph() {
   if (cursor_.block >= story.blocks.size() || !story.blocks[cursor_.block].paragraph) {
     // The cursor stands behind a table: a paragraph is made for it.
     const size_t at = std::min(cursor_.block, story.blocks.size());
+    Changed(&story, at);
     story.blocks.insert(story.blocks.begin() + static_cast<std::ptrdiff_t>(at),
                         Block{std::make_unique<Paragraph>(), nullptr});
     cursor_.block = at;
@@ -102,11 +104,68 @@ Paragraph& Document::CurrentParagraph() {
 
 ParaFormat& Document::paragraph_format() {
   if (editing_ >= 0) return styles_[static_cast<size_t>(editing_)].para;
-  return CurrentParagraph().format;
+  Paragraph& paragraph = CurrentParagraph();
+  Changed(cursor_.story, cursor_.block);
+  return paragraph.format;
+}
+
+const Story* Document::TopStory(const Story* story) {
+  while (story != nullptr && story->section == nullptr) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  }
+  return story;
+}
+
+namespace {
+
+// The estimated height of a story's text, as the pages are estimated; every
+// item counts as one character at least, so that the estimate bounds them.
+double EstimatedHeight(const Story& story, double width) {
+  double height = 0;
+  for (const Block& block : story.blocks) {
+    if (block.table) {
+      for (const Row& row : block.table->rows) {
+        double tallest = 300.0;
+        for (const Cell& cell : row.cells) {
+          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width)));
+        }
+        height += tallest;
+      }
+      continue;
+    }
+    if (!block.paragraph) continue;
+    double characters = 0;
+    int32_t size = 12;
+    for (const Item& item : block.paragraph->items) {
+      size = std::max(item.format.size, 1);
+      characters += std::max<double>(1.0, static_cast<double>(item.text.size()));
+      if (item.picture) height += item.picture->height;
+    }
+    const double per_line = std::max(1.0, width / (size * 10.0));
+    height += size * 20.0 * 1.2 * std::max(1.0, std::ceil(characters / per_line)) + block.paragraph->format.before +
+              block.paragraph->format.after;
+  }
+  return height;
+}
+
+}  // namespace
+
+bool Document::AreaIsFull() {
+  const Story* top = TopStory(cursor_.story);
+  if (top == nullptr || top == &top->section->body) return false;
+  const PageSetup& setup = top->section->setup;
+  const double page = std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height);
+  const double width = std::max<int64_t>(
+      1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
+  if (EstimatedHeight(*top, width) <= page * 2 / 5) return false;
+  left_out_of_areas_ = true;
+  return true;
 }
 
 void Document::InsertItem(Item item) {
+  if (AreaIsFull()) return;
   Paragraph& paragraph = CurrentParagraph();
+  Changed(cursor_.story, cursor_.block);
   const size_t at = std::min(cursor_.item, paragraph.items.size());
   if (item.kind == ItemKind::kText && at > 0) {
     Item& before = paragraph.items[at - 1];
@@ -175,7 +234,7 @@ int32_t Document::NestingOf(const Story* story) {
 }
 
 bool Document::InsertFrame(std::shared_ptr<Shape> frame) {
-  if (NestingOf(cursor_.story) >= kMaxNesting) return false;
+  if (NestingOf(cursor_.story) >= kMaxNesting || AreaIsFull()) return false;
   frame->frame = true;
   frame->text = std::make_unique<Story>();
   frame->text->parent = cursor_.story;
@@ -197,7 +256,9 @@ bool Document::LeaveFrame() {
 }
 
 void Document::NewParagraph() {
+  if (AreaIsFull()) return;
   Paragraph& paragraph = CurrentParagraph();
+  Changed(cursor_.story, cursor_.block);
   auto next = std::make_unique<Paragraph>();
   next->format = paragraph.format;
   const size_t at = std::min(cursor_.item, paragraph.items.size());
@@ -229,6 +290,7 @@ void Document::EnsureParagraph(Story& story) {
 }
 
 void Document::SectionBreak() {
+  Forget();
   const size_t index = CursorSection();
   Section& current = *sections_[index];
   auto next = NewSection();
@@ -308,6 +370,7 @@ void Document::MoveToDocumentEnd() {
 }
 
 bool Document::FindAndPlace(const std::string& utf8, bool remove) {
+  Forget();
   if (utf8.empty()) return false;
   const std::u16string wanted = MultiByteToWide(utf8, CodePage::kUtf8);
   for (auto& section : sections_) {
@@ -347,35 +410,88 @@ int32_t Document::AvailableWidth() const {
   return TextWidth();
 }
 
+void Document::Changed(const Story* story, size_t block) {
+  // Only body text is estimated; cells count by their rows, which change
+  // through the table operations, and they forget the estimate themselves.
+  if (story == nullptr || story->section == nullptr || story != &story->section->body) return;
+  for (PageMemo& memo : page_memos_) {
+    if (memo.valid &&
+        (memo.section >= sections_.size() || story != &sections_[memo.section]->body || block < memo.block)) {
+      memo.valid = false;
+    }
+  }
+}
+
 int32_t Document::PageOf(const Cursor& place) const {
   // Explicit breaks are counted; the height of the text between them is
-  // estimated from characters per line and the line height.
-  const Story* story = place.story;
-  while (story != nullptr && story->section == nullptr) {
-    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  // estimated from characters per line and the line height. The state in
+  // front of the last place asked for is kept, so that asking again further
+  // on goes on from there.
+  const Story* story = TopStory(place.story);
+  size_t here = sections_.size();
+  for (const PageMemo& memo : page_memos_) {
+    if (memo.valid && memo.section < sections_.size() && story == &sections_[memo.section]->body) here = memo.section;
   }
-  bool in_body = false;
-  for (const auto& section : sections_) in_body = in_body || story == &section->body;
-  if (!in_body) return 0;  // headers and footers show the first page
+  for (size_t i = 0; i < sections_.size() && here == sections_.size(); ++i) {
+    if (story == &sections_[i]->body) here = i;
+  }
+  if (here == sections_.size()) return 0;  // headers and footers show the first page
+  // A place inside a table or frame counts as the body block that holds it.
+  size_t target = place.block;
+  if (story != place.story) {
+    const Story* inner = place.story;
+    const Table* table = nullptr;
+    while (inner != story) {
+      table = inner->owner;
+      inner = inner->owner != nullptr ? inner->owner->parent : inner->parent;
+    }
+    target = story->blocks.size();
+    for (size_t b = 0; table != nullptr && b < story->blocks.size(); ++b) {
+      if (story->blocks[b].table.get() == table) target = b;
+    }
+  }
   int32_t page = 0;
   double used = 0.0;
-  for (const auto& section : sections_) {
-    const PageSetup& setup = section->setup;
+  size_t first_section = 0;
+  size_t first_block = 0;
+  // The nearest remembered place at or before the target is the start; the
+  // estimate there replaces it, or else the older one.
+  size_t slot = older_memo_;
+  bool started = false;
+  for (size_t m = 0; m < page_memos_.size(); ++m) {
+    const PageMemo& memo = page_memos_[m];
+    if (!memo.valid || memo.section > here || (memo.section == here && memo.block > target)) continue;
+    if (started && (memo.section < first_section || (memo.section == first_section && memo.block < first_block))) {
+      continue;
+    }
+    started = true;
+    slot = m;
+    first_section = memo.section;
+    first_block = memo.block;
+    page = memo.page;
+    used = memo.used;
+  }
+  older_memo_ = 1 - slot;
+  for (size_t s = first_section; s < sections_.size(); ++s) {
+    const Section& section = *sections_[s];
+    const PageSetup& setup = section.setup;
     const double page_height = std::max<int64_t>(
         1440, int64_t{setup.landscape ? setup.width : setup.height} - setup.margins[2] - setup.margins[3]);
     const double width = std::max<int64_t>(
         1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
-    const bool here = story == &section->body;
-    for (size_t b = 0; b < section->body.blocks.size(); ++b) {
-      const Block& block = section->body.blocks[b];
-      if (here && b > place.block) return page;
+    const bool in_here = s == here;
+    for (size_t b = s == first_section ? first_block : 0; b < section.body.blocks.size(); ++b) {
+      if (in_here && b == target) page_memos_[slot] = PageMemo{true, s, b, page, used};
+      const Block& block = section.body.blocks[b];
+      if (in_here && b > target) return page;
       if (block.table) {
         used += 300.0 * static_cast<double>(block.table->rows.size());
       } else if (block.paragraph) {
         double characters = 0;
         int32_t size = 12;
+        const bool partial = in_here && b == target && story == place.story;
         for (size_t i = 0; i < block.paragraph->items.size(); ++i) {
-          if (here && b == place.block && i >= place.item) break;
+          if (partial && i >= place.item) break;
           const Item& item = block.paragraph->items[i];
           size = item.format.size;
           if (item.kind == ItemKind::kPageBreak) {
@@ -395,7 +511,7 @@ int32_t Document::PageOf(const Cursor& place) const {
         used -= page_height;
       }
     }
-    if (here) return page;
+    if (in_here) return page;
     ++page;
     used = 0;
   }
@@ -415,6 +531,7 @@ int32_t Document::LineCount() const {
 }
 
 bool Document::RemoveTrailingEmptyParagraph() {
+  Forget();
   Story& body = sections_.back()->body;
   if (body.blocks.size() < 2) return false;
   const Block& last = body.blocks.back();
@@ -431,7 +548,8 @@ bool Document::RemoveTrailingEmptyParagraph() {
 }
 
 Table* Document::CreateTable(int32_t rows, int32_t columns, int32_t id) {
-  if (rows < 1 || columns < 1 || NestingOf(cursor_.story) >= kMaxNesting) return nullptr;
+  Forget();
+  if (rows < 1 || columns < 1 || NestingOf(cursor_.story) >= kMaxNesting || AreaIsFull()) return nullptr;
   auto table = std::make_unique<Table>();
   table->id = id;
   table->parent = cursor_.story;
@@ -492,6 +610,7 @@ bool Document::CellOfCursor(size_t& row, size_t& column) const {
 }
 
 bool Document::LeaveTable() {
+  Forget();
   Table* table = cursor_.story->owner;
   if (table == nullptr) return false;
   Story& parent = *table->parent;
@@ -508,6 +627,7 @@ bool Document::LeaveTable() {
 }
 
 bool Document::InsertRow(Table* table, size_t at) {
+  Forget();
   if (table == nullptr || table->rows.empty()) return false;
   at = std::min(at, table->rows.size());
   const Row& neighbour = table->rows[at == 0 ? 0 : at - 1];
@@ -526,6 +646,130 @@ bool Document::InsertRow(Table* table, size_t at) {
   // The cursor's story pointer stays valid: cells own their stories.
   table->rows.insert(table->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
   return true;
+}
+
+namespace {
+
+// The stories that lie inside a story, through its tables and frames, and
+// the tables among them.
+void CollectInside(const Story& story, std::unordered_set<const Story*>& stories, std::vector<const Table*>& tables) {
+  stories.insert(&story);
+  for (const Block& block : story.blocks) {
+    if (block.table) {
+      tables.push_back(block.table.get());
+      for (const Row& row : block.table->rows) {
+        for (const Cell& cell : row.cells) CollectInside(*cell.story, stories, tables);
+      }
+    }
+    if (!block.paragraph) continue;
+    for (const Item& item : block.paragraph->items) {
+      if (item.kind == ItemKind::kShape && item.shape && item.shape->text) {
+        CollectInside(*item.shape->text, stories, tables);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool Document::CellHolding(const Table& table, const Story* story, size_t& row, size_t& column) {
+  while (story != nullptr && story->section == nullptr && story->owner != &table) {
+    story = story->owner != nullptr ? story->owner->parent : story->parent;
+  }
+  if (story == nullptr || story->owner != &table) return false;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    for (size_t c = 0; c < table.rows[r].cells.size(); ++c) {
+      if (table.rows[r].cells[c].story.get() == story) {
+        row = r;
+        column = c;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
+                                             const std::vector<Cursor*>& others) {
+  Forget();
+  DeletedCells deleted;
+  std::vector<std::vector<bool>> gone(table.rows.size());
+  for (size_t r = 0; r < table.rows.size(); ++r) gone[r].assign(table.rows[r].cells.size(), false);
+  std::unordered_set<const Story*> stories;
+  std::vector<const Table*> tables;
+  for (const auto& [r, c] : doomed) {
+    if (r >= gone.size() || c >= gone[r].size() || gone[r][c]) continue;
+    gone[r][c] = true;
+    CollectInside(*table.rows[r].cells[c].story, stories, tables);
+    ++deleted.cells;
+  }
+  if (deleted.cells == 0) return deleted;
+
+  // Where a place inside a deleted cell goes: the story of the nearest cell
+  // that stays, or null for behind the table.
+  const auto refuge = [&](const Cursor& place) -> Story* {
+    size_t row = 0;
+    size_t column = 0;
+    if (!CellHolding(table, place.story, row, column)) return nullptr;
+    for (size_t r = row + 1; r-- > 0;) {
+      for (size_t c = (r == row ? column + 1 : gone[r].size()); c-- > 0;) {
+        if (!gone[r][c]) return table.rows[r].cells[c].story.get();
+      }
+    }
+    for (size_t r = row; r < gone.size(); ++r) {
+      for (size_t c = (r == row ? column + 1 : 0); c < gone[r].size(); ++c) {
+        if (!gone[r][c]) return table.rows[r].cells[c].story.get();
+      }
+    }
+    return nullptr;
+  };
+  struct Move {
+    Cursor* place;
+    Story* to;
+  };
+  std::vector<Move> moves;
+  std::vector<Cursor*> places = others;
+  places.push_back(&cursor_);
+  places.push_back(&area_return_);
+  for (Cursor* place : places) {
+    if (place != nullptr && place->story != nullptr && stories.count(place->story) != 0) {
+      moves.push_back({place, refuge(*place)});
+    }
+  }
+  std::erase_if(frame_returns_, [&](const Cursor& place) { return stories.count(place.story) != 0; });
+  std::erase_if(tables_,
+                [&](const Table* each) { return std::find(tables.begin(), tables.end(), each) != tables.end(); });
+  for (const Table* each : tables) deleted.tables.push_back(each->id);
+
+  // The cells die when this function returns, after every place has moved.
+  std::vector<Cell> graveyard;
+  for (size_t r = table.rows.size(); r-- > 0;) {
+    auto& cells = table.rows[r].cells;
+    for (size_t c = cells.size(); c-- > 0;) {
+      if (!gone[r][c]) continue;
+      graveyard.push_back(std::move(cells[c]));
+      cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
+    }
+    if (cells.empty()) table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(r));
+  }
+  for (const Move& move : moves) {
+    if (move.to != nullptr) {
+      EnsureParagraph(*move.to);
+      *move.place = Cursor{move.to, move.to->blocks.size() - 1, move.to->blocks.back().paragraph->items.size()};
+      continue;
+    }
+    Story& parent = *table.parent;
+    for (size_t b = 0; b < parent.blocks.size(); ++b) {
+      if (parent.blocks[b].table.get() != &table) continue;
+      if (b + 1 >= parent.blocks.size() || !parent.blocks[b + 1].paragraph) {
+        parent.blocks.insert(parent.blocks.begin() + static_cast<std::ptrdiff_t>(b + 1),
+                             Block{std::make_unique<Paragraph>(), nullptr});
+      }
+      *move.place = Cursor{&parent, b + 1, 0};
+      break;
+    }
+  }
+  return deleted;
 }
 
 int32_t Document::FindStyle(const std::string& name, bool paragraph) const {

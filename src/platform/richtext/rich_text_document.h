@@ -177,7 +177,7 @@ struct Table {
 };
 
 struct PageSetup {
-  int32_t width = 11905;  // held portrait; landscape swaps on writing
+  int32_t width = 11905;  // as given; landscape swaps the sides on writing
   int32_t height = 16837;
   bool landscape = false;
   int32_t margins[4] = {1133, 1133, 1133, 1133};  // left, right, top, bottom
@@ -243,11 +243,17 @@ class Document {
   ParaFormat& paragraph_format();
 
   // Sections and page set-up. The cursor's section is the one set up.
-  PageSetup& setup() { return sections_[CursorSection()]->setup; }
+  PageSetup& setup() {
+    Forget();
+    return sections_[CursorSection()]->setup;
+  }
   void SectionBreak();
   bool EnterArea(StoryKind kind);
   void LeaveArea();
   [[nodiscard]] bool InArea() const { return area_return_.story != nullptr; }
+  // A header or footer holds text up to two fifths of its page, as estimated
+  // like the pages; what would go beyond is left out, and this tells so.
+  [[nodiscard]] bool LeftOutOfAreas() const { return left_out_of_areas_; }
   void MoveToSectionStart();
   void MoveToSectionEnd();
   void MoveToDocumentStart();
@@ -274,6 +280,20 @@ class Document {
   [[nodiscard]] bool CellOfCursor(size_t& row, size_t& column) const;
   bool LeaveTable();
   bool InsertRow(Table* table, size_t at);
+  // The cell of the table that holds the story, at any depth of cells and
+  // frames inside it.
+  [[nodiscard]] static bool CellHolding(const Table& table, const Story* story, size_t& row, size_t& column);
+  struct DeletedCells {
+    size_t cells = 0;
+    std::vector<int32_t> tables;  // the ids of the tables that lay inside them
+  };
+  // Removes the cells that `doomed` names, and the rows that they leave
+  // empty. Every place kept inside them, the cursor's and those of `others`
+  // included, moves to the nearest cell left before the one that held it,
+  // else to the first cell after it, else behind the table; the frames that
+  // the cursor would return from are forgotten.
+  DeletedCells DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
+                           const std::vector<Cursor*>& others);
 
   // Styles.
   int32_t BeginStyle(const std::string& name, bool paragraph);
@@ -308,6 +328,11 @@ class Document {
   [[nodiscard]] size_t CursorSection() const;
   void EnsureParagraph(Story& story);
   [[nodiscard]] int32_t TextWidth() const;
+  // The story of the section that holds the story, through cells and frames.
+  [[nodiscard]] static const Story* TopStory(const Story* story);
+  // Whether the cursor stands in a header or footer that is full; it is
+  // noted when so.
+  bool AreaIsFull();
   // How many cells and frames hold the story.
   [[nodiscard]] static int32_t NestingOf(const Story* story);
   // The width that a table made at the cursor divides among its columns.
@@ -323,11 +348,32 @@ class Document {
   Cursor area_return_;
   std::vector<Cursor> frame_returns_;
   int32_t editing_ = -1;
+  bool left_out_of_areas_ = false;
   int32_t default_tab_ = 708;
   int32_t language_ = 1033;
   std::map<int32_t, std::string> information_;
   std::map<std::string, std::vector<std::string>> titles_;
   std::vector<Table*> tables_;
+
+  // The page estimate in front of a body block, valid while nothing before
+  // that block changes.
+  struct PageMemo {
+    bool valid = false;
+    size_t section = 0;
+    size_t block = 0;
+    int32_t page = 0;
+    double used = 0;
+  };
+  // Two, so that the page of a region's start and of the cursor, asked for
+  // in turn, each go on from their own place.
+  mutable std::array<PageMemo, 2> page_memos_;
+  mutable size_t older_memo_ = 0;
+  // A change of the body block (or of the blocks from it on) forgets the
+  // estimate when it lies before it.
+  void Changed(const Story* story, size_t block);
+  void Forget() {
+    for (PageMemo& memo : page_memos_) memo.valid = false;
+  }
 };
 
 }  // namespace vexo::richtext

@@ -79,7 +79,7 @@ class RtfWriter {
       AppendNumber(out, "\\f", id);
       AppendNumber(out, "\\fnil\\fcharset", key.second);
       out += " ";
-      Escape8(out, key.first);
+      EscapeUtf8(out, key.first);
       out += ";}";
     }
     out += "}";
@@ -140,7 +140,7 @@ class RtfWriter {
       }
       WriteCharacterProperties(out, style.chars, false);
       out += " ";
-      Escape8(out, style.name);
+      EscapeUtf8(out, style.name);
       out += style.paragraph ? ";}" : ";}}";
     }
     out += "}";
@@ -212,6 +212,10 @@ class RtfWriter {
     const size_t count = story.blocks.size();
     for (size_t i = 0; i < count; ++i) {
       const Block& block = story.blocks[i];
+      if (block.table && flatten_tables_) {
+        WriteTableAsParagraphs(out, *block.table);
+        continue;
+      }
       if (block.table) {
         WriteTable(out, *block.table, depth + 1);
         continue;
@@ -222,6 +226,18 @@ class RtfWriter {
       // The final paragraph of a top-level story needs no paragraph mark.
       if (last && depth == 0 && !top_level) end = "\n";
       WriteParagraph(out, *block.paragraph, depth, end);
+    }
+  }
+
+  // The cells' paragraphs one after another, in reading order.
+  void WriteTableAsParagraphs(std::string& out, const Table& table) {
+    for (const Row& row : table.rows) {
+      for (const Cell& cell : row.cells) {
+        for (const Block& block : cell.story->blocks) {
+          if (block.table) WriteTableAsParagraphs(out, *block.table);
+          if (block.paragraph) WriteParagraph(out, *block.paragraph, 0, "\\par\n");
+        }
+      }
     }
   }
 
@@ -290,6 +306,7 @@ class RtfWriter {
   }
 
   void WriteParagraph(std::string& out, const Paragraph& paragraph, int32_t depth, const char* end) {
+    paragraph_depth_ = depth;
     out += "\\pard\\plain";
     if (depth > 0) out += "\\intbl";
     if (depth > 1) AppendNumber(out, "\\itap", depth);
@@ -410,9 +427,16 @@ class RtfWriter {
       if (shape.fill_color >= 0) Property(out, "fillColor", shape.fill_color);
       if (shape.rotation != 0) Property(out, "rotation", static_cast<int64_t>(shape.rotation == 1 ? 90 : 270) << 16);
       if (shape.text) {
+        // Readers lose the document over a table in a frame that stands in
+        // a nested cell: there the frame's tables become their paragraphs.
+        const bool flatten = flatten_tables_;
+        const int32_t depth = paragraph_depth_;
+        flatten_tables_ = flatten || depth >= 2;
         out += "{\\shptxt ";
         WriteStory(out, *shape.text, 0, false);
         out += "}";
+        flatten_tables_ = flatten;
+        paragraph_depth_ = depth;
       }
     }
     out += "}}";
@@ -449,7 +473,11 @@ class RtfWriter {
 
   void WriteTable(std::string& out, const Table& table, int32_t depth) {
     for (const Row& row : table.rows) {
-      if (depth == 1) WriteRowProperties(out, row);
+      if (depth == 1) {
+        WriteRowProperties(out, row);
+        ++row_definitions_;
+      }
+      const int64_t definitions = row_definitions_;
       for (const Cell& cell : row.cells) {
         if (cell.story->blocks.empty()) {
           out += depth == 1 ? "\\pard\\intbl\\cell\n" : "\\pard\\intbl\\itap" + std::to_string(depth) + "\\nestcell\n";
@@ -458,6 +486,9 @@ class RtfWriter {
         }
       }
       if (depth == 1) {
+        // A table in a frame in one of the cells defined rows of its own:
+        // readers take the last definition before the row's end.
+        if (row_definitions_ != definitions) WriteRowProperties(out, row);
         out += "\\row\n";
       } else {
         out += "{\\*\\nesttableprops";
@@ -467,13 +498,7 @@ class RtfWriter {
     }
   }
 
-  static void Escape8(std::string& out, const std::string& text) {
-    for (char c : text) {
-      if (c == '\\' || c == '{' || c == '}') out.push_back('\\');
-      out.push_back(c);
-    }
-  }
-
+  // Names, codes and information are held as UTF-8.
   static void EscapeUtf8(std::string& out, const std::string& text) {
     Escape16(out, MultiByteToWide(text, CodePage::kUtf8));
   }
@@ -498,6 +523,9 @@ class RtfWriter {
   std::map<std::pair<std::string, int32_t>, int32_t> fonts_;
   std::map<int32_t, int32_t> colors_;
   std::set<std::string> written_bookmarks_;
+  int64_t row_definitions_ = 0;  // of rows outside nested tables
+  int32_t paragraph_depth_ = 0;  // the table depth of the paragraph being written
+  bool flatten_tables_ = false;
 };
 
 std::string Document::WriteRtf() const { return RtfWriter(*this).Write(); }

@@ -143,3 +143,12 @@ void AddMessageOnce(std::vector<std::string>& messages, std::string message) {
 }
 
 }  // namespace vexo
+
+namespace vexo {
+
+std::string PaperSizeRefused(int32_t width, int32_t height) {
+  return "a paper size of " + std::to_string(width) + " x " + std::to_string(height) +
+         " twips cannot be set; the page keeps its size";
+}
+
+}  // namespace vexo

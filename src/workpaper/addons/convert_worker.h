@@ -56,6 +56,13 @@ class CConvertWorker {
 // Adds a message for the caller unless the same one was told already.
 void AddMessageOnce(std::vector<std::string>& messages, std::string message);
 
+// A side of a page, in twips, that both outputs can lay out: above 0 and up
+// to 14,400 points, the largest page that PDF readers show.
+constexpr int32_t kMaxPaperSide = 288000;
+[[nodiscard]] constexpr bool IsPaperSide(int32_t twips) { return twips > 0 && twips <= kMaxPaperSide; }
+// What the caller is told when a paper size is refused: the page keeps its size.
+std::string PaperSizeRefused(int32_t width, int32_t height);
+
 // What a conversion tells its caller while it reads the markup.
 class CConversionProgress {
  public:

@@ -1,0 +1,406 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/layout/drawing.h"
+#include "pdf/layout/image_record.h"
+#include "pdf/layout/table.h"
+#include "pdf/layout/text_area.h"
+#include "pdf/layout/text_area_detail.h"
+#include "pdf/writer/annotation.h"
+#include "pdf/writer/page_writer.h"
+#include "pdf/writer/pdf_format.h"
+
+// Fields, anchors, links and writing.
+
+namespace vexo::pdf {
+
+// ---- Writing ----
+
+int CPdfTextArea::ResolveFields() {
+  SettleFonts();
+  if (!field_flag_ || document_ == nullptr) return 1;
+  for (TextParagraph& paragraph : paragraphs_) {
+    for (TextLine& line : paragraph.lines) {
+      for (TextRun& run : line.runs) {
+        if (run.field == PageField::kNone) continue;
+        const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetPageCount();
+        run.text = PdfText(std::to_string(value));
+        line.blank_runs = 0;
+        const CPdfFont* font = document_->GetFont(run.font_index);
+        const int width = font ? SaturatedTwips(font->GetTextWidth(run.text, run.font_size, 0, 0, 100)) : 0;
+        line.width = SaturatedTwips(static_cast<double>(line.width) + width - run.width);
+        run.width = width;
+        paragraph.widest_line = std::max(paragraph.widest_line, line.width);
+      }
+    }
+  }
+  return 1;
+}
+
+void CPdfTextArea::ResolveAnchors() {
+  if (document_ == nullptr) return;
+  // Far below the area the lines add up beyond 32 bits; a place is held at the layout's bound.
+  int64_t y = GetTextTop();
+  for (const TextParagraph& paragraph : paragraphs_) {
+    y -= paragraph.SpaceBefore();
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      int64_t x = GetTextLeft() + paragraph.format.left_indent + paragraph.FirstLineIndent(l);
+      for (const TextRun& run : line.runs) {
+        x += run.width;
+        if (!run.Anchor().empty()) {
+          document_->ResolveAnchor(run.Anchor(), GetPageNumber(), SaturatedTwips(static_cast<double>(x)),
+                                   SaturatedTwips(static_cast<double>(y)));
+        }
+      }
+      y -= line.height;
+    }
+    y -= paragraph.format.space_after;
+  }
+}
+
+namespace {
+
+// Places the rectangle of a link on a page; a link that already has one
+// (it spans lines) gets a copy of its annotation for each further line.
+void PlaceLinkRect(PdfWriterContext& context, int index, int left, int top, int bottom, int right, int page_index) {
+  if (index < 0 || index >= static_cast<int>(context.annotations.size())) return;
+  PdfAnnotation* annotation = context.annotations[index].get();
+  const bool placed = annotation->rect != std::array<int, 4>{};
+  if (placed) {
+    ApplyRetargetTo(context, index);
+    auto copy = std::make_unique<PdfAnnotation>();
+    copy->kind = annotation->kind;
+    copy->flags = annotation->flags;
+    copy->border = annotation->border;
+    copy->font_index = annotation->font_index;
+    copy->name = annotation->name;
+    if (annotation->action_text) copy->action_text = std::make_unique<std::string>(*annotation->action_text);
+    if (annotation->destination_text) {
+      copy->destination_text = std::make_unique<std::string>(*annotation->destination_text);
+    }
+    copy->zoom = annotation->zoom;
+    copy->page_index = annotation->page_index;
+    copy->action_uri = annotation->action_uri;
+    copy->action_file = annotation->action_file;
+    copy->action_page = annotation->action_page;
+    context.annotations.push_back(std::move(copy));
+    index = static_cast<int>(context.annotations.size()) - 1;
+    annotation = context.annotations.back().get();
+  }
+  annotation->rect = {left, top, bottom, right};
+  AddAnnotationToPage(context, index, page_index);
+}
+
+}  // namespace
+
+void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line_index, int x0,
+                             int baseline) {
+  const TextLine& line = paragraph.lines[line_index];
+  const int rect_bottom = baseline + line.descent;
+  const int rect_top = rect_bottom + line.height;
+  if (link_state_.index >= 0) link_state_.start_x = x0;
+  const float spacing = context.word_spacing;
+  int x = 0;
+  int shift = 0;
+  std::vector<int> starts;
+  LineEnd(paragraph, line_index, &starts);
+  const size_t count = line.runs.size();
+  for (size_t i = 0; i < count; ++i) {
+    const TextRun& run = line.runs[i];
+    // Tab stops as laid out; justification shifts what follows each run.
+    x = starts[i] + shift;
+    CPdfFont* font = document_->GetFont(run.font_index);
+    const int run_x = x0 + x;
+    int advance = run.width;
+    if (run.image_index >= 0) {
+      const PdfImageRecord* image = document_->GetImage(run.image_index);
+      if (image == nullptr) return;
+      UseImageOnPage(context, run.image_index, page_index_);
+      EndText(context);
+      SaveGraphicsState(context);
+      Translate(context, static_cast<float>(run_x + run.Gaps()[0]), static_cast<float>(baseline + run.Gaps()[2]));
+      ConcatMatrix(context, static_cast<float>(Nearest((run.width - run.Gaps()[0] - run.Gaps()[3]) * 0.05f)), 0, 0,
+                   static_cast<float>(Nearest((run.height - run.Gaps()[1] - run.Gaps()[2]) * 0.05f)), 0, 0);
+      AppendPageContent(context, "/" + image->name + " Do\n");
+      RestoreGraphicsState(context);
+      BeginText(context);
+    }
+    if (run.HasText() && font != nullptr) {
+      SetTextFont(context, run.font_index, run.font_size * 0.05f);
+      document_->AppendFillColor(run.color);
+      SetTextMatrix(context, 1, 0, 0, 1, static_cast<float>(run_x), static_cast<float>(baseline));
+      if (spacing > 0 && font->GetFontKind() == FontKind::kTrueType) {
+        // Composite fonts show two-byte codes, to which word spacing does not
+        // apply: the space goes between the words as adjustments instead.
+        std::string operand = "[";
+        const float adjust = -spacing * 1000.0f / run.font_size;
+        size_t start = 0;
+        const size_t length = run.text.GetLength();
+        for (size_t k = 0; k < length; ++k) {
+          if (run.text.CodeAt(k) != 32 && k + 1 < length) continue;
+          PdfText piece;
+          run.text.Substring(piece, start, k + 1 - start);
+          font->AppendEncodedText(piece, operand);
+          if (run.text.CodeAt(k) == 32 && k + 1 < length) AppendPdfFormat(operand, " %.3f ", adjust);
+          start = k + 1;
+        }
+        operand += "] TJ\n";
+        AppendPageContent(context, operand);
+      } else {
+        ShowText(context, run.text, font);
+      }
+      if (spacing > 0) advance = SaturatedTwips(font->GetTextWidth(run.text, run.font_size, 0, spacing, 100));
+      const int style = font->GetStyleFlags();
+      if (run.width >= 1 && (style & (kStyleUnderline | kStyleDoubleUnderline | kStyleStrikeThrough))) {
+        const float size = run.font_size;
+        const float t = std::fabs(font->GetUnderlineThickness() * size / 1000.0f);
+        const float u = baseline + size * font->GetUnderlinePosition() / 1000.0f;
+        const auto stroke = [&](float width, float y) {
+          EndText(context);
+          SaveGraphicsState(context);
+          document_->AppendStrokeColor(run.color);
+          SetLineWidth(context, width);
+          PathMoveTo(context, static_cast<float>(run_x), y);
+          LineToAndStroke(context, static_cast<float>(run_x + advance), y);
+          RestoreGraphicsState(context);
+          BeginText(context);
+        };
+        if (style & kStyleUnderline) stroke(t, u - t);
+        if (style & kStyleDoubleUnderline) {
+          stroke(t / 2, u - t);
+          stroke(t / 2, u + t / 2);
+        }
+        if (style & kStyleStrikeThrough) {
+          const auto box = font->GetBBox();
+          stroke(t, u + size * static_cast<float>(box[1] - box[2]) / 1000.0f * 0.25f);
+        }
+      }
+    }
+    x += advance;
+    shift += advance - run.width;
+    if (run.link >= 0) {
+      if (link_state_.index != run.link) {
+        link_state_.index = run.link;
+        link_state_.start_x = x0 + x;
+      } else {
+        PlaceLinkRect(context, run.link, link_state_.start_x, rect_top, rect_bottom, x0 + x, page_index_);
+        link_state_.index = -1;
+      }
+    }
+  }
+  if (link_state_.index >= 0 && x0 + x > link_state_.start_x) {
+    PlaceLinkRect(context, link_state_.index, link_state_.start_x, rect_top, rect_bottom, x0 + x, page_index_);
+  }
+}
+
+void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables) {
+  const int text_height = GetTextHeight();
+  int offset = 0;
+  if (vertical_alignment_ == VerticalAlignment::kMiddle) {
+    offset = static_cast<int>(std::max<int64_t>(0, (text_height - content_height_) / 2));
+  }
+  if (vertical_alignment_ == VerticalAlignment::kBottom) {
+    offset = static_cast<int>(std::max<int64_t>(0, text_height - content_height_));
+  }
+  // Lines far below the area add up beyond 32 bits; none of them is written.
+  int64_t y = GetTextTop();
+  const CPdfPage* page = document_->GetPage(GetPageNumber());
+  const PdfBox media = page != nullptr ? page->GetMediaBox() : PdfBox{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
+  BeginText(context);
+  for (const TextParagraph& paragraph : paragraphs_) {
+    y -= paragraph.SpaceBefore();
+    const int available = AvailableWidth(paragraph);
+    bool spaced = false;
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      const int64_t baseline = y - line.descent - line.height;
+      for (const TextRun& run : line.runs) {
+        if (run.object_id >= 0) {
+          tables.push_back({run.object_id, run.table_part, static_cast<int>(std::max<int64_t>(y, -kMaxLayoutTwips)),
+                            run.TableOffset()});
+        }
+      }
+      const int indent = paragraph.FirstLineIndent(l);
+      int width = LineEnd(paragraph, l);
+      // Trailing spaces of the last text run do not count.
+      for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
+        if (!run->HasText()) continue;
+        if (const CPdfFont* font = document_->GetFont(run->font_index)) {
+          width -= SaturatedTwips(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
+        }
+        break;
+      }
+      int x = GetTextLeft() + paragraph.format.left_indent + indent;
+      float spacing = 0;
+      switch (paragraph.alignment) {
+        case Alignment::kLeft:
+          break;
+        case Alignment::kCentre:
+          x = GetTextLeft() + paragraph.format.left_indent + (available - width) / 2 + indent / 2;
+          break;
+        case Alignment::kRight:
+          x = GetTextLeft() + paragraph.format.left_indent + available - width;
+          break;
+        case Alignment::kJustified: {
+          const bool last = l + 1 >= paragraph.lines.size() || !paragraph.lines[l + 1].HasWidth();
+          if (last) break;
+          int spaces = 0;
+          const TextRun* last_text = nullptr;
+          for (const TextRun& run : line.runs) {
+            if (!run.HasText()) continue;
+            spaces += static_cast<int>(run.text.CountSpaces());
+            last_text = &run;
+          }
+          if (last_text != nullptr && last_text->text.EndsWithSpace()) {
+            // The trailing spaces are not stretched.
+            size_t n = last_text->text.GetLength();
+            while (n > 0 && last_text->text.CodeAt(n - 1) == 32) --n, --spaces;
+          }
+          if (spaces >= 1) spacing = std::max(0.0f, static_cast<float>(available - width - indent) / spaces);
+          break;
+        }
+      }
+      if (paragraph.alignment == Alignment::kJustified) {
+        const CPdfFont* first_font = nullptr;
+        for (const TextRun& run : line.runs) {
+          if (run.HasText()) first_font = document_->GetFont(run.font_index);
+          if (first_font) break;
+        }
+        const bool standard = first_font == nullptr || first_font->GetFontKind() != FontKind::kTrueType;
+        if (spacing > 0 || spaced) {
+          if (standard) {
+            SetWordSpacing(context, spacing);
+          } else {
+            context.word_spacing = spacing;
+          }
+          spaced = spacing > 0;
+        }
+      }
+      // An area always keeps its first line, however high: it is drawn, and
+      // the page clips what reaches past it. A header or footer grows only
+      // so far and keeps no line beyond that.
+      const bool kept_first_line = l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea;
+      if (baseline >= GetTextBottom() || kept_first_line) {
+        const int64_t written = std::clamp<int64_t>(baseline - offset, -kMaxLayoutTwips, kMaxLayoutTwips);
+        // Lines set wholly off the page are as lost as those left out.
+        const int64_t line_bottom = written + line.descent;
+        const int64_t line_top = line_bottom + line.height;
+        const bool off_page = !rotated_on_page_ && orientation_ == 1 &&
+                              (line_top <= media.bottom || line_bottom >= media.top || x >= media.right ||
+                               int64_t{x} + width <= media.left);
+        if (off_page && line.ShowsSomething())
+          document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
+        WriteLine(context, paragraph, l, x, static_cast<int>(written));
+      } else if (line.ShowsSomething()) {
+        document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
+      }
+      y = baseline + line.descent;
+    }
+    if (spaced || context.word_spacing != 0) SetWordSpacing(context, 0);
+    y -= paragraph.format.space_after;
+  }
+  EndText(context);
+}
+
+int CPdfTextArea::SetBackgroundImage(const char* name) {
+  if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
+  const PdfImageRecord* image = document_->AddImage(name);
+  if (image == nullptr) return 0;
+  background_image_ = image->index;
+  return 1;
+}
+
+void CPdfTextArea::ReleaseWrittenText() {
+  paragraphs_ = SlidingVector<TextParagraph>();
+  paragraphs_.push_back(MakeParagraph());
+  content_height_ = paragraphs_.back().height;
+  content_width_ = 0;
+}
+
+int CPdfTextArea::Write() {
+  SettleFonts();
+  if (written_ || document_ == nullptr) return 0;
+  ResolveAnchors();
+  PdfWriterContext& context = *Context();
+  if (IsEmpty() && transparent_ && Placed().images.empty()) {
+    written_ = 1;
+    return 1;
+  }
+  if (!SelectContentPage(context, GetPageNumber())) return 0;
+  SaveGraphicsState(context);
+  if (!transparent_ && background_image_ >= 0) {
+    if (const PdfImageRecord* image = document_->GetImage(background_image_)) {
+      UseImageOnPage(context, background_image_, page_index_);
+      SaveGraphicsState(context);
+      Translate(context, static_cast<float>(rect_.left), static_cast<float>(rect_.bottom));
+      ConcatMatrix(context, static_cast<float>(Nearest((rect_.right - rect_.left) * 0.05f)), 0, 0,
+                   static_cast<float>(Nearest((rect_.top - rect_.bottom) * 0.05f)), 0, 0);
+      AppendPageContent(context, "/" + image->name + " Do\n");
+      RestoreGraphicsState(context);
+    }
+  } else if (!transparent_) {
+    SetLineWidth(context, 0);
+    document_->AppendFillColor(background_color_);
+    document_->AppendStrokeColor(background_color_);
+    DrawRectangle(context, static_cast<float>(rect_.left), static_cast<float>(rect_.top),
+                  static_cast<float>(rect_.bottom), static_cast<float>(rect_.right), 1);
+  }
+  const PdfBox& r = rect_;
+  if (orientation_ == 2) {
+    Rotate(context, 90);
+    Translate(context, static_cast<float>(r.bottom - r.left), static_cast<float>(-r.left - r.top));
+  } else if (orientation_ == 3) {
+    Rotate(context, -90);
+    Translate(context, static_cast<float>(-r.top - r.left), static_cast<float>(r.right - r.top));
+  }
+  for (const PlacedImage& placed : Placed().images) {
+    const PdfImageRecord* image = document_->GetImage(placed.image_index);
+    if (image == nullptr) continue;
+    UseImageOnPage(context, placed.image_index, page_index_);
+    SaveGraphicsState(context);
+    // The gaps are room around the picture, which keeps its own shape.
+    const auto [gap_left, gap_top, gap_bottom, gap_right] = placed.gaps;
+    const int64_t width = std::max<int64_t>(0, int64_t{placed.right} - placed.left - gap_left - gap_right);
+    const int64_t height = std::max<int64_t>(0, int64_t{placed.top} - placed.bottom - gap_top - gap_bottom);
+    Translate(context, static_cast<float>(int64_t{placed.left} + gap_left),
+              static_cast<float>(int64_t{placed.bottom} + gap_bottom));
+    ConcatMatrix(context, static_cast<float>(Nearest(static_cast<float>(width) * 0.05f)), 0, 0,
+                 static_cast<float>(Nearest(static_cast<float>(height) * 0.05f)), 0, 0);
+    AppendPageContent(context, "/" + image->name + " Do\n");
+    RestoreGraphicsState(context);
+  }
+  std::vector<TablePlace> tables;
+  if (!IsEmpty()) WriteText(context, tables);
+  int result = 1;
+  // Tables write themselves behind the text, where their lines stand.
+  for (const TablePlace& place : tables) {
+    CPdfTable* table = document_->FindTable(place.id);
+    if (table == nullptr) continue;
+    if (table->HasParts()) {
+      // The area of the first part places every part before any is written.
+      if (place.part == 0 && !table->DistributeParts(GetTextLeft() + place.offset, place.top)) result = 0;
+      if (!table->WritePart(place.part, GetPageNumber(), GetTextLeft() + place.offset, place.top)) result = 0;
+      continue;
+    }
+    // A header or footer shows its tables on every page that shows it.
+    if (kind_ == AreaKind::kPageArea && table->IsWritten() && !table->PrepareRepeat()) {
+      document_->NoteLeftOutHeaderTable();
+      continue;
+    }
+    table->SetBoxPageNumber(GetPageNumber());
+    table->MoveBoxTo(HoldTwips(int64_t{GetTextLeft()} + place.offset),
+                     HoldTwips(int64_t{place.top} - table->GetTopBorderExtent(0)));
+    if (!table->WriteBox()) result = 0;
+  }
+  SelectContentPage(context, GetPageNumber());
+  RestoreGraphicsState(context);
+  written_ = 1;
+  return result;
+}
+
+}  // namespace vexo::pdf

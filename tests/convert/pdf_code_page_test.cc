@@ -1,0 +1,49 @@
+// Text in code pages of more than one byte a character reaches the PDF as
+// characters: what the fonts cannot show is left out and told, never set as
+// Windows-1252 bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "both_outputs.h"
+#include "convert/pdf/pdf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
+#include "platform/os/code_page.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+TEST(PdfCodePage, CjkCodePagesLeaveOutWhatTheFontsCannotShow) {
+  for (uint32_t code_page : {932u, 936u, 949u, 950u}) {
+    const std::u16string wide = code_page == 949 ? u"\uD55C\uAD6D\uC5B4" : u"\u65E5\u672C\u8A9E";
+    const std::string bytes = WideToMultiByte(wide, code_page);
+    ASSERT_EQ(bytes.find('?'), std::string::npos) << code_page;
+    const std::string markup =
+        "<font codepage=\"" + std::to_string(code_page) + "\">" + bytes + " w1x caf\xC3\xA9</font> w2x";
+    test::TempFolder folder;
+    CTagConvertWorker reader(nullptr);
+    CPdfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    EXPECT_TRUE(reader.Convert(markup, "", 6)) << code_page;
+    reader.Disconnect();
+    int64_t length = 0;
+    writer.GetOutputBuffer(6, nullptr, length);
+    std::string pdf(static_cast<size_t>(length) + 1, '\0');
+    int64_t room = length + 1;
+    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), room));
+    pdf.resize(static_cast<size_t>(room));
+    const std::string text = test::PdfFileText(folder.Write("out.pdf", pdf));
+    const size_t first = text.find_first_not_of(" \n\f");
+    EXPECT_EQ(text.compare(first, 3, "w1x"), 0) << code_page << ": " << text;
+    EXPECT_EQ(test::MarkedWords(text), (std::vector<std::string>{"w1x", "w2x"})) << code_page;
+    EXPECT_NE(std::find(writer.messages.begin(), writer.messages.end(),
+                        "characters of a code page that the fonts cannot show are left out"),
+              writer.messages.end())
+        << code_page;
+  }
+}
+
+}  // namespace
+}  // namespace vexo

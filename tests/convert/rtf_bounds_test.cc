@@ -1,0 +1,79 @@
+// Small markup that asks the RTF output for much: headers that every section
+// copies and extends, and tables of a million cells, one after another.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "convert/rtf/rtf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
+
+namespace vexo {
+namespace {
+
+struct Converted {
+  std::string rtf;
+  std::vector<std::string> messages;  // the reader's and the writer's
+};
+
+Converted Convert(const std::string& markup) {
+  CTagConvertWorker reader(nullptr);
+  CRtfConvertWorker writer(nullptr);
+  EXPECT_TRUE(reader.Connect(&writer));
+  reader.Convert(markup, "", 6);
+  Converted result{writer.GetOutputText(2), reader.messages};
+  result.messages.insert(result.messages.end(), writer.messages.begin(), writer.messages.end());
+  reader.Disconnect();
+  return result;
+}
+
+bool Tells(const Converted& converted, const std::string& message) {
+  return std::find(converted.messages.begin(), converted.messages.end(), message) != converted.messages.end();
+}
+
+std::string Sections(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) {
+    markup += "<sectionbreak><header>h" + std::to_string(i) + " <pagenbr></header>w" + std::to_string(i) + "x<p>";
+  }
+  return markup;
+}
+
+TEST(RtfBounds, HeadersThatEverySectionExtendsStopAtTwoFifthsOfThePage) {
+  const Converted converted = Convert(Sections(2000));
+  EXPECT_TRUE(Tells(converted, "text that the header or footer cannot hold is left out"));
+  // The last header holds what two fifths of a page hold, not the text of
+  // every header before it.
+  const size_t header = converted.rtf.rfind("{\\header ");
+  ASSERT_NE(header, std::string::npos);
+  const size_t end = converted.rtf.find("}\n\\pard", header);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(end - header, 100000u);
+  EXPECT_NE(converted.rtf.find("h1 "), std::string::npos);
+  // The body keeps every word.
+  EXPECT_NE(converted.rtf.find(" w1999x"), std::string::npos);
+  EXPECT_FALSE(Tells(Convert(Sections(3)), "text that the header or footer cannot hold is left out"));
+}
+
+TEST(RtfBounds, TheTablesOfADocumentHoldAMillionCellsTogether) {
+  const Converted tables =
+      Convert(R"(<table create="20000,50">w1x</table><table create="20000,50">w2x</table><table create="1,1">w3x)");
+  EXPECT_TRUE(Tells(tables, "a table of 20000 rows and 50 columns cannot be made"));
+  EXPECT_NE(tables.rtf.find("w2x"), std::string::npos);
+  EXPECT_NE(tables.rtf.find("w3x"), std::string::npos);
+
+  std::string rows = R"(<table create="19999,50">)";
+  for (int i = 0; i < 3; ++i) rows += "<table addrow>w" + std::to_string(i) + "x";
+  const Converted grown = Convert(rows);
+  EXPECT_TRUE(Tells(grown, "rows and cells beyond the 1000000 table cells of a document are left out"));
+  for (const char* word : {"w0x", "w1x", "w2x"}) EXPECT_NE(grown.rtf.find(word), std::string::npos) << word;
+  size_t rows_written = 0;
+  for (size_t at = grown.rtf.find("\\row"); at != std::string::npos; at = grown.rtf.find("\\row", at + 1)) {
+    ++rows_written;
+  }
+  EXPECT_EQ(rows_written, 20000u);
+}
+
+}  // namespace
+}  // namespace vexo
