@@ -103,5 +103,25 @@ TEST(StandardSecurity, AnOwnerPasswordAloneOpensWithoutAPassword) {
   EXPECT_EQ(ReadFile(unencrypted).find("/Encrypt"), std::string::npos);
 }
 
+// A document that took a template's identifier (and made its key from it)
+// before its templates were left out carries that identifier in its trailer.
+TEST(StandardSecurity, TheKeyAndTheTrailerShareOneIdentifier) {
+  for (const char* identifier : {"", "00112233445566778899AABBCCDDEEFF"}) {
+    PdfFixture fixture;
+    fixture.document->SetFileIdentifier(identifier);
+    fixture.document->SetPassword("master", "reader", 0);
+    fixture.document->SetFont("Helvetica");
+    fixture.WriteLine("geheim", 72, 700);
+    const std::string path = fixture.Save();
+    ASSERT_FALSE(path.empty()) << identifier;
+    for (const char* password : {"master", "reader"}) {
+      const auto check = RunTool("qpdf", {std::string("--password=") + password, "--check", path});
+      EXPECT_EQ(check.exit_code, 0) << identifier << ": " << check.output;
+    }
+    EXPECT_NE(RunTool("qpdf", {"--password=falsch", "--check", path}).output.find("invalid password"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

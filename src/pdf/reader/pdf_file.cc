@@ -254,14 +254,22 @@ int64_t CPdfFile::StreamLength(std::string_view object_text) const {
   int32_t generation = -1;
   const int32_t reference = GetReference(object_text, "/Length", &generation);
   if (reference < 0) return GetIntValue(object_text, "/Length");
-  // The length object holds a number and no stream: measure it flat.
+  // The length object holds a number and no stream: measure it flat. It is
+  // one of the file's own, or one added with a copied stream.
+  std::string_view text = contents_;
   const int64_t offset = GetObjectOffset(reference);
-  if (offset < 1) return -1;
-  const auto head = ReadHead(contents_, static_cast<size_t>(offset));
+  size_t at = static_cast<size_t>(offset);
+  if (offset < 1) {
+    const auto added = appended_.find(reference);
+    if (added == appended_.end()) return -1;
+    text = added->second;
+    at = 0;
+  }
+  const auto head = ReadHead(text, at);
   if (!head) return -1;
-  const PdfToken value = ScanPdfToken(contents_, head->end);
-  if (!IsUnsigned(contents_, value)) return -1;
-  return TokenInteger(contents_, value);
+  const PdfToken value = ScanPdfToken(text, head->end);
+  if (!IsUnsigned(text, value)) return -1;
+  return TokenInteger(text, value);
 }
 
 std::optional<CPdfFile::ObjectExtent> CPdfFile::MeasureObject(int64_t offset, int /*depth*/) const {

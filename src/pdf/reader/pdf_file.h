@@ -234,6 +234,12 @@ class CPdfFile {
   // pages here, and its links on their pages.
   int AppendDocumentOutline(PdfWriterContext& context);
   int AppendDocumentLinks(PdfWriterContext& context);
+  // A destination that names a copied page which no page of the output
+  // shows goes to the page that shows it: `shown_on`, noted once for each
+  // copied page. A source that is the very file of this one shows each page
+  // on this file's page of the same index.
+  void AliasPage(int32_t copied_page, int32_t shown_on);
+  int AliasSourcePages(const CPdfFile& source);
   // Puts a list of annotation references in front of the page's own
   // annotations and names the page as their "/P"; 1 on success.
   int AddAnnotationsToPage(int base_page, const std::string& annotations);
@@ -343,6 +349,10 @@ class CPdfFile {
 
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
+  // Whether a written file opens with each password (with none when the
+  // owner password is empty).
+  [[nodiscard]] static PdfLoadError CheckReadable(const std::string& bytes, const std::string& owner_password,
+                                                  const std::string& user_password);
   // Why the last GetOutput gave nothing.
   [[nodiscard]] const std::string& GetOutputError() const { return output_error_; }
 
@@ -470,6 +480,14 @@ class CPdfFile {
   // The page's resources as an inline dictionary, with its fonts inline.
   std::optional<std::string> FlatResources(int32_t page_object) const;
   bool WriteInfoObject();
+  std::map<int32_t, int32_t> page_aliases_;
+  // Destinations of copied objects that name a page outside the page tree
+  // name the page that shows it; without one, the page of the annotation.
+  bool RetargetDestinations();
+  // Added objects that neither the trailer nor a page reaches are not
+  // written: the pages of a copied file that no page shows, and what only
+  // they use.
+  void DropUnreachedObjects();
   bool AssembleOutput();
   // Encrypts an object text of the output under the document's key.
   std::optional<std::string> EncryptObject(std::string_view text) const;
@@ -509,6 +527,9 @@ class CPdfFile {
   int32_t encryption_object_ = -1;
   std::unique_ptr<CPdfFileObject> encryption_;
   std::string open_password_;
+  // The password may also be the user's: when a written file is checked.
+  bool accept_user_password_ = false;
+  int32_t stored_size_ = -1;  // the "/Size" of the file as it was read
   std::string file_identifier_;
   int placement_ = 0;
   std::array<int32_t, 2> wrapping_streams_{-1, -1};

@@ -114,6 +114,7 @@ int CPdfFile::LoadBytes(std::string bytes, const std::string& name) {
   contents_ = std::move(bytes);
   file_name_ = name;
   load_error_ = Open();
+  stored_size_ = size_;
   return load_error_ == PdfLoadError::kNone ? 1 : 0;
 }
 
@@ -227,7 +228,7 @@ PdfLoadError CPdfFile::Decrypt() {
   const auto key = OpenInputFileKey(open_password_, reinterpret_cast<const uint8_t*>(owner->data()),
                                     reinterpret_cast<const uint8_t*>(user->data()),
                                     reinterpret_cast<const uint8_t*>(identifier.data()), permissions,
-                                    static_cast<int>(revision), static_cast<int>(key_length));
+                                    static_cast<int>(revision), static_cast<int>(key_length), accept_user_password_);
   if (!key) return PdfLoadError::kWrongPassword;
 
   // Every object is decrypted once, in file order, into new contents; the

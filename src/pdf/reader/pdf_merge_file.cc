@@ -373,6 +373,7 @@ int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
     const PdfToken n = ScanPdfToken(*text, 0);
     text->replace(n.begin, n.end - n.begin, std::to_string(number));
   }
+  AliasPage(source.GetPage(page_index)->object_number + *shift, number);
   const auto annotations = PageAnnotations(source, page_index, *shift, number, GetPageCount() + 1);
   if (!annotations) return 0;
   const bool any = annotations->find_first_not_of(' ') != std::string::npos;
@@ -441,6 +442,7 @@ int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index)
                         "\nendstream");
   }
   const int32_t page_object = pages_.at(base_page - 1).object_number;
+  AliasPage(page->object_number + *shift, page_object);
   auto text = GetObjectText(page_object);
   auto resources = FlatResources(page_object);
   if (!text || !resources) return 0;

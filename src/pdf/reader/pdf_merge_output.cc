@@ -653,6 +653,19 @@ bool CPdfFile::PrepareOutputEncryption() {
   return true;
 }
 
+PdfLoadError CPdfFile::CheckReadable(const std::string& bytes, const std::string& owner_password,
+                                     const std::string& user_password) {
+  // Without an owner password the file is not encrypted: one reading does.
+  for (const std::string* password : {&owner_password, &user_password}) {
+    CPdfFile check;
+    check.SetOpenPassword(*password);
+    check.accept_user_password_ = true;
+    if (!check.LoadBytes(bytes)) return check.GetLoadError();
+    if (owner_password.empty()) break;
+  }
+  return PdfLoadError::kNone;
+}
+
 const std::string* CPdfFile::GetOutput() {
   if (finished_) return &output_;
   const auto fail = [this](const char* reason) -> const std::string* {
@@ -672,14 +685,16 @@ const std::string* CPdfFile::GetOutput() {
   }
   if (!FlushPageTree()) return fail("its page tree cannot be written");
   if (!FlushFormFields()) return fail("its form cannot be written");
+  if (!RetargetDestinations()) return fail("the links of its copied pages cannot be kept");
   if (!PrepareOutputEncryption()) return fail("the output cannot be encrypted");
+  DropUnreachedObjects();
   if (!AssembleOutput()) return fail("the merged file cannot be assembled");
-  // What is handed out as a success must read again.
-  CPdfFile check;
-  if (document_ != nullptr) check.SetOpenPassword(document_->GetOwnerPassword());
-  if (!check.LoadBytes(output_)) {
-    output_error_ =
-        std::string("the merged file would not read again (") + DescribeLoadError(check.GetLoadError()) + ")";
+  // What is handed out as a success must read again, with each password.
+  const PdfLoadError reread = document_ != nullptr
+                                  ? CheckReadable(output_, document_->GetOwnerPassword(), document_->GetUserPassword())
+                                  : CheckReadable(output_, {}, {});
+  if (reread != PdfLoadError::kNone) {
+    output_error_ = std::string("the merged file would not read again (") + DescribeLoadError(reread) + ")";
     output_.clear();
     return nullptr;
   }
