@@ -132,5 +132,36 @@ TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {
   EXPECT_EQ(QpdfProblems(path), "");
 }
 
+// A key written as null is an absent key, in the trailer and in the
+// catalog, in every place the template takes.
+TEST(PdfMergeInput, KeysWrittenAsNullAreAbsent) {
+  PdfFixture maker;
+  const std::string own = maker.Save("own.pdf");
+  std::vector<std::string> annotated = TwoPages();
+  annotated[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm null >>";
+  annotated[2] = "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [8 0 R] >>";
+  annotated.push_back("<< /Type /Annot /Subtype /Text /Rect [300 600 320 620] /Contents (Notiz) >>");
+  const std::string plain = BuildPdf(TwoPages());
+  const size_t trailer = plain.rfind("/Root");
+  std::vector<std::pair<std::string, std::string>> files = {{"AcroForm", BuildPdf(annotated)}};
+  for (const char* key : {"/Prev null ", "/XRefStm null ", "/Encrypt null "}) {
+    files.emplace_back(key, std::string(plain).insert(trailer, key));
+  }
+  for (const auto& [what, bytes] : files) {
+    const std::string path = maker.folder.Write("null.pdf", bytes);
+    ASSERT_EQ(QpdfProblems(path), "") << what;
+    const std::vector<std::vector<std::pair<std::string, int>>> cases = {
+        {{path, 0}}, {{path, -1}}, {{own, 0}, {path, 0}}, {{own, 0}, {path, -1}}, {{own, 0}, {path, -2}}};
+    for (const auto& merged : cases) {
+      PdfFixture fixture;
+      const std::string out = Merge(fixture, merged, 4);
+      ASSERT_FALSE(out.empty()) << what;
+      EXPECT_TRUE(fixture.document->GetMessages().empty()) << what << ": " << fixture.document->GetMessages().front();
+      EXPECT_EQ(QpdfProblems(out), "") << what;
+      EXPECT_NE(PdfToText(out).find("Erste"), std::string::npos) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

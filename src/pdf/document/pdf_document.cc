@@ -1022,7 +1022,8 @@ int CPdfDocument::Save() {
     // The document's own pages are not lost with the templates.
     if (merge_error_.empty()) {
       const CPdfFile& base = *pdf_files_.front();
-      merge_error_ = base.GetFileName() + ": " +
+      const CPdfFile& culprit = base.GetOutputCulprit() != nullptr ? *base.GetOutputCulprit() : base;
+      merge_error_ = culprit.GetFileName() + ": " +
                      (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
     }
     AddMessage(merge_error_ + "; the document is written without its templates");

@@ -94,6 +94,10 @@ const char* DescribeLoadError(PdfLoadError error) {
       return "AES is not read";
     case PdfLoadError::kWrongPassword:
       return "the password is wrong";
+    case PdfLoadError::kEmptyFile:
+      return "the file is empty";
+    case PdfLoadError::kFieldTreeTooDeep:
+      return "its form fields are nested more than 500 levels deep";
     case PdfLoadError::kFieldCycle:
       return "the form fields refer to each other in a cycle";
     case PdfLoadError::kBadObject:

@@ -107,6 +107,8 @@ enum class PdfLoadError {
   kWrongPassword,
   kBadObject,
   kFieldCycle,
+  kEmptyFile,
+  kFieldTreeTooDeep,
 };
 
 [[nodiscard]] const char* DescribeLoadError(PdfLoadError error);
@@ -353,8 +355,10 @@ class CPdfFile {
   // owner password is empty).
   [[nodiscard]] static PdfLoadError CheckReadable(const std::string& bytes, const std::string& owner_password,
                                                   const std::string& user_password);
-  // Why the last GetOutput gave nothing.
+  // Why the last GetOutput gave nothing, and the copied file that it stems
+  // from (null: this one).
   [[nodiscard]] const std::string& GetOutputError() const { return output_error_; }
+  [[nodiscard]] const CPdfFile* GetOutputCulprit() const { return output_culprit_; }
 
   // Stored offsets at and behind `position` move by `delta`.
   int ShiftOffsets(int64_t position, int64_t delta);
@@ -500,6 +504,9 @@ class CPdfFile {
   std::map<int32_t, std::string> appended_;
   std::string output_;
   std::string output_error_;
+  const CPdfFile* output_culprit_ = nullptr;
+  // The copied file that an added object came from; null for this file's.
+  [[nodiscard]] const CPdfFile* SourceOf(int32_t object_number) const;
 
   std::map<int, CPdfFilePage> pages_;
   std::set<int32_t> page_objects_;

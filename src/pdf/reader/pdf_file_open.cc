@@ -113,7 +113,7 @@ int CPdfFile::LoadBytes(std::string bytes, const std::string& name) {
   file_identifier_.clear();
   contents_ = std::move(bytes);
   file_name_ = name;
-  load_error_ = Open();
+  load_error_ = contents_.empty() ? PdfLoadError::kEmptyFile : Open();
   stored_size_ = size_;
   return load_error_ == PdfLoadError::kNone ? 1 : 0;
 }

@@ -567,7 +567,11 @@ bool CPdfFile::AssembleOutput() {
     entries.emplace_back(number, static_cast<int64_t>(out.size()));
     if (encrypting && number != output_encryption_object_) {
       const auto encrypted = EncryptObject(text);
-      if (!encrypted) return false;
+      if (!encrypted) {
+        output_culprit_ = SourceOf(number);
+        output_error_ = "its object " + std::to_string(number) + " cannot be encrypted";
+        return false;
+      }
       out += *encrypted;
     } else {
       out += text;
@@ -666,6 +670,13 @@ PdfLoadError CPdfFile::CheckReadable(const std::string& bytes, const std::string
   return PdfLoadError::kNone;
 }
 
+const CPdfFile* CPdfFile::SourceOf(int32_t object_number) const {
+  for (const auto& [source, shift] : imported_) {
+    if (object_number > shift && object_number - shift < source->size_) return source;
+  }
+  return nullptr;
+}
+
 const std::string* CPdfFile::GetOutput() {
   if (finished_) return &output_;
   const auto fail = [this](const char* reason) -> const std::string* {
@@ -673,6 +684,7 @@ const std::string* CPdfFile::GetOutput() {
     return nullptr;
   };
   output_error_.clear();
+  output_culprit_ = nullptr;
   if (!WriteInfoObject()) return fail("the document information cannot be written into it");
   if (!WriteChangedFields()) return fail("a changed form field cannot be written");
   if (document_ != nullptr) {
