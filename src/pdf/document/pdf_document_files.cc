@@ -96,9 +96,11 @@ int CPdfDocument::MergeFiles() {
     if (last < 0) last = base.GetPageCount();
     // A first page whose content cannot be decoded is laid over no page;
     // it is still appended where the base has no page.
-    const bool decodable = file.CanDecodePage(0);
+    const PageContent content = file.CheckPageContent(0);
+    const bool decodable = content == PageContent::kDecodable;
     if (!decodable) {
-      AddMessage(file.GetFileName() + ": the content of page 1 cannot be decoded; it is not laid over other pages");
+      AddMessage(file.GetFileName() + ": the content of page 1 " + DescribePageContent(content) +
+                 "; it is not laid over other pages");
     }
     // The base is this very template on its first page.
     const bool own_copy = i == 1 && file.GetFileName() == base.GetFileName();

@@ -97,7 +97,7 @@ const char* DescribeLoadError(PdfLoadError error) {
     case PdfLoadError::kEmptyFile:
       return "the file is empty";
     case PdfLoadError::kFieldTreeTooDeep:
-      return "its form fields are nested more than 500 levels deep";
+      return "its form fields are nested more than 256 levels deep";
     case PdfLoadError::kFieldCycle:
       return "the form fields refer to each other in a cycle";
     case PdfLoadError::kBadObject:
@@ -606,6 +606,18 @@ std::optional<std::pair<size_t, size_t>> CPdfFile::StreamExtent(std::string_view
 }
 
 std::optional<std::string> CPdfFile::ReadStreamData(int64_t offset) const {
+  auto stored = StoredStream(offset);
+  if (!stored || !DecodeStreamData(stored->first, stored->second)) return std::nullopt;
+  return std::move(stored->first);
+}
+
+std::optional<size_t> CPdfFile::MeasureStreamAt(int64_t offset) const {
+  auto stored = StoredStream(offset);
+  if (!stored) return std::nullopt;
+  return MeasureStreamData(std::move(stored->first), stored->second);
+}
+
+std::optional<std::pair<std::string, std::vector<std::string>>> CPdfFile::StoredStream(int64_t offset) const {
   std::string object;
   if (offset < 1 || !ReadObject(offset, object)) return std::nullopt;
   const auto extent = StreamExtent(object);
@@ -632,8 +644,7 @@ std::optional<std::string> CPdfFile::ReadStreamData(int64_t offset) const {
       if (GetIntValue(value.substr(at), "/Predictor") > 1) return std::nullopt;
     }
   }
-  if (!DecodeStreamData(data, filters)) return std::nullopt;
-  return data;
+  return std::pair{std::move(data), std::move(filters)};
 }
 
 int CPdfFile::ReadContentStreams(std::string_view references, std::vector<std::string>& out) const {
@@ -655,15 +666,48 @@ int CPdfFile::ReadContentStreams(std::string_view references, std::vector<std::s
   }
 }
 
-bool CPdfFile::CanDecodePage(int index) const {
+PageContent CPdfFile::CheckPageContent(int index) const {
   const CPdfFilePage* page = GetPage(index);
-  if (page == nullptr) return false;
+  if (page == nullptr) return PageContent::kUndecodable;
   const auto text = GetObjectText(page->object_number);
-  if (!text) return false;
+  if (!text) return PageContent::kUndecodable;
   bool dropped = false;
   const auto references = PageContentReferences(*text, dropped);
-  std::vector<std::string> streams;
-  return references && ReadContentStreams(*references, streams) != 0;
+  if (!references) return PageContent::kUndecodable;
+  // Each stream is decoded in pieces, only to learn that it can be; streams
+  // that must be joined are held decoded, and so bounded.
+  size_t total = 0;
+  int count = 0;
+  size_t position = 0;
+  for (;;) {
+    const PdfToken number = ScanPdfToken(*references, position);
+    if (number.kind == PdfTokenKind::kEnd) break;
+    const PdfToken generation = ScanPdfToken(*references, number.end);
+    const PdfToken r = ScanPdfToken(*references, generation.end);
+    if (!IsUnsigned(*references, number) || !IsUnsigned(*references, generation) || !IsKeyword(*references, r, "R")) {
+      return PageContent::kUndecodable;
+    }
+    const int64_t object = TokenInteger(*references, number);
+    if (object < 1 || object > INT32_MAX) return PageContent::kUndecodable;
+    const auto size = MeasureStreamAt(GetObjectOffset(static_cast<int32_t>(object)));
+    if (!size) return PageContent::kUndecodable;
+    total += *size;
+    ++count;
+    position = r.end;
+  }
+  return count > 1 && total > kJoinedContentLimit ? PageContent::kTooLarge : PageContent::kDecodable;
+}
+
+const char* DescribePageContent(PageContent content) {
+  switch (content) {
+    case PageContent::kDecodable:
+      return "can be decoded";
+    case PageContent::kUndecodable:
+      return "cannot be decoded";
+    case PageContent::kTooLarge:
+      return "would take more than 256 MB decoded";
+  }
+  return "cannot be decoded";
 }
 
 int CPdfFile::ShiftOffsets(int64_t position, int64_t delta) {

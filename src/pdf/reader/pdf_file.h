@@ -113,6 +113,10 @@ enum class PdfLoadError {
 
 [[nodiscard]] const char* DescribeLoadError(PdfLoadError error);
 
+// How the content of a page reads.
+enum class PageContent { kDecodable, kUndecodable, kTooLarge };
+[[nodiscard]] const char* DescribePageContent(PageContent content);
+
 // An existing PDF file taken into a document: its bytes stay in memory and
 // objects are read as text at the offsets of its cross-reference tables.
 // Classic cross-reference tables and the standard security handler with RC4
@@ -140,8 +144,11 @@ class CPdfFile {
   [[nodiscard]] const std::string& GetFileName() const { return file_name_; }
 
   // Whether the content of a page can be decoded, as laying it over another
-  // page needs.
-  [[nodiscard]] bool CanDecodePage(int index) const;
+  // page needs. One stream is copied as it is stored; several are joined
+  // decoded, and then take at most 256 MB.
+  static constexpr size_t kJoinedContentLimit = size_t{256} << 20;
+  [[nodiscard]] PageContent CheckPageContent(int index) const;
+  [[nodiscard]] bool CanDecodePage(int index) const { return CheckPageContent(index) == PageContent::kDecodable; }
 
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
@@ -183,8 +190,11 @@ class CPdfFile {
   int ReadLinearization(int32_t object_number, int64_t offset);
   // Decoded data of the streams named by a list of references.
   int ReadContentStreams(std::string_view references, std::vector<std::string>& out) const;
-  // The decoded data of the stream object that starts at `offset`.
+  // The decoded data of the stream object that starts at `offset`, and the
+  // size it decodes to; its data as stored, with its filters.
   [[nodiscard]] std::optional<std::string> ReadStreamData(int64_t offset) const;
+  [[nodiscard]] std::optional<size_t> MeasureStreamAt(int64_t offset) const;
+  [[nodiscard]] std::optional<std::pair<std::string, std::vector<std::string>>> StoredStream(int64_t offset) const;
 
   // Edits. An edited object keeps its place in the output; new objects
   // follow the file's own bytes. Offsets are worked out once, by GetOutput.
@@ -405,9 +415,11 @@ class CPdfFile {
   [[nodiscard]] std::optional<ObjectExtent> MeasureObject(int64_t offset, int depth) const;
 
   PdfLoadError ReadFields();
-  bool ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
-                 const std::string& inherited_type, int inherited_flags, const std::string& inherited_appearance,
-                 std::set<int32_t>& seen);
+  // Form fields nest at most this deep, as page trees do.
+  static constexpr size_t kFieldTreeDepth = 256;
+  PdfLoadError ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
+                         const std::string& inherited_type, int inherited_flags,
+                         const std::string& inherited_appearance, std::set<int32_t>& seen, size_t depth);
   std::optional<std::string> BuildFieldAppearance(const CPdfFileField& field);
   // The field of that name steps aside under a name that neither file uses.
   bool MakeRoomForField(const std::string& name, const CPdfFile& other);
