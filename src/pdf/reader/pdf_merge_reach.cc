@@ -132,7 +132,9 @@ void CPdfFile::DropUnreachedObjects() {
       if (!reached.contains(next)) pending.push_back(next);
     }
   }
-  std::erase_if(appended_, [&](const auto& entry) { return !reached.contains(entry.first); });
+  // A newer copy of one of the file's own objects stays, reached or not.
+  std::erase_if(appended_,
+                [&](const auto& entry) { return !reached.contains(entry.first) && GetObjectOffset(entry.first) < 1; });
   // The size is one above the highest number that the output holds.
   size_ = std::max(stored_size_, appended_.empty() ? 1 : appended_.rbegin()->first + 1);
 }
