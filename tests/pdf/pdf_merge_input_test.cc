@@ -164,6 +164,38 @@ TEST(PdfMergeInput, KeysWrittenAsNullAreAbsent) {
   }
 }
 
+// A stream whose length stands in an object that is itself damaged (a
+// token behind the number) is copied with its length, and the encrypted
+// output opens with each password.
+TEST(PdfMergeInput, ACopiedStreamKeepsItsLengthWhenItsLengthObjectIsDamaged) {
+  PdfFixture maker;
+  std::vector<std::string> objects = TwoPages();
+  const std::string content = "BT /F1 20 Tf 72 700 Td (Erste) Tj ET";
+  objects[4] = "<< /Length 8 0 R >>\nstream\n" + content + "\nendstream";
+  objects.push_back(std::to_string(content.size()) + " Rest");
+  const std::string path = maker.folder.Write("length.pdf", BuildPdf(objects));
+  for (const int placement : {0, -1}) {
+    PdfFixture fixture;
+    fixture.document->SetPassword("master", "reader", 0);
+    const std::string out = Merge(fixture, {{path, 0}, {path, placement}}, 3);
+    ASSERT_FALSE(out.empty()) << placement;
+    EXPECT_TRUE(fixture.document->GetMessages().empty()) << fixture.document->GetMessages().front();
+    // The template's own damaged object stays in the file, and qpdf warns
+    // of it; of nothing else.
+    for (const char* password : {"master", "reader"}) {
+      const auto check = RunTool("qpdf", {std::string("--password=") + password, "--check", out});
+      EXPECT_NE(check.exit_code, 2) << check.output;
+      for (const std::string& line : vexo::test::SplitLines(check.output)) {
+        if (line.starts_with("WARNING")) {
+          EXPECT_NE(line.find("(object 8 0, "), std::string::npos) << line;
+        }
+      }
+    }
+    EXPECT_NE(RunTool("pdftotext", {"-upw", "reader", out, "-"}).output.find("Erste"), std::string::npos);
+    EXPECT_NE(RunTool("pdftotext", {"-opw", "master", out, "-"}).output.find("Erste"), std::string::npos);
+  }
+}
+
 // A form whose fields nest `levels` deep above one widget on page 1.
 std::string DeepForm(int levels) {
   std::vector<std::string> objects = TwoPages();

@@ -325,6 +325,21 @@ std::optional<int32_t> CPdfFile::ImportObjects(const CPdfFile& source) {
         extent->data_begin == std::string::npos ? std::string::npos : extent->data_begin - static_cast<size_t>(offset);
     auto renumbered = Renumber(text, shift, data);
     if (!renumbered) return std::nullopt;
+    // A copied stream states its length itself: the object that held it
+    // may not be copied, and encrypting the copy needs its extent.
+    if (data != std::string::npos) {
+      const PdfToken n = ScanPdfToken(*renumbered, 0);
+      const PdfToken g = ScanPdfToken(*renumbered, n.end);
+      const PdfToken obj = ScanPdfToken(*renumbered, g.end);
+      const PdfToken value = ScanPdfValue(*renumbered, obj.end);
+      std::string dictionary(value.In(*renumbered));
+      if (value.kind == PdfTokenKind::kDictOpen && GetReference(dictionary, "/Length") > 0) {
+        if (!SetDictionaryValue(dictionary, "/Length", std::to_string(extent->data_end - extent->data_begin))) {
+          return std::nullopt;
+        }
+        renumbered->replace(value.begin, value.end - value.begin, dictionary);
+      }
+    }
     AppendObjectText(number + shift, std::move(*renumbered) + "\n");
   }
   size_ = std::max(size_, shift + source.size_);
