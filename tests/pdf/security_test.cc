@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/reader/pdf_file.h"
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/outline.h"
 #include "pdf/writer/page_writer.h"
@@ -120,6 +121,11 @@ TEST(StandardSecurity, TheKeyAndTheTrailerShareOneIdentifier) {
     }
     EXPECT_NE(RunTool("qpdf", {"--password=falsch", "--check", path}).output.find("invalid password"),
               std::string::npos);
+    // The check that a written file passes before it is handed out.
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(CPdfFile::CheckReadable(bytes, "master", "reader"), PdfLoadError::kNone);
+    EXPECT_EQ(CPdfFile::CheckReadable(bytes, "master", "falsch"), PdfLoadError::kWrongPassword);
+    EXPECT_EQ(CPdfFile::CheckReadable(bytes, "falsch", "reader"), PdfLoadError::kWrongPassword);
   }
 }
 

@@ -546,9 +546,10 @@ class CPdfFile {
   int32_t encryption_object_ = -1;
   std::unique_ptr<CPdfFileObject> encryption_;
   std::string open_password_;
-  // The password may also be the user's: when a written file is checked.
-  bool accept_user_password_ = false;
   int32_t stored_size_ = -1;  // the "/Size" of the file as it was read
+  std::string file_key_;      // the key that decrypted the file
+  // Whether a password (the owner's or the user's) gives that key.
+  [[nodiscard]] bool GivesFileKey(const std::string& password) const;
   std::string file_identifier_;
   int placement_ = 0;
   std::array<int32_t, 2> wrapping_streams_{-1, -1};

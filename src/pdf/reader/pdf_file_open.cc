@@ -228,8 +228,9 @@ PdfLoadError CPdfFile::Decrypt() {
   const auto key = OpenInputFileKey(open_password_, reinterpret_cast<const uint8_t*>(owner->data()),
                                     reinterpret_cast<const uint8_t*>(user->data()),
                                     reinterpret_cast<const uint8_t*>(identifier.data()), permissions,
-                                    static_cast<int>(revision), static_cast<int>(key_length), accept_user_password_);
+                                    static_cast<int>(revision), static_cast<int>(key_length));
   if (!key) return PdfLoadError::kWrongPassword;
+  file_key_ = *key;
 
   // Every object is decrypted once, in file order, into new contents; the
   // stored offsets then follow the objects.

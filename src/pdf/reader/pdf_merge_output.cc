@@ -659,15 +659,30 @@ bool CPdfFile::PrepareOutputEncryption() {
 
 PdfLoadError CPdfFile::CheckReadable(const std::string& bytes, const std::string& owner_password,
                                      const std::string& user_password) {
-  // Without an owner password the file is not encrypted: one reading does.
-  for (const std::string* password : {&owner_password, &user_password}) {
-    CPdfFile check;
-    check.SetOpenPassword(*password);
-    check.accept_user_password_ = true;
-    if (!check.LoadBytes(bytes)) return check.GetLoadError();
-    if (owner_password.empty()) break;
-  }
+  // The file is read whole with the owner password; the user password must
+  // give the same key. Without an owner password nothing is encrypted.
+  CPdfFile check;
+  check.SetOpenPassword(owner_password);
+  if (!check.LoadBytes(bytes)) return check.GetLoadError();
+  if (!owner_password.empty() && !check.GivesFileKey(user_password)) return PdfLoadError::kWrongPassword;
   return PdfLoadError::kNone;
+}
+
+bool CPdfFile::GivesFileKey(const std::string& password) const {
+  if (!encryption_) return false;
+  const std::string& dictionary = encryption_->text();
+  const auto owner = GetStringBytes(dictionary, "/O");
+  const auto user = GetStringBytes(dictionary, "/U");
+  if (!owner || owner->size() != 32 || !user || user->size() != 32) return false;
+  int64_t key_length = GetIntValue(dictionary, "/Length");
+  if (key_length < 0) key_length = 40;
+  std::string identifier = file_identifier_;
+  identifier.resize(16, '\0');
+  const auto key = OpenInputFileKey(
+      password, reinterpret_cast<const uint8_t*>(owner->data()), reinterpret_cast<const uint8_t*>(user->data()),
+      reinterpret_cast<const uint8_t*>(identifier.data()), static_cast<int32_t>(GetIntValue(dictionary, "/P")),
+      static_cast<int>(GetIntValue(dictionary, "/R")), static_cast<int>(key_length), true);
+  return key && *key == file_key_;
 }
 
 const CPdfFile* CPdfFile::SourceOf(int32_t object_number) const {
