@@ -4,6 +4,8 @@
 // once by our writer; both sides read and write files. A file appended behind
 // a base is measured beside the same file taken as the base.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -191,8 +193,114 @@ void AppendBehindBase(benchmark::State& state, int pages) {
   }
 }
 
+// A file of the given objects, numbered from 1; the first is the catalog.
+std::string Objects(const std::vector<std::string>& bodies) {
+  std::string bytes = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (const std::string& body : bodies) {
+    offsets.push_back(bytes.size());
+    bytes += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  const size_t xref = bytes.size();
+  bytes += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    bytes += line;
+  }
+  return bytes + "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+}
+
+// A one-page form whose fields nest `depth` levels above its widget.
+const std::string& DeepForm(int depth) {
+  static std::map<int, std::string> files;
+  auto& path = files[depth];
+  if (!path.empty()) return path;
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [" + std::to_string(5 + depth) + " 0 R] >>",
+      "<< /Length 0 >>\nstream\n\nendstream",
+  };
+  for (int i = 0; i < depth; ++i) {
+    bodies.push_back("<< /T (f" + std::to_string(i) + ") /Kids [" + std::to_string(6 + i) + " 0 R]" +
+                     (i > 0 ? " /Parent " + std::to_string(4 + i) + " 0 R" : "") + " >>");
+  }
+  bodies.push_back("<< /Type /Annot /Subtype /Widget /Parent " + std::to_string(4 + depth) +
+                   " 0 R /T (leaf) /FT /Tx /Rect [72 600 272 620] >>");
+  path = (Folder() / ("deep" + std::to_string(depth) + ".pdf")).string();
+  std::ofstream(path, std::ios::binary) << Objects(bodies);
+  return path;
+}
+
+// A one-page file whose content inflates to `megabytes` of comment lines.
+const std::string& InflatingContent(int megabytes) {
+  static std::map<int, std::string> files;
+  auto& path = files[megabytes];
+  if (!path.empty()) return path;
+  z_stream stream{};
+  deflateInit(&stream, 9);
+  std::string line(size_t{1} << 20, '0');
+  line.front() = '%';
+  line.back() = '\n';
+  std::string packed;
+  std::vector<char> buffer(1 << 16);
+  for (int i = 0; i < megabytes; ++i) {
+    stream.next_in = reinterpret_cast<Bytef*>(line.data());
+    stream.avail_in = static_cast<uInt>(line.size());
+    const int flush = i + 1 == megabytes ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, flush);
+      packed.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  path = (Folder() / ("inflating" + std::to_string(megabytes) + ".pdf")).string();
+  std::ofstream(path, std::ios::binary) << Objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+  });
+  return path;
+}
+
+// The process's peak resident size so far, in megabytes.
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A template repeated behind an appended base over three pages: laid over
+// two of them, appended as the third.
+void RepeatBehindBase(benchmark::State& state, const std::string& file) {
+  const std::string& base = Generated(2);
+  for (auto _ : state) {
+    CPdfDocumentRegistry registry;
+    CPdfDocument& document = *registry.CreateDocument("behind");
+    document.SetCompression(1);
+    document.AddPdfFile(base.c_str(), 0, nullptr);
+    document.AddPdfFile(file.c_str(), -1, nullptr);
+    FillPages(document, 3);
+    Write(document, Folder() / "repeated.pdf");
+    if (!document.GetMessages().empty()) state.SkipWithError(document.GetMessages().front().c_str());
+  }
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
+void DeepFields(benchmark::State& state, int depth) { RepeatBehindBase(state, DeepForm(depth)); }
+void Inflating(benchmark::State& state, int megabytes) { RepeatBehindBase(state, InflatingContent(megabytes)); }
+
 }  // namespace
 
+BENCHMARK_CAPTURE(DeepFields, x, 25)->Name("RepeatFieldsLevelsDeep/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeepFields, x, 250)->Name("RepeatFieldsLevelsDeep/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Inflating, x, 25)->Name("RepeatContentInflatingMB/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Inflating, x, 250)->Name("RepeatContentInflatingMB/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AppendBehindBase, x, 20000)->Name("AppendFile20000Pages/vexo")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AsBase, x, 20000)->Name("AppendFile20000Pages/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AppendBehindBase, x, 2000)->Name("AppendFilePages/small")->Unit(benchmark::kMillisecond);

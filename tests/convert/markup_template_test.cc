@@ -123,6 +123,7 @@ TEST(MarkupTemplate, TemplatesLeftOutAreReportedAndTheConversionGoesOn) {
     std::string message;
   } refused[] = {
       {folder / "nix.pdf", "nix.pdf: no such file"},
+      {folder.Write("leer.pdf", ""), "leer.pdf: the file is empty"},
       {packed, "packed.pdf: cross-reference streams are not read"},
       {aes, "aes.pdf: AES is not read"},
   };

@@ -1,16 +1,81 @@
 // Feeds outside bytes to the PDF file reader as a whole file, then reads
-// each page's content and resources the way a merge does.
+// each page's content and resources the way a merge does; a file that a
+// document merges as a template merges as well when the output is
+// encrypted, and the output opens with each password.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_text.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/reader/pdf_file.h"
 #include "pdf/reader/pdf_scan.h"
+#include "pdf/writer/page_writer.h"
+
+namespace {
+
+using namespace vexo::pdf;
+
+// The template at `path` under a document of three pages, repeated alone
+// or behind itself appended; with passwords the output is encrypted. True
+// when the templates were merged.
+bool MergesAsTemplate(const std::string& path, bool behind_itself, bool encrypted, std::string& output) {
+  CPdfDocumentRegistry registry;
+  CPdfDocument& document = *registry.CreateDocument("fuzz");
+  if (behind_itself && !document.AddPdfFile(path.c_str(), 0, "owner")) return false;
+  if (!document.AddPdfFile(path.c_str(), -1, "owner")) return false;
+  if (encrypted) document.SetPassword("master", "reader", 4);
+  for (int page = 1; page <= 3; ++page) {
+    document.CreatePage(page, 11905, 16837, 0);
+    document.SelectPage(page);
+    if (page == 1) document.SetFont("Helvetica");
+    PdfWriterContext& context = document.GetWriterContext();
+    BeginText(context);
+    SetTextFont(context, document.GetCurrentFontIndex(), 12);
+    SetTextMatrix(context, 1, 0, 0, 1, 1440, 12000);
+    ShowText(context, PdfText("Seite"), nullptr);
+    EndText(context);
+  }
+  if (!document.Save()) {
+    // Only an encrypted file that would not open may fail the save.
+    if (!encrypted) __builtin_trap();
+    return false;
+  }
+  for (const std::string& message : document.GetMessages()) {
+    if (message.find("written without its templates") != std::string::npos) return false;
+  }
+  const uint8_t* bytes = nullptr;
+  const size_t length = document.GetOutput(&bytes);
+  output.assign(reinterpret_cast<const char*>(bytes), length);
+  return true;
+}
+
+void CheckEncryptedMerge(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/vexo-pdf-fuzz-" + std::to_string(getpid()) + ".pdf";
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    std::fclose(file);
+    if (!written) return;
+  } else {
+    return;
+  }
+  for (const bool behind_itself : {false, true}) {
+    std::string plain, encrypted;
+    if (!MergesAsTemplate(path, behind_itself, false, plain)) continue;
+    if (!MergesAsTemplate(path, behind_itself, true, encrypted)) __builtin_trap();
+    if (CPdfFile::CheckReadable(encrypted, "master", "reader") != PdfLoadError::kNone) __builtin_trap();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace vexo::pdf;
+  CheckEncryptedMerge(data, size);
   CPdfFile file;
   file.SetOpenPassword("owner");
   if (!file.LoadBytes(std::string(reinterpret_cast<const char*>(data), size))) return 0;

@@ -1,6 +1,7 @@
 // Templates whose structure a merge must not take at its word: updates that
 // free objects, page trees that claim more pages than they hold.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -130,6 +131,182 @@ TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {
   ASSERT_EQ(output.Load(path), 1);
   EXPECT_EQ(GetIntValue(output.GetObjectText(8).value_or(""), "/Count"), 1);
   EXPECT_EQ(QpdfProblems(path), "");
+}
+
+// A key written as null is an absent key, in the trailer and in the
+// catalog, in every place the template takes.
+TEST(PdfMergeInput, KeysWrittenAsNullAreAbsent) {
+  PdfFixture maker;
+  const std::string own = maker.Save("own.pdf");
+  std::vector<std::string> annotated = TwoPages();
+  annotated[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm null >>";
+  annotated[2] = "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [8 0 R] >>";
+  annotated.push_back("<< /Type /Annot /Subtype /Text /Rect [300 600 320 620] /Contents (Notiz) >>");
+  const std::string plain = BuildPdf(TwoPages());
+  const size_t trailer = plain.rfind("/Root");
+  std::vector<std::pair<std::string, std::string>> files = {{"AcroForm", BuildPdf(annotated)}};
+  for (const char* key : {"/Prev null ", "/XRefStm null ", "/Encrypt null "}) {
+    files.emplace_back(key, std::string(plain).insert(trailer, key));
+  }
+  for (const auto& [what, bytes] : files) {
+    const std::string path = maker.folder.Write("null.pdf", bytes);
+    ASSERT_EQ(QpdfProblems(path), "") << what;
+    const std::vector<std::vector<std::pair<std::string, int>>> cases = {
+        {{path, 0}}, {{path, -1}}, {{own, 0}, {path, 0}}, {{own, 0}, {path, -1}}, {{own, 0}, {path, -2}}};
+    for (const auto& merged : cases) {
+      PdfFixture fixture;
+      const std::string out = Merge(fixture, merged, 4);
+      ASSERT_FALSE(out.empty()) << what;
+      EXPECT_TRUE(fixture.document->GetMessages().empty()) << what << ": " << fixture.document->GetMessages().front();
+      EXPECT_EQ(QpdfProblems(out), "") << what;
+      EXPECT_NE(PdfToText(out).find("Erste"), std::string::npos) << what;
+    }
+  }
+}
+
+// A stream whose length stands in an object that is itself damaged (a
+// token behind the number) is copied with its length, and the encrypted
+// output opens with each password.
+TEST(PdfMergeInput, ACopiedStreamKeepsItsLengthWhenItsLengthObjectIsDamaged) {
+  PdfFixture maker;
+  std::vector<std::string> objects = TwoPages();
+  const std::string content = "BT /F1 20 Tf 72 700 Td (Erste) Tj ET";
+  objects[4] = "<< /Length 8 0 R >>\nstream\n" + content + "\nendstream";
+  objects.push_back(std::to_string(content.size()) + " Rest");
+  const std::string path = maker.folder.Write("length.pdf", BuildPdf(objects));
+  for (const int placement : {0, -1}) {
+    PdfFixture fixture;
+    fixture.document->SetPassword("master", "reader", 0);
+    const std::string out = Merge(fixture, {{path, 0}, {path, placement}}, 3);
+    ASSERT_FALSE(out.empty()) << placement;
+    EXPECT_TRUE(fixture.document->GetMessages().empty()) << fixture.document->GetMessages().front();
+    // The template's own damaged object stays in the file, and qpdf warns
+    // of it; of nothing else.
+    for (const char* password : {"master", "reader"}) {
+      const auto check = RunTool("qpdf", {std::string("--password=") + password, "--check", out});
+      EXPECT_NE(check.exit_code, 2) << check.output;
+      for (const std::string& line : vexo::test::SplitLines(check.output)) {
+        if (line.starts_with("WARNING")) {
+          EXPECT_NE(line.find("(object 8 0, "), std::string::npos) << line;
+        }
+      }
+    }
+    EXPECT_NE(RunTool("pdftotext", {"-upw", "reader", out, "-"}).output.find("Erste"), std::string::npos);
+    EXPECT_NE(RunTool("pdftotext", {"-opw", "master", out, "-"}).output.find("Erste"), std::string::npos);
+  }
+}
+
+// A form whose fields nest `levels` deep above one widget on page 1.
+std::string DeepForm(int levels) {
+  std::vector<std::string> objects = TwoPages();
+  const int first = static_cast<int>(objects.size()) + 1;
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + std::to_string(first) + " 0 R] >> >>";
+  objects[2] = "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [" + std::to_string(first + levels) + " 0 R] >>";
+  for (int i = 0; i < levels; ++i) {
+    objects.push_back("<< /T (f" + std::to_string(i) + ") /Kids [" + std::to_string(first + i + 1) + " 0 R]" +
+                      (i > 0 ? " /Parent " + std::to_string(first + i - 1) + " 0 R" : "") + " >>");
+  }
+  objects.push_back("<< /Type /Annot /Subtype /Widget /Parent " + std::to_string(first + levels - 1) +
+                    " 0 R /T (blatt) /FT /Tx /Rect [72 600 272 620] >>");
+  return BuildPdf(objects);
+}
+
+// Field trees are bounded as page trees are: 256 levels, the widget's own
+// included; a deeper one leaves the template out with a reason.
+TEST(PdfMergeInput, FieldTreesNestAtMost256LevelsDeep) {
+  PdfFixture maker;
+  const std::string own = maker.Save("own.pdf");
+  for (const int levels : {255, 256}) {
+    const std::string path = maker.folder.Write("deep.pdf", DeepForm(levels));
+    CPdfFile file;
+    EXPECT_EQ(file.Load(path), levels < 256 ? 1 : 0) << levels;
+    for (const int placement : {0, -1}) {
+      PdfFixture fixture;
+      CPdfDocument& document = *fixture.document;
+      if (levels == 256) {
+        EXPECT_EQ(document.AddPdfFile(path.c_str(), placement, nullptr), 0);
+        EXPECT_STREQ(DescribeLoadError(file.GetLoadError()), "its form fields are nested more than 256 levels deep");
+        continue;
+      }
+      const std::string out = Merge(fixture, {{own, 0}, {path, placement}}, 4);
+      ASSERT_FALSE(out.empty()) << levels;
+      EXPECT_TRUE(document.GetMessages().empty()) << document.GetMessages().front();
+      EXPECT_EQ(QpdfProblems(out), "") << levels;
+      std::string name = "f0";
+      for (int i = 1; i < levels; ++i) name += ".f" + std::to_string(i);
+      EXPECT_EQ(document.SetFieldValue((name + ".blatt").c_str(), "Wert"), 1);
+    }
+  }
+}
+
+// Zlib data of `size` bytes of comment lines, made in pieces.
+std::string Zeros(size_t size) {
+  z_stream stream{};
+  deflateInit(&stream, 9);
+  std::string chunk(size_t{1} << 20, '0');
+  chunk.front() = '%';
+  chunk.back() = '\n';
+  std::string out;
+  char buffer[1 << 16];
+  for (size_t left = size; left > 0 || stream.avail_in > 0;) {
+    int flush = Z_NO_FLUSH;
+    if (stream.avail_in == 0) {
+      const size_t step = std::min(left, chunk.size());
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+      stream.avail_in = static_cast<uInt>(step);
+      left -= step;
+    }
+    if (left == 0) flush = Z_FINISH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, flush);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+// A page whose content inflates far beyond its size on disk is laid over
+// the others as it is stored; content that must be joined decoded is
+// bounded, and the rest of the template still merges.
+TEST(PdfMergeInput, InflatingContentIsCheckedInPiecesAndJoinedWithinABound) {
+  PdfFixture maker;
+  const std::string own = maker.Save("own.pdf");
+  auto packed = [&](const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " /Filter /FlateDecode >>\nstream\n" + data + "\nendstream";
+  };
+  std::vector<std::string> one = TwoPages();
+  one[4] = packed(Zeros(size_t{64} << 20));
+  std::vector<std::string> joined = TwoPages();
+  joined[2] = "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>";
+  joined[4] = packed(Zeros(size_t{257} << 20));
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"one stream", BuildPdf(one), nullptr},
+      {"two streams", BuildPdf(joined),
+       "the content of page 1 would take more than 256 MB decoded; it is not laid over other pages"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = maker.folder.Write("bomb.pdf", c.bytes);
+    PdfFixture fixture;
+    const std::string out = Merge(fixture, {{own, 0}, {path, -1}}, 3);
+    ASSERT_FALSE(out.empty()) << c.what;
+    const auto& messages = fixture.document->GetMessages();
+    if (c.message == nullptr) {
+      EXPECT_TRUE(messages.empty()) << c.what << ": " << messages.front();
+    } else {
+      ASSERT_EQ(messages.size(), 1U) << c.what;
+      EXPECT_NE(messages.front().find(c.message), std::string::npos) << messages.front();
+    }
+    EXPECT_EQ(QpdfProblems(out), "") << c.what;
+    EXPECT_NE(PdfToText(out).find("Aufgedruckt 3"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace

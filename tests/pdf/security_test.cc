@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/reader/pdf_file.h"
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/outline.h"
 #include "pdf/writer/page_writer.h"
@@ -101,6 +102,31 @@ TEST(StandardSecurity, AnOwnerPasswordAloneOpensWithoutAPassword) {
   EXPECT_EQ(user_only.document->IsEncrypted(), 0);
   const std::string unencrypted = user_only.Save();
   EXPECT_EQ(ReadFile(unencrypted).find("/Encrypt"), std::string::npos);
+}
+
+// A document that took a template's identifier (and made its key from it)
+// before its templates were left out carries that identifier in its trailer.
+TEST(StandardSecurity, TheKeyAndTheTrailerShareOneIdentifier) {
+  for (const char* identifier : {"", "00112233445566778899AABBCCDDEEFF"}) {
+    PdfFixture fixture;
+    fixture.document->SetFileIdentifier(identifier);
+    fixture.document->SetPassword("master", "reader", 0);
+    fixture.document->SetFont("Helvetica");
+    fixture.WriteLine("geheim", 72, 700);
+    const std::string path = fixture.Save();
+    ASSERT_FALSE(path.empty()) << identifier;
+    for (const char* password : {"master", "reader"}) {
+      const auto check = RunTool("qpdf", {std::string("--password=") + password, "--check", path});
+      EXPECT_EQ(check.exit_code, 0) << identifier << ": " << check.output;
+    }
+    EXPECT_NE(RunTool("qpdf", {"--password=falsch", "--check", path}).output.find("invalid password"),
+              std::string::npos);
+    // The check that a written file passes before it is handed out.
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(CPdfFile::CheckReadable(bytes, "master", "reader"), PdfLoadError::kNone);
+    EXPECT_EQ(CPdfFile::CheckReadable(bytes, "master", "falsch"), PdfLoadError::kWrongPassword);
+    EXPECT_EQ(CPdfFile::CheckReadable(bytes, "falsch", "reader"), PdfLoadError::kWrongPassword);
+  }
 }
 
 }  // namespace

@@ -1022,11 +1022,17 @@ int CPdfDocument::Save() {
     // The document's own pages are not lost with the templates.
     if (merge_error_.empty()) {
       const CPdfFile& base = *pdf_files_.front();
-      merge_error_ = base.GetFileName() + ": " +
+      const CPdfFile& culprit = base.GetOutputCulprit() != nullptr ? *base.GetOutputCulprit() : base;
+      merge_error_ = culprit.GetFileName() + ": " +
                      (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
     }
     AddMessage(merge_error_ + "; the document is written without its templates");
     pdf_files_.clear();
+    // The document's own file carries its own identifier, and its key is
+    // made from that one.
+    context_.file_identifier.clear();
+    context_.document_key_set = false;
+    context_.user_value_set = false;
   }
   // Every table is written onto its pages by now, and a saved document is not
   // laid out again: its cells can go before the file is assembled, so that
@@ -1036,6 +1042,16 @@ int CPdfDocument::Save() {
     ReturnFreeMemory();
   }
   if (WritePdfFile(context_) <= 0) return 0;
+  // A file that no password opens would lose the whole document.
+  if (IsEncrypted() && context_.output) {
+    const PdfLoadError reread =
+        CPdfFile::CheckReadable(*context_.output, context_.owner_password, context_.user_password);
+    if (reread != PdfLoadError::kNone) {
+      AddMessage(std::string("the encrypted file would not open with its passwords (") + DescribeLoadError(reread) +
+                 ")");
+      return 0;
+    }
+  }
   saved_ = 1;
   return 1;
 }

@@ -105,6 +105,7 @@ class CPdfDocument {
   // Security and output settings.
   int32_t SetPassword(const char* owner, const char* user, int permissions);
   [[nodiscard]] const std::string& GetOwnerPassword() const { return context_.owner_password; }
+  [[nodiscard]] const std::string& GetUserPassword() const { return context_.user_password; }
   [[nodiscard]] const uint8_t* GetOwnerValue() const { return context_.owner_value.data(); }
   [[nodiscard]] const uint8_t* GetUserValue() const { return context_.user_value.data(); }
   [[nodiscard]] int32_t GetPermissions() const { return context_.permissions; }

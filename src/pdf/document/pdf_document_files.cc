@@ -94,17 +94,28 @@ int CPdfDocument::MergeFiles() {
       continue;
     }
     if (last < 0) last = base.GetPageCount();
-    if (!base.ImportFirstPageForm(file)) return fail(file, "its objects or its form cannot be copied");
     // A first page whose content cannot be decoded is laid over no page;
     // it is still appended where the base has no page.
-    const bool decodable = file.CanDecodePage(0);
+    const PageContent content = file.CheckPageContent(0);
+    const bool decodable = content == PageContent::kDecodable;
     if (!decodable) {
-      AddMessage(file.GetFileName() + ": the content of page 1 cannot be decoded; it is not laid over other pages");
+      AddMessage(file.GetFileName() + ": the content of page 1 " + DescribePageContent(content) +
+                 "; it is not laid over other pages");
+    }
+    // The base is this very template on its first page.
+    const bool own_copy = i == 1 && file.GetFileName() == base.GetFileName();
+    const auto shown_on = [&](int j) { return !(own_copy && j == 1) && (decodable || j > base.GetPageCount()); };
+    // A template that no page shows brings nothing, not even its form.
+    bool shown = false;
+    for (int j = 1; j <= total && !shown; ++j) shown = shown_on(j);
+    if (!shown) continue;
+    if (!base.ImportFirstPageForm(file)) return fail(file, "its objects or its form cannot be copied");
+    // The template laid under its own copy shows each of its pages there.
+    if (own_copy && !base.AliasSourcePages(file)) {
+      return fail(file, "its pages cannot be found in " + base.GetFileName());
     }
     for (int j = 1; j <= total; ++j) {
-      // The base is this very template on its first page.
-      if (i == 1 && j == 1 && file.GetFileName() == base.GetFileName()) continue;
-      if (!decodable && j <= base.GetPageCount()) continue;
+      if (!shown_on(j)) continue;
       file.SetPlacement(j);
       const bool over = j <= base.GetPageCount();
       if (!(over ? base.OverlayPage(j, file, 0) : base.AppendSourcePage(file, 0))) {

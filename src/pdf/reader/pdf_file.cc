@@ -94,6 +94,10 @@ const char* DescribeLoadError(PdfLoadError error) {
       return "AES is not read";
     case PdfLoadError::kWrongPassword:
       return "the password is wrong";
+    case PdfLoadError::kEmptyFile:
+      return "the file is empty";
+    case PdfLoadError::kFieldTreeTooDeep:
+      return "its form fields are nested more than 256 levels deep";
     case PdfLoadError::kFieldCycle:
       return "the form fields refer to each other in a cycle";
     case PdfLoadError::kBadObject:
@@ -254,14 +258,22 @@ int64_t CPdfFile::StreamLength(std::string_view object_text) const {
   int32_t generation = -1;
   const int32_t reference = GetReference(object_text, "/Length", &generation);
   if (reference < 0) return GetIntValue(object_text, "/Length");
-  // The length object holds a number and no stream: measure it flat.
+  // The length object holds a number and no stream: measure it flat. It is
+  // one of the file's own, or one added with a copied stream.
+  std::string_view text = contents_;
   const int64_t offset = GetObjectOffset(reference);
-  if (offset < 1) return -1;
-  const auto head = ReadHead(contents_, static_cast<size_t>(offset));
+  size_t at = static_cast<size_t>(offset);
+  if (offset < 1) {
+    const auto added = appended_.find(reference);
+    if (added == appended_.end()) return -1;
+    text = added->second;
+    at = 0;
+  }
+  const auto head = ReadHead(text, at);
   if (!head) return -1;
-  const PdfToken value = ScanPdfToken(contents_, head->end);
-  if (!IsUnsigned(contents_, value)) return -1;
-  return TokenInteger(contents_, value);
+  const PdfToken value = ScanPdfToken(text, head->end);
+  if (!IsUnsigned(text, value)) return -1;
+  return TokenInteger(text, value);
 }
 
 std::optional<CPdfFile::ObjectExtent> CPdfFile::MeasureObject(int64_t offset, int /*depth*/) const {
@@ -594,6 +606,18 @@ std::optional<std::pair<size_t, size_t>> CPdfFile::StreamExtent(std::string_view
 }
 
 std::optional<std::string> CPdfFile::ReadStreamData(int64_t offset) const {
+  auto stored = StoredStream(offset);
+  if (!stored || !DecodeStreamData(stored->first, stored->second)) return std::nullopt;
+  return std::move(stored->first);
+}
+
+std::optional<size_t> CPdfFile::MeasureStreamAt(int64_t offset) const {
+  auto stored = StoredStream(offset);
+  if (!stored) return std::nullopt;
+  return MeasureStreamData(std::move(stored->first), stored->second);
+}
+
+std::optional<std::pair<std::string, std::vector<std::string>>> CPdfFile::StoredStream(int64_t offset) const {
   std::string object;
   if (offset < 1 || !ReadObject(offset, object)) return std::nullopt;
   const auto extent = StreamExtent(object);
@@ -620,8 +644,7 @@ std::optional<std::string> CPdfFile::ReadStreamData(int64_t offset) const {
       if (GetIntValue(value.substr(at), "/Predictor") > 1) return std::nullopt;
     }
   }
-  if (!DecodeStreamData(data, filters)) return std::nullopt;
-  return data;
+  return std::pair{std::move(data), std::move(filters)};
 }
 
 int CPdfFile::ReadContentStreams(std::string_view references, std::vector<std::string>& out) const {
@@ -643,15 +666,48 @@ int CPdfFile::ReadContentStreams(std::string_view references, std::vector<std::s
   }
 }
 
-bool CPdfFile::CanDecodePage(int index) const {
+PageContent CPdfFile::CheckPageContent(int index) const {
   const CPdfFilePage* page = GetPage(index);
-  if (page == nullptr) return false;
+  if (page == nullptr) return PageContent::kUndecodable;
   const auto text = GetObjectText(page->object_number);
-  if (!text) return false;
+  if (!text) return PageContent::kUndecodable;
   bool dropped = false;
   const auto references = PageContentReferences(*text, dropped);
-  std::vector<std::string> streams;
-  return references && ReadContentStreams(*references, streams) != 0;
+  if (!references) return PageContent::kUndecodable;
+  // Each stream is decoded in pieces, only to learn that it can be; streams
+  // that must be joined are held decoded, and so bounded.
+  size_t total = 0;
+  int count = 0;
+  size_t position = 0;
+  for (;;) {
+    const PdfToken number = ScanPdfToken(*references, position);
+    if (number.kind == PdfTokenKind::kEnd) break;
+    const PdfToken generation = ScanPdfToken(*references, number.end);
+    const PdfToken r = ScanPdfToken(*references, generation.end);
+    if (!IsUnsigned(*references, number) || !IsUnsigned(*references, generation) || !IsKeyword(*references, r, "R")) {
+      return PageContent::kUndecodable;
+    }
+    const int64_t object = TokenInteger(*references, number);
+    if (object < 1 || object > INT32_MAX) return PageContent::kUndecodable;
+    const auto size = MeasureStreamAt(GetObjectOffset(static_cast<int32_t>(object)));
+    if (!size) return PageContent::kUndecodable;
+    total += *size;
+    ++count;
+    position = r.end;
+  }
+  return count > 1 && total > kJoinedContentLimit ? PageContent::kTooLarge : PageContent::kDecodable;
+}
+
+const char* DescribePageContent(PageContent content) {
+  switch (content) {
+    case PageContent::kDecodable:
+      return "can be decoded";
+    case PageContent::kUndecodable:
+      return "cannot be decoded";
+    case PageContent::kTooLarge:
+      return "would take more than 256 MB decoded";
+  }
+  return "cannot be decoded";
 }
 
 int CPdfFile::ShiftOffsets(int64_t position, int64_t delta) {

@@ -107,9 +107,15 @@ enum class PdfLoadError {
   kWrongPassword,
   kBadObject,
   kFieldCycle,
+  kEmptyFile,
+  kFieldTreeTooDeep,
 };
 
 [[nodiscard]] const char* DescribeLoadError(PdfLoadError error);
+
+// How the content of a page reads.
+enum class PageContent { kDecodable, kUndecodable, kTooLarge };
+[[nodiscard]] const char* DescribePageContent(PageContent content);
 
 // An existing PDF file taken into a document: its bytes stay in memory and
 // objects are read as text at the offsets of its cross-reference tables.
@@ -138,8 +144,11 @@ class CPdfFile {
   [[nodiscard]] const std::string& GetFileName() const { return file_name_; }
 
   // Whether the content of a page can be decoded, as laying it over another
-  // page needs.
-  [[nodiscard]] bool CanDecodePage(int index) const;
+  // page needs. One stream is copied as it is stored; several are joined
+  // decoded, and then take at most 256 MB.
+  static constexpr size_t kJoinedContentLimit = size_t{256} << 20;
+  [[nodiscard]] PageContent CheckPageContent(int index) const;
+  [[nodiscard]] bool CanDecodePage(int index) const { return CheckPageContent(index) == PageContent::kDecodable; }
 
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
@@ -181,8 +190,11 @@ class CPdfFile {
   int ReadLinearization(int32_t object_number, int64_t offset);
   // Decoded data of the streams named by a list of references.
   int ReadContentStreams(std::string_view references, std::vector<std::string>& out) const;
-  // The decoded data of the stream object that starts at `offset`.
+  // The decoded data of the stream object that starts at `offset`, and the
+  // size it decodes to; its data as stored, with its filters.
   [[nodiscard]] std::optional<std::string> ReadStreamData(int64_t offset) const;
+  [[nodiscard]] std::optional<size_t> MeasureStreamAt(int64_t offset) const;
+  [[nodiscard]] std::optional<std::pair<std::string, std::vector<std::string>>> StoredStream(int64_t offset) const;
 
   // Edits. An edited object keeps its place in the output; new objects
   // follow the file's own bytes. Offsets are worked out once, by GetOutput.
@@ -234,6 +246,12 @@ class CPdfFile {
   // pages here, and its links on their pages.
   int AppendDocumentOutline(PdfWriterContext& context);
   int AppendDocumentLinks(PdfWriterContext& context);
+  // A destination that names a copied page which no page of the output
+  // shows goes to the page that shows it: `shown_on`, noted once for each
+  // copied page. A source that is the very file of this one shows each page
+  // on this file's page of the same index.
+  void AliasPage(int32_t copied_page, int32_t shown_on);
+  int AliasSourcePages(const CPdfFile& source);
   // Puts a list of annotation references in front of the page's own
   // annotations and names the page as their "/P"; 1 on success.
   int AddAnnotationsToPage(int base_page, const std::string& annotations);
@@ -343,8 +361,14 @@ class CPdfFile {
 
   // The file's final bytes as an incremental update, made once.
   const std::string* GetOutput();
-  // Why the last GetOutput gave nothing.
+  // Whether a written file opens with each password (with none when the
+  // owner password is empty).
+  [[nodiscard]] static PdfLoadError CheckReadable(const std::string& bytes, const std::string& owner_password,
+                                                  const std::string& user_password);
+  // Why the last GetOutput gave nothing, and the copied file that it stems
+  // from (null: this one).
   [[nodiscard]] const std::string& GetOutputError() const { return output_error_; }
+  [[nodiscard]] const CPdfFile* GetOutputCulprit() const { return output_culprit_; }
 
   // Stored offsets at and behind `position` move by `delta`.
   int ShiftOffsets(int64_t position, int64_t delta);
@@ -391,9 +415,11 @@ class CPdfFile {
   [[nodiscard]] std::optional<ObjectExtent> MeasureObject(int64_t offset, int depth) const;
 
   PdfLoadError ReadFields();
-  bool ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
-                 const std::string& inherited_type, int inherited_flags, const std::string& inherited_appearance,
-                 std::set<int32_t>& seen);
+  // Form fields nest at most this deep, as page trees do.
+  static constexpr size_t kFieldTreeDepth = 256;
+  PdfLoadError ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
+                         const std::string& inherited_type, int inherited_flags,
+                         const std::string& inherited_appearance, std::set<int32_t>& seen, size_t depth);
   std::optional<std::string> BuildFieldAppearance(const CPdfFileField& field);
   // The field of that name steps aside under a name that neither file uses.
   bool MakeRoomForField(const std::string& name, const CPdfFile& other);
@@ -470,6 +496,14 @@ class CPdfFile {
   // The page's resources as an inline dictionary, with its fonts inline.
   std::optional<std::string> FlatResources(int32_t page_object) const;
   bool WriteInfoObject();
+  std::map<int32_t, int32_t> page_aliases_;
+  // Destinations of copied objects that name a page outside the page tree
+  // name the page that shows it; without one, the page of the annotation.
+  bool RetargetDestinations();
+  // Added objects that neither the trailer nor a page reaches are not
+  // written: the pages of a copied file that no page shows, and what only
+  // they use.
+  void DropUnreachedObjects();
   bool AssembleOutput();
   // Encrypts an object text of the output under the document's key.
   std::optional<std::string> EncryptObject(std::string_view text) const;
@@ -482,6 +516,9 @@ class CPdfFile {
   std::map<int32_t, std::string> appended_;
   std::string output_;
   std::string output_error_;
+  const CPdfFile* output_culprit_ = nullptr;
+  // The copied file that an added object came from; null for this file's.
+  [[nodiscard]] const CPdfFile* SourceOf(int32_t object_number) const;
 
   std::map<int, CPdfFilePage> pages_;
   std::set<int32_t> page_objects_;
@@ -509,6 +546,10 @@ class CPdfFile {
   int32_t encryption_object_ = -1;
   std::unique_ptr<CPdfFileObject> encryption_;
   std::string open_password_;
+  int32_t stored_size_ = -1;  // the "/Size" of the file as it was read
+  std::string file_key_;      // the key that decrypted the file
+  // Whether a password (the owner's or the user's) gives that key.
+  [[nodiscard]] bool GivesFileKey(const std::string& password) const;
   std::string file_identifier_;
   int placement_ = 0;
   std::array<int32_t, 2> wrapping_streams_{-1, -1};

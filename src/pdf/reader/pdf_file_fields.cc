@@ -319,8 +319,9 @@ PdfLoadError CPdfFile::ReadFields() {
     if (!IsNumberToken(number) || r != "R") return PdfLoadError::kBadObject;
     const int64_t object = std::atoll(number.c_str());
     if (object < 1 || object > INT32_MAX) return PdfLoadError::kBadObject;
-    if (!ReadField(static_cast<int32_t>(object), {}, nullptr, {}, 0, appearance, seen)) {
-      return PdfLoadError::kFieldCycle;
+    if (const PdfLoadError error = ReadField(static_cast<int32_t>(object), {}, nullptr, {}, 0, appearance, seen, 0);
+        error != PdfLoadError::kNone) {
+      return error;
     }
   }
   // Each widget takes the page whose annotations list it.
@@ -328,12 +329,14 @@ PdfLoadError CPdfFile::ReadFields() {
   return PdfLoadError::kNone;
 }
 
-bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
-                         const std::string& inherited_type, int inherited_flags,
-                         const std::string& inherited_appearance, std::set<int32_t>& seen) {
-  if (!seen.insert(object_number).second) return false;
+PdfLoadError CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, CPdfFileField* parent,
+                                 const std::string& inherited_type, int inherited_flags,
+                                 const std::string& inherited_appearance, std::set<int32_t>& seen, size_t depth) {
+  // Field trees are bounded as page trees are.
+  if (depth >= kFieldTreeDepth) return PdfLoadError::kFieldTreeTooDeep;
+  if (!seen.insert(object_number).second) return PdfLoadError::kFieldCycle;
   const auto text = GetObjectText(object_number);
-  if (!text) return true;  // a missing field object is passed over
+  if (!text) return PdfLoadError::kNone;  // a missing field object is passed over
   const std::string type = GetNameValue(*text, "/FT").value_or(inherited_type);
   const int64_t own_flags = GetIntValue(*text, "/Ff");
   const int flags = own_flags >= 0 ? static_cast<int>(own_flags) : inherited_flags;
@@ -437,7 +440,7 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
   if (inserted) fields_by_object_.emplace(record->object_number, record);
 
   std::string kids;
-  if (!GetDictionaryEntry(*text, "/Kids", "[", "]", true, kids)) return true;
+  if (!GetDictionaryEntry(*text, "/Kids", "[", "]", true, kids)) return PdfLoadError::kNone;
   size_t position = 0;
   for (;;) {
     const std::string number = NextToken(kids, position);
@@ -447,9 +450,13 @@ bool CPdfFile::ReadField(int32_t object_number, const std::string& parent_name, 
     if (!IsNumberToken(number)) continue;
     const int64_t kid = std::atoll(number.c_str());
     if (kid < 1 || kid > INT32_MAX) continue;
-    if (!ReadField(static_cast<int32_t>(kid), record->name, record, type, flags, appearance, seen)) return false;
+    if (const PdfLoadError error =
+            ReadField(static_cast<int32_t>(kid), record->name, record, type, flags, appearance, seen, depth + 1);
+        error != PdfLoadError::kNone) {
+      return error;
+    }
   }
-  return true;
+  return PdfLoadError::kNone;
 }
 
 const CPdfFileField* CPdfFile::GetField(const std::string& name) const {

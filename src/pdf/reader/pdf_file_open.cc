@@ -113,7 +113,8 @@ int CPdfFile::LoadBytes(std::string bytes, const std::string& name) {
   file_identifier_.clear();
   contents_ = std::move(bytes);
   file_name_ = name;
-  load_error_ = Open();
+  load_error_ = contents_.empty() ? PdfLoadError::kEmptyFile : Open();
+  stored_size_ = size_;
   return load_error_ == PdfLoadError::kNone ? 1 : 0;
 }
 
@@ -229,6 +230,7 @@ PdfLoadError CPdfFile::Decrypt() {
                                     reinterpret_cast<const uint8_t*>(identifier.data()), permissions,
                                     static_cast<int>(revision), static_cast<int>(key_length));
   if (!key) return PdfLoadError::kWrongPassword;
+  file_key_ = *key;
 
   // Every object is decrypted once, in file order, into new contents; the
   // stored offsets then follow the objects.

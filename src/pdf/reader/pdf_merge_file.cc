@@ -325,6 +325,21 @@ std::optional<int32_t> CPdfFile::ImportObjects(const CPdfFile& source) {
         extent->data_begin == std::string::npos ? std::string::npos : extent->data_begin - static_cast<size_t>(offset);
     auto renumbered = Renumber(text, shift, data);
     if (!renumbered) return std::nullopt;
+    // A copied stream states its length itself: the object that held it
+    // may not be copied, and encrypting the copy needs its extent.
+    if (data != std::string::npos) {
+      const PdfToken n = ScanPdfToken(*renumbered, 0);
+      const PdfToken g = ScanPdfToken(*renumbered, n.end);
+      const PdfToken obj = ScanPdfToken(*renumbered, g.end);
+      const PdfToken value = ScanPdfValue(*renumbered, obj.end);
+      std::string dictionary(value.In(*renumbered));
+      if (value.kind == PdfTokenKind::kDictOpen && GetReference(dictionary, "/Length") > 0) {
+        if (!SetDictionaryValue(dictionary, "/Length", std::to_string(extent->data_end - extent->data_begin))) {
+          return std::nullopt;
+        }
+        renumbered->replace(value.begin, value.end - value.begin, dictionary);
+      }
+    }
     AppendObjectText(number + shift, std::move(*renumbered) + "\n");
   }
   size_ = std::max(size_, shift + source.size_);
@@ -373,6 +388,7 @@ int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
     const PdfToken n = ScanPdfToken(*text, 0);
     text->replace(n.begin, n.end - n.begin, std::to_string(number));
   }
+  AliasPage(source.GetPage(page_index)->object_number + *shift, number);
   const auto annotations = PageAnnotations(source, page_index, *shift, number, GetPageCount() + 1);
   if (!annotations) return 0;
   const bool any = annotations->find_first_not_of(' ') != std::string::npos;
@@ -401,6 +417,7 @@ int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index)
     if (!copy) return 0;
     std::string contents;
     std::vector<std::string> streams;
+    std::optional<std::pair<std::string, std::vector<std::string>>> stored;
     if (const auto span = FindValueSpan(*copy, "/Contents")) {
       std::string list = copy->substr(span->first, span->second - span->first);
       if (list.front() == '[') list = list.substr(1, list.size() - 2);
@@ -415,32 +432,48 @@ int CPdfFile::OverlayPage(int base_page, const CPdfFile& source, int page_index)
         const PdfToken value = ScanPdfValue(*target, obj.end);
         if (value.kind == PdfTokenKind::kArrayOpen) list = target->substr(value.begin + 1, value.end - value.begin - 2);
       }
-      // The streams are read in the source, under their old numbers.
-      if (!Renumber(list, -*shift, std::string::npos) ||
-          !source.ReadContentStreams(*Renumber(list, -*shift, std::string::npos), streams)) {
+      // The streams are read in the source, under their old numbers. One
+      // stream becomes the form as it is stored; several are joined.
+      const auto in_source = Renumber(list, -*shift, std::string::npos);
+      if (!in_source) return 0;
+      const std::vector<ListItem> items = ListItems(*in_source);
+      if (items.size() == 1 && items.front().number > 0) {
+        stored = source.StoredStream(source.GetObjectOffset(items.front().number));
+        if (!stored) return 0;
+      } else if (!source.ReadContentStreams(*in_source, streams)) {
         return 0;
       }
     }
-    for (const std::string& stream : streams) contents += stream + "\n";
     const PdfRect box = GetRectValue(*copy, "/MediaBox");
     std::string resources = "<< >>";
     if (const auto span = FindValueSpan(*copy, "/Resources")) {
       resources = copy->substr(span->first, span->second - span->first);
     }
-    uLongf length = compressBound(static_cast<uLong>(contents.size()));
-    std::string packed(length, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(contents.data()),
-                  static_cast<uLong>(contents.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-      return 0;
+    std::string packed;
+    std::string filters;
+    if (stored) {
+      packed = std::move(stored->first);
+      for (const std::string& filter : stored->second) filters += filter + " ";
+    } else {
+      for (const std::string& stream : streams) contents += stream + "\n";
+      uLongf length = compressBound(static_cast<uLong>(contents.size()));
+      packed.assign(length, '\0');
+      if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(contents.data()),
+                    static_cast<uLong>(contents.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        return 0;
+      }
+      packed.resize(length);
+      filters = "/FlateDecode";
     }
-    packed.resize(length);
     char bbox[96];
     std::snprintf(bbox, sizeof bbox, "[%.4f %.4f %.4f %.4f]", box.left, box.bottom, box.right, box.top);
     form = AppendObject("<< /Type /XObject /Subtype /Form /BBox " + std::string(bbox) + " /Resources " + resources +
-                        " /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+                        " /Length " + std::to_string(packed.size()) +
+                        (filters.empty() ? std::string() : " /Filter [" + filters + "]") + " >>\nstream\n" + packed +
                         "\nendstream");
   }
   const int32_t page_object = pages_.at(base_page - 1).object_number;
+  AliasPage(page->object_number + *shift, page_object);
   auto text = GetObjectText(page_object);
   auto resources = FlatResources(page_object);
   if (!text || !resources) return 0;
@@ -484,10 +517,11 @@ int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
       const int target = placement + i;
       // A page whose content cannot be decoded is not laid over; the rest
       // of the file still is.
-      if (target <= GetPageCount() && !source.CanDecodePage(i)) {
+      if (const PageContent content = target <= GetPageCount() ? source.CheckPageContent(i) : PageContent::kDecodable;
+          content != PageContent::kDecodable) {
         if (document_ != nullptr) {
-          document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(i + 1) +
-                                " cannot be decoded; it is not laid over page " + std::to_string(target));
+          document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(i + 1) + " " +
+                                DescribePageContent(content) + "; it is not laid over page " + std::to_string(target));
         }
         continue;
       }

@@ -567,7 +567,11 @@ bool CPdfFile::AssembleOutput() {
     entries.emplace_back(number, static_cast<int64_t>(out.size()));
     if (encrypting && number != output_encryption_object_) {
       const auto encrypted = EncryptObject(text);
-      if (!encrypted) return false;
+      if (!encrypted) {
+        output_culprit_ = SourceOf(number);
+        output_error_ = "its object " + std::to_string(number) + " cannot be encrypted";
+        return false;
+      }
       out += *encrypted;
     } else {
       out += text;
@@ -653,6 +657,41 @@ bool CPdfFile::PrepareOutputEncryption() {
   return true;
 }
 
+PdfLoadError CPdfFile::CheckReadable(const std::string& bytes, const std::string& owner_password,
+                                     const std::string& user_password) {
+  // The file is read whole with the owner password; the user password must
+  // give the same key. Without an owner password nothing is encrypted.
+  CPdfFile check;
+  check.SetOpenPassword(owner_password);
+  if (!check.LoadBytes(bytes)) return check.GetLoadError();
+  if (!owner_password.empty() && !check.GivesFileKey(user_password)) return PdfLoadError::kWrongPassword;
+  return PdfLoadError::kNone;
+}
+
+bool CPdfFile::GivesFileKey(const std::string& password) const {
+  if (!encryption_) return false;
+  const std::string& dictionary = encryption_->text();
+  const auto owner = GetStringBytes(dictionary, "/O");
+  const auto user = GetStringBytes(dictionary, "/U");
+  if (!owner || owner->size() != 32 || !user || user->size() != 32) return false;
+  int64_t key_length = GetIntValue(dictionary, "/Length");
+  if (key_length < 0) key_length = 40;
+  std::string identifier = file_identifier_;
+  identifier.resize(16, '\0');
+  const auto key = OpenInputFileKey(
+      password, reinterpret_cast<const uint8_t*>(owner->data()), reinterpret_cast<const uint8_t*>(user->data()),
+      reinterpret_cast<const uint8_t*>(identifier.data()), static_cast<int32_t>(GetIntValue(dictionary, "/P")),
+      static_cast<int>(GetIntValue(dictionary, "/R")), static_cast<int>(key_length), true);
+  return key && *key == file_key_;
+}
+
+const CPdfFile* CPdfFile::SourceOf(int32_t object_number) const {
+  for (const auto& [source, shift] : imported_) {
+    if (object_number > shift && object_number - shift < source->size_) return source;
+  }
+  return nullptr;
+}
+
 const std::string* CPdfFile::GetOutput() {
   if (finished_) return &output_;
   const auto fail = [this](const char* reason) -> const std::string* {
@@ -660,6 +699,7 @@ const std::string* CPdfFile::GetOutput() {
     return nullptr;
   };
   output_error_.clear();
+  output_culprit_ = nullptr;
   if (!WriteInfoObject()) return fail("the document information cannot be written into it");
   if (!WriteChangedFields()) return fail("a changed form field cannot be written");
   if (document_ != nullptr) {
@@ -672,14 +712,16 @@ const std::string* CPdfFile::GetOutput() {
   }
   if (!FlushPageTree()) return fail("its page tree cannot be written");
   if (!FlushFormFields()) return fail("its form cannot be written");
+  if (!RetargetDestinations()) return fail("the links of its copied pages cannot be kept");
   if (!PrepareOutputEncryption()) return fail("the output cannot be encrypted");
+  DropUnreachedObjects();
   if (!AssembleOutput()) return fail("the merged file cannot be assembled");
-  // What is handed out as a success must read again.
-  CPdfFile check;
-  if (document_ != nullptr) check.SetOpenPassword(document_->GetOwnerPassword());
-  if (!check.LoadBytes(output_)) {
-    output_error_ =
-        std::string("the merged file would not read again (") + DescribeLoadError(check.GetLoadError()) + ")";
+  // What is handed out as a success must read again, with each password.
+  const PdfLoadError reread = document_ != nullptr
+                                  ? CheckReadable(output_, document_->GetOwnerPassword(), document_->GetUserPassword())
+                                  : CheckReadable(output_, {}, {});
+  if (reread != PdfLoadError::kNone) {
+    output_error_ = std::string("the merged file would not read again (") + DescribeLoadError(reread) + ")";
     output_.clear();
     return nullptr;
   }

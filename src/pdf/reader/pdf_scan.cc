@@ -292,6 +292,9 @@ std::vector<size_t> FindAllDictKeys(std::string_view text, std::string_view key)
 std::optional<size_t> FindDictKey(std::string_view text, std::string_view key) {
   const std::vector<size_t> found = FindAllDictKeys(text, key);
   if (found.empty()) return std::nullopt;
+  // A key whose value is null is an absent key.
+  const PdfToken value = ScanPdfToken(text, found.back() + key.size());
+  if (value.kind == PdfTokenKind::kKeyword && value.In(text) == "null") return std::nullopt;
   return found.back();
 }
 

@@ -52,7 +52,8 @@ struct PdfToken {
 
 // Keys and values. `text` is an object's text or a dictionary's contents;
 // keys of its own dictionary are found, not those of nested ones. A key that
-// stands twice is read as its last copy, as other readers read it.
+// stands twice is read as its last copy, as other readers read it; one
+// whose value is null is absent.
 [[nodiscard]] std::optional<size_t> FindDictKey(std::string_view text, std::string_view key);
 [[nodiscard]] std::vector<size_t> FindAllDictKeys(std::string_view text, std::string_view key);
 // Position of the value behind the key when it is of the kind asked for.

@@ -1,5 +1,8 @@
 #include "pdf/reader/stream_filters.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
 
 #include "pdf/reader/pdf_file.h"
@@ -97,6 +100,36 @@ bool DecodeAscii85(std::string& data) {
   }
   data = std::move(out);
   return true;
+}
+
+std::optional<size_t> MeasureStreamData(std::string data, const std::vector<std::string>& filters) {
+  if (filters.empty() || FilterByName(filters.back()) != Filter::kFlate) {
+    if (!DecodeStreamData(data, filters)) return std::nullopt;
+    return data.size();
+  }
+  if (!DecodeStreamData(data, {filters.begin(), filters.end() - 1})) return std::nullopt;
+  // The last inflation is counted in pieces: nothing of it is kept.
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(data.data());
+  size_t left = data.size();
+  std::vector<Bytef> piece(size_t{1} << 16);
+  size_t produced = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    const auto step = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
+    stream.avail_in = step;
+    stream.next_out = piece.data();
+    stream.avail_out = static_cast<uInt>(piece.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    left -= step - stream.avail_in;
+    produced += piece.size() - stream.avail_out;
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
+    if (status == Z_BUF_ERROR && left == 0) break;  // the data ended early
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return produced;
 }
 
 bool DecodeStreamData(std::string& data, const std::vector<std::string>& filters) {

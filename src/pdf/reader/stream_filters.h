@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,9 @@ namespace vexo::pdf {
 // full and their short names; anything else, or damaged data, gives false
 // and leaves `data` unspecified.
 bool DecodeStreamData(std::string& data, const std::vector<std::string>& filters);
+// The size that the data decode to, without holding a last Flate step's
+// output; nothing when they do not decode.
+std::optional<size_t> MeasureStreamData(std::string data, const std::vector<std::string>& filters);
 
 // One filter each; false on damaged data.
 bool DecodeAsciiHex(std::string& data);

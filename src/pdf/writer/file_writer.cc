@@ -206,7 +206,20 @@ int64_t WriteXrefAndTrailer(PdfWriterContext& context, int32_t count) {
     WriteFormatted(context, "/Encrypt %ld 0 R\n", static_cast<long>(context.special.encrypt.number));
   }
   WriteFormatted(context, "/Info %ld 0 R\n", static_cast<long>(context.special.info.number));
-  WriteFormatted(context, "/ID[<%s><%s>]\n", kFileIdentifiers[0], kFileIdentifiers[1]);
+  // The first identifier is the one that the document key was made from.
+  std::string first = kFileIdentifiers[0];
+  if (!context.file_identifier.empty()) {
+    std::string bytes;
+    HexToBytes(context.file_identifier, bytes);
+    bytes.resize(16, '\0');
+    static constexpr char kHex[] = "0123456789abcdef";
+    first.clear();
+    for (const char c : bytes) {
+      first += kHex[static_cast<unsigned char>(c) >> 4];
+      first += kHex[static_cast<unsigned char>(c) & 15];
+    }
+  }
+  WriteFormatted(context, "/ID[<%s><%s>]\n", first.c_str(), kFileIdentifiers[1]);
   WriteBytes(context, ">>\n");
   WriteFormatted(context, "startxref\n%ld\n", static_cast<long>(context.xref_offset));
   WriteFormatted(context, "%%%%EOF\n");

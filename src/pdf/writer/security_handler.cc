@@ -198,22 +198,27 @@ int DecryptBuffer(uint8_t* data, size_t length, int32_t number, int32_t generati
 
 std::optional<std::string> OpenInputFileKey(std::string_view password, const uint8_t* owner_value,
                                             const uint8_t* user_value, const uint8_t* identifier, int32_t permissions,
-                                            int revision, int key_length_bits) {
+                                            int revision, int key_length_bits, bool accept_user_password) {
   if (revision != 2 && revision != 3) return std::nullopt;
   const size_t n = revision >= 3 ? static_cast<size_t>(std::clamp(key_length_bits / 8, 5, 16)) : 5;
-  const std::string user = RecoverUserPassword(password, owner_value, revision, key_length_bits);
-  const Md5Bytes key = FileKey(user, owner_value, identifier, permissions, revision, n);
-  if (revision == 2) {
-    uint8_t value[32];
-    std::memcpy(value, kPasswordPadding, 32);
-    Rc4Rounds(value, 32, key.data(), n, 0, 0, 1);
-    if (std::memcmp(value, user_value, 32) != 0) return std::nullopt;
-  } else {
-    Md5Bytes hash = Md5({{kPasswordPadding, 32}, {identifier, 16}});
-    Rc4Rounds(hash.data(), 16, key.data(), n, 0, 19, 1);
-    if (std::memcmp(hash.data(), user_value, 16) != 0) return std::nullopt;
-  }
-  return std::string(reinterpret_cast<const char*>(key.data()), n);
+  // The key that a user password gives, when U confirms it.
+  auto confirmed = [&](std::string_view user) -> std::optional<std::string> {
+    const Md5Bytes key = FileKey(user, owner_value, identifier, permissions, revision, n);
+    if (revision == 2) {
+      uint8_t value[32];
+      std::memcpy(value, kPasswordPadding, 32);
+      Rc4Rounds(value, 32, key.data(), n, 0, 0, 1);
+      if (std::memcmp(value, user_value, 32) != 0) return std::nullopt;
+    } else {
+      Md5Bytes hash = Md5({{kPasswordPadding, 32}, {identifier, 16}});
+      Rc4Rounds(hash.data(), 16, key.data(), n, 0, 19, 1);
+      if (std::memcmp(hash.data(), user_value, 16) != 0) return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(key.data()), n);
+  };
+  if (auto key = confirmed(RecoverUserPassword(password, owner_value, revision, key_length_bits))) return key;
+  if (!accept_user_password) return std::nullopt;
+  return confirmed(password);
 }
 
 void CryptWithFileKey(std::string_view file_key, uint8_t* data, size_t length, int32_t number, int32_t generation) {

@@ -35,10 +35,12 @@ int DecryptBuffer(uint8_t* data, size_t length, int32_t number, int32_t generati
                   int key_length_bits);
 
 // The document key of an encrypted input file of revision 2 or 3, from its
-// OWNER password; nothing when the password does not give the stored U.
+// owner password (or, when asked, failing that its user password); nothing
+// when no reading gives the stored U.
 [[nodiscard]] std::optional<std::string> OpenInputFileKey(std::string_view password, const uint8_t* owner_value,
                                                           const uint8_t* user_value, const uint8_t* identifier,
-                                                          int32_t permissions, int revision, int key_length_bits);
+                                                          int32_t permissions, int revision, int key_length_bits,
+                                                          bool accept_user_password = false);
 // Decrypts (or encrypts) bytes of object `number` under a document key.
 void CryptWithFileKey(std::string_view file_key, uint8_t* data, size_t length, int32_t number, int32_t generation);
 
