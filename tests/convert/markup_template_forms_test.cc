@@ -89,21 +89,23 @@ std::map<int, std::string> OfficeForms(const test::TempFolder& folder, const std
 }
 
 // The form's fields as qpdf finds them: each full name with its page (0 for
-// a field on no page) and its value.
+// a field on no page) and its value; an encrypted file is opened with
+// `password`.
 struct FoundField {
   std::string name;
   int page;
   std::string value;
 };
 
-std::vector<FoundField> QpdfFields(const std::string& path) {
+std::vector<FoundField> QpdfFields(const std::string& path, const std::string& password = {}) {
   const std::string script =
       "import json, subprocess, sys\n"
-      "d = json.loads(subprocess.run(['qpdf', '--json', '--json-key=acroform', sys.argv[1]],\n"
+      "d = json.loads(subprocess.run(['qpdf', '--password=' + sys.argv[2], '--json', '--json-key=acroform', "
+      "sys.argv[1]],\n"
       "                              capture_output=True, check=True).stdout)\n"
       "for f in d['acroform']['fields']:\n"
       "    print(f.get('pageposfrom1', 0), f['fullname'], f.get('value', ''))\n";
-  const std::string output = RunTool("/usr/bin/python3", {"-c", script, path}).output;
+  const std::string output = RunTool("/usr/bin/python3", {"-c", script, path, password}).output;
   std::vector<FoundField> fields;
   for (size_t at = 0; at < output.size();) {
     size_t end = output.find('\n', at);
@@ -151,60 +153,76 @@ TEST(MarkupTemplateForms, EveryPageShowingATemplatePageHasThatPagesFieldsUnderTh
   const Form forms[] = {
       {ReportLabForm(folder, "eins", 1), "eins", 1},
       {ReportLabForm(folder, "zwei", 2), "zwei", 2},
+      {ReportLabForm(folder, "drei", 3), "drei", 3},
+      {ReportLabForm(folder, "sieben", 7), "sieben", 7},
       {ReportLabForm(folder, "zwanzig", 20), "zwanzig", 20},
       {office[1], "office", 1},
       {office[2], "office", 2},
       {office[20], "office", 20},
   };
+  // Each cell runs plain and under a password; the encrypted output opens
+  // with either password and with no other.
+  struct Security {
+    std::string tag;
+    std::vector<std::string> open;
+  };
+  const Security securities[] = {{"", {""}}, {"<password user=\"leser\" master=\"eigner\">", {"leser", "eigner"}}};
   for (const Form& form : forms) {
-    // Repeated alone, the template's own pages stand under pages 1 to m and
-    // its first page is laid over every other page. Overlaid on a plain
-    // base, the first page is laid over every page.
-    struct Case {
-      std::string markup;
-      int pages;
-      int base_pages;  // 0: the template itself is the base
-    };
-    const int longer = form.pages + 5;
-    const std::string tag = "<template name=\"" + form.path + "\" mode=\"";
-    // The first page's field is filled; every copy of it shows the value.
-    const std::string filled = form.prefix + "1";
-    const std::string fill = "<formfield name=\"" + filled + "\" value=\"Gefuellt\">";
-    const Case cases[] = {
-        {tag + "repeat\">" + fill + Body(longer), longer, 0},
-        {tag + "overlay\">" + fill + Body(longer), longer, 0},
-        {"<template name=\"" + plain[2] + "\" mode=\"append\">" + tag + "overlay\">" + fill + Body(form.pages + 5),
-         form.pages + 5, 2},
-        {"<template name=\"" + plain[3] + "\" mode=\"append\">" + tag + "repeat\">" + fill + Body(form.pages + 6),
-         form.pages + 6, 3},
-    };
-    for (const Case& c : cases) {
-      const std::string what = form.path + ": " + c.markup.substr(0, 120);
-      const std::string in = folder.Write("forms.txt", c.markup);
-      const std::string out = folder / "forms.pdf";
-      const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
-      ASSERT_EQ(run.exit_code, 0) << what << ": " << run.output;
-      EXPECT_EQ(run.output, "") << what;
-      EXPECT_EQ(pdf::test::QpdfProblems(out), "") << what;
-      // The template pages that each page shows, and so its fields.
-      std::multiset<std::pair<std::string, int>> wanted;
-      for (int page = 1; page <= c.pages; ++page) {
-        std::set<int> shown{1};
-        if (c.base_pages == 0 && page <= form.pages) shown.insert(page);
-        for (const int k : shown) wanted.emplace(form.prefix + std::to_string(k), page);
-      }
-      std::multiset<std::pair<std::string, int>> found;
-      std::map<std::string, int> exact;  // copies that kept the name as it was
-      for (const auto& [name, page, value] : QpdfFields(out)) {
-        const std::string original = name.substr(0, name.find("vexo_d__"));
-        found.emplace(original, page);
-        if (name == original) ++exact[name];
-        if (original == filled) {
-          EXPECT_EQ(value, "u:Gefuellt") << what << ": " << name << " on page " << page;
+    for (const Security& security : securities) {
+      // Repeated alone, the template's own pages stand under pages 1 to m and
+      // its first page is laid over every other page. Overlaid on a plain
+      // base, the first page is laid over every page.
+      struct Case {
+        std::string markup;
+        int pages;
+        int base_pages;  // 0: the template itself is the base
+      };
+      const int longer = form.pages + 5;
+      const std::string tag = "<template name=\"" + form.path + "\" mode=\"";
+      // The first page's field is filled; every copy of it shows the value.
+      const std::string filled = form.prefix + "1";
+      const std::string fill = "<formfield name=\"" + filled + "\" value=\"Gefuellt\">" + security.tag;
+      const Case cases[] = {
+          {tag + "repeat\">" + fill + Body(longer), longer, 0},
+          {tag + "overlay\">" + fill + Body(longer), longer, 0},
+          {"<template name=\"" + plain[2] + "\" mode=\"append\">" + tag + "overlay\">" + fill + Body(form.pages + 5),
+           form.pages + 5, 2},
+          {"<template name=\"" + plain[3] + "\" mode=\"append\">" + tag + "repeat\">" + fill + Body(form.pages + 6),
+           form.pages + 6, 3},
+      };
+      for (const Case& c : cases) {
+        const std::string what = form.path + ": " + c.markup.substr(0, 160);
+        const std::string in = folder.Write("forms.txt", c.markup);
+        const std::string out = folder / "forms.pdf";
+        const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
+        ASSERT_EQ(run.exit_code, 0) << what << ": " << run.output;
+        EXPECT_EQ(run.output, "") << what;
+        for (const std::string& password : security.open) {
+          EXPECT_EQ(pdf::test::QpdfProblems(out, password), "") << what << ", password '" << password << "'";
         }
+        if (!security.tag.empty()) {
+          EXPECT_NE(pdf::test::QpdfProblems(out, "falsch"), "") << what << ": opens with a wrong password";
+        }
+        // The template pages that each page shows, and so its fields.
+        std::multiset<std::pair<std::string, int>> wanted;
+        for (int page = 1; page <= c.pages; ++page) {
+          std::set<int> shown{1};
+          if (c.base_pages == 0 && page <= form.pages) shown.insert(page);
+          for (const int k : shown) wanted.emplace(form.prefix + std::to_string(k), page);
+        }
+        std::multiset<std::pair<std::string, int>> found;
+        std::map<std::string, int> exact;  // copies that kept the name as it was
+        for (const auto& [name, page, value] : QpdfFields(out, security.open.back())) {
+          const std::string original = name.substr(0, name.find("vexo_d__"));
+          found.emplace(original, page);
+          if (name == original) ++exact[name];
+          if (original == filled) {
+            EXPECT_EQ(value, "u:Gefuellt") << what << ": " << name << " on page " << page;
+          }
+        }
+        EXPECT_EQ(found, wanted) << what;
+        for (const auto& [name, page] : wanted) EXPECT_EQ(exact[name], 1) << what << ": " << name;
       }
-      EXPECT_EQ(found, wanted) << what;
-      for (const auto& [name, page] : wanted) EXPECT_EQ(exact[name], 1) << what << ": " << name;
     }
   }
 }

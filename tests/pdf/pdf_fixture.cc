@@ -66,8 +66,10 @@ void PdfFixture::WriteLine(const std::u16string& text, float x, float y, float s
   WriteText(PdfText(text), x, y, size);
 }
 
-std::string QpdfProblems(const std::string& path) {
-  const auto result = vexo::test::RunTool("qpdf", {"--check", path});
+std::string QpdfProblems(const std::string& path, const std::string& password) {
+  std::vector<std::string> arguments = {"--check", path};
+  if (!password.empty()) arguments.insert(arguments.begin(), "--password=" + password);
+  const auto result = vexo::test::RunTool("qpdf", arguments);
   if (result.exit_code == 0 && result.output.find("WARNING") == std::string::npos) return {};
   return result.output.empty() ? "qpdf exit " + std::to_string(result.exit_code) : result.output;
 }

@@ -42,7 +42,7 @@ constexpr double kMediaBoxTopGap = 842 - 16837 / 20.0;
 std::string WriteBlackPng(const std::string& path);
 
 // qpdf's verdict: empty when the file is sound and draws no warning.
-std::string QpdfProblems(const std::string& path);
+std::string QpdfProblems(const std::string& path, const std::string& password = {});
 // The text that pdftotext reads from the file, in reading order.
 std::string PdfToText(const std::string& path);
 
