@@ -148,13 +148,20 @@ class CImdbStoreBase {
 
   // Marks a table as changed under the current take of the database lock,
   // before the change; the private store, whose tables die with the process,
-  // marks nothing.
+  // marks nothing. The mark stays until the take ends (ClearChangeMarks) or,
+  // when the holder dies, until a repair of the table has finished.
   void MarkChanging(const CImdbTable* table) {
     if (changeMark_ == 0 || table->changeMark == changeMark_) return;
     // The record lies in the writable image; the mark is no part of its value.
     const_cast<CImdbTable*>(table)->changeMark = changeMark_;
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    marked_.push_back(ToOffset(table));
   }
+  // The take ends with every change whole: the marks it set go, on the
+  // records that are still tables of this store.
+  void ClearChangeMarks();
+  // A record that goes back to the heap keeps no place among the marked.
+  void ForgetMarked(const CImdbTable* table) { std::erase(marked_, ToOffset(table)); }
   // A table record being made, until it is in the catalog, or being
   // dropped, from when it leaves the catalog; one at a time.
   void SetTableInFlux(const CImdbTable* table) {
@@ -165,10 +172,19 @@ class CImdbStoreBase {
   void ClearTableInFlux(const CImdbTable* table) {
     if (Header()->tableInFlux == ToOffset(table)) Header()->tableInFlux = 0;
   }
-  // After a dead holder: drops the table in flux when that holder marked it
-  // and the catalog does not name it (`catalogued`). True when it went.
-  bool DropTableInFlux(uint32_t deadMark, const std::vector<uint32_t>& inUse,
-                       const std::function<bool(const CImdbTable*)>& catalogued);
+  // After a dead holder: drops the table in flux when the catalog does not
+  // name it (`catalogued`). The record that went, or null.
+  const CImdbTable* DropTableInFlux(const std::vector<uint32_t>& inUse,
+                                    const std::function<bool(const CImdbTable*)>& catalogued);
+  // The table records that the trie's names lead to, each whose own name is
+  // the key, found by a walk that cuts every link which leads out of the
+  // node pools or to a node reached before (what a deletion cut off between
+  // its two link changes leaves). `inUse` as RebuildFreeLists returns it.
+  [[nodiscard]] std::vector<CImdbTable*> NamedTables(const std::vector<uint32_t>& inUse);
+  // Makes a table's chain hold whole rows only: it ends at the first link
+  // that leads to no block in use, the back links and the count follow it.
+  // True when anything changed.
+  bool RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse);
   // After a process died in the middle of a change of this image: walks the
   // heap's blocks, joins free neighbours, fixes the top's size from the break
   // and files every free block anew, so that no block is handed out twice.
@@ -176,10 +192,17 @@ class CImdbStoreBase {
   // blocks or they cannot be walked.
   [[nodiscard]] std::optional<std::vector<uint32_t>> RebuildFreeLists();
   // Makes a table's chain hold whole rows only (it ends at the first link
-  // that leads to no block in use), counts them, and with `rebuildKeys`, or
-  // when the chain had to change, enters every row into the table's indexes
-  // anew; a row that an index refuses goes. True when anything changed.
-  bool RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse, bool rebuildKeys);
+  // that leads to no block in use), counts them, and enters every row into
+  // the table's indexes anew; a row that a unique index refuses goes. Returns
+  // 0, or the code of lack of memory: then every row stays, the indexes are
+  // incomplete and the repair has to run again.
+  int RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse);
+  // Gives back what nothing reachable from the trie's roots holds: trie
+  // nodes and index entries that no key leads to return to their pools, and
+  // heap blocks that are neither a pool, a table record reached through its
+  // name, a table's side block nor a row of its chain are freed. Run after
+  // the tables are whole, under a repair.
+  void SweepUnreachable(const std::vector<uint32_t>& inUse);
 
   class Key;  // an index key being built, at most 255 bytes
 
@@ -206,6 +229,7 @@ class CImdbStoreBase {
   void SetImage(uint8_t* base) {
     base_ = base;
     entryOf_.Clear();
+    marked_.clear();
   }
 
  private:
@@ -234,6 +258,20 @@ class CImdbStoreBase {
   void CollectValues(uint32_t node, std::vector<uint32_t>& values) const;
   [[nodiscard]] uint32_t WalkPrefix(const char* prefix) const;
 
+  // The repair's walks (table_repair.cc). The payloads of a pool's blocks and
+  // of their records, in the records' order; false when the records do not
+  // lead through blocks in use of at least `bytes`.
+  bool PoolBlocks(uint32_t records, uint32_t bytes, const std::vector<uint32_t>& inUse, std::vector<uint32_t>& blocks,
+                  std::vector<uint32_t>& recordBlocks) const;
+  // Walks the trie below `link` (keys that begin with `key`), cutting links
+  // that lead out of `pools` or to a node in `reached`, and calls `terminal`
+  // with each key and its terminator.
+  void WalkTrie(uint32_t* link, std::string key, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
+                const std::function<void(const std::string&, uint32_t)>& terminal);
+  // Walks every key (as WalkTrie) and collects the records that names lead to.
+  void WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
+                 std::vector<CImdbTable*>& tables);
+
   [[nodiscard]] bool RowHasValue(const CImdbTable* table, uint32_t column, const uint8_t* row,
                                  const ImdbKeyValue& value) const;
   int InsertUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t columnMask,
@@ -250,7 +288,8 @@ class CImdbStoreBase {
   uint8_t* base_ = nullptr;
   int outOfMemoryCode_;
   uint32_t changeMark_ = 0;
-  bool repairing_ = false;  // the image is being made whole after a dead holder
+  std::vector<uint32_t> marked_;  // table records marked under the current take
+  bool repairing_ = false;        // the image is being made whole after a dead holder
   // Where each row's entry in each multi-value list is, so that removing a
   // row does not search the list. The shared store forgets it whenever
   // another process may have changed the image.

@@ -76,6 +76,7 @@ CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error)
   const int inserted = TrieInsert(upperName, ToOffset(table));
   if (inserted != 0) {
     ClearTableInFlux(table);
+    ForgetMarked(table);
     Free(block);
     *error = inserted == 10 ? 108 : inserted;
     return nullptr;
@@ -84,6 +85,7 @@ CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error)
   if (!side) {
     TrieDelete(upperName);
     ClearTableInFlux(table);
+    ForgetMarked(table);
     Free(block);
     *error = outOfMemoryCode_;
     return nullptr;
@@ -130,6 +132,7 @@ int CImdbStoreBase::DropTableRecord(const char* upperName) {
   DropIndexes(table);
   TrieDelete(upperName);
   ClearTableInFlux(table);
+  ForgetMarked(table);
   Free(table);
   return 1;
 }

@@ -291,14 +291,11 @@ void CImdbStoreBase::TrieDeletePrefix(const char* prefix, bool multiValue) {
     offset = *link;
   }
   if (!offset) return;
-  // The subtree leaves the trie before its nodes go back to the pool, so a
-  // deletion cut off anywhere leaves no link to a node of the pool.
-  ImdbTrieNode* last = Node(offset);
-  const uint32_t subtree = last->equal;
-  last->splitChar = 0;
-  last->equal = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  FreeSubtree(subtree, multiValue);
+  // The prefix's chain and the subtree below it leave the trie before their
+  // nodes go back to the pool, so a deletion cut off anywhere leaves no link
+  // to a node of the pool; what it had not given back yet, the repair's
+  // sweep finds unreached.
+  const uint32_t subtree = Node(offset)->equal;
   if (!branchLink) branchLink = rootSlot;
   const uint32_t branch = *branchLink;
   ImdbTrieNode* b = Node(branch);
@@ -312,6 +309,8 @@ void CImdbStoreBase::TrieDeletePrefix(const char* prefix, bool multiValue) {
     replacement = b->lower ? b->lower : b->higher;
   }
   *branchLink = replacement;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  FreeSubtree(subtree, multiValue);
   for (uint32_t chain = branch;;) {
     const bool end = chain == offset;
     const uint32_t next = Node(chain)->equal;
