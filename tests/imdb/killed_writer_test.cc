@@ -106,14 +106,20 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     return db_.Instance().FindTable(table) != nullptr;
   }
 
-  // Fills the base until it has no room, then gives back a little.
+  // Fills the base until it has no room, in ever smaller steps, then gives
+  // back a little: the room of a few thousand short rows.
   void FillTheBase() {
     ASSERT_EQ(Run("create shared table fill (k int, v int, s text)"), 0u);
-    for (uint32_t code = 0; code == 0;) {
-      code = Run("load '" + rows_ + "' into fill");
-      ASSERT_TRUE(code == 0 || code == kOutOfRoom) << code;
+    for (const std::string& step :
+         {"load '" + rows_ + "' into fill", std::string("insert into fill select k, v, s from fill where k < 2000"),
+          std::string("insert into fill select k, v, s from fill where k < 50"),
+          std::string("insert into fill values (1, 1, 'f')")}) {
+      for (uint32_t code = 0; code == 0;) {
+        code = Run(step);
+        ASSERT_TRUE(code == 0 || code == kOutOfRoom) << step << ": " << code;
+      }
     }
-    ASSERT_EQ(Run("delete from fill where k < 3000"), 0u);
+    ASSERT_EQ(Run("delete from fill where k < 300"), 0u);
   }
 
   // Starts a writer, kills it at a random moment of its work, and cuts off
@@ -160,15 +166,16 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
                                               "update " + t + " set v = 6 where k = -1",
                                               "delete from " + t + " where k = -1"};
       const auto started = std::chrono::steady_clock::now();
-      uint32_t first = Run(statements[0]);
-      if (first == kOutOfRoom && std::get<1>(GetParam()) == Cut::kNearlyFull) {
-        // A repair without room leaves every row and fails what meets it;
-        // with room again it finishes.
-        ASSERT_EQ(Run("drop table fill"), 0u);
-        first = Run(statements[0]);
+      for (const std::string& statement : statements) {
+        uint32_t code = Run(statement);
+        if (code == kOutOfRoom && std::get<1>(GetParam()) == Cut::kNearlyFull && Exists("FILL")) {
+          // A full base, or a repair without room, which leaves every row and
+          // fails what meets it; with room again it finishes.
+          ASSERT_EQ(Run("drop table fill"), 0u);
+          code = Run(statement);
+        }
+        ASSERT_EQ(code, 0u) << statement;
       }
-      ASSERT_EQ(first, 0u) << statements[0];
-      for (size_t s = 1; s < statements.size(); ++s) ASSERT_EQ(Run(statements[s]), 0u) << statements[s];
       const int count = Count(t);
       ASSERT_GE(count, 0) << db_.GetLastError();
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
