@@ -193,17 +193,20 @@ void CImdbStoreBase::WalkTrie(uint32_t* link, std::string key, const std::vector
 }
 
 void CImdbStoreBase::WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools,
-                               std::vector<bool>& reached, std::vector<CImdbTable*>& tables) {
+                               std::vector<bool>& reached, std::vector<CImdbTable*>& tables,
+                               std::vector<std::string>* strays) {
   for (uint32_t first = 1; first < kTrieRoots; ++first) {
-    WalkTrie(
-        &Roots()->roots[first], std::string(1, static_cast<char>(first)), pools, reached,
-        [&](const std::string& key, uint32_t terminator) {
-          const uint32_t value = Node(terminator)->equal;
-          if (value < 8 || value % 8 != 0 || !InUse(inUse, value - 8) || SizeOf(value - 8) < sizeof(CImdbTable) + 4)
-            return;
-          CImdbTable* table = At<CImdbTable>(value);
-          if (RecordName(table) == key) tables.push_back(table);
-        });
+    WalkTrie(&Roots()->roots[first], std::string(1, static_cast<char>(first)), pools, reached,
+             [&](const std::string& key, uint32_t terminator) {
+               const uint32_t value = Node(terminator)->equal;
+               const bool record = value >= 8 && value % 8 == 0 && InUse(inUse, value - 8) &&
+                                   SizeOf(value - 8) >= sizeof(CImdbTable) + 4;
+               if (record && RecordName(At<CImdbTable>(value)) == key) {
+                 tables.push_back(At<CImdbTable>(value));
+               } else if (strays && key.find('.') == std::string::npos) {
+                 strays->push_back(key);
+               }
+             });
   }
 }
 
@@ -214,7 +217,11 @@ std::vector<CImdbTable*> CImdbStoreBase::NamedTables(const std::vector<uint32_t>
   if (!PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, pools, records)) return tables;
   std::sort(pools.begin(), pools.end());
   std::vector<bool> reached(pools.size() * kNodesPerBlock);
-  WalkNames(inUse, pools, reached, tables);
+  std::vector<std::string> strays;
+  WalkNames(inUse, pools, reached, tables, &strays);
+  // A table name (the only keys without a dot) that leads to no record of
+  // that name is what a cut-off rename left.
+  for (const std::string& key : strays) TrieDelete(key.c_str());
   return tables;
 }
 

@@ -49,11 +49,14 @@ int CImdbStoreBase::GrowNodePool() {
   const uint32_t first = ToOffset(nodes);
   for (uint32_t i = 0; i + 1 < kNodesPerBlock; ++i) nodes[i].equal = first + (i + 1) * sizeof(ImdbTrieNode);
   nodes[kNodesPerBlock - 1].equal = roots->freeNodes;
-  roots->freeNodes = first;
+  // The block is one of the pool's before any of its nodes can be taken, so
+  // that a repair never meets a node outside the pool.
   auto* words = static_cast<uint32_t*>(record);
   words[0] = first;
   words[1] = roots->nodeBlocks;
   roots->nodeBlocks = ToOffset(record);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  roots->freeNodes = first;
   return 0;
 }
 
@@ -70,11 +73,12 @@ int CImdbStoreBase::GrowEntryPool() {
   const uint32_t first = ToOffset(entries);
   for (uint32_t i = 0; i + 1 < kEntriesPerBlock; ++i) entries[i].next = first + (i + 1) * sizeof(ImdbIndexEntry);
   entries[kEntriesPerBlock - 1].next = roots->freeEntries;
-  roots->freeEntries = first;
   auto* words = static_cast<uint32_t*>(record);
   words[0] = first;
   words[1] = roots->entryBlocks;
   roots->entryBlocks = ToOffset(record);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  roots->freeEntries = first;
   return 0;
 }
 
