@@ -165,13 +165,14 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
                    : std::vector<std::string>{"insert into " + t + " values (-1, 5, 'holder')",
                                               "update " + t + " set v = 6 where k = -1",
                                               "delete from " + t + " where k = -1"};
-      const auto started = std::chrono::steady_clock::now();
+      auto started = std::chrono::steady_clock::now();
       for (const std::string& statement : statements) {
         uint32_t code = Run(statement);
         if (code == kOutOfRoom && std::get<1>(GetParam()) == Cut::kNearlyFull && Exists("FILL")) {
           // A full base, or a repair without room, which leaves every row and
           // fails what meets it; with room again it finishes.
           ASSERT_EQ(Run("drop table fill"), 0u);
+          started = std::chrono::steady_clock::now();
           code = Run(statement);
         }
         ASSERT_EQ(code, 0u) << statement;

@@ -261,8 +261,7 @@ void CImdbStore::Repair() {
   // What the dead and the cut-off left taken goes back; with the room that
   // it gives, keys that did not fit may fit now.
   if (const std::optional<std::vector<uint32_t>> swept = RebuildFreeLists()) {
-    SweepUnreachable(*swept);
-    if (!complete) {
+    if (SweepUnreachable(*swept) != 0 && !complete) {
       complete = true;
       if (const std::optional<std::vector<uint32_t>> again = RebuildFreeLists()) RepairTables(*again, &complete);
     }

@@ -201,8 +201,9 @@ class CImdbStoreBase {
   // nodes and index entries that no key leads to return to their pools, and
   // heap blocks that are neither a pool, a table record reached through its
   // name, a table's side block nor a row of its chain are freed. Run after
-  // the tables are whole, under a repair.
-  void SweepUnreachable(const std::vector<uint32_t>& inUse);
+  // the tables are whole, under a repair. Returns the number of heap blocks
+  // freed.
+  uint32_t SweepUnreachable(const std::vector<uint32_t>& inUse);
 
   class Key;  // an index key being built, at most 255 bytes
 

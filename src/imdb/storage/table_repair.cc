@@ -225,15 +225,15 @@ std::vector<CImdbTable*> CImdbStoreBase::NamedTables(const std::vector<uint32_t>
   return tables;
 }
 
-void CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
+uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
   ImdbSharedHeader* header = Header();
-  if (header->rootsOffset < 8 || !InUse(inUse, header->rootsOffset - 8)) return;
+  if (header->rootsOffset < 8 || !InUse(inUse, header->rootsOffset - 8)) return 0;
   std::vector<uint32_t> nodePools;
   std::vector<uint32_t> entryPools;
   std::vector<uint32_t> records;
   if (!PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, nodePools, records) ||
       !PoolBlocks(Roots()->entryBlocks, kEntryBlockBytes, inUse, entryPools, records))
-    return;
+    return 0;
   std::vector<uint32_t> kept{header->rootsOffset - 8};
   for (const std::vector<uint32_t>* list : {&nodePools, &entryPools, &records})
     for (const uint32_t payload : *list) kept.push_back(payload - 8);
@@ -304,8 +304,13 @@ void CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
 
   // Heap blocks that nothing reaches go back.
   std::sort(kept.begin(), kept.end());
-  for (const uint32_t block : inUse)
-    if (!std::binary_search(kept.begin(), kept.end(), block)) Free(Base() + block + 8);
+  uint32_t freed = 0;
+  for (const uint32_t block : inUse) {
+    if (std::binary_search(kept.begin(), kept.end(), block)) continue;
+    Free(Base() + block + 8);
+    ++freed;
+  }
+  return freed;
 }
 
 void CImdbStoreBase::ClearChangeMarks() {
