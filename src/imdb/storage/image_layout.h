@@ -112,6 +112,9 @@ enum ImdbTableFlags : uint32_t {
 enum ImdbRowFlags : uint32_t {
   kRowMarked = 2,
   kRowTaken = 4,
+  // A row linked in the place of another, whose node its `reserved` word
+  // holds, until that one has left the chain: a repair finishes the swap.
+  kRowReplacing = 8,
 };
 
 // The change mark of a table whose repair ran out of room: its rows are

@@ -262,9 +262,11 @@ void CImdbInstance::TakeRow(CImdbTable* table, uint8_t* row) { StoreOf(table).Ta
 
 void CImdbInstance::ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow) {
   CImdbStoreBase& store = StoreOf(table);
+  store.BeginReplacing(newRow, oldRow);
   store.LinkRow(table, newRow, oldRow);
   store.UnlinkRow(table, oldRow);
   store.FreeRow(oldRow);
+  store.EndReplacing(newRow);
 }
 
 int CImdbInstance::ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,

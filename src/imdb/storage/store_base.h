@@ -108,7 +108,9 @@ class CImdbStoreBase {
   [[nodiscard]] uint8_t* PrevRow(const uint8_t* row) const { return RowAt(Links(row)[1]); }
   [[nodiscard]] uint8_t* SideRow(const CImdbTable* table) const { return RowAt(table->sideBlock); }
 
-  uint8_t* BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error);
+  // With `replaces`, the row is linked as its replacement (BeginReplacing).
+  uint8_t* BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error,
+                    const uint8_t* replaces = nullptr);
   // Allocates an unlinked row block of `rowBytes` bytes (links excluded).
   uint8_t* AllocRow(uint32_t rowBytes);
   void FreeRow(uint8_t* row);
@@ -122,6 +124,10 @@ class CImdbStoreBase {
   void UnlinkRow(CImdbTable* table, uint8_t* row);
 
   uint8_t* UpdateRow(uint8_t* row, CImdbTable* table, const ImdbValueEntry* values, int* error);
+  // A row about to be linked in the place of `old`, which leaves the chain
+  // after it: a cut between the two leaves the new row only.
+  void BeginReplacing(uint8_t* fresh, const uint8_t* old) const;
+  void EndReplacing(uint8_t* fresh) const;
   void DeleteRow(CImdbTable* table, uint8_t* row);
   void TakeRow(CImdbTable* table, uint8_t* row);
   void DeleteAllRows(CImdbTable* table);

@@ -77,6 +77,20 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   if (table->last != previous || table->count != count) changed = true;
   table->last = previous;
   table->count = count;
+  // A replacement that made it into the chain wins over the row it replaces.
+  for (uint8_t* row = FirstRow(table); row; row = NextRow(row)) {
+    auto* head = reinterpret_cast<ImdbRowHead*>(row);
+    if (!(head->flags & kRowReplacing)) continue;
+    const uint32_t old = head->reserved;
+    if (old != 0 && old != NodeOf(row) && seen.count(old) != 0) {
+      UnlinkRow(table, RowAt(old));
+      FreeRow(RowAt(old));
+      seen.erase(old);
+    }
+    head->flags &= ~kRowReplacing;
+    head->reserved = 0;
+    changed = true;
+  }
   if (table->sideBlock != 0 && (table->sideBlock < 8 || !InUse(inUse, table->sideBlock - 8))) {
     table->sideBlock = 0;
     changed = true;
