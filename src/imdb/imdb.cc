@@ -47,6 +47,10 @@ void ForgetSharedImage() { CImdbStore::Process().OthersChanged(); }
 
 void TakenByThisProcess(uint64_t take, uint64_t deadHolderTake) { CImdbStore::Process().Taken(take, deadHolderTake); }
 
+void ReleasingByThisProcess() {
+  if (CImdbStore::Process().IsOpen()) CImdbStore::Process().Releasing();
+}
+
 }  // namespace
 
 // The process-wide objects are made before the first facade, so that they
@@ -115,6 +119,7 @@ int CImdb::Open(const char* filePath, const char* baseName) {
   }
   state.lock.onOthersChanged = &ForgetSharedImage;
   state.lock.onTaken = &TakenByThisProcess;
+  state.lock.onReleasing = &ReleasingByThisProcess;
   uint32_t code = 0;
   {
     CImdbLockGuard guard(state.lock);

@@ -141,6 +141,8 @@ std::string RowsAgreeWithTheirKeys(CImdbInstance& db, const char* name) {
   for (uint8_t* row = db.FirstRow(table); row; row = db.NextRow(table, row), ++rows) {
     if (rows > table->count) return "the chain holds more rows than the table counts";
     const auto* head = reinterpret_cast<const ImdbRowHead*>(row);
+    // The token rows of an XML table (LEVEL 0) are in no index.
+    if ((table->flags & kTableXml) && SlotInt(row, table->slotOffset[0]) == 0) continue;
     for (uint32_t c = 0; c < table->columnCount; ++c) {
       const bool unique = TestBit(table->uniqueColumns, c);
       if ((!unique && !TestBit(table->multiColumns, c)) || TestBit(head->nullBits, c)) continue;

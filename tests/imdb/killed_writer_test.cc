@@ -1,20 +1,21 @@
-// Processes killed at random moments while they change shared tables: the
-// process that stays attached goes on at once, and every row that a table
-// holds is whole and found through each of its keys.
-#include <fcntl.h>
+// Processes killed at random moments while they change shared tables, and the
+// processes that repair after them killed too: whoever comes next goes on at
+// once, every row that a table holds is whole and found through each of its
+// keys, no row that the writer left alone is gone, and the base keeps its room.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "endless_driver.h"
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/named_lock.h"
@@ -25,32 +26,63 @@ namespace vexo::imdb {
 namespace {
 
 constexpr int kRows = 20000;
-constexpr int kTrials = 50;
+constexpr int kTrials = 12;
+constexpr uint32_t kOutOfRoom = 8;
+
+// How the change is cut off: the writer alone; the writer, then the next
+// process inside its repair; the writer, then a second writer at work after
+// its own repair; the writer in a base that is nearly full; the writer as the
+// only process of a file image.
+enum class Cut { kWriter, kRepairer, kTwoWriters, kNearlyFull, kFileImage };
 
 // One kind of work: what the holder prepares, what the writer runs (its
-// statements are repeated until it is killed), and the tables to check.
+// statements are repeated until it is killed), the tables to check, and the
+// rows that the tables hold together whenever no statement is under way
+// (-1: any number).
 struct Work {
   const char* name;
-  std::function<std::string(int trial)> prepare;  // statements the holder runs first
-  std::string writer;                             // the writer's statements, one a line
+  std::function<std::string()> prepare;
+  std::string writer;
   std::vector<const char*> tables;
   int maxDelayMicroseconds;
+  int rows = -1;
+  bool xml = false;
 };
 
-class KilledWriterTest : public ::testing::TestWithParam<int> {
+class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(db_.Open(nullptr, base_.c_str()), 1);
-    // A lock left behind makes a statement fail with 93 or 94 after these
-    // tries, about a second.
-    db_.Instance().retryCount = 1000;
+    image_ = folder_ / "image.db";
     rows_ = folder_ / "rows.txt";
     std::ofstream out(rows_, std::ios::binary);
     for (int k = 0; k < kRows; ++k) out << k << '\t' << k % 2 << "\ttext of row " << k << "\r\n";
+    out.close();
+    ASSERT_TRUE(Attach());
   }
   void TearDown() override { db_.Close(); }
 
-  uint32_t Run(const std::string& sql) { return db_.ExecSql(sql.c_str()) ? 0 : db_.GetLastError(); }
+  [[nodiscard]] bool FileImage() const { return std::get<1>(GetParam()) == Cut::kFileImage; }
+  // The holder attaches; an image whose only process died is repaired by the
+  // first open (812), and the next open uses it.
+  bool Attach() {
+    const char* file = FileImage() ? image_.c_str() : nullptr;
+    if (db_.Open(file, base_.c_str()) == 1 || (db_.GetLastError() == 812 && db_.Open(file, base_.c_str()) == 1)) {
+      // A lock left behind makes a statement fail with 93 or 94 after these
+      // tries, about a second.
+      db_.Instance().retryCount = 1000;
+      return true;
+    }
+    ADD_FAILURE() << "open: " << db_.GetLastError();
+    return false;
+  }
+
+  uint32_t Run(const std::string& sql) {
+    const bool xql = sql.rfind("xql ", 0) == 0;
+    const int ran = xql ? db_.ExecXql(sql.c_str() + 4) : db_.ExecSql(sql.c_str());
+    const uint32_t code = ran ? 0 : db_.GetLastError();
+    db_.CloseCursor();
+    return code;
+  }
   // Runs lines of statements; the first failure, or empty.
   std::string RunAll(const std::string& lines) {
     size_t at = 0;
@@ -60,14 +92,12 @@ class KilledWriterTest : public ::testing::TestWithParam<int> {
       at = end == std::string::npos ? lines.size() : end + 1;
       if (line.empty()) continue;
       if (const uint32_t code = Run(line)) return line + ": " + std::to_string(code);
-      db_.CloseCursor();
     }
     return {};
   }
   int Count(const std::string& table) {
     if (db_.ExecSql(("select count(*) from " + table).c_str()) != 1) return -1;
-    db_.MoveFirst();
-    const int count = db_.GetInt(1);
+    const int count = db_.MoveFirst() ? db_.GetInt(1) : 0;
     db_.CloseCursor();
     return count;
   }
@@ -76,50 +106,93 @@ class KilledWriterTest : public ::testing::TestWithParam<int> {
     return db_.Instance().FindTable(table) != nullptr;
   }
 
-  // Starts the statement driver on the writer's statements, kills it after
-  // the delay, and checks what it left.
-  void KillAndCheck(const Work& work, std::mt19937& random) {
-    const std::string path = folder_ / "writer.sql";
+  // Fills the base until it has no room, in ever smaller steps, then gives
+  // back a little: the room of a few thousand short rows.
+  void FillTheBase() {
+    ASSERT_EQ(Run("create shared table fill (k int, v int, s text)"), 0u);
+    for (const std::string& step :
+         {"load '" + rows_ + "' into fill", std::string("insert into fill select k, v, s from fill where k < 2000"),
+          std::string("insert into fill select k, v, s from fill where k < 50"),
+          std::string("insert into fill values (1, 1, 'f')")}) {
+      for (uint32_t code = 0; code == 0;) {
+        code = Run(step);
+        ASSERT_TRUE(code == 0 || code == kOutOfRoom) << step << ": " << code;
+      }
+    }
+    ASSERT_EQ(Run("delete from fill where k < 300"), 0u);
+  }
+
+  // Starts a writer, kills it at a random moment of its work, and cuts off
+  // what comes after it as the parameter says.
+  void CutOff(const Work& work, std::mt19937& random) {
+    const auto pause = [&](int most) {
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, most)(random)));
+    };
+    const std::string file = FileImage() ? image_ : std::string();
     {
-      std::ofstream out(path);
-      for (int repeat = 0; repeat < 200; ++repeat) out << work.writer;
+      test::EndlessDriver writer(IMDB_QUERY, base_, file, work.writer);
+      ASSERT_TRUE(writer.WaitUntilBegun()) << "the writer ended before it began";
+      pause(work.maxDelayMicroseconds);
+      ASSERT_TRUE(writer.Kill()) << "the writer ended before it was killed";
     }
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-      const int in = ::open(path.c_str(), O_RDONLY);
-      const int out = ::open("/dev/null", O_WRONLY);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::execl(IMDB_QUERY, IMDB_QUERY, "--base", base_.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+    const Cut cut = std::get<1>(GetParam());
+    if (cut == Cut::kRepairer) {
+      // The next process repairs as it takes the lock, before it answers.
+      test::EndlessDriver repairer(IMDB_QUERY, base_, file,
+                                   std::string("select count(*) from ") + work.tables[0] + "\n");
+      pause(20000);
+      repairer.Kill();
+    } else if (cut == Cut::kTwoWriters) {
+      test::EndlessDriver second(IMDB_QUERY, base_, file, work.writer);
+      ASSERT_TRUE(second.WaitUntilBegun()) << "the second writer ended before it began";
+      pause(work.maxDelayMicroseconds);
+      ASSERT_TRUE(second.Kill()) << "the second writer ended before it was killed";
     }
-    ASSERT_GT(writer, 0);
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(std::uniform_int_distribution<int>(2000, work.maxDelayMicroseconds)(random)));
-    ::kill(writer, SIGKILL);
-    int status = 0;
-    ::waitpid(writer, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
+  }
+
+  // The next statements go through at once, and the rows agree with the keys.
+  void Check(const Work& work) {
+    if (FileImage()) {
+      ASSERT_TRUE(Attach());
+    }
+    int rows = 0;
     for (const char* table : work.tables) {
       SCOPED_TRACE(table);
       if (!Exists(table)) continue;  // a DROP that went through
-      // The next statements go through at once, and the rows agree with the keys.
-      const auto started = std::chrono::steady_clock::now();
       const std::string t = table;
-      ASSERT_EQ(Run("insert into " + t + " values (-1, 5, 'holder')"), 0u);
-      ASSERT_EQ(Run("update " + t + " set v = 6 where k = -1"), 0u);
-      ASSERT_EQ(Run("delete from " + t + " where v = 6"), 0u);
-      ASSERT_GE(Count(t), 0) << db_.GetLastError();
+      const std::vector<std::string> statements =
+          work.xml ? std::vector<std::string>{"xql insert into " + t + " '<holder><b>1</b></holder>'"}
+                   : std::vector<std::string>{"insert into " + t + " values (-1, 5, 'holder')",
+                                              "update " + t + " set v = 6 where k = -1",
+                                              "delete from " + t + " where k = -1"};
+      auto started = std::chrono::steady_clock::now();
+      for (const std::string& statement : statements) {
+        uint32_t code = Run(statement);
+        if (code == kOutOfRoom && std::get<1>(GetParam()) == Cut::kNearlyFull && Exists("FILL")) {
+          // A full base, or a repair without room, which leaves every row and
+          // fails what meets it; with room again it finishes.
+          ASSERT_EQ(Run("drop table fill"), 0u);
+          started = std::chrono::steady_clock::now();
+          code = Run(statement);
+        }
+        ASSERT_EQ(code, 0u) << statement;
+      }
+      const int count = Count(t);
+      ASSERT_GE(count, 0) << db_.GetLastError();
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
       ASSERT_EQ(test::RowsAgreeWithTheirKeys(db_.Instance(), table), "");
+      rows += count;
+    }
+    if (work.rows >= 0) {
+      EXPECT_EQ(rows, work.rows) << "rows that the writer did not delete are gone";
     }
   }
 
   void RunTrials(const Work& work) {
-    std::mt19937 random(36 + GetParam());
+    std::mt19937 random(45 + std::get<0>(GetParam()) * 8 + static_cast<int>(std::get<1>(GetParam())));
     for (int trial = 0; trial < kTrials; ++trial) {
       SCOPED_TRACE("trial " + std::to_string(trial));
-      // After a kill, the table that it left goes at once too.
+      // After a kill, the tables that it left go at once too.
       for (const char* table : work.tables) {
         if (Exists(table)) {
           const auto started = std::chrono::steady_clock::now();
@@ -127,85 +200,205 @@ class KilledWriterTest : public ::testing::TestWithParam<int> {
           EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << table;
         }
       }
-      ASSERT_EQ(RunAll(work.prepare(trial)), "");
-      KillAndCheck(work, random);
-      if (HasFatalFailure()) return;
-    }
-    for (const char* table : work.tables) {
-      if (Exists(table)) {
-        EXPECT_EQ(Run(std::string("drop table ") + table), 0u) << table;
+      if (Exists("FILL")) {
+        ASSERT_EQ(Run("drop table fill"), 0u);
       }
+      ASSERT_EQ(RunAll(work.prepare()), "");
+      if (std::get<1>(GetParam()) == Cut::kNearlyFull) {
+        FillTheBase();
+      }
+      if (FileImage()) db_.Close();  // the writer is the image's only process
+      CutOff(work, random);
+      if (HasFatalFailure()) return;
+      Check(work);
+      if (HasFatalFailure()) return;
     }
   }
 
-  std::string Load(const char* table) { return "load '" + rows_ + "' into " + table + "\n"; }
+  std::string Load(const char* table) const { return "load '" + rows_ + "' into " + table + "\n"; }
 
   std::string base_ = test::UniqueBaseName("kill");
   CImdb db_;
   vexo::test::TempFolder folder_;
   std::string rows_;
+  std::string image_;
 };
 
-TEST_P(KilledWriterTest, LeavesEveryTableWholeAndFoundThroughItsKeys) {
-  const std::string keyed = "create shared table w (k int primary key, v int, s text)\n";
-  const std::string plain = "create shared table w (k int, v int, s text)\n";
-  const std::vector<Work> works = {
+const char kKeyed[] = "create shared table w (k int primary key, v int, s text)\n";
+const char kPlain[] = "create shared table w (k int, v int, s text)\n";
+
+std::vector<Work> Works(const std::string& rows, const std::string& folder) {
+  const std::string load = "load '" + rows + "' into ";
+  const std::string keyed = kKeyed;
+  const std::string xmlRows = [] {
+    std::string lines;
+    for (int n = 0; n < 40; ++n)
+      lines += "xql insert into x '<a n=\"" + std::to_string(n) + "\"><b>one</b><b>two</b><c>" + std::to_string(n) +
+               "</c></a>'\n";
+    return lines;
+  }();
+  return {
       {"single inserts",
-       [&](int) { return keyed; },
+       [=] { return keyed; },
        [] {
          std::string lines;
          for (int n = 1; n <= 400; ++n) lines += "insert into w values (" + std::to_string(n) + ", 1, 'new row')\n";
          return lines + "delete from w where k > 0\n";
        }(),
        {"W"},
-       300000},
+       30000},
       {"an update of every row",
-       [&](int) { return keyed + Load("w"); },
+       [=] { return keyed + load + "w\n"; },
        "update w set v = v + 1, s = 'a longer text than the row had before'\nupdate w set k = k + 100000\n"
        "update w set k = k - 100000, s = 'short'\n",
        {"W"},
-       300000},
+       30000,
+       kRows},
       {"a delete of half the rows",
-       [&](int) { return keyed + Load("w"); },
+       [=] { return keyed + load + "w\n"; },
        "delete from w where v = 0\ninsert into w select k - 1, 0, s from w where v = 1\n",
        {"W"},
-       200000},
+       20000},
       {"insert from a select",
-       [&](int) {
-         return keyed + Load("w") + "create shared table u (k int primary key, v int, s text)\n" + Load("u");
-       },
+       [=] { return keyed + load + "w\ncreate shared table u (k int primary key, v int, s text)\n" + load + "u\n"; },
        "delete from u\ninsert into u select * from w\n",
        {"W", "U"},
-       300000},
-      {"delete and load again", [&](int) { return keyed + Load("w"); }, "delete from w\n" + Load("w"), {"W"}, 300000},
+       30000},
+      {"delete and load again", [=] { return keyed + load + "w\n"; }, "delete from w\n" + load + "w\n", {"W"}, 30000},
       {"create primary index",
-       [&](int) { return plain + Load("w"); },
+       [=] { return std::string(kPlain) + load + "w\n"; },
        "create primary index on w (k)\nselect count(*) from w where s like '%9%'\n",
        {"W"},
-       40000},
+       20000,
+       kRows},
       {"create unique and multi-value indexes",
-       [&](int) { return plain + Load("w"); },
+       [=] { return std::string(kPlain) + load + "w\n"; },
        "create unique index on w (s)\ncreate index on w (v)\nselect count(*) from w where s like '%9%'\n",
        {"W"},
-       60000},
+       20000,
+       kRows},
       {"create and drop tables",
-       [&](int) { return keyed + Load("w"); },
+       [=] { return keyed + load + "w\n"; },
        "create shared table c (k int primary key, v int, s text)\ninsert into c select * from w where k < 3000\n"
        "drop table c\n",
        {"W", "C"},
-       300000},
+       30000},
       {"a reader inside a long select",
-       [&](int) { return keyed + Load("w"); },
+       [=] { return keyed + load + "w\n"; },
        "select a.k, b.s from w a, w b where a.k = b.k and a.s like '%7%' order by b.s\n",
        {"W"},
-       300000},
+       30000,
+       kRows},
+      {"drop of an indexed table",
+       [=] { return keyed + "create index on w (v)\ncreate index on w (s)\n" + load + "w\n"; },
+       "drop table w\n" + keyed + "create index on w (v)\ncreate index on w (s)\n" + load + "w\n",
+       {"W"},
+       30000},
+      {"rename",
+       [=] { return keyed + "create index on w (v)\n" + load + "w\n"; },
+       "rename table 'w' to 'r'\nrename table 'r' to 'w'\n",
+       {"W", "R"},
+       5000,
+       kRows},
+      {"load into an indexed table",
+       [=] { return std::string(kPlain) + "create index on w (v)\n"; },
+       load + "w\ndelete from w where v = 1\n",
+       {"W"},
+       30000},
+      {"save",
+       [=] { return keyed + "create index on w (v)\n" + load + "w\n"; },
+       "save w into '" + folder + "/saved.txt'\n",
+       {"W"},
+       30000,
+       kRows},
+      {"an XML table's node changes",
+       [=] { return "xql create shared table x\n" + xmlRows; },
+       xmlRows + "xql delete from x\n",
+       {"X"},
+       30000,
+       -1,
+       true},
   };
-  const Work& work = works[static_cast<size_t>(GetParam())];
-  SCOPED_TRACE(work.name);
-  RunTrials(work);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKindOfWork, KilledWriterTest, ::testing::Range(0, 9));
+std::string NameOfCase(const ::testing::TestParamInfo<std::tuple<int, Cut>>& info) {
+  static const char* const kCuts[] = {"Writer", "Repairer", "TwoWriters", "NearlyFull", "FileImage"};
+  return "Work" + std::to_string(std::get<0>(info.param)) + "_" + kCuts[static_cast<int>(std::get<1>(info.param))];
+}
+
+TEST_P(KilledWriterTest, LeavesEveryTableWholeAndFoundThroughItsKeys) {
+  const std::vector<Work> works = Works(rows_, folder_.path().string());
+  const Work& work = works[static_cast<size_t>(std::get<0>(GetParam()))];
+  SCOPED_TRACE(work.name);
+  RunTrials(work);
+  if (HasFatalFailure()) return;
+  // The next save of a file removes the neighbours that killed saves left.
+  if (std::string(work.name) == "save") {
+    ASSERT_EQ(Run("save w into '" + folder_.path().string() + "/saved.txt'"), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      EXPECT_EQ(entry.path().filename().string().find("saved.txt.~"), std::string::npos) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKindOfWork, KilledWriterTest,
+                         ::testing::Combine(::testing::Range(0, 14),
+                                            ::testing::Values(Cut::kWriter, Cut::kRepairer, Cut::kTwoWriters,
+                                                              Cut::kNearlyFull, Cut::kFileImage)),
+                         NameOfCase);
+
+// A table made and dropped again and again, each time cut off by a kill:
+// what the dead statements held comes back, so the base fits as many rows
+// afterwards as before, within the blocks of one table.
+TEST(KilledDropTest, ATableMadeAndDroppedUnderKillsLeavesTheBaseItsRoom) {
+  vexo::test::TempFolder folder;
+  const std::string rows = folder / "rows.txt";
+  {
+    std::ofstream out(rows, std::ios::binary);
+    for (int k = 0; k < kRows; ++k) out << k << '\t' << k % 2 << "\ttext of row " << k << "\r\n";
+  }
+  const std::string base = test::UniqueBaseName("room");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  const auto run = [&](const std::string& sql) {
+    const uint32_t code = db.ExecSql(sql.c_str()) ? 0 : db.GetLastError();
+    db.CloseCursor();
+    return code;
+  };
+  // The rows that fit into the room that the base has.
+  const auto room = [&] {
+    EXPECT_EQ(run("create shared table probe (k int, v int, s text)"), 0u);
+    while (run("load '" + rows + "' into probe") == 0) {
+    }
+    EXPECT_EQ(db.ExecSql("select count(*) from probe"), 1);
+    const int count = db.MoveFirst() ? db.GetInt(1) : -1;
+    db.CloseCursor();
+    EXPECT_EQ(run("drop table probe"), 0u);
+    return count;
+  };
+  const int before = room();
+  ASSERT_GT(before, kRows);
+  const std::string make =
+      std::string(kKeyed) + "create index on w (v)\ncreate index on w (s)\nload '" + rows + "' into w\n";
+  std::mt19937 random(100);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    // The killed DROP may have gone through.
+    const uint32_t dropped = run("drop table w");
+    ASSERT_TRUE(dropped == 0 || dropped == 127) << dropped;
+    for (size_t at = 0; at < make.size();) {
+      const size_t end = make.find('\n', at);
+      ASSERT_EQ(run(make.substr(at, end - at)), 0u);
+      at = end + 1;
+    }
+    test::EndlessDriver writer(IMDB_QUERY, base, "", "drop table w\n" + make);
+    ASSERT_TRUE(writer.WaitUntilBegun());
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+    ASSERT_TRUE(writer.Kill());
+  }
+  const uint32_t dropped = run("drop table w");
+  ASSERT_TRUE(dropped == 0 || dropped == 127) << dropped;
+  EXPECT_GE(room(), before - kRows);
+}
 
 }  // namespace
 }  // namespace vexo::imdb

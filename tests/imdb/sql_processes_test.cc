@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "endless_driver.h"
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/named_lock.h"
@@ -306,39 +307,22 @@ TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
   // A lock left behind makes a statement fail with 93 or 94 after these
   // tries, about a second.
   db.Instance().retryCount = 1000;
-  vexo::test::TempFolder folder;
   std::mt19937 random(29);
   for (int round = 0; round < 50; ++round) {
     SCOPED_TRACE(round);
-    const std::string path = folder / "writer.sql";
-    const std::string output = folder / "writer.txt";
-    {
-      std::ofstream out(path);
-      // Enough statements that the writer is still running when the longest
-      // wait ends: 60,000 took about 0.37 s, beside waits of up to 0.35 s.
-      for (int n = 0; n < 150000; ++n) {
-        out << "insert into w values (" << (round + 1) * 100000 + n << ", " << n % 7 << ")\n";
-        if (n % 500 == 499) out << "select k, v from w where v = 3\n";
-      }
+    // The writer never runs out of statements, so the kill always meets it
+    // at work; its first answer says that it has begun.
+    std::string statements;
+    for (int n = 0; n < 1000; ++n) {
+      statements +=
+          "insert into w values (" + std::to_string((round + 1) * 100000 + n) + ", " + std::to_string(n % 7) + ")\n";
+      if (n % 500 == 499) statements += "select k, v from w where v = 3\n";
     }
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-      const int in = ::open(path.c_str(), O_RDONLY);
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::execl(IMDB_QUERY, IMDB_QUERY, "--base", base.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_GT(writer, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 350000)(random)));
-    ::kill(writer, SIGKILL);
-    int status = 0;
-    ::waitpid(writer, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed, status " << status << ": " << [&] {
-      const std::vector<std::string> lines = vexo::test::SplitLines(vexo::test::ReadFile(output));
-      return lines.empty() ? std::string("no output") : lines.front();
-    }();
+    statements += "delete from w where k > " + std::to_string((round + 1) * 100000 - 1) + "\n";
+    test::EndlessDriver writer(IMDB_QUERY, base, "", statements);
+    ASSERT_TRUE(writer.WaitUntilBegun()) << "the writer ended before it began";
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 350000)(random)));
+    ASSERT_TRUE(writer.Kill()) << "the writer ended before it was killed";
     const std::string insert = "insert into w values (" + std::to_string(-round - 1) + ", 0)";
     ASSERT_EQ(db.ExecSql(insert.c_str()), 1) << db.GetLastError();
     ASSERT_EQ(db.ExecSql("update w set v = v + 1 where k < 0"), 1) << db.GetLastError();

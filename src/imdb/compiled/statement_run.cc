@@ -13,6 +13,7 @@ namespace {
 
 enum ImdbLockError : uint32_t {
   kLockWriteConflict = 31,
+  kLockReaderConflict = 63,
   kLockTimeout = 93,
   kLockReaderTimeout = 94,
   kUnknownStep = 548,
@@ -108,6 +109,13 @@ int CImdbCompiledSql::RunPrepared(const std::function<void()>& betweenTries) {
     uint32_t code = 0;
     const int locked = writes_ ? instance_.AcquireWriteLocks(list, &code) : instance_.AcquireReadLocks(list, &code);
     if (locked) break;
+    if (code != kLockWriteConflict && code != kLockReaderConflict) {
+      // A table that cannot be used as it stands (its repair wants room)
+      // fails the statement at once.
+      instance_.error = code;
+      if (xquery_) query_.DropStatementTables();
+      return 0;
+    }
     if (tries + 1 >= instance_.retryCount) {
       instance_.error = writes_ ? (code == kLockWriteConflict ? kLockTimeout : kLockReaderTimeout) : kLockTimeout;
       // The write marks taken on the way are given up: nothing stays locked.

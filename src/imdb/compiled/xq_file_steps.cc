@@ -117,6 +117,8 @@ int ImdbOpXmlSave() {
     }
     content = old + content;
   }
+  // What killed saves of this file left beside it goes.
+  RemoveDeadNeighbours(stored);
   if (!ReplaceFile(stored, content)) {
     e.error = kErrorExportOpen;
     return 0;

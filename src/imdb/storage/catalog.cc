@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -309,18 +310,20 @@ int CImdbInstance::RenameTable(const char* oldName, uint32_t oldLength, const ch
   }
   CImdbStoreBase& store = StoreOf(table);
   RemoveFromCatalog(table);
-  store.RemoveKey(oldUpper);
-  const std::string oldText(table->name);
-  std::memcpy(table->name, newName, newLength);
-  table->name[newLength] = 0;
+  // The new name leads to the record before the old one goes, so that a
+  // rename cut off anywhere leaves the table reached by the name that its
+  // record holds; the repair removes the other.
   const int added = store.AddKey(newUpper, table);
   if (added != 0) {
-    std::strcpy(table->name, oldText.c_str());
-    store.AddKey(oldUpper, table);
     AddToCatalog(table);
     *out = static_cast<uint32_t>(added);
     return 0;
   }
+  store.MarkChanging(table);
+  std::memcpy(table->name, newName, newLength);
+  table->name[newLength] = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  store.RemoveKey(oldUpper);
   if (!AddToCatalog(table)) {
     *out = 91;
     return 0;

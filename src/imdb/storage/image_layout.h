@@ -39,7 +39,10 @@ struct ImdbSharedHeader {
   // The table record that is being made or dropped and is not (or no
   // longer) in the catalog; when the holder that marked it died, it goes.
   uint32_t tableInFlux;
-  uint32_t bin0PrevSize;
+  // Bin 0's size word before its block, which the heap never reads: not 0
+  // while a repair after a dead holder is under way or could not finish, so
+  // that whoever takes the lock next runs it again.
+  uint32_t repairPending;
   uint32_t binBlocks;  // bin 0's size word: bit b when bins 4b..4b+3 may be non-empty
   uint32_t top;        // bin 0's next word
   uint32_t bin0Prev;
@@ -109,7 +112,15 @@ enum ImdbTableFlags : uint32_t {
 enum ImdbRowFlags : uint32_t {
   kRowMarked = 2,
   kRowTaken = 4,
+  // A row linked in the place of another, whose node its `reserved` word
+  // holds, until that one has left the chain: a repair finishes the swap.
+  kRowReplacing = 8,
 };
+
+// The change mark of a table whose repair ran out of room: its rows are
+// whole, its keys are not, and every statement that meets it fails with the
+// code of lack of memory until a repair finishes.
+inline constexpr uint32_t kUnrepairedMark = 0xFFFFFFFFu;
 
 // The table record.
 struct CImdbTable {

@@ -118,7 +118,19 @@ bool CImdbInstance::TableInUse(CImdbTable* table) {
   return table->writeOwner != 0 || table->readers != 0;
 }
 
+bool CImdbInstance::Repaired(std::span<CImdbTable* const> tables, uint32_t* error) {
+  for (CImdbTable* table : tables) {
+    if (!table) break;
+    if (table->changeMark == kUnrepairedMark) {
+      *error = static_cast<uint32_t>(StoreOf(table).OutOfMemoryCode());
+      return false;
+    }
+  }
+  return true;
+}
+
 int CImdbInstance::AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
+  if (!Repaired(tables, error)) return 0;
   for (CImdbTable* table : tables) {
     if (!table) break;
     if (table->writeOwner != 0 && table->writeOwner != id_) ReleaseAbandonedLocks(table);
@@ -137,6 +149,7 @@ int CImdbInstance::AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32
 }
 
 int CImdbInstance::AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_t* error) {
+  if (!Repaired(tables, error)) return 0;
   for (CImdbTable* table : tables) {
     if (!table) break;
     if (table->writeOwner != 0 && table->writeOwner != id_) ReleaseAbandonedLocks(table);
@@ -249,9 +262,11 @@ void CImdbInstance::TakeRow(CImdbTable* table, uint8_t* row) { StoreOf(table).Ta
 
 void CImdbInstance::ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow) {
   CImdbStoreBase& store = StoreOf(table);
+  store.BeginReplacing(newRow, oldRow);
   store.LinkRow(table, newRow, oldRow);
   store.UnlinkRow(table, oldRow);
   store.FreeRow(oldRow);
+  store.EndReplacing(newRow);
 }
 
 int CImdbInstance::ReplaceXmlNodeRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow, int64_t token,

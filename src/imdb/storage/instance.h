@@ -50,7 +50,9 @@ class CImdbInstance {
   void FreeShared(void* block);
 
   // Table locks. The list is the statement's tables; the touched list keeps
-  // the tables whose locks this instance holds.
+  // the tables whose locks this instance holds. A table whose repair after a
+  // dead process ran out of room is locked by nobody: the code of lack of
+  // memory.
   int AcquireWriteLocks(std::span<CImdbTable* const> tables, uint32_t* error);
   int AcquireReadLocks(std::span<CImdbTable* const> tables, uint32_t* error);
   void ReleaseWriteLocks();
@@ -194,6 +196,8 @@ class CImdbInstance {
   bool CurrentValue(uint32_t column, ImdbValue* value);
   // Whether there is a current row with that column; else the code is set.
   bool CurrentColumn(uint32_t column);
+  // False, with the code, when a table of the list waits for its repair.
+  bool Repaired(std::span<CImdbTable* const> tables, uint32_t* error);
   CImdbTable* FindCatalog(const char* name);
   void DeleteCatalogRows(bool shared, bool allOfKind, uint32_t tid, const char* name);
   int DropAll(bool shared, uint32_t* error);

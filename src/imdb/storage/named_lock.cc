@@ -98,6 +98,8 @@ void CImdbNamedLock::Lock() {
 
 void CImdbNamedLock::Unlock() {
   if (depth_ > 0 && --depth_ == 0 && fd_ >= 0) {
+    if (onReleasing) onReleasing();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (words_) words_->holder = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     ::flock(fd_, LOCK_UN);

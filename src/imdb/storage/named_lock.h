@@ -39,6 +39,9 @@ class CImdbNamedLock {
   // that held the lock before died holding it, that holder's take (else 0):
   // what it was changing may be cut off anywhere.
   void (*onTaken)(uint64_t take, uint64_t deadHolderTake) = nullptr;
+  // Called before every release of the lock by this process, while it still
+  // holds it.
+  void (*onReleasing)() = nullptr;
 
  private:
   bool Reopen();

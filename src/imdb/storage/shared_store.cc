@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -115,7 +116,7 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
           return attached;
         }
         CImdbReaderList::Process().Open(fullName, false);
-        if (deadHolderMark_) RepairAfterDeadHolder();
+        if (repairWaiting_ || Header()->repairPending) Repair();
         return 0;
       }
       // Nobody alive is attached: what the name holds is left over.
@@ -211,8 +212,12 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
   if (::pwrite(objectFd_, &record, sizeof record, 0) != static_cast<ssize_t>(sizeof record)) return 15;
 
   ImdbSharedHeader* header = Header();
+  repairWaiting_ = false;
   if (image) {
     if (header->openCount != 0) {
+      // The last process that had the image open died: what it was changing
+      // is made whole before the file is closed again.
+      Repair();
       header->openCount = 1;
       Close();
       return 812;
@@ -220,35 +225,68 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
     if (header->mappingSize < size) header->mappingSize = size;
     header->openCount = 1;
     fresh_ = true;
-    deadHolderMark_ = 0;
+    if (header->repairPending) Repair();
     return 0;
   }
   if (!Commit(0, kHeaderSize)) return 15;
   if (InitImage(size) != 0) return 15;
   header->openCount = 1;
   fresh_ = true;
-  deadHolderMark_ = 0;
   return 0;
 }
 
 void CImdbStore::Taken(uint64_t take, uint64_t deadHolderTake) {
   SetChangeMark(ImdbTakeMark(take));
-  if (deadHolderTake != 0) deadHolderMark_ = ImdbTakeMark(deadHolderTake);
-  if (deadHolderMark_ && IsOpen()) RepairAfterDeadHolder();
+  if (deadHolderTake != 0) repairWaiting_ = true;
+  if (IsOpen() && (repairWaiting_ || Header()->repairPending)) Repair();
 }
 
-void CImdbStore::RepairAfterDeadHolder() {
-  const uint32_t mark = deadHolderMark_;
-  deadHolderMark_ = 0;
+void CImdbStore::Repair() {
+  repairWaiting_ = false;
+  ImdbSharedHeader* header = Header();
+  // From here until the repair has finished, whoever takes the lock after
+  // this process repairs again, even when this process lets it go alive.
+  header->repairPending = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   OthersChanged();
   // Without blocks that can be walked nothing is known to be whole, and
   // the tables are left as they are.
   const std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
-  if (!inUse) return;
-  ImdbForEachSharedTable(*this, [&](CImdbTable* table) { RepairTable(table, *inUse, table->changeMark == mark); });
-  // A table that the dead holder was making or dropping goes; it is in no
-  // catalog, so the walk above did not reach it.
-  DropTableInFlux(mark, *inUse, [this](const CImdbTable* table) { return ImdbCataloguedShared(*this, table); });
+  if (!inUse) {
+    header->repairPending = 0;
+    return;
+  }
+  bool complete = true;
+  RepairTables(*inUse, &complete);
+  // What the dead and the cut-off left taken goes back; with the room that
+  // it gives, keys that did not fit may fit now.
+  if (const std::optional<std::vector<uint32_t>> swept = RebuildFreeLists()) {
+    if (SweepUnreachable(*swept) != 0 && !complete) {
+      complete = true;
+      if (const std::optional<std::vector<uint32_t>> again = RebuildFreeLists()) RepairTables(*again, &complete);
+    }
+  }
+  if (complete) header->repairPending = 0;
+}
+
+void CImdbStore::RepairTables(const std::vector<uint32_t>& inUse, bool* complete) {
+  const std::vector<CImdbTable*> tables = NamedTables(inUse);
+  // The catalog's chains first: they tell which record is in the catalog.
+  for (CImdbTable* table : tables)
+    if (table->changeMark != 0) RepairChain(table, inUse);
+  // A table that was being made or dropped and is in no catalog goes.
+  const CImdbTable* dropped =
+      DropTableInFlux(inUse, [this](const CImdbTable* table) { return ImdbCataloguedShared(*this, table); });
+  for (CImdbTable* table : tables) {
+    if (table == dropped || table->changeMark == 0) continue;
+    if (RepairTable(table, inUse) == 0) {
+      table->changeMark = 0;
+    } else {
+      table->changeMark = kUnrepairedMark;
+      *complete = false;
+    }
+    ForgetMarked(table);
+  }
 }
 
 void CImdbStore::Close() {
@@ -256,6 +294,7 @@ void CImdbStore::Close() {
     Release();
     return;
   }
+  ClearChangeMarks();
   ImdbSharedHeader* header = Header();
   if (header->openCount > 0) header->openCount -= 1;
   const uint32_t used = header->breakOffset;

@@ -50,9 +50,12 @@ class CImdbStore : public CImdbStoreBase {
   }
 
   // This process took the database lock (take numbers as the lock counts
-  // them); when the holder before it died holding the lock, the image is
-  // made whole again now, or right after this process attaches.
+  // them); when the holder before it died holding the lock, or a repair is
+  // pending in the image, the image is made whole again now, or right after
+  // this process attaches.
   void Taken(uint64_t take, uint64_t deadHolderTake);
+  // This process is about to let the lock go with every change whole.
+  void Releasing() { ClearChangeMarks(); }
 
   static CImdbStore& Process();
 
@@ -63,7 +66,12 @@ class CImdbStore : public CImdbStoreBase {
 
  private:
   int CreateImage(const char* fileName, uint32_t mappingSize);
-  void RepairAfterDeadHolder();
+  // Makes the image whole after a process died in the middle of a change:
+  // the heap's free lists, every marked table, the table in flux, and what
+  // nothing reachable holds. It depends on the image alone, so a repair that
+  // is cut off is run again from the start by the next process.
+  void Repair();
+  void RepairTables(const std::vector<uint32_t>& inUse, bool* complete);
   int Attach();
   void Release();
 
@@ -74,14 +82,14 @@ class CImdbStore : public CImdbStoreBase {
   uint32_t mapped_ = 0;
   bool fresh_ = false;
   bool wasLast_ = false;
-  uint32_t deadHolderMark_ = 0;  // a repair that waits for the image
+  bool repairWaiting_ = false;  // a dead holder was met before the image was open
 };
 
 // The low 32 bits of a take of the database lock, never 0: the mark that a
 // table gets when it changes under that take.
 [[nodiscard]] inline uint32_t ImdbTakeMark(uint64_t take) {
   const auto mark = static_cast<uint32_t>(take);
-  return mark ? mark : 1;
+  return mark != 0 && mark != kUnrepairedMark ? mark : 1;
 }
 
 // Visits the two catalog tables, then every shared table that the table

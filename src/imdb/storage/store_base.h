@@ -108,7 +108,9 @@ class CImdbStoreBase {
   [[nodiscard]] uint8_t* PrevRow(const uint8_t* row) const { return RowAt(Links(row)[1]); }
   [[nodiscard]] uint8_t* SideRow(const CImdbTable* table) const { return RowAt(table->sideBlock); }
 
-  uint8_t* BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error);
+  // With `replaces`, the row is linked as its replacement (BeginReplacing).
+  uint8_t* BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error,
+                    const uint8_t* replaces = nullptr);
   // Allocates an unlinked row block of `rowBytes` bytes (links excluded).
   uint8_t* AllocRow(uint32_t rowBytes);
   void FreeRow(uint8_t* row);
@@ -122,6 +124,10 @@ class CImdbStoreBase {
   void UnlinkRow(CImdbTable* table, uint8_t* row);
 
   uint8_t* UpdateRow(uint8_t* row, CImdbTable* table, const ImdbValueEntry* values, int* error);
+  // A row about to be linked in the place of `old`, which leaves the chain
+  // after it: a cut between the two leaves the new row only.
+  void BeginReplacing(uint8_t* fresh, const uint8_t* old) const;
+  void EndReplacing(uint8_t* fresh) const;
   void DeleteRow(CImdbTable* table, uint8_t* row);
   void TakeRow(CImdbTable* table, uint8_t* row);
   void DeleteAllRows(CImdbTable* table);
@@ -152,13 +158,20 @@ class CImdbStoreBase {
 
   // Marks a table as changed under the current take of the database lock,
   // before the change; the private store, whose tables die with the process,
-  // marks nothing.
+  // marks nothing. The mark stays until the take ends (ClearChangeMarks) or,
+  // when the holder dies, until a repair of the table has finished.
   void MarkChanging(const CImdbTable* table) {
     if (changeMark_ == 0 || table->changeMark == changeMark_) return;
     // The record lies in the writable image; the mark is no part of its value.
     const_cast<CImdbTable*>(table)->changeMark = changeMark_;
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    marked_.push_back(ToOffset(table));
   }
+  // The take ends with every change whole: the marks it set go, on the
+  // records that are still tables of this store.
+  void ClearChangeMarks();
+  // A record that goes back to the heap keeps no place among the marked.
+  void ForgetMarked(const CImdbTable* table) { std::erase(marked_, ToOffset(table)); }
   // A table record being made, until it is in the catalog, or being
   // dropped, from when it leaves the catalog; one at a time.
   void SetTableInFlux(const CImdbTable* table) {
@@ -169,10 +182,19 @@ class CImdbStoreBase {
   void ClearTableInFlux(const CImdbTable* table) {
     if (Header()->tableInFlux == ToOffset(table)) Header()->tableInFlux = 0;
   }
-  // After a dead holder: drops the table in flux when that holder marked it
-  // and the catalog does not name it (`catalogued`). True when it went.
-  bool DropTableInFlux(uint32_t deadMark, const std::vector<uint32_t>& inUse,
-                       const std::function<bool(const CImdbTable*)>& catalogued);
+  // After a dead holder: drops the table in flux when the catalog does not
+  // name it (`catalogued`). The record that went, or null.
+  const CImdbTable* DropTableInFlux(const std::vector<uint32_t>& inUse,
+                                    const std::function<bool(const CImdbTable*)>& catalogued);
+  // The table records that the trie's names lead to, each whose own name is
+  // the key, found by a walk that cuts every link which leads out of the
+  // node pools or to a node reached before (what a deletion cut off between
+  // its two link changes leaves). `inUse` as RebuildFreeLists returns it.
+  [[nodiscard]] std::vector<CImdbTable*> NamedTables(const std::vector<uint32_t>& inUse);
+  // Makes a table's chain hold whole rows only: it ends at the first link
+  // that leads to no block in use, the back links and the count follow it.
+  // True when anything changed.
+  bool RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse);
   // After a process died in the middle of a change of this image: walks the
   // heap's blocks, joins free neighbours, fixes the top's size from the break
   // and files every free block anew, so that no block is handed out twice.
@@ -180,10 +202,18 @@ class CImdbStoreBase {
   // blocks or they cannot be walked.
   [[nodiscard]] std::optional<std::vector<uint32_t>> RebuildFreeLists();
   // Makes a table's chain hold whole rows only (it ends at the first link
-  // that leads to no block in use), counts them, and with `rebuildKeys`, or
-  // when the chain had to change, enters every row into the table's indexes
-  // anew; a row that an index refuses goes. True when anything changed.
-  bool RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse, bool rebuildKeys);
+  // that leads to no block in use), counts them, and enters every row into
+  // the table's indexes anew; a row that a unique index refuses goes. Returns
+  // 0, or the code of lack of memory: then every row stays, the indexes are
+  // incomplete and the repair has to run again.
+  int RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse);
+  // Gives back what nothing reachable from the trie's roots holds: trie
+  // nodes and index entries that no key leads to return to their pools, and
+  // heap blocks that are neither a pool, a table record reached through its
+  // name, a table's side block nor a row of its chain are freed. Run after
+  // the tables are whole, under a repair. Returns the number of heap blocks
+  // freed.
+  uint32_t SweepUnreachable(const std::vector<uint32_t>& inUse);
 
   class Key;  // an index key being built, at most 255 bytes
 
@@ -210,6 +240,7 @@ class CImdbStoreBase {
   void SetImage(uint8_t* base) {
     base_ = base;
     entryOf_.Clear();
+    marked_.clear();
   }
 
  private:
@@ -243,6 +274,21 @@ class CImdbStoreBase {
   template <class Visit>
   bool VisitDigitKeys(uint32_t top, uint32_t digits, bool reverse, Visit& visit) const;
 
+  // The repair's walks (table_repair.cc). The payloads of a pool's blocks and
+  // of their records, in the records' order; false when the records do not
+  // lead through blocks in use of at least `bytes`.
+  bool PoolBlocks(uint32_t records, uint32_t bytes, const std::vector<uint32_t>& inUse, std::vector<uint32_t>& blocks,
+                  std::vector<uint32_t>& recordBlocks) const;
+  // Walks the trie below `link` (keys that begin with `key`), cutting links
+  // that lead out of `pools` or to a node in `reached`, and calls `terminal`
+  // with each key and its terminator.
+  void WalkTrie(uint32_t* link, std::string key, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
+                const std::function<void(const std::string&, uint32_t)>& terminal);
+  // Walks every key (as WalkTrie) and collects the records that names lead
+  // to, and with `strays` the table names that lead to no record of theirs.
+  void WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
+                 std::vector<CImdbTable*>& tables, std::vector<std::string>* strays = nullptr);
+
   [[nodiscard]] bool RowHasValue(const CImdbTable* table, uint32_t column, const uint8_t* row,
                                  const ImdbKeyValue& value) const;
   int InsertUnique(Key& key, const CImdbTable* table, const char* kind, uint32_t number, uint64_t columnMask,
@@ -259,7 +305,8 @@ class CImdbStoreBase {
   uint8_t* base_ = nullptr;
   int outOfMemoryCode_;
   uint32_t changeMark_ = 0;
-  bool repairing_ = false;  // the image is being made whole after a dead holder
+  std::vector<uint32_t> marked_;  // table records marked under the current take
+  bool repairing_ = false;        // the image is being made whole after a dead holder
   // Where each row's entry in each multi-value list is, so that removing a
   // row does not search the list. The shared store forgets it whenever
   // another process may have changed the image.

@@ -1,24 +1,57 @@
-// Making a table whole again after the process that was changing it died:
-// its chain keeps the rows whose blocks are in use, and its keys are entered
-// anew from those rows.
+// Making the image whole again after the process that was changing it died.
+// Every step depends on the image alone: a chain keeps the rows whose blocks
+// are in use, keys are entered anew from those rows, and whatever no walk
+// from the trie's roots reaches goes back to its pool or to the heap. Run
+// twice, or cut off and run again, a repair gives the same image.
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "imdb/storage/store_base.h"
 
 namespace vexo::imdb {
+namespace {
 
-bool CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse, bool rebuildKeys) {
+constexpr uint32_t kNodesPerBlock = kNodeBlockBytes / sizeof(ImdbTrieNode);
+constexpr uint32_t kEntriesPerBlock = kEntryBlockBytes / sizeof(ImdbIndexEntry);
+constexpr uint32_t kRecordBytes = 8;
+
+bool InUse(const std::vector<uint32_t>& inUse, uint32_t block) {
+  return std::binary_search(inUse.begin(), inUse.end(), block);
+}
+
+// The slot number of `offset` among pools of `slots` slots of `bytes` each
+// (pool payloads sorted), or -1 when it is no slot of them.
+int64_t SlotOf(const std::vector<uint32_t>& pools, uint32_t offset, uint32_t slots, uint32_t bytes) {
+  auto after = std::upper_bound(pools.begin(), pools.end(), offset);
+  if (after == pools.begin()) return -1;
+  const uint32_t start = *(after - 1);
+  const uint32_t within = offset - start;
+  if (within % bytes != 0 || within / bytes >= slots) return -1;
+  return static_cast<int64_t>(after - 1 - pools.begin()) * slots + within / bytes;
+}
+
+// The upper-cased name of a record, when it is one.
+std::string RecordName(const CImdbTable* table) {
+  const size_t length = strnlen(table->name, kNameSize);
+  char upper[kNameSize];
+  if (length >= kNameSize || !ImdbUpperName(table->name, static_cast<uint32_t>(length), upper)) return {};
+  return upper;
+}
+
+}  // namespace
+
+bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse) {
   // A row's node is its block's payload; the block must be in use and hold
   // the links and the row's fixed part.
   const auto wholeNode = [&](uint32_t node) {
     if (node < 8 || node % 8 != 0 || node == table->sideBlock) return false;
     const uint32_t block = node - 8;
-    return std::binary_search(inUse.begin(), inUse.end(), block) && SizeOf(block) >= 8 + kLinkSize + kRowHeader;
+    return InUse(inUse, block) && SizeOf(block) >= 8 + kLinkSize + kRowHeader;
   };
   bool changed = false;
   std::unordered_set<uint32_t> seen;
@@ -44,7 +77,29 @@ bool CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>&
   if (table->last != previous || table->count != count) changed = true;
   table->last = previous;
   table->count = count;
-  if (!changed && !rebuildKeys) return false;
+  // A replacement that made it into the chain wins over the row it replaces.
+  for (uint8_t* row = FirstRow(table); row; row = NextRow(row)) {
+    auto* head = reinterpret_cast<ImdbRowHead*>(row);
+    if (!(head->flags & kRowReplacing)) continue;
+    const uint32_t old = head->reserved;
+    if (old != 0 && old != NodeOf(row) && seen.count(old) != 0) {
+      UnlinkRow(table, RowAt(old));
+      FreeRow(RowAt(old));
+      seen.erase(old);
+    }
+    head->flags &= ~kRowReplacing;
+    head->reserved = 0;
+    changed = true;
+  }
+  if (table->sideBlock != 0 && (table->sideBlock < 8 || !InUse(inUse, table->sideBlock - 8))) {
+    table->sideBlock = 0;
+    changed = true;
+  }
+  return changed;
+}
+
+int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse) {
+  RepairChain(table, inUse);
   ++table->changeCount;
   ForgetEntries(table);
   repairing_ = true;
@@ -59,36 +114,228 @@ bool CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>&
     int code = 0;
     if (level != 0 && !IndexRow(row, table, &code)) {
       // Half of a cut-off change that the keys refuse, a second row under a
-      // unique key among them, does not stay.
+      // unique key among them, does not stay. Any other failure is lack of
+      // room: every row stays, and the repair runs again later.
+      if (code != 10 && code != 30) return code ? code : outOfMemoryCode_;
       UnlinkRow(table, row);
       FreeRow(row);
     }
     row = next;
   }
+  return 0;
+}
+
+const CImdbTable* CImdbStoreBase::DropTableInFlux(const std::vector<uint32_t>& inUse,
+                                                  const std::function<bool(const CImdbTable*)>& catalogued) {
+  const uint32_t offset = Header()->tableInFlux;
+  if (offset == 0) return nullptr;
+  if (offset < 8 || offset % 8 != 0 || !InUse(inUse, offset - 8) || SizeOf(offset - 8) < sizeof(CImdbTable) + 8) {
+    Header()->tableInFlux = 0;
+    return nullptr;
+  }
+  CImdbTable* table = At<CImdbTable>(offset);
+  if (catalogued(table)) {
+    Header()->tableInFlux = 0;
+    return nullptr;
+  }
+  const std::string upper = RecordName(table);
+  if (upper.empty() || FindTableRecord(upper.c_str()) != table) {
+    // Its name leads elsewhere or nowhere: nothing reaches the record, and
+    // the sweep gives it back.
+    Header()->tableInFlux = 0;
+    return nullptr;
+  }
+  RepairChain(table, inUse);
+  repairing_ = true;
+  DropTableRecord(upper.c_str());
+  repairing_ = false;
+  Header()->tableInFlux = 0;
+  return table;
+}
+
+bool CImdbStoreBase::PoolBlocks(uint32_t records, uint32_t bytes, const std::vector<uint32_t>& inUse,
+                                std::vector<uint32_t>& blocks, std::vector<uint32_t>& recordBlocks) const {
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t record = records; record != 0;) {
+    if (record < 8 || record % 8 != 0 || !InUse(inUse, record - 8) || SizeOf(record - 8) < kRecordBytes + 4 ||
+        !seen.insert(record).second)
+      return false;
+    const uint32_t* words = At<uint32_t>(record);
+    const uint32_t block = words[0];
+    if (block < 8 || block % 8 != 0 || !InUse(inUse, block - 8) || SizeOf(block - 8) < bytes + 4) return false;
+    blocks.push_back(block);
+    recordBlocks.push_back(record);
+    record = words[1];
+  }
   return true;
 }
 
-bool CImdbStoreBase::DropTableInFlux(uint32_t deadMark, const std::vector<uint32_t>& inUse,
-                                     const std::function<bool(const CImdbTable*)>& catalogued) {
-  const uint32_t offset = Header()->tableInFlux;
-  if (offset < 8 || offset % 8 != 0) return false;
-  if (!std::binary_search(inUse.begin(), inUse.end(), offset - 8) || SizeOf(offset - 8) < sizeof(CImdbTable) + 8)
-    return false;
-  CImdbTable* table = At<CImdbTable>(offset);
-  if (table->changeMark != deadMark || catalogued(table)) return false;
-  char upper[kNameSize];
-  table->name[kNameSize - 1] = 0;
-  if (!ImdbUpperName(table->name, 0, upper) || FindTableRecord(upper) != table) {
-    // Its name leads elsewhere or nowhere: nothing reaches the record.
-    Header()->tableInFlux = 0;
-    return false;
+void CImdbStoreBase::WalkTrie(uint32_t* link, std::string key, const std::vector<uint32_t>& pools,
+                              std::vector<bool>& reached,
+                              const std::function<void(const std::string&, uint32_t)>& terminal) {
+  // The equal subtree of a node is walked right after it, then its lower
+  // and its higher side, so that the key so far is the bytes of the equal
+  // steps above; a node that two links reach keeps the first in that order.
+  struct Step {
+    uint32_t* link;
+    size_t depth;
+  };
+  const size_t base = key.size();
+  std::vector<Step> pending{{link, base}};
+  while (!pending.empty()) {
+    const Step step = pending.back();
+    pending.pop_back();
+    const uint32_t offset = *step.link;
+    if (offset == 0) continue;
+    const int64_t slot = SlotOf(pools, offset, kNodesPerBlock, sizeof(ImdbTrieNode));
+    if (slot < 0 || reached[static_cast<size_t>(slot)] || step.depth >= base + kMaxKeyLength) {
+      *step.link = 0;
+      continue;
+    }
+    reached[static_cast<size_t>(slot)] = true;
+    ImdbTrieNode* node = Node(offset);
+    key.resize(step.depth);
+    pending.push_back({&node->higher, step.depth});
+    pending.push_back({&node->lower, step.depth});
+    if (node->splitChar == 0) {
+      terminal(key, offset);
+    } else {
+      key.push_back(static_cast<char>(node->splitChar));
+      pending.push_back({&node->equal, step.depth + 1});
+    }
   }
-  RepairTable(table, inUse, false);
-  repairing_ = true;
-  DropTableRecord(upper);
-  repairing_ = false;
-  Header()->tableInFlux = 0;
-  return true;
+}
+
+void CImdbStoreBase::WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools,
+                               std::vector<bool>& reached, std::vector<CImdbTable*>& tables,
+                               std::vector<std::string>* strays) {
+  for (uint32_t first = 1; first < kTrieRoots; ++first) {
+    WalkTrie(&Roots()->roots[first], std::string(1, static_cast<char>(first)), pools, reached,
+             [&](const std::string& key, uint32_t terminator) {
+               const uint32_t value = Node(terminator)->equal;
+               const bool record = value >= 8 && value % 8 == 0 && InUse(inUse, value - 8) &&
+                                   SizeOf(value - 8) >= sizeof(CImdbTable) + 4;
+               if (record && RecordName(At<CImdbTable>(value)) == key) {
+                 tables.push_back(At<CImdbTable>(value));
+               } else if (strays && key.find('.') == std::string::npos) {
+                 strays->push_back(key);
+               }
+             });
+  }
+}
+
+std::vector<CImdbTable*> CImdbStoreBase::NamedTables(const std::vector<uint32_t>& inUse) {
+  std::vector<CImdbTable*> tables;
+  std::vector<uint32_t> pools;
+  std::vector<uint32_t> records;
+  if (!PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, pools, records)) return tables;
+  std::sort(pools.begin(), pools.end());
+  std::vector<bool> reached(pools.size() * kNodesPerBlock);
+  std::vector<std::string> strays;
+  WalkNames(inUse, pools, reached, tables, &strays);
+  // A table name (the only keys without a dot) that leads to no record of
+  // that name is what a cut-off rename left.
+  for (const std::string& key : strays) TrieDelete(key.c_str());
+  return tables;
+}
+
+uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
+  ImdbSharedHeader* header = Header();
+  if (header->rootsOffset < 8 || !InUse(inUse, header->rootsOffset - 8)) return 0;
+  std::vector<uint32_t> nodePools;
+  std::vector<uint32_t> entryPools;
+  std::vector<uint32_t> records;
+  if (!PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, nodePools, records) ||
+      !PoolBlocks(Roots()->entryBlocks, kEntryBlockBytes, inUse, entryPools, records))
+    return 0;
+  std::vector<uint32_t> kept{header->rootsOffset - 8};
+  for (const std::vector<uint32_t>* list : {&nodePools, &entryPools, &records})
+    for (const uint32_t payload : *list) kept.push_back(payload - 8);
+  std::sort(nodePools.begin(), nodePools.end());
+  std::sort(entryPools.begin(), entryPools.end());
+
+  // The nodes that keys lead through, and the records that names lead to.
+  std::vector<CImdbTable*> tables;
+  std::vector<bool> nodeReached(nodePools.size() * kNodesPerBlock);
+  WalkNames(inUse, nodePools, nodeReached, tables);
+  if (const uint32_t flux = header->tableInFlux; flux >= 8 && InUse(inUse, flux - 8))
+    tables.push_back(At<CImdbTable>(flux));
+
+  // The entries of every multi-value list, and each table's blocks.
+  std::vector<bool> entryReached(entryPools.size() * kEntriesPerBlock);
+  std::unordered_set<uint32_t> seenTables;
+  for (CImdbTable* table : tables) {
+    if (!seenTables.insert(ToOffset(table)).second) continue;
+    kept.push_back(ToOffset(table) - 8);
+    if (table->sideBlock >= 8 && InUse(inUse, table->sideBlock - 8)) kept.push_back(table->sideBlock - 8);
+    std::unordered_set<uint32_t> seenRows;
+    for (uint32_t node = table->first; node >= 8 && InUse(inUse, node - 8) && seenRows.insert(node).second;
+         node = At<uint32_t>(node)[0])
+      kept.push_back(node - 8);
+    const size_t tagLength = strnlen(table->keyTag, sizeof table->keyTag);
+    if (tagLength == 0 || tagLength == sizeof table->keyTag) continue;
+    for (const char* kind : {".M", ".SM"}) {
+      const std::string prefix = std::string(table->keyTag, tagLength) + kind;
+      const uint32_t subtree = WalkPrefix(prefix.c_str());
+      if (subtree == 0) continue;
+      std::vector<uint32_t> heads;
+      CollectValues(subtree, heads);
+      for (const uint32_t head : heads) {
+        for (uint32_t entry = head; entry != 0;) {
+          const int64_t slot = SlotOf(entryPools, entry, kEntriesPerBlock, sizeof(ImdbIndexEntry));
+          if (slot < 0 || entryReached[static_cast<size_t>(slot)]) break;
+          entryReached[static_cast<size_t>(slot)] = true;
+          uint32_t& next = Entry(entry)->next;
+          if (next != 0 && SlotOf(entryPools, next, kEntriesPerBlock, sizeof(ImdbIndexEntry)) < 0) next = 0;
+          entry = next;
+        }
+      }
+    }
+  }
+
+  // Every slot that nothing reaches is free, and nothing else.
+  ImdbTrieRoots* roots = Roots();
+  roots->freeNodes = 0;
+  for (size_t pool = nodePools.size(); pool-- > 0;) {
+    for (uint32_t i = kNodesPerBlock; i-- > 0;) {
+      if (nodeReached[pool * kNodesPerBlock + i]) continue;
+      const uint32_t node = nodePools[pool] + i * static_cast<uint32_t>(sizeof(ImdbTrieNode));
+      *Node(node) = ImdbTrieNode{};
+      Node(node)->equal = roots->freeNodes;
+      roots->freeNodes = node;
+    }
+  }
+  roots->freeEntries = 0;
+  for (size_t pool = entryPools.size(); pool-- > 0;) {
+    for (uint32_t i = kEntriesPerBlock; i-- > 0;) {
+      if (entryReached[pool * kEntriesPerBlock + i]) continue;
+      const uint32_t entry = entryPools[pool] + i * static_cast<uint32_t>(sizeof(ImdbIndexEntry));
+      *Entry(entry) = ImdbIndexEntry{0, 0, roots->freeEntries};
+      roots->freeEntries = entry;
+    }
+  }
+  entryOf_.Clear();
+
+  // Heap blocks that nothing reaches go back.
+  std::sort(kept.begin(), kept.end());
+  uint32_t freed = 0;
+  for (const uint32_t block : inUse) {
+    if (std::binary_search(kept.begin(), kept.end(), block)) continue;
+    Free(Base() + block + 8);
+    ++freed;
+  }
+  return freed;
+}
+
+void CImdbStoreBase::ClearChangeMarks() {
+  for (const uint32_t offset : marked_) {
+    auto* table = At<CImdbTable>(offset);
+    // Only a record that its name still leads to is a table of this store.
+    if (table->changeMark == kUnrepairedMark) continue;
+    const std::string upper = RecordName(table);
+    if (!upper.empty() && FindTableRecord(upper.c_str()) == table) table->changeMark = 0;
+  }
+  marked_.clear();
 }
 
 }  // namespace vexo::imdb

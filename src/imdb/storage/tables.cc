@@ -76,6 +76,7 @@ CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error)
   const int inserted = TrieInsert(upperName, ToOffset(table));
   if (inserted != 0) {
     ClearTableInFlux(table);
+    ForgetMarked(table);
     Free(block);
     *error = inserted == 10 ? 108 : inserted;
     return nullptr;
@@ -84,6 +85,7 @@ CImdbTable* CImdbStoreBase::CreateTableRecord(const char* upperName, int* error)
   if (!side) {
     TrieDelete(upperName);
     ClearTableInFlux(table);
+    ForgetMarked(table);
     Free(block);
     *error = outOfMemoryCode_;
     return nullptr;
@@ -130,6 +132,7 @@ int CImdbStoreBase::DropTableRecord(const char* upperName) {
   DropIndexes(table);
   TrieDelete(upperName);
   ClearTableInFlux(table);
+  ForgetMarked(table);
   Free(table);
   return 1;
 }
@@ -270,7 +273,20 @@ void CImdbStoreBase::DropTokenRows(CImdbTable* table) {
   }
 }
 
-uint8_t* CImdbStoreBase::BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error) {
+void CImdbStoreBase::BeginReplacing(uint8_t* fresh, const uint8_t* old) const {
+  Head(fresh)->reserved = NodeOf(old);
+  Head(fresh)->flags |= kRowReplacing;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void CImdbStoreBase::EndReplacing(uint8_t* fresh) const {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Head(fresh)->flags &= ~kRowReplacing;
+  Head(fresh)->reserved = 0;
+}
+
+uint8_t* CImdbStoreBase::BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error,
+                                  const uint8_t* replaces) {
   MarkChanging(table);
   const uint32_t columns = table->columnCount;
   uint32_t size = kRowHeader + 8 * SlotCount(table);
@@ -344,6 +360,7 @@ uint8_t* CImdbStoreBase::BuildRow(CImdbTable* table, const ImdbValueEntry* value
     FreeRow(row);
     return nullptr;
   }
+  if (replaces) BeginReplacing(row, replaces);
   LinkRow(table, row, nullptr);
   return row;
 }
@@ -416,7 +433,7 @@ uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbVa
       }
     }
     UnindexRow(row, table);
-    uint8_t* fresh = BuildRow(table, full.data(), true, error);
+    uint8_t* fresh = BuildRow(table, full.data(), true, error, row);
     if (!fresh) {
       int ignored = 0;
       IndexRow(row, table, &ignored);
@@ -424,6 +441,7 @@ uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbVa
     }
     UnlinkRow(table, row);
     FreeRow(row);
+    EndReplacing(fresh);
     return fresh;
   }
 

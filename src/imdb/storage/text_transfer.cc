@@ -280,6 +280,8 @@ uint32_t CImdbInstance::Export(const char* tableName, const char* path, bool app
     out += rowEnd;
     ++written;
   }
+  // What killed saves of this file left beside it goes.
+  RemoveDeadNeighbours(path);
   if (!ReplaceFile(path, out)) return error = 55, 0;
   if (!written) return error = 56, 0;
   return written;

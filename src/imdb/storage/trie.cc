@@ -49,11 +49,14 @@ int CImdbStoreBase::GrowNodePool() {
   const uint32_t first = ToOffset(nodes);
   for (uint32_t i = 0; i + 1 < kNodesPerBlock; ++i) nodes[i].equal = first + (i + 1) * sizeof(ImdbTrieNode);
   nodes[kNodesPerBlock - 1].equal = roots->freeNodes;
-  roots->freeNodes = first;
+  // The block is one of the pool's before any of its nodes can be taken, so
+  // that a repair never meets a node outside the pool.
   auto* words = static_cast<uint32_t*>(record);
   words[0] = first;
   words[1] = roots->nodeBlocks;
   roots->nodeBlocks = ToOffset(record);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  roots->freeNodes = first;
   return 0;
 }
 
@@ -70,11 +73,12 @@ int CImdbStoreBase::GrowEntryPool() {
   const uint32_t first = ToOffset(entries);
   for (uint32_t i = 0; i + 1 < kEntriesPerBlock; ++i) entries[i].next = first + (i + 1) * sizeof(ImdbIndexEntry);
   entries[kEntriesPerBlock - 1].next = roots->freeEntries;
-  roots->freeEntries = first;
   auto* words = static_cast<uint32_t*>(record);
   words[0] = first;
   words[1] = roots->entryBlocks;
   roots->entryBlocks = ToOffset(record);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  roots->freeEntries = first;
   return 0;
 }
 
@@ -291,14 +295,11 @@ void CImdbStoreBase::TrieDeletePrefix(const char* prefix, bool multiValue) {
     offset = *link;
   }
   if (!offset) return;
-  // The subtree leaves the trie before its nodes go back to the pool, so a
-  // deletion cut off anywhere leaves no link to a node of the pool.
-  ImdbTrieNode* last = Node(offset);
-  const uint32_t subtree = last->equal;
-  last->splitChar = 0;
-  last->equal = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  FreeSubtree(subtree, multiValue);
+  // The prefix's chain and the subtree below it leave the trie before their
+  // nodes go back to the pool, so a deletion cut off anywhere leaves no link
+  // to a node of the pool; what it had not given back yet, the repair's
+  // sweep finds unreached.
+  const uint32_t subtree = Node(offset)->equal;
   if (!branchLink) branchLink = rootSlot;
   const uint32_t branch = *branchLink;
   ImdbTrieNode* b = Node(branch);
@@ -312,6 +313,8 @@ void CImdbStoreBase::TrieDeletePrefix(const char* prefix, bool multiValue) {
     replacement = b->lower ? b->lower : b->higher;
   }
   *branchLink = replacement;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  FreeSubtree(subtree, multiValue);
   for (uint32_t chain = branch;;) {
     const bool end = chain == offset;
     const uint32_t next = Node(chain)->equal;

@@ -1,18 +1,39 @@
 #include "platform/os/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/os/native_path.h"
 
 namespace vexo {
 namespace {
+
+constexpr std::string_view kNeighbourMark = ".~";
+
+// The process id in a neighbour's name `TARGET.~PID.N`, or 0.
+pid_t NeighbourProcess(std::string_view entry, std::string_view target) {
+  if (entry.size() <= target.size() + kNeighbourMark.size() || !entry.starts_with(target)) return 0;
+  entry.remove_prefix(target.size());
+  if (!entry.starts_with(kNeighbourMark)) return 0;
+  entry.remove_prefix(kNeighbourMark.size());
+  int64_t pid = 0;
+  const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), pid);
+  if (error != std::errc() || pid <= 0 || pid > INT32_MAX || end == entry.data() + entry.size() || *end != '.')
+    return 0;
+  const std::string_view counter(end + 1, static_cast<size_t>(entry.data() + entry.size() - end - 1));
+  if (counter.empty() || counter.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return static_cast<pid_t>(pid);
+}
 
 class TemporaryFile final {
  public:
@@ -21,7 +42,7 @@ class TemporaryFile final {
   TemporaryFile(const std::string& target, mode_t mode) {
     static std::atomic<uint64_t> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      name_ = target + ".~" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+      name_ = target + std::string(kNeighbourMark) + std::to_string(::getpid()) + "." + std::to_string(counter++);
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -81,6 +102,22 @@ bool ReplaceFile(std::string_view stored_path, std::string_view content) {
   if (!temporary.valid()) return false;
   if (!KeepMode(target, temporary.fd())) return false;
   return temporary.WriteAll(content) && temporary.CloseAndRename(target);
+}
+
+void RemoveDeadNeighbours(std::string_view stored_path) {
+  const std::string target = NativePath(stored_path);
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), &::closedir);
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const pid_t process = NeighbourProcess(entry->d_name, name);
+    if (process == 0 || process == ::getpid()) continue;
+    if (::kill(process, 0) == 0 || errno != ESRCH) continue;  // still running, or not ours to judge
+    ::unlink((folder + "/" + entry->d_name).c_str());
+  }
 }
 
 bool ReplacePrivateFile(std::string_view stored_path, std::string_view content) {

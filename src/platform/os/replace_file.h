@@ -14,6 +14,11 @@ namespace vexo {
 // tells why.
 [[nodiscard]] bool ReplaceFile(std::string_view stored_path, std::string_view content);
 
+// Removes the neighbours of a file that writes of processes which no longer
+// run left behind when they were killed half way; those of running processes
+// stay. The path is a stored path.
+void RemoveDeadNeighbours(std::string_view stored_path);
+
 // The same for a file that only its owner may read or write: it has mode 0600
 // whatever it had before.
 [[nodiscard]] bool ReplacePrivateFile(std::string_view stored_path, std::string_view content);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vexo::imdb::test {
+
+// A statement driver fed the same statements again and again until it is
+// killed, so that it is always at work when the kill comes. It reports on its
+// output pipe that it has begun: its first answer.
+class EndlessDriver {
+ public:
+  // Runs `program` (imdb-query) on the base, and on the image file unless
+  // `file` is empty.
+  EndlessDriver(const char* program, const std::string& base, const std::string& file, std::string statements);
+  ~EndlessDriver();
+  EndlessDriver(const EndlessDriver&) = delete;
+  EndlessDriver& operator=(const EndlessDriver&) = delete;
+
+  // Waits for the driver's first answer; false when it ended before.
+  bool WaitUntilBegun();
+  // Kills the driver and collects it; true when the kill ended it, as a
+  // driver that never runs out of statements must be.
+  bool Kill();
+
+ private:
+  void Feed();
+  void Drain();
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string statements_;
+  std::thread feeder_;
+  std::thread drainer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool answered_ = false;
+  bool ended_ = false;
+  bool collected_ = false;
+  int status_ = 0;
+};
+
+}  // namespace vexo::imdb::test
