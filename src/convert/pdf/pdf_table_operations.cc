@@ -649,6 +649,15 @@ bool CPdfConvertWorker::UseTemplate(const std::string& file, const std::string&,
 bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& group, const std::string& parent,
                                     int32_t intent, int32_t default_state, int32_t locked, int32_t, int32_t, int32_t) {
   if (document_ == nullptr) return false;
+  // A layer is a document of its own, which holds no cell or frame of
+  // another: what the markup puts into it there stays in the cell or frame.
+  if (GetTargetMode() >= 3) {
+    TellLeftOut(
+        "a layer opened inside a table cell or a text frame is not made; its content stays in the cell or frame");
+    layer_tags_.push_back(false);
+    return true;
+  }
+  layer_tags_.push_back(true);
   pdf::CPdfLayer* owner = parent.empty() ? nullptr : document_->FindLayer(parent);
   // A layer below one that was too deep to be made is too deep as well; the
   // content of a layer that is not made goes on where it stands.
@@ -679,6 +688,11 @@ bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& 
 
 bool CPdfConvertWorker::EndLayer() {
   if (document_ == nullptr) return false;
+  if (!layer_tags_.empty()) {
+    const bool made = layer_tags_.back();
+    layer_tags_.pop_back();
+    if (!made) return true;
+  }
   document_->EndLayer();
   outer_mode_ = -1;
   inner_mode_ = -1;
