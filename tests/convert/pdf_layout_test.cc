@@ -62,7 +62,7 @@ std::vector<std::string> PageTexts(const std::string& path) {
   return text;
 }
 
-TEST(PdfLayout, TextOfALayerOpenedInACellOrAFrameStaysThereAndTheLayerIsNamedAsNotMade) {
+TEST(MarkupLayout, TextOfALayerOpenedInACellOrAFrameStaysThereAndTheLayerIsNamedAsNotMade) {
   const std::vector<std::string> cases = {
       "<table create=\"1,2\"><layer name=\"L\">inlayer</layer> rest<table rowcol=\"1,2\">next</table>after",
       "<table create=\"1,2\">x<table rowcol=\"1,2\"><table create=\"1,1\"><layer name=\"L\">inlayer</layer> rest"
@@ -82,6 +82,49 @@ TEST(PdfLayout, TextOfALayerOpenedInACellOrAFrameStaysThereAndTheLayerIsNamedAsN
     EXPECT_EQ(pdf.messages, std::vector<std::string>{"convert-markup: a layer opened inside a table cell or a text "
                                                      "frame is not made; its content stays in the cell or frame"})
         << markup;
+  }
+}
+
+// Each case holds fields that read "<pagenbr>/<pagenbrs>" of the page that
+// shows them, marked by a word in front; three pages of text follow.
+TEST(MarkupLayout, PageFieldsInCellsBoxesFramesAndHeaderAndFooterTablesPrintTheirPagesNumbers) {
+  const std::string field = "<pagenbr>/<pagenbrs>";
+  const std::string pages = "one<pagebreak>two<pagebreak>three";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> marks;  // on every page
+    bool first_page_only = false;
+  };
+  const std::vector<Case> cases = {
+      {"<table create=\"1,2\">P" + field + "<table rowcol=\"1,2\">Q" + field + "</table>" + pages, {"P", "Q"}, true},
+      {"<table create=\"1,2\">x<table rowcol=\"1,2\"><table create=\"1,1\">N" + field + "</table></table>" + pages,
+       {"N"},
+       true},
+      {"<box>B" + field + "</box>" + pages, {"B"}, true},
+      {"<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"30\">F" + field + "</textframe>" + pages,
+       {"F"},
+       true},
+      {"<header><table create=\"1,2\">H" + field + "<table rowcol=\"1,2\"><table create=\"1,1\">I" + field +
+           "</table></table></header><footer><table create=\"1,1\">Seite <pagenbr> von <pagenbrs></table></footer>" +
+           pages,
+       {"H", "I"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0) << c.markup;
+    const std::vector<std::string> texts = PageTexts(pdf.path);
+    ASSERT_EQ(texts.size(), 3u) << c.markup;
+    for (size_t page = 0; page < texts.size(); ++page) {
+      if (c.first_page_only && page > 0) break;
+      const std::string number = std::to_string(page + 1);
+      for (const std::string& mark : c.marks) {
+        EXPECT_NE(texts[page].find(mark + number + "/3"), std::string::npos) << c.markup << ": " << texts[page];
+      }
+      if (c.markup.find("Seite") != std::string::npos) {
+        EXPECT_NE(texts[page].find("Seite " + number + " von 3"), std::string::npos) << texts[page];
+      }
+    }
   }
 }
 

@@ -434,6 +434,27 @@ TEST(PdfFrames, AFrameAnchoredInACellFollowsItsAnchorWhenTheCellLaysItsTextOutAg
   fixture.ExpectBoxedBeside("Mark", false);
 }
 
+TEST(PdfLayout, PageFieldsOfATableCellPrintThePageThatShowsTheCell) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 1, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                                          fixture.body->GetTextWidth(), 300, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  CPdfTableCell* cell = table->GetCell(0, 0);
+  cell->AddText("Cell ");
+  cell->InsertPageField(PageField::kPageNumber);
+  cell->AddText(" of ");
+  cell->InsertPageField(PageField::kPageCount);
+  fixture.body->AddText("\nbody");
+  fixture.body->InsertPageBreak();
+  fixture.body->AddText("next");
+  ASSERT_TRUE(document.FlowPages(1));
+  const std::string path = fixture.Save();
+  EXPECT_NE(PageText(path, 1).find("Cell 1 of 2"), std::string::npos) << PageText(path, 1);
+}
+
 TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

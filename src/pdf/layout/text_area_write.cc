@@ -325,6 +325,9 @@ void CPdfTextArea::ReleaseWrittenText() {
 int CPdfTextArea::Write() {
   SettleFonts();
   if (written_ || document_ == nullptr) return 0;
+  // Every area prints the numbers of the page it is written on: cells,
+  // boxes and frames as well as the page's own areas.
+  ResolveFields();
   ResolveAnchors();
   PdfWriterContext& context = *Context();
   if (IsEmpty() && transparent_ && Placed().images.empty()) {
