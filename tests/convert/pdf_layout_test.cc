@@ -3,6 +3,9 @@
 // case goes through the converter program, and pdftotext and qpdf judge the file.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,83 @@ std::vector<std::string> PageTexts(const std::string& path) {
   std::string text;
   for (int i = 0; i < count; ++i) text += piece;
   return text;
+}
+
+struct Box {
+  double left, bottom, right, top;  // points from the page's bottom-left corner
+};
+
+// The rectangles of the link annotations that each page lists, as qpdf
+// writes the file out: a page's object follows its "%% Page N" comment.
+std::vector<std::vector<Box>> LinksOfPages(const std::string& path) {
+  const test::ToolResult qdf = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
+  EXPECT_EQ(qdf.exit_code, 0) << qdf.output;
+  const std::string& out = qdf.output;
+  std::map<std::string, std::string> objects;
+  const std::regex object_pattern("\\n(\\d+) 0 obj\\n");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), object_pattern); it != std::sregex_iterator(); ++it) {
+    const size_t start = static_cast<size_t>(it->position(0) + it->length(0));
+    objects[(*it)[1]] = out.substr(start, out.find("endobj", start) - start);
+  }
+  std::vector<std::vector<Box>> pages;
+  for (size_t at = out.find("%% Page "); at != std::string::npos; at = out.find("%% Page ", at + 1)) {
+    if (!std::isdigit(static_cast<unsigned char>(out[at + 8]))) continue;
+    std::smatch number;
+    const std::string rest = out.substr(at, 200);
+    pages.emplace_back();
+    if (!std::regex_search(rest, number, std::regex("\\n(\\d+) 0 obj"))) continue;
+    const std::string& page = objects[number[1]];
+    const size_t annots = page.find("/Annots [");
+    if (annots == std::string::npos) continue;
+    const std::string list = page.substr(annots, page.find(']', annots) - annots);
+    const std::regex reference("(\\d+) 0 R");
+    for (auto ref = std::sregex_iterator(list.begin(), list.end(), reference); ref != std::sregex_iterator(); ++ref) {
+      const std::string& annotation = objects[(*ref)[1]];
+      std::smatch rect;
+      if (std::regex_search(annotation, rect,
+                            std::regex("/Rect \\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"))) {
+        pages.back().push_back({std::stod(rect[1]), std::stod(rect[2]), std::stod(rect[3]), std::stod(rect[4])});
+      }
+    }
+  }
+  return pages;
+}
+
+struct Word {
+  int page;                           // from 0
+  double x_min, y_min, x_max, y_max;  // points from the page's top-left corner
+  std::string text;
+};
+
+std::vector<Word> WordsOf(const std::string& path) {
+  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<Word> words;
+  int page = -1;
+  const std::regex pattern(
+      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+  const std::string& out = result.output;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
+    if ((*it)[0] == "<page ") {
+      ++page;
+      continue;
+    }
+    words.push_back(
+        {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  }
+  return words;
+}
+
+// Whether a link of the word's page covers the middle of the word; an A4
+// page is 842 points high.
+bool IsLinked(const Word& word, const std::vector<std::vector<Box>>& links) {
+  if (word.page < 0 || static_cast<size_t>(word.page) >= links.size()) return false;
+  const double x = (word.x_min + word.x_max) / 2;
+  const double y = 842 - (word.y_min + word.y_max) / 2;
+  for (const Box& box : links[static_cast<size_t>(word.page)]) {
+    if (x >= box.left && x <= box.right && y >= box.bottom && y <= box.top) return true;
+  }
+  return false;
 }
 
 TEST(MarkupLayout, TextOfALayerOpenedInACellOrAFrameStaysThereAndTheLayerIsNamedAsNotMade) {
@@ -125,6 +205,40 @@ TEST(MarkupLayout, PageFieldsInCellsBoxesFramesAndHeaderAndFooterTablesPrintThei
         EXPECT_NE(texts[page].find("Seite " + number + " von 3"), std::string::npos) << texts[page];
       }
     }
+  }
+}
+
+// Every word of a link's text lies in a link of the page that shows it,
+// whatever break stands before the link or inside it.
+TEST(MarkupLayout, ALinkAfterOrAcrossABreakIsListedOnThePageThatShowsItsText) {
+  const std::string uri = "<reference name=\"http://example.org/\">";
+  const std::vector<std::string> breaks = {"<pagebreak>", "<p><par pagebreak=\"1\">", "<sectionbreak>",
+                                           "<pagebreak><pagebreak>"};
+  std::vector<std::string> cases;
+  for (const std::string& cut : breaks) {
+    cases.push_back("a" + cut + uri + "web</reference> after");
+    cases.push_back("<anchor name=\"T\">a" + cut + "<reference anchor=\"T\">web</reference> after");
+    cases.push_back("a " + uri + "web" + cut + "web</reference> after");
+    cases.push_back("a" + cut + uri + "web</reference>" + cut + uri + "web</reference>");
+  }
+  // Column breaks, in a frame of two columns.
+  const std::string frame = "<textframe name=\"c\" left=\"10\" top=\"10\" width=\"180\" height=\"50\" columns=\"2\">";
+  for (const std::string& inside :
+       {"a<columnbreak>" + uri + "web</reference> after", "a " + uri + "web<columnbreak>web</reference> after"}) {
+    cases.push_back(frame + inside + "</textframe>body");
+  }
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    const auto links = LinksOfPages(pdf.path);
+    int shown = 0;
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.text != "web") continue;
+      ++shown;
+      EXPECT_TRUE(IsLinked(word, links)) << markup << ": on page " << word.page + 1;
+    }
+    EXPECT_GE(shown, 1) << markup;
   }
 }
 

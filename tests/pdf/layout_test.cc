@@ -455,6 +455,21 @@ TEST(PdfLayout, PageFieldsOfATableCellPrintThePageThatShowsTheCell) {
   EXPECT_NE(PageText(path, 1).find("Cell 1 of 2"), std::string::npos) << PageText(path, 1);
 }
 
+TEST(PdfLayout, ALinkBegunRightAfterAPageBreakIsListedOnTheNextPage) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  fixture.body->AddText("before");
+  ASSERT_TRUE(document.BreakPage());
+  CPdfTextArea* body = document.GetPage(document.GetCurrentPageNumber())->GetBodyArea();
+  ASSERT_TRUE(body->BeginUriLink("web", "http://example.org/"));
+  body->AddText("web");
+  ASSERT_TRUE(body->EndLink());
+  ASSERT_TRUE(document.FlowPages(1));
+  const std::string path = fixture.Save();
+  const std::string links = vexo::test::RunTool("pdfinfo", {"-url", path}).output;
+  EXPECT_NE(links.find("   2  Annotation    http://example.org/"), std::string::npos) << links;
+}
+
 TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

@@ -645,8 +645,16 @@ int CPdfDocument::SectionBreak() {
     sections_in_order_ = index + 1 == section_order_.size() || SectionKeepsOrder(index + 1);
   }
   CPdfSection* next = AddSection(section->CopyForNextSection());
-  if (!flow_enabled_) return CreatePage(number + 1, next, 0) != nullptr ? 1 : 0;
   CPdfPage* page = GetPage(number);
+  if (!flow_enabled_) {
+    CPdfPage* created = CreatePage(number + 1, next, 0);
+    if (created == nullptr) return 0;
+    // A link that the section break cuts goes on in the new section's text.
+    if (page != nullptr && page->GetBodyArea() != nullptr && created->GetBodyArea() != nullptr) {
+      page->GetBodyArea()->HandOverOpenLink(*created->GetBodyArea());
+    }
+    return 1;
+  }
   if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
   if (!page->GetBodyArea()->HasBreakMark()) {
     BreakPage();
