@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/pdf/pdf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -59,7 +61,7 @@ std::vector<std::string> PageTexts(const std::string& path) {
   return pages;
 }
 
-[[maybe_unused]] std::string Repeat(const std::string& piece, int count) {
+std::string Repeat(const std::string& piece, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += piece;
   return text;
@@ -140,6 +142,36 @@ bool IsLinked(const Word& word, const std::vector<std::vector<Box>>& links) {
     if (x >= box.left && x <= box.right && y >= box.bottom && y <= box.top) return true;
   }
   return false;
+}
+
+// Several texts converted one after the other into one document, as a
+// work paper's fields are; returns the file's path.
+std::string ConvertTexts(const test::TempFolder& folder, const std::vector<std::string>& texts) {
+  CTagConvertWorker reader(nullptr);
+  CPdfConvertWorker writer(nullptr);
+  EXPECT_TRUE(reader.Connect(&writer));
+  for (const std::string& text : texts) EXPECT_TRUE(reader.Convert(text, "", 6));
+  reader.Disconnect();
+  int64_t length = 0;
+  EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
+  std::string bytes(static_cast<size_t>(length), '\0');
+  EXPECT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+  return folder.Write("texts.pdf", bytes);
+}
+
+std::vector<std::string> PageSizes(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "9999", path});
+  std::vector<std::string> sizes;
+  const std::regex pattern("Page +\\d+ size: +([^\\n]+)");
+  for (auto it = std::sregex_iterator(info.output.begin(), info.output.end(), pattern); it != std::sregex_iterator();
+       ++it) {
+    sizes.push_back((*it)[1]);
+  }
+  return sizes;
+}
+
+bool Overlap(const Word& a, const Word& b) {
+  return a.x_min < b.x_max - 0.5 && b.x_min < a.x_max - 0.5 && a.y_min < b.y_max - 0.5 && b.y_min < a.y_max - 0.5;
 }
 
 TEST(MarkupLayout, TextOfALayerOpenedInACellOrAFrameStaysThereAndTheLayerIsNamedAsNotMade) {
@@ -239,6 +271,68 @@ TEST(MarkupLayout, ALinkAfterOrAcrossABreakIsListedOnThePageThatShowsItsText) {
       EXPECT_TRUE(IsLinked(word, links)) << markup << ": on page " << word.page + 1;
     }
     EXPECT_GE(shown, 1) << markup;
+  }
+}
+
+// A page, header or footer setting after a page of text: every page of the
+// section follows it, as if it had stood before the text. The body's lines
+// are "x": each page holds as many, in one place, the last page aside, and
+// no word is printed over another.
+TEST(MarkupLayout, ASettingAfterAPageOfTextHoldsForEveryPageOfTheSection) {
+  const std::string text = Repeat("x<p>", 300);
+  const std::vector<std::string> settings = {
+      "<header>Kopf<l>zweite<l>dritte Zeile</header>",
+      "<footer>Fuss<l>zweite<l>dritte Zeile</footer>",
+      "<document orientation=\"landscape\">",
+      "<document format=\"A5\">",
+      "<document width=\"150\" height=\"200\">",
+      "<margins left=\"40\" top=\"40\" right=\"40\" bottom=\"40\">",
+      "<header top=\"40\">Kopf</header>",
+      "<footer bottom=\"40\">Fuss</footer>",
+  };
+  test::TempFolder folder;
+  for (const std::string& setting : settings) {
+    struct Road {
+      const char* name;
+      std::vector<std::string> texts;
+    };
+    const std::vector<Road> roads = {
+        {"after text", {text + setting}},
+        {"after text and a table", {"<table create=\"1,1\">t</table>" + text + setting}},
+        {"before a table", {text + setting + "<table create=\"1,1\">t</table>"}},
+    };
+    for (const Road& road : roads) {
+      const std::string path = ConvertTexts(folder, road.texts);
+      const std::string shown = setting + " " + road.name;
+      const std::vector<std::string> sizes = PageSizes(path);
+      ASSERT_GE(sizes.size(), 2u) << shown;
+      for (const std::string& size : sizes) EXPECT_EQ(size, sizes.back()) << shown;
+      const std::vector<Word> words = WordsOf(path);
+      std::vector<int> lines(sizes.size());
+      std::vector<const Word*> first(sizes.size());
+      for (size_t i = 0; i < words.size(); ++i) {
+        const Word& word = words[i];
+        ASSERT_LT(static_cast<size_t>(word.page), sizes.size());
+        if (word.text == "x") {
+          ++lines[static_cast<size_t>(word.page)];
+          if (first[static_cast<size_t>(word.page)] == nullptr) first[static_cast<size_t>(word.page)] = &word;
+        }
+        for (size_t j = i + 1; j < words.size() && words[j].page == word.page; ++j) {
+          EXPECT_FALSE(Overlap(word, words[j]))
+              << shown << ": " << word.text << " and " << words[j].text << " on page " << word.page + 1;
+        }
+      }
+      // The table stands above the first page's lines.
+      const size_t from = road.texts.front().starts_with("<table") ? 1 : 0;
+      ASSERT_GT(sizes.size(), from + 1) << shown;
+      ASSERT_NE(first[from], nullptr) << shown;
+      for (size_t page = from + 1; page + 1 < sizes.size(); ++page) {
+        EXPECT_EQ(lines[page], lines[from]) << shown << " page " << page + 1;
+        ASSERT_NE(first[page], nullptr) << shown;
+        EXPECT_NEAR(first[page]->y_min, first[from]->y_min, 0.01) << shown << " page " << page + 1;
+        EXPECT_NEAR(first[page]->x_min, first[from]->x_min, 0.01) << shown << " page " << page + 1;
+      }
+    }
   }
 }
 
