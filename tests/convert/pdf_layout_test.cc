@@ -3,6 +3,7 @@
 // case goes through the converter program, and pdftotext and qpdf judge the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <regex>
@@ -333,6 +334,31 @@ TEST(MarkupLayout, ASettingAfterAPageOfTextHoldsForEveryPageOfTheSection) {
         EXPECT_NEAR(first[page]->x_min, first[from]->x_min, 0.01) << shown << " page " << page + 1;
       }
     }
+  }
+}
+
+// Tables nested by halving their cells' widths until a cell is narrower
+// than its margins: every level shows its word, a character a line.
+TEST(MarkupLayout, TablesNestedUntilTheirCellsHaveNoRoomShowEveryWord) {
+  struct Case {
+    std::string paper;
+    int depth;
+  };
+  test::TempFolder folder;
+  for (const Case& c : {Case{"", 8}, Case{"<document format=\"A3\">", 9}}) {
+    const std::string markup = c.paper + Repeat("<table create=\"1,2\">x<table rowcol=\"1,2\">", c.depth) + "deep" +
+                               Repeat("</table>", c.depth) + "after";
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    std::string letters;
+    const std::vector<std::string> pages = PageTexts(pdf.path);
+    ASSERT_EQ(pages.size(), 1u);
+    for (const char ch : pages[0]) {
+      if (ch != ' ') letters += ch;
+    }
+    EXPECT_EQ(std::count(letters.begin(), letters.end(), 'x'), c.depth) << letters;
+    EXPECT_NE(letters.find("deep"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("after"), std::string::npos) << letters;
   }
 }
 

@@ -102,7 +102,8 @@ int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   if (int64_t{rows} * columns > active->GetTableCellRoom()) return -1;
   int content_width = 0, content_height = 0;
   if (target->GetContentSize(&content_width, &content_height) == 0) return -1;
-  const int cell_width = target->GetTextWidth() / columns;
+  // An area narrower than its margins has no room: its table has cells of width 0.
+  const int cell_width = std::max(0, target->GetTextWidth()) / columns;
   const int row_height = static_cast<int>(active->GetLineHeight());
   if (!table_stack_.empty()) {
     table_stack_.back().row = current_row_;

@@ -330,7 +330,9 @@ int CPdfTextArea::Write() {
   ResolveFields();
   ResolveAnchors();
   PdfWriterContext& context = *Context();
-  if (IsEmpty() && transparent_ && Placed().images.empty()) {
+  // A table in an area narrower than its margins takes no width, and is written all the same.
+  const bool empty = IsEmpty() && !ShowsTable(paragraphs_.front().lines.front());
+  if (empty && transparent_ && Placed().images.empty()) {
     written_ = 1;
     return 1;
   }
@@ -378,7 +380,7 @@ int CPdfTextArea::Write() {
     RestoreGraphicsState(context);
   }
   std::vector<TablePlace> tables;
-  if (!IsEmpty()) WriteText(context, tables);
+  if (!empty) WriteText(context, tables);
   int result = 1;
   // Tables write themselves behind the text, where their lines stand.
   for (const TablePlace& place : tables) {
