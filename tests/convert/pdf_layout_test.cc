@@ -362,5 +362,36 @@ TEST(MarkupLayout, TablesNestedUntilTheirCellsHaveNoRoomShowEveryWord) {
   }
 }
 
+// A line higher than the page in a cell or a frame, which grows for it: the
+// line is left out and named, takes no room, and the lines after it stay.
+TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfterItStay) {
+  const std::string told =
+      "convert-markup: text that does not fit its area or its page is left out: 1 line, the first on page 1";
+  const std::vector<std::string> cases = {
+      "<table create=\"1,1\"><font size=\"900\">W</font></table>kept",
+      "<table create=\"1,1\"><font size=\"900\">W</font><p>kept</table>kept",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"20\"><font size=\"900\">W</font><p>kept"
+      "</textframe>kept",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"60\"><font size=\"2000\">W</font><p>kept"
+      "</textframe>kept",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    std::string text;
+    for (const std::string& page : PageTexts(pdf.path)) text += page + " ";
+    EXPECT_EQ(text.find('W'), std::string::npos) << markup << ": " << text;
+    const size_t kept = static_cast<size_t>(std::count(markup.begin(), markup.end(), 'k'));
+    size_t shown = 0;
+    for (size_t at = text.find("kept"); at != std::string::npos; at = text.find("kept", at + 1)) ++shown;
+    EXPECT_EQ(shown, kept) << markup << ": " << text;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{told}) << markup;
+    for (const Word& word : WordsOf(pdf.path)) {
+      EXPECT_LE(word.y_max, 842) << markup << ": " << word.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

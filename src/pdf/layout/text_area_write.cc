@@ -293,6 +293,16 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         const bool off_page = !rotated_on_page_ && orientation_ == 1 &&
                               (line_top <= media.bottom || line_bottom >= media.top || x >= media.right ||
                                int64_t{x} + width <= media.left);
+        // A cell or a frame grows for a line higher than the page: the line
+        // would be drawn past the page's edge, so it is left out, takes no
+        // room, and what follows it moves up.
+        const bool past_page = !rotated_on_page_ && orientation_ == 1 &&
+                               (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) && line.ShowsSomething() &&
+                               (line_bottom < media.bottom || line_top > media.top);
+        if (past_page) {
+          document_->NoteLeftOutLine(GetPageNumber(), false);
+          continue;
+        }
         if (off_page && line.ShowsSomething())
           document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
