@@ -393,5 +393,35 @@ TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfte
   }
 }
 
+// What a header or a footer holds stands on every page that shows it, a
+// frame as well as its text; a field in the frame prints each page's number.
+TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
+  const std::string frame = "<textframe left=\"10\" top=\"0\" width=\"40\" height=\"10\">FRAME <pagenbr></textframe>";
+  const std::vector<std::string> cases = {
+      "<header>head" + frame + "</header>B<pagebreak>two<pagebreak>three",
+      "<footer>foot" + frame + "</footer>B<pagebreak>two<pagebreak>three",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    const std::vector<std::string> pages = PageTexts(pdf.path);
+    ASSERT_EQ(pages.size(), 3u) << markup;
+    const std::vector<Word> words = WordsOf(pdf.path);
+    const Word* first = nullptr;
+    for (size_t page = 0; page < pages.size(); ++page) {
+      EXPECT_NE(pages[page].find(markup.substr(8, 4)), std::string::npos) << markup << ": " << pages[page];
+      EXPECT_NE(pages[page].find("FRAME " + std::to_string(page + 1)), std::string::npos)
+          << markup << ": " << pages[page];
+      for (const Word& word : words) {
+        if (word.text != "FRAME" || word.page != static_cast<int>(page)) continue;
+        if (first == nullptr) first = &word;
+        EXPECT_NEAR(word.x_min, first->x_min, 0.01);
+        EXPECT_NEAR(word.y_min, first->y_min, 0.01);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

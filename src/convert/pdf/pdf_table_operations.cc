@@ -484,8 +484,12 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
     return 0;
   }
   if (frame->GetBackgroundColor().GetType() != pdf::ColorType::kUnset) frame->SetTransparent(0);
-  // The frame is anchored in the body's text at the current position.
-  if (page->GetBodyArea() == nullptr || !page->GetBodyArea()->AddFrameObstacle(*frame, 0)) return id;
+  // The frame is anchored in the body's text at the current position; one
+  // made in a header or a footer is anchored there, and stands on every page
+  // that shows it.
+  pdf::CPdfTextArea* anchor = page->GetBodyArea();
+  if (GetTargetMode() <= 2 && page->GetEditArea() != pdf::EditArea::kBody) anchor = page->GetEditTarget();
+  if (anchor == nullptr || !anchor->AddFrameObstacle(*frame, 0)) return id;
   current_frame_ = id;
   SelectTarget(3);
   if (!chained_to.empty()) active->ChainFrame(frame, chained_to.c_str());

@@ -165,6 +165,8 @@ class CPdfTextArea {
   // placed by the one area that holds it, so a copy of the area is not the
   // same content. A table is not bound so: every area that shows it writes it.
   [[nodiscard]] bool HoldsFrames() const;
+  // The frames that the area places or anchors, each once.
+  [[nodiscard]] std::vector<const CPdfTextArea*> HeldFrames() const;
   // Whether the area holds a frame or a table.
   [[nodiscard]] bool HoldsBoundObjects() const;
   // About the memory that a copy of the area's laid-out content takes.
@@ -210,6 +212,8 @@ class CPdfTextArea {
   // Written under a rotation, as the columns of a turned frame are: where
   // its lines land on the page is not known here.
   void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }
+  // Lets a written area be written once more, onto another page.
+  void ForgetWritten() { written_ = false; }
 
  protected:
   // Called when the area's content is changed from outside its own
