@@ -423,5 +423,30 @@ TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
   }
 }
 
+// A line that a header or a footer cannot hold is left out and named, and
+// takes no room: the body stands where it would without that line.
+TEST(MarkupLayout, ALineThatAHeaderOrFooterLeavesOutTakesNoRoom) {
+  const std::string body = Repeat("x<p>", 120);
+  test::TempFolder folder;
+  const auto layout = [&](const std::string& markup) {
+    const Conversion pdf = Convert(folder, markup);
+    EXPECT_EQ(pdf.exit_code, 0) << markup;
+    std::vector<std::pair<int, double>> lines;  // page, top of each "x"
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.text == "x") lines.emplace_back(word.page, word.y_min);
+    }
+    return std::make_pair(lines, pdf.messages);
+  };
+  for (const char* area : {"header", "footer"}) {
+    const std::string tag = std::string("<") + area + ">";
+    const std::string end = std::string("</") + area + ">";
+    const auto plain = layout(tag + "small<p>" + end + body);
+    const auto tall = layout(tag + "small<p><font size=\"900\">H</font>" + end + body);
+    EXPECT_EQ(tall.first, plain.first) << area;
+    EXPECT_EQ(tall.second,
+              std::vector<std::string>{"convert-markup: text that the header or footer cannot hold is left out"});
+  }
+}
+
 }  // namespace
 }  // namespace vexo
