@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <regex>
@@ -242,10 +243,16 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   }
 }
 
+// The suite runs the first seeds; VEXO_CONSERVATION_SEEDS asks for more.
+uint32_t SeedCount(uint32_t in_suite) {
+  const char* more = std::getenv("VEXO_CONSERVATION_SEEDS");
+  return more != nullptr && std::atoi(more) > 0 ? static_cast<uint32_t>(std::atoi(more)) : in_suite;
+}
+
 TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
+  for (uint32_t seed = 1; seed <= SeedCount(24); ++seed) {
     Generator generator(seed, picture);
 
     CheckPdf(folder, generator.Make(40), seed);
@@ -256,7 +263,7 @@ TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
 TEST(MarkupConservation, EveryWordOfGeneratedMarkupReachesTheRtf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
+  for (uint32_t seed = 1; seed <= SeedCount(4) / 6 + 4; ++seed) {
     Generator generator(seed, picture, false);
     const Generated generated = generator.Make(40);
     const std::string in = folder.Write("in.txt", generated.markup);
