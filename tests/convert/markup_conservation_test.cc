@@ -254,7 +254,6 @@ TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
   for (uint32_t seed = 1; seed <= SeedCount(24); ++seed) {
     Generator generator(seed, picture);
-
     CheckPdf(folder, generator.Make(40), seed);
   }
 }
