@@ -894,6 +894,16 @@ TEST(PdfTables, ARowIsCutBelowItsLastLineThatFitsAndOnlyWhereEveryCellKeepsALine
             std::max(height - cell_inset - 2 * line, table->GetCell(0, 1)->GetBreakHeight(height - overflow)));
   EXPECT_EQ(table->GetRowSplitHeight(0, height - cell_inset - line + 1), -1);
   EXPECT_EQ(table->GetRowSplitHeight(1, 0), -1);
+  // Lines of the greatest height that the layout takes add up beyond 32
+  // bits before the greatest limit is passed.
+  document.SetFontWithSize("Helvetica", 10000000, 1252);
+  const int64_t huge_line = static_cast<int64_t>(document.GetLineHeight());
+  ASSERT_LE(huge_line, kMaxLayoutTwips);
+  CPdfTextArea high(&document, 1, 1000, 9000, 1000, 5000);
+  for (int i = 0; i < 12; ++i) high.AddText("x\n");
+  int64_t top = 0;
+  while (top + huge_line <= INT32_MAX) top += huge_line;
+  EXPECT_EQ(high.GetBreakHeight(INT32_MAX), static_cast<int>(high.GetHeight() - top));
 }
 
 TEST(PdfTables, ARowThatBeginsWithANestedTableHigherThanAPageIsSplitAndLosesNoRow) {
