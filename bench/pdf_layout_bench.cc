@@ -363,6 +363,60 @@ std::string RowWidthTags(int columns) {
   return "x<table create=\"1," + std::to_string(columns) + "\"><table rowcol=\"0,0\" cellwidth=\"1\">a</table>b";
 }
 
+std::string Repeat(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// Bare page breaks, with no text between them.
+std::string BarePageBreakTags(int count) { return Repeat("<pagebreak>", count) + "end"; }
+
+// A wide row whose first cell holds words with tabs, then many explicit stops.
+std::string WideRowTabStopTags(int columns) {
+  std::string markup = "<table create=\"1," + std::to_string(columns) + "\">" + Repeat("word<tab>", 40);
+  for (int i = 0; i < 120; ++i) markup += "<tab pos=\"" + std::to_string(1 + i % 40) + "\">";
+  return markup + "</table>";
+}
+
+// Bookmarks to an anchor name that every anchor shares.
+std::string SharedAnchorBookmarkTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i)
+    markup += "<anchor name=\"A\">a <bookmark name=\"b" + std::to_string(i) + "\" anchor=\"A\">";
+  return markup;
+}
+
+// A header of ten lines for each page break, over many pages.
+std::string LongHeaderTags(int pages) {
+  return "<header>" + Repeat("h<l>", pages * 10) + "</header>" + Repeat("b<pagebreak>", pages) + "end";
+}
+
+// Cell widths set cell by cell over one row.
+std::string CellByCellWidthTags(int columns) {
+  std::string markup = "<table create=\"1," + std::to_string(columns) + "\">";
+  for (int c = 1; c <= columns; ++c) markup += "<table rowcol=\"1," + std::to_string(c) + "\" cellwidth=\"2\">";
+  return markup + "</table>";
+}
+
+// Border widths set cell by cell over two rows.
+std::string CellByCellBorderTags(int columns) {
+  std::string markup = "<table create=\"2," + std::to_string(columns) + "\">";
+  for (int r = 1; r <= 2; ++r) {
+    for (int c = 1; c <= columns; ++c) {
+      markup += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\" borderwidth=\"1\">";
+    }
+  }
+  return markup + "</table>";
+}
+
+// Layers one after the other, each with a word.
+std::string ManyLayerTags(int count) {
+  std::string markup;
+  for (int i = 0; i < count; ++i) markup += "<layer name=\"l" + std::to_string(i) + "\">w</layer>";
+  return markup;
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -485,6 +539,40 @@ BENCHMARK_CAPTURE(Converted, x, NoWidthBorderTags, PdfOf, 20000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, RowWidthTags, PdfOf, 5000)->Name("RowWidths/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, RowWidthTags, PdfOf, 50000)->Name("RowWidths/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, BarePageBreakTags, PdfOf, 2000)
+    ->Name("BarePageBreaks/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, BarePageBreakTags, PdfOf, 20000)
+    ->Name("BarePageBreaks/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, WideRowTabStopTags, PdfOf, 200)
+    ->Name("WideRowTabStops/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, WideRowTabStopTags, PdfOf, 2000)
+    ->Name("WideRowTabStops/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, PdfOf, 800)
+    ->Name("SharedAnchorBookmarks/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, PdfOf, 8000)
+    ->Name("SharedAnchorBookmarks/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, LongHeaderTags, PdfOf, 300)->Name("LongHeader/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, LongHeaderTags, PdfOf, 3000)->Name("LongHeader/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 1000)
+    ->Name("CellByCellWidths/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 10000)
+    ->Name("CellByCellWidths/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, CellByCellBorderTags, PdfOf, 400)
+    ->Name("CellByCellBorders/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, CellByCellBorderTags, PdfOf, 4000)
+    ->Name("CellByCellBorders/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, PdfOf, 1000)->Name("ManyLayers/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, PdfOf, 10000)->Name("ManyLayers/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);

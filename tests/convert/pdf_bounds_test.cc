@@ -174,6 +174,8 @@ TEST(PdfBounds, ALineHigherThanThePageBodyIsSetAloneOnItsPageAndTheTextAfterItGo
 TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
   test::TempFolder folder;
   folder.Write("bad.png", "this is a text, not a picture\n");
+  folder.Write("empty.png", "");
+  folder.Write("folder.png/inside.txt", "x");
   const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
   const std::string bad = folder / "bad.png";
   struct Case {
@@ -185,6 +187,10 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
   const std::vector<Case> cases = {
       {search + "a <image name=\"bad.png\" width=\"100\" height=\"50\"> b <image name=\"bad.png\"> c",
        {"convert-markup: the picture " + bad + " is left out: it is not a picture that can be read"}},
+      {search + "a <image name=\"empty.png\"> b <image name=\"empty.png\" width=\"100\"> c",
+       {"convert-markup: the picture " + (folder / "empty.png") + " is left out: the file is empty"}},
+      {search + "a <image name=\"folder.png\"> b",
+       {"convert-markup: the picture " + (folder / "folder.png") + " is left out: it is a folder, not a picture"}},
       {search + "a <image name=\"missing.png\" width=\"100\"> b <image name=\"missing.png\"> c",
        {"convert-markup: the picture missing.png is left out: no such file"}},
       {"<library name=\"r\" mode=\"1\">x<library name=\"r\" mode=\"1\"></library>",

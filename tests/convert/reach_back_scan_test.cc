@@ -22,6 +22,14 @@ TEST(ReachBackScan, SetUpBeforeTheFirstTableAndForwardTagsAnywhereReachNoPageAga
       {{"<table", "</table>", "<margins "}, true},
       {{"<table", "<header>", "</header>"}, true},
       {{"<table", "<document"}, true},
+      // Text or line ends in the body make the pages that a setting reaches.
+      {{"<p>", "<header>"}, true},
+      {{"<l>", "<margins "}, true},
+      {{"<pagenbr>", "<document"}, true},
+      // Line ends in a header or a style's definition do not.
+      {{"<header>", "<p>", "<l>", "</header>", "<footer>", "<pagenbr>", "</footer>", "<style", "<p>", "</style>",
+        "<document"},
+       false},
       {{"<p>", "<pagebreak>"}, true},
       {{"<p>", "<sectionbreak>"}, true},
       {{"<nopagebreak>", "<p>", "</nopagebreak>"}, true},
@@ -33,6 +41,26 @@ TEST(ReachBackScan, SetUpBeforeTheFirstTableAndForwardTagsAnywhereReachNoPageAga
       {{"<library"}, true},
       {{"<table", "<p>", "<fillpagebreak>"}, true},
   };
+  const struct {
+    std::vector<std::string_view> parts;  // tags, and text in quotes
+    bool reaches_back;
+  } texts[] = {
+      {{"'body'", "<header>"}, true},
+      {{"' \t\r\n'", "<header>", "'Kopf'", "</header>", "<document"}, false},
+      {{"<style", "'shown nowhere'", "</style>", "<margins "}, false},
+      {{"<footer", "'Fuss'", "</footer>", "'text'", "<footer"}, true},
+  };
+  for (const auto& c : texts) {
+    CReachBackScan scan;
+    for (const std::string_view part : c.parts) {
+      if (part.front() == '\'') {
+        scan.NoteText(part.substr(1, part.size() - 2));
+      } else {
+        scan.Note(part);
+      }
+    }
+    EXPECT_EQ(scan.ReachesBack(), c.reaches_back) << c.parts.back();
+  }
   for (const auto& c : cases) {
     CReachBackScan scan;
     for (const std::string_view tag : c.tags) scan.Note(tag);

@@ -434,6 +434,42 @@ TEST(PdfFrames, AFrameAnchoredInACellFollowsItsAnchorWhenTheCellLaysItsTextOutAg
   fixture.ExpectBoxedBeside("Mark", false);
 }
 
+TEST(PdfLayout, PageFieldsOfATableCellPrintThePageThatShowsTheCell) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  int id = -1;
+  CPdfTable* table = document.CreateTable(1, 1, 1, fixture.body->GetTextLeft(), fixture.body->GetTextTop(),
+                                          fixture.body->GetTextWidth(), 300, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(fixture.body->InsertTable(table));
+  CPdfTableCell* cell = table->GetCell(0, 0);
+  cell->AddText("Cell ");
+  cell->InsertPageField(PageField::kPageNumber);
+  cell->AddText(" of ");
+  cell->InsertPageField(PageField::kPageCount);
+  fixture.body->AddText("\nbody");
+  fixture.body->InsertPageBreak();
+  fixture.body->AddText("next");
+  ASSERT_TRUE(document.FlowPages(1));
+  const std::string path = fixture.Save();
+  EXPECT_NE(PageText(path, 1).find("Cell 1 of 2"), std::string::npos) << PageText(path, 1);
+}
+
+TEST(PdfLayout, ALinkBegunRightAfterAPageBreakIsListedOnTheNextPage) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  fixture.body->AddText("before");
+  ASSERT_TRUE(document.BreakPage());
+  CPdfTextArea* body = document.GetPage(document.GetCurrentPageNumber())->GetBodyArea();
+  ASSERT_TRUE(body->BeginUriLink("web", "http://example.org/"));
+  body->AddText("web");
+  ASSERT_TRUE(body->EndLink());
+  ASSERT_TRUE(document.FlowPages(1));
+  const std::string path = fixture.Save();
+  const std::string links = vexo::test::RunTool("pdfinfo", {"-url", path}).output;
+  EXPECT_NE(links.find("   2  Annotation    http://example.org/"), std::string::npos) << links;
+}
+
 TEST(PdfFrames, ThePlacementCallbackRefusesWhatItCannotPlace) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;
@@ -858,6 +894,16 @@ TEST(PdfTables, ARowIsCutBelowItsLastLineThatFitsAndOnlyWhereEveryCellKeepsALine
             std::max(height - cell_inset - 2 * line, table->GetCell(0, 1)->GetBreakHeight(height - overflow)));
   EXPECT_EQ(table->GetRowSplitHeight(0, height - cell_inset - line + 1), -1);
   EXPECT_EQ(table->GetRowSplitHeight(1, 0), -1);
+  // Lines of the greatest height that the layout takes add up beyond 32
+  // bits before the greatest limit is passed.
+  document.SetFontWithSize("Helvetica", 10000000, 1252);
+  const int64_t huge_line = static_cast<int64_t>(document.GetLineHeight());
+  ASSERT_LE(huge_line, kMaxLayoutTwips);
+  CPdfTextArea high(&document, 1, 1000, 9000, 1000, 5000);
+  for (int i = 0; i < 12; ++i) high.AddText("x\n");
+  int64_t top = 0;
+  while (top + huge_line <= INT32_MAX) top += huge_line;
+  EXPECT_EQ(high.GetBreakHeight(INT32_MAX), static_cast<int>(high.GetHeight() - top));
 }
 
 TEST(PdfTables, ARowThatBeginsWithANestedTableHigherThanAPageIsSplitAndLosesNoRow) {

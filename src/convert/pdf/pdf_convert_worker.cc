@@ -195,7 +195,11 @@ bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
   return false;
 }
 
-bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) { return CurrentPage() != nullptr; }
+bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) {
+  // Layer tags that an earlier text left open end with it.
+  layer_tags_.clear();
+  return CurrentPage() != nullptr;
+}
 
 void CPdfConvertWorker::SetMarkupReachesBack(bool reaches_back) {
   if (document_ == nullptr) return;

@@ -235,6 +235,9 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   std::vector<TableRecord> table_stack_;
   // Names of the layers that were nested too deep to be made.
   std::unordered_set<std::string> unmade_layers_;
+  // For each layer tag still open: false when it stood in a cell or a frame
+  // and made no layer, so that its end leaves the target as it is.
+  std::vector<bool> layer_tags_;
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;
   int32_t current_column_ = -1;

@@ -102,7 +102,8 @@ int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   if (int64_t{rows} * columns > active->GetTableCellRoom()) return -1;
   int content_width = 0, content_height = 0;
   if (target->GetContentSize(&content_width, &content_height) == 0) return -1;
-  const int cell_width = target->GetTextWidth() / columns;
+  // An area narrower than its margins has no room: its table has cells of width 0.
+  const int cell_width = std::max(0, target->GetTextWidth()) / columns;
   const int row_height = static_cast<int>(active->GetLineHeight());
   if (!table_stack_.empty()) {
     table_stack_.back().row = current_row_;
@@ -486,8 +487,12 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
     return 0;
   }
   if (frame->GetBackgroundColor().GetType() != pdf::ColorType::kUnset) frame->SetTransparent(0);
-  // The frame is anchored in the body's text at the current position.
-  if (page->GetBodyArea() == nullptr || !page->GetBodyArea()->AddFrameObstacle(*frame, 0)) return id;
+  // The frame is anchored in the body's text at the current position; one
+  // made in a header or a footer is anchored there, and stands on every page
+  // that shows it.
+  pdf::CPdfTextArea* anchor = page->GetBodyArea();
+  if (GetTargetMode() <= 2 && page->GetEditArea() != pdf::EditArea::kBody) anchor = page->GetEditTarget();
+  if (anchor == nullptr || !anchor->AddFrameObstacle(*frame, 0)) return id;
   current_frame_ = id;
   SelectTarget(3);
   if (!chained_to.empty()) active->ChainFrame(frame, chained_to.c_str());
@@ -652,6 +657,15 @@ bool CPdfConvertWorker::UseTemplate(const std::string& file, const std::string&,
 bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& group, const std::string& parent,
                                     int32_t intent, int32_t default_state, int32_t locked, int32_t, int32_t, int32_t) {
   if (document_ == nullptr) return false;
+  // A layer is a document of its own, which holds no cell or frame of
+  // another: what the markup puts into it there stays in the cell or frame.
+  if (GetTargetMode() >= 3) {
+    TellLeftOut(
+        "a layer opened inside a table cell or a text frame is not made; its content stays in the cell or frame");
+    layer_tags_.push_back(false);
+    return true;
+  }
+  layer_tags_.push_back(true);
   pdf::CPdfLayer* owner = parent.empty() ? nullptr : document_->FindLayer(parent);
   // A layer below one that was too deep to be made is too deep as well; the
   // content of a layer that is not made goes on where it stands.
@@ -682,6 +696,11 @@ bool CPdfConvertWorker::CreateLayer(const std::string& name, const std::string& 
 
 bool CPdfConvertWorker::EndLayer() {
   if (document_ == nullptr) return false;
+  if (!layer_tags_.empty()) {
+    const bool made = layer_tags_.back();
+    layer_tags_.pop_back();
+    if (!made) return true;
+  }
   document_->EndLayer();
   outer_mode_ = -1;
   inner_mode_ = -1;

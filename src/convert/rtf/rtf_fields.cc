@@ -11,6 +11,7 @@
 #include "convert/tag/markup_values.h"
 #include "convert/tag/tag_attributes.h"
 #include "foundation/string_ex.h"
+#include "pdf/layout/image_record.h"
 #include "pdf/layout/picture_info.h"
 #include "pdf/layout/text_layout.h"
 #include "platform/os/code_page.h"
@@ -165,7 +166,7 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
     AddMessageOnce(messages, "the picture " + path + " is left out: " + reason);
     return false;
   };
-  if (!FileExists(path)) return left_out("the file cannot be read");
+  if (const std::string problem = pdf::PictureFileProblem(path); !problem.empty()) return left_out(problem.c_str());
   auto picture = std::make_shared<richtext::Picture>();
   pdf::InitializePictureLibrary();
   try {

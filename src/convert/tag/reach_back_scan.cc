@@ -15,11 +15,16 @@ constexpr std::array<std::string_view, 26> kForward = {
     "<tab>",        "<pagenbr>", "<pagenbrs>", "<anchor",  "<bookmark",
 };
 
-// Tags that set up the pages: harmless before the first table, whose rows
-// are the first content that a page can be let go for.
+// Tags that set up the pages: harmless before the body holds anything, for
+// text, line ends and tables are what a page can be let go for.
 constexpr std::array<std::string_view, 12> kSetUp = {
     "<document", "<metrics", "<margins ", "<header>",     "</header>",   "<footer>",
     "</footer>", "<footer",  "<header",   "<information", "<searchpath", "<password",
+};
+
+// Tags that put something into the body where they stand.
+constexpr std::array<std::string_view, 7> kContent = {
+    "<table", "<p>", "<l>", "<tab>", "<tab ", "<pagenbr>", "<pagenbrs>",
 };
 
 template <size_t N>
@@ -31,10 +36,20 @@ bool Holds(const std::array<std::string_view, N>& tags, std::string_view record)
 
 void CReachBackScan::Note(std::string_view record) {
   if (reaches_back_) return;
-  if (record == "<table") table_seen_ = true;
+  if (record == "<header>" || record == "<header" || record == "<footer>" || record == "<footer") page_area_ = true;
+  if (record == "</header>" || record == "</footer>") page_area_ = false;
+  if (record == "<style") style_ = true;
+  if (record == "</style>") style_ = false;
+  // A table in a header or footer stands on every page as well.
+  if (record == "<table" || (!page_area_ && !style_ && Holds(kContent, record))) body_used_ = true;
   if (Holds(kForward, record)) return;
-  if (!table_seen_ && Holds(kSetUp, record)) return;
+  if (!body_used_ && Holds(kSetUp, record)) return;
   reaches_back_ = true;
+}
+
+void CReachBackScan::NoteText(std::string_view text) {
+  if (reaches_back_ || body_used_ || page_area_ || style_) return;
+  body_used_ = text.find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 
 }  // namespace vexo

@@ -105,7 +105,10 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
 }
 
 bool CTagConvertWorker::SendText(const std::string& text, size_t from, size_t to) {
-  if (to <= from || !Output()) return true;
+  if (to <= from) return true;
+  if (state_ == ReadingState::kFirstReading && depth_ == 0)
+    reach_back_.NoteText(std::string_view(text).substr(from, to - from));
+  if (!Output()) return true;
   const std::string decoded = DecodeTextEntities(std::string_view(text).substr(from, to - from));
   if (decoded.empty()) return true;
   return output()->InsertText(decoded, 2);

@@ -72,7 +72,38 @@ int CPdfPageArea::SetTextHeight(int height) { return Resize(height, GetTextHeigh
 int CPdfPageArea::Relayout() {
   int height = 0;
   if (!GetContentSize(nullptr, &height)) return 0;
-  return height > GetTextHeight() ? SetTextHeight(height) : 1;
+  if (height <= GetTextHeight()) return 1;
+  // The lines from the first one that passes the most the area can grow to
+  // are left out when it is written: they take no room.
+  const int most = MostTextHeight();
+  if (height > most) {
+    int64_t sum = 0;
+    bool cut = false;
+    for (const TextParagraph& paragraph : GetParagraphs()) {
+      for (size_t l = 0; l < paragraph.lines.size() && !cut; ++l) {
+        const int64_t before = l == 0 ? paragraph.SpaceBefore() : 0;
+        if (sum + before + paragraph.lines[l].height > most) {
+          cut = true;
+        } else {
+          sum += before + paragraph.lines[l].height;
+        }
+      }
+      if (cut) break;
+      sum += paragraph.format.space_after;
+    }
+    height = static_cast<int>(std::min<int64_t>(sum, most));
+    if (height <= GetTextHeight()) return 1;
+  }
+  return SetTextHeight(height);
+}
+
+int CPdfPageArea::MostTextHeight() const {
+  const CPdfPage* page = document_ != nullptr ? document_->GetPage(GetPageNumber()) : nullptr;
+  if (page == nullptr) return kMaxLayoutTwips;
+  const int limit = (page->media_box.top - page->media_box.bottom) * 2 / 5;
+  const int64_t insets = int64_t{GetHeight()} - GetTextHeight();
+  const int64_t most = IsHeader() ? int64_t{rect_.top} - limit - insets : int64_t{limit} - rect_.bottom - insets;
+  return static_cast<int>(std::clamp<int64_t>(most, 0, kMaxLayoutTwips));
 }
 
 int CPdfPageArea::Propagate(const std::function<int(CPdfPageArea&)>& operation) {

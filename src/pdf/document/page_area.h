@@ -52,6 +52,8 @@ class CPdfPageArea : public CPdfTextArea {
   int RemoveTabStop(TabKind kind, int position) override;
   int SetTextColor(float red, float green, float blue) override;
   int Relayout() override;
+  // The text height that the area can grow to: 2/5 of its page.
+  [[nodiscard]] int MostTextHeight() const;
 
  protected:
   void ContentChanged() override { ForgetSharedCopy(); }

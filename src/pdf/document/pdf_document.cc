@@ -645,8 +645,16 @@ int CPdfDocument::SectionBreak() {
     sections_in_order_ = index + 1 == section_order_.size() || SectionKeepsOrder(index + 1);
   }
   CPdfSection* next = AddSection(section->CopyForNextSection());
-  if (!flow_enabled_) return CreatePage(number + 1, next, 0) != nullptr ? 1 : 0;
   CPdfPage* page = GetPage(number);
+  if (!flow_enabled_) {
+    CPdfPage* created = CreatePage(number + 1, next, 0);
+    if (created == nullptr) return 0;
+    // A link that the section break cuts goes on in the new section's text.
+    if (page != nullptr && page->GetBodyArea() != nullptr && created->GetBodyArea() != nullptr) {
+      page->GetBodyArea()->HandOverOpenLink(*created->GetBodyArea());
+    }
+    return 1;
+  }
   if (page == nullptr || page->GetBodyArea() == nullptr) return 0;
   if (!page->GetBodyArea()->HasBreakMark()) {
     BreakPage();
@@ -727,6 +735,7 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
     if (compressor != nullptr) SealPage(context_, *page, *compressor);
   }
   for (auto& [id, frame] : frames_) frame->Write();
+  if (!WriteHeaderFramesOnEveryPage()) return 0;
   if (header_or_footer_left_out_) AddMessage("text that the header or footer cannot hold is left out");
   if (const int64_t refused = page_area_copies_->refused; refused > 0) {
     AddMessage(std::to_string(refused) +
@@ -746,6 +755,24 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
                std::to_string(first_left_out_page_));
   }
   return 1;
+}
+
+int CPdfDocument::WriteHeaderFramesOnEveryPage() {
+  std::unordered_map<const CPdfTextArea*, CPdfTextFrame*> frames;
+  for (auto& [id, frame] : frames_) frames.emplace(frame.get(), frame.get());
+  int result = 1;
+  for (int number = 1; number <= GetPageCount(); ++number) {
+    const CPdfPage* page = GetPage(number);
+    for (const CPdfPageArea* area : {page->ShownHeader(), page->ShownFooter()}) {
+      if (area == nullptr || !area->HoldsFrames()) continue;
+      for (const CPdfTextArea* held : area->HeldFrames()) {
+        const auto found = frames.find(held);
+        if (found == frames.end() || found->second->GetPageNumber() == number) continue;
+        if (!found->second->WriteOnPage(number)) result = 0;
+      }
+    }
+  }
+  return result;
 }
 
 bool CPdfDocument::TakeRepeatedTableCells(int64_t cells) {

@@ -296,6 +296,8 @@ class CPdfDocument {
   [[nodiscard]] int IsFlowEnabled() const { return flow_enabled_; }
 
  private:
+  // A frame that a header or footer holds is written on each page that shows it.
+  int WriteHeaderFramesOnEveryPage();
   int FindFont(const char* name) const;
   CPdfFont* CreateFont(const std::string& name);
   CPdfFont* SelectFont(const std::string& name);

@@ -10,6 +10,7 @@
 
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 
 namespace vexo::pdf {
@@ -218,7 +219,20 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
   body_area->SetRect(body.left, body.top, body.bottom, HoldTwips(int64_t{body.left} + layout.width));
   if (rebuild) {
     // Content of columns that go away returns to the first one.
-    for (auto& column : columns) column->MoveAllContent(*body_area);
+    for (auto& column : columns) {
+      // The tables that a column shows go with its content, so that none
+      // keeps the column that goes away as its host.
+      for (const TextParagraph& paragraph : column->GetParagraphs()) {
+        for (const TextLine& line : paragraph.lines) {
+          for (const TextRun& run : line.runs) {
+            if (run.object_id < 0 || run.band || column->GetDocument() == nullptr) continue;
+            CPdfTable* table = column->GetDocument()->FindTable(run.object_id);
+            if (table != nullptr && table->GetHostArea() == column.get()) table->SetHostArea(body_area.get());
+          }
+        }
+      }
+      column->MoveAllContent(*body_area);
+    }
     columns.clear();
     body_area->SetNext(nullptr);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -310,6 +311,15 @@ int ReadOtherImage(const std::string& bytes, const std::string& path, PdfImageRe
   return 1;
 }
 
+std::string PictureFileProblem(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(NativePath(path), error)) return "it is a folder, not a picture";
+  std::ifstream in(NativePath(path), std::ios::binary);
+  if (!in) return "the file cannot be read";
+  if (GetFileSize(path) <= 0) return "the file is empty";
+  return {};
+}
+
 int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::string& reason) {
   if (path == nullptr || index == nullptr || context.document == nullptr) return 0;
   if (FindImageByPath(context, path, index) == 0 && *index < static_cast<int>(context.images.size())) {
@@ -318,22 +328,28 @@ int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::
   }
   auto record = std::make_unique<PdfImageRecord>();
   record->document = context.document;
+  reason = PictureFileProblem(path);
+  if (!reason.empty()) return 0;
   std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) {
-    reason = "the file cannot be read";
-    return 0;
-  }
-  if (GetFileSize(path) <= 0) {
-    reason = "the file is empty";
-    return 0;
-  }
   record->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   const std::string name = path;
   record->png_name = name.size() >= 3 && name.compare(name.size() - 3, 3, "png") == 0 ? 1 : 0;
   int ok = 0;
   if (IsPng(record->data)) {
     ok = ReadPngImage(record->data, name, *record);
-    if (!ok) reason = "it is not a PNG picture that can be read";
+    if (!ok) {
+      // The size in the header, read as the decoder reads it: width and height behind the signature.
+      const auto field = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4 && at + i < record->data.size(); ++i) {
+          value = value << 8 | static_cast<unsigned char>(record->data[at + i]);
+        }
+        return uint64_t{value};
+      };
+      reason = record->data.size() >= 24 && field(16) * field(20) * 3 > kMostSampleBytes
+                   ? "its samples would take more than 256 MB"
+                   : "it is not a PNG picture that can be read";
+    }
   } else {
     ok = ReadOtherImage(record->data, name, *record, reason);
   }

@@ -52,6 +52,10 @@ struct PdfImageRecord {
 // none yet; the image is registered on the current content page. 0 on
 // failure, with its reason, in words for the user, in `reason`.
 int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::string& reason);
+// Why the file at `path` can hold no picture: a folder, a file that cannot be
+// read or an empty one; empty when none of these. Both outputs name a lost
+// picture with these words.
+[[nodiscard]] std::string PictureFileProblem(const std::string& path);
 // 0 and the index when a record of exactly this path exists; else 1 and the next index.
 int FindImageByPath(const PdfWriterContext& context, const char* path, int* index);
 // The most bytes of decoded samples that one picture may take.

@@ -140,7 +140,6 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   // Writes the cell at another place: that of the part that shows it.
   int WriteAt(int page_number, int left, int top);
   // The cell is written again, on another page.
-  void ForgetWritten() { written_ = false; }
   // A cell of the same size, format, borders and laid-out text, for (row, column).
   // Null when the document holds no more cells or the memory runs out.
   [[nodiscard]] std::unique_ptr<CPdfTableCell> Duplicate(int row, int column) const;

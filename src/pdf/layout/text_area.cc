@@ -259,25 +259,26 @@ bool CPdfTextArea::IsPageOverflowing() const {
 int CPdfTextArea::GetBreakHeight(int limit) const {
   // Every inset counts, so that a line taken to fit stands above the text
   // bottom, where it is written.
-  int sum = GetHeight() - GetTextHeight();
+  // Lines of the layout's greatest height add up beyond 32 bits.
+  int64_t sum = int64_t{GetHeight()} - GetTextHeight();
   for (size_t p = 0; p < paragraphs_.size(); ++p) {
     const TextParagraph& paragraph = paragraphs_[p];
     sum += paragraph.SpaceBefore();
     for (size_t l = 0; l < paragraph.lines.size(); ++l) {
       const TextLine& line = paragraph.lines[l];
-      const int top = sum;
+      const int64_t top = sum;
       sum += line.height;
       if (sum <= limit) continue;
-      int cut = limit;
+      int64_t cut = limit;
       if (!ShowsTable(line)) {
         if (p == 0 && l == 0) return -1;
         cut = l == 0 ? top - paragraph.SpaceBefore() : top;
       }
-      return cut <= 0 ? -1 : GetHeight() - cut;
+      return cut <= 0 ? -1 : static_cast<int>(GetHeight() - cut);
     }
     sum += paragraph.format.space_after;
   }
-  return sum;
+  return static_cast<int>(std::min<int64_t>(sum, INT32_MAX));
 }
 
 void CPdfTextArea::RecomputeContentSize() {

@@ -78,6 +78,8 @@ class CPdfTextArea {
   int BeginRemoteLink(const char* name, int page_number, int view_type, int left, int top, int right, int bottom,
                       float zoom, const char* file_name);
   int EndLink();
+  // The link that is open at the end of this area goes on at the end of `next`.
+  void HandOverOpenLink(CPdfTextArea& next);
 
   // Formatting of the current and the last paragraph.
   virtual int SetAlignment(Alignment alignment);
@@ -163,6 +165,8 @@ class CPdfTextArea {
   // placed by the one area that holds it, so a copy of the area is not the
   // same content. A table is not bound so: every area that shows it writes it.
   [[nodiscard]] bool HoldsFrames() const;
+  // The frames that the area places or anchors, each once.
+  [[nodiscard]] std::vector<const CPdfTextArea*> HeldFrames() const;
   // Whether the area holds a frame or a table.
   [[nodiscard]] bool HoldsBoundObjects() const;
   // About the memory that a copy of the area's laid-out content takes.
@@ -208,6 +212,8 @@ class CPdfTextArea {
   // Written under a rotation, as the columns of a turned frame are: where
   // its lines land on the page is not known here.
   void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }
+  // Lets a written area be written once more, onto another page.
+  void ForgetWritten() { written_ = false; }
 
  protected:
   // Called when the area's content is changed from outside its own
@@ -233,6 +239,8 @@ class CPdfTextArea {
   void SettleFonts();
   // The run that markers go on: the last run, or a new empty one.
   TextRun& MarkerRun(bool always_new);
+  // The run that a link's start or end goes on.
+  TextRun& LinkRun();
   int AddWord(PdfText word);
   // The parts of the current line that placed objects cover, measured from
   // the line's start, and the highest bottom of those objects.
@@ -257,6 +265,10 @@ class CPdfTextArea {
   void RecomputeContentSize();
   // Splits the content at (paragraph, line, run): what lies before stays.
   void MoveTail(CPdfTextArea& next, size_t paragraph, size_t line, size_t run);
+  // The link that is open in front of (paragraph, line, run); -1 for none.
+  [[nodiscard]] int OpenLinkAt(size_t paragraph, size_t line, size_t run) const;
+  // The content that was moved here begins inside `link`.
+  void GoOnWithLink(int link);
   // Frames anchored in the part that moved to `next` are placed objects of `next` from now on.
   void HandOverAnchoredFrames(CPdfTextArea& next);
   struct TablePlace {

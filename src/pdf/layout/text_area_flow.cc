@@ -20,6 +20,51 @@ namespace vexo::pdf {
 
 // ---- Flow ----
 
+int CPdfTextArea::OpenLinkAt(size_t paragraph_index, size_t line_index, size_t run_index) const {
+  int open = -1;
+  // A link's start and its end are markers of the same index on runs.
+  const auto toggle = [&open](const TextRun& run) {
+    if (run.link >= 0) open = open == run.link ? -1 : run.link;
+  };
+  for (size_t p = 0; p <= paragraph_index && p < paragraphs_.size(); ++p) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    const size_t lines =
+        p < paragraph_index ? paragraph.lines.size() : std::min(line_index + 1, paragraph.lines.size());
+    for (size_t l = 0; l < lines; ++l) {
+      const TextLine& line = paragraph.lines[l];
+      const size_t runs =
+          p < paragraph_index || l < line_index ? line.runs.size() : std::min(run_index, line.runs.size());
+      for (size_t r = 0; r < runs; ++r) toggle(line.runs[r]);
+    }
+  }
+  return open;
+}
+
+void CPdfTextArea::GoOnWithLink(int link) {
+  TextLine& first = paragraphs_.front().lines.front();
+  if (!first.runs.empty()) {
+    TextRun& front = first.runs.front();
+    // A link that ends before any text of this area takes no room here.
+    if (front.link == link && !front.HasText() && front.width == 0 && front.image_index < 0 && front.object_id < 0) {
+      front.link = -1;
+      return;
+    }
+  }
+  TextRun opener;
+  if (!first.runs.empty()) {
+    opener.font_index = first.runs.front().font_index;
+    opener.font_size = first.runs.front().font_size;
+    opener.color = first.runs.front().color;
+  } else {
+    opener.color = text_color_;
+    opener.font_index = document_ ? document_->GetCurrentFontIndex() : -1;
+    opener.font_size = document_ ? document_->GetFontSizeTwips() : 0;
+  }
+  opener.link = link;
+  first.runs.insert(first.runs.begin(), std::move(opener));
+  first.blank_runs = 0;
+}
+
 void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t line_index, size_t run_index) {
   SettleFonts();
   next.SettleFonts();
@@ -38,6 +83,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
     }
   }
   if (paragraph_index >= paragraphs_.size()) return;
+  const int open_link = OpenLinkAt(paragraph_index, line_index, run_index);
 
   // Take everything, then give back what stays: the cost is that of the
   // part that stays, however long the rest is.
@@ -108,6 +154,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
   const int64_t set_aside_height = set_aside.empty() ? 0 : next.content_height_;
   const int moved_width = next.content_width_;
   next.paragraphs_ = std::move(moved);
+  if (open_link >= 0) next.GoOnWithLink(open_link);
   for (TextParagraph& paragraph : set_aside) next.paragraphs_.push_back(std::move(paragraph));
   // Heights of the moved part, known without walking it.
   const int64_t head_height = line_index > 0 || run_index > 0 ? paragraphs_.back().height : 0;

@@ -595,13 +595,28 @@ int CPdfTextArea::InsertPageField(PageField field) {
   return 1;
 }
 
+namespace {
+
+// A marker behind a break or a keep mark stands where the text goes on: on a
+// run of its own, which the flow moves with the text behind the break.
+bool FollowsABreak(const TextLine& line) {
+  return !line.runs.empty() &&
+         (line.runs.back().page_break || line.runs.back().frame_break || line.runs.back().keep_mark);
+}
+
+}  // namespace
+
 int CPdfTextArea::SetAnchor(const char* name) {
   if (name == nullptr || *name == '\0') return 0;
   const TextLine& line = LastParagraph().lines.back();
-  const bool fresh = line.runs.empty() || !line.runs.back().Anchor().empty() || line.runs.back().page_break ||
-                     line.runs.back().frame_break || line.runs.back().keep_mark;
+  const bool fresh = line.runs.empty() || !line.runs.back().Anchor().empty() || FollowsABreak(line);
   MarkerRun(fresh).SetAnchor(name);
   return 1;
+}
+
+TextRun& CPdfTextArea::LinkRun() {
+  const TextLine& line = LastParagraph().lines.back();
+  return MarkerRun(line.runs.empty() || line.runs.back().link >= 0 || FollowsABreak(line));
 }
 
 int CPdfTextArea::SetBreakMark() {
@@ -652,8 +667,7 @@ int CPdfTextArea::BeginPageLink(const char* name, int page_number, int view_type
   const int index = AddPageLink(*context, name, page_number, view_type, left, top, right, bottom, zoom * 0.01f);
   if (index < 0) return 0;
   current_link_ = index;
-  const TextLine& line = LastParagraph().lines.back();
-  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = index;
+  LinkRun().link = index;
   return 1;
 }
 
@@ -663,8 +677,7 @@ int CPdfTextArea::BeginUriLink(const char* name, const char* address) {
   const int index = AddUriLink(*context, name, address);
   if (index < 0) return 0;
   current_link_ = index;
-  const TextLine& line = LastParagraph().lines.back();
-  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = index;
+  LinkRun().link = index;
   return 1;
 }
 
@@ -676,17 +689,22 @@ int CPdfTextArea::BeginRemoteLink(const char* name, int page_number, int view_ty
       AddRemoteLink(*context, name, page_number, view_type, left, top, right, bottom, zoom * 0.01f, file_name);
   if (index < 0) return 0;
   current_link_ = index;
-  const TextLine& line = LastParagraph().lines.back();
-  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = index;
+  LinkRun().link = index;
   return 1;
 }
 
 int CPdfTextArea::EndLink() {
   if (current_link_ < 0) return 0;
-  const TextLine& line = LastParagraph().lines.back();
-  MarkerRun(line.runs.empty() || line.runs.back().link >= 0).link = current_link_;
+  LinkRun().link = current_link_;
   current_link_ = -1;
   return 1;
+}
+
+void CPdfTextArea::HandOverOpenLink(CPdfTextArea& next) {
+  if (current_link_ < 0 || &next == this) return;
+  next.current_link_ = current_link_;
+  next.LinkRun().link = current_link_;
+  current_link_ = -1;
 }
 
 // ---- Formatting ----

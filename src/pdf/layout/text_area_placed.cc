@@ -365,6 +365,27 @@ bool CPdfTextArea::HoldsBoundObjects() const {
   return false;
 }
 
+std::vector<const CPdfTextArea*> CPdfTextArea::HeldFrames() const {
+  std::vector<const CPdfTextArea*> frames;
+  std::unordered_set<const void*> seen;
+  const auto add = [&](const void* object, PlacedKind kind) {
+    if (object != nullptr && (kind == PlacedKind::kFrame || kind == PlacedKind::kAnchoredFrame) &&
+        seen.insert(object).second) {
+      frames.push_back(static_cast<const CPdfTextArea*>(object));
+    }
+  };
+  if (placed_ != nullptr) {
+    for (const PlacedObject& placed : placed_->objects) add(placed.object, placed.kind);
+    for (const PlacedObject& placed : placed_->anchored_frames) add(placed.object, placed.kind);
+  }
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) add(run.AnchoredFrame(), PlacedKind::kAnchoredFrame);
+    }
+  }
+  return frames;
+}
+
 bool CPdfTextArea::HoldsFrames() const {
   if (placed_ != nullptr && !placed_->all.empty()) return true;
   for (const TextParagraph& paragraph : paragraphs_) {

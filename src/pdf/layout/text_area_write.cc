@@ -293,6 +293,16 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         const bool off_page = !rotated_on_page_ && orientation_ == 1 &&
                               (line_top <= media.bottom || line_bottom >= media.top || x >= media.right ||
                                int64_t{x} + width <= media.left);
+        // A cell or a frame grows for a line higher than the page: the line
+        // would be drawn past the page's edge, so it is left out, takes no
+        // room, and what follows it moves up.
+        const bool past_page = !rotated_on_page_ && orientation_ == 1 &&
+                               (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) && line.ShowsSomething() &&
+                               (line_bottom < media.bottom || line_top > media.top);
+        if (past_page) {
+          document_->NoteLeftOutLine(GetPageNumber(), false);
+          continue;
+        }
         if (off_page && line.ShowsSomething())
           document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
@@ -325,9 +335,14 @@ void CPdfTextArea::ReleaseWrittenText() {
 int CPdfTextArea::Write() {
   SettleFonts();
   if (written_ || document_ == nullptr) return 0;
+  // Every area prints the numbers of the page it is written on: cells,
+  // boxes and frames as well as the page's own areas.
+  ResolveFields();
   ResolveAnchors();
   PdfWriterContext& context = *Context();
-  if (IsEmpty() && transparent_ && Placed().images.empty()) {
+  // A table in an area narrower than its margins takes no width, and is written all the same.
+  const bool empty = IsEmpty() && !ShowsTable(paragraphs_.front().lines.front());
+  if (empty && transparent_ && Placed().images.empty()) {
     written_ = 1;
     return 1;
   }
@@ -375,7 +390,7 @@ int CPdfTextArea::Write() {
     RestoreGraphicsState(context);
   }
   std::vector<TablePlace> tables;
-  if (!IsEmpty()) WriteText(context, tables);
+  if (!empty) WriteText(context, tables);
   int result = 1;
   // Tables write themselves behind the text, where their lines stand.
   for (const TablePlace& place : tables) {

@@ -251,6 +251,20 @@ bool CPdfTextFrame::Overlaps(const CPdfTextFrame& other) const {
   return false;
 }
 
+int CPdfTextFrame::WriteOnPage(int page_number) {
+  const int home = GetPageNumber();
+  const auto move = [&](int number) {
+    SetPageNumber(number);
+    for (const auto& column : columns_) column->SetPageNumber(number);
+  };
+  move(page_number);
+  ForgetWritten();
+  for (const auto& column : columns_) column->ForgetWritten();
+  const int result = Write();
+  move(home);
+  return result;
+}
+
 int CPdfTextFrame::Write() {
   if (IsWritten() || document_ == nullptr) return 0;
   if (!ApplyPosition()) return 0;

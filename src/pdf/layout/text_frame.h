@@ -45,6 +45,9 @@ class CPdfTextFrame : public CPdfTextArea {
   int DistributeOverflow();
   [[nodiscard]] bool IsOverflowing() const;
   [[nodiscard]] size_t GetColumnCount() const { return columns_.size(); }
+  // Writes the written frame once more, onto another page: a header or a
+  // footer that holds it stands on that page too.
+  int WriteOnPage(int page_number);
   [[nodiscard]] CPdfTextArea* GetColumn(size_t index) const {
     return index < columns_.size() ? columns_[index].get() : nullptr;
   }

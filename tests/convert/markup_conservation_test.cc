@@ -1,0 +1,290 @@
+// Generated markup of every kind of content, converted to PDF and RTF: each
+// word of the input is in the output, or a message names its loss; each link
+// covers its text on the page that shows it; each page-number field prints
+// the number of its page.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf_fixture.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+// Markup made of pieces chosen by a seeded generator; the words that it
+// shows are numbered ("w17"), and so are the words of its links ("k3") and
+// the marks in front of its page-number fields ("f5").
+struct Generated {
+  std::string markup;
+  std::vector<std::string> words;
+  std::vector<std::string> link_words;
+  std::vector<std::string> field_marks;
+};
+
+class Generator {
+ public:
+  // `page_furniture`: frames, headers and footers, which LibreOffice's text
+  // export of an RTF file leaves out.
+  Generator(uint32_t seed, std::string picture, bool page_furniture = true)
+      : random_(seed), picture_(std::move(picture)), page_furniture_(page_furniture) {}
+
+  Generated Make(int pieces) {
+    out_ = Generated();
+    for (int i = 0; i < pieces; ++i) Piece(0);
+    return out_;
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  std::string Word() {
+    std::string word = "w" + std::to_string(out_.words.size());
+    out_.words.push_back(word);
+    return word;
+  }
+  std::string Words(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += Word() + " ";
+    return text;
+  }
+  std::string Link() {
+    const std::string word = "k" + std::to_string(out_.link_words.size());
+    out_.link_words.push_back(word);
+    return "<reference name=\"http://example.org/" + word + "\">" + word + "z</reference> ";
+  }
+  std::string Field() {
+    const std::string mark = "f" + std::to_string(out_.field_marks.size());
+    out_.field_marks.push_back(mark);
+    return " " + mark + "n<pagenbr>z ";
+  }
+  // Content that a cell, a frame or the body may hold.
+  std::string Inline(int depth) {
+    switch (Pick(depth > 0 ? 7 : 6)) {
+      case 0:
+      case 1:
+        return Words(1 + Pick(12));
+      case 2: {
+        static const int sizes[] = {1, 4, 12, 30, 200, 900, 2000, 100000};
+        return "<font size=\"" + std::to_string(sizes[Pick(8)]) + "\">" + Words(1 + Pick(3)) + "</font>";
+      }
+      case 3:
+        return Link();
+      case 4:
+        return Field();
+      case 5:
+        return "<image name=\"" + picture_ + "\" width=\"" + std::to_string(5 + Pick(400)) + "\">";
+      default:
+        return "<p>" + Words(2);
+    }
+  }
+  std::string Table(int depth) {
+    const int columns = 1 + Pick(3);
+    const int rows = 1 + Pick(3);
+    std::string markup = "<table create=\"" + std::to_string(rows) + "," + std::to_string(columns) + "\">";
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns; ++c) {
+        markup += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\">";
+        if (depth < 10 && Pick(3) == 0) {
+          markup += Table(depth + 1);
+        } else {
+          markup += Inline(depth + 1) + Inline(depth + 1);
+        }
+      }
+    }
+    return markup + "</table>";
+  }
+  void Piece(int depth) {
+    std::string& m = out_.markup;
+    int kind = Pick(12);
+    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 7;
+    switch (kind) {
+      case 0:
+        m += Table(depth);
+        break;
+      case 1:
+        m += "<pagebreak>";
+        break;
+      case 2:
+        m += "<textframe name=\"t" + std::to_string(frames_++) + "\" left=\"" + std::to_string(10 + Pick(100)) +
+             "\" top=\"" + std::to_string(Pick(200)) + "\" width=\"" + std::to_string(20 + Pick(100)) + "\" height=\"" +
+             std::to_string(10 + Pick(60)) + "\">" + Inline(1) + Inline(1) + "</textframe>";
+        break;
+      case 3:
+        m += "<layer name=\"L" + std::to_string(Pick(3)) + "\">" + Inline(0) + "</layer>";
+        break;
+      case 4:
+        if (!header_) m += "<header>" + Words(2) + Field() + "</header>";
+        header_ = true;
+        break;
+      case 5:
+        if (!footer_) m += "<footer>" + Words(1) + Field() + "</footer>";
+        footer_ = true;
+        break;
+      case 6:
+        m += "<sectionbreak>";
+        break;
+      default:
+        m += Inline(0);
+        break;
+    }
+  }
+
+  std::mt19937 random_;
+  std::string picture_;
+  Generated out_;
+  int frames_ = 0;
+  bool page_furniture_;
+  bool header_ = false;
+  bool footer_ = false;
+};
+
+struct Conversion {
+  int exit_code = -1;
+  std::string messages;
+};
+
+Conversion ConvertFile(const std::string& in, const std::string& out) {
+  const test::ToolResult run = test::RunTool(CONVERT_MARKUP, {in, out});
+  return {run.exit_code, run.output};
+}
+
+struct PageWord {
+  int page;
+  double x_min, y_min, x_max, y_max;
+  std::string text;
+};
+
+std::vector<PageWord> WordsOf(const std::string& path) {
+  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<PageWord> words;
+  int page = -1;
+  const std::regex pattern(
+      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+  for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), pattern);
+       it != std::sregex_iterator(); ++it) {
+    if ((*it)[0] == "<page ") {
+      ++page;
+      continue;
+    }
+    words.push_back(
+        {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  }
+  return words;
+}
+
+// Each page's URI links by the word that ends their address.
+std::set<std::pair<int, std::string>> LinksOf(const std::string& path) {
+  const test::ToolResult result = test::RunTool("pdfinfo", {"-url", path});
+  std::set<std::pair<int, std::string>> links;
+  const std::regex pattern(" *(\\d+) +Annotation +http://example.org/(\\S+)");
+  for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), pattern);
+       it != std::sregex_iterator(); ++it) {
+    links.emplace(std::stoi((*it)[1]) - 1, (*it)[2]);
+  }
+  return links;
+}
+
+bool NamesALoss(const std::string& messages) {
+  return messages.find("left out") != std::string::npos || messages.find("cut off") != std::string::npos;
+}
+
+void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32_t seed) {
+  const std::string in = folder.Write("in.txt", generated.markup);
+  const std::string out = folder / "out.pdf";
+  const Conversion run = ConvertFile(in, out);
+  ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
+  const std::vector<PageWord> words = WordsOf(out);
+  std::set<std::string> shown;
+  // pdftotext joins words that touch; every token of the input starts a letter.
+  const std::regex token("[wkf]\\d+");
+  for (const PageWord& word : words) {
+    for (auto it = std::sregex_iterator(word.text.begin(), word.text.end(), token); it != std::sregex_iterator();
+         ++it) {
+      shown.insert(it->str());
+    }
+  }
+  const bool told = NamesALoss(run.messages);
+  for (const std::string& word : generated.words) {
+    if (!shown.contains(word)) {
+      EXPECT_TRUE(told) << "seed " << seed << ": " << word << " is lost without a word";
+      if (!told) break;
+    }
+  }
+  // Narrow cells set a character a line, and pdftotext joins the
+  // characters of neighbouring cells: only whole words that stand once are
+  // judged.
+  std::map<std::string, int> counts;
+  for (const PageWord& word : words) ++counts[word.text];
+  const auto links = LinksOf(out);
+  const std::set<std::string> link_words(generated.link_words.begin(), generated.link_words.end());
+  const std::regex link_word("(k\\d+)z");
+  const std::regex field_word("f\\d+n(\\d*)z");
+  for (const PageWord& word : words) {
+    if (counts[word.text] != 1) continue;
+    std::smatch match;
+    if (std::regex_match(word.text, match, link_word) && link_words.contains(match[1])) {
+      EXPECT_TRUE(links.contains({word.page, match[1]}))
+          << "seed " << seed << ": " << word.text << " on page " << word.page + 1 << " is no link there";
+    }
+    // "f5n3z": the field behind mark f5 prints 3 on page 3.
+    if (std::regex_match(word.text, match, field_word)) {
+      EXPECT_EQ(match[1].str(), std::to_string(word.page + 1)) << "seed " << seed << ": " << word.text;
+    }
+  }
+}
+
+// The suite runs the first seeds; VEXO_CONSERVATION_SEEDS asks for more.
+uint32_t SeedCount(uint32_t in_suite) {
+  const char* more = std::getenv("VEXO_CONSERVATION_SEEDS");
+  return more != nullptr && std::atoi(more) > 0 ? static_cast<uint32_t>(std::atoi(more)) : in_suite;
+}
+
+TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
+  test::TempFolder folder;
+  const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
+  for (uint32_t seed = 1; seed <= SeedCount(24); ++seed) {
+    Generator generator(seed, picture);
+    CheckPdf(folder, generator.Make(40), seed);
+  }
+}
+
+// LibreOffice reads the RTF; what a table or a layer leaves out there is named as well.
+TEST(MarkupConservation, EveryWordOfGeneratedMarkupReachesTheRtf) {
+  test::TempFolder folder;
+  const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
+  for (uint32_t seed = 1; seed <= SeedCount(4) / 6 + 4; ++seed) {
+    Generator generator(seed, picture, false);
+    const Generated generated = generator.Make(40);
+    const std::string in = folder.Write("in.txt", generated.markup);
+    const Conversion run = ConvertFile(in, folder / "doc.rtf");
+    ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
+    const test::ToolResult judged =
+        test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless", "--convert-to",
+                                  "txt:Text", "--outdir", folder.path().string(), folder / "doc.rtf"});
+    ASSERT_EQ(judged.exit_code, 0) << judged.output;
+    const std::string text = test::ReadFile(folder / "doc.txt");
+    std::set<std::string> shown;
+    const std::regex token("[wkf]\\d+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it) {
+      shown.insert(it->str());
+    }
+    const bool told = NamesALoss(run.messages);
+    for (const std::string& word : generated.words) {
+      EXPECT_TRUE(shown.contains(word) || told) << "seed " << seed << ": " << word << " is lost without a word";
+      if (!shown.contains(word) && !told) break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexo

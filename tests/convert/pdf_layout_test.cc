@@ -1,0 +1,452 @@
+// Text, fields and links where the PDF layout puts them: in cells, boxes,
+// frames, headers and footers, after breaks and after page settings. Every
+// case goes through the converter program, and pdftotext and qpdf judge the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "convert/pdf/pdf_convert_worker.h"
+#include "convert/tag/tag_convert_worker.h"
+#include "support/outside_tool.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+struct Conversion {
+  int exit_code = -1;
+  std::vector<std::string> messages;  // the program's lines, each naming a loss
+  std::string path;
+};
+
+Conversion Convert(const test::TempFolder& folder, const std::string& markup, const std::string& ending = "pdf") {
+  const std::string in = folder.Write("in.txt", markup);
+  Conversion result;
+  result.path = folder / ("out." + ending);
+  const test::ToolResult run = test::RunTool(CONVERT_MARKUP, {in, result.path});
+  result.exit_code = run.exit_code;
+  result.messages = test::SplitLines(run.output);
+  if (ending == "pdf" && run.exit_code == 0) {
+    const test::ToolResult check = test::RunTool("qpdf", {"--check", result.path});
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+  }
+  return result;
+}
+
+// pdftotext's text of each page, with runs of blanks and line ends as one blank.
+std::vector<std::string> PageTexts(const std::string& path) {
+  const test::ToolResult result = test::RunTool("pdftotext", {"-layout", path, "-"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<std::string> pages(1);
+  bool blank = true;
+  for (const char c : result.output) {
+    if (c == '\f') {
+      while (!pages.back().empty() && pages.back().back() == ' ') pages.back().pop_back();
+      pages.emplace_back();
+      blank = true;
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      if (!blank) pages.back() += ' ';
+      blank = true;
+    } else {
+      pages.back() += c;
+      blank = false;
+    }
+  }
+  if (pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+std::string Repeat(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+struct Box {
+  double left, bottom, right, top;  // points from the page's bottom-left corner
+};
+
+// The rectangles of the link annotations that each page lists, as qpdf
+// writes the file out: a page's object follows its "%% Page N" comment.
+std::vector<std::vector<Box>> LinksOfPages(const std::string& path) {
+  const test::ToolResult qdf = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
+  EXPECT_EQ(qdf.exit_code, 0) << qdf.output;
+  const std::string& out = qdf.output;
+  std::map<std::string, std::string> objects;
+  const std::regex object_pattern("\\n(\\d+) 0 obj\\n");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), object_pattern); it != std::sregex_iterator(); ++it) {
+    const size_t start = static_cast<size_t>(it->position(0) + it->length(0));
+    objects[(*it)[1]] = out.substr(start, out.find("endobj", start) - start);
+  }
+  std::vector<std::vector<Box>> pages;
+  for (size_t at = out.find("%% Page "); at != std::string::npos; at = out.find("%% Page ", at + 1)) {
+    if (!std::isdigit(static_cast<unsigned char>(out[at + 8]))) continue;
+    std::smatch number;
+    const std::string rest = out.substr(at, 200);
+    pages.emplace_back();
+    if (!std::regex_search(rest, number, std::regex("\\n(\\d+) 0 obj"))) continue;
+    const std::string& page = objects[number[1]];
+    const size_t annots = page.find("/Annots [");
+    if (annots == std::string::npos) continue;
+    const std::string list = page.substr(annots, page.find(']', annots) - annots);
+    const std::regex reference("(\\d+) 0 R");
+    for (auto ref = std::sregex_iterator(list.begin(), list.end(), reference); ref != std::sregex_iterator(); ++ref) {
+      const std::string& annotation = objects[(*ref)[1]];
+      std::smatch rect;
+      if (std::regex_search(annotation, rect,
+                            std::regex("/Rect \\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"))) {
+        pages.back().push_back({std::stod(rect[1]), std::stod(rect[2]), std::stod(rect[3]), std::stod(rect[4])});
+      }
+    }
+  }
+  return pages;
+}
+
+struct Word {
+  int page;                           // from 0
+  double x_min, y_min, x_max, y_max;  // points from the page's top-left corner
+  std::string text;
+};
+
+std::vector<Word> WordsOf(const std::string& path) {
+  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<Word> words;
+  int page = -1;
+  const std::regex pattern(
+      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+  const std::string& out = result.output;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
+    if ((*it)[0] == "<page ") {
+      ++page;
+      continue;
+    }
+    words.push_back(
+        {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  }
+  return words;
+}
+
+// Whether a link of the word's page covers the middle of the word; an A4
+// page is 842 points high.
+bool IsLinked(const Word& word, const std::vector<std::vector<Box>>& links) {
+  if (word.page < 0 || static_cast<size_t>(word.page) >= links.size()) return false;
+  const double x = (word.x_min + word.x_max) / 2;
+  const double y = 842 - (word.y_min + word.y_max) / 2;
+  for (const Box& box : links[static_cast<size_t>(word.page)]) {
+    if (x >= box.left && x <= box.right && y >= box.bottom && y <= box.top) return true;
+  }
+  return false;
+}
+
+// Several texts converted one after the other into one document, as a
+// work paper's fields are; returns the file's path.
+std::string ConvertTexts(const test::TempFolder& folder, const std::vector<std::string>& texts) {
+  CTagConvertWorker reader(nullptr);
+  CPdfConvertWorker writer(nullptr);
+  EXPECT_TRUE(reader.Connect(&writer));
+  for (const std::string& text : texts) EXPECT_TRUE(reader.Convert(text, "", 6));
+  reader.Disconnect();
+  int64_t length = 0;
+  EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
+  std::string bytes(static_cast<size_t>(length), '\0');
+  EXPECT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+  return folder.Write("texts.pdf", bytes);
+}
+
+std::vector<std::string> PageSizes(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "9999", path});
+  std::vector<std::string> sizes;
+  const std::regex pattern("Page +\\d+ size: +([^\\n]+)");
+  for (auto it = std::sregex_iterator(info.output.begin(), info.output.end(), pattern); it != std::sregex_iterator();
+       ++it) {
+    sizes.push_back((*it)[1]);
+  }
+  return sizes;
+}
+
+bool Overlap(const Word& a, const Word& b) {
+  return a.x_min < b.x_max - 0.5 && b.x_min < a.x_max - 0.5 && a.y_min < b.y_max - 0.5 && b.y_min < a.y_max - 0.5;
+}
+
+TEST(MarkupLayout, TextOfALayerOpenedInACellOrAFrameStaysThereAndTheLayerIsNamedAsNotMade) {
+  const std::vector<std::string> cases = {
+      "<table create=\"1,2\"><layer name=\"L\">inlayer</layer> rest<table rowcol=\"1,2\">next</table>after",
+      "<table create=\"1,2\">x<table rowcol=\"1,2\"><table create=\"1,1\"><layer name=\"L\">inlayer</layer> rest"
+      "</table> next</table>after",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"30\"><layer name=\"L\">inlayer</layer>"
+      " rest next</textframe>after",
+      "<layer name=\"M\"><table create=\"1,1\"><layer name=\"L\">inlayer</layer> rest next</table></layer>after",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    const std::string text = PageTexts(pdf.path).at(0);
+    for (const char* word : {"inlayer", "rest", "next", "after"}) {
+      EXPECT_NE(text.find(word), std::string::npos) << markup << ": " << text;
+    }
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{"convert-markup: a layer opened inside a table cell or a text "
+                                                     "frame is not made; its content stays in the cell or frame"})
+        << markup;
+  }
+}
+
+// Each case holds fields that read "<pagenbr>/<pagenbrs>" of the page that
+// shows them, marked by a word in front; three pages of text follow.
+TEST(MarkupLayout, PageFieldsInCellsBoxesFramesAndHeaderAndFooterTablesPrintTheirPagesNumbers) {
+  const std::string field = "<pagenbr>/<pagenbrs>";
+  const std::string pages = "one<pagebreak>two<pagebreak>three";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> marks;  // on every page
+    bool first_page_only = false;
+  };
+  const std::vector<Case> cases = {
+      {"<table create=\"1,2\">P" + field + "<table rowcol=\"1,2\">Q" + field + "</table>" + pages, {"P", "Q"}, true},
+      {"<table create=\"1,2\">x<table rowcol=\"1,2\"><table create=\"1,1\">N" + field + "</table></table>" + pages,
+       {"N"},
+       true},
+      {"<box>B" + field + "</box>" + pages, {"B"}, true},
+      {"<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"30\">F" + field + "</textframe>" + pages,
+       {"F"},
+       true},
+      {"<header><table create=\"1,2\">H" + field + "<table rowcol=\"1,2\"><table create=\"1,1\">I" + field +
+           "</table></table></header><footer><table create=\"1,1\">Seite <pagenbr> von <pagenbrs></table></footer>" +
+           pages,
+       {"H", "I"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0) << c.markup;
+    const std::vector<std::string> texts = PageTexts(pdf.path);
+    ASSERT_EQ(texts.size(), 3u) << c.markup;
+    for (size_t page = 0; page < texts.size(); ++page) {
+      if (c.first_page_only && page > 0) break;
+      const std::string number = std::to_string(page + 1);
+      for (const std::string& mark : c.marks) {
+        EXPECT_NE(texts[page].find(mark + number + "/3"), std::string::npos) << c.markup << ": " << texts[page];
+      }
+      if (c.markup.find("Seite") != std::string::npos) {
+        EXPECT_NE(texts[page].find("Seite " + number + " von 3"), std::string::npos) << texts[page];
+      }
+    }
+  }
+}
+
+// Every word of a link's text lies in a link of the page that shows it,
+// whatever break stands before the link or inside it.
+TEST(MarkupLayout, ALinkAfterOrAcrossABreakIsListedOnThePageThatShowsItsText) {
+  const std::string uri = "<reference name=\"http://example.org/\">";
+  const std::vector<std::string> breaks = {"<pagebreak>", "<p><par pagebreak=\"1\">", "<sectionbreak>",
+                                           "<pagebreak><pagebreak>"};
+  std::vector<std::string> cases;
+  for (const std::string& cut : breaks) {
+    cases.push_back("a" + cut + uri + "web</reference> after");
+    cases.push_back("<anchor name=\"T\">a" + cut + "<reference anchor=\"T\">web</reference> after");
+    cases.push_back("a " + uri + "web" + cut + "web</reference> after");
+    cases.push_back("a" + cut + uri + "web</reference>" + cut + uri + "web</reference>");
+  }
+  // Column breaks, in a frame of two columns.
+  const std::string frame = "<textframe name=\"c\" left=\"10\" top=\"10\" width=\"180\" height=\"50\" columns=\"2\">";
+  for (const std::string& inside :
+       {"a<columnbreak>" + uri + "web</reference> after", "a " + uri + "web<columnbreak>web</reference> after"}) {
+    cases.push_back(frame + inside + "</textframe>body");
+  }
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    const auto links = LinksOfPages(pdf.path);
+    int shown = 0;
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.text != "web") continue;
+      ++shown;
+      EXPECT_TRUE(IsLinked(word, links)) << markup << ": on page " << word.page + 1;
+    }
+    EXPECT_GE(shown, 1) << markup;
+  }
+}
+
+// A page, header or footer setting after a page of text: every page of the
+// section follows it, as if it had stood before the text. The body's lines
+// are "x": each page holds as many, in one place, the last page aside, and
+// no word is printed over another.
+TEST(MarkupLayout, ASettingAfterAPageOfTextHoldsForEveryPageOfTheSection) {
+  const std::string text = Repeat("x<p>", 300);
+  const std::vector<std::string> settings = {
+      "<header>Kopf<l>zweite<l>dritte Zeile</header>",
+      "<footer>Fuss<l>zweite<l>dritte Zeile</footer>",
+      "<document orientation=\"landscape\">",
+      "<document format=\"A5\">",
+      "<document width=\"150\" height=\"200\">",
+      "<margins left=\"40\" top=\"40\" right=\"40\" bottom=\"40\">",
+      "<header top=\"40\">Kopf</header>",
+      "<footer bottom=\"40\">Fuss</footer>",
+  };
+  test::TempFolder folder;
+  for (const std::string& setting : settings) {
+    struct Road {
+      const char* name;
+      std::vector<std::string> texts;
+    };
+    const std::vector<Road> roads = {
+        {"after text", {text + setting}},
+        {"after text and a table", {"<table create=\"1,1\">t</table>" + text + setting}},
+        {"before a table", {text + setting + "<table create=\"1,1\">t</table>"}},
+    };
+    for (const Road& road : roads) {
+      const std::string path = ConvertTexts(folder, road.texts);
+      const std::string shown = setting + " " + road.name;
+      const std::vector<std::string> sizes = PageSizes(path);
+      ASSERT_GE(sizes.size(), 2u) << shown;
+      for (const std::string& size : sizes) EXPECT_EQ(size, sizes.back()) << shown;
+      const std::vector<Word> words = WordsOf(path);
+      std::vector<int> lines(sizes.size());
+      std::vector<const Word*> first(sizes.size());
+      for (size_t i = 0; i < words.size(); ++i) {
+        const Word& word = words[i];
+        ASSERT_LT(static_cast<size_t>(word.page), sizes.size());
+        if (word.text == "x") {
+          ++lines[static_cast<size_t>(word.page)];
+          if (first[static_cast<size_t>(word.page)] == nullptr) first[static_cast<size_t>(word.page)] = &word;
+        }
+        for (size_t j = i + 1; j < words.size() && words[j].page == word.page; ++j) {
+          EXPECT_FALSE(Overlap(word, words[j]))
+              << shown << ": " << word.text << " and " << words[j].text << " on page " << word.page + 1;
+        }
+      }
+      // The table stands above the first page's lines.
+      const size_t from = road.texts.front().starts_with("<table") ? 1 : 0;
+      ASSERT_GT(sizes.size(), from + 1) << shown;
+      ASSERT_NE(first[from], nullptr) << shown;
+      for (size_t page = from + 1; page + 1 < sizes.size(); ++page) {
+        EXPECT_EQ(lines[page], lines[from]) << shown << " page " << page + 1;
+        ASSERT_NE(first[page], nullptr) << shown;
+        EXPECT_NEAR(first[page]->y_min, first[from]->y_min, 0.01) << shown << " page " << page + 1;
+        EXPECT_NEAR(first[page]->x_min, first[from]->x_min, 0.01) << shown << " page " << page + 1;
+      }
+    }
+  }
+}
+
+// Tables nested by halving their cells' widths until a cell is narrower
+// than its margins: every level shows its word, a character a line.
+TEST(MarkupLayout, TablesNestedUntilTheirCellsHaveNoRoomShowEveryWord) {
+  struct Case {
+    std::string paper;
+    int depth;
+  };
+  test::TempFolder folder;
+  for (const Case& c : {Case{"", 8}, Case{"<document format=\"A3\">", 9}}) {
+    const std::string markup = c.paper + Repeat("<table create=\"1,2\">x<table rowcol=\"1,2\">", c.depth) + "deep" +
+                               Repeat("</table>", c.depth) + "after";
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    std::string letters;
+    const std::vector<std::string> pages = PageTexts(pdf.path);
+    ASSERT_EQ(pages.size(), 1u);
+    for (const char ch : pages[0]) {
+      if (ch != ' ') letters += ch;
+    }
+    EXPECT_EQ(std::count(letters.begin(), letters.end(), 'x'), c.depth) << letters;
+    EXPECT_NE(letters.find("deep"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("after"), std::string::npos) << letters;
+  }
+}
+
+// A line higher than the page in a cell or a frame, which grows for it: the
+// line is left out and named, takes no room, and the lines after it stay.
+TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfterItStay) {
+  const std::string told =
+      "convert-markup: text that does not fit its area or its page is left out: 1 line, the first on page 1";
+  const std::vector<std::string> cases = {
+      "<table create=\"1,1\"><font size=\"900\">W</font></table>kept",
+      "<table create=\"1,1\"><font size=\"900\">W</font><p>kept</table>kept",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"20\"><font size=\"900\">W</font><p>kept"
+      "</textframe>kept",
+      "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"60\"><font size=\"2000\">W</font><p>kept"
+      "</textframe>kept",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    std::string text;
+    for (const std::string& page : PageTexts(pdf.path)) text += page + " ";
+    EXPECT_EQ(text.find('W'), std::string::npos) << markup << ": " << text;
+    const size_t kept = static_cast<size_t>(std::count(markup.begin(), markup.end(), 'k'));
+    size_t shown = 0;
+    for (size_t at = text.find("kept"); at != std::string::npos; at = text.find("kept", at + 1)) ++shown;
+    EXPECT_EQ(shown, kept) << markup << ": " << text;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{told}) << markup;
+    for (const Word& word : WordsOf(pdf.path)) {
+      EXPECT_LE(word.y_max, 842) << markup << ": " << word.text;
+    }
+  }
+}
+
+// What a header or a footer holds stands on every page that shows it, a
+// frame as well as its text; a field in the frame prints each page's number.
+TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
+  const std::string frame = "<textframe left=\"10\" top=\"0\" width=\"40\" height=\"10\">FRAME <pagenbr></textframe>";
+  const std::vector<std::string> cases = {
+      "<header>head" + frame + "</header>B<pagebreak>two<pagebreak>three",
+      "<footer>foot" + frame + "</footer>B<pagebreak>two<pagebreak>three",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    const std::vector<std::string> pages = PageTexts(pdf.path);
+    ASSERT_EQ(pages.size(), 3u) << markup;
+    const std::vector<Word> words = WordsOf(pdf.path);
+    const Word* first = nullptr;
+    for (size_t page = 0; page < pages.size(); ++page) {
+      EXPECT_NE(pages[page].find(markup.substr(8, 4)), std::string::npos) << markup << ": " << pages[page];
+      EXPECT_NE(pages[page].find("FRAME " + std::to_string(page + 1)), std::string::npos)
+          << markup << ": " << pages[page];
+      for (const Word& word : words) {
+        if (word.text != "FRAME" || word.page != static_cast<int>(page)) continue;
+        if (first == nullptr) first = &word;
+        EXPECT_NEAR(word.x_min, first->x_min, 0.01);
+        EXPECT_NEAR(word.y_min, first->y_min, 0.01);
+      }
+    }
+  }
+}
+
+// A line that a header or a footer cannot hold is left out and named, and
+// takes no room: the body stands where it would without that line.
+TEST(MarkupLayout, ALineThatAHeaderOrFooterLeavesOutTakesNoRoom) {
+  const std::string body = Repeat("x<p>", 120);
+  test::TempFolder folder;
+  const auto layout = [&](const std::string& markup) {
+    const Conversion pdf = Convert(folder, markup);
+    EXPECT_EQ(pdf.exit_code, 0) << markup;
+    std::vector<std::pair<int, double>> lines;  // page, top of each "x"
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.text == "x") lines.emplace_back(word.page, word.y_min);
+    }
+    return std::make_pair(lines, pdf.messages);
+  };
+  for (const char* area : {"header", "footer"}) {
+    const std::string tag = std::string("<") + area + ">";
+    const std::string end = std::string("</") + area + ">";
+    const auto plain = layout(tag + "small<p>" + end + body);
+    const auto tall = layout(tag + "small<p><font size=\"900\">H</font>" + end + body);
+    EXPECT_EQ(tall.first, plain.first) << area;
+    EXPECT_EQ(tall.second,
+              std::vector<std::string>{"convert-markup: text that the header or footer cannot hold is left out"});
+  }
+}
+
+}  // namespace
+}  // namespace vexo
