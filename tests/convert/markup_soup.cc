@@ -144,8 +144,11 @@ std::string RandomTag(SoupRandom& random) {
     case 42:
       return random.OneIn(2) ? "<nopagebreak>" : "</nopagebreak>";
     case 43:
-      // Layers, which open only outside tables, come in whole at the start.
-      return "<margins" + Attribute("right", Number(random)) + Attribute("bottom", Number(random)) + ">";
+      // A layer opened in a cell or a frame is not made; its text stays there.
+      return random.OneIn(2) ? "<layer" + Attribute("name", "L" + std::to_string(random.Below(3))) + ">"
+             : random.OneIn(2)
+                 ? "</layer>"
+                 : "<margins" + Attribute("right", Number(random)) + Attribute("bottom", Number(random)) + ">";
     case 44:
       return random.OneIn(2) ? "<reference" + Attribute("anchor", "a1") + ">" : "</reference>";
     default:
