@@ -125,6 +125,8 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
   // Starts a writer, kills it at a random moment of its work, and cuts off
   // what comes after it as the parameter says.
   void CutOff(const Work& work, std::mt19937& random) {
+    // Picks where the kill lands, after the writer has begun: a writer works
+    // until it is killed, so no pause can be too long or too short.
     const auto pause = [&](int most) {
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, most)(random)));
     };
@@ -392,6 +394,7 @@ TEST(KilledDropTest, ATableMadeAndDroppedUnderKillsLeavesTheBaseItsRoom) {
     }
     test::EndlessDriver writer(IMDB_QUERY, base, "", "drop table w\n" + make);
     ASSERT_TRUE(writer.WaitUntilBegun());
+    // Where the kill lands; the writer works until it is killed.
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
     ASSERT_TRUE(writer.Kill());
   }

@@ -321,6 +321,7 @@ TEST(SqlProcessesTest, AWriterKilledAtAnyMomentLeavesNoLockBehind) {
     statements += "delete from w where k > " + std::to_string((round + 1) * 100000 - 1) + "\n";
     test::EndlessDriver writer(IMDB_QUERY, base, "", statements);
     ASSERT_TRUE(writer.WaitUntilBegun()) << "the writer ended before it began";
+    // Where the kill lands; the writer works until it is killed.
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 350000)(random)));
     ASSERT_TRUE(writer.Kill()) << "the writer ended before it was killed";
     const std::string insert = "insert into w values (" + std::to_string(-round - 1) + ", 0)";
