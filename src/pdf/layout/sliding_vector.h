@@ -77,14 +77,18 @@ class SlidingVector {
       items_.insert(items_.begin(), std::move(item));
     }
   }
-  void pop_front() {
-    items_[start_] = T();
-    ++start_;
+  void pop_front() { pop_front(1); }
+  // Gives up the first `count` elements at the cost of those alone.
+  void pop_front(size_t count) {
+    for (size_t i = 0; i < count; ++i) items_[start_ + i] = T();
+    start_ += count;
     if (start_ * 2 >= items_.size()) {
       items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(start_));
       start_ = 0;
     }
   }
+  iterator insert(const_iterator at, T&& item) { return items_.insert(at, std::move(item)); }
+  iterator insert(const_iterator at, size_t count, const T& item) { return items_.insert(at, count, item); }
   void clear() {
     items_.clear();
     start_ = 0;

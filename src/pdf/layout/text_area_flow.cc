@@ -61,7 +61,7 @@ void CPdfTextArea::GoOnWithLink(int link) {
     opener.font_size = document_ ? document_->GetFontSizeTwips() : 0;
   }
   opener.link = link;
-  first.runs.insert(first.runs.begin(), std::move(opener));
+  first.runs.push_front(std::move(opener));
   first.blank_runs = 0;
 }
 
@@ -129,7 +129,7 @@ void CPdfTextArea::MoveTail(CPdfTextArea& next, size_t paragraph_index, size_t l
         first.width += line.runs[i].width;
         first.runs.push_back(std::move(line.runs[i]));
       }
-      line.runs.erase(line.runs.begin(), line.runs.begin() + static_cast<long>(run_index));
+      line.runs.pop_front(run_index);
       line.blank_runs = 0;
       line.width -= first.width;
       head.lines.push_back(std::move(first));

@@ -131,7 +131,7 @@ struct TextLine {
   int descent = 0;  // <= 0
   int32_t tab_index = -1;
   bool forced_break = false;
-  std::vector<TextRun> runs;
+  SlidingVector<TextRun> runs;
 
   // A blank line takes each new font as a whole (CPdfTextArea::RefreshLastLine).
   // The font is kept here for the first `refreshed_runs` runs and written into
