@@ -535,22 +535,37 @@ CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
   return it == outline_items_.end() ? nullptr : it->second.get();
 }
 
-void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) { outline_anchors_.emplace(item->GetAnchorName(), item); }
+void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
+  outline_anchors_[item->GetAnchorName()].items.push_back(item);
+}
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
   if (writing_ahead_) anchors_met_ahead_.push_back({name, page_number, x, y});
-  const auto [first, last] = outline_anchors_.equal_range(name);
-  for (auto it = first; it != last; ++it) {
-    CPdfOutlineItem* item = it->second;
-    if (item->GetAnchorName() != name) continue;
+  if (const auto found = outline_anchors_.find(name); found != outline_anchors_.end()) {
+    OutlineAnchor& anchor = found->second;
     const CPdfPage* page = GetPage(page_number);
-    if (item->GetTopOfPage()) {
-      item->SetDestination(page_number, 1, 0, page ? page->GetHeight() : 0, 0, 0, item->GetZoom());
-    } else {
-      item->SetDestination(page_number, 1, x, y, 0, 0, item->GetZoom());
-    }
+    anchor.resolved = anchor.items.size();
+    anchor.page_number = page_number;
+    anchor.x = x;
+    anchor.y = y;
+    anchor.page_height = page ? page->GetHeight() : 0;
   }
   RetargetLinks(name.c_str(), page_number, 1, x, y, 0, 0, -1.0f);
+}
+
+void CPdfDocument::SettleOutlineAnchors() {
+  for (auto& [name, anchor] : outline_anchors_) {
+    for (size_t i = 0; i < anchor.resolved; ++i) {
+      CPdfOutlineItem* item = anchor.items[i];
+      if (item->GetAnchorName() != name) continue;
+      if (item->GetTopOfPage()) {
+        item->SetDestination(anchor.page_number, 1, 0, anchor.page_height, 0, 0, item->GetZoom());
+      } else {
+        item->SetDestination(anchor.page_number, 1, anchor.x, anchor.y, 0, 0, item->GetZoom());
+      }
+    }
+    anchor.resolved = 0;
+  }
 }
 
 // ---- Page flow ----
@@ -1038,6 +1053,7 @@ int CPdfDocument::Save() {
   }
   if (!areas_saved) return 0;
   if (!MergeLayers()) return 0;
+  SettleOutlineAnchors();
   if (HasPdfFiles()) {
     merge_error_.clear();
     const std::string* bytes = MergeFiles() ? pdf_files_.front()->GetOutput() : nullptr;

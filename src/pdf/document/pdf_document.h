@@ -219,6 +219,8 @@ class CPdfDocument {
   [[nodiscard]] int GetOutlineItemCount() const { return static_cast<int>(outline_items_.size()); }
   void IndexOutlineAnchor(CPdfOutlineItem* item);
   // An anchor met while writing: bookmarks and links that name it point there.
+  // The bookmarks take the place of the last anchor of their name when the
+  // document is saved, so that many anchors of one name cost one each.
   void ResolveAnchor(const std::string& name, int page_number, int x, int y);
 
   // Page flow. While the document is built, breaks are marks in the text;
@@ -348,7 +350,20 @@ class CPdfDocument {
   // that holds page `number`, its size for none.
   [[nodiscard]] size_t OrderedSectionIndex(int number) const;
   std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
-  std::unordered_multimap<std::string, CPdfOutlineItem*> outline_anchors_;
+  // The bookmarks that point at an anchor, by its name. The first `resolved`
+  // of them were made before the last anchor of that name was met, and go
+  // where it stands.
+  struct OutlineAnchor {
+    std::vector<CPdfOutlineItem*> items;
+    size_t resolved = 0;
+    int page_number = 0;
+    int x = 0;
+    int y = 0;
+    int page_height = 0;
+  };
+  std::unordered_map<std::string, OutlineAnchor> outline_anchors_;
+  // Points the bookmarks at the anchors met so far.
+  void SettleOutlineAnchors();
   std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
   std::unordered_map<std::string, int> frame_ids_;  // by name; a name is given once
   int64_t table_cells_ = 0;                         // outlives the tables, whose cells count down as they go

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "platform/os/code_page.h"
 #include "platform/richtext/rich_text_document.h"
@@ -320,7 +321,8 @@ class RtfWriter {
     switch (item.kind) {
       case ItemKind::kBookmark: {
         auto titles = document_.titles_.find(item.code);
-        if (titles == document_.titles_.end()) return;
+        // The first mark of a name writes all its titles; the later ones have none left.
+        if (titles == document_.titles_.end() || !written_marks_.insert(item.code).second) return;
         for (std::string name : titles->second) {
           std::replace(name.begin(), name.end(), ' ', '_');
           if (!written_bookmarks_.insert(name).second) continue;
@@ -523,6 +525,7 @@ class RtfWriter {
   std::map<std::pair<std::string, int32_t>, int32_t> fonts_;
   std::map<int32_t, int32_t> colors_;
   std::set<std::string> written_bookmarks_;
+  std::unordered_set<std::string> written_marks_;
   int64_t row_definitions_ = 0;  // of rows outside nested tables
   int32_t paragraph_depth_ = 0;  // the table depth of the paragraph being written
   bool flatten_tables_ = false;
