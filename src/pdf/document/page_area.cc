@@ -17,6 +17,23 @@ std::unique_ptr<CPdfPageArea> CPdfPageArea::Clone() const {
   return copy;
 }
 
+std::unique_ptr<CPdfPageArea> CPdfPageArea::CloneForWriting() const {
+  if (!written_part_known_) {
+    written_part_known_ = true;
+    written_part_ = FindWrittenPart();
+  }
+  if (!written_part_) return Clone();
+  auto copy = std::make_unique<CPdfPageArea>(flag_, document_, rect_.left, rect_.top, rect_.bottom, rect_.right, 0);
+  copy->CopyWrittenPartFrom(*this, *written_part_);
+  // A part that looks empty would be written as an empty area.
+  if (copy->IsEmpty() != IsEmpty()) {
+    written_part_.reset();
+    return Clone();
+  }
+  if (written_part_->rest_shows && document_ != nullptr) document_->NoteLeftOutLine(GetPageNumber(), true);
+  return copy;
+}
+
 CPdfPageArea::~CPdfPageArea() {
   if (copies_ != nullptr) copies_->bytes -= copy_bytes_;
 }

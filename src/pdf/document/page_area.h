@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/text_area.h"
@@ -29,6 +30,10 @@ class CPdfPageArea : public CPdfTextArea {
     std::unique_ptr<CPdfPageArea> own;
   };
   [[nodiscard]] Taken TakeForPage() const;
+  // A copy of an unchanging area that a page writes with its own numbers:
+  // of the lines that writing reads only, for a header shows at most 2/5
+  // of its page however long its text is.
+  [[nodiscard]] std::unique_ptr<CPdfPageArea> CloneForWriting() const;
   // A copy for a page that needs its own; null when the document's copies
   // would pass their bound.
   [[nodiscard]] std::unique_ptr<CPdfPageArea> CopyForPage() const;
@@ -71,6 +76,9 @@ class CPdfPageArea : public CPdfTextArea {
   // The area as it is now was refused a copy: later pages are refused too,
   // without measuring it again.
   mutable bool copy_refused_ = false;
+  // What CloneForWriting copies, found once: the area does not change.
+  mutable bool written_part_known_ = false;
+  mutable std::optional<WrittenPart> written_part_;
 };
 
 }  // namespace vexo::pdf

@@ -316,7 +316,7 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
   if (shared_[index] == nullptr) return 1;
   // The page's fields take its own numbers in a copy that lives only while
   // it is written.
-  const std::unique_ptr<CPdfPageArea> copy = shared_[index]->Clone();
+  const std::unique_ptr<CPdfPageArea> copy = shared_[index]->CloneForWriting();
   copy->SetPageNumber(GetNumber());
   return copy->ResolveFields() && copy->Write() ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -219,10 +220,26 @@ class CPdfTextArea {
   // Called when the area's content is changed from outside its own
   // operations, by the table that it shows.
   virtual void ContentChanged() {}
+  // Called when the left or the right edge of the area moved.
+  virtual void EdgesMoved() {}
   // The same area with the format, content and chain of none.
   void CopyAreaFrom(const CPdfTextArea& other);
   // The format and the laid-out content of `other`, with its pictures and objects.
   void CopyContentFrom(const CPdfTextArea& other);
+  // The part of a header or footer that its writing reads: the lines down to
+  // the first that it leaves out behind the last that it shows. The lines
+  // behind them are never written; `rest_shows` tells whether one of them
+  // would show something. Empty when every line is read: a line behind
+  // still counts for what it holds (a table, an anchor, a frame) or for the
+  // spacing of its justified paragraph.
+  struct WrittenPart {
+    size_t paragraphs = 0;  // whole ones
+    size_t lines = 0;       // of the paragraph behind them
+    bool rest_shows = false;
+  };
+  [[nodiscard]] std::optional<WrittenPart> FindWrittenPart() const;
+  // As CopyContentFrom, with the written part of the text only.
+  void CopyWrittenPartFrom(const CPdfTextArea& other, const WrittenPart& part);
 
   PdfWriterContext* Context() const;
   // Tells the document's placement callback where the flow put an object

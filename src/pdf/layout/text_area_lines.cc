@@ -66,6 +66,26 @@ int64_t TextParagraph::LinesHeight() const {
   return sum;
 }
 
+TextParagraph TextParagraph::Head(size_t count) const {
+  TextParagraph head;
+  head.height = height;
+  for (size_t i = 0; i < count && i < lines.size(); ++i) head.lines.push_back(lines[i]);
+  head.tab_stops = tab_stops;
+  head.tab_revision = tab_revision;
+  head.format = format;
+  head.widest_line = widest_line;
+  head.extra_line_spacing = extra_line_spacing;
+  head.default_tab_interval = default_tab_interval;
+  head.alignment = alignment;
+  head.decimal_character = decimal_character;
+  head.keep_together = keep_together;
+  head.keep_with_next = keep_with_next;
+  head.widow_control = widow_control;
+  head.page_break_before = page_break_before;
+  head.continued = continued;
+  return head;
+}
+
 bool TextParagraph::HoldsTab() const {
   return std::any_of(lines.begin(), lines.end(), [](const TextLine& line) { return line.tab_index >= 0; });
 }

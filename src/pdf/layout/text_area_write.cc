@@ -317,6 +317,67 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
   EndText(context);
 }
 
+std::optional<CPdfTextArea::WrittenPart> CPdfTextArea::FindWrittenPart() const {
+  // The places of WriteText, which writes a line of a header or footer
+  // when its baseline stands above the area's bottom.
+  int64_t y = GetTextTop();
+  size_t paragraph_of_last = 0;
+  size_t line_of_last = 0;
+  bool any_written = false;
+  for (size_t p = 0; p < paragraphs_.size(); ++p) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    y -= paragraph.SpaceBefore();
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      const int64_t baseline = y - line.descent - line.height;
+      if (baseline >= GetTextBottom()) {
+        paragraph_of_last = p;
+        line_of_last = l;
+        any_written = true;
+      }
+      y = baseline + line.descent;
+    }
+    y -= paragraph.format.space_after;
+  }
+  // The first line left out behind the last one shown is still read.
+  WrittenPart part;
+  part.paragraphs = paragraph_of_last;
+  part.lines = any_written ? line_of_last + 2 : 1;
+  while (part.paragraphs < paragraphs_.size() && part.lines > paragraphs_[part.paragraphs].lines.size()) {
+    part.lines -= paragraphs_[part.paragraphs].lines.size();
+    ++part.paragraphs;
+  }
+  if (part.paragraphs >= paragraphs_.size()) return std::nullopt;
+  for (size_t p = part.paragraphs; p < paragraphs_.size(); ++p) {
+    const TextParagraph& paragraph = paragraphs_[p];
+    const size_t first = p == part.paragraphs ? part.lines : 0;
+    if (first < paragraph.lines.size() && paragraph.alignment == Alignment::kJustified) return std::nullopt;
+    for (size_t l = first; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      for (const TextRun& run : line.runs) {
+        if (run.object_id >= 0 || !run.Anchor().empty() || run.AnchoredFrame() != nullptr) return std::nullopt;
+        if (run.field != PageField::kNone) part.rest_shows = true;
+      }
+      if (line.ShowsSomething()) part.rest_shows = true;
+    }
+  }
+  return part;
+}
+
+void CPdfTextArea::CopyWrittenPartFrom(const CPdfTextArea& other, const WrittenPart& part) {
+  CopyAreaFrom(other);
+  paragraphs_.clear();
+  for (size_t p = 0; p < part.paragraphs; ++p) paragraphs_.push_back(other.paragraphs_[p]);
+  if (part.lines > 0) paragraphs_.push_back(other.paragraphs_[part.paragraphs].Head(part.lines));
+  placed_ = other.placed_ ? std::make_unique<PlacedItems>(*other.placed_) : nullptr;
+  content_width_ = other.content_width_;
+  content_height_ = other.content_height_;
+  field_flag_ = other.field_flag_;
+  page_marker_flag_ = other.page_marker_flag_;
+  frame_marker_flag_ = other.frame_marker_flag_;
+  break_mark_flag_ = other.break_mark_flag_;
+}
+
 int CPdfTextArea::SetBackgroundImage(const char* name) {
   if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
   const PdfImageRecord* image = document_->AddImage(name);

@@ -177,6 +177,8 @@ struct TextParagraph {
   bool continued = false;
 
   [[nodiscard]] int64_t LinesHeight() const;
+  // The paragraph with its first `count` lines only.
+  [[nodiscard]] TextParagraph Head(size_t count) const;
   [[nodiscard]] int SpaceBefore() const { return continued ? 0 : format.space_before; }
   [[nodiscard]] int FirstLineIndent(size_t line) const {
     return line == 0 && !continued ? format.first_line_indent : 0;
