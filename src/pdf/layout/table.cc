@@ -1,6 +1,7 @@
 #include "pdf/layout/table.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <unordered_set>
@@ -274,6 +275,10 @@ int CPdfTableCell::CanShrinkBy(int* delta) const {
   return 1;
 }
 
+void CPdfTableCell::EdgesMoved() {
+  if (owner_ != nullptr) owner_->ForgetCellOrder(*this);
+}
+
 bool CPdfTableCell::MovesAlone() const {
   return placed_ == nullptr || (placed_->objects.empty() && placed_->anchored_frames.empty());
 }
@@ -419,6 +424,7 @@ int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell)
   auto& cells = rows_[row].cells;
   if (column < 0 || column > static_cast<int>(cells.size())) column = static_cast<int>(cells.size());
   cells.insert(cells.begin() + column, std::move(cell));
+  rows_[row].cells_in_order = -1;
   if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
   return 1;
 }
@@ -431,6 +437,7 @@ std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
   auto& cells = rows_[row].cells;
   std::unique_ptr<CPdfTableCell> cell = std::move(cells[column]);
   cells.erase(cells.begin() + column);
+  rows_[row].cells_in_order = -1;
   max_cells_ = -1;
   return cell;
 }
@@ -540,10 +547,7 @@ CPdfTable::WidthsInOrder::WidthsInOrder(CPdfTable& table) : table_(table), befor
   table.widths_in_order_ = true;
 }
 
-CPdfTable::WidthsInOrder::~WidthsInOrder() {
-  table_.SettleMoves();
-  table_.widths_in_order_ = before_;
-}
+CPdfTable::WidthsInOrder::~WidthsInOrder() { table_.widths_in_order_ = before_; }
 
 int CPdfTable::GetMaxCellCount() const {
   if (max_cells_ >= 0) return max_cells_;
@@ -743,6 +747,7 @@ int CPdfTable::SetRowHeight(int row, int height, int fix) {
 }
 
 int CPdfTable::SetRowLeft(int row, int x) {
+  SettleMoves();
   if (row < 0 || row >= GetRowCount() || rows_[row].cells.empty()) return 0;
   const int64_t dx = int64_t{HoldTwips(x)} - rows_[row].cells.front()->GetRect().left;
   if (dx == 0) return 1;
@@ -772,6 +777,7 @@ int CPdfTable::SetBoxHeight(int height) {
 }
 
 int CPdfTable::MoveBoxTo(int x, int y) {
+  SettleMoves();
   // Places far off any page, as rows below many high rows reach, are held
   // to the layout's bound; each cell keeps its offset within that bound.
   x = HoldTwips(x);
@@ -954,6 +960,9 @@ int CPdfTable::DeleteRow(int row) {
 }
 
 int CPdfTable::SpreadBorderSpaces(int column, int row, int left, int top, int right, int bottom) {
+  // The rows beside are looked at where their cells stand; the cells of
+  // this row are taken one by one, each with its own move.
+  if (pending_move_.row >= 0 && std::abs(pending_move_.row - row) == 1) SettleMoves();
   const CPdfTableCell* cell = GetCell(row, column);
   if (cell == nullptr) return 0;
   const PdfBox box = cell->GetRect();
@@ -1042,6 +1051,11 @@ void CPdfTable::SettleSpreadAt(int row, int column) const {
 CPdfTable::CellsHoldStill::CellsHoldStill(CPdfTable& table, int first_row, int last_row)
     : table_(table), before_(std::move(table.ordered_rows_)) {
   table.SettleSpreads();
+  table.SettleMoves();
+  if (table.cell_order_unsure_) {
+    for (const TableRow& row : table.rows_) row.cells_in_order = -1;
+    table.cell_order_unsure_ = false;
+  }
   table.ordered_rows_.clear();
   for (int row = std::max(0, first_row - 1); row <= last_row + 1 && row < table.GetRowCount(); ++row) {
     if (table.CellsInOrder(row)) table.ordered_rows_.push_back(row);
@@ -1055,13 +1069,28 @@ CPdfTable::CellsHoldStill::~CellsHoldStill() {
 
 bool CPdfTable::CellsInOrder(int row) const {
   if (row < 0 || row >= GetRowCount()) return false;
-  const auto& cells = rows_[row].cells;
-  for (size_t i = 1; i < cells.size(); ++i) {
+  const TableRow& record = rows_[row];
+  if (record.cells_in_order >= 0) return record.cells_in_order != 0;
+  const auto& cells = record.cells;
+  bool in_order = true;
+  for (size_t i = 1; i < cells.size() && in_order; ++i) {
     const PdfBox before = cells[i - 1]->GetRect();
     const PdfBox box = cells[i]->GetRect();
-    if (box.left < before.left || box.right < before.right) return false;
+    if (box.left < before.left || box.right < before.right) in_order = false;
   }
-  return true;
+  record.cells_in_order = in_order ? 1 : 0;
+  return in_order;
+}
+
+void CPdfTable::ForgetCellOrder(const CPdfTableCell& cell) const {
+  const CellPosition at = cell.GetPosition();
+  if (at.row >= 0 && at.row < GetRowCount() && at.column >= 0 && at.column < GetCellCount(at.row) &&
+      rows_[at.row].cells[at.column].get() == &cell) {
+    rows_[at.row].cells_in_order = -1;
+  } else {
+    // A cell between two places, or not in the grid: no row is sure.
+    cell_order_unsure_ = true;
+  }
 }
 
 void CPdfTable::OnSizeChanged() {
@@ -1098,6 +1127,7 @@ int CPdfTable::GetRowSplitHeight(int row, int overflow) const {
 }
 
 int CPdfTable::SplitRow(int row, int room) {
+  SettleMoves();
   if (row < 0 || row >= GetRowCount() || rows_[row].keep || rows_[row].header) return 0;
   // Each cell must be able to keep its first line; one must give some up.
   if (GetRowSplitHeight(row, rows_[row].height - room) < 0) return 0;
@@ -1127,6 +1157,7 @@ int CPdfTable::SplitRow(int row, int room) {
 }
 
 int CPdfTable::PlaceInFlow(int x, int y, int split, CPdfTextArea* area) {
+  SettleMoves();
   if (area == nullptr) return -1;
   if (!HasParts()) {
     SetBoxPageNumber(GetPageOfArea(area));
@@ -1169,6 +1200,7 @@ int CPdfTable::GetPartFirstRow(int part) const {
 }
 
 int CPdfTable::ContinueOnPage(int available, int page) {
+  SettleMoves();
   // The walk resumes where the last part ended, so only the page where the
   // table ends so far can be given its room.
   if (available < 0 || page != GetPageNumber() + GetPartCount()) return -1;
@@ -1193,6 +1225,7 @@ bool CPdfTable::MaySplitRow(int first, int last, int overflow) const {
 }
 
 int CPdfTable::SplitRowsForPage(int page) {
+  SettleMoves();
   const int part = page - GetPageNumber() - 1;
   if (part < 0 || part >= GetPartCount()) return 0;
   const int available = parts_[part].available;
@@ -1386,6 +1419,7 @@ int CPdfTable::InsertRows(int row, int count, int height) {
 }
 
 int CPdfTable::RepeatHeaderRows(int page) {
+  SettleMoves();
   const int part = page - GetPageNumber();
   if (part <= 0 || part > GetPartCount()) return 0;
   const int first = GetPartFirstRow(part);
@@ -1523,6 +1557,7 @@ int CPdfTable::DistributeParts(int x, int top) {
 }
 
 int CPdfTable::WriteRow(int row) {
+  SettleMoves();
   SettleRow(row);
   int result = 1;
   for (const auto& cell : rows_[row].cells) {
@@ -1532,6 +1567,7 @@ int CPdfTable::WriteRow(int row) {
 }
 
 int CPdfTable::WritePart(int part, int page_number, int x, int top) {
+  SettleMoves();
   if (document_ == nullptr || part < 0 || part > GetPartCount()) return 0;
   int first = -1, last = -1;
   GetRowsOfPage(GetPageNumber() + part, &first, &last);
@@ -1582,6 +1618,7 @@ void CPdfTable::ResolveRange(int row, int column, int* first_row, int* last_row,
 }
 
 int CPdfTable::PrepareNested() const {
+  SettleMoves();
   if (document_ == nullptr) return 0;
   if (nested_checked_) return 1;
   // An explicit stack keeps deep nesting off the call stack.
@@ -1614,6 +1651,7 @@ int CPdfTable::PrepareNested() const {
 }
 
 int CPdfTable::PrepareRepeat() {
+  SettleMoves();
   if (document_ == nullptr || !PrepareNested()) return 0;
   if (repeated_cells_ < 0) {
     // The tables stand by the time their areas are written: they are

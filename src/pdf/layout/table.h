@@ -144,6 +144,9 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   // Null when the document holds no more cells or the memory runs out.
   [[nodiscard]] std::unique_ptr<CPdfTableCell> Duplicate(int row, int column) const;
 
+ protected:
+  void EdgesMoved() override;
+
  private:
   int TellTable();
   // Tells the table when a change of borders moved the cell's extents.
@@ -162,6 +165,9 @@ struct TableRow {
   bool header_copy = false;  // a header row repeated above a later page's rows
   // The cell that stopped the row's last shrink, asked first the next time.
   size_t shrink_stop = 0;
+  // Whether the cells stand in order of both edges: -1 until asked for
+  // after a cell of the row moved across or the row's cells changed.
+  mutable int8_t cells_in_order = -1;
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
@@ -194,7 +200,9 @@ class CPdfTable : public CPdfBorderBox {
 
   // While one lives, width changes come from left to right along a row, as
   // one tag makes them: the cells that a change moves to the right of it
-  // take the move when they are next looked at, or when it ends.
+  // take the move when they are next looked at, or before the table is
+  // changed otherwise, laid out or written. Tags that set the widths of a
+  // row cell by cell so move each cell once.
   class WidthsInOrder {
    public:
     explicit WidthsInOrder(CPdfTable& table);
@@ -274,6 +282,8 @@ class CPdfTable : public CPdfBorderBox {
   // first pair to the second.
   void OnExtentsChanged(int row, std::pair<int, int> before, std::pair<int, int> after) const;
   void OnSizeChanged();
+  // A cell of the table moved across or changed its width.
+  void ForgetCellOrder(const CPdfTableCell& cell) const;
   int EndTable();
   // A picture behind a cell (row and column above 0), or behind the whole
   // table, a row or a column (0 for all); numbers count from 1.
@@ -412,6 +422,8 @@ class CPdfTable : public CPdfBorderBox {
   // While cells hold still: the rows, ascending, whose cells stand in order
   // of both edges.
   std::vector<int> ordered_rows_;
+  // A cell moved across whose row is not known: every row's order is asked for again.
+  mutable bool cell_order_unsure_ = false;
   // Border spaces spread over a stretch of a row that holds still, not yet
   // written: a spread over the same stretch takes the place of the last one.
   // Cells too narrow to be seen each reach every cell of the row beside

@@ -80,6 +80,7 @@ int CPdfTextArea::MoveTo(int left, int top) {
   const int dx = HoldTwips(int64_t{left} - rect_.left);
   const int dy = HoldTwips(int64_t{top} - rect_.top);
   rect_ = {left, top, HoldTwips(int64_t{top} - height), HoldTwips(int64_t{left} + width)};
+  if (dx != 0) EdgesMoved();
   if (Placed().objects.empty() && Placed().anchored_frames.empty()) return 1;
   const PdfWriterContext* context = Context();
   if (context == nullptr || !context->placement_callback) return 0;
@@ -124,12 +125,15 @@ int CPdfTextArea::SetWidth(int width) {
   const int right = HoldTwips(int64_t{rect_.left} + width);
   if (rect_.right == right) return 1;
   rect_.right = right;
+  EdgesMoved();
   return Reflow();
 }
 
 int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
   const int old_width = GetTextWidth();
+  const PdfBox old = rect_;
   rect_ = {HoldTwips(left), HoldTwips(top), HoldTwips(bottom), HoldTwips(right)};
+  if (rect_.left != old.left || rect_.right != old.right) EdgesMoved();
   if (GetTextWidth() != old_width && !Reflow()) return 0;
   return Relayout();
 }
