@@ -336,6 +336,12 @@ class CPdfTextArea {
   bool frame_marker_flag_ = false;
   bool field_flag_ = false;
   bool reflowing_ = false;
+  // While a cell sets its last paragraph again, its row grows once, at the
+  // end, not for every run; `relayout_owed_` when a run asked for it.
+  bool holding_relayout_ = false;
+  bool relayout_owed_ = false;
+  // Lays the area out after its text grew, unless it is being laid out anew.
+  void RelayoutAfterText();
   bool written_ = false;
   TabStops tab_stops_;
   uint64_t tab_revision_ = 0;  // 0 for no stops

@@ -582,7 +582,7 @@ int CPdfTextArea::AddText(const PdfText& text) {
   }
   take(length);
   flush();
-  if (!reflowing_) Relayout();
+  RelayoutAfterText();
   return static_cast<int>(std::max<size_t>(length, 1));
 }
 
@@ -591,7 +591,7 @@ int CPdfTextArea::NewLine() {
   TextParagraph& paragraph = LastParagraph();
   paragraph.lines.back().forced_break = true;
   StartLine(paragraph);
-  if (!reflowing_) Relayout();
+  RelayoutAfterText();
   return 1;
 }
 
@@ -799,6 +799,15 @@ void CPdfTextArea::TakeTabStops(TextParagraph& paragraph) {
   paragraph.tab_revision = tab_revision_;
 }
 
+void CPdfTextArea::RelayoutAfterText() {
+  if (reflowing_) return;
+  if (holding_relayout_) {
+    relayout_owed_ = true;
+    return;
+  }
+  Relayout();
+}
+
 void CPdfTextArea::ReplayLastParagraph() {
   SettleFonts();
   TextParagraph& paragraph = LastParagraph();
@@ -807,7 +816,18 @@ void CPdfTextArea::ReplayLastParagraph() {
   content_height_ -= stored.height;
   paragraphs_.pop_back();
   SavedFontState saved(document_);
+  // A cell's row takes the height of the paragraph set again, which is the
+  // one that the row would end at after growing with each of its runs: a
+  // row of many cells is not resized for every run.
+  const bool hold = kind_ == AreaKind::kTableCell && !holding_relayout_;
+  if (hold) holding_relayout_ = true;
   ReplayParagraph(stored, true);
+  if (!hold) return;
+  holding_relayout_ = false;
+  if (relayout_owed_) {
+    relayout_owed_ = false;
+    Relayout();
+  }
 }
 
 // One stop goes to the area and to a last paragraph that holds the same

@@ -102,7 +102,7 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
   run.image_index = index;
   run.SetGaps(gaps);
   AppendRun(LastParagraph().lines.back(), std::move(run));
-  if (!reflowing_) Relayout();
+  RelayoutAfterText();
   return 1;
 }
 
