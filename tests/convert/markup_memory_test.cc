@@ -1,5 +1,5 @@
-// Memory that runs out while markup is converted fails that conversion and
-// leaves the converter ready for the next one.
+// Memory that runs out while markup is converted fails that conversion, with
+// a message that says so, and leaves the converter ready for the next one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,11 @@ TEST(TagConverter, MemoryThatRunsOutInANestedRunFailsTheConversionAndTheNextOneS
                              "<library name=\"L\" mode=1></library> after"}) {
     out.calls.clear();
     EXPECT_FALSE(worker.Convert(markup, "", 6)) << markup;
+    // The caller learns why.
+    EXPECT_NE(
+        std::find(worker.messages.begin(), worker.messages.end(), "the memory ran out while the markup was converted"),
+        worker.messages.end())
+        << markup;
     out.calls.clear();
     EXPECT_TRUE(worker.Convert("fine", "", 6)) << markup;
     // Only an outermost reading announces its first reading to the output.

@@ -92,6 +92,7 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
     // The converter runs inside the host: memory that runs out fails the
     // conversion, whose output is then not asked for, and ends nothing else.
     if (!outermost) throw;
+    messages.push_back("the memory ran out while the markup was converted");
     ok = false;
   }
   state_ = ReadingState::kSecondReading;

@@ -53,8 +53,10 @@ int CPdfDocument::InitDocument(const char* name) {
   sections_.emplace(0, std::make_unique<CPdfSection>(this, 1, -1));
   section_order_ = {sections_.at(0).get()};
   sections_in_order_ = true;
-  context_.table_capacity = 10000;
-  context_.object_offsets.assign(10000, -1);
+  // The table of object offsets grows as objects are written; the file
+  // writer makes its own.
+  context_.table_capacity = 0;
+  context_.object_offsets.clear();
   context_.output = CreateOutputBuffer();
   context_.filter_name = "/FlateDecode";
   context_.placement_callback = [this](void* object, PlacementKind kind, int page_number, int y, int x, int split,
@@ -877,6 +879,8 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   layer->index_ = static_cast<int>(layers_.size());
   layer->property_name_ = "VexoLayer" + std::to_string(layer->index_);
   if (!layer->InitDocument(name)) return nullptr;
+  // A layer's pages join the document's; the layer writes no file of its own.
+  static_cast<CPdfDocument&>(*layer).context_.output = std::make_unique<PdfOutputBuffer>();
   layer->name_ = name;
   layer->SetDefaultCellMargins(22, 22, 22, 22);
   layer->SetDecimalTab(GetDefaultTabInterval(), GetDecimalCharacter());
