@@ -6,6 +6,7 @@
 // words longer than many pages, a word wider than 2^31 twips, and frames
 // that are never closed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <string>
@@ -417,6 +418,24 @@ std::string ManyLayerTags(int count) {
   return markup;
 }
 
+// The heap that the document of `count` layers holds once the markup is
+// read, before it is written: the memory that each layer takes.
+void LayerMemory(benchmark::State& state, int count) {
+  const std::string markup = ManyLayerTags(count);
+  double per_layer = 0;
+  for (auto _ : state) {
+    vexo::CTagConvertWorker reader(nullptr);
+    vexo::CPdfConvertWorker writer(nullptr);
+    reader.Connect(&writer);
+    const size_t before = mallinfo2().uordblks;
+    reader.Convert(markup, "", 6);
+    const size_t after = mallinfo2().uordblks;
+    per_layer = after > before ? static_cast<double>(after - before) / count : 0;
+    reader.Disconnect();
+  }
+  state.counters["bytes_per_layer"] = per_layer;
+}
+
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 10000)->Name("PdfTabStops/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, PdfOf, 100000)->Name("PdfTabStops/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, TabStopTags, RtfOf, 10000)->Name("RtfTabStops/small")->Unit(benchmark::kMillisecond);
@@ -545,34 +564,50 @@ BENCHMARK_CAPTURE(Converted, x, BarePageBreakTags, PdfOf, 2000)
 BENCHMARK_CAPTURE(Converted, x, BarePageBreakTags, PdfOf, 20000)
     ->Name("BarePageBreaks/large")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, WideRowTabStopTags, PdfOf, 200)
+BENCHMARK_CAPTURE(Converted, x, WideRowTabStopTags, PdfOf, 2000)
     ->Name("WideRowTabStops/small")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, WideRowTabStopTags, PdfOf, 2000)
+BENCHMARK_CAPTURE(Converted, x, WideRowTabStopTags, PdfOf, 20000)
     ->Name("WideRowTabStops/large")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, PdfOf, 800)
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, PdfOf, 4000)
     ->Name("SharedAnchorBookmarks/small")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, PdfOf, 8000)
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, PdfOf, 40000)
     ->Name("SharedAnchorBookmarks/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, LongHeaderTags, PdfOf, 300)->Name("LongHeader/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, LongHeaderTags, PdfOf, 3000)->Name("LongHeader/large")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 1000)
+BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 4000)
     ->Name("CellByCellWidths/small")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 10000)
+BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 40000)
     ->Name("CellByCellWidths/large")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, CellByCellBorderTags, PdfOf, 400)
+BENCHMARK_CAPTURE(Converted, x, CellByCellBorderTags, PdfOf, 4000)
     ->Name("CellByCellBorders/small")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, CellByCellBorderTags, PdfOf, 4000)
+BENCHMARK_CAPTURE(Converted, x, CellByCellBorderTags, PdfOf, 40000)
     ->Name("CellByCellBorders/large")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, PdfOf, 1000)->Name("ManyLayers/small")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, PdfOf, 10000)->Name("ManyLayers/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, PdfOf, 4000)->Name("ManyLayers/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, PdfOf, 40000)->Name("ManyLayers/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, RtfOf, 4000)
+    ->Name("RtfSharedAnchorBookmarks/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SharedAnchorBookmarkTags, RtfOf, 40000)
+    ->Name("RtfSharedAnchorBookmarks/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, LongHeaderTags, RtfOf, 300)->Name("RtfLongHeader/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, LongHeaderTags, RtfOf, 3000)
+    ->Name("RtfLongHeader/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, RtfOf, 4000)->Name("RtfManyLayers/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, RtfOf, 40000)
+    ->Name("RtfManyLayers/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayerMemory, x, 4000)->Name("LayerMemory/small")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayerMemory, x, 40000)->Name("LayerMemory/large")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 10000)->Name("TableRows/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Table, x, 100000)->Name("TableRows/large")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Paragraphs, x, 1000)->Name("FlowParagraphs/small")->Unit(benchmark::kMillisecond);
