@@ -141,13 +141,14 @@ TEST(RepeatedMarkup, WidthsAndBordersSetCellByCellLayARowOutAsOneTagOverTheRow) 
     text += "<table rowcol=\"1," + cell + "\">t" + cell + "<table rowcol=\"2," + cell + "\">u" + cell;
   }
   std::string by_cell = "<table create=\"2," + std::to_string(columns) + "\">";
-  for (int c = 1; c <= columns; ++c) {
+  for (int c = 1; c < columns; ++c) {
     by_cell += "<table rowcol=\"1," + std::to_string(c) + "\" cellwidth=\"9\">";
   }
-  // Borders in the row below the one whose cells still owe their moves.
+  // Borders in the row below the one whose last cell still owes its move.
   for (int c = 1; c <= columns; ++c) {
     by_cell += "<table rowcol=\"2," + std::to_string(c) + "\" borderwidth=\"1\">";
   }
+  by_cell += "<table rowcol=\"1," + std::to_string(columns) + "\" cellwidth=\"9\">";
   for (int c = 1; c <= columns; ++c) {
     by_cell += "<table rowcol=\"1," + std::to_string(c) + "\" borderwidth=\"1\">";
   }

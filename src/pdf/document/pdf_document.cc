@@ -775,13 +775,19 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
 }
 
 int CPdfDocument::WriteHeaderFramesOnEveryPage() {
+  if (frames_.empty()) return 1;
   std::unordered_map<const CPdfTextArea*, CPdfTextFrame*> frames;
   for (auto& [id, frame] : frames_) frames.emplace(frame.get(), frame.get());
+  // Pages share their headers and footers: each is looked through once.
+  std::unordered_map<const CPdfPageArea*, bool> holds;
   int result = 1;
   for (int number = 1; number <= GetPageCount(); ++number) {
     const CPdfPage* page = GetPage(number);
     for (const CPdfPageArea* area : {page->ShownHeader(), page->ShownFooter()}) {
-      if (area == nullptr || !area->HoldsFrames()) continue;
+      if (area == nullptr) continue;
+      const auto [known, fresh] = holds.try_emplace(area, false);
+      if (fresh) known->second = area->HoldsFrames();
+      if (!known->second) continue;
       for (const CPdfTextArea* held : area->HeldFrames()) {
         const auto found = frames.find(held);
         if (found == frames.end() || found->second->GetPageNumber() == number) continue;
