@@ -132,30 +132,52 @@ TEST(RepeatedMarkup, BookmarksToOneAnchorNamePointAtItsLastAnchor) {
 }
 
 // Widths and borders given cell by cell, in any order of rows, lay the
-// table out as the same widths and borders given to a whole row at once.
+// table out as the same widths and borders given to a whole row at once, and
+// as when each cell is looked at before the next tag: a cell that still owes
+// the move of a width set to its left is where it belongs for every tag.
 TEST(RepeatedMarkup, WidthsAndBordersSetCellByCellLayARowOutAsOneTagOverTheRow) {
-  const int columns = 16;
+  const int columns = 12;
   std::string text;
   for (int c = 1; c <= columns; ++c) {
     const std::string cell = std::to_string(c);
     text += "<table rowcol=\"1," + cell + "\">t" + cell + "<table rowcol=\"2," + cell + "\">u" + cell;
   }
+  const auto table = [&](const std::string& width, bool settle) {
+    std::string markup = "<table create=\"2," + std::to_string(columns) + "\">";
+    for (int c = 1; c < columns; ++c) {
+      markup += "<table rowcol=\"1," + std::to_string(c) + "\" cellwidth=\"" + width + "\">";
+    }
+    // Looking at the first cell moves every cell that owes its move.
+    if (settle) markup += "<table rowcol=\"1,1\">";
+    // Borders of many widths in the row below the one whose last cell owes its move.
+    for (int c = 1; c <= columns; ++c) {
+      markup += "<table rowcol=\"2," + std::to_string(c) + "\" borderwidth=\"" + std::to_string(c % 4) + "\">";
+    }
+    markup += "<table rowcol=\"1," + std::to_string(columns) + "\" cellwidth=\"" + width + "\">";
+    for (int c = 1; c <= columns; ++c) {
+      markup += "<table rowcol=\"1," + std::to_string(c) + "\" borderwidth=\"" + std::to_string(c % 3) + "\">";
+    }
+    return markup + text + "</table>after";
+  };
+  test::TempFolder folder;
+  for (const char* width : {"9", "16"}) {
+    const std::vector<Word> lazy = WordsOf(Convert(folder, "lazy.pdf", table(width, false)).path);
+    const std::vector<Word> settled = WordsOf(Convert(folder, "settled.pdf", table(width, true)).path);
+    ASSERT_GE(lazy.size(), static_cast<size_t>(2 * columns + 1)) << width;
+    EXPECT_EQ(lazy, settled) << width;
+  }
   std::string by_cell = "<table create=\"2," + std::to_string(columns) + "\">";
-  for (int c = 1; c < columns; ++c) {
+  for (int c = 1; c <= columns; ++c) {
     by_cell += "<table rowcol=\"1," + std::to_string(c) + "\" cellwidth=\"9\">";
   }
-  // Borders in the row below the one whose last cell still owes its move.
-  for (int c = 1; c <= columns; ++c) {
-    by_cell += "<table rowcol=\"2," + std::to_string(c) + "\" borderwidth=\"1\">";
-  }
-  by_cell += "<table rowcol=\"1," + std::to_string(columns) + "\" cellwidth=\"9\">";
-  for (int c = 1; c <= columns; ++c) {
-    by_cell += "<table rowcol=\"1," + std::to_string(c) + "\" borderwidth=\"1\">";
+  for (int r = 2; r >= 1; --r) {
+    for (int c = 1; c <= columns; ++c) {
+      by_cell += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\" borderwidth=\"1\">";
+    }
   }
   const std::string by_row = "<table create=\"2," + std::to_string(columns) +
                              "\"><table rowcol=\"1,0\" cellwidth=\"9\"><table rowcol=\"2,0\" borderwidth=\"1\">"
                              "<table rowcol=\"1,0\" borderwidth=\"1\">";
-  test::TempFolder folder;
   const std::vector<Word> cell_words = WordsOf(Convert(folder, "cells.pdf", by_cell + text + "</table>after").path);
   const std::vector<Word> row_words = WordsOf(Convert(folder, "row.pdf", by_row + text + "</table>after").path);
   ASSERT_EQ(cell_words.size(), static_cast<size_t>(2 * columns + 1));
