@@ -181,6 +181,10 @@ void CPdfTextArea::CopyAreaFrom(const CPdfTextArea& other) {
 void CPdfTextArea::CopyContentFrom(const CPdfTextArea& other) {
   CopyAreaFrom(other);
   paragraphs_ = other.paragraphs_;
+  CopyLayoutStateFrom(other);
+}
+
+void CPdfTextArea::CopyLayoutStateFrom(const CPdfTextArea& other) {
   placed_ = other.placed_ ? std::make_unique<PlacedItems>(*other.placed_) : nullptr;
   content_width_ = other.content_width_;
   content_height_ = other.content_height_;

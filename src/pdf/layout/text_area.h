@@ -240,6 +240,8 @@ class CPdfTextArea {
   [[nodiscard]] std::optional<WrittenPart> FindWrittenPart() const;
   // As CopyContentFrom, with the written part of the text only.
   void CopyWrittenPartFrom(const CPdfTextArea& other, const WrittenPart& part);
+  // The placed objects, measures and flags of `other`'s laid-out content.
+  void CopyLayoutStateFrom(const CPdfTextArea& other);
 
   PdfWriterContext* Context() const;
   // Tells the document's placement callback where the flow put an object

@@ -369,13 +369,8 @@ void CPdfTextArea::CopyWrittenPartFrom(const CPdfTextArea& other, const WrittenP
   paragraphs_.clear();
   for (size_t p = 0; p < part.paragraphs; ++p) paragraphs_.push_back(other.paragraphs_[p]);
   if (part.lines > 0) paragraphs_.push_back(other.paragraphs_[part.paragraphs].Head(part.lines));
-  placed_ = other.placed_ ? std::make_unique<PlacedItems>(*other.placed_) : nullptr;
-  content_width_ = other.content_width_;
-  content_height_ = other.content_height_;
-  field_flag_ = other.field_flag_;
-  page_marker_flag_ = other.page_marker_flag_;
-  frame_marker_flag_ = other.frame_marker_flag_;
-  break_mark_flag_ = other.break_mark_flag_;
+  // The measures stay those of the whole text, as writing places it.
+  CopyLayoutStateFrom(other);
 }
 
 int CPdfTextArea::SetBackgroundImage(const char* name) {
