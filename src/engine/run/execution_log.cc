@@ -189,7 +189,8 @@ bool CExecutionLog::AppendMessageText(CLogMessageNode* node, const CStringEx& te
 bool CExecutionLog::AddHit(const CHitEntry& hit, bool realised) {
   if (!Keeping()) return false;
   std::vector<Piece>& pieces = realised ? realised_hits_ : other_hits_;
-  WriteHit(form_, hit, realised, memory_limit_, [this, &pieces](std::string_view text) { AppendText(pieces, text); });
+  WriteHit(form_, hit, realised, memory_limit_,
+           [this, &pieces](std::string_view text) { AppendText(pieces, std::string(text)); });
   return true;
 }
 
@@ -254,16 +255,18 @@ void CExecutionLog::Seal(CLogMessageNode* node) {
   AppendText(siblings, StartTag(*owned, empty));
   if (!empty) {
     for (Piece& piece : owned->pieces_) AppendPiece(siblings, std::move(piece));
-    AppendText(siblings, kEndOfMessage);
+    AppendText(siblings, std::string(kEndOfMessage));
   }
   for (Piece& piece : tail) AppendPiece(siblings, std::move(piece));
 }
 
-void CExecutionLog::AppendText(std::vector<Piece>& pieces, std::string_view text) {
+void CExecutionLog::AppendText(std::vector<Piece>& pieces, std::string text) {
   if (text.empty()) return;
   if (pieces.empty() || pieces.back().node != nullptr || pieces.back().length != 0) pieces.emplace_back();
-  pieces.back().text.append(text);
-  if (pieces.back().text.size() >= memory_limit_) Spill(pieces);
+  Piece& last = pieces.back();
+  last.bytes += text.size();
+  last.text.push_back(std::move(text));
+  if (last.bytes >= memory_limit_) Spill(pieces);
 }
 
 void CExecutionLog::AppendPiece(std::vector<Piece>& pieces, Piece piece) {
@@ -272,7 +275,15 @@ void CExecutionLog::AppendPiece(std::vector<Piece>& pieces, Piece piece) {
     return;
   }
   if (piece.length == 0) {
-    AppendText(pieces, piece.text);
+    if (piece.bytes == 0) return;
+    if (pieces.empty() || pieces.back().node != nullptr || pieces.back().length != 0) {
+      pieces.push_back(std::move(piece));
+    } else {
+      Piece& last = pieces.back();
+      last.bytes += piece.bytes;
+      for (std::string& text : piece.text) last.text.push_back(std::move(text));
+    }
+    if (pieces.back().bytes >= memory_limit_) Spill(pieces);
     return;
   }
   // A text before a stretch of the scratch file follows it there, so that
@@ -288,10 +299,14 @@ void CExecutionLog::AppendPiece(std::vector<Piece>& pieces, Piece piece) {
 
 void CExecutionLog::Spill(std::vector<Piece>& pieces) {
   Piece& last = pieces.back();
+  std::string joined;
+  joined.reserve(last.bytes);
+  for (const std::string& text : last.text) joined.append(text);
   uint64_t offset = 0;
-  if (!scratch_.Append(last.text, offset)) return;  // kept in memory; the write of the file fails
-  const uint64_t length = last.text.size();
-  std::string().swap(last.text);
+  if (!scratch_.Append(joined, offset)) return;  // kept in memory; the write of the file fails
+  const uint64_t length = joined.size();
+  std::vector<std::string>().swap(last.text);
+  last.bytes = 0;
   if (pieces.size() > 1) {
     Piece& before = pieces[pieces.size() - 2];
     if (before.node == nullptr && before.length != 0 && before.offset + before.length == offset) {
@@ -326,7 +341,7 @@ bool CExecutionLog::WritePieces(const std::vector<Piece>& pieces, Sink& sink) co
     } else if (piece.length != 0) {
       if (!scratch_.ReadTo(piece.offset, piece.length, sink)) return false;
     } else {
-      sink(std::string_view(piece.text));
+      for (const std::string& text : piece.text) sink(std::string_view(text));
     }
   }
   return true;

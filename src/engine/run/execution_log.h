@@ -45,7 +45,8 @@ class CLogMessageNode {
   // scratch file holding such a form.
   struct Piece {
     std::unique_ptr<CLogMessageNode> node;
-    std::string text;
+    std::vector<std::string> text;  // in pieces, joined only when written
+    size_t bytes = 0;               // of the text
     uint64_t offset = 0;
     uint64_t length = 0;  // a stretch of the scratch file when not 0
   };
@@ -137,7 +138,7 @@ class CExecutionLog {
   // Replaces the message in its parent's pieces by its written form.
   void Seal(CLogMessageNode* node);
   // Appends written text to the pieces, moving long texts to the scratch file.
-  void AppendText(std::vector<Piece>& pieces, std::string_view text);
+  void AppendText(std::vector<Piece>& pieces, std::string text);
   void AppendPiece(std::vector<Piece>& pieces, Piece piece);
   // Moves the last piece, a text, to the scratch file.
   void Spill(std::vector<Piece>& pieces);
