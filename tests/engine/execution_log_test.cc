@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -233,6 +234,31 @@ TEST(ExecutionLog, AFileThatCannotBeWrittenFailsAndLeavesNoNeighbour) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) files += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2U);  // "taken" and the log, no neighbour left
+}
+
+// Messages that cannot go to the scratch file fail the log instead of
+// writing one with messages missing.
+TEST(ExecutionLog, AScratchFileThatCannotBeMadeFailsTheLog) {
+  test::TempFolder folder;
+  const char* const before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("TMPDIR", (folder / "missing").c_str(), 1);
+  CExecutionLog log;
+  log.SetLogPath(folder / "run.log");
+  log.SetMemoryLimit(1);
+  log.BeginCollecting();
+  CLogNodeHold group(log.AddMessage(nullptr, Entry(3, "Products", "", "")));
+  log.AddMessage(group.get(), Entry(3, "Inhalt", "Price", ""));
+  group = nullptr;
+  log.EndCollecting();
+  CStringEx path;
+  EXPECT_FALSE(log.WriteLogFile(path));
+  EXPECT_FALSE(std::filesystem::exists(folder / "run.log"));
+  if (before != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
 }
 
 }  // namespace
