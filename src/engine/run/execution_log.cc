@@ -26,6 +26,9 @@ std::string FolderOf(const std::string& path) {
 // line, CR LF, no indentation.
 void AppendStartTag(std::string& out, const CXmlDocument& form, const char* name,
                     const std::vector<std::pair<const char*, std::string>>& attributes, bool empty) {
+  size_t room = out.size() + 16;
+  for (const auto& [attribute, value] : attributes) room += 16 + value.size() * 2;
+  out.reserve(room);
   out.append("<").append(name);
   for (const auto& [attribute, value] : attributes) {
     out.append(" ").append(attribute).append("=").append(form.QuotedAttribute(value.c_str()));
