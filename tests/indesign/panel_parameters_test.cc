@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,57 +25,26 @@ const std::vector<std::string>& TypedValues() {
   return kValues;
 }
 
+// The text with each character that the table names replaced.
+std::string Replaced(const std::string& text, const std::map<char, std::string>& table) {
+  std::string out;
+  for (const char c : text) {
+    const auto found = table.find(c);
+    out += found != table.end() ? found->second : std::string(1, c);
+  }
+  return out;
+}
+
 // A value as a script types it: in double quotes as it stands where that
 // can be, else in $'...' with escapes.
 std::string Typed(const std::string& value) {
   if (value.find_first_of("\r\n\"") == std::string::npos) return "\"" + value + "\"";
-  std::string out = "$'";
-  for (const char c : value) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "'";
+  return "$'" + Replaced(value, {{'\\', "\\\\"}, {'\'', "\\'"}, {'\n', "\\n"}, {'\r', "\\r"}}) + "'";
 }
 
 // An ASCII text as the service's log writes it in JSON.
 std::string LoggedText(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  return "\"" + Replaced(text, {{'\\', "\\\\"}, {'"', "\\\""}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}}) + "\"";
 }
 
 // A plug-in folder whose one local project is the labelling shop: the panel

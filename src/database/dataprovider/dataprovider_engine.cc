@@ -209,7 +209,7 @@ bool CDBServerDataProvider::HoldsRequest() {
   return head.rfind(kCreate, 0) == 0 || head.rfind(kClose, 0) == 0;
 }
 
-std::string CDBServerDataProvider::LeftRequest() {
+std::string CDBServerDataProvider::BlockText() {
   std::string bytes;
   if (block_->Map()) {
     bytes.resize(static_cast<size_t>(block_->capacity()));
@@ -241,7 +241,7 @@ void CDBServerDataProvider::TakeClients() {
   }
   // The provider has it, or it was never signalled: signal it (a signal that
   // is out already stays one) and wait for its answer.
-  const std::string left = LeftRequest();
+  const std::string left = BlockText();
   server_semaphore_->Release();
   static_cast<void>(AwaitAnswer(left));
   WipeDataArea();
@@ -296,14 +296,7 @@ CDBDatabase* CDBServerDataProvider::OpenDatabase(const CStringEx& name, const CS
     Fail(kNotStarted);
     return nullptr;
   }
-  std::string bytes;
-  if (block_->Map()) {
-    bytes.resize(static_cast<size_t>(block_->capacity()));
-    size_t read = 0;
-    block_->Read(bytes.data(), bytes.size(), &read);
-    bytes.resize(read);
-  }
-  AnswerReader answer(std::move(bytes));
+  AnswerReader answer(BlockText());
   // The answer can carry a password: nobody reads it from the block after us.
   auto finish = [this] {
     ClearDataArea();

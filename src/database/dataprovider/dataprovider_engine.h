@@ -64,7 +64,7 @@ class CDBServerDataProvider : public CDBServer {
   // Whether the block starts with a create or close request.
   [[nodiscard]] bool HoldsRequest();
   // The text at the block's start, up to its zero byte.
-  [[nodiscard]] std::string LeftRequest();
+  [[nodiscard]] std::string BlockText();
   // The close exchange; nothing before a successful Initialise.
   void SendClose(const CStringEx& token);
   // Fills the whole data area with zero bytes; the block is mapped.
