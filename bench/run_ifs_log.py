@@ -3,9 +3,9 @@
 
 Makes shops of the example's schema as catalogue_pdf.py does, runs
 `run-ifs Catalogue.vexoproj Text --log FILE` on each and prints its exit code,
-wall time, peak resident size and the size of the log it wrote. The log goes
-to its file piece by piece; the growth from the smallest to the largest shop
-shows whether time and memory stay linear.
+wall time, peak resident size and the size of the log it wrote. Messages go
+into their written form as the run goes; the growth from the smallest to the
+largest shop shows whether time stays linear and memory stays flat.
 
 usage: run_ifs_log.py BUILD_BIN_FOLDER [PRODUCTS ...]   (default 5000 50000)
 """

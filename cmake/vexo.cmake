@@ -49,7 +49,8 @@ endfunction()
 # fuzz target compiles in each build and its corpus runs as a test.
 function(vexo_fuzzer name source)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  add_executable(fuzz_${name} ${source})
+  # Sources beyond the first are compiled in: readers that no library holds.
+  add_executable(fuzz_${name} ${source} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(fuzz_${name} PRIVATE vexo_options ${ARG_DEPENDS})
   if(VEXO_FUZZ)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

@@ -5,6 +5,7 @@
 #include "host_printer.h"
 #include "platform/host/host_root.h"
 #include "platform/host/tree_view.h"
+#include "vexo_host/command_line.h"
 
 namespace vexo::host {
 namespace {
@@ -39,28 +40,6 @@ std::string Join(const std::vector<std::string>& words, size_t from) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitCommandLine(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false;
-  bool any = false;
-  for (const char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word.push_back(c);
-      any = true;
-    }
-  }
-  if (any) words.push_back(word);
-  return words;
-}
 
 const std::map<std::string, CHostShell::Command>& CHostShell::Commands() {
   static const std::map<std::string, Command> kCommands = {

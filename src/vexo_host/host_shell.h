@@ -84,7 +84,4 @@ class CHostShell {
   bool quit_ = false;
 };
 
-// Splits a command line into words; double quotes keep blanks in a word.
-[[nodiscard]] std::vector<std::string> SplitCommandLine(const std::string& line);
-
 }  // namespace vexo::host

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,32 +15,36 @@ namespace vexo {
 namespace {
 
 // Values typed into the panel's parameter box that the run must read as
-// they stand: backslashes and semicolons in every neighbourhood, and a tab.
-// A script line cannot hold a line end; the drivers' tests carry those.
+// they stand: backslashes and semicolons in every neighbourhood, a tab and
+// line ends of each kind, also beside a backslash or a semicolon. (The
+// reader trims each item, so a line end at a value's end goes as a blank does.)
 const std::vector<std::string>& TypedValues() {
-  static const std::vector<std::string> kValues = {"x\\", "\\", "a;b", "a\\;b", "a\\\\;b;", "C:\\dir\\", "Pr\teise"};
+  static const std::vector<std::string> kValues = {
+      "x\\",      "\\",       "a;b",      "a\\;b",      "a\\\\;b;",       "C:\\dir\\",
+      "Pr\teise", "Pr\neise", "Pr\reise", "Pr\r\neise", "x\\\n;y\\\r\nz", "'\"\\;\nq"};
   return kValues;
+}
+
+// The text with each character that the table names replaced.
+std::string Replaced(const std::string& text, const std::map<char, std::string>& table) {
+  std::string out;
+  for (const char c : text) {
+    const auto found = table.find(c);
+    out += found != table.end() ? found->second : std::string(1, c);
+  }
+  return out;
+}
+
+// A value as a script types it: in double quotes as it stands where that
+// can be, else in $'...' with escapes.
+std::string Typed(const std::string& value) {
+  if (value.find_first_of("\r\n\"") == std::string::npos) return "\"" + value + "\"";
+  return "$'" + Replaced(value, {{'\\', "\\\\"}, {'\'', "\\'"}, {'\n', "\\n"}, {'\r', "\\r"}}) + "'";
 }
 
 // An ASCII text as the service's log writes it in JSON.
 std::string LoggedText(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  return "\"" + Replaced(text, {{'\\', "\\\\"}, {'"', "\\\""}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}}) + "\"";
 }
 
 // A plug-in folder whose one local project is the labelling shop: the panel
@@ -72,7 +77,7 @@ class PanelParametersTest : public ::testing::Test {
 TEST_F(PanelParametersTest, ALocalRunReadsEachTypedValueBackExactly) {
   for (const std::string& label : TypedValues()) {
     const test::ToolResult run =
-        Run("panel\nselect 0xE4317 Labels\nset 0xE431C \"" + label + "\"\nclick 0xE4315\nquit\n");
+        Run("panel\nselect 0xE4317 Labels\nset 0xE431C " + Typed(label) + "\nclick 0xE4315\nquit\n");
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(test::LabelledDescriptions(folder / "shop/shop.db"), test::LabelledAs(label)) << run.output;
   }
@@ -98,7 +103,7 @@ TEST_F(PanelParametersTest, ARemoteRunSendsEachTypedValueEscaped) {
       "\nset User lis\nset Password Login\nclick \"Get Projects\"\nclick OK\n"
       "select 0xE4314 Remote\nselect 0xE4317 Far\n";
   std::string script = download;
-  for (const std::string& label : TypedValues()) script += "set 0xE431C \"" + label + "\"\nclick 0xE4315\n";
+  for (const std::string& label : TypedValues()) script += "set 0xE431C " + Typed(label) + "\nclick 0xE4315\n";
   const test::ToolResult run = Run(script + "quit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::vector<std::string> sent;

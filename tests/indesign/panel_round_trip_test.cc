@@ -259,28 +259,40 @@ TEST_F(PanelRoundTripTest, ThroughTheServiceTheEditedRowReachesTheUpdateRun) {
        "sProjectName": "Shop", "sIFSName": "Panel", "sXMLVersion": "1", "sXMLFileName": "far.xml"}]}]})");
   ASSERT_TRUE(login.started());
 
-  const test::ToolResult run = Run(
-      "panel\naction Project Settings\nselect 0xE4377 Login Server\nset Server 127.0.0.1\nset Port " +
-      std::to_string(login.port()) +
-      "\nset User lis\nset Password Login\nclick \"Get Projects\"\nclick OK\nselect 0xE4314 Service\n"
-      "select 0xE4317 Far\nclick 0xE4315\ndoc new\nframe new 36 36 559 805\ncaret 101 0\npick " +
-      kTopRow + "\nclick 0xE4369\n" + kFirstPrice + "type \"8,\t99\"\nclick 0xE436B\nanswer No\nclick 0xE436C\nquit\n");
-  ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("alert: Update sucessfull."), std::string::npos) << run.output;
-  std::string update;
-  for (const std::string& line : service.LogLines()) {
-    if (line.find("\"operation\": \"ExecIFS\"") != std::string::npos &&
-        line.find("\"sIFSName\": \"UpdateData\"") != std::string::npos) {
-      update = line;
+  // The price typed with a tab and with each line end, in the script's
+  // double quotes and in its escaped form, and what a JSON text shows of it.
+  const std::vector<std::pair<std::string, std::string>> typed = {{"\"8,\t99\"", "8,\\t99"},
+                                                                  {"$'8,\\t99'", "8,\\t99"},
+                                                                  {"$'8,\\n99'", "8,\\n99"},
+                                                                  {"$'8,\\r99'", "8,\\r99"},
+                                                                  {"$'8,\\r\\n99'", "8,\\r\\n99"}};
+  for (const auto& [script_text, shown] : typed) {
+    SCOPED_TRACE(script_text);
+    const test::ToolResult run =
+        Run("panel\naction Project Settings\nselect 0xE4377 Login Server\nset Server 127.0.0.1\nset Port " +
+            std::to_string(login.port()) +
+            "\nset User lis\nset Password Login\nclick \"Get Projects\"\nclick OK\nselect 0xE4314 Service\n"
+            "select 0xE4317 Far\nclick 0xE4315\ndoc new\nframe new 36 36 559 805\ncaret 101 0\npick " +
+            kTopRow + "\nclick 0xE4369\n" + kFirstPrice + "type " + script_text +
+            "\nclick 0xE436B\nanswer No\nclick 0xE436C\nquit\n");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("alert: Update sucessfull."), std::string::npos) << run.output;
+    std::string update;
+    for (const std::string& line : service.LogLines()) {
+      if (line.find("\"operation\": \"ExecIFS\"") != std::string::npos &&
+          line.find("\"sIFSName\": \"UpdateData\"") != std::string::npos) {
+        update = line;
+      }
     }
+    ASSERT_FALSE(update.empty()) << run.output;
+    // The one modified field goes with its new value, tab and line ends
+    // included, as a conforming XML reader sees the rows that the service is
+    // sent.
+    folder.Write("update.json", update);
+    const test::ToolResult rows = test::RunTool("python3", {"-c", kRowsOfRun, folder / "update.json"});
+    ASSERT_EQ(rows.exit_code, 0) << rows.output;
+    EXPECT_EQ(rows.output, "[\"Price/GB-2002\", \"" + shown + "\"]\n") << update;
   }
-  ASSERT_FALSE(update.empty()) << run.output;
-  // The one modified field goes with its new value, tab included, as a
-  // conforming XML reader sees the rows that the service is sent.
-  folder.Write("update.json", update);
-  const test::ToolResult rows = test::RunTool("python3", {"-c", kRowsOfRun, folder / "update.json"});
-  ASSERT_EQ(rows.exit_code, 0) << rows.output;
-  EXPECT_EQ(rows.output, "[\"Price/GB-2002\", \"8,\\t99\"]\n") << update;
   // The database of the local copy stays as it was: the service updates.
   EXPECT_EQ(Sql("select price from product where sku = 'GB-2002'"), "7.49\n");
 }

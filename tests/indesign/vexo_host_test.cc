@@ -108,6 +108,34 @@ TEST_F(VexoHostTest, AScriptEndsWithItsLineNumberOnAnUnknownCommandARefusalOrAnO
       << open_question.output;
 }
 
+// A script's words: double quotes keep a backslash as it stands, as every
+// earlier script reads; $'...' types any character through its escapes. The
+// word shows in the message on the unknown command that it names.
+TEST_F(VexoHostTest, AScriptWordTypesAnyCharacterInItsEscapedForm) {
+  const struct {
+    const char* line;
+    const char* word;
+  } kCases[] = {
+      {R"("C:\dir\" x)", R"(C:\dir\)"},
+      {R"(a\nb\'c)", R"(a\nb\'c)"},
+      {R"("a\t b")", "a\\t b"},
+      {R"($'a\tb\nc\rd')", "a\tb\nc\rd"},
+      {R"($'\\\'\"\q\x41\x4g\u00e4\U0001F600')", "\\'\"\\qA\x04g\xC3\xA4\xF0\x9F\x98\x80"},
+      {R"(pre$'x y'"z w"post)", "prex yz wpost"},
+      {R"($'\x00\u0000\ud800\U00110000\u')", "\\x00\\u0000\\ud800\\U00110000\\u"},
+      {R"($'open ended\)", "open ended\\"},
+      {R"($'it''s')", "it's'"},  // a quote outside $'...' is a character
+  };
+  for (const auto& test_case : kCases) {
+    SCOPED_TRACE(test_case.line);
+    const test::ToolResult result = Run(std::string(test_case.line) + "\n");
+    EXPECT_EQ(result.exit_code, 1) << result.output;
+    EXPECT_NE(result.output.find("script line 1: unknown command \"" + std::string(test_case.word) + "\""),
+              std::string::npos)
+        << result.output;
+  }
+}
+
 TEST_F(VexoHostTest, TypedCommandsAnswerAQuestionWhenItAsks) {
   folder.Write("VexoInDesignPlugIn.ini", "[Common]\r\nVersion=9\r\n");
   const test::ToolResult typed =

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -436,6 +437,137 @@ TEST(DataProviderKilled, EveryClientsCallEndsWithTheEnginesFailure) {
     clients.Release();
     clients.Close();
     RemoveObjects(names);
+  }
+}
+
+// Waits until the file exists; the test fails after a bounded time instead
+// of hanging.
+bool AwaitFile(const std::string& path) {
+  for (int i = 0; i < 10000 && !std::filesystem::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::filesystem::exists(path);
+}
+
+// Reaps the process; a process still running after a bounded time is killed
+// and counts as a failure (its status is then -1).
+int Reap(pid_t pid) {
+  int status = -1;
+  for (int i = 0; i < 2000; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+// A client that takes the clients' semaphore as the engine does and is
+// killed at one point of a create exchange: "held" before it writes, "written"
+// with its request in the block, "signalled" once the provider may take it,
+// "answered" once the provider has answered, "taken" after it took the
+// answer. It waits for the file "queued" before it goes on from "held".
+[[noreturn]] void DieInExchange(const DataProviderObjectNames& names, const test::TempFolder& folder,
+                                const std::string& point) {
+  CNamedSemaphore clients;
+  CNamedSemaphore server;
+  CSharedMemoryBlock block;
+  if (!clients.Open(names.clients) || !server.Open(names.server) || !block.Open(names.memory)) ::_exit(20);
+  if (!clients.Take(CNamedSemaphore::kInfinite)) ::_exit(21);
+  std::ofstream(folder / "holding") << "1\n";
+  if (!AwaitFile(folder / "queued")) ::_exit(22);
+  if (point == "held") ::raise(SIGKILL);
+  const std::string request = "CREATE\tdead\t" + (folder / "dead.db") + "\t";
+  block.Map();
+  block.Write(request.data(), request.size(), nullptr, true);
+  block.Unmap();
+  if (point == "written") ::raise(SIGKILL);
+  server.Release();
+  if (point == "signalled") ::raise(SIGKILL);
+  for (;;) {
+    std::string head(request.size(), '\0');
+    size_t read = 0;
+    block.Map();
+    block.Read(head.data(), head.size(), &read);
+    block.Unmap();
+    if (head != request) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (point == "answered") ::raise(SIGKILL);
+  server.Wait(CNamedSemaphore::kInfinite);
+  ::raise(SIGKILL);
+  ::_exit(23);
+}
+
+// A client killed at each point of its exchange, with other clients queued
+// behind it: the system gives its hold on the clients' semaphore back, and
+// every other client gets its own answer, none a late one meant for the dead.
+// At "awaiting" the engine itself is killed while the provider works on its
+// request.
+TEST(DataProviderClientKilled, EveryOtherClientsCallEndsWithItsOwnAnswer) {
+  constexpr int kClients = 3;
+  for (const std::string point : {"held", "written", "signalled", "answered", "taken", "awaiting"}) {
+    SCOPED_TRACE(point);
+    const DataProviderObjectNames names = UniqueNames();
+    test::TempFolder folder;
+    Peer peer(names, folder);
+    const pid_t dying = ::fork();
+    if (dying == 0) {
+      if (point != "awaiting") DieInExchange(names, folder, point);
+      CDBServerDataProvider own("slow", names);
+      if (own.Initialise()) static_cast<void>(own.OpenDatabase(CStringEx(folder / "dead.db"), ""));
+      ::_exit(30);
+    }
+    if (point == "awaiting") {
+      for (int i = 0; i < 10000 && peer.Requests().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_EQ(peer.Requests().size(), 1u);
+    } else {
+      ASSERT_TRUE(AwaitFile(folder / "holding"));
+    }
+    std::vector<pid_t> children;
+    for (int client = 0; client < kClients; ++client) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        CDBServerDataProvider own("sqlite", names);
+        if (!own.Initialise()) ::_exit(10);
+        const std::string file = folder / ("c" + std::to_string(client) + ".db");
+        CDBDatabase* database = own.OpenDatabase(CStringEx(file), "");
+        auto* provided = static_cast<CDBDatabaseDataProvider*>(database);
+        if (provided == nullptr) {
+          std::fprintf(stderr, "client %d: %s\n", client, own.GetError().GetText().c_str());
+          ::_exit(11);
+        }
+        const std::string token(provided->GetToken());
+        const bool own_answer = token.substr(token.find('-') + 1) == file;
+        if (!own_answer) std::fprintf(stderr, "client %d got %s\n", client, token.c_str());
+        delete database;
+        ::_exit(own_answer ? 0 : 12);
+      }
+      children.push_back(pid);
+    }
+    std::ofstream(folder / "queued") << "1\n";
+    if (point == "awaiting") {
+      ASSERT_EQ(::kill(dying, SIGKILL), 0);
+    }
+    int status = Reap(dying);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::ofstream(folder / "go") << "1\n";
+    for (const pid_t pid : children) {
+      status = Reap(pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // Nobody holds the clients' semaphore, and no signal is left over.
+    CNamedSemaphore clients;
+    ASSERT_TRUE(clients.Open(names.clients));
+    EXPECT_TRUE(clients.Wait(0));
+    clients.Release();
+    clients.Close();
+    const std::vector<std::string> requests = peer.Requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::string& request) { return request.rfind("CREATE\tsqlite\t", 0) == 0; }),
+              kClients);
   }
 }
 

@@ -14,16 +14,20 @@
 // requested database name; "digit4" names an engine that does not exist;
 // "short" ends the answer after the engine digit; any other provider gets a
 // failure answer, and "quit" ends the process, which removes its objects.
+// "slow" is answered as "sqlite" once a file "go" stands beside the log.
 // Tokens are "T", a running number, "-" and the name.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/os/named_semaphore.h"
 #include "platform/os/shared_memory_block.h"
@@ -47,7 +51,7 @@ std::string Answer(const std::string& request, int& counter, const std::string& 
   const std::string name = Field(request, 2);
   const std::string token = "T" + std::to_string(++counter) + "-" + name;
   const std::string head = "OK\t" + token + "\t";
-  if (provider == "sqlite") return head + "7\t" + name + "\t";
+  if (provider == "sqlite" || provider == "slow") return head + "7\t" + name + "\t";
   if (provider == "imdb") return head + "3\t" + name + "\t";
   if (provider == "xml") return head + "6\t" + name + "\t0\t\t";
   if (provider == "mariadb") return head + "1\t" + name + "\t127.0.0.1\t" + mariadb_port + "\ttest\ttestpw\t0";
@@ -113,6 +117,10 @@ int main(int argc, char** argv) {
     }
     const bool create = request.rfind("CREATE\t", 0) == 0;
     if (create) die_if("taken");
+    if (Field(request, 1) == "slow") {
+      const std::filesystem::path go = std::filesystem::path(log_path).parent_path() / "go";
+      while (!std::filesystem::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const bool quit = Field(request, 1) == "quit";
     const std::string answer = quit ? "ERR\tbye" : Answer(request, counter, mariadb_port);
     block.Map();

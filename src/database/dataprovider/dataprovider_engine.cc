@@ -31,6 +31,9 @@ constexpr std::string_view kNoServer = "GetServerInstance fehlgeschlagen!";
 constexpr std::string_view kBadField =
     "Provider und Datenbankname dürfen keinen Tabulator und kein Nullbyte enthalten!";
 
+constexpr std::string_view kCreate = "CREATE\t";
+constexpr std::string_view kClose = "CLOSE\t";
+
 constexpr size_t kConnectionFields = 5;
 constexpr uint32_t kAnswerSliceMilliseconds = 100;  // how often a taken request looks at its provider
 // A provider waits on its semaphore before any client signals: a request that
@@ -168,6 +171,11 @@ void CDBServerDataProvider::ClearDataArea() {
   block_->Write(zeros.data(), zeros.size(), nullptr, false);
 }
 
+void CDBServerDataProvider::WipeDataArea() {
+  ClearDataArea();
+  block_->Unmap();
+}
+
 bool CDBServerDataProvider::AwaitAnswer(const std::string& request) {
   // A release that the provider was not yet waiting for comes back to this
   // wait: the block then still holds the request, and the signal goes out
@@ -192,18 +200,65 @@ bool CDBServerDataProvider::AwaitAnswer(const std::string& request) {
   }
 }
 
+bool CDBServerDataProvider::HoldsRequest() {
+  if (!block_->Map()) return false;
+  std::string head(kCreate.size(), '\0');
+  size_t read = 0;
+  block_->Read(head.data(), head.size(), &read);
+  block_->Unmap();
+  return head.rfind(kCreate, 0) == 0 || head.rfind(kClose, 0) == 0;
+}
+
+std::string CDBServerDataProvider::BlockText() {
+  std::string bytes;
+  if (block_->Map()) {
+    bytes.resize(static_cast<size_t>(block_->capacity()));
+    size_t read = 0;
+    block_->Read(bytes.data(), bytes.size(), &read);
+    bytes.resize(read);
+    block_->Unmap();
+  }
+  const size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  return bytes;
+}
+
+// A clean exchange leaves no signal and no request behind. A client that
+// ended in its exchange (the system gave its hold back) can leave either:
+// its answer's signal is taken away, and its request is seen to its end, so
+// that the provider's late answer never lands on the next request.
+void CDBServerDataProvider::TakeClients() {
+  clients_->Take(CNamedSemaphore::kInfinite);
+  if (!HoldsRequest()) {
+    static_cast<void>(server_semaphore_->Wait(0));
+    return;
+  }
+  // A signal still out ends the exchange: either it is the request's, which
+  // the provider then never took, or the answer's.
+  if (server_semaphore_->Wait(0)) {
+    WipeDataArea();
+    return;
+  }
+  // The provider has it, or it was never signalled: signal it (a signal that
+  // is out already stays one) and wait for its answer.
+  const std::string left = BlockText();
+  server_semaphore_->Release();
+  static_cast<void>(AwaitAnswer(left));
+  WipeDataArea();
+}
+
 void CDBServerDataProvider::SendClose(const CStringEx& token) {
   if (!block_ || !clients_ || !server_semaphore_) return;
-  clients_->Wait(CNamedSemaphore::kInfinite);
-  const std::string request = "CLOSE\t" + std::string(token);
+  TakeClients();
+  const std::string request = std::string(kClose) + std::string(token);
   if (block_->Map()) {
     block_->Write(request.data(), request.size(), nullptr, true);
     block_->Unmap();
   }
   server_semaphore_->Release();
   // A provider that is gone has nothing left to close.
-  static_cast<void>(AwaitAnswer(request));
-  clients_->Release();
+  if (!AwaitAnswer(request)) WipeDataArea();
+  clients_->GiveBack();
 }
 
 CDBDatabase* CDBServerDataProvider::OpenDatabase(const CStringEx& name, const CStringEx& parameter) {
@@ -217,9 +272,9 @@ CDBDatabase* CDBServerDataProvider::OpenDatabase(const CStringEx& name, const CS
     return nullptr;
   }
 
-  clients_->Wait(CNamedSemaphore::kInfinite);
+  TakeClients();
   bool whole = false;
-  const std::string request = "CREATE\t" + std::string(provider_) + "\t" + std::string(name) + "\t";
+  const std::string request = std::string(kCreate) + std::string(provider_) + "\t" + std::string(name) + "\t";
   if (block_->Map()) {
     block_->Write(request.data(), request.size(), nullptr, false);
     size_t written = 0;
@@ -228,30 +283,25 @@ CDBDatabase* CDBServerDataProvider::OpenDatabase(const CStringEx& name, const CS
     block_->Unmap();
   }
   if (!whole) {
+    WipeDataArea();
     Fail(kTooSmall);
-    clients_->Release();
+    clients_->GiveBack();
     return nullptr;
   }
 
   server_semaphore_->Release();
   if (!AwaitAnswer(request)) {
-    clients_->Release();
+    WipeDataArea();
+    clients_->GiveBack();
     Fail(kNotStarted);
     return nullptr;
   }
-  std::string bytes;
-  if (block_->Map()) {
-    bytes.resize(static_cast<size_t>(block_->capacity()));
-    size_t read = 0;
-    block_->Read(bytes.data(), bytes.size(), &read);
-    bytes.resize(read);
-  }
-  AnswerReader answer(std::move(bytes));
+  AnswerReader answer(BlockText());
   // The answer can carry a password: nobody reads it from the block after us.
   auto finish = [this] {
     ClearDataArea();
     block_->Unmap();
-    clients_->Release();
+    clients_->GiveBack();
   };
 
   if (answer.Take(3) != "OK\t") {

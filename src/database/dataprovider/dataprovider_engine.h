@@ -58,10 +58,19 @@ class CDBServerDataProvider : public CDBServer {
   // false when no provider took the request in time, or the one that took
   // it ended without answering.
   [[nodiscard]] bool AwaitAnswer(const std::string& request);
+  // Takes the clients' semaphore, which the system gives back should this
+  // process end holding it, and settles what an ended holder left behind.
+  void TakeClients();
+  // Whether the block starts with a create or close request.
+  [[nodiscard]] bool HoldsRequest();
+  // The text at the block's start, up to its zero byte.
+  [[nodiscard]] std::string BlockText();
   // The close exchange; nothing before a successful Initialise.
   void SendClose(const CStringEx& token);
   // Fills the whole data area with zero bytes; the block is mapped.
   void ClearDataArea();
+  // The same, and unmaps it.
+  void WipeDataArea();
   void Forget(CDBServer* engine_server);
 
   CStringEx provider_;

@@ -74,7 +74,7 @@ bool CHitExecutor::FillWorkPaper(int32_t index) {
   hit_handle_ = pool().KeepsMessages() ? pool().GetLastHandle() : 0;
   hit_node_ = pool().KeepsMessages() ? pool().GetLastNode() : nullptr;
   entry_.ListenerHandle = static_cast<int32_t>(hit_handle_);
-  entry_.OutHit_X_Point = hit_node_ != nullptr ? static_cast<int32_t>(hit_node_->identity) : 0;
+  entry_.OutHit_X_Point = hit_node_.get() != nullptr ? static_cast<int32_t>(hit_node_.get()->identity) : 0;
   CMessageGroup fields(true, 3, kSourceFields, "Felder", "", "", MessagePool(pool()));
   CWorkPaperMainProperty* property = MainProperty();
   if (property == nullptr) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/run/execution_log.h"
 #include "foundation/string_ex.h"
 #include "model/expression/expression.h"
 #include "model/hit_entry.h"
@@ -159,7 +160,7 @@ class CHitExecutor : public CHitName {
   int32_t insert_total_ = 0;
   // The hit's "Treffer" message group, which the delivery re-enters.
   uint32_t hit_handle_ = 0;
-  CLogMessageNode* hit_node_ = nullptr;
+  CLogNodeHold hit_node_;
   // Set when an evaluation that names the output or a record failed: that
   // work paper is not written.
   bool naming_failed_ = false;

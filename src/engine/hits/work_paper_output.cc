@@ -51,7 +51,7 @@ class ReenteredGroup {
 
 bool CHitExecutor::OutputWorkPaper() {
   if (entry_.WPName.empty() || !loaded_ || worker_ == nullptr) return true;
-  ReenteredGroup group(pool(), hit_handle_, hit_node_);
+  ReenteredGroup group(pool(), hit_handle_, hit_node_.get());
   if (stone_file_ != nullptr) return OutputStone(*stone_file_);
   if (template_file_ != nullptr) return OutputTemplate(*template_file_);
   Message(2, "Referenzzuweisung", "Der angegebene Baustein oder die Vorlage sind nicht vorhanden.");
@@ -217,11 +217,11 @@ bool CHitExecutor::OutputToFile(const CWorkPaperMainProperty& property) {
   const bool database = property.DataFormat == static_cast<int32_t>(DataFormatCode::kDatabase);
   struct Shown {
     uint32_t handle = 0;
-    CLogMessageNode* node = nullptr;
+    CLogNodeHold node;
   };
   auto emit = [&](const char* keyword) {
     CMessageGroup group(true, 3, kSourceWorkPaper, keyword, "", "", MessagePool(pool()));
-    return pool().KeepsMessages() ? Shown{pool().GetLastHandle(), pool().GetLastNode()} : Shown{};
+    return pool().KeepsMessages() ? Shown{pool().GetLastHandle(), CLogNodeHold(pool().GetLastNode())} : Shown{};
   };
   Shown db_group;
   Shown folder_group;
@@ -267,10 +267,10 @@ bool CHitExecutor::OutputToFile(const CWorkPaperMainProperty& property) {
   pool().NotifyHit(entry_, true);
   if (const CGeneratedFileInfo* main = first_main(); main != nullptr) {
     if (database) {
-      pool().SetMessageTexts(db_group.handle, db_group.node, FileNamePart(main->full_name), "");
+      pool().SetMessageTexts(db_group.handle, db_group.node.get(), FileNamePart(main->full_name), "");
     } else {
-      pool().SetMessageTexts(folder_group.handle, folder_group.node, NativePath(FolderPart(main->full_name)), "");
-      pool().SetMessageTexts(file_group.handle, file_group.node, FileNamePart(main->full_name), "");
+      pool().SetMessageTexts(folder_group.handle, folder_group.node.get(), NativePath(FolderPart(main->full_name)), "");
+      pool().SetMessageTexts(file_group.handle, file_group.node.get(), FileNamePart(main->full_name), "");
     }
   }
   if (CExecutionListener* listener = pool().GetListener(); listener != nullptr) {

@@ -65,10 +65,10 @@ CStringEx TokenDescription(const CExpression& expression) {
 
 bool CIFSInterpreter::ReportEvaluationFailure(const CStringEx& keyword, const CStringEx& text,
                                               const CStringEx& description) {
-  if (evaluation_.handle != 0 || evaluation_.node != nullptr) {
+  if (evaluation_.handle != 0 || evaluation_.node.get() != nullptr) {
     CStringEx appended;
     appended.Format(" / %s", text.c_str());
-    pool_.AppendMessageTextAt(evaluation_.handle, evaluation_.node, appended);
+    pool_.AppendMessageTextAt(evaluation_.handle, evaluation_.node.get(), appended);
   } else {
     AddMessage(1, kSourceInterpreter, 1, keyword, text, description);
     evaluation_.handle = pool_.GetLastHandle();

@@ -10,6 +10,7 @@
 #include "engine/interpreter/row_source.h"
 #include "engine/run/data_bridge.h"
 #include "engine/run/data_bridge_registry.h"
+#include "engine/run/execution_log.h"
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
 #include "model/expression/variable_value_callback.h"
@@ -254,7 +255,7 @@ class CIFSInterpreter : public CHitProcessingBase, public CVariableValueCallBack
   // same evaluation extend.
   struct EvaluationPosition {
     uint32_t handle = 0;
-    CLogMessageNode* node = nullptr;
+    CLogNodeHold node;
   };
   EvaluationPosition evaluation_;
   int32_t constant_depth_ = 0;

@@ -164,7 +164,7 @@ class CDataPool : public CProjectAccess {
   void PopMessageHandles();
   void NotifyHit(const CHitEntry& hit, bool realised);
   [[nodiscard]] uint32_t GetLastHandle() const { return last_handle_; }
-  [[nodiscard]] CLogMessageNode* GetLastNode() const { return last_node_; }
+  [[nodiscard]] CLogMessageNode* GetLastNode() const { return last_node_.get(); }
 
   void PushModuleName(const CStringEx& name) { module_names_.push_back(name); }
   void PopModuleName();
@@ -202,7 +202,7 @@ class CDataPool : public CProjectAccess {
   // inside it needs the header; the header record when the group has one.
   struct OpenGroup {
     uint32_t handle = 0;
-    CLogMessageNode* node = nullptr;
+    CLogNodeHold node;
     bool deferred = false;
     std::unique_ptr<COutEntry> header;
   };
@@ -255,7 +255,7 @@ class CDataPool : public CProjectAccess {
   CStringEx ifs_alternative_name_;
 
   uint32_t last_handle_ = 0;
-  CLogMessageNode* last_node_ = nullptr;
+  CLogNodeHold last_node_;
   std::vector<OpenGroup> groups_;
   std::vector<CStringEx> module_names_;
   std::vector<CStringEx> entity_names_;

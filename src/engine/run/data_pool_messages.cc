@@ -41,7 +41,7 @@ bool CDataPool::GetParentHandles(uint32_t& handle, CLogMessageNode*& node) {
   while (groups_[i].deferred && i != 0) --i;
   if (!groups_[i].deferred && (i == top || emitting_headers_)) {
     handle = groups_[i].handle;
-    node = groups_[i].node;
+    node = groups_[i].node.get();
     return true;
   }
   if (emitting_headers_) {
@@ -67,7 +67,7 @@ bool CDataPool::GetParentHandles(uint32_t& handle, CLogMessageNode*& node) {
   }
   emitting_headers_ = false;
   handle = groups_[top].handle;
-  node = groups_[top].node;
+  node = groups_[top].node.get();
   return true;
 }
 

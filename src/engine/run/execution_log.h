@@ -2,28 +2,29 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/string_ex.h"
+#include "foundation/xml_document.h"
 #include "model/hit_entry.h"
+#include "platform/os/scratch_file.h"
 #include "repository/out_entry.h"
-
-namespace vexo {
-class CXmlDocument;
-}
 
 namespace vexo::engine {
 
+class CExecutionLog;
+
 // One message of the log: a copy of its record's texts, type and source, and
-// the messages beneath it in the order in which they were added.
+// what lies beneath it. A message stays in memory while it is held (an open
+// group, or a pointer that a caller keeps through CLogNodeHold) or holds a
+// message that is; once done, it goes into its parent in its written form.
 class CLogMessageNode {
  public:
   CLogMessageNode() = default;
   CLogMessageNode(const COutEntry& entry, uint32_t identity);
-
-  CLogMessageNode* AddChild(std::unique_ptr<CLogMessageNode> child);
-  void ClearChildren() { children_.clear(); }
-  [[nodiscard]] const std::vector<std::unique_ptr<CLogMessageNode>>& children() const { return children_; }
+  CLogMessageNode(const CLogMessageNode&) = delete;
+  CLogMessageNode& operator=(const CLogMessageNode&) = delete;
 
   int32_t type = 0;
   int32_t source = 0;
@@ -36,12 +37,57 @@ class CLogMessageNode {
   CStringEx description;
 
  private:
-  std::vector<std::unique_ptr<CLogMessageNode>> children_;
+  friend class CExecutionLog;
+  friend class CLogNodeHold;
+
+  // What lies beneath a message, in order: a message still in memory, the
+  // written form of messages that are done, or a stretch of the log's
+  // scratch file holding such a form.
+  struct Piece {
+    std::unique_ptr<CLogMessageNode> node;
+    std::vector<std::string> text;  // in pieces, joined only when written
+    size_t bytes = 0;               // of the text
+    uint64_t offset = 0;
+    uint64_t length = 0;  // a stretch of the scratch file when not 0
+  };
+
+  std::vector<Piece> pieces_;
+  CLogMessageNode* parent_ = nullptr;
+  CExecutionLog* log_ = nullptr;
+  uint64_t generation_ = 0;  // the collection that the node belongs to
+  uint32_t holds_ = 0;
+  uint32_t nodes_ = 0;  // pieces that are messages in memory
+  bool has_children_ = false;
 };
 
-// The messages and hits of one run, kept while collecting and written as the
-// XML file "Vexo-Layout-LogFile" at its end. Without a log path nothing is
-// kept and nothing is written.
+// Keeps a message in memory and open to change for as long as it lives; a
+// message that nobody holds any more is written into its parent. A hold that
+// outlives the collection of its log lets its message go without touching it.
+class CLogNodeHold {
+ public:
+  CLogNodeHold() = default;
+  explicit CLogNodeHold(CLogMessageNode* node) { Take(node); }
+  CLogNodeHold(const CLogNodeHold& other) { Take(other.get()); }
+  CLogNodeHold& operator=(const CLogNodeHold& other);
+  CLogNodeHold& operator=(CLogMessageNode* node);
+  ~CLogNodeHold() { Let(); }
+
+  [[nodiscard]] CLogMessageNode* get() const;
+
+ private:
+  void Take(CLogMessageNode* node);
+  void Let();
+
+  CLogMessageNode* node_ = nullptr;
+  CExecutionLog* log_ = nullptr;
+  uint64_t generation_ = 0;
+};
+
+// The messages and hits of one run, written as the XML file
+// "Vexo-Layout-LogFile" at its end. Messages and hits that are done go into
+// their written form at once, and beyond a small amount into a scratch file,
+// so that a long run keeps only its open messages in memory. Without a log
+// path nothing is kept and nothing is written.
 class CExecutionLog {
  public:
   CExecutionLog();
@@ -49,7 +95,9 @@ class CExecutionLog {
   CExecutionLog(const CExecutionLog&) = delete;
   CExecutionLog& operator=(const CExecutionLog&) = delete;
 
-  // Null (and nothing kept) unless collecting with a log path.
+  // Null (and nothing kept) unless collecting with a log path. The new
+  // message is held until the next one is added or collecting ends; a
+  // caller that keeps it longer holds it itself.
   virtual CLogMessageNode* AddMessage(CLogMessageNode* parent, const COutEntry& entry);
   virtual bool SetMessageSource(CLogMessageNode* node, int32_t source);
   virtual bool SetMessageTexts(CLogMessageNode* node, const CStringEx& text, const CStringEx& description);
@@ -66,21 +114,50 @@ class CExecutionLog {
   [[nodiscard]] bool IsCollecting() const { return collecting_; }
 
   // Writes the file at the log path (its folder is made first); false while
-  // collecting, without a path, or when the file cannot be written.
+  // collecting, without a path, or when the file (or the scratch file that
+  // holds the messages) cannot be written.
   bool WriteLogFile(CStringEx& path) const;
-  // The text that WriteLogFile writes.
-  [[nodiscard]] std::string BuildLogText() const;
 
-  [[nodiscard]] const CLogMessageNode& root() const { return root_; }
-  [[nodiscard]] const CHitEntry& hit_root() const { return hit_root_; }
+  // Written forms longer than this go to the scratch file.
+  void SetMemoryLimit(size_t bytes) { memory_limit_ = bytes; }
+  // Messages in memory now; for tests and benchmarks.
+  [[nodiscard]] size_t NodesInMemory() const { return nodes_in_memory_; }
 
  private:
+  friend class CLogNodeHold;
+  using Piece = CLogMessageNode::Piece;
+
   [[nodiscard]] bool Keeping() const { return collecting_ && !log_path_.empty(); }
-  static void WriteNode(CXmlDocument& document, const CLogMessageNode& node);
+  [[nodiscard]] bool Owns(const CLogMessageNode* node) const {
+    return node != nullptr && node->log_ == this && node->generation_ == generation_;
+  }
+  void Hold(CLogMessageNode* node) { ++node->holds_; }
+  void Let(CLogMessageNode* node);
+  // Writes every message that is done, from `node` upwards.
+  void Settle(CLogMessageNode* node);
+  // Replaces the message in its parent's pieces by its written form.
+  void Seal(CLogMessageNode* node);
+  // Appends written text to the pieces, moving long texts to the scratch file.
+  void AppendText(std::vector<Piece>& pieces, std::string text);
+  void AppendPiece(std::vector<Piece>& pieces, Piece piece);
+  // Moves the last piece, a text, to the scratch file.
+  void Spill(std::vector<Piece>& pieces);
+  std::string StartTag(const CLogMessageNode& node, bool empty) const;
+  // Writes the pieces in order, messages still in memory in their written
+  // form; false when the scratch file cannot be read.
+  template <class Sink>
+  bool WritePieces(const std::vector<Piece>& pieces, Sink& sink) const;
 
   CStringEx log_path_;
-  CLogMessageNode root_;
-  CHitEntry hit_root_;
+  CXmlDocument form_;  // the document whose form the written text has
+  std::unique_ptr<CLogMessageNode> root_;
+  std::vector<Piece> realised_hits_;  // written before the others
+  std::vector<Piece> other_hits_;
+  CLogNodeHold latest_;
+  mutable CScratchFile scratch_;
+  size_t memory_limit_ = 256 * 1024;
+  size_t nodes_in_memory_ = 0;
+  uint64_t generation_ = 1;
   bool collecting_ = false;
   uint32_t next_identity_ = 1;
 };

@@ -91,18 +91,28 @@ bool CNamedSemaphore::Attach() {
   return true;
 }
 
-bool CNamedSemaphore::Release() {
+bool CNamedSemaphore::Release() { return Increment(0); }
+
+bool CNamedSemaphore::Wait(uint32_t milliseconds) { return Decrement(milliseconds, 0); }
+
+// The undo entries of a take and of its give-back cancel out, so a process
+// that ends between them leaves the count as if it had given back.
+bool CNamedSemaphore::Take(uint32_t milliseconds) { return Decrement(milliseconds, SEM_UNDO); }
+
+bool CNamedSemaphore::GiveBack() { return Increment(SEM_UNDO); }
+
+bool CNamedSemaphore::Increment(short flags) {
   if (id_ < 0) return false;
-  sembuf operations[2] = {{kRoom, -1, IPC_NOWAIT}, {kCount, 1, 0}};
+  sembuf operations[2] = {{kRoom, -1, static_cast<short>(IPC_NOWAIT | flags)}, {kCount, 1, flags}};
   return Operate(id_, operations, 2, nullptr) == 0;
 }
 
-bool CNamedSemaphore::Wait(uint32_t milliseconds) {
+bool CNamedSemaphore::Decrement(uint32_t milliseconds, short flags) {
   if (id_ < 0) return false;
-  sembuf operations[2] = {{kCount, -1, 0}, {kRoom, 1, 0}};
+  sembuf operations[2] = {{kCount, -1, flags}, {kRoom, 1, flags}};
   if (milliseconds == kInfinite) return Operate(id_, operations, 2, nullptr) == 0;
   if (milliseconds == 0) {
-    operations[0].sem_flg = IPC_NOWAIT;
+    operations[0].sem_flg = static_cast<short>(IPC_NOWAIT | flags);
     return Operate(id_, operations, 2, nullptr) == 0;
   }
   using Clock = std::chrono::steady_clock;

@@ -32,6 +32,12 @@ class CNamedSemaphore {
   bool Release();
   // True only when the semaphore was obtained; false on time-out or failure.
   bool Wait(uint32_t milliseconds);
+
+  // A wait and a release that one process makes as a pair: the system keeps
+  // what the process holds, and gives it back should the process end before
+  // its GiveBack. Only for a count that no other process releases for it.
+  bool Take(uint32_t milliseconds);
+  bool GiveBack();
   void Close();
 
   // The process whose wait or release last changed the count (0 when none
@@ -43,6 +49,8 @@ class CNamedSemaphore {
 
  private:
   bool Attach();
+  bool Decrement(uint32_t milliseconds, short flags);
+  bool Increment(short flags);
 
   int id_ = -1;
 };
