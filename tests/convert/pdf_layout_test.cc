@@ -362,6 +362,68 @@ TEST(MarkupLayout, TablesNestedUntilTheirCellsHaveNoRoomShowEveryWord) {
   }
 }
 
+// A font whose lines pass the layout's bound, still in force when the pages
+// are flowed, sets nothing: the empty lines, rows and areas that the flow
+// makes under it take no room, so the rows of the table before it keep every
+// line, on as many pages as without the font.
+TEST(MarkupLayout, AFontBeyondTheBoundLeftOpenToTheEndTakesNoLineFromAnEarlierTable) {
+  const auto table = [](int rows) {
+    std::string text = "<table create=\"" + std::to_string(rows) + ",2\">";
+    for (int r = 0; r < rows; ++r) {
+      const std::string row = std::to_string(r + 1);
+      if (r > 0) text += "<table rowcol=\"" + row + ",1\">";
+      text += "a" + row + " one<l>a" + row + " two<l>a" + row + " three<table rowcol=\"" + row + ",2\">b" + row;
+    }
+    return text;
+  };
+  const std::string huge = "<font size=\"20000000\">";
+  struct Place {
+    const char* name;
+    std::string (*markup)(const std::string& table, const std::string& font);
+    bool after_shown;  // the font that the last cell opened holds for "after" too
+  };
+  const std::vector<Place> places = {
+      {"in the last cell", [](const std::string& t, const std::string& f) { return t + f + "big</table>after"; },
+       false},
+      {"after the table", [](const std::string& t, const std::string& f) { return t + "</table>after" + f + "big"; },
+       true},
+      {"before a paragraph",
+       [](const std::string& t, const std::string& f) {
+         return t + "</table>after" + f + "big<p>more<p><table create=\"1,1\">cell</table>";
+       },
+       true},
+  };
+  test::TempFolder folder;
+  for (const char* paper : {"", "<document format=\"A3\">", "<header>Kopf</header><footer>Fuss</footer>"}) {
+    for (const int rows : {30, 60}) {
+      const int plain_pages =
+          static_cast<int>(PageTexts(Convert(folder, paper + table(rows) + "</table>after").path).size());
+      for (const Place& place : places) {
+        const std::string shown = std::string(paper) + " " + std::to_string(rows) + " rows, the font " + place.name;
+        const Conversion pdf = Convert(folder, paper + place.markup(table(rows), huge));
+        ASSERT_EQ(pdf.exit_code, 0) << shown;
+        EXPECT_EQ(pdf.messages,
+                  std::vector<std::string>{"convert-markup: text in a font larger than the layout can set is left out"})
+            << shown;
+        const std::vector<std::string> pages = PageTexts(pdf.path);
+        EXPECT_EQ(static_cast<int>(pages.size()), plain_pages) << shown;
+        std::string all;
+        for (const std::string& page : pages) all += page + " ";
+        for (int r = 1; r <= rows; ++r) {
+          const std::string row = std::to_string(r);
+          for (const std::string& word :
+               {"a" + row + " one", "a" + row + " two", "a" + row + " three", "b" + row + " "}) {
+            EXPECT_NE(all.find(word), std::string::npos) << shown << ": " << word;
+          }
+        }
+        if (place.after_shown) {
+          EXPECT_NE(all.find("after"), std::string::npos) << shown;
+        }
+      }
+    }
+  }
+}
+
 // A line higher than the page in a cell or a frame, which grows for it: the
 // line is left out and named, takes no room, and the lines after it stay.
 TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfterItStay) {
