@@ -164,7 +164,7 @@ struct PageWord {
 };
 
 std::vector<PageWord> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  const test::ToolResult result = test::PdfWordBoxes(path);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   std::vector<PageWord> words;
   int page = -1;
@@ -216,7 +216,7 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   const bool told = NamesALoss(run.messages);
   for (const std::string& word : generated.words) {
     if (!shown.contains(word)) {
-      EXPECT_TRUE(told) << "seed " << seed << ": " << word << " is lost without a word";
+      EXPECT_TRUE(told) << "seed " << seed << ": " << word << " is lost without a word in\n" << generated.markup;
       if (!told) break;
     }
   }
@@ -243,16 +243,22 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   }
 }
 
-// The suite runs the first seeds; VEXO_CONSERVATION_SEEDS asks for more.
+// The suite runs the first seeds; VEXO_CONSERVATION_SEEDS asks for more,
+// and VEXO_CONSERVATION_FIRST_SEED starts them elsewhere.
 uint32_t SeedCount(uint32_t in_suite) {
   const char* more = std::getenv("VEXO_CONSERVATION_SEEDS");
   return more != nullptr && std::atoi(more) > 0 ? static_cast<uint32_t>(std::atoi(more)) : in_suite;
 }
 
+uint32_t FirstSeed() {
+  const char* first = std::getenv("VEXO_CONSERVATION_FIRST_SEED");
+  return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
+}
+
 TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = 1; seed <= SeedCount(24); ++seed) {
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(24); ++seed) {
     Generator generator(seed, picture);
     CheckPdf(folder, generator.Make(40), seed);
   }
@@ -262,7 +268,7 @@ TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
 TEST(MarkupConservation, EveryWordOfGeneratedMarkupReachesTheRtf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = 1; seed <= SeedCount(4) / 6 + 4; ++seed) {
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(4) / 6 + 4; ++seed) {
     Generator generator(seed, picture, false);
     const Generated generated = generator.Make(40);
     const std::string in = folder.Write("in.txt", generated.markup);

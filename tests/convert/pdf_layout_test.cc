@@ -115,7 +115,7 @@ struct Word {
 };
 
 std::vector<Word> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  const test::ToolResult result = test::PdfWordBoxes(path);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   std::vector<Word> words;
   int page = -1;
