@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -27,6 +28,9 @@ namespace {
 struct Generated {
   std::string markup;
   std::vector<std::string> words;
+  // Words of the body in a font that a page holds, outside tables, frames,
+  // headers and footers: no message excuses their loss.
+  std::set<std::string> sure_words;
   std::vector<std::string> link_words;
   std::vector<std::string> field_marks;
 };
@@ -49,7 +53,29 @@ class Generator {
   std::string Word() {
     std::string word = "w" + std::to_string(out_.words.size());
     out_.words.push_back(word);
+    if (risky_ == 0 && !tall_paragraph_) out_.sure_words.insert(word);
+    paragraph_words_.push_back(word);
     return word;
+  }
+  // A line higher than the page is cut off by it, and so are the words that
+  // share it: no word of a body paragraph that holds such a line is sure.
+  void TallLine() {
+    if (risky_ > 0) return;
+    for (const std::string& word : paragraph_words_) out_.sure_words.erase(word);
+    tall_paragraph_ = true;
+  }
+  void EndParagraph() {
+    if (risky_ > 0) return;
+    paragraph_words_.clear();
+    tall_paragraph_ = false;
+  }
+  // Content made while `risky_` is raised may be left out with a message.
+  template <typename Make>
+  std::string Risky(Make make) {
+    ++risky_;
+    std::string text = make();
+    --risky_;
+    return text;
   }
   std::string Words(int count) {
     std::string text;
@@ -64,18 +90,30 @@ class Generator {
   std::string Field() {
     const std::string mark = "f" + std::to_string(out_.field_marks.size());
     out_.field_marks.push_back(mark);
-    return " " + mark + "n<pagenbr>z ";
+    // The page count stands beside the number now and then; it prints no mark.
+    return " " + mark + "n<pagenbr>z " + (Pick(4) == 0 ? "<pagenbrs> " : "");
   }
   // Content that a cell, a frame or the body may hold.
   std::string Inline(int depth) {
-    switch (Pick(depth > 0 ? 7 : 6)) {
+    switch (Pick(depth > 0 ? 9 : 8)) {
       case 0:
       case 1:
         return Words(1 + Pick(12));
       case 2: {
-        static const int sizes[] = {1, 4, 12, 30, 200, 900, 2000, 100000};
-        return "<font size=\"" + std::to_string(sizes[Pick(8)]) + "\">" + Words(1 + Pick(3)) + "</font>";
+        // From the smallest size to past the layout's bound. A line higher
+        // than the page is cut off or left out with a message; from 200
+        // points on a word may be longer than its line and broken inside.
+        static const int sizes[] = {1, 4, 12, 30, 200, 900, 2000, 100000, 20000000};
+        const int size = sizes[Pick(9)];
+        const auto words = [&] { return Words(1 + Pick(3)); };
+        const std::string text = size >= 200 ? Risky(words) : words();
+        if (size >= 900) TallLine();
+        return "<font size=\"" + std::to_string(size) + "\">" + text + "</font>";
       }
+      case 6:
+        return "<layer name=\"L" + std::to_string(Pick(3)) + "\">" + Words(1 + Pick(3)) + "</layer>";
+      case 7:
+        return Words(1 + Pick(4)) + "<par pagebreak=\"1\">" + Words(1);
       case 3:
         return Link();
       case 4:
@@ -83,16 +121,22 @@ class Generator {
       case 5:
         return "<image name=\"" + picture_ + "\" width=\"" + std::to_string(5 + Pick(400)) + "\">";
       default:
+        EndParagraph();
         return "<p>" + Words(2);
     }
   }
   std::string Table(int depth) {
+    return Risky([&] { return TableOf(depth); });
+  }
+  std::string TableOf(int depth) {
     const int columns = 1 + Pick(3);
     const int rows = 1 + Pick(3);
     std::string markup = "<table create=\"" + std::to_string(rows) + "," + std::to_string(columns) + "\">";
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= columns; ++c) {
-        markup += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\">";
+        markup += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\"";
+        // Now and then a cell narrower than its margins.
+        markup += Pick(6) == 0 ? " cellwidth=\"" + std::to_string(Pick(4)) + "\">" : ">";
         if (depth < 10 && Pick(3) == 0) {
           markup += Table(depth + 1);
         } else {
@@ -104,8 +148,8 @@ class Generator {
   }
   void Piece(int depth) {
     std::string& m = out_.markup;
-    int kind = Pick(12);
-    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 7;
+    int kind = Pick(13);
+    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 8;
     switch (kind) {
       case 0:
         m += Table(depth);
@@ -114,23 +158,30 @@ class Generator {
         m += "<pagebreak>";
         break;
       case 2:
-        m += "<textframe name=\"t" + std::to_string(frames_++) + "\" left=\"" + std::to_string(10 + Pick(100)) +
-             "\" top=\"" + std::to_string(Pick(200)) + "\" width=\"" + std::to_string(20 + Pick(100)) + "\" height=\"" +
-             std::to_string(10 + Pick(60)) + "\">" + Inline(1) + Inline(1) + "</textframe>";
+        m += Risky([&] {
+          return "<textframe name=\"t" + std::to_string(frames_++) + "\" left=\"" + std::to_string(10 + Pick(100)) +
+                 "\" top=\"" + std::to_string(Pick(200)) + "\" width=\"" + std::to_string(20 + Pick(100)) +
+                 "\" height=\"" + std::to_string(10 + Pick(60)) + "\">" + Inline(1) + Inline(1) + "</textframe>";
+        });
         break;
       case 3:
         m += "<layer name=\"L" + std::to_string(Pick(3)) + "\">" + Inline(0) + "</layer>";
         break;
       case 4:
-        if (!header_) m += "<header>" + Words(2) + Field() + "</header>";
+        if (!header_) {
+          m += Risky([&] { return "<header>" + Words(2) + Field() + (Pick(3) == 0 ? Table(1) : "") + "</header>"; });
+        }
         header_ = true;
         break;
       case 5:
-        if (!footer_) m += "<footer>" + Words(1) + Field() + "</footer>";
+        if (!footer_) m += Risky([&] { return "<footer>" + Words(1) + Field() + "</footer>"; });
         footer_ = true;
         break;
       case 6:
         m += "<sectionbreak>";
+        break;
+      case 7:
+        m += "<columnbreak>";
         break;
       default:
         m += Inline(0);
@@ -145,6 +196,9 @@ class Generator {
   bool page_furniture_;
   bool header_ = false;
   bool footer_ = false;
+  int risky_ = 0;
+  std::vector<std::string> paragraph_words_;
+  bool tall_paragraph_ = false;
 };
 
 struct Conversion {
@@ -213,7 +267,24 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
       shown.insert(it->str());
     }
   }
+  // A cell narrower than its margins sets a character a line: its words are
+  // read down the stacks of short pieces that start at one place.
+  std::map<std::pair<int, long>, std::map<double, std::string>> stacks;
+  for (const PageWord& word : words) {
+    if (word.text.size() <= 3) stacks[{word.page, std::lround(word.x_min * 2)}][word.y_min] += word.text;
+  }
+  for (const auto& [place, pieces] : stacks) {
+    std::string column;
+    for (const auto& [y, text] : pieces) column += text;
+    for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
+      shown.insert(it->str());
+    }
+  }
   const bool told = NamesALoss(run.messages);
+  for (const std::string& word : generated.sure_words) {
+    EXPECT_TRUE(shown.contains(word)) << "seed " << seed << ": " << word << " is lost in\n" << generated.markup;
+    if (!shown.contains(word)) break;
+  }
   for (const std::string& word : generated.words) {
     if (!shown.contains(word)) {
       EXPECT_TRUE(told) << "seed " << seed << ": " << word << " is lost without a word in\n" << generated.markup;
