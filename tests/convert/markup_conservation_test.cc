@@ -104,7 +104,9 @@ class Generator {
         // than the page is cut off or left out with a message; from 200
         // points on a word may be longer than its line and broken inside.
         static const int sizes[] = {1, 4, 12, 30, 200, 900, 2000, 100000, 20000000};
-        const int size = sizes[Pick(9)];
+        // A narrow cell sets a character a line: in a large font its words
+        // run from page to page between other text, where no reader joins them.
+        const int size = sizes[Pick(narrow_ > 0 ? 4 : 9)];
         const auto words = [&] { return Words(1 + Pick(3)); };
         const std::string text = size >= 200 ? Risky(words) : words();
         if (size >= 900) TallLine();
@@ -136,12 +138,15 @@ class Generator {
       for (int c = 1; c <= columns; ++c) {
         markup += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\"";
         // Now and then a cell narrower than its margins.
-        markup += Pick(6) == 0 ? " cellwidth=\"" + std::to_string(Pick(4)) + "\">" : ">";
+        const bool narrow = Pick(6) == 0;
+        markup += narrow ? " cellwidth=\"" + std::to_string(Pick(4)) + "\">" : ">";
+        narrow_ += narrow;
         if (depth < 10 && Pick(3) == 0) {
           markup += Table(depth + 1);
         } else {
           markup += Inline(depth + 1) + Inline(depth + 1);
         }
+        narrow_ -= narrow;
       }
     }
     return markup + "</table>";
@@ -197,6 +202,7 @@ class Generator {
   bool header_ = false;
   bool footer_ = false;
   int risky_ = 0;
+  int narrow_ = 0;  // cells narrower than their margins, and what they hold
   std::vector<std::string> paragraph_words_;
   bool tall_paragraph_ = false;
 };
@@ -268,10 +274,17 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
     }
   }
   // A cell narrower than its margins sets a character a line: its words are
-  // read down the stacks of short pieces that start at one place.
-  std::map<std::pair<int, long>, std::map<double, std::string>> stacks;
+  // read down the stacks of short pieces that start at one place, from page
+  // to page, as its row may be cut.
+  // Single characters make stacks of their own, which the short words of
+  // wider lines at that place do not break.
+  std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
   for (const PageWord& word : words) {
-    if (word.text.size() <= 3) stacks[{word.page, std::lround(word.x_min * 2)}][word.y_min] += word.text;
+    if (word.text.size() > 3) continue;
+    for (const bool single : {false, true}) {
+      if (!single || word.text.size() == 1)
+        stacks[{single, std::lround(word.x_min * 2)}][{word.page, word.y_min}] += word.text;
+    }
   }
   for (const auto& [place, pieces] : stacks) {
     std::string column;
@@ -279,6 +292,17 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
     for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
       shown.insert(it->str());
     }
+  }
+  // Cells of width 0 side by side stand at one place: their characters are
+  // read in the order that the pages draw them.
+  const test::ToolResult raw = test::RunTool("pdftotext", {"-raw", out, folder / "raw.txt"});
+  EXPECT_EQ(raw.exit_code, 0) << raw.output;
+  std::string drawn;
+  for (const char c : test::ReadFile(folder / "raw.txt")) {
+    if (!std::isspace(static_cast<unsigned char>(c))) drawn += c;
+  }
+  for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), token); it != std::sregex_iterator(); ++it) {
+    shown.insert(it->str());
   }
   const bool told = NamesALoss(run.messages);
   for (const std::string& word : generated.sure_words) {

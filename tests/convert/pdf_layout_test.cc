@@ -424,6 +424,31 @@ TEST(MarkupLayout, AFontBeyondTheBoundLeftOpenToTheEndTakesNoLineFromAnEarlierTa
   }
 }
 
+// A frame placed partly beside the page: the lines that run past the page's
+// side lose their ends there, and the caller is told how many.
+TEST(MarkupLayout, LinesOfAFrameThatRunPastThePagesSideAreNamed) {
+  test::TempFolder folder;
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "w" + std::to_string(i) + " ";
+  struct Case {
+    int left;
+    const char* message;  // "" when nothing is lost
+  };
+  for (const Case& c :
+       {Case{60, ""},
+        Case{
+            87,
+            "convert-markup: text that does not fit its area or its page is left out: 3 lines, the first on page 1"}}) {
+    const std::string markup = "<textframe name=\"t\" left=\"" + std::to_string(c.left) +
+                               "\" top=\"100\" width=\"114\" height=\"40\">" + words + "</textframe>x";
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.left;
+    const std::string text = PageTexts(pdf.path).at(0);
+    EXPECT_NE(text.find("w0 w1"), std::string::npos) << text;
+  }
+}
+
 // A line higher than the page in a cell or a frame, which grows for it: the
 // line is left out and named, takes no room, and the lines after it stay.
 TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfterItStay) {
