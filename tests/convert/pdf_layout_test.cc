@@ -146,11 +146,13 @@ bool IsLinked(const Word& word, const std::vector<std::vector<Box>>& links) {
 }
 
 // Several texts converted one after the other into one document, as a
-// work paper's fields are; returns the file's path.
+// work paper's fields are; returns the file's path. A single text is the
+// document's whole markup, as the callers that write a file declare it.
 std::string ConvertTexts(const test::TempFolder& folder, const std::vector<std::string>& texts) {
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);
   EXPECT_TRUE(reader.Connect(&writer));
+  writer.SetOnlyText(texts.size() == 1);
   for (const std::string& text : texts) EXPECT_TRUE(reader.Convert(text, "", 6));
   reader.Disconnect();
   int64_t length = 0;
@@ -301,6 +303,9 @@ TEST(MarkupLayout, ASettingAfterAPageOfTextHoldsForEveryPageOfTheSection) {
         {"after text", {text + setting}},
         {"after text and a table", {"<table create=\"1,1\">t</table>" + text + setting}},
         {"before a table", {text + setting + "<table create=\"1,1\">t</table>"}},
+        {"in a second text", {text, setting}},
+        {"in a second text after a table", {"<table create=\"1,1\">t</table>" + text, setting}},
+        {"in a second text before a table", {text, setting + "<table create=\"1,1\">t</table>"}},
     };
     for (const Road& road : roads) {
       const std::string path = ConvertTexts(folder, road.texts);
