@@ -112,6 +112,7 @@ size_t PdfOf(const std::string& markup) {
   vexo::CTagConvertWorker reader(nullptr);
   vexo::CPdfConvertWorker writer(nullptr);
   reader.Connect(&writer);
+  writer.SetOnlyText(true);
   reader.Convert(markup, "", 6);
   reader.Disconnect();
   int64_t length = 0;
@@ -125,6 +126,7 @@ size_t PdfAndSavedReplayOf(const std::string& markup) {
   vexo::CTagConvertWorker reader(nullptr);
   vexo::CPdfConvertWorker writer(nullptr);
   reader.Connect(&writer);
+  writer.SetOnlyText(true);
   reader.Convert(markup, "", 6);
   int64_t length = 0;
   writer.GetOutputBuffer(6, nullptr, length);

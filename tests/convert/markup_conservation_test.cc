@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -27,6 +28,9 @@ namespace {
 struct Generated {
   std::string markup;
   std::vector<std::string> words;
+  // Words of the body in a font that a page holds, outside tables, frames,
+  // headers and footers: no message excuses their loss.
+  std::set<std::string> sure_words;
   std::vector<std::string> link_words;
   std::vector<std::string> field_marks;
 };
@@ -49,7 +53,29 @@ class Generator {
   std::string Word() {
     std::string word = "w" + std::to_string(out_.words.size());
     out_.words.push_back(word);
+    if (risky_ == 0 && !tall_paragraph_) out_.sure_words.insert(word);
+    paragraph_words_.push_back(word);
     return word;
+  }
+  // A line higher than the page is cut off by it, and so are the words that
+  // share it: no word of a body paragraph that holds such a line is sure.
+  void TallLine() {
+    if (risky_ > 0) return;
+    for (const std::string& word : paragraph_words_) out_.sure_words.erase(word);
+    tall_paragraph_ = true;
+  }
+  void EndParagraph() {
+    if (risky_ > 0) return;
+    paragraph_words_.clear();
+    tall_paragraph_ = false;
+  }
+  // Content made while `risky_` is raised may be left out with a message.
+  template <typename Make>
+  std::string Risky(Make make) {
+    ++risky_;
+    std::string text = make();
+    --risky_;
+    return text;
   }
   std::string Words(int count) {
     std::string text;
@@ -64,18 +90,32 @@ class Generator {
   std::string Field() {
     const std::string mark = "f" + std::to_string(out_.field_marks.size());
     out_.field_marks.push_back(mark);
-    return " " + mark + "n<pagenbr>z ";
+    // The page count stands beside the number now and then; it prints no mark.
+    return " " + mark + "n<pagenbr>z " + (Pick(4) == 0 ? "<pagenbrs> " : "");
   }
   // Content that a cell, a frame or the body may hold.
   std::string Inline(int depth) {
-    switch (Pick(depth > 0 ? 7 : 6)) {
+    switch (Pick(depth > 0 ? 9 : 8)) {
       case 0:
       case 1:
         return Words(1 + Pick(12));
       case 2: {
-        static const int sizes[] = {1, 4, 12, 30, 200, 900, 2000, 100000};
-        return "<font size=\"" + std::to_string(sizes[Pick(8)]) + "\">" + Words(1 + Pick(3)) + "</font>";
+        // From the smallest size to past the layout's bound. A line higher
+        // than the page is cut off or left out with a message; from 200
+        // points on a word may be longer than its line and broken inside.
+        static const int sizes[] = {1, 4, 12, 30, 200, 900, 2000, 100000, 20000000};
+        // A narrow cell sets a character a line: in a large font its words
+        // run from page to page between other text, where no reader joins them.
+        const int size = sizes[Pick(narrow_ > 0 ? 4 : 9)];
+        const auto words = [&] { return Words(1 + Pick(3)); };
+        const std::string text = size >= 200 ? Risky(words) : words();
+        if (size >= 900) TallLine();
+        return "<font size=\"" + std::to_string(size) + "\">" + text + "</font>";
       }
+      case 6:
+        return "<layer name=\"L" + std::to_string(Pick(3)) + "\">" + Words(1 + Pick(3)) + "</layer>";
+      case 7:
+        return Words(1 + Pick(4)) + "<par pagebreak=\"1\">" + Words(1);
       case 3:
         return Link();
       case 4:
@@ -83,29 +123,38 @@ class Generator {
       case 5:
         return "<image name=\"" + picture_ + "\" width=\"" + std::to_string(5 + Pick(400)) + "\">";
       default:
+        EndParagraph();
         return "<p>" + Words(2);
     }
   }
   std::string Table(int depth) {
+    return Risky([&] { return TableOf(depth); });
+  }
+  std::string TableOf(int depth) {
     const int columns = 1 + Pick(3);
     const int rows = 1 + Pick(3);
     std::string markup = "<table create=\"" + std::to_string(rows) + "," + std::to_string(columns) + "\">";
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= columns; ++c) {
-        markup += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\">";
+        markup += "<table rowcol=\"" + std::to_string(r) + "," + std::to_string(c) + "\"";
+        // Now and then a cell narrower than its margins.
+        const bool narrow = Pick(6) == 0;
+        markup += narrow ? " cellwidth=\"" + std::to_string(Pick(4)) + "\">" : ">";
+        narrow_ += narrow;
         if (depth < 10 && Pick(3) == 0) {
           markup += Table(depth + 1);
         } else {
           markup += Inline(depth + 1) + Inline(depth + 1);
         }
+        narrow_ -= narrow;
       }
     }
     return markup + "</table>";
   }
   void Piece(int depth) {
     std::string& m = out_.markup;
-    int kind = Pick(12);
-    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 7;
+    int kind = Pick(13);
+    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 8;
     switch (kind) {
       case 0:
         m += Table(depth);
@@ -114,23 +163,30 @@ class Generator {
         m += "<pagebreak>";
         break;
       case 2:
-        m += "<textframe name=\"t" + std::to_string(frames_++) + "\" left=\"" + std::to_string(10 + Pick(100)) +
-             "\" top=\"" + std::to_string(Pick(200)) + "\" width=\"" + std::to_string(20 + Pick(100)) + "\" height=\"" +
-             std::to_string(10 + Pick(60)) + "\">" + Inline(1) + Inline(1) + "</textframe>";
+        m += Risky([&] {
+          return "<textframe name=\"t" + std::to_string(frames_++) + "\" left=\"" + std::to_string(10 + Pick(100)) +
+                 "\" top=\"" + std::to_string(Pick(200)) + "\" width=\"" + std::to_string(20 + Pick(100)) +
+                 "\" height=\"" + std::to_string(10 + Pick(60)) + "\">" + Inline(1) + Inline(1) + "</textframe>";
+        });
         break;
       case 3:
         m += "<layer name=\"L" + std::to_string(Pick(3)) + "\">" + Inline(0) + "</layer>";
         break;
       case 4:
-        if (!header_) m += "<header>" + Words(2) + Field() + "</header>";
+        if (!header_) {
+          m += Risky([&] { return "<header>" + Words(2) + Field() + (Pick(3) == 0 ? Table(1) : "") + "</header>"; });
+        }
         header_ = true;
         break;
       case 5:
-        if (!footer_) m += "<footer>" + Words(1) + Field() + "</footer>";
+        if (!footer_) m += Risky([&] { return "<footer>" + Words(1) + Field() + "</footer>"; });
         footer_ = true;
         break;
       case 6:
         m += "<sectionbreak>";
+        break;
+      case 7:
+        m += "<columnbreak>";
         break;
       default:
         m += Inline(0);
@@ -145,6 +201,10 @@ class Generator {
   bool page_furniture_;
   bool header_ = false;
   bool footer_ = false;
+  int risky_ = 0;
+  int narrow_ = 0;  // cells narrower than their margins, and what they hold
+  std::vector<std::string> paragraph_words_;
+  bool tall_paragraph_ = false;
 };
 
 struct Conversion {
@@ -164,7 +224,7 @@ struct PageWord {
 };
 
 std::vector<PageWord> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  const test::ToolResult result = test::PdfWordBoxes(path);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   std::vector<PageWord> words;
   int page = -1;
@@ -213,10 +273,45 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
       shown.insert(it->str());
     }
   }
+  // A cell narrower than its margins sets a character a line: its words are
+  // read down the stacks of short pieces that start at one place, from page
+  // to page, as its row may be cut.
+  // Single characters make stacks of their own, which the short words of
+  // wider lines at that place do not break.
+  std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
+  for (const PageWord& word : words) {
+    if (word.text.size() > 3) continue;
+    for (const bool single : {false, true}) {
+      if (!single || word.text.size() == 1)
+        stacks[{single, std::lround(word.x_min * 2)}][{word.page, word.y_min}] += word.text;
+    }
+  }
+  for (const auto& [place, pieces] : stacks) {
+    std::string column;
+    for (const auto& [y, text] : pieces) column += text;
+    for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
+      shown.insert(it->str());
+    }
+  }
+  // Cells of width 0 side by side stand at one place: their characters are
+  // read in the order that the pages draw them.
+  const test::ToolResult raw = test::RunTool("pdftotext", {"-raw", out, folder / "raw.txt"});
+  EXPECT_EQ(raw.exit_code, 0) << raw.output;
+  std::string drawn;
+  for (const char c : test::ReadFile(folder / "raw.txt")) {
+    if (!std::isspace(static_cast<unsigned char>(c))) drawn += c;
+  }
+  for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), token); it != std::sregex_iterator(); ++it) {
+    shown.insert(it->str());
+  }
   const bool told = NamesALoss(run.messages);
+  for (const std::string& word : generated.sure_words) {
+    EXPECT_TRUE(shown.contains(word)) << "seed " << seed << ": " << word << " is lost in\n" << generated.markup;
+    if (!shown.contains(word)) break;
+  }
   for (const std::string& word : generated.words) {
     if (!shown.contains(word)) {
-      EXPECT_TRUE(told) << "seed " << seed << ": " << word << " is lost without a word";
+      EXPECT_TRUE(told) << "seed " << seed << ": " << word << " is lost without a word in\n" << generated.markup;
       if (!told) break;
     }
   }
@@ -243,16 +338,22 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   }
 }
 
-// The suite runs the first seeds; VEXO_CONSERVATION_SEEDS asks for more.
+// The suite runs the first seeds; VEXO_CONSERVATION_SEEDS asks for more,
+// and VEXO_CONSERVATION_FIRST_SEED starts them elsewhere.
 uint32_t SeedCount(uint32_t in_suite) {
   const char* more = std::getenv("VEXO_CONSERVATION_SEEDS");
   return more != nullptr && std::atoi(more) > 0 ? static_cast<uint32_t>(std::atoi(more)) : in_suite;
 }
 
+uint32_t FirstSeed() {
+  const char* first = std::getenv("VEXO_CONSERVATION_FIRST_SEED");
+  return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
+}
+
 TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = 1; seed <= SeedCount(24); ++seed) {
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(24); ++seed) {
     Generator generator(seed, picture);
     CheckPdf(folder, generator.Make(40), seed);
   }
@@ -262,7 +363,7 @@ TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
 TEST(MarkupConservation, EveryWordOfGeneratedMarkupReachesTheRtf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = 1; seed <= SeedCount(4) / 6 + 4; ++seed) {
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(4) / 6 + 4; ++seed) {
     Generator generator(seed, picture, false);
     const Generated generated = generator.Make(40);
     const std::string in = folder.Write("in.txt", generated.markup);

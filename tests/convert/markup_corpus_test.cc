@@ -32,6 +32,7 @@ TEST(MarkupCorpus, EverySeedConvertsToBothOutputsAndAgainIntoTheSavedDocument) {
     CTagConvertWorker reader(nullptr);
     CPdfConvertWorker writer(nullptr);
     reader.Connect(&writer);
+    writer.SetOnlyText(true);
     if (reader.Convert(markup, std::string(), 6)) {
       int64_t length = 0;
       writer.GetOutputBuffer(6, nullptr, length);

@@ -115,7 +115,7 @@ struct Word {
 };
 
 std::vector<Word> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  const test::ToolResult result = test::PdfWordBoxes(path);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   std::vector<Word> words;
   int page = -1;
@@ -146,11 +146,13 @@ bool IsLinked(const Word& word, const std::vector<std::vector<Box>>& links) {
 }
 
 // Several texts converted one after the other into one document, as a
-// work paper's fields are; returns the file's path.
+// work paper's fields are; returns the file's path. A single text is the
+// document's whole markup, as the callers that write a file declare it.
 std::string ConvertTexts(const test::TempFolder& folder, const std::vector<std::string>& texts) {
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);
   EXPECT_TRUE(reader.Connect(&writer));
+  writer.SetOnlyText(texts.size() == 1);
   for (const std::string& text : texts) EXPECT_TRUE(reader.Convert(text, "", 6));
   reader.Disconnect();
   int64_t length = 0;
@@ -301,6 +303,9 @@ TEST(MarkupLayout, ASettingAfterAPageOfTextHoldsForEveryPageOfTheSection) {
         {"after text", {text + setting}},
         {"after text and a table", {"<table create=\"1,1\">t</table>" + text + setting}},
         {"before a table", {text + setting + "<table create=\"1,1\">t</table>"}},
+        {"in a second text", {text, setting}},
+        {"in a second text after a table", {"<table create=\"1,1\">t</table>" + text, setting}},
+        {"in a second text before a table", {text, setting + "<table create=\"1,1\">t</table>"}},
     };
     for (const Road& road : roads) {
       const std::string path = ConvertTexts(folder, road.texts);
@@ -359,6 +364,93 @@ TEST(MarkupLayout, TablesNestedUntilTheirCellsHaveNoRoomShowEveryWord) {
     EXPECT_EQ(std::count(letters.begin(), letters.end(), 'x'), c.depth) << letters;
     EXPECT_NE(letters.find("deep"), std::string::npos) << letters;
     EXPECT_NE(letters.find("after"), std::string::npos) << letters;
+  }
+}
+
+// A font whose lines pass the layout's bound, still in force when the pages
+// are flowed, sets nothing: the empty lines, rows and areas that the flow
+// makes under it take no room, so the rows of the table before it keep every
+// line, on as many pages as without the font.
+TEST(MarkupLayout, AFontBeyondTheBoundLeftOpenToTheEndTakesNoLineFromAnEarlierTable) {
+  const auto table = [](int rows) {
+    std::string text = "<table create=\"" + std::to_string(rows) + ",2\">";
+    for (int r = 0; r < rows; ++r) {
+      const std::string row = std::to_string(r + 1);
+      if (r > 0) text += "<table rowcol=\"" + row + ",1\">";
+      text += "a" + row + " one<l>a" + row + " two<l>a" + row + " three<table rowcol=\"" + row + ",2\">b" + row;
+    }
+    return text;
+  };
+  const std::string huge = "<font size=\"20000000\">";
+  struct Place {
+    const char* name;
+    std::string (*markup)(const std::string& table, const std::string& font);
+    bool after_shown;  // the font that the last cell opened holds for "after" too
+  };
+  const std::vector<Place> places = {
+      {"in the last cell", [](const std::string& t, const std::string& f) { return t + f + "big</table>after"; },
+       false},
+      {"after the table", [](const std::string& t, const std::string& f) { return t + "</table>after" + f + "big"; },
+       true},
+      {"before a paragraph",
+       [](const std::string& t, const std::string& f) {
+         return t + "</table>after" + f + "big<p>more<p><table create=\"1,1\">cell</table>";
+       },
+       true},
+  };
+  test::TempFolder folder;
+  for (const char* paper : {"", "<document format=\"A3\">", "<header>Kopf</header><footer>Fuss</footer>"}) {
+    for (const int rows : {30, 60}) {
+      const int plain_pages =
+          static_cast<int>(PageTexts(Convert(folder, paper + table(rows) + "</table>after").path).size());
+      for (const Place& place : places) {
+        const std::string shown = std::string(paper) + " " + std::to_string(rows) + " rows, the font " + place.name;
+        const Conversion pdf = Convert(folder, paper + place.markup(table(rows), huge));
+        ASSERT_EQ(pdf.exit_code, 0) << shown;
+        EXPECT_EQ(pdf.messages,
+                  std::vector<std::string>{"convert-markup: text in a font larger than the layout can set is left out"})
+            << shown;
+        const std::vector<std::string> pages = PageTexts(pdf.path);
+        EXPECT_EQ(static_cast<int>(pages.size()), plain_pages) << shown;
+        std::string all;
+        for (const std::string& page : pages) all += page + " ";
+        for (int r = 1; r <= rows; ++r) {
+          const std::string row = std::to_string(r);
+          for (const std::string& word :
+               {"a" + row + " one", "a" + row + " two", "a" + row + " three", "b" + row + " "}) {
+            EXPECT_NE(all.find(word), std::string::npos) << shown << ": " << word;
+          }
+        }
+        if (place.after_shown) {
+          EXPECT_NE(all.find("after"), std::string::npos) << shown;
+        }
+      }
+    }
+  }
+}
+
+// A frame placed partly beside the page: the lines that run past the page's
+// side lose their ends there, and the caller is told how many.
+TEST(MarkupLayout, LinesOfAFrameThatRunPastThePagesSideAreNamed) {
+  test::TempFolder folder;
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "w" + std::to_string(i) + " ";
+  struct Case {
+    int left;
+    const char* message;  // "" when nothing is lost
+  };
+  for (const Case& c :
+       {Case{60, ""},
+        Case{
+            87,
+            "convert-markup: text that does not fit its area or its page is left out: 3 lines, the first on page 1"}}) {
+    const std::string markup = "<textframe name=\"t\" left=\"" + std::to_string(c.left) +
+                               "\" top=\"100\" width=\"114\" height=\"40\">" + words + "</textframe>x";
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.left;
+    const std::string text = PageTexts(pdf.path).at(0);
+    EXPECT_NE(text.find("w0 w1"), std::string::npos) << text;
   }
 }
 

@@ -72,7 +72,7 @@ struct Word {
 
 // Every word with its box in points, from the top-left corner of its page.
 std::vector<Word> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
+  const test::ToolResult result = test::PdfWordBoxes(path);
   EXPECT_EQ(result.exit_code, 0) << result.output;
   std::vector<Word> words;
   int page = 0;

@@ -25,6 +25,7 @@ std::string Convert(const std::string& markup) {
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);
   EXPECT_TRUE(reader.Connect(&writer));
+  writer.SetOnlyText(true);
   EXPECT_TRUE(reader.Convert(markup, "", 6));
   reader.Disconnect();
   int64_t length = 0;
@@ -174,6 +175,7 @@ TEST(ReachBack, OnlyMarkupThatReachesBackNowhereLetsGoOfItsPagesWhileItIsRead) {
     CTagConvertWorker reader(nullptr);
     CPdfConvertWorker writer(nullptr);
     ASSERT_TRUE(reader.Connect(&writer));
+    writer.SetOnlyText(true);
     EXPECT_TRUE(reader.Convert(c.markup, "", 6)) << c.name;
     reader.Disconnect();
     const pdf::CPdfDocument* document = writer.document();
@@ -186,6 +188,7 @@ TEST(ReachBack, OnlyMarkupThatReachesBackNowhereLetsGoOfItsPagesWhileItIsRead) {
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);
   ASSERT_TRUE(reader.Connect(&writer));
+  writer.SetOnlyText(true);
   EXPECT_TRUE(reader.Convert(LeanText(), "", 6));
   reader.Disconnect();
   EXPECT_TRUE(writer.document()->FlowsAhead());
@@ -198,6 +201,7 @@ TEST(ReachBack, MarkupAfterTheFileWasTakenLeavesTheFileAsItWas) {
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);
   ASSERT_TRUE(reader.Connect(&writer));
+  writer.SetOnlyText(true);
   ASSERT_TRUE(reader.Convert(kStart + Paragraphs(1, 20) + Table(80) + "<table create=\"2,2\">x", "", 6));
   int64_t length = 0;
   EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));

@@ -115,7 +115,7 @@ TEST(RtfOutput, SectionsKeepTheirPaperOrientationColumnsAndPageNumbers) {
   const std::string pdf = Judge(folder, rtf, "pdf", "pdf");
   // Forty lines do not fit one column of A5 landscape: the last ones stand
   // in the right half of the page, the first ones in the left.
-  const test::ToolResult boxes = test::RunTool("pdftotext", {"-f", "2", "-l", "2", "-bbox", pdf, "-"});
+  const test::ToolResult boxes = test::PdfWordBoxes(pdf, {"-f", "2", "-l", "2"});
   auto x_of = [&](const std::string& word) {
     const size_t at = boxes.output.find(">" + word + "<");
     if (at == std::string::npos) return -1.0;
@@ -171,7 +171,7 @@ struct PlacedWord {
 std::vector<PlacedWord> PlacedWords(const std::string& markup) {
   test::TempFolder folder;
   const std::string pdf = Judge(folder, ConvertToRtf(markup), "pdf", "pdf");
-  const test::ToolResult boxes = test::RunTool("pdftotext", {"-bbox", pdf, "-"});
+  const test::ToolResult boxes = test::PdfWordBoxes(pdf);
   EXPECT_EQ(boxes.exit_code, 0) << boxes.output;
   std::vector<PlacedWord> words;
   static const std::regex kWord("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");

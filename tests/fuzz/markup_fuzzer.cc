@@ -78,6 +78,7 @@ void ConvertToPdf(const std::string& markup) {
   vexo::CTagConvertWorker reader(nullptr);
   vexo::CPdfConvertWorker writer(nullptr);
   reader.Connect(&writer);
+  writer.SetOnlyText(true);
   if (reader.Convert(markup, std::string(), 6)) {
     int64_t length = 0;
     writer.GetOutputBuffer(6, nullptr, length);

@@ -205,7 +205,7 @@ TEST(FontMetrics, TextWidthsAgreeWithPdftotext) {
     fixture.WriteLine(word, 100, 700, 20);
     const float expected = fixture.document->GetCurrentFont()->GetTextWidth(PdfText(word), 20, 0, 0, 100);
     const std::string path = fixture.Save();
-    const auto bbox = vexo::test::RunTool("pdftotext", {"-bbox", path, "-"});
+    const auto bbox = vexo::test::PdfWordBoxes(path);
     std::smatch match;
     ASSERT_TRUE(
         std::regex_search(bbox.output, match, std::regex("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"")))

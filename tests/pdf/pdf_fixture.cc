@@ -102,7 +102,7 @@ std::string Stream(const std::string& data) {
 }
 
 std::vector<WordBox> WordBoxes(const std::string& path) {
-  const std::string html = vexo::test::RunTool("pdftotext", {"-bbox", path, "-"}).output;
+  const std::string html = vexo::test::PdfWordBoxes(path).output;
   std::vector<WordBox> words;
   int page = 0;
   const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -106,6 +107,20 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
   if (result.exit_code != 0 && result.output.find("LeakSanitizer has encountered a fatal error") != std::string::npos) {
     result = RunToolOnce(program, arguments, standard_input, true);
   }
+  return result;
+}
+
+ToolResult PdfWordBoxes(const std::string& pdf, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments = options;
+  const std::string words = pdf + ".words.html";
+  arguments.insert(arguments.end(), {"-bbox", pdf, words});
+  ToolResult result = RunTool("pdftotext", arguments);
+  if (result.exit_code != 0) return result;
+  std::ifstream in(words, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  result.output = text.str();
+  std::remove(words.c_str());
   return result;
 }
 

@@ -16,6 +16,12 @@ struct ToolResult {
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& standard_input = {});
 
+// pdftotext's words of a PDF file with their boxes, as HTML. The words go
+// through a file of their own beside the PDF: the tool's notes on standard
+// error would otherwise fall into the middle of them. On failure the output
+// holds the tool's messages.
+ToolResult PdfWordBoxes(const std::string& pdf, const std::vector<std::string>& options = {});
+
 // The lines of a tool's output or of a file's text, without their line ends.
 [[nodiscard]] std::vector<std::string> SplitLines(const std::string& text);
 

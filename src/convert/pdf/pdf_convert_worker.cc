@@ -203,13 +203,14 @@ bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) {
 
 void CPdfConvertWorker::SetMarkupReachesBack(bool reaches_back) {
   if (document_ == nullptr) return;
-  // Only a document that holds nothing yet is laid out as its markup comes:
-  // what an earlier text put there may be reached again.
+  // Only a document that holds nothing yet, and whose whole markup this text
+  // is, is laid out as its markup comes: what an earlier text put there may
+  // be reached again, and so may every page by a later text.
   const pdf::CPdfPage* page = document_->GetPage(1);
   const bool fresh = document_->GetPageCount() == 1 && !document_->IsSaved() && page != nullptr &&
                      page->GetBodyArea() != nullptr && page->GetBodyArea()->IsEmpty() &&
                      document_->FindTable(0) == nullptr && document_->GetLayerCount() == 0;
-  document_->SetFlowAhead(!reaches_back && fresh);
+  document_->SetFlowAhead(!reaches_back && fresh && only_text_);
 }
 
 bool CPdfConvertWorker::SetDocumentInfo(int32_t kind, const std::string& text) {

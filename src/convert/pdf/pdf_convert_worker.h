@@ -41,6 +41,7 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   bool SaveOutputFile(const std::string&) override { return false; }
   bool StartConversion(const std::string& position, int32_t mode) override;
   void SetMarkupReachesBack(bool reaches_back) override;
+  void SetOnlyText(bool only) override { only_text_ = only; }
   int32_t GetOutputKind() override { return 0; }
   bool ReservedOperationA(int32_t) override { return false; }
   bool ReservedOperationB(int32_t) override { return false; }
@@ -252,6 +253,7 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   int32_t inner_mode_ = -1;
   pdf::CPdfDocumentRegistry registry_;
   pdf::CPdfDocument* document_ = nullptr;
+  bool only_text_ = false;  // the caller converts the whole document in one text
 };
 
 class CPdfConvertAddOn : public CConvertToAddOn {

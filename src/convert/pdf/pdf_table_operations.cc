@@ -104,7 +104,10 @@ int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   if (target->GetContentSize(&content_width, &content_height) == 0) return -1;
   // An area narrower than its margins has no room: its table has cells of width 0.
   const int cell_width = std::max(0, target->GetTextWidth()) / columns;
-  const int row_height = static_cast<int>(active->GetLineHeight());
+  // Rows made under a font that sets nothing start with no height.
+  const int row_height = active->FontSetsNothing()
+                             ? 0
+                             : static_cast<int>(std::clamp<long>(active->GetLineHeight(), 0, pdf::kMaxLayoutTwips));
   if (!table_stack_.empty()) {
     table_stack_.back().row = current_row_;
     table_stack_.back().column = current_column_;

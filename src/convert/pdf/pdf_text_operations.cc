@@ -62,9 +62,7 @@ void CPdfConvertWorker::TellLeftOut(const char* message) { AddMessageOnce(messag
 bool CPdfConvertWorker::AddToTarget(const pdf::PdfText& text) {
   pdf::CPdfTextArea* target = GetTextTarget();
   if (target == nullptr) return text.IsEmpty();
-  if (const pdf::CPdfDocument* active = ActiveTarget();
-      active != nullptr &&
-      (!std::isfinite(active->GetFontSizeTwips()) || active->GetLineHeight() > pdf::kMaxLayoutTwips)) {
+  if (const pdf::CPdfDocument* active = ActiveTarget(); active != nullptr && active->FontSetsNothing()) {
     if (HasVisibleCharacter(text)) TellLeftOut("text in a font larger than the layout can set is left out");
     return true;
   }

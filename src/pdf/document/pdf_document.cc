@@ -204,6 +204,10 @@ long CPdfDocument::GetLineHeightOf(int font_index) const {
   return font ? font->GetLeading(font_size_) : -1;
 }
 
+bool CPdfDocument::FontSetsNothing() const {
+  return !std::isfinite(GetFontSizeTwips()) || GetLineHeight() > kMaxLayoutTwips;
+}
+
 long CPdfDocument::GetAscentAtSize() const {
   const CPdfFont* font = GetCurrentFont();
   return font ? font->GetAscentAt(font_size_) : -1;

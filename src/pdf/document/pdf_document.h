@@ -71,6 +71,9 @@ class CPdfDocument {
   [[nodiscard]] virtual long GetLineHeightOf(int font_index) const;
   [[nodiscard]] virtual long GetAscentAtSize() const;
   [[nodiscard]] virtual long GetDescentAtSize() const;
+  // True while the current font's lines pass the layout's bound: its text
+  // is left out, and the empty lines, rows and areas made under it take no room.
+  [[nodiscard]] bool FontSetsNothing() const;
   [[nodiscard]] virtual int GetFontCount() const;
   virtual int SetFontStyle(int code);
   [[nodiscard]] virtual CPdfFont* GetCurrentFont() const;

@@ -15,6 +15,16 @@
 
 namespace vexo::pdf {
 
+namespace {
+
+// A header or footer begins one empty line high; under a font that sets
+// nothing that line takes no room.
+int64_t EmptyLineHeight(const CPdfDocument& document) {
+  return document.FontSetsNothing() ? 0 : std::max<int64_t>(0, document.GetLineHeight());
+}
+
+}  // namespace
+
 const std::vector<PaperFormat>& PaperFormats() {
   static const std::vector<PaperFormat> formats = {
       {1, 12240, 15840},  {5, 12240, 20160}, {4, 24480, 15840}, {3, 15840, 24480}, {6, 7920, 12240},
@@ -265,7 +275,7 @@ CPdfPageArea* CPdfPage::GetHeaderArea() {
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
   const int top = HoldTwips(int64_t{media_box.top} - media_box.bottom - section->header_distance);
-  int bottom = HoldTwips(top - std::max<int64_t>(0, document->GetLineHeight()));
+  int bottom = HoldTwips(top - EmptyLineHeight(*document));
   bottom = std::max(bottom, std::min(top, body_area->GetRect().top));
   header_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kHeader, document, section->left_margin, top, bottom,
                                                HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1);
@@ -279,7 +289,7 @@ CPdfPageArea* CPdfPage::GetFooterArea() {
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
   const int bottom = section->footer_distance;
-  const int top = HoldTwips(bottom + std::max<int64_t>(0, document->GetLineHeight()));
+  const int top = HoldTwips(bottom + EmptyLineHeight(*document));
   footer_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kFooter, document, section->left_margin, top, bottom,
                                                HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1);
   if (!Relayout()) return nullptr;

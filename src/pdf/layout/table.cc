@@ -883,7 +883,11 @@ int CPdfTable::AddRow(int count, int position) {
   if (count == -1) count = position > 0 ? GetCellCount(position - 1) : GetCellCount(0);
   if (count <= 0) return 0;
   if (document_->GetTableCellRoom() < count) return 0;
-  const int h = static_cast<int>(std::clamp<long>(document_->GetLineHeight(), 0, std::numeric_limits<int>::max()));
+  // A row made under a font that sets nothing starts with no height.
+  const int h =
+      document_->FontSetsNothing()
+          ? 0
+          : static_cast<int>(std::clamp<long>(document_->GetLineHeight(), 0, std::numeric_limits<int>::max()));
   const bool appending = position == GetRowCount();
   if (appending && position > 0) SettleRow(position - 1);
   if (!appending) SettleRows();

@@ -105,7 +105,10 @@ TabStop TextParagraph::GetTabStop(int index) const {
 
 TextLine CPdfTextArea::MakeLine(int extra_spacing) const {
   TextLine line;
-  if (document_ != nullptr) {
+  // A font that sets nothing gives an empty line of no height.
+  if (document_ != nullptr && document_->FontSetsNothing()) {
+    line.height = std::max(0, extra_spacing);
+  } else if (document_ != nullptr) {
     const double height = static_cast<double>(std::max(0L, document_->GetLineHeight()));
     line.height = SaturatedTwips(SaturatedTwips(height) + static_cast<double>(extra_spacing));
     line.ascent = SaturatedTwips(static_cast<double>(std::max(0L, document_->GetAscentAtSize())));
@@ -543,7 +546,7 @@ int CPdfTextArea::AddText(const PdfText& text) {
   // character a line, as every line takes at least one.
   if (CurrentFont() == nullptr) return 0;
   // A font whose lines no page can hold sets nothing.
-  if (!std::isfinite(document_->GetFontSizeTwips()) || document_->GetLineHeight() > kMaxLayoutTwips) return 0;
+  if (document_->FontSetsNothing()) return 0;
   // Words are taken from the text as stretches, not character by character.
   PdfText word;
   size_t from = 0;  // the stretch of the text that the word has not taken yet

@@ -303,7 +303,13 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           document_->NoteLeftOutLine(GetPageNumber(), false);
           continue;
         }
-        if (off_page && line.ShowsSomething())
+        // A line that runs past the page's side, as in a frame placed partly
+        // beside the page, loses what stands there: it is drawn, and named.
+        // A line higher than the page is cut off by it, and told so already.
+        const bool past_side = !rotated_on_page_ && orientation_ == 1 && !off_page &&
+                               line_top - line_bottom <= int64_t{media.top} - media.bottom &&
+                               (x < media.left || int64_t{x} + width > media.right);
+        if ((off_page || past_side) && line.ShowsSomething())
           document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
       } else if (line.ShowsSomething()) {

@@ -160,6 +160,10 @@ class CConvertWorkerTo : public CConvertWorker {
   // Told before the second reading whether the markup reaches back to pages
   // laid out before it; an output may let go of full pages when it does not.
   virtual void SetMarkupReachesBack(bool /*reaches_back*/) {}
+  // Told by a caller whose next text is the document's whole markup, after
+  // which no text follows: only then may an output let go of full pages, as
+  // a later text could change the format of every page of their section.
+  virtual void SetOnlyText(bool /*only*/) {}
   virtual int32_t GetOutputKind() = 0;  // 0 PDF, 1 RTF, 3 InDesign
   virtual bool ReservedOperationA(int32_t value) = 0;
   virtual bool ReservedOperationB(int32_t value) = 0;

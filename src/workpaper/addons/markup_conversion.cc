@@ -83,6 +83,14 @@ bool CMarkupConversion::Convert(const std::string& markup) try {
   return false;
 }
 
+bool CMarkupConversion::ConvertDocument(const std::string& markup) {
+  if (output_ == nullptr) return false;
+  output_->SetOnlyText(true);
+  const bool converted = Convert(markup);
+  output_->SetOnlyText(false);
+  return converted;
+}
+
 std::vector<std::string> CMarkupConversion::GetMessages() const {
   std::vector<std::string> messages;
   for (const CConvertWorker* worker :

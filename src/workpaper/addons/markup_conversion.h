@@ -33,6 +33,9 @@ class CMarkupConversion {
   bool SetDocumentInfo(int32_t kind, const std::string& text);
   // The reader's own result.
   bool Convert(const std::string& markup);
+  // Converts the document's whole markup, after which no text follows: the
+  // output may let go of each page once it is full.
+  bool ConvertDocument(const std::string& markup);
   bool SaveOutputFile(const std::string& path);
   // The document as a block of exactly its size.
   bool GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length);
