@@ -224,6 +224,57 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
   }
 }
 
+// A picture higher than the page or wider than its line is left out in both
+// outputs, named once with its reason; the words around it stay, and a
+// small picture in the same place is shown.
+TEST(PdfBounds, APictureLargerThanItsAreaOrItsPageIsLeftOutAndNamedAndTheTextAroundItStays) {
+  test::TempFolder folder;
+  pdf::test::WritePng(folder / "tall.png", 50, 3000);
+  pdf::test::WritePng(folder / "wide.png", 3000, 50);
+  pdf::test::WritePng(folder / "small.png", 30, 20);
+  const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
+  struct Place {
+    const char* what;
+    std::string before, after;  // around "before PICTURE after"
+  };
+  const std::vector<Place> places = {
+      {"body", "", ""},
+      {"cell", "<table create=\"1,2\">", "<table rowcol=\"1,2\">next</table>"},
+      {"nested cell", "<table create=\"1,1\"><table create=\"1,2\">", "</table></table>"},
+      {"frame", "x<textframe left=\"10\" top=\"10\" width=\"60\" height=\"20\">", "</textframe>"},
+      {"header", "<header>", "</header>body<pagebreak>two"},
+      {"footer", "<footer>", "</footer>body<pagebreak>two"},
+      {"column", "<section columns=\"3\">", ""},
+  };
+  for (const Place& place : places) {
+    for (const char* name : {"tall.png", "wide.png", "small.png"}) {
+      const bool fits = std::string(name) == "small.png";
+      const std::string what = std::string(place.what) + ", " + name;
+      const std::string in = folder.Write(
+          "in.txt", search + place.before + "before <image name=\"" + name + "\"> after" + place.after + " end");
+      const std::vector<std::string> told =
+          fits ? std::vector<std::string>{}
+               : std::vector<std::string>{"convert-markup: the picture " + (folder / name) +
+                                          " is left out: it does not fit its area or its page"};
+      const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
+      EXPECT_EQ(pdf.exit_code, 0) << what << ": " << pdf.output;
+      EXPECT_EQ(test::SplitLines(pdf.output), told) << what;
+      const std::string text = TextOf(folder / "out.pdf");
+      for (const char* word : {"before", "after", "end"}) EXPECT_NE(text.find(word), std::string::npos) << what;
+      const test::ToolResult images = test::RunTool("pdfimages", {"-list", folder / "out.pdf"});
+      EXPECT_EQ(images.exit_code, 0) << images.output;
+      // Two lines of heading, then one a picture shown.
+      EXPECT_EQ(test::SplitLines(images.output).size() > 2, fits) << what << ": " << images.output;
+      const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
+      EXPECT_EQ(rtf.exit_code, 0) << what << ": " << rtf.output;
+      EXPECT_EQ(test::SplitLines(rtf.output), told) << what;
+      const std::string written = test::ReadFile(folder / "out.rtf");
+      EXPECT_EQ(written.find("\\pict") != std::string::npos, fits) << what;
+      for (const char* word : {"before", "after", "end"}) EXPECT_NE(written.find(word), std::string::npos) << what;
+    }
+  }
+}
+
 // The address sanitizer ends a process whose allocation fails instead of
 // throwing, so this runs in the builds without it.
 #if !defined(__SANITIZE_ADDRESS__)

@@ -216,6 +216,12 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
   } catch (const std::exception&) {
     return left_out("it is not a picture that can be read");
   }
+  // As in PDF, a picture larger than its area or its page is left out.
+  if (const richtext::Document::Room room = document_.PictureRoom();
+      picture->width > room.width || picture->height > room.height) {
+    if ((flags & 0xFF) != 0) std::remove(NativePath(path).c_str());
+    return left_out("it does not fit its area or its page");
+  }
   document_.InsertPicture(std::move(picture));
   if ((flags & 0xFF) != 0) std::remove(NativePath(path).c_str());
   return true;

@@ -410,6 +410,18 @@ int32_t Document::AvailableWidth() const {
   return TextWidth();
 }
 
+Document::Room Document::PictureRoom() const {
+  const Story* top = TopStory(cursor_.story);
+  const PageSetup& setup = sections_[CursorSection()]->setup;
+  const int64_t page = setup.landscape ? setup.width : setup.height;
+  Room room{AvailableWidth(), page - setup.margins[2] - setup.margins[3]};
+  if (top != nullptr && top != &top->section->body) room.height = page * 2 / 5;
+  if (cursor_.story == top && top != nullptr && top == &top->section->body && setup.columns > 1) {
+    room.width = (room.width - int64_t{setup.columns - 1} * setup.column_gap) / setup.columns;
+  }
+  return room;
+}
+
 void Document::Changed(const Story* story, size_t block) {
   // Only body text is estimated; cells count by their rows, which change
   // through the table operations, and they forget the estimate themselves.
