@@ -186,6 +186,9 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
     if (magick == "PNG" || magick == "JPEG") {
       picture->data = ReadFile(path);
       picture->jpeg = magick == "JPEG";
+      // A PNG is embedded as it is: one that does not decode would reach the reader broken.
+      if (!picture->jpeg && !pdf::PngDecodes(picture->data))
+        return left_out("it is not a PNG picture that can be read");
     } else {
       Magick::Image full(NativePath(path));
       full.magick("PNG");
@@ -242,7 +245,9 @@ int32_t CRtfConvertWorker::CreateTextFrame(const std::string&, const std::string
   frame->fill_color = background_color.ToRGB();
   frame->vertical_reference = vertical_reference == 0 ? 1 : vertical_reference == 2 ? 2 : 0;
   frame->rotation = (rotation == 1 || rotation == 2) ? rotation : 0;
-  document_.InsertFrame(std::move(frame));
+  if (!document_.InsertFrame(std::move(frame)) && document_.CursorNesting() >= richtext::Document::kMaxNesting) {
+    AddMessageOnce(messages, kDeeplyNestedNotMade);
+  }
   return 0;
 }
 

@@ -59,6 +59,7 @@ bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
   std::string picture = path;
   bool made_here = false;
   std::string temporary;
+  std::string reason;  // why a resampled copy was not made
   if ((shrink || thumbnail) && MakeTempPictureName(path, temporary, ".png")) {
     if (!thumbnail) {
       bool ok = false;
@@ -69,20 +70,23 @@ bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
           const int64_t wanted = static_cast<int64_t>(twips) * dpi / kTwipsPerInch;
           return static_cast<int32_t>(std::clamp<int64_t>(wanted, -1, INT32_MAX));
         };
-        ok = ResizePicture(path, temporary, pixels(width), pixels(height), dpi, dpi);
+        ok = ResizePicture(path, temporary, pixels(width), pixels(height), dpi, dpi, &reason);
       } else {
-        ok = ScalePicture(path, temporary, zoom, kDefaultDpi, kDefaultDpi);
+        ok = ScalePicture(path, temporary, zoom, kDefaultDpi, kDefaultDpi, &reason);
       }
       picture = temporary;
       made_here = ok;
     } else {
       if (zoom == -1) return false;
-      if (!MakeThumbnails(path, zoom, 0, 0)) return false;
+      if (!MakeThumbnails(path, zoom, 0, 0, &reason)) return false;
       MakeSmallPictureName(path, picture);
     }
     zoom = 100;
   }
-  if (!FileExists(picture)) return true;
+  if (!FileExists(picture)) {
+    if (!reason.empty()) AddMessageOnce(messages, "the picture " + path + " is left out: " + reason);
+    return true;
+  }
   // Only a picture that this handler made may be deleted after use.
   output()->InsertImage(picture, static_cast<float>(width), static_cast<float>(height), zoom,
                         (shrink && made_here) ? 1 : 0);

@@ -262,6 +262,8 @@ class Document {
     int64_t height = 0;
   };
   [[nodiscard]] Room PictureRoom() const;
+  // How many cells and frames hold the cursor.
+  [[nodiscard]] int32_t CursorNesting() const { return NestingOf(cursor_.story); }
   void MoveToSectionStart();
   void MoveToSectionEnd();
   void MoveToDocumentStart();
