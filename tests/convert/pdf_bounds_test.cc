@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf_fixture.h"
@@ -331,16 +332,21 @@ TEST(PdfBounds, APictureLargerThanItsAreaOrItsPageIsLeftOutAndNamedAndTheTextAro
       for (const char* word : {"before", "after", "end"}) EXPECT_NE(written.find(word), std::string::npos) << what;
     }
   }
-  // As wide as a third of the page: the body shows it, a column does not.
+  // Wider than a third of the page: the body shows it, and so does a turned
+  // cell, which sets its text along its height; a column does not.
   pdf::test::WritePng(folder / "half.png", 400, 20);
-  for (const bool columns : {false, true}) {
-    const std::string in = folder.Write(
-        "in.txt", search + (columns ? "<section numcols=\"3\">" : "") + "before <image name=\"half.png\"> after");
+  const std::pair<std::string, bool> widths[] = {
+      {"", false},
+      {"<table create=\"1,4\" rotate=\"topbottom\">", false},
+      {"<section numcols=\"3\">", true},
+  };
+  for (const auto& [before, left_out] : widths) {
+    const std::string in = folder.Write("in.txt", search + before + "before <image name=\"half.png\"> after");
     for (const char* out : {"out.pdf", "out.rtf"}) {
       const ChildResult child = ConvertInChild(folder, in, folder / out, kGigabyte);
       EXPECT_EQ(child.output.find("half.png is left out: it does not fit its area or its page") != std::string::npos,
-                columns)
-          << out << ": " << child.output;
+                left_out)
+          << before << out << ": " << child.output;
     }
   }
 }

@@ -47,9 +47,10 @@ int CPdfTextArea::MostTextHeight() const {
 }
 
 bool CPdfTextArea::PictureFits(int image_index, int total_width, int total_height, int64_t room) const {
-  // A turned area lays its text out across the page: its height is not the page's.
-  const bool high = orientation_ == 1 && !rotated_on_page_ && total_height > MostTextHeight();
-  if (total_width <= room && !high) return true;
+  // A turned area lays its text out across the page, in a rectangle that
+  // grows for it: neither of its sides is the page's.
+  if (orientation_ == 2 || orientation_ == 3 || rotated_on_page_) return true;
+  if (total_width <= room && total_height <= MostTextHeight()) return true;
   if (const PdfImageRecord* image = document_->GetImage(image_index)) document_->NoteLeftOutPicture(image->path);
   return false;
 }

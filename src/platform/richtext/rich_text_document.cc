@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/os/code_page.h"
@@ -416,6 +417,12 @@ Document::Room Document::PictureRoom() const {
   const int64_t page = setup.landscape ? setup.width : setup.height;
   Room room{AvailableWidth(), page - setup.margins[2] - setup.margins[3]};
   if (top != nullptr && top != &top->section->body) room.height = page * 2 / 5;
+  // A turned cell sets its text along its height, which grows for it.
+  size_t row = 0;
+  size_t column = 0;
+  if (CellOfCursor(row, column) && cursor_.story->owner->rows[row].cells[column].rotation != 0) {
+    room.width = std::numeric_limits<int64_t>::max();
+  }
   if (cursor_.story == top && top != nullptr && top == &top->section->body && setup.columns > 1) {
     room.width = (room.width - int64_t{setup.columns - 1} * setup.column_gap) / setup.columns;
   }
