@@ -349,6 +349,17 @@ TEST(PdfBounds, APictureLargerThanItsAreaOrItsPageIsLeftOutAndNamedAndTheTextAro
           << before << out << ": " << child.output;
     }
   }
+  // A copy made by resampling is named as the markup names the picture.
+  const std::string in = folder.Write("in.txt", search +
+                                                    "a <image name=\"small.png\" shrink=\"True\" width=\"400\"> b "
+                                                    "<image name=\"small.png\" shrink=\"True\" width=\"500\"> c");
+  for (const char* out : {"out.pdf", "out.rtf"}) {
+    const ChildResult child = ConvertInChild(folder, in, folder / out, kGigabyte);
+    EXPECT_EQ(test::SplitLines(child.output),
+              std::vector<std::string>{"convert-markup: the picture " + (folder / "small.png") +
+                                       " is left out: it does not fit its area or its page"})
+        << out;
+  }
 }
 
 // The address sanitizer ends a process whose allocation fails instead of

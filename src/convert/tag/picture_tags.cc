@@ -1,6 +1,9 @@
 // Pictures and symbol pictures.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "convert/tag/picture_tools.h"
 #include "convert/tag/tag_convert_worker.h"
@@ -11,6 +14,19 @@ namespace {
 
 constexpr int32_t kDefaultDpi = 96;
 constexpr int32_t kTwipsPerInch = 1440;
+
+// What the output tells of a copy made by resampling names the picture that
+// the markup gave, once.
+void NamePictureAsGiven(std::vector<std::string>& told, size_t from, const std::string& copy,
+                        const std::string& given) {
+  const std::string made = "the picture " + copy + " ";
+  std::vector<std::string> added(told.begin() + static_cast<std::ptrdiff_t>(from), told.end());
+  told.resize(from);
+  for (std::string& message : added) {
+    if (message.rfind(made, 0) == 0) message = "the picture " + given + " " + message.substr(made.size());
+    AddMessageOnce(told, std::move(message));
+  }
+}
 
 }  // namespace
 
@@ -88,8 +104,11 @@ bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
     return true;
   }
   // Only a picture that this handler made may be deleted after use.
+  std::vector<std::string>& told = output()->messages;
+  const size_t before = told.size();
   output()->InsertImage(picture, static_cast<float>(width), static_cast<float>(height), zoom,
                         (shrink && made_here) ? 1 : 0);
+  if (picture != path) NamePictureAsGiven(told, before, picture, path);
   return true;
 }
 
