@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf_fixture.h"
@@ -141,8 +143,10 @@ TEST(PdfBounds, ATableLargerThanTheWorkerHoldsFailsItsTagAndTheTextAroundItIsSet
         ConvertBetweenWords(folder, std::string("<table create=\"") + size + "\">inside</table>");
     EXPECT_LT(child.peak_bytes, kGigabyte) << size;
     for (const char* word : {"before", "inside", "after"}) EXPECT_NE(text.find(word), std::string::npos) << size;
-    EXPECT_NE(child.output.find("convert-markup: a table of "), std::string::npos) << size << ": " << child.output;
-    EXPECT_NE(child.output.find(" columns cannot be made"), std::string::npos) << size << ": " << child.output;
+    EXPECT_EQ(test::SplitLines(child.output),
+              std::vector<std::string>{"convert-markup: tables beyond the 100000 table cells of a document are not "
+                                       "made: their text stands where the tag stands"})
+        << size;
   }
 }
 
@@ -176,13 +180,29 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
   folder.Write("bad.png", "this is a text, not a picture\n");
   folder.Write("empty.png", "");
   folder.Write("folder.png/inside.txt", "x");
+  const std::string whole = test::ReadFile(pdf::test::WritePng(folder / "whole.png", 200, 200, 2));
+  folder.Write("cut.png", whole.substr(0, whole.size() / 2));
+  // Its samples take 300 MB; the RTF output embeds the file as it is.
+  pdf::test::WritePng(folder / "vast.png", 10000, 10000, 6);
   const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
   const std::string bad = folder / "bad.png";
+  const std::string small = pdf::test::WriteBlackPng(folder / "small.png");
+  const auto nested = [](int depth) {
+    std::string tables;
+    for (int level = 0; level < depth; ++level) tables += "<table create=\"1,1\">";
+    tables += "deep";
+    for (int level = 0; level < depth; ++level) tables += "</table>";
+    return tables;
+  };
+  const std::string cells_bound =
+      "tables beyond the 100000 table cells of a document are not made: their text stands "
+      "where the tag stands";
   struct Case {
     std::string markup;
     std::vector<std::string> printed;
     int exit_code = 0;
     bool laid_out = false;  // a loss of the page layout, which the RTF output does not make
+    std::optional<std::vector<std::string>> rtf_printed = std::nullopt;  // when the RTF loses it otherwise
   };
   const std::vector<Case> cases = {
       {search + "a <image name=\"bad.png\" width=\"100\" height=\"50\"> b <image name=\"bad.png\"> c",
@@ -193,6 +213,42 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
        {"convert-markup: the picture " + (folder / "folder.png") + " is left out: it is a folder, not a picture"}},
       {search + "a <image name=\"missing.png\" width=\"100\"> b <image name=\"missing.png\"> c",
        {"convert-markup: the picture missing.png is left out: no such file"}},
+      {search + "a <image name=\"cut.png\"> b <image name=\"cut.png\" width=\"100\"> c",
+       {"convert-markup: the picture " + (folder / "cut.png") +
+        " is left out: it is not a PNG picture that can be read"}},
+      {search + "a <image name=\"vast.png\" width=\"50\"> b",
+       {"convert-markup: the picture " + (folder / "vast.png") +
+        " is left out: its samples would take more than 256 MB"},
+       0,
+       true},
+      // Resampled beyond the bound of the picture library, or below a pixel.
+      {search + "a <image name=\"small.png\" shrink=\"True\" width=\"2000000\"> b <image name=\"small.png\" " +
+           "shrink=\"True\" zoom=\"300000\"> c <image name=\"small.png\" thumbnail zoom=\"300000\"> d",
+       {"convert-markup: the picture " + small +
+        " is left out: resampled, it would be larger than 65,535 pixels a side or 67,108,864 pixels in all"}},
+      {search + "a <image name=\"small.png\" shrink=\"True\" zoom=\"0\"> b",
+       {"convert-markup: the picture " + small + " is left out: resampled, it would be smaller than a pixel"}},
+      // The RTF output nests 64 deep; the PDF output loses nothing.
+      {"a " + nested(70) + " b",
+       {},
+       0,
+       false,
+       std::vector<std::string>{"convert-markup: tables and frames nested more than 64 deep are not made: their text "
+                                "stands where the tag stands"}},
+      // Each bound is told once, however many tables it refuses.
+      {"a <table create=\"1000,60\">x</table><table create=\"1000,60\">y</table><table create=\"999,60\">z</table>",
+       {"convert-markup: " + cells_bound},
+       0,
+       true},
+      {"a <table create=\"20000,50\">x</table><table create=\"20000,50\">y</table><table create=\"1,70\">z</table>"
+       "<table create=\"1,80\">w</table>",
+       {"convert-markup: " + cells_bound},
+       0,
+       false,
+       std::vector<std::string>{"convert-markup: tables beyond the 1000000 table cells of a document are not made: "
+                                "their text stands where the tag stands",
+                                "convert-markup: tables of more than 63 columns are not made, for an RTF row holds 63 "
+                                "cells at most: their text stands where the tag stands"}},
       {"<library name=\"r\" mode=\"1\">x<library name=\"r\" mode=\"1\"></library>",
        {"convert-markup: the library r is not run: libraries run within each other 32 deep at most",
         "convert-markup: the markup could not be converted"},
@@ -220,7 +276,89 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
     EXPECT_EQ(test::SplitLines(pdf.output), c.printed) << shown;
     const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
     EXPECT_EQ(rtf.exit_code, c.exit_code) << shown << ": " << rtf.output;
-    EXPECT_EQ(test::SplitLines(rtf.output), c.laid_out ? std::vector<std::string>{} : c.printed) << shown;
+    EXPECT_EQ(test::SplitLines(rtf.output), c.rtf_printed ? *c.rtf_printed
+                                            : c.laid_out  ? std::vector<std::string>{}
+                                                          : c.printed)
+        << shown;
+  }
+}
+
+// A picture higher than the page or wider than its line is left out in both
+// outputs, named once with its reason; the words around it stay, and a
+// small picture in the same place is shown.
+TEST(PdfBounds, APictureLargerThanItsAreaOrItsPageIsLeftOutAndNamedAndTheTextAroundItStays) {
+  test::TempFolder folder;
+  pdf::test::WritePng(folder / "tall.png", 50, 3000);
+  pdf::test::WritePng(folder / "wide.png", 3000, 50);
+  pdf::test::WritePng(folder / "small.png", 30, 20);
+  const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
+  struct Place {
+    const char* what;
+    std::string before, after;  // around "before PICTURE after"
+  };
+  const std::vector<Place> places = {
+      {"body", "", ""},
+      {"cell", "<table create=\"1,2\">", "<table rowcol=\"1,2\">next</table>"},
+      {"nested cell", "<table create=\"1,1\"><table create=\"1,2\">", "</table></table>"},
+      {"frame", "x<textframe left=\"10\" top=\"10\" width=\"60\" height=\"20\">", "</textframe>"},
+      {"header", "<header>", "</header>body<pagebreak>two"},
+      {"footer", "<footer>", "</footer>body<pagebreak>two"},
+      {"column", "<section numcols=\"3\">", ""},
+  };
+  for (const Place& place : places) {
+    for (const char* name : {"tall.png", "wide.png", "small.png"}) {
+      const bool fits = std::string(name) == "small.png";
+      const std::string what = std::string(place.what) + ", " + name;
+      const std::string in = folder.Write(
+          "in.txt", search + place.before + "before <image name=\"" + name + "\"> after" + place.after + " end");
+      const std::vector<std::string> told =
+          fits ? std::vector<std::string>{}
+               : std::vector<std::string>{"convert-markup: the picture " + (folder / name) +
+                                          " is left out: it does not fit its area or its page"};
+      const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
+      EXPECT_EQ(pdf.exit_code, 0) << what << ": " << pdf.output;
+      EXPECT_EQ(test::SplitLines(pdf.output), told) << what;
+      const std::string text = TextOf(folder / "out.pdf");
+      for (const char* word : {"before", "after", "end"}) EXPECT_NE(text.find(word), std::string::npos) << what;
+      const test::ToolResult images = test::RunTool("pdfimages", {"-list", folder / "out.pdf"});
+      EXPECT_EQ(images.exit_code, 0) << images.output;
+      // Two lines of heading, then one a picture shown.
+      EXPECT_EQ(test::SplitLines(images.output).size() > 2, fits) << what << ": " << images.output;
+      const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
+      EXPECT_EQ(rtf.exit_code, 0) << what << ": " << rtf.output;
+      EXPECT_EQ(test::SplitLines(rtf.output), told) << what;
+      const std::string written = test::ReadFile(folder / "out.rtf");
+      EXPECT_EQ(written.find("\\pict") != std::string::npos, fits) << what;
+      for (const char* word : {"before", "after", "end"}) EXPECT_NE(written.find(word), std::string::npos) << what;
+    }
+  }
+  // Wider than a third of the page: the body shows it, and so does a turned
+  // cell, which sets its text along its height; a column does not.
+  pdf::test::WritePng(folder / "half.png", 400, 20);
+  const std::pair<std::string, bool> widths[] = {
+      {"", false},
+      {"<table create=\"1,4\" rotate=\"topbottom\">", false},
+      {"<section numcols=\"3\">", true},
+  };
+  for (const auto& [before, left_out] : widths) {
+    const std::string in = folder.Write("in.txt", search + before + "before <image name=\"half.png\"> after");
+    for (const char* out : {"out.pdf", "out.rtf"}) {
+      const ChildResult child = ConvertInChild(folder, in, folder / out, kGigabyte);
+      EXPECT_EQ(child.output.find("half.png is left out: it does not fit its area or its page") != std::string::npos,
+                left_out)
+          << before << out << ": " << child.output;
+    }
+  }
+  // A copy made by resampling is named as the markup names the picture.
+  const std::string in = folder.Write("in.txt", search +
+                                                    "a <image name=\"small.png\" shrink=\"True\" width=\"400\"> b "
+                                                    "<image name=\"small.png\" shrink=\"True\" width=\"500\"> c");
+  for (const char* out : {"out.pdf", "out.rtf"}) {
+    const ChildResult child = ConvertInChild(folder, in, folder / out, kGigabyte);
+    EXPECT_EQ(test::SplitLines(child.output),
+              std::vector<std::string>{"convert-markup: the picture " + (folder / "small.png") +
+                                       " is left out: it does not fit its area or its page"})
+        << out;
   }
 }
 

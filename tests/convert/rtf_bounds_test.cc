@@ -59,7 +59,9 @@ TEST(RtfBounds, HeadersThatEverySectionExtendsStopAtTwoFifthsOfThePage) {
 TEST(RtfBounds, TheTablesOfADocumentHoldAMillionCellsTogether) {
   const Converted tables =
       Convert(R"(<table create="20000,50">w1x</table><table create="20000,50">w2x</table><table create="1,1">w3x)");
-  EXPECT_TRUE(Tells(tables, "a table of 20000 rows and 50 columns cannot be made"));
+  EXPECT_TRUE(Tells(tables,
+                    "tables beyond the 1000000 table cells of a document are not made: their text stands where the tag "
+                    "stands"));
   EXPECT_NE(tables.rtf.find("w2x"), std::string::npos);
   EXPECT_NE(tables.rtf.find("w3x"), std::string::npos);
 

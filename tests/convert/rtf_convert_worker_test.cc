@@ -128,10 +128,12 @@ TEST(RtfWorker, FramesAndPicturesNearTheEndsOfIntAreWrittenWithinTheLayoutBound)
     worker.InsertText("framed", 2);
     worker.MoveToBody(2, 0);
   }
-  EXPECT_TRUE(worker.InsertImage(picture, 3e9f, 3e9f, -1, 0));
-  EXPECT_TRUE(worker.InsertImage(picture, 1e30f, -1.0f, -1, 0));
-  EXPECT_TRUE(worker.InsertImage(picture, -1.0f, -1.0f, INT32_MAX, 0));
+  // Held to the layout's bound, a picture is larger than its page and left out.
+  EXPECT_FALSE(worker.InsertImage(picture, 3e9f, 3e9f, -1, 0));
+  EXPECT_FALSE(worker.InsertImage(picture, 1e30f, -1.0f, -1, 0));
+  EXPECT_FALSE(worker.InsertImage(picture, -1.0f, -1.0f, INT32_MAX, 0));
   EXPECT_TRUE(worker.InsertImage(picture, -1.0f, -1.0f, INT32_MIN, 0));
+  EXPECT_TRUE(worker.InsertImage(picture, 2000.0f, -1.0f, -1, 0));
   const std::string rtf = worker.GetOutputText(2);
   const std::vector<int64_t> lefts = NumbersAfter(rtf, "\\shpleft");
   const std::vector<int64_t> rights = NumbersAfter(rtf, "\\shpright");
@@ -147,8 +149,8 @@ TEST(RtfWorker, FramesAndPicturesNearTheEndsOfIntAreWrittenWithinTheLayoutBound)
   }
   const std::vector<int64_t> widths = NumbersAfter(rtf, "\\picwgoal");
   const std::vector<int64_t> heights = NumbersAfter(rtf, "\\pichgoal");
-  ASSERT_EQ(widths.size(), 4u);
-  ASSERT_EQ(heights.size(), 4u);
+  ASSERT_EQ(widths.size(), 2u);
+  ASSERT_EQ(heights.size(), 2u);
   for (const auto* numbers : {&lefts, &rights, &tops, &bottoms, &widths, &heights}) {
     for (const int64_t number : *numbers) {
       EXPECT_GE(number, 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
@@ -131,16 +132,28 @@ TEST(PdfLengthBounds, PictureSizesGapsAndPlacesNearTheEndsOfIntGiveASoundBox) {
   }
 }
 
-TEST(PdfLengthBounds, ScaledPicturesBeyondTheRangeOfTwipsAreHeldToTheBound) {
+// Held to the layout's bound, such a picture is larger than its page: it is
+// left out, and named once.
+TEST(PdfLengthBounds, ScaledPicturesBeyondTheRangeOfTwipsAreHeldToTheBoundAndLeftOut) {
   BoundsFixture fixture;
   CPdfTextArea& body = *fixture.body;
   const std::string picture = test::WriteBlackPng(fixture.folder / "black.png");
   for (const float scale : {2147483647.0f, 1e30f, std::numeric_limits<float>::infinity()}) {
     ASSERT_TRUE(body.InsertImageScaled(picture.c_str(), 0, 0, scale, scale, 0, 0, 0, 0, 1)) << scale;
-    const TextLine& line = body.GetParagraphs().back().lines.back();
-    EXPECT_EQ(line.runs.back().width, kMaxLayoutTwips) << scale;
-    EXPECT_EQ(line.runs.back().height, kMaxLayoutTwips) << scale;
+    for (const TextLine& line : body.GetParagraphs().back().lines) {
+      for (const TextRun& run : line.runs) EXPECT_LT(run.image_index, 0) << scale;
+    }
   }
+  ASSERT_TRUE(body.InsertImageScaled(picture.c_str(), 0, 0, 100, 100, 0, 0, 0, 0, 1));
+  EXPECT_GE(body.GetParagraphs().back().lines.back().runs.back().image_index, 0);
+  // Floating, too: higher than the page or wider than the text, it is left out.
+  ASSERT_TRUE(body.InsertImage(picture.c_str(), 0, 0, 600, 400000, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(body.InsertImage(picture.c_str(), 0, 0, 400000, 600, 0, 0, 0, 0, 0));
+  EXPECT_TRUE(body.GetPlacedObjects().empty());
+  ASSERT_TRUE(body.InsertImage(picture.c_str(), 0, 0, 600, 400, 0, 0, 0, 0, 0));
+  EXPECT_EQ(body.GetPlacedObjects().size(), 1u);
+  EXPECT_EQ(fixture.document->GetMessages(),
+            std::vector<std::string>{"the picture " + picture + " is left out: it does not fit its area or its page"});
 }
 
 TEST(PdfLengthBounds, RoundingBeyondTheRangeOfItsResultGivesItsNearestEnd) {

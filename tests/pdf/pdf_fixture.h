@@ -40,6 +40,9 @@ constexpr double kMediaBoxTopGap = 842 - 16837 / 20.0;
 
 // A black picture of 30 x 20 pixels, 600 x 400 twips at 72 dots per inch; returns its path.
 std::string WriteBlackPng(const std::string& path);
+// A grey picture of that many pixels, in colour type `color_type` of PNG
+// (0 grey, 2 RGB, 6 RGBA), without a resolution; returns its path.
+std::string WritePng(const std::string& path, int width, int height, int color_type = 0);
 
 // qpdf's verdict: empty when the file is sound and draws no warning.
 std::string QpdfProblems(const std::string& path, const std::string& password = {});

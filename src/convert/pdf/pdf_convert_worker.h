@@ -109,6 +109,7 @@ class CPdfConvertWorker : public CConvertWorkerTo {
 
   // Tables.
   int32_t CreateTable(int32_t rows, int32_t columns) override;
+  [[nodiscard]] std::string TableRefusal() const override { return table_refusal_; }
   bool EndTable(int32_t table) override;
   int32_t GetCurrentTable() override { return current_table_; }
   bool SetCurrentTable(int32_t table) override;
@@ -246,6 +247,7 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   TableRecord cell_cursor_;
   std::string default_code_page_;
   std::string default_font_name_;
+  std::string table_refusal_;  // why the last table was not made
   int32_t default_font_size_;
   int32_t next_style_number_ = 1;
   int32_t area_mode_ = 0;

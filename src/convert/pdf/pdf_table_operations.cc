@@ -97,9 +97,14 @@ bool CPdfConvertWorker::ForEachCell(int32_t table_id, int32_t row, int32_t colum
 int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   pdf::CPdfDocument* active = ActiveTarget();
   pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
+  table_refusal_.clear();
   if (active == nullptr || target == nullptr || rows < 1 || columns < 1) return -1;
   // A table that the document cannot hold is refused before a cell is made, as the RTF output refuses it.
-  if (int64_t{rows} * columns > active->GetTableCellRoom()) return -1;
+  if (int64_t{rows} * columns > active->GetTableCellRoom()) {
+    table_refusal_ =
+        "tables beyond the 100000 table cells of a document are not made: their text stands where the tag stands";
+    return -1;
+  }
   int content_width = 0, content_height = 0;
   if (target->GetContentSize(&content_width, &content_height) == 0) return -1;
   // An area narrower than its margins has no room: its table has cells of width 0.

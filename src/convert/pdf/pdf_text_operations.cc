@@ -134,6 +134,8 @@ bool CPdfConvertWorker::InsertImage(const std::string& path, float width, float 
                                   : target->InsertImageScaled(path.c_str(), 0, 0, static_cast<float>(zoom),
                                                               static_cast<float>(zoom), 0, 0, 0, 0, 1);
     if (placed != 0) result = ActiveTarget()->FlowPages(page_number) != 0;
+    // A picture left out is told at once, so that the caller can name it as the markup does.
+    for (std::string& message : ActiveTarget()->TakeMessages()) messages.push_back(std::move(message));
   }
   if ((flags & 0xFF) != 0 && !path.empty()) std::remove(NativePath(path).c_str());
   return result;

@@ -16,6 +16,10 @@ class CRtfConvertAddOn;
 
 // The RTF output: every operation edits a rich-text document at its cursor,
 // and the output is that document written as RTF.
+// What the caller is told of a table or frame that would stand deeper than a document nests them.
+inline constexpr const char* kDeeplyNestedNotMade =
+    "tables and frames nested more than 64 deep are not made: their text stands where the tag stands";
+
 class CRtfConvertWorker : public CConvertWorkerTo {
  public:
   static constexpr int32_t kTypeCode = 2;
@@ -102,6 +106,7 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   bool SetAnchor(const std::string& name) override;
   bool UseTemplate(const std::string&, const std::string&, const std::string&, int32_t) override { return false; }
   int32_t CreateTable(int32_t rows, int32_t columns) override;
+  [[nodiscard]] std::string TableRefusal() const override { return table_refusal_; }
   bool SetCellColor(int32_t table, int32_t row, int32_t column, CColorValue color) override;
   bool SetCellBorderWidth(int32_t table, int32_t row, int32_t column, int32_t left, int32_t top, int32_t right,
                           int32_t bottom) override;
@@ -184,6 +189,7 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   int32_t current_column_ = -1;
   // Every table cell made, deleted ones included: the bound of a document.
   int64_t table_cells_ = 0;
+  std::string table_refusal_;  // why the last table was not made
   std::string default_code_page_;
   std::string default_font_name_;
   int32_t default_font_size_;

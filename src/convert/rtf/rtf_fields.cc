@@ -186,6 +186,9 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
     if (magick == "PNG" || magick == "JPEG") {
       picture->data = ReadFile(path);
       picture->jpeg = magick == "JPEG";
+      // A PNG is embedded as it is: one that does not decode would reach the reader broken.
+      if (!picture->jpeg && !pdf::PngDecodes(picture->data))
+        return left_out("it is not a PNG picture that can be read");
     } else {
       Magick::Image full(NativePath(path));
       full.magick("PNG");
@@ -216,6 +219,12 @@ bool CRtfConvertWorker::InsertImage(const std::string& path, float width, float 
   } catch (const std::exception&) {
     return left_out("it is not a picture that can be read");
   }
+  // As in PDF, a picture larger than its area or its page is left out.
+  if (const richtext::Document::Room room = document_.PictureRoom();
+      picture->width > room.width || picture->height > room.height) {
+    if ((flags & 0xFF) != 0) std::remove(NativePath(path).c_str());
+    return left_out("it does not fit its area or its page");
+  }
   document_.InsertPicture(std::move(picture));
   if ((flags & 0xFF) != 0) std::remove(NativePath(path).c_str());
   return true;
@@ -236,7 +245,9 @@ int32_t CRtfConvertWorker::CreateTextFrame(const std::string&, const std::string
   frame->fill_color = background_color.ToRGB();
   frame->vertical_reference = vertical_reference == 0 ? 1 : vertical_reference == 2 ? 2 : 0;
   frame->rotation = (rotation == 1 || rotation == 2) ? rotation : 0;
-  document_.InsertFrame(std::move(frame));
+  if (!document_.InsertFrame(std::move(frame)) && document_.CursorNesting() >= richtext::Document::kMaxNesting) {
+    AddMessageOnce(messages, kDeeplyNestedNotMade);
+  }
   return 0;
 }
 

@@ -17,6 +17,13 @@ std::atomic<int32_t> next_table_id{0};
 constexpr int32_t kMaxColumns = 63;
 constexpr int64_t kMaxCells = 1000000;
 constexpr const char* kCellsLeftOut = "rows and cells beyond the 1000000 table cells of a document are left out";
+// Why a table is not made; its text stands where its tag stands.
+constexpr const char* kWideTablesNotMade =
+    "tables of more than 63 columns are not made, for an RTF row holds 63 cells at most: their text stands where "
+    "the tag stands";
+constexpr const char* kTablesBeyondCellsNotMade =
+    "tables beyond the 1000000 table cells of a document are not made: their text stands where the tag stands";
+constexpr const char* kAreaFull = "text that the header or footer cannot hold is left out";
 
 }  // namespace
 
@@ -51,13 +58,28 @@ std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t
 }
 
 int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
-  if (rows < 1 || columns < 1 || columns > kMaxColumns) return -1;
+  table_refusal_.clear();
+  if (rows < 1 || columns < 1) return -1;
+  if (columns > kMaxColumns) {
+    table_refusal_ = kWideTablesNotMade;
+    return -1;
+  }
   const int64_t cells = static_cast<int64_t>(rows) * columns;
-  if (cells > kMaxCells - table_cells_) return -1;
+  if (cells > kMaxCells - table_cells_) {
+    table_refusal_ = kTablesBeyondCellsNotMade;
+    return -1;
+  }
   const int32_t id = ++next_table_id;
   auto open = open_tables_.find(current_table_);
   if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_};
-  if (document_.CreateTable(rows, columns, id) == nullptr) return -1;
+  if (document_.CreateTable(rows, columns, id) == nullptr) {
+    if (document_.CursorNesting() >= richtext::Document::kMaxNesting) {
+      table_refusal_ = kDeeplyNestedNotMade;
+    } else if (document_.LeftOutOfAreas()) {
+      table_refusal_ = kAreaFull;
+    }
+    return -1;
+  }
   table_cells_ += cells;
   open_tables_[id] = OpenTable{current_row_, current_column_};
   return id;

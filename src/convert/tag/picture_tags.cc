@@ -1,6 +1,9 @@
 // Pictures and symbol pictures.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "convert/tag/picture_tools.h"
 #include "convert/tag/tag_convert_worker.h"
@@ -11,6 +14,19 @@ namespace {
 
 constexpr int32_t kDefaultDpi = 96;
 constexpr int32_t kTwipsPerInch = 1440;
+
+// What the output tells of a copy made by resampling names the picture that
+// the markup gave, once.
+void NamePictureAsGiven(std::vector<std::string>& told, size_t from, const std::string& copy,
+                        const std::string& given) {
+  const std::string made = "the picture " + copy + " ";
+  std::vector<std::string> added(told.begin() + static_cast<std::ptrdiff_t>(from), told.end());
+  told.resize(from);
+  for (std::string& message : added) {
+    if (message.rfind(made, 0) == 0) message = "the picture " + given + " " + message.substr(made.size());
+    AddMessageOnce(told, std::move(message));
+  }
+}
 
 }  // namespace
 
@@ -59,6 +75,7 @@ bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
   std::string picture = path;
   bool made_here = false;
   std::string temporary;
+  std::string reason;  // why a resampled copy was not made
   if ((shrink || thumbnail) && MakeTempPictureName(path, temporary, ".png")) {
     if (!thumbnail) {
       bool ok = false;
@@ -69,23 +86,29 @@ bool CTagConvertWorker::InsertPicture(const CTagAttributes& tag) {
           const int64_t wanted = static_cast<int64_t>(twips) * dpi / kTwipsPerInch;
           return static_cast<int32_t>(std::clamp<int64_t>(wanted, -1, INT32_MAX));
         };
-        ok = ResizePicture(path, temporary, pixels(width), pixels(height), dpi, dpi);
+        ok = ResizePicture(path, temporary, pixels(width), pixels(height), dpi, dpi, &reason);
       } else {
-        ok = ScalePicture(path, temporary, zoom, kDefaultDpi, kDefaultDpi);
+        ok = ScalePicture(path, temporary, zoom, kDefaultDpi, kDefaultDpi, &reason);
       }
       picture = temporary;
       made_here = ok;
     } else {
       if (zoom == -1) return false;
-      if (!MakeThumbnails(path, zoom, 0, 0)) return false;
+      if (!MakeThumbnails(path, zoom, 0, 0, &reason)) return false;
       MakeSmallPictureName(path, picture);
     }
     zoom = 100;
   }
-  if (!FileExists(picture)) return true;
+  if (!FileExists(picture)) {
+    if (!reason.empty()) AddMessageOnce(messages, "the picture " + path + " is left out: " + reason);
+    return true;
+  }
   // Only a picture that this handler made may be deleted after use.
+  std::vector<std::string>& told = output()->messages;
+  const size_t before = told.size();
   output()->InsertImage(picture, static_cast<float>(width), static_cast<float>(height), zoom,
                         (shrink && made_here) ? 1 : 0);
+  if (picture != path) NamePictureAsGiven(told, before, picture, path);
   return true;
 }
 

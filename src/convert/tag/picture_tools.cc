@@ -23,9 +23,17 @@ constexpr const char* kPictureExtensions[] = {".jpg", ".gif", ".tif", ".png", ".
 constexpr double kMostPixelsASide = 65535;
 constexpr double kMostPixels = 67108864;  // 2^26
 
-bool CanBeMade(double width, double height) {
-  return width >= 1 && height >= 1 && width <= kMostPixelsASide && height <= kMostPixelsASide &&
-         width * height <= kMostPixels;
+// Empty when a picture of that many pixels can be made, else why not.
+std::string WhyNotMade(double width, double height) {
+  if (!(width >= 1 && height >= 1)) return "resampled, it would be smaller than a pixel";
+  if (width <= kMostPixelsASide && height <= kMostPixelsASide && width * height <= kMostPixels) return {};
+  return "resampled, it would be larger than 65,535 pixels a side or 67,108,864 pixels in all";
+}
+
+// Notes the first reason only.
+bool Refuse(std::string* reason, std::string why) {
+  if (reason != nullptr && reason->empty()) *reason = std::move(why);
+  return false;
 }
 
 bool WritePicture(Magick::Image& image, const std::string& target, int32_t dpi_x, int32_t dpi_y) {
@@ -36,13 +44,13 @@ bool WritePicture(Magick::Image& image, const std::string& target, int32_t dpi_x
 }
 
 template <typename Work>
-bool Guarded(const std::string& target, Work work) {
+bool Guarded(const std::string& target, std::string* reason, Work work) {
   pdf::InitializePictureLibrary();
   try {
     return work();
   } catch (const std::exception&) {
     std::remove(target.c_str());
-    return false;
+    return Refuse(reason, "it is not a picture that can be read");
   }
 }
 
@@ -58,13 +66,17 @@ bool IsPictureName(const std::string& name) {
 
 }  // namespace
 
-bool ScalePicture(const std::string& source, const std::string& target, int32_t percent, int32_t dpi_x, int32_t dpi_y) {
-  if (percent < 1) return false;
-  return Guarded(target, [&] {
+bool ScalePicture(const std::string& source, const std::string& target, int32_t percent, int32_t dpi_x, int32_t dpi_y,
+                  std::string* reason) {
+  if (percent < 1) return Refuse(reason, WhyNotMade(0, 0));
+  return Guarded(target, reason, [&] {
     Magick::Image image(source);
     const double factor = percent / 100.0;
     const Magick::Geometry natural = image.size();
-    if (!CanBeMade(std::round(natural.width() * factor), std::round(natural.height() * factor))) return false;
+    if (std::string why = WhyNotMade(std::round(natural.width() * factor), std::round(natural.height() * factor));
+        !why.empty()) {
+      return Refuse(reason, std::move(why));
+    }
     Magick::Geometry geometry(0, 0);
     geometry.percent(true);
     geometry.width(static_cast<size_t>(percent));
@@ -75,8 +87,8 @@ bool ScalePicture(const std::string& source, const std::string& target, int32_t 
 }
 
 bool ResizePicture(const std::string& source, const std::string& target, int32_t width, int32_t height, int32_t dpi_x,
-                   int32_t dpi_y) {
-  return Guarded(target, [&] {
+                   int32_t dpi_y, std::string* reason) {
+  return Guarded(target, reason, [&] {
     Magick::Image image(source);
     const Magick::Geometry natural = image.size();
     size_t w = width > 0 ? static_cast<size_t>(width) : 0;
@@ -89,7 +101,9 @@ bool ResizePicture(const std::string& source, const std::string& target, int32_t
     } else if (h == 0) {
       h = std::max<size_t>(1, natural.height() * w / std::max<size_t>(natural.width(), 1));
     }
-    if (!CanBeMade(static_cast<double>(w), static_cast<double>(h))) return false;
+    if (std::string why = WhyNotMade(static_cast<double>(w), static_cast<double>(h)); !why.empty()) {
+      return Refuse(reason, std::move(why));
+    }
     Magick::Geometry geometry(w, h);
     geometry.aspect(true);
     image.scale(geometry);
@@ -126,13 +140,13 @@ void ListPictures(const std::string& pattern, std::vector<std::string>& pictures
   for (const std::string& name : names) pictures.push_back(folder + name);
 }
 
-bool MakeThumbnails(const std::string& pattern, int32_t size, int32_t border, int32_t color) {
+bool MakeThumbnails(const std::string& pattern, int32_t size, int32_t border, int32_t color, std::string* reason) {
   std::vector<std::string> pictures;
   ListPictures(pattern, pictures);
   for (const std::string& picture : pictures) {
     std::string target;
     MakeSmallPictureName(picture, target);
-    Guarded(target, [&] {
+    Guarded(target, reason, [&] {
       Magick::Image image(picture);
       // Scaled to fit size by size, keeping its aspect ratio, and framed by the border.
       const Magick::Geometry natural = image.size();
@@ -140,8 +154,10 @@ bool MakeThumbnails(const std::string& pattern, int32_t size, int32_t border, in
       const double factor =
           std::min(side / std::max<size_t>(natural.width(), 1), side / std::max<size_t>(natural.height(), 1));
       const double frame = 2.0 * std::max(border, 0);
-      if (!CanBeMade(std::round(natural.width() * factor) + frame, std::round(natural.height() * factor) + frame)) {
-        return false;
+      if (std::string why =
+              WhyNotMade(std::round(natural.width() * factor) + frame, std::round(natural.height() * factor) + frame);
+          !why.empty()) {
+        return Refuse(reason, std::move(why));
       }
       image.resolutionUnits(Magick::PixelsPerInchResolution);
       image.scale(Magick::Geometry(static_cast<size_t>(std::max(size, 1)), static_cast<size_t>(std::max(size, 1))));

@@ -79,10 +79,12 @@ bool CTagConvertWorker::OnTable(const CTagAttributes& tag, const CTagRecord&) {
       out->SetCurrentTable(id);
       out->SetCurrentRow(1);
       out->SetCurrentColumn(1);
+    } else if (const std::string refusal = out->TableRefusal(); !refusal.empty()) {
+      // The text goes on where it stands; the caller learns why the table is missing, once for each reason.
+      AddMessageOnce(messages, refusal);
     } else {
-      // The text goes on where it stands; the caller learns why the table is missing.
-      messages.push_back("a table of " + std::to_string(rows) + " rows and " + std::to_string(columns) +
-                         " columns cannot be made");
+      AddMessageOnce(messages, "a table of " + std::to_string(rows) + " rows and " + std::to_string(columns) +
+                                   " columns cannot be made");
     }
   }
   if (tag.Has("rowheight=")) out->SetRowHeight(out->GetCurrentTable(), r, c, Length(tag, "rowheight=", 0), -1);

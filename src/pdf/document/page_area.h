@@ -58,7 +58,7 @@ class CPdfPageArea : public CPdfTextArea {
   int SetTextColor(float red, float green, float blue) override;
   int Relayout() override;
   // The text height that the area can grow to: 2/5 of its page.
-  [[nodiscard]] int MostTextHeight() const;
+  [[nodiscard]] int MostTextHeight() const override;
 
  protected:
   void ContentChanged() override { ForgetSharedCopy(); }

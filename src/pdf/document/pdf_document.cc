@@ -285,7 +285,7 @@ PdfImageRecord* CPdfDocument::AddImage(const char* path) {
   std::string reason;
   if (!LoadImageFile(context_, path, &index, reason)) {
     // Told once for each picture, however often it is placed.
-    if (path != nullptr && !reason.empty() && unreadable_pictures_.insert(path).second) {
+    if (path != nullptr && !reason.empty() && left_out_pictures_.insert(path).second) {
       AddMessage("the picture " + std::string(path) + " is left out: " + reason);
     }
     return nullptr;
@@ -815,6 +815,12 @@ bool CPdfDocument::PageAreaCopies::Take(int64_t size) {
   }
   bytes += size;
   return true;
+}
+
+void CPdfDocument::NoteLeftOutPicture(const std::string& path) {
+  if (left_out_pictures_.insert(path).second) {
+    AddMessage("the picture " + path + " is left out: it does not fit its area or its page");
+  }
 }
 
 void CPdfDocument::NoteLeftOutLine(int page_number, bool in_header_or_footer) {

@@ -147,6 +147,9 @@ class CPdfDocument {
   // or footer cannot hold repeats on every page of its section: it is told
   // in a message of its own, once.
   void NoteLeftOutLine(int page_number, bool in_header_or_footer);
+  // A picture larger than the area that shows it, or than its page: it is
+  // left out, and told once for each file.
+  void NoteLeftOutPicture(const std::string& path);
   // Pages share a header or footer while it is the same on each; a page
   // that needs one of its own copies it. Those copies together take at
   // most this much memory, so that no markup exhausts it by changing a long
@@ -324,7 +327,7 @@ class CPdfDocument {
   int64_t repeated_table_cells_ = 0;
   int64_t repeated_table_cell_limit_ = kMaxRepeatedTableCells;
   int64_t left_out_header_tables_ = 0;
-  std::set<std::string> unreadable_pictures_;
+  std::set<std::string> left_out_pictures_;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;
   std::map<std::string, CPdfFontMetrics*> font_metrics_;

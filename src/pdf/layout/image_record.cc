@@ -71,6 +71,23 @@ bool RunPngRead(PngRead& read, PdfImageRecord& record, bool (*before_rows)(PngRe
   return true;
 }
 
+// Decodes every row into one row's room, passes of an interlaced picture included.
+bool DecodeEveryRow(PngRead& read) {
+  if (setjmp(png_jmpbuf(read.png))) return false;
+  png_set_read_fn(read.png, &read.source, ReadFromMemory);
+  png_read_info(read.png, read.info);
+  png_get_IHDR(read.png, read.info, &read.width, &read.height, &read.bit_depth, &read.color_type, &read.interlace,
+               nullptr, nullptr);
+  const int passes = png_set_interlace_handling(read.png);
+  png_read_update_info(read.png, read.info);
+  read.row_bytes = png_get_rowbytes(read.png, read.info);
+  read.samples = static_cast<png_bytep>(png_malloc(read.png, std::max<png_size_t>(read.row_bytes, 1)));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < read.height; ++y) png_read_row(read.png, read.samples, nullptr);
+  }
+  return true;
+}
+
 bool ConfigurePng(PngRead& read, PdfImageRecord& record) {
   png_structp png = read.png;
   png_infop info = read.info;
@@ -266,6 +283,19 @@ int ReadPngImage(const std::string& bytes, const std::string& /*path*/, PdfImage
   png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
   if (!ok) record.samples.clear();
   return ok ? 1 : 0;
+}
+
+bool PngDecodes(const std::string& bytes) {
+  if (!IsPng(bytes)) return false;
+  PngRead read;
+  read.source = {&bytes, 0};
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, IgnoreWarning);
+  if (read.png == nullptr) return false;
+  read.info = png_create_info_struct(read.png);
+  const bool ok = read.info != nullptr && DecodeEveryRow(read);
+  if (read.samples != nullptr) png_free(read.png, read.samples);
+  png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
+  return ok;
 }
 
 int ReadPngImage(const std::string& path, PdfImageRecord& record) {

@@ -61,6 +61,9 @@ int FindImageByPath(const PdfWriterContext& context, const char* path, int* inde
 // The most bytes of decoded samples that one picture may take.
 inline constexpr uint64_t kMostSampleBytes = uint64_t{1} << 28;
 int ReadPngImage(const std::string& path, PdfImageRecord& record);
+// Whether every row of a PNG file decodes; the rows are read one at a time,
+// so that a picture of any size takes the room of one row.
+[[nodiscard]] bool PngDecodes(const std::string& bytes);
 int ReadPngImage(const std::string& bytes, const std::string& path, PdfImageRecord& record);
 int ScanPngChunks(const std::string& bytes, PdfImageRecord& record);
 // Any other picture: a JPEG is kept as it is, the rest decoded into samples.

@@ -1534,7 +1534,8 @@ int CPdfTable::DistributeParts(int x, int top) {
     CPdfTextArea* area = GetPartArea(part);
     if (area == nullptr) return 0;
     int left = x;
-    int y = top;
+    // Rows as high as the layout's bound add up beyond int.
+    int64_t y = top;
     if (part > 0) {
       // A later part begins its area.
       left = area->GetTextLeft() + area->GetTableOffset(GetId());
@@ -1551,7 +1552,7 @@ int CPdfTable::DistributeParts(int x, int top) {
       int64_t cell_left = int64_t{left} + rows_[row].left_offset;
       for (const auto& cell : rows_[row].cells) {
         cell->SetPageNumber(page);
-        cell->MoveTo(Saturated(cell_left), y);
+        cell->MoveTo(Saturated(cell_left), Saturated(y));
         cell_left += cell->GetWidth();
       }
       y -= rows_[row].height;

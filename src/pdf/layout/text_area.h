@@ -215,6 +215,10 @@ class CPdfTextArea {
   void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }
   // Lets a written area be written once more, onto another page.
   void ForgetWritten() { written_ = false; }
+  // The text height that the area can show on its page at most: a page's
+  // body or column its own, a cell its page's body, a frame what lies
+  // between its text's top and the page's bottom edge.
+  [[nodiscard]] virtual int MostTextHeight() const;
 
  protected:
   // Called when the area's content is changed from outside its own
@@ -355,6 +359,12 @@ class CPdfTextArea {
   CPdfTextArea* next_ = nullptr;
   CPdfTextArea* previous_ = nullptr;
   int PlaceImage(int index, int x, int y, int width, int height, const std::array<int, 4>& gaps, int inline_flag);
+  // Whether a picture of that size, its gaps included, can be shown in a
+  // line as wide as `room` and in this area on its page; a picture that
+  // cannot is named to the document as left out.
+  bool PictureFits(int image_index, int total_width, int total_height, int64_t room) const;
+  // The room of the line that the last paragraph would start next.
+  [[nodiscard]] int64_t NextLineRoom(const TextParagraph& paragraph) const;
   // The pictures and objects of the area. Most areas, every plain table
   // cell among them, hold none, so they are made on first use.
   struct PlacedItems {

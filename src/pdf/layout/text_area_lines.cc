@@ -945,7 +945,11 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   if (run.object_id >= 0 || run.band || run.image_index >= 0) {
     TextRun copy = run;
     if (run.image_index >= 0) {
-      AppendRun(LastParagraph().lines.back(), std::move(copy));
+      // Laid out again in another area, a picture may no longer fit.
+      const TextParagraph& paragraph = LastParagraph();
+      const int64_t room = int64_t{AvailableWidth(paragraph)} - paragraph.FirstLineIndent(paragraph.lines.size() - 1);
+      if (PictureFits(run.image_index, run.width, run.height, room))
+        AppendRun(LastParagraph().lines.back(), std::move(copy));
       return;
     }
     copy.width = GetTextWidth();

@@ -33,6 +33,32 @@ std::pair<int, int> NaturalSize(const PdfImageRecord& image, float scale_x, floa
 
 }  // namespace
 
+int CPdfTextArea::MostTextHeight() const {
+  const CPdfPage* page = document_ != nullptr ? document_->GetPage(GetPageNumber()) : nullptr;
+  if (page == nullptr) return kMaxLayoutTwips;
+  int64_t most = GetTextHeight();
+  if (kind_ == AreaKind::kTableCell) {
+    const CPdfTextArea* body = page->GetBodyArea();
+    most = body != nullptr ? body->GetTextHeight() : page->GetHeight();
+  } else if (kind_ == AreaKind::kFrame) {
+    most = int64_t{GetTextTop()} - page->GetMediaBox().bottom;
+  }
+  return static_cast<int>(std::clamp<int64_t>(most, 0, kMaxLayoutTwips));
+}
+
+bool CPdfTextArea::PictureFits(int image_index, int total_width, int total_height, int64_t room) const {
+  // A turned area lays its text out across the page, in a rectangle that
+  // grows for it: neither of its sides is the page's.
+  if (orientation_ == 2 || orientation_ == 3 || rotated_on_page_) return true;
+  if (total_width <= room && total_height <= MostTextHeight()) return true;
+  if (const PdfImageRecord* image = document_->GetImage(image_index)) document_->NoteLeftOutPicture(image->path);
+  return false;
+}
+
+int64_t CPdfTextArea::NextLineRoom(const TextParagraph& paragraph) const {
+  return int64_t{AvailableWidth(paragraph)} - paragraph.FirstLineIndent(paragraph.lines.size());
+}
+
 int CPdfTextArea::InsertImage(const char* name, int x, int y, int width, int height, int gap_left, int gap_right,
                               int gap_top, int gap_bottom, int inline_flag) {
   if (document_ == nullptr || name == nullptr || *name == '\0') return 0;
@@ -72,6 +98,7 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
   const int total_width = HoldTwips(int64_t{gaps[0]} + width + gaps[3]);
   const int total_height = HoldTwips(int64_t{height} + gaps[1] + gaps[2]);
   if (!inline_flag) {
+    if (!PictureFits(index, total_width, total_height, GetTextWidth())) return 1;
     const int left = HoldTwips(int64_t{GetTextLeft()} + x);
     const int top = HoldTwips(int64_t{GetTextTop()} - y);
     const PlacedImage image{left, top,  HoldTwips(int64_t{top} - total_height), HoldTwips(int64_t{left} + total_width),
@@ -89,10 +116,13 @@ int CPdfTextArea::PlaceImage(int index, int x, int y, int width, int height, con
   }
   TextParagraph& paragraph = LastParagraph();
   const size_t line_index = paragraph.lines.size() - 1;
-  if (paragraph.lines.back().HasWidth() && LineEnd(paragraph, line_index, nullptr, total_width) >
-                                               AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index)) {
-    StartLine(paragraph);
-  }
+  const bool new_line =
+      paragraph.lines.back().HasWidth() && LineEnd(paragraph, line_index, nullptr, total_width) >
+                                               AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
+  const int64_t room =
+      new_line ? NextLineRoom(paragraph) : int64_t{AvailableWidth(paragraph)} - paragraph.FirstLineIndent(line_index);
+  if (!PictureFits(index, total_width, total_height, room)) return 1;
+  if (new_line) StartLine(paragraph);
   TextRun run;
   run.color = text_color_;
   run.font_index = document_->GetCurrentFontIndex();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/os/code_page.h"
@@ -408,6 +409,24 @@ int32_t Document::AvailableWidth() const {
   if (CellOfCursor(row, column)) return cursor_.story->owner->rows[row].cells[column].width;
   if (cursor_.story->frame_width > 0) return cursor_.story->frame_width;
   return TextWidth();
+}
+
+Document::Room Document::PictureRoom() const {
+  const Story* top = TopStory(cursor_.story);
+  const PageSetup& setup = sections_[CursorSection()]->setup;
+  const int64_t page = setup.landscape ? setup.width : setup.height;
+  Room room{AvailableWidth(), page - setup.margins[2] - setup.margins[3]};
+  if (top != nullptr && top != &top->section->body) room.height = page * 2 / 5;
+  // A turned cell sets its text along its height, which grows for it.
+  size_t row = 0;
+  size_t column = 0;
+  if (CellOfCursor(row, column) && cursor_.story->owner->rows[row].cells[column].rotation != 0) {
+    room.width = std::numeric_limits<int64_t>::max();
+  }
+  if (cursor_.story == top && top != nullptr && top == &top->section->body && setup.columns > 1) {
+    room.width = (room.width - int64_t{setup.columns - 1} * setup.column_gap) / setup.columns;
+  }
+  return room;
 }
 
 void Document::Changed(const Story* story, size_t block) {

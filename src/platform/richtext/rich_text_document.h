@@ -254,6 +254,16 @@ class Document {
   // A header or footer holds text up to two fifths of its page, as estimated
   // like the pages; what would go beyond is left out, and this tells so.
   [[nodiscard]] bool LeftOutOfAreas() const { return left_out_of_areas_; }
+  // The most that a picture at the cursor can take: the width of its cell,
+  // frame or column, and the height of its page's body, or two fifths of
+  // the page in a header or footer.
+  struct Room {
+    int64_t width = 0;
+    int64_t height = 0;
+  };
+  [[nodiscard]] Room PictureRoom() const;
+  // How many cells and frames hold the cursor.
+  [[nodiscard]] int32_t CursorNesting() const { return NestingOf(cursor_.story); }
   void MoveToSectionStart();
   void MoveToSectionEnd();
   void MoveToDocumentStart();

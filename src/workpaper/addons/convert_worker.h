@@ -237,6 +237,10 @@ class CConvertWorkerTo : public CConvertWorker {
   virtual bool UseTemplate(const std::string& file, const std::string& layer, const std::string& open_password,
                            int32_t mode) = 0;
   virtual int32_t CreateTable(int32_t rows, int32_t columns) = 0;
+  // Why the last CreateTable made no table, as the caller is told it: one
+  // text for every table that a bound refuses. Empty when the sizes given
+  // say it themselves.
+  [[nodiscard]] virtual std::string TableRefusal() const { return {}; }
   virtual bool SetCellColor(int32_t table, int32_t row, int32_t column, CColorValue color) = 0;
   virtual bool SetCellBorderWidth(int32_t table, int32_t row, int32_t column, int32_t left, int32_t top, int32_t right,
                                   int32_t bottom) = 0;
