@@ -57,7 +57,6 @@ class CLogMessageNode {
   uint64_t generation_ = 0;  // the collection that the node belongs to
   uint32_t holds_ = 0;
   uint32_t nodes_ = 0;  // pieces that are messages in memory
-  bool has_children_ = false;
 };
 
 // Keeps a message in memory and open to change for as long as it lives; a
