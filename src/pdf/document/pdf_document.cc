@@ -46,6 +46,19 @@ CPdfDocument::CPdfDocument() {
 
 CPdfDocument::~CPdfDocument() = default;
 
+CPdfDocument::Seldom::Seldom() = default;
+CPdfDocument::Seldom::~Seldom() = default;
+
+CPdfDocument::Seldom& CPdfDocument::Kept() {
+  if (seldom_ == nullptr) seldom_ = std::make_unique<Seldom>();
+  return *seldom_;
+}
+
+const CPdfDocument::Seldom& CPdfDocument::Seen() const {
+  static const Seldom kNone;
+  return seldom_ != nullptr ? *seldom_ : kNone;
+}
+
 int CPdfDocument::InitDocument(const char* name) {
   if (name == nullptr) return 0;
   context_.document_name = name;
@@ -256,22 +269,24 @@ CPdfFont* CPdfDocument::GetFont(int index) const {
 
 CPdfFontMetrics* CPdfDocument::FindFontMetrics(const char* face) const {
   if (face == nullptr) return nullptr;
-  const auto it = font_metrics_.find(face);
-  return it == font_metrics_.end() || it->second->GetPostScriptName() != face ? nullptr : it->second;
+  const auto& metrics = Seen().font_metrics;
+  const auto it = metrics.find(face);
+  return it == metrics.end() || it->second->GetPostScriptName() != face ? nullptr : it->second;
 }
 
 CPdfFontMetrics* CPdfDocument::RegisterFontMetrics(CPdfFontMetrics* metrics, const char* face) {
   if (metrics == nullptr || face == nullptr) return nullptr;
-  return font_metrics_.emplace(face, metrics).first->second;
+  return Kept().font_metrics.emplace(face, metrics).first->second;
 }
 
 std::shared_ptr<const TrueTypeFontInfo> CPdfDocument::FindTrueTypeFace(const std::string& key) const {
-  const auto it = true_type_faces_.find(key);
-  return it == true_type_faces_.end() ? nullptr : it->second;
+  const auto& faces = Seen().true_type_faces;
+  const auto it = faces.find(key);
+  return it == faces.end() ? nullptr : it->second;
 }
 
 void CPdfDocument::RegisterTrueTypeFace(const std::string& key, std::shared_ptr<const TrueTypeFontInfo> face) {
-  true_type_faces_.emplace(key, std::move(face));
+  Kept().true_type_faces.emplace(key, std::move(face));
 }
 
 // ---- Images ----
@@ -281,7 +296,7 @@ PdfImageRecord* CPdfDocument::AddImage(const char* path) {
   std::string reason;
   if (!LoadImageFile(context_, path, &index, reason)) {
     // Told once for each picture, however often it is placed.
-    if (path != nullptr && !reason.empty() && unreadable_pictures_.insert(path).second) {
+    if (path != nullptr && !reason.empty() && Kept().unreadable_pictures.insert(path).second) {
       AddMessage("the picture " + std::string(path) + " is left out: " + reason);
     }
     return nullptr;
@@ -451,13 +466,15 @@ CPdfSection* CPdfDocument::AddSection(const CPdfSection& section) {
 
 int CPdfDocument::AppendStrokeColor(const CPdfColor& color) {
   // Borders and text repeat a few colours many times: the last text is kept.
-  if (!(color == stroke_text_.color) || stroke_text_.text.empty()) stroke_text_ = {color, color.GetStrokeText()};
-  return stroke_text_.text.empty() ? 0 : AppendPageContent(context_, stroke_text_.text);
+  ColorText& stroke_text = Kept().stroke_text;
+  if (!(color == stroke_text.color) || stroke_text.text.empty()) stroke_text = {color, color.GetStrokeText()};
+  return stroke_text.text.empty() ? 0 : AppendPageContent(context_, stroke_text.text);
 }
 
 int CPdfDocument::AppendFillColor(const CPdfColor& color) {
-  if (!(color == fill_text_.color) || fill_text_.text.empty()) fill_text_ = {color, color.GetFillText()};
-  return fill_text_.text.empty() ? 0 : AppendPageContent(context_, fill_text_.text);
+  ColorText& fill_text = Kept().fill_text;
+  if (!(color == fill_text.color) || fill_text.text.empty()) fill_text = {color, color.GetFillText()};
+  return fill_text.text.empty() ? 0 : AppendPageContent(context_, fill_text.text);
 }
 
 int CPdfDocument::StrokeLine(float x1, float y1, float x2, float y2) {
@@ -527,23 +544,27 @@ CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, co
   request.style_flags = style_flags;
   request.font_index = font_index;
   PdfOutlineItem* record = AddOutlineItem(context_, request);
-  const int key = static_cast<int>(outline_items_.size());
+  auto& items = Kept().outline_items;
+  const int key = static_cast<int>(items.size());
   auto item = std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom);
-  return outline_items_.emplace(key, std::move(item)).first->second.get();
+  return items.emplace(key, std::move(item)).first->second.get();
 }
 
 CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
-  const auto it = outline_items_.find(id);
-  return it == outline_items_.end() ? nullptr : it->second.get();
+  const auto& items = Seen().outline_items;
+  const auto it = items.find(id);
+  return it == items.end() ? nullptr : it->second.get();
 }
 
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
-  outline_anchors_[item->GetAnchorName()].items.push_back(item);
+  Kept().outline_anchors[item->GetAnchorName()].items.push_back(item);
 }
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
-  if (writing_ahead_) anchors_met_ahead_.push_back({name, page_number, x, y});
-  if (const auto found = outline_anchors_.find(name); found != outline_anchors_.end()) {
+  if (writing_ahead_) Kept().anchors_met_ahead.push_back({name, page_number, x, y});
+  if (seldom_ == nullptr) {
+    // no bookmark points anywhere yet
+  } else if (const auto found = seldom_->outline_anchors.find(name); found != seldom_->outline_anchors.end()) {
     OutlineAnchor& anchor = found->second;
     const CPdfPage* page = GetPage(page_number);
     anchor.resolved = anchor.items.size();
@@ -556,7 +577,8 @@ void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x
 }
 
 void CPdfDocument::SettleOutlineAnchors() {
-  for (auto& [name, anchor] : outline_anchors_) {
+  if (seldom_ == nullptr) return;
+  for (auto& [name, anchor] : seldom_->outline_anchors) {
     for (size_t i = 0; i < anchor.resolved; ++i) {
       CPdfOutlineItem* item = anchor.items[i];
       if (item->GetAnchorName() != name) continue;
@@ -709,8 +731,13 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   }
   // Bookmarks and links made after an anchor was written ahead point where
   // the anchor stands, as those made before it do.
-  for (const AnchorMet& anchor : anchors_met_ahead_) ResolveAnchor(anchor.name, anchor.page_number, anchor.x, anchor.y);
-  std::vector<AnchorMet>().swap(anchors_met_ahead_);
+  if (seldom_ != nullptr) {
+    // Resolving meets no anchor ahead, so the list stays as it is while it is read.
+    for (const AnchorMet& anchor : seldom_->anchors_met_ahead) {
+      ResolveAnchor(anchor.name, anchor.page_number, anchor.x, anchor.y);
+    }
+    std::vector<AnchorMet>().swap(seldom_->anchors_met_ahead);
+  }
   flow_enabled_ = 1;
   // A document without pages has nothing to flow; pages flowed ahead stay as they are.
   if (GetPageCount() > 0 && !FlowPages(flowed_ahead_ + 1)) return 0;
@@ -724,13 +751,13 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
     if (page->header_area != nullptr && !page->header_area->RepositionObjects()) return 0;
     if (page->footer_area != nullptr && !page->footer_area->RepositionObjects()) return 0;
   }
-  for (auto& [id, frame] : frames_) {
+  for (const auto& [id, frame] : Seen().frames) {
     if (!frame->ApplyPosition()) return 0;
   }
   // A frame that wraps keeps its text off the later frames that overlap it
   // on its page.
   std::map<int, std::vector<CPdfTextFrame*>> by_page;
-  for (auto& [id, frame] : frames_) {
+  for (const auto& [id, frame] : Seen().frames) {
     if (frame == nullptr) return 0;
     by_page[frame->GetPageNumber()].push_back(frame.get());
   }
@@ -745,13 +772,13 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
       if (!frames[e]->AddFrameObstacles(overlapping)) return 0;
     }
   }
-  for (auto& [id, frame] : frames_) frame->DistributeOverflow();
+  for (const auto& [id, frame] : Seen().frames) frame->DistributeOverflow();
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
     page->WriteAreas();
     if (compressor != nullptr) SealPage(context_, *page, *compressor);
   }
-  for (auto& [id, frame] : frames_) frame->Write();
+  for (const auto& [id, frame] : Seen().frames) frame->Write();
   if (!WriteHeaderFramesOnEveryPage()) return 0;
   if (header_or_footer_left_out_) AddMessage("text that the header or footer cannot hold is left out");
   if (const int64_t refused = page_area_copies_->refused; refused > 0) {
@@ -775,9 +802,9 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
 }
 
 int CPdfDocument::WriteHeaderFramesOnEveryPage() {
-  if (frames_.empty()) return 1;
+  if (Seen().frames.empty()) return 1;
   std::unordered_map<const CPdfTextArea*, CPdfTextFrame*> frames;
-  for (auto& [id, frame] : frames_) frames.emplace(frame.get(), frame.get());
+  for (const auto& [id, frame] : Seen().frames) frames.emplace(frame.get(), frame.get());
   // Pages share their headers and footers: each is looked through once.
   std::unordered_map<const CPdfPageArea*, bool> holds;
   int result = 1;
@@ -842,25 +869,27 @@ CPdfTable* CPdfDocument::FindTable(int id) const {
 CPdfTextFrame* CPdfDocument::CreateTextFrame(int page_number, int left, int top, int bottom, int right,
                                              int position_mode, int* id, const char* name) {
   if (CPdfTextFrame* existing = FindFrameByName(name, id)) return existing;
-  const int key = static_cast<int>(frames_.size());
+  Seldom& seldom = Kept();
+  const int key = static_cast<int>(seldom.frames.size());
   auto frame = std::make_unique<CPdfTextFrame>(this, page_number, left, top, bottom, right, name, position_mode);
   if (id != nullptr) *id = key;
-  if (!frame->GetName().empty()) frame_ids_.emplace(frame->GetName(), key);
-  return frames_.emplace(key, std::move(frame)).first->second.get();
+  if (!frame->GetName().empty()) seldom.frame_ids.emplace(frame->GetName(), key);
+  return seldom.frames.emplace(key, std::move(frame)).first->second.get();
 }
 
 CPdfTextFrame* CPdfDocument::FindFrame(int id) const {
-  const auto it = frames_.find(id);
-  return it == frames_.end() ? nullptr : it->second.get();
+  const auto& frames = Seen().frames;
+  const auto it = frames.find(id);
+  return it == frames.end() ? nullptr : it->second.get();
 }
 
 CPdfTextFrame* CPdfDocument::FindFrameByName(const char* name, int* id) const {
   if (id != nullptr) *id = -1;
   if (name == nullptr || *name == '\0') return nullptr;
-  const auto named = frame_ids_.find(name);
-  if (named == frame_ids_.end()) return nullptr;
+  const auto named = Seen().frame_ids.find(name);
+  if (named == Seen().frame_ids.end()) return nullptr;
   if (id != nullptr) *id = named->second;
-  return frames_.at(named->second).get();
+  return Seen().frames.at(named->second).get();
 }
 
 int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {
@@ -1051,7 +1080,7 @@ int CPdfDocument::Save() {
   // attached files come after them; then each page is compressed in the
   // background as soon as it is written.
   std::optional<CTaskPool> compressor;
-  if (context_.compression && frames_.empty() && layers_.empty() && !HasPdfFiles()) {
+  if (context_.compression && Seen().frames.empty() && layers_.empty() && !HasPdfFiles()) {
     compressor.emplace(ParallelWorkerCount() - 1);
   }
   const int areas_saved = SaveAreas(compressor ? &*compressor : nullptr);
@@ -1065,22 +1094,23 @@ int CPdfDocument::Save() {
   if (!MergeLayers()) return 0;
   SettleOutlineAnchors();
   if (HasPdfFiles()) {
-    merge_error_.clear();
-    const std::string* bytes = MergeFiles() ? pdf_files_.front()->GetOutput() : nullptr;
+    Kept().merge_error.clear();
+    const std::string* bytes = MergeFiles() ? Seen().pdf_files.front()->GetOutput() : nullptr;
     if (bytes != nullptr && context_.output) {
       *context_.output = *bytes;
       saved_ = 1;
       return 1;
     }
     // The document's own pages are not lost with the templates.
-    if (merge_error_.empty()) {
-      const CPdfFile& base = *pdf_files_.front();
+    if (Seen().merge_error.empty()) {
+      const CPdfFile& base = *Seen().pdf_files.front();
       const CPdfFile& culprit = base.GetOutputCulprit() != nullptr ? *base.GetOutputCulprit() : base;
-      merge_error_ = culprit.GetFileName() + ": " +
-                     (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
+      Kept().merge_error =
+          culprit.GetFileName() + ": " +
+          (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
     }
-    AddMessage(merge_error_ + "; the document is written without its templates");
-    pdf_files_.clear();
+    AddMessage(Seen().merge_error + "; the document is written without its templates");
+    Kept().pdf_files.clear();
     // The document's own file carries its own identifier, and its key is
     // made from that one.
     context_.file_identifier.clear();
