@@ -330,35 +330,41 @@ int CPdfDocument::DrawImageObject(int page_number, PdfImageRecord* image, int x,
 
 // ---- Information and settings ----
 
+namespace {
+// The text of `info` that `code` names; null for none.
+template <typename Info>
+auto* InfoField(Info& info, InfoCode code) {
+  switch (code) {
+    case InfoCode::kTitle:
+      return &info.title;
+    case InfoCode::kAuthor:
+      return &info.author;
+    case InfoCode::kSubject:
+      return &info.subject;
+    case InfoCode::kKeywords:
+      return &info.keywords;
+    case InfoCode::kCreator:
+      return &info.creator;
+    case InfoCode::kProducer:
+      return &info.producer;
+    case InfoCode::kCreationDate:
+      return &info.creation_date;
+    case InfoCode::kModDate:
+      return &info.mod_date;
+  }
+  return static_cast<decltype(&info.title)>(nullptr);
+}
+}  // namespace
+
 void CPdfDocument::SetInfo(InfoCode code, const char* text) {
   if (text == nullptr) return;
-  std::string* field = const_cast<std::string*>(GetInfo(code));
+  std::string* field = InfoField(EditDocumentInfo(context_), code);
   if (field == nullptr) return;
   const size_t size = code == InfoCode::kCreationDate || code == InfoCode::kModDate ? kDateFieldSize : kInfoFieldSize;
   *field = CutText(text, size - 1);
 }
 
-const std::string* CPdfDocument::GetInfo(InfoCode code) const {
-  switch (code) {
-    case InfoCode::kTitle:
-      return &context_.title;
-    case InfoCode::kAuthor:
-      return &context_.author;
-    case InfoCode::kSubject:
-      return &context_.subject;
-    case InfoCode::kKeywords:
-      return &context_.keywords;
-    case InfoCode::kCreator:
-      return &context_.creator;
-    case InfoCode::kProducer:
-      return &context_.producer;
-    case InfoCode::kCreationDate:
-      return &context_.creation_date;
-    case InfoCode::kModDate:
-      return &context_.mod_date;
-  }
-  return nullptr;
-}
+const std::string* CPdfDocument::GetInfo(InfoCode code) const { return InfoField(GetDocumentInfo(context_), code); }
 
 int32_t CPdfDocument::SetPassword(const char* owner, const char* user, int permissions) {
   SetOwnerPassword(context_, owner);
