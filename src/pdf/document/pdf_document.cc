@@ -108,59 +108,59 @@ std::string CPdfDocument::RequestKey(std::string_view name, int style_flags, int
 }
 
 int CPdfDocument::FindFont(const char* name) const {
-  const auto it = font_requests_.find(RequestKey(name, style_flags_, code_page_));
-  return it == font_requests_.end() ? -1 : it->second;
+  const auto it = Seen().font_requests.find(RequestKey(name, style_flags_, code_page_));
+  return it == Seen().font_requests.end() ? -1 : it->second;
 }
 
 CPdfFont* CPdfDocument::UseNewFont(std::unique_ptr<CPdfFont> font) {
   // A font of the same face and code page is the same font: the request
   // joins it. One of another code page needs a resource name of its own.
   bool name_taken = false;
-  for (size_t i = 0; i < fonts_.size(); ++i) {
-    const CPdfFont& other = *fonts_[i];
+  for (size_t i = 0; i < Kept().fonts.size(); ++i) {
+    const CPdfFont& other = *Kept().fonts[i];
     if (other.GetResourceName() != font->GetResourceName()) continue;
     if (other.GetBaseFontName() == font->GetBaseFontName() && other.GetCodePage() == font->GetCodePage() &&
         other.GetFontKind() == font->GetFontKind()) {
       current_font_index_ = static_cast<int>(i);
-      return fonts_[i].get();
+      return Kept().fonts[i].get();
     }
     name_taken = true;
   }
   if (name_taken) font->SetResourceName(PdfFormat("%sC%d", font->GetResourceName().c_str(), font->GetCodePage()));
-  const int index = static_cast<int>(fonts_.size());
+  const int index = static_cast<int>(Kept().fonts.size());
   current_font_index_ = index;
-  fonts_.push_back(std::move(font));
+  Kept().fonts.push_back(std::move(font));
   if (context_.current_page_index >= 0) AddFontToPage(context_, index, context_.current_page_index);
   context_.inside_text = 1;
-  AppendPageContent(context_,
-                    PdfFormat("/%s %.5f %s\n", fonts_[index]->GetResourceName().c_str(), font_size_ * 0.05, "Tf"));
-  return fonts_[index].get();
+  AppendPageContent(
+      context_, PdfFormat("/%s %.5f %s\n", Kept().fonts[index]->GetResourceName().c_str(), font_size_ * 0.05, "Tf"));
+  return Kept().fonts[index].get();
 }
 
 CPdfFont* CPdfDocument::CreateFont(const std::string& name) {
-  const int index = static_cast<int>(fonts_.size());
+  const int index = static_cast<int>(Kept().fonts.size());
   std::unique_ptr<CPdfFont> font = CreateStandardFont(name.c_str(), index, style_flags_, code_page_, this);
   if (!font) font = CreateTrueTypeFont(name.c_str(), index, style_flags_, code_page_, this);
   if (!font) font = CreateStandardFont("Helvetica", index, style_flags_, code_page_, this);
   if (!font) return nullptr;
   CPdfFont* result = UseNewFont(std::move(font));
-  font_requests_[RequestKey(name, style_flags_, code_page_)] = current_font_index_;
+  Kept().font_requests[RequestKey(name, style_flags_, code_page_)] = current_font_index_;
   return result;
 }
 
 CPdfFont* CPdfDocument::SelectFont(const std::string& name) {
   // Text asks for the same font over and over; a request's answer never
   // changes once made, so the last one is kept.
-  LastFontRequest& last = last_font_request_;
+  LastFontRequest& last = Kept().last_font_request;
   if (last.index >= 0 && last.style_flags == style_flags_ && last.code_page == code_page_ && last.name == name) {
     current_font_index_ = last.index;
-    return fonts_[last.index].get();
+    return Kept().fonts[last.index].get();
   }
   const int found = FindFont(name.c_str());
   CPdfFont* font = nullptr;
   if (found >= 0) {
     current_font_index_ = found;
-    font = fonts_[found].get();
+    font = Kept().fonts[found].get();
   } else {
     font = CreateFont(name);
   }
@@ -227,7 +227,7 @@ long CPdfDocument::GetDescentAtSize() const {
   return font ? font->GetDescentAt(font_size_) : -1;
 }
 
-int CPdfDocument::GetFontCount() const { return static_cast<int>(fonts_.size()); }
+int CPdfDocument::GetFontCount() const { return static_cast<int>(Seen().fonts.size()); }
 
 int CPdfDocument::SetFontStyle(int code) {
   const CPdfFont* current = GetCurrentFont();
@@ -264,7 +264,7 @@ int CPdfDocument::SetCodePage(int code_page) {
 }
 
 CPdfFont* CPdfDocument::GetFont(int index) const {
-  return index >= 0 && index < GetFontCount() ? fonts_[index].get() : nullptr;
+  return index >= 0 && index < GetFontCount() ? Seen().fonts[index].get() : nullptr;
 }
 
 CPdfFontMetrics* CPdfDocument::FindFontMetrics(const char* face) const {
@@ -915,9 +915,9 @@ int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {
 CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   if (name == nullptr) return nullptr;
   if (CPdfLayer* found = FindLayer(name)) return found;
-  current_layer_name_ = name;
+  Kept().current_layer_name = name;
   auto layer = std::make_unique<CPdfLayer>(this);
-  layer->index_ = static_cast<int>(layers_.size());
+  layer->index_ = static_cast<int>(Seen().layers.size());
   layer->property_name_ = "VexoLayer" + std::to_string(layer->index_);
   if (!layer->InitDocument(name)) return nullptr;
   // A layer's pages join the document's; the layer writes no file of its own.
@@ -931,28 +931,28 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   }
   const CPdfSection* first = FindSection(1);
   if (first == nullptr || layer->CreatePage(1, first, 0) == nullptr) return nullptr;
-  layers_by_name_.emplace(name, layer.get());
-  layers_.push_back(std::move(layer));
-  return layers_.back().get();
+  Kept().layers_by_name.emplace(name, layer.get());
+  Kept().layers.push_back(std::move(layer));
+  return Seen().layers.back().get();
 }
 
 int CPdfDocument::OpenLayer(const char* name) {
   if (name == nullptr || FindLayer(name) == nullptr) return 0;
-  current_layer_name_ = name;
+  Kept().current_layer_name = name;
   return 1;
 }
 
 CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
-  if (!current_layer_name_.empty()) {
-    if (CPdfLayer* layer = FindLayer(current_layer_name_)) return layer;
+  if (!Seen().current_layer_name.empty()) {
+    if (CPdfLayer* layer = FindLayer(Seen().current_layer_name)) return layer;
   }
   return fallback ? this : nullptr;
 }
 
 // Every layer, a child or not, is one of the document's own.
 CPdfLayer* CPdfDocument::FindLayer(const std::string& name) {
-  const auto found = layers_by_name_.find(name);
-  return found == layers_by_name_.end() ? nullptr : found->second;
+  const auto found = Seen().layers_by_name.find(name);
+  return found == Seen().layers_by_name.end() ? nullptr : found->second;
 }
 
 int CPdfDocument::AttachLayer(CPdfLayer* child, CPdfLayer* parent) {
@@ -969,12 +969,12 @@ int CPdfDocument::AttachLayer(CPdfLayer* child, CPdfLayer* parent) {
 }
 
 CPdfLayer* CPdfDocument::GetLayer(int index) const {
-  return index >= 0 && index < GetLayerCount() ? layers_[index].get() : nullptr;
+  return index >= 0 && index < GetLayerCount() ? Seen().layers[index].get() : nullptr;
 }
 
 int CPdfDocument::GetLayerOrder(std::string& out) const {
   out.clear();
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     if (!layer->GetParentName().empty()) continue;
     std::string text;
     layer->GetLayerOrder(text);
@@ -985,11 +985,11 @@ int CPdfDocument::GetLayerOrder(std::string& out) const {
 
 int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
   out.clear();
-  if (layers_.empty()) return 1;
+  if (Seen().layers.empty()) return 1;
   std::string on, off, locked;
   std::map<std::string, std::string> groups;
   out += "/OCGs [ ";
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     const std::string ref = PdfFormat("%ld 0 R ", static_cast<long>(layer->GetObjectNumber().number));
     out += ref;
     (layer->GetDefaultState() ? on : off) += ref;
@@ -1013,21 +1013,21 @@ int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
 }
 
 int CPdfDocument::MergeLayers() {
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     const int saved = layer->SaveAreas();
     for (std::string& message : layer->TakeMessages()) AddMessage(std::move(message));
     if (!saved) return 0;
   }
-  for (size_t index = 0; index < layers_.size(); ++index) {
-    CPdfLayer& layer = *layers_[index];
+  for (size_t index = 0; index < Seen().layers.size(); ++index) {
+    CPdfLayer& layer = *Seen().layers[index];
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       if (GetPageCount() < number && CreatePage(number, layer.FindSection(number), 0) == nullptr) return 0;
     }
   }
   // Resources and links of every layer page join the document's page;
   // links move into the document, where the page can name them.
-  for (size_t index = 0; index < layers_.size(); ++index) {
-    CPdfLayer& layer = *layers_[index];
+  for (size_t index = 0; index < Seen().layers.size(); ++index) {
+    CPdfLayer& layer = *Seen().layers[index];
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       CPdfPage* page = GetPage(number);
       CPdfPage* source = layer.GetPage(number);
@@ -1057,11 +1057,11 @@ int CPdfDocument::MergeLayers() {
   std::vector<int> marked;
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
-    listed.assign(layers_.size(), 0);
+    listed.assign(Seen().layers.size(), 0);
     for (const int index : page->layers) {
       if (index >= 0 && index < static_cast<int>(listed.size())) listed[index] = 1;
     }
-    for (const auto& layer : layers_) {
+    for (const auto& layer : Seen().layers) {
       if (!layer->GetParentName().empty()) continue;
       std::string text;
       marked.clear();
@@ -1076,7 +1076,7 @@ int CPdfDocument::MergeLayers() {
       }
     }
   }
-  if (!layers_.empty()) RequirePdfVersion(context_, 1, 5);
+  if (!Seen().layers.empty()) RequirePdfVersion(context_, 1, 5);
   return 1;
 }
 
@@ -1086,7 +1086,7 @@ int CPdfDocument::Save() {
   // attached files come after them; then each page is compressed in the
   // background as soon as it is written.
   std::optional<CTaskPool> compressor;
-  if (context_.compression && Seen().frames.empty() && layers_.empty() && !HasPdfFiles()) {
+  if (context_.compression && Seen().frames.empty() && Seen().layers.empty() && !HasPdfFiles()) {
     compressor.emplace(ParallelWorkerCount() - 1);
   }
   const int areas_saved = SaveAreas(compressor ? &*compressor : nullptr);

@@ -261,7 +261,9 @@ class CPdfDocument {
 
   // Layers. Content goes to the layer that is open, else to the document.
   CPdfLayer* CreateLayer(const char* name);
-  void EndLayer() { current_layer_name_.clear(); }
+  void EndLayer() {
+    if (seldom_ != nullptr) seldom_->current_layer_name.clear();
+  }
   // Makes an existing layer the one that receives content; 0 when there is none of that name.
   int OpenLayer(const char* name);
   CPdfDocument* GetActiveLayer(int fallback);
@@ -274,7 +276,7 @@ class CPdfDocument {
   // so that the layers form trees whose content is written once.
   int AttachLayer(CPdfLayer* child, CPdfLayer* parent);
   [[nodiscard]] CPdfLayer* GetLayer(int index) const;
-  [[nodiscard]] int GetLayerCount() const { return static_cast<int>(layers_.size()); }
+  [[nodiscard]] int GetLayerCount() const { return static_cast<int>(Seen().layers.size()); }
   int GetLayerOrder(std::string& out) const;
   int GetOptionalContentProperties(std::string& out) const;
   // Lays each layer's pages over the document's pages of the same number.
@@ -321,15 +323,12 @@ class CPdfDocument {
   int64_t left_out_header_tables_ = 0;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;
-  std::vector<std::unique_ptr<CPdfFont>> fonts_;
-  // Index of the font made for each request of name, style and code page.
-  std::unordered_map<std::string, int> font_requests_;
   struct LastFontRequest {
     std::string name;
     int style_flags = 0;
     int code_page = 0;
     int index = -1;
-  } last_font_request_;
+  };
   int current_font_index_ = 0;
   float font_size_ = 200;
   int style_flags_ = 0;
@@ -366,9 +365,6 @@ class CPdfDocument {
   int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
-  std::string current_layer_name_;
-  std::vector<std::unique_ptr<CPdfLayer>> layers_;
-  std::unordered_map<std::string, CPdfLayer*> layers_by_name_;  // a name is given once
   // The operator text of the colour written last, for each of the two kinds.
   struct ColorText {
     CPdfColor color;
@@ -412,6 +408,10 @@ class CPdfDocument {
     ~Seldom();
     Seldom(const Seldom&) = delete;
     Seldom& operator=(const Seldom&) = delete;
+    std::vector<std::unique_ptr<CPdfFont>> fonts;
+    // Index of the font made for each request of name, style and code page.
+    std::unordered_map<std::string, int> font_requests;
+    LastFontRequest last_font_request;
     std::vector<std::shared_ptr<CPdfFile>> pdf_files;
     std::vector<std::string> messages;
     // Why the last merge failed: the file and the step.
@@ -426,6 +426,9 @@ class CPdfDocument {
     ColorText stroke_text;
     ColorText fill_text;
     std::vector<AnchorMet> anchors_met_ahead;
+    std::string current_layer_name;
+    std::vector<std::unique_ptr<CPdfLayer>> layers;
+    std::unordered_map<std::string, CPdfLayer*> layers_by_name;  // a name is given once
   };
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::string& reason);

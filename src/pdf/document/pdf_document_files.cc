@@ -21,8 +21,8 @@ int CPdfDocument::AddPdfFile(const char* path, int placement, const char* open_p
     return 0;
   }
   file->SetPlacement(placement);
-  if (!current_layer_name_.empty()) {
-    if (CPdfLayer* layer = FindLayer(current_layer_name_)) file->SetLayer(layer);
+  if (!Seen().current_layer_name.empty()) {
+    if (CPdfLayer* layer = FindLayer(Seen().current_layer_name)) file->SetLayer(layer);
   }
   Kept().pdf_files.push_back(std::move(file));
   return 1;
@@ -127,13 +127,13 @@ int CPdfDocument::MergeFiles() {
     file.SetPlacement(-1);
   }
   const std::string placing = "the document's own pages cannot be placed in it";
-  for (const auto& font : fonts_) {
+  for (const auto& font : Seen().fonts) {
     if (!base.AddDocumentFont(*font)) return fail(base, placing);
   }
   for (const auto& image : context_.images) {
     if (!image || !base.AppendImageObjects(*image)) return fail(base, placing);
   }
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     if (!base.AppendLayerObject(*layer)) return fail(base, placing);
   }
   for (const auto& page : context_.pages) {
@@ -142,7 +142,7 @@ int CPdfDocument::MergeFiles() {
   if (!base.AppendDocumentOutline(context_) || !base.AppendDocumentLinks(context_)) {
     return fail(base, "the document's bookmarks or links cannot be placed in it");
   }
-  if (layers_.empty()) return 1;
+  if (Seen().layers.empty()) return 1;
   std::string properties;
   if (!GetOptionalContentProperties(properties) || !base.MergeOCProperties(properties)) {
     return fail(base, "the document's layers cannot be merged into its own");
@@ -283,7 +283,7 @@ int CPdfDocument::MoveField(long dx, long dy, const char* name) {
 
 int CPdfDocument::AppendDocumentFonts() {
   if (Seen().pdf_files.empty()) return 0;
-  for (const auto& font : fonts_) {
+  for (const auto& font : Seen().fonts) {
     if (!Seen().pdf_files.front()->AppendFontObjects(*font)) return 0;
   }
   return 1;
