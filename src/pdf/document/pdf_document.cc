@@ -46,6 +46,19 @@ CPdfDocument::CPdfDocument() {
 
 CPdfDocument::~CPdfDocument() = default;
 
+CPdfDocument::Seldom::Seldom() = default;
+CPdfDocument::Seldom::~Seldom() = default;
+
+CPdfDocument::Seldom& CPdfDocument::Kept() {
+  if (seldom_ == nullptr) seldom_ = std::make_unique<Seldom>();
+  return *seldom_;
+}
+
+const CPdfDocument::Seldom& CPdfDocument::Seen() const {
+  static const Seldom kNone;
+  return seldom_ != nullptr ? *seldom_ : kNone;
+}
+
 int CPdfDocument::InitDocument(const char* name) {
   if (name == nullptr) return 0;
   context_.document_name = name;
@@ -95,59 +108,59 @@ std::string CPdfDocument::RequestKey(std::string_view name, int style_flags, int
 }
 
 int CPdfDocument::FindFont(const char* name) const {
-  const auto it = font_requests_.find(RequestKey(name, style_flags_, code_page_));
-  return it == font_requests_.end() ? -1 : it->second;
+  const auto it = Seen().font_requests.find(RequestKey(name, style_flags_, code_page_));
+  return it == Seen().font_requests.end() ? -1 : it->second;
 }
 
 CPdfFont* CPdfDocument::UseNewFont(std::unique_ptr<CPdfFont> font) {
   // A font of the same face and code page is the same font: the request
   // joins it. One of another code page needs a resource name of its own.
   bool name_taken = false;
-  for (size_t i = 0; i < fonts_.size(); ++i) {
-    const CPdfFont& other = *fonts_[i];
+  for (size_t i = 0; i < Kept().fonts.size(); ++i) {
+    const CPdfFont& other = *Kept().fonts[i];
     if (other.GetResourceName() != font->GetResourceName()) continue;
     if (other.GetBaseFontName() == font->GetBaseFontName() && other.GetCodePage() == font->GetCodePage() &&
         other.GetFontKind() == font->GetFontKind()) {
       current_font_index_ = static_cast<int>(i);
-      return fonts_[i].get();
+      return Kept().fonts[i].get();
     }
     name_taken = true;
   }
   if (name_taken) font->SetResourceName(PdfFormat("%sC%d", font->GetResourceName().c_str(), font->GetCodePage()));
-  const int index = static_cast<int>(fonts_.size());
+  const int index = static_cast<int>(Kept().fonts.size());
   current_font_index_ = index;
-  fonts_.push_back(std::move(font));
+  Kept().fonts.push_back(std::move(font));
   if (context_.current_page_index >= 0) AddFontToPage(context_, index, context_.current_page_index);
   context_.inside_text = 1;
-  AppendPageContent(context_,
-                    PdfFormat("/%s %.5f %s\n", fonts_[index]->GetResourceName().c_str(), font_size_ * 0.05, "Tf"));
-  return fonts_[index].get();
+  AppendPageContent(
+      context_, PdfFormat("/%s %.5f %s\n", Kept().fonts[index]->GetResourceName().c_str(), font_size_ * 0.05, "Tf"));
+  return Kept().fonts[index].get();
 }
 
 CPdfFont* CPdfDocument::CreateFont(const std::string& name) {
-  const int index = static_cast<int>(fonts_.size());
+  const int index = static_cast<int>(Kept().fonts.size());
   std::unique_ptr<CPdfFont> font = CreateStandardFont(name.c_str(), index, style_flags_, code_page_, this);
   if (!font) font = CreateTrueTypeFont(name.c_str(), index, style_flags_, code_page_, this);
   if (!font) font = CreateStandardFont("Helvetica", index, style_flags_, code_page_, this);
   if (!font) return nullptr;
   CPdfFont* result = UseNewFont(std::move(font));
-  font_requests_[RequestKey(name, style_flags_, code_page_)] = current_font_index_;
+  Kept().font_requests[RequestKey(name, style_flags_, code_page_)] = current_font_index_;
   return result;
 }
 
 CPdfFont* CPdfDocument::SelectFont(const std::string& name) {
   // Text asks for the same font over and over; a request's answer never
   // changes once made, so the last one is kept.
-  LastFontRequest& last = last_font_request_;
+  LastFontRequest& last = Kept().last_font_request;
   if (last.index >= 0 && last.style_flags == style_flags_ && last.code_page == code_page_ && last.name == name) {
     current_font_index_ = last.index;
-    return fonts_[last.index].get();
+    return Kept().fonts[last.index].get();
   }
   const int found = FindFont(name.c_str());
   CPdfFont* font = nullptr;
   if (found >= 0) {
     current_font_index_ = found;
-    font = fonts_[found].get();
+    font = Kept().fonts[found].get();
   } else {
     font = CreateFont(name);
   }
@@ -218,7 +231,7 @@ long CPdfDocument::GetDescentAtSize() const {
   return font ? font->GetDescentAt(font_size_) : -1;
 }
 
-int CPdfDocument::GetFontCount() const { return static_cast<int>(fonts_.size()); }
+int CPdfDocument::GetFontCount() const { return static_cast<int>(Seen().fonts.size()); }
 
 int CPdfDocument::SetFontStyle(int code) {
   const CPdfFont* current = GetCurrentFont();
@@ -255,27 +268,29 @@ int CPdfDocument::SetCodePage(int code_page) {
 }
 
 CPdfFont* CPdfDocument::GetFont(int index) const {
-  return index >= 0 && index < GetFontCount() ? fonts_[index].get() : nullptr;
+  return index >= 0 && index < GetFontCount() ? Seen().fonts[index].get() : nullptr;
 }
 
 CPdfFontMetrics* CPdfDocument::FindFontMetrics(const char* face) const {
   if (face == nullptr) return nullptr;
-  const auto it = font_metrics_.find(face);
-  return it == font_metrics_.end() || it->second->GetPostScriptName() != face ? nullptr : it->second;
+  const auto& metrics = Seen().font_metrics;
+  const auto it = metrics.find(face);
+  return it == metrics.end() || it->second->GetPostScriptName() != face ? nullptr : it->second;
 }
 
 CPdfFontMetrics* CPdfDocument::RegisterFontMetrics(CPdfFontMetrics* metrics, const char* face) {
   if (metrics == nullptr || face == nullptr) return nullptr;
-  return font_metrics_.emplace(face, metrics).first->second;
+  return Kept().font_metrics.emplace(face, metrics).first->second;
 }
 
 std::shared_ptr<const TrueTypeFontInfo> CPdfDocument::FindTrueTypeFace(const std::string& key) const {
-  const auto it = true_type_faces_.find(key);
-  return it == true_type_faces_.end() ? nullptr : it->second;
+  const auto& faces = Seen().true_type_faces;
+  const auto it = faces.find(key);
+  return it == faces.end() ? nullptr : it->second;
 }
 
 void CPdfDocument::RegisterTrueTypeFace(const std::string& key, std::shared_ptr<const TrueTypeFontInfo> face) {
-  true_type_faces_.emplace(key, std::move(face));
+  Kept().true_type_faces.emplace(key, std::move(face));
 }
 
 // ---- Images ----
@@ -285,7 +300,7 @@ PdfImageRecord* CPdfDocument::AddImage(const char* path) {
   std::string reason;
   if (!LoadImageFile(context_, path, &index, reason)) {
     // Told once for each picture, however often it is placed.
-    if (path != nullptr && !reason.empty() && left_out_pictures_.insert(path).second) {
+    if (path != nullptr && !reason.empty() && Kept().left_out_pictures.insert(path).second) {
       AddMessage("the picture " + std::string(path) + " is left out: " + reason);
     }
     return nullptr;
@@ -319,35 +334,41 @@ int CPdfDocument::DrawImageObject(int page_number, PdfImageRecord* image, int x,
 
 // ---- Information and settings ----
 
+namespace {
+// The text of `info` that `code` names; null for none.
+template <typename Info>
+auto* InfoField(Info& info, InfoCode code) {
+  switch (code) {
+    case InfoCode::kTitle:
+      return &info.title;
+    case InfoCode::kAuthor:
+      return &info.author;
+    case InfoCode::kSubject:
+      return &info.subject;
+    case InfoCode::kKeywords:
+      return &info.keywords;
+    case InfoCode::kCreator:
+      return &info.creator;
+    case InfoCode::kProducer:
+      return &info.producer;
+    case InfoCode::kCreationDate:
+      return &info.creation_date;
+    case InfoCode::kModDate:
+      return &info.mod_date;
+  }
+  return static_cast<decltype(&info.title)>(nullptr);
+}
+}  // namespace
+
 void CPdfDocument::SetInfo(InfoCode code, const char* text) {
   if (text == nullptr) return;
-  std::string* field = const_cast<std::string*>(GetInfo(code));
+  std::string* field = InfoField(EditDocumentInfo(context_), code);
   if (field == nullptr) return;
   const size_t size = code == InfoCode::kCreationDate || code == InfoCode::kModDate ? kDateFieldSize : kInfoFieldSize;
   *field = CutText(text, size - 1);
 }
 
-const std::string* CPdfDocument::GetInfo(InfoCode code) const {
-  switch (code) {
-    case InfoCode::kTitle:
-      return &context_.title;
-    case InfoCode::kAuthor:
-      return &context_.author;
-    case InfoCode::kSubject:
-      return &context_.subject;
-    case InfoCode::kKeywords:
-      return &context_.keywords;
-    case InfoCode::kCreator:
-      return &context_.creator;
-    case InfoCode::kProducer:
-      return &context_.producer;
-    case InfoCode::kCreationDate:
-      return &context_.creation_date;
-    case InfoCode::kModDate:
-      return &context_.mod_date;
-  }
-  return nullptr;
-}
+const std::string* CPdfDocument::GetInfo(InfoCode code) const { return InfoField(GetDocumentInfo(context_), code); }
 
 int32_t CPdfDocument::SetPassword(const char* owner, const char* user, int permissions) {
   SetOwnerPassword(context_, owner);
@@ -455,13 +476,15 @@ CPdfSection* CPdfDocument::AddSection(const CPdfSection& section) {
 
 int CPdfDocument::AppendStrokeColor(const CPdfColor& color) {
   // Borders and text repeat a few colours many times: the last text is kept.
-  if (!(color == stroke_text_.color) || stroke_text_.text.empty()) stroke_text_ = {color, color.GetStrokeText()};
-  return stroke_text_.text.empty() ? 0 : AppendPageContent(context_, stroke_text_.text);
+  ColorText& stroke_text = Kept().stroke_text;
+  if (!(color == stroke_text.color) || stroke_text.text.empty()) stroke_text = {color, color.GetStrokeText()};
+  return stroke_text.text.empty() ? 0 : AppendPageContent(context_, stroke_text.text);
 }
 
 int CPdfDocument::AppendFillColor(const CPdfColor& color) {
-  if (!(color == fill_text_.color) || fill_text_.text.empty()) fill_text_ = {color, color.GetFillText()};
-  return fill_text_.text.empty() ? 0 : AppendPageContent(context_, fill_text_.text);
+  ColorText& fill_text = Kept().fill_text;
+  if (!(color == fill_text.color) || fill_text.text.empty()) fill_text = {color, color.GetFillText()};
+  return fill_text.text.empty() ? 0 : AppendPageContent(context_, fill_text.text);
 }
 
 int CPdfDocument::StrokeLine(float x1, float y1, float x2, float y2) {
@@ -531,23 +554,27 @@ CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, co
   request.style_flags = style_flags;
   request.font_index = font_index;
   PdfOutlineItem* record = AddOutlineItem(context_, request);
-  const int key = static_cast<int>(outline_items_.size());
+  auto& items = Kept().outline_items;
+  const int key = static_cast<int>(items.size());
   auto item = std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom);
-  return outline_items_.emplace(key, std::move(item)).first->second.get();
+  return items.emplace(key, std::move(item)).first->second.get();
 }
 
 CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
-  const auto it = outline_items_.find(id);
-  return it == outline_items_.end() ? nullptr : it->second.get();
+  const auto& items = Seen().outline_items;
+  const auto it = items.find(id);
+  return it == items.end() ? nullptr : it->second.get();
 }
 
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
-  outline_anchors_[item->GetAnchorName()].items.push_back(item);
+  Kept().outline_anchors[item->GetAnchorName()].items.push_back(item);
 }
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
-  if (writing_ahead_) anchors_met_ahead_.push_back({name, page_number, x, y});
-  if (const auto found = outline_anchors_.find(name); found != outline_anchors_.end()) {
+  if (writing_ahead_) Kept().anchors_met_ahead.push_back({name, page_number, x, y});
+  if (seldom_ == nullptr) {
+    // no bookmark points anywhere yet
+  } else if (const auto found = seldom_->outline_anchors.find(name); found != seldom_->outline_anchors.end()) {
     OutlineAnchor& anchor = found->second;
     const CPdfPage* page = GetPage(page_number);
     anchor.resolved = anchor.items.size();
@@ -560,7 +587,8 @@ void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x
 }
 
 void CPdfDocument::SettleOutlineAnchors() {
-  for (auto& [name, anchor] : outline_anchors_) {
+  if (seldom_ == nullptr) return;
+  for (auto& [name, anchor] : seldom_->outline_anchors) {
     for (size_t i = 0; i < anchor.resolved; ++i) {
       CPdfOutlineItem* item = anchor.items[i];
       if (item->GetAnchorName() != name) continue;
@@ -713,8 +741,13 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   }
   // Bookmarks and links made after an anchor was written ahead point where
   // the anchor stands, as those made before it do.
-  for (const AnchorMet& anchor : anchors_met_ahead_) ResolveAnchor(anchor.name, anchor.page_number, anchor.x, anchor.y);
-  std::vector<AnchorMet>().swap(anchors_met_ahead_);
+  if (seldom_ != nullptr) {
+    // Resolving meets no anchor ahead, so the list stays as it is while it is read.
+    for (const AnchorMet& anchor : seldom_->anchors_met_ahead) {
+      ResolveAnchor(anchor.name, anchor.page_number, anchor.x, anchor.y);
+    }
+    std::vector<AnchorMet>().swap(seldom_->anchors_met_ahead);
+  }
   flow_enabled_ = 1;
   // A document without pages has nothing to flow; pages flowed ahead stay as they are.
   if (GetPageCount() > 0 && !FlowPages(flowed_ahead_ + 1)) return 0;
@@ -728,13 +761,13 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
     if (page->header_area != nullptr && !page->header_area->RepositionObjects()) return 0;
     if (page->footer_area != nullptr && !page->footer_area->RepositionObjects()) return 0;
   }
-  for (auto& [id, frame] : frames_) {
+  for (const auto& [id, frame] : Seen().frames) {
     if (!frame->ApplyPosition()) return 0;
   }
   // A frame that wraps keeps its text off the later frames that overlap it
   // on its page.
   std::map<int, std::vector<CPdfTextFrame*>> by_page;
-  for (auto& [id, frame] : frames_) {
+  for (const auto& [id, frame] : Seen().frames) {
     if (frame == nullptr) return 0;
     by_page[frame->GetPageNumber()].push_back(frame.get());
   }
@@ -749,13 +782,13 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
       if (!frames[e]->AddFrameObstacles(overlapping)) return 0;
     }
   }
-  for (auto& [id, frame] : frames_) frame->DistributeOverflow();
+  for (const auto& [id, frame] : Seen().frames) frame->DistributeOverflow();
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
     page->WriteAreas();
     if (compressor != nullptr) SealPage(context_, *page, *compressor);
   }
-  for (auto& [id, frame] : frames_) frame->Write();
+  for (const auto& [id, frame] : Seen().frames) frame->Write();
   if (!WriteHeaderFramesOnEveryPage()) return 0;
   if (header_or_footer_left_out_) AddMessage("text that the header or footer cannot hold is left out");
   if (const int64_t refused = page_area_copies_->refused; refused > 0) {
@@ -779,9 +812,9 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
 }
 
 int CPdfDocument::WriteHeaderFramesOnEveryPage() {
-  if (frames_.empty()) return 1;
+  if (Seen().frames.empty()) return 1;
   std::unordered_map<const CPdfTextArea*, CPdfTextFrame*> frames;
-  for (auto& [id, frame] : frames_) frames.emplace(frame.get(), frame.get());
+  for (const auto& [id, frame] : Seen().frames) frames.emplace(frame.get(), frame.get());
   // Pages share their headers and footers: each is looked through once.
   std::unordered_map<const CPdfPageArea*, bool> holds;
   int result = 1;
@@ -818,7 +851,7 @@ bool CPdfDocument::PageAreaCopies::Take(int64_t size) {
 }
 
 void CPdfDocument::NoteLeftOutPicture(const std::string& path) {
-  if (left_out_pictures_.insert(path).second) {
+  if (Kept().left_out_pictures.insert(path).second) {
     AddMessage("the picture " + path + " is left out: it does not fit its area or its page");
   }
 }
@@ -852,25 +885,27 @@ CPdfTable* CPdfDocument::FindTable(int id) const {
 CPdfTextFrame* CPdfDocument::CreateTextFrame(int page_number, int left, int top, int bottom, int right,
                                              int position_mode, int* id, const char* name) {
   if (CPdfTextFrame* existing = FindFrameByName(name, id)) return existing;
-  const int key = static_cast<int>(frames_.size());
+  Seldom& seldom = Kept();
+  const int key = static_cast<int>(seldom.frames.size());
   auto frame = std::make_unique<CPdfTextFrame>(this, page_number, left, top, bottom, right, name, position_mode);
   if (id != nullptr) *id = key;
-  if (!frame->GetName().empty()) frame_ids_.emplace(frame->GetName(), key);
-  return frames_.emplace(key, std::move(frame)).first->second.get();
+  if (!frame->GetName().empty()) seldom.frame_ids.emplace(frame->GetName(), key);
+  return seldom.frames.emplace(key, std::move(frame)).first->second.get();
 }
 
 CPdfTextFrame* CPdfDocument::FindFrame(int id) const {
-  const auto it = frames_.find(id);
-  return it == frames_.end() ? nullptr : it->second.get();
+  const auto& frames = Seen().frames;
+  const auto it = frames.find(id);
+  return it == frames.end() ? nullptr : it->second.get();
 }
 
 CPdfTextFrame* CPdfDocument::FindFrameByName(const char* name, int* id) const {
   if (id != nullptr) *id = -1;
   if (name == nullptr || *name == '\0') return nullptr;
-  const auto named = frame_ids_.find(name);
-  if (named == frame_ids_.end()) return nullptr;
+  const auto named = Seen().frame_ids.find(name);
+  if (named == Seen().frame_ids.end()) return nullptr;
   if (id != nullptr) *id = named->second;
-  return frames_.at(named->second).get();
+  return Seen().frames.at(named->second).get();
 }
 
 int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {
@@ -890,9 +925,9 @@ int CPdfDocument::ChainFrame(CPdfTextFrame* frame, const char* name) {
 CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   if (name == nullptr) return nullptr;
   if (CPdfLayer* found = FindLayer(name)) return found;
-  current_layer_name_ = name;
+  Kept().current_layer_name = name;
   auto layer = std::make_unique<CPdfLayer>(this);
-  layer->index_ = static_cast<int>(layers_.size());
+  layer->index_ = static_cast<int>(Seen().layers.size());
   layer->property_name_ = "VexoLayer" + std::to_string(layer->index_);
   if (!layer->InitDocument(name)) return nullptr;
   // A layer's pages join the document's; the layer writes no file of its own.
@@ -906,28 +941,28 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   }
   const CPdfSection* first = FindSection(1);
   if (first == nullptr || layer->CreatePage(1, first, 0) == nullptr) return nullptr;
-  layers_by_name_.emplace(name, layer.get());
-  layers_.push_back(std::move(layer));
-  return layers_.back().get();
+  Kept().layers_by_name.emplace(name, layer.get());
+  Kept().layers.push_back(std::move(layer));
+  return Seen().layers.back().get();
 }
 
 int CPdfDocument::OpenLayer(const char* name) {
   if (name == nullptr || FindLayer(name) == nullptr) return 0;
-  current_layer_name_ = name;
+  Kept().current_layer_name = name;
   return 1;
 }
 
 CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
-  if (!current_layer_name_.empty()) {
-    if (CPdfLayer* layer = FindLayer(current_layer_name_)) return layer;
+  if (!Seen().current_layer_name.empty()) {
+    if (CPdfLayer* layer = FindLayer(Seen().current_layer_name)) return layer;
   }
   return fallback ? this : nullptr;
 }
 
 // Every layer, a child or not, is one of the document's own.
 CPdfLayer* CPdfDocument::FindLayer(const std::string& name) {
-  const auto found = layers_by_name_.find(name);
-  return found == layers_by_name_.end() ? nullptr : found->second;
+  const auto found = Seen().layers_by_name.find(name);
+  return found == Seen().layers_by_name.end() ? nullptr : found->second;
 }
 
 int CPdfDocument::AttachLayer(CPdfLayer* child, CPdfLayer* parent) {
@@ -944,12 +979,12 @@ int CPdfDocument::AttachLayer(CPdfLayer* child, CPdfLayer* parent) {
 }
 
 CPdfLayer* CPdfDocument::GetLayer(int index) const {
-  return index >= 0 && index < GetLayerCount() ? layers_[index].get() : nullptr;
+  return index >= 0 && index < GetLayerCount() ? Seen().layers[index].get() : nullptr;
 }
 
 int CPdfDocument::GetLayerOrder(std::string& out) const {
   out.clear();
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     if (!layer->GetParentName().empty()) continue;
     std::string text;
     layer->GetLayerOrder(text);
@@ -960,11 +995,11 @@ int CPdfDocument::GetLayerOrder(std::string& out) const {
 
 int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
   out.clear();
-  if (layers_.empty()) return 1;
+  if (Seen().layers.empty()) return 1;
   std::string on, off, locked;
   std::map<std::string, std::string> groups;
   out += "/OCGs [ ";
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     const std::string ref = PdfFormat("%ld 0 R ", static_cast<long>(layer->GetObjectNumber().number));
     out += ref;
     (layer->GetDefaultState() ? on : off) += ref;
@@ -988,21 +1023,21 @@ int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
 }
 
 int CPdfDocument::MergeLayers() {
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     const int saved = layer->SaveAreas();
     for (std::string& message : layer->TakeMessages()) AddMessage(std::move(message));
     if (!saved) return 0;
   }
-  for (size_t index = 0; index < layers_.size(); ++index) {
-    CPdfLayer& layer = *layers_[index];
+  for (size_t index = 0; index < Seen().layers.size(); ++index) {
+    CPdfLayer& layer = *Seen().layers[index];
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       if (GetPageCount() < number && CreatePage(number, layer.FindSection(number), 0) == nullptr) return 0;
     }
   }
   // Resources and links of every layer page join the document's page;
   // links move into the document, where the page can name them.
-  for (size_t index = 0; index < layers_.size(); ++index) {
-    CPdfLayer& layer = *layers_[index];
+  for (size_t index = 0; index < Seen().layers.size(); ++index) {
+    CPdfLayer& layer = *Seen().layers[index];
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       CPdfPage* page = GetPage(number);
       CPdfPage* source = layer.GetPage(number);
@@ -1032,11 +1067,11 @@ int CPdfDocument::MergeLayers() {
   std::vector<int> marked;
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
-    listed.assign(layers_.size(), 0);
+    listed.assign(Seen().layers.size(), 0);
     for (const int index : page->layers) {
       if (index >= 0 && index < static_cast<int>(listed.size())) listed[index] = 1;
     }
-    for (const auto& layer : layers_) {
+    for (const auto& layer : Seen().layers) {
       if (!layer->GetParentName().empty()) continue;
       std::string text;
       marked.clear();
@@ -1051,7 +1086,7 @@ int CPdfDocument::MergeLayers() {
       }
     }
   }
-  if (!layers_.empty()) RequirePdfVersion(context_, 1, 5);
+  if (!Seen().layers.empty()) RequirePdfVersion(context_, 1, 5);
   return 1;
 }
 
@@ -1061,7 +1096,7 @@ int CPdfDocument::Save() {
   // attached files come after them; then each page is compressed in the
   // background as soon as it is written.
   std::optional<CTaskPool> compressor;
-  if (context_.compression && frames_.empty() && layers_.empty() && !HasPdfFiles()) {
+  if (context_.compression && Seen().frames.empty() && Seen().layers.empty() && !HasPdfFiles()) {
     compressor.emplace(ParallelWorkerCount() - 1);
   }
   const int areas_saved = SaveAreas(compressor ? &*compressor : nullptr);
@@ -1075,22 +1110,23 @@ int CPdfDocument::Save() {
   if (!MergeLayers()) return 0;
   SettleOutlineAnchors();
   if (HasPdfFiles()) {
-    merge_error_.clear();
-    const std::string* bytes = MergeFiles() ? pdf_files_.front()->GetOutput() : nullptr;
+    Kept().merge_error.clear();
+    const std::string* bytes = MergeFiles() ? Seen().pdf_files.front()->GetOutput() : nullptr;
     if (bytes != nullptr && context_.output) {
       *context_.output = *bytes;
       saved_ = 1;
       return 1;
     }
     // The document's own pages are not lost with the templates.
-    if (merge_error_.empty()) {
-      const CPdfFile& base = *pdf_files_.front();
+    if (Seen().merge_error.empty()) {
+      const CPdfFile& base = *Seen().pdf_files.front();
       const CPdfFile& culprit = base.GetOutputCulprit() != nullptr ? *base.GetOutputCulprit() : base;
-      merge_error_ = culprit.GetFileName() + ": " +
-                     (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
+      Kept().merge_error =
+          culprit.GetFileName() + ": " +
+          (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
     }
-    AddMessage(merge_error_ + "; the document is written without its templates");
-    pdf_files_.clear();
+    AddMessage(Seen().merge_error + "; the document is written without its templates");
+    Kept().pdf_files.clear();
     // The document's own file carries its own identifier, and its key is
     // made from that one.
     context_.file_identifier.clear();

@@ -122,12 +122,12 @@ class CPdfDocument {
   [[nodiscard]] int GetDefaultTabInterval() const { return context_.default_tab_interval; }
   [[nodiscard]] int GetDecimalCharacter() const { return context_.decimal_character; }
   [[nodiscard]] int GetDefaultStyleFlags() const { return context_.default_style_flags; }
-  [[nodiscard]] bool HasPdfFiles() const { return !pdf_files_.empty(); }
+  [[nodiscard]] bool HasPdfFiles() const { return seldom_ != nullptr && !Seen().pdf_files.empty(); }
 
   // Attached PDF files: the first is the base of the output, into which
   // the document's own pages are merged on Save.
   int AddPdfFile(const char* path, int placement, const char* open_password);
-  [[nodiscard]] int GetFileCount() const { return static_cast<int>(pdf_files_.size()); }
+  [[nodiscard]] int GetFileCount() const { return static_cast<int>(Seen().pdf_files.size()); }
   [[nodiscard]] int GetFilePageCount(int index) const;
   [[nodiscard]] int GetFilePageTextCount(int index, int page) const;
   [[nodiscard]] const std::u16string* GetFilePageText(int index, int page, int n) const;
@@ -139,9 +139,11 @@ class CPdfDocument {
   [[nodiscard]] const CPdfFileField* FindFileField(const char* name) const;
   // What the document could not take from its attached files, for the
   // user: a file refused with its reason, a page not laid over another.
-  void AddMessage(std::string text) { messages_.push_back(std::move(text)); }
-  [[nodiscard]] const std::vector<std::string>& GetMessages() const { return messages_; }
-  std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
+  void AddMessage(std::string text) { Kept().messages.push_back(std::move(text)); }
+  [[nodiscard]] const std::vector<std::string>& GetMessages() const { return Seen().messages; }
+  std::vector<std::string> TakeMessages() {
+    return seldom_ != nullptr ? std::exchange(Kept().messages, {}) : std::vector<std::string>{};
+  }
   // A line of text that its area or its page cannot show, counted while the
   // pages are written and told in one message once they are. What a header
   // or footer cannot hold repeats on every page of its section: it is told
@@ -222,7 +224,7 @@ class CPdfDocument {
   CPdfOutlineItem* AddBookmark(int page_number, const char* path, const char* title, int left, int top, float zoom,
                                float red, float green, float blue, int style_flags, int font_index);
   [[nodiscard]] CPdfOutlineItem* FindOutlineItem(int id) const;
-  [[nodiscard]] int GetOutlineItemCount() const { return static_cast<int>(outline_items_.size()); }
+  [[nodiscard]] int GetOutlineItemCount() const { return static_cast<int>(Seen().outline_items.size()); }
   void IndexOutlineAnchor(CPdfOutlineItem* item);
   // An anchor met while writing: bookmarks and links that name it point there.
   // The bookmarks take the place of the last anchor of their name when the
@@ -265,7 +267,9 @@ class CPdfDocument {
 
   // Layers. Content goes to the layer that is open, else to the document.
   CPdfLayer* CreateLayer(const char* name);
-  void EndLayer() { current_layer_name_.clear(); }
+  void EndLayer() {
+    if (seldom_ != nullptr) seldom_->current_layer_name.clear();
+  }
   // Makes an existing layer the one that receives content; 0 when there is none of that name.
   int OpenLayer(const char* name);
   CPdfDocument* GetActiveLayer(int fallback);
@@ -278,7 +282,7 @@ class CPdfDocument {
   // so that the layers form trees whose content is written once.
   int AttachLayer(CPdfLayer* child, CPdfLayer* parent);
   [[nodiscard]] CPdfLayer* GetLayer(int index) const;
-  [[nodiscard]] int GetLayerCount() const { return static_cast<int>(layers_.size()); }
+  [[nodiscard]] int GetLayerCount() const { return static_cast<int>(Seen().layers.size()); }
   int GetLayerOrder(std::string& out) const;
   int GetOptionalContentProperties(std::string& out) const;
   // Lays each layer's pages over the document's pages of the same number.
@@ -317,30 +321,20 @@ class CPdfDocument {
   bool release_tables_on_save_ = false;
   int flow_enabled_ = 0;
   std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
-  std::vector<std::shared_ptr<CPdfFile>> pdf_files_;
-  std::vector<std::string> messages_;
-  // Why the last merge failed: the file and the step.
-  std::string merge_error_;
   int64_t left_out_lines_ = 0;
   bool header_or_footer_left_out_ = false;
   std::shared_ptr<PageAreaCopies> page_area_copies_ = std::make_shared<PageAreaCopies>();
   int64_t repeated_table_cells_ = 0;
   int64_t repeated_table_cell_limit_ = kMaxRepeatedTableCells;
   int64_t left_out_header_tables_ = 0;
-  std::set<std::string> left_out_pictures_;
   int first_left_out_page_ = 0;
   int embed_fonts_ = 1;
-  std::map<std::string, CPdfFontMetrics*> font_metrics_;
-  std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces_;
-  std::vector<std::unique_ptr<CPdfFont>> fonts_;
-  // Index of the font made for each request of name, style and code page.
-  std::unordered_map<std::string, int> font_requests_;
   struct LastFontRequest {
     std::string name;
     int style_flags = 0;
     int code_page = 0;
     int index = -1;
-  } last_font_request_;
+  };
   int current_font_index_ = 0;
   float font_size_ = 200;
   int style_flags_ = 0;
@@ -355,7 +349,6 @@ class CPdfDocument {
   // While the sections are in order: the place in section_order_ of the one
   // that holds page `number`, its size for none.
   [[nodiscard]] size_t OrderedSectionIndex(int number) const;
-  std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items_;
   // The bookmarks that point at an anchor, by its name. The first `resolved`
   // of them were made before the last anchor of that name was met, and go
   // where it stands.
@@ -367,24 +360,22 @@ class CPdfDocument {
     int y = 0;
     int page_height = 0;
   };
-  std::unordered_map<std::string, OutlineAnchor> outline_anchors_;
   // Points the bookmarks at the anchors met so far.
   void SettleOutlineAnchors();
-  std::map<int, std::unique_ptr<CPdfTextFrame>> frames_;
-  std::unordered_map<std::string, int> frame_ids_;  // by name; a name is given once
-  int64_t table_cells_ = 0;                         // outlives the tables, whose cells count down as they go
+  // What most layers and many documents never use, made on first use.
+  struct Seldom;
+  std::unique_ptr<Seldom> seldom_;
+  Seldom& Kept();
+  // The part made so far, or an empty one.
+  [[nodiscard]] const Seldom& Seen() const;
+  int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
-  std::string current_layer_name_;
-  std::vector<std::unique_ptr<CPdfLayer>> layers_;
-  std::unordered_map<std::string, CPdfLayer*> layers_by_name_;  // a name is given once
   // The operator text of the colour written last, for each of the two kinds.
   struct ColorText {
     CPdfColor color;
     std::string text;
   };
-  ColorText stroke_text_;
-  ColorText fill_text_;
 
   // Flows the pages and writes their areas into their content; with a
   // compressor, each page is sealed once its areas are written.
@@ -405,7 +396,6 @@ class CPdfDocument {
   int flowed_ahead_ = 0;
   int written_ahead_ = 0;
   int flow_base_page_ = 0;  // the current page, as the markup knows it, since the first page flowed ahead
-  std::vector<AnchorMet> anchors_met_ahead_;
   // One page more, when the cut lies before every table still open.
   [[nodiscard]] bool CanFlowLastPage(const CPdfTextArea& area, int first_open_table) const;
   int FlowLastPage();
@@ -418,6 +408,35 @@ class CPdfDocument {
   [[nodiscard]] CPdfTextArea* PreparedHost(CPdfTextArea* host) const;
   // The placement callback that the document installs in its writer context.
   int PlaceLayoutObject(void* object, PlacementKind kind, int page_number, int y, int x, int split, CPdfTextArea* area);
+
+  struct Seldom {
+    Seldom();
+    ~Seldom();
+    Seldom(const Seldom&) = delete;
+    Seldom& operator=(const Seldom&) = delete;
+    std::vector<std::unique_ptr<CPdfFont>> fonts;
+    // Index of the font made for each request of name, style and code page.
+    std::unordered_map<std::string, int> font_requests;
+    LastFontRequest last_font_request;
+    std::vector<std::shared_ptr<CPdfFile>> pdf_files;
+    std::vector<std::string> messages;
+    // Why the last merge failed: the file and the step.
+    std::string merge_error;
+    // Pictures already named as left out: each is told once.
+    std::set<std::string> left_out_pictures;
+    std::map<std::string, CPdfFontMetrics*> font_metrics;
+    std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces;
+    std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items;
+    std::unordered_map<std::string, OutlineAnchor> outline_anchors;
+    std::map<int, std::unique_ptr<CPdfTextFrame>> frames;
+    std::unordered_map<std::string, int> frame_ids;  // by name; a name is given once
+    ColorText stroke_text;
+    ColorText fill_text;
+    std::vector<AnchorMet> anchors_met_ahead;
+    std::string current_layer_name;
+    std::vector<std::unique_ptr<CPdfLayer>> layers;
+    std::unordered_map<std::string, CPdfLayer*> layers_by_name;  // a name is given once
+  };
 
   friend int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::string& reason);
 };

@@ -172,12 +172,12 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
       }
     }
   }
-  const size_t anchors_before = anchors_met_ahead_.size();
+  const size_t anchors_before = Seen().anchors_met_ahead.size();
   writing_ahead_ = true;
   const bool written = body->ResolveFields() && body->Write();
   writing_ahead_ = false;
   if (!page.KeepBodyAhead(drawn, fonts_before)) {
-    anchors_met_ahead_.resize(anchors_before);
+    Kept().anchors_met_ahead.resize(anchors_before);
     return 0;
   }
   page.body_ahead_failed = !written;

@@ -21,31 +21,31 @@ int CPdfDocument::AddPdfFile(const char* path, int placement, const char* open_p
     return 0;
   }
   file->SetPlacement(placement);
-  if (!current_layer_name_.empty()) {
-    if (CPdfLayer* layer = FindLayer(current_layer_name_)) file->SetLayer(layer);
+  if (!Seen().current_layer_name.empty()) {
+    if (CPdfLayer* layer = FindLayer(Seen().current_layer_name)) file->SetLayer(layer);
   }
-  pdf_files_.push_back(std::move(file));
+  Kept().pdf_files.push_back(std::move(file));
   return 1;
 }
 
 int CPdfDocument::GetFilePageCount(int index) const {
   if (index < 0 || index >= GetFileCount()) return 0;
-  return pdf_files_[static_cast<size_t>(index)]->GetPageCount();
+  return Seen().pdf_files[static_cast<size_t>(index)]->GetPageCount();
 }
 
 int CPdfDocument::GetFilePageTextCount(int index, int page) const {
   if (index < 0 || index >= GetFileCount()) return 0;
-  return pdf_files_[static_cast<size_t>(index)]->GetPageTextCount(page);
+  return Seen().pdf_files[static_cast<size_t>(index)]->GetPageTextCount(page);
 }
 
 const std::u16string* CPdfDocument::GetFilePageText(int index, int page, int n) const {
   if (index < 0 || index >= GetFileCount()) return nullptr;
-  return pdf_files_[static_cast<size_t>(index)]->GetPageText(page, n);
+  return Seen().pdf_files[static_cast<size_t>(index)]->GetPageText(page, n);
 }
 
 int CPdfDocument::GetFilesPageCount() const {
   int count = 0;
-  for (const auto& file : pdf_files_) {
+  for (const auto& file : Seen().pdf_files) {
     const int placement = file->GetPlacement();
     const int pages = file->GetPageCount();
     if (placement == 0) {
@@ -62,27 +62,28 @@ int CPdfDocument::GetTotalPageCount() const {
 }
 
 int CPdfDocument::MergeFiles() {
-  if (pdf_files_.empty()) return 0;
+  if (Seen().pdf_files.empty()) return 0;
   const auto fail = [this](const CPdfFile& file, const std::string& reason) {
-    merge_error_ = file.GetFileName() + ": " + reason;
+    Kept().merge_error = file.GetFileName() + ": " + reason;
     return 0;
   };
   const int total = GetTotalPageCount();
   // A repeated template is laid under every page of a copy of itself.
-  if (pdf_files_.front()->GetPlacement() < 0) {
-    const CPdfFile& first = *pdf_files_.front();
+  if (Seen().pdf_files.front()->GetPlacement() < 0) {
+    const CPdfFile& first = *Seen().pdf_files.front();
     auto copy = std::make_shared<CPdfFile>(this);
     copy->SetOpenPassword(first.GetOpenPassword());
     copy->SetLayer(first.GetLayer());
     if (!copy->Load(first.GetFileName())) return fail(first, DescribeLoadError(copy->GetLoadError()));
     if (!copy->TakeFieldChanges(first)) return fail(first, "its form fields cannot be taken over");
-    pdf_files_.insert(pdf_files_.begin(), std::move(copy));
+    auto& files = Kept().pdf_files;
+    files.insert(files.begin(), std::move(copy));
   }
-  CPdfFile& base = *pdf_files_.front();
+  CPdfFile& base = *Seen().pdf_files.front();
   if (!base.WrapPagesInLayer()) return fail(base, "its pages cannot be put on the layer");
   int last = -1;
-  for (size_t i = 1; i < pdf_files_.size(); ++i) {
-    CPdfFile& file = *pdf_files_[i];
+  for (size_t i = 1; i < Seen().pdf_files.size(); ++i) {
+    CPdfFile& file = *Seen().pdf_files[i];
     int placement = file.GetPlacement();
     if (placement >= 0) {
       if (last >= 0 && (last < placement || placement == 0)) {
@@ -126,13 +127,13 @@ int CPdfDocument::MergeFiles() {
     file.SetPlacement(-1);
   }
   const std::string placing = "the document's own pages cannot be placed in it";
-  for (const auto& font : fonts_) {
+  for (const auto& font : Seen().fonts) {
     if (!base.AddDocumentFont(*font)) return fail(base, placing);
   }
   for (const auto& image : context_.images) {
     if (!image || !base.AppendImageObjects(*image)) return fail(base, placing);
   }
-  for (const auto& layer : layers_) {
+  for (const auto& layer : Seen().layers) {
     if (!base.AppendLayerObject(*layer)) return fail(base, placing);
   }
   for (const auto& page : context_.pages) {
@@ -141,7 +142,7 @@ int CPdfDocument::MergeFiles() {
   if (!base.AppendDocumentOutline(context_) || !base.AppendDocumentLinks(context_)) {
     return fail(base, "the document's bookmarks or links cannot be placed in it");
   }
-  if (layers_.empty()) return 1;
+  if (Seen().layers.empty()) return 1;
   std::string properties;
   if (!GetOptionalContentProperties(properties) || !base.MergeOCProperties(properties)) {
     return fail(base, "the document's layers cannot be merged into its own");
@@ -152,7 +153,7 @@ int CPdfDocument::MergeFiles() {
 int CPdfDocument::SetFieldValue(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return 0;
   int result = 0;
-  for (const auto& file : pdf_files_) {
+  for (const auto& file : Seen().pdf_files) {
     if (file->SetFieldValue(name, value)) result = 1;
   }
   return result;
@@ -160,7 +161,7 @@ int CPdfDocument::SetFieldValue(const char* name, const char* value) {
 
 const CPdfFileField* CPdfDocument::FindFileField(const char* name) const {
   if (name == nullptr) return nullptr;
-  for (const auto& file : pdf_files_) {
+  for (const auto& file : Seen().pdf_files) {
     if (const CPdfFileField* field = file->GetField(name)) return field;
   }
   return nullptr;
@@ -168,7 +169,7 @@ const CPdfFileField* CPdfDocument::FindFileField(const char* name) const {
 
 const char* CPdfDocument::GetFieldValue(const char* name) const {
   if (name == nullptr) return nullptr;
-  for (auto file = pdf_files_.rbegin(); file != pdf_files_.rend(); ++file) {
+  for (auto file = Seen().pdf_files.rbegin(); file != Seen().pdf_files.rend(); ++file) {
     if (const char* value = (*file)->GetFieldValue(name)) return value;
   }
   return nullptr;
@@ -176,14 +177,14 @@ const char* CPdfDocument::GetFieldValue(const char* name) const {
 
 int CPdfDocument::FieldValueOverflows(const char* name, const char* value) const {
   if (name == nullptr || value == nullptr) return 0;
-  for (const auto& file : pdf_files_) {
+  for (const auto& file : Seen().pdf_files) {
     if (file->FieldValueOverflows(name, value)) return 1;
   }
   return 0;
 }
 
 int CPdfDocument::SetFieldFont(const char* name, const char* font_name, float size, int code_page) {
-  if (name == nullptr || pdf_files_.empty()) return 0;
+  if (name == nullptr || Seen().pdf_files.empty()) return 0;
   // The text state is the caller's again afterwards, whatever happens.
   const int font_index = current_font_index_;
   const float font_size = font_size_;
@@ -196,7 +197,7 @@ int CPdfDocument::SetFieldFont(const char* name, const char* font_name, float si
     SetCodePage(old_code_page);
   };
   int result = 0;
-  for (const auto& file : pdf_files_) {
+  for (const auto& file : Seen().pdf_files) {
     const CPdfFont* field_font = file->GetFieldFont(name);
     if (field_font == nullptr) continue;
     // Neither a face nor a size asked for: the field keeps its own font.
@@ -265,7 +266,7 @@ bool MoveWidgets(PdfWriterContext& context, long dx, long dy, const char* name) 
 int CPdfDocument::MoveAllFields(long dx, long dy) {
   if (!MoveWidgets(context_, dx, dy, nullptr)) return 0;
   int result = 0;
-  for (const auto& file : pdf_files_) {
+  for (const auto& file : Seen().pdf_files) {
     if (file->MoveAllFields(dx, dy)) result = 1;
   }
   return result;
@@ -274,16 +275,16 @@ int CPdfDocument::MoveAllFields(long dx, long dy) {
 int CPdfDocument::MoveField(long dx, long dy, const char* name) {
   if (name == nullptr || !MoveWidgets(context_, dx, dy, name)) return 0;
   int result = 0;
-  for (const auto& file : pdf_files_) {
+  for (const auto& file : Seen().pdf_files) {
     if (file->MoveField(name, dx, dy)) result = 1;
   }
   return result;
 }
 
 int CPdfDocument::AppendDocumentFonts() {
-  if (pdf_files_.empty()) return 0;
-  for (const auto& font : fonts_) {
-    if (!pdf_files_.front()->AppendFontObjects(*font)) return 0;
+  if (Seen().pdf_files.empty()) return 0;
+  for (const auto& font : Seen().fonts) {
+    if (!Seen().pdf_files.front()->AppendFontObjects(*font)) return 0;
   }
   return 1;
 }

@@ -130,14 +130,15 @@ int64_t WritePdfFile(PdfWriterContext& context) {
 int64_t WriteInfo(PdfWriterContext& context, PdfObjectId id) {
   BeginObject(context, id);
   WriteFormatted(context, "%ld 0 obj\n<<\n", static_cast<long>(id.number));
-  WriteInfoText(context, "/Author", context.author, id);
-  WriteInfoText(context, "/CreationDate", context.creation_date, id);
-  WriteInfoText(context, "/ModDate", context.mod_date, id);
-  WriteInfoText(context, "/Creator", context.creator, id);
-  WriteInfoText(context, "/Producer", context.producer, id);
-  WriteInfoText(context, "/Title", context.title, id);
-  WriteInfoText(context, "/Subject", context.subject, id);
-  WriteInfoText(context, "/Keywords", context.keywords, id);
+  const PdfDocumentInfo& info = GetDocumentInfo(context);
+  WriteInfoText(context, "/Author", info.author, id);
+  WriteInfoText(context, "/CreationDate", info.creation_date, id);
+  WriteInfoText(context, "/ModDate", info.mod_date, id);
+  WriteInfoText(context, "/Creator", info.creator, id);
+  WriteInfoText(context, "/Producer", info.producer, id);
+  WriteInfoText(context, "/Title", info.title, id);
+  WriteInfoText(context, "/Subject", info.subject, id);
+  WriteInfoText(context, "/Keywords", info.keywords, id);
   WriteBytes(context, ">>\nendobj\n");
   return context.current_offset;
 }

@@ -27,12 +27,28 @@ constexpr size_t kFirstBufferSize = 25600;
 PdfWriterContext::PdfWriterContext() = default;
 PdfWriterContext::~PdfWriterContext() = default;
 
+namespace {
+PdfDocumentInfo DefaultDocumentInfo() {
+  PdfDocumentInfo info;
+  info.producer = kProducerText;
+  return info;
+}
+}  // namespace
+
+const PdfDocumentInfo& GetDocumentInfo(const PdfWriterContext& context) {
+  static const PdfDocumentInfo kDefault = DefaultDocumentInfo();
+  return context.information != nullptr ? *context.information : kDefault;
+}
+
+PdfDocumentInfo& EditDocumentInfo(PdfWriterContext& context) {
+  if (context.information == nullptr) context.information = std::make_unique<PdfDocumentInfo>(DefaultDocumentInfo());
+  return *context.information;
+}
+
 int InitWriterContext(PdfWriterContext& context) {
   context.version_major = 1;
   context.version_minor = 4;
-  context.title.clear(), context.author.clear(), context.subject.clear(), context.keywords.clear();
-  context.creator.clear(), context.creation_date.clear(), context.mod_date.clear();
-  context.producer = kProducerText;
+  context.information.reset();
   context.page_mode = PageMode::kUseNone;
   context.hide_toolbar = context.hide_menu_bar = context.hide_window_ui = 0;
   context.fit_window = context.center_window = 0;

@@ -58,6 +58,12 @@ using PlacementCallback =
 
 constexpr size_t kPasswordLength = 32;
 
+// Document information, each field cut to its size less one byte.
+struct PdfDocumentInfo {
+  std::string title, author, subject, keywords, creator, producer;
+  std::string creation_date, mod_date;
+};
+
 // The writer's record inside every document: everything that the plain
 // writer functions need, and the way back to the document.
 struct PdfWriterContext {
@@ -72,9 +78,9 @@ struct PdfWriterContext {
   int32_t version_major = 1;
   int32_t version_minor = 4;
 
-  // Document information, each field cut to its size less one byte.
-  std::string title, author, subject, keywords, creator, producer;
-  std::string creation_date, mod_date;
+  // Document information, made when a text is set: until then every text
+  // is empty but the producer's.
+  std::unique_ptr<PdfDocumentInfo> information;
 
   PageMode page_mode = PageMode::kUseNone;
   int hide_toolbar = 0, hide_menu_bar = 0, hide_window_ui = 0, fit_window = 0, center_window = 0;
@@ -155,6 +161,9 @@ extern const char* const kFileIdentifiers[2];
 extern const char* const kProducerText;
 
 int InitWriterContext(PdfWriterContext& context);
+// The document information as it stands; the one to change, made when there is none.
+[[nodiscard]] const PdfDocumentInfo& GetDocumentInfo(const PdfWriterContext& context);
+PdfDocumentInfo& EditDocumentInfo(PdfWriterContext& context);
 [[nodiscard]] std::unique_ptr<PdfOutputBuffer> CreateOutputBuffer();
 CPdfDocument* DocumentFromContext(PdfWriterContext* context);
 
