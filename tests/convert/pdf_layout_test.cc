@@ -540,5 +540,43 @@ TEST(MarkupLayout, ALineThatAHeaderOrFooterLeavesOutTakesNoRoom) {
   }
 }
 
+// A line is broken before its page numbers are known: once they are, one
+// that would pass its area's side is broken again, between words, where
+// the area has room for the further line.
+TEST(MarkupLayout, ALineOfPageFieldsThatWouldPassItsAreaIsBrokenAgainBetweenWords) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "w" + std::to_string(i) + "x<pagenbr>/<pagenbrs> ";
+  std::string pages;
+  for (int i = 0; i < 12; ++i) pages += (i ? "<pagebreak>p" : "p") + std::to_string(i);
+  struct Case {
+    std::string markup;
+    double right;  // the area's right side, in points
+  };
+  // A4, the body 481.89 points wide from 56.69; the frame 60 mm wide from 10 mm
+  // inside the margin; the first of two cells, beside a taller one.
+  const std::vector<Case> cases = {
+      {words + pages, 538.6},
+      {"<textframe name=\"t\" left=\"10\" top=\"10\" width=\"60\" height=\"160\">" + words + "</textframe>" + pages,
+       254.2},
+      {"<table create=\"1,2\">" + words + "<table rowcol=\"1,2\">" + Repeat("tall<l>", 40) + "</table>" + pages, 297.7},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0) << c.markup;
+    EXPECT_TRUE(pdf.messages.empty()) << c.markup << ": " << pdf.messages.front();
+    std::set<std::string> shown;
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.page != 0 || word.text.front() != 'w') continue;
+      shown.insert(word.text);
+      EXPECT_LE(word.x_max, c.right) << word.text << " in " << c.markup.substr(0, 40);
+    }
+    for (int i = 0; i < 60; ++i) {
+      const std::string word = "w" + std::to_string(i) + "x1/12";
+      EXPECT_TRUE(shown.contains(word)) << word << " in " << c.markup.substr(0, 40);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo
