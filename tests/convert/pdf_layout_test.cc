@@ -7,6 +7,7 @@
 #include <cctype>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -575,6 +576,34 @@ TEST(MarkupLayout, ALineOfPageFieldsThatWouldPassItsAreaIsBrokenAgainBetweenWord
       const std::string word = "w" + std::to_string(i) + "x1/12";
       EXPECT_TRUE(shown.contains(word)) << word << " in " << c.markup.substr(0, 40);
     }
+  }
+}
+
+// A caller may delete the cell that holds the table it writes in: what it
+// writes there then goes on where the outer table stands, whether the cell
+// it addresses in the inner table is there or not.
+TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
+  test::TempFolder folder;
+  for (const int row : {1, 4}) {
+    CTagConvertWorker reader(nullptr);
+    CPdfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    writer.SetOnlyText(false);
+    EXPECT_TRUE(reader.Convert("before<table create=\"1,2\">a<table create=\"1,1\">b", "", 6));
+    const int32_t inner = writer.GetCurrentTable();
+    const int32_t outer = inner - 1;
+    ASSERT_TRUE(writer.DeleteCell(outer, 1, 1));
+    ASSERT_TRUE(writer.SetCurrentTable(inner));
+    writer.SetCurrentCell(inner, row, row, 1);
+    EXPECT_TRUE(reader.Convert("shown", "", 6));
+    reader.Disconnect();
+    int64_t length = 0;
+    EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
+    std::string bytes(static_cast<size_t>(length), '\0');
+    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+    const std::vector<std::string> pages = PageTexts(folder.Write("deleted.pdf", bytes));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages.front().find("shown"), std::string::npos) << row << ": " << pages.front();
   }
 }
 
