@@ -7,6 +7,7 @@
 #include <cctype>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,72 @@ TEST(MarkupLayout, ALineThatAHeaderOrFooterLeavesOutTakesNoRoom) {
     EXPECT_EQ(tall.first, plain.first) << area;
     EXPECT_EQ(tall.second,
               std::vector<std::string>{"convert-markup: text that the header or footer cannot hold is left out"});
+  }
+}
+
+// A line is broken before its page numbers are known: once they are, one
+// that would pass its area's side is broken again, between words, where
+// the area has room for the further line.
+TEST(MarkupLayout, ALineOfPageFieldsThatWouldPassItsAreaIsBrokenAgainBetweenWords) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "w" + std::to_string(i) + "x<pagenbr>/<pagenbrs> ";
+  std::string pages;
+  for (int i = 0; i < 12; ++i) pages += (i ? "<pagebreak>p" : "p") + std::to_string(i);
+  struct Case {
+    std::string markup;
+    double right;  // the area's right side, in points
+  };
+  // A4, the body 481.89 points wide from 56.69; the frame 60 mm wide from 10 mm
+  // inside the margin; the first of two cells, beside a taller one.
+  const std::vector<Case> cases = {
+      {words + pages, 538.6},
+      {"<textframe name=\"t\" left=\"10\" top=\"10\" width=\"60\" height=\"160\">" + words + "</textframe>" + pages,
+       254.2},
+      {"<table create=\"1,2\">" + words + "<table rowcol=\"1,2\">" + Repeat("tall<l>", 40) + "</table>" + pages, 297.7},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0) << c.markup;
+    EXPECT_TRUE(pdf.messages.empty()) << c.markup << ": " << pdf.messages.front();
+    std::set<std::string> shown;
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.page != 0 || word.text.front() != 'w') continue;
+      shown.insert(word.text);
+      EXPECT_LE(word.x_max, c.right) << word.text << " in " << c.markup.substr(0, 40);
+    }
+    for (int i = 0; i < 60; ++i) {
+      const std::string word = "w" + std::to_string(i) + "x1/12";
+      EXPECT_TRUE(shown.contains(word)) << word << " in " << c.markup.substr(0, 40);
+    }
+  }
+}
+
+// A caller may delete the cell that holds the table it writes in: what it
+// writes there then goes on where the outer table stands, whether the cell
+// it addresses in the inner table is there or not.
+TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
+  test::TempFolder folder;
+  for (const int row : {1, 4}) {
+    CTagConvertWorker reader(nullptr);
+    CPdfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    writer.SetOnlyText(false);
+    EXPECT_TRUE(reader.Convert("before<table create=\"1,2\">a<table create=\"1,1\">b", "", 6));
+    const int32_t inner = writer.GetCurrentTable();
+    const int32_t outer = inner - 1;
+    ASSERT_TRUE(writer.DeleteCell(outer, 1, 1));
+    ASSERT_TRUE(writer.SetCurrentTable(inner));
+    writer.SetCurrentCell(inner, row, row, 1);
+    EXPECT_TRUE(reader.Convert("shown", "", 6));
+    reader.Disconnect();
+    int64_t length = 0;
+    EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
+    std::string bytes(static_cast<size_t>(length), '\0');
+    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+    const std::vector<std::string> pages = PageTexts(folder.Write("deleted.pdf", bytes));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages.front().find("shown"), std::string::npos) << row << ": " << pages.front();
   }
 }
 

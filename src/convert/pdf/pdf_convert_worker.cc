@@ -153,6 +153,24 @@ void CPdfConvertWorker::SelectTarget(int32_t mode) {
   }
 }
 
+namespace {
+
+// Whether the table stands, however deep, in a cell that was deleted, which
+// writes nothing of what it holds.
+bool StandsInDeletedCell(const pdf::CPdfTable& table) {
+  const pdf::CPdfTable* at = &table;
+  // Each step goes one table out; the bound holds even if the hosts ran in a circle.
+  for (int depth = 0; at != nullptr && depth < 100000; ++depth) {
+    const auto* cell = dynamic_cast<const pdf::CPdfTableCell*>(at->GetHostArea());
+    if (cell == nullptr) return false;
+    if (cell->IsRetired()) return true;
+    at = cell->GetOwnerTable();
+  }
+  return false;
+}
+
+}  // namespace
+
 pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
   pdf::CPdfDocument* target = ActiveTarget();
   pdf::CPdfPage* page = CurrentPage();
@@ -167,8 +185,9 @@ pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
     case 4: {
       pdf::CPdfTable* table = FindTable(current_table_);
       // A table that is gone, or whose cells there are deleted, holds no
-      // text: it goes on where the table stands.
-      if (table == nullptr) return page->GetEditTarget();
+      // text: it goes on where the table stands. So does the text of a table
+      // in a cell that was deleted, which is not written.
+      if (table == nullptr || StandsInDeletedCell(*table)) return page->GetEditTarget();
       const int32_t row = RowIndexIn(*table);
       pdf::CPdfTableCell* cell = table->GetCell(row, ColumnIndexIn(*table, row));
       if (cell == nullptr) return table->GetHostArea() != nullptr ? table->GetHostArea() : page->GetEditTarget();

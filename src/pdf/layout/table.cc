@@ -119,6 +119,7 @@ CPdfTableCell::~CPdfTableCell() { Retire(); }
 void CPdfTableCell::Retire() {
   if (counted_ && GetDocument() != nullptr) GetDocument()->CountTableCells(-1);
   counted_ = false;
+  retired_ = true;
 }
 
 int CPdfTableCell::SetLeftBorderSpace(int width) {

@@ -108,6 +108,8 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   // A deleted cell that lives on until its table goes gives its room in the
   // document's count of cells back now.
   void Retire();
+  // Deleted: the cell is not written, nor what stands in it.
+  [[nodiscard]] bool IsRetired() const { return retired_; }
 
   int SetBorderWidth(int sides, int width);
   int SetBorderFlags(int flags);
@@ -153,6 +155,7 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   void TellExtents(std::pair<int, int> before) const;
   int fixed_height_ = 0;
   bool counted_ = true;  // in the document's count of cells
+  bool retired_ = false;
 };
 
 struct TableRow {

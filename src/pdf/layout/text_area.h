@@ -285,6 +285,13 @@ class CPdfTextArea {
   [[nodiscard]] int AvailableWidth(const TextParagraph& paragraph) const;
   void ReplayParagraph(const TextParagraph& paragraph, bool start_new);
   void ReplayRun(const TextRun& run);
+  // Where the text of a line ends, its trailing spaces left out.
+  [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line) const;
+  // Sets paragraph `index` again with its fields as wide as their numbers,
+  // when that keeps the area's text within its height; false if not.
+  bool RewrapResolvedParagraph(size_t index);
+  // Starts a new line for a resolved field that passes the line's end.
+  void CarryWordBeforeField(TextParagraph& paragraph);
   void RecomputeContentSize();
   // Splits the content at (paragraph, line, run): what lies before stays.
   void MoveTail(CPdfTextArea& next, size_t paragraph, size_t line, size_t run);
@@ -342,6 +349,8 @@ class CPdfTextArea {
   bool frame_marker_flag_ = false;
   bool field_flag_ = false;
   bool reflowing_ = false;
+  // A replay that sets resolved fields with the width of their numbers.
+  bool replaying_resolved_ = false;
   // While a cell sets its last paragraph again, its row grows once, at the
   // end, not for every run; `relayout_owed_` when a run asked for it.
   bool holding_relayout_ = false;

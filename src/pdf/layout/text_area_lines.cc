@@ -936,7 +936,8 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
     CPdfTextArea* frame = run.AnchoredFrame();
     TextRun copy = run;
     AppendRun(LastParagraph().lines.back(), std::move(copy));
-    Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0);
+    // Fields are resolved as the page is written: a frame there keeps its place.
+    if (!replaying_resolved_) Place(frame, PlacementKind::kTextArea, top, frame->GetRect().left, 0);
     return;
   }
   document_->SetCurrentFontIndex(run.font_index);
@@ -967,6 +968,18 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   }
   if (run.HasMarker()) {
     const bool on_text = run.HasText() && run.field == PageField::kNone;
+    // A resolved field is as wide as its number: what passes the line's end
+    // goes to the next line, and the text after it follows.
+    const bool resolved = replaying_resolved_ && run.field != PageField::kNone && run.HasText();
+    if (resolved) {
+      TextParagraph& paragraph = LastParagraph();
+      const size_t line_index = paragraph.lines.size() - 1;
+      if (paragraph.lines.back().HasWidth() &&
+          int64_t{paragraph.FirstLineIndent(line_index)} + LineEnd(paragraph, line_index, nullptr, run.width) >
+              AvailableWidth(paragraph)) {
+        CarryWordBeforeField(paragraph);
+      }
+    }
     TextRun& target = MarkerRun(!on_text);
     target.keep_mark = run.keep_mark;
     target.page_break = run.page_break;
@@ -979,7 +992,93 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
     if (run.page_break || run.fill_target >= 0) page_marker_flag_ = 1;
     if (run.frame_break) frame_marker_flag_ = 1;
     if (run.field != PageField::kNone) field_flag_ = 1;
+    if (resolved) {
+      target.text = run.text;
+      target.width = run.width;
+      TextParagraph& paragraph = LastParagraph();
+      TextLine& line = paragraph.lines.back();
+      line.blank_runs = 0;
+      line.width = SaturatedTwips(static_cast<double>(line.width) + run.width);
+      paragraph.widest_line = std::max(paragraph.widest_line, line.width);
+      content_width_ = std::max(content_width_, line.width);
+    }
   }
+}
+
+void CPdfTextArea::CarryWordBeforeField(TextParagraph& paragraph) {
+  // The word that stands right before the field, in text runs and fields of
+  // its own, goes with it, so that the line breaks between words.
+  TextLine& line = paragraph.lines.back();
+  const auto carried = [](const TextRun& run) {
+    const bool text = run.HasText() && run.tab_index < 0 && run.image_index < 0 && run.object_id < 0 && !run.band;
+    return text && (!run.HasMarker() || (run.field != PageField::kNone && !run.page_break && !run.frame_break &&
+                                         !run.keep_mark && run.fill_target < 0 && run.Anchor().empty()));
+  };
+  size_t first = line.runs.size();
+  size_t space = 0;  // in run first - 1: where the word begins
+  bool found = false;
+  bool split_needed = false;
+  while (first > 0 && carried(line.runs[first - 1])) {
+    const TextRun& run = line.runs[first - 1];
+    size_t start = run.text.GetLength();
+    while (start > 0 && run.text.CodeAt(start - 1) != 32) --start;
+    if (start > 0) {
+      found = true;
+      split_needed = start < run.text.GetLength();
+      space = start;
+      break;
+    }
+    --first;
+  }
+  std::vector<TextRun> moved;
+  if (split_needed) {
+    // The word begins inside run first - 1, behind its last space.
+    TextRun& split = line.runs[first - 1];
+    const CPdfFont* font = document_->GetFont(split.font_index);
+    if (font == nullptr) found = false;
+    if (found) {
+      TextRun tail = split;
+      split.text.Substring(tail.text, space, split.text.GetLength() - space);
+      PdfText head;
+      split.text.Substring(head, 0, space);
+      const int width = SaturatedTwips(font->GetTextWidth(head, split.font_size, 0, 0, 100));
+      line.width = SaturatedTwips(static_cast<double>(line.width) - (split.width - width));
+      split.text = std::move(head);
+      split.width = width;
+      moved.push_back(std::move(tail));
+    }
+  }
+  if (found) {
+    for (size_t i = first; i < line.runs.size(); ++i) {
+      line.width = SaturatedTwips(static_cast<double>(line.width) - line.runs[i].width);
+      moved.push_back(std::move(line.runs[i]));
+    }
+    while (line.runs.size() > first) line.runs.pop_back();
+  }
+  StartLine(paragraph);
+  if (moved.empty()) return;
+  const int font = document_->GetCurrentFontIndex();
+  const float size = document_->GetFontSizeTwips();
+  const CPdfColor color = text_color_;
+  for (TextRun& run : moved) {
+    if (run.field == PageField::kNone) {
+      document_->SetCurrentFontIndex(run.font_index);
+      document_->SetFontSizeTwips(run.font_size);
+      text_color_ = run.color;
+      CPdfTextArea::AddText(run.text);
+      continue;
+    }
+    TextParagraph& last = LastParagraph();
+    TextLine& target = last.lines.back();
+    target.blank_runs = 0;
+    target.width = SaturatedTwips(static_cast<double>(target.width) + run.width);
+    target.runs.push_back(std::move(run));
+    last.widest_line = std::max(last.widest_line, target.width);
+    content_width_ = std::max(content_width_, target.width);
+  }
+  document_->SetCurrentFontIndex(font);
+  document_->SetFontSizeTwips(size);
+  text_color_ = color;
 }
 
 void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_new) {

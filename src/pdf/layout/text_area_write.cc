@@ -23,10 +23,15 @@ namespace vexo::pdf {
 int CPdfTextArea::ResolveFields() {
   SettleFonts();
   if (!field_flag_ || document_ == nullptr) return 1;
-  for (TextParagraph& paragraph : paragraphs_) {
-    for (TextLine& line : paragraph.lines) {
+  for (size_t p = 0; p < paragraphs_.size(); ++p) {
+    TextParagraph& paragraph = paragraphs_[p];
+    bool passes = false;
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      TextLine& line = paragraph.lines[l];
+      bool holds_field = false;
       for (TextRun& run : line.runs) {
         if (run.field == PageField::kNone) continue;
+        holds_field = true;
         const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetPageCount();
         run.text = PdfText(std::to_string(value));
         line.blank_runs = 0;
@@ -36,9 +41,91 @@ int CPdfTextArea::ResolveFields() {
         run.width = width;
         paragraph.widest_line = std::max(paragraph.widest_line, line.width);
       }
+      // The line was broken before its numbers were known: it may now pass its area's side.
+      if (holds_field &&
+          int64_t{paragraph.FirstLineIndent(l)} + VisibleLineEnd(paragraph, l) > int64_t{AvailableWidth(paragraph)}) {
+        passes = true;
+      }
     }
+    if (passes) RewrapResolvedParagraph(p);
   }
   return 1;
+}
+
+int CPdfTextArea::VisibleLineEnd(const TextParagraph& paragraph, size_t line_index) const {
+  const TextLine& line = paragraph.lines[line_index];
+  int width = LineEnd(paragraph, line_index);
+  // Trailing spaces of the last text run do not count.
+  for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
+    if (!run->HasText()) continue;
+    if (const CPdfFont* font = document_->GetFont(run->font_index)) {
+      width -= SaturatedTwips(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
+    }
+    break;
+  }
+  return width;
+}
+
+bool CPdfTextArea::RewrapResolvedParagraph(size_t index) {
+  if (reflowing_ || index >= paragraphs_.size()) return false;
+  // Tables and bands stand where the layout put them.
+  for (const TextLine& line : paragraphs_[index].lines) {
+    for (const TextRun& run : line.runs) {
+      if (run.object_id >= 0 || run.band) return false;
+    }
+  }
+  const int64_t old_height = content_height_;
+  const int old_width = content_width_;
+  // The paragraph and those after it are taken out, and it is set again where it stands.
+  std::vector<TextParagraph> taken;
+  while (paragraphs_.size() > index) {
+    content_height_ -= paragraphs_.back().height;
+    taken.push_back(std::move(paragraphs_.back()));
+    paragraphs_.pop_back();
+  }
+  const TextParagraph& original = taken.back();
+  SavedFontState saved(document_);
+  const ParagraphFormat format = format_;
+  const Alignment alignment = alignment_;
+  const int extra = extra_line_spacing_;
+  const TabStops stops = tab_stops_;
+  const uint64_t tab_revision = tab_revision_;
+  const int tab_interval = default_tab_interval_;
+  const char decimal = decimal_character_;
+  const CPdfColor color = text_color_;
+  reflowing_ = true;
+  replaying_resolved_ = true;
+  ReplayParagraph(original, true);
+  replaying_resolved_ = false;
+  reflowing_ = false;
+  format_ = format;
+  alignment_ = alignment;
+  extra_line_spacing_ = extra;
+  tab_stops_ = stops;
+  tab_revision_ = tab_revision;
+  default_tab_interval_ = tab_interval;
+  decimal_character_ = decimal;
+  text_color_ = color;
+  int64_t after = content_height_;
+  for (size_t i = 0; i + 1 < taken.size(); ++i) after += taken[i].height;
+  // A line more that the area has no room for would be lost whole: the
+  // paragraph then stays as it was, and its end is cut off by the side.
+  const bool kept = after <= old_height || after <= GetTextHeight();
+  if (!kept) {
+    while (paragraphs_.size() > index) {
+      content_height_ -= paragraphs_.back().height;
+      paragraphs_.pop_back();
+    }
+    content_height_ += original.height;
+    paragraphs_.push_back(std::move(taken.back()));
+    content_width_ = old_width;
+  }
+  taken.pop_back();
+  for (auto paragraph = taken.rbegin(); paragraph != taken.rend(); ++paragraph) {
+    content_height_ += paragraph->height;
+    paragraphs_.push_back(std::move(*paragraph));
+  }
+  return kept;
 }
 
 void CPdfTextArea::ResolveAnchors() {
@@ -226,15 +313,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         }
       }
       const int indent = paragraph.FirstLineIndent(l);
-      int width = LineEnd(paragraph, l);
-      // Trailing spaces of the last text run do not count.
-      for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
-        if (!run->HasText()) continue;
-        if (const CPdfFont* font = document_->GetFont(run->font_index)) {
-          width -= SaturatedTwips(font->GetTrailingSpaceWidth(run->text, run->font_size, 0, 0, 100));
-        }
-        break;
-      }
+      const int width = VisibleLineEnd(paragraph, l);
       int x = GetTextLeft() + paragraph.format.left_indent + indent;
       float spacing = 0;
       switch (paragraph.alignment) {
