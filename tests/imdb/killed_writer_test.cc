@@ -19,6 +19,7 @@
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/named_lock.h"
+#include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
 #include "support/temp_folder.h"
 
@@ -105,6 +106,14 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     CImdbLockGuard guard(CImdbNamedLock::Process());
     return db_.Instance().FindTable(table) != nullptr;
   }
+  // No repair is left to do: taking the lock made the base whole.
+  std::string RepairUnfinished(const char* table) {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    if (CImdbStore::Process().Header()->repairPending != 0) return "a repair is pending";
+    const CImdbTable* record = db_.Instance().FindTable(table);
+    if (record && record->changeMark == kUnrepairedMark) return "the table is left unrepaired";
+    return {};
+  }
 
   // Fills the base until it has no room, in ever smaller steps, then gives
   // back a little: the room of a few thousand short rows.
@@ -167,12 +176,14 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
                    : std::vector<std::string>{"insert into " + t + " values (-1, 5, 'holder')",
                                               "update " + t + " set v = 6 where k = -1",
                                               "delete from " + t + " where k = -1"};
+      EXPECT_EQ(RepairUnfinished(table), "");
       auto started = std::chrono::steady_clock::now();
       for (const std::string& statement : statements) {
         uint32_t code = Run(statement);
         if (code == kOutOfRoom && std::get<1>(GetParam()) == Cut::kNearlyFull && Exists("FILL")) {
-          // A full base, or a repair without room, which leaves every row and
-          // fails what meets it; with room again it finishes.
+          // The repair has finished, so this is a base that the writer
+          // filled: with room again the statement goes through.
+          ASSERT_EQ(RepairUnfinished(table), "");
           ASSERT_EQ(Run("drop table fill"), 0u);
           started = std::chrono::steady_clock::now();
           code = Run(statement);

@@ -117,6 +117,15 @@ enum ImdbRowFlags : uint32_t {
   kRowReplacing = 8,
 };
 
+// What a CREATE INDEX that has not finished is adding to a table.
+enum class ImdbUnfinishedIndex : uint32_t {
+  kNone = 0,
+  kUniqueColumn = 1,
+  kMultiColumn = 2,
+  kCompositeUnique = 3,
+  kCompositeMulti = 4,
+};
+
 // The change mark of a table whose repair ran out of room: its rows are
 // whole, its keys are not, and every statement that meets it fails with the
 // code of lack of memory until a repair finishes.
@@ -127,7 +136,12 @@ struct CImdbTable {
   uint32_t first;
   uint32_t last;
   uint32_t count;
-  uint32_t first2, last2, count2;  // never used: rows only live in the main chain
+  // The index that a CREATE INDEX is entering the rows into, from before its
+  // definition is set until every row is in it (ImdbUnfinishedIndex and the
+  // column or composite slot); 0 in a table at rest. A repair takes such an
+  // index, which nobody was told of, back out.
+  uint32_t unfinishedIndex, unfinishedIndexPart;
+  uint32_t count2;  // never used: rows only live in the main chain
   // The number of the database lock's take under which the rows or keys were
   // last changed (its low 32 bits): when the holder of that take died, the
   // table is made whole again before anybody uses it.

@@ -98,6 +98,30 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   return changed;
 }
 
+void CImdbStoreBase::UndoUnfinishedIndex(CImdbTable* table) {
+  // Its keys went with the others; the definition goes before the record,
+  // so that a repair cut off in between finds nothing more to undo.
+  const uint32_t part = table->unfinishedIndexPart;
+  switch (static_cast<ImdbUnfinishedIndex>(table->unfinishedIndex)) {
+    case ImdbUnfinishedIndex::kNone:
+      return;
+    case ImdbUnfinishedIndex::kUniqueColumn:
+      if (part < kMaxColumns) ClearBit(table->uniqueColumns, part);
+      break;
+    case ImdbUnfinishedIndex::kMultiColumn:
+      if (part < kMaxColumns) ClearBit(table->multiColumns, part);
+      break;
+    case ImdbUnfinishedIndex::kCompositeUnique:
+      if (part < kCompositeMasks) table->compositeUnique[part] = 0;
+      break;
+    case ImdbUnfinishedIndex::kCompositeMulti:
+      if (part < kCompositeMasks) table->compositeMulti[part] = 0;
+      break;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  RecordUnfinishedIndex(table, ImdbUnfinishedIndex::kNone, 0);
+}
+
 int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse) {
   RepairChain(table, inUse);
   ++table->changeCount;
@@ -105,6 +129,7 @@ int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& 
   repairing_ = true;
   DropIndexes(table);
   repairing_ = false;
+  UndoUnfinishedIndex(table);
   const bool xml = (table->flags & kTableXml) != 0;
   for (uint8_t* row = FirstRow(table); row;) {
     uint8_t* next = NextRow(row);
