@@ -414,5 +414,77 @@ TEST(KilledDropTest, ATableMadeAndDroppedUnderKillsLeavesTheBaseItsRoom) {
   EXPECT_GE(room(), before - kRows);
 }
 
+// A rename cut off at any point leaves each table under one name, described by
+// the catalog under that name, so that dropping every shared table leaves none
+// and gives the base back its room.
+TEST(KilledRenameTest, DropOfAllSharedTablesAfterAnyCutLeavesNoTableAndTheBaseItsRoom) {
+  vexo::test::TempFolder folder;
+  const std::string rows = folder / "rows.txt";
+  {
+    std::ofstream out(rows, std::ios::binary);
+    for (int k = 0; k < kRows; ++k) out << k << '\t' << k % 2 << "\ttext of row " << k << "\r\n";
+  }
+  const std::string base = test::UniqueBaseName("rename");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  db.Instance().retryCount = 1000;
+  const auto run = [&](const std::string& sql) {
+    const uint32_t code = db.ExecSql(sql.c_str()) ? 0 : db.GetLastError();
+    db.CloseCursor();
+    return code;
+  };
+  const auto count = [&](const std::string& sql) {
+    if (db.ExecSql(sql.c_str()) != 1) return -1;
+    const int n = db.MoveFirst() ? db.GetInt(1) : 0;  // a count over no rows gives no row
+    db.CloseCursor();
+    return n;
+  };
+  const auto exists = [&](const char* name) {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    return db.Instance().FindTable(name) != nullptr;
+  };
+  const auto room = [&] {
+    EXPECT_EQ(run("create shared table probe (k int, v int, s text)"), 0u);
+    while (run("load '" + rows + "' into probe") == 0) {
+    }
+    const int fitted = count("select count(*) from probe");
+    EXPECT_EQ(run("drop table probe"), 0u);
+    return fitted;
+  };
+  const int before = room();
+  ASSERT_GT(before, kRows);
+  std::mt19937 random(137);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(run(std::string(kKeyed)), 0u);
+    ASSERT_EQ(run("create index on w (v)"), 0u);
+    ASSERT_EQ(run("load '" + rows + "' into w"), 0u);
+    ASSERT_EQ(run("create shared table other (k int primary key)"), 0u);
+    {
+      test::EndlessDriver writer(IMDB_QUERY, base, "",
+                                 "rename table 'w' to 'r'\nrename table 'other' to 'o2'\nrename table 'r' to 'w'\n"
+                                 "rename table 'o2' to 'other'\n");
+      ASSERT_TRUE(writer.WaitUntilBegun());
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+      ASSERT_TRUE(writer.Kill());
+    }
+    // One name for each table, and the catalog describes it under that name.
+    const int named = (exists("W") ? 1 : 0) + (exists("R") ? 1 : 0);
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ((exists("OTHER") ? 1 : 0) + (exists("O2") ? 1 : 0), 1);
+    EXPECT_EQ(count("select count(*) from qsys_table_info where tshared = true"), 2);
+    EXPECT_EQ(count("select count(*) from qsys_column_info where cshared = true"), 4);
+    for (const char* name : {"w", "r", "other", "o2"})
+      EXPECT_EQ(count(std::string("select count(*) from qsys_table_info where tname = '") + name + "'"),
+                exists(name) ? 1 : 0)
+          << name;
+    ASSERT_EQ(run("drop table all shared"), 0u);
+    for (const char* name : {"W", "R", "OTHER", "O2"}) EXPECT_FALSE(exists(name)) << name;
+    EXPECT_EQ(count("select count(*) from qsys_table_info"), 0);
+    EXPECT_EQ(count("select count(*) from qsys_column_info"), 0);
+  }
+  EXPECT_GE(room(), before - kRows);
+}
+
 }  // namespace
 }  // namespace vexo::imdb

@@ -277,16 +277,27 @@ void CImdbStore::RepairTables(const std::vector<uint32_t>& inUse, bool* complete
   // A table that was being made or dropped and is in no catalog goes.
   const CImdbTable* dropped =
       DropTableInFlux(inUse, [this](const CImdbTable* table) { return ImdbCataloguedShared(*this, table); });
+  std::vector<CImdbTable*> named;
+  std::vector<CImdbTable*> repaired;
   for (CImdbTable* table : tables) {
-    if (table == dropped || table->changeMark == 0) continue;
+    if (table == dropped) continue;
+    named.push_back(table);
+    if (table->changeMark == 0) continue;
     if (RepairTable(table, inUse) == 0) {
-      table->changeMark = 0;
+      repaired.push_back(table);
     } else {
       table->changeMark = kUnrepairedMark;
       *complete = false;
     }
     ForgetMarked(table);
   }
+  // The marks stay until the catalog agrees with the names, so that a repair
+  // cut off before then finds the same tables to describe.
+  if (!ImdbReconcileSharedCatalog(*this, named, repaired)) {
+    *complete = false;
+    return;
+  }
+  for (CImdbTable* table : repaired) table->changeMark = 0;
 }
 
 void CImdbStore::Close() {
