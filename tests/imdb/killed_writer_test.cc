@@ -300,10 +300,10 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
       ASSERT_TRUE(watch.Ready());
       if (watch.Holder() == static_cast<uint64_t>(writer.Pid())) break;
     }
-    // A base without room fails the statement under way in a way that a
-    // replay with room does not show, and a writer run again starts its
-    // statements again, so there only the counts are compared.
-    replayable_ = cut != Cut::kTwoWriters && cut != Cut::kNearlyFull && !writerFailed_ && attempt == 0;
+    // A second writer starts from what the first left, and a writer run
+    // again starts its statements again: there only the counts are compared.
+    // So they are where a statement failed: its failure is not replayed.
+    replayable_ = cut != Cut::kTwoWriters && !writerFailed_ && attempt == 0;
     if (cut == Cut::kRepairer) {
       // The next process repairs as it takes the lock, before it answers: it
       // is killed once it holds the lock with a repair under way, at a

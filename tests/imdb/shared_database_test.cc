@@ -303,6 +303,50 @@ TEST(SharedDatabase, AFullMappingGives8ChangesNothingAndWorksAfterDeletes) {
   EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
 }
 
+// A node replaced with XML text in a base that runs out of room in the middle
+// of the statement: every target keeps its node or has its replacement, and
+// the statement fails with 8.
+TEST(SharedDatabase, AReplaceThatRunsOutOfRoomKeepsTheNodesItWouldReplace) {
+  const std::string base = test::UniqueBaseName("replace");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  const auto run = [&](const std::string& statement, bool xql = false) {
+    const int ran = xql ? db.ExecXql(statement.c_str()) : db.ExecSql(statement.c_str());
+    const uint32_t code = ran ? 0 : db.GetLastError();
+    db.CloseCursor();
+    return code;
+  };
+  const auto count = [&](const std::string& sql) {
+    if (db.ExecSql(sql.c_str()) != 1) return -1;
+    const int n = db.MoveFirst() ? db.GetInt(1) : 0;
+    db.CloseCursor();
+    return n;
+  };
+  ASSERT_EQ(run("create shared table x", true), 0u);
+  for (int n = 0; n < 40; ++n)
+    ASSERT_EQ(run("insert into x '<a n=\"" + std::to_string(n) + "\"><b>one</b><b>two</b><c>1</c></a>'", true), 0u);
+  ASSERT_EQ(run("create shared table fill (k int, s text)"), 0u);
+  const std::string text(200, 'f');
+  int rows = 0;
+  while (run("insert into fill values (" + std::to_string(rows) + ", '" + text + "')") == 0) ++rows;
+  const std::string replace = "for $a in x/a replace $a/b with '<b>a replacement longer than the text it replaces</b>'";
+  constexpr uint32_t kOutOfMemory = 8;
+  uint32_t code = kOutOfMemory;
+  int failed = 0;
+  for (int freed = 0; code != 0 && freed < rows; freed += 4) {
+    ASSERT_EQ(run("delete from fill where k >= " + std::to_string(freed) + " and k < " + std::to_string(freed + 4)),
+              0u);
+    code = run(replace, true);
+    ASSERT_TRUE(code == 0 || code == kOutOfMemory) << code;
+    if (code != 0) ++failed;
+    ASSERT_EQ(count("select count(*) from x where level = 2"), 120) << "after " << freed << " rows freed";
+    ASSERT_EQ(CImdbStore::Process().VerifyHeap(), "");
+  }
+  EXPECT_EQ(code, 0u);
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(count("select count(*) from x where value = 'a replacement longer than the text it replaces'"), 80);
+}
+
 TEST(Facade, AnInnerFacadesCloseLeavesTheOuterOneWorking) {
   const std::string base = test::UniqueBaseName("inner");
   CImdb outer;

@@ -320,12 +320,22 @@ void CImdbEngine::PlaceNodes(CImdbTable* table, uint8_t* t, int place, std::vect
       parent = t;
       break;
     case Place::kNode: {
-      // The first new node keeps t's identity.
+      // The first new node keeps t's identity. The new nodes go in before
+      // t goes, so that a lack of room leaves t as it was: what was linked
+      // of them goes again.
       if (!nodes.empty()) nodes.front().nodeId = GetNodeId(t);
-      point = DeleteNode(*this, table, t);
-      prefix = parentPrefix;
-      t = nullptr;
-      break;
+      point = instance->PrevRow(table, t);
+      if (!nodes.empty() && !LinkNodes(*this, table, point, parentPrefix, topLevel, nodes)) {
+        for (uint8_t* row = point ? instance->NextRow(table, point) : instance->FirstRow(table); row && row != t;) {
+          uint8_t* next = instance->NextRow(table, row);
+          instance->DeleteRow(table, row);
+          row = next;
+        }
+        return;
+      }
+      DeleteNode(*this, table, t);
+      RenumberChildren(table, parent);
+      return;
     }
     case Place::kInto:
       point = SubtreeEnd(*this, table, t);
