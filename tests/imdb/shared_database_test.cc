@@ -347,6 +347,45 @@ TEST(SharedDatabase, AReplaceThatRunsOutOfRoomKeepsTheNodesItWouldReplace) {
   EXPECT_EQ(count("select count(*) from x where value = 'a replacement longer than the text it replaces'"), 80);
 }
 
+// A repair that lacked room leaves its table failing with 8; it runs again
+// at the first take of the lock after a block was freed, not at every take.
+TEST(SharedDatabase, ARepairShortOfRoomRunsAgainOnceABlockWasFreed) {
+  const std::string base = test::UniqueBaseName("short");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  const auto run = [&](const std::string& sql) {
+    const uint32_t code = db.ExecSql(sql.c_str()) ? 0 : db.GetLastError();
+    db.CloseCursor();
+    return code;
+  };
+  ASSERT_EQ(run("create shared table w (k int primary key, v int)"), 0u);
+  ASSERT_EQ(run("create index on w (v)"), 0u);
+  for (int k = 0; k < 300; ++k) ASSERT_EQ(run("insert into w values (" + std::to_string(k) + ", 1)"), 0u);
+  ASSERT_EQ(run("create shared table fill (k int, s text)"), 0u);
+  const std::string text(200, 'f');
+  for (int k = 0; run("insert into fill values (" + std::to_string(k) + ", '" + text + "')") == 0; ++k) {
+  }
+  const auto state = [&] {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    return std::pair{CImdbStore::Process().Header()->repairPending, db.Instance().FindTable("W")->changeMark};
+  };
+  {
+    // What a repair that ran out of room leaves.
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    db.Instance().FindTable("W")->changeMark = kUnrepairedMark;
+    CImdbStore::Process().Header()->repairPending = kRepairShortOfRoom;
+  }
+  for (int take = 0; take < 3; ++take) {
+    EXPECT_EQ(run("update w set v = 2 where k = 1"), 8u);
+    EXPECT_EQ(run("select count(*) from fill"), 0u);
+    EXPECT_EQ(state(), std::pair(uint32_t{kRepairShortOfRoom}, kUnrepairedMark));
+  }
+  ASSERT_EQ(run("delete from fill where k < 5"), 0u);
+  EXPECT_EQ(state(), std::pair(uint32_t{kRepairNone}, uint32_t{0}));
+  EXPECT_EQ(run("update w set v = 2 where k = 1"), 0u);
+  EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "W"), "");
+}
+
 TEST(Facade, AnInnerFacadesCloseLeavesTheOuterOneWorking) {
   const std::string base = test::UniqueBaseName("inner");
   CImdb outer;

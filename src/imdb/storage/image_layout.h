@@ -39,9 +39,9 @@ struct ImdbSharedHeader {
   // The table record that is being made or dropped and is not (or no
   // longer) in the catalog; when the holder that marked it died, it goes.
   uint32_t tableInFlux;
-  // Bin 0's size word before its block, which the heap never reads: not 0
-  // while a repair after a dead holder is under way or could not finish, so
-  // that whoever takes the lock next runs it again.
+  // Bin 0's size word before its block, which the heap never reads: an
+  // ImdbRepairState, not 0 while a repair after a dead holder is under way or
+  // could not finish.
   uint32_t repairPending;
   uint32_t binBlocks;  // bin 0's size word: bit b when bins 4b..4b+3 may be non-empty
   uint32_t top;        // bin 0's next word
@@ -130,6 +130,15 @@ enum class ImdbUnfinishedIndex : uint32_t {
 // whole, its keys are not, and every statement that meets it fails with the
 // code of lack of memory until a repair finishes.
 inline constexpr uint32_t kUnrepairedMark = 0xFFFFFFFFu;
+
+// Where the repair after a dead holder stands.
+enum ImdbRepairState : uint32_t {
+  kRepairNone = 0,
+  // Under way, or cut off: whoever takes the lock next runs it (again).
+  kRepairDue = 1,
+  // It stopped for want of room: it runs again once a block was freed.
+  kRepairShortOfRoom = 2,
+};
 
 // The table record.
 struct CImdbTable {

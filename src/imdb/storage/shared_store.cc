@@ -116,7 +116,7 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
           return attached;
         }
         CImdbReaderList::Process().Open(fullName, false);
-        if (repairWaiting_ || Header()->repairPending) Repair();
+        if (repairWaiting_ || Header()->repairPending == kRepairDue) Repair();
         return 0;
       }
       // Nobody alive is attached: what the name holds is left over.
@@ -238,7 +238,7 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
 void CImdbStore::Taken(uint64_t take, uint64_t deadHolderTake) {
   SetChangeMark(ImdbTakeMark(take));
   if (deadHolderTake != 0) repairWaiting_ = true;
-  if (IsOpen() && (repairWaiting_ || Header()->repairPending)) Repair();
+  if (IsOpen() && (repairWaiting_ || Header()->repairPending == kRepairDue)) Repair();
 }
 
 void CImdbStore::Repair() {
@@ -246,14 +246,14 @@ void CImdbStore::Repair() {
   ImdbSharedHeader* header = Header();
   // From here until the repair has finished, whoever takes the lock after
   // this process repairs again, even when this process lets it go alive.
-  header->repairPending = 1;
+  header->repairPending = kRepairDue;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   OthersChanged();
   // Without blocks that can be walked nothing is known to be whole, and
   // the tables are left as they are.
   const std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
   if (!inUse) {
-    header->repairPending = 0;
+    header->repairPending = kRepairNone;
     return;
   }
   bool complete = true;
@@ -266,7 +266,9 @@ void CImdbStore::Repair() {
       if (const std::optional<std::vector<uint32_t>> again = RebuildFreeLists()) RepairTables(*again, &complete);
     }
   }
-  if (complete) header->repairPending = 0;
+  // Short of room, it runs again only once a block was freed (Free), not at
+  // every take.
+  header->repairPending = complete ? kRepairNone : kRepairShortOfRoom;
 }
 
 void CImdbStore::RepairTables(const std::vector<uint32_t>& inUse, bool* complete) {
