@@ -145,7 +145,9 @@ uint8_t* DeleteNode(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
   for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
        row = e.instance->NextRow(table, row))
     doomed.push_back(row);
-  for (uint8_t* row : doomed) e.instance->DeleteRow(table, row);
+  // The node itself goes last: a cut in between leaves it heading what is
+  // left of its subtree.
+  for (auto row = doomed.rbegin(); row != doomed.rend(); ++row) e.instance->DeleteRow(table, *row);
   return before;
 }
 
@@ -153,7 +155,7 @@ uint8_t* DeleteNode(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
 // the PATH `prefix`.k (k alone for an empty prefix); deeper ones extend the
 // PATH of the element above them. The last row linked, or null with `error`.
 uint8_t* LinkNodes(CImdbEngine& e, CImdbTable* table, uint8_t* after, const std::string& prefix, int64_t topLevel,
-                   const std::vector<ImdbNewNode>& nodes) {
+                   const std::vector<ImdbNewNode>& nodes, const uint8_t* replaces = nullptr) {
   std::vector<std::string> pathAt;
   for (const ImdbNewNode& spec : nodes) {
     const std::string k = std::to_string(spec.token);
@@ -183,6 +185,11 @@ uint8_t* LinkNodes(CImdbEngine& e, CImdbTable* table, uint8_t* after, const std:
     if (!row) {
       e.error = code ? code : kErrorOutOfMemory;
       return nullptr;
+    }
+    if (replaces) {
+      // A cut before `replaces` has gone is finished by the repair.
+      e.instance->StoreOf(table).BeginReplacingSubtree(row, replaces);
+      replaces = nullptr;
     }
     e.instance->InsertRowAfter(table, after, row);
     after = row;
@@ -325,7 +332,7 @@ void CImdbEngine::PlaceNodes(CImdbTable* table, uint8_t* t, int place, std::vect
       // of them goes again.
       if (!nodes.empty()) nodes.front().nodeId = GetNodeId(t);
       point = instance->PrevRow(table, t);
-      if (!nodes.empty() && !LinkNodes(*this, table, point, parentPrefix, topLevel, nodes)) {
+      if (!nodes.empty() && !LinkNodes(*this, table, point, parentPrefix, topLevel, nodes, t)) {
         for (uint8_t* row = point ? instance->NextRow(table, point) : instance->FirstRow(table); row && row != t;) {
           uint8_t* next = instance->NextRow(table, row);
           instance->DeleteRow(table, row);
@@ -333,7 +340,9 @@ void CImdbEngine::PlaceNodes(CImdbTable* table, uint8_t* t, int place, std::vect
         }
         return;
       }
+      uint8_t* first = point ? instance->NextRow(table, point) : instance->FirstRow(table);
       DeleteNode(*this, table, t);
+      if (!nodes.empty()) instance->StoreOf(table).EndReplacing(first);
       RenumberChildren(table, parent);
       return;
     }

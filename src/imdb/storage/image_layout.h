@@ -115,6 +115,9 @@ enum ImdbRowFlags : uint32_t {
   // A row linked in the place of another, whose node its `reserved` word
   // holds, until that one has left the chain: a repair finishes the swap.
   kRowReplacing = 8,
+  // With kRowReplacing, on the first node of an XML subtree linked in front
+  // of the node that it replaces: that node's subtree goes with it.
+  kRowReplacingSubtree = 16,
 };
 
 // What a CREATE INDEX that has not finished is adding to a table.

@@ -127,6 +127,9 @@ class CImdbStoreBase {
   // A row about to be linked in the place of `old`, which leaves the chain
   // after it: a cut between the two leaves the new row only.
   void BeginReplacing(uint8_t* fresh, const uint8_t* old) const;
+  // The first node of an XML subtree about to be linked in front of `old`,
+  // whose subtree leaves the chain after it.
+  void BeginReplacingSubtree(uint8_t* fresh, const uint8_t* old) const;
   void EndReplacing(uint8_t* fresh) const;
   void DeleteRow(CImdbTable* table, uint8_t* row);
   void TakeRow(CImdbTable* table, uint8_t* row);

@@ -44,6 +44,15 @@ std::string RecordName(const CImdbTable* table) {
   return upper;
 }
 
+// The LEVEL of an XML node row, and whether it is an attribute (ATTRIB, the
+// sixth column, is a bit).
+int64_t NodeLevel(const uint8_t* row) {
+  int64_t level = 0;
+  std::memcpy(&level, row + kRowHeader, sizeof level);
+  return level;
+}
+bool IsAttributeNode(const uint8_t* row) { return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, 5); }
+
 }  // namespace
 
 bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse) {
@@ -84,11 +93,23 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
     if (!(head->flags & kRowReplacing)) continue;
     const uint32_t old = head->reserved;
     if (old != 0 && old != NodeOf(row) && seen.count(old) != 0) {
-      UnlinkRow(table, RowAt(old));
-      FreeRow(RowAt(old));
-      seen.erase(old);
+      std::vector<uint8_t*> doomed{RowAt(old)};
+      if ((head->flags & kRowReplacingSubtree) && (table->flags & kTableXml)) {
+        // The node's attributes and the nodes below it follow it.
+        const int64_t level = NodeLevel(RowAt(old));
+        for (uint8_t* next = NextRow(RowAt(old)); next && next != row; next = NextRow(next)) {
+          const int64_t l = NodeLevel(next);
+          if (IsAttributeNode(next) ? l < level : l <= level) break;
+          doomed.push_back(next);
+        }
+      }
+      for (uint8_t* gone : doomed) {
+        seen.erase(NodeOf(gone));
+        UnlinkRow(table, gone);
+        FreeRow(gone);
+      }
     }
-    head->flags &= ~kRowReplacing;
+    head->flags &= ~(kRowReplacing | kRowReplacingSubtree);
     head->reserved = 0;
     changed = true;
   }
