@@ -570,8 +570,8 @@ std::vector<Work> Works(const std::string& rows, const std::string& folder) {
        30000,
        -1,
        true,
-       // A cut-off change of a node's content can still leave a node lost
-       // or doubled, so only wholeness and keys are checked here.
+       // A cut-off node or content replacement can still leave its old and
+       // its new nodes both, so only wholeness and keys are checked here.
        false},
   };
 }

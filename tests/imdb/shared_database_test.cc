@@ -303,10 +303,12 @@ TEST(SharedDatabase, AFullMappingGives8ChangesNothingAndWorksAfterDeletes) {
   EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
 }
 
-// A node replaced with XML text in a base that runs out of room in the middle
-// of the statement: every target keeps its node or has its replacement, and
-// the statement fails with 8.
-TEST(SharedDatabase, AReplaceThatRunsOutOfRoomKeepsTheNodesItWouldReplace) {
+// A node or a node's content replaced with XML text in a base that runs out of
+// room in the middle of the statement: every target keeps what it had or has
+// its replacement, and the statement fails with 8.
+class ReplaceOutOfRoomTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReplaceOutOfRoomTest, KeepsTheNodesItWouldReplace) {
   const std::string base = test::UniqueBaseName("replace");
   CImdb db;
   ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
@@ -324,12 +326,13 @@ TEST(SharedDatabase, AReplaceThatRunsOutOfRoomKeepsTheNodesItWouldReplace) {
   };
   ASSERT_EQ(run("create shared table x", true), 0u);
   for (int n = 0; n < 40; ++n)
-    ASSERT_EQ(run("insert into x '<a n=\"" + std::to_string(n) + "\"><b>one</b><b>two</b><c>1</c></a>'", true), 0u);
+    ASSERT_EQ(run("insert into x '<a n=\"" + std::to_string(n) + "\"><b>one</b><c><b>two</b></c></a>'", true), 0u);
   ASSERT_EQ(run("create shared table fill (k int, s text)"), 0u);
   const std::string text(200, 'f');
   int rows = 0;
   while (run("insert into fill values (" + std::to_string(rows) + ", '" + text + "')") == 0) ++rows;
-  const std::string replace = "for $a in x/a replace $a/b with '<b>a replacement longer than the text it replaces</b>'";
+  const std::string replace = std::string("for $a in x/a replace ") + GetParam() +
+                              " with '<b>a replacement longer than the text it replaces</b>'";
   constexpr uint32_t kOutOfMemory = 8;
   uint32_t code = kOutOfMemory;
   int failed = 0;
@@ -339,13 +342,15 @@ TEST(SharedDatabase, AReplaceThatRunsOutOfRoomKeepsTheNodesItWouldReplace) {
     code = run(replace, true);
     ASSERT_TRUE(code == 0 || code == kOutOfMemory) << code;
     if (code != 0) ++failed;
-    ASSERT_EQ(count("select count(*) from x where level = 2"), 120) << "after " << freed << " rows freed";
+    ASSERT_EQ(count("select count(*) from x where token = 3"), 80) << "after " << freed << " rows freed";
     ASSERT_EQ(CImdbStore::Process().VerifyHeap(), "");
   }
   EXPECT_EQ(code, 0u);
   EXPECT_GT(failed, 0);
-  EXPECT_EQ(count("select count(*) from x where value = 'a replacement longer than the text it replaces'"), 80);
+  EXPECT_EQ(count("select count(*) from x where value = 'a replacement longer than the text it replaces'"), 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(NodeAndContent, ReplaceOutOfRoomTest, ::testing::Values("$a/b", "$a/c/children()"));
 
 // A repair that lacked room leaves its table failing with 8; it runs again
 // at the first take of the lock after a block was freed, not at every take.

@@ -119,22 +119,17 @@ uint8_t* SubtreeEnd(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
   return end;
 }
 
-// Deletes t's content and answers the insertion point: t's last attribute,
-// or t.
-uint8_t* DeleteContent(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
+// Deletes t's content up to and with `end`, leaving its attributes.
+void DeleteContentUpTo(CImdbEngine& e, CImdbTable* table, uint8_t* t, uint8_t* end) {
   const int32_t level = CImdbEngine::GetNodeLevel(t);
-  uint8_t* point = t;
   std::vector<uint8_t*> doomed;
-  for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
-       row = e.instance->NextRow(table, row)) {
-    if (CImdbEngine::IsNodeAttribute(row) && CImdbEngine::GetNodeLevel(row) == level) {
-      point = row;
-    } else {
-      doomed.push_back(row);
+  if (end != t) {
+    for (uint8_t* row = e.instance->NextRow(table, t); row; row = e.instance->NextRow(table, row)) {
+      if (!(CImdbEngine::IsNodeAttribute(row) && CImdbEngine::GetNodeLevel(row) == level)) doomed.push_back(row);
+      if (row == end) break;
     }
   }
-  for (uint8_t* row : doomed) e.instance->DeleteRow(table, row);
-  return point;
+  for (auto row = doomed.rbegin(); row != doomed.rend(); ++row) e.instance->DeleteRow(table, *row);
 }
 
 // Deletes t with its subtree and answers the row before it.
@@ -320,12 +315,23 @@ void CImdbEngine::PlaceNodes(CImdbTable* table, uint8_t* t, int place, std::vect
   std::string prefix;
   int64_t topLevel = level;
   switch (static_cast<Place>(place)) {
-    case Place::kContent:
-      point = DeleteContent(*this, table, t);
-      prefix = path;
-      topLevel = level + 1;
-      parent = t;
-      break;
+    case Place::kContent: {
+      // The new content goes in after the old, which goes once it is all in,
+      // so that a lack of room leaves the old content: what was linked of
+      // the new goes again.
+      uint8_t* end = SubtreeEnd(*this, table, t);
+      if (!nodes.empty() && !LinkNodes(*this, table, end, path, level + 1, nodes)) {
+        for (uint8_t* row = instance->NextRow(table, end); row && InSubtree(row, level);) {
+          uint8_t* next = instance->NextRow(table, row);
+          instance->DeleteRow(table, row);
+          row = next;
+        }
+        return;
+      }
+      DeleteContentUpTo(*this, table, t, end);
+      RenumberChildren(table, t);
+      return;
+    }
     case Place::kNode: {
       // The first new node keeps t's identity. The new nodes go in before
       // t goes, so that a lack of room leaves t as it was: what was linked
