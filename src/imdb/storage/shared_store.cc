@@ -258,10 +258,12 @@ void CImdbStore::Repair() {
   }
   bool complete = true;
   RepairTables(*inUse, &complete);
-  // What the dead and the cut-off left taken goes back; with the room that
-  // it gives, keys that did not fit may fit now.
+  // What the dead and the cut-off left taken goes back, heap blocks and the
+  // slots of the trie's pools alike (a cut can leave a pool's free list
+  // short); with that room, keys that did not fit may fit now.
   if (const std::optional<std::vector<uint32_t>> swept = RebuildFreeLists()) {
-    if (SweepUnreachable(*swept) != 0 && !complete) {
+    SweepUnreachable(*swept);
+    if (!complete) {
       complete = true;
       if (const std::optional<std::vector<uint32_t>> again = RebuildFreeLists()) RepairTables(*again, &complete);
     }
