@@ -221,9 +221,6 @@ class CImdbStoreBase {
   // Takes out of a table's definition the index that a cut-off CREATE INDEX
   // was adding, once its keys are gone.
   void UndoUnfinishedIndex(CImdbTable* table);
-  // Gives every element row of an XML table the POSITION that its place in
-  // the document gives it.
-  void RenumberXmlPositions(const CImdbTable* table);
   // Gives back what nothing reachable from the trie's roots holds: trie
   // nodes and index entries that no key leads to return to their pools, and
   // heap blocks that are neither a pool, a table record reached through its

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -120,41 +119,6 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   return changed;
 }
 
-void CImdbStoreBase::RenumberXmlPositions(const CImdbTable* table) {
-  // Node rows: LEVEL, TOKEN and POSITION are the first slots; ATTRIB is the
-  // sixth column's bit. An element's POSITION is its rank among the elements
-  // of its name under its parent, which a node change cut off between a
-  // change and the renumbering of its siblings leaves stale; top elements
-  // stand alone.
-  constexpr uint32_t kLevelSlot = kRowHeader;
-  constexpr uint32_t kTokenSlot = kRowHeader + 8;
-  constexpr uint32_t kPositionSlot = kRowHeader + 16;
-  constexpr uint32_t kAttributeBit = 5;
-  constexpr int64_t kDeepest = 4096;
-  std::vector<std::unordered_map<int64_t, int64_t>> ranks;  // by level: the ranks under the current parent
-  for (uint8_t* row = FirstRow(table); row; row = NextRow(row)) {
-    if (SizeOf(NodeOf(row) - 8) < 8 + kLinkSize + kPositionSlot + 8) continue;
-    int64_t level = 0;
-    int64_t token = 0;
-    std::memcpy(&level, row + kLevelSlot, sizeof level);
-    std::memcpy(&token, row + kTokenSlot, sizeof token);
-    const auto* head = reinterpret_cast<const ImdbRowHead*>(row);
-    if (level < 1 || level > kDeepest || TestBit(head->boolBits, kAttributeBit)) continue;
-    const auto at = static_cast<size_t>(level);
-    // A new element ends the children of every element at its level or
-    // deeper.
-    if (ranks.size() > at + 1) ranks.resize(at + 1);
-    if (ranks.size() < at + 1) ranks.resize(at + 1);
-    ranks[at].try_emplace(token, 0);
-    const int64_t position = ++ranks[at][token];
-    if (at + 1 < ranks.size()) ranks[at + 1].clear();
-    if (level == 1) continue;
-    int64_t stored = 0;
-    std::memcpy(&stored, row + kPositionSlot, sizeof stored);
-    if (stored != position) std::memcpy(row + kPositionSlot, &position, sizeof position);
-  }
-}
-
 void CImdbStoreBase::UndoUnfinishedIndex(CImdbTable* table) {
   // Its keys went with the others; the definition goes before the record,
   // so that a repair cut off in between finds nothing more to undo.
@@ -188,7 +152,6 @@ int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& 
   repairing_ = false;
   UndoUnfinishedIndex(table);
   const bool xml = (table->flags & kTableXml) != 0;
-  if (xml) RenumberXmlPositions(table);
   for (uint8_t* row = FirstRow(table); row;) {
     uint8_t* next = NextRow(row);
     int64_t level = 1;
