@@ -66,7 +66,19 @@ void EndlessDriver::Drain() {
       changed_.notify_all();
       return;
     }
-    for (ssize_t i = 0; i < got && !answered_; ++i) answered_ = buffer[i] == '\n';
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] != '\n') {
+        if (line_.size() < 16) line_.push_back(buffer[i]);
+        continue;
+      }
+      answered_ = true;
+      if (line_ == "ok") ++answers_;
+      if (line_.rfind("error ", 0) == 0) {
+        ++answers_;
+        ++failures_;
+      }
+      line_.clear();
+    }
     changed_.notify_all();
   }
 }
@@ -75,6 +87,11 @@ bool EndlessDriver::WaitUntilBegun() {
   std::unique_lock<std::mutex> hold(mutex_);
   changed_.wait(hold, [this] { return answered_ || ended_; });
   return answered_ && !ended_;
+}
+
+bool EndlessDriver::AnsweredOrEnded() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return answered_ || ended_;
 }
 
 bool EndlessDriver::Kill() {

@@ -23,9 +23,18 @@ class EndlessDriver {
 
   // Waits for the driver's first answer; false when it ended before.
   bool WaitUntilBegun();
+  // True once the driver has answered a statement or ended.
+  bool AnsweredOrEnded();
   // Kills the driver and collects it; true when the kill ended it, as a
   // driver that never runs out of statements must be.
   bool Kill();
+
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+  // After Kill: the statements that the driver answered (each answer is an
+  // `ok` or `error` line, after the rows of a result), and how many of them
+  // failed.
+  [[nodiscard]] size_t Answers() const { return answers_; }
+  [[nodiscard]] size_t Failures() const { return failures_; }
 
  private:
   void Feed();
@@ -40,6 +49,9 @@ class EndlessDriver {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool answered_ = false;
+  std::string line_;  // the answer line being read
+  size_t answers_ = 0;
+  size_t failures_ = 0;
   bool ended_ = false;
   bool collected_ = false;
   int status_ = 0;

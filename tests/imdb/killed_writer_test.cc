@@ -2,14 +2,21 @@
 // processes that repair after them killed too: whoever comes next goes on at
 // once, every row that a table holds is whole and found through each of its
 // keys, no row that the writer left alone is gone, and the base keeps its room.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -19,6 +26,7 @@
 #include "imdb/imdb.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/named_lock.h"
+#include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
 #include "support/temp_folder.h"
 
@@ -47,6 +55,137 @@ struct Work {
   int maxDelayMicroseconds;
   int rows = -1;
   bool xml = false;
+  // Whether the rows are compared with replays of the answered statements.
+  bool replayed = true;
+};
+
+// Runs imdb-query over `input` on a base (and an image file unless `file` is
+// empty), and hands back each statement's answer: the rows it printed, or
+// nothing when it failed.
+std::vector<std::optional<std::vector<std::string>>> Answers(const std::string& base, const std::string& file,
+                                                             const std::string& input,
+                                                             const std::filesystem::path& folder) {
+  const std::string in = (folder / "answers.in").string();
+  const std::string out = (folder / "answers.out").string();
+  std::ofstream(in, std::ios::binary) << input;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int from = ::open(in.c_str(), O_RDONLY);
+    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (from < 0 || to < 0) ::_exit(127);
+    ::dup2(from, 0);
+    ::dup2(to, 1);
+    if (file.empty()) {
+      ::execl(IMDB_QUERY, IMDB_QUERY, "--base", base.c_str(), static_cast<char*>(nullptr));
+    } else {
+      ::execl(IMDB_QUERY, IMDB_QUERY, "--base", base.c_str(), "--file", file.c_str(), static_cast<char*>(nullptr));
+    }
+    ::_exit(127);
+  }
+  int status = 0;
+  while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::vector<std::optional<std::vector<std::string>>> answers;
+  std::ifstream lines(out, std::ios::binary);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "ok") {
+      answers.emplace_back(std::move(rows));
+      rows.clear();
+    } else if (line.rfind("error ", 0) == 0) {
+      answers.emplace_back();
+      rows.clear();
+    } else {
+      rows.push_back(line);
+    }
+  }
+  return answers;
+}
+
+// The rows of each table as texts (a table that is not there holds none).
+using TableRows = std::map<std::string, std::multiset<std::string>>;
+
+std::string DumpStatement(const char* table, bool xml) {
+  return xml ? std::string("select level, token, position, path, value, attrib from ") + table + "\n"
+             : std::string("select k, v, s from ") + table + "\n";
+}
+
+// Compares the rows that a repair left with the two states between which the
+// writer was killed: after its last answered statement, and after the one it
+// was running. Every row is one of theirs, every row that both hold is there,
+// and the tables hold together as many rows as one of the states or a number
+// between.
+std::string CompareRows(const TableRows& actual, const TableRows& before, const TableRows& after) {
+  std::ostringstream faults;
+  size_t total = 0;
+  size_t totalBefore = 0;
+  size_t totalAfter = 0;
+  const std::multiset<std::string> none;
+  const auto rowsOf = [&](const TableRows& state, const std::string& table) -> const std::multiset<std::string>& {
+    const auto found = state.find(table);
+    return found == state.end() ? none : found->second;
+  };
+  for (const auto& [table, ignored] : before) {
+    const auto& a = rowsOf(actual, table);
+    const auto& b = rowsOf(before, table);
+    const auto& c = rowsOf(after, table);
+    total += a.size();
+    totalBefore += b.size();
+    totalAfter += c.size();
+    for (auto row = a.begin(); row != a.end(); row = a.upper_bound(*row))
+      if (a.count(*row) > std::max(b.count(*row), c.count(*row)))
+        faults << table << ": a row that no statement made: " << *row << "\n";
+    for (auto row = b.begin(); row != b.end(); row = b.upper_bound(*row))
+      if (a.count(*row) < std::min(b.count(*row), c.count(*row)))
+        faults << table << ": an acknowledged row is gone: " << *row << "\n";
+  }
+  if (total < std::min(totalBefore, totalAfter) || total > std::max(totalBefore, totalAfter))
+    faults << total << " rows, not between " << totalBefore << " and " << totalAfter << "\n";
+  return faults.str().substr(0, 2000);
+}
+
+// Reads, without taking the lock, which process holds the database lock and
+// whether the image says that a repair is under way, so that a test can kill a
+// process inside its repair.
+class RepairWatch {
+ public:
+  RepairWatch(const std::string& fullName, const std::string& imageFile) {
+    lockFd_ = ::shm_open(ImdbObjectName(fullName, ".lock").c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (lockFd_ >= 0) {
+      void* view = ::mmap(nullptr, sizeof(uint64_t) * 2, PROT_READ, MAP_SHARED, lockFd_, 0);
+      if (view != MAP_FAILED) lockWords_ = static_cast<const uint64_t*>(view);
+    }
+    if (imageFile.empty()) {
+      header_ = CImdbStore::Process().Header();
+    } else {
+      imageFd_ = ::open(imageFile.c_str(), O_RDONLY | O_CLOEXEC);
+      void* view = imageFd_ >= 0 ? ::mmap(nullptr, kHeaderSize, PROT_READ, MAP_SHARED, imageFd_, 0) : MAP_FAILED;
+      if (view != MAP_FAILED) header_ = static_cast<const ImdbSharedHeader*>(view);
+      mappedHeader_ = header_ != nullptr;
+    }
+  }
+  ~RepairWatch() {
+    if (lockWords_) ::munmap(const_cast<uint64_t*>(lockWords_), sizeof(uint64_t) * 2);
+    if (mappedHeader_) ::munmap(const_cast<ImdbSharedHeader*>(header_), kHeaderSize);
+    if (lockFd_ >= 0) ::close(lockFd_);
+    if (imageFd_ >= 0) ::close(imageFd_);
+  }
+  RepairWatch(const RepairWatch&) = delete;
+  RepairWatch& operator=(const RepairWatch&) = delete;
+
+  [[nodiscard]] bool Ready() const { return lockWords_ && header_; }
+  // The lock's second word is its holder's process id, which a holder that
+  // died leaves behind.
+  [[nodiscard]] uint64_t Holder() const { return __atomic_load_n(&lockWords_[1], __ATOMIC_SEQ_CST); }
+  [[nodiscard]] bool Repairing(pid_t pid) const { return Holder() == static_cast<uint64_t>(pid) && RepairPending(); }
+  [[nodiscard]] bool RepairPending() const { return __atomic_load_n(&header_->repairPending, __ATOMIC_SEQ_CST) != 0; }
+
+ private:
+  int lockFd_ = -1;
+  int imageFd_ = -1;
+  const uint64_t* lockWords_ = nullptr;
+  const ImdbSharedHeader* header_ = nullptr;
+  bool mappedHeader_ = false;
 };
 
 class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
@@ -58,8 +197,14 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     for (int k = 0; k < kRows; ++k) out << k << '\t' << k % 2 << "\ttext of row " << k << "\r\n";
     out.close();
     ASSERT_TRUE(Attach());
+    fullName_ = CImdbNamedLock::Process().FullName();
   }
-  void TearDown() override { db_.Close(); }
+  void TearDown() override {
+    db_.Close();
+    if (std::get<1>(GetParam()) == Cut::kRepairer) {
+      EXPECT_GT(killedInRepair_, 0) << "no kill landed inside a repair; " << repairsSeen_ << " repairs seen";
+    }
+  }
 
   [[nodiscard]] bool FileImage() const { return std::get<1>(GetParam()) == Cut::kFileImage; }
   // The holder attaches; an image whose only process died is repaired by the
@@ -105,6 +250,14 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     CImdbLockGuard guard(CImdbNamedLock::Process());
     return db_.Instance().FindTable(table) != nullptr;
   }
+  // No repair is left to do: taking the lock made the base whole.
+  std::string RepairUnfinished(const char* table) {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    if (CImdbStore::Process().Header()->repairPending != 0) return "a repair is pending";
+    const CImdbTable* record = db_.Instance().FindTable(table);
+    if (record && record->changeMark == kUnrepairedMark) return "the table is left unrepaired";
+    return {};
+  }
 
   // Fills the base until it has no room, in ever smaller steps, then gives
   // back a little: the room of a few thousand short rows.
@@ -131,19 +284,43 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, most)(random)));
     };
     const std::string file = FileImage() ? image_ : std::string();
-    {
+    const Cut cut = std::get<1>(GetParam());
+    // Before a killed repairer, the writer dies holding the lock, so that
+    // the next process repairs: a writer killed between two statements
+    // left nothing to repair and is run on.
+    int attempt = 0;
+    for (;; ++attempt) {
+      ASSERT_LT(attempt, 100) << "the writer never died holding the lock";
       test::EndlessDriver writer(IMDB_QUERY, base_, file, work.writer);
       ASSERT_TRUE(writer.WaitUntilBegun()) << "the writer ended before it began";
       pause(work.maxDelayMicroseconds);
       ASSERT_TRUE(writer.Kill()) << "the writer ended before it was killed";
+      writerAnswers_ = writer.Answers();
+      writerFailed_ = writer.Failures() != 0;
+      if (cut != Cut::kRepairer) break;
+      RepairWatch watch(fullName_, file);
+      ASSERT_TRUE(watch.Ready());
+      if (watch.Holder() == static_cast<uint64_t>(writer.Pid())) break;
     }
-    const Cut cut = std::get<1>(GetParam());
+    // A second writer starts from what the first left, and a writer run
+    // again starts its statements again: there only the counts are compared.
+    // So they are where a statement failed: its failure is not replayed.
+    replayable_ = cut != Cut::kTwoWriters && !writerFailed_ && attempt == 0;
     if (cut == Cut::kRepairer) {
-      // The next process repairs as it takes the lock, before it answers.
+      // The next process repairs as it takes the lock, before it answers: it
+      // is killed once it holds the lock with a repair under way, at a
+      // random point from there.
+      RepairWatch watch(fullName_, file);
+      ASSERT_TRUE(watch.Ready());
       test::EndlessDriver repairer(IMDB_QUERY, base_, file,
                                    std::string("select count(*) from ") + work.tables[0] + "\n");
-      pause(20000);
+      while (!watch.Repairing(repairer.Pid()) && !repairer.AnsweredOrEnded()) std::this_thread::yield();
+      const bool began = watch.Repairing(repairer.Pid());
+      // Half the kills come at once, so that a short repair is cut too.
+      if (std::bernoulli_distribution(0.5)(random)) pause(2000);
       repairer.Kill();
+      if (began) ++repairsSeen_;
+      if (began && watch.RepairPending()) ++killedInRepair_;
     } else if (cut == Cut::kTwoWriters) {
       test::EndlessDriver second(IMDB_QUERY, base_, file, work.writer);
       ASSERT_TRUE(second.WaitUntilBegun()) << "the second writer ended before it began";
@@ -157,6 +334,10 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     if (FileImage()) {
       ASSERT_TRUE(Attach());
     }
+    if (replayable_ && work.replayed) {
+      CompareWithReplay(work);
+      if (HasFatalFailure()) return;
+    }
     int rows = 0;
     for (const char* table : work.tables) {
       SCOPED_TRACE(table);
@@ -167,12 +348,14 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
                    : std::vector<std::string>{"insert into " + t + " values (-1, 5, 'holder')",
                                               "update " + t + " set v = 6 where k = -1",
                                               "delete from " + t + " where k = -1"};
+      EXPECT_EQ(RepairUnfinished(table), "");
       auto started = std::chrono::steady_clock::now();
       for (const std::string& statement : statements) {
         uint32_t code = Run(statement);
         if (code == kOutOfRoom && std::get<1>(GetParam()) == Cut::kNearlyFull && Exists("FILL")) {
-          // A full base, or a repair without room, which leaves every row and
-          // fails what meets it; with room again it finishes.
+          // The repair has finished, so this is a base that the writer
+          // filled: with room again the statement goes through.
+          ASSERT_EQ(RepairUnfinished(table), "");
           ASSERT_EQ(Run("drop table fill"), 0u);
           started = std::chrono::steady_clock::now();
           code = Run(statement);
@@ -188,9 +371,56 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     if (work.rows >= 0) {
       EXPECT_EQ(rows, work.rows) << "rows that the writer did not delete are gone";
     }
+    if (std::get<1>(GetParam()) == Cut::kRepairer) {
+      EXPECT_EQ(Count("bystander"), kRows);
+      EXPECT_EQ(test::RowsAgreeWithTheirKeys(db_.Instance(), "BYSTANDER"), "");
+    }
+  }
+
+  // The rows of the work's tables, read by the next process.
+  TableRows ReadRows(const Work& work, const std::string& base, const std::string& file, std::string input) {
+    // Every statement is answered once, so the dumps' answers follow the
+    // input's.
+    size_t first = 0;
+    std::istringstream lines(input);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find_first_not_of(" \t\r") != std::string::npos) ++first;
+    for (const char* table : work.tables) input += DumpStatement(table, work.xml);
+    const auto answers = Answers(base, file, input, folder_.path());
+    TableRows rows;
+    for (size_t t = 0; t < work.tables.size(); ++t) {
+      auto& set = rows[work.tables[t]];
+      if (first + t < answers.size() && answers[first + t])
+        for (const std::string& row : *answers[first + t]) set.insert(row);
+    }
+    return rows;
+  }
+
+  // Runs what the holder prepared and the writer's statements that were
+  // answered on a base of its own, then the one that was under way, and
+  // compares what the repair left with the two states.
+  void CompareWithReplay(const Work& work) {
+    std::vector<std::string> lines;
+    std::istringstream writer(work.writer);
+    for (std::string line; std::getline(writer, line);)
+      if (!line.empty()) lines.push_back(line + "\n");
+    std::string input = work.prepare();
+    for (size_t n = 0; n < writerAnswers_; ++n) input += lines[n % lines.size()];
+    const std::string replayBase = test::UniqueBaseName("replay");
+    // Each replay runs in a process of its own, on a base that nobody else
+    // opens, so it starts from nothing.
+    const TableRows before = ReadRows(work, replayBase + "a", "", input);
+    const TableRows after = ReadRows(work, replayBase + "b", "", input + lines[writerAnswers_ % lines.size()]);
+    const TableRows actual = ReadRows(work, base_, FileImage() ? image_ : std::string(), "");
+    ASSERT_EQ(CompareRows(actual, before, after), "") << writerAnswers_ << " statements answered";
   }
 
   void RunTrials(const Work& work) {
+    if (std::get<1>(GetParam()) == Cut::kRepairer) {
+      // A table beside the work: the repair walks and sweeps it too, so a
+      // repair lasts long enough to be cut, and a cut repair leaves it whole.
+      ASSERT_EQ(RunAll("create shared table bystander (k int primary key, v int, s text)\n" + Load("bystander")), "");
+    }
     std::mt19937 random(45 + std::get<0>(GetParam()) * 8 + static_cast<int>(std::get<1>(GetParam())));
     for (int trial = 0; trial < kTrials; ++trial) {
       SCOPED_TRACE("trial " + std::to_string(trial));
@@ -220,6 +450,12 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
   std::string Load(const char* table) const { return "load '" + rows_ + "' into " + table + "\n"; }
 
   std::string base_ = test::UniqueBaseName("kill");
+  std::string fullName_;
+  size_t writerAnswers_ = 0;
+  bool writerFailed_ = false;
+  bool replayable_ = false;
+  int killedInRepair_ = 0;
+  int repairsSeen_ = 0;
   CImdb db_;
   vexo::test::TempFolder folder_;
   std::string rows_;
@@ -320,6 +556,23 @@ std::vector<Work> Works(const std::string& rows, const std::string& folder) {
        30000,
        -1,
        true},
+      {"XQuery node updates",
+       [=] { return "xql create shared table x\n" + xmlRows; },
+       "xql for $a in x/a insert '<d>new</d>' into $a\n"
+       "xql for $a in x/a replace $a/c/text() with 'changed'\n"
+       "xql for $a in x/a rename $a/d to e\n"
+       "xql for $a in x/a replace $a/b with '<b>again</b>'\n"
+       "xql for $a in x/a insert attribute('m', 'v') into $a\n"
+       "xql for $a in x/a insert '<f>before</f>' before $a/c\n"
+       "xql for $a in x/a delete $a/e, $a/f\n"
+       "xql for $a in x/a replace $a/c/children() with '<g>inner</g>'\n",
+       {"X"},
+       30000,
+       -1,
+       true,
+       // A cut-off node or content replacement can still leave its old and
+       // its new nodes both, so only wholeness and keys are checked here.
+       false},
   };
 }
 
@@ -343,7 +596,7 @@ TEST_P(KilledWriterTest, LeavesEveryTableWholeAndFoundThroughItsKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKindOfWork, KilledWriterTest,
-                         ::testing::Combine(::testing::Range(0, 14),
+                         ::testing::Combine(::testing::Range(0, 15),
                                             ::testing::Values(Cut::kWriter, Cut::kRepairer, Cut::kTwoWriters,
                                                               Cut::kNearlyFull, Cut::kFileImage)),
                          NameOfCase);
@@ -400,6 +653,78 @@ TEST(KilledDropTest, ATableMadeAndDroppedUnderKillsLeavesTheBaseItsRoom) {
   }
   const uint32_t dropped = run("drop table w");
   ASSERT_TRUE(dropped == 0 || dropped == 127) << dropped;
+  EXPECT_GE(room(), before - kRows);
+}
+
+// A rename cut off at any point leaves each table under one name, described by
+// the catalog under that name, so that dropping every shared table leaves none
+// and gives the base back its room.
+TEST(KilledRenameTest, DropOfAllSharedTablesAfterAnyCutLeavesNoTableAndTheBaseItsRoom) {
+  vexo::test::TempFolder folder;
+  const std::string rows = folder / "rows.txt";
+  {
+    std::ofstream out(rows, std::ios::binary);
+    for (int k = 0; k < kRows; ++k) out << k << '\t' << k % 2 << "\ttext of row " << k << "\r\n";
+  }
+  const std::string base = test::UniqueBaseName("rename");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  db.Instance().retryCount = 1000;
+  const auto run = [&](const std::string& sql) {
+    const uint32_t code = db.ExecSql(sql.c_str()) ? 0 : db.GetLastError();
+    db.CloseCursor();
+    return code;
+  };
+  const auto count = [&](const std::string& sql) {
+    if (db.ExecSql(sql.c_str()) != 1) return -1;
+    const int n = db.MoveFirst() ? db.GetInt(1) : 0;  // a count over no rows gives no row
+    db.CloseCursor();
+    return n;
+  };
+  const auto exists = [&](const char* name) {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    return db.Instance().FindTable(name) != nullptr;
+  };
+  const auto room = [&] {
+    EXPECT_EQ(run("create shared table probe (k int, v int, s text)"), 0u);
+    while (run("load '" + rows + "' into probe") == 0) {
+    }
+    const int fitted = count("select count(*) from probe");
+    EXPECT_EQ(run("drop table probe"), 0u);
+    return fitted;
+  };
+  const int before = room();
+  ASSERT_GT(before, kRows);
+  std::mt19937 random(137);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(run(std::string(kKeyed)), 0u);
+    ASSERT_EQ(run("create index on w (v)"), 0u);
+    ASSERT_EQ(run("load '" + rows + "' into w"), 0u);
+    ASSERT_EQ(run("create shared table other (k int primary key)"), 0u);
+    {
+      test::EndlessDriver writer(IMDB_QUERY, base, "",
+                                 "rename table 'w' to 'r'\nrename table 'other' to 'o2'\nrename table 'r' to 'w'\n"
+                                 "rename table 'o2' to 'other'\n");
+      ASSERT_TRUE(writer.WaitUntilBegun());
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+      ASSERT_TRUE(writer.Kill());
+    }
+    // One name for each table, and the catalog describes it under that name.
+    const int named = (exists("W") ? 1 : 0) + (exists("R") ? 1 : 0);
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ((exists("OTHER") ? 1 : 0) + (exists("O2") ? 1 : 0), 1);
+    EXPECT_EQ(count("select count(*) from qsys_table_info where tshared = true"), 2);
+    EXPECT_EQ(count("select count(*) from qsys_column_info where cshared = true"), 4);
+    for (const char* name : {"w", "r", "other", "o2"})
+      EXPECT_EQ(count(std::string("select count(*) from qsys_table_info where tname = '") + name + "'"),
+                exists(name) ? 1 : 0)
+          << name;
+    ASSERT_EQ(run("drop table all shared"), 0u);
+    for (const char* name : {"W", "R", "OTHER", "O2"}) EXPECT_FALSE(exists(name)) << name;
+    EXPECT_EQ(count("select count(*) from qsys_table_info"), 0);
+    EXPECT_EQ(count("select count(*) from qsys_column_info"), 0);
+  }
   EXPECT_GE(room(), before - kRows);
 }
 

@@ -303,6 +303,94 @@ TEST(SharedDatabase, AFullMappingGives8ChangesNothingAndWorksAfterDeletes) {
   EXPECT_EQ(CImdbStore::Process().VerifyHeap(), "");
 }
 
+// A node or a node's content replaced with XML text in a base that runs out of
+// room in the middle of the statement: every target keeps what it had or has
+// its replacement, and the statement fails with 8.
+class ReplaceOutOfRoomTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReplaceOutOfRoomTest, KeepsTheNodesItWouldReplace) {
+  const std::string base = test::UniqueBaseName("replace");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  const auto run = [&](const std::string& statement, bool xql = false) {
+    const int ran = xql ? db.ExecXql(statement.c_str()) : db.ExecSql(statement.c_str());
+    const uint32_t code = ran ? 0 : db.GetLastError();
+    db.CloseCursor();
+    return code;
+  };
+  const auto count = [&](const std::string& sql) {
+    if (db.ExecSql(sql.c_str()) != 1) return -1;
+    const int n = db.MoveFirst() ? db.GetInt(1) : 0;
+    db.CloseCursor();
+    return n;
+  };
+  ASSERT_EQ(run("create shared table x", true), 0u);
+  for (int n = 0; n < 40; ++n)
+    ASSERT_EQ(run("insert into x '<a n=\"" + std::to_string(n) + "\"><b>one</b><c><b>two</b></c></a>'", true), 0u);
+  ASSERT_EQ(run("create shared table fill (k int, s text)"), 0u);
+  const std::string text(200, 'f');
+  int rows = 0;
+  while (run("insert into fill values (" + std::to_string(rows) + ", '" + text + "')") == 0) ++rows;
+  const std::string replace = std::string("for $a in x/a replace ") + GetParam() +
+                              " with '<b>a replacement longer than the text it replaces</b>'";
+  constexpr uint32_t kOutOfMemory = 8;
+  uint32_t code = kOutOfMemory;
+  int failed = 0;
+  for (int freed = 0; code != 0 && freed < rows; freed += 4) {
+    ASSERT_EQ(run("delete from fill where k >= " + std::to_string(freed) + " and k < " + std::to_string(freed + 4)),
+              0u);
+    code = run(replace, true);
+    ASSERT_TRUE(code == 0 || code == kOutOfMemory) << code;
+    if (code != 0) ++failed;
+    ASSERT_EQ(count("select count(*) from x where token = 3"), 80) << "after " << freed << " rows freed";
+    ASSERT_EQ(CImdbStore::Process().VerifyHeap(), "");
+  }
+  EXPECT_EQ(code, 0u);
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(count("select count(*) from x where value = 'a replacement longer than the text it replaces'"), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeAndContent, ReplaceOutOfRoomTest, ::testing::Values("$a/b", "$a/c/children()"));
+
+// A repair that lacked room leaves its table failing with 8; it runs again
+// at the first take of the lock after a block was freed, not at every take.
+TEST(SharedDatabase, ARepairShortOfRoomRunsAgainOnceABlockWasFreed) {
+  const std::string base = test::UniqueBaseName("short");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  const auto run = [&](const std::string& sql) {
+    const uint32_t code = db.ExecSql(sql.c_str()) ? 0 : db.GetLastError();
+    db.CloseCursor();
+    return code;
+  };
+  ASSERT_EQ(run("create shared table w (k int primary key, v int)"), 0u);
+  ASSERT_EQ(run("create index on w (v)"), 0u);
+  for (int k = 0; k < 300; ++k) ASSERT_EQ(run("insert into w values (" + std::to_string(k) + ", 1)"), 0u);
+  ASSERT_EQ(run("create shared table fill (k int, s text)"), 0u);
+  const std::string text(200, 'f');
+  for (int k = 0; run("insert into fill values (" + std::to_string(k) + ", '" + text + "')") == 0; ++k) {
+  }
+  const auto state = [&] {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    return std::pair{CImdbStore::Process().Header()->repairPending, db.Instance().FindTable("W")->changeMark};
+  };
+  {
+    // What a repair that ran out of room leaves.
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    db.Instance().FindTable("W")->changeMark = kUnrepairedMark;
+    CImdbStore::Process().Header()->repairPending = kRepairShortOfRoom;
+  }
+  for (int take = 0; take < 3; ++take) {
+    EXPECT_EQ(run("update w set v = 2 where k = 1"), 8u);
+    EXPECT_EQ(run("select count(*) from fill"), 0u);
+    EXPECT_EQ(state(), std::pair(uint32_t{kRepairShortOfRoom}, kUnrepairedMark));
+  }
+  ASSERT_EQ(run("delete from fill where k < 5"), 0u);
+  EXPECT_EQ(state(), std::pair(uint32_t{kRepairNone}, uint32_t{0}));
+  EXPECT_EQ(run("update w set v = 2 where k = 1"), 0u);
+  EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "W"), "");
+}
+
 TEST(Facade, AnInnerFacadesCloseLeavesTheOuterOneWorking) {
   const std::string base = test::UniqueBaseName("inner");
   CImdb outer;

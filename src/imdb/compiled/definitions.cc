@@ -259,10 +259,19 @@ int CImdbAnalyzer::AnalyzeCreateIndex() {
   if (instance_->TableInUse(table)) return Fail(95, tableAt);
   // Several columns make one composite key. The rows already there are
   // entered; a failure (a duplicate under a unique key) undoes the index.
-  instance_->StoreOf(table).MarkChanging(table);
+  CImdbStoreBase& store = instance_->StoreOf(table);
+  store.MarkChanging(table);
   const CImdbTable saved = *table;
+  // A new index is recorded before its definition is set, so that a cut
+  // before all rows are in it takes it back out; an index that the table
+  // already had is only entered anew.
   if (columns.size() == 1) {
-    SetBit(unique ? table->uniqueColumns : table->multiColumns, columns[0]);
+    uint64_t* set = unique ? table->uniqueColumns : table->multiColumns;
+    if (!TestBit(set, columns[0])) {
+      store.RecordUnfinishedIndex(
+          table, unique ? ImdbUnfinishedIndex::kUniqueColumn : ImdbUnfinishedIndex::kMultiColumn, columns[0]);
+      SetBit(set, columns[0]);
+    }
   } else {
     uint64_t mask = 0;
     for (const uint32_t column : columns) {
@@ -272,16 +281,22 @@ int CImdbAnalyzer::AnalyzeCreateIndex() {
     uint64_t* masks = unique ? table->compositeUnique : table->compositeMulti;
     const int k = FreeMask(masks);
     if (k < 0) return Fail(166, cursor_);
+    store.RecordUnfinishedIndex(table,
+                                unique ? ImdbUnfinishedIndex::kCompositeUnique : ImdbUnfinishedIndex::kCompositeMulti,
+                                static_cast<uint32_t>(k));
     masks[k] = mask;
   }
   instance_->DropIndexes(&saved);
   uint32_t code = 0;
-  if (!instance_->IndexAllRows(table, &code)) {
+  const bool entered = instance_->IndexAllRows(table, &code) != 0;
+  if (entered) store.RecordUnfinishedIndex(table, ImdbUnfinishedIndex::kNone, 0);
+  if (!entered) {
     instance_->DropIndexes(table);
     std::memcpy(table->multiColumns, saved.multiColumns, sizeof saved.multiColumns);
     std::memcpy(table->uniqueColumns, saved.uniqueColumns, sizeof saved.uniqueColumns);
     std::memcpy(table->compositeMulti, saved.compositeMulti, sizeof saved.compositeMulti);
     std::memcpy(table->compositeUnique, saved.compositeUnique, sizeof saved.compositeUnique);
+    store.RecordUnfinishedIndex(table, ImdbUnfinishedIndex::kNone, 0);
     uint32_t ignored = 0;
     instance_->IndexAllRows(table, &ignored);
     return Fail(code ? code : 10, cursor_);

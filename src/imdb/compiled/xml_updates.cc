@@ -119,22 +119,17 @@ uint8_t* SubtreeEnd(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
   return end;
 }
 
-// Deletes t's content and answers the insertion point: t's last attribute,
-// or t.
-uint8_t* DeleteContent(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
+// Deletes t's content up to and with `end`, leaving its attributes.
+void DeleteContentUpTo(CImdbEngine& e, CImdbTable* table, uint8_t* t, uint8_t* end) {
   const int32_t level = CImdbEngine::GetNodeLevel(t);
-  uint8_t* point = t;
   std::vector<uint8_t*> doomed;
-  for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
-       row = e.instance->NextRow(table, row)) {
-    if (CImdbEngine::IsNodeAttribute(row) && CImdbEngine::GetNodeLevel(row) == level) {
-      point = row;
-    } else {
-      doomed.push_back(row);
+  if (end != t) {
+    for (uint8_t* row = e.instance->NextRow(table, t); row; row = e.instance->NextRow(table, row)) {
+      if (!(CImdbEngine::IsNodeAttribute(row) && CImdbEngine::GetNodeLevel(row) == level)) doomed.push_back(row);
+      if (row == end) break;
     }
   }
-  for (uint8_t* row : doomed) e.instance->DeleteRow(table, row);
-  return point;
+  for (auto row = doomed.rbegin(); row != doomed.rend(); ++row) e.instance->DeleteRow(table, *row);
 }
 
 // Deletes t with its subtree and answers the row before it.
@@ -145,7 +140,9 @@ uint8_t* DeleteNode(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
   for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
        row = e.instance->NextRow(table, row))
     doomed.push_back(row);
-  for (uint8_t* row : doomed) e.instance->DeleteRow(table, row);
+  // The node itself goes last: a cut in between leaves it heading what is
+  // left of its subtree.
+  for (auto row = doomed.rbegin(); row != doomed.rend(); ++row) e.instance->DeleteRow(table, *row);
   return before;
 }
 
@@ -153,7 +150,7 @@ uint8_t* DeleteNode(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
 // the PATH `prefix`.k (k alone for an empty prefix); deeper ones extend the
 // PATH of the element above them. The last row linked, or null with `error`.
 uint8_t* LinkNodes(CImdbEngine& e, CImdbTable* table, uint8_t* after, const std::string& prefix, int64_t topLevel,
-                   const std::vector<ImdbNewNode>& nodes) {
+                   const std::vector<ImdbNewNode>& nodes, const uint8_t* replaces = nullptr) {
   std::vector<std::string> pathAt;
   for (const ImdbNewNode& spec : nodes) {
     const std::string k = std::to_string(spec.token);
@@ -183,6 +180,11 @@ uint8_t* LinkNodes(CImdbEngine& e, CImdbTable* table, uint8_t* after, const std:
     if (!row) {
       e.error = code ? code : kErrorOutOfMemory;
       return nullptr;
+    }
+    if (replaces) {
+      // A cut before `replaces` has gone is finished by the repair.
+      e.instance->StoreOf(table).BeginReplacingSubtree(row, replaces);
+      replaces = nullptr;
     }
     e.instance->InsertRowAfter(table, after, row);
     after = row;
@@ -313,19 +315,42 @@ void CImdbEngine::PlaceNodes(CImdbTable* table, uint8_t* t, int place, std::vect
   std::string prefix;
   int64_t topLevel = level;
   switch (static_cast<Place>(place)) {
-    case Place::kContent:
-      point = DeleteContent(*this, table, t);
-      prefix = path;
-      topLevel = level + 1;
-      parent = t;
-      break;
+    case Place::kContent: {
+      // The new content goes in after the old, which goes once it is all in,
+      // so that a lack of room leaves the old content: what was linked of
+      // the new goes again.
+      uint8_t* end = SubtreeEnd(*this, table, t);
+      if (!nodes.empty() && !LinkNodes(*this, table, end, path, level + 1, nodes)) {
+        for (uint8_t* row = instance->NextRow(table, end); row && InSubtree(row, level);) {
+          uint8_t* next = instance->NextRow(table, row);
+          instance->DeleteRow(table, row);
+          row = next;
+        }
+        return;
+      }
+      DeleteContentUpTo(*this, table, t, end);
+      RenumberChildren(table, t);
+      return;
+    }
     case Place::kNode: {
-      // The first new node keeps t's identity.
+      // The first new node keeps t's identity. The new nodes go in before
+      // t goes, so that a lack of room leaves t as it was: what was linked
+      // of them goes again.
       if (!nodes.empty()) nodes.front().nodeId = GetNodeId(t);
-      point = DeleteNode(*this, table, t);
-      prefix = parentPrefix;
-      t = nullptr;
-      break;
+      point = instance->PrevRow(table, t);
+      if (!nodes.empty() && !LinkNodes(*this, table, point, parentPrefix, topLevel, nodes, t)) {
+        for (uint8_t* row = point ? instance->NextRow(table, point) : instance->FirstRow(table); row && row != t;) {
+          uint8_t* next = instance->NextRow(table, row);
+          instance->DeleteRow(table, row);
+          row = next;
+        }
+        return;
+      }
+      uint8_t* first = point ? instance->NextRow(table, point) : instance->FirstRow(table);
+      DeleteNode(*this, table, t);
+      if (!nodes.empty()) instance->StoreOf(table).EndReplacing(first);
+      RenumberChildren(table, parent);
+      return;
     }
     case Place::kInto:
       point = SubtreeEnd(*this, table, t);

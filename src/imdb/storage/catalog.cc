@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "imdb/storage/instance.h"
@@ -154,6 +156,36 @@ bool Valid(const char* upper) {
   return first > 0 && first < static_cast<signed char>(kTrieRoots);
 }
 
+// Enters the catalog rows that describe `table`; false when a row does not
+// fit.
+bool AddCatalogRows(CImdbStoreBase& store, CImdbTable* tables, CImdbTable* columns, const CImdbTable* table,
+                    int64_t tid, int64_t process) {
+  ValueList row;
+  row.Int(0, tid);
+  row.Text(1, table->name);
+  row.Int(2, table->columnCount);
+  row.Bool(3, table->flags & kTableXml);
+  row.Bool(4, table->shared != 0);
+  row.Int(5, process);
+  int ignored = 0;
+  if (!store.BuildRow(tables, row.Entries(), false, &ignored)) return false;
+  for (uint32_t c = 0; c < table->columnCount; ++c) {
+    ValueList column;
+    column.Int(0, tid);
+    column.Int(1, tid + 4434 + kNameSize * c);
+    column.Text(2, table->columnNames[c]);
+    column.Int(3, CatalogTypeOf(table->typeToken[c]));
+    column.Int(4, table->storageClass[c] == static_cast<uint32_t>(ImdbStorageClass::kCharacter)
+                      ? int64_t{table->maxLength[c]}
+                      : 0);
+    column.Int(5, TestBit(table->multiColumns, c) ? 2 : TestBit(table->uniqueColumns, c) ? 1 : 0);
+    column.Bool(6, table->shared != 0);
+    column.Int(7, process);
+    if (!store.BuildRow(columns, column.Entries(), false, &ignored)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CImdbTable* CImdbInstance::FindTable(const char* name, uint32_t length) {
@@ -206,34 +238,9 @@ int CImdbInstance::AddToCatalog(CImdbTable* table) {
   }
   const int64_t tid = StoreOf(table).ToOffset(table);
   const int64_t process = table->shared ? 0 : ProcessId();
-  ValueList row;
-  row.Int(0, tid);
-  row.Text(1, table->name);
-  row.Int(2, table->columnCount);
-  row.Bool(3, table->flags & kTableXml);
-  row.Bool(4, table->shared != 0);
-  row.Int(5, process);
-  uint32_t ignored = 0;
-  if (!BuildRow(tables, row.Entries(), &ignored)) {
+  if (!AddCatalogRows(StoreOf(tables), tables, columns, table, tid, process)) {
     error = 91;
     return 0;
-  }
-  for (uint32_t c = 0; c < table->columnCount; ++c) {
-    ValueList column;
-    column.Int(0, tid);
-    column.Int(1, tid + 4434 + kNameSize * c);
-    column.Text(2, table->columnNames[c]);
-    column.Int(3, CatalogTypeOf(table->typeToken[c]));
-    column.Int(4, table->storageClass[c] == static_cast<uint32_t>(ImdbStorageClass::kCharacter)
-                      ? int64_t{table->maxLength[c]}
-                      : 0);
-    column.Int(5, TestBit(table->multiColumns, c) ? 2 : TestBit(table->uniqueColumns, c) ? 1 : 0);
-    column.Bool(6, table->shared != 0);
-    column.Int(7, process);
-    if (!BuildRow(columns, column.Entries(), &ignored)) {
-      error = 91;
-      return 0;
-    }
   }
   StoreOf(table).ClearTableInFlux(table);
   return 1;
@@ -309,6 +316,9 @@ int CImdbInstance::RenameTable(const char* oldName, uint32_t oldLength, const ch
     return 0;
   }
   CImdbStoreBase& store = StoreOf(table);
+  // Marked before its catalog rows go: a repair after a cut describes the
+  // table again under the name that its record holds.
+  store.MarkChanging(table);
   RemoveFromCatalog(table);
   // The new name leads to the record before the old one goes, so that a
   // rename cut off anywhere leaves the table reached by the name that its
@@ -319,7 +329,6 @@ int CImdbInstance::RenameTable(const char* oldName, uint32_t oldLength, const ch
     *out = static_cast<uint32_t>(added);
     return 0;
   }
-  store.MarkChanging(table);
   std::memcpy(table->name, newName, newLength);
   table->name[newLength] = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -456,6 +465,75 @@ bool ImdbCataloguedShared(CImdbStoreBase& shared, const CImdbTable* table) {
   for (uint8_t* row = shared.FirstRow(tables); row; row = shared.NextRow(row))
     if (RowBit(row, kTsharedBit) && SlotInt(row, kTid) == tid) return true;
   return false;
+}
+
+bool ImdbReconcileSharedCatalog(CImdbStoreBase& shared, const std::vector<CImdbTable*>& named,
+                                const std::vector<CImdbTable*>& changed) {
+  CImdbTable* tables = shared.FindTableRecord(kTableInfo);
+  CImdbTable* columns = shared.FindTableRecord(kColumnInfo);
+  if (!tables || !columns) return true;
+  // What the catalog says of each shared table, by the table's offset.
+  struct Described {
+    uint32_t tableRows = 0;
+    uint32_t columnRows = 0;
+    bool agrees = false;
+  };
+  std::unordered_map<int64_t, Described> described;
+  for (const CImdbTable* table : named)
+    if (table != tables && table != columns && table->shared) described[shared.ToOffset(table)];
+  // Rows of tables that no name leads to any more (a cut-off DROP or
+  // CREATE) go.
+  for (uint8_t* row = shared.LastRow(tables); row;) {
+    uint8_t* previous = shared.PrevRow(row);
+    if (RowBit(row, kTsharedBit)) {
+      const auto found = described.find(SlotInt(row, kTid));
+      if (found == described.end()) {
+        shared.DeleteRow(tables, row);
+      } else {
+        const auto* table = shared.At<CImdbTable>(static_cast<uint32_t>(found->first));
+        ++found->second.tableRows;
+        found->second.agrees =
+            SlotText(row, kTname) == std::string_view(table->name, strnlen(table->name, kNameSize)) &&
+            SlotInt(row, kCcount) == int64_t{table->columnCount};
+      }
+    }
+    row = previous;
+  }
+  for (uint8_t* row = shared.LastRow(columns); row;) {
+    uint8_t* previous = shared.PrevRow(row);
+    if (RowBit(row, kCsharedBit)) {
+      const auto found = described.find(SlotInt(row, kRefTid));
+      if (found == described.end()) {
+        shared.DeleteRow(columns, row);
+      } else {
+        ++found->second.columnRows;
+      }
+    }
+    row = previous;
+  }
+  // A changed table that the catalog does not describe as it is (a rename
+  // or a catalog change cut off) is described anew.
+  std::unordered_set<int64_t> redo;
+  for (const CImdbTable* table : changed) {
+    const auto found = described.find(shared.ToOffset(table));
+    if (found == described.end()) continue;
+    const Described& d = found->second;
+    if (d.tableRows != 1 || !d.agrees || d.columnRows != table->columnCount) redo.insert(found->first);
+  }
+  if (redo.empty()) return true;
+  for (CImdbTable* catalog : {tables, columns}) {
+    const uint32_t slot = catalog == tables ? uint32_t{kTid} : uint32_t{kRefTid};
+    const uint32_t bit = catalog == tables ? uint32_t{kTsharedBit} : uint32_t{kCsharedBit};
+    for (uint8_t* row = shared.LastRow(catalog); row;) {
+      uint8_t* previous = shared.PrevRow(row);
+      if (RowBit(row, bit) && redo.count(SlotInt(row, slot)) != 0) shared.DeleteRow(catalog, row);
+      row = previous;
+    }
+  }
+  for (const int64_t tid : redo)
+    if (!AddCatalogRows(shared, tables, columns, shared.At<CImdbTable>(static_cast<uint32_t>(tid)), tid, 0))
+      return false;
+  return true;
 }
 
 void CImdbInstance::ClearLeftovers() {

@@ -329,6 +329,8 @@ int CImdbStoreBase::Trim(uint32_t pad) {
 void CImdbStoreBase::Free(void* payload) {
   if (!payload || !base_) return;
   ImdbSharedHeader* header = Header();
+  // The room that a repair lacked may be there now.
+  if (header->repairPending == kRepairShortOfRoom) header->repairPending = kRepairDue;
   uint32_t block = ToOffset(payload) - 8;
   uint32_t size = SizeOf(block);
   const uint32_t next = block + size;

@@ -39,9 +39,9 @@ struct ImdbSharedHeader {
   // The table record that is being made or dropped and is not (or no
   // longer) in the catalog; when the holder that marked it died, it goes.
   uint32_t tableInFlux;
-  // Bin 0's size word before its block, which the heap never reads: not 0
-  // while a repair after a dead holder is under way or could not finish, so
-  // that whoever takes the lock next runs it again.
+  // Bin 0's size word before its block, which the heap never reads: an
+  // ImdbRepairState, not 0 while a repair after a dead holder is under way or
+  // could not finish.
   uint32_t repairPending;
   uint32_t binBlocks;  // bin 0's size word: bit b when bins 4b..4b+3 may be non-empty
   uint32_t top;        // bin 0's next word
@@ -115,6 +115,18 @@ enum ImdbRowFlags : uint32_t {
   // A row linked in the place of another, whose node its `reserved` word
   // holds, until that one has left the chain: a repair finishes the swap.
   kRowReplacing = 8,
+  // With kRowReplacing, on the first node of an XML subtree linked in front
+  // of the node that it replaces: that node's subtree goes with it.
+  kRowReplacingSubtree = 16,
+};
+
+// What a CREATE INDEX that has not finished is adding to a table.
+enum class ImdbUnfinishedIndex : uint32_t {
+  kNone = 0,
+  kUniqueColumn = 1,
+  kMultiColumn = 2,
+  kCompositeUnique = 3,
+  kCompositeMulti = 4,
 };
 
 // The change mark of a table whose repair ran out of room: its rows are
@@ -122,12 +134,26 @@ enum ImdbRowFlags : uint32_t {
 // code of lack of memory until a repair finishes.
 inline constexpr uint32_t kUnrepairedMark = 0xFFFFFFFFu;
 
+// Where the repair after a dead holder stands.
+enum ImdbRepairState : uint32_t {
+  kRepairNone = 0,
+  // Under way, or cut off: whoever takes the lock next runs it (again).
+  kRepairDue = 1,
+  // It stopped for want of room: it runs again once a block was freed.
+  kRepairShortOfRoom = 2,
+};
+
 // The table record.
 struct CImdbTable {
   uint32_t first;
   uint32_t last;
   uint32_t count;
-  uint32_t first2, last2, count2;  // never used: rows only live in the main chain
+  // The index that a CREATE INDEX is entering the rows into, from before its
+  // definition is set until every row is in it (ImdbUnfinishedIndex and the
+  // column or composite slot); 0 in a table at rest. A repair takes such an
+  // index, which nobody was told of, back out.
+  uint32_t unfinishedIndex, unfinishedIndexPart;
+  uint32_t count2;  // never used: rows only live in the main chain
   // The number of the database lock's take under which the rows or keys were
   // last changed (its low 32 bits): when the holder of that take died, the
   // table is made whole again before anybody uses it.

@@ -116,7 +116,7 @@ int CImdbStore::Open(const char* fileName, const std::string& fullName, uint32_t
           return attached;
         }
         CImdbReaderList::Process().Open(fullName, false);
-        if (repairWaiting_ || Header()->repairPending) Repair();
+        if (repairWaiting_ || Header()->repairPending == kRepairDue) Repair();
         return 0;
       }
       // Nobody alive is attached: what the name holds is left over.
@@ -238,7 +238,7 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
 void CImdbStore::Taken(uint64_t take, uint64_t deadHolderTake) {
   SetChangeMark(ImdbTakeMark(take));
   if (deadHolderTake != 0) repairWaiting_ = true;
-  if (IsOpen() && (repairWaiting_ || Header()->repairPending)) Repair();
+  if (IsOpen() && (repairWaiting_ || Header()->repairPending == kRepairDue)) Repair();
 }
 
 void CImdbStore::Repair() {
@@ -246,27 +246,31 @@ void CImdbStore::Repair() {
   ImdbSharedHeader* header = Header();
   // From here until the repair has finished, whoever takes the lock after
   // this process repairs again, even when this process lets it go alive.
-  header->repairPending = 1;
+  header->repairPending = kRepairDue;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   OthersChanged();
   // Without blocks that can be walked nothing is known to be whole, and
   // the tables are left as they are.
   const std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
   if (!inUse) {
-    header->repairPending = 0;
+    header->repairPending = kRepairNone;
     return;
   }
   bool complete = true;
   RepairTables(*inUse, &complete);
-  // What the dead and the cut-off left taken goes back; with the room that
-  // it gives, keys that did not fit may fit now.
+  // What the dead and the cut-off left taken goes back, heap blocks and the
+  // slots of the trie's pools alike (a cut can leave a pool's free list
+  // short); with that room, keys that did not fit may fit now.
   if (const std::optional<std::vector<uint32_t>> swept = RebuildFreeLists()) {
-    if (SweepUnreachable(*swept) != 0 && !complete) {
+    SweepUnreachable(*swept);
+    if (!complete) {
       complete = true;
       if (const std::optional<std::vector<uint32_t>> again = RebuildFreeLists()) RepairTables(*again, &complete);
     }
   }
-  if (complete) header->repairPending = 0;
+  // Short of room, it runs again only once a block was freed (Free), not at
+  // every take.
+  header->repairPending = complete ? kRepairNone : kRepairShortOfRoom;
 }
 
 void CImdbStore::RepairTables(const std::vector<uint32_t>& inUse, bool* complete) {
@@ -277,16 +281,27 @@ void CImdbStore::RepairTables(const std::vector<uint32_t>& inUse, bool* complete
   // A table that was being made or dropped and is in no catalog goes.
   const CImdbTable* dropped =
       DropTableInFlux(inUse, [this](const CImdbTable* table) { return ImdbCataloguedShared(*this, table); });
+  std::vector<CImdbTable*> named;
+  std::vector<CImdbTable*> repaired;
   for (CImdbTable* table : tables) {
-    if (table == dropped || table->changeMark == 0) continue;
+    if (table == dropped) continue;
+    named.push_back(table);
+    if (table->changeMark == 0) continue;
     if (RepairTable(table, inUse) == 0) {
-      table->changeMark = 0;
+      repaired.push_back(table);
     } else {
       table->changeMark = kUnrepairedMark;
       *complete = false;
     }
     ForgetMarked(table);
   }
+  // The marks stay until the catalog agrees with the names, so that a repair
+  // cut off before then finds the same tables to describe.
+  if (!ImdbReconcileSharedCatalog(*this, named, repaired)) {
+    *complete = false;
+    return;
+  }
+  for (CImdbTable* table : repaired) table->changeMark = 0;
 }
 
 void CImdbStore::Close() {

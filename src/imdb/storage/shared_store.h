@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "imdb/storage/store_base.h"
 
@@ -98,6 +99,12 @@ class CImdbStore : public CImdbStoreBase {
 void ImdbForEachSharedTable(CImdbStoreBase& shared, const std::function<void(CImdbTable*)>& visit);
 // Whether the table catalog holds a shared row for the table.
 bool ImdbCataloguedShared(CImdbStoreBase& shared, const CImdbTable* table);
+// After a dead holder: the catalog's shared rows describe the `named` tables
+// only, and each of the `changed` ones by exactly its rows under the name that
+// its record holds. False when a row does not fit (the repair has to run
+// again).
+bool ImdbReconcileSharedCatalog(CImdbStoreBase& shared, const std::vector<CImdbTable*>& named,
+                                const std::vector<CImdbTable*>& changed);
 
 // The name of a named object of the database: the full name escaped so that it
 // cannot form a path, with a suffix for the kind of object. Empty when the name

@@ -127,6 +127,9 @@ class CImdbStoreBase {
   // A row about to be linked in the place of `old`, which leaves the chain
   // after it: a cut between the two leaves the new row only.
   void BeginReplacing(uint8_t* fresh, const uint8_t* old) const;
+  // The first node of an XML subtree about to be linked in front of `old`,
+  // whose subtree leaves the chain after it.
+  void BeginReplacingSubtree(uint8_t* fresh, const uint8_t* old) const;
   void EndReplacing(uint8_t* fresh) const;
   void DeleteRow(CImdbTable* table, uint8_t* row);
   void TakeRow(CImdbTable* table, uint8_t* row);
@@ -172,6 +175,14 @@ class CImdbStoreBase {
   void ClearChangeMarks();
   // A record that goes back to the heap keeps no place among the marked.
   void ForgetMarked(const CImdbTable* table) { std::erase(marked_, ToOffset(table)); }
+  // Records the index that a CREATE INDEX is about to add (kNone: it is
+  // complete, or undone), before the table's definition changes.
+  void RecordUnfinishedIndex(CImdbTable* table, ImdbUnfinishedIndex kind, uint32_t part) {
+    table->unfinishedIndexPart = part;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    table->unfinishedIndex = static_cast<uint32_t>(kind);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
   // A table record being made, until it is in the catalog, or being
   // dropped, from when it leaves the catalog; one at a time.
   void SetTableInFlux(const CImdbTable* table) {
@@ -207,6 +218,9 @@ class CImdbStoreBase {
   // 0, or the code of lack of memory: then every row stays, the indexes are
   // incomplete and the repair has to run again.
   int RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse);
+  // Takes out of a table's definition the index that a cut-off CREATE INDEX
+  // was adding, once its keys are gone.
+  void UndoUnfinishedIndex(CImdbTable* table);
   // Gives back what nothing reachable from the trie's roots holds: trie
   // nodes and index entries that no key leads to return to their pools, and
   // heap blocks that are neither a pool, a table record reached through its

@@ -43,6 +43,15 @@ std::string RecordName(const CImdbTable* table) {
   return upper;
 }
 
+// The LEVEL of an XML node row, and whether it is an attribute (ATTRIB, the
+// sixth column, is a bit).
+int64_t NodeLevel(const uint8_t* row) {
+  int64_t level = 0;
+  std::memcpy(&level, row + kRowHeader, sizeof level);
+  return level;
+}
+bool IsAttributeNode(const uint8_t* row) { return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, 5); }
+
 }  // namespace
 
 bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse) {
@@ -83,11 +92,23 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
     if (!(head->flags & kRowReplacing)) continue;
     const uint32_t old = head->reserved;
     if (old != 0 && old != NodeOf(row) && seen.count(old) != 0) {
-      UnlinkRow(table, RowAt(old));
-      FreeRow(RowAt(old));
-      seen.erase(old);
+      std::vector<uint8_t*> doomed{RowAt(old)};
+      if ((head->flags & kRowReplacingSubtree) && (table->flags & kTableXml)) {
+        // The node's attributes and the nodes below it follow it.
+        const int64_t level = NodeLevel(RowAt(old));
+        for (uint8_t* next = NextRow(RowAt(old)); next && next != row; next = NextRow(next)) {
+          const int64_t l = NodeLevel(next);
+          if (IsAttributeNode(next) ? l < level : l <= level) break;
+          doomed.push_back(next);
+        }
+      }
+      for (uint8_t* gone : doomed) {
+        seen.erase(NodeOf(gone));
+        UnlinkRow(table, gone);
+        FreeRow(gone);
+      }
     }
-    head->flags &= ~kRowReplacing;
+    head->flags &= ~(kRowReplacing | kRowReplacingSubtree);
     head->reserved = 0;
     changed = true;
   }
@@ -98,6 +119,30 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   return changed;
 }
 
+void CImdbStoreBase::UndoUnfinishedIndex(CImdbTable* table) {
+  // Its keys went with the others; the definition goes before the record,
+  // so that a repair cut off in between finds nothing more to undo.
+  const uint32_t part = table->unfinishedIndexPart;
+  switch (static_cast<ImdbUnfinishedIndex>(table->unfinishedIndex)) {
+    case ImdbUnfinishedIndex::kNone:
+      return;
+    case ImdbUnfinishedIndex::kUniqueColumn:
+      if (part < kMaxColumns) ClearBit(table->uniqueColumns, part);
+      break;
+    case ImdbUnfinishedIndex::kMultiColumn:
+      if (part < kMaxColumns) ClearBit(table->multiColumns, part);
+      break;
+    case ImdbUnfinishedIndex::kCompositeUnique:
+      if (part < kCompositeMasks) table->compositeUnique[part] = 0;
+      break;
+    case ImdbUnfinishedIndex::kCompositeMulti:
+      if (part < kCompositeMasks) table->compositeMulti[part] = 0;
+      break;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  RecordUnfinishedIndex(table, ImdbUnfinishedIndex::kNone, 0);
+}
+
 int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse) {
   RepairChain(table, inUse);
   ++table->changeCount;
@@ -105,6 +150,7 @@ int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& 
   repairing_ = true;
   DropIndexes(table);
   repairing_ = false;
+  UndoUnfinishedIndex(table);
   const bool xml = (table->flags & kTableXml) != 0;
   for (uint8_t* row = FirstRow(table); row;) {
     uint8_t* next = NextRow(row);

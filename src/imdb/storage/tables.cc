@@ -279,9 +279,15 @@ void CImdbStoreBase::BeginReplacing(uint8_t* fresh, const uint8_t* old) const {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+void CImdbStoreBase::BeginReplacingSubtree(uint8_t* fresh, const uint8_t* old) const {
+  Head(fresh)->reserved = NodeOf(old);
+  Head(fresh)->flags |= kRowReplacing | kRowReplacingSubtree;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 void CImdbStoreBase::EndReplacing(uint8_t* fresh) const {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Head(fresh)->flags &= ~kRowReplacing;
+  Head(fresh)->flags &= ~(kRowReplacing | kRowReplacingSubtree);
   Head(fresh)->reserved = 0;
 }
 
