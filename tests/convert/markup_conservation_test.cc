@@ -17,6 +17,7 @@
 
 #include "pdf_fixture.h"
 #include "support/outside_tool.h"
+#include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -217,31 +218,6 @@ Conversion ConvertFile(const std::string& in, const std::string& out) {
   return {run.exit_code, run.output};
 }
 
-struct PageWord {
-  int page;
-  double x_min, y_min, x_max, y_max;
-  std::string text;
-};
-
-std::vector<PageWord> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::PdfWordBoxes(path);
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::vector<PageWord> words;
-  int page = -1;
-  const std::regex pattern(
-      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
-  for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), pattern);
-       it != std::sregex_iterator(); ++it) {
-    if ((*it)[0] == "<page ") {
-      ++page;
-      continue;
-    }
-    words.push_back(
-        {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-  }
-  return words;
-}
-
 // Each page's URI links by the word that ends their address.
 std::set<std::pair<int, std::string>> LinksOf(const std::string& path) {
   const test::ToolResult result = test::RunTool("pdfinfo", {"-url", path});
@@ -263,11 +239,11 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   const std::string out = folder / "out.pdf";
   const Conversion run = ConvertFile(in, out);
   ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
-  const std::vector<PageWord> words = WordsOf(out);
+  const std::vector<test::PdfWord> words = test::PdfWords(out);
   std::set<std::string> shown;
   // pdftotext joins words that touch; every token of the input starts a letter.
   const std::regex token("[wkf]\\d+");
-  for (const PageWord& word : words) {
+  for (const test::PdfWord& word : words) {
     for (auto it = std::sregex_iterator(word.text.begin(), word.text.end(), token); it != std::sregex_iterator();
          ++it) {
       shown.insert(it->str());
@@ -279,7 +255,7 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   // Single characters make stacks of their own, which the short words of
   // wider lines at that place do not break.
   std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
-  for (const PageWord& word : words) {
+  for (const test::PdfWord& word : words) {
     if (word.text.size() > 3) continue;
     for (const bool single : {false, true}) {
       if (!single || word.text.size() == 1)
@@ -319,12 +295,12 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   // characters of neighbouring cells: only whole words that stand once are
   // judged.
   std::map<std::string, int> counts;
-  for (const PageWord& word : words) ++counts[word.text];
+  for (const test::PdfWord& word : words) ++counts[word.text];
   const auto links = LinksOf(out);
   const std::set<std::string> link_words(generated.link_words.begin(), generated.link_words.end());
   const std::regex link_word("(k\\d+)z");
   const std::regex field_word("f\\d+n(\\d*)z");
-  for (const PageWord& word : words) {
+  for (const test::PdfWord& word : words) {
     if (counts[word.text] != 1) continue;
     std::smatch match;
     if (std::regex_match(word.text, match, link_word) && link_words.contains(match[1])) {

@@ -14,6 +14,7 @@
 #include "convert/pdf/pdf_convert_worker.h"
 #include "convert/tag/tag_convert_worker.h"
 #include "support/outside_tool.h"
+#include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -38,29 +39,6 @@ Conversion Convert(const test::TempFolder& folder, const std::string& markup, co
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
   }
   return result;
-}
-
-// pdftotext's text of each page, with runs of blanks and line ends as one blank.
-std::vector<std::string> PageTexts(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdftotext", {"-layout", path, "-"});
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::vector<std::string> pages(1);
-  bool blank = true;
-  for (const char c : result.output) {
-    if (c == '\f') {
-      while (!pages.back().empty() && pages.back().back() == ' ') pages.back().pop_back();
-      pages.emplace_back();
-      blank = true;
-    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-      if (!blank) pages.back() += ' ';
-      blank = true;
-    } else {
-      pages.back() += c;
-      blank = false;
-    }
-  }
-  if (pages.back().empty()) pages.pop_back();
-  return pages;
 }
 
 std::string Repeat(const std::string& piece, int count) {
@@ -109,34 +87,9 @@ std::vector<std::vector<Box>> LinksOfPages(const std::string& path) {
   return pages;
 }
 
-struct Word {
-  int page;                           // from 0
-  double x_min, y_min, x_max, y_max;  // points from the page's top-left corner
-  std::string text;
-};
-
-std::vector<Word> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::PdfWordBoxes(path);
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::vector<Word> words;
-  int page = -1;
-  const std::regex pattern(
-      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
-  const std::string& out = result.output;
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
-    if ((*it)[0] == "<page ") {
-      ++page;
-      continue;
-    }
-    words.push_back(
-        {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-  }
-  return words;
-}
-
 // Whether a link of the word's page covers the middle of the word; an A4
 // page is 842 points high.
-bool IsLinked(const Word& word, const std::vector<std::vector<Box>>& links) {
+bool IsLinked(const test::PdfWord& word, const std::vector<std::vector<Box>>& links) {
   if (word.page < 0 || static_cast<size_t>(word.page) >= links.size()) return false;
   const double x = (word.x_min + word.x_max) / 2;
   const double y = 842 - (word.y_min + word.y_max) / 2;
@@ -174,7 +127,7 @@ std::vector<std::string> PageSizes(const std::string& path) {
   return sizes;
 }
 
-bool Overlap(const Word& a, const Word& b) {
+bool Overlap(const test::PdfWord& a, const test::PdfWord& b) {
   return a.x_min < b.x_max - 0.5 && b.x_min < a.x_max - 0.5 && a.y_min < b.y_max - 0.5 && b.y_min < a.y_max - 0.5;
 }
 
@@ -191,7 +144,7 @@ TEST(MarkupLayout, TextOfALayerOpenedInACellOrAFrameStaysThereAndTheLayerIsNamed
   for (const std::string& markup : cases) {
     const Conversion pdf = Convert(folder, markup);
     ASSERT_EQ(pdf.exit_code, 0) << markup;
-    const std::string text = PageTexts(pdf.path).at(0);
+    const std::string text = test::PdfPageTexts(pdf.path).at(0);
     for (const char* word : {"inlayer", "rest", "next", "after"}) {
       EXPECT_NE(text.find(word), std::string::npos) << markup << ": " << text;
     }
@@ -229,7 +182,7 @@ TEST(MarkupLayout, PageFieldsInCellsBoxesFramesAndHeaderAndFooterTablesPrintThei
   for (const Case& c : cases) {
     const Conversion pdf = Convert(folder, c.markup);
     ASSERT_EQ(pdf.exit_code, 0) << c.markup;
-    const std::vector<std::string> texts = PageTexts(pdf.path);
+    const std::vector<std::string> texts = test::PdfPageTexts(pdf.path);
     ASSERT_EQ(texts.size(), 3u) << c.markup;
     for (size_t page = 0; page < texts.size(); ++page) {
       if (c.first_page_only && page > 0) break;
@@ -269,7 +222,7 @@ TEST(MarkupLayout, ALinkAfterOrAcrossABreakIsListedOnThePageThatShowsItsText) {
     ASSERT_EQ(pdf.exit_code, 0) << markup;
     const auto links = LinksOfPages(pdf.path);
     int shown = 0;
-    for (const Word& word : WordsOf(pdf.path)) {
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       if (word.text != "web") continue;
       ++shown;
       EXPECT_TRUE(IsLinked(word, links)) << markup << ": on page " << word.page + 1;
@@ -314,11 +267,11 @@ TEST(MarkupLayout, ASettingAfterAPageOfTextHoldsForEveryPageOfTheSection) {
       const std::vector<std::string> sizes = PageSizes(path);
       ASSERT_GE(sizes.size(), 2u) << shown;
       for (const std::string& size : sizes) EXPECT_EQ(size, sizes.back()) << shown;
-      const std::vector<Word> words = WordsOf(path);
+      const std::vector<test::PdfWord> words = test::PdfWords(path);
       std::vector<int> lines(sizes.size());
-      std::vector<const Word*> first(sizes.size());
+      std::vector<const test::PdfWord*> first(sizes.size());
       for (size_t i = 0; i < words.size(); ++i) {
-        const Word& word = words[i];
+        const test::PdfWord& word = words[i];
         ASSERT_LT(static_cast<size_t>(word.page), sizes.size());
         if (word.text == "x") {
           ++lines[static_cast<size_t>(word.page)];
@@ -357,7 +310,7 @@ TEST(MarkupLayout, TablesNestedUntilTheirCellsHaveNoRoomShowEveryWord) {
     const Conversion pdf = Convert(folder, markup);
     ASSERT_EQ(pdf.exit_code, 0);
     std::string letters;
-    const std::vector<std::string> pages = PageTexts(pdf.path);
+    const std::vector<std::string> pages = test::PdfPageTexts(pdf.path);
     ASSERT_EQ(pages.size(), 1u);
     for (const char ch : pages[0]) {
       if (ch != ' ') letters += ch;
@@ -403,7 +356,7 @@ TEST(MarkupLayout, AFontBeyondTheBoundLeftOpenToTheEndTakesNoLineFromAnEarlierTa
   for (const char* paper : {"", "<document format=\"A3\">", "<header>Kopf</header><footer>Fuss</footer>"}) {
     for (const int rows : {30, 60}) {
       const int plain_pages =
-          static_cast<int>(PageTexts(Convert(folder, paper + table(rows) + "</table>after").path).size());
+          static_cast<int>(test::PdfPageTexts(Convert(folder, paper + table(rows) + "</table>after").path).size());
       for (const Place& place : places) {
         const std::string shown = std::string(paper) + " " + std::to_string(rows) + " rows, the font " + place.name;
         const Conversion pdf = Convert(folder, paper + place.markup(table(rows), huge));
@@ -411,7 +364,7 @@ TEST(MarkupLayout, AFontBeyondTheBoundLeftOpenToTheEndTakesNoLineFromAnEarlierTa
         EXPECT_EQ(pdf.messages,
                   std::vector<std::string>{"convert-markup: text in a font larger than the layout can set is left out"})
             << shown;
-        const std::vector<std::string> pages = PageTexts(pdf.path);
+        const std::vector<std::string> pages = test::PdfPageTexts(pdf.path);
         EXPECT_EQ(static_cast<int>(pages.size()), plain_pages) << shown;
         std::string all;
         for (const std::string& page : pages) all += page + " ";
@@ -450,7 +403,7 @@ TEST(MarkupLayout, LinesOfAFrameThatRunPastThePagesSideAreNamed) {
     const Conversion pdf = Convert(folder, markup);
     ASSERT_EQ(pdf.exit_code, 0);
     EXPECT_EQ(pdf.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.left;
-    const std::string text = PageTexts(pdf.path).at(0);
+    const std::string text = test::PdfPageTexts(pdf.path).at(0);
     EXPECT_NE(text.find("w0 w1"), std::string::npos) << text;
   }
 }
@@ -473,14 +426,14 @@ TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfte
     const Conversion pdf = Convert(folder, markup);
     ASSERT_EQ(pdf.exit_code, 0) << markup;
     std::string text;
-    for (const std::string& page : PageTexts(pdf.path)) text += page + " ";
+    for (const std::string& page : test::PdfPageTexts(pdf.path)) text += page + " ";
     EXPECT_EQ(text.find('W'), std::string::npos) << markup << ": " << text;
     const size_t kept = static_cast<size_t>(std::count(markup.begin(), markup.end(), 'k'));
     size_t shown = 0;
     for (size_t at = text.find("kept"); at != std::string::npos; at = text.find("kept", at + 1)) ++shown;
     EXPECT_EQ(shown, kept) << markup << ": " << text;
     EXPECT_EQ(pdf.messages, std::vector<std::string>{told}) << markup;
-    for (const Word& word : WordsOf(pdf.path)) {
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       EXPECT_LE(word.y_max, 842) << markup << ": " << word.text;
     }
   }
@@ -498,15 +451,15 @@ TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
   for (const std::string& markup : cases) {
     const Conversion pdf = Convert(folder, markup);
     ASSERT_EQ(pdf.exit_code, 0) << markup;
-    const std::vector<std::string> pages = PageTexts(pdf.path);
+    const std::vector<std::string> pages = test::PdfPageTexts(pdf.path);
     ASSERT_EQ(pages.size(), 3u) << markup;
-    const std::vector<Word> words = WordsOf(pdf.path);
-    const Word* first = nullptr;
+    const std::vector<test::PdfWord> words = test::PdfWords(pdf.path);
+    const test::PdfWord* first = nullptr;
     for (size_t page = 0; page < pages.size(); ++page) {
       EXPECT_NE(pages[page].find(markup.substr(8, 4)), std::string::npos) << markup << ": " << pages[page];
       EXPECT_NE(pages[page].find("FRAME " + std::to_string(page + 1)), std::string::npos)
           << markup << ": " << pages[page];
-      for (const Word& word : words) {
+      for (const test::PdfWord& word : words) {
         if (word.text != "FRAME" || word.page != static_cast<int>(page)) continue;
         if (first == nullptr) first = &word;
         EXPECT_NEAR(word.x_min, first->x_min, 0.01);
@@ -525,7 +478,7 @@ TEST(MarkupLayout, ALineThatAHeaderOrFooterLeavesOutTakesNoRoom) {
     const Conversion pdf = Convert(folder, markup);
     EXPECT_EQ(pdf.exit_code, 0) << markup;
     std::vector<std::pair<int, double>> lines;  // page, top of each "x"
-    for (const Word& word : WordsOf(pdf.path)) {
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       if (word.text == "x") lines.emplace_back(word.page, word.y_min);
     }
     return std::make_pair(lines, pdf.messages);
@@ -567,7 +520,7 @@ TEST(MarkupLayout, ALineOfPageFieldsThatWouldPassItsAreaIsBrokenAgainBetweenWord
     ASSERT_EQ(pdf.exit_code, 0) << c.markup;
     EXPECT_TRUE(pdf.messages.empty()) << c.markup << ": " << pdf.messages.front();
     std::set<std::string> shown;
-    for (const Word& word : WordsOf(pdf.path)) {
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       if (word.page != 0 || word.text.front() != 'w') continue;
       shown.insert(word.text);
       EXPECT_LE(word.x_max, c.right) << word.text << " in " << c.markup.substr(0, 40);
@@ -601,7 +554,7 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
     EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
     std::string bytes(static_cast<size_t>(length), '\0');
     ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
-    const std::vector<std::string> pages = PageTexts(folder.Write("deleted.pdf", bytes));
+    const std::vector<std::string> pages = test::PdfPageTexts(folder.Write("deleted.pdf", bytes));
     ASSERT_FALSE(pages.empty());
     EXPECT_NE(pages.front().find("shown"), std::string::npos) << row << ": " << pages.front();
   }

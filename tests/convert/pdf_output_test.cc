@@ -18,6 +18,7 @@
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "support/outside_tool.h"
+#include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -64,43 +65,6 @@ int PageCount(const std::string& path) {
   return std::stoi(match[1]);
 }
 
-struct Word {
-  int page;
-  double x_min, y_min, x_max, y_max;
-  std::string text;
-};
-
-// Every word with its box in points, from the top-left corner of its page.
-std::vector<Word> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::PdfWordBoxes(path);
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::vector<Word> words;
-  int page = 0;
-  const std::regex word_pattern(
-      "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
-  size_t at = 0;
-  const std::string& out = result.output;
-  while (true) {
-    const size_t next_page = out.find("<page ", at);
-    const size_t next_word = out.find("<word ", at);
-    if (next_word == std::string::npos) break;
-    if (next_page != std::string::npos && next_page < next_word) {
-      ++page;
-      at = next_page + 1;
-      continue;
-    }
-    const size_t end = out.find("</word>", next_word);
-    std::smatch match;
-    const std::string line = out.substr(next_word, end + 7 - next_word);
-    if (std::regex_match(line, match, word_pattern)) {
-      words.push_back(
-          {page, std::stod(match[1]), std::stod(match[2]), std::stod(match[3]), std::stod(match[4]), match[5]});
-    }
-    at = end;
-  }
-  return words;
-}
-
 // A markup length in points as the layout holds it: millimetres cut to whole twips.
 double MarkupPoints(double millimetres) { return std::trunc(millimetres * 14400 * 0.003937007874015748) * 0.05; }
 
@@ -108,8 +72,8 @@ double MarkupPoints(double millimetres) { return std::trunc(millimetres * 14400 
 // 16837 twips (841.85 points) is 842 points high, so the layout's top edge lies this far below the box's.
 constexpr double kMediaBoxTopGap = 842 - 16837 * 0.05;
 
-const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
-  for (const Word& word : words) {
+const test::PdfWord* FindWord(const std::vector<test::PdfWord>& words, const std::string& text) {
+  for (const test::PdfWord& word : words) {
     if (word.text == text) return &word;
   }
   return nullptr;
@@ -323,10 +287,10 @@ TEST(PdfOutput, NumberedParagraphsInTwoSectionsWithPageFooters) {
     EXPECT_NE(PageText(path, page, page).find(footer), std::string::npos) << footer;
   }
   // The second section sets three columns side by side.
-  const std::vector<Word> words = WordsOf(path);
+  const std::vector<test::PdfWord> words = test::PdfWords(path);
   std::vector<double> lefts;
-  for (const Word& word : words) {
-    if (word.page == pages - 1 && word.text == "Paragraph") lefts.push_back(word.x_min);
+  for (const test::PdfWord& word : words) {
+    if (word.page + 1 == pages - 1 && word.text == "Paragraph") lefts.push_back(word.x_min);
   }
   std::sort(lefts.begin(), lefts.end());
   lefts.erase(std::unique(lefts.begin(), lefts.end(), [](double a, double b) { return std::abs(a - b) < 1; }),
@@ -356,22 +320,22 @@ TEST(PdfOutput, MarginsIndentsAlignmentsAndTabsLieWhereSet) {
                                "<textframe name=\"G\" left=100 top=230 width=40 height=20 borderwidth=1><font name=\"" +
                                font + "\" size=12>Borderedword</textframe>";
     const std::string path = ConvertToPdf(folder, markup);
-    const std::vector<Word> words = WordsOf(path);
+    const std::vector<test::PdfWord> words = test::PdfWords(path);
     const auto at = [&](const char* text) {
-      const Word* word = FindWord(words, text);
+      const test::PdfWord* word = FindWord(words, text);
       EXPECT_NE(word, nullptr) << text << " in " << font;
-      return word != nullptr ? *word : Word{};
+      return word != nullptr ? *word : test::PdfWord{};
     };
     const double left = MarkupPoints(30);
     const double right = 595.25 - MarkupPoints(20);
     EXPECT_NEAR(at("Leftword").x_min, left, 0.5) << font;
     EXPECT_NEAR(at("Indented").x_min, left + MarkupPoints(10), 0.5) << font;
     EXPECT_NEAR(at("Rightword").x_max, right, 0.5) << font;
-    const Word centre = at("Centreword");
+    const test::PdfWord centre = at("Centreword");
     EXPECT_NEAR((centre.x_min + centre.x_max) / 2, (left + right) / 2, 0.5) << font;
     EXPECT_NEAR(at("Bleft").x_min, left + MarkupPoints(50), 0.5) << font;
     EXPECT_NEAR(at("Cright").x_max, left + MarkupPoints(100), 0.5) << font;
-    const Word mid = at("Dmid");
+    const test::PdfWord mid = at("Dmid");
     EXPECT_NEAR((mid.x_min + mid.x_max) / 2, left + MarkupPoints(130), 0.5) << font;
     // The first line's box starts at the text top: the baseline lies a leading less the descent, that is
     // one ascent, below it.
@@ -379,11 +343,11 @@ TEST(PdfOutput, MarginsIndentsAlignmentsAndTabsLieWhereSet) {
     // Every justified line but the last fills the measure; the last one is set flush left.
     std::map<double, std::pair<double, double>> lines;  // top -> left end, right end
     for (int i = 0; i < 60; ++i) {
-      const Word word = at((std::string(i % 3 == 0   ? "spread"
-                                        : i % 3 == 1 ? "w"
-                                                     : "justify") +
-                            std::to_string(i))
-                               .c_str());
+      const test::PdfWord word = at((std::string(i % 3 == 0   ? "spread"
+                                                 : i % 3 == 1 ? "w"
+                                                              : "justify") +
+                                     std::to_string(i))
+                                        .c_str());
       auto [line, added] = lines.try_emplace(std::round(word.y_min * 10) / 10, word.x_min, word.x_max);
       line->second.first = std::min(line->second.first, word.x_min);
       line->second.second = std::max(line->second.second, word.x_max);
@@ -408,10 +372,10 @@ TEST(PdfOutput, MarginsIndentsAlignmentsAndTabsLieWhereSet) {
     constexpr double kFrameMargin = 1;
     const double frame_left = left + MarkupPoints(100) + kFrameMargin;
     const double frame_top = MarkupPoints(25) + kMediaBoxTopGap + kFrameMargin;
-    const Word framed = at("Framedword");
+    const test::PdfWord framed = at("Framedword");
     EXPECT_NEAR(framed.x_min, frame_left, 0.5) << font;
     EXPECT_NEAR(framed.y_min, frame_top + MarkupPoints(200), 0.5) << font;
-    const Word bordered = at("Borderedword");
+    const test::PdfWord bordered = at("Borderedword");
     EXPECT_NEAR(bordered.x_min, frame_left + MarkupPoints(1), 0.5) << font;
     EXPECT_NEAR(bordered.y_min, frame_top + MarkupPoints(230) + MarkupPoints(1), 0.5) << font;
   }
@@ -451,10 +415,10 @@ TEST(PdfOutput, BookmarksAndLinksReachAnAnchorThatFlowedOn) {
   for (int i = 0; i < 330; ++i) markup += "Filler line " + std::to_string(i) + "<p>";
   markup += "<anchor name=\"goal\">Goalword<p>";
   const std::string path = ConvertToPdf(folder, markup);
-  const std::vector<Word> words = WordsOf(path);
-  const Word* goal = FindWord(words, "Goalword");
+  const std::vector<test::PdfWord> words = test::PdfWords(path);
+  const test::PdfWord* goal = FindWord(words, "Goalword");
   ASSERT_NE(goal, nullptr);
-  EXPECT_EQ(goal->page, 7);
+  EXPECT_EQ(goal->page + 1, 7);
   const test::ToolResult qdf = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
   const std::string& out = qdf.output;
   std::map<std::string, int> page_of;
@@ -697,8 +661,8 @@ TEST(PdfOutput, PictureShowsBordersCellColoursAndTurnedTextInItsCell) {
   EXPECT_LT(line[0] + line[1] + line[2], 200);
   const auto bottom = picture.At(left + cell * 0.5, top + 60 * kMm);
   EXPECT_LT(bottom[0] + bottom[1] + bottom[2], 200);
-  const std::vector<Word> words = WordsOf(path);
-  const Word* turned = FindWord(words, "Turnedword");
+  const std::vector<test::PdfWord> words = test::PdfWords(path);
+  const test::PdfWord* turned = FindWord(words, "Turnedword");
   ASSERT_NE(turned, nullptr);
   EXPECT_GT(turned->y_max - turned->y_min, turned->x_max - turned->x_min);
   EXPECT_GE(turned->x_min, left);
@@ -734,14 +698,14 @@ TEST(PdfOutput, RowHigherThanAPageNestedTableAndFrameInACellLoseNothing) {
     EXPECT_NE(PageText(path, page, page).find("Headword"), std::string::npos) << page;
   }
   // No two words of a page overlap.
-  const std::vector<Word> words = WordsOf(path);
+  const std::vector<test::PdfWord> words = test::PdfWords(path);
   for (size_t i = 0; i < words.size(); ++i) {
     for (size_t j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
-      const Word& a = words[i];
-      const Word& b = words[j];
+      const test::PdfWord& a = words[i];
+      const test::PdfWord& b = words[j];
       const bool overlap =
           a.x_min < b.x_max - 0.5 && b.x_min < a.x_max - 0.5 && a.y_min < b.y_max - 0.5 && b.y_min < a.y_max - 0.5;
-      EXPECT_FALSE(overlap) << a.text << " and " << b.text << " on page " << a.page;
+      EXPECT_FALSE(overlap) << a.text << " and " << b.text << " on page " << a.page + 1;
     }
   }
 }
@@ -754,9 +718,9 @@ TEST(PdfOutput, ATableOrARowMovedByItsRowPositionStaysThereOnEveryPage) {
     for (int r = 1; r < 120; ++r) text += "<table addrow>Row" + std::to_string(r);
     return text + "<table rowcol=\"100,0\"" + row + "></table>After<p>";
   };
-  const std::vector<Word> plain = WordsOf(ConvertToPdf(folder, markup("", ""), "plain.pdf"));
+  const std::vector<test::PdfWord> plain = test::PdfWords(ConvertToPdf(folder, markup("", ""), "plain.pdf"));
   const std::string path = ConvertToPdf(folder, markup(" rowposition=\"50\"", " rowposition=\"30\""), "moved.pdf");
-  const std::vector<Word> moved = WordsOf(path);
+  const std::vector<test::PdfWord> moved = test::PdfWords(path);
   ASSERT_GE(PageCount(path), 2);
   // 50 mm are 2834 whole twips from the text left, 30 mm 1700; the table moves, row 100 (Row99) alone goes
   // back to 30 mm.
@@ -765,13 +729,13 @@ TEST(PdfOutput, ATableOrARowMovedByItsRowPositionStaysThereOnEveryPage) {
     double shift;
   };
   for (const Case& c : {Case{"Row0", 141.7}, Case{"Row98", 141.7}, Case{"Row99", 85.0}, Case{"Row119", 141.7}}) {
-    const Word* before = FindWord(plain, c.word);
-    const Word* after = FindWord(moved, c.word);
+    const test::PdfWord* before = FindWord(plain, c.word);
+    const test::PdfWord* after = FindWord(moved, c.word);
     ASSERT_TRUE(before && after) << c.word;
     EXPECT_EQ(after->page, before->page) << c.word;
     EXPECT_NEAR(after->x_min - before->x_min, c.shift, 0.5) << c.word;
   }
-  EXPECT_GT(FindWord(moved, "Row99")->page, 1);
+  EXPECT_GT(FindWord(moved, "Row99")->page + 1, 1);
   EXPECT_NEAR(FindWord(moved, "After")->x_min, FindWord(plain, "After")->x_min, 0.01);
 }
 
@@ -867,15 +831,15 @@ TEST(PdfOutput, KeepsWidowControlAndBreaksMoveTheRightLines) {
       "<section numcols=2>Left column<p><columnbreak>Right column<p>"
       "<textframe name=\"A\" left=10 top=150 width=40 height=10>" +
           words + "</textframe><textframe name=\"B\" left=100 top=150 width=40 height=40 join=\"A\"></textframe>");
-  const std::vector<Word> all = WordsOf(path);
-  const Word* left = FindWord(all, "Left");
-  const Word* right = FindWord(all, "Right");
+  const std::vector<test::PdfWord> all = test::PdfWords(path);
+  const test::PdfWord* left = FindWord(all, "Left");
+  const test::PdfWord* right = FindWord(all, "Right");
   ASSERT_NE(left, nullptr);
   ASSERT_NE(right, nullptr);
   EXPECT_NEAR(left->y_min, right->y_min, 0.5);
   EXPECT_GT(right->x_min, 250);
-  const Word* first_word = FindWord(all, "w0");
-  const Word* last_word = FindWord(all, "w59");
+  const test::PdfWord* first_word = FindWord(all, "w0");
+  const test::PdfWord* last_word = FindWord(all, "w59");
   ASSERT_NE(first_word, nullptr);
   ASSERT_NE(last_word, nullptr);
   EXPECT_LT(first_word->x_min, 200);
@@ -890,12 +854,12 @@ TEST(PdfOutput, FrameWithColumnsSetsItsTextSideBySideInOrder) {
   const std::string path =
       ConvertToPdf(folder, "Body<p><textframe name=\"C\" left=10 top=60 width=150 height=20 columns=3 gutter=5>" +
                                words + "</textframe>");
-  const std::vector<Word> all = WordsOf(path);
+  const std::vector<test::PdfWord> all = test::PdfWords(path);
   std::vector<double> lefts;
   double previous_x = 0;
   double previous_y = 0;
   for (int i = 0; i < 120; ++i) {
-    const Word* word = FindWord(all, "word" + std::to_string(i));
+    const test::PdfWord* word = FindWord(all, "word" + std::to_string(i));
     ASSERT_NE(word, nullptr) << i;
     // In reading order: further down the same column, or in a column further right.
     if (i > 0) {

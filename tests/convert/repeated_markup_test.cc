@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/outside_tool.h"
+#include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -39,42 +40,6 @@ Conversion Convert(const test::TempFolder& folder, const std::string& name, cons
     EXPECT_EQ(check.exit_code, 0) << check.output;
   }
   return result;
-}
-
-struct Word {
-  int page;  // from 0
-  std::string x_min, y_min, x_max, y_max;
-  std::string text;
-  friend bool operator==(const Word&, const Word&) = default;
-};
-
-// Every word with its box, as pdftotext prints them.
-std::vector<Word> WordsOf(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdftotext", {"-bbox", path, "-"});
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  std::vector<Word> words;
-  int page = -1;
-  const std::regex pattern(
-      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
-  const std::string& out = result.output;
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
-    if ((*it)[0] == "<page ") {
-      ++page;
-      continue;
-    }
-    words.push_back({page, (*it)[1], (*it)[2], (*it)[3], (*it)[4], (*it)[5]});
-  }
-  return words;
-}
-
-// The words of each page, in pdftotext's order.
-std::vector<std::vector<std::string>> PageWords(const std::string& path) {
-  std::vector<std::vector<std::string>> pages;
-  for (const Word& word : WordsOf(path)) {
-    while (static_cast<int>(pages.size()) <= word.page) pages.emplace_back();
-    pages[static_cast<size_t>(word.page)].push_back(word.text);
-  }
-  return pages;
 }
 
 // Each bookmark's title and the page (from 1) that its destination names.
@@ -161,8 +126,8 @@ TEST(RepeatedMarkup, WidthsAndBordersSetCellByCellLayARowOutAsOneTagOverTheRow) 
   };
   test::TempFolder folder;
   for (const char* width : {"9", "16"}) {
-    const std::vector<Word> lazy = WordsOf(Convert(folder, "lazy.pdf", table(width, false)).path);
-    const std::vector<Word> settled = WordsOf(Convert(folder, "settled.pdf", table(width, true)).path);
+    const std::vector<test::PdfWord> lazy = test::PdfWords(Convert(folder, "lazy.pdf", table(width, false)).path);
+    const std::vector<test::PdfWord> settled = test::PdfWords(Convert(folder, "settled.pdf", table(width, true)).path);
     ASSERT_GE(lazy.size(), static_cast<size_t>(2 * columns + 1)) << width;
     EXPECT_EQ(lazy, settled) << width;
   }
@@ -178,8 +143,10 @@ TEST(RepeatedMarkup, WidthsAndBordersSetCellByCellLayARowOutAsOneTagOverTheRow) 
   const std::string by_row = "<table create=\"2," + std::to_string(columns) +
                              "\"><table rowcol=\"1,0\" cellwidth=\"9\"><table rowcol=\"2,0\" borderwidth=\"1\">"
                              "<table rowcol=\"1,0\" borderwidth=\"1\">";
-  const std::vector<Word> cell_words = WordsOf(Convert(folder, "cells.pdf", by_cell + text + "</table>after").path);
-  const std::vector<Word> row_words = WordsOf(Convert(folder, "row.pdf", by_row + text + "</table>after").path);
+  const std::vector<test::PdfWord> cell_words =
+      test::PdfWords(Convert(folder, "cells.pdf", by_cell + text + "</table>after").path);
+  const std::vector<test::PdfWord> row_words =
+      test::PdfWords(Convert(folder, "row.pdf", by_row + text + "</table>after").path);
   ASSERT_EQ(cell_words.size(), static_cast<size_t>(2 * columns + 1));
   EXPECT_EQ(cell_words, row_words);
 }
@@ -194,9 +161,12 @@ TEST(RepeatedMarkup, TabStopsSetAfterTheTextOfACellInAWideRowLayItOutAsStopsSetB
     const std::string table = "<table create=\"1," + std::to_string(columns) + "\">";
     const std::string rest = "<table rowcol=\"1,2\">second</table>after";
     test::TempFolder folder;
-    const std::vector<Word> after = WordsOf(Convert(folder, "after.pdf", table + words + stops + rest).path);
-    const std::vector<Word> before = WordsOf(Convert(folder, "before.pdf", table + stops + words + rest).path);
-    ASSERT_TRUE(std::any_of(after.begin(), after.end(), [](const Word& word) { return word.text == "after"; }));
+    const std::vector<test::PdfWord> after =
+        test::PdfWords(Convert(folder, "after.pdf", table + words + stops + rest).path);
+    const std::vector<test::PdfWord> before =
+        test::PdfWords(Convert(folder, "before.pdf", table + stops + words + rest).path);
+    ASSERT_TRUE(
+        std::any_of(after.begin(), after.end(), [](const test::PdfWord& word) { return word.text == "after"; }));
     EXPECT_EQ(after, before) << columns;
   }
 }
@@ -214,7 +184,7 @@ TEST(RepeatedMarkup, ALongHeaderShowsTheSameLinesOnEveryPage) {
     const std::string header = tail == "<par align=\"justified\">" ? tail + lines : lines + tail;
     const Conversion pdf =
         Convert(folder, "header.pdf", "<header>" + header + "</header>" + Repeat("b<pagebreak>", 6) + "end");
-    const std::vector<std::vector<std::string>> pages = PageWords(pdf.path);
+    const std::vector<std::vector<std::string>> pages = test::PdfPageWords(pdf.path);
     ASSERT_EQ(pages.size(), 7u) << tail;
     std::vector<std::string> shown;
     for (const std::string& word : pages[0]) {
@@ -260,7 +230,7 @@ TEST(RepeatedMarkup, BarePageBreaksEachBeginAPage) {
       expected.back() = {"end"};
     }
     EXPECT_EQ(std::stoul(count[1]), expected.size()) << each.markup.substr(0, 40);
-    std::vector<std::vector<std::string>> pages = PageWords(path);
+    std::vector<std::vector<std::string>> pages = test::PdfPageWords(path);
     pages.resize(expected.size());
     EXPECT_EQ(pages, expected) << each.markup.substr(0, 40);
   }

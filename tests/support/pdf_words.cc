@@ -1,0 +1,61 @@
+#include "support/pdf_words.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/outside_tool.h"
+
+namespace vexo::test {
+
+std::vector<PdfWord> PdfWords(const std::string& path) {
+  const ToolResult result = PdfWordBoxes(path);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<PdfWord> words;
+  int page = -1;
+  const std::regex pattern(
+      "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+  const std::string& out = result.output;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it) {
+    if ((*it)[0] == "<page ") {
+      ++page;
+      continue;
+    }
+    words.push_back(
+        {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  }
+  return words;
+}
+
+std::vector<std::vector<std::string>> PdfPageWords(const std::string& path) {
+  std::vector<std::vector<std::string>> pages;
+  for (const PdfWord& word : PdfWords(path)) {
+    while (static_cast<int>(pages.size()) <= word.page) pages.emplace_back();
+    pages[static_cast<size_t>(word.page)].push_back(word.text);
+  }
+  return pages;
+}
+
+std::vector<std::string> PdfPageTexts(const std::string& path) {
+  const ToolResult result = RunTool("pdftotext", {"-layout", path, "-"});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  std::vector<std::string> pages(1);
+  bool blank = true;
+  for (const char c : result.output) {
+    if (c == '\f') {
+      while (!pages.back().empty() && pages.back().back() == ' ') pages.back().pop_back();
+      pages.emplace_back();
+      blank = true;
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      if (!blank) pages.back() += ' ';
+      blank = true;
+    } else {
+      pages.back() += c;
+      blank = false;
+    }
+  }
+  if (pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+}  // namespace vexo::test
