@@ -413,6 +413,15 @@ std::string CellByCellBorderTags(int columns) {
   return markup + "</table>";
 }
 
+// Sections that each set a header with a page number: each holds its own.
+std::string SectionHeaderTags(int sections) {
+  std::string markup;
+  for (int i = 0; i < sections; ++i) {
+    markup += "<sectionbreak><header>h" + std::to_string(i) + " <pagenbr></header>w" + std::to_string(i) + "x<p>";
+  }
+  return markup;
+}
+
 // Layers one after the other, each with a word.
 std::string ManyLayerTags(int count) {
   std::string markup;
@@ -607,6 +616,18 @@ BENCHMARK_CAPTURE(Converted, x, LongHeaderTags, RtfOf, 3000)
 BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, RtfOf, 4000)->Name("RtfManyLayers/small")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, ManyLayerTags, RtfOf, 40000)
     ->Name("RtfManyLayers/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SectionHeaderTags, PdfOf, 800)
+    ->Name("SectionHeaders/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SectionHeaderTags, PdfOf, 8000)
+    ->Name("SectionHeaders/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SectionHeaderTags, RtfOf, 800)
+    ->Name("RtfSectionHeaders/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, SectionHeaderTags, RtfOf, 8000)
+    ->Name("RtfSectionHeaders/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayerMemory, x, 4000)->Name("LayerMemory/small")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayerMemory, x, 40000)->Name("LayerMemory/large")->Iterations(1)->Unit(benchmark::kMillisecond);

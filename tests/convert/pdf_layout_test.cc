@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/both_outputs.h"
 #include "convert/pdf/pdf_convert_worker.h"
 #include "convert/tag/tag_convert_worker.h"
 #include "support/outside_tool.h"
@@ -467,6 +468,53 @@ TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
       }
     }
   }
+}
+
+// Each section shows the header and the footer that its own markup put there;
+// a section that puts none there shows those of the section before it. The
+// PDF, and the RTF as LibreOffice lays it out, show the same text on every
+// page, fields, a table and a frame of a header included.
+TEST(MarkupLayout, EachSectionShowsTheHeaderAndFooterOfItsOwnMarkup) {
+  const std::string frame = "<textframe left=\"120\" top=\"0\" width=\"40\" height=\"10\">frm</textframe>";
+  const std::string markup =
+      "<header>ha <pagenbr></header><footer>fa</footer>w1x<pagebreak>w2x"
+      "<sectionbreak>w3x"
+      "<sectionbreak><header>hc <pagenbr></header>w4x<pagebreak>w5x"
+      "<sectionbreak><footer></footer>w6x"
+      "<sectionbreak><header>he </header>w7x<p><header>more</header><footer><table create=\"1,1\">fe <pagenbr>"
+      "</table></footer>w8x<pagebreak>w9x"
+      "<sectionbreak><header>hg" +
+      frame + "</header>w10x<pagebreak>w11x<sectionbreak>w12x";
+  // The words of each page, in any order: the frame stands beside the text.
+  const std::vector<std::vector<std::string>> expected = {
+      {"ha", "1", "w1x", "fa"},
+      {"ha", "2", "w2x", "fa"},
+      {"ha", "3", "w3x", "fa"},
+      {"hc", "4", "w4x", "fa"},
+      {"hc", "5", "w5x", "fa"},
+      {"hc", "6", "w6x"},
+      {"he", "more", "w7x", "w8x", "fe", "7"},
+      {"he", "more", "w9x", "fe", "8"},
+      {"hg", "frm", "w10x", "fe", "9"},
+      {"hg", "frm", "w11x", "fe", "10"},
+      {"hg", "frm", "w12x", "fe", "11"},
+  };
+  const auto sorted_words = [](const std::string& path) {
+    std::vector<std::vector<std::string>> pages = test::PdfPageWords(path);
+    for (std::vector<std::string>& page : pages) std::sort(page.begin(), page.end());
+    return pages;
+  };
+  std::vector<std::vector<std::string>> wanted = expected;
+  for (std::vector<std::string>& page : wanted) std::sort(page.begin(), page.end());
+  test::TempFolder folder;
+  const Conversion pdf = Convert(folder, markup);
+  ASSERT_EQ(pdf.exit_code, 0) << markup;
+  EXPECT_EQ(sorted_words(pdf.path), wanted);
+  const Conversion rtf = Convert(folder, markup, "rtf");
+  ASSERT_EQ(rtf.exit_code, 0) << markup;
+  const std::string laid_out =
+      folder.Write("rtf.pdf", test::RtfReadBackAll(folder, {test::ReadFile(rtf.path)}, "pdf", "pdf").front());
+  EXPECT_EQ(sorted_words(laid_out), wanted);
 }
 
 // A line that a header or a footer cannot hold is left out and named, and

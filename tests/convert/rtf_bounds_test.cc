@@ -40,20 +40,24 @@ std::string Sections(int count) {
   return markup;
 }
 
-TEST(RtfBounds, HeadersThatEverySectionExtendsStopAtTwoFifthsOfThePage) {
-  const Converted converted = Convert(Sections(2000));
-  EXPECT_TRUE(Tells(converted, "text that the header or footer cannot hold is left out"));
-  // The last header holds what two fifths of a page hold, not the text of
-  // every header before it.
-  const size_t header = converted.rtf.rfind("{\\header ");
-  ASSERT_NE(header, std::string::npos);
-  const size_t end = converted.rtf.find("}\n\\pard", header);
-  ASSERT_NE(end, std::string::npos);
-  EXPECT_LT(end - header, 100000u);
-  EXPECT_NE(converted.rtf.find("h1 "), std::string::npos);
-  // The body keeps every word.
+// A section's header holds what its own markup put there, however many
+// sections come before it: none is copied into the next.
+TEST(RtfBounds, EachOfManySectionsWritesItsOwnHeaderOnce) {
+  const int count = 2000;
+  const Converted converted = Convert(Sections(count));
+  EXPECT_TRUE(converted.messages.empty());
+  int headers = 0;
+  for (size_t at = converted.rtf.find("{\\header "); at != std::string::npos;
+       at = converted.rtf.find("{\\header ", at + 1)) {
+    const size_t end = converted.rtf.find("}\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string header = converted.rtf.substr(at, end - at);
+    EXPECT_NE(header.find(" h" + std::to_string(headers) + " }"), std::string::npos) << header;
+    EXPECT_EQ(header.find(" h", header.find(" h") + 1), std::string::npos) << header;
+    ++headers;
+  }
+  EXPECT_EQ(headers, count);
   EXPECT_NE(converted.rtf.find(" w1999x"), std::string::npos);
-  EXPECT_FALSE(Tells(Convert(Sections(3)), "text that the header or footer cannot hold is left out"));
 }
 
 TEST(RtfBounds, TheTablesOfADocumentHoldAMillionCellsTogether) {

@@ -146,6 +146,7 @@ TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterA
   ASSERT_TRUE(document.SectionBreak());
   ASSERT_EQ(document.GetPageCount(), 2);
   EXPECT_TRUE(fixture.Page(2).SharesHeader());
+  // What is put into it is the second section's own header, which starts empty.
   fixture.Page(2).GetHeaderArea()->AddText(" Beta");
   EXPECT_FALSE(fixture.Page(2).SharesHeader());
   // The second section flows onto a further page when the document is saved.
@@ -154,8 +155,8 @@ TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterA
   fixture.Page(2).GetBodyArea()->AddText("More");
   ASSERT_TRUE(document.SectionBreak());
   EXPECT_TRUE(fixture.Page(3).SharesHeader());
-  // The third section took "Alpha Beta"; the page that the second section
-  // flows onto takes what its first page holds when it is made.
+  // The third section took "Beta"; the page that the second section flows
+  // onto takes what its first page holds when it is made.
   fixture.Page(2).GetHeaderArea()->AddText(" Gamma");
   fixture.Page(3).GetBodyArea()->AddText("Three");
   const std::string path = fixture.Save();
@@ -164,16 +165,18 @@ TEST(PdfPageAreas, AHeaderChangedAfterAPageTookItReachesThePagesThatTakeItLaterA
   ASSERT_GE(pages.size(), 4u);
   const struct {
     const char* header;
-    const char* not_shown;
+    std::vector<const char*> not_shown;
     const char* body;
-  } expected[] = {{"Alpha", "Beta", "Alpha"},
-                  {"Alpha Beta Gamma", "More", "Two"},
-                  {"Alpha Beta Gamma", "Two", "More"},
-                  {"Alpha Beta", "Gamma", "Three"}};
+  } expected[] = {{"Alpha", {"Beta"}, "Alpha"},
+                  {"Beta Gamma", {"Alpha", "More"}, "Two"},
+                  {"Beta Gamma", {"Alpha", "Two"}, "More"},
+                  {"Beta", {"Alpha", "Gamma"}, "Three"}};
   for (size_t page = 0; page < 4; ++page) {
     const std::string& text = pages[page];
     EXPECT_NE(text.find(expected[page].header), std::string::npos) << page + 1 << text;
-    EXPECT_EQ(text.find(expected[page].not_shown), std::string::npos) << page + 1 << text;
+    for (const char* word : expected[page].not_shown) {
+      EXPECT_EQ(text.find(word), std::string::npos) << page + 1 << text;
+    }
     EXPECT_NE(text.find(expected[page].body), std::string::npos) << page + 1 << text;
   }
   EXPECT_TRUE(fixture.Page(3).SharesHeader());

@@ -77,6 +77,8 @@ CPdfSection CPdfSection::CopyForNextSection() const {
   copy.first_page = last_page + 1;
   copy.last_page = -1;
   copy.propagation_enabled = 1;
+  copy.header_from_before = true;
+  copy.footer_from_before = true;
   return copy;
 }
 
@@ -110,12 +112,15 @@ CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, in
     return;
   }
   const CPdfPage* first = section->GetTemplatePage();
-  // The first page of a new section takes the header and footer of the
-  // page before it.
+  // The first page of a new section shows the header and footer of the
+  // page before it while the section has none of its own.
   const CPdfPage* before =
       section->first_page == number && document != nullptr ? document->GetPage(number - 1) : nullptr;
   for (const PageAreaSlot slot : {PageAreaSlot::kHeader, PageAreaSlot::kFooter}) {
-    const CPdfPage* from = first != nullptr && first->ShownArea(slot) != nullptr ? first : before;
+    const bool from_before = slot == PageAreaSlot::kHeader ? section->header_from_before : section->footer_from_before;
+    const CPdfPage* from = first != nullptr && first->ShownArea(slot) != nullptr ? first
+                           : from_before                                         ? before
+                                                                                 : nullptr;
     if (from != nullptr && from->ShownArea(slot) != nullptr) TakeArea(slot, *from);
   }
   const PdfBox body = GetBodyRect();
@@ -270,7 +275,35 @@ int CPdfPage::Relayout() {
   return 1;
 }
 
+int CPdfPage::SetEditArea(EditArea area) {
+  if (area == EditArea::kHeader) BeginOwnArea(PageAreaSlot::kHeader);
+  if (area == EditArea::kFooter) BeginOwnArea(PageAreaSlot::kFooter);
+  edit_area = area;
+  return 1;
+}
+
+void CPdfPage::BeginOwnArea(PageAreaSlot slot) {
+  CPdfSection* section = Section();
+  if (section == nullptr || document == nullptr) return;
+  bool& from_before = slot == PageAreaSlot::kHeader ? section->header_from_before : section->footer_from_before;
+  if (!from_before) return;
+  from_before = false;
+  const auto index = static_cast<size_t>(slot);
+  const int last = section->last_page == -1 ? document->GetPageCount() : section->last_page;
+  bool changed = false;
+  for (int number = section->first_page; number <= last; ++number) {
+    CPdfPage* page = document->GetPage(number);
+    if (page == nullptr || page->ShownArea(slot) == nullptr) continue;
+    page->OwnArea(slot).reset();
+    page->shared_[index].reset();
+    page->Relayout();
+    changed = true;
+  }
+  if (changed) document->FlowPages(section->first_page);
+}
+
 CPdfPageArea* CPdfPage::GetHeaderArea() {
+  BeginOwnArea(PageAreaSlot::kHeader);
   if (CPdfPageArea* own = MakeOwnArea(PageAreaSlot::kHeader)) return own;
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
@@ -285,6 +318,7 @@ CPdfPageArea* CPdfPage::GetHeaderArea() {
 }
 
 CPdfPageArea* CPdfPage::GetFooterArea() {
+  BeginOwnArea(PageAreaSlot::kFooter);
   if (CPdfPageArea* own = MakeOwnArea(PageAreaSlot::kFooter)) return own;
   const CPdfSection* section = Section();
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;

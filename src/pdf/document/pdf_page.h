@@ -83,6 +83,11 @@ class CPdfSection {
   int paper_height = 16837;
   int propagation_enabled = 1;
   CPdfDocument* document;
+  // A section after a break shows the header and the footer of the section
+  // before it until its markup puts something into its own, which starts
+  // empty: a section's header holds what was put into that section alone.
+  bool header_from_before = false;
+  bool footer_from_before = false;
 };
 
 // A page: the writer's record of its content and resources, and its format.
@@ -135,7 +140,9 @@ class CPdfPage {
   [[nodiscard]] int GetWidth() const { return media_box.right - media_box.left; }
   [[nodiscard]] int GetNumber() const { return page_index + 1; }
   [[nodiscard]] int GetRotation() const { return rotation; }
-  int SetEditArea(EditArea area) { return edit_area = area, 1; }
+  // Editing the header or footer of a section that still shows the one of
+  // the section before it gives the section its own, empty.
+  int SetEditArea(EditArea area);
   [[nodiscard]] EditArea GetEditArea() const { return edit_area; }
   void RenumberPage(int number);
   [[nodiscard]] PdfBox GetMediaBox() const { return media_box; }
@@ -208,6 +215,9 @@ class CPdfPage {
   // when it has neither or the copy is refused.
   CPdfPageArea* MakeOwnArea(PageAreaSlot slot);
   int WriteArea(PageAreaSlot slot);
+  // Lets the pages of the section go of the area that they show from the
+  // section before it, once, when the section is given its own.
+  void BeginOwnArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
 
   CPdfSection* Section() const;

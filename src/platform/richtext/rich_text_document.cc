@@ -21,47 +21,6 @@ std::unique_ptr<Section> NewSection() {
   return section;
 }
 
-void CopyStory(const Story& from, Story& to);
-
-std::unique_ptr<Table> CopyTable(const Table& from, Story* parent) {
-  auto table = std::make_unique<Table>();
-  table->id = from.id;
-  table->parent = parent;
-  for (const Row& row : from.rows) {
-    Row copy;
-    copy.height = row.height;
-    copy.header = row.header;
-    copy.keep = row.keep;
-    copy.position = row.position;
-    for (const Cell& cell : row.cells) {
-      Cell c;
-      c.width = cell.width;
-      c.color = cell.color;
-      std::copy(std::begin(cell.borders), std::end(cell.borders), c.borders);
-      std::copy(std::begin(cell.border_colors), std::end(cell.border_colors), c.border_colors);
-      c.vertical = cell.vertical;
-      c.margin = cell.margin;
-      c.rotation = cell.rotation;
-      c.story = std::make_unique<Story>();
-      c.story->owner = table.get();
-      CopyStory(*cell.story, *c.story);
-      copy.cells.push_back(std::move(c));
-    }
-    table->rows.push_back(std::move(copy));
-  }
-  return table;
-}
-
-void CopyStory(const Story& from, Story& to) {
-  to.blocks.clear();
-  for (const Block& block : from.blocks) {
-    Block copy;
-    if (block.paragraph) copy.paragraph = std::make_unique<Paragraph>(*block.paragraph);
-    if (block.table) copy.table = CopyTable(*block.table, &to);
-    to.blocks.push_back(std::move(copy));
-  }
-}
-
 Cell NewCell(Table* owner, int32_t width) {
   Cell cell;
   cell.width = width;
@@ -278,8 +237,9 @@ size_t Document::CursorSection() const {
   while (story != nullptr && story->section == nullptr) {
     story = story->owner != nullptr ? story->owner->parent : story->parent;
   }
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    if (story != nullptr && sections_[i].get() == story->section) return i;
+  if (story != nullptr && story->section->position < sections_.size() &&
+      sections_[story->section->position].get() == story->section) {
+    return story->section->position;
   }
   return sections_.size() - 1;
 }
@@ -297,8 +257,8 @@ void Document::SectionBreak() {
   auto next = NewSection();
   next->setup = current.setup;
   next->setup.first_page = 0;
-  CopyStory(current.header, next->header);
-  CopyStory(current.footer, next->footer);
+  next->header_from_before = true;
+  next->footer_from_before = true;
   if (cursor_.story == &current.body) {
     // The body behind the cursor moves into the new section.
     NewParagraph();
@@ -311,11 +271,16 @@ void Document::SectionBreak() {
     body.blocks.resize(cursor_.block);
     EnsureParagraph(body);
     Section* made = next.get();
-    sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(next));
+    InsertSection(index + 1, std::move(next));
     cursor_ = Cursor{&made->body, 0, 0};
     return;
   }
-  sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(next));
+  InsertSection(index + 1, std::move(next));
+}
+
+void Document::InsertSection(size_t at, std::unique_ptr<Section> section) {
+  sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(at), std::move(section));
+  for (size_t i = at; i < sections_.size(); ++i) sections_[i]->position = i;
 }
 
 bool Document::EnterArea(StoryKind kind) {
@@ -323,6 +288,8 @@ bool Document::EnterArea(StoryKind kind) {
   Story* target = kind == StoryKind::kHeader   ? &section.header
                   : kind == StoryKind::kFooter ? &section.footer
                                                : &section.body;
+  if (kind == StoryKind::kHeader) section.header_from_before = false;
+  if (kind == StoryKind::kFooter) section.footer_from_before = false;
   if (area_return_.story == nullptr) area_return_ = cursor_;
   frame_returns_.clear();
   EnsureParagraph(*target);
@@ -451,8 +418,9 @@ int32_t Document::PageOf(const Cursor& place) const {
   for (const PageMemo& memo : page_memos_) {
     if (memo.valid && memo.section < sections_.size() && story == &sections_[memo.section]->body) here = memo.section;
   }
-  for (size_t i = 0; i < sections_.size() && here == sections_.size(); ++i) {
-    if (story == &sections_[i]->body) here = i;
+  if (here == sections_.size() && story != nullptr && story->section != nullptr && story == &story->section->body &&
+      story->section->position < sections_.size() && sections_[story->section->position].get() == story->section) {
+    here = story->section->position;
   }
   if (here == sections_.size()) return 0;  // headers and footers show the first page
   // A place inside a table or frame counts as the body block that holds it.

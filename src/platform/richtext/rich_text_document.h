@@ -193,6 +193,11 @@ struct Section {
   Story body;
   Story header;
   Story footer;
+  // A section after a break shows the header and the footer of the section
+  // before it until its markup enters its own, which starts empty.
+  bool header_from_before = false;
+  bool footer_from_before = false;
+  size_t position = 0;  // in the document's list of sections
 };
 
 struct Style {
@@ -348,6 +353,8 @@ class Document {
   // The width that a table made at the cursor divides among its columns.
   [[nodiscard]] int32_t AvailableWidth() const;
 
+  // Puts a section at a place of the list, and tells each section behind it its place.
+  void InsertSection(size_t at, std::unique_ptr<Section> section);
   std::vector<std::unique_ptr<Section>> sections_;
   std::vector<Style> styles_;
   // The first style of each name, character ([0]) and paragraph ([1]); -1 for none.

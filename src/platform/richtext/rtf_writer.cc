@@ -190,17 +190,26 @@ class RtfWriter {
       out += "\\pgnrestart";
     }
     out += "\n";
-    if (HasContent(section.header)) {
-      out += "{\\header ";
-      WriteStory(out, section.header, 0, false);
-      out += "}\n";
-    }
-    if (HasContent(section.footer)) {
-      out += "{\\footer ";
-      WriteStory(out, section.footer, 0, false);
-      out += "}\n";
-    }
+    WriteArea(out, "{\\header ", section.header, section.header_from_before, header_shown_);
+    WriteArea(out, "{\\footer ", section.footer, section.footer_from_before, footer_shown_);
     WriteStory(out, section.body, 0, true);
+  }
+
+  // A reader shows the header or footer of the section before in a section
+  // that names none, so a section whose own is empty names an empty one
+  // when the one before showed text.
+  void WriteArea(std::string& out, const char* group, const Story& story, bool from_before, bool& shown) {
+    if (from_before) return;
+    if (HasContent(story)) {
+      out += group;
+      WriteStory(out, story, 0, false);
+      out += "}\n";
+      shown = true;
+    } else if (shown) {
+      out += group;
+      out += "}\n";
+      shown = false;
+    }
   }
 
   static bool HasContent(const Story& story) {
@@ -526,6 +535,9 @@ class RtfWriter {
   std::map<int32_t, int32_t> colors_;
   std::set<std::string> written_bookmarks_;
   std::unordered_set<std::string> written_marks_;
+  // Whether the sections written so far leave a header (footer) with text shown.
+  bool header_shown_ = false;
+  bool footer_shown_ = false;
   int64_t row_definitions_ = 0;  // of rows outside nested tables
   int32_t paragraph_depth_ = 0;  // the table depth of the paragraph being written
   bool flatten_tables_ = false;
