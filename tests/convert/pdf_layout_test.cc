@@ -517,6 +517,44 @@ TEST(MarkupLayout, EachSectionShowsTheHeaderAndFooterOfItsOwnMarkup) {
   EXPECT_EQ(sorted_words(laid_out), wanted);
 }
 
+// A header entered after pages of text of a later section holds for each
+// page of that section, and only there; the next section shows it.
+TEST(MarkupLayout, AHeaderEnteredAfterPagesOfALaterSectionHoldsForEachPageOfItAlone) {
+  const auto paragraphs = [](const char* letter) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += letter + std::to_string(i) + "<p>";
+    return text;
+  };
+  const std::string markup = "<header>h0 <pagenbr></header><footer>f0</footer>a<p><sectionbreak>" + paragraphs("b") +
+                             "<header>h1 <pagenbr></header>" + paragraphs("c") + "<sectionbreak>" + paragraphs("d") +
+                             "<footer>f2</footer>z";
+  // By the body's first word: its section's header, which prints the page's
+  // number, and its footer.
+  const std::map<char, std::pair<std::string, std::string>> shown = {
+      {'a', {"h0", "f0"}}, {'b', {"h1", "f0"}}, {'c', {"h1", "f0"}}, {'d', {"h1", "f2"}}};
+  const auto check = [&](const std::string& path, const std::string& what) {
+    const std::vector<std::vector<std::string>> pages = test::PdfPageWords(path);
+    EXPECT_GE(pages.size(), 12u) << what;
+    for (size_t page = 0; page < pages.size(); ++page) {
+      const std::vector<std::string>& words = pages[page];
+      ASSERT_GE(words.size(), 4u) << what << " page " << page + 1;
+      const auto found = shown.find(words[2][0]);
+      ASSERT_NE(found, shown.end()) << what << " page " << page + 1 << ": " << words[2];
+      const std::vector<std::string> furniture = {words[0], words[1], words.back()};
+      EXPECT_EQ(furniture,
+                (std::vector<std::string>{found->second.first, std::to_string(page + 1), found->second.second}))
+          << what << " page " << page + 1;
+    }
+  };
+  test::TempFolder folder;
+  const Conversion pdf = Convert(folder, markup);
+  ASSERT_EQ(pdf.exit_code, 0);
+  check(pdf.path, "PDF");
+  const Conversion rtf = Convert(folder, markup, "rtf");
+  ASSERT_EQ(rtf.exit_code, 0);
+  check(folder.Write("rtf.pdf", test::RtfReadBackAll(folder, {test::ReadFile(rtf.path)}, "pdf", "pdf").front()), "RTF");
+}
+
 // A line that a header or a footer cannot hold is left out and named, and
 // takes no room: the body stands where it would without that line.
 TEST(MarkupLayout, ALineThatAHeaderOrFooterLeavesOutTakesNoRoom) {
