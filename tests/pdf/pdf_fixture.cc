@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <vector>
 
 #include "pdf/document/pdf_text.h"
 #include "pdf/writer/page_writer.h"
+#include "support/pdf_words.h"
 
 namespace vexo::pdf::test {
 namespace {
@@ -102,27 +102,9 @@ std::string Stream(const std::string& data) {
 }
 
 std::vector<WordBox> WordBoxes(const std::string& path) {
-  const std::string html = vexo::test::PdfWordBoxes(path).output;
   std::vector<WordBox> words;
-  int page = 0;
-  const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  size_t at = 0;
-  while (true) {
-    const size_t next_page = html.find("<page ", at);
-    const size_t next_word = html.find("<word ", at);
-    if (next_word == std::string::npos) break;
-    if (next_page != std::string::npos && next_page < next_word) {
-      ++page;
-      at = next_page + 1;
-      continue;
-    }
-    std::smatch match;
-    const std::string rest = html.substr(next_word, html.find("</word>", next_word) + 7 - next_word);
-    if (std::regex_search(rest, match, word)) {
-      words.push_back(
-          {match[5], page, std::stod(match[1]), std::stod(match[2]), std::stod(match[3]), std::stod(match[4])});
-    }
-    at = next_word + 1;
+  for (const vexo::test::PdfWord& word : vexo::test::PdfWords(path)) {
+    words.push_back({word.text, word.page + 1, word.x_min, word.y_min, word.x_max, word.y_max});
   }
   return words;
 }
