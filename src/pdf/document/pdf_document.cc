@@ -947,16 +947,87 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
 }
 
 int CPdfDocument::OpenLayer(const char* name) {
-  if (name == nullptr || FindLayer(name) == nullptr) return 0;
+  const CPdfLayer* layer = name != nullptr ? FindLayer(name) : nullptr;
+  if (layer == nullptr || layer->IsSettled()) return 0;
   Kept().current_layer_name = name;
   return 1;
 }
 
 CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
   if (!Seen().current_layer_name.empty()) {
-    if (CPdfLayer* layer = FindLayer(Seen().current_layer_name)) return layer;
+    CPdfLayer* layer = FindLayer(Seen().current_layer_name);
+    if (layer != nullptr && !layer->IsSettled()) return layer;
   }
   return fallback ? this : nullptr;
+}
+
+void CPdfDocument::FinishLayer() {
+  CPdfLayer* layer = Seen().current_layer_name.empty() ? nullptr : FindLayer(Seen().current_layer_name);
+  EndLayer();
+  if (layer != nullptr && !layer->IsSettled() && static_cast<const CPdfDocument&>(*layer).WritesAsItStands()) {
+    SettleLayer(*layer);
+  }
+}
+
+bool CPdfDocument::WritesAsItStands() const {
+  // The save of such a layer flows nothing, places nothing and resolves no
+  // number: it writes the lines where they stand, each in its own font.
+  if (saved_ || flowed_ahead_ > 0 || !tables_.empty() || GetPageCount() != 1 || sections_.size() != 1) return false;
+  if (seldom_ != nullptr &&
+      (!seldom_->frames.empty() || !seldom_->pdf_files.empty() || !seldom_->outline_items.empty() ||
+       !seldom_->outline_anchors.empty() || !seldom_->layers.empty() || !seldom_->anchors_met_ahead.empty())) {
+    return false;
+  }
+  const CPdfPage* page = GetPage(1);
+  const CPdfSection* section = FindSection(1);
+  if (page == nullptr || section == nullptr || FindSection(2) != section || page->areas_written ||
+      page->body_written_ahead || page->column_count != 1 || !page->columns.empty() || page->header_area != nullptr ||
+      page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
+    return false;
+  }
+  const CPdfTextArea* body = page->GetBodyArea();
+  int height = 0;
+  if (body == nullptr || !body->GetContentSize(nullptr, &height) || height > body->GetTextHeight() ||
+      body->HasPendingBreaks() || body->HoldsBoundObjects()) {
+    return false;
+  }
+  for (const TextParagraph& paragraph : body->GetParagraphs()) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.field != PageField::kNone || run.AnchoredFrame() != nullptr || run.object_id >= 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void CPdfDocument::SettleLayer(CPdfLayer& layer) {
+  CPdfDocument& own = layer;
+  auto kept = std::make_unique<CPdfLayer::SettledPage>();
+  kept->saved = own.SaveAreas();
+  PdfWriterContext& context = *own.context_;
+  // The links point where the layer's own anchors sent them, as on the save.
+  ApplyRetargets(context);
+  CPdfPage& page = *own.GetPage(1);
+  kept->content = page.GetContent();
+  kept->fonts = page.fonts;
+  kept->images = page.images;
+  for (const int annotation : page.annotations) {
+    if (annotation < 0 || annotation >= static_cast<int>(context.annotations.size())) continue;
+    if (!context.annotations[annotation]) continue;
+    kept->annotations.push_back(std::move(context.annotations[annotation]));
+  }
+  const CPdfSection& section = *own.FindSection(1);
+  kept->width = section.PageWidth();
+  kept->height = section.PageHeight();
+  kept->messages = own.TakeMessages();
+  // The pages go before the sections and the part that they point into.
+  own.context_.reset();
+  own.sections_.clear();
+  std::vector<CPdfSection*>().swap(own.section_order_);
+  own.seldom_.reset();
+  own.page_area_copies_.reset();
+  layer.settled_ = std::move(kept);
 }
 
 // Every layer, a child or not, is one of the document's own.
@@ -1024,34 +1095,56 @@ int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
 
 int CPdfDocument::MergeLayers() {
   for (const auto& layer : Seen().layers) {
+    if (CPdfLayer::SettledPage* settled = layer->settled_.get()) {
+      for (std::string& message : std::exchange(settled->messages, {})) AddMessage(std::move(message));
+      if (!settled->saved) return 0;
+      continue;
+    }
     const int saved = layer->SaveAreas();
     for (std::string& message : layer->TakeMessages()) AddMessage(std::move(message));
     if (!saved) return 0;
   }
   for (size_t index = 0; index < Seen().layers.size(); ++index) {
     CPdfLayer& layer = *Seen().layers[index];
+    if (const CPdfLayer::SettledPage* settled = layer.settled_.get()) {
+      if (GetPageCount() < 1 && CreatePage(1, settled->width, settled->height, 0) == nullptr) return 0;
+      continue;
+    }
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       if (GetPageCount() < number && CreatePage(number, layer.FindSection(number), 0) == nullptr) return 0;
     }
   }
+  const auto take_resources = [this](CPdfPage& page, const std::vector<int>& fonts, const std::vector<int>& images) {
+    for (const int font : fonts) {
+      if (font < GetFontCount() && std::find(page.fonts.begin(), page.fonts.end(), font) == page.fonts.end()) {
+        page.fonts.push_back(font);
+      }
+    }
+    for (const int image : images) {
+      if (image < GetImageCount() && std::find(page.images.begin(), page.images.end(), image) == page.images.end()) {
+        page.images.push_back(image);
+      }
+    }
+  };
   // Resources and links of every layer page join the document's page;
   // links move into the document, where the page can name them.
   for (size_t index = 0; index < Seen().layers.size(); ++index) {
     CPdfLayer& layer = *Seen().layers[index];
+    if (CPdfLayer::SettledPage* settled = layer.settled_.get()) {
+      CPdfPage* page = GetPage(1);
+      take_resources(*page, settled->fonts, settled->images);
+      for (auto& annotation : settled->annotations) {
+        context_->annotations.push_back(std::move(annotation));
+        page->annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
+      }
+      settled->annotations.clear();
+      page->layers.push_back(static_cast<int>(index));
+      continue;
+    }
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       CPdfPage* page = GetPage(number);
       CPdfPage* source = layer.GetPage(number);
-      for (const int font : source->fonts) {
-        if (font < GetFontCount() && std::find(page->fonts.begin(), page->fonts.end(), font) == page->fonts.end()) {
-          page->fonts.push_back(font);
-        }
-      }
-      for (const int image : source->images) {
-        if (image < GetImageCount() &&
-            std::find(page->images.begin(), page->images.end(), image) == page->images.end()) {
-          page->images.push_back(image);
-        }
-      }
+      take_resources(*page, source->fonts, source->images);
       PdfWriterContext& from = layer.GetWriterContext();
       ApplyRetargets(from);
       for (const int annotation : source->annotations) {

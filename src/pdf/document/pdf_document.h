@@ -194,8 +194,9 @@ class CPdfDocument {
 
   // Pages and sections.
   [[nodiscard]] CPdfPage* GetPage(int number) const;
-  [[nodiscard]] int GetPageCount() const { return static_cast<int>(context_->pages.size()); }
-  [[nodiscard]] int GetCurrentPageNumber() const { return context_->current_page_index + 1; }
+  // A layer that was settled has no pages of its own any more (see FinishLayer).
+  [[nodiscard]] int GetPageCount() const { return context_ ? static_cast<int>(context_->pages.size()) : 0; }
+  [[nodiscard]] int GetCurrentPageNumber() const { return context_ ? context_->current_page_index + 1 : 0; }
   // The page whose body receives the text of the current page: the last
   // page once the current page was flowed ahead.
   [[nodiscard]] int GetTextPageNumber() const {
@@ -270,7 +271,15 @@ class CPdfDocument {
   void EndLayer() {
     if (seldom_ != nullptr) seldom_->current_layer_name.clear();
   }
-  // Makes an existing layer the one that receives content; 0 when there is none of that name.
+  // Ends the open layer for a caller that opens it no more. A layer whose
+  // content cannot change on the save, one page that holds its text without
+  // a table, frame, header, footer, column, bookmark or page number, is
+  // written into its page now and keeps only what the save reads of it: the
+  // page's content with its fonts, pictures and links, and its messages.
+  // Any other layer ends as EndLayer ends it.
+  void FinishLayer();
+  // Makes an existing layer the one that receives content; 0 when there is
+  // none of that name, or when its page was written as it was finished.
   int OpenLayer(const char* name);
   CPdfDocument* GetActiveLayer(int fallback);
   [[nodiscard]] virtual CPdfLayer* FindLayer(const std::string& name);
@@ -364,6 +373,12 @@ class CPdfDocument {
   };
   // Points the bookmarks at the anchors met so far.
   void SettleOutlineAnchors();
+  // For a layer: whether its save would do nothing but write its one page
+  // as it stands, reading no text state of its owner.
+  [[nodiscard]] bool WritesAsItStands() const;
+  // Writes the layer's page, keeps what the save reads of it, and lets its
+  // working parts go.
+  void SettleLayer(CPdfLayer& layer);
   // What most layers and many documents never use, made on first use.
   struct Seldom;
   std::unique_ptr<Seldom> seldom_;
