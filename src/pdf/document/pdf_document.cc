@@ -1004,7 +1004,17 @@ bool CPdfDocument::WritesAsItStands() const {
 void CPdfDocument::SettleLayer(CPdfLayer& layer) {
   CPdfDocument& own = layer;
   auto kept = std::make_unique<CPdfLayer::SettledPage>();
+  // Such a save writes each line in its runs' fonts and leaves the text
+  // state, which is this document's, as it was; the markup goes on from it.
+  const int font_index = current_font_index_;
+  const float font_size = font_size_;
+  const int style_flags = style_flags_;
+  const int code_page = code_page_;
   kept->saved = own.SaveAreas();
+  current_font_index_ = font_index;
+  font_size_ = font_size;
+  style_flags_ = style_flags;
+  code_page_ = code_page;
   PdfWriterContext& context = *own.context_;
   // The links point where the layer's own anchors sent them, as on the save.
   ApplyRetargets(context);
