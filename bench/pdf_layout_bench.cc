@@ -438,6 +438,8 @@ void LayerMemory(benchmark::State& state, int count) {
     vexo::CTagConvertWorker reader(nullptr);
     vexo::CPdfConvertWorker writer(nullptr);
     reader.Connect(&writer);
+    // The markup is the document's whole text, as the conversion driver says.
+    writer.SetOnlyText(true);
     const size_t before = mallinfo2().uordblks;
     reader.Convert(markup, "", 6);
     const size_t after = mallinfo2().uordblks;

@@ -42,6 +42,7 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   bool StartConversion(const std::string& position, int32_t mode) override;
   void SetMarkupReachesBack(bool reaches_back) override;
   void SetOnlyText(bool only) override { only_text_ = only; }
+  void SetLayersOpenOnce(bool once) override { layers_open_once_ = once; }
   int32_t GetOutputKind() override { return 0; }
   bool ReservedOperationA(int32_t) override { return false; }
   bool ReservedOperationB(int32_t) override { return false; }
@@ -255,7 +256,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   int32_t inner_mode_ = -1;
   pdf::CPdfDocumentRegistry registry_;
   pdf::CPdfDocument* document_ = nullptr;
-  bool only_text_ = false;  // the caller converts the whole document in one text
+  bool only_text_ = false;         // the caller converts the whole document in one text
+  bool layers_open_once_ = false;  // this text opens no layer a second time
 };
 
 class CPdfConvertAddOn : public CConvertToAddOn {

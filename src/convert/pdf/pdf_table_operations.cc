@@ -709,7 +709,13 @@ bool CPdfConvertWorker::EndLayer() {
     layer_tags_.pop_back();
     if (!made) return true;
   }
-  document_->EndLayer();
+  // A layer that no later tag opens again, in a document that takes no
+  // later text, is finished as it ends.
+  if (only_text_ && layers_open_once_) {
+    document_->FinishLayer();
+  } else {
+    document_->EndLayer();
+  }
   outer_mode_ = -1;
   inner_mode_ = -1;
   area_mode_ = 0;

@@ -26,6 +26,8 @@ constexpr Permission kPermissions[] = {
 }  // namespace
 
 bool CTagConvertWorker::OnLayer(const CTagAttributes& tag, const CTagRecord& record) {
+  if (state_ == ReadingState::kFirstReading && depth_ == 0 && record.kind != 51)
+    reach_back_.NoteLayer(tag.Whole("name="));
   if (!Output()) return true;
   CConvertWorkerTo* out = output();
   if (record.kind == 51) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace vexo {
 
@@ -35,6 +36,7 @@ bool Holds(const std::array<std::string_view, N>& tags, std::string_view record)
 }  // namespace
 
 void CReachBackScan::Note(std::string_view record) {
+  if (record == "<library") layer_opened_again_ = true;
   if (reaches_back_) return;
   if (record == "<header>" || record == "<header" || record == "<footer>" || record == "<footer") page_area_ = true;
   if (record == "</header>" || record == "</footer>") page_area_ = false;
@@ -45,6 +47,10 @@ void CReachBackScan::Note(std::string_view record) {
   if (Holds(kForward, record)) return;
   if (!body_used_ && Holds(kSetUp, record)) return;
   reaches_back_ = true;
+}
+
+void CReachBackScan::NoteLayer(std::string_view name) {
+  if (!layer_names_.insert(std::hash<std::string_view>{}(name)).second) layer_opened_again_ = true;
 }
 
 void CReachBackScan::NoteText(std::string_view text) {

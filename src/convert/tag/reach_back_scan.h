@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <unordered_set>
 
 namespace vexo {
 
@@ -16,12 +18,21 @@ class CReachBackScan {
   // Text between tags, before its entities are read.
   void NoteText(std::string_view text);
   [[nodiscard]] bool ReachesBack() const { return reaches_back_; }
+  // The name of a layer that a tag opens.
+  void NoteLayer(std::string_view name);
+  // Whether no layer is opened twice: no name comes again, and no library
+  // runs, whose text opens what it will.
+  [[nodiscard]] bool OpensLayersOnce() const { return !layer_opened_again_; }
 
  private:
   bool reaches_back_ = false;
   bool body_used_ = false;  // text, a line end or a table stands in the body
   bool page_area_ = false;  // inside a header or a footer
   bool style_ = false;      // inside a style's definition, which shows nothing
+  // Names are kept by their hashes: two names of one hash count as one
+  // name opened again, which only keeps a layer longer than it must be.
+  std::unordered_set<size_t> layer_names_;
+  bool layer_opened_again_ = false;
 };
 
 }  // namespace vexo

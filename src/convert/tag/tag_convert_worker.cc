@@ -83,7 +83,11 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
   try {
     ok = ReadOnce(text, false);
     if (ok) {
-      if (outermost) out->SetMarkupReachesBack(reach_back_.ReachesBack());
+      if (outermost) {
+        out->SetMarkupReachesBack(reach_back_.ReachesBack());
+        out->SetLayersOpenOnce(reach_back_.OpensLayersOnce());
+        reach_back_ = CReachBackScan();  // and its names are let go
+      }
       state_ = ReadingState::kSecondReading;
       if (outermost) out->ApplyStyle(static_cast<int32_t>(StyleEvent::kSecondRead), nullptr);
       ok = ReadOnce(text, true);

@@ -36,9 +36,9 @@ constexpr size_t kDateFieldSize = 30;
 }  // namespace
 
 CPdfDocument::CPdfDocument() {
-  context_.document = this;
+  context_->document = this;
   SetCodePage(1252);
-  InitWriterContext(context_);
+  InitWriterContext(*context_);
   SetCurrentFontIndex(0);
   SetFontSizeTwips(200);
   SetStyleFlags(0);
@@ -61,19 +61,19 @@ const CPdfDocument::Seldom& CPdfDocument::Seen() const {
 
 int CPdfDocument::InitDocument(const char* name) {
   if (name == nullptr) return 0;
-  context_.document_name = name;
+  context_->document_name = name;
   sections_.clear();
   sections_.emplace(0, std::make_unique<CPdfSection>(this, 1, -1));
   section_order_ = {sections_.at(0).get()};
   sections_in_order_ = true;
   // The table of object offsets grows as objects are written; the file
   // writer makes its own.
-  context_.table_capacity = 0;
-  context_.object_offsets.clear();
-  context_.output = CreateOutputBuffer();
-  context_.filter_name = "/FlateDecode";
-  context_.placement_callback = [this](void* object, PlacementKind kind, int page_number, int y, int x, int split,
-                                       CPdfTextArea* area) {
+  context_->table_capacity = 0;
+  context_->object_offsets.clear();
+  context_->output = CreateOutputBuffer();
+  context_->filter_name = "/FlateDecode";
+  context_->placement_callback = [this](void* object, PlacementKind kind, int page_number, int y, int x, int split,
+                                        CPdfTextArea* area) {
     return PlaceLayoutObject(object, kind, page_number, y, x, split, area);
   };
   return 1;
@@ -130,10 +130,10 @@ CPdfFont* CPdfDocument::UseNewFont(std::unique_ptr<CPdfFont> font) {
   const int index = static_cast<int>(Kept().fonts.size());
   current_font_index_ = index;
   Kept().fonts.push_back(std::move(font));
-  if (context_.current_page_index >= 0) AddFontToPage(context_, index, context_.current_page_index);
-  context_.inside_text = 1;
+  if (context_->current_page_index >= 0) AddFontToPage(*context_, index, context_->current_page_index);
+  context_->inside_text = 1;
   AppendPageContent(
-      context_, PdfFormat("/%s %.5f %s\n", Kept().fonts[index]->GetResourceName().c_str(), font_size_ * 0.05, "Tf"));
+      *context_, PdfFormat("/%s %.5f %s\n", Kept().fonts[index]->GetResourceName().c_str(), font_size_ * 0.05, "Tf"));
   return Kept().fonts[index].get();
 }
 
@@ -298,7 +298,7 @@ void CPdfDocument::RegisterTrueTypeFace(const std::string& key, std::shared_ptr<
 PdfImageRecord* CPdfDocument::AddImage(const char* path) {
   int index = -1;
   std::string reason;
-  if (!LoadImageFile(context_, path, &index, reason)) {
+  if (!LoadImageFile(*context_, path, &index, reason)) {
     // Told once for each picture, however often it is placed.
     if (path != nullptr && !reason.empty() && Kept().left_out_pictures.insert(path).second) {
       AddMessage("the picture " + std::string(path) + " is left out: " + reason);
@@ -308,17 +308,17 @@ PdfImageRecord* CPdfDocument::AddImage(const char* path) {
   return GetImage(index);
 }
 
-int CPdfDocument::GetImageCount() const { return static_cast<int>(context_.images.size()); }
+int CPdfDocument::GetImageCount() const { return static_cast<int>(context_->images.size()); }
 
 PdfImageRecord* CPdfDocument::GetImage(int index) const {
-  return index >= 0 && index < GetImageCount() ? context_.images[index].get() : nullptr;
+  return index >= 0 && index < GetImageCount() ? context_->images[index].get() : nullptr;
 }
 
 int CPdfDocument::DrawImageAt(int page_number, const char* path, int x, int y, int rotation, int width, int height) {
   const int previous = GetCurrentPageNumber();
-  if (page_number != previous && !SelectContentPage(context_, page_number)) return 0;
-  const int result = DrawImageByPath(context_, path, x, y, rotation, width, height);
-  if (page_number != previous) SelectContentPage(context_, previous);
+  if (page_number != previous && !SelectContentPage(*context_, page_number)) return 0;
+  const int result = DrawImageByPath(*context_, path, x, y, rotation, width, height);
+  if (page_number != previous) SelectContentPage(*context_, previous);
   return result;
 }
 
@@ -326,9 +326,9 @@ int CPdfDocument::DrawImageObject(int page_number, PdfImageRecord* image, int x,
                                   int height) {
   if (image == nullptr) return 0;
   const int previous = GetCurrentPageNumber();
-  if (page_number != previous && !SelectContentPage(context_, page_number)) return 0;
-  const int result = DrawImageByIndex(context_, image->index, x, y, rotation, width, height);
-  if (page_number != previous) SelectContentPage(context_, previous);
+  if (page_number != previous && !SelectContentPage(*context_, page_number)) return 0;
+  const int result = DrawImageByIndex(*context_, image->index, x, y, rotation, width, height);
+  if (page_number != previous) SelectContentPage(*context_, previous);
   return result;
 }
 
@@ -362,35 +362,35 @@ auto* InfoField(Info& info, InfoCode code) {
 
 void CPdfDocument::SetInfo(InfoCode code, const char* text) {
   if (text == nullptr) return;
-  std::string* field = InfoField(EditDocumentInfo(context_), code);
+  std::string* field = InfoField(EditDocumentInfo(*context_), code);
   if (field == nullptr) return;
   const size_t size = code == InfoCode::kCreationDate || code == InfoCode::kModDate ? kDateFieldSize : kInfoFieldSize;
   *field = CutText(text, size - 1);
 }
 
-const std::string* CPdfDocument::GetInfo(InfoCode code) const { return InfoField(GetDocumentInfo(context_), code); }
+const std::string* CPdfDocument::GetInfo(InfoCode code) const { return InfoField(GetDocumentInfo(*context_), code); }
 
 int32_t CPdfDocument::SetPassword(const char* owner, const char* user, int permissions) {
-  SetOwnerPassword(context_, owner);
-  SetUserPassword(context_, user);
-  return SetPermissions(context_, permissions);
+  SetOwnerPassword(*context_, owner);
+  SetUserPassword(*context_, user);
+  return SetPermissions(*context_, permissions);
 }
 
 void CPdfDocument::SetFileIdentifier(const char* text) {
-  if (text != nullptr) context_.file_identifier.assign(text, strnlen(text, 32));
+  if (text != nullptr) context_->file_identifier.assign(text, strnlen(text, 32));
 }
 
-int CPdfDocument::IsEncrypted() const { return !HasPdfFiles() && !context_.owner_password.empty() ? 1 : 0; }
+int CPdfDocument::IsEncrypted() const { return !HasPdfFiles() && !context_->owner_password.empty() ? 1 : 0; }
 
-void CPdfDocument::SetCompression(int on) { vexo::pdf::SetCompression(context_, on); }
+void CPdfDocument::SetCompression(int on) { vexo::pdf::SetCompression(*context_, on); }
 
 void CPdfDocument::SetDefaultCellMargins(int left, int right, int top, int bottom) {
   default_cell_margins_ = {left, right, top, bottom};
 }
 
 int CPdfDocument::SetDecimalTab(int interval, int character) {
-  context_.default_tab_interval = interval;
-  context_.decimal_character = character;
+  context_->default_tab_interval = interval;
+  context_->decimal_character = character;
   return 1;
 }
 
@@ -398,19 +398,19 @@ int CPdfDocument::SetDecimalTab(int interval, int character) {
 
 CPdfPage* CPdfDocument::GetPage(int number) const {
   if (number <= 0 || number > GetPageCount()) return nullptr;
-  return context_.pages[number - 1].get();
+  return context_->pages[number - 1].get();
 }
 
-int CPdfDocument::SelectPage(int number) { return GetPage(number) ? SelectContentPage(context_, number) : 0; }
+int CPdfDocument::SelectPage(int number) { return GetPage(number) ? SelectContentPage(*context_, number) : 0; }
 
 CPdfPage* CPdfDocument::CreatePage(int number, int width, int height, int rotation) {
   if (width <= 0 || height <= 0 || number <= 0) return nullptr;
   if (CPdfPage* existing = GetPage(number)) return existing;
   number = std::min(number, GetPageCount() + 1);
-  context_.pages.push_back(std::make_unique<CPdfPage>(this, width, height, number, rotation));
-  SelectContentPage(context_, number);
-  context_.text_matrix = {1, 0, 0, 1, 0, 0};
-  return context_.pages.back().get();
+  context_->pages.push_back(std::make_unique<CPdfPage>(this, width, height, number, rotation));
+  SelectContentPage(*context_, number);
+  context_->text_matrix = {1, 0, 0, 1, 0, 0};
+  return context_->pages.back().get();
 }
 
 CPdfPage* CPdfDocument::CreatePage(int number, const CPdfSection* section, int rotation) {
@@ -423,11 +423,11 @@ CPdfPage* CPdfDocument::InsertPage(int number, const CPdfSection* section, int r
   number = std::min(number, GetPageCount() + 1);
   auto page = std::make_unique<CPdfPage>(this, section->PageWidth(), section->PageHeight(), number, rotation);
   CPdfPage* result = page.get();
-  context_.pages.insert(context_.pages.begin() + (number - 1), std::move(page));
-  for (int i = number - 1; i < GetPageCount(); ++i) context_.pages[i]->RenumberPage(i + 1);
-  context_.current_page_index = -1;
-  SelectContentPage(context_, number);
-  context_.text_matrix = {1, 0, 0, 1, 0, 0};
+  context_->pages.insert(context_->pages.begin() + (number - 1), std::move(page));
+  for (int i = number - 1; i < GetPageCount(); ++i) context_->pages[i]->RenumberPage(i + 1);
+  context_->current_page_index = -1;
+  SelectContentPage(*context_, number);
+  context_->text_matrix = {1, 0, 0, 1, 0, 0};
   return result;
 }
 
@@ -478,30 +478,30 @@ int CPdfDocument::AppendStrokeColor(const CPdfColor& color) {
   // Borders and text repeat a few colours many times: the last text is kept.
   ColorText& stroke_text = Kept().stroke_text;
   if (!(color == stroke_text.color) || stroke_text.text.empty()) stroke_text = {color, color.GetStrokeText()};
-  return stroke_text.text.empty() ? 0 : AppendPageContent(context_, stroke_text.text);
+  return stroke_text.text.empty() ? 0 : AppendPageContent(*context_, stroke_text.text);
 }
 
 int CPdfDocument::AppendFillColor(const CPdfColor& color) {
   ColorText& fill_text = Kept().fill_text;
   if (!(color == fill_text.color) || fill_text.text.empty()) fill_text = {color, color.GetFillText()};
-  return fill_text.text.empty() ? 0 : AppendPageContent(context_, fill_text.text);
+  return fill_text.text.empty() ? 0 : AppendPageContent(*context_, fill_text.text);
 }
 
 int CPdfDocument::StrokeLine(float x1, float y1, float x2, float y2) {
-  if (!PathMoveTo(context_, x1, y1)) return 0;
-  return LineToAndStroke(context_, x2, y2);
+  if (!PathMoveTo(*context_, x1, y1)) return 0;
+  return LineToAndStroke(*context_, x2, y2);
 }
 
 int CPdfDocument::StrokeLineInt(int x1, int y1, int x2, int y2) {
   return StrokeLine(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
 }
 
-int CPdfDocument::SetLineWidth(float width) { return vexo::pdf::SetLineWidth(context_, width); }
+int CPdfDocument::SetLineWidth(float width) { return vexo::pdf::SetLineWidth(*context_, width); }
 int CPdfDocument::SetLineWidthInt(int width) { return SetLineWidth(static_cast<float>(width)); }
 
 int CPdfDocument::RetargetLinks(const char* anchor, int page_number, int view_type, int left, int top, int right,
                                 int bottom, float zoom) {
-  return vexo::pdf::RetargetLinks(context_, anchor, page_number, view_type, left, top, right, bottom, zoom);
+  return vexo::pdf::RetargetLinks(*context_, anchor, page_number, view_type, left, top, right, bottom, zoom);
 }
 
 // ---- Output ----
@@ -515,9 +515,9 @@ CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, co
   bool as_child = false;
   const std::string steps = path != nullptr ? path : "";
   if (steps.empty()) {
-    reached = context_.last_outline;
+    reached = context_->last_outline;
   } else {
-    reached = context_.first_outline;
+    reached = context_->first_outline;
     size_t start = 0;
     while (reached != nullptr) {
       const size_t dot = steps.find('.', start);
@@ -553,7 +553,7 @@ CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, co
   request.color = {red, green, blue};
   request.style_flags = style_flags;
   request.font_index = font_index;
-  PdfOutlineItem* record = AddOutlineItem(context_, request);
+  PdfOutlineItem* record = AddOutlineItem(*context_, request);
   auto& items = Kept().outline_items;
   const int key = static_cast<int>(items.size());
   auto item = std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom);
@@ -786,7 +786,7 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
     page->WriteAreas();
-    if (compressor != nullptr) SealPage(context_, *page, *compressor);
+    if (compressor != nullptr) SealPage(*context_, *page, *compressor);
   }
   for (const auto& [id, frame] : Seen().frames) frame->Write();
   if (!WriteHeaderFramesOnEveryPage()) return 0;
@@ -931,7 +931,7 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   layer->property_name_ = "VexoLayer" + std::to_string(layer->index_);
   if (!layer->InitDocument(name)) return nullptr;
   // A layer's pages join the document's; the layer writes no file of its own.
-  static_cast<CPdfDocument&>(*layer).context_.output = std::make_unique<PdfOutputBuffer>();
+  static_cast<CPdfDocument&>(*layer).context_->output = std::make_unique<PdfOutputBuffer>();
   layer->name_ = name;
   layer->SetDefaultCellMargins(22, 22, 22, 22);
   layer->SetDecimalTab(GetDefaultTabInterval(), GetDecimalCharacter());
@@ -947,16 +947,97 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
 }
 
 int CPdfDocument::OpenLayer(const char* name) {
-  if (name == nullptr || FindLayer(name) == nullptr) return 0;
+  const CPdfLayer* layer = name != nullptr ? FindLayer(name) : nullptr;
+  if (layer == nullptr || layer->IsSettled()) return 0;
   Kept().current_layer_name = name;
   return 1;
 }
 
 CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
   if (!Seen().current_layer_name.empty()) {
-    if (CPdfLayer* layer = FindLayer(Seen().current_layer_name)) return layer;
+    CPdfLayer* layer = FindLayer(Seen().current_layer_name);
+    if (layer != nullptr && !layer->IsSettled()) return layer;
   }
   return fallback ? this : nullptr;
+}
+
+void CPdfDocument::FinishLayer() {
+  CPdfLayer* layer = Seen().current_layer_name.empty() ? nullptr : FindLayer(Seen().current_layer_name);
+  EndLayer();
+  if (layer != nullptr && !layer->IsSettled() && static_cast<const CPdfDocument&>(*layer).WritesAsItStands()) {
+    SettleLayer(*layer);
+  }
+}
+
+bool CPdfDocument::WritesAsItStands() const {
+  // The save of such a layer flows nothing, places nothing and resolves no
+  // number: it writes the lines where they stand, each in its own font.
+  if (saved_ || flowed_ahead_ > 0 || !tables_.empty() || GetPageCount() != 1 || sections_.size() != 1) return false;
+  if (seldom_ != nullptr &&
+      (!seldom_->frames.empty() || !seldom_->pdf_files.empty() || !seldom_->outline_items.empty() ||
+       !seldom_->outline_anchors.empty() || !seldom_->layers.empty() || !seldom_->anchors_met_ahead.empty())) {
+    return false;
+  }
+  const CPdfPage* page = GetPage(1);
+  const CPdfSection* section = FindSection(1);
+  if (page == nullptr || section == nullptr || FindSection(2) != section || page->areas_written ||
+      page->body_written_ahead || page->column_count != 1 || !page->columns.empty() || page->header_area != nullptr ||
+      page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
+    return false;
+  }
+  const CPdfTextArea* body = page->GetBodyArea();
+  int height = 0;
+  if (body == nullptr || !body->GetContentSize(nullptr, &height) || height > body->GetTextHeight() ||
+      body->HasPendingBreaks() || body->HoldsBoundObjects()) {
+    return false;
+  }
+  for (const TextParagraph& paragraph : body->GetParagraphs()) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.field != PageField::kNone || run.AnchoredFrame() != nullptr || run.object_id >= 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void CPdfDocument::SettleLayer(CPdfLayer& layer) {
+  CPdfDocument& own = layer;
+  auto kept = std::make_unique<CPdfLayer::SettledPage>();
+  // Such a save writes each line in its runs' fonts and leaves the text
+  // state, which is this document's, as it was; the markup goes on from it.
+  const int font_index = current_font_index_;
+  const float font_size = font_size_;
+  const int style_flags = style_flags_;
+  const int code_page = code_page_;
+  kept->saved = own.SaveAreas();
+  current_font_index_ = font_index;
+  font_size_ = font_size;
+  style_flags_ = style_flags;
+  code_page_ = code_page;
+  PdfWriterContext& context = *own.context_;
+  // The links point where the layer's own anchors sent them, as on the save.
+  ApplyRetargets(context);
+  CPdfPage& page = *own.GetPage(1);
+  kept->content = page.GetContent();
+  kept->fonts = page.fonts;
+  kept->images = page.images;
+  for (const int annotation : page.annotations) {
+    if (annotation < 0 || annotation >= static_cast<int>(context.annotations.size())) continue;
+    if (!context.annotations[annotation]) continue;
+    kept->annotations.push_back(std::move(context.annotations[annotation]));
+  }
+  const CPdfSection& section = *own.FindSection(1);
+  kept->width = section.PageWidth();
+  kept->height = section.PageHeight();
+  kept->messages = own.TakeMessages();
+  // The pages go before the sections and the part that they point into.
+  own.context_.reset();
+  own.sections_.clear();
+  std::vector<CPdfSection*>().swap(own.section_order_);
+  own.seldom_.reset();
+  own.page_area_copies_.reset();
+  layer.settled_ = std::move(kept);
 }
 
 // Every layer, a child or not, is one of the document's own.
@@ -1024,41 +1105,63 @@ int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
 
 int CPdfDocument::MergeLayers() {
   for (const auto& layer : Seen().layers) {
+    if (CPdfLayer::SettledPage* settled = layer->settled_.get()) {
+      for (std::string& message : std::exchange(settled->messages, {})) AddMessage(std::move(message));
+      if (!settled->saved) return 0;
+      continue;
+    }
     const int saved = layer->SaveAreas();
     for (std::string& message : layer->TakeMessages()) AddMessage(std::move(message));
     if (!saved) return 0;
   }
   for (size_t index = 0; index < Seen().layers.size(); ++index) {
     CPdfLayer& layer = *Seen().layers[index];
+    if (const CPdfLayer::SettledPage* settled = layer.settled_.get()) {
+      if (GetPageCount() < 1 && CreatePage(1, settled->width, settled->height, 0) == nullptr) return 0;
+      continue;
+    }
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       if (GetPageCount() < number && CreatePage(number, layer.FindSection(number), 0) == nullptr) return 0;
     }
   }
+  const auto take_resources = [this](CPdfPage& page, const std::vector<int>& fonts, const std::vector<int>& images) {
+    for (const int font : fonts) {
+      if (font < GetFontCount() && std::find(page.fonts.begin(), page.fonts.end(), font) == page.fonts.end()) {
+        page.fonts.push_back(font);
+      }
+    }
+    for (const int image : images) {
+      if (image < GetImageCount() && std::find(page.images.begin(), page.images.end(), image) == page.images.end()) {
+        page.images.push_back(image);
+      }
+    }
+  };
   // Resources and links of every layer page join the document's page;
   // links move into the document, where the page can name them.
   for (size_t index = 0; index < Seen().layers.size(); ++index) {
     CPdfLayer& layer = *Seen().layers[index];
+    if (CPdfLayer::SettledPage* settled = layer.settled_.get()) {
+      CPdfPage* page = GetPage(1);
+      take_resources(*page, settled->fonts, settled->images);
+      for (auto& annotation : settled->annotations) {
+        context_->annotations.push_back(std::move(annotation));
+        page->annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
+      }
+      settled->annotations.clear();
+      page->layers.push_back(static_cast<int>(index));
+      continue;
+    }
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       CPdfPage* page = GetPage(number);
       CPdfPage* source = layer.GetPage(number);
-      for (const int font : source->fonts) {
-        if (font < GetFontCount() && std::find(page->fonts.begin(), page->fonts.end(), font) == page->fonts.end()) {
-          page->fonts.push_back(font);
-        }
-      }
-      for (const int image : source->images) {
-        if (image < GetImageCount() &&
-            std::find(page->images.begin(), page->images.end(), image) == page->images.end()) {
-          page->images.push_back(image);
-        }
-      }
+      take_resources(*page, source->fonts, source->images);
       PdfWriterContext& from = layer.GetWriterContext();
       ApplyRetargets(from);
       for (const int annotation : source->annotations) {
         if (annotation < 0 || annotation >= static_cast<int>(from.annotations.size())) continue;
         if (!from.annotations[annotation]) continue;
-        context_.annotations.push_back(std::move(from.annotations[annotation]));
-        page->annotations.push_back(static_cast<int>(context_.annotations.size()) - 1);
+        context_->annotations.push_back(std::move(from.annotations[annotation]));
+        page->annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
       }
       page->layers.push_back(static_cast<int>(index));
     }
@@ -1076,7 +1179,7 @@ int CPdfDocument::MergeLayers() {
       std::string text;
       marked.clear();
       if (!layer->GetMarkedContent(number, text, &marked)) continue;
-      AppendPageContent(context_, text.data(), text.size(), number - 1);
+      AppendPageContent(*context_, text.data(), text.size(), number - 1);
       // The nested layers named inside the marks are resources of the page too.
       std::sort(marked.begin(), marked.end());
       for (const int index : marked) {
@@ -1086,7 +1189,7 @@ int CPdfDocument::MergeLayers() {
       }
     }
   }
-  if (!Seen().layers.empty()) RequirePdfVersion(context_, 1, 5);
+  if (!Seen().layers.empty()) RequirePdfVersion(*context_, 1, 5);
   return 1;
 }
 
@@ -1096,13 +1199,13 @@ int CPdfDocument::Save() {
   // attached files come after them; then each page is compressed in the
   // background as soon as it is written.
   std::optional<CTaskPool> compressor;
-  if (context_.compression && Seen().frames.empty() && Seen().layers.empty() && !HasPdfFiles()) {
+  if (context_->compression && Seen().frames.empty() && Seen().layers.empty() && !HasPdfFiles()) {
     compressor.emplace(ParallelWorkerCount() - 1);
   }
   const int areas_saved = SaveAreas(compressor ? &*compressor : nullptr);
   if (compressor) {
     compressor->Wait();
-    for (auto& page : context_.pages) {
+    for (auto& page : context_->pages) {
       if (page) page->sealed = false;
     }
   }
@@ -1112,8 +1215,8 @@ int CPdfDocument::Save() {
   if (HasPdfFiles()) {
     Kept().merge_error.clear();
     const std::string* bytes = MergeFiles() ? Seen().pdf_files.front()->GetOutput() : nullptr;
-    if (bytes != nullptr && context_.output) {
-      *context_.output = *bytes;
+    if (bytes != nullptr && context_->output) {
+      *context_->output = *bytes;
       saved_ = 1;
       return 1;
     }
@@ -1129,9 +1232,9 @@ int CPdfDocument::Save() {
     Kept().pdf_files.clear();
     // The document's own file carries its own identifier, and its key is
     // made from that one.
-    context_.file_identifier.clear();
-    context_.document_key_set = false;
-    context_.user_value_set = false;
+    context_->file_identifier.clear();
+    context_->document_key_set = false;
+    context_->user_value_set = false;
   }
   // Every table is written onto its pages by now, and a saved document is not
   // laid out again: its cells can go before the file is assembled, so that
@@ -1140,11 +1243,11 @@ int CPdfDocument::Save() {
     for (auto& table : tables_) table.reset();
     ReturnFreeMemory();
   }
-  if (WritePdfFile(context_) <= 0) return 0;
+  if (WritePdfFile(*context_) <= 0) return 0;
   // A file that no password opens would lose the whole document.
-  if (IsEncrypted() && context_.output) {
+  if (IsEncrypted() && context_->output) {
     const PdfLoadError reread =
-        CPdfFile::CheckReadable(*context_.output, context_.owner_password, context_.user_password);
+        CPdfFile::CheckReadable(*context_->output, context_->owner_password, context_->user_password);
     if (reread != PdfLoadError::kNone) {
       AddMessage(std::string("the encrypted file would not open with its passwords (") + DescribeLoadError(reread) +
                  ")");
@@ -1156,8 +1259,8 @@ int CPdfDocument::Save() {
 }
 
 size_t CPdfDocument::GetOutput(const uint8_t** data) const {
-  if (data != nullptr) *data = GetOutputData(context_);
-  return GetOutputLength(context_);
+  if (data != nullptr) *data = GetOutputData(*context_);
+  return GetOutputLength(*context_);
 }
 
 // ---- Registry ----

@@ -55,8 +55,8 @@ class CPdfDocument {
 
   // One open section, empty object tables, the Flate filter; 0 for a null name.
   int InitDocument(const char* name);
-  [[nodiscard]] PdfWriterContext& GetWriterContext() { return context_; }
-  [[nodiscard]] const PdfWriterContext& GetWriterContext() const { return context_; }
+  [[nodiscard]] PdfWriterContext& GetWriterContext() { return *context_; }
+  [[nodiscard]] const PdfWriterContext& GetWriterContext() const { return *context_; }
 
   // Fonts and the text state. Sizes are points unless named twips.
   virtual CPdfFont* SetFont(const char* name);
@@ -107,11 +107,11 @@ class CPdfDocument {
 
   // Security and output settings.
   int32_t SetPassword(const char* owner, const char* user, int permissions);
-  [[nodiscard]] const std::string& GetOwnerPassword() const { return context_.owner_password; }
-  [[nodiscard]] const std::string& GetUserPassword() const { return context_.user_password; }
-  [[nodiscard]] const uint8_t* GetOwnerValue() const { return context_.owner_value.data(); }
-  [[nodiscard]] const uint8_t* GetUserValue() const { return context_.user_value.data(); }
-  [[nodiscard]] int32_t GetPermissions() const { return context_.permissions; }
+  [[nodiscard]] const std::string& GetOwnerPassword() const { return context_->owner_password; }
+  [[nodiscard]] const std::string& GetUserPassword() const { return context_->user_password; }
+  [[nodiscard]] const uint8_t* GetOwnerValue() const { return context_->owner_value.data(); }
+  [[nodiscard]] const uint8_t* GetUserValue() const { return context_->user_value.data(); }
+  [[nodiscard]] int32_t GetPermissions() const { return context_->permissions; }
   void SetFileIdentifier(const char* text);
   [[nodiscard]] int IsEncrypted() const;
   void SetCompression(int on);
@@ -119,9 +119,9 @@ class CPdfDocument {
   [[nodiscard]] int GetEmbedFonts() const { return embed_fonts_; }
   void SetDefaultCellMargins(int left, int right, int top, int bottom);
   int SetDecimalTab(int interval, int character);
-  [[nodiscard]] int GetDefaultTabInterval() const { return context_.default_tab_interval; }
-  [[nodiscard]] int GetDecimalCharacter() const { return context_.decimal_character; }
-  [[nodiscard]] int GetDefaultStyleFlags() const { return context_.default_style_flags; }
+  [[nodiscard]] int GetDefaultTabInterval() const { return context_->default_tab_interval; }
+  [[nodiscard]] int GetDecimalCharacter() const { return context_->decimal_character; }
+  [[nodiscard]] int GetDefaultStyleFlags() const { return context_->default_style_flags; }
   [[nodiscard]] bool HasPdfFiles() const { return seldom_ != nullptr && !Seen().pdf_files.empty(); }
 
   // Attached PDF files: the first is the base of the output, into which
@@ -194,8 +194,9 @@ class CPdfDocument {
 
   // Pages and sections.
   [[nodiscard]] CPdfPage* GetPage(int number) const;
-  [[nodiscard]] int GetPageCount() const { return static_cast<int>(context_.pages.size()); }
-  [[nodiscard]] int GetCurrentPageNumber() const { return context_.current_page_index + 1; }
+  // A layer that was settled has no pages of its own any more (see FinishLayer).
+  [[nodiscard]] int GetPageCount() const { return context_ ? static_cast<int>(context_->pages.size()) : 0; }
+  [[nodiscard]] int GetCurrentPageNumber() const { return context_ ? context_->current_page_index + 1 : 0; }
   // The page whose body receives the text of the current page: the last
   // page once the current page was flowed ahead.
   [[nodiscard]] int GetTextPageNumber() const {
@@ -270,7 +271,15 @@ class CPdfDocument {
   void EndLayer() {
     if (seldom_ != nullptr) seldom_->current_layer_name.clear();
   }
-  // Makes an existing layer the one that receives content; 0 when there is none of that name.
+  // Ends the open layer for a caller that opens it no more. A layer whose
+  // content cannot change on the save, one page that holds its text without
+  // a table, frame, header, footer, column, bookmark or page number, is
+  // written into its page now and keeps only what the save reads of it: the
+  // page's content with its fonts, pictures and links, and its messages.
+  // Any other layer ends as EndLayer ends it.
+  void FinishLayer();
+  // Makes an existing layer the one that receives content; 0 when there is
+  // none of that name, or when its page was written as it was finished.
   int OpenLayer(const char* name);
   CPdfDocument* GetActiveLayer(int fallback);
   [[nodiscard]] virtual CPdfLayer* FindLayer(const std::string& name);
@@ -316,7 +325,9 @@ class CPdfDocument {
   CPdfFont* UseNewFont(std::unique_ptr<CPdfFont> font);
   static std::string RequestKey(std::string_view name, int style_flags, int code_page);
 
-  PdfWriterContext context_;  // first, so that writer and document reach each other
+  // First, so that writer and document reach each other. Held apart, so that
+  // a layer whose pages are written can let it go.
+  std::unique_ptr<PdfWriterContext> context_ = std::make_unique<PdfWriterContext>();
   int saved_ = 0;
   bool release_tables_on_save_ = false;
   int flow_enabled_ = 0;
@@ -362,6 +373,12 @@ class CPdfDocument {
   };
   // Points the bookmarks at the anchors met so far.
   void SettleOutlineAnchors();
+  // For a layer: whether its save would do nothing but write its one page
+  // as it stands, reading no text state of its owner.
+  [[nodiscard]] bool WritesAsItStands() const;
+  // Writes the layer's page, keeps what the save reads of it, and lets its
+  // working parts go.
+  void SettleLayer(CPdfLayer& layer);
   // What most layers and many documents never use, made on first use.
   struct Seldom;
   std::unique_ptr<Seldom> seldom_;

@@ -108,7 +108,7 @@ int CPdfDocument::FlowLastPage() {
   CPdfPage* target = CreatePage(number + 1, section, 0);
   if (target == nullptr || target->GetBodyArea() == nullptr) return 0;
   // What the markup draws on its current page stays there.
-  SelectContentPage(context_, current);
+  SelectContentPage(*context_, current);
   if (flowed_ahead_ == 0) flow_base_page_ = current;
   CPdfTextArea* body = target->GetBodyArea();
   flow_enabled_ = 1;
@@ -159,7 +159,7 @@ int CPdfDocument::WriteFlowedPages(int first_open_table) {
 
 int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
   CPdfTextArea* body = page.GetBodyArea();
-  const int current = context_.current_page_index;
+  const int current = context_->current_page_index;
   const std::vector<int> fonts_before = page.fonts;
   const size_t drawn = page.content.size();
   // The tables whose last part stands here are written with this page.
@@ -181,7 +181,7 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
     return 0;
   }
   page.body_ahead_failed = !written;
-  SelectContentPage(context_, current + 1);
+  SelectContentPage(*context_, current + 1);
   body->ReleaseWrittenText();
   // A table is let go once it is written; its cells no longer take memory,
   // and no longer count against the document's bound.

@@ -58,7 +58,7 @@ int CPdfDocument::GetFilesPageCount() const {
 }
 
 int CPdfDocument::GetTotalPageCount() const {
-  return std::max(GetFilesPageCount(), static_cast<int>(context_.pages.size()));
+  return std::max(GetFilesPageCount(), static_cast<int>(context_->pages.size()));
 }
 
 int CPdfDocument::MergeFiles() {
@@ -130,16 +130,16 @@ int CPdfDocument::MergeFiles() {
   for (const auto& font : Seen().fonts) {
     if (!base.AddDocumentFont(*font)) return fail(base, placing);
   }
-  for (const auto& image : context_.images) {
+  for (const auto& image : context_->images) {
     if (!image || !base.AppendImageObjects(*image)) return fail(base, placing);
   }
   for (const auto& layer : Seen().layers) {
     if (!base.AppendLayerObject(*layer)) return fail(base, placing);
   }
-  for (const auto& page : context_.pages) {
+  for (const auto& page : context_->pages) {
     if (!page || !base.PlaceDocumentPage(*page)) return fail(base, placing);
   }
-  if (!base.AppendDocumentOutline(context_) || !base.AppendDocumentLinks(context_)) {
+  if (!base.AppendDocumentOutline(*context_) || !base.AppendDocumentLinks(*context_)) {
     return fail(base, "the document's bookmarks or links cannot be placed in it");
   }
   if (Seen().layers.empty()) return 1;
@@ -264,7 +264,7 @@ bool MoveWidgets(PdfWriterContext& context, long dx, long dy, const char* name) 
 }  // namespace
 
 int CPdfDocument::MoveAllFields(long dx, long dy) {
-  if (!MoveWidgets(context_, dx, dy, nullptr)) return 0;
+  if (!MoveWidgets(*context_, dx, dy, nullptr)) return 0;
   int result = 0;
   for (const auto& file : Seen().pdf_files) {
     if (file->MoveAllFields(dx, dy)) result = 1;
@@ -273,7 +273,7 @@ int CPdfDocument::MoveAllFields(long dx, long dy) {
 }
 
 int CPdfDocument::MoveField(long dx, long dy, const char* name) {
-  if (name == nullptr || !MoveWidgets(context_, dx, dy, name)) return 0;
+  if (name == nullptr || !MoveWidgets(*context_, dx, dy, name)) return 0;
   int result = 0;
   for (const auto& file : Seen().pdf_files) {
     if (file->MoveField(name, dx, dy)) result = 1;

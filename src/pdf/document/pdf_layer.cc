@@ -1,9 +1,13 @@
 #include "pdf/document/pdf_layer.h"
 
+#include "pdf/writer/annotation.h"
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/security_handler.h"
 
 namespace vexo::pdf {
+
+CPdfLayer::CPdfLayer(CPdfDocument* owner) : owner_(owner) {}
+CPdfLayer::~CPdfLayer() = default;
 
 CPdfFont* CPdfLayer::SetFont(const char* name) { return owner_->SetFont(name); }
 CPdfFont* CPdfLayer::SetFontWithSize(const char* name, float size, int code_page) {
@@ -72,7 +76,12 @@ int CPdfLayer::GetMarkedContent(int page_number, std::string& out, std::vector<i
   out.clear();
   std::string inner;
   bool any = false;
-  if (const CPdfPage* page = GetPage(page_number)) {
+  if (settled_ != nullptr) {
+    if (page_number == 1) {
+      inner += settled_->content;
+      any = true;
+    }
+  } else if (const CPdfPage* page = GetPage(page_number)) {
     inner += page->GetContent();
     any = true;
   }

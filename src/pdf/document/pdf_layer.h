@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace vexo::pdf {
 // marked content that names the layer. Fonts and images are the owner's.
 class CPdfLayer : public CPdfDocument {
  public:
-  explicit CPdfLayer(CPdfDocument* owner) : owner_(owner) {}
+  explicit CPdfLayer(CPdfDocument* owner);
+  ~CPdfLayer() override;
 
   CPdfFont* SetFont(const char* name) override;
   CPdfFont* SetFontWithSize(const char* name, float size, int code_page) override;
@@ -72,6 +74,9 @@ class CPdfLayer : public CPdfDocument {
   [[nodiscard]] PdfObjectId GetObjectNumber() const { return object_number_; }
   void SetObjectNumber(PdfObjectId id) { object_number_ = id; }
   [[nodiscard]] const std::vector<CPdfLayer*>& GetChildren() const { return children_; }
+  // Whether the layer's page was written when it was finished: it then has
+  // no pages, areas or writer's record of its own, only what the save reads.
+  [[nodiscard]] bool IsSettled() const { return settled_ != nullptr; }
 
   // The optional-content-group object.
   int GetObjectText(std::string& out) const;
@@ -101,6 +106,19 @@ class CPdfLayer : public CPdfDocument {
   int height_ = 1;
   CPdfLayer* parent_ = nullptr;
   int index_ = 0;  // among the owner's layers
+
+  // What a settled layer keeps of its page 1, its only one.
+  struct SettledPage {
+    std::string content;
+    std::vector<int> fonts, images;
+    // The links that the page names, in its order, with their places set.
+    std::vector<std::unique_ptr<PdfAnnotation>> annotations;
+    std::vector<std::string> messages;
+    int width = 0;  // of the page's section, for the owner's page that it makes
+    int height = 0;
+    int saved = 0;  // what writing the page answered
+  };
+  std::unique_ptr<SettledPage> settled_;
 };
 
 }  // namespace vexo::pdf
