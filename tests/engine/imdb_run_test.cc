@@ -63,10 +63,11 @@ TEST(ImdbRun, AnIfsReadsTheInstanceThroughTheDataProviderDigitThree) {
   // The provider says on `events` when it is ready; `go` is never used here.
   test::EventPipe events;
   test::EventPipe go;
+  const std::string events_fd = std::to_string(events.write_fd());
+  const std::string go_fd = std::to_string(go.read_fd());
   const pid_t peer = ::fork();
   if (peer == 0) {
-    const std::string events_fd = std::to_string(events.KeepWriteEndAcrossExec());
-    const std::string go_fd = std::to_string(go.KeepReadEndAcrossExec());
+    if (events.KeepWriteEndAcrossExec() < 0 || go.KeepReadEndAcrossExec() < 0) ::_exit(127);
     ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
             names.server.c_str(), "4096", log.c_str(), events_fd.c_str(), go_fd.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);

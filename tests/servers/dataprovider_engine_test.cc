@@ -60,10 +60,11 @@ class Peer {
       : names_(names), log_(folder / "requests.log") {
     const std::string capacity = std::to_string(kCapacity);
     const std::string port = MariaDBPort();
+    const std::string events = std::to_string(events_.write_fd());
+    const std::string go = std::to_string(go_.read_fd());
     pid_ = ::fork();
     if (pid_ == 0) {
-      const std::string events = std::to_string(events_.KeepWriteEndAcrossExec());
-      const std::string go = std::to_string(go_.KeepReadEndAcrossExec());
+      if (events_.KeepWriteEndAcrossExec() < 0 || go_.KeepReadEndAcrossExec() < 0) ::_exit(127);
       ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
               names.server.c_str(), capacity.c_str(), log_.c_str(), events.c_str(), go.c_str(), port.c_str(),
               die_at.c_str(), static_cast<char*>(nullptr));
