@@ -43,7 +43,6 @@ int EventPipe::KeepWriteEndAcrossExec() const { return KeepAcrossExec(write_fd_)
 int EventPipe::KeepReadEndAcrossExec() const { return KeepAcrossExec(read_fd_); }
 
 void EventPipe::CloseWriteEnd() { CloseFd(write_fd_); }
-void EventPipe::CloseReadEnd() { CloseFd(read_fd_); }
 
 bool EventPipe::Write(std::string_view text) const {
   while (!text.empty()) {

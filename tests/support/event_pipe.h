@@ -18,21 +18,21 @@ class EventPipe {
   EventPipe(const EventPipe&) = delete;
   EventPipe& operator=(const EventPipe&) = delete;
 
-  [[nodiscard]] bool IsOpen() const { return read_fd_ >= 0 && write_fd_ >= 0; }
   [[nodiscard]] int read_fd() const { return read_fd_; }
   [[nodiscard]] int write_fd() const { return write_fd_; }
 
   // In a child after fork: the write end (or the read end) stays open across
-  // exec. Returns its descriptor's number, -1 on failure.
+  // exec. Returns its descriptor's number, -1 on failure. A failed pipe has
+  // no ends, and every use of it fails.
   int KeepWriteEndAcrossExec() const;
   int KeepReadEndAcrossExec() const;
 
   // The side that only reads closes its write end, so that the end of every
-  // writer is seen; the side that only writes closes its read end.
+  // writer is seen.
   void CloseWriteEnd();
-  void CloseReadEnd();
 
-  // Writes the text whole; false when nobody can read it any more.
+  // Writes the text whole; false when it cannot. A pipe whose read ends are
+  // all closed raises SIGPIPE, so a writer keeps one open or ignores it.
   bool Write(std::string_view text) const;
   // The next line without its line end; false at the end of the pipe (a
   // line cut off by it is still returned in `line`).
