@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -503,17 +504,16 @@ TEST(SqliteEngine, AFileLockedByAnotherProcessMakesOpenFailWithItsCode) {
   test::TempFolder folder;
   const std::string path = folder / "locked.db";
   Sqlite(path, "create table t(a TEXT); insert into t values('x');");
+  // The holder says on a named pipe when it has the lock, so that our reader
+  // cannot come first: the pipe's text ends when it goes back to its output.
   const std::string ready = folder / "ready";
+  ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
   FILE* holder = ::popen(("sqlite3 '" + path + "'").c_str(), "w");
   ASSERT_NE(holder, nullptr);
-  // The holder says when it has the lock, so that our reader cannot come first.
   std::fputs(("BEGIN EXCLUSIVE; insert into t values('y');\n.output '" + ready + "'\nselect 'ready';\n.output stdout\n")
                  .c_str(),
              holder);
   std::fflush(holder);
-  for (int attempt = 0; attempt < 500 && test::ReadFile(ready) != "ready\n"; ++attempt) {
-    SleepMilliseconds(10);
-  }
   ASSERT_EQ(test::ReadFile(ready), "ready\n");
 
   OpenedFile file(path);

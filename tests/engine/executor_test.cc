@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -456,8 +457,10 @@ TEST(GlobalTables, ADatabaseStoneUpdatesATableThroughAGlobalTable) {
             "1|13\n2|10\n3|17\n");
 
   // Another process holds the write lock: the rows are read, the writes
-  // fail, and the run is false.
+  // fail, and the run is false. The holder says on a named pipe when it has
+  // the lock; the pipe's text ends when it goes back to its output.
   const std::string ready = folder / "ready";
+  ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
   FILE* holder = ::popen(("sqlite3 '" + (folder / "shop.db") + "'").c_str(), "w");
   ASSERT_NE(holder, nullptr);
   std::fputs(
@@ -465,7 +468,6 @@ TEST(GlobalTables, ADatabaseStoneUpdatesATableThroughAGlobalTable) {
           .c_str(),
       holder);
   std::fflush(holder);
-  for (int attempt = 0; attempt < 500 && test::ReadFile(ready) != "ready\n"; ++attempt) SleepMilliseconds(10);
   ASSERT_EQ(test::ReadFile(ready), "ready\n");
   {
     IfsRun run(project);

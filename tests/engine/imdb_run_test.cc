@@ -2,16 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "database/dataprovider/dataprovider_engine.h"
 #include "imdb/imdb.h"
 #include "links_project.h"
 #include "shop_project.h"
+#include "support/event_pipe.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -61,17 +59,21 @@ TEST(ImdbRun, AnIfsReadsTablesThatAnotherProcessFilled) {
 TEST(ImdbRun, AnIfsReadsTheInstanceThroughTheDataProviderDigitThree) {
   test::TempFolder scratch;
   const DataProviderObjectNames names;
-  const std::string ready = scratch / "ready";
   const std::string log = scratch / "requests.log";
+  // The provider says on `events` when it is ready; `go` is never used here.
+  test::EventPipe events;
+  test::EventPipe go;
+  const std::string events_fd = std::to_string(events.write_fd());
+  const std::string go_fd = std::to_string(go.read_fd());
   const pid_t peer = ::fork();
   if (peer == 0) {
+    if (events.KeepWriteEndAcrossExec() < 0 || go.KeepReadEndAcrossExec() < 0) ::_exit(127);
     ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
-            names.server.c_str(), "4096", log.c_str(), ready.c_str(), static_cast<char*>(nullptr));
+            names.server.c_str(), "4096", log.c_str(), events_fd.c_str(), go_fd.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(std::filesystem::exists(ready)) << "the provider process did not start";
+  events.CloseWriteEnd();
+  ASSERT_TRUE(events.AwaitLine("ready")) << "the provider process did not start";
   const std::string base = "dpifsrun" + std::to_string(::getpid());
   RunAgainstAFilledInstance(base,
                             "DBTypeToUse=\"4\" DataProvider_Provider=\"imdb\" "
@@ -79,13 +81,17 @@ TEST(ImdbRun, AnIfsReadsTheInstanceThroughTheDataProviderDigitThree) {
                                 base + "\"");
   // The run asked the provider for its database.
   EXPECT_NE(test::ReadFile(log).find("imdb\t" + base), std::string::npos) << test::ReadFile(log);
-  // A create request for the provider "quit" ends the provider process.
+  // A create request for the provider "quit" ends the provider process; one
+  // that it did not take in time is sent again, unless the process has ended.
   int status = 0;
-  for (int i = 0; i < 100 && ::waitpid(peer, &status, WNOHANG) == 0; ++i) {
+  bool ended = false;
+  while (!(ended = ::waitpid(peer, &status, WNOHANG) == peer)) {
     CDBServerDataProvider quit("quit", names);
-    if (quit.Initialise()) static_cast<void>(quit.OpenDatabase("-", ""));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!quit.Initialise()) break;
+    if (quit.OpenDatabase("-", "") == nullptr && quit.GetError().GetText() == "bye") break;
   }
+  if (!ended) status = test::AwaitExit(peer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -26,17 +25,18 @@ TEST(TaskPool, EveryTaskHasRunWhenWaitReturns) {
 
 TEST(TaskPool, RunsTasksBesideItsOwner) {
   CTaskPool pool(1);
+  const std::thread::id owner = std::this_thread::get_id();
   std::atomic<bool> owner_went_on{false};
-  std::atomic<bool> task_saw_owner{false};
+  std::atomic<bool> ran_beside_owner{false};
   pool.Submit([&] {
-    // Run inside Submit, the task would wait here in vain until the deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!owner_went_on && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    task_saw_owner = owner_went_on.load();
+    // Run on the owner's thread, the task would wait for the owner in vain.
+    if (std::this_thread::get_id() == owner) return;
+    while (!owner_went_on) std::this_thread::yield();
+    ran_beside_owner = true;
   });
   owner_went_on = true;
   pool.Wait();
-  EXPECT_TRUE(task_saw_owner);
+  EXPECT_TRUE(ran_beside_owner);
 }
 
 TEST(TaskPool, RethrowsAFailedTaskOnceAndRunsTheOthers) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,12 @@ class Peer {
     return all;
   }
   void Kill() { ::kill(pid_, SIGKILL); }
+  // Waits until the process has ended and leaves it uncollected.
+  void AwaitEnd() {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+  }
   int Wait() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -221,17 +228,7 @@ TEST(SharedDatabase, TheLocksAndCatalogRowsOfAKilledProcessGoWithTheNextThatMeet
       peer.Wait();
     } else {
       // Dead, but not collected yet.
-      const std::string stat = "/proc/" + pid + "/stat";
-      for (int tries = 0; tries < 2000; ++tries) {
-        std::string text;
-        if (FILE* file = std::fopen(stat.c_str(), "r")) {
-          char buffer[512] = {};
-          text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, file));
-          std::fclose(file);
-        }
-        if (text.find(") Z ") != std::string::npos) break;
-        ::usleep(1000);
-      }
+      peer.AwaitEnd();
     }
     // A running writer's lock stays while a dead reader's goes.
     CImdb writer;

@@ -85,8 +85,19 @@ TEST(SqlProcessesTest, AReaderHoldsOffAWriterOfAnotherProcessUntilCloseCursor) {
   std::ofstream(path) << "insert into t values (2)\n";
   FILE* writer = StartDriver(base, path);
   ASSERT_NE(writer, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(reader.Instance().FindTable("T")->count, 1u);  // not yet written
+  // A writer that meets the read lock marks the table as its own and tries
+  // again; one that went past it would add its row under the same hold of
+  // the database lock, so the row is counted under that lock.
+  const CImdbTable* seen = reader.Instance().FindTable("T");
+  while (__atomic_load_n(&seen->writeOwner, __ATOMIC_SEQ_CST) == 0 &&
+         __atomic_load_n(&seen->count, __ATOMIC_SEQ_CST) == 1)
+    std::this_thread::yield();
+  {
+    CImdbLockGuard hold(CImdbNamedLock::Process());
+    const CImdbTable* t = reader.Instance().FindTable("T");
+    EXPECT_NE(t->writeOwner, 0u);
+    EXPECT_EQ(t->count, 1u);  // not yet written
+  }
   EXPECT_EQ(reader.CloseCursor(), 1);
   // The writer waited for the reader and then got through.
   EXPECT_EQ(Finish(writer), "ok\n");

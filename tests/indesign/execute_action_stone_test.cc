@@ -1,11 +1,14 @@
 #include "indesign/ui/tree/execute_action_stone.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "indesign/action_stone_fixture.h"
 #include "indesign/document/stone_action_executor.h"
@@ -13,6 +16,7 @@
 #include "indesign/ui/tree/panel_tree_node.h"
 #include "remote/service_peer.h"
 #include "repository/db_stone.h"
+#include "support/event_pipe.h"
 #include "support/outside_tool.h"
 
 namespace vexo {
@@ -49,6 +53,16 @@ std::vector<std::string> Runs(const test::ServicePeer& peer) {
   return runs;
 }
 
+// Every child of this process, started by any of its threads or adopted.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
 class ExecuteActionStoneTest : public test::ActionStoneFixture {
  protected:
   ExecuteActionStoneTest() {
@@ -59,18 +73,23 @@ class ExecuteActionStoneTest : public test::ActionStoneFixture {
     const char* path = std::getenv("PATH");
     old_path = path == nullptr ? "" : path;
     ::setenv("PATH", ((folder / "bin") + ":" + old_path).c_str(), 1);
+    // The opener's own starter ends at once and leaves it to whoever adopts
+    // it: the test process does, so an opener that a call started is the
+    // test's child once the call has returned.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   }
-  ~ExecuteActionStoneTest() override { ::setenv("PATH", old_path.c_str(), 1); }
+  ~ExecuteActionStoneTest() override {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ::setenv("PATH", old_path.c_str(), 1);
+  }
 
-  // What the recorder noted, once `lines` lines have come or after a while.
-  std::string Opened(size_t lines) {
-    std::string text;
-    for (int wait = 0; wait < 100; ++wait) {
-      text = test::ReadFile(folder / "opened");
-      if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // What the recorder noted, once every opener started so far has ended: all
+  // children of the test process but the service peer `besides`.
+  std::string Opened(pid_t besides = -1) {
+    for (const pid_t child : Children()) {
+      if (child != besides) test::AwaitExit(child);
     }
-    return text;
+    return test::ReadFile(folder / "opened");
   }
 
   std::string old_path;
@@ -149,7 +168,7 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
   CFormatWorkerWrapper* stone = papers->GetActiveTemplate()->GetStone(0);
 
   EXPECT_TRUE(ExecuteActionStone(true, stone, "<PropStones/>", "", "mode=1;OUTTYPE=1", true, "Remote1.xml"));
-  const std::string opened = Opened(1);
+  const std::string opened = Opened(peer.pid());
   EXPECT_EQ(opened, "1:" + workspace_folder + "/Report.pdf\n");
   EXPECT_EQ(test::ReadFile(workspace_folder + "/Report.pdf"), "%PDF-1.4 report");
   EXPECT_EQ(test::ReadFile(workspace_folder + "/kept.txt"), "%PDF-1.4 report");
@@ -170,8 +189,7 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
   EXPECT_NE(out.str().find("alert: Die Ausführung wurde mit einem Fehler beendet. [OK]"), std::string::npos)
       << out.str();
   EXPECT_NE(Runs(peer).at(1).find("\"bDynamicExec\": false"), std::string::npos);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(test::ReadFile(folder / "opened"), opened);
+  EXPECT_EQ(Opened(peer.pid()), opened);
 
   // A run that the user cancels and that then fails is no success either, but
   // shows no error.
@@ -288,7 +306,7 @@ TEST_F(ExampleActionStonesTest, WriteReportMakesAPdfAndAnRtfReportThatHoldTheVal
   const std::string rtf_text = test::ReadFile(rtf);
   EXPECT_EQ(rtf_text.rfind("{\\rtf", 0), 0U) << rtf_text.substr(0, 40);
   EXPECT_NE(rtf_text.find("8,25"), std::string::npos);
-  const std::string opened = Opened(2);
+  const std::string opened = Opened();
   EXPECT_NE(opened.find("1:" + pdf + "\n"), std::string::npos) << opened;
   EXPECT_NE(opened.find("1:" + rtf + "\n"), std::string::npos) << opened;
 }

@@ -3,36 +3,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
+#include <system_error>
+
+#include "support/event_pipe.h"
 
 namespace vexo::test {
 
 ServicePeer::ServicePeer(const std::string& config_json) {
   const std::string config = folder_.Write("peer.json", config_json);
-  const std::string port_file = folder_ / "peer.port";
   const std::string log_file = folder_ / "peer.log";
   folder_.Write("peer.log", "");
+  // The peer writes its port on a pipe once it listens; a peer that ends
+  // before that ends the wait too.
+  EventPipe port_pipe;
+  const std::string port_fd = std::to_string(port_pipe.write_fd());
   pid_ = fork();
   if (pid_ == 0) {
-    execlp("python3", "python3", VEXO_SERVICE_PEER, config.c_str(), port_file.c_str(), log_file.c_str(), nullptr);
+    if (port_pipe.KeepWriteEndAcrossExec() < 0) _exit(127);
+    execlp("python3", "python3", VEXO_SERVICE_PEER, config.c_str(), port_fd.c_str(), log_file.c_str(), nullptr);
     _exit(127);
   }
-  for (int wait = 0; wait < 200 && port_ == 0; ++wait) {
-    std::ifstream in(port_file);
-    if (!(in >> port_)) {
-      port_ = 0;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  port_pipe.CloseWriteEnd();
+  std::string line;
+  port_pipe.ReadLine(line);
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), port_);
+  if (error != std::errc() || end != line.data() + line.size() || port_ <= 0) {
+    port_ = 0;
+    int status = 0;
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, &status, 0);
     }
+    pid_ = -1;
   }
 }
 

@@ -20,6 +20,7 @@ class ServicePeer {
 
   [[nodiscard]] bool started() const { return port_ > 0; }
   [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
   // One JSON text per call, in the order the peer took them.
   [[nodiscard]] std::vector<std::string> LogLines() const;
   // The operation of each logged call; "refused" for a refused one.

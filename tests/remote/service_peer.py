@@ -4,9 +4,10 @@
 with the client's generated code: its member table below is written from
 the messages as the service defines them.
 
-    service_peer.py CONFIG.json PORT_FILE LOG_FILE
+    service_peer.py CONFIG.json PORT_FD LOG_FILE
 
-It listens on a free loopback port, writes the port to PORT_FILE, and logs
+It listens on a free loopback port, writes the port and a line end to the
+open file descriptor PORT_FD and closes it, and logs
 each call as one JSON line to LOG_FILE. It refuses a wrong path, a body that
 is not gzip, a SOAPAction header and wrong member names or order.
 
@@ -589,10 +590,8 @@ def main():
         config = json.load(source)
     server = Server(("127.0.0.1", 0), Handler)
     server.peer = Peer(config, sys.argv[3])
-    with open(sys.argv[2] + ".part", "w", encoding="ascii") as port_file:
-        port_file.write(str(server.server_address[1]))
-
-    os.replace(sys.argv[2] + ".part", sys.argv[2])
+    with os.fdopen(int(sys.argv[2]), "w", encoding="ascii") as port_pipe:
+        port_pipe.write("%d\n" % server.server_address[1])
     server.serve_forever()
     return 0
 

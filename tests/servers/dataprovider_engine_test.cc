@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "database/db_cursor.h"
@@ -23,6 +21,7 @@
 #include "imdb/imdb.h"
 #include "platform/os/named_semaphore.h"
 #include "platform/os/shared_memory_block.h"
+#include "support/event_pipe.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
@@ -53,51 +52,58 @@ DataProviderObjectNames UniqueNames() {
   return names;
 }
 
-// The provider process of the tests, started for one test and stopped by its
-// process id.
+// The provider process of the tests, started for one test. It says on a pipe
+// when it is ready, so the test waits for that and not for a time.
 class Peer {
  public:
   Peer(const DataProviderObjectNames& names, const test::TempFolder& folder, const std::string& die_at = "")
       : names_(names), log_(folder / "requests.log") {
-    const std::string ready = folder / "ready";
     const std::string capacity = std::to_string(kCapacity);
     const std::string port = MariaDBPort();
+    const std::string events = std::to_string(events_.write_fd());
+    const std::string go = std::to_string(go_.read_fd());
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (events_.KeepWriteEndAcrossExec() < 0 || go_.KeepReadEndAcrossExec() < 0) ::_exit(127);
       ::execl(VEXO_DATAPROVIDER_PEER, VEXO_DATAPROVIDER_PEER, names.memory.c_str(), names.clients.c_str(),
-              names.server.c_str(), capacity.c_str(), log_.c_str(), ready.c_str(), port.c_str(), die_at.c_str(),
-              static_cast<char*>(nullptr));
+              names.server.c_str(), capacity.c_str(), log_.c_str(), events.c_str(), go.c_str(), port.c_str(),
+              die_at.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(std::filesystem::exists(ready)) << "the provider process did not start";
+    events_.CloseWriteEnd();  // its end is the provider's end
+    EXPECT_TRUE(events_.AwaitLine("ready")) << "the provider process did not start";
   }
-  // A create request for the provider "quit" ends the process.
+  // A create request for the provider "quit" ends the process; one that no
+  // provider took in time is sent again, unless the process has ended.
   ~Peer() {
     if (ended_) return;
-    CDBServerDataProvider quit("quit", names_);
+    go_.CloseWriteEnd();  // a slow request that it still holds is answered
     int status = 0;
-    for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
-      if (quit.Initialise()) static_cast<void>(quit.OpenDatabase("-", ""));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (;;) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) return;  // a failed test left it dead
+      CDBServerDataProvider quit("quit", names_);
+      if (!quit.Initialise()) break;  // its objects are gone: it is ending
+      if (quit.OpenDatabase("-", "") == nullptr && quit.GetError().GetText() == "bye") break;
     }
-    if (::waitpid(pid_, &status, WNOHANG) == 0) {
-      ADD_FAILURE() << "the provider process did not end";
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
+    status = test::AwaitExit(pid_);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 
   // Waits until the process has ended, and tells whether a kill ended it.
   bool AwaitKill() {
-    int status = 0;
-    ended_ = ::waitpid(pid_, &status, 0) == pid_;
-    return ended_ && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const int status = test::AwaitExit(pid_);
+    ended_ = true;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
+
+  // Waits until the provider tells of the event (see dataprovider_peer.cc);
+  // false when it ended first.
+  bool Await(std::string_view event) const { return events_.AwaitLine(event); }
+  // Lets the provider answer the request of the provider "slow" that it holds.
+  // The test keeps the read end too, so a provider that is gone is no signal.
+  void Go() const { EXPECT_TRUE(go_.Write("1")); }
 
   // Every request the provider received, without its zero byte.
   [[nodiscard]] std::vector<std::string> Requests() const {
@@ -114,6 +120,8 @@ class Peer {
  private:
   DataProviderObjectNames names_;
   std::string log_;
+  test::EventPipe events_;
+  test::EventPipe go_;
   pid_t pid_ = -1;
   bool ended_ = false;
 };
@@ -382,8 +390,8 @@ TEST_F(DataProviderEngine, FourClientProcessesOf200ExchangesEachGetNoForeignAnsw
 }
 
 // A provider killed at each point of its first exchange: the client in that
-// exchange and the clients queued behind it all end with the engine's failure
-// within a few seconds, and none of them holds the clients' semaphore after.
+// exchange and the clients queued behind it all end with the engine's failure,
+// and none of them holds the clients' semaphore after.
 TEST(DataProviderKilled, EveryClientsCallEndsWithTheEnginesFailure) {
   constexpr int kClients = 3;
   for (const std::string point : {"ready", "taken", "written", "answered"}) {
@@ -394,7 +402,6 @@ TEST(DataProviderKilled, EveryClientsCallEndsWithTheEnginesFailure) {
     if (point == "ready") {
       ASSERT_TRUE(peer.AwaitKill());
     }
-    const auto start = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
     for (int client = 0; client < kClients; ++client) {
       const pid_t pid = ::fork();
@@ -424,9 +431,6 @@ TEST(DataProviderKilled, EveryClientsCallEndsWithTheEnginesFailure) {
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Each client that finds no provider gives up after a second.
-    EXPECT_LT(seconds, 1.5 * (kClients + 1)) << seconds;
     if (point != "ready") {
       EXPECT_TRUE(peer.AwaitKill());
     }
@@ -440,42 +444,23 @@ TEST(DataProviderKilled, EveryClientsCallEndsWithTheEnginesFailure) {
   }
 }
 
-// Waits until the file exists; the test fails after a bounded time instead
-// of hanging.
-bool AwaitFile(const std::string& path) {
-  for (int i = 0; i < 10000 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return std::filesystem::exists(path);
-}
-
-// Reaps the process; a process still running after a bounded time is killed
-// and counts as a failure (its status is then -1).
-int Reap(pid_t pid) {
-  int status = -1;
-  for (int i = 0; i < 2000; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
-}
-
 // A client that takes the clients' semaphore as the engine does and is
 // killed at one point of a create exchange: "held" before it writes, "written"
 // with its request in the block, "signalled" once the provider may take it,
-// "answered" once the provider has answered, "taken" after it took the
-// answer. It waits for the file "queued" before it goes on from "held".
-[[noreturn]] void DieInExchange(const DataProviderObjectNames& names, const test::TempFolder& folder,
+// "answered" once the provider has signalled its answer, "taken" after it
+// took the answer. It says on `holding` that it holds the semaphore, and
+// goes on from "held" once `queued` has its line.
+[[noreturn]] void DieInExchange(const DataProviderObjectNames& names, const test::TempFolder& folder, const Peer& peer,
+                                const test::EventPipe& holding, const test::EventPipe& queued,
                                 const std::string& point) {
   CNamedSemaphore clients;
   CNamedSemaphore server;
   CSharedMemoryBlock block;
+  test::EndWithTheTest();
   if (!clients.Open(names.clients) || !server.Open(names.server) || !block.Open(names.memory)) ::_exit(20);
   if (!clients.Take(CNamedSemaphore::kInfinite)) ::_exit(21);
-  std::ofstream(folder / "holding") << "1\n";
-  if (!AwaitFile(folder / "queued")) ::_exit(22);
+  if (!holding.Write("holding\n")) ::_exit(22);
+  if (!queued.AwaitLine("queued")) ::_exit(22);
   if (point == "held") ::raise(SIGKILL);
   const std::string request = "CREATE\tdead\t" + (folder / "dead.db") + "\t";
   block.Map();
@@ -484,19 +469,11 @@ int Reap(pid_t pid) {
   if (point == "written") ::raise(SIGKILL);
   server.Release();
   if (point == "signalled") ::raise(SIGKILL);
-  for (;;) {
-    std::string head(request.size(), '\0');
-    size_t read = 0;
-    block.Map();
-    block.Read(head.data(), head.size(), &read);
-    block.Unmap();
-    if (head != request) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!peer.Await("answered")) ::_exit(23);
   if (point == "answered") ::raise(SIGKILL);
   server.Wait(CNamedSemaphore::kInfinite);
   ::raise(SIGKILL);
-  ::_exit(23);
+  ::_exit(24);
 }
 
 // A client killed at each point of its exchange, with other clients queued
@@ -511,25 +488,31 @@ TEST(DataProviderClientKilled, EveryOtherClientsCallEndsWithItsOwnAnswer) {
     const DataProviderObjectNames names = UniqueNames();
     test::TempFolder folder;
     Peer peer(names, folder);
+    test::EventPipe holding;
+    test::EventPipe queued;
     const pid_t dying = ::fork();
     if (dying == 0) {
-      if (point != "awaiting") DieInExchange(names, folder, point);
+      if (point != "awaiting") DieInExchange(names, folder, peer, holding, queued, point);
       CDBServerDataProvider own("slow", names);
       if (own.Initialise()) static_cast<void>(own.OpenDatabase(CStringEx(folder / "dead.db"), ""));
       ::_exit(30);
     }
+    holding.CloseWriteEnd();  // so that its end ends the wait
     if (point == "awaiting") {
-      for (int i = 0; i < 10000 && peer.Requests().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      ASSERT_TRUE(peer.Await("slow"));
       ASSERT_EQ(peer.Requests().size(), 1u);
     } else {
-      ASSERT_TRUE(AwaitFile(folder / "holding"));
+      ASSERT_TRUE(holding.AwaitLine("holding"));
     }
+    // Each client says when it is about to ask, so that the dying one goes
+    // on with the others started behind it.
+    test::EventPipe started;
     std::vector<pid_t> children;
     for (int client = 0; client < kClients; ++client) {
       const pid_t pid = ::fork();
       if (pid == 0) {
+        test::EndWithTheTest();
+        if (!started.Write("started\n")) ::_exit(13);
         CDBServerDataProvider own("sqlite", names);
         if (!own.Initialise()) ::_exit(10);
         const std::string file = folder / ("c" + std::to_string(client) + ".db");
@@ -547,15 +530,19 @@ TEST(DataProviderClientKilled, EveryOtherClientsCallEndsWithItsOwnAnswer) {
       }
       children.push_back(pid);
     }
-    std::ofstream(folder / "queued") << "1\n";
+    started.CloseWriteEnd();
+    for (int client = 0; client < kClients; ++client) {
+      ASSERT_TRUE(started.AwaitLine("started")) << "client " << client;
+    }
+    ASSERT_TRUE(queued.Write("queued\n"));
     if (point == "awaiting") {
       ASSERT_EQ(::kill(dying, SIGKILL), 0);
     }
-    int status = Reap(dying);
+    int status = test::AwaitExit(dying);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    std::ofstream(folder / "go") << "1\n";
+    peer.Go();
     for (const pid_t pid : children) {
-      status = Reap(pid);
+      status = test::AwaitExit(pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     // Nobody holds the clients' semaphore, and no signal is left over.

@@ -2,7 +2,14 @@
 // shared block and the two semaphores, answers every request and appends the
 // exact bytes of each request, with its zero byte, to a log file.
 //
-//   dataprovider_peer MEMORY CLIENTS SERVER CAPACITY LOG READY [MARIADB_PORT [DIE_AT]]
+//   dataprovider_peer MEMORY CLIENTS SERVER CAPACITY LOG EVENTS GO [MARIADB_PORT [DIE_AT]]
+//
+// EVENTS is the number of a descriptor on which the process writes a line
+// for each thing that a test may wait for: "ready" once its objects are made,
+// "slow" when it holds a request of the provider "slow", "answered" once it
+// has signalled its answer to a request of the provider "dead". GO is the
+// number of a descriptor from which it reads one byte, or the end, before it
+// answers a request of the provider "slow".
 //
 // DIE_AT kills the process, as a crash would, at one point of its first create
 // exchange: "ready" once its objects are made, "taken" when it has the
@@ -14,20 +21,19 @@
 // requested database name; "digit4" names an engine that does not exist;
 // "short" ends the answer after the engine digit; any other provider gets a
 // failure answer, and "quit" ends the process, which removes its objects.
-// "slow" is answered as "sqlite" once a file "go" stands beside the log.
+// "slow" is answered as "sqlite" once GO has given its byte.
 // Tokens are "T", a running number, "-" and the name.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include "platform/os/named_semaphore.h"
 #include "platform/os/shared_memory_block.h"
@@ -60,18 +66,36 @@ std::string Answer(const std::string& request, int& counter, const std::string& 
   return "ERR\tProvider '" + provider + "' ist unbekannt";
 }
 
+// Writes one line on the events descriptor; a test that no longer listens
+// does not matter to the provider.
+void Tell(int events, std::string_view event) {
+  const std::string line = std::string(event) + "\n";
+  while (::write(events, line.data(), line.size()) < 0 && errno == EINTR) {
+  }
+}
+
+// Blocks until the test sends its byte or closes its end.
+void AwaitGo(int go) {
+  char byte = 0;
+  while (::read(go, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr, "usage: %s MEMORY CLIENTS SERVER CAPACITY LOG READY [MARIADB_PORT]\n", argv[0]);
+  if (argc < 8) {
+    std::fprintf(stderr, "usage: %s MEMORY CLIENTS SERVER CAPACITY LOG EVENTS GO [MARIADB_PORT [DIE_AT]]\n", argv[0]);
     return 2;
   }
+  ::signal(SIGPIPE, SIG_IGN);
   const std::string memory = argv[1];
   const int32_t capacity = std::atoi(argv[4]);
   const std::string log_path = argv[5];
-  const std::string mariadb_port = argc > 7 ? argv[7] : "";
-  const std::string die_at = argc > 8 ? argv[8] : "";
+  const int events = std::atoi(argv[6]);
+  const int go = std::atoi(argv[7]);
+  const std::string mariadb_port = argc > 8 ? argv[8] : "";
+  const std::string die_at = argc > 9 ? argv[9] : "";
   const auto die_if = [&die_at](const char* point) {
     if (die_at == point) ::raise(SIGKILL);
   };
@@ -89,7 +113,7 @@ int main(int argc, char** argv) {
   vexo::CNamedSemaphore server;
   vexo::CSharedMemoryBlock block;
   if (!clients.Create(1, 1, argv[2]) || !server.Create(0, 1, argv[3]) || !block.Open(memory)) return 4;
-  std::ofstream(argv[6]) << "ready\n";
+  Tell(events, "ready");
   die_if("ready");
 
   // The provider is blocked on the server semaphore whenever a client can
@@ -118,8 +142,8 @@ int main(int argc, char** argv) {
     const bool create = request.rfind("CREATE\t", 0) == 0;
     if (create) die_if("taken");
     if (Field(request, 1) == "slow") {
-      const std::filesystem::path go = std::filesystem::path(log_path).parent_path() / "go";
-      while (!std::filesystem::exists(go)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Tell(events, "slow");
+      AwaitGo(go);
     }
     const bool quit = Field(request, 1) == "quit";
     const std::string answer = quit ? "ERR\tbye" : Answer(request, counter, mariadb_port);
@@ -128,6 +152,7 @@ int main(int argc, char** argv) {
     block.Unmap();
     if (create) die_if("written");
     server.Release();
+    if (Field(request, 1) == "dead") Tell(events, "answered");
     if (create) die_if("answered");
     if (quit) break;
   }

@@ -7,6 +7,7 @@
 set -euo pipefail
 action=$1
 state=$2
+here=$(cd "$(dirname "$0")" && pwd)
 library=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
 if [ "$action" = stop ]; then
@@ -14,7 +15,7 @@ if [ "$action" = stop ]; then
   source "$state"
   if [ -n "${FIREBIRD_PID:-}" ]; then
     kill "$FIREBIRD_PID" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$FIREBIRD_PID" 2>/dev/null || break; sleep 0.1; done
+    "$here/server_process.py" end "$FIREBIRD_PID"
   fi
   rm -rf "$FIREBIRD_DIR" "$state"
   exit 0
@@ -37,8 +38,13 @@ echo "create database '$dir/fb/sec.fdb'; create user SYSDBA password 'testpw'; c
   as_owner isql-fb -q -user SYSDBA >/dev/null
 as_owner sh -c 'setsid firebird </dev/null >"$0/firebird.log" 2>&1 & echo $! >"$0/firebird.pid"' "$dir"
 server_pid=$(cat "$dir/firebird.pid")
-for _ in $(seq 100); do
-  if python3 -c "import socket,sys; s=socket.socket(); sys.exit(s.connect_ex(('127.0.0.1', $port)))"; then break; fi
+# The server tells nobody when it listens: its port is tried until it
+# answers, for as long as the server runs.
+until python3 -c "import socket,sys; s=socket.socket(); sys.exit(s.connect_ex(('127.0.0.1', $port)))"; do
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    echo "the Firebird server ended before it listened; see $dir/firebird.log" >&2
+    exit 1
+  fi
   sleep 0.1
 done
 printf 'FIREBIRD_DIR=%s\nFIREBIRD_PORT=%s\nFIREBIRD_PID=%s\n' "$dir" "$port" "$server_pid" >"$state"

@@ -7,6 +7,7 @@
 set -euo pipefail
 action=$1
 state=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "$action" = stop ]; then
   [ -f "$state" ] || exit 0
@@ -14,7 +15,7 @@ if [ "$action" = stop ]; then
   if [ -f "$MARIADB_DIR/my.pid" ]; then
     pid=$(cat "$MARIADB_DIR/my.pid")
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    "$here/server_process.py" end "$pid"
   fi
   rm -rf "$MARIADB_DIR" "$state"
   exit 0
@@ -30,12 +31,10 @@ if [ "$(id -u)" = 0 ]; then
 fi
 mariadb-install-db --no-defaults "${user_option[@]}" --datadir="$dir/my" --auth-root-authentication-method=normal \
   --skip-test-db >"$dir/install.log" 2>&1
-mariadbd --no-defaults "${user_option[@]}" --datadir="$dir/my" --socket="$dir/my.sock" --pid-file="$dir/my.pid" \
-  --bind-address=127.0.0.1 --port="$port" --skip-name-resolve --log-error="$dir/my.err" </dev/null >/dev/null 2>&1 &
-for _ in $(seq 300); do
-  if mariadb-admin --no-defaults --socket="$dir/my.sock" -uroot ping >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
+# The server says when it takes connections.
+"$here/server_process.py" start "$dir/my.out" mariadbd --no-defaults "${user_option[@]}" --datadir="$dir/my" \
+  --socket="$dir/my.sock" --pid-file="$dir/my.pid" --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
+  --log-error="$dir/my.err" >/dev/null
 mariadb --no-defaults --socket="$dir/my.sock" -uroot <<SQL
 CREATE USER 'test'@'127.0.0.1' IDENTIFIED BY 'testpw';
 GRANT ALL PRIVILEGES ON *.* TO 'test'@'127.0.0.1' WITH GRANT OPTION;

@@ -7,6 +7,7 @@
 set -euo pipefail
 action=$1
 state=$2
+here=$(cd "$(dirname "$0")" && pwd)
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 
 as_owner() {
@@ -19,7 +20,7 @@ if [ "$action" = stop ]; then
   if [ -f "$POSTGRESQL_DIR/pg/postmaster.pid" ]; then
     pid=$(head -n 1 "$POSTGRESQL_DIR/pg/postmaster.pid")
     kill -INT "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    "$here/server_process.py" end "$pid"
   fi
   rm -rf "$POSTGRESQL_DIR" "$state"
   exit 0
@@ -30,6 +31,8 @@ chmod 755 "$dir"
 [ "$(id -u)" = 0 ] && chown nobody "$dir"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 as_owner "$bin/initdb" -D "$dir/pg" -U test -A trust -E UTF8 --locale=C -N >"$dir/initdb.log" 2>&1
-as_owner "$bin/pg_ctl" -D "$dir/pg" -w -l "$dir/pg.log" -o "-h 127.0.0.1 -p $port -k $dir -F" start >/dev/null
+# The server says when it takes connections.
+as_owner "$here/server_process.py" start "$dir/pg.log" "$bin/postgres" -D "$dir/pg" -h 127.0.0.1 -p "$port" \
+  -k "$dir" -F >/dev/null
 as_owner "$bin/createdb" -h 127.0.0.1 -p "$port" -U test shop
 printf 'POSTGRESQL_DIR=%s\nPOSTGRESQL_PORT=%s\n' "$dir" "$port" >"$state"

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "foundation/xml_document.h"
 #include "repository/prop_stone.h"
@@ -160,15 +158,15 @@ TEST(ExecProcess, MoveNeverOverwritesAndReportsFailure) {
 
 TEST(ExecProcess, CommandStartsTheProgramInItsFolder) {
   test::TempFolder folder;
-  const std::string script = folder.Write("run.sh", "#!/bin/sh\necho ran > ran.txt\n");
+  // The program names its folder on a named pipe, which the test reads once
+  // it has written and closed it: its end is not awaited by the command.
+  const std::string named = folder / "folder";
+  ASSERT_EQ(::mkfifo(named.c_str(), 0600), 0);
+  const std::string script = folder.Write("run.sh", "#!/bin/sh\npwd -P > '" + named + "'\n");
   ASSERT_EQ(chmod(script.c_str(), 0700), 0);
   std::filesystem::create_directories(folder.path() / "work");
   ASSERT_TRUE(CreateExecProcess(770)->Execute(StoneText(770, {{771, script}, {772, folder / "work"}})));
-  const std::string marker = folder / "work/ran.txt";
-  for (int i = 0; i < 200 && test::ReadFile(marker).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(test::ReadFile(marker), "ran\n");
+  EXPECT_EQ(test::ReadFile(named), std::filesystem::canonical(folder.path() / "work").string() + "\n");
 
   const CErrorObject missing = Caught<CErrorObject>([&] {
     CreateExecProcess(770)->Execute(StoneText(770, {{771, folder / "no-such-program"}}));

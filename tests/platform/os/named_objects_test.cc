@@ -12,6 +12,7 @@
 
 #include "platform/os/named_semaphore.h"
 #include "platform/os/shared_memory_block.h"
+#include "support/event_pipe.h"
 
 namespace vexo {
 namespace {
@@ -155,14 +156,15 @@ TEST(CNamedSemaphore, AnUnnamedOneServesThisProcess) {
 }
 
 // The service side of the exchange, run in a child process: answers each
-// request with its text reversed.
+// request with its text reversed. Both sides wait without a bound; the child
+// ends with the test.
 int Serve(const std::string& block_name, const std::string& request_name, const std::string& reply_name, int rounds) {
   CNamedSemaphore request;
   CNamedSemaphore reply;
   CSharedMemoryBlock block;
   if (!request.Open(request_name) || !reply.Open(reply_name) || !block.Open(block_name)) return 2;
   for (int round = 0; round < rounds; ++round) {
-    if (!request.Wait(10000) || !block.Map()) return 3;
+    if (!request.Wait(CNamedSemaphore::kInfinite) || !block.Map()) return 3;
     char text[256];
     size_t read = 0;
     if (!block.Read(text, sizeof text, &read)) return 4;
@@ -190,7 +192,10 @@ TEST(NamedObjects, TwoProcessesExchangeMessagesThroughABlockAndTwoSemaphores) {
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(Serve(block_name, request_name, reply_name, kRounds));
+  if (child == 0) {
+    test::EndWithTheTest();
+    ::_exit(Serve(block_name, request_name, reply_name, kRounds));
+  }
 
   CSharedMemoryBlock block;
   ASSERT_TRUE(block.Open(block_name));
@@ -201,7 +206,7 @@ TEST(NamedObjects, TwoProcessesExchangeMessagesThroughABlockAndTwoSemaphores) {
     ASSERT_TRUE(block.Write(message.data(), message.size(), &count, true));
     block.Unmap();
     ASSERT_TRUE(request.Release());
-    ASSERT_TRUE(reply.Wait(10000)) << "round " << round;
+    ASSERT_TRUE(reply.Wait(CNamedSemaphore::kInfinite)) << "round " << round;
     ASSERT_TRUE(block.Map());
     char text[256];
     ASSERT_TRUE(block.Read(text, sizeof text, &count));
