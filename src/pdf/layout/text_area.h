@@ -285,6 +285,9 @@ class CPdfTextArea {
   [[nodiscard]] int AvailableWidth(const TextParagraph& paragraph) const;
   void ReplayParagraph(const TextParagraph& paragraph, bool start_new);
   void ReplayRun(const TextRun& run);
+  // The formatting that a replay of stored paragraphs changes, with the
+  // document's font, put back when the replay ends.
+  class SavedLayoutState;
   // Where the text of a line ends, its trailing spaces left out.
   [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line) const;
   // Sets paragraph `index` again with its fields as wide as their numbers,

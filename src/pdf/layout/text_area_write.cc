@@ -84,28 +84,14 @@ bool CPdfTextArea::RewrapResolvedParagraph(size_t index) {
     paragraphs_.pop_back();
   }
   const TextParagraph& original = taken.back();
-  SavedFontState saved(document_);
-  const ParagraphFormat format = format_;
-  const Alignment alignment = alignment_;
-  const int extra = extra_line_spacing_;
-  const TabStops stops = tab_stops_;
-  const uint64_t tab_revision = tab_revision_;
-  const int tab_interval = default_tab_interval_;
-  const char decimal = decimal_character_;
-  const CPdfColor color = text_color_;
-  reflowing_ = true;
-  replaying_resolved_ = true;
-  ReplayParagraph(original, true);
-  replaying_resolved_ = false;
-  reflowing_ = false;
-  format_ = format;
-  alignment_ = alignment;
-  extra_line_spacing_ = extra;
-  tab_stops_ = stops;
-  tab_revision_ = tab_revision;
-  default_tab_interval_ = tab_interval;
-  decimal_character_ = decimal;
-  text_color_ = color;
+  {
+    const SavedLayoutState saved(*this);
+    reflowing_ = true;
+    replaying_resolved_ = true;
+    ReplayParagraph(original, true);
+    replaying_resolved_ = false;
+    reflowing_ = false;
+  }
   int64_t after = content_height_;
   for (size_t i = 0; i + 1 < taken.size(); ++i) after += taken[i].height;
   // A line more that the area has no room for would be lost whole: the
