@@ -204,6 +204,12 @@ class CPdfTextArea {
 
   // Writing.
   virtual int Relayout() { return 1; }
+  // Whether `Relayout` gives the area the height of its text once it is
+  // written, as a frame that follows its text does.
+  [[nodiscard]] virtual bool GrowsWithText() const { return false; }
+  // How much higher its text may grow while its page is written: what is
+  // left of its height, without bound for an area that grows with its text.
+  [[nodiscard]] virtual int64_t RoomToGrow() const;
   int ResolveFields();
   virtual int Write();
   [[nodiscard]] int IsWritten() const { return written_; }
@@ -291,8 +297,12 @@ class CPdfTextArea {
   // Where the text of a line ends, its trailing spaces left out.
   [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line) const;
   // Sets paragraph `index` again with its fields as wide as their numbers,
-  // when that keeps the area's text within its height; false if not.
+  // when that keeps the area's text within its height or the area grows
+  // for it; false if not.
   bool RewrapResolvedParagraph(size_t index);
+  // Leaves out, and names, the words of a line of resolved fields that pass
+  // the area's side, for an area that has no room for another line.
+  void LeaveOutPastSide(TextParagraph& paragraph, size_t line);
   // Starts a new line for a resolved field that passes the line's end.
   void CarryWordBeforeField(TextParagraph& paragraph);
   void RecomputeContentSize();
@@ -323,6 +333,9 @@ class CPdfTextArea {
   int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
   void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
   void ResolveAnchors();
+  // Sets the numbers of the fields in the cells of the tables that the area
+  // holds before its text is written, so that their rows may still grow.
+  void PrepareTableFields();
 
   CPdfDocument* document_;
   AreaKind kind_;
@@ -352,6 +365,8 @@ class CPdfTextArea {
   bool frame_marker_flag_ = false;
   bool field_flag_ = false;
   bool reflowing_ = false;
+  // A cell whose table's area is about to be written: its row may grow.
+  bool preparing_fields_ = false;
   // A replay that sets resolved fields with the width of their numbers.
   bool replaying_resolved_ = false;
   // While a cell sets its last paragraph again, its row grows once, at the

@@ -954,6 +954,11 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
       return;
     }
     copy.width = GetTextWidth();
+    // A band takes a line of its own, as when it was reserved.
+    if (TextParagraph& paragraph = LastParagraph();
+        run.band && (paragraph.lines.back().HasWidth() || !paragraph.lines.back().runs.empty())) {
+      StartLine(paragraph);
+    }
     AppendRun(LastParagraph().lines.back(), std::move(copy));
     if (run.band) StartLine(LastParagraph());
     return;
