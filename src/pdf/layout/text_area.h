@@ -239,13 +239,15 @@ class CPdfTextArea {
   // The part of a header or footer that its writing reads: the lines down to
   // the first that it leaves out behind the last that it shows. The lines
   // behind them are never written; `rest_shows` tells whether one of them
-  // would show something. Empty when every line is read: a line behind
+  // would show text, `rest_pictures` what pictures they hold. Empty when
+  // every line is read: a line behind
   // still counts for what it holds (a table, an anchor, a frame) or for the
   // spacing of its justified paragraph.
   struct WrittenPart {
-    size_t paragraphs = 0;  // whole ones
-    size_t lines = 0;       // of the paragraph behind them
-    bool rest_shows = false;
+    size_t paragraphs = 0;           // whole ones
+    size_t lines = 0;                // of the paragraph behind them
+    bool rest_shows = false;         // text or a field
+    std::vector<int> rest_pictures;  // the pictures of those lines, by index
   };
   [[nodiscard]] std::optional<WrittenPart> FindWrittenPart() const;
   // As CopyContentFrom, with the written part of the text only.
@@ -333,6 +335,8 @@ class CPdfTextArea {
   int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
   void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
   void ResolveAnchors();
+  // Tells the document what a line left out loses: its pictures by name, its text as a line.
+  void NoteLeftOut(const TextLine& line) const;
   // Sets the numbers of the fields in the cells of the tables that the area
   // holds before its text is written, so that their rows may still grow.
   void PrepareTableFields();

@@ -441,7 +441,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
                                (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) && line.ShowsSomething() &&
                                (line_bottom < media.bottom || line_top > media.top);
         if (past_page) {
-          document_->NoteLeftOutLine(GetPageNumber(), false);
+          NoteLeftOut(line);
           continue;
         }
         // A line that runs past the page's side, as in a frame placed partly
@@ -450,11 +450,10 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         const bool past_side = !rotated_on_page_ && orientation_ == 1 && !off_page &&
                                line_top - line_bottom <= int64_t{media.top} - media.bottom &&
                                (x < media.left || int64_t{x} + width > media.right);
-        if ((off_page || past_side) && line.ShowsSomething())
-          document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
+        if (off_page || past_side) NoteLeftOut(line);
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
-      } else if (line.ShowsSomething()) {
-        document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
+      } else {
+        NoteLeftOut(line);
       }
       y = baseline + line.descent;
     }
@@ -462,6 +461,20 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
     y -= paragraph.format.space_after;
   }
   EndText(context);
+}
+
+void CPdfTextArea::NoteLeftOut(const TextLine& line) const {
+  // A picture is named by its file; text counts by its lines.
+  bool text = false;
+  for (const TextRun& run : line.runs) {
+    if (run.image_index >= 0) {
+      if (const PdfImageRecord* image = document_->GetImage(run.image_index))
+        document_->NoteLeftOutPicture(image->path);
+    } else if (run.HasText() && !run.text.IsAllSpaces()) {
+      text = true;
+    }
+  }
+  if (text) document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
 }
 
 std::optional<CPdfTextArea::WrittenPart> CPdfTextArea::FindWrittenPart() const {
@@ -504,8 +517,9 @@ std::optional<CPdfTextArea::WrittenPart> CPdfTextArea::FindWrittenPart() const {
       for (const TextRun& run : line.runs) {
         if (run.object_id >= 0 || !run.Anchor().empty() || run.AnchoredFrame() != nullptr) return std::nullopt;
         if (run.field != PageField::kNone) part.rest_shows = true;
+        if (run.image_index >= 0) part.rest_pictures.push_back(run.image_index);
+        if (run.HasText() && !run.text.IsAllSpaces()) part.rest_shows = true;
       }
-      if (line.ShowsSomething()) part.rest_shows = true;
     }
   }
   return part;
