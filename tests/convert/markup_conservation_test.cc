@@ -59,7 +59,8 @@ class Generator {
     return word;
   }
   // A line higher than the page is cut off by it, and so are the words that
-  // share it: no word of a body paragraph that holds such a line is sure.
+  // share it: no word of a body paragraph that holds such a line is sure,
+  // nor of one that holds page numbers.
   void TallLine() {
     if (risky_ > 0) return;
     for (const std::string& word : paragraph_words_) out_.sure_words.erase(word);
@@ -89,14 +90,28 @@ class Generator {
     return "<reference name=\"http://example.org/" + word + "\">" + word + "z</reference> ";
   }
   std::string Field() {
+    // A line of page numbers that passes its side once they are known is
+    // broken again; a body full to its foot has no room for the extra line,
+    // and leaves out, and names, the words past its side.
+    TallLine();
     const std::string mark = "f" + std::to_string(out_.field_marks.size());
     out_.field_marks.push_back(mark);
     // The page count stands beside the number now and then; it prints no mark.
     return " " + mark + "n<pagenbr>z " + (Pick(4) == 0 ? "<pagenbrs> " : "");
   }
+  // Words that each end in a page number, some beside the page count: a
+  // line of them is broken before their numbers are known, and may pass its
+  // side once they are.
+  std::string FieldWords(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (Pick(2) == 0 ? Word() : "") + Field();
+    return text;
+  }
   // Content that a cell, a frame or the body may hold.
   std::string Inline(int depth) {
-    switch (Pick(depth > 0 ? 9 : 8)) {
+    switch (Pick(depth > 0 ? 10 : 9)) {
+      case 8:
+        return FieldWords(2 + Pick(10));
       case 0:
       case 1:
         return Words(1 + Pick(12));
@@ -154,8 +169,8 @@ class Generator {
   }
   void Piece(int depth) {
     std::string& m = out_.markup;
-    int kind = Pick(13);
-    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 8;
+    int kind = Pick(14);
+    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 9;
     switch (kind) {
       case 0:
         m += Table(depth);
@@ -165,9 +180,16 @@ class Generator {
         break;
       case 2:
         m += Risky([&] {
-          return "<textframe name=\"t" + std::to_string(frames_++) + "\" left=\"" + std::to_string(10 + Pick(100)) +
-                 "\" top=\"" + std::to_string(Pick(200)) + "\" width=\"" + std::to_string(20 + Pick(100)) +
-                 "\" height=\"" + std::to_string(10 + Pick(60)) + "\">" + Inline(1) + Inline(1) + "</textframe>";
+          // A frame of a given height grows for its text; one without follows
+          // it; one joined to the frame before it passes its text on.
+          const int shape = Pick(4);
+          const std::string name = "t" + std::to_string(frames_++);
+          std::string frame = "<textframe name=\"" + name + "\" left=\"" + std::to_string(10 + Pick(100)) +
+                              "\" top=\"" + std::to_string(Pick(200)) + "\" width=\"" + std::to_string(20 + Pick(100)) +
+                              "\"";
+          if (shape != 1) frame += " height=\"" + std::to_string(10 + Pick(60)) + "\"";
+          if (shape == 2 && frames_ > 1) frame += " join=\"t" + std::to_string(frames_ - 2) + "\"";
+          return frame + ">" + Inline(1) + Inline(1) + (shape == 3 ? FieldWords(4 + Pick(12)) : "") + "</textframe>";
         });
         break;
       case 3:
@@ -180,7 +202,9 @@ class Generator {
         header_ = true;
         break;
       case 5:
-        if (!footer_) m += Risky([&] { return "<footer>" + Words(1) + Field() + "</footer>"; });
+        if (!footer_) {
+          m += Risky([&] { return "<footer>" + Words(1) + Field() + (Pick(3) == 0 ? Table(1) : "") + "</footer>"; });
+        }
         footer_ = true;
         break;
       case 6:
@@ -188,6 +212,12 @@ class Generator {
         break;
       case 7:
         m += "<columnbreak>";
+        break;
+      case 8:
+        // A paragraph of page numbers beside a table, or beside a band that
+        // holds the top of the page free.
+        m += FieldWords(3 + Pick(12));
+        m += Pick(2) == 0 ? Table(depth) : "<pagebody pos=\"" + std::to_string(Pick(20)) + "\">";
         break;
       default:
         m += Inline(0);

@@ -76,6 +76,12 @@ ChildResult ConvertInChild(const test::TempFolder& folder, const std::string& in
   return result;
 }
 
+std::string Repeat(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
 std::string TextOf(const std::string& path) {
   const test::ToolResult result = test::RunTool("pdftotext", {path, "-"});
   EXPECT_EQ(result.exit_code, 0) << result.output;
@@ -286,6 +292,44 @@ TEST(PdfBounds, WhatIsLeftOutIsNamedOnceWithItsReasonInBothWorkers) {
 // A picture higher than the page or wider than its line is left out in both
 // outputs, named once with its reason; the words around it stay, and a
 // small picture in the same place is shown.
+// A picture that fitted where it was put can still be lost as the page is
+// written: its frame grew past the page, or its header or footer had no room
+// left. The picture is then named by its file, as where it is refused at once.
+TEST(PdfBounds, APictureLostAsItsPageIsWrittenIsNamed) {
+  test::TempFolder folder;
+  pdf::test::WritePng(folder / "p150.png", 40, 150);
+  pdf::test::WritePng(folder / "p400.png", 40, 400);
+  pdf::test::WritePng(folder / "p700.png", 40, 700);
+  const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
+  struct Case {
+    const char* what;
+    std::string markup;
+    const char* picture;
+  };
+  const std::vector<Case> cases = {
+      {"a frame that grew past the page",
+       "body<textframe left=\"10\" top=\"200\" width=\"60\">" + Repeat("line<l>", 10) +
+           "<image name=\"p150.png\"></textframe>end",
+       "p150.png"},
+      {"a header's lines past its room", "<header>" + Repeat("line<l>", 20) + "<image name=\"p400.png\"></header>body",
+       "p400.png"},
+      {"a footer table's cell past the page",
+       "<footer><table create=\"1,1\"><image name=\"p700.png\"></table></footer>body<pagebreak>two", "p700.png"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = folder.Write("in.txt", search + c.markup);
+    const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
+    ASSERT_EQ(pdf.exit_code, 0) << c.what << ": " << pdf.output;
+    EXPECT_EQ(test::SplitLines(pdf.output),
+              std::vector<std::string>{"convert-markup: the picture " + (folder / c.picture) +
+                                       " is left out: it does not fit its area or its page"})
+        << c.what;
+    const test::ToolResult images = test::RunTool("pdfimages", {"-list", folder / "out.pdf"});
+    EXPECT_EQ(test::SplitLines(images.output).size(), 2u) << c.what << ": " << images.output;
+    EXPECT_NE(TextOf(folder / "out.pdf").find("body"), std::string::npos) << c.what;
+  }
+}
+
 TEST(PdfBounds, APictureLargerThanItsAreaOrItsPageIsLeftOutAndNamedAndTheTextAroundItStays) {
   test::TempFolder folder;
   pdf::test::WritePng(folder / "tall.png", 50, 3000);

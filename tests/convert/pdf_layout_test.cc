@@ -618,6 +618,98 @@ TEST(MarkupLayout, ALineOfPageFieldsThatWouldPassItsAreaIsBrokenAgainBetweenWord
   }
 }
 
+// Fields take no width while lines are broken. Once their numbers are known,
+// a line that passes its side is broken again: a cell's row and a frame that
+// follows its text grow for the extra line, and the rows and text below move
+// down. Where the area cannot grow (a frame that passes its text on, a header
+// or footer, whose height is set before the body), the words past the side
+// are left out, whole, and named.
+TEST(MarkupLayout, ALineOfPageFieldsInATightAreaGrowsItOrLeavesOutWholeWordsAndSaysSo) {
+  const auto words = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "w" + std::to_string(i) + "x<pagenbr>/<pagenbrs> ";
+    return text;
+  };
+  std::string pages;
+  for (int i = 0; i < 12; ++i) pages += (i ? "<pagebreak>p" : "p") + std::to_string(i);
+  const std::string frame = "<textframe name=\"t\" left=\"10\" top=\"10\" width=\"60\"";
+  struct Case {
+    std::string name;
+    std::string markup;
+    int count;        // words
+    double right;     // the area's right side, in points
+    bool every_page;  // a header or footer: each page shows the words
+    bool all_shown;   // else some are left out, and named
+  };
+  // A4: the body 481.89 points wide from 56.69; the frame 60 mm wide from 10 mm
+  // inside the margin, its chained one from 80 mm; the first of two cells.
+  const std::vector<Case> cases = {
+      {"a cell as high as its text", "<table create=\"1,1\">" + words(60) + "</table>" + pages, 60, 538.6, false, true},
+      {"a nested cell", "<table create=\"1,1\"><table create=\"1,1\">" + words(60) + "</table></table>" + pages, 60,
+       538.6, false, true},
+      {"a cell with a row and text below",
+       "<table create=\"2,2\">" + words(60) + "<table rowcol=\"1,2\">b<table rowcol=\"2,1\">below</table>after" + pages,
+       60, 297.7, false, true},
+      {"a frame that follows its text", frame + ">" + words(60) + "</textframe>" + pages, 60, 254.2, false, true},
+      {"a frame that its text fills", frame + " height=\"20\">" + words(60) + "</textframe>" + pages, 60, 254.2, false,
+       true},
+      {"a line of a band's paragraph", words(60) + "<pagebody pos=\"5\">" + pages, 60, 538.6, false, true},
+      {"a frame that passes its text on",
+       "<textframe name=\"a\" left=\"10\" top=\"10\" width=\"60\" height=\"15\">" + words(60) +
+           "</textframe><textframe name=\"b\" join=\"a\" left=\"80\" top=\"10\" width=\"60\" height=\"15\">"
+           "</textframe>" +
+           pages,
+       60, 453.6, false, false},
+      {"a header table", "<header><table create=\"1,1\">" + words(14) + "</table></header>" + pages, 14, 538.6, true,
+       false},
+      {"a footer table", "<footer><table create=\"1,1\">" + words(14) + "</table></footer>" + pages, 14, 538.6, true,
+       false},
+  };
+  const std::regex whole("w(\\d+)x(\\d+)/(\\d+)");
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    std::map<int, std::set<int>> shown;  // page: the words it shows
+    double below_words = 0;              // the lowest word's bottom on the first page
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.text.front() != 'w') continue;
+      std::smatch parts;
+      if (!std::regex_match(word.text, parts, whole)) {
+        ADD_FAILURE() << "a cut word: " << word.text << " on page " << word.page + 1;
+        continue;
+      }
+      EXPECT_EQ(std::stoi(parts[2]), word.page + 1) << word.text;
+      EXPECT_EQ(parts[3], "12") << word.text;
+      EXPECT_LE(word.x_max, c.right) << word.text << " on page " << word.page + 1;
+      shown[word.page].insert(std::stoi(parts[1]));
+      if (word.page == 0) below_words = std::max(below_words, word.y_max);
+    }
+    const int page_count = c.every_page ? 12 : 1;
+    bool lost = false;
+    for (int page = 0; page < page_count; ++page) {
+      EXPECT_TRUE(shown[page].contains(0)) << "page " << page + 1;
+      lost = lost || static_cast<int>(shown[page].size()) < c.count;
+    }
+    if (c.all_shown) {
+      EXPECT_FALSE(lost);
+      EXPECT_TRUE(pdf.messages.empty()) << pdf.messages.front();
+    } else {
+      EXPECT_TRUE(lost);
+      ASSERT_EQ(pdf.messages.size(), 1u) << pdf.messages.size();
+      EXPECT_NE(pdf.messages.front().find("text that does not fit its area or its page is left out"), std::string::npos)
+          << pdf.messages.front();
+    }
+    // The row below and the text after the table moved down with the row.
+    for (const Word& word : WordsOf(pdf.path)) {
+      if (word.page == 0 && (word.text == "below" || word.text == "after")) {
+        EXPECT_GT(word.y_min, below_words) << word.text;
+      }
+    }
+  }
+}
+
 // A caller may delete the cell that holds the table it writes in: what it
 // writes there then goes on where the outer table stands, whether the cell
 // it addresses in the inner table is there or not.

@@ -455,6 +455,46 @@ TEST(PdfLayout, PageFieldsOfATableCellPrintThePageThatShowsTheCell) {
   EXPECT_NE(PageText(path, 1).find("Cell 1 of 2"), std::string::npos) << PageText(path, 1);
 }
 
+// Text added behind a table before the table ends stays in the table's
+// paragraph. When page numbers make one of its lines pass the side, the lines
+// are broken again between words, and the table keeps its place above them.
+TEST(PdfLayout, ALineOfPageFieldsInAParagraphThatHoldsATableIsBrokenAgain) {
+  LayoutFixture fixture;
+  CPdfDocument& document = *fixture.document;
+  CPdfTextArea* body = fixture.body;
+  int id = -1;
+  CPdfTable* table =
+      document.CreateTable(1, 1, 1, body->GetTextLeft(), body->GetTextTop(), body->GetTextWidth(), 300, &id);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(body->InsertTable(table));
+  table->GetCell(0, 0)->AddText("cell");
+  for (int i = 0; i < 40; ++i) {
+    body->AddText(("w" + std::to_string(i) + "x").c_str());
+    body->InsertPageField(PageField::kPageNumber);
+    body->AddText("/");
+    body->InsertPageField(PageField::kPageCount);
+    body->AddText(" ");
+  }
+  for (int i = 0; i < 11; ++i) {
+    body->InsertPageBreak();
+    body->AddText("p");
+  }
+  ASSERT_TRUE(document.FlowPages(1));
+  const double right = (body->GetTextLeft() + body->GetTextWidth()) * 0.05;
+  const std::string path = fixture.Save();
+  const std::vector<WordBox> words = WordBoxes(path);
+  const WordBox* cell = Find(words, "cell");
+  ASSERT_NE(cell, nullptr);
+  std::set<std::string> shown;
+  for (const WordBox& word : words) {
+    if (word.word.front() != 'w') continue;
+    shown.insert(word.word);
+    EXPECT_LE(word.x_max, right + 0.5) << word.word;
+    EXPECT_GT(word.y_min, cell->y_max) << word.word;
+  }
+  for (int i = 0; i < 40; ++i) EXPECT_TRUE(shown.contains("w" + std::to_string(i) + "x1/12")) << i;
+}
+
 TEST(PdfLayout, ALinkBegunRightAfterAPageBreakIsListedOnTheNextPage) {
   LayoutFixture fixture;
   CPdfDocument& document = *fixture.document;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/layout/image_record.h"
 
 namespace vexo::pdf {
 
@@ -30,7 +31,14 @@ std::unique_ptr<CPdfPageArea> CPdfPageArea::CloneForWriting() const {
     written_part_.reset();
     return Clone();
   }
-  if (written_part_->rest_shows && document_ != nullptr) document_->NoteLeftOutLine(GetPageNumber(), true);
+  if (document_ != nullptr) {
+    if (written_part_->rest_shows) document_->NoteLeftOutLine(GetPageNumber(), true);
+    for (const int index : written_part_->rest_pictures) {
+      if (const PdfImageRecord* image = document_->GetImage(index)) document_->NoteLeftOutPicture(image->path);
+    }
+    // A picture is named once, whatever the pages that leave it out.
+    written_part_->rest_pictures.clear();
+  }
   return copy;
 }
 

@@ -300,6 +300,37 @@ int CPdfTableCell::Relayout() {
   return SetTextHeight(content);
 }
 
+int64_t CPdfTableCell::RoomToGrow() const {
+  const int64_t room = CPdfTextArea::RoomToGrow();
+  if (!preparing_fields_ || fixed_height_ || GetOrientation() != 1 || owner_ == nullptr || owner_->HasParts()) {
+    return room;
+  }
+  const CPdfTextArea* host = owner_->GetHostArea();
+  // A row that grows moves the rows below it and what follows the table.
+  return host == nullptr ? room : room + host->RoomToGrow();
+}
+
+void CPdfTableCell::PrepareFields(int depth) {
+  if (IsRetired() || GetDocument() == nullptr) return;
+  preparing_fields_ = true;
+  const int64_t before = GetContentHeight();
+  for (const TextParagraph& paragraph : GetParagraphs()) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.object_id < 0 || run.band) continue;
+        CPdfTable* nested = GetDocument()->FindTable(run.object_id);
+        if (nested != nullptr && nested != owner_ && nested->GetHostArea() == this && !nested->HasParts()) {
+          nested->PrepareFields(depth + 1);
+        }
+      }
+    }
+  }
+  // A nested table that grew makes this row grow with it.
+  if (GetContentHeight() != before) Relayout();
+  ResolveFields();
+  preparing_fields_ = false;
+}
+
 int CPdfTableCell::WriteAt(int page_number, int left, int top) {
   SetPageNumber(page_number);
   MoveTo(left, top);
@@ -1654,6 +1685,16 @@ int CPdfTable::PrepareNested() const {
   // The tables are written now, outer ones first: each nested one need not be walked again.
   for (const CPdfTable* table : checked) table->nested_checked_ = true;
   return 1;
+}
+
+void CPdfTable::PrepareFields(int depth) {
+  SettleMoves();
+  // Deeper tables than the markup makes keep their rows: their lines are cut at the side.
+  constexpr int kDeepestGrowing = 100;
+  if (document_ == nullptr || depth > kDeepestGrowing) return;
+  for (TableRow& row : rows_) {
+    for (size_t i = 0; i < row.cells.size(); ++i) row.cells[i]->PrepareFields(depth);
+  }
 }
 
 int CPdfTable::PrepareRepeat() {

@@ -139,6 +139,12 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   void SetFixedHeight(int flag) { fixed_height_ = flag; }
   int DrawBorders() override;
   int Relayout() override;
+  // With what its row may take from the area that holds its table, while
+  // that area prepares its fields.
+  [[nodiscard]] int64_t RoomToGrow() const override;
+  // Sets the fields of the cell and of the tables in it, innermost first,
+  // before the area that holds its table is written.
+  void PrepareFields(int depth);
   // Writes the cell at another place: that of the part that shows it.
   int WriteAt(int page_number, int left, int top);
   // The cell is written again, on another page.
@@ -351,6 +357,10 @@ class CPdfTable : public CPdfBorderBox {
   // marked unwritten. 0, and nothing marked, when the document's bound on
   // the cells so repeated would be passed.
   int PrepareRepeat();
+  // Sets the page fields of every cell before the area that holds the
+  // table is written, so that a row grows for a line that its numbers make
+  // longer while the area has room for it. `depth` counts the tables around.
+  void PrepareFields(int depth);
   // The cells that (row, column) address, numbered from 1: a row and a
   // column give one cell, a 0 stands for all rows or all columns; a last
   // column of -1 runs to the end of each row.

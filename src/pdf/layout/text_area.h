@@ -204,6 +204,12 @@ class CPdfTextArea {
 
   // Writing.
   virtual int Relayout() { return 1; }
+  // Whether `Relayout` gives the area the height of its text once it is
+  // written, as a frame that follows its text does.
+  [[nodiscard]] virtual bool GrowsWithText() const { return false; }
+  // How much higher its text may grow while its page is written: what is
+  // left of its height, without bound for an area that grows with its text.
+  [[nodiscard]] virtual int64_t RoomToGrow() const;
   int ResolveFields();
   virtual int Write();
   [[nodiscard]] int IsWritten() const { return written_; }
@@ -233,13 +239,15 @@ class CPdfTextArea {
   // The part of a header or footer that its writing reads: the lines down to
   // the first that it leaves out behind the last that it shows. The lines
   // behind them are never written; `rest_shows` tells whether one of them
-  // would show something. Empty when every line is read: a line behind
+  // would show text, `rest_pictures` what pictures they hold. Empty when
+  // every line is read: a line behind
   // still counts for what it holds (a table, an anchor, a frame) or for the
   // spacing of its justified paragraph.
   struct WrittenPart {
-    size_t paragraphs = 0;  // whole ones
-    size_t lines = 0;       // of the paragraph behind them
-    bool rest_shows = false;
+    size_t paragraphs = 0;           // whole ones
+    size_t lines = 0;                // of the paragraph behind them
+    bool rest_shows = false;         // text or a field
+    std::vector<int> rest_pictures;  // the pictures of those lines, by index
   };
   [[nodiscard]] std::optional<WrittenPart> FindWrittenPart() const;
   // As CopyContentFrom, with the written part of the text only.
@@ -285,11 +293,18 @@ class CPdfTextArea {
   [[nodiscard]] int AvailableWidth(const TextParagraph& paragraph) const;
   void ReplayParagraph(const TextParagraph& paragraph, bool start_new);
   void ReplayRun(const TextRun& run);
+  // The formatting that a replay of stored paragraphs changes, with the
+  // document's font, put back when the replay ends.
+  class SavedLayoutState;
   // Where the text of a line ends, its trailing spaces left out.
   [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line) const;
   // Sets paragraph `index` again with its fields as wide as their numbers,
-  // when that keeps the area's text within its height; false if not.
+  // when that keeps the area's text within its height or the area grows
+  // for it; false if not.
   bool RewrapResolvedParagraph(size_t index);
+  // Leaves out, and names, the words of a line of resolved fields that pass
+  // the area's side, for an area that has no room for another line.
+  void LeaveOutPastSide(TextParagraph& paragraph, size_t line);
   // Starts a new line for a resolved field that passes the line's end.
   void CarryWordBeforeField(TextParagraph& paragraph);
   void RecomputeContentSize();
@@ -320,6 +335,11 @@ class CPdfTextArea {
   int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
   void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
   void ResolveAnchors();
+  // Tells the document what a line left out loses: its pictures by name, its text as a line.
+  void NoteLeftOut(const TextLine& line) const;
+  // Sets the numbers of the fields in the cells of the tables that the area
+  // holds before its text is written, so that their rows may still grow.
+  void PrepareTableFields();
 
   CPdfDocument* document_;
   AreaKind kind_;
@@ -349,6 +369,8 @@ class CPdfTextArea {
   bool frame_marker_flag_ = false;
   bool field_flag_ = false;
   bool reflowing_ = false;
+  // A cell whose table's area is about to be written: its row may grow.
+  bool preparing_fields_ = false;
   // A replay that sets resolved fields with the width of their numbers.
   bool replaying_resolved_ = false;
   // While a cell sets its last paragraph again, its row grows once, at the

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/layout/text_area.h"
 #include "pdf/layout/text_layout.h"
 
 namespace vexo::pdf {
@@ -46,6 +47,45 @@ class SavedFontState {
   int index_;
   float size_;
   float word_spacing_;
+};
+
+class CPdfTextArea::SavedLayoutState {
+ public:
+  explicit SavedLayoutState(CPdfTextArea& area)
+      : area_(area),
+        font_(area.document_),
+        format_(area.format_),
+        alignment_(area.alignment_),
+        extra_line_spacing_(area.extra_line_spacing_),
+        tab_stops_(area.tab_stops_),
+        tab_revision_(area.tab_revision_),
+        default_tab_interval_(area.default_tab_interval_),
+        decimal_character_(area.decimal_character_),
+        text_color_(area.text_color_) {}
+  ~SavedLayoutState() {
+    area_.format_ = format_;
+    area_.alignment_ = alignment_;
+    area_.extra_line_spacing_ = extra_line_spacing_;
+    area_.tab_stops_ = std::move(tab_stops_);
+    area_.tab_revision_ = tab_revision_;
+    area_.default_tab_interval_ = default_tab_interval_;
+    area_.decimal_character_ = decimal_character_;
+    area_.text_color_ = text_color_;
+  }
+  SavedLayoutState(const SavedLayoutState&) = delete;
+  SavedLayoutState& operator=(const SavedLayoutState&) = delete;
+
+ private:
+  CPdfTextArea& area_;
+  SavedFontState font_;
+  ParagraphFormat format_;
+  Alignment alignment_;
+  int extra_line_spacing_;
+  TabStops tab_stops_;
+  uint64_t tab_revision_;
+  int default_tab_interval_;
+  char decimal_character_;
+  CPdfColor text_color_;
 };
 
 inline int SaturatedTwips(double value) {

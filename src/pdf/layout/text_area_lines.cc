@@ -954,6 +954,11 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
       return;
     }
     copy.width = GetTextWidth();
+    // A band takes a line of its own, as when it was reserved.
+    if (TextParagraph& paragraph = LastParagraph();
+        run.band && (paragraph.lines.back().HasWidth() || !paragraph.lines.back().runs.empty())) {
+      StartLine(paragraph);
+    }
     AppendRun(LastParagraph().lines.back(), std::move(copy));
     if (run.band) StartLine(LastParagraph());
     return;
@@ -1123,24 +1128,14 @@ int CPdfTextArea::Reflow() {
   if (document_ == nullptr) return 0;
   if (IsEmpty() || reflowing_) return 1;
   reflowing_ = 1;
-  SavedFontState saved(document_);
-  const ParagraphFormat format = format_;
-  const Alignment alignment = alignment_;
-  const int extra = extra_line_spacing_;
-  const TabStops stops = tab_stops_;
-  const uint64_t tab_revision = tab_revision_;
-  const CPdfColor color = text_color_;
-  SlidingVector<TextParagraph> stored = std::move(paragraphs_);
-  paragraphs_.clear();
-  content_height_ = 0;
-  content_width_ = 0;
-  for (const TextParagraph& paragraph : stored) ReplayParagraph(paragraph, true);
-  format_ = format;
-  alignment_ = alignment;
-  extra_line_spacing_ = extra;
-  tab_stops_ = stops;
-  tab_revision_ = tab_revision;
-  text_color_ = color;
+  {
+    const SavedLayoutState saved(*this);
+    SlidingVector<TextParagraph> stored = std::move(paragraphs_);
+    paragraphs_.clear();
+    content_height_ = 0;
+    content_width_ = 0;
+    for (const TextParagraph& paragraph : stored) ReplayParagraph(paragraph, true);
+  }
   reflowing_ = 0;
   return 1;
 }

@@ -47,9 +47,64 @@ int CPdfTextArea::ResolveFields() {
         passes = true;
       }
     }
-    if (passes) RewrapResolvedParagraph(p);
+    if (passes && !RewrapResolvedParagraph(p)) {
+      TextParagraph& kept = paragraphs_[p];
+      for (size_t l = 0; l < kept.lines.size(); ++l) LeaveOutPastSide(kept, l);
+    }
   }
   return 1;
+}
+
+void CPdfTextArea::LeaveOutPastSide(TextParagraph& paragraph, size_t line_index) {
+  TextLine& line = paragraph.lines[line_index];
+  const auto holds_field = [](const TextRun& run) { return run.field != PageField::kNone; };
+  if (std::none_of(line.runs.begin(), line.runs.end(), holds_field)) return;
+  const int64_t room = int64_t{AvailableWidth(paragraph)} - paragraph.FirstLineIndent(line_index);
+  const auto fits = [&] { return int64_t{VisibleLineEnd(paragraph, line_index)} <= room; };
+  bool cut = false;
+  // A word may stand in several runs, its numbers in runs of their own: the
+  // line is cut where one of its words ends.
+  bool at_word_end = true;
+  while (!fits() || !at_word_end) {
+    // The words are taken from the end, the last run that shows text first.
+    auto last = std::find_if(line.runs.rbegin(), line.runs.rend(),
+                             [](const TextRun& run) { return run.HasText() && run.width > 0; });
+    if (last == line.runs.rend()) break;
+    TextRun& run = *last;
+    cut = true;
+    const PdfText whole = run.text;
+    const CPdfFont* font = document_->GetFont(run.font_index);
+    const auto keep = [&](size_t length) {
+      PdfText head;
+      whole.Substring(head, 0, length);
+      const int width =
+          font != nullptr && length > 0 ? SaturatedTwips(font->GetTextWidth(head, run.font_size, 0, 0, 100)) : 0;
+      line.width = SaturatedTwips(static_cast<double>(line.width) + width - run.width);
+      run.text = std::move(head);
+      run.width = width;
+      // A field left out stays out on the further pages that show the area.
+      if (length == 0) run.field = PageField::kNone;
+    };
+    // The heads that end behind a space, shortest first: the longest that fits stays.
+    std::vector<size_t> heads;
+    for (size_t i = 1; i < whole.GetLength(); ++i) {
+      if (whole.CodeAt(i - 1) == 32) heads.push_back(i);
+    }
+    size_t low = 0;
+    size_t high = heads.size();
+    while (low < high) {
+      const size_t middle = (low + high) / 2;
+      keep(heads[middle]);
+      if (fits()) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    keep(low > 0 ? heads[low - 1] : 0);
+    at_word_end = low > 0 || whole.CodeAt(0) == 32;
+  }
+  if (cut) document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
 }
 
 int CPdfTextArea::VisibleLineEnd(const TextParagraph& paragraph, size_t line_index) const {
@@ -68,14 +123,14 @@ int CPdfTextArea::VisibleLineEnd(const TextParagraph& paragraph, size_t line_ind
 
 bool CPdfTextArea::RewrapResolvedParagraph(size_t index) {
   if (reflowing_ || index >= paragraphs_.size()) return false;
-  // Tables and bands stand where the layout put them.
+  // Tables and bands go down with their lines: they must stay in the area.
+  bool holds_object = false;
   for (const TextLine& line : paragraphs_[index].lines) {
-    for (const TextRun& run : line.runs) {
-      if (run.object_id >= 0 || run.band) return false;
-    }
+    for (const TextRun& run : line.runs) holds_object = holds_object || run.object_id >= 0 || run.band;
   }
   const int64_t old_height = content_height_;
   const int old_width = content_width_;
+  const int64_t room = holds_object ? int64_t{GetTextHeight()} - content_height_ : RoomToGrow();
   // The paragraph and those after it are taken out, and it is set again where it stands.
   std::vector<TextParagraph> taken;
   while (paragraphs_.size() > index) {
@@ -84,33 +139,19 @@ bool CPdfTextArea::RewrapResolvedParagraph(size_t index) {
     paragraphs_.pop_back();
   }
   const TextParagraph& original = taken.back();
-  SavedFontState saved(document_);
-  const ParagraphFormat format = format_;
-  const Alignment alignment = alignment_;
-  const int extra = extra_line_spacing_;
-  const TabStops stops = tab_stops_;
-  const uint64_t tab_revision = tab_revision_;
-  const int tab_interval = default_tab_interval_;
-  const char decimal = decimal_character_;
-  const CPdfColor color = text_color_;
-  reflowing_ = true;
-  replaying_resolved_ = true;
-  ReplayParagraph(original, true);
-  replaying_resolved_ = false;
-  reflowing_ = false;
-  format_ = format;
-  alignment_ = alignment;
-  extra_line_spacing_ = extra;
-  tab_stops_ = stops;
-  tab_revision_ = tab_revision;
-  default_tab_interval_ = tab_interval;
-  decimal_character_ = decimal;
-  text_color_ = color;
+  {
+    const SavedLayoutState saved(*this);
+    reflowing_ = true;
+    replaying_resolved_ = true;
+    ReplayParagraph(original, true);
+    replaying_resolved_ = false;
+    reflowing_ = false;
+  }
   int64_t after = content_height_;
   for (size_t i = 0; i + 1 < taken.size(); ++i) after += taken[i].height;
   // A line more that the area has no room for would be lost whole: the
-  // paragraph then stays as it was, and its end is cut off by the side.
-  const bool kept = after <= old_height || after <= GetTextHeight();
+  // paragraph then stays as it was, and what passes the side is left out.
+  const bool kept = after <= old_height || after <= GetTextHeight() || after - old_height <= room;
   if (!kept) {
     while (paragraphs_.size() > index) {
       content_height_ -= paragraphs_.back().height;
@@ -125,7 +166,28 @@ bool CPdfTextArea::RewrapResolvedParagraph(size_t index) {
     content_height_ += paragraph->height;
     paragraphs_.push_back(std::move(*paragraph));
   }
+  // A frame that follows its text, or a cell whose row may grow, takes the height.
+  if (kept && after > GetTextHeight()) Relayout();
   return kept;
+}
+
+int64_t CPdfTextArea::RoomToGrow() const {
+  return GrowsWithText() ? int64_t{kMaxLayoutTwips} : int64_t{GetTextHeight()} - content_height_;
+}
+
+void CPdfTextArea::PrepareTableFields() {
+  if (kind_ != AreaKind::kText && kind_ != AreaKind::kFrame) return;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.object_id < 0 || run.band) continue;
+        CPdfTable* table = document_->FindTable(run.object_id);
+        if (table == nullptr || table->HasParts() || table->GetHostArea() != this) continue;
+        table->SetBoxPageNumber(GetPageNumber());
+        table->PrepareFields(1);
+      }
+    }
+  }
 }
 
 void CPdfTextArea::ResolveAnchors() {
@@ -379,7 +441,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
                                (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) && line.ShowsSomething() &&
                                (line_bottom < media.bottom || line_top > media.top);
         if (past_page) {
-          document_->NoteLeftOutLine(GetPageNumber(), false);
+          NoteLeftOut(line);
           continue;
         }
         // A line that runs past the page's side, as in a frame placed partly
@@ -388,11 +450,10 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         const bool past_side = !rotated_on_page_ && orientation_ == 1 && !off_page &&
                                line_top - line_bottom <= int64_t{media.top} - media.bottom &&
                                (x < media.left || int64_t{x} + width > media.right);
-        if ((off_page || past_side) && line.ShowsSomething())
-          document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
+        if (off_page || past_side) NoteLeftOut(line);
         WriteLine(context, paragraph, l, x, static_cast<int>(written));
-      } else if (line.ShowsSomething()) {
-        document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
+      } else {
+        NoteLeftOut(line);
       }
       y = baseline + line.descent;
     }
@@ -400,6 +461,20 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
     y -= paragraph.format.space_after;
   }
   EndText(context);
+}
+
+void CPdfTextArea::NoteLeftOut(const TextLine& line) const {
+  // A picture is named by its file; text counts by its lines.
+  bool text = false;
+  for (const TextRun& run : line.runs) {
+    if (run.image_index >= 0) {
+      if (const PdfImageRecord* image = document_->GetImage(run.image_index))
+        document_->NoteLeftOutPicture(image->path);
+    } else if (run.HasText() && !run.text.IsAllSpaces()) {
+      text = true;
+    }
+  }
+  if (text) document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
 }
 
 std::optional<CPdfTextArea::WrittenPart> CPdfTextArea::FindWrittenPart() const {
@@ -442,8 +517,9 @@ std::optional<CPdfTextArea::WrittenPart> CPdfTextArea::FindWrittenPart() const {
       for (const TextRun& run : line.runs) {
         if (run.object_id >= 0 || !run.Anchor().empty() || run.AnchoredFrame() != nullptr) return std::nullopt;
         if (run.field != PageField::kNone) part.rest_shows = true;
+        if (run.image_index >= 0) part.rest_pictures.push_back(run.image_index);
+        if (run.HasText() && !run.text.IsAllSpaces()) part.rest_shows = true;
       }
-      if (line.ShowsSomething()) part.rest_shows = true;
     }
   }
   return part;
@@ -479,6 +555,9 @@ int CPdfTextArea::Write() {
   // Every area prints the numbers of the page it is written on: cells,
   // boxes and frames as well as the page's own areas.
   ResolveFields();
+  PrepareTableFields();
+  // A frame that follows its text grows for rows that grew.
+  if (GetContentHeight() > GetTextHeight() && GrowsWithText()) Relayout();
   ResolveAnchors();
   PdfWriterContext& context = *Context();
   // A table in an area narrower than its margins takes no width, and is written all the same.

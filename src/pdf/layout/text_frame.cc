@@ -54,6 +54,13 @@ int CPdfTextFrame::Relayout() {
   return 1;
 }
 
+bool CPdfTextFrame::GrowsWithText() const {
+  // Columns take the frame's text, and a frame in a chain passes it on.
+  if (!positioned_ || GetOrientation() != 1 || !columns_.empty()) return false;
+  return size_mode_ == FrameSizeMode::kFollowContent ||
+         (size_mode_ == FrameSizeMode::kMinimumHeight && GetNext() == nullptr);
+}
+
 int CPdfTextFrame::ApplyPosition() {
   // Positioned once: a second move would count an offset from the frame's
   // own top twice.

@@ -39,6 +39,7 @@ class CPdfTextFrame : public CPdfTextArea {
   [[nodiscard]] bool Overlaps(const CPdfTextFrame& other) const;
 
   int Relayout() override;
+  [[nodiscard]] bool GrowsWithText() const override;
   int Write() override;
   // With columns, the content runs from column to column and on into the
   // next frame of the chain; without, as any area.
