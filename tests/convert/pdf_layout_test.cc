@@ -673,7 +673,7 @@ TEST(MarkupLayout, ALineOfPageFieldsInATightAreaGrowsItOrLeavesOutWholeWordsAndS
     ASSERT_EQ(pdf.exit_code, 0);
     std::map<int, std::set<int>> shown;  // page: the words it shows
     double below_words = 0;              // the lowest word's bottom on the first page
-    for (const Word& word : WordsOf(pdf.path)) {
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       if (word.text.front() != 'w') continue;
       std::smatch parts;
       if (!std::regex_match(word.text, parts, whole)) {
@@ -702,7 +702,7 @@ TEST(MarkupLayout, ALineOfPageFieldsInATightAreaGrowsItOrLeavesOutWholeWordsAndS
           << pdf.messages.front();
     }
     // The row below and the text after the table moved down with the row.
-    for (const Word& word : WordsOf(pdf.path)) {
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       if (word.page == 0 && (word.text == "below" || word.text == "after")) {
         EXPECT_GT(word.y_min, below_words) << word.text;
       }

@@ -14,7 +14,9 @@ if [ "$action" = stop ]; then
   [ -f "$state" ] || exit 0
   source "$state"
   if [ -n "${FIREBIRD_PID:-}" ]; then
-    kill "$FIREBIRD_PID" 2>/dev/null || true
+    # The server's own shutdown on SIGTERM can wait for ever; the server and its
+    # folder are thrown away, so it is killed outright.
+    kill -KILL "$FIREBIRD_PID" 2>/dev/null || true
     "$here/server_process.py" end "$FIREBIRD_PID"
   fi
   rm -rf "$FIREBIRD_DIR" "$state"
