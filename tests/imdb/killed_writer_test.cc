@@ -569,10 +569,7 @@ std::vector<Work> Works(const std::string& rows, const std::string& folder) {
        {"X"},
        30000,
        -1,
-       true,
-       // A cut-off node or content replacement can still leave its old and
-       // its new nodes both, so only wholeness and keys are checked here.
-       false},
+       true},
   };
 }
 
