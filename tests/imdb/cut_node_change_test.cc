@@ -66,16 +66,22 @@ void OnFault(int, siginfo_t* info, void* context) {
   static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EFL] |= kTrapFlag;
 }
 
-void Append(const void* bytes, size_t length) {
+// The image's free blocks may be poisoned for the address sanitizer: the
+// trace reads them byte by byte, unchecked.
+[[gnu::no_sanitize_address]] void CopyBytes(uint8_t* to, const uint8_t* from, size_t length) {
+  for (size_t i = 0; i < length; ++i) to[i] = from[i];
+}
+
+[[gnu::no_sanitize_address]] void Append(const void* bytes, size_t length) {
   if (trace.used + length > kLogBytes) {
     trace.overflow = true;
     return;
   }
-  std::memcpy(trace.log + trace.used, bytes, length);
+  CopyBytes(trace.log + trace.used, static_cast<const uint8_t*>(bytes), length);
   trace.used += length;
 }
 
-void OnStep(int, siginfo_t*, void* context) {
+[[gnu::no_sanitize_address]] void OnStep(int, siginfo_t*, void* context) {
   static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EFL] &= ~kTrapFlag;
   const size_t start = trace.used;
   uint32_t ranges = 0;
@@ -94,7 +100,7 @@ void OnStep(int, siginfo_t*, void* context) {
       Append(&offset, sizeof offset);
       Append(&length, sizeof length);
       Append(trace.region + offset, length);
-      std::memcpy(trace.shadow + offset, trace.region + offset, length);
+      CopyBytes(trace.shadow + offset, trace.region + offset, length);
       ++ranges;
       i = end;
     }
@@ -104,12 +110,13 @@ void OnStep(int, siginfo_t*, void* context) {
   if (ranges == 0) {
     trace.used = start;
   } else if (!trace.overflow) {
-    std::memcpy(trace.log + start, &ranges, sizeof ranges);
+    CopyBytes(trace.log + start, reinterpret_cast<const uint8_t*>(&ranges), sizeof ranges);
     ++trace.steps;
   }
 }
 
-bool StartTrace(uint8_t* region, size_t size, size_t readable) {
+// `image` is what the region holds: the file that it maps.
+bool StartTrace(uint8_t* region, size_t size, const std::string& image) {
   trace.region = region;
   trace.size = size;
   void* shadow = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -117,7 +124,8 @@ bool StartTrace(uint8_t* region, size_t size, size_t readable) {
   if (shadow == MAP_FAILED || log == MAP_FAILED) return false;
   trace.shadow = static_cast<uint8_t*>(shadow);
   trace.log = static_cast<uint8_t*>(log);
-  std::memcpy(trace.shadow, region, readable);
+  if (image.size() > size) return false;
+  std::memcpy(trace.shadow, image.data(), image.size());
   struct sigaction fault {};
   fault.sa_sigaction = OnFault;
   fault.sa_flags = SA_SIGINFO;
@@ -298,11 +306,11 @@ TEST_P(CutNodeChangeTest, LeavesTheDocumentAsItWasOrAsTheChangeMadeIt) {
     if (db.ExecXql("create shared table x") != 1 || db.ExecXql(kDocument + 4) != 1) return 3;
     db.CloseCursor();
     CImdbStore& store = CImdbStore::Process();
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) return 4;
-    const auto readable = static_cast<size_t>(status.st_size);
+    // The file is the image's mapping: read through it, the image is read
+    // as it stands, without the marks of the address sanitizer.
+    const std::string initial = ReadAll(file);
     const size_t mapped = store.Header()->mappingSize;
-    if (!WriteAll(initialFile, store.Base(), readable) || !StartTrace(store.Base(), mapped, readable)) return 5;
+    if (!WriteAll(initialFile, initial.data(), initial.size()) || !StartTrace(store.Base(), mapped, initial)) return 5;
     const int ran = db.ExecXql(statement.c_str());
     db.CloseCursor();
     StopTrace();
