@@ -110,10 +110,11 @@ void CImdbEngine::RenumberChildren(CImdbTable* table, uint8_t* parent) {
 
 namespace {
 
-// The last row of t's subtree, or t itself.
+// The last row of t's subtree, or t itself (an attribute has none).
 uint8_t* SubtreeEnd(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
   const int32_t level = CImdbEngine::GetNodeLevel(t);
   uint8_t* end = t;
+  if (CImdbEngine::IsNodeAttribute(t)) return end;
   for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
        row = e.instance->NextRow(table, row))
     end = row;
@@ -140,7 +141,8 @@ void DeleteNode(CImdbEngine& e, CImdbTable* table, uint8_t* t, uint8_t* parent) 
   const int32_t level = CImdbEngine::GetNodeLevel(t);
   const bool attribute = CImdbEngine::IsNodeAttribute(t) != 0;
   std::vector<uint8_t*> doomed{t};
-  for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
+  // The rows after an attribute are its element's, not its own.
+  for (uint8_t* row = attribute ? nullptr : e.instance->NextRow(table, t); row && InSubtree(row, level);
        row = e.instance->NextRow(table, row))
     doomed.push_back(row);
   CImdbStoreBase& store = e.instance->StoreOf(table);

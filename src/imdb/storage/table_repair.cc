@@ -140,6 +140,8 @@ bool CImdbStoreBase::SettleXmlChanges(CImdbTable* table) {
     if (!isNode(rows[i])) return;
     const int64_t level = NodeLevel(rows[i]);
     if (!contentOnly) doomed[i] = true;
+    // An attribute has no subtree: the rows after it are its element's.
+    if (IsAttributeNode(rows[i])) return;
     for (size_t j = i + 1; j < end && isNode(rows[j]) && BelowNode(rows[j], level); ++j)
       if (!(contentOnly && IsAttributeNode(rows[j]) && NodeLevel(rows[j]) == level)) doomed[j] = true;
   };
