@@ -202,16 +202,19 @@ std::vector<Step> ParseSteps(const std::string& log) {
   return steps;
 }
 
-// Where the image is cut: before every step that does not just go on
-// filling the stretch that the step before it wrote (a row's bytes, a block
-// being cleared), and after the last.
+// Where the image is cut: before every step, and after the last, except far
+// inside a long stretch of steps that each go on where the one before ended
+// (a block being cleared or filled byte by byte): there only its first few.
 std::vector<size_t> CutPoints(const std::vector<Step>& steps) {
-  std::vector<size_t> cuts{0};
+  constexpr int kCutsIntoAStretch = 4;
+  std::vector<size_t> cuts;
   uint64_t end = 0;
+  int stretch = 0;
   for (size_t k = 0; k < steps.size(); ++k) {
     const Step::Range& first = steps[k].ranges.front();
-    const bool goesOn = steps[k].ranges.size() == 1 && first.offset >= end && first.offset <= end + 16;
-    if (!goesOn && k > 0) cuts.push_back(k);
+    const bool goesOn = k > 0 && steps[k].ranges.size() == 1 && first.offset >= end && first.offset <= end + 16;
+    stretch = goesOn ? stretch + 1 : 0;
+    if (stretch < kCutsIntoAStretch) cuts.push_back(k);
     const Step::Range& last = steps[k].ranges.back();
     end = uint64_t{last.offset} + last.bytes.size();
   }
@@ -219,10 +222,17 @@ std::vector<size_t> CutPoints(const std::vector<Step>& steps) {
   return cuts;
 }
 
-// A change of one node of one document, which the cuts must leave whole.
+// A change of one node of one document, which the cuts must leave whole:
+// what prepares it, the change, the query whose rows show the state, the
+// table whose keys must find its rows (none: no check), and a change that
+// must go through afterwards.
 struct NodeChange {
   const char* name;
   std::string statement;
+  std::vector<std::string> setup;
+  std::string dump;
+  const char* keyed;
+  std::string further;
 };
 
 void PrintTo(const NodeChange& change, std::ostream* out) { *out << change.statement; }
@@ -251,28 +261,33 @@ class CutNodeChangeTest : public ::testing::TestWithParam<NodeChange> {
         dump << "F the second open gave " << db.GetLastError() << "\n";
         return 1;
       }
-      const std::string keys = test::RowsAgreeWithTheirKeys(db.Instance(), "X");
-      if (!keys.empty()) dump << "F " << keys << "\n";
-      if (db.ExecSql("select level, token, position, path, value, attrib, nodeid from x") != 1) {
+      const NodeChange& change = GetParam();
+      if (change.keyed) {
+        const std::string keys = test::RowsAgreeWithTheirKeys(db.Instance(), change.keyed);
+        if (!keys.empty()) dump << "F " << keys << "\n";
+      }
+      if (db.ExecSql(change.dump.c_str()) != 1) {
         dump << "F the dump gave " << db.GetLastError() << "\n";
         return 1;
       }
       for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) {
         dump << "R";
         for (int c = 1; c <= db.GetColumnCount(); ++c) {
-          // PATH and VALUE are texts, the others numbers.
-          if (c == 4 || c == 5) {
+          // Integers (3) by their number, the others as texts.
+          if (db.GetColumnType(c) == 3) {
+            dump << '\t' << db.GetInt(c);
+          } else {
             const char* value = db.GetValue(c);
             dump << '\t' << (value ? value : "\\N");
-          } else {
-            dump << '\t' << db.GetInt(c);
           }
         }
         dump << "\n";
       }
       db.CloseCursor();
       // A further change goes through on what the repair left.
-      if (db.ExecXql("for $a in x/a insert '<z/>' into $a") != 1)
+      const std::string& further = change.further;
+      const bool xql = further.rfind("xql ", 0) == 0;
+      if ((xql ? db.ExecXql(further.c_str() + 4) : db.ExecSql(further.c_str())) != 1)
         dump << "F a further change gave " << db.GetLastError() << "\n";
       db.Close();
       return 0;
@@ -303,15 +318,19 @@ TEST_P(CutNodeChangeTest, LeavesTheDocumentAsItWasOrAsTheChangeMadeIt) {
     CImdb db;
     db.Instance().sharedMemorySize = kImageBytes;
     if (db.Open(file.c_str(), base.c_str()) != 1) return 2;
-    if (db.ExecXql("create shared table x") != 1 || db.ExecXql(kDocument + 4) != 1) return 3;
-    db.CloseCursor();
+    for (const std::string& line : GetParam().setup) {
+      const bool xql = line.rfind("xql ", 0) == 0;
+      if ((xql ? db.ExecXql(line.c_str() + 4) : db.ExecSql(line.c_str())) != 1) return 3;
+      db.CloseCursor();
+    }
     CImdbStore& store = CImdbStore::Process();
     // The file is the image's mapping: read through it, the image is read
     // as it stands, without the marks of the address sanitizer.
     const std::string initial = ReadAll(file);
     const size_t mapped = store.Header()->mappingSize;
     if (!WriteAll(initialFile, initial.data(), initial.size()) || !StartTrace(store.Base(), mapped, initial)) return 5;
-    const int ran = db.ExecXql(statement.c_str());
+    const bool xql = statement.rfind("xql ", 0) == 0;
+    const int ran = xql ? db.ExecXql(statement.c_str() + 4) : db.ExecSql(statement.c_str());
     db.CloseCursor();
     StopTrace();
     if (ran != 1) return 6;
@@ -378,21 +397,48 @@ TEST_P(CutNodeChangeTest, LeavesTheDocumentAsItWasOrAsTheChangeMadeIt) {
             0);
 }
 
+// A node change of the document in the shared XML table x.
+NodeChange Xml(const char* name, const char* statement) {
+  return {name,
+          statement,
+          {"xql create shared table x", kDocument},
+          "select level, token, position, path, value, attrib, nodeid from x",
+          "X",
+          "xql for $a in x/a insert '<z/>' into $a"};
+}
+
+// A rename of a keyed table: afterwards one of the two names leads to it,
+// and the catalog describes it under that name. A rename cut while it wrote
+// the name may leave the name in capitals, which names are looked up in.
+NodeChange Rename(const char* name, const char* from, const char* to) {
+  const std::string f = from;
+  return {name,
+          "rename table '" + f + "' to '" + to + "'",
+          {"create shared table " + f + " (k int primary key, s text)", "insert into " + f + " values (1, 'a')",
+           "insert into " + f + " values (2, 'b')"},
+          "select upper(t.tname), c.cname from qsys_table_info t, qsys_column_info c where t.tid = c.reftid and "
+          "t.tshared = true",
+          nullptr,
+          "create shared table probe (k int)"};
+}
+
 const NodeChange kChanges[] = {
-    {"ReplaceNodeWithText", "for $a in x/a replace $a/c with '<h><i>1</i><i>2</i></h>'"},
-    {"ReplaceContentWithText", "for $a in x/a replace $a/c/children() with '<g>inner</g><g>two</g>'"},
-    {"ReplaceTextOfNode", "for $a in x/a replace $a/c/text() with 'changed'"},
-    {"ReplaceNodeWithRows", "for $a in x/a replace $a/c with (select level, token from x where level = 3)"},
-    {"InsertInto", "for $a in x/a insert '<d>new<k/></d>' into $a/c"},
-    {"InsertBefore", "for $a in x/a insert '<b>before<k/></b>' before $a/c"},
-    {"InsertAfter", "for $a in x/a insert '<b>after</b>' after $a/c"},
-    {"InsertAttribute", "for $a in x/a insert attribute('q', 'v') into $a/c"},
-    {"ReplaceAttribute", "for $a in x/a replace $a/c/@m with attribute('p', 'w')"},
-    {"RenameElement", "for $a in x/a rename $a/c to r"},
-    {"RenameTop", "for $a in x/a rename $a to r"},
-    {"RenameAttribute", "for $a in x/a rename $a/c/@m to p"},
-    {"DeleteElement", "for $a in x/a delete $a/c"},
-    {"DeleteFirstOfItsName", "for $a in x/a delete $a/b[1]"},
+    Xml("ReplaceNodeWithText", "xql for $a in x/a replace $a/c with '<h><i>1</i><i>2</i></h>'"),
+    Xml("ReplaceContentWithText", "xql for $a in x/a replace $a/c/children() with '<g>inner</g><g>two</g>'"),
+    Xml("ReplaceTextOfNode", "xql for $a in x/a replace $a/c/text() with 'changed'"),
+    Xml("ReplaceNodeWithRows", "xql for $a in x/a replace $a/c with (select level, token from x where level = 3)"),
+    Xml("InsertInto", "xql for $a in x/a insert '<d>new<k/></d>' into $a/c"),
+    Xml("InsertBefore", "xql for $a in x/a insert '<b>before<k/></b>' before $a/c"),
+    Xml("InsertAfter", "xql for $a in x/a insert '<b>after</b>' after $a/c"),
+    Xml("InsertAttribute", "xql for $a in x/a insert attribute('q', 'v') into $a/c"),
+    Xml("ReplaceAttribute", "xql for $a in x/a replace $a/c/@m with attribute('p', 'w')"),
+    Xml("RenameElement", "xql for $a in x/a rename $a/c to r"),
+    Xml("RenameTop", "xql for $a in x/a rename $a to r"),
+    Xml("RenameAttribute", "xql for $a in x/a rename $a/c/@m to p"),
+    Xml("DeleteElement", "xql for $a in x/a delete $a/c"),
+    Xml("DeleteFirstOfItsName", "xql for $a in x/a delete $a/b[1]"),
+    Rename("RenameToAShorterName", "other", "o2"),
+    Rename("RenameToALongerName", "o2", "another_longer_name"),
 };
 
 INSTANTIATE_TEST_SUITE_P(EachNodeChange, CutNodeChangeTest, ::testing::ValuesIn(kChanges),

@@ -321,9 +321,10 @@ class CImdbStoreBase {
   void WalkTrie(uint32_t* link, std::string key, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
                 const std::function<void(const std::string&, uint32_t)>& terminal);
   // Walks every key (as WalkTrie) and collects the records that names lead
-  // to, and with `strays` the table names that lead to no record of theirs.
+  // to, and with `strays` the table names that lead to no record of theirs,
+  // each with the record it leads to (0: none).
   void WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
-                 std::vector<CImdbTable*>& tables, std::vector<std::string>* strays = nullptr);
+                 std::vector<CImdbTable*>& tables, std::vector<std::pair<std::string, uint32_t>>* strays = nullptr);
 
   [[nodiscard]] bool RowHasValue(const CImdbTable* table, uint32_t column, const uint8_t* row,
                                  const ImdbKeyValue& value) const;

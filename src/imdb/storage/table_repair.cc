@@ -5,6 +5,7 @@
 // twice, or cut off and run again, a repair gives the same image.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -385,7 +386,7 @@ void CImdbStoreBase::WalkTrie(uint32_t* link, std::string key, const std::vector
 
 void CImdbStoreBase::WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools,
                                std::vector<bool>& reached, std::vector<CImdbTable*>& tables,
-                               std::vector<std::string>* strays) {
+                               std::vector<std::pair<std::string, uint32_t>>* strays) {
   for (uint32_t first = 1; first < kTrieRoots; ++first) {
     WalkTrie(&Roots()->roots[first], std::string(1, static_cast<char>(first)), pools, reached,
              [&](const std::string& key, uint32_t terminator) {
@@ -395,7 +396,7 @@ void CImdbStoreBase::WalkNames(const std::vector<uint32_t>& inUse, const std::ve
                if (record && RecordName(At<CImdbTable>(value)) == key) {
                  tables.push_back(At<CImdbTable>(value));
                } else if (strays && key.find('.') == std::string::npos) {
-                 strays->push_back(key);
+                 strays->emplace_back(key, record ? value : 0);
                }
              });
   }
@@ -408,11 +409,39 @@ std::vector<CImdbTable*> CImdbStoreBase::NamedTables(const std::vector<uint32_t>
   if (!PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, pools, records)) return tables;
   std::sort(pools.begin(), pools.end());
   std::vector<bool> reached(pools.size() * kNodesPerBlock);
-  std::vector<std::string> strays;
+  std::vector<std::pair<std::string, uint32_t>> strays;
   WalkNames(inUse, pools, reached, tables, &strays);
   // A table name (the only keys without a dot) that leads to no record of
-  // that name is what a cut-off rename left.
-  for (const std::string& key : strays) TrieDelete(key.c_str());
+  // that name is what a cut-off rename left. A rename cut while it wrote the
+  // record's name leaves a name that no key holds: the record takes the
+  // first of the names that lead to it, which is its old or its new name,
+  // before the others go.
+  std::unordered_set<uint32_t> named;
+  for (const CImdbTable* table : tables) named.insert(ToOffset(table));
+  std::sort(strays.begin(), strays.end());
+  // The record's bytes begin with the new name, as it was written, once
+  // they are all in: that name, in its own letters, is taken first.
+  const auto written = [&](const CImdbTable* table, const std::string& key) {
+    char upper[kNameSize];
+    return ImdbUpperName(table->name, static_cast<uint32_t>(key.size()), upper) && key == upper;
+  };
+  for (const bool fromBytes : {true, false}) {
+    for (const auto& [key, record] : strays) {
+      if (record == 0 || named.count(record) != 0 || key.size() >= kNameSize) continue;
+      CImdbTable* table = At<CImdbTable>(record);
+      // Only a marked record with a name is one that a rename was changing.
+      if (table->changeMark == 0 || RecordName(table).empty()) continue;
+      if (fromBytes && !written(table, key)) continue;
+      char name[kNameSize] = {};
+      std::memcpy(name, fromBytes ? table->name : key.data(), key.size());
+      std::memcpy(table->name, name, kNameSize);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      named.insert(record);
+      tables.push_back(table);
+    }
+  }
+  for (const auto& [key, record] : strays)
+    if (!(record != 0 && RecordName(At<CImdbTable>(record)) == key)) TrieDelete(key.c_str());
   return tables;
 }
 
