@@ -219,6 +219,16 @@ std::vector<size_t> CutPoints(const std::vector<Step>& steps) {
     end = uint64_t{last.offset} + last.bytes.size();
   }
   cuts.push_back(steps.size());
+#if defined(__SANITIZE_ADDRESS__)
+  // Each cut costs a process of the instrumented program: the sanitizers
+  // look at the repair of an even spread of the cuts.
+  constexpr size_t kMostCuts = 60;
+  if (cuts.size() > kMostCuts) {
+    std::vector<size_t> spread;
+    for (size_t i = 0; i < kMostCuts; ++i) spread.push_back(cuts[i * (cuts.size() - 1) / (kMostCuts - 1)]);
+    cuts = std::move(spread);
+  }
+#endif
   return cuts;
 }
 
