@@ -202,12 +202,14 @@ bool CImdbStoreBase::SettleXmlChanges(CImdbTable* table) {
   for (size_t i = 0; i < rows.size(); ++i)
     if (!doomed[i] && isNode(rows[i]) && NodeLevel(rows[i]) != 0) used.insert(Slot(rows[i], kTokenSlot));
   bool tokensGone = false;
+  int64_t lowestGone = table->lastToken;
   for (size_t i = 0; i < rows.size() && (FlagsOf(rows[i]) & kRowNewToken); ++i) {
     changed = true;
     if (isNode(rows[i]) && NodeLevel(rows[i]) == 0 && !used.count(Slot(rows[i], kTokenSlot))) {
       ForgetTokenKey(table, rows[i]);
       doomed[i] = true;
       tokensGone = true;
+      lowestGone = std::min(lowestGone, Slot(rows[i], kTokenSlot));
     } else {
       FlagsOf(rows[i]) &= ~kRowNewToken;
     }
@@ -216,7 +218,9 @@ bool CImdbStoreBase::SettleXmlChanges(CImdbTable* table) {
     int64_t highest = 0;
     for (size_t i = 0; i < rows.size(); ++i)
       if (!doomed[i] && isNode(rows[i])) highest = std::max(highest, Slot(rows[i], kTokenSlot));
-    if (highest >= 0 && highest < table->lastToken) table->lastToken = static_cast<uint32_t>(highest);
+    // The numbers that the cut change took come back, no more.
+    const int64_t before = lowestGone - 1;
+    if (before >= highest && before < table->lastToken) table->lastToken = static_cast<uint32_t>(before);
   }
   // Last to first, so that a cut repair leaves each node heading what is
   // left of its subtree.
