@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace vexo::imdb::test {
 
@@ -73,10 +74,7 @@ void EndlessDriver::Drain() {
       }
       answered_ = true;
       if (line_ == "ok") ++answers_;
-      if (line_.rfind("error ", 0) == 0) {
-        ++answers_;
-        ++failures_;
-      }
+      if (line_.rfind("error ", 0) == 0) failed_.push_back({answers_++, std::atoi(line_.c_str() + 6)});
       line_.clear();
     }
     changed_.notify_all();

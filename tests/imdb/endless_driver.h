@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vexo::imdb::test {
 
@@ -34,7 +35,13 @@ class EndlessDriver {
   // `ok` or `error` line, after the rows of a result), and how many of them
   // failed.
   [[nodiscard]] size_t Answers() const { return answers_; }
-  [[nodiscard]] size_t Failures() const { return failures_; }
+  [[nodiscard]] size_t Failures() const { return failed_.size(); }
+  // The answered statements that failed: their numbers (from 0) and codes.
+  struct Failure {
+    size_t statement;
+    int code;
+  };
+  [[nodiscard]] const std::vector<Failure>& Failed() const { return failed_; }
 
  private:
   void Feed();
@@ -51,7 +58,7 @@ class EndlessDriver {
   bool answered_ = false;
   std::string line_;  // the answer line being read
   size_t answers_ = 0;
-  size_t failures_ = 0;
+  std::vector<Failure> failed_;
   bool ended_ = false;
   bool collected_ = false;
   int status_ = 0;

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -55,8 +57,6 @@ struct Work {
   int maxDelayMicroseconds;
   int rows = -1;
   bool xml = false;
-  // Whether the rows are compared with replays of the answered statements.
-  bool replayed = true;
 };
 
 // Runs imdb-query over `input` on a base (and an image file unless `file` is
@@ -110,37 +110,43 @@ std::string DumpStatement(const char* table, bool xml) {
              : std::string("select k, v, s from ") + table + "\n";
 }
 
-// Compares the rows that a repair left with the two states between which the
-// writer was killed: after its last answered statement, and after the one it
-// was running. Every row is one of theirs, every row that both hold is there,
-// and the tables hold together as many rows as one of the states or a number
-// between.
-std::string CompareRows(const TableRows& actual, const TableRows& before, const TableRows& after) {
+// Compares the rows that a repair left with the states that the writers'
+// statements can have made: each answered statement that went through, each
+// one that failed or was under way at the kill with and without its effect.
+// No row is there more often than in any of them, none that all of them hold
+// is missing, and the tables hold together as many rows as one of them or a
+// number between.
+std::string CompareRows(const TableRows& actual, const std::vector<TableRows>& states) {
   std::ostringstream faults;
-  size_t total = 0;
-  size_t totalBefore = 0;
-  size_t totalAfter = 0;
   const std::multiset<std::string> none;
   const auto rowsOf = [&](const TableRows& state, const std::string& table) -> const std::multiset<std::string>& {
     const auto found = state.find(table);
     return found == state.end() ? none : found->second;
   };
-  for (const auto& [table, ignored] : before) {
+  size_t total = 0;
+  std::vector<size_t> totals(states.size(), 0);
+  for (const auto& [table, ignored] : states.front()) {
     const auto& a = rowsOf(actual, table);
-    const auto& b = rowsOf(before, table);
-    const auto& c = rowsOf(after, table);
     total += a.size();
-    totalBefore += b.size();
-    totalAfter += c.size();
+    for (size_t s = 0; s < states.size(); ++s) totals[s] += rowsOf(states[s], table).size();
+    const auto most = [&](const std::string& row) {
+      size_t n = 0;
+      for (const TableRows& state : states) n = std::max(n, rowsOf(state, table).count(row));
+      return n;
+    };
+    const auto least = [&](const std::string& row) {
+      size_t n = std::numeric_limits<size_t>::max();
+      for (const TableRows& state : states) n = std::min(n, rowsOf(state, table).count(row));
+      return n;
+    };
     for (auto row = a.begin(); row != a.end(); row = a.upper_bound(*row))
-      if (a.count(*row) > std::max(b.count(*row), c.count(*row)))
-        faults << table << ": a row that no statement made: " << *row << "\n";
+      if (a.count(*row) > most(*row)) faults << table << ": a row that no statement made: " << *row << "\n";
+    const auto& b = rowsOf(states.front(), table);
     for (auto row = b.begin(); row != b.end(); row = b.upper_bound(*row))
-      if (a.count(*row) < std::min(b.count(*row), c.count(*row)))
-        faults << table << ": an acknowledged row is gone: " << *row << "\n";
+      if (a.count(*row) < least(*row)) faults << table << ": an acknowledged row is gone: " << *row << "\n";
   }
-  if (total < std::min(totalBefore, totalAfter) || total > std::max(totalBefore, totalAfter))
-    faults << total << " rows, not between " << totalBefore << " and " << totalAfter << "\n";
+  const auto [fewest, most] = std::minmax_element(totals.begin(), totals.end());
+  if (total < *fewest || total > *most) faults << total << " rows, not between " << *fewest << " and " << *most << "\n";
   return faults.str().substr(0, 2000);
 }
 
@@ -204,6 +210,13 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     if (std::get<1>(GetParam()) == Cut::kRepairer) {
       EXPECT_GT(killedInRepair_, 0) << "no kill landed inside a repair; " << repairsSeen_ << " repairs seen";
     }
+    // Most trials are compared row by row. In a nearly full base most
+    // statements fail for want of room, each one having done an unknown
+    // part of its work, and the combinations of them are too many to replay.
+    if (std::get<1>(GetParam()) != Cut::kNearlyFull) {
+      EXPECT_GT(replayed_, unreplayed_) << replayed_ << " trials compared row by row";
+    }
+    RecordProperty("replayed", replayed_);
   }
 
   [[nodiscard]] bool FileImage() const { return std::get<1>(GetParam()) == Cut::kFileImage; }
@@ -295,17 +308,21 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
       ASSERT_TRUE(writer.WaitUntilBegun()) << "the writer ended before it began";
       pause(work.maxDelayMicroseconds);
       ASSERT_TRUE(writer.Kill()) << "the writer ended before it was killed";
-      writerAnswers_ = writer.Answers();
-      writerFailed_ = writer.Failures() != 0;
+      runs_.push_back({writer.Answers(), writer.Failed()});
       if (cut != Cut::kRepairer) break;
       RepairWatch watch(fullName_, file);
       ASSERT_TRUE(watch.Ready());
       if (watch.Holder() == static_cast<uint64_t>(writer.Pid())) break;
+      // The next writer starts from the prepared tables again, so that the
+      // replay has only its statements to follow.
+      if (FileImage()) {
+        ASSERT_TRUE(Attach());
+      }
+      Prepare(work);
+      if (HasFatalFailure()) return;
+      if (FileImage()) db_.Close();
+      runs_.clear();
     }
-    // A second writer starts from what the first left, and a writer run
-    // again starts its statements again: there only the counts are compared.
-    // So they are where a statement failed: its failure is not replayed.
-    replayable_ = cut != Cut::kTwoWriters && !writerFailed_ && attempt == 0;
     if (cut == Cut::kRepairer) {
       // The next process repairs as it takes the lock, before it answers: it
       // is killed once it holds the lock with a repair under way, at a
@@ -326,6 +343,7 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
       ASSERT_TRUE(second.WaitUntilBegun()) << "the second writer ended before it began";
       pause(work.maxDelayMicroseconds);
       ASSERT_TRUE(second.Kill()) << "the second writer ended before it was killed";
+      runs_.push_back({second.Answers(), second.Failed()});
     }
   }
 
@@ -334,10 +352,8 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     if (FileImage()) {
       ASSERT_TRUE(Attach());
     }
-    if (replayable_ && work.replayed) {
-      CompareWithReplay(work);
-      if (HasFatalFailure()) return;
-    }
+    CompareWithReplay(work);
+    if (HasFatalFailure()) return;
     int rows = 0;
     for (const char* table : work.tables) {
       SCOPED_TRACE(table);
@@ -396,23 +412,77 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     return rows;
   }
 
-  // Runs what the holder prepared and the writer's statements that were
-  // answered on a base of its own, then the one that was under way, and
-  // compares what the repair left with the two states.
+  // Replays what the holder prepared and the statements of each writer run
+  // of the trial (a writer run again, or a second writer, starts its
+  // statements from the first), each on a base of its own: every statement
+  // that was answered ok, and each one that failed or was under way at the
+  // kill once with and once without it, in every combination. Then compares
+  // what the repair left with those states.
   void CompareWithReplay(const Work& work) {
     std::vector<std::string> lines;
     std::istringstream writer(work.writer);
     for (std::string line; std::getline(writer, line);)
       if (!line.empty()) lines.push_back(line + "\n");
-    std::string input = work.prepare();
-    for (size_t n = 0; n < writerAnswers_; ++n) input += lines[n % lines.size()];
+    // The statements whose effect is open: (run, statement number).
+    std::vector<std::pair<size_t, size_t>> open;
+    // A statement that failed for want of room or a lock may have done
+    // part of its work; any other failure depends on the state alone, and
+    // the replay fails the same way.
+    for (size_t r = 0; r < runs_.size(); ++r) {
+      for (const test::EndlessDriver::Failure& failed : runs_[r].failed)
+        if (failed.code == static_cast<int>(kOutOfRoom) || failed.code == 93 || failed.code == 94)
+          open.emplace_back(r, failed.statement);
+      open.emplace_back(r, runs_[r].answers);
+    }
+    // Each replay is one process; past a few open statements the
+    // combinations would be too many to run, and only the counts and keys
+    // are checked.
+    if (open.size() > kMostOpenStatements) {
+      ++unreplayed_;
+      return;
+    }
     const std::string replayBase = test::UniqueBaseName("replay");
-    // Each replay runs in a process of its own, on a base that nobody else
-    // opens, so it starts from nothing.
-    const TableRows before = ReadRows(work, replayBase + "a", "", input);
-    const TableRows after = ReadRows(work, replayBase + "b", "", input + lines[writerAnswers_ % lines.size()]);
+    std::vector<TableRows> states;
+    for (size_t combination = 0; combination < (size_t{1} << open.size()); ++combination) {
+      std::string input = work.prepare();
+      size_t bit = 0;
+      for (size_t r = 0; r < runs_.size(); ++r) {
+        for (size_t n = 0; n <= runs_[r].answers; ++n) {
+          const bool isOpen = bit < open.size() && open[bit] == std::make_pair(r, n);
+          const bool taken = !isOpen || ((combination >> bit) & 1) != 0;
+          if (isOpen) ++bit;
+          if (taken && (n < runs_[r].answers || isOpen)) input += lines[n % lines.size()];
+        }
+      }
+      // Each replay runs in a process of its own, on a base that nobody
+      // else opens, so it starts from nothing.
+      states.push_back(ReadRows(work, replayBase + std::to_string(combination), "", input));
+    }
     const TableRows actual = ReadRows(work, base_, FileImage() ? image_ : std::string(), "");
-    ASSERT_EQ(CompareRows(actual, before, after), "") << writerAnswers_ << " statements answered";
+    ++replayed_;
+    std::string runs;
+    for (const WriterRun& run : runs_)
+      runs += " " + std::to_string(run.answers) + "/" + std::to_string(run.failed.size());
+    ASSERT_EQ(CompareRows(actual, states), "") << "answered/failed statements of each run:" << runs;
+  }
+
+  // Drops what the last trial left and prepares the work's tables.
+  void Prepare(const Work& work) {
+    // After a kill, the tables that it left go at once too.
+    for (const char* table : work.tables) {
+      if (Exists(table)) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(Run(std::string("drop table ") + table), 0u) << table;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << table;
+      }
+    }
+    if (Exists("FILL")) {
+      ASSERT_EQ(Run("drop table fill"), 0u);
+    }
+    ASSERT_EQ(RunAll(work.prepare()), "");
+    if (std::get<1>(GetParam()) == Cut::kNearlyFull) {
+      FillTheBase();
+    }
   }
 
   void RunTrials(const Work& work) {
@@ -424,22 +494,10 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
     std::mt19937 random(45 + std::get<0>(GetParam()) * 8 + static_cast<int>(std::get<1>(GetParam())));
     for (int trial = 0; trial < kTrials; ++trial) {
       SCOPED_TRACE("trial " + std::to_string(trial));
-      // After a kill, the tables that it left go at once too.
-      for (const char* table : work.tables) {
-        if (Exists(table)) {
-          const auto started = std::chrono::steady_clock::now();
-          ASSERT_EQ(Run(std::string("drop table ") + table), 0u) << table;
-          EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << table;
-        }
-      }
-      if (Exists("FILL")) {
-        ASSERT_EQ(Run("drop table fill"), 0u);
-      }
-      ASSERT_EQ(RunAll(work.prepare()), "");
-      if (std::get<1>(GetParam()) == Cut::kNearlyFull) {
-        FillTheBase();
-      }
+      Prepare(work);
+      if (HasFatalFailure()) return;
       if (FileImage()) db_.Close();  // the writer is the image's only process
+      runs_.clear();
       CutOff(work, random);
       if (HasFatalFailure()) return;
       Check(work);
@@ -451,9 +509,15 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
 
   std::string base_ = test::UniqueBaseName("kill");
   std::string fullName_;
-  size_t writerAnswers_ = 0;
-  bool writerFailed_ = false;
-  bool replayable_ = false;
+  // The answers of each writer run of a trial, and which of them failed.
+  struct WriterRun {
+    size_t answers;
+    std::vector<test::EndlessDriver::Failure> failed;
+  };
+  static constexpr size_t kMostOpenStatements = 4;
+  std::vector<WriterRun> runs_;
+  int replayed_ = 0;
+  int unreplayed_ = 0;
   int killedInRepair_ = 0;
   int repairsSeen_ = 0;
   CImdb db_;
@@ -569,10 +633,7 @@ std::vector<Work> Works(const std::string& rows, const std::string& folder) {
        {"X"},
        30000,
        -1,
-       true,
-       // A cut-off node or content replacement can still leave its old and
-       // its new nodes both, so only wholeness and keys are checked here.
-       false},
+       true},
   };
 }
 

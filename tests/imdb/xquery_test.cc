@@ -299,6 +299,16 @@ TEST_F(XqueryTest, UpdatesEqualTheSameEditByXmlstarlet) {
   EXPECT_EQ(Canonical(saved), Canonical(source));
 }
 
+// Found by the statement fuzzer: the rows after an attribute are its
+// element's, so a replacement of the attribute takes none of them with it,
+// and the targets among them are still there to be replaced.
+TEST_F(XqueryTest, AReplacedAttributeTakesNoRowOfItsElementWithIt) {
+  MakeTablesTAndX("<r><a k=\"2\"><b>3</b><c>x</c></a></r>");
+  ASSERT_EQ(Xql("for $a in x/r/a replace $a// with '<f/>'"), "");
+  EXPECT_EQ(Sql("select level from x where level > 0"), "1\n2\n2\n3\n3\n");
+  EXPECT_EQ(Xql("for $f in x//f return $f/name()"), "f\nf\nf\n");
+}
+
 TEST_F(XqueryTest, ReturnAggregatesAndDistinctWorkOnTheResultRows) {
   ASSERT_EQ(Load("r", folder_.Write("r.xml", "<r><v>3</v><v>1</v><v>3</v><v/><v>10</v></r>")), "");
   // Aggregates of RETURN land in the first row; the other rows keep their values.

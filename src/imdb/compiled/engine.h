@@ -637,6 +637,11 @@ class CImdbEngine {
   std::string textBuffer;
   uint32_t afterTag = 0;
   uint32_t elementPending = 0;
+  // While XML text is parsed into the table that a node change changes, its
+  // rows are flagged as the new nodes of a change that is never finished, so
+  // that a repair takes out what a cut leaves of them.
+  bool parsingFragment = false;
+  bool fragmentHeadPending = false;
   std::vector<uint8_t*> attributeStack;  // attribute rows of the pending element, not yet linked
   int64_t pendingLevel = 0;
   int64_t pendingToken = 0;

@@ -95,6 +95,13 @@ uint8_t* StartPoint(CImdbEngine& e, CImdbTable* table) {
 
 namespace {
 
+// Flags a row of parsed XML text before it is linked (parsingFragment).
+void FlagParsedRow(CImdbEngine& e, uint8_t* row) {
+  if (!e.parsingFragment) return;
+  e.instance->StoreOf(e.xmlTable).BeginNewNode(e.xmlTable, row, e.fragmentHeadPending, nullptr, 0);
+  e.fragmentHeadPending = false;
+}
+
 // Creates and links the pending element, then its attributes in the reverse
 // of their order in the start tag.
 bool FlushPending(CImdbEngine& e) {
@@ -112,6 +119,7 @@ bool FlushPending(CImdbEngine& e) {
   uint32_t code = 0;
   uint8_t* row = e.instance->NewXmlNode(e.xmlTable, node, &code);
   e.textBuffer.clear();
+  if (row) FlagParsedRow(e, row);
   if (!row || !e.instance->InsertRow(e.xmlTable, row)) {
     e.error = code ? code : (e.instance->error ? e.instance->error : kErrorOutOfMemory);
     return false;
@@ -119,6 +127,7 @@ bool FlushPending(CImdbEngine& e) {
   while (!e.attributeStack.empty()) {
     uint8_t* attribute = e.attributeStack.back();
     e.attributeStack.pop_back();
+    FlagParsedRow(e, attribute);
     if (!e.instance->InsertRow(e.xmlTable, attribute)) {
       e.error = e.instance->error ? e.instance->error : kErrorOutOfMemory;
       return false;

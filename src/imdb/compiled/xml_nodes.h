@@ -107,6 +107,7 @@ struct ImdbNewNode {
   bool attribute = false;
   int64_t position = 0;
   int64_t nodeId = 0;
+  std::string path;  // empty: built from the top PATH and the tokens
 };
 
 // The byte size of a node row: its fixed part and its two text areas.

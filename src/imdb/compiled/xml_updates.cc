@@ -99,20 +99,22 @@ void CImdbEngine::RenumberChildren(CImdbTable* table, uint8_t* parent) {
   if (!parent) {
     for (uint8_t* row = instance->FirstRow(table); row; row = instance->NextRow(table, row))
       if (GetNodeLevel(row) == 1 && !IsNodeAttribute(row)) SetPosition(row, ++seen[GetNodeToken(row)]);
-    return;
+  } else {
+    const int32_t level = GetNodeLevel(parent);
+    for (uint8_t* row = instance->NextRow(table, parent); row && InSubtree(row, level);
+         row = instance->NextRow(table, row))
+      if (GetNodeLevel(row) == level + 1 && !IsNodeAttribute(row)) SetPosition(row, ++seen[GetNodeToken(row)]);
   }
-  const int32_t level = GetNodeLevel(parent);
-  for (uint8_t* row = instance->NextRow(table, parent); row && InSubtree(row, level);
-       row = instance->NextRow(table, row))
-    if (GetNodeLevel(row) == level + 1 && !IsNodeAttribute(row)) SetPosition(row, ++seen[GetNodeToken(row)]);
+  instance->StoreOf(table).EndRenumber(table, parent);
 }
 
 namespace {
 
-// The last row of t's subtree, or t itself.
+// The last row of t's subtree, or t itself (an attribute has none).
 uint8_t* SubtreeEnd(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
   const int32_t level = CImdbEngine::GetNodeLevel(t);
   uint8_t* end = t;
+  if (CImdbEngine::IsNodeAttribute(t)) return end;
   for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
        row = e.instance->NextRow(table, row))
     end = row;
@@ -132,30 +134,46 @@ void DeleteContentUpTo(CImdbEngine& e, CImdbTable* table, uint8_t* t, uint8_t* e
   for (auto row = doomed.rbegin(); row != doomed.rend(); ++row) e.instance->DeleteRow(table, *row);
 }
 
-// Deletes t with its subtree and answers the row before it.
-uint8_t* DeleteNode(CImdbEngine& e, CImdbTable* table, uint8_t* t) {
-  uint8_t* before = e.instance->PrevRow(table, t);
+// Deletes t with its subtree, the nodes below first, and counts the
+// children of `parent` again unless t is an attribute. The record of the
+// deletion comes first, so that a repair finishes a cut one.
+void DeleteNode(CImdbEngine& e, CImdbTable* table, uint8_t* t, uint8_t* parent) {
   const int32_t level = CImdbEngine::GetNodeLevel(t);
+  const bool attribute = CImdbEngine::IsNodeAttribute(t) != 0;
   std::vector<uint8_t*> doomed{t};
-  for (uint8_t* row = e.instance->NextRow(table, t); row && InSubtree(row, level);
+  // The rows after an attribute are its element's, not its own.
+  for (uint8_t* row = attribute ? nullptr : e.instance->NextRow(table, t); row && InSubtree(row, level);
        row = e.instance->NextRow(table, row))
     doomed.push_back(row);
-  // The node itself goes last: a cut in between leaves it heading what is
-  // left of its subtree.
+  CImdbStoreBase& store = e.instance->StoreOf(table);
+  if (doomed.size() > 1) store.BeginDeletingNode(table, t, false);
+  if (!attribute) store.BeginRenumber(table, parent);
   for (auto row = doomed.rbegin(); row != doomed.rend(); ++row) e.instance->DeleteRow(table, *row);
-  return before;
+  if (!attribute) e.RenumberChildren(table, parent);
 }
 
-// Links the nodes after `after` in order. Top nodes get LEVEL `topLevel` and
-// the PATH `prefix`.k (k alone for an empty prefix); deeper ones extend the
-// PATH of the element above them. The last row linked, or null with `error`.
+// Links the nodes after `after` in order as one run (kRowNewNode), the
+// first taking the place or the content of `old` when given. Top nodes get
+// LEVEL `topLevel` and the PATH `prefix`.k (k alone for an empty prefix);
+// deeper ones extend the PATH of the element above them. Answers the first
+// row linked; when a node cannot be built, what was linked of them goes
+// again, and the answer is null with `error`.
 uint8_t* LinkNodes(CImdbEngine& e, CImdbTable* table, uint8_t* after, const std::string& prefix, int64_t topLevel,
-                   const std::vector<ImdbNewNode>& nodes, const uint8_t* replaces = nullptr) {
+                   const std::vector<ImdbNewNode>& nodes, const uint8_t* old = nullptr,
+                   uint32_t takes = kRowNodesTakePlace) {
+  CImdbStoreBase& store = e.instance->StoreOf(table);
+  std::vector<uint8_t*> linked;
   std::vector<std::string> pathAt;
   for (const ImdbNewNode& spec : nodes) {
     const std::string k = std::to_string(spec.token);
     std::string path;
-    if (spec.attribute && spec.depth < static_cast<int32_t>(pathAt.size())) {
+    if (!spec.path.empty()) {
+      path = spec.path;
+      if (!spec.attribute) {
+        pathAt.resize(static_cast<size_t>(spec.depth) + 1);
+        pathAt[static_cast<size_t>(spec.depth)] = path;
+      }
+    } else if (spec.attribute && spec.depth < static_cast<int32_t>(pathAt.size())) {
       path = pathAt[static_cast<size_t>(spec.depth)] + ".@" + k;
     } else {
       const std::string& base = spec.depth == 0 ? prefix : pathAt[static_cast<size_t>(spec.depth - 1)];
@@ -179,17 +197,15 @@ uint8_t* LinkNodes(CImdbEngine& e, CImdbTable* table, uint8_t* after, const std:
     uint8_t* row = e.instance->NewXmlNode(table, node, &code);
     if (!row) {
       e.error = code ? code : kErrorOutOfMemory;
+      for (auto gone = linked.rbegin(); gone != linked.rend(); ++gone) e.instance->DeleteRow(table, *gone);
       return nullptr;
     }
-    if (replaces) {
-      // A cut before `replaces` has gone is finished by the repair.
-      e.instance->StoreOf(table).BeginReplacingSubtree(row, replaces);
-      replaces = nullptr;
-    }
+    store.BeginNewNode(table, row, linked.empty(), old, takes);
     e.instance->InsertRowAfter(table, after, row);
+    linked.push_back(row);
     after = row;
   }
-  return after;
+  return linked.empty() ? nullptr : linked.front();
 }
 
 // The nodes of a fragment list, in T's own ids already.
@@ -260,41 +276,57 @@ void CImdbEngine::RenameNode(CImdbTable* table, uint8_t* t, uint32_t tokenId) {
   cut = cut == std::string::npos ? 0 : cut + 1;
   const std::string renamed = old.substr(0, cut) + std::to_string(tokenId);
   const int32_t level = GetNodeLevel(t);
-  const bool attribute = IsNodeAttribute(t) != 0;
   // Each row is built again, so that a longer PATH has room.
-  auto rebuild = [&](uint8_t* row, int64_t token, const std::string& path) -> uint8_t* {
-    ImdbXmlNode node;
-    node.level = GetNodeLevel(row);
+  const auto spec = [&](const uint8_t* row, uint32_t token, const std::string& path) {
+    ImdbNewNode node;
+    node.depth = GetNodeLevel(row) - level;
     node.token = token;
-    node.position = GetNodePosition(row);
-    node.path = path.c_str();
-    node.pathLength = static_cast<uint32_t>(path.size());
-    uint32_t length = 0;
-    node.value = GetNodeValue(row, &length);
-    node.valueLength = length;
     node.attribute = IsNodeAttribute(row) != 0;
+    node.position = GetNodePosition(row);
     node.nodeId = GetNodeId(row);
+    node.path = path;
+    TakeValue(row, &node);
+    return node;
+  };
+  CImdbStoreBase& store = instance->StoreOf(table);
+  if (IsNodeAttribute(t)) {
+    const ImdbNewNode node = spec(t, tokenId, renamed);
+    ImdbXmlNode row;
+    row.level = level;
+    row.token = tokenId;
+    row.position = node.position;
+    row.path = node.path.c_str();
+    row.pathLength = static_cast<uint32_t>(node.path.size());
+    if (node.hasValue && !node.value.empty()) {
+      row.value = node.value.data();
+      row.valueLength = static_cast<uint32_t>(node.value.size());
+    }
+    row.attribute = true;
+    row.nodeId = node.nodeId;
     uint32_t code = 0;
-    uint8_t* fresh = instance->NewXmlNode(table, node, &code);
+    uint8_t* fresh = instance->NewXmlNode(table, row, &code);
     if (!fresh) {
       error = code ? code : kErrorOutOfMemory;
-      return nullptr;
+      return;
     }
-    instance->InsertRowAfter(table, row, fresh);
-    instance->DeleteRow(table, row);
-    return fresh;
-  };
-  std::vector<uint8_t*> below;
-  if (!attribute)
-    for (uint8_t* row = instance->NextRow(table, t); row && InSubtree(row, level); row = instance->NextRow(table, row))
-      below.push_back(row);
-  uint8_t* renamedRow = rebuild(t, tokenId, renamed);
-  if (!renamedRow) return;
-  for (uint8_t* row : below) {
-    const std::string path = PathOf(row);
-    if (!rebuild(row, GetNodeToken(row), renamed + path.substr(old.size()))) return;
+    store.BeginReplacing(fresh, t);
+    instance->InsertRowAfter(table, t, fresh);
+    instance->DeleteRow(table, t);
+    store.EndReplacing(fresh);
+    return;
   }
-  if (!attribute) RenumberChildren(table, FindParentNode(table, renamedRow));
+  // The renamed copy of t's subtree goes in front of it as one run, and the
+  // old rows go once all of it is in.
+  std::vector<ImdbNewNode> nodes{spec(t, tokenId, renamed)};
+  for (uint8_t* row = instance->NextRow(table, t); row && InSubtree(row, level); row = instance->NextRow(table, row))
+    nodes.push_back(spec(row, static_cast<uint32_t>(GetNodeToken(row)),
+                         renamed + PathOf(row).substr(std::min(old.size(), PathOf(row).size()))));
+  uint8_t* parent = FindParentNode(table, t);
+  uint8_t* head = LinkNodes(*this, table, instance->PrevRow(table, t), std::string(), level, nodes, t);
+  if (!head) return;
+  store.NodesIn(table, head);
+  DeleteNode(*this, table, t, parent);
+  store.EndNewNodes(head);
 }
 
 namespace {
@@ -308,67 +340,45 @@ enum class Place { kContent, kNode, kInto, kBefore, kAfter };
 // POSITIONs of the children of the parent that changed.
 void CImdbEngine::PlaceNodes(CImdbTable* table, uint8_t* t, int place, std::vector<ImdbNewNode>& nodes) {
   const int32_t level = GetNodeLevel(t);
-  const std::string path = PathOf(t);
-  const std::string parentPrefix = ParentPrefix(t);
-  uint8_t* parent = FindParentNode(table, t);
-  uint8_t* point = nullptr;
-  std::string prefix;
-  int64_t topLevel = level;
-  switch (static_cast<Place>(place)) {
-    case Place::kContent: {
-      // The new content goes in after the old, which goes once it is all in,
-      // so that a lack of room leaves the old content: what was linked of
-      // the new goes again.
-      uint8_t* end = SubtreeEnd(*this, table, t);
-      if (!nodes.empty() && !LinkNodes(*this, table, end, path, level + 1, nodes)) {
-        for (uint8_t* row = instance->NextRow(table, end); row && InSubtree(row, level);) {
-          uint8_t* next = instance->NextRow(table, row);
-          instance->DeleteRow(table, row);
-          row = next;
-        }
-        return;
-      }
+  const auto where = static_cast<Place>(place);
+  const bool inside = where == Place::kContent || where == Place::kInto;
+  const bool replaces = where == Place::kContent || where == Place::kNode;
+  // The element whose children change, and where the new nodes go: before
+  // t, or after its subtree.
+  uint8_t* renumbered = inside ? t : FindParentNode(table, t);
+  uint8_t* end = SubtreeEnd(*this, table, t);
+  uint8_t* point = where == Place::kNode || where == Place::kBefore ? instance->PrevRow(table, t) : end;
+  const std::string prefix = inside ? PathOf(t) : ParentPrefix(t);
+  const int64_t topLevel = inside ? level + 1 : level;
+  CImdbStoreBase& store = instance->StoreOf(table);
+  if (nodes.empty()) {
+    if (where == Place::kNode) {
+      DeleteNode(*this, table, t, renumbered);
+    } else if (where == Place::kContent && end != t) {
+      store.BeginDeletingNode(table, t, true);
       DeleteContentUpTo(*this, table, t, end);
+      store.EndDeletingContent(t);
       RenumberChildren(table, t);
-      return;
     }
-    case Place::kNode: {
-      // The first new node keeps t's identity. The new nodes go in before
-      // t goes, so that a lack of room leaves t as it was: what was linked
-      // of them goes again.
-      if (!nodes.empty()) nodes.front().nodeId = GetNodeId(t);
-      point = instance->PrevRow(table, t);
-      if (!nodes.empty() && !LinkNodes(*this, table, point, parentPrefix, topLevel, nodes, t)) {
-        for (uint8_t* row = point ? instance->NextRow(table, point) : instance->FirstRow(table); row && row != t;) {
-          uint8_t* next = instance->NextRow(table, row);
-          instance->DeleteRow(table, row);
-          row = next;
-        }
-        return;
-      }
-      uint8_t* first = point ? instance->NextRow(table, point) : instance->FirstRow(table);
-      DeleteNode(*this, table, t);
-      if (!nodes.empty()) instance->StoreOf(table).EndReplacing(first);
-      RenumberChildren(table, parent);
-      return;
-    }
-    case Place::kInto:
-      point = SubtreeEnd(*this, table, t);
-      prefix = path;
-      topLevel = level + 1;
-      parent = t;
-      break;
-    case Place::kBefore:
-      point = instance->PrevRow(table, t);
-      prefix = parentPrefix;
-      break;
-    case Place::kAfter:
-      point = SubtreeEnd(*this, table, t);
-      prefix = parentPrefix;
-      break;
+    return;
   }
-  if (!nodes.empty() && !LinkNodes(*this, table, point, prefix, topLevel, nodes)) return;
-  RenumberChildren(table, parent);
+  // The first new node of a replaced node keeps its identity.
+  if (where == Place::kNode) nodes.front().nodeId = GetNodeId(t);
+  // The new nodes go in as one run before anything goes, so that a lack of
+  // room or a cut leaves t as it was; once all are in, what they replace
+  // goes.
+  uint8_t* head = LinkNodes(*this, table, point, prefix, topLevel, nodes, replaces ? t : nullptr,
+                            where == Place::kContent ? kRowNodesTakeContent : kRowNodesTakePlace);
+  if (!head) return;
+  store.NodesIn(table, head);
+  if (where == Place::kNode) {
+    DeleteNode(*this, table, t, renumbered);
+  } else {
+    store.BeginRenumber(table, renumbered);
+    if (where == Place::kContent) DeleteContentUpTo(*this, table, t, end);
+    RenumberChildren(table, renumbered);
+  }
+  store.EndNewNodes(head);
 }
 
 void CImdbEngine::ReplaceContentWithFragment(ImdbList* list, CImdbTable* table, uint8_t* t) {

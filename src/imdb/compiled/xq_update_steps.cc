@@ -196,7 +196,14 @@ std::string NumberText(const ImdbToken* value) {
 bool FragmentList(CImdbEngine& e, CImdbTable* table, const ImdbToken* text, ImdbList* list) {
   *list = {nullptr, nullptr, 0};
   uint8_t* last = e.instance->LastRow(table);
-  if (!IsTextValue(text) || !text->text || !e.ParseXmlText(table, text->text, static_cast<uint32_t>(text->length))) {
+  // The parsed rows are flagged as a change that is never finished: they
+  // only pass through the table.
+  e.parsingFragment = true;
+  e.fragmentHeadPending = true;
+  const bool parsed =
+      IsTextValue(text) && text->text && e.ParseXmlText(table, text->text, static_cast<uint32_t>(text->length));
+  e.parsingFragment = false;
+  if (!parsed) {
     e.error = kErrorFragment;
     return false;
   }
@@ -431,8 +438,11 @@ int AttributeSource(bool replace) {
           e.error = code ? code : kErrorOutOfMemory;
           return false;
         }
+        CImdbStoreBase& store = e.instance->StoreOf(table);
+        store.BeginReplacing(fresh, row);
         e.instance->InsertRowAfter(table, row, fresh);
         e.instance->DeleteRow(table, row);
+        store.EndReplacing(fresh);
         gone.insert(row);
         return true;
       }
@@ -445,16 +455,26 @@ int AttributeSource(bool replace) {
       e.error = code ? code : kErrorOutOfMemory;
       return false;
     }
+    CImdbStoreBase& store = e.instance->StoreOf(table);
     if (replace && !parent) {
       gone.insert(t);
+      store.BeginReplacing(fresh, t);
       e.instance->InsertRowAfter(table, t, fresh);
       e.instance->DeleteRow(table, t);
+      store.EndReplacing(fresh);
     } else if (replace) {
+      // The attribute goes in first, taking the element's place; the
+      // element goes with its subtree once it is in.
       Forget(e, table, t, false, gone);
       const std::vector<uint8_t*> rows = WithSubtree(e, table, t);
-      for (uint8_t* row : rows) e.instance->DeleteRow(table, row);
+      store.BeginNewNode(table, fresh, true, t, kRowNodesTakePlace);
       e.instance->InsertRowAfter(table, parent, fresh);
+      store.NodesIn(table, fresh);
+      store.BeginDeletingNode(table, t, false);
+      store.BeginRenumber(table, parent);
+      for (auto row = rows.rbegin(); row != rows.rend(); ++row) e.instance->DeleteRow(table, *row);
       e.RenumberChildren(table, parent);
+      store.EndNewNodes(fresh);
     } else {
       // Behind the element's own attributes, before its children.
       e.instance->InsertRowAfter(table, t, fresh);
@@ -513,10 +533,13 @@ int ImdbOpXqlDelete() {
           const bool attribute = CImdbEngine::IsNodeAttribute(t) != 0;
           uint8_t* parent = attribute ? nullptr : e.FindParentNode(table, t);
           const std::vector<uint8_t*> rows = WithSubtree(e, table, t);
-          for (uint8_t* row : rows) {
-            gone.insert(row);
-            e.instance->DeleteRow(table, row);
-          }
+          // Recorded first, and the nodes below t go before it, so that a
+          // repair finishes a cut deletion.
+          CImdbStoreBase& store = e.instance->StoreOf(table);
+          if (rows.size() > 1) store.BeginDeletingNode(table, t, false);
+          if (!attribute) store.BeginRenumber(table, parent);
+          for (uint8_t* row : rows) gone.insert(row);
+          for (auto row = rows.rbegin(); row != rows.rend(); ++row) e.instance->DeleteRow(table, *row);
           if (!attribute) e.RenumberChildren(table, parent);
           return true;
         },

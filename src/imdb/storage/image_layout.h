@@ -107,6 +107,9 @@ enum ImdbTableFlags : uint32_t {
   kTableXml = 1,
   kTableSql = 2,
   kTableXmlTouched = 4,
+  // The POSITIONs of an XML table's top elements have still to be counted
+  // again (kRowRenumber for the top).
+  kTableXmlRenumberTop = 8,
 };
 
 enum ImdbRowFlags : uint32_t {
@@ -115,9 +118,28 @@ enum ImdbRowFlags : uint32_t {
   // A row linked in the place of another, whose node its `reserved` word
   // holds, until that one has left the chain: a repair finishes the swap.
   kRowReplacing = 8,
-  // With kRowReplacing, on the first node of an XML subtree linked in front
-  // of the node that it replaces: that node's subtree goes with it.
-  kRowReplacingSubtree = 16,
+  // The new nodes of an XML change, flagged before they are linked, in one
+  // run of the chain. The first carries kRowNodesHead and, in `reserved`,
+  // the node whose place (kRowNodesTakePlace) or content
+  // (kRowNodesTakeContent) they take, and kRowNodesIn once all of them are
+  // linked: a repair then removes what the change had to remove and settles
+  // the run, and before that it unlinks the run, so a cut change leaves the
+  // old nodes or the new.
+  kRowNewNode = 16,
+  kRowNodesHead = 32,
+  kRowNodesTakePlace = 64,
+  kRowNodesTakeContent = 128,
+  kRowNodesIn = 256,
+  // An XML node going with its subtree (kRowDeleting) or losing its content
+  // (kRowDeletingContent): a repair finishes that.
+  kRowDeleting = 512,
+  kRowDeletingContent = 1024,
+  // An XML element whose children's POSITIONs a change has still to count
+  // again: a repair counts them.
+  kRowRenumber = 2048,
+  // A token row that a change of the current take of the lock added, at the
+  // front of the chain: a repair drops it when no node row uses its token.
+  kRowNewToken = 4096,
 };
 
 // What a CREATE INDEX that has not finished is adding to a table.

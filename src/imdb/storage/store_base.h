@@ -127,10 +127,26 @@ class CImdbStoreBase {
   // A row about to be linked in the place of `old`, which leaves the chain
   // after it: a cut between the two leaves the new row only.
   void BeginReplacing(uint8_t* fresh, const uint8_t* old) const;
-  // The first node of an XML subtree about to be linked in front of `old`,
-  // whose subtree leaves the chain after it.
-  void BeginReplacingSubtree(uint8_t* fresh, const uint8_t* old) const;
   void EndReplacing(uint8_t* fresh) const;
+  // The new nodes of one XML change (kRowNewNode): each is flagged before it
+  // is linked, the first (`head`) with what it takes the place or the
+  // content of (`old`, or null for an insertion); NodesIn says that all are
+  // linked, after which the old nodes go, and EndNewNodes settles the run.
+  void BeginNewNode(CImdbTable* table, uint8_t* fresh, bool head, const uint8_t* old, uint32_t takes);
+  void NodesIn(CImdbTable* table, uint8_t* head);
+  void EndNewNodes(uint8_t* head);
+  // An XML node about to go with its subtree, or to lose its content.
+  void BeginDeletingNode(CImdbTable* table, uint8_t* node, bool contentOnly);
+  void EndDeletingContent(uint8_t* node) const;
+  // The children of `parent` (null: the top elements) are to be counted
+  // again; EndRenumber once they are.
+  void BeginRenumber(CImdbTable* table, uint8_t* parent);
+  // Token rows that this take added are the table's own from here on.
+  void SettleNewTokens(CImdbTable* table);
+  // Takes the dictionary key of a token row out when it leads to the row's
+  // token; the row stays linked.
+  void ForgetTokenKey(const CImdbTable* table, const uint8_t* row);
+  void EndRenumber(CImdbTable* table, uint8_t* parent);
   void DeleteRow(CImdbTable* table, uint8_t* row);
   void TakeRow(CImdbTable* table, uint8_t* row);
   void DeleteAllRows(CImdbTable* table);
@@ -218,6 +234,12 @@ class CImdbStoreBase {
   // 0, or the code of lack of memory: then every row stays, the indexes are
   // incomplete and the repair has to run again.
   int RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse);
+  // Finishes or undoes the node changes of an XML table that a cut left
+  // half done (kRowNewNode, kRowDeleting, kRowRenumber): the run of new
+  // nodes stays and what it takes the place of goes once all of it was
+  // linked, otherwise the run goes; a node being deleted goes with its
+  // subtree; marked children are counted again. Idempotent.
+  bool SettleXmlChanges(CImdbTable* table);
   // Takes out of a table's definition the index that a cut-off CREATE INDEX
   // was adding, once its keys are gone.
   void UndoUnfinishedIndex(CImdbTable* table);
@@ -299,9 +321,10 @@ class CImdbStoreBase {
   void WalkTrie(uint32_t* link, std::string key, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
                 const std::function<void(const std::string&, uint32_t)>& terminal);
   // Walks every key (as WalkTrie) and collects the records that names lead
-  // to, and with `strays` the table names that lead to no record of theirs.
+  // to, and with `strays` the table names that lead to no record of theirs,
+  // each with the record it leads to (0: none).
   void WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools, std::vector<bool>& reached,
-                 std::vector<CImdbTable*>& tables, std::vector<std::string>* strays = nullptr);
+                 std::vector<CImdbTable*>& tables, std::vector<std::pair<std::string, uint32_t>>* strays = nullptr);
 
   [[nodiscard]] bool RowHasValue(const CImdbTable* table, uint32_t column, const uint8_t* row,
                                  const ImdbKeyValue& value) const;

@@ -5,9 +5,11 @@
 // twice, or cut off and run again, a repair gives the same image.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -43,14 +45,29 @@ std::string RecordName(const CImdbTable* table) {
   return upper;
 }
 
-// The LEVEL of an XML node row, and whether it is an attribute (ATTRIB, the
-// sixth column, is a bit).
-int64_t NodeLevel(const uint8_t* row) {
-  int64_t level = 0;
-  std::memcpy(&level, row + kRowHeader, sizeof level);
-  return level;
+// Node rows: LEVEL, TOKEN and POSITION are the first slots; ATTRIB is the
+// sixth column's bit.
+constexpr uint32_t kLevelSlot = kRowHeader;
+constexpr uint32_t kTokenSlot = kRowHeader + 8;
+constexpr uint32_t kPositionSlot = kRowHeader + 16;
+constexpr uint32_t kAttributeBit = 5;
+
+int64_t Slot(const uint8_t* row, uint32_t slot) {
+  int64_t value = 0;
+  std::memcpy(&value, row + slot, sizeof value);
+  return value;
 }
-bool IsAttributeNode(const uint8_t* row) { return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, 5); }
+int64_t NodeLevel(const uint8_t* row) { return Slot(row, kLevelSlot); }
+bool IsAttributeNode(const uint8_t* row) {
+  return TestBit(reinterpret_cast<const ImdbRowHead*>(row)->boolBits, kAttributeBit);
+}
+// Whether `row`, after a node of LEVEL `level`, lies in that node's subtree:
+// deeper, or one of the node's own attributes.
+bool BelowNode(const uint8_t* row, int64_t level) {
+  const int64_t l = NodeLevel(row);
+  return IsAttributeNode(row) ? l >= level : l > level;
+}
+uint32_t& FlagsOf(uint8_t* row) { return reinterpret_cast<ImdbRowHead*>(row)->flags; }
 
 }  // namespace
 
@@ -92,28 +109,147 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
     if (!(head->flags & kRowReplacing)) continue;
     const uint32_t old = head->reserved;
     if (old != 0 && old != NodeOf(row) && seen.count(old) != 0) {
-      std::vector<uint8_t*> doomed{RowAt(old)};
-      if ((head->flags & kRowReplacingSubtree) && (table->flags & kTableXml)) {
-        // The node's attributes and the nodes below it follow it.
-        const int64_t level = NodeLevel(RowAt(old));
-        for (uint8_t* next = NextRow(RowAt(old)); next && next != row; next = NextRow(next)) {
-          const int64_t l = NodeLevel(next);
-          if (IsAttributeNode(next) ? l < level : l <= level) break;
-          doomed.push_back(next);
-        }
-      }
-      for (uint8_t* gone : doomed) {
-        seen.erase(NodeOf(gone));
-        UnlinkRow(table, gone);
-        FreeRow(gone);
-      }
+      seen.erase(old);
+      UnlinkRow(table, RowAt(old));
+      FreeRow(RowAt(old));
     }
-    head->flags &= ~(kRowReplacing | kRowReplacingSubtree);
+    head->flags &= ~kRowReplacing;
     head->reserved = 0;
     changed = true;
   }
+  if ((table->flags & kTableXml) && SettleXmlChanges(table)) changed = true;
   if (table->sideBlock != 0 && (table->sideBlock < 8 || !InUse(inUse, table->sideBlock - 8))) {
     table->sideBlock = 0;
+    changed = true;
+  }
+  return changed;
+}
+
+bool CImdbStoreBase::SettleXmlChanges(CImdbTable* table) {
+  // Every row of the chain is a whole block; a node row holds its fixed
+  // slots, or it is left alone.
+  const auto isNode = [&](const uint8_t* row) { return SizeOf(NodeOf(row) - 8) >= 8 + kLinkSize + kPositionSlot + 8; };
+  std::vector<uint8_t*> rows;
+  for (uint8_t* row = FirstRow(table); row; row = NextRow(row)) rows.push_back(row);
+  std::unordered_map<uint32_t, size_t> at;
+  for (size_t i = 0; i < rows.size(); ++i) at.emplace(NodeOf(rows[i]), i);
+  std::vector<bool> doomed(rows.size(), false);
+  bool changed = false;
+  // The rows of the node at `i` that a deletion takes: its subtree, and the
+  // node itself unless only the content goes (its own attributes stay then).
+  const auto doomNode = [&](size_t i, bool contentOnly, size_t end) {
+    if (!isNode(rows[i])) return;
+    const int64_t level = NodeLevel(rows[i]);
+    if (!contentOnly) doomed[i] = true;
+    // An attribute has no subtree: the rows after it are its element's.
+    if (IsAttributeNode(rows[i])) return;
+    for (size_t j = i + 1; j < end && isNode(rows[j]) && BelowNode(rows[j], level); ++j)
+      if (!(contentOnly && IsAttributeNode(rows[j]) && NodeLevel(rows[j]) == level)) doomed[j] = true;
+  };
+  // Marks the element whose children a change at `i` renumbers: the one
+  // that an attribute belongs to, or the parent of an element (the top:
+  // the table). Marked before the change is settled, so that a cut repair
+  // still counts them.
+  const auto markParent = [&](size_t i) {
+    if (!isNode(rows[i])) return;
+    const int64_t level = NodeLevel(rows[i]) - (IsAttributeNode(rows[i]) ? 0 : 1);
+    if (level < 1) {
+      table->flags |= kTableXmlRenumberTop;
+      return;
+    }
+    for (size_t j = i; j-- > 0;) {
+      if (!isNode(rows[j])) break;
+      if (!IsAttributeNode(rows[j]) && NodeLevel(rows[j]) == level) {
+        FlagsOf(rows[j]) |= kRowRenumber;
+        return;
+      }
+    }
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const uint32_t flags = FlagsOf(rows[i]);
+    if (!(flags & kRowNodesHead)) continue;
+    size_t end = i + 1;
+    while (end < rows.size() && (FlagsOf(rows[end]) & kRowNewNode) && !(FlagsOf(rows[end]) & kRowNodesHead)) ++end;
+    changed = true;
+    if (!(flags & kRowNodesIn)) {
+      // Not all of them were linked: the change is undone.
+      for (size_t j = i; j < end; ++j) doomed[j] = true;
+      continue;
+    }
+    markParent(i);
+    const auto old = at.find(reinterpret_cast<ImdbRowHead*>(rows[i])->reserved);
+    if (old != at.end() && old->second != i) {
+      if (flags & kRowNodesTakePlace) doomNode(old->second, false, rows.size());
+      // The old content lies between the node and its new content.
+      if ((flags & kRowNodesTakeContent) && old->second < i) doomNode(old->second, true, i);
+    }
+    for (size_t j = end; j-- > i;) {
+      FlagsOf(rows[j]) &= ~(kRowNewNode | kRowNodesHead | kRowNodesTakePlace | kRowNodesTakeContent | kRowNodesIn);
+      if (j == i) reinterpret_cast<ImdbRowHead*>(rows[i])->reserved = 0;
+    }
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const uint32_t flags = FlagsOf(rows[i]);
+    if (doomed[i] || !(flags & (kRowDeleting | kRowDeletingContent))) continue;
+    if (flags & kRowDeleting) markParent(i);
+    doomNode(i, (flags & kRowDeleting) == 0, rows.size());
+    FlagsOf(rows[i]) &= ~kRowDeletingContent;
+    changed = true;
+  }
+  // A token that a cut change added and that no node uses goes, its key
+  // first; the next token then takes the number after the highest left.
+  std::unordered_set<int64_t> used;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (!doomed[i] && isNode(rows[i]) && NodeLevel(rows[i]) != 0) used.insert(Slot(rows[i], kTokenSlot));
+  bool tokensGone = false;
+  int64_t lowestGone = table->lastToken;
+  for (size_t i = 0; i < rows.size() && (FlagsOf(rows[i]) & kRowNewToken); ++i) {
+    changed = true;
+    if (isNode(rows[i]) && NodeLevel(rows[i]) == 0 && !used.count(Slot(rows[i], kTokenSlot))) {
+      ForgetTokenKey(table, rows[i]);
+      doomed[i] = true;
+      tokensGone = true;
+      lowestGone = std::min(lowestGone, Slot(rows[i], kTokenSlot));
+    } else {
+      FlagsOf(rows[i]) &= ~kRowNewToken;
+    }
+  }
+  if (tokensGone) {
+    int64_t highest = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (!doomed[i] && isNode(rows[i])) highest = std::max(highest, Slot(rows[i], kTokenSlot));
+    // The numbers that the cut change took come back, no more.
+    const int64_t before = lowestGone - 1;
+    if (before >= highest && before < table->lastToken) table->lastToken = static_cast<uint32_t>(before);
+  }
+  // Last to first, so that a cut repair leaves each node heading what is
+  // left of its subtree.
+  for (size_t i = rows.size(); i-- > 0;) {
+    if (!doomed[i]) continue;
+    UnlinkRow(table, rows[i]);
+    FreeRow(rows[i]);
+  }
+  // An element's POSITION is its rank among the elements of its name under
+  // its parent; top elements count across the table.
+  const auto renumber = [&](uint8_t* from, int64_t level) {
+    std::unordered_map<int64_t, int64_t> seen;
+    for (uint8_t* row = from; row; row = NextRow(row)) {
+      if (!isNode(row)) break;
+      if (level > 1 && !BelowNode(row, level - 1)) break;
+      if (NodeLevel(row) != level || IsAttributeNode(row)) continue;
+      const int64_t position = ++seen[Slot(row, kTokenSlot)];
+      if (Slot(row, kPositionSlot) != position) std::memcpy(row + kPositionSlot, &position, sizeof position);
+    }
+  };
+  if (table->flags & kTableXmlRenumberTop) {
+    renumber(FirstRow(table), 1);
+    table->flags &= ~kTableXmlRenumberTop;
+    changed = true;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (doomed[i] || !(FlagsOf(rows[i]) & kRowRenumber)) continue;
+    if (isNode(rows[i])) renumber(NextRow(rows[i]), NodeLevel(rows[i]) + 1);
+    FlagsOf(rows[i]) &= ~kRowRenumber;
     changed = true;
   }
   return changed;
@@ -254,7 +390,7 @@ void CImdbStoreBase::WalkTrie(uint32_t* link, std::string key, const std::vector
 
 void CImdbStoreBase::WalkNames(const std::vector<uint32_t>& inUse, const std::vector<uint32_t>& pools,
                                std::vector<bool>& reached, std::vector<CImdbTable*>& tables,
-                               std::vector<std::string>* strays) {
+                               std::vector<std::pair<std::string, uint32_t>>* strays) {
   for (uint32_t first = 1; first < kTrieRoots; ++first) {
     WalkTrie(&Roots()->roots[first], std::string(1, static_cast<char>(first)), pools, reached,
              [&](const std::string& key, uint32_t terminator) {
@@ -264,7 +400,7 @@ void CImdbStoreBase::WalkNames(const std::vector<uint32_t>& inUse, const std::ve
                if (record && RecordName(At<CImdbTable>(value)) == key) {
                  tables.push_back(At<CImdbTable>(value));
                } else if (strays && key.find('.') == std::string::npos) {
-                 strays->push_back(key);
+                 strays->emplace_back(key, record ? value : 0);
                }
              });
   }
@@ -277,11 +413,39 @@ std::vector<CImdbTable*> CImdbStoreBase::NamedTables(const std::vector<uint32_t>
   if (!PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, pools, records)) return tables;
   std::sort(pools.begin(), pools.end());
   std::vector<bool> reached(pools.size() * kNodesPerBlock);
-  std::vector<std::string> strays;
+  std::vector<std::pair<std::string, uint32_t>> strays;
   WalkNames(inUse, pools, reached, tables, &strays);
   // A table name (the only keys without a dot) that leads to no record of
-  // that name is what a cut-off rename left.
-  for (const std::string& key : strays) TrieDelete(key.c_str());
+  // that name is what a cut-off rename left. A rename cut while it wrote the
+  // record's name leaves a name that no key holds: the record takes the
+  // first of the names that lead to it, which is its old or its new name,
+  // before the others go.
+  std::unordered_set<uint32_t> named;
+  for (const CImdbTable* table : tables) named.insert(ToOffset(table));
+  std::sort(strays.begin(), strays.end());
+  // The record's bytes begin with the new name, as it was written, once
+  // they are all in: that name, in its own letters, is taken first.
+  const auto written = [&](const CImdbTable* table, const std::string& key) {
+    char upper[kNameSize];
+    return ImdbUpperName(table->name, static_cast<uint32_t>(key.size()), upper) && key == upper;
+  };
+  for (const bool fromBytes : {true, false}) {
+    for (const auto& [key, record] : strays) {
+      if (record == 0 || named.count(record) != 0 || key.size() >= kNameSize) continue;
+      CImdbTable* table = At<CImdbTable>(record);
+      // Only a marked record with a name is one that a rename was changing.
+      if (table->changeMark == 0 || RecordName(table).empty()) continue;
+      if (fromBytes && !written(table, key)) continue;
+      char name[kNameSize] = {};
+      std::memcpy(name, fromBytes ? table->name : key.data(), key.size());
+      std::memcpy(table->name, name, kNameSize);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      named.insert(record);
+      tables.push_back(table);
+    }
+  }
+  for (const auto& [key, record] : strays)
+    if (!(record != 0 && RecordName(At<CImdbTable>(record)) == key)) TrieDelete(key.c_str());
   return tables;
 }
 
@@ -379,7 +543,9 @@ void CImdbStoreBase::ClearChangeMarks() {
     // Only a record that its name still leads to is a table of this store.
     if (table->changeMark == kUnrepairedMark) continue;
     const std::string upper = RecordName(table);
-    if (!upper.empty() && FindTableRecord(upper.c_str()) == table) table->changeMark = 0;
+    if (upper.empty() || FindTableRecord(upper.c_str()) != table) continue;
+    if (table->flags & kTableXml) SettleNewTokens(table);
+    table->changeMark = 0;
   }
   marked_.clear();
 }

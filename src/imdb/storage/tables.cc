@@ -218,20 +218,14 @@ uint32_t CImdbStoreBase::AddTokenRow(CImdbTable* table, const char* name, uint32
   std::string key;
   TokenKey(key, table, text.data(), length);
   if (key.size() > kMaxKeyLength) return 0;
-  const uint32_t token = ++table->lastToken;
-  uint32_t terminator = 0;
-  const int inserted = TrieInsert(key.c_str(), token, &terminator);
-  if (inserted == 10) {
-    --table->lastToken;
-    return Node(terminator)->equal;
-  }
-  if (inserted != 0) {
-    --table->lastToken;
-    return 0;
-  }
+  if (const uint32_t known = TrieFind(key.c_str())) return known;
+  // The row is linked before its key goes in, so that a cut leaves no key
+  // of a token without a row; a shared table's new token rows are flagged
+  // until the change that wanted them is in.
   const uint32_t rowBytes = 128 + CharacterAreaSize(length);
   uint8_t* row = AllocRow(rowBytes);
-  if (!row) return token;
+  if (!row) return 0;
+  const uint32_t token = table->lastToken + 1;
   std::memset(row, 0, rowBytes);
   WriteInt(row, 80, token);
   WriteInt(row, 96, 120);
@@ -242,8 +236,34 @@ uint32_t CImdbStoreBase::AddTokenRow(CImdbTable* table, const char* name, uint32
   std::memcpy(row + 128, &length, 4);
   std::memcpy(row + 132, text.data(), length);
   if (table->flags & kTableXmlTouched) SetBit(Head(row)->nullBits, 5);
+  MarkChanging(table);
+  if (changeMark_ != 0) Head(row)->flags |= kRowNewToken;
   LinkRowFirst(table, row);
+  table->lastToken = token;
+  if (TrieInsert(key.c_str(), token) != 0) {
+    UnlinkRow(table, row);
+    FreeRow(row);
+    table->lastToken = token - 1;
+    return 0;
+  }
   return token;
+}
+
+void CImdbStoreBase::SettleNewTokens(CImdbTable* table) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  for (uint8_t* row = FirstRow(table); row && (Head(row)->flags & kRowNewToken); row = NextRow(row))
+    Head(row)->flags &= ~kRowNewToken;
+}
+
+void CImdbStoreBase::ForgetTokenKey(const CImdbTable* table, const uint8_t* row) {
+  const int64_t at = ReadInt(row, 104);
+  if (at <= 0) return;
+  uint32_t length = 0;
+  std::memcpy(&length, row + at, 4);
+  std::string key;
+  TokenKey(key, table, reinterpret_cast<const char*>(row + at + 4), length);
+  if (key.size() <= kMaxKeyLength && TrieFind(key.c_str()) == static_cast<uint32_t>(ReadInt(row, 80)))
+    TrieDelete(key.c_str());
 }
 
 uint32_t CImdbStoreBase::FindToken(const CImdbTable* table, const char* name, uint32_t length) const {
@@ -279,16 +299,65 @@ void CImdbStoreBase::BeginReplacing(uint8_t* fresh, const uint8_t* old) const {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void CImdbStoreBase::BeginReplacingSubtree(uint8_t* fresh, const uint8_t* old) const {
-  Head(fresh)->reserved = NodeOf(old);
-  Head(fresh)->flags |= kRowReplacing | kRowReplacingSubtree;
+void CImdbStoreBase::EndReplacing(uint8_t* fresh) const {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Head(fresh)->flags &= ~kRowReplacing;
+  Head(fresh)->reserved = 0;
+}
+
+void CImdbStoreBase::BeginNewNode(CImdbTable* table, uint8_t* fresh, bool head, const uint8_t* old, uint32_t takes) {
+  MarkChanging(table);
+  Head(fresh)->reserved = head && old ? NodeOf(old) : 0;
+  Head(fresh)->flags |= kRowNewNode | (head ? kRowNodesHead | (old ? takes : 0u) : 0u);
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void CImdbStoreBase::EndReplacing(uint8_t* fresh) const {
+void CImdbStoreBase::NodesIn(CImdbTable* table, uint8_t* head) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Head(fresh)->flags &= ~(kRowReplacing | kRowReplacingSubtree);
-  Head(fresh)->reserved = 0;
+  Head(head)->flags |= kRowNodesIn;
+  SettleNewTokens(table);
+}
+
+void CImdbStoreBase::EndNewNodes(uint8_t* head) {
+  // The head is settled last, so that a cut in between leaves it heading
+  // what is still flagged.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  for (uint8_t* row = NextRow(head); row && (Head(row)->flags & kRowNewNode) && !(Head(row)->flags & kRowNodesHead);
+       row = NextRow(row))
+    Head(row)->flags &= ~kRowNewNode;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Head(head)->flags &= ~(kRowNewNode | kRowNodesHead | kRowNodesTakePlace | kRowNodesTakeContent | kRowNodesIn);
+  Head(head)->reserved = 0;
+}
+
+void CImdbStoreBase::BeginDeletingNode(CImdbTable* table, uint8_t* node, bool contentOnly) {
+  MarkChanging(table);
+  Head(node)->flags |= contentOnly ? kRowDeletingContent : kRowDeleting;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void CImdbStoreBase::EndDeletingContent(uint8_t* node) const {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Head(node)->flags &= ~kRowDeletingContent;
+}
+
+void CImdbStoreBase::BeginRenumber(CImdbTable* table, uint8_t* parent) {
+  MarkChanging(table);
+  if (parent) {
+    Head(parent)->flags |= kRowRenumber;
+  } else {
+    table->flags |= kTableXmlRenumberTop;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void CImdbStoreBase::EndRenumber(CImdbTable* table, uint8_t* parent) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (parent) {
+    Head(parent)->flags &= ~kRowRenumber;
+  } else {
+    table->flags &= ~kTableXmlRenumberTop;
+  }
 }
 
 uint8_t* CImdbStoreBase::BuildRow(CImdbTable* table, const ImdbValueEntry* values, bool keepCounter, int* error,
