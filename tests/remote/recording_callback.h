@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +19,14 @@ class RecordingCallback : public remote::CExecutionCallback {
   }
   void OnProgress(int32_t position, int32_t phase) override {
     progress.emplace_back(position, phase);
+    if (on_progress) on_progress(position, phase);
     if (cancel_facade != nullptr && phase == 1 && ++steps == cancel_after_steps) cancel_facade->CancelRemoteExecution();
   }
   std::string GetTargetFolder() override { return target_folder; }
 
   std::vector<std::pair<std::string, std::string>> results;
   std::vector<std::pair<int32_t, int32_t>> progress;
+  std::function<void(int32_t, int32_t)> on_progress;  // told of each report after it is kept
   std::string target_folder;
   remote::CExecutionFacade* cancel_facade = nullptr;
   int cancel_after_steps = 0;

@@ -25,12 +25,15 @@ const std::string kWorkPaper =
 
 // A peer with one account and a scripted run of two polls that yields two
 // work papers and one disk file.
-std::string RunConfig(const TempFolder& files, const std::string& extra = "") {
+// A non-empty `held_until` keeps the first poll running until that file exists.
+std::string RunConfig(const TempFolder& files, const std::string& extra = "", const std::string& held_until = "") {
+  const std::string hold = held_until.empty() ? "" : R"(, "until_file": )" + JsonText(held_until);
   const std::string paper = files.Write("paper.xml", kWorkPaper);
   const std::string second = files.Write("second.xml", "<WorkPaper/>");
   const std::string report = files.Write("Report.pdf", "%PDF-1.4 report");
   return R"({"accounts": {"anna": "secret"},
-    "run": {"polls": [{"percentage": 40, "absolute": 4}, {"percentage": 80, "absolute": 8}],
+    "run": {"polls": [{"percentage": 40, "absolute": 4)" +
+         hold + R"(}, {"percentage": 80, "absolute": 8}],
             "final": {"exec_result": true, "warnings": 2, "errors": 0},
             "memory_files": [{"id": "M1", "name": "Main", "path": )" +
          JsonText(paper) + R"(}, {"id": "M2", "name": "Second", "path": )" + JsonText(second) + R"(}],
@@ -46,10 +49,15 @@ bool RunRemote(remote::CExecutionFacade& facade, const ServicePeer& peer, const 
 
 TEST(RemoteRun, DeliversWorkPapersAndFilesInTheOrderOfTheProtocol) {
   TempFolder files;
-  ServicePeer peer(RunConfig(files));
+  // The server runs at 40% until the facade has reported it (as 20).
+  const std::string seen = files / "seen-forty";
+  ServicePeer peer(RunConfig(files, "", seen));
   ASSERT_TRUE(peer.started());
   TempFolder target;
   RecordingCallback callback;
+  callback.on_progress = [&files](int32_t position, int32_t phase) {
+    if (position == 20 && phase == 1) files.Write("seen-forty", "");
+  };
   callback.target_folder = target.path().string();
   remote::CExecutionFacade facade;
   facade.callback = &callback;

@@ -16,7 +16,8 @@ CONFIG holds the state: "accounts" {name: password}, "files" {name:
 script of that IFS's runs, in place of "run"}, "lis_accounts" and
 "catalogs", and "inject": a list of {"operation" (optional), "nth" (1-based
 among the matching calls), "times" (default 1), "kind", "value"} with the
-kinds "result", "fault", "http", "drop", "delay" and "element".
+kinds "result", "fault", "http", "drop", "delay" and "element". A poll of
+the run that names an "until_file" is answered again until that file exists.
 """
 
 import base64
@@ -355,7 +356,11 @@ class Peer:
         polls = script.get("polls", [])
         with self.lock:
             step = run["poll"]
-            run["poll"] += 1
+            # A poll with "until_file" is answered again until that file
+            # exists: the test makes it once it has seen the poll's progress.
+            held = step < len(polls) and not os.path.exists(polls[step].get("until_file", os.devnull))
+            if not held:
+                run["poll"] += 1
         final = script.get("final", {"exec_result": True})
         if run["ended"] is None and step < len(polls):
             state = dict(polls[step], running=True)
