@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "both_outputs.h"
 #include "pdf_fixture.h"
 #include "support/outside_tool.h"
+#include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -327,6 +329,125 @@ TEST(PdfBounds, APictureLostAsItsPageIsWrittenIsNamed) {
     const test::ToolResult images = test::RunTool("pdfimages", {"-list", folder / "out.pdf"});
     EXPECT_EQ(test::SplitLines(images.output).size(), 2u) << c.what << ": " << images.output;
     EXPECT_NE(TextOf(folder / "out.pdf").find("body"), std::string::npos) << c.what;
+  }
+}
+
+TEST(PdfBounds, AHeaderOrFooterTableKeepsToTheRoomOfItsAreaAndTheBodyStandsBelowIt) {
+  test::TempFolder folder;
+  pdf::test::WritePng(folder / "p100.png", 40, 100);
+  pdf::test::WritePng(folder / "p650.png", 40, 650);
+  const std::string search = "<searchpath names=\"" + (folder / "") + "\">";
+  const std::string kAreaFull = "convert-markup: text that the header or footer cannot hold is left out";
+  const auto lines = [](int from, int to) {
+    std::string out;
+    for (int i = from; i <= to; ++i) out += "k" + std::to_string(i) + "<l>";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string area;     // the markup of the header or footer
+    bool header;          // else a footer
+    int words;            // k1 .. kN in the markup
+    bool all_kept;        // every one of them shows
+    const char* picture;  // shown on its own line, or null
+    bool picture_shown;
+  };
+  const auto in_table = [](const std::string& text) { return "<table create=\"1,1\">" + text + "</table>"; };
+  const std::string two_rows =
+      "<table create=\"2,1\">" + lines(1, 5) + "<table rowcol=\"2,1\">" + lines(6, 70) + "</table>";
+  const std::string nested = "<table create=\"1,2\">" + lines(1, 3) + "<table rowcol=\"1,2\"><table create=\"1,1\">" +
+                             lines(4, 70) + "</table></table>";
+  const std::vector<Case> cases = {
+      {"header lines past its room", lines(1, 60), true, 60, false, nullptr, false},
+      {"footer lines past its room", lines(1, 60), false, 60, false, nullptr, false},
+      {"header table that fits", in_table(lines(1, 10)), true, 10, true, nullptr, false},
+      {"header table past its room", in_table(lines(1, 60)), true, 60, false, nullptr, false},
+      {"header table whose second row passes", two_rows, true, 70, false, nullptr, false},
+      {"header table nested in a cell", nested, true, 70, false, nullptr, false},
+      {"footer table that fits", in_table(lines(1, 10)), false, 10, true, nullptr, false},
+      {"footer table past its room", in_table(lines(1, 60)), false, 60, false, nullptr, false},
+      {"footer table whose second row passes", two_rows, false, 70, false, nullptr, false},
+      {"header table with a picture that fits", in_table(lines(1, 2) + "<image name=\"p100.png\">"), true, 2, true,
+       "p100.png", true},
+      {"header table with a picture past its room", in_table(lines(1, 2) + "<image name=\"p650.png\">"), true, 2, true,
+       "p650.png", false},
+      {"footer table with a picture that fits", in_table(lines(1, 2) + "<image name=\"p100.png\">"), false, 2, true,
+       "p100.png", true},
+      {"footer table with a picture past its room", in_table(lines(1, 2) + "<image name=\"p650.png\">"), false, 2, true,
+       "p650.png", false},
+  };
+  // The words of each page of a PDF: those of the header or footer are the
+  // first ones, kept whole or cut, and they stand apart from the body's.
+  const auto check_words = [](const std::string& path, const Case& c, const std::string& what) {
+    const std::vector<test::PdfWord> words = test::PdfWords(path);
+    for (int page = 0; page < 2; ++page) {
+      std::vector<test::PdfWord> area, body;
+      for (const test::PdfWord& word : words) {
+        if (word.page != page) continue;
+        (word.text[0] == 'k' ? area : body).push_back(word);
+      }
+      const std::string where = what + ", page " + std::to_string(page + 1);
+      std::vector<std::string> shown, first;
+      for (const test::PdfWord& word : area) shown.push_back(word.text);
+      std::sort(shown.begin(), shown.end());
+      for (size_t i = 1; i <= shown.size(); ++i) first.push_back("k" + std::to_string(i));
+      std::sort(first.begin(), first.end());
+      EXPECT_EQ(shown, first) << where;
+      if (c.all_kept) {
+        EXPECT_EQ(static_cast<int>(shown.size()), c.words) << where;
+      } else {
+        EXPECT_GE(shown.size(), 1u) << where;
+        EXPECT_LT(static_cast<int>(shown.size()), c.words) << where;
+      }
+      const std::vector<std::string> expected_body =
+          page == 0 ? std::vector<std::string>{"body", "words", "here"} : std::vector<std::string>{"two"};
+      std::vector<std::string> body_texts;
+      for (const test::PdfWord& word : body) body_texts.push_back(word.text);
+      EXPECT_EQ(body_texts, expected_body) << where;
+      for (const test::PdfWord& mine : area) {
+        EXPECT_GT(mine.y_min, 0) << where << ": " << mine.text;
+        EXPECT_LT(mine.y_max, 842) << where << ": " << mine.text;
+        for (const test::PdfWord& other : body) {
+          if (c.header) {
+            EXPECT_LE(mine.y_max, other.y_min + 0.5) << where << ": " << mine.text << " over " << other.text;
+          } else {
+            EXPECT_GE(mine.y_min, other.y_max - 0.5) << where << ": " << mine.text << " over " << other.text;
+          }
+        }
+      }
+    }
+  };
+  std::vector<std::string> rtfs;
+  for (const Case& c : cases) {
+    const char* tag = c.header ? "header" : "footer";
+    const std::string in =
+        folder.Write("in.txt", search + "<" + tag + ">" + c.area + "</" + tag + ">body words here<pagebreak>two");
+    std::vector<std::string> told;
+    if (!c.all_kept) told.push_back(kAreaFull);
+    if (c.picture != nullptr && !c.picture_shown) {
+      told.push_back("convert-markup: the picture " + (folder / c.picture) +
+                     " is left out: it does not fit its area or its page");
+    }
+    const ChildResult pdf = ConvertInChild(folder, in, folder / "out.pdf", kGigabyte);
+    ASSERT_EQ(pdf.exit_code, 0) << c.what << ": " << pdf.output;
+    EXPECT_EQ(test::SplitLines(pdf.output), told) << c.what;
+    check_words(folder / "out.pdf", c, c.what);
+    const test::ToolResult images = test::RunTool("pdfimages", {"-list", folder / "out.pdf"});
+    ASSERT_EQ(images.exit_code, 0) << images.output;
+    // Two lines of heading, then one for each page that shows a picture.
+    EXPECT_EQ(test::SplitLines(images.output).size(), c.picture_shown ? 4u : 2u) << c.what << ": " << images.output;
+    // The RTF leaves out what its estimate of the area cannot hold, as told,
+    // and the reader shows the rest.
+    const ChildResult rtf = ConvertInChild(folder, in, folder / "out.rtf", kGigabyte);
+    ASSERT_EQ(rtf.exit_code, 0) << c.what << ": " << rtf.output;
+    EXPECT_EQ(test::SplitLines(rtf.output), told) << c.what << ", RTF";
+    rtfs.push_back(test::ReadFile(folder / "out.rtf"));
+    EXPECT_EQ(rtfs.back().find("\\pict") != std::string::npos, c.picture_shown) << c.what << ", RTF";
+  }
+  test::RtfReadBackAll(folder, rtfs, "pdf", "pdf");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    check_words(folder / ("text/doc" + std::to_string(i) + ".pdf"), cases[i],
+                std::string(cases[i].what) + ", LibreOffice's PDF of the RTF");
   }
 }
 

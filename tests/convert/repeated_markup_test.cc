@@ -201,9 +201,12 @@ TEST(RepeatedMarkup, ALongHeaderShowsTheSameLinesOnEveryPage) {
       EXPECT_EQ(header_words, shown) << tail << ", page " << page + 1;
       EXPECT_EQ(pages[page].back(), page + 1 < pages.size() ? "b" : "end") << tail;
     }
-    // A table below the header's lines loses the lines of its cell that stand off the page.
-    ASSERT_EQ(pdf.messages.size(), tail.starts_with("<table") ? 2u : 1u) << tail;
+    // A table below the header's lines is left out with them, and told alike.
+    ASSERT_EQ(pdf.messages.size(), 1u) << tail;
     EXPECT_EQ(pdf.messages[0], "convert-markup: text that the header or footer cannot hold is left out");
+    for (const std::vector<std::string>& page : pages) {
+      EXPECT_EQ(std::count(page.begin(), page.end(), "cell"), 0) << tail;
+    }
   }
 }
 

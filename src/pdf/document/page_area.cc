@@ -109,6 +109,9 @@ int CPdfPageArea::Relayout() {
         const int64_t before = l == 0 ? paragraph.SpaceBefore() : 0;
         if (sum + before + paragraph.lines[l].height > most) {
           cut = true;
+          // A table keeps the rows, and the lines of a row, that fit.
+          const int64_t part = TablePartWithin(paragraph.lines[l], most - sum - before, 0);
+          if (part > 0) sum += before + part;
         } else {
           sum += before + paragraph.lines[l].height;
         }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -174,6 +175,11 @@ class CPdfDocument {
   bool TakeRepeatedTableCells(int64_t cells);
   void SetRepeatedTableCellLimit(int64_t limit) { repeated_table_cell_limit_ = limit; }
   void NoteLeftOutHeaderTable() { ++left_out_header_tables_; }
+  // While a header or footer that its text overflows writes its tables:
+  // the height on the page below which none of their cells is drawn, for
+  // what stands lower is what the area cannot hold.
+  [[nodiscard]] std::optional<int> GetTableFloor() const { return table_floor_; }
+  void SetTableFloor(std::optional<int> floor) { table_floor_ = floor; }
   // Shared with the copies, which give their room back as they go, even
   // while the document itself is taken down.
   [[nodiscard]] const std::shared_ptr<PageAreaCopies>& GetPageAreaCopies() const { return page_area_copies_; }
@@ -334,6 +340,7 @@ class CPdfDocument {
   std::array<int, 4> default_cell_margins_{};  // left, right, top, bottom
   int64_t left_out_lines_ = 0;
   bool header_or_footer_left_out_ = false;
+  std::optional<int> table_floor_;
   std::shared_ptr<PageAreaCopies> page_area_copies_ = std::make_shared<PageAreaCopies>();
   int64_t repeated_table_cells_ = 0;
   int64_t repeated_table_cell_limit_ = kMaxRepeatedTableCells;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -1735,6 +1736,25 @@ int CPdfTable::PrepareRepeat() {
   return 1;
 }
 
+int64_t CPdfTable::HeightWithin(int64_t room, int depth) const {
+  SettleMoves();
+  SettleRows();
+  int64_t sum = GetTopBorderExtent(0);
+  bool any = false;
+  for (const TableRow& row : rows_) {
+    if (sum + row.height <= room) {
+      sum += row.height;
+      any = true;
+      continue;
+    }
+    int64_t part = 0;
+    for (const auto& cell : row.cells) part = std::max(part, cell->HeightWithin(room - sum, depth));
+    if (part > 0) return sum + part;
+    break;
+  }
+  return any ? sum : 0;
+}
+
 int CPdfTable::WriteBox() {
   if (IsWritten()) return 1;
   if (document_ == nullptr || !PrepareNested() || !document_->SelectPage(GetPageNumber())) return 0;
@@ -1742,17 +1762,59 @@ int CPdfTable::WriteBox() {
   PdfWriterContext& context = document_->GetWriterContext();
   SaveGraphicsState(context);
   int result = 1;
-  if (const CPdfTableCell* first = GetCell(0, 0)) {
-    DrawBackgroundImages(0, GetRowCount(), first->GetRect().left, first->GetRect().top);
+  // Under a header's or footer's floor: the rows below it are left out,
+  // and the cells that reach past it are cut there.
+  const std::optional<int> floor = document_->GetTableFloor();
+  const auto below = [&](const CPdfTableCell& cell) {
+    return floor && (cell.GetRect().top <= *floor || (cell.GetRect().bottom < *floor && cell.GetOrientation() != 1));
+  };
+  const auto cut = [&](const CPdfTableCell& cell) { return floor && cell.GetRect().bottom < *floor; };
+  int shown_rows = GetRowCount();
+  if (floor) {
+    shown_rows = 0;
+    while (shown_rows < GetRowCount() && !rows_[shown_rows].cells.empty() &&
+           rows_[shown_rows].cells.front()->GetRect().top > *floor) {
+      ++shown_rows;
+    }
   }
+  if (const CPdfTableCell* first = GetCell(0, 0)) {
+    DrawBackgroundImages(0, shown_rows, first->GetRect().left, first->GetRect().top);
+  }
+  // The tables of the cells left out, nested ones too, are left out alike.
+  std::vector<int> left_out;
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) {
-      if (!cell->IsWritten() && !cell->Write()) result = 0;
+      if (cell->IsWritten()) continue;
+      if (below(*cell)) {
+        const std::vector<int> tables = cell->LeaveOutAll();
+        left_out.insert(left_out.end(), tables.begin(), tables.end());
+        continue;
+      }
+      const bool clipped = cut(*cell);
+      const PdfBox rect = clipped ? cell->ClipBottomTo(*floor) : PdfBox{};
+      if (!cell->Write()) result = 0;
+      if (clipped) cell->EndClip(rect);
+    }
+  }
+  while (!left_out.empty()) {
+    const CPdfTable* table = document_->FindTable(left_out.back());
+    left_out.pop_back();
+    if (table == nullptr || table == this) continue;
+    for (const TableRow& row : table->rows_) {
+      for (const auto& cell : row.cells) {
+        if (cell->IsWritten()) continue;
+        const std::vector<int> tables = cell->LeaveOutAll();
+        left_out.insert(left_out.end(), tables.begin(), tables.end());
+      }
     }
   }
   for (TableRow& row : rows_) {
     for (const auto& cell : row.cells) {
+      if (below(*cell)) continue;
+      const bool clipped = cut(*cell);
+      const PdfBox rect = clipped ? cell->ClipBottomTo(*floor) : PdfBox{};
       if (!cell->DrawBorders()) result = 0;
+      if (clipped) cell->EndClip(rect);
     }
   }
   document_->SelectPage(GetPageNumber());

@@ -350,8 +350,14 @@ class CPdfTable : public CPdfBorderBox {
   // duplicate of every cell; null without a document or when the document
   // cannot hold that many more cells.
   CPdfTable* Clone() const;
+  // The document's table floor, when one is set, holds every cell: a cell
+  // below it is left out, one that reaches past it is cut there.
   int WriteBox() override;
   [[nodiscard]] int IsWritten() const;
+  // The height of the rows, and of the lines of the first row that passes,
+  // that fit within `room` below the table's top. `depth` counts the
+  // tables around.
+  [[nodiscard]] int64_t HeightWithin(int64_t room, int depth) const;
   // A table that a header or footer shows is written again on each page
   // that shows it, with the tables nested in its cells: their cells are
   // marked unwritten. 0, and nothing marked, when the document's bound on

@@ -221,6 +221,20 @@ class CPdfTextArea {
   void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }
   // Lets a written area be written once more, onto another page.
   void ForgetWritten() { written_ = false; }
+  // The height of the area's top part that shows the lines fitting within
+  // `room` below its top, its insets counted; for a line showing a table,
+  // the rows and lines of the table that fit. 0 when not even the first
+  // line fits. `depth` counts the tables around.
+  [[nodiscard]] int64_t HeightWithin(int64_t room, int depth) const;
+  // Writing stops at `floor` on the page: the area is written as if its
+  // bottom stood there, and what it leaves out is what a header or footer
+  // cannot hold. `EndClip` gives it back the rectangle returned.
+  PdfBox ClipBottomTo(int floor);
+  void EndClip(const PdfBox& rect);
+  // The area stands wholly below such a floor: it is not drawn, and what it
+  // shows is told as left out. It counts as written. Gives the tables that
+  // its lines show, whose cells are left out alike.
+  std::vector<int> LeaveOutAll();
   // The text height that the area can show on its page at most: a page's
   // body or column its own, a cell its page's body, a frame what lies
   // between its text's top and the page's bottom edge.
@@ -337,6 +351,9 @@ class CPdfTextArea {
   void ResolveAnchors();
   // Tells the document what a line left out loses: its pictures by name, its text as a line.
   void NoteLeftOut(const TextLine& line) const;
+  // Of a line that shows a table and passes `room`: the height of the
+  // table's part that fits within it (HeightWithin), 0 for none.
+  [[nodiscard]] int64_t TablePartWithin(const TextLine& line, int64_t room, int depth) const;
   // Sets the numbers of the fields in the cells of the tables that the area
   // holds before its text is written, so that their rows may still grow.
   void PrepareTableFields();
@@ -369,6 +386,8 @@ class CPdfTextArea {
   bool frame_marker_flag_ = false;
   bool field_flag_ = false;
   bool reflowing_ = false;
+  // Written under a header's or footer's floor, by ClipBottomTo.
+  bool clipped_ = false;
   // A cell whose table's area is about to be written: its row may grow.
   bool preparing_fields_ = false;
   // A replay that sets resolved fields with the width of their numbers.

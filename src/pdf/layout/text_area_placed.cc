@@ -289,6 +289,8 @@ int CPdfTextArea::InsertTable(CPdfTable* table) {
   run.width = GetTextWidth();
   run.height = table->GetHeight(table->GetRowCount());
   AppendRun(LastParagraph().lines.back(), std::move(run));
+  // A header or footer grows for its table as for its lines, within its room.
+  if (kind_ == AreaKind::kPageArea) RelayoutAfterText();
   return 1;
 }
 

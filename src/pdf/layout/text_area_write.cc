@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/fonts/pdf_font.h"
@@ -425,7 +428,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
       // An area always keeps its first line, however high: it is drawn, and
       // the page clips what reaches past it. A header or footer grows only
       // so far and keeps no line beyond that.
-      const bool kept_first_line = l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea;
+      const bool kept_first_line =
+          l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea && !clipped_;
       if (baseline >= GetTextBottom() || kept_first_line) {
         const int64_t written = std::clamp<int64_t>(baseline - offset, -kMaxLayoutTwips, kMaxLayoutTwips);
         // Lines set wholly off the page are as lost as those left out.
@@ -474,7 +478,76 @@ void CPdfTextArea::NoteLeftOut(const TextLine& line) const {
       text = true;
     }
   }
-  if (text) document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
+  if (text) document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea || clipped_);
+}
+
+int64_t CPdfTextArea::HeightWithin(int64_t room, int depth) const {
+  // As writing places the lines: every inset counts, so that a line taken
+  // stands above the text bottom.
+  int64_t sum = int64_t{GetHeight()} - GetTextHeight();
+  bool any = false;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (size_t l = 0; l < paragraph.lines.size(); ++l) {
+      const TextLine& line = paragraph.lines[l];
+      const int64_t before = l == 0 ? paragraph.SpaceBefore() : 0;
+      if (sum + before + line.height <= room) {
+        sum += before + line.height;
+        any = true;
+        continue;
+      }
+      const int64_t part = TablePartWithin(line, room - sum - before, depth);
+      if (part > 0) return sum + before + part;
+      return any ? sum : 0;
+    }
+    sum += paragraph.format.space_after;
+  }
+  return any ? std::min(sum, room) : 0;
+}
+
+int64_t CPdfTextArea::TablePartWithin(const TextLine& line, int64_t room, int depth) const {
+  // Deeper tables than the markup makes are taken whole or not at all.
+  constexpr int kDeepestCut = 100;
+  if (document_ == nullptr || depth >= kDeepestCut) return 0;
+  int64_t part = 0;
+  for (const TextRun& run : line.runs) {
+    if (run.object_id < 0 || run.band) continue;
+    const CPdfTable* table = document_->FindTable(run.object_id);
+    if (table != nullptr && !table->HasParts()) part = std::max(part, table->HeightWithin(room, depth + 1));
+  }
+  return std::min<int64_t>(part, line.height);
+}
+
+PdfBox CPdfTextArea::ClipBottomTo(int floor) {
+  const PdfBox rect = rect_;
+  rect_.bottom = std::clamp(floor, rect_.bottom, std::max(rect_.bottom, rect_.top));
+  clipped_ = true;
+  return rect;
+}
+
+void CPdfTextArea::EndClip(const PdfBox& rect) {
+  rect_ = rect;
+  clipped_ = false;
+}
+
+std::vector<int> CPdfTextArea::LeaveOutAll() {
+  std::vector<int> tables;
+  written_ = true;
+  if (document_ == nullptr) return tables;
+  const bool clipped = std::exchange(clipped_, true);
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      NoteLeftOut(line);
+      for (const TextRun& run : line.runs) {
+        if (run.object_id >= 0 && !run.band) tables.push_back(run.object_id);
+      }
+    }
+  }
+  for (const PlacedImage& placed : Placed().images) {
+    if (const PdfImageRecord* image = document_->GetImage(placed.image_index))
+      document_->NoteLeftOutPicture(image->path);
+  }
+  clipped_ = clipped;
+  return tables;
 }
 
 std::optional<CPdfTextArea::WrittenPart> CPdfTextArea::FindWrittenPart() const {
@@ -612,6 +685,10 @@ int CPdfTextArea::Write() {
   std::vector<TablePlace> tables;
   if (!empty) WriteText(context, tables);
   int result = 1;
+  // A header or footer holds its tables to its room, as it holds its lines:
+  // below its text bottom nothing of them is drawn.
+  const std::optional<int> floor_before = document_->GetTableFloor();
+  if (kind_ == AreaKind::kPageArea && GetContentHeight() > GetTextHeight()) document_->SetTableFloor(GetTextBottom());
   // Tables write themselves behind the text, where their lines stand.
   for (const TablePlace& place : tables) {
     CPdfTable* table = document_->FindTable(place.id);
@@ -632,6 +709,7 @@ int CPdfTextArea::Write() {
                      HoldTwips(int64_t{place.top} - table->GetTopBorderExtent(0)));
     if (!table->WriteBox()) result = 0;
   }
+  document_->SetTableFloor(floor_before);
   SelectContentPage(context, GetPageNumber());
   RestoreGraphicsState(context);
   written_ = 1;

@@ -94,16 +94,24 @@ double EstimatedHeight(const Story& story, double width) {
       continue;
     }
     if (!block.paragraph) continue;
+    // A line break ends a line: the characters between breaks are broken
+    // into lines of their own.
+    const std::vector<Item>& items = block.paragraph->items;
+    const int32_t size = items.empty() ? 12 : std::max(items.back().format.size, 1);
+    const double per_line = std::max(1.0, width / (size * 10.0));
+    double lines = 0;
     double characters = 0;
-    int32_t size = 12;
-    for (const Item& item : block.paragraph->items) {
-      size = std::max(item.format.size, 1);
+    for (const Item& item : items) {
+      if (item.kind == ItemKind::kLineBreak) {
+        lines += std::max(1.0, std::ceil(characters / per_line));
+        characters = 0;
+        continue;
+      }
       characters += std::max<double>(1.0, static_cast<double>(item.text.size()));
       if (item.picture) height += item.picture->height;
     }
-    const double per_line = std::max(1.0, width / (size * 10.0));
-    height += size * 20.0 * 1.2 * std::max(1.0, std::ceil(characters / per_line)) + block.paragraph->format.before +
-              block.paragraph->format.after;
+    lines += std::max(1.0, std::ceil(characters / per_line));
+    height += size * 20.0 * 1.2 * lines + block.paragraph->format.before + block.paragraph->format.after;
   }
   return height;
 }
