@@ -125,7 +125,8 @@ std::string CompareRows(const TableRows& actual, const std::vector<TableRows>& s
   };
   size_t total = 0;
   std::vector<size_t> totals(states.size(), 0);
-  for (const auto& [table, ignored] : states.front()) {
+  for (const auto& entry : states.front()) {
+    const std::string& table = entry.first;
     const auto& a = rowsOf(actual, table);
     total += a.size();
     for (size_t s = 0; s < states.size(); ++s) totals[s] += rowsOf(states[s], table).size();

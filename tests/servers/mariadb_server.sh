@@ -29,10 +29,13 @@ if [ "$(id -u)" = 0 ]; then
   chown nobody "$dir"
   user_option=(--user=nobody)
 fi
-mariadb-install-db --no-defaults "${user_option[@]}" --datadir="$dir/my" --auth-root-authentication-method=normal \
-  --skip-test-db >"$dir/install.log" 2>&1
+# Its own folder for temporary files: servers of other runs share no names with it.
+mkdir -p "$dir/tmp"
+[ "$(id -u)" = 0 ] && chown nobody "$dir/tmp"
+mariadb-install-db --no-defaults "${user_option[@]}" --datadir="$dir/my" --tmpdir="$dir/tmp" \
+  --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
 # The server says when it takes connections.
-"$here/server_process.py" start "$dir/my.out" mariadbd --no-defaults "${user_option[@]}" --datadir="$dir/my" \
+"$here/server_process.py" start "$dir/my.out" mariadbd --no-defaults "${user_option[@]}" --datadir="$dir/my" --tmpdir="$dir/tmp" \
   --socket="$dir/my.sock" --pid-file="$dir/my.pid" --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
   --log-error="$dir/my.err" >/dev/null
 mariadb --no-defaults --socket="$dir/my.sock" -uroot <<SQL
