@@ -72,13 +72,21 @@ int32_t SoapErrorNumber(int runtime_error, const char* fault_code) {
   for (const auto& [runtime, service] : kFoldedErrors) {
     if (runtime == runtime_error) return service;
   }
+  // A success status as the error: the answer ended, or went silent, after
+  // its header.
+  if (runtime_error >= 200 && runtime_error < 300) return SOAP_EOF;
   if (runtime_error >= 100 && runtime_error < 600) return runtime_error;  // an HTTP status
   return SOAP_FATAL_ERROR;
 }
 
-CSoapContext::CSoapContext() {
+CSoapContext::CSoapContext(int32_t timeout_seconds) {
   if (proxy_.soap == nullptr) return;
   soap_set_omode(proxy_.soap, SOAP_ENC_ZLIB);
+  // The runtime reads a positive value as seconds; none would wait for ever.
+  const int seconds = timeout_seconds > 0 ? timeout_seconds : kDefaultServiceTimeoutSeconds;
+  proxy_.soap->connect_timeout = seconds;
+  proxy_.soap->send_timeout = seconds;
+  proxy_.soap->recv_timeout = seconds;
   proxy_.soap->user = &check_;
   proxy_.soap->feltbegin = &CSoapContext::CheckElement;
   check_.post_header = proxy_.soap->fposthdr;
