@@ -261,5 +261,18 @@ TEST(RunIfsDriver, AnItemFileWithNoDocumentFailsTheRunByItsFileAndASaveKeepsIt) 
   }
 }
 
+// A project whose SQLite file is missing: the run fails by the file's name,
+// and no empty database is left in its place.
+TEST(RunIfsDriver, AMissingDatabaseFileFailsTheRunByItsNameAndIsNotMade) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  std::filesystem::remove(project / "shop.db");
+  const test::ToolResult run = test::RunTool(VEXO_RUN_IFS, {(project / "Catalogue.vexoproj").string(), "Text"});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("unable to open database file: " + (project / "shop.db").string()), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(project / "shop.db"));
+}
+
 }  // namespace
 }  // namespace vexo::engine
