@@ -38,6 +38,7 @@ class CSoapContext {
   int32_t EndCall(int result);
   static int CheckElement(soap* context, const char* tag);
   static int PostHeader(soap* context, const char* key, const char* value);
+  static int ParseHeader(soap* context, const char* key, const char* value);
 
   // What the element hook checks; lives in the context's user pointer.
   struct ResponseCheck {
@@ -46,6 +47,7 @@ class CSoapContext {
     bool checked = false;
     bool mismatch = false;
     int (*post_header)(soap*, const char*, const char*) = nullptr;
+    int (*parse_header)(soap*, const char*, const char*) = nullptr;
   };
 
   VexoWEBService proxy_;
