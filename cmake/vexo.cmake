@@ -3,21 +3,26 @@
 
 set(VEXO_WARNINGS -Wall -Wextra -Werror)
 
-add_library(vexo_options INTERFACE)
-target_compile_options(vexo_options INTERFACE ${VEXO_WARNINGS})
-target_include_directories(vexo_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+# The sanitizers and the fuzzer's coverage, for all code that is built here:
+# our own and the code generated from our definitions alike.
+add_library(vexo_instrumentation INTERFACE)
 if(VEXO_SANITIZE)
-  target_compile_options(vexo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                -fno-sanitize-recover=undefined)
-  target_link_options(vexo_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(vexo_instrumentation INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                        -fno-sanitize-recover=undefined)
+  target_link_options(vexo_instrumentation INTERFACE -fsanitize=address,undefined)
 endif()
 if(VEXO_FUZZ)
   # clang 14 leaves sized deallocation off unless asked, and the block stores use it.
   # Undefined behaviour stops the run, so that the fuzzer counts it as a finding.
-  target_compile_options(vexo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fsized-deallocation
-                                                -fno-sanitize-recover=undefined)
-  target_link_options(vexo_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(vexo_instrumentation INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                        -fsized-deallocation -fno-sanitize-recover=undefined)
+  target_link_options(vexo_instrumentation INTERFACE -fsanitize=address,undefined)
 endif()
+
+add_library(vexo_options INTERFACE)
+target_compile_options(vexo_options INTERFACE ${VEXO_WARNINGS})
+target_include_directories(vexo_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(vexo_options INTERFACE vexo_instrumentation)
 
 # vexo_library(NAME [DEPENDS targets...])
 # Builds every .cc file of the calling folder and its subfolders into the

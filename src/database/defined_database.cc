@@ -6,6 +6,7 @@
 #include "database/firebird/firebird_engine.h"
 #include "database/imdb/imdb_engine.h"
 #include "database/mysql/mysql_engine.h"
+#include "database/sqlite/sqlite_database.h"
 #include "database/sqlite/sqlite_server.h"
 #include "database/xml/xml_server.h"
 #include "model/database_definitions.h"
@@ -83,6 +84,9 @@ DefinedDatabase OpenDefinedDatabase(const CDBDefinition& definition, const CStri
     TakeError(result, server->GetError());
     return result;
   }
+  // A run reads the project's database: a missing file is an error, and
+  // no empty one is left in its place.
+  if (auto* file = dynamic_cast<CDBDatabaseSQLite*>(database)) file->SetCreateWhenMissing(false);
   if (!database->Open()) {
     TakeError(result, database->GetError());
     return result;

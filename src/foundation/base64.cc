@@ -81,4 +81,29 @@ int32_t DecodeBase64(std::string_view text, void* buffer, int32_t buffer_size) {
   return written;
 }
 
+std::optional<std::string> DecodeWholeBase64(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  std::array<int, 4> group{};
+  size_t filled = 0;
+  bool ended = false;  // a padded group was the last one
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    const int value = kValues[static_cast<unsigned char>(c)];
+    if (ended || value == kInvalid || value == kSkip) return std::nullopt;
+    group[filled++] = value;
+    if (filled < group.size()) continue;
+    filled = 0;
+    // "=" may stand only in the last two places, and "x=y" is no padding.
+    if (group[0] == kPad || group[1] == kPad || (group[2] == kPad && group[3] != kPad)) return std::nullopt;
+    const int pads = (group[2] == kPad) + (group[3] == kPad);
+    uint32_t bits = 0;
+    for (int v : group) bits = (bits << 6) | static_cast<uint32_t>(v == kPad ? 0 : v);
+    for (int i = 0; i < 3 - pads; ++i) out.push_back(static_cast<char>((bits >> (16 - 8 * i)) & 0xFF));
+    ended = pads > 0;
+  }
+  if (filled != 0) return std::nullopt;
+  return out;
+}
+
 }  // namespace vexo

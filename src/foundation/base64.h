@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,11 @@ namespace vexo {
 // the next group. With `buffer_size` 0 the result is an upper bound of the
 // decoded size and nothing is written.
 [[nodiscard]] int32_t DecodeBase64(std::string_view text, void* buffer, int32_t buffer_size);
+
+// Decodes text that must be base64 whole, as XML's base64Binary carries it:
+// white space between characters is skipped, every group has four
+// characters, and "=" pads only the last one. Anything else, a character
+// outside the alphabet or an incomplete group among them, gives no value.
+[[nodiscard]] std::optional<std::string> DecodeWholeBase64(std::string_view text);
 
 }  // namespace vexo

@@ -57,6 +57,10 @@ bool CExecutionFacade::ExecuteRemote(const std::u16string& server, int32_t port,
                                Utf8(parameters), dynamic, create_log_file);
 }
 
+void CExecutionFacade::SetServiceTimeout(int32_t seconds) {
+  if (remote_executor_) remote_executor_->client().SetTimeout(seconds);
+}
+
 int32_t CExecutionFacade::GetRemoteError() const { return remote_executor_ ? remote_executor_->GetErrorCode() : 0; }
 
 uint32_t CExecutionFacade::GetRemoteResultFileCount() const {

@@ -53,6 +53,10 @@ class CExecutionFacade : public CExecutionCallback {
                     const std::u16string& remote_name);
   bool UploadFile(const std::u16string& server, int32_t port, const std::u16string& user,
                   const std::u16string& password, const std::u16string& local_path, const std::u16string& remote_name);
+  // Seconds that the server may stay silent before a call to it fails (60
+  // unless set; at most 0 restores that).
+  void SetServiceTimeout(int32_t seconds);
+
   // Makes no callback.
   bool GetLoginServerProjects(const std::u16string& server, int32_t port, const std::u16string& user,
                               const std::u16string& password, CLisCatalogList& catalogues);

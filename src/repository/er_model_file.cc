@@ -214,6 +214,8 @@ bool CERModelFile::LoadFromProject(const CStringEx& project_folder, CXmlDocument
   if (main_property_ != nullptr) ClearModel(false);
   xml_text_ = std::move(text);
   Reload();
+  // An empty file holds no document, as much as a cut one.
+  malformed_ = malformed_ || xml_text_.empty();
   if (malformed_) NoteMalformedText(main_path, xml_text_);
   main_fingerprint_ = ContentFingerprint(xml_text_);
   content_fingerprint_ = ContentFingerprint({});

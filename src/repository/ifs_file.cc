@@ -169,6 +169,8 @@ bool CIFSFile::LoadFromProject(const CStringEx& project_folder, CXmlDocument& pr
   if (main_property_ != nullptr) ClearModel(false);
   xml_text_ = std::move(text);
   Reload();
+  // An empty file holds no document, as much as a cut one.
+  malformed_ = malformed_ || xml_text_.empty();
   if (malformed_) NoteMalformedText(main_path, xml_text_);
   main_fingerprint_ = ContentFingerprint(xml_text_);
   content_fingerprint_ = ContentFingerprint({});

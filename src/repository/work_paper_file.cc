@@ -105,7 +105,7 @@ void CWorkPaperFile::Reload() {
   BuildModel(document, in_main_property);
 }
 
-void CWorkPaperFile::BuildModel(CXmlDocument& document, bool in_main_property) {
+void CWorkPaperFile::BuildModel(CXmlDocument& document, bool in_main_property, bool from_file) {
   reloading_ = true;
   CreateMainProperty();
   if (in_main_property) ReadMainProperty(document);
@@ -113,7 +113,7 @@ void CWorkPaperFile::BuildModel(CXmlDocument& document, bool in_main_property) {
   const auto format = static_cast<DataFormatCode>(MainProperty()->DataFormat);
   if (format == DataFormatCode::kDatabase || format == DataFormatCode::kProperty) {
     CXmlDocument content;
-    content_malformed_ = !content_text_.empty() && !content.SetDocument(content_text_);
+    content_malformed_ = (from_file || !content_text_.empty()) && !content.SetDocument(content_text_);
   }
   LoadContentModel();
   reloading_ = false;
@@ -147,6 +147,8 @@ bool CWorkPaperFile::LoadFromProject(const CStringEx& project_folder, CXmlDocume
   CXmlDocument document;
   bool malformed = false;
   const bool has_model = EnterModelElement(document, text, {root_, model_}, &malformed);
+  // An empty file holds no document, as much as a cut one.
+  malformed = malformed || text.empty();
   bool in_main_property = false;
   const int32_t data_format = ReadDataFormat(document, has_model, in_main_property);
   if (malformed) NoteMalformedText(main_path, text);
@@ -165,7 +167,7 @@ bool CWorkPaperFile::LoadFromProject(const CStringEx& project_folder, CXmlDocume
   content_fingerprint_ = ContentFingerprint(content_text_);
   xml_text_ = std::move(text);
   malformed_ = malformed;
-  BuildModel(document, in_main_property);
+  BuildModel(document, in_main_property, true);
   if (content_malformed_) NoteMalformedText(content_path, content_text_);
   main_fingerprint_ = ContentFingerprint(xml_text_);
   main_file_time_ = ModificationTimeOf(main_path);

@@ -67,7 +67,9 @@ class CWorkPaperFile : public CModuleFile {
   [[nodiscard]] CStringEx ContentFileNameFor(int32_t data_format) const;
   // Builds main property and content model from the parsed main text, with
   // the cursor inside its "MainProperty" when there is one.
-  void BuildModel(CXmlDocument& document, bool in_main_property);
+  // `from_file`: the content text was read from the item's file, where an
+  // empty text is no document.
+  void BuildModel(CXmlDocument& document, bool in_main_property, bool from_file = false);
 
   const char* root_;
   const char* model_;

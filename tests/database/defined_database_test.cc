@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "database/db_cursor.h"
 #include "database/db_database.h"
 #include "database/er_model_builder.h"
@@ -30,7 +32,15 @@ TEST(DefinedDatabase, OpensSQLiteAndXMLFilesOfAProjectByEngineCode) {
   CDBDefinition sqlite;
   sqlite.DBTypeToUse = 7;
   sqlite.SQLite_DatabaseFileName = "orders.db";
+  // A file that is not there fails by its name, and none is made.
   DefinedDatabase opened = OpenDefinedDatabase(sqlite, project, model);
+  EXPECT_EQ(opened.database, nullptr);
+  EXPECT_EQ(opened.error_code, DB_ERR_DB_SPECIFIC);
+  EXPECT_EQ(opened.native_code, 14);
+  EXPECT_EQ(opened.error_text, "unable to open database file: " + project + "orders.db");
+  EXPECT_FALSE(std::filesystem::exists(folder / "orders.db"));
+  folder.Write("orders.db", "");
+  opened = OpenDefinedDatabase(sqlite, project, model);
   ASSERT_NE(opened.database, nullptr) << opened.error_text;
   EXPECT_EQ(opened.database->GetName(), project + "orders.db");
 

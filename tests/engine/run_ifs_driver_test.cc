@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fill_project.h"
+#include "repository/project.h"
 #include "shop_project.h"
 #include "support/outside_tool.h"
 #include "support/temp_folder.h"
@@ -217,6 +218,60 @@ TEST(RunIfsDriver, AnUnreadableStoneOrTemplateFailsTheRunByItsFile) {
         << item << run.output;
     EXPECT_FALSE(std::filesystem::exists(project / "out/catalogue.txt")) << item;
   }
+}
+
+// An item file that holds no document (nothing, a lone declaration, one
+// blank) is not well-formed: every run fails by its name before it writes
+// anything, and a save keeps the file as it is.
+TEST(RunIfsDriver, AnItemFileWithNoDocumentFailsTheRunByItsFileAndASaveKeepsIt) {
+  const char* items[] = {"ERMOD/Shop.er",
+                         "INFO/Text.ifs",
+                         "INFO/Rtf.ifs",
+                         "INFO/Panel.ifs",
+                         "INFO/UpdateData.ifs",
+                         "STONES/Product.stone",
+                         "STONES/ValueAndStatus.stone",
+                         "STONES/ValueAndStatus.prop",
+                         "STONES/UpdateDataAction.prop",
+                         "STONES/WriteReportAction.prop",
+                         "TEMPLATES/Catalogue.template",
+                         "TEMPLATES/StatusReport.template"};
+  const char* emptied[] = {"", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n", " "};
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  const std::string project_file = (project / "Catalogue.vexoproj").string();
+  for (const char* item : items) {
+    const std::string whole = ReadFile(project / item);
+    for (const char* text : emptied) {
+      SCOPED_TRACE(std::string(item) + " as [" + text + "]");
+      std::ofstream(project / item, std::ios::binary | std::ios::trunc) << text;
+      std::filesystem::remove_all(project / "out");
+      const test::ToolResult run = test::RunTool(VEXO_RUN_IFS, {project_file, "Text"});
+      EXPECT_EQ(run.exit_code, 1) << run.output;
+      EXPECT_NE(run.output.find("Die Datei ist nicht lesbar: " + (project / item).string() + ": "), std::string::npos)
+          << run.output;
+      EXPECT_FALSE(std::filesystem::exists(project / "out/catalogue.txt"));
+
+      CProject loaded;
+      ASSERT_TRUE(loaded.Load(project_file, true));
+      EXPECT_TRUE(loaded.Save(project_file));
+      EXPECT_EQ(ReadFile(project / item), text);
+    }
+    std::ofstream(project / item, std::ios::binary | std::ios::trunc) << whole;
+  }
+}
+
+// A project whose SQLite file is missing: the run fails by the file's name,
+// and no empty database is left in its place.
+TEST(RunIfsDriver, AMissingDatabaseFileFailsTheRunByItsNameAndIsNotMade) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  std::filesystem::remove(project / "shop.db");
+  const test::ToolResult run = test::RunTool(VEXO_RUN_IFS, {(project / "Catalogue.vexoproj").string(), "Text"});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("unable to open database file: " + (project / "shop.db").string()), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(project / "shop.db"));
 }
 
 }  // namespace

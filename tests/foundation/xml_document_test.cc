@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "foundation/base64.h"
@@ -418,6 +419,40 @@ TEST(Base64, EncodesInLinesAndDecodesBack) {
   EXPECT_EQ(DecodeBase64("YW*j", out, sizeof out), 0);
   EXPECT_EQ(DecodeBase64("YWJjYQ", out, sizeof out), 3);
   EXPECT_EQ(DecodeBase64("YWJjYWJj", out, 0), 9);
+}
+
+// Whole base64 decodes with any XML white space between its characters;
+// anything that is not, gives no value rather than the part before it.
+TEST(Base64, WholeTextDecodesOrGivesNoValue) {
+  const struct {
+    const char* text;
+    const char* bytes;  // null: no value
+  } cases[] = {
+      {"", ""},
+      {"YWJj", "abc"},
+      {" YW\tJj\r\nYQ== ", "abca"},
+      {"YQ==", "a"},
+      {"YWI=", "ab"},
+      {"YWJj!!", nullptr},
+      {"!!!notbase64", nullptr},
+      {"YWJjYQ", nullptr},
+      {"YQ==YQ==", nullptr},
+      {"Y===", nullptr},
+      {"YQ=a", nullptr},
+      {"=QQQ", nullptr},
+      {"YWJj\x80", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> decoded = DecodeWholeBase64(c.text);
+    ASSERT_EQ(decoded.has_value(), c.bytes != nullptr);
+    if (decoded) {
+      EXPECT_EQ(*decoded, c.bytes);
+    }
+  }
+  std::string random(1000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>(i * 37 % 251);
+  EXPECT_EQ(DecodeWholeBase64(EncodeBase64(random.data(), random.size())), random);
 }
 
 // The output agrees with an outside encoder at every block border.

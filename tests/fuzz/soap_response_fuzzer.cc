@@ -1,11 +1,13 @@
 // Answers of the web service as the client reads them: the HTTP header, a
 // plain or compressed body, the envelope, faults, references and members of
-// a status, a file and a text answer. The first byte picks the answer.
+// a status, a file and a text answer, and the file's data as the client
+// decodes it. The first byte picks the answer.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "foundation/base64.h"
 #include "remote/client/soap_context.h"
 
 // The runtime's own copy of a reference id onto itself, when an element
@@ -29,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 1: {
       VexoWEBService__GetGeneratedDiskFile_Return answer;
-      (void)context.Call("VexoWEBService:GetGeneratedDiskFile-Return",
-                         [&](soap* s) { return soap_recv_VexoWEBService__GetGeneratedDiskFile(s, answer); });
+      const int32_t error = context.Call("VexoWEBService:GetGeneratedDiskFile-Return", [&](soap* s) {
+        return soap_recv_VexoWEBService__GetGeneratedDiskFile(s, answer);
+      });
+      // The client decodes the file's text itself.
+      if (error == 0 && answer.file != nullptr) (void)vexo::DecodeWholeBase64(answer.file);
       break;
     }
     default: {

@@ -147,7 +147,7 @@ TEST(RemoteRunFailure, ARefusedLoginReportsNoProgressAndSendsNothingElse) {
 
 TEST(RemoteRunFailure, AFailingFileDescriptionIsSkippedAndTheOthersKept) {
   ServicePeer peer(R"({"accounts": {"anna": "secret"},
-    "inject": [{"operation": "GetGeneratedDiskFileInfo", "nth": 2, "kind": "result", "value": 25}],
+    "inject": [{"operation": "GetGeneratedDiskFileInfo", "nth": 2, "kind": "result", "value": 26}],
     "run": {"polls": [], "final": {"exec_result": true}, "disk_files": [
       {"id": "D1", "full": "/out/a.pdf"}, {"id": "D2", "full": "/out/b.pdf"}, {"id": "D3", "full": "C:\\out\\c.rtf"}]}})");
   ASSERT_TRUE(peer.started());
@@ -160,8 +160,27 @@ TEST(RemoteRunFailure, AFailingFileDescriptionIsSkippedAndTheOthersKept) {
   EXPECT_EQ(client.GetDiskFileId(1), "D3");
   EXPECT_EQ(client.GetDiskFileName(1), "c.rtf");
   EXPECT_EQ(client.GetDiskFileName(2), "");
-  EXPECT_EQ(client.error().code, 42);
+  EXPECT_EQ(client.error().code, 43);
   EXPECT_EQ(client.error().caption, "In Funktion 'DownloadGeneratedDiskFiles' ist zu WEBService Fehler gekommen");
+}
+
+// The server's word that it has no file at an index below the count it
+// gave ends the list: the count was not true, and the rest is not asked for.
+TEST(RemoteRunFailure, AnIndexThatTheServerDoesNotHaveEndsTheListAsAFailure) {
+  ServicePeer peer(R"({"accounts": {"anna": "secret"},
+    "inject": [{"operation": "GetGeneratedDiskFileInfo", "nth": 2, "kind": "result", "value": 25}],
+    "run": {"polls": [], "final": {"exec_result": true}, "disk_files": [
+      {"id": "D1", "full": "/out/a.pdf"}, {"id": "D2", "full": "/out/b.pdf"}, {"id": "D3", "full": "C:\\out\\c.rtf"}]}})");
+  ASSERT_TRUE(peer.started());
+  remote::CWebServiceClient client;
+  client.SetEndpoint("127.0.0.1", peer.port());
+  ASSERT_TRUE(client.LogIn("anna", "secret"));
+  ASSERT_TRUE(client.ExecIFS(true, nullptr, false, false, "Catalogue", "", "", "", ""));
+  ASSERT_EQ(client.GetDiskFileCount(), 1U);
+  EXPECT_EQ(client.GetDiskFileId(0), "D1");
+  EXPECT_EQ(client.error().code, 42);
+  const std::vector<std::string> operations = peer.Operations();
+  EXPECT_EQ(std::count(operations.begin(), operations.end(), "GetGeneratedDiskFileInfo"), 2);
 }
 
 TEST(RemoteRunFailure, NoServerGivesATransportFailure) {

@@ -16,13 +16,19 @@ CONFIG holds the state: "accounts" {name: password}, "files" {name:
 script of that IFS's runs, in place of "run"}, "lis_accounts" and
 "catalogs", and "inject": a list of {"operation" (optional), "nth" (1-based
 among the matching calls), "times" (default 1), "kind", "value"} with the
-kinds "result", "fault", "http", "drop", "delay" and "element". A poll of
-the run that names an "until_file" is answered again until that file exists.
+kinds "result", "fault", "http", "drop", "delay" and "element", and these
+that damage the answer's bytes: "sub" [pattern, replacement] (a regular
+expression over the answer's text), "cut" (the share of the body sent under
+the whole body's Content-Length before the connection is closed) and
+"stall" (the share sent, after which the peer sends nothing more until the
+client closes the connection). A poll of the run that names an
+"until_file" is answered again until that file exists.
 """
 
 import base64
 import os
 import gzip
+import re
 import http.server
 import json
 import socketserver
@@ -500,14 +506,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def reply(self, status, body):
+    def reply(self, status, body, rule=None):
+        kind = rule["kind"] if rule else None
+        if kind == "sub":
+            pattern, replacement = rule["value"]
+            body = re.sub(pattern.encode("utf-8"), replacement.encode("utf-8"), body)
         self.send_response(status)
         self.send_header("Content-Type", "text/xml; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
+        if kind in ("cut", "stall"):
+            self.wfile.write(body[:int(len(body) * rule["value"])])
+            self.wfile.flush()
+            if kind == "stall":
+                self.wait_for_close()
+            self.close_connection = True
+            self.connection.close()
+            return None
         self.wfile.write(body)
         self.close_connection = True
+        return None
+
+    def wait_for_close(self):
+        """Sends nothing more until the client gives up and closes."""
+        try:
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
 
     def refuse(self, reason, status=500):
         self.server.peer.log({"refused": reason, "path": self.path})
@@ -579,7 +606,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         members_out = [m for m in answer_members if not (m[0] == "nResult" and result.get("__omit_result"))]
         write_members(members_out, result, parts)
         parts.append("</%s>" % element)
-        return self.reply(200, envelope("".join(parts)))
+        return self.reply(200, envelope("".join(parts)), rule)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -347,7 +347,10 @@ TEST_F(ProjectTest, APropertyStoneCarriesAFiveMegabyteFile) {
   std::string bytes(5 * 1024 * 1024, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) >> 3);
   const std::string source = folder_.Write("payload.bin", bytes);
-  test::ProjectBuilder("Shop").Stone("Send", 5, "").WriteTo(folder_ / "Shop");
+  test::ProjectBuilder("Shop")
+      .Stone("Send", 5,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<PropStoneFile><PropStone/></PropStoneFile>\r\n")
+      .WriteTo(folder_ / "Shop");
   CProject project;
   ASSERT_TRUE(project.Load(folder_ / "Shop/Shop.vexoproj", true));
   CPropStone& stone = project.FindStoneFile("Send")->GetPropStoneFile()->GetStone();

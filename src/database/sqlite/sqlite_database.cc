@@ -99,9 +99,12 @@ bool CDBDatabaseSQLite::Open() {
   if (handle_ != nullptr) return true;
   const CStringEx& name = GetName();
   const std::string path = name == ":memory:" ? std::string(name) : NativePath(name);
-  const int result = sqlite3_open(path.c_str(), &handle_);
+  const int flags = SQLITE_OPEN_READWRITE | (create_when_missing_ || name == ":memory:" ? SQLITE_OPEN_CREATE : 0);
+  const int result = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (result != SQLITE_OK) {
     EngineError(result);
+    // The engine's text does not say which file it could not open.
+    GetError().SetText(GetError().GetText() + ": " + path);
     sqlite3_close(handle_);
     handle_ = nullptr;
     return false;

@@ -51,6 +51,9 @@ class CDBDatabaseSQLite : public CDBDatabase {
   bool CreateTreeTable(CERNode* node);
 
   [[nodiscard]] sqlite3* GetHandle() const { return handle_; }
+  // Whether Open makes the file when it is missing (it does unless told
+  // otherwise); the database of a project's definition must be there.
+  void SetCreateWhenMissing(bool create) { create_when_missing_ = create; }
   [[nodiscard]] CERModelFile& GetModel() { return model_; }
   // Records a failing call: DB_ERR_DB_SPECIFIC, its result and the
   // connection's message.
@@ -61,6 +64,7 @@ class CDBDatabaseSQLite : public CDBDatabase {
   bool RunBound(const CStringEx& statement, const std::vector<const CTypedValue*>& values);
 
   sqlite3* handle_ = nullptr;
+  bool create_when_missing_ = true;
   CERModelFile model_;
   CDBError error_{DBEngine::kSQLite};
 };

@@ -86,6 +86,25 @@ class TemporaryFile final {
   bool kept_ = false;
 };
 
+// Symbolic links followed as far as they go, so that a file reached through
+// a link is written where it lies and the link stays; empty, with errno
+// ELOOP, for links that lead round in a circle.
+std::string LinkTarget(std::string path) {
+  constexpr int kMostLinks = 40;  // as the system's own path walk allows
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<size_t>(length) >= link.size()) return path;
+    link.resize(static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  errno = ELOOP;
+  return {};
+}
+
 // An existing file keeps its permissions.
 bool KeepMode(const std::string& target, int fd) {
   struct stat info {};
@@ -96,7 +115,7 @@ bool KeepMode(const std::string& target, int fd) {
 }  // namespace
 
 bool ReplaceFile(std::string_view stored_path, std::string_view content) {
-  const std::string target = NativePath(stored_path);
+  const std::string target = LinkTarget(NativePath(stored_path));
   if (target.empty()) return false;
   TemporaryFile temporary(target, 0666);
   if (!temporary.valid()) return false;
@@ -121,7 +140,7 @@ void RemoveDeadNeighbours(std::string_view stored_path) {
 }
 
 bool ReplacePrivateFile(std::string_view stored_path, std::string_view content) {
-  const std::string target = NativePath(stored_path);
+  const std::string target = LinkTarget(NativePath(stored_path));
   if (target.empty()) return false;
   TemporaryFile temporary(target, 0600);
   if (!temporary.valid()) return false;
@@ -139,7 +158,7 @@ namespace {
 constexpr size_t kPieceBuffer = size_t{1} << 20;
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string_view stored_path) : target_(NativePath(stored_path)) {
+ReplacementFile::ReplacementFile(std::string_view stored_path) : target_(LinkTarget(NativePath(stored_path))) {
   if (target_.empty()) {
     failed_ = true;
     return;

@@ -10,8 +10,9 @@ namespace vexo {
 // same folder, which is flushed and then renamed over the old file, so a
 // failure at any point leaves the old content as it was. The path is a stored
 // path. A new file gets the usual permissions (0666 less the umask); an
-// existing file keeps its own. Returns false when anything failed; errno then
-// tells why.
+// existing file keeps its own. A path that is a symbolic link is written
+// through it: the file that it leads to is replaced, and the link stays.
+// Returns false when anything failed; errno then tells why.
 [[nodiscard]] bool ReplaceFile(std::string_view stored_path, std::string_view content);
 
 // Removes the neighbours of a file that writes of processes which no longer

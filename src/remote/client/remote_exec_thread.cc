@@ -49,7 +49,7 @@ bool CRemoteExecThread::Start(const CExecRequest& request, CExecProgressSink* si
 
 void CRemoteExecThread::ThreadFunc() {
   {
-    CSoapContext context;
+    CSoapContext context(request_.timeout_seconds);
     CArgument user(request_.user_id);
     CArgument project(request_.project_name);
     CArgument ifs(request_.ifs_name);
@@ -108,7 +108,7 @@ void CRemoteExecThread::Poll() {
 }
 
 bool CRemoteExecThread::CheckExecStatus(CExecStatus& status) {
-  CSoapContext context;
+  CSoapContext context(request_.timeout_seconds);
   CArgument user(request_.user_id);
   CArgument operation(result_text_);
   VexoWEBService__ExecIFSStatus_Return answer;
@@ -122,7 +122,7 @@ bool CRemoteExecThread::CheckExecStatus(CExecStatus& status) {
 }
 
 bool CRemoteExecThread::BreakExecIFS() {
-  CSoapContext context;
+  CSoapContext context(request_.timeout_seconds);
   CArgument user(request_.user_id);
   CArgument operation(result_text_);
   int result = 0;

@@ -7,6 +7,7 @@
 
 #include "remote/client/exec_progress_sink.h"
 #include "remote/client/exec_status.h"
+#include "remote/client/service_timeout.h"
 #include "remote/client/web_service_error.h"
 
 namespace vexo::remote {
@@ -23,6 +24,7 @@ struct CExecRequest {
   std::string prop_stones_xml;
   std::string db_stones_xml;
   std::string xml_overloads;
+  int32_t timeout_seconds = kDefaultServiceTimeoutSeconds;
 };
 
 // The state that the calling thread and the one worker thread of a remote

@@ -35,6 +35,8 @@ constexpr std::array<std::pair<int, int32_t>, 9> kFoldedErrors = {{
     {SOAP_EMPTY, SOAP_TYPE},
 }};
 
+constexpr ULONG64 kMostAnswerBytes = ULONG64{1} << 30;
+
 [[nodiscard]] std::string_view LocalName(std::string_view qualified) {
   const size_t colon = qualified.rfind(':');
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
@@ -72,13 +74,26 @@ int32_t SoapErrorNumber(int runtime_error, const char* fault_code) {
   for (const auto& [runtime, service] : kFoldedErrors) {
     if (runtime == runtime_error) return service;
   }
+  // A success status as the error: the answer ended, or went silent, after
+  // its header.
+  if (runtime_error >= 200 && runtime_error < 300) return SOAP_EOF;
   if (runtime_error >= 100 && runtime_error < 600) return runtime_error;  // an HTTP status
   return SOAP_FATAL_ERROR;
 }
 
-CSoapContext::CSoapContext() {
+CSoapContext::CSoapContext(int32_t timeout_seconds) {
   if (proxy_.soap == nullptr) return;
   soap_set_omode(proxy_.soap, SOAP_ENC_ZLIB);
+  // The runtime reads a positive value as seconds; none would wait for ever.
+  const int seconds = timeout_seconds > 0 ? timeout_seconds : kDefaultServiceTimeoutSeconds;
+  proxy_.soap->connect_timeout = seconds;
+  proxy_.soap->send_timeout = seconds;
+  proxy_.soap->recv_timeout = seconds;
+  // Files travel whole in one answer, held in memory: a peer's length is
+  // taken up to this bound, and a longer answer fails its call.
+  proxy_.soap->recv_maxlength = kMostAnswerBytes;
+  check_.parse_header = proxy_.soap->fparsehdr;
+  proxy_.soap->fparsehdr = &CSoapContext::ParseHeader;
   proxy_.soap->user = &check_;
   proxy_.soap->feltbegin = &CSoapContext::CheckElement;
   check_.post_header = proxy_.soap->fposthdr;
@@ -92,6 +107,18 @@ int CSoapContext::PostHeader(soap* context, const char* key, const char* value) 
   if (key != nullptr && std::strcmp(key, "User-Agent") == 0) value = "gSOAP/2.7";
   if (key != nullptr && std::strcmp(key, "Accept-Encoding") == 0) value = "gzip, deflate";
   return check->post_header(context, key, value);
+}
+
+// The runtime makes room for a body of the length that the header gives
+// before it reads a byte of it.
+int CSoapContext::ParseHeader(soap* context, const char* key, const char* value) {
+  const auto* check = static_cast<ResponseCheck*>(context->user);
+  const int result = check->parse_header(context, key, value);
+  if (result != SOAP_OK || context->length <= kMostAnswerBytes) return result;
+  // Forgotten too, as the runtime would still read a failed answer's body
+  // by it for the fault's text.
+  context->length = 0;
+  return SOAP_EOM;
 }
 
 int CSoapContext::CheckElement(soap* context, const char* tag) {

@@ -5,16 +5,18 @@
 #include <string_view>
 
 #include "remote/client/exec_status.h"
+#include "remote/client/service_timeout.h"
 #include "soapVexoWEBServiceProxy.h"
 
 namespace vexo::remote {
 
 // One runtime context for one client operation (a single call or a series
 // of calls in a row), owned through the generated proxy, whose destructor
-// releases it. Requests go out gzip-compressed.
+// releases it. Requests go out gzip-compressed. A peer that stops sending
+// ends the call after `timeout_seconds` of silence, as a failure.
 class CSoapContext {
  public:
-  CSoapContext();
+  explicit CSoapContext(int32_t timeout_seconds = kDefaultServiceTimeoutSeconds);
   CSoapContext(const CSoapContext&) = delete;
   CSoapContext& operator=(const CSoapContext&) = delete;
 
@@ -36,6 +38,7 @@ class CSoapContext {
   int32_t EndCall(int result);
   static int CheckElement(soap* context, const char* tag);
   static int PostHeader(soap* context, const char* key, const char* value);
+  static int ParseHeader(soap* context, const char* key, const char* value);
 
   // What the element hook checks; lives in the context's user pointer.
   struct ResponseCheck {
@@ -44,6 +47,7 @@ class CSoapContext {
     bool checked = false;
     bool mismatch = false;
     int (*post_header)(soap*, const char*, const char*) = nullptr;
+    int (*parse_header)(soap*, const char*, const char*) = nullptr;
   };
 
   VexoWEBService proxy_;

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
+#include "foundation/base64.h"
 #include "platform/os/file_system.h"
 #include "platform/os/native_path.h"
 #include "platform/os/replace_file.h"
@@ -20,9 +23,27 @@ struct FileCloser {
 };
 using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 
-[[nodiscard]] std::string_view BytesOf(const xsd__base64Binary& file) {
-  if (file.__ptr == nullptr || file.__size <= 0) return {};
-  return {reinterpret_cast<const char*>(file.__ptr), static_cast<size_t>(file.__size)};
+// The service's error numbers for an answer whose file data is missing, and
+// for one whose data is not whole base64.
+constexpr int32_t kMissingMember = 34;
+constexpr int32_t kTypeMismatch = 4;
+// ... and for a count of files below 0.
+constexpr int32_t kCountOutOfBounds = 7;
+
+// The bytes of a file answer, or the error number of an answer that does
+// not carry them whole. A present, empty member is an empty file.
+[[nodiscard]] int32_t DecodeFileData(const char* data, std::string& bytes) {
+  if (data == nullptr) return kMissingMember;
+  std::optional<std::string> decoded = DecodeWholeBase64(data);
+  if (!decoded) return kTypeMismatch;
+  bytes = std::move(*decoded);
+  return 0;
+}
+
+// A file-list answer that ends the walk over the claimed count: the index is
+// not on the server, or the server could not be reached for it.
+[[nodiscard]] bool EndsFileList(int32_t soap_error, int32_t result) {
+  return soap_error != 0 || result == static_cast<int32_t>(ServiceResult::kIndexOutOfRange);
 }
 
 [[nodiscard]] std::string FolderPart(const std::string& path) {
@@ -63,8 +84,12 @@ bool CWebServiceClient::SetEndpoint(const std::string& server_name, int32_t port
 
 void CWebServiceClient::SetProject(const std::string& project_name) { project_name_ = project_name; }
 
+void CWebServiceClient::SetTimeout(int32_t seconds) {
+  timeout_seconds_ = seconds > 0 ? seconds : kDefaultServiceTimeoutSeconds;
+}
+
 bool CWebServiceClient::LogIn(const std::string& user_name, const std::string& password) {
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument name(user_name);
   CArgument secret(password);
   VexoWEBService__LogIn_Return answer;
@@ -77,7 +102,7 @@ bool CWebServiceClient::LogIn(const std::string& user_name, const std::string& p
 }
 
 void CWebServiceClient::LogOut() {
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   int result = 0;
   const int32_t error = context.Call("VexoWEBService:LogOutResponse", [&](soap* s) {
@@ -115,7 +140,7 @@ bool CWebServiceClient::UploadSingleFile(const std::string& remote_name, const s
   }
   file.reset();
 
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument remote(remote_name);
   xsd__base64Binary content;
@@ -137,7 +162,7 @@ bool CWebServiceClient::UploadSingleFile(const std::string& remote_name, const s
 }
 
 bool CWebServiceClient::DownloadSingleFile(const std::string& remote_name, const std::string& local_path) {
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument remote(remote_name);
   VexoWEBService__DownloadSingleFile_Return answer;
@@ -146,7 +171,12 @@ bool CWebServiceClient::DownloadSingleFile(const std::string& remote_name, const
                                                         answer);
   });
   if (!Check("DownloadSingleFile", error, answer.nResult)) return false;
-  if (const int32_t failure = WriteLocalFile(local_path, BytesOf(answer.file)); failure != 0) {
+  std::string bytes;
+  if (const int32_t broken = DecodeFileData(answer.file, bytes); broken != 0) {
+    error_.SetSoapError("DownloadSingleFile", broken);
+    return false;
+  }
+  if (const int32_t failure = WriteLocalFile(local_path, bytes); failure != 0) {
     error_.SetClientError("DownloadSingleFile", failure);
     return false;
   }
@@ -164,8 +194,8 @@ bool CWebServiceClient::ExecIFS(bool wait, CExecProgressSink* sink, bool dynamic
     error_.SetClientError("ExecIFS", static_cast<int32_t>(ClientCode::kExecRunning));
     return false;
   }
-  CExecRequest request{endpoint_, user_id_,   project_name_,   dynamic,       create_log_file,
-                       ifs_name,  parameters, prop_stones_xml, db_stones_xml, xml_overloads};
+  CExecRequest request{endpoint_,  user_id_,        project_name_, dynamic,       create_log_file, ifs_name,
+                       parameters, prop_stones_xml, db_stones_xml, xml_overloads, timeout_seconds_};
   if (!run_thread_.Start(request, sink)) {
     error_.SetClientError("ExecIFS", static_cast<int32_t>(ClientCode::kExecThreadNotStarted));
     return false;
@@ -203,7 +233,7 @@ bool CWebServiceClient::ExecIFS(bool wait, CExecProgressSink* sink, bool dynamic
 }
 
 bool CWebServiceClient::CheckExecStatus(CExecStatus& status) {
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument operation(LongOperationId());
   VexoWEBService__ExecIFSStatus_Return answer;
@@ -213,15 +243,20 @@ bool CWebServiceClient::CheckExecStatus(CExecStatus& status) {
   });
   if (!Check("CheckExecStatus", error, answer.nResult)) return false;
   status = StatusOf(answer);
-  DownloadGeneratedDiskFiles(status.disk_file_count);
-  DownloadGeneratedMemoryFiles(status.memory_file_count);
-  return true;
+  // Both lists are asked for, so that each holds what the server has.
+  const bool disk_listed = DownloadGeneratedDiskFiles(status.disk_file_count);
+  const bool memory_listed = DownloadGeneratedMemoryFiles(status.memory_file_count);
+  return disk_listed && memory_listed;
 }
 
 bool CWebServiceClient::DownloadGeneratedDiskFiles(int32_t count) {
   disk_files_.Clear();
-  if (count <= 0) return true;
-  CSoapContext context;
+  if (count < 0) {
+    error_.SetSoapError("DownloadGeneratedDiskFiles", kCountOutOfBounds);
+    return false;
+  }
+  if (count == 0) return true;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument operation(LongOperationId());
   for (int32_t index = 0; index < count; ++index) {
@@ -230,7 +265,10 @@ bool CWebServiceClient::DownloadGeneratedDiskFiles(int32_t count) {
       return soap_call_VexoWEBService__GetGeneratedDiskFileInfo(s, endpoint_.c_str(), nullptr, user.get(),
                                                                 operation.get(), index, answer);
     });
-    if (!Check("DownloadGeneratedDiskFiles", error, answer.nResult)) continue;
+    if (!Check("DownloadGeneratedDiskFiles", error, answer.nResult)) {
+      if (EndsFileList(error, answer.nResult)) return false;
+      continue;
+    }
     disk_files_.ids.push_back(TextOf(answer.sDiskFileID));
     disk_files_.ifs_names.push_back(TextOf(answer.sIFSName));
     disk_files_.infos.push_back(CGeneratedFileInfo{TextOf(answer.sFullFileName), TextOf(answer.sFileShowName),
@@ -242,8 +280,12 @@ bool CWebServiceClient::DownloadGeneratedDiskFiles(int32_t count) {
 
 bool CWebServiceClient::DownloadGeneratedMemoryFiles(int32_t count) {
   memory_files_.Clear();
-  if (count <= 0) return true;
-  CSoapContext context;
+  if (count < 0) {
+    error_.SetSoapError("DownloadGeneratedMemoryFiles", kCountOutOfBounds);
+    return false;
+  }
+  if (count == 0) return true;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument operation(LongOperationId());
   for (int32_t index = 0; index < count; ++index) {
@@ -252,7 +294,10 @@ bool CWebServiceClient::DownloadGeneratedMemoryFiles(int32_t count) {
       return soap_call_VexoWEBService__GetGeneratedMemoryFileInfo(s, endpoint_.c_str(), nullptr, user.get(),
                                                                   operation.get(), index, answer);
     });
-    if (!Check("DownloadGeneratedMemoryFiles", error, answer.nResult)) continue;
+    if (!Check("DownloadGeneratedMemoryFiles", error, answer.nResult)) {
+      if (EndsFileList(error, answer.nResult)) return false;
+      continue;
+    }
     memory_files_.ids.push_back(TextOf(answer.sMemoryFileID));
     memory_files_.work_paper_names.push_back(TextOf(answer.sWorkPaperName));
   }
@@ -260,7 +305,7 @@ bool CWebServiceClient::DownloadGeneratedMemoryFiles(int32_t count) {
 }
 
 bool CWebServiceClient::DownloadGeneratedDiskFile(const std::string& file_id, const std::string& local_path) {
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument operation(LongOperationId());
   CArgument id(file_id);
@@ -270,7 +315,12 @@ bool CWebServiceClient::DownloadGeneratedDiskFile(const std::string& file_id, co
                                                           id.get(), answer);
   });
   if (!Check("DownloadGeneratedDiskFile", error, answer.nResult)) return false;
-  if (const int32_t failure = WriteLocalFile(local_path, BytesOf(answer.file)); failure != 0) {
+  std::string bytes;
+  if (const int32_t broken = DecodeFileData(answer.file, bytes); broken != 0) {
+    error_.SetSoapError("DownloadGeneratedDiskFile", broken);
+    return false;
+  }
+  if (const int32_t failure = WriteLocalFile(local_path, bytes); failure != 0) {
     error_.SetClientError("DownloadGeneratedDiskFile", failure);
     return false;
   }
@@ -278,7 +328,7 @@ bool CWebServiceClient::DownloadGeneratedDiskFile(const std::string& file_id, co
 }
 
 bool CWebServiceClient::DownloadGeneratedMemoryFile(const std::string& file_id, std::string& content) {
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument operation(LongOperationId());
   CArgument id(file_id);
@@ -296,7 +346,7 @@ bool CWebServiceClient::StopExecIFS() {
   // Without an endpoint there is no server to ask, and the runtime would
   // take the standard streams for one.
   if (endpoint_.empty()) return false;
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   CArgument operation(LongOperationId());
   int result = 0;
@@ -307,7 +357,7 @@ bool CWebServiceClient::StopExecIFS() {
 }
 
 bool CWebServiceClient::DeleteGeneratedFiles() {
-  CSoapContext context;
+  CSoapContext context(timeout_seconds_);
   CArgument user(user_id_);
   int result = 0;
   const int32_t error = context.Call("VexoWEBService:DeleteGeneratedFilesInSessionResponse", [&](soap* s) {

@@ -9,6 +9,7 @@
 #include "remote/client/exec_status.h"
 #include "remote/client/generated_file_lists.h"
 #include "remote/client/remote_exec_thread.h"
+#include "remote/client/service_timeout.h"
 #include "remote/client/web_service_error.h"
 #include "remote/lis_catalog.h"
 
@@ -29,6 +30,9 @@ class CWebServiceClient {
   // The URL "http://%s:%d/VexoWEBService"; always true.
   bool SetEndpoint(const std::string& server_name, int32_t port);
   void SetProject(const std::string& project_name);
+  // Seconds of silence after which a call to the service fails; at most 0
+  // keeps the default.
+  void SetTimeout(int32_t seconds);
   bool LogIn(const std::string& user_name, const std::string& password);
   void LogOut();
 
@@ -42,10 +46,16 @@ class CWebServiceClient {
   bool ExecIFS(bool wait, CExecProgressSink* sink, bool dynamic, bool create_log_file, const std::string& ifs_name,
                const std::string& parameters, const std::string& prop_stones_xml, const std::string& db_stones_xml,
                const std::string& xml_overloads);
-  // Also refreshes both lists of generated files.
+  // Also refreshes both lists of generated files, and fails when either
+  // list cannot be had whole.
   bool CheckExecStatus(CExecStatus& status);
+  // Ask for the description of each index below `count`. A count below 0,
+  // an index that the server says it does not have and a call that does not
+  // reach it fail the list; an index that fails otherwise is left out.
   bool DownloadGeneratedDiskFiles(int32_t count);
   bool DownloadGeneratedMemoryFiles(int32_t count);
+  // A file answer whose data is missing or not whole base64 is a failure;
+  // the local file is then kept as it was.
   bool DownloadGeneratedDiskFile(const std::string& file_id, const std::string& local_path);
   bool DownloadGeneratedMemoryFile(const std::string& file_id, std::string& content);
   // EndExecIFS; sends nothing before an endpoint is set.
@@ -66,6 +76,7 @@ class CWebServiceClient {
   [[nodiscard]] const CWebServiceError& error() const { return error_; }
   [[nodiscard]] const std::string& user_id() const { return user_id_; }
   [[nodiscard]] const std::string& endpoint() const { return endpoint_; }
+  [[nodiscard]] int32_t timeout() const { return timeout_seconds_; }
   [[nodiscard]] const std::string& project_name() const { return project_name_; }
   [[nodiscard]] CRemoteExecThread& run_thread() { return run_thread_; }
 
@@ -80,6 +91,7 @@ class CWebServiceClient {
   CGeneratedMemoryFileList memory_files_;
   std::string project_name_;
   std::string endpoint_;
+  int32_t timeout_seconds_ = kDefaultServiceTimeoutSeconds;
   CRemoteExecThread run_thread_;
 };
 

@@ -28,6 +28,11 @@ enum class ClientCode : int32_t {
 
 inline constexpr int32_t kHighestServiceResult = 45;
 
+// The server's results that the client acts on.
+enum class ServiceResult : int32_t {
+  kIndexOutOfRange = 25,  // "Vexo_IndexOfRequiredGeneratedFileOutOfRange"
+};
+
 // The last failure of a client operation. Never cleared by a success.
 struct CWebServiceError {
   int32_t code = 0;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -42,6 +43,34 @@ TEST(RemoveDeadNeighbours, RemovesOnlyTheNeighboursOfProcessesThatEnded) {
                                        "t.txt.~" + dead, "t.txt.~" + dead + ".x",  "t.txt.~" + dead + ".",
                                        "t.txt.~x.0",     "u.txt.~" + dead + ".0",  "t.txt.~" + dead + ".0.bak"};
   EXPECT_EQ(left, expected);
+}
+
+// A file reached through symbolic links, relative or absolute and in a
+// chain, is written where it lies; every link stays a link. Links in a
+// circle fail the write.
+TEST(ReplaceFile, WritesThroughSymbolicLinksAndKeepsThem) {
+  test::TempFolder folder;
+  std::filesystem::create_directories(folder.path() / "real");
+  const std::string file = folder.Write("real/item.ifs", "old");
+  std::filesystem::create_symlink("real/item.ifs", folder.path() / "relative");
+  std::filesystem::create_symlink(file, folder.path() / "absolute");
+  std::filesystem::create_symlink("relative", folder.path() / "chain");
+  for (const char* link : {"relative", "absolute", "chain"}) {
+    SCOPED_TRACE(link);
+    const std::string path = (folder.path() / link).string();
+    ASSERT_TRUE(ReplaceFile(path, std::string("new ") + link));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(test::ReadFile(file), std::string("new ") + link);
+    ReplacementFile pieces(path);
+    ASSERT_TRUE(pieces.Write("in pieces"));
+    ASSERT_TRUE(pieces.Commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(test::ReadFile(file), "in pieces");
+  }
+  std::filesystem::create_symlink("round", folder.path() / "round");
+  EXPECT_FALSE(ReplaceFile((folder.path() / "round").string(), "x"));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "round"));
 }
 
 }  // namespace
