@@ -219,5 +219,29 @@ TEST(RunIfsDriver, AnUnreadableStoneOrTemplateFailsTheRunByItsFile) {
   }
 }
 
+// A log that cannot keep its messages in the scratch folder fails once: the
+// run goes on without it, writes what it writes, and says so in the end.
+TEST(RunIfsDriver, AScratchFolderThatCannotTakeTheLogFailsItOnceAndTheRunGoesOn) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  // Enough products that the log passes what it keeps in memory.
+  const test::ToolResult filled = test::RunTool(
+      "sqlite3", {(project / "shop.db").string(),
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                  "INSERT INTO Product SELECT 1000 + i, 1, 'X-' || i, 'Ware ' || i, 'd', 1.5, 3 FROM n;"});
+  ASSERT_EQ(filled.exit_code, 0) << filled.output;
+  const std::string log = (folder.path() / "run.log").string();
+  folder.Write("taken", "a file where the scratch folder should be");
+  const test::ToolResult run =
+      test::RunTool("sh", {"-c", "TMPDIR=\"$1\" exec \"$2\" \"$3\" Text --log \"$4\"", "sh", folder / "taken/tmp",
+                           VEXO_RUN_IFS, (project / "Catalogue.vexoproj").string(), log});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  const std::string said = "the log " + log + " could not be written";
+  EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(said), run.output.rfind(said)) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_NE(ReadFile(project / "out/catalogue.txt").find("Ware 500"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vexo::engine
