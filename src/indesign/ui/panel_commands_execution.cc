@@ -2,6 +2,7 @@
 // execution service, with or without the front document's element data.
 #include <charconv>
 
+#include "indesign/document/action_stone_run.h"
 #include "indesign/document/exec_error_text.h"
 #include "indesign/document/tagged_document.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -175,9 +176,9 @@ void CPanelController::ExecuteLocalEntryWithDocumentData(CPropertyData* stone, c
   const std::string log_file =
       FlagOf(*stone, "CreateLogFile") || default_log ? LogPath(Data(), log_name, kSatelliteLogEnding) : std::string();
   Reset();
-  const bool ran =
-      facade.ExecuteLocal(Wide(TextOf(*stone, "Project")), Wide(TextOf(*stone, "IFS")), Wide(prop_stones),
-                          Wide(db_stones), Wide(TextOf(*stone, "Parameter")), DynamicOf(*stone), Wide(log_file));
+  const bool ran = facade.ExecuteLocal(Wide(ResolveActionProject(TextOf(*stone, "Project"), PanelProjectFolder())),
+                                       Wide(TextOf(*stone, "IFS")), Wide(prop_stones), Wide(db_stones),
+                                       Wide(TextOf(*stone, "Parameter")), DynamicOf(*stone), Wide(log_file));
   TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kDocument);
 }
 
