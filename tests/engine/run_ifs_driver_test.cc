@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "counter_project.h"
 #include "fill_project.h"
 #include "shop_project.h"
 #include "support/outside_tool.h"
@@ -241,6 +242,24 @@ TEST(RunIfsDriver, AScratchFolderThatCannotTakeTheLogFailsItOnceAndTheRunGoesOn)
   EXPECT_EQ(run.output.find(said), run.output.rfind(said)) << run.output;
   EXPECT_FALSE(std::filesystem::exists(log));
   EXPECT_NE(ReadFile(project / "out/catalogue.txt").find("Ware 500"), std::string::npos);
+}
+
+// A run that turns its log off with an empty @logfile writes no log, and
+// the driver says so rather than that the log could not be written.
+TEST(RunIfsDriver, ARunThatTurnsItsLogOffIsNoFailureOfTheLog) {
+  test::TempFolder folder;
+  test::CounterProject project;
+  project.assign_validity = "@counttrue == 1";
+  project.assign_target = "'@logfile'";
+  project.assign_value = "''";
+  const std::string file = project.WriteTo(folder.path().string());
+  const std::string log = folder / "run.log";
+  const test::ToolResult run = test::RunTool(VEXO_RUN_IFS, {file, "Count", "--log", log});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("could not be written"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("run-ifs: the run turned its log off, so " + log + " was not written"), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 }  // namespace

@@ -96,10 +96,19 @@ TEST(LoopCount, ANumberThatNoCounterHoldsIsRefusedByNameAndValue) {
   };
   // Each of these once wrapped into billions of passes.
   const std::vector<Case> cases = {
-      {"0 - 1", "-1"}, {"5000000000", "5000000000"}, {"0 - 2.5", "-2,5"}, {"4294967296.5", "4.294.967.296,5"},
+      {"0 - 1", "-1"},
+      {"5000000000", "5000000000"},
+      {"0 - 2.5", "-2,5"},
+      {"4294967296.5", "4.294.967.296,5"},
       {"'-7'", "-7"},
       // Not whole numbers, which once counted as 0 or as their whole part.
-      {"'abc'", "abc"}, {"'2,9'", "2,9"}, {"2.9", "2,9"}, {"''", ""}, {"'2 Stück'", "2 St\xC3\xBC" "ck"},
+      {"'abc'", "abc"},
+      {"'2,9'", "2,9"},
+      {"2.9", "2,9"},
+      {"''", ""},
+      {"'2 Stück'",
+       "2 St\xC3\xBC"
+       "ck"},
   };
   for (const Case& c : cases) {
     CounterProject project;
