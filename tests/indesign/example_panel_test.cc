@@ -115,12 +115,18 @@ TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
     std::string alert;
   };
   const std::string stored_alert = "alert: Update sucessfull.";
-  const std::string failed_alert = "alert: Die Ausführung wurde mit einem Fehler beendet.";
+  // A refusal says why in the interface's language and names the value, as
+  // the run reported it.
+  const auto failed_alert = [](const std::string& value) {
+    return "alert: The execution ended with an error.\nDer Parameter ':Value' ist eine Zahl, sein Wert '" + value +
+           "' aber nicht.";
+  };
   const std::vector<Case> cases = {
-      {"8,99", "8.99", stored_alert},   {"1.234,5", "1234.5", stored_alert},
-      {"8.99", "7.49", failed_alert},  // once 899.0
-      {"abc", "7.49", failed_alert},   // once 0.0
-      {"8,99 €", "7.49", failed_alert},
+      {"8,99", "8.99", stored_alert},
+      {"1.234,5", "1234.5", stored_alert},
+      {"8.99", "7.49", failed_alert("8.99")},  // once 899.0
+      {"abc", "7.49", failed_alert("abc")},    // once 0.0
+      {"8,99 €", "7.49", failed_alert("8,99 €")},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
@@ -157,27 +163,27 @@ test::ToolResult RunHostFrom(const std::filesystem::path& from, const test::Temp
 }
 
 // A copy of a plug-in folder that has run sends its edits to its own
-// database, from any current folder: with the example's action stones as
-// they are, and with stones that store the project's absolute path, as the
-// example's did.
+// database, from any current folder: with the example's action stones,
+// which store the project's absolute path in the work paper, and with stones
+// that name the project without a folder.
 TEST(ExamplePanel, ACopyOfThePlugInFolderSendsItsEditsToItsOwnDatabase) {
-  const std::string old_form =
+  const std::string shipped_form =
       "Expression=\"@vprojpath + 'Catalogue.vexoproj'\" ExpressionValues=\"@vprojpath;'Catalogue.vexoproj';+\" "
       "ExpressionSymbols=\"IDENTIFIER;STRING;+\"";
-  const std::string shipped_form =
+  const std::string bare_form =
       "Expression=\"'Catalogue.vexoproj'\" ExpressionValues=\"'Catalogue.vexoproj'\" ExpressionSymbols=\"STRING\"";
-  for (const bool absolute : {false, true}) {
-    SCOPED_TRACE(absolute ? "absolute project path" : "the example's stones");
+  for (const bool bare : {false, true}) {
+    SCOPED_TRACE(bare ? "a bare project name" : "the example's stones");
     test::TempFolder folder;
     const std::filesystem::path first = folder.path() / "a";
     std::filesystem::create_directories(first);
     const std::filesystem::path original = test::CopyExample(first);
     std::filesystem::copy_file(VEXO_PLUG_IN, original / "VexoInDesignPlugIn.pln");
-    if (absolute) {
+    if (bare) {
       for (const char* stone : {"STONES/UpdateDataAction.prop", "STONES/WriteReportAction.prop"}) {
         std::string text = test::ReadFile((original / stone).string());
         ASSERT_NE(text.find(shipped_form), std::string::npos);
-        text.replace(text.find(shipped_form), shipped_form.size(), old_form);
+        text.replace(text.find(shipped_form), shipped_form.size(), bare_form);
         folder.Write(std::string("a/catalogue/") + stone, text);
       }
     }

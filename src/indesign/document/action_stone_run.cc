@@ -101,10 +101,10 @@ bool CActionStoneRun::Upload() {
   return ShowRemoteFailure();
 }
 
-ActionRunOutcome CActionStoneRun::OutcomeOf(bool ran, int32_t error) {
+ActionRunOutcome CActionStoneRun::OutcomeOf(bool ran, int32_t error, const std::string& reason) {
   if (ran) return ActionRunOutcome::kSucceeded;
   if (host.cancelled) return ActionRunOutcome::kCancelled;
-  ExecErrorText(error);
+  ExecErrorText(error, reason);
   return ActionRunOutcome::kFailed;
 }
 
@@ -127,7 +127,7 @@ ActionRunOutcome CActionStoneRun::ExecuteLocal(const std::string& prop_stones, c
   const bool ran = host.facade.ExecuteLocal(Wide(project), Wide(settings_.ifs), Wide(prop_stones), Wide(db_stones),
                                             Wide(parameters), settings_.dynamic, Wide(log_path));
   host.EndProgress();
-  return OutcomeOf(ran, host.facade.GetLocalResult());
+  return OutcomeOf(ran, host.facade.GetLocalResult(), CStringEx(host.facade.GetLocalErrorReason()));
 }
 
 bool CActionStoneRun::Download() {

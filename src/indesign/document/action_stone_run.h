@@ -75,7 +75,7 @@ class CActionStoneRun {
 
  private:
   bool ShowRemoteFailure();
-  [[nodiscard]] ActionRunOutcome OutcomeOf(bool ran, int32_t error);
+  [[nodiscard]] ActionRunOutcome OutcomeOf(bool ran, int32_t error, const std::string& reason = {});
 
   const CActionStoneSettings& settings_;
 };

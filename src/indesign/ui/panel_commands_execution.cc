@@ -154,7 +154,7 @@ void CPanelController::ExecuteLocalEntry(const CLocalExecEntry& entry, const CSt
   Reset();
   const bool ran = facade.ExecuteLocal(Wide(entry.Get(LocalText::kProjectFile)), Wide(entry.Get(LocalText::kIFSName)),
                                        u"", u"", Wide(parameters), !parameters.empty(), Wide(log_file));
-  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kProject);
+  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kProject, CStringEx(facade.GetLocalErrorReason()));
 }
 
 void CPanelController::ExecuteRemoteEntryWithDocumentData(CPropertyData* stone, const std::string& prop_stones,
@@ -179,13 +179,13 @@ void CPanelController::ExecuteLocalEntryWithDocumentData(CPropertyData* stone, c
   const bool ran = facade.ExecuteLocal(Wide(ResolveActionProject(TextOf(*stone, "Project"), PanelProjectFolder())),
                                        Wide(TextOf(*stone, "IFS")), Wide(prop_stones), Wide(db_stones),
                                        Wide(TextOf(*stone, "Parameter")), DynamicOf(*stone), Wide(log_file));
-  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kDocument);
+  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kDocument, CStringEx(facade.GetLocalErrorReason()));
 }
 
-void CPanelController::TakeOverResult(bool ran, int32_t error, TakeOverMode mode) {
+void CPanelController::TakeOverResult(bool ran, int32_t error, TakeOverMode mode, const std::string& reason) {
   EndProgress();
   if (!ran) {
-    if (!cancelled) ExecErrorText(error);
+    if (!cancelled) ExecErrorText(error, reason);
     return;
   }
   // A cancelled run's result stays in the host's collection until the next

@@ -131,7 +131,8 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void WalkTree(bool clear);
   void ExecuteWithDocumentData();
   enum class TakeOverMode { kProject, kDocument };
-  void TakeOverResult(bool ran, int32_t error, TakeOverMode mode);
+  // `reason`: what a failed local run reported.
+  void TakeOverResult(bool ran, int32_t error, TakeOverMode mode, const std::string& reason = {});
   [[nodiscard]] CFormatWorkerWrapper_Template* TopTemplate() const;
   void EnableButton(uint32_t id, bool enabled);
 
