@@ -21,6 +21,13 @@ bool ReadDigits(std::string_view text, size_t& at, size_t count, int32_t& out) {
   return true;
 }
 
+// One or two digits: a field written with or without its leading zero.
+bool ReadShortField(std::string_view text, size_t& at, int32_t& out) {
+  size_t count = 0;
+  while (count < 2 && at + count < text.size() && text[at + count] >= '0' && text[at + count] <= '9') ++count;
+  return count > 0 && ReadDigits(text, at, count, out);
+}
+
 bool Expect(std::string_view text, size_t& at, char c) {
   if (at >= text.size() || text[at] != c) return false;
   ++at;
@@ -70,6 +77,8 @@ void SetNumberText(CTypedValue& out, std::string_view text, AdoType column_type)
   out.SetDouble(number);
 }
 
+}  // namespace
+
 void SetDateText(CTypedValue& out, std::string_view text, const CEngineReadForm& form) {
   CDateTime date;
   if (ReadIsoDate(text, date)) {
@@ -80,24 +89,22 @@ void SetDateText(CTypedValue& out, std::string_view text, const CEngineReadForm&
   if (out.IsEmpty() && form.regional_dates) out.SetFromText(text, AdoType::kDate);
 }
 
-}  // namespace
-
 bool ReadIsoDate(std::string_view text, CDateTime& date) {
   CDateTimeParts parts;
   size_t at = 0;
-  if (!ReadDigits(text, at, 4, parts.year) || !Expect(text, at, '-') || !ReadDigits(text, at, 2, parts.month) ||
-      !Expect(text, at, '-') || !ReadDigits(text, at, 2, parts.day)) {
+  if (!ReadDigits(text, at, 4, parts.year) || !Expect(text, at, '-') || !ReadShortField(text, at, parts.month) ||
+      !Expect(text, at, '-') || !ReadShortField(text, at, parts.day)) {
     return false;
   }
   if (at < text.size()) {
     if (text[at] != ' ' && text[at] != 'T') return false;
     ++at;
-    if (!ReadDigits(text, at, 2, parts.hour) || !Expect(text, at, ':') || !ReadDigits(text, at, 2, parts.minute)) {
+    if (!ReadShortField(text, at, parts.hour) || !Expect(text, at, ':') || !ReadShortField(text, at, parts.minute)) {
       return false;
     }
     if (at < text.size() && text[at] == ':') {
       ++at;
-      if (!ReadDigits(text, at, 2, parts.second)) return false;
+      if (!ReadShortField(text, at, parts.second)) return false;
       if (at < text.size() && text[at] == '.') {
         ++at;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;

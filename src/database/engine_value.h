@@ -46,4 +46,9 @@ void SetFromEngineValue(CTypedValue& out, const CEngineValue& value, AdoType col
 // "hh:mm[:ss[.fraction]]"; false when the text is not one.
 bool ReadIsoDate(std::string_view text, CDateTime& date);
 
+// A date column's text as the engines read it: ISO, else the engine's own
+// month/day/year, else (with `form.regional_dates`) the regional form; an
+// empty value when none of them reads it.
+void SetDateText(CTypedValue& out, std::string_view text, const CEngineReadForm& form);
+
 }  // namespace vexo

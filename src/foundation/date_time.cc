@@ -95,6 +95,16 @@ std::optional<std::array<int32_t, 3>> ReadThreeFields(std::string_view text, std
   return std::array<int32_t, 3>{ReadLeadingInt32(first), ReadLeadingInt32(second), ReadLeadingInt32(third)};
 }
 
+// Exactly two non-empty fields around one separator.
+std::optional<std::array<int32_t, 2>> ReadTwoFields(std::string_view text, std::string_view separator) {
+  const size_t end = text.find(separator);
+  if (separator.empty() || end == std::string_view::npos) return std::nullopt;
+  const std::string_view first = text.substr(0, end);
+  const std::string_view second = text.substr(end + separator.size());
+  if (first.empty() || second.empty() || second.find(separator) != std::string_view::npos) return std::nullopt;
+  return std::array<int32_t, 2>{ReadLeadingInt32(first), ReadLeadingInt32(second)};
+}
+
 }  // namespace
 
 int64_t DateTimePartsToFileTime(const CDateTimeParts& parts) {
@@ -173,6 +183,10 @@ CDateTimeParts ReadDateTimeParts(std::string_view text, std::string_view date_se
     parts.hour = (*fields)[0];
     parts.minute = (*fields)[1];
     parts.second = (*fields)[2];
+  } else if (const auto short_fields = ReadTwoFields(time, time_separator)) {
+    // Hours and minutes, as the regional form without seconds writes them.
+    parts.hour = (*short_fields)[0];
+    parts.minute = (*short_fields)[1];
   }
   return parts;
 }

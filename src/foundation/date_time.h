@@ -80,7 +80,8 @@ int32_t FileTimeToDateTimeParts(CDateTimeParts* parts, int64_t ticks);
 
 // Reads "date time" text into parts: the date before the first blank, the time
 // after it (both are the whole text without a blank). Each group of three
-// fields is read only when all three are non-empty; the date fields are placed
+// fields is read only when all three are non-empty (the time also as hours and
+// minutes alone, the seconds then 0); the date fields are placed
 // by the long date format code (no date for other codes), and with
 // `complete_century` a year below 100 is taken as 20xx. Starts from cleared
 // parts; a missing time leaves midnight.

@@ -124,8 +124,10 @@ class XmlReadForm {
   void Absolute(const char* name, int32_t& value) const { value = xml_form::Absolute(document_.GetAttributeInt(name)); }
 
   // Takes the text of the child element when there is one; otherwise the
-  // value stays as it was.
+  // value stays as it was. Each named child is looked for among all the
+  // children of the current element, so a file may hold them in any order.
   bool ElementText(const char* name, CStringEx& value) const {
+    Rewind();
     if (!document_.FindChildElement(name)) return false;
     document_.EnterElement();
     value = document_.GetData();
@@ -137,6 +139,7 @@ class XmlReadForm {
   // members that the body reads keep their values.
   template <class Body>
   bool Element(const char* name, Body&& body) const {
+    Rewind();
     if (!document_.FindChildElement(name)) return false;
     document_.EnterElement();
     body();
@@ -146,6 +149,7 @@ class XmlReadForm {
 
   template <class T>
   void Object(T& object) const {
+    Rewind();
     object.ReadXML(document_);
   }
 
@@ -154,6 +158,7 @@ class XmlReadForm {
   // whose reader fails is dropped.
   template <class Range, class Make, class Add>
   void Entries(const char* entry_name, const Range& /*entries*/, Make&& make, Add&& add) const {
+    Rewind();
     while (document_.FindChildElement(entry_name)) {
       document_.EnterElement();
       auto entry = make();
@@ -179,6 +184,9 @@ class XmlReadForm {
   }
 
  private:
+  // Puts the cursor before the first child of the current element.
+  void Rewind() const { (void)document_.SetPos(document_.parent(), document_.element(), 0); }
+
   CXmlDocument& document_;
 };
 

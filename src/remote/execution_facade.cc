@@ -41,6 +41,10 @@ uint32_t CExecutionFacade::GetLocalResultFileCount() const {
   return local_executor_ ? static_cast<uint32_t>(local_executor_->GetResultFileCount()) : 0;
 }
 
+std::u16string CExecutionFacade::GetLocalErrorReason() const {
+  return local_executor_ ? Utf16(local_executor_->GetErrorReason()) : std::u16string();
+}
+
 std::u16string CExecutionFacade::GetLocalResultFile(uint32_t index) const {
   return local_executor_ ? Utf16(local_executor_->GetResultFile(index)) : std::u16string();
 }

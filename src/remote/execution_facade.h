@@ -33,6 +33,8 @@ class CExecutionFacade : public CExecutionCallback {
                     const std::u16string& prop_stones_xml, const std::u16string& db_stones_xml,
                     const std::u16string& parameters, bool dynamic, const std::u16string& log_file);
   [[nodiscard]] int32_t GetLocalResult() const;
+  // The first error that the last local run reported; empty for none.
+  [[nodiscard]] std::u16string GetLocalErrorReason() const;
   [[nodiscard]] uint32_t GetLocalResultFileCount() const;
   // Empty when `index` is out of range.
   [[nodiscard]] std::u16string GetLocalResultFile(uint32_t index) const;

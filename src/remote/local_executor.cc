@@ -21,6 +21,8 @@ bool CLocalExecutor::Run(const std::string& project_file, const std::string& ifs
                          const std::string& prop_stones_xml, const std::string& db_stones_xml,
                          const std::string& parameters, bool dynamic, const std::string& log_file) {
   result_files_.clear();
+  reason_handle_ = 0;
+  reason_.clear();
   engine_.dynamic = dynamic;
   engine_.production = true;
   engine_.user_name = "User";
@@ -37,7 +39,8 @@ bool CLocalExecutor::Run(const std::string& project_file, const std::string& ifs
   engine_.BeginExecution(this, static_cast<CTemplateResultSink*>(this), 0);
   Reset(true);
   const bool log_given = !log_file.empty();
-  const bool ran = engine_.RunIFS(log_given, log_given, ifs_name);
+  // The messages come always: a failed run tells its first error.
+  const bool ran = engine_.RunIFS(true, log_given, ifs_name);
   if (!ran) error_code_ = static_cast<int32_t>(ExecutionError::kRunFailed);
   engine_.EndExecution();
   Reset(false);
@@ -47,6 +50,45 @@ bool CLocalExecutor::Run(const std::string& project_file, const std::string& ifs
 bool CLocalExecutor::OnTemplateResult(const std::string& name, const std::string& content) {
   if (facade_ != nullptr) facade_->OnTemplateResult(name, content);
   return true;
+}
+
+// The engine's types of messages that report an error.
+constexpr int32_t kErrorType = 0;
+constexpr int32_t kCountedErrorType = 1;
+
+uint32_t CLocalExecutor::OnMessage(uint32_t /*parent*/, const COutEntry& entry) {
+  const uint32_t handle = ++last_handle_;
+  if (reason_handle_ == 0 && (entry.type == kErrorType || entry.type == kCountedErrorType)) {
+    reason_handle_ = handle;
+    reason_text_ = entry.text;
+    reason_description_ = entry.description;
+    TakeReason();
+  }
+  return handle;
+}
+
+bool CLocalExecutor::SetMessageTexts(uint32_t handle, const CStringEx& text, const CStringEx& description) {
+  if (handle != 0 && handle == reason_handle_) {
+    reason_text_ = text;
+    reason_description_ = description;
+    TakeReason();
+  }
+  return true;
+}
+
+bool CLocalExecutor::AppendMessageText(uint32_t handle, const CStringEx& text) {
+  if (handle != 0 && handle == reason_handle_) {
+    reason_text_ += text;
+    TakeReason();
+  }
+  return true;
+}
+
+void CLocalExecutor::TakeReason() {
+  reason_ = reason_text_;
+  if (!reason_description_.empty() && reason_description_ != reason_text_) {
+    reason_ += (reason_.empty() ? "" : " ") + std::string("(") + reason_description_ + ")";
+  }
 }
 
 bool CLocalExecutor::OnResultFile(const CStringEx& /*name*/, const CGeneratedFileInfo& file) {

@@ -30,16 +30,19 @@ class CLocalExecutor : public CTemplateResultSink, public engine::CExecutionList
   [[nodiscard]] std::string GetResultFile(size_t index) const;
   // The code of the last failed run; a later success leaves it.
   [[nodiscard]] int32_t GetErrorCode() const { return error_code_; }
+  // The text of the first error that the last run reported, with its
+  // description; empty when it reported none.
+  [[nodiscard]] const std::string& GetErrorReason() const { return reason_; }
   void SetFacade(CExecutionCallback* facade) { facade_ = facade; }
   [[nodiscard]] engine::CExecutor& engine() { return engine_; }
 
   bool OnTemplateResult(const std::string& name, const std::string& content) override;
 
   bool OnRunStart() override { return true; }
-  uint32_t OnMessage(uint32_t, const COutEntry&) override { return 0; }
+  uint32_t OnMessage(uint32_t parent, const COutEntry& entry) override;
   bool SetMessageSource(uint32_t, int32_t) override { return true; }
-  bool SetMessageTexts(uint32_t, const CStringEx&, const CStringEx&) override { return true; }
-  bool AppendMessageText(uint32_t, const CStringEx&) override { return true; }
+  bool SetMessageTexts(uint32_t handle, const CStringEx& text, const CStringEx& description) override;
+  bool AppendMessageText(uint32_t handle, const CStringEx& text) override;
   bool OnHit(const CHitEntry&, bool) override { return true; }
   bool OnResultFile(const CStringEx& name, const CGeneratedFileInfo& file) override;
   void OnIFSStart(const CStringEx&) override {}
@@ -55,7 +58,15 @@ class CLocalExecutor : public CTemplateResultSink, public engine::CExecutionList
   void OnStep(int32_t position, int32_t step_count) override;
 
  private:
+  void TakeReason();
+
   int32_t error_code_ = 0;
+  // The first error of the run, while its texts may still change.
+  uint32_t last_handle_ = 0;
+  uint32_t reason_handle_ = 0;
+  std::string reason_text_;
+  std::string reason_description_;
+  std::string reason_;
   engine::CExecutor engine_;
   CExecutionCallback* facade_ = nullptr;
   std::vector<std::string> result_files_;

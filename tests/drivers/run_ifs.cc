@@ -142,7 +142,10 @@ int main(int argc, char** argv) {
   executor.BeginExecution(&listener, &sink, 0);
   const bool ran = executor.RunIFS(true, !log.empty(), ifs);
   executor.EndExecution();
-  const bool log_failed = !log.empty() && !listener.LogWritten();
+  // A run may move its log (@logfile) or turn it off with an empty path.
+  const std::string final_log = executor.log().GetLogPath();
+  const bool log_off = !log.empty() && final_log.empty();
+  const bool log_failed = !log.empty() && !log_off && !listener.LogWritten();
   if (!ran) {
     std::fprintf(stderr, "run-ifs: the IFS %s failed\n", ifs.c_str());
     listener.PrintReports();
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
     listener.PrintReports();
     std::fprintf(stderr, "%s\n", listener.ClosingText().c_str());
   }
-  if (log_failed) std::fprintf(stderr, "run-ifs: the log %s could not be written\n", log.c_str());
+  if (log_failed) std::fprintf(stderr, "run-ifs: the log %s could not be written\n", final_log.c_str());
+  if (log_off) std::fprintf(stderr, "run-ifs: the run turned its log off, so %s was not written\n", log.c_str());
   return !ran || listener.CountedErrors() != 0 || log_failed ? 1 : 0;
 }

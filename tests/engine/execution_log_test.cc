@@ -250,6 +250,19 @@ TEST(ExecutionLog, AScratchFileThatCannotBeMadeFailsTheLog) {
   CLogNodeHold group(log.AddMessage(nullptr, Entry(3, "Products", "", "")));
   log.AddMessage(group.get(), Entry(3, "Inhalt", "Price", ""));
   group = nullptr;
+  // The log has failed once; the messages of the rest of the run cost it
+  // nothing, however many they are.
+  size_t most_bytes = 0;
+  size_t most_nodes = 0;
+  for (int i = 0; i < 20000; ++i) {
+    CLogNodeHold held(log.AddMessage(nullptr, Entry(3, "Products", "Zeile " + std::to_string(i), "")));
+    if (held.get() != nullptr) log.AddMessage(held.get(), Entry(3, "Inhalt", "Price", ""));
+    held = nullptr;
+    most_bytes = std::max(most_bytes, log.TextBytesInMemory());
+    most_nodes = std::max(most_nodes, log.NodesInMemory());
+  }
+  EXPECT_EQ(most_bytes, 0U);
+  EXPECT_LE(most_nodes, 1U);  // the latest message of before the failure
   log.EndCollecting();
   CStringEx path;
   EXPECT_FALSE(log.WriteLogFile(path));

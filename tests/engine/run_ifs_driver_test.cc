@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "counter_project.h"
 #include "fill_project.h"
 #include "repository/project.h"
 #include "shop_project.h"
@@ -272,6 +273,48 @@ TEST(RunIfsDriver, AMissingDatabaseFileFailsTheRunByItsNameAndIsNotMade) {
   EXPECT_NE(run.output.find("unable to open database file: " + (project / "shop.db").string()), std::string::npos)
       << run.output;
   EXPECT_FALSE(std::filesystem::exists(project / "shop.db"));
+}
+
+// A log that cannot keep its messages in the scratch folder fails once: the
+// run goes on without it, writes what it writes, and says so in the end.
+TEST(RunIfsDriver, AScratchFolderThatCannotTakeTheLogFailsItOnceAndTheRunGoesOn) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  // Enough products that the log passes what it keeps in memory.
+  const test::ToolResult filled = test::RunTool(
+      "sqlite3", {(project / "shop.db").string(),
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                  "INSERT INTO Product SELECT 1000 + i, 1, 'X-' || i, 'Ware ' || i, 'd', 1.5, 3 FROM n;"});
+  ASSERT_EQ(filled.exit_code, 0) << filled.output;
+  const std::string log = (folder.path() / "run.log").string();
+  folder.Write("taken", "a file where the scratch folder should be");
+  const test::ToolResult run =
+      test::RunTool("sh", {"-c", "TMPDIR=\"$1\" exec \"$2\" \"$3\" Text --log \"$4\"", "sh", folder / "taken/tmp",
+                           VEXO_RUN_IFS, (project / "Catalogue.vexoproj").string(), log});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  const std::string said = "the log " + log + " could not be written";
+  EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(said), run.output.rfind(said)) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_NE(ReadFile(project / "out/catalogue.txt").find("Ware 500"), std::string::npos);
+}
+
+// A run that turns its log off with an empty @logfile writes no log, and
+// the driver says so rather than that the log could not be written.
+TEST(RunIfsDriver, ARunThatTurnsItsLogOffIsNoFailureOfTheLog) {
+  test::TempFolder folder;
+  test::CounterProject project;
+  project.assign_validity = "@counttrue == 1";
+  project.assign_target = "'@logfile'";
+  project.assign_value = "''";
+  const std::string file = project.WriteTo(folder.path().string());
+  const std::string log = folder / "run.log";
+  const test::ToolResult run = test::RunTool(VEXO_RUN_IFS, {file, "Count", "--log", log});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("could not be written"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("run-ifs: the run turned its log off, so " + log + " was not written"), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 }  // namespace

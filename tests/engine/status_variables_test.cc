@@ -96,8 +96,19 @@ TEST(LoopCount, ANumberThatNoCounterHoldsIsRefusedByNameAndValue) {
   };
   // Each of these once wrapped into billions of passes.
   const std::vector<Case> cases = {
-      {"0 - 1", "-1"}, {"5000000000", "5000000000"}, {"0 - 2.5", "-2,5"}, {"4294967296.5", "4.294.967.296,5"},
+      {"0 - 1", "-1"},
+      {"5000000000", "5000000000"},
+      {"0 - 2.5", "-2,5"},
+      {"4294967296.5", "4.294.967.296,5"},
       {"'-7'", "-7"},
+      // Not whole numbers, which once counted as 0 or as their whole part.
+      {"'abc'", "abc"},
+      {"'2,9'", "2,9"},
+      {"2.9", "2,9"},
+      {"''", ""},
+      {"'2 Stück'",
+       "2 St\xC3\xBC"
+       "ck"},
   };
   for (const Case& c : cases) {
     CounterProject project;
@@ -108,8 +119,8 @@ TEST(LoopCount, ANumberThatNoCounterHoldsIsRefusedByNameAndValue) {
     EXPECT_THAT(run.listener.AllTexts(), Contains(AllOf(HasSubstr("'@loopcount'"), HasSubstr("'" + c.shown))))
         << c.value << ::testing::PrintToString(run.listener.AllTexts());
   }
-  // The largest counter and a fraction inside the range still count.
-  for (const std::string value : {"2.9", "'2'"}) {
+  // A whole number as a number or as a text counts.
+  for (const std::string value : {"2", "'2'", "' 2 '", "2.0"}) {
     CounterProject project;
     project.assign_validity = "@counttrue == 1";
     project.assign_target = "'@loopcount'";

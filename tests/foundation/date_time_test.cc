@@ -136,7 +136,7 @@ TEST(DateTimeText, FixedFormsPutTheMonthFirst) {
       {"12.31.2023 23:59:59", TicksOf(2023, 12, 31, 23, 59, 59)},
       {"03.05.2024", TicksOf(2024, 3, 5)},
       {"03.05.24 10:00:00", TicksOf(24, 3, 5, 10)},
-      {"03.05.2024 10:00", TicksOf(2024, 3, 5)},
+      {"03.05.2024 10:00", TicksOf(2024, 3, 5, 10)},  // hours and minutes keep their time
       {"31.12.2023", CDateTime::kInvalidTicks},
       {"12.31", CDateTime::kInvalidTicks},
       {"12..2023", CDateTime::kInvalidTicks},

@@ -97,7 +97,7 @@ TEST(TypedValueText, ReadsRegionalNumbersAndDates) {
       {"31.12.99", DateOf(2099, 12, 31), false},
       {"31.12.2024 23:59:58", DateOf(2024, 12, 31, 23, 59, 58), false},
       {"31.2.2024 10:00:00", DateOf(2024, 3, 2, 10), false},
-      {"05.03.2024 14:07", DateOf(2024, 3, 5), false},
+      {"05.03.2024 14:07", DateOf(2024, 3, 5, 14, 7), false},  // as the regional form without seconds writes it
       {"12:30:00", CDateTime(), true},
       {"1.13.2024", CDateTime(), true},
       {"", CDateTime(), true},

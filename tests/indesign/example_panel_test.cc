@@ -115,12 +115,18 @@ TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
     std::string alert;
   };
   const std::string stored_alert = "alert: Update sucessfull.";
-  const std::string failed_alert = "alert: Die Ausführung wurde mit einem Fehler beendet.";
+  // A refusal says why in the interface's language and names the value, as
+  // the run reported it.
+  const auto failed_alert = [](const std::string& value) {
+    return "alert: The execution ended with an error.\nDer Parameter ':Value' ist eine Zahl, sein Wert '" + value +
+           "' aber nicht.";
+  };
   const std::vector<Case> cases = {
-      {"8,99", "8.99", stored_alert},   {"1.234,5", "1234.5", stored_alert},
-      {"8.99", "7.49", failed_alert},  // once 899.0
-      {"abc", "7.49", failed_alert},   // once 0.0
-      {"8,99 €", "7.49", failed_alert},
+      {"8,99", "8.99", stored_alert},
+      {"1.234,5", "1234.5", stored_alert},
+      {"8.99", "7.49", failed_alert("8.99")},  // once 899.0
+      {"abc", "7.49", failed_alert("abc")},    // once 0.0
+      {"8,99 €", "7.49", failed_alert("8,99 €")},
   };
   for (const Case& c : cases) {
     test::TempFolder folder;
@@ -142,6 +148,63 @@ TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
             .output,
         c.stored + "\n")
         << c.typed;
+  }
+}
+
+// vexo-host with the plug-in of `plug_in_folder`, run from `from`.
+test::ToolResult RunHostFrom(const std::filesystem::path& from, const test::TempFolder& folder,
+                             const std::filesystem::path& plug_in_folder, const std::string& script_text,
+                             const std::string& preferences) {
+  const std::string script = folder.Write("script.txt", script_text);
+  return test::RunTool(
+      "sh", {"-c", "cd \"$1\" && HOME=\"$2\" exec \"$3\" --plug-in \"$4\" --preferences \"$5\" --script \"$6\"", "sh",
+             from.string(), folder.path().string(), VEXO_HOST, (plug_in_folder / "VexoInDesignPlugIn.pln").string(),
+             folder / preferences, script});
+}
+
+// A copy of a plug-in folder that has run sends its edits to its own
+// database, from any current folder: with the example's action stones,
+// which store the project's absolute path in the work paper, and with stones
+// that name the project without a folder.
+TEST(ExamplePanel, ACopyOfThePlugInFolderSendsItsEditsToItsOwnDatabase) {
+  const std::string shipped_form =
+      "Expression=\"@vprojpath + 'Catalogue.vexoproj'\" ExpressionValues=\"@vprojpath;'Catalogue.vexoproj';+\" "
+      "ExpressionSymbols=\"IDENTIFIER;STRING;+\"";
+  const std::string bare_form =
+      "Expression=\"'Catalogue.vexoproj'\" ExpressionValues=\"'Catalogue.vexoproj'\" ExpressionSymbols=\"STRING\"";
+  for (const bool bare : {false, true}) {
+    SCOPED_TRACE(bare ? "a bare project name" : "the example's stones");
+    test::TempFolder folder;
+    const std::filesystem::path first = folder.path() / "a";
+    std::filesystem::create_directories(first);
+    const std::filesystem::path original = test::CopyExample(first);
+    std::filesystem::copy_file(VEXO_PLUG_IN, original / "VexoInDesignPlugIn.pln");
+    if (bare) {
+      for (const char* stone : {"STONES/UpdateDataAction.prop", "STONES/WriteReportAction.prop"}) {
+        std::string text = test::ReadFile((original / stone).string());
+        ASSERT_NE(text.find(shipped_form), std::string::npos);
+        text.replace(text.find(shipped_form), shipped_form.size(), bare_form);
+        folder.Write(std::string("a/catalogue/") + stone, text);
+      }
+    }
+    const test::ToolResult ran =
+        RunHostFrom(folder.path(), folder, original,
+                    "panel\n" + std::string(kSelectPriceList) + "click kVexoPanelExecWidgetID\nquit\n", "prefs/a");
+    ASSERT_EQ(ran.exit_code, 0) << ran.output;
+    const std::filesystem::path second = folder.path() / "b";
+    std::filesystem::copy(first, second, std::filesystem::copy_options::recursive);
+    const std::filesystem::path copy = second / "catalogue";
+    const test::ToolResult edited =
+        RunHostFrom(folder.path(), folder, copy,
+                    "panel\ndoc new\nframe new 36 36 559 805\ncaret 101 0\n"
+                    "pick \"Die Preisliste als Text / Format: 'Tag'\"\nclick kVexoPanelInsertWidgetID\n"
+                    "range 101 66 70\ntype 6,25\nclick kVexoPanelDocumentToPanelWidgetID\nanswer No\n"
+                    "click kVexoPanelPanelToDatabaseWidgetID\nanswer No\nquit\n",
+                    "prefs/b");
+    EXPECT_NE(edited.output.find("alert: Update sucessfull."), std::string::npos) << edited.output;
+    const std::string price = "SELECT Price FROM Product WHERE Sku = 'GB-2002';";
+    EXPECT_EQ(test::RunTool("sqlite3", {(copy / "shop.db").string(), price}).output, "6.25\n");
+    EXPECT_EQ(test::RunTool("sqlite3", {(original / "shop.db").string(), price}).output, "7.49\n");
   }
 }
 

@@ -186,8 +186,7 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
   settings[5] = {"IFS", Text("Broken")};
   papers = PanelPaper({ActionStone("ExecuteActionRemote", "WriteReport", settings)});
   EXPECT_FALSE(ExecuteActionStone(true, papers->GetActiveTemplate()->GetStone(0), "", "", "", false, ""));
-  EXPECT_NE(out.str().find("alert: Die Ausführung wurde mit einem Fehler beendet. [OK]"), std::string::npos)
-      << out.str();
+  EXPECT_NE(out.str().find("alert: The execution ended with an error."), std::string::npos) << out.str();
   EXPECT_NE(Runs(peer).at(1).find("\"bDynamicExec\": false"), std::string::npos);
   EXPECT_EQ(Opened(peer.pid()), opened);
 

@@ -91,6 +91,15 @@ TEST(ExecErrorTextTest, EveryCodeHasItsText) {
       {263, "Unknown error"},
   };
   for (const auto& test_case : kCases) EXPECT_EQ(ExecErrorMessage(test_case.code), test_case.text) << test_case.code;
+  // In the interface's language: English for English, German otherwise;
+  // the names of failures stay as they are.
+  constexpr int32_t kEnglish = 1;
+  constexpr int32_t kGerman = 3;
+  EXPECT_EQ(ExecErrorMessage(2, kEnglish), "The execution ended with an error.");
+  EXPECT_EQ(ExecErrorMessage(2, kGerman), "Die Ausführung wurde mit einem Fehler beendet.");
+  EXPECT_EQ(ExecErrorMessage(100, kEnglish), "The local project could not be opened.");
+  EXPECT_EQ(ExecErrorMessage(218, kEnglish), "EBE_REMOTE_VWEBErr_Vexo_MemoryError");
+  EXPECT_EQ(ExecErrorMessage(263, kEnglish), "Unknown error");
 }
 
 }  // namespace

@@ -66,8 +66,7 @@ TEST_F(PanelCommandsTest, AFailedRunShowsItsErrorAndKeepsTheTree) {
   folder.Write("VexoInDesignPlugIn.ini", "[Common]\r\nVersion=4" + ini.substr(ini.find("\r\n[Catalog1]")));
   const test::ToolResult failed = Run("panel\nselect 0xE4317 Catalogue\nclick 0xE4315\ntree\nquit\n");
   ASSERT_EQ(failed.exit_code, 0) << failed.output;
-  EXPECT_NE(failed.output.find("alert: Das lokale Projekt konnte nicht geöffnet werden."), std::string::npos)
-      << failed.output;
+  EXPECT_NE(failed.output.find("alert: The local project could not be opened."), std::string::npos) << failed.output;
   EXPECT_NE(failed.output.find(kTopRow, failed.output.find("> tree\n")), std::string::npos) << failed.output;
 }
 

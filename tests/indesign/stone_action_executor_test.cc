@@ -231,7 +231,7 @@ TEST_F(StoneActionExecutorTest, ALocalStoneRunLogsOnlyWhenTheStoneOrTheProjectAs
   CStoneActionExecutor executor(papers);
   executor.RunActionStone(papers->GetActiveTemplate()->GetStone(0));
   EXPECT_EQ(executor.result, StoneActionResult::kFailed);
-  EXPECT_NE(out.str().find("alert: Das lokale Projekt konnte nicht geöffnet werden."), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("alert: The local project could not be opened."), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -180,8 +180,14 @@ TEST_F(VexoHostTest, AQuestionTakesItsAnswersInTheLanguageShownAndAsksAgainAfter
   const test::ToolResult queued = Run("panel\nanswer Vielleicht\nanswer Nein\nclick 0xE4316\nquit\n", "de");
   EXPECT_EQ(queued.exit_code, 0) << queued.output;
   EXPECT_EQ(queued.output.find("unanswered"), std::string::npos) << queued.output;
-  // The English name of a button still answers, and English shows English.
+  // The English name of a button still answers, in any letter case, and
+  // English shows English.
   EXPECT_EQ(Run("panel\nanswer No\nclick 0xE4316\nquit\n", "de").exit_code, 0);
+  for (const char* answer : {"nein", "NEIN", "no", "nO"}) {
+    const test::ToolResult any_case = Run("panel\nanswer " + std::string(answer) + "\nclick 0xE4316\nquit\n", "de");
+    EXPECT_EQ(any_case.exit_code, 0) << answer << any_case.output;
+    EXPECT_EQ(any_case.output.find("names no button"), std::string::npos) << answer << any_case.output;
+  }
   const test::ToolResult english = Run("panel\nanswer Nein\nclick 0xE4316\nquit\n", "en");
   EXPECT_NE(english.output.find("[Yes / No]"), std::string::npos) << english.output;
   EXPECT_EQ(english.exit_code, 1) << english.output;  // "Nein" is no English button

@@ -186,6 +186,41 @@ TEST_F(IFSModelTest, FullNodeReadsAndWritesBackByteForByte) {
   EXPECT_FALSE(node.GetParamTableFieldName(2, name));
 }
 
+// The parts of a node are read in whatever order the file holds them: the
+// parameters after the hits, the display first, the hits last.
+TEST_F(IFSModelTest, ANodeReadsItsPartsInAnyOrder) {
+  const auto block = [](const std::string& text, const std::string& open, const std::string& close) {
+    const size_t start = text.find(open);
+    const size_t end = text.find(close, start);
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    return std::pair{start, end + close.size() + 2};  // with its CR LF
+  };
+  std::string moved = kFullNode;
+  const auto [p_start, p_end] = block(moved, "<Parameters ", "</Parameters>");
+  const std::string parameters = moved.substr(p_start, p_end - p_start);
+  moved.erase(p_start, p_end - p_start);
+  const auto [h_start, h_end] = block(moved, "<HitNames>", "</HitNames>");
+  const std::string hits = moved.substr(h_start, h_end - h_start);
+  moved.erase(h_start, h_end - h_start);
+  const auto [u_start, u_end] = block(moved, "<NodeUI ", "/>");
+  const std::string display = moved.substr(u_start, u_end - u_start);
+  moved.erase(u_start, u_end - u_start);
+  const size_t first_child = moved.find('\n', moved.find("<Node ")) + 1;
+  moved.insert(first_child, display);
+  const size_t last_child = moved.find("</Node>");
+  moved.insert(last_child, parameters + hits);
+  ASSERT_NE(moved, kFullNode);
+
+  CXmlDocument in;
+  ASSERT_TRUE(OpenChild(in, moved, "Node"));
+  CIFSNode node(&module_);
+  EXPECT_TRUE(node.ReadXML(in));
+  EXPECT_EQ(WriteOne(node, "Nodes"), kFullNode);
+  ASSERT_NE(node.GetHitName(0), nullptr);
+  EXPECT_EQ(node.GetHitName(0)->GetNodeName(), "Kunden");
+}
+
 TEST_F(IFSModelTest, FullMainPropertyReadsAndWritesBackByteForByte) {
   CXmlDocument in;
   ASSERT_TRUE(OpenChild(in, kFullMainProperty, "MainProperty"));

@@ -1,5 +1,6 @@
 // What the readers make of absent attributes, values out of range and
-// elements out of order: the values that stored files rely on.
+// elements out of order (each is read wherever it stands): the values that
+// stored files rely on.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -60,13 +61,13 @@ const InputCase kCases[] = {
        // An empty NodeUI reads as zeros, not as the defaults.
        EXPECT_FALSE(node.GetDisplay().Visible);
      }},
-    {"ER node with parameters before fields finds only the fields",
+    {"ER node with parameters before fields finds both",
      "<Node><Params><Param Name=\"P\"/></Params><Fields><Field Name=\"F\"/></Fields></Node>",
      [](CXmlDocument& d) {
        CERNode node(&er_module);
        node.ReadXML(d);
        EXPECT_EQ(node.GetFieldCount(), 1);
-       EXPECT_EQ(node.GetParamCount(), 0);
+       EXPECT_EQ(node.GetParamCount(), 1);
      }},
     {"ER field without attributes reads zeros, not its defaults", "<Node><Fields><Field/></Fields></Node>",
      [](CXmlDocument& d) {
@@ -207,14 +208,14 @@ const InputCase kCases[] = {
        EXPECT_TRUE(node.GetParameters().ShowTextForm);
        EXPECT_EQ(node.GetParameters().GetParameterConstantCount(), 0);
      }},
-    {"IFS node lists out of order: what stands before the list found last is not seen",
+    {"IFS node lists out of order are all read",
      "<Node><Variables><Variable Name=\"V\" Type=\"999\"/></Variables><Fields><Field/></Fields></Node>",
      [](CXmlDocument& d) {
        CIFSNode node(&ifs_module);
        node.ReadXML(d);
        EXPECT_EQ(node.GetFieldCount(), 1);
        EXPECT_EQ(node.GetField(0)->GetName(), "");  // absent, not "Field"
-       EXPECT_EQ(node.GetVariableCount(), 0);
+       EXPECT_EQ(node.GetVariableCount(), 1);
      }},
     {"IFS variable type is not range-tested", "<Node><Variables><Variable Name=\"V\" Type=\"999\"/></Variables></Node>",
      [](CXmlDocument& d) {

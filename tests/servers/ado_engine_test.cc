@@ -240,6 +240,7 @@ constexpr KeyedRow kKeyedRows[] = {
     {"4", "2", "1.5", "a", "x", "2006-03-04", "lang B", "s"},
     {"5", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "t"},
     {"6", "3", "3.5", "", "", "2006-03-05", "", "u"},
+    {"7", "0", "0", "0", "0", nullptr, "0", "w"},
 };
 
 // One key field of a stone: the column, its value, and the text that a row's
@@ -302,6 +303,20 @@ std::vector<std::vector<KeyPart>> KeySets() {
       {{"memo", CTypedValue("lang B"), "lang B"}, {"v", CTypedValue("y"), "y"}},
       {{"t", CTypedValue(""), ""}},  // NULL reads as ""
       {{"k", CTypedValue(9), "9"}},
+      // An empty key finds NULL, never the number 0; 0 finds 0 in each
+      // spelling that reads as it, and a blank or a word finds nothing.
+      {{"k", CTypedValue(""), ""}},
+      {{"d", CTypedValue(""), ""}},
+      {{"k", CTypedValue(""), ""}, {"d", CTypedValue(""), ""}},
+      {{"k", CTypedValue(0), "0"}},
+      {{"k", CTypedValue("0"), "0"}},
+      {{"d", CTypedValue("0"), "0"}},
+      {{"k", CTypedValue(" "), "no row"}},
+      {{"k", CTypedValue("abc"), "no row"}},
+      {{"d", CTypedValue("zero"), "no row"}},
+      {{"t", CTypedValue("0"), "0"}},
+      {{"k", CTypedValue("01"), "1"}},
+      {{"k", CTypedValue(" 2 "), "2"}},
   };
 }
 

@@ -33,20 +33,57 @@ bool IsSqliteDriver(const CStringEx& provider) {
   return lower.find("sqlite") != std::string::npos;
 }
 
+// Whether a key's text reads as a number: blanks around a sign, digits with
+// their separators and an exponent, and at least one digit.
+bool ReadsAsNumber(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  size_t at = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  bool digits = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == 'e' || c == 'E') {
+      break;
+    } else if (c != '.' && c != ',') {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  if (at == text.size()) return true;
+  std::string_view exponent = text.substr(at + 1);
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
+  return !exponent.empty() && exponent.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A key given as a text is a number only when its text reads as one; an
+// empty or blank text, or a word, is never the number 0.
+bool NumericKey(const CTypedValue& key) {
+  const AdoType type = key.GetType();
+  if (type != AdoType::kVarChar && type != AdoType::kChar) return true;
+  return ReadsAsNumber(key.GetText());
+}
+
 // Two values of a key column alike: numbers, dates and booleans by value,
-// everything else by text. A NULL reads as an empty text.
-bool SameValue(const CTypedValue& key, const CTypedValue& row, int32_t column_type) {
-  if (row.IsEmpty() || key.IsEmpty()) return row.GetText().empty() && key.GetText().empty();
+// everything else by text. A NULL (`row_is_null`; its value reads as 0 in a
+// number column) reads as an empty text, and an empty key matches only such
+// a row.
+bool SameValue(const CTypedValue& key, const CTypedValue& row, bool row_is_null, int32_t column_type) {
+  if (row_is_null || row.IsEmpty() || key.IsEmpty() || key.GetText().empty()) {
+    return (row_is_null || row.GetText().empty()) && key.GetText().empty();
+  }
   const auto type = static_cast<AdoType>(column_type);
   switch (GetValueTypeCategory(type)) {
     case ValueCategory::kInteger:
       if (type == AdoType::kBoolean) return key.GetBool() == row.GetBool();
       if (row.GetType() == AdoType::kVarChar || key.GetType() == AdoType::kVarChar) {
-        return key.GetText() == row.GetText() || key.GetDouble() == row.GetDouble();
+        return key.GetText() == row.GetText() || (NumericKey(key) && key.GetDouble() == row.GetDouble());
       }
       return key.GetDouble() == row.GetDouble();
     case ValueCategory::kFloat:
-      return key.GetDouble() == row.GetDouble();
+      return key.GetText() == row.GetText() || (NumericKey(key) && key.GetDouble() == row.GetDouble());
     case ValueCategory::kDateTime:
       return key.GetDateTime().GetTicks() == row.GetDateTime().GetTicks();
     default:
@@ -529,8 +566,10 @@ bool CDBDatabaseADO::WriteRecord(const CStringEx& table, const CDBStone* stone) 
       for (const auto& [field, column] : keys) {
         CTypedValue row_value;
         const int32_t column_type = rows.GetField(column).type;
-        SetFromAdoValue(row_value, rows.GetValue(column), column_type);
-        if (!SameValue(field->GetValue(), row_value, column_type)) return false;
+        const ado::Value& cell = rows.GetValue(column);
+        SetFromAdoValue(row_value, cell, column_type);
+        const bool null = cell.type == ado::Value::kNull || cell.type == ado::Value::kEmpty;
+        if (!SameValue(field->GetValue(), row_value, null, column_type)) return false;
       }
       return true;
     };

@@ -9,13 +9,14 @@
 namespace vexo {
 
 // SQLite keeps a date as text in whatever spelling wrote it. Appends the
-// spellings of one moment that the readers of dates take back as that moment,
-// for an IN list: ISO with a blank or a "T", with or without seconds and with
-// milliseconds; the engine's own month/day/year; and the regional form of
-// `settings`, each with padded and unpadded fields (and a two-digit year where
-// the regional reader completes the century), the date alone at midnight. A
-// reader that skips what follows a field takes more spellings than these; the
-// list holds those that programs write.
+// spellings of one moment for an IN list, after those already there and
+// without repeating one: of ISO with a blank or a "T", with or without
+// seconds and with milliseconds; the engine's own month/day/year; and the
+// regional form of `settings` (also with a two-digit year), each field of the
+// date and of the time with and without its leading zero, the date alone, and
+// hours and minutes alone, just those that the engine's reader of dates takes
+// back as this moment. A reader that skips what follows a field takes more
+// spellings than these; the list holds those that programs write.
 void AppendDateSpellings(const CDateTimeParts& parts, const CRegionalSettingsRecord& settings,
                          std::vector<CStringEx>& spellings);
 

@@ -214,13 +214,9 @@ CStringEx CDBDatabaseSQLite::MakeEquality(const CStringEx& quoted_name, const CT
   if (!own_spelling.empty()) spellings.push_back(own_spelling);
   AppendDateSpellings(parts, CRegionalSettingsRef::TakeFromThread().Get(), spellings);
   CStringEx list;
-  for (size_t i = 0; i < spellings.size(); ++i) {
-    if (std::find(spellings.begin(), spellings.begin() + static_cast<std::ptrdiff_t>(i), spellings[i]) !=
-        spellings.begin() + static_cast<std::ptrdiff_t>(i)) {
-      continue;
-    }
+  for (const CStringEx& spelling : spellings) {
     if (!list.empty()) list += ", ";
-    list += MakeSqlLiteral(CTypedValue(spellings[i]));
+    list += MakeSqlLiteral(CTypedValue(spelling));
   }
   return quoted_name + " IN (" + list + ")";
 }

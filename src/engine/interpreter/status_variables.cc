@@ -56,16 +56,33 @@ const CounterName* FindCounter(const CStringEx& name) {
 // A counter's number from a value: a fraction is cut off, a text gives its
 // leading integer. A whole part below 0 or beyond 32 bits, or no number at
 // all (NaN), has no counter form.
+// A text that is a whole number and nothing else: blanks around digits with
+// an optional "+".
+std::optional<double> WholeNumberText(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (text[0] == '+') text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return ReadLeadingDouble(text);
+}
+
+// The number that a counter takes: a whole number from 0 up; a fraction, a
+// word or an empty text is none.
 std::optional<uint32_t> CounterNumber(const CTypedValue& value) {
   const ValueCategory category = GetValueTypeCategory(value.GetType());
   if (category == ValueCategory::kDateTime) return value.GetUnsignedLong();
-  const double number = category == ValueCategory::kFloat     ? value.GetDouble()
-                        : category == ValueCategory::kInteger ? static_cast<double>(value.GetLong())
-                                                              : ReadLeadingDouble(value.GetText());
-  if (std::isnan(number)) return std::nullopt;
-  const double whole = std::trunc(number);
-  if (whole < 0 || whole > static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::nullopt;
-  return category == ValueCategory::kFloat ? static_cast<uint32_t>(whole) : value.GetUnsignedLong();
+  std::optional<double> number;
+  if (category == ValueCategory::kFloat) {
+    number = value.GetDouble();
+  } else if (category == ValueCategory::kInteger) {
+    number = static_cast<double>(value.GetLong());
+  } else {
+    number = WholeNumberText(value.GetText());
+  }
+  if (!number || std::isnan(*number) || std::trunc(*number) != *number) return std::nullopt;
+  if (*number < 0 || *number > static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::nullopt;
+  return category == ValueCategory::kFloat ? static_cast<uint32_t>(*number) : value.GetUnsignedLong();
 }
 
 CTypedValue WholeNumber(int32_t number) {

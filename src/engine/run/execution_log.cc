@@ -219,6 +219,7 @@ void CExecutionLog::Clear() {
   other_hits_.clear();
   scratch_.Clear();
   nodes_in_memory_ = 0;
+  text_bytes_in_memory_ = 0;
   next_identity_ = 1;
 }
 
@@ -268,6 +269,7 @@ void CExecutionLog::AppendText(std::vector<Piece>& pieces, std::string text) {
   if (pieces.empty() || pieces.back().node != nullptr || pieces.back().length != 0) pieces.emplace_back();
   Piece& last = pieces.back();
   last.bytes += text.size();
+  text_bytes_in_memory_ += text.size();
   last.text.push_back(std::move(text));
   if (last.bytes >= memory_limit_) Spill(pieces);
 }
@@ -306,9 +308,17 @@ void CExecutionLog::Spill(std::vector<Piece>& pieces) {
   joined.reserve(last.bytes);
   for (const std::string& text : last.text) joined.append(text);
   uint64_t offset = 0;
-  if (!scratch_.Append(joined, offset)) return;  // kept in memory; the write of the file fails
+  if (!scratch_.Append(joined, offset)) {
+    // The log has failed, once and for all: what it held is let go, and it
+    // keeps nothing more, so the run goes on at its own pace.
+    std::vector<std::string>().swap(last.text);
+    text_bytes_in_memory_ -= last.bytes;
+    last.bytes = 0;
+    return;
+  }
   const uint64_t length = joined.size();
   std::vector<std::string>().swap(last.text);
+  text_bytes_in_memory_ -= last.bytes;
   last.bytes = 0;
   if (pieces.size() > 1) {
     Piece& before = pieces[pieces.size() - 2];

@@ -121,12 +121,15 @@ class CExecutionLog {
   void SetMemoryLimit(size_t bytes) { memory_limit_ = bytes; }
   // Messages in memory now; for tests and benchmarks.
   [[nodiscard]] size_t NodesInMemory() const { return nodes_in_memory_; }
+  // Bytes of written text in memory now, that wait for the scratch file.
+  [[nodiscard]] size_t TextBytesInMemory() const { return text_bytes_in_memory_; }
 
  private:
   friend class CLogNodeHold;
   using Piece = CLogMessageNode::Piece;
 
-  [[nodiscard]] bool Keeping() const { return collecting_ && !log_path_.empty(); }
+  // A log whose scratch file could not be written keeps nothing more.
+  [[nodiscard]] bool Keeping() const { return collecting_ && !log_path_.empty() && !scratch_.failed(); }
   [[nodiscard]] bool Owns(const CLogMessageNode* node) const {
     return node != nullptr && node->log_ == this && node->generation_ == generation_;
   }
@@ -156,6 +159,7 @@ class CExecutionLog {
   mutable CScratchFile scratch_;
   size_t memory_limit_ = 256 * 1024;
   size_t nodes_in_memory_ = 0;
+  size_t text_bytes_in_memory_ = 0;
   uint64_t generation_ = 1;
   bool collecting_ = false;
   uint32_t next_identity_ = 1;

@@ -4,9 +4,12 @@
 #include "foundation/typed_value.h"
 #include "indesign/document/exec_error_text.h"
 #include "indesign/resources/plug_in_ids.h"
+#include "indesign/ui/panel_controller.h"
 #include "indesign/ui/plugin_data.h"
 #include "indesign/ui/shell_state.h"
 #include "platform/host/host_root.h"
+#include "platform/os/file_system.h"
+#include "platform/os/native_path.h"
 #include "workpaper/worker/prop_format_worker.h"
 
 namespace vexo {
@@ -21,7 +24,34 @@ bool ReadText(CPropertyData& stone, const char* name, std::string& out) {
   return true;
 }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The folder part of a stored path, with its last separator; empty for a
+// bare name.
+std::string FolderPartOf(const std::string& path) {
+  size_t at = path.size();
+  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  return path.substr(0, at);
+}
+
 }  // namespace
+
+std::string ResolveActionProject(const std::string& stored, const std::string& home_folder) {
+  if (stored.empty() || home_folder.empty()) return stored;
+  const std::string folder = FolderPartOf(stored);
+  const std::string name = stored.substr(folder.size());
+  if (name.empty()) return stored;
+  const bool absolute = IsSeparator(stored[0]) || (stored.size() >= 2 && stored[1] == ':');
+  if (!absolute) return home_folder + stored;
+  if (NativePath(folder) == NativePath(home_folder)) return stored;
+  const std::string at_home = home_folder + name;
+  return PathExists(at_home) ? at_home : stored;
+}
+
+std::string PanelProjectFolder() {
+  const CPanelController* panel = FindPanelController();
+  return panel == nullptr ? std::string() : FolderPartOf(panel->GetSelectedLocalProjectFile());
+}
 
 CActionStoneSettings ReadActionStoneSettings(CPropertyData& stone) {
   CActionStoneSettings settings;
@@ -71,10 +101,10 @@ bool CActionStoneRun::Upload() {
   return ShowRemoteFailure();
 }
 
-ActionRunOutcome CActionStoneRun::OutcomeOf(bool ran, int32_t error) {
+ActionRunOutcome CActionStoneRun::OutcomeOf(bool ran, int32_t error, const std::string& reason) {
   if (ran) return ActionRunOutcome::kSucceeded;
   if (host.cancelled) return ActionRunOutcome::kCancelled;
-  ExecErrorText(error);
+  ExecErrorText(error, reason);
   return ActionRunOutcome::kFailed;
 }
 
@@ -93,10 +123,11 @@ ActionRunOutcome CActionStoneRun::ExecuteLocal(const std::string& prop_stones, c
                                                const std::string& parameters, const std::string& log_path) {
   host.Reset();
   host.facade.callback = &host;
-  const bool ran = host.facade.ExecuteLocal(Wide(settings_.project), Wide(settings_.ifs), Wide(prop_stones),
-                                            Wide(db_stones), Wide(parameters), settings_.dynamic, Wide(log_path));
+  const std::string project = ResolveActionProject(settings_.project, PanelProjectFolder());
+  const bool ran = host.facade.ExecuteLocal(Wide(project), Wide(settings_.ifs), Wide(prop_stones), Wide(db_stones),
+                                            Wide(parameters), settings_.dynamic, Wide(log_path));
   host.EndProgress();
-  return OutcomeOf(ran, host.facade.GetLocalResult());
+  return OutcomeOf(ran, host.facade.GetLocalResult(), CStringEx(host.facade.GetLocalErrorReason()));
 }
 
 bool CActionStoneRun::Download() {

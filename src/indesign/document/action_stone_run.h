@@ -37,6 +37,17 @@ struct CActionStoneSettings {
 // workspace or the data.
 [[nodiscard]] bool ReadWorkspaceFolder(std::string& folder);
 
+// The project file of a local action stone, found from the folder of the
+// project whose work paper holds the stone (empty when unknown): a relative
+// name lies in that folder, and an absolute one in another folder is taken
+// from that folder when a file of its name lies there, so that a copy of a
+// plug-in folder sends its edits to its own project. Otherwise as stored.
+[[nodiscard]] std::string ResolveActionProject(const std::string& stored, const std::string& home_folder);
+
+// The folder of the panel's selected local project, ending with a separator;
+// empty without the panel or such a project.
+[[nodiscard]] std::string PanelProjectFolder();
+
 // The log of a local stone run: the workspace folder, a "\" when the folder
 // is not empty, the log name and ".Exec.log".
 [[nodiscard]] std::string StoneRunLogPath(const std::string& workspace, const std::string& log_name);
@@ -64,7 +75,7 @@ class CActionStoneRun {
 
  private:
   bool ShowRemoteFailure();
-  [[nodiscard]] ActionRunOutcome OutcomeOf(bool ran, int32_t error);
+  [[nodiscard]] ActionRunOutcome OutcomeOf(bool ran, int32_t error, const std::string& reason = {});
 
   const CActionStoneSettings& settings_;
 };

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "indesign/ui/shell_state.h"
+#include "platform/host/host_root.h"
 #include "platform/host/host_services.h"
+#include "platform/host/resources.h"
 
 namespace vexo {
 namespace {
@@ -29,6 +32,22 @@ constexpr std::pair<int32_t, const char*> kTexts[] = {
     {215, "EBE_REMOTE_VWEBErr_Exec_ThreadNotStarted"},
     {216, "EBE_REMOTE_VWEBErr_AdminWork_LocalProjectNotOpened"},
     {217, "EBE_REMOTE_VWEBErr_AdminWork_LocalFileNotCreated"},
+};
+
+// The same in English; the names of the client's and the server's failures
+// are the same in both.
+constexpr std::pair<int32_t, const char*> kEnglishTexts[] = {
+    {1, "An unknown error occurred in the execution."},
+    {2, "The execution ended with an error."},
+    {100, "The local project could not be opened."},
+    {201, "The remote execution ended with a protocol error."},
+    {202, "The remote execution ended with a web service error."},
+    {203, "The remote execution ended with the error 'download already running'."},
+    {204, "The remote execution ended through an internal thread error."},
+    {205, "The remote file could not be created locally."},
+    {206, "The remote file could not be stored in the local file."},
+    {207, "The download of the remote file was cancelled."},
+    {208, "A remote upload is already running."},
 };
 
 // The server's results 1 to 45 come as the codes 218 to 262.
@@ -94,6 +113,21 @@ std::string ExecErrorMessage(int32_t code) {
   return "Unknown error";
 }
 
-void ExecErrorText(int32_t code) { host::CAlert::InformationAlert(ExecErrorMessage(code)); }
+std::string ExecErrorMessage(int32_t code, int32_t language) {
+  if (language == static_cast<int32_t>(host::Language::kEnglish)) {
+    for (const auto& [known, text] : kEnglishTexts) {
+      if (known == code) return text;
+    }
+  }
+  return ExecErrorMessage(code);
+}
+
+void ExecErrorText(int32_t code, const std::string& reason) {
+  const host::CHostRoot* root = Shell().root;
+  const int32_t language = root != nullptr ? root->GetLanguage() : static_cast<int32_t>(host::Language::kGerman);
+  std::string text = ExecErrorMessage(code, language);
+  if (!reason.empty()) text += "\n" + reason;
+  host::CAlert::InformationAlert(text);
+}
 
 }  // namespace vexo

@@ -7,7 +7,12 @@ namespace vexo {
 
 // The text of an execution error code; "Unknown error" for a code without one.
 [[nodiscard]] std::string ExecErrorMessage(int32_t code);
-// Shows the code's text in an information alert.
-void ExecErrorText(int32_t code);
+// The same in the interface's language (a host language code): English
+// for English, the texts above for every other language.
+[[nodiscard]] std::string ExecErrorMessage(int32_t code, int32_t language);
+// Shows the code's text in the interface's language in an information
+// alert, followed by `reason` (what the run reported, naming its value)
+// when there is one.
+void ExecErrorText(int32_t code, const std::string& reason = {});
 
 }  // namespace vexo

@@ -2,6 +2,7 @@
 // execution service, with or without the front document's element data.
 #include <charconv>
 
+#include "indesign/document/action_stone_run.h"
 #include "indesign/document/exec_error_text.h"
 #include "indesign/document/tagged_document.h"
 #include "indesign/shell/work_paper_holder.h"
@@ -153,7 +154,7 @@ void CPanelController::ExecuteLocalEntry(const CLocalExecEntry& entry, const CSt
   Reset();
   const bool ran = facade.ExecuteLocal(Wide(entry.Get(LocalText::kProjectFile)), Wide(entry.Get(LocalText::kIFSName)),
                                        u"", u"", Wide(parameters), !parameters.empty(), Wide(log_file));
-  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kProject);
+  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kProject, CStringEx(facade.GetLocalErrorReason()));
 }
 
 void CPanelController::ExecuteRemoteEntryWithDocumentData(CPropertyData* stone, const std::string& prop_stones,
@@ -175,16 +176,16 @@ void CPanelController::ExecuteLocalEntryWithDocumentData(CPropertyData* stone, c
   const std::string log_file =
       FlagOf(*stone, "CreateLogFile") || default_log ? LogPath(Data(), log_name, kSatelliteLogEnding) : std::string();
   Reset();
-  const bool ran =
-      facade.ExecuteLocal(Wide(TextOf(*stone, "Project")), Wide(TextOf(*stone, "IFS")), Wide(prop_stones),
-                          Wide(db_stones), Wide(TextOf(*stone, "Parameter")), DynamicOf(*stone), Wide(log_file));
-  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kDocument);
+  const bool ran = facade.ExecuteLocal(Wide(ResolveActionProject(TextOf(*stone, "Project"), PanelProjectFolder())),
+                                       Wide(TextOf(*stone, "IFS")), Wide(prop_stones), Wide(db_stones),
+                                       Wide(TextOf(*stone, "Parameter")), DynamicOf(*stone), Wide(log_file));
+  TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kDocument, CStringEx(facade.GetLocalErrorReason()));
 }
 
-void CPanelController::TakeOverResult(bool ran, int32_t error, TakeOverMode mode) {
+void CPanelController::TakeOverResult(bool ran, int32_t error, TakeOverMode mode, const std::string& reason) {
   EndProgress();
   if (!ran) {
-    if (!cancelled) ExecErrorText(error);
+    if (!cancelled) ExecErrorText(error, reason);
     return;
   }
   // A cancelled run's result stays in the host's collection until the next

@@ -543,6 +543,16 @@ void CPanelController::GetSelectedProjectLogInfo(bool& log_flag, std::string& lo
   }
 }
 
+std::string CPanelController::GetSelectedLocalProjectFile() const {
+  const CPluginData* data = Data();
+  if (selected_catalog_ < 0 || selected_project_ < 0 || data == nullptr) return {};
+  const int32_t local = selected_catalog_ - data->GetRemoteCatalogCount();
+  if (local < 0 || local >= data->GetLocalCatalogCount()) return {};
+  const CLocalCatalog catalog = data->GetLocalCatalog(local);
+  const CLocalExecEntry* entry = catalog.FindProject(selected_project_);
+  return entry == nullptr ? std::string() : std::string(entry->Get(LocalText::kProjectFile));
+}
+
 VEXO_REGISTER_IMPLEMENTATION(CPanelController, 0xE4301, nullptr);
 
 }  // namespace vexo

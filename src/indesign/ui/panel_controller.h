@@ -84,6 +84,9 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   // action-stone runs take as their default log flag and log name; false and
   // empty without a selection.
   void GetSelectedProjectLogInfo(bool& log_flag, std::string& log_name) const;
+  // The project file of the selected local project; empty for none or for a
+  // remote one.
+  [[nodiscard]] std::string GetSelectedLocalProjectFile() const;
 
   // The panel's commands: execution, document and panel synchronisation,
   // the status report and the database update.
@@ -128,7 +131,8 @@ class CPanelController : public host::CObserver, public CExecutionHost {
   void WalkTree(bool clear);
   void ExecuteWithDocumentData();
   enum class TakeOverMode { kProject, kDocument };
-  void TakeOverResult(bool ran, int32_t error, TakeOverMode mode);
+  // `reason`: what a failed local run reported.
+  void TakeOverResult(bool ran, int32_t error, TakeOverMode mode, const std::string& reason = {});
   [[nodiscard]] CFormatWorkerWrapper_Template* TopTemplate() const;
   void EnableButton(uint32_t id, bool enabled);
 

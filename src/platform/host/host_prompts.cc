@@ -7,6 +7,17 @@
 #include "platform/host/host_services.h"
 
 namespace vexo::host {
+namespace {
+
+// A button answers to its name in any letter case of its ASCII letters.
+bool NamesButton(const std::string& answer, const std::string& button) {
+  return std::equal(answer.begin(), answer.end(), button.begin(), button.end(), [](char a, char b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+  });
+}
+
+}  // namespace
 
 bool CHostPrompts::TakeAnswer(std::string& answer) {
   if (answers_.empty() && ask_ != nullptr) {
@@ -38,7 +49,9 @@ int32_t CHostPrompts::Alert(const std::string& text, const std::vector<std::stri
   std::string answer;
   while (TakeAnswer(answer)) {
     for (size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i] == answer || (i < also.size() && also[i] == answer)) return static_cast<int32_t>(i) + 1;
+      if (NamesButton(answer, buttons[i]) || (i < also.size() && NamesButton(answer, also[i]))) {
+        return static_cast<int32_t>(i) + 1;
+      }
     }
     int32_t number = 0;
     const auto [end, error] = std::from_chars(answer.data(), answer.data() + answer.size(), number);
