@@ -232,7 +232,6 @@ int ImdbOpSetColumn() {
     e.error = kErrorCounterSet;
     return 0;
   }
-  if (storageClass == kClassBinary) return 1;
   // A subselect stands for its single value, read in the target's class.
   if (!ResolveSingle(e, &value, storageClass)) return 0;
   ImdbValueListEntry& entry = e.valueList[c];
@@ -241,7 +240,10 @@ int ImdbOpSetColumn() {
     const ImdbColumnAt at = ColumnAt(e, value);
     if (at.IsNull()) {
       loaded.kind = kValueNull;
-    } else if (at.storageClass == kClassText) {
+    } else if (storageClass == kClassBinary && at.storageClass != kClassBinary) {
+      e.error = kErrorBinaryValue;
+      return 0;
+    } else if (at.storageClass == kClassText || at.storageClass == kClassBinary) {
       uint32_t length = 0;
       loaded.kind = kValueText;
       loaded.text = const_cast<char*>(at.Text(&length));
@@ -286,6 +288,14 @@ int ImdbOpSetColumn() {
       }
       if (IsCharColumn(table, c) && static_cast<uint32_t>(value->length) > table->maxLength[c]) {
         e.error = kErrorTooLong;
+        return 0;
+      }
+      entry = {reinterpret_cast<ImdbWord>(value->text), static_cast<uint32_t>(value->length), 0};
+      return 1;
+    case kClassBinary:
+      // The bytes of another binary column, of this row or of a subselect.
+      if (!IsTextValue(value) || !value->text) {
+        e.error = kErrorBinaryValue;
         return 0;
       }
       entry = {reinterpret_cast<ImdbWord>(value->text), static_cast<uint32_t>(value->length), 0};
