@@ -515,6 +515,30 @@ TEST_P(SqlJudgeTest, TopKeepsTheFirstRowsOfTheOrder) {
     JudgeExec(judge_, change);
     ASSERT_NO_FATAL_FAILURE(agree(""));
   }
+  // A table made anew in the place of a dropped one, filled alike with other
+  // keys, and keys that grow and shrink between two reads.
+  for (const int64_t step : {1, 3, -2, 7}) {
+    ASSERT_EQ(db_.ExecSql("drop table u"), 1);
+    JudgeExec(judge_, "drop table u");
+    ASSERT_EQ(db_.ExecSql(((shared ? "create shared table u " : "create table u ") + columns).c_str()), 1);
+    JudgeExec(judge_, "create table u " + columns);
+    for (int64_t n = 0; n < 300; ++n) {
+      const std::string row = "insert into u values (" + std::to_string(((n * 37) % 300) * step) + ", 1, 'a')";
+      ASSERT_EQ(db_.ExecSql(row.c_str()), 1) << db_.GetLastError();
+      JudgeExec(judge_, row);
+    }
+    for (const char* change : {"", "update u set k = 100000 where k = 0", "delete from u where k = 100000",
+                               "insert into u values (-100000, 2, 'b')", "update u set j = 5 where k < 0"}) {
+      if (*change) {
+        ASSERT_EQ(db_.ExecSql(change), 1) << change << " " << db_.GetLastError();
+        JudgeExec(judge_, change);
+      }
+      for (const char* order : {" order by k", " order by k desc"})
+        ASSERT_NO_FATAL_FAILURE(ExpectAgree(std::string("select top 5 k, j from u") + order,
+                                            std::string("select k, j from u") + order + " limit 5", true))
+            << step << " " << change;
+    }
+  }
 }
 
 // UPDATE sets binary columns: to NULL, to another binary column of the row

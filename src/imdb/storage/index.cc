@@ -612,6 +612,35 @@ bool CImdbStoreBase::VisitDigitKeys(uint32_t top, uint32_t digits, bool reverse,
   return VisitDigitKeys(reverse ? node->lower : node->higher, digits, reverse, visit);
 }
 
+const std::vector<std::pair<int64_t, uint32_t>>& CImdbStoreBase::KeysInOrder(const CImdbTable* table, uint32_t column,
+                                                                             uint32_t top, bool fresh) const {
+  constexpr size_t kMostKept = 16;
+  const uint64_t id = (uint64_t{ToOffset(table)} << 9) | column;
+  KeyOrder now;
+  now.changeCount = table->changeCount;
+  now.count = table->count;
+  now.first = table->first;
+  now.last = table->last;
+  now.top = top;
+  auto kept = keyOrders_.find(id);
+  if (!fresh && kept != keyOrders_.end()) {
+    const KeyOrder& k = kept->second;
+    if (k.changeCount == now.changeCount && k.count == now.count && k.first == now.first && k.last == now.last &&
+        k.top == now.top)
+      return k.keys;
+  }
+  if (kept == keyOrders_.end() && keyOrders_.size() >= kMostKept) keyOrders_.clear();
+  std::vector<uint32_t> rows;
+  CollectValues(top, rows);
+  const uint32_t offset = table->slotOffset[column];
+  now.keys.reserve(rows.size());
+  for (uint32_t row : rows) now.keys.emplace_back(ReadInt(At<uint8_t>(row), offset), row);
+  std::sort(now.keys.begin(), now.keys.end());
+  KeyOrder& slot = keyOrders_[id];
+  slot = std::move(now);
+  return slot.keys;
+}
+
 std::vector<uint8_t*> CImdbStoreBase::FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
                                                           size_t limit) const {
   std::vector<uint8_t*> rows;
@@ -630,20 +659,29 @@ std::vector<uint8_t*> CImdbStoreBase::FirstRowsInKeyOrder(const CImdbTable* tabl
   // of one sign, fewer digits mean a smaller magnitude, and keys of as many
   // digits go in the order of their texts.
   constexpr uint32_t kMostDigits = 20;
-  const auto shorterFirst = [&](uint32_t top, bool reverse) {
+  // From the smallest non-negative value up, the walk goes by the number
+  // of digits and passes only the keys it hands on.
+  if (!descending && !negative) {
     for (uint32_t digits = 1; digits <= kMostDigits; ++digits)
-      if (!VisitDigitKeys(top, digits, reverse, visit)) return false;
-    return true;
-  };
-  const auto longerFirst = [&](uint32_t top, bool reverse) {
-    for (uint32_t digits = kMostDigits; digits >= 1; --digits)
-      if (!VisitDigitKeys(top, digits, reverse, visit)) return false;
-    return true;
-  };
-  if (descending) {
-    if (longerFirst(all, true)) shorterFirst(negative, false);
-  } else if (longerFirst(negative, true)) {
-    shorterFirst(all, false);
+      if (!VisitDigitKeys(all, digits, false, visit)) break;
+    return rows;
+  }
+  // The largest values have the most digits, which no walk of the texts
+  // finds without passing every key: the keys in the order of their values
+  // serve, checked against the rows that they name.
+  const uint32_t offset = table->slotOffset[column];
+  for (const bool fresh : {false, true}) {
+    const std::vector<std::pair<int64_t, uint32_t>>& keys = KeysInOrder(table, column, all, fresh);
+    rows.clear();
+    bool agree = true;
+    const size_t n = std::min(limit, keys.size());
+    for (size_t i = 0; i < n && agree; ++i) {
+      const auto& [value, row] = descending ? keys[keys.size() - 1 - i] : keys[i];
+      uint8_t* at = At<uint8_t>(row);
+      agree = !TestBit(Head(at)->nullBits, column) && ReadInt(at, offset) == value;
+      rows.push_back(at);
+    }
+    if (agree) break;
   }
   return rows;
 }
