@@ -253,8 +253,40 @@ void WholeResult(benchmark::State& state, bool ours, int64_t rows, WholeOrder or
                          : order == WholeOrder::kText  ? " order by " + t + ".s"
                                                        : "";
   const std::string sql = "select " + t + ".k, " + t + ".v, " + t + ".s from " + t + by;
+  // Each value is read, as a caller reads it: two integers and a text.
+  const auto ourRows = [&]() {
+    CImdb& db = Ours();
+    OurExec(sql);
+    int found = 0;
+    int64_t sum = 0;
+    for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) {
+      uint32_t length = 0;
+      sum += db.GetInt(1) + db.GetInt(2);
+      db.GetValue(3, &length);
+      sum += length;
+      ++found;
+    }
+    db.CloseCursor();
+    benchmark::DoNotOptimize(sum);
+    return found;
+  };
+  const auto theirRows = [&]() {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(judge.db, sql.c_str(), -1, &statement, nullptr);
+    int found = 0;
+    int64_t sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      sum += sqlite3_column_int(statement, 0) + sqlite3_column_int(statement, 1);
+      sqlite3_column_text(statement, 2);
+      sum += sqlite3_column_bytes(statement, 2);
+      ++found;
+    }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(sum);
+    return found;
+  };
   for (auto _ : state) {
-    const int found = ours ? OurQuery(sql) : judge.Query(sql);
+    const int found = ours ? ourRows() : theirRows();
     if (found != rows) std::abort();
   }
   if (ours) OurExec("drop table " + t);
