@@ -523,20 +523,28 @@ TEST_P(SqlJudgeTest, TopKeepsTheFirstRowsOfTheOrder) {
     ASSERT_EQ(db_.ExecSql(((shared ? "create shared table u " : "create table u ") + columns).c_str()), 1);
     JudgeExec(judge_, "create table u " + columns);
     for (int64_t n = 0; n < 300; ++n) {
-      const std::string row = "insert into u values (" + std::to_string(((n * 37) % 300) * step) + ", 1, 'a')";
+      const std::string row =
+          "insert into u values (" + std::to_string(((n * 37) % 300) * step) + ", " + std::to_string(n % 3) + ", 'a')";
       ASSERT_EQ(db_.ExecSql(row.c_str()), 1) << db_.GetLastError();
       JudgeExec(judge_, row);
     }
-    for (const char* change : {"", "update u set k = 100000 where k = 0", "delete from u where k = 100000",
-                               "insert into u values (-100000, 2, 'b')", "update u set j = 5 where k < 0"}) {
-      if (*change) {
-        ASSERT_EQ(db_.ExecSql(change), 1) << change << " " << db_.GetLastError();
-        JudgeExec(judge_, change);
+    for (const char* change : {"insert into u values (null, 1, 'n')", "update u set k = 100000 where k = 0",
+                               "delete from u where k = 100000", "insert into u values (-100000, 2, 'b')",
+                               "update u set j = 5 where k < 0"}) {
+      ASSERT_EQ(db_.ExecSql(change), 1) << change << " " << db_.GetLastError();
+      JudgeExec(judge_, change);
+      // A WHERE that most rows pass, one that few pass, and two terms.
+      for (const char* where : {"", " where j = 1", " where j = 5", " where j <> 2", " where j > 0 and k > 5"}) {
+        for (const auto& order : {std::pair{" order by k", " order by k is null, k"},
+                                  std::pair{" order by k desc", " order by k is null, k desc"}}) {
+          for (const int n : {1, 5, 90}) {
+            ASSERT_NO_FATAL_FAILURE(ExpectAgree(
+                "select top " + std::to_string(n) + " k, j from u" + where + order.first,
+                "select k, j from u" + std::string(where) + order.second + " limit " + std::to_string(n), true))
+                << step << " " << change;
+          }
+        }
       }
-      for (const char* order : {" order by k", " order by k desc"})
-        ASSERT_NO_FATAL_FAILURE(ExpectAgree(std::string("select top 5 k, j from u") + order,
-                                            std::string("select k, j from u") + order + " limit 5", true))
-            << step << " " << change;
     }
   }
 }

@@ -169,6 +169,11 @@ class CImdbStoreBase {
   // column, in the order of their values, rows holding NULL left out.
   [[nodiscard]] std::vector<uint8_t*> FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
                                                           size_t limit) const;
+  // Hands `visit` the rows of such an index in the order of their values
+  // until it returns false. `restart` tells that the rows handed on so far
+  // are void and the walk begins again.
+  void VisitRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                           const std::function<bool(uint8_t*)>& visit, const std::function<void()>& restart) const;
   // Points the entries for `oldRow` under the TOKEN key of `token` and the
   // PATH key of `path` at `newRow`, and moves its composite keys to the new
   // row's values. 0, or the code of a failure that changed nothing.
