@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,29 +242,32 @@ TEST_F(VariablePathsTest, NodeUpdatesBelowAVariableChangeTheNodesOfTheDocumentsP
     std::mt19937 random(seed);
     const Document d = MakeDocument(random);
     for (int round = 0; round < 25; ++round) {
-      Path path = MakePath(random);
-      for (Predicate& p : path)
-        if (p.NamesQ()) p.kind = Predicate::kAboveConstant;
+      const Path path = MakePath(random);
       const std::string p = PathText(path);
+      // A predicate that names $q holds for the nodes of any binding of $q.
+      const auto bound = [&](std::string text) { return NamesQ(path) ? "for $q in x/r/q, " + text.substr(4) : text; };
       for (const Update& u : kUpdates) {
-        SCOPED_TRACE(d.Text() + "  " + with(u.below, p));
+        SCOPED_TRACE(d.Text() + "  " + bound(with(u.below, p)));
         Reload(d);
-        ASSERT_EQ(Xql(with(u.document, p)), "");
+        ASSERT_EQ(Xql(bound(with(u.document, p))), "");
         const std::string expected = Xql("for $r in x/r return $r");
         Reload(d);
-        ASSERT_EQ(Xql(with(u.below, p)), "");
+        ASSERT_EQ(Xql(bound(with(u.below, p))), "");
         EXPECT_EQ(Xql("for $r in x/r return $r"), expected);
       }
       // The model tells which nodes a delete takes.
       Reload(d);
-      ASSERT_EQ(Xql(with(kUpdates[0].below, p)), "");
+      ASSERT_EQ(Xql(bound(with(kUpdates[0].below, p))), "");
+      std::set<const Node*> selected;
+      for (int q : d.qs)
+        for (const Node* n : Select(d, path, q)) selected.insert(n);
       size_t gone = 0;
       std::function<size_t(const Node&)> size = [&](const Node& n) {
         size_t total = 1;
         for (const Node& kid : n.kids) total += size(kid);
         return total;
       };
-      for (const Node* n : Select(d, path, 0)) gone += size(*n);
+      for (const Node* n : selected) gone += size(*n);
       size_t before = 0;
       size_t after = 0;
       const std::string all = Xql("for $n in x/r//* return $n/text()");
