@@ -202,6 +202,113 @@ void Top(benchmark::State& state, bool ours, int64_t rows, bool byKey) {
   if (ours) OurExec("drop table " + t);
 }
 
+// What a TOP 10 is ordered by: a primary key, a unique index that is no
+// primary key, a counter, or a primary key with a WHERE term that most rows
+// pass.
+enum class TopKey { kPrimary, kUnique, kCounter, kWhere };
+
+// TOP 10 of `rows` rows loaded in a shuffled order, in either direction.
+void TopOrder(benchmark::State& state, bool ours, int64_t rows, TopKey kind, bool descending) {
+  Judge judge;
+  static int counter = 0;
+  const std::string t = "tq" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  const char* key = kind == TopKey::kUnique ? "k int, u int unique" : "k int primary key, u int";
+  if (kind == TopKey::kCounter)
+    key = ours ? "c counter primary key, k int, u int" : "c integer primary key, k int, u int";
+  exec("create table " + t + " (" + key + ", j int, s varchar(20))");
+  if (!ours) judge.Exec("begin");
+  for (int64_t n = 0; n < rows; ++n) {
+    const int64_t k = (n * 7919) % rows;
+    exec("insert into " + t + " (k, u, j, s) values (" + std::to_string(k) + ", " + std::to_string(rows - k) + ", " +
+         std::to_string((k * 31) % 1000) + ", 'name" + std::to_string(k) + "')");
+  }
+  if (!ours) judge.Exec("commit");
+  const char* column = kind == TopKey::kUnique ? "u" : kind == TopKey::kCounter ? "c" : "k";
+  const std::string where = kind == TopKey::kWhere ? " where " + t + ".j > 100" : "";
+  const std::string order = " order by " + t + "." + column + (descending ? " desc" : "");
+  const std::string sql =
+      ours ? "select top 10 " + t + ".k from " + t + where + order : "select k from " + t + where + order + " limit 10";
+  for (auto _ : state) {
+    const int found = ours ? OurQuery(sql) : judge.Query(sql);
+    if (found != 10) std::abort();
+  }
+  if (ours) OurExec("drop table " + t);
+}
+
+// Every row of a table, in its own order or sorted by an integer or a text
+// column, walked to the end.
+enum class WholeOrder { kNone, kInteger, kText };
+
+void WholeResult(benchmark::State& state, bool ours, int64_t rows, WholeOrder order) {
+  Judge judge;
+  static int counter = 0;
+  const std::string t = "w" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  exec("create table " + t + " (k int, v int, s varchar(20))");
+  if (!ours) judge.Exec("begin");
+  Fill(exec, t.c_str(), rows, [rows](int64_t k) { return (k * 7919) % rows; });
+  if (!ours) judge.Exec("commit");
+  const std::string by = order == WholeOrder::kInteger ? " order by " + t + ".v"
+                         : order == WholeOrder::kText  ? " order by " + t + ".s"
+                                                       : "";
+  const std::string sql = "select " + t + ".k, " + t + ".v, " + t + ".s from " + t + by;
+  // Each value is read, as a caller reads it: two integers and a text.
+  const auto ourRows = [&]() {
+    CImdb& db = Ours();
+    OurExec(sql);
+    int found = 0;
+    int64_t sum = 0;
+    for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) {
+      uint32_t length = 0;
+      sum += db.GetInt(1) + db.GetInt(2);
+      db.GetValue(3, &length);
+      sum += length;
+      ++found;
+    }
+    db.CloseCursor();
+    benchmark::DoNotOptimize(sum);
+    return found;
+  };
+  const auto theirRows = [&]() {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(judge.db, sql.c_str(), -1, &statement, nullptr);
+    int found = 0;
+    int64_t sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      sum += sqlite3_column_int(statement, 0) + sqlite3_column_int(statement, 1);
+      sqlite3_column_text(statement, 2);
+      sum += sqlite3_column_bytes(statement, 2);
+      ++found;
+    }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(sum);
+    return found;
+  };
+  for (auto _ : state) {
+    const int found = ours ? ourRows() : theirRows();
+    if (found != rows) std::abort();
+  }
+  if (ours) OurExec("drop table " + t);
+}
+
+// UPDATE that swaps two text columns of every row.
+void SwapTexts(benchmark::State& state, bool ours, int64_t rows) {
+  Judge judge;
+  static int counter = 0;
+  const std::string t = "x" + std::to_string(counter++);
+  auto exec = [&](const std::string& sql) { ours ? OurExec(sql) : judge.Exec(sql); };
+  exec("create table " + t + " (k int, a varchar(20), b varchar(20))");
+  if (!ours) judge.Exec("begin");
+  for (int64_t k = 0; k < rows; ++k)
+    exec("insert into " + t + " values (" + std::to_string(k) + ", 'a" + std::to_string(k) + "', 'bb" +
+         std::to_string(k) + "')");
+  if (!ours) judge.Exec("commit");
+  const std::string sql = "update " + t + " set a = " + t + ".b, b = " + t + ".a";
+  for (auto _ : state) exec(sql);
+  if (ours) OurExec("drop table " + t);
+}
+
 void DeleteHalf(benchmark::State& state, bool ours) {
   static int counter = 0;
   for (auto _ : state) {
@@ -291,6 +398,40 @@ BENCHMARK_CAPTURE(DeleteHalf, reference, false)
     ->Name("DeleteHalf/reference")
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+#define VEXO_TOP_ORDER(NAME, ROWS, KIND, DESCENDING)                                                                   \
+  BENCHMARK_CAPTURE(TopOrder, vexo, true, ROWS, KIND, DESCENDING)->Name(#NAME "/vexo")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(TopOrder, reference, false, ROWS, KIND, DESCENDING)                                                \
+      ->Name(#NAME "/reference")                                                                                       \
+      ->Unit(benchmark::kMillisecond)
+VEXO_TOP_ORDER(TopKeyAsc20k, 20000, TopKey::kPrimary, false);
+VEXO_TOP_ORDER(TopKeyAsc200k, 200000, TopKey::kPrimary, false);
+VEXO_TOP_ORDER(TopKeyDesc20k, 20000, TopKey::kPrimary, true);
+VEXO_TOP_ORDER(TopKeyDesc200k, 200000, TopKey::kPrimary, true);
+VEXO_TOP_ORDER(TopUniqueAsc20k, 20000, TopKey::kUnique, false);
+VEXO_TOP_ORDER(TopUniqueAsc200k, 200000, TopKey::kUnique, false);
+VEXO_TOP_ORDER(TopUniqueDesc20k, 20000, TopKey::kUnique, true);
+VEXO_TOP_ORDER(TopUniqueDesc200k, 200000, TopKey::kUnique, true);
+VEXO_TOP_ORDER(TopCounterAsc20k, 20000, TopKey::kCounter, false);
+VEXO_TOP_ORDER(TopCounterAsc200k, 200000, TopKey::kCounter, false);
+VEXO_TOP_ORDER(TopCounterDesc20k, 20000, TopKey::kCounter, true);
+VEXO_TOP_ORDER(TopCounterDesc200k, 200000, TopKey::kCounter, true);
+VEXO_TOP_ORDER(TopWhereAsc20k, 20000, TopKey::kWhere, false);
+VEXO_TOP_ORDER(TopWhereAsc200k, 200000, TopKey::kWhere, false);
+VEXO_TOP_ORDER(TopWhereDesc20k, 20000, TopKey::kWhere, true);
+VEXO_TOP_ORDER(TopWhereDesc200k, 200000, TopKey::kWhere, true);
+
+#define VEXO_WHOLE(NAME, ROWS, ORDER)                                                                          \
+  BENCHMARK_CAPTURE(WholeResult, vexo, true, ROWS, ORDER)->Name(#NAME "/vexo")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(WholeResult, reference, false, ROWS, ORDER)->Name(#NAME "/reference")->Unit(benchmark::kMillisecond)
+VEXO_WHOLE(Scan20k, 20000, WholeOrder::kNone);
+VEXO_WHOLE(Scan200k, 200000, WholeOrder::kNone);
+VEXO_WHOLE(SortInt20k, 20000, WholeOrder::kInteger);
+VEXO_WHOLE(SortInt200k, 200000, WholeOrder::kInteger);
+VEXO_WHOLE(SortText20k, 20000, WholeOrder::kText);
+VEXO_WHOLE(SortText200k, 200000, WholeOrder::kText);
+BENCHMARK_CAPTURE(SwapTexts, vexo, true, 200000)->Name("SwapTexts200k/vexo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SwapTexts, reference, false, 200000)->Name("SwapTexts200k/reference")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "imdb/storage/result.h"
 #include "imdb_fixture.h"
 #include "sql_generator.h"
+#include "support/temp_folder.h"
 
 namespace vexo::imdb {
 namespace {
@@ -21,6 +22,16 @@ std::string ShowDouble(double d) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.12g", d + 0.0);
   return buffer;
+}
+
+std::string Hex(const unsigned char* bytes, size_t length) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    out.push_back(kHex[bytes[i] >> 4]);
+    out.push_back(kHex[bytes[i] & 15]);
+  }
+  return out;
 }
 
 std::vector<std::string> OurRows(CImdb& db, const std::string& sql, uint32_t* error) {
@@ -40,6 +51,7 @@ std::vector<std::string> OurRows(CImdb& db, const std::string& sql, uint32_t* er
         if (v.kind == ImdbValue::kInt) line += ShowDouble(static_cast<double>(v.i));
         if (v.kind == ImdbValue::kDouble) line += ShowDouble(v.d);
         if (v.kind == ImdbValue::kText) line += v.s;
+        if (v.kind == ImdbValue::kBlob) line += Hex(reinterpret_cast<const unsigned char*>(v.s.data()), v.s.size());
       }
       rows.push_back(line);
     }
@@ -64,6 +76,10 @@ std::vector<std::string> JudgeRows(sqlite3* judge, const std::string& sql) {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
           line += ShowDouble(sqlite3_column_double(statement, c));
+          break;
+        case SQLITE_BLOB:
+          line += Hex(static_cast<const unsigned char*>(sqlite3_column_blob(statement, c)),
+                      static_cast<size_t>(sqlite3_column_bytes(statement, c)));
           break;
         default:
           line += reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
@@ -498,6 +514,112 @@ TEST_P(SqlJudgeTest, TopKeepsTheFirstRowsOfTheOrder) {
     ASSERT_EQ(db_.ExecSql(ours.c_str()), 1) << ours << " " << db_.GetLastError();
     JudgeExec(judge_, change);
     ASSERT_NO_FATAL_FAILURE(agree(""));
+  }
+  // A table made anew in the place of a dropped one, filled alike with other
+  // keys, and keys that grow and shrink between two reads.
+  for (const int64_t step : {1, 3, -2, 7}) {
+    ASSERT_EQ(db_.ExecSql("drop table u"), 1);
+    JudgeExec(judge_, "drop table u");
+    ASSERT_EQ(db_.ExecSql(((shared ? "create shared table u " : "create table u ") + columns).c_str()), 1);
+    JudgeExec(judge_, "create table u " + columns);
+    for (int64_t n = 0; n < 300; ++n) {
+      const std::string row =
+          "insert into u values (" + std::to_string(((n * 37) % 300) * step) + ", " + std::to_string(n % 3) + ", 'a')";
+      ASSERT_EQ(db_.ExecSql(row.c_str()), 1) << db_.GetLastError();
+      JudgeExec(judge_, row);
+    }
+    for (const char* change : {"insert into u values (null, 1, 'n')", "update u set k = 100000 where k = 0",
+                               "delete from u where k = 100000", "insert into u values (-100000, 2, 'b')",
+                               "update u set j = 5 where k < 0"}) {
+      ASSERT_EQ(db_.ExecSql(change), 1) << change << " " << db_.GetLastError();
+      JudgeExec(judge_, change);
+      // A WHERE that most rows pass, one that few pass, and two terms.
+      for (const char* where : {"", " where j = 1", " where j = 5", " where j <> 2", " where j > 0 and k > 5"}) {
+        for (const auto& order : {std::pair{" order by k", " order by k is null, k"},
+                                  std::pair{" order by k desc", " order by k is null, k desc"}}) {
+          for (const int n : {1, 5, 90}) {
+            ASSERT_NO_FATAL_FAILURE(ExpectAgree(
+                "select top " + std::to_string(n) + " k, j from u" + where + order.first,
+                "select k, j from u" + std::string(where) + order.second + " limit " + std::to_string(n), true))
+                << step << " " << change;
+          }
+        }
+      }
+    }
+  }
+}
+
+// UPDATE sets binary columns: to NULL, to another binary column of the row
+// (swaps and rotations read the row as it stood), to the bytes of a
+// subselect, with WHERE terms on binary columns. Texts and numbers stay
+// refused, and a refused UPDATE changes nothing.
+TEST_P(SqlJudgeTest, UpdatesOfBinaryColumnsAgreeWithTheJudge) {
+  const bool indexed = GetParam() & 1;
+  const bool shared = GetParam() & 2;
+  const std::string make = shared ? "create shared table " : "create table ";
+  ASSERT_EQ(db_.ExecSql(
+                (make + "tb (k int" + (indexed ? " primary key" : "") + ", a longbinary, b blob, c blob, v varchar(5))")
+                    .c_str()),
+            1)
+      << db_.GetLastError();
+  ASSERT_EQ(db_.ExecSql((make + "tc (k int, c blob)").c_str()), 1) << db_.GetLastError();
+  JudgeExec(judge_, "create table tb (k int, a blob, b blob, c blob, v varchar(5))");
+  JudgeExec(judge_, "create table tc (k int, c blob)");
+  // k, a, b, c, v; an empty field is NULL.
+  const std::vector<std::vector<std::string>> rows = {
+      {"1", "0A0B", "0C0D", "", "p"}, {"2", "0A0B0C", "0D", "FF", "q"}, {"3", "", "0E", "00", "r"},
+      {"4", "0F", "0F", "0F", "s"},   {"5", "", "", "", "t"},           {"6", "8000", "00FF00", "01", "u"}};
+  std::string file;
+  for (const auto& row : rows) file += row[0] + "\t" + row[1] + "\t" + row[2] + "\t" + row[3] + "\t" + row[4] + "\n";
+  vexo::test::TempFolder folder;
+  const std::string path = folder.Write("rows.txt", file);
+  const auto judgeValue = [](const std::string& hex) { return hex.empty() ? std::string("null") : "X'" + hex + "'"; };
+  const auto fill = [&]() {
+    ASSERT_EQ(db_.ExecSql("delete from tb"), 1);
+    ASSERT_EQ(db_.ExecSql("delete from tc"), 1);
+    ASSERT_EQ(db_.ExecSql(("load '" + path + "' into tb").c_str()), 1) << db_.GetLastError();
+    ASSERT_EQ(db_.ExecSql("insert into tc (k, c) select tb.k, tb.b from tb"), 1) << db_.GetLastError();
+    JudgeExec(judge_, "delete from tb");
+    JudgeExec(judge_, "delete from tc");
+    for (const auto& row : rows)
+      JudgeExec(judge_, "insert into tb values (" + row[0] + ", " + judgeValue(row[1]) + ", " + judgeValue(row[2]) +
+                            ", " + judgeValue(row[3]) + ", '" + row[4] + "')");
+    JudgeExec(judge_, "insert into tc select k, b from tb");
+  };
+  const char* const sets[] = {
+      "a = null",
+      "a = tb.b",
+      "a = tb.b, b = tb.a",
+      "b = tb.a, a = tb.b",
+      "a = tb.b, b = tb.c, c = tb.a",
+      "b = tb.a, v = 'z'",
+      "c = null, a = tb.c, k = tb.k + 10",
+      "a = (select tc.c from tc where tc.k = 2)",
+      "b = (select tc.c from tc where tc.k = 5)",
+      "c = (select tc.c from tc where tc.k = 99)",
+      "a = (select tc.c from tc where tc.k = tb.k + 1)",
+      "b = (select tc.c from tc where tc.k = tb.k), a = tb.c",
+  };
+  const char* const wheres[] = {"", " where tb.k = 1", " where tb.a is null", " where tb.a = tb.b",
+                                " where tb.b is not null and tb.k > 2"};
+  for (const char* set : sets) {
+    for (const char* where : wheres) {
+      const std::string update = std::string("update tb set ") + set + where;
+      SCOPED_TRACE(update);
+      ASSERT_NO_FATAL_FAILURE(fill());
+      ASSERT_EQ(db_.ExecSql(update.c_str()), 1) << db_.GetLastError();
+      JudgeExec(judge_, update);
+      ASSERT_NO_FATAL_FAILURE(ExpectAgree("select k, a, b, c, v from tb", "select k, a, b, c, v from tb", false));
+    }
+  }
+  // A text, a number or a text column into a binary column is refused.
+  ASSERT_NO_FATAL_FAILURE(fill());
+  for (const char* refused :
+       {"update tb set a = 'x'", "update tb set a = 1 where tb.k = 2", "update tb set b = tb.v",
+        "update tb set v = 'w', a = (select tb.v from tb where tb.k = 1)", "update tb set c = (select 7 from tc)"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(db_.ExecSql(refused), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectAgree("select k, a, b, c, v from tb", "select k, a, b, c, v from tb", false));
   }
 }
 

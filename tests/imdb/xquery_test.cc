@@ -191,6 +191,15 @@ TEST_F(XqueryTest, PathsOverManyNamesKeepTheirPositions) {
   EXPECT_EQ(Xql("for $x in many/r/n5 return $x/position()"), "1\n2\n");
 }
 
+TEST_F(XqueryTest, EachInsertedDocumentCountsTheRanksOfItsTopElementsFromOne) {
+  ASSERT_EQ(Xql("create table x"), "");
+  ASSERT_EQ(Xql("insert into x '<r>1</r><r>2</r>'"), "");
+  ASSERT_EQ(Xql("insert into x '<r>3</r>'"), "");
+  EXPECT_EQ(Xql("for $r in x/r return $r/position()"), "1\n2\n1\n");
+  EXPECT_EQ(Xql("for $r in x/r[2] return $r/text()"), "2\n");
+  EXPECT_EQ(Xql("for $r in x/r[1] return $r/text()"), "1\n3\n");
+}
+
 TEST_F(XqueryTest, LoadAndSaveKeepTheDocument) {
   const std::string utf8 = folder_.Write("u.xml", kCatalog);
   const std::string latin = folder_.Write("l.xml",

@@ -100,29 +100,34 @@ bool Build(CImdbEngine& e, CImdbTable* table, const std::vector<ImdbValueEntry>&
   return true;
 }
 
-std::vector<ImdbValueEntry> EntriesFromValueList(const CImdbEngine& e, const CImdbTable* table) {
-  std::vector<ImdbValueEntry> entries(table->columnCount);
+void EntriesFromValueList(const CImdbEngine& e, const CImdbTable* table, std::vector<ImdbValueEntry>* entries) {
+  entries->resize(table->columnCount);
   for (uint32_t c = 0; c < table->columnCount && c < kMaxOutputColumns; ++c) {
     const ImdbValueListEntry& item = e.valueList[c];
-    entries[c] = {reinterpret_cast<const void*>(item.data), item.length, item.nullMarker};
+    (*entries)[c] = {reinterpret_cast<const void*>(item.data), item.length, item.nullMarker};
   }
-  return entries;
 }
 
-// Copies of the text and binary values that `entries` point at, which the
-// entries then point at instead.
-std::vector<std::string> OwnTexts(const CImdbTable* table, std::vector<ImdbValueEntry>* entries) {
-  std::vector<std::string> texts(entries->size());
+// Copies the text and binary values that `entries` point at into `texts`,
+// at which the entries then point instead.
+void OwnTexts(const CImdbTable* table, std::vector<ImdbValueEntry>* entries, std::string* texts) {
+  const auto copied = [&](const ImdbValueEntry& entry, uint32_t c) {
+    const auto storageClass = static_cast<int32_t>(table->storageClass[c]);
+    return (storageClass == kClassText || storageClass == kClassBinary) && !entry.nullMarker && entry.data &&
+           entry.length != 0;
+  };
+  size_t total = 0;
+  for (uint32_t c = 0; c < entries->size(); ++c)
+    if (copied((*entries)[c], c)) total += (*entries)[c].length;
+  texts->clear();
+  texts->reserve(total);  // no later append moves the copies
   for (uint32_t c = 0; c < entries->size(); ++c) {
     ImdbValueEntry& entry = (*entries)[c];
-    const auto storageClass = static_cast<int32_t>(table->storageClass[c]);
-    if ((storageClass != kClassText && storageClass != kClassBinary) || entry.nullMarker || !entry.data ||
-        entry.length == 0)
-      continue;
-    texts[c].assign(static_cast<const char*>(entry.data), entry.length);
-    entry.data = texts[c].data();
+    if (!copied(entry, c)) continue;
+    const size_t at = texts->size();
+    texts->append(static_cast<const char*>(entry.data), entry.length);
+    entry.data = texts->data() + at;
   }
-  return texts;
 }
 
 std::string TextOf(const ImdbToken* value, uint32_t limit) {
@@ -232,7 +237,6 @@ int ImdbOpSetColumn() {
     e.error = kErrorCounterSet;
     return 0;
   }
-  if (storageClass == kClassBinary) return 1;
   // A subselect stands for its single value, read in the target's class.
   if (!ResolveSingle(e, &value, storageClass)) return 0;
   ImdbValueListEntry& entry = e.valueList[c];
@@ -241,7 +245,10 @@ int ImdbOpSetColumn() {
     const ImdbColumnAt at = ColumnAt(e, value);
     if (at.IsNull()) {
       loaded.kind = kValueNull;
-    } else if (at.storageClass == kClassText) {
+    } else if (storageClass == kClassBinary && at.storageClass != kClassBinary) {
+      e.error = kErrorBinaryValue;
+      return 0;
+    } else if (at.storageClass == kClassText || at.storageClass == kClassBinary) {
       uint32_t length = 0;
       loaded.kind = kValueText;
       loaded.text = const_cast<char*>(at.Text(&length));
@@ -290,6 +297,14 @@ int ImdbOpSetColumn() {
       }
       entry = {reinterpret_cast<ImdbWord>(value->text), static_cast<uint32_t>(value->length), 0};
       return 1;
+    case kClassBinary:
+      // The bytes of another binary column, of this row or of a subselect.
+      if (!IsTextValue(value) || !value->text) {
+        e.error = kErrorBinaryValue;
+        return 0;
+      }
+      entry = {reinterpret_cast<ImdbWord>(value->text), static_cast<uint32_t>(value->length), 0};
+      return 1;
     default:
       return 1;
   }
@@ -313,6 +328,9 @@ int UpdateStep(bool each) {
   }
   std::unordered_map<uint8_t*, uint8_t*> moved;
   std::unordered_set<uint8_t*> done;
+  done.reserve(set->count);
+  std::vector<ImdbValueEntry> entries;
+  std::string texts;
   uint32_t count = 0;
   if (each && !set->first) e.ip = ImdbSkipBlock(block);
   // The SET items of fixed values stood before the loop; each row's block
@@ -330,10 +348,10 @@ int UpdateStep(bool each) {
       e.RunSteps(block);
       if (e.error) return 0;
     }
-    std::vector<ImdbValueEntry> entries = EntriesFromValueList(e, table);
+    EntriesFromValueList(e, table, &entries);
     // A SET value may point at a text of this very row, which an earlier
     // item overwrites in place: every value is read as the row stood.
-    std::vector<std::string> texts = OwnTexts(table, &entries);
+    OwnTexts(table, &entries, &texts);
     uint32_t code = 0;
     uint8_t* updated = e.instance->UpdateRow(table, row, entries.data(), &code);
     if (!updated) {

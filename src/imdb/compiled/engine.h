@@ -73,6 +73,7 @@ enum ImdbRunError : uint32_t {
   kErrorOrderColumn = 189,
   kErrorSubselectRows = 800,
   kErrorSubselectType = 801,
+  kErrorBinaryValue = 506,  // only binary bytes go into a binary column
   kErrorInRows = 802,
   kErrorInsertColumns = 804,
   kErrorInsertTypes = 805,

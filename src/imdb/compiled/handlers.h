@@ -3,9 +3,30 @@
 // The step handlers of the operation table. Each reaches its engine through
 // the current-engine pointer and returns non-zero to go on.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "imdb/compiled/op_table.h"
 
+namespace vexo::imdb {
+struct CImdbTable;
+}
+
 namespace vexo::imdb::compiled {
+
+class CImdbEngine;
+
+// A TOP n of the one table of a query in the order of a unique integer key.
+struct ImdbKeyOrderedTopInfo {
+  CImdbTable* table = nullptr;
+  uint32_t column = 0;
+  bool descending = false;
+  size_t limit = 0;
+};
+
+// Whether the steps at `ip`, which follow a projection of columns, order
+// the one table by such a key and keep the first n rows.
+bool ImdbKeyOrderedTop(const CImdbEngine& e, const ImdbWord* ip, ImdbKeyOrderedTopInfo* out);
 
 // Expression operators, comparisons, predicates, push and stop.
 int ImdbOpAdd();

@@ -298,6 +298,24 @@ void SettleColumnTypes(CImdbCursor* set) {
 
 }  // namespace
 
+bool ImdbKeyOrderedTop(const CImdbEngine& e, const ImdbWord* ip, ImdbKeyOrderedTopInfo* out) {
+  if (e.tableCount != 1 || !e.tables[0]) return false;
+  for (const CImdbCursor* partial : e.partialSets)
+    if (partial) return false;
+  if (ip[0] != ImdbHandlerWord(kOpPush) || ip[2] != ImdbHandlerWord(kOpOrderBy)) return false;
+  const auto* key = reinterpret_cast<const ImdbToken*>(ip[1]);
+  const ImdbToken* top = FollowingTop(ip + 3);
+  CImdbTable* table = e.tables[0];
+  if (!top || top->kind == kValueDouble || top->integer <= 0 || top->integer >= table->count) return false;
+  if (!IsColumnRef(key) || TableOf(key) != table || key->tablePos != 0 || key->column < 0) return false;
+  const auto column = static_cast<uint32_t>(key->column);
+  const int32_t storageClass = CImdbEngine::GetStorageClass(table->typeToken[column]);
+  if ((storageClass != kClassInteger && storageClass != kClassCounter) || !TestBit(table->uniqueColumns, column))
+    return false;
+  *out = {table, column, (key->flags & kDescending) != 0, static_cast<size_t>(top->integer)};
+  return true;
+}
+
 namespace {
 
 // A TOP n of one table's rows in the order of a unique integer key reads the
@@ -305,26 +323,12 @@ namespace {
 // table's candidates, which the ORDER BY that follows finds in order. Nothing
 // happens where the index holds fewer than n rows that are not NULL.
 void TakeFirstRowsByKey(CImdbEngine& e) {
-  if (e.tableCount != 1 || e.candidates[0].table || !e.tables[0]) return;
-  for (const CImdbCursor* partial : e.partialSets)
-    if (partial) return;
-  const ImdbWord* ip = e.ip;
-  if (ip[0] != ImdbHandlerWord(kOpPush) || ip[2] != ImdbHandlerWord(kOpOrderBy)) return;
-  const auto* key = reinterpret_cast<const ImdbToken*>(ip[1]);
-  const ImdbToken* top = FollowingTop(ip + 3);
-  CImdbTable* table = e.tables[0];
-  if (!top || top->kind == kValueDouble || top->integer <= 0 || top->integer >= table->count) return;
-  if (!IsColumnRef(key) || TableOf(key) != table || key->tablePos != 0 || key->column < 0) return;
-  const auto column = static_cast<uint32_t>(key->column);
-  const int32_t storageClass = CImdbEngine::GetStorageClass(table->typeToken[column]);
-  if ((storageClass != kClassInteger && storageClass != kClassCounter) || !TestBit(table->uniqueColumns, column))
-    return;
-  const auto limit = static_cast<size_t>(top->integer);
-  const std::vector<uint8_t*> rows =
-      e.instance->FirstRowsInKeyOrder(table, column, (key->flags & kDescending) != 0, limit);
-  if (rows.size() < limit) return;
+  ImdbKeyOrderedTopInfo top;
+  if (e.candidates[0].table || !ImdbKeyOrderedTop(e, e.ip, &top)) return;
+  const std::vector<uint8_t*> rows = e.instance->FirstRowsInKeyOrder(top.table, top.column, top.descending, top.limit);
+  if (rows.size() < top.limit) return;
   ImdbCandidates& slot = e.candidates[0];
-  slot.table = table;
+  slot.table = top.table;
   slot.count = 0;
   for (uint8_t* row : rows) {
     if (!e.AddCandidateRow(0, row)) {

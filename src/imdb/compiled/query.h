@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,11 @@ class CImdbQuery {
   // XQuery helpers.
   int BuildXqOperandList(ImdbWord closingCode, uint32_t stepCode, int mode);
   int BuildPredicateList(ImdbWord closingCode, ImdbWord marker, std::vector<ImdbTerm>& list, ImdbToken** ownerOut);
-  int EmitVarIteration(ImdbToken* variable, const std::vector<ImdbTerm>& list, bool withWhereJoins);
+  // `gather`, when given, runs after the variable's join predicates: the
+  // LET step of a LET whose predicates name other variables.
+  int EmitVarIteration(ImdbToken* variable, const std::vector<ImdbTerm>& list, bool withWhereJoins,
+                       const std::function<int()>& gather = {});
+  static bool HasJoinTerms(const std::vector<ImdbTerm>& list);
   int EmitSourceBinding(ImdbToken* variable);
   // Whether the first restriction of a variable over a path of another
   // variable of its level can find its nodes by value.

@@ -15,8 +15,19 @@ namespace vexo::imdb::compiled {
 
 namespace {
 
+// The TOP n by a unique integer key that the query's steps end in when this
+// restriction is its table's only one: the projection follows at once.
+bool LastBeforeKeyOrderedTop(const CImdbEngine& e, ImdbKeyOrderedTopInfo* top) {
+  const ImdbWord* w = e.ip;
+  if (!w) return false;
+  while (w[0] == ImdbHandlerWord(kOpPush)) w += 2;
+  return w[0] == ImdbHandlerWord(kOpProjectColumns) && ImdbKeyOrderedTop(e, w + 1, top);
+}
+
 // Keeps the rows that pass: a fresh list is filled from the whole table, an
-// existing list for the same table is compacted in order.
+// existing list for the same table is compacted in order. Before a TOP n in
+// the order of a unique integer key, the walk goes in that order and stops
+// at the n-th row that passes.
 template <class Pass>
 int Restrict(CImdbEngine& e, const ImdbToken* ref, Pass pass) {
   if (!IsColumnRef(ref) || ref->tablePos < 0) {
@@ -26,6 +37,30 @@ int Restrict(CImdbEngine& e, const ImdbToken* ref, Pass pass) {
   const auto t = static_cast<uint32_t>(ref->tablePos);
   auto* table = static_cast<CImdbTable*>(ref->object);
   ImdbCandidates& slot = e.candidates[t];
+  ImdbKeyOrderedTopInfo top;
+  if (slot.table != table && t == 0 && LastBeforeKeyOrderedTop(e, &top) && top.table == table) {
+    // Fewer than n rows leave the rows of NULL keys to the scan.
+    e.DropCandidates(t);
+    slot.table = table;
+    bool failed = false;
+    e.instance->VisitRowsInKeyOrder(
+        table, top.column, top.descending,
+        [&](uint8_t* row) {
+          if (!pass(row)) return !e.error;
+          if (!e.AddCandidateRow(t, row)) {
+            failed = true;
+            return false;
+          }
+          return slot.count < top.limit;
+        },
+        [&]() { slot.count = 0; });
+    if (failed || e.error) return 0;
+    if (slot.count >= top.limit) {
+      e.ShrinkCandidates(t);
+      return 1;
+    }
+    e.DropCandidates(t);
+  }
   if (slot.table != table) {
     e.DropCandidates(t);
     slot.table = table;

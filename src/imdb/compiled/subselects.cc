@@ -279,6 +279,17 @@ int CImdbEngine::ExecSubselect(const ImdbToken** operand, int32_t wantedClass) {
     result->Read(result->first, 0, &value);
     if (value.kind == kValueNull) {
       SetSlotNull(slot, result->columnType[0]);
+    } else if (wantedClass == kClassBinary) {
+      // Binary bytes come only from a binary column.
+      if (GetStorageClass(result->columnType[0]) != kClassBinary || value.kind != kValueText) {
+        error = kErrorBinaryValue;
+        FreeResult(result);
+        return 0;
+      }
+      if (!SetSlotText(slot, value.text, static_cast<uint32_t>(value.length))) {
+        FreeResult(result);
+        return 0;
+      }
     } else {
       const Conversion conversion = ConversionFor(wantedClass, value.kind);
       switch (conversion) {

@@ -498,12 +498,21 @@ int CImdbQuery::EmitDistinct(ImdbToken* v) {
   return EmitPush(VariableWord(v)) && EmitStep(kOpDistinctCandidates) ? 1 : 0;
 }
 
-int CImdbQuery::EmitVarIteration(ImdbToken* v, const std::vector<ImdbTerm>& list, bool withWhereJoins) {
+int CImdbQuery::EmitVarIteration(ImdbToken* v, const std::vector<ImdbTerm>& list, bool withWhereJoins,
+                                 const std::function<int()>& gather) {
   const ImdbWord push = VariableWord(v);
-  if (forCount_ == 0) return EmitPush(push) && EmitStep(kOpForOuter) ? 1 : 0;
+  if (forCount_ == 0) return (!gather || gather()) && EmitPush(push) && EmitStep(kOpForOuter) ? 1 : 0;
   if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitVarJoinPredicates(v, list)) return 0;
+  // A LET whose predicates name other variables gathers the nodes that
+  // pass them for each tuple.
+  if (gather && !gather()) return 0;
   if (withWhereJoins && !EmitVarWhereJoins(v)) return 0;
   return EmitStep(kOpStop) ? 1 : 0;
+}
+
+bool CImdbQuery::HasJoinTerms(const std::vector<ImdbTerm>& list) {
+  return std::any_of(list.begin(), list.end(),
+                     [](const ImdbTerm& term) { return term.kind == kTermJoin || term.kind == kTermComplex; });
 }
 
 int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
@@ -512,9 +521,11 @@ int CImdbQuery::EmitVarRestrictions(ImdbToken* v, uint32_t* count) {
   for (ImdbTerm* term : xqOrder_) {
     if (term->position != v->levelLink) continue;
     // An aggregate, last() or a computed operand is no node test: it runs
-    // as a filter.
+    // as a filter. So does a path with predicates of its own steps, which
+    // hold for nodes between the variable's and the ones compared.
     for (ImdbWord* w = term->first; w <= term->last && !term->residual; w = Next(w))
-      if (*w == kOpPush && IsXmlPath(TokenAt(w)) && (TokenAt(w)->flags & (kFlagAggregates | kFlagLast | kFlagLet)))
+      if (*w == kOpPush && IsXmlPath(TokenAt(w)) &&
+          (TokenAt(w)->flags & (kFlagAggregates | kFlagLast | kFlagLet | kFlagPredicates)))
         term->residual = 1;
     if (term->kind == kTermSingle && !term->residual) {
       for (ImdbWord* w = term->first; w <= term->last; w = Next(w)) {
@@ -707,16 +718,22 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
     // The variable's own terms apply after its source binding, so that its
     // conditions are not lost.
     if (FirstRestrictionByValue(v)) v->secondFlags |= kFlag2BindByValue;
-    if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitSourceBinding(v) || !early() ||
-        !EmitVarPredicates(v, list) || !gathered())
+    if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitSourceBinding(v) || !early() || !EmitVarPredicates(v, list))
       return 0;
-    if (!EmitDistinct(v) || !EmitVarJoinPredicates(v, list) || !EmitVarWhereJoins(v)) return 0;
+    // A LET gathers the nodes that pass every predicate of its path.
+    if (let && (!EmitVarJoinPredicates(v, list) || !gathered() || !EmitDistinct(v))) return 0;
+    if (!let && (!EmitDistinct(v) || !EmitVarJoinPredicates(v, list))) return 0;
+    if (!EmitVarWhereJoins(v)) return 0;
     return EmitStep(kOpStop) ? 1 : 0;
   }
 
   if (v->flags & kFlagOuterLevelPath) {
-    if (!EmitSourceBinding(v) || !early() || !EmitVarPredicates(v, list) || !gathered()) return 0;
-    if (!EmitDistinct(v)) return 0;
+    if (!EmitSourceBinding(v) || !early() || !EmitVarPredicates(v, list)) return 0;
+    if (let && HasJoinTerms(list) && forCount_ > 0) {
+      if (!EmitDistinct(v)) return 0;
+      return EmitVarIteration(v, list, true, gathered);
+    }
+    if (!gathered() || !EmitDistinct(v)) return 0;
     if (outer) return EmitPush(push) && EmitStep(kOpForOuter) ? 1 : 0;
     if (!EmitPush(push) || !EmitStep(kOpForNested) || !EmitVarWhereJoins(v)) return 0;
     return EmitStep(kOpStop) ? 1 : 0;
@@ -724,8 +741,11 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
 
   // Over a document or an XML table.
   bool compiled = false;
+  const bool joined = let && HasJoinTerms(list) && forCount_ > 0;
   if (aggregate) {
-    if (!CompileForPath(v) || !EmitVarPredicates(v, list) || !EmitDistinct(v) || !gathered()) return 0;
+    if (!CompileForPath(v) || !EmitVarPredicates(v, list) || !EmitDistinct(v)) return 0;
+    if (joined) return EmitVarIteration(v, list, xqWhereKind_ != 2, gathered);
+    if (!gathered()) return 0;
     return EmitVarIteration(v, list, xqWhereKind_ != 2);
   }
   if (xqWhereKind_ == 0) {
@@ -741,6 +761,7 @@ int CImdbQuery::BuildForVariable(ImdbToken* v, const std::vector<ImdbTerm>& list
     if (xqWhereKind_ == 1 && !EmitVarOrFilter(v)) return 0;
   }
   if (!EmitVarPredicates(v, list) || !EmitDistinct(v)) return 0;
+  if (joined) return EmitVarIteration(v, list, xqWhereKind_ != 2, letStep);
   if (let && !letStep()) return 0;
   return EmitVarIteration(v, list, xqWhereKind_ != 2);
 }

@@ -603,8 +603,9 @@ int CImdbQuery::GenerateXqExpression(ImdbTerm& term) {
       case kOpPathPredicate2: {
         ImdbToken* operand = pop();
         // A variable's predicate groups its candidates by the pattern of
-        // the path up to the predicate.
-        if (operand && code == kOpPathPredicate && operand->text && operand->length > 0 && operand->pathLength == 0) {
+        // the path up to the predicate; a path column's predicate finds its
+        // context node by that pattern, below the column's variable.
+        if (operand && operand->text && operand->length > 0 && operand->pathLength == 0) {
           operand->pathText = operand->text;
           operand->pathLength = operand->length;
         }

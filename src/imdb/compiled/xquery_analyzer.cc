@@ -763,7 +763,8 @@ int CImdbAnalyzer::AnalyzeFlwr(uint32_t first, uint32_t end) {
   for (ImdbToken* v : variables)
     if (v->letTable && (!Emit(kOpPush) || !Emit(reinterpret_cast<uintptr_t>(v->letTable)))) return 0;
   if (!Emit(kBlockLetTablesEnd)) return 0;
-  if (!WritePathPredicates(action, stop)) return 0;
+  // The paths of the WHERE clause and of the action carry their own predicates.
+  if (!WritePathPredicates(i, stop)) return 0;
   for (ImdbToken* v : variables) {
     if (!(v->secondFlags & kFlag2PathPredicates) || !v->pathList) continue;
     if (!Emit(kBlockPathPredicates) || !EmitToken(v) || !WritePredicateGroups(v->pathList, kWordColumnPredicate) ||

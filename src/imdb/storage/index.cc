@@ -612,39 +612,89 @@ bool CImdbStoreBase::VisitDigitKeys(uint32_t top, uint32_t digits, bool reverse,
   return VisitDigitKeys(reverse ? node->lower : node->higher, digits, reverse, visit);
 }
 
-std::vector<uint8_t*> CImdbStoreBase::FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
-                                                          size_t limit) const {
-  std::vector<uint8_t*> rows;
+const std::vector<std::pair<int64_t, uint32_t>>& CImdbStoreBase::KeysInOrder(const CImdbTable* table, uint32_t column,
+                                                                             uint32_t top, bool fresh) const {
+  constexpr size_t kMostKept = 16;
+  const uint64_t id = (uint64_t{ToOffset(table)} << 9) | column;
+  KeyOrder now;
+  now.changeCount = table->changeCount;
+  now.count = table->count;
+  now.first = table->first;
+  now.last = table->last;
+  now.top = top;
+  auto kept = keyOrders_.find(id);
+  if (!fresh && kept != keyOrders_.end()) {
+    const KeyOrder& k = kept->second;
+    if (k.changeCount == now.changeCount && k.count == now.count && k.first == now.first && k.last == now.last &&
+        k.top == now.top)
+      return k.keys;
+  }
+  if (kept == keyOrders_.end() && keyOrders_.size() >= kMostKept) keyOrders_.clear();
+  std::vector<uint32_t> rows;
+  CollectValues(top, rows);
+  const uint32_t offset = table->slotOffset[column];
+  now.keys.reserve(rows.size());
+  // A NULL goes into the index under the bare prefix; it has no place among the values.
+  for (uint32_t row : rows)
+    if (!TestBit(Head(At<uint8_t>(row))->nullBits, column))
+      now.keys.emplace_back(ReadInt(At<uint8_t>(row), offset), row);
+  std::sort(now.keys.begin(), now.keys.end());
+  KeyOrder& slot = keyOrders_[id];
+  slot = std::move(now);
+  return slot.keys;
+}
+
+void CImdbStoreBase::VisitRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                                         const std::function<bool(uint8_t*)>& visit,
+                                         const std::function<void()>& restart) const {
   const auto first = static_cast<int8_t>(table->keyTag[0]);
-  if (limit == 0 || first < 0 || first >= static_cast<int8_t>(kTrieRoots) || !Roots()->roots[first]) return rows;
+  if (first < 0 || first >= static_cast<int8_t>(kTrieRoots) || !Roots()->roots[first]) return;
   Key key;
   StartKey(key, table, ".U", column);
   const uint32_t all = WalkPrefix(key.Text());
   key.Append("-");
   const uint32_t negative = WalkPrefix(key.Text());
-  auto visit = [&](uint32_t row) {
-    rows.push_back(At<uint8_t>(row));
-    return rows.size() < limit;
-  };
   // Integer keys are their decimal texts without leading zeros: among keys
   // of one sign, fewer digits mean a smaller magnitude, and keys of as many
-  // digits go in the order of their texts.
+  // digits go in the order of their texts. From the smallest non-negative
+  // value up, the walk goes by the number of digits and passes only the
+  // keys it hands on.
   constexpr uint32_t kMostDigits = 20;
-  const auto shorterFirst = [&](uint32_t top, bool reverse) {
+  if (!descending && !negative) {
+    auto each = [&](uint32_t row) { return visit(At<uint8_t>(row)); };
     for (uint32_t digits = 1; digits <= kMostDigits; ++digits)
-      if (!VisitDigitKeys(top, digits, reverse, visit)) return false;
-    return true;
-  };
-  const auto longerFirst = [&](uint32_t top, bool reverse) {
-    for (uint32_t digits = kMostDigits; digits >= 1; --digits)
-      if (!VisitDigitKeys(top, digits, reverse, visit)) return false;
-    return true;
-  };
-  if (descending) {
-    if (longerFirst(all, true)) shorterFirst(negative, false);
-  } else if (longerFirst(negative, true)) {
-    shorterFirst(all, false);
+      if (!VisitDigitKeys(all, digits, false, each)) return;
+    return;
   }
+  // The largest values have the most digits, which no walk of the texts
+  // finds without passing every key: the keys in the order of their values
+  // serve, checked against the rows that they name.
+  const uint32_t offset = table->slotOffset[column];
+  for (const bool fresh : {false, true}) {
+    const std::vector<std::pair<int64_t, uint32_t>>& keys = KeysInOrder(table, column, all, fresh);
+    bool agree = true;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const auto& [value, row] = descending ? keys[keys.size() - 1 - i] : keys[i];
+      uint8_t* at = At<uint8_t>(row);
+      agree = !TestBit(Head(at)->nullBits, column) && ReadInt(at, offset) == value;
+      if (!agree || !visit(at)) break;
+    }
+    if (agree) return;
+    if (!fresh) restart();
+  }
+}
+
+std::vector<uint8_t*> CImdbStoreBase::FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                                                          size_t limit) const {
+  std::vector<uint8_t*> rows;
+  if (limit == 0) return rows;
+  VisitRowsInKeyOrder(
+      table, column, descending,
+      [&](uint8_t* row) {
+        rows.push_back(row);
+        return rows.size() < limit;
+      },
+      [&]() { rows.clear(); });
   return rows;
 }
 

@@ -296,6 +296,12 @@ std::vector<uint8_t*> CImdbInstance::FirstRowsInKeyOrder(const CImdbTable* table
   return StoreOf(table).FirstRowsInKeyOrder(table, column, descending, limit);
 }
 
+void CImdbInstance::VisitRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                                        const std::function<bool(uint8_t*)>& visit,
+                                        const std::function<void()>& restart) {
+  StoreOf(table).VisitRowsInKeyOrder(table, column, descending, visit, restart);
+}
+
 std::vector<uint8_t*> CImdbInstance::FindIndexedRows(const CImdbTable* table, uint32_t column,
                                                      const ImdbKeyValue& value) {
   return StoreOf(table).FindIndexedRows(table, column, value);

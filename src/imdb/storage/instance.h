@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -141,6 +142,8 @@ class CImdbInstance {
   // Indexes.
   uint8_t* FindUniqueRow(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
   std::vector<uint8_t*> FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending, size_t limit);
+  void VisitRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                           const std::function<bool(uint8_t*)>& visit, const std::function<void()>& restart);
   std::vector<uint8_t*> FindIndexedRows(const CImdbTable* table, uint32_t column, const ImdbKeyValue& value);
   std::vector<uint8_t*> FindCompositeRows(const CImdbTable* table, uint32_t number, const ImdbKeyValue* values);
   std::optional<ImdbIndexList> ListIndexEntries(const CImdbTable* table, uint32_t column);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "imdb/storage/entry_map.h"
@@ -168,6 +169,11 @@ class CImdbStoreBase {
   // column, in the order of their values, rows holding NULL left out.
   [[nodiscard]] std::vector<uint8_t*> FirstRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
                                                           size_t limit) const;
+  // Hands `visit` the rows of such an index in the order of their values
+  // until it returns false. `restart` tells that the rows handed on so far
+  // are void and the walk begins again.
+  void VisitRowsInKeyOrder(const CImdbTable* table, uint32_t column, bool descending,
+                           const std::function<bool(uint8_t*)>& visit, const std::function<void()>& restart) const;
   // Points the entries for `oldRow` under the TOKEN key of `token` and the
   // PATH key of `path` at `newRow`, and moves its composite keys to the new
   // row's values. 0, or the code of a failure that changed nothing.
@@ -309,6 +315,10 @@ class CImdbStoreBase {
   // until it returns false; false then.
   template <class Visit>
   bool VisitDigitKeys(uint32_t top, uint32_t digits, bool reverse, Visit& visit) const;
+  // The keys of a unique integer column below `top` with their rows, in the
+  // order of their values, kept while the table is unchanged.
+  [[nodiscard]] const std::vector<std::pair<int64_t, uint32_t>>& KeysInOrder(const CImdbTable* table, uint32_t column,
+                                                                             uint32_t top, bool fresh) const;
 
   // The repair's walks (table_repair.cc). The payloads of a pool's blocks and
   // of their records, in the records' order; false when the records do not
@@ -349,6 +359,15 @@ class CImdbStoreBase {
   // another process may have changed the image.
   bool cacheEntries_ = false;
   ImdbEntryMap entryOf_;
+  // Unique integer keys in the order of their values, by table and column,
+  // with what the table looked like when they were read. The trie keeps
+  // keys in the order of their texts; this order serves the reads that go
+  // from the largest value down, or start among negative values.
+  struct KeyOrder {
+    uint32_t changeCount = 0, count = 0, first = 0, last = 0, top = 0;
+    std::vector<std::pair<int64_t, uint32_t>> keys;  // value, row
+  };
+  mutable std::unordered_map<uint64_t, KeyOrder> keyOrders_;
 
  protected:
   void KeepEntryCache() { cacheEntries_ = true; }

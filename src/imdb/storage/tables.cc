@@ -133,6 +133,8 @@ int CImdbStoreBase::DropTableRecord(const char* upperName) {
   TrieDelete(upperName);
   ClearTableInFlux(table);
   ForgetMarked(table);
+  // A table made later may take the record's place.
+  keyOrders_.clear();
   Free(table);
   return 1;
 }
