@@ -45,5 +45,64 @@ TEST(PdfCodePage, CjkCodePagesLeaveOutWhatTheFontsCannotShow) {
   }
 }
 
+// Single-byte code pages read alike in both workers, as the system's
+// converter reads the bytes: by their own table also where the page has no
+// Windows character set, with each letter in its place before a byte that
+// the page leaves out, and letters with their combining marks.
+TEST(PdfCodePage, BothWorkersReadEachPageAsItsOwnTable) {
+  struct Case {
+    uint32_t code_page;
+    std::string bytes;
+    std::u16string expected;  // what iconv reads, U+FFFD for a byte the page leaves out
+  };
+  const std::vector<Case> cases = {
+      {28605, "w1x x\xA4y", u"w1x x\u20ACy"},
+      {20866, "w1x \xC1\xC2", u"w1x \u0430\u0431"},
+      {28592, "w1x \xA3\xB3", u"w1x \u0141\u0142"},
+      {866, "w1x \x80\xA0", u"w1x \u0410\u0430"},
+      {437, "w1x \x81\x84", u"w1x \u00FC\u00E4"},
+      {1258, "w1x Vi\xEA\xF2t", u"w1x Vi\u1EC7t"},  // the letter and its mark, composed
+      {1255, "w1x \xF9\xEC\xE5\xED", u"w1x \u05E9\u05DC\u05D5\u05DD"},
+  };
+  test::TempFolder folder;
+  std::vector<std::string> rtfs;
+  for (const Case& c : cases) {
+    rtfs.push_back(test::RtfOfMarkup("<font codepage=\"" + std::to_string(c.code_page) + "\" name=\"DejaVu Sans\">" +
+                                     c.bytes + "</font> w2x"));
+  }
+  const std::vector<std::string> read_back = test::RtfReadBackAll(folder, rtfs);
+  ASSERT_EQ(read_back.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.code_page);
+    EXPECT_EQ(MultiByteToWide(c.bytes, c.code_page), c.expected);
+    const std::string expected = WideToMultiByte(c.expected, 65001u);
+    // The PDF holds the letter and its mark each with a glyph of its own.
+    const std::string composed = c.code_page == 1258 ? std::string("w1x Vi\xC3\xAA\xCC\xA3t") : expected;
+    EXPECT_TRUE(read_back[i].find(expected) != std::string::npos || read_back[i].find(composed) != std::string::npos)
+        << read_back[i];
+    const std::string pdf = test::PdfOfMarkup(
+        folder,
+        "<font codepage=\"" + std::to_string(c.code_page) + "\" name=\"DejaVu Sans\">" + c.bytes + "</font> w2x",
+        "page" + std::to_string(i) + ".pdf");
+    ASSERT_FALSE(pdf.empty());
+    // pdftotext marks a right-to-left word and shows it in the order it is
+    // seen: the marks and the blanks beside them go, and the word is read
+    // in the order of its letters.
+    std::u16string seen;
+    for (char16_t unit : MultiByteToWide(test::PdfFileText(pdf), 65001u)) {
+      if (unit >= 0x202A && unit <= 0x202E) continue;
+      if (unit == u' ' && !seen.empty() && seen.back() == u' ') continue;
+      seen.push_back(unit);
+    }
+    if (const size_t from = seen.find(u'\u05DD'); c.code_page == 1255 && from != std::u16string::npos) {
+      std::reverse(seen.begin() + static_cast<std::ptrdiff_t>(from),
+                   seen.begin() + static_cast<std::ptrdiff_t>(from + 4));
+    }
+    const std::string text = WideToMultiByte(seen, 65001u);
+    EXPECT_TRUE(text.find(expected) != std::string::npos || text.find(composed) != std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -14,6 +14,12 @@
 
 namespace vexo::pdf {
 
+// The character of each byte of a code page, each byte read alone, so that a
+// byte that combines with the one before it (1258) keeps a character of its
+// own; U+FFFD for a byte that the page leaves out. Empty for a code page that
+// the converters do not know.
+[[nodiscard]] std::u16string CodePageByteCharacters(int code_page);
+
 class CPdfDocument;
 
 // Style bits of a font request and of the document's text state.
