@@ -104,5 +104,46 @@ TEST(PdfCodePage, BothWorkersReadEachPageAsItsOwnTable) {
   }
 }
 
+// Letters of a single-byte page that the font cannot set (Thai, Arabic in
+// a standard font) are told as for the pages above; a face that has their
+// glyphs sets them, and letters that a standard font names say nothing.
+TEST(PdfCodePage, LettersThatTheFontCannotSetAreToldAndAFaceWithTheirGlyphsSetsThem) {
+  const std::string told = "characters of a code page that the fonts cannot show are left out";
+  struct Case {
+    std::string markup;
+    bool left_out;
+    std::string shown;  // UTF-8 that pdftotext finds, or empty
+  };
+  const std::vector<Case> cases = {
+      {"<font codepage=\"874\">w1x \xA1\xA2</font> w2x", true, ""},
+      {"<font codepage=\"1256\">w1x \xC7\xE1</font> w2x", true, ""},
+      {"<font codepage=\"1256\" name=\"DejaVu Sans\">w1x \xC7\xE1</font> w2x", false, "\xD8\xA7"},
+      {"<font codepage=\"1253\">w1x \xC1\xE1</font> w2x", false, "\xCE\x91"},
+      {"<font codepage=\"1251\">w1x \xC0\xE0</font> w2x", false, "\xD0\x90"},
+      {"<font codepage=\"1250\">w1x \x8A\x9A</font> w2x", false, "\xC5\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    test::TempFolder folder;
+    CTagConvertWorker reader(nullptr);
+    CPdfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    EXPECT_TRUE(reader.Convert(c.markup, "", 6));
+    reader.Disconnect();
+    int64_t length = 0;
+    writer.GetOutputBuffer(6, nullptr, length);
+    std::string pdf(static_cast<size_t>(length) + 1, '\0');
+    int64_t room = length + 1;
+    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), room));
+    pdf.resize(static_cast<size_t>(room));
+    const std::string text = test::PdfFileText(folder.Write("out.pdf", pdf));
+    EXPECT_EQ(test::MarkedWords(text), (std::vector<std::string>{"w1x", "w2x"}));
+    EXPECT_EQ(std::find(writer.messages.begin(), writer.messages.end(), told) != writer.messages.end(), c.left_out);
+    if (!c.shown.empty()) {
+      EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

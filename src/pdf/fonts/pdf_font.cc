@@ -125,6 +125,8 @@ bool CPdfStandardFont::Resolve() {
         if (!glyph.empty()) {
           encoding_->differences[b] = glyph;
           name = glyph;
+        } else if (NeedsGlyph(u)) {
+          unshown_bytes_[static_cast<size_t>(b)] = true;  // no glyph of the face is named for it
         }
       }
     }

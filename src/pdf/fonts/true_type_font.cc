@@ -168,6 +168,7 @@ bool CPdfTrueTypeFont::Resolve() {
   }
   for (int b = 0; b < 256; ++b) {
     char_map_[static_cast<uint32_t>(b)] = {bytes_of_page.byte_width[b], bytes_of_page.byte_glyph[b], false};
+    unshown_bytes_[static_cast<size_t>(b)] = bytes_of_page.byte_glyph[b] == 0 && NeedsGlyph(unicode[b]);
     if (bytes_of_page.byte_glyph[b] != 0) {
       glyph_names_[Hex4(bytes_of_page.byte_glyph[b])] = Hex4(unicode[b]);
       unicode_map_[unicode[b]] = {bytes_of_page.byte_width[b], bytes_of_page.byte_glyph[b], false};
