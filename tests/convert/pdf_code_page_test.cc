@@ -45,5 +45,105 @@ TEST(PdfCodePage, CjkCodePagesLeaveOutWhatTheFontsCannotShow) {
   }
 }
 
+// Single-byte code pages read alike in both workers, as the system's
+// converter reads the bytes: by their own table also where the page has no
+// Windows character set, with each letter in its place before a byte that
+// the page leaves out, and letters with their combining marks.
+TEST(PdfCodePage, BothWorkersReadEachPageAsItsOwnTable) {
+  struct Case {
+    uint32_t code_page;
+    std::string bytes;
+    std::u16string expected;  // what iconv reads, U+FFFD for a byte the page leaves out
+  };
+  const std::vector<Case> cases = {
+      {28605, "w1x x\xA4y", u"w1x x\u20ACy"},
+      {20866, "w1x \xC1\xC2", u"w1x \u0430\u0431"},
+      {28592, "w1x \xA3\xB3", u"w1x \u0141\u0142"},
+      {866, "w1x \x80\xA0", u"w1x \u0410\u0430"},
+      {437, "w1x \x81\x84", u"w1x \u00FC\u00E4"},
+      {1258, "w1x Vi\xEA\xF2t", u"w1x Vi\u1EC7t"},  // the letter and its mark, composed
+      {1255, "w1x \xF9\xEC\xE5\xED", u"w1x \u05E9\u05DC\u05D5\u05DD"},
+  };
+  test::TempFolder folder;
+  std::vector<std::string> rtfs;
+  for (const Case& c : cases) {
+    rtfs.push_back(test::RtfOfMarkup("<font codepage=\"" + std::to_string(c.code_page) + "\" name=\"DejaVu Sans\">" +
+                                     c.bytes + "</font> w2x"));
+  }
+  const std::vector<std::string> read_back = test::RtfReadBackAll(folder, rtfs);
+  ASSERT_EQ(read_back.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.code_page);
+    EXPECT_EQ(MultiByteToWide(c.bytes, c.code_page), c.expected);
+    const std::string expected = WideToMultiByte(c.expected, 65001u);
+    // The PDF holds the letter and its mark each with a glyph of its own.
+    const std::string composed = c.code_page == 1258 ? std::string("w1x Vi\xC3\xAA\xCC\xA3t") : expected;
+    EXPECT_TRUE(read_back[i].find(expected) != std::string::npos || read_back[i].find(composed) != std::string::npos)
+        << read_back[i];
+    const std::string pdf = test::PdfOfMarkup(
+        folder,
+        "<font codepage=\"" + std::to_string(c.code_page) + "\" name=\"DejaVu Sans\">" + c.bytes + "</font> w2x",
+        "page" + std::to_string(i) + ".pdf");
+    ASSERT_FALSE(pdf.empty());
+    // pdftotext marks a right-to-left word and shows it in the order it is
+    // seen: the marks and the blanks beside them go, and the word is read
+    // in the order of its letters.
+    std::u16string seen;
+    for (char16_t unit : MultiByteToWide(test::PdfFileText(pdf), 65001u)) {
+      if (unit >= 0x202A && unit <= 0x202E) continue;
+      if (unit == u' ' && !seen.empty() && seen.back() == u' ') continue;
+      seen.push_back(unit);
+    }
+    if (const size_t from = seen.find(u'\u05DD'); c.code_page == 1255 && from != std::u16string::npos) {
+      std::reverse(seen.begin() + static_cast<std::ptrdiff_t>(from),
+                   seen.begin() + static_cast<std::ptrdiff_t>(from + 4));
+    }
+    const std::string text = WideToMultiByte(seen, 65001u);
+    EXPECT_TRUE(text.find(expected) != std::string::npos || text.find(composed) != std::string::npos) << text;
+  }
+}
+
+// Letters of a single-byte page that the font cannot set (Thai, Arabic in
+// a standard font) are told as for the pages above; a face that has their
+// glyphs sets them, and letters that a standard font names say nothing.
+TEST(PdfCodePage, LettersThatTheFontCannotSetAreToldAndAFaceWithTheirGlyphsSetsThem) {
+  const std::string told = "characters of a code page that the fonts cannot show are left out";
+  struct Case {
+    std::string markup;
+    bool left_out;
+    std::string shown;  // UTF-8 that pdftotext finds, or empty
+  };
+  const std::vector<Case> cases = {
+      {"<font codepage=\"874\">w1x \xA1\xA2</font> w2x", true, ""},
+      {"<font codepage=\"1256\">w1x \xC7\xE1</font> w2x", true, ""},
+      {"<font codepage=\"1256\" name=\"DejaVu Sans\">w1x \xC7\xE1</font> w2x", false, "\xD8\xA7"},
+      {"<font codepage=\"1253\">w1x \xC1\xE1</font> w2x", false, "\xCE\x91"},
+      {"<font codepage=\"1251\">w1x \xC0\xE0</font> w2x", false, "\xD0\x90"},
+      {"<font codepage=\"1250\">w1x \x8A\x9A</font> w2x", false, "\xC5\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    test::TempFolder folder;
+    CTagConvertWorker reader(nullptr);
+    CPdfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    EXPECT_TRUE(reader.Convert(c.markup, "", 6));
+    reader.Disconnect();
+    int64_t length = 0;
+    writer.GetOutputBuffer(6, nullptr, length);
+    std::string pdf(static_cast<size_t>(length) + 1, '\0');
+    int64_t room = length + 1;
+    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), room));
+    pdf.resize(static_cast<size_t>(room));
+    const std::string text = test::PdfFileText(folder.Write("out.pdf", pdf));
+    EXPECT_EQ(test::MarkedWords(text), (std::vector<std::string>{"w1x", "w2x"}));
+    EXPECT_EQ(std::find(writer.messages.begin(), writer.messages.end(), told) != writer.messages.end(), c.left_out);
+    if (!c.shown.empty()) {
+      EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -10,6 +10,7 @@
 #include "convert/tag/markup_values.h"
 #include "foundation/utf8.h"
 #include "pdf/document/pdf_text.h"
+#include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "platform/os/code_page.h"
@@ -103,6 +104,16 @@ bool CPdfConvertWorker::InsertText(const std::string& text, int32_t flags) {
     }
     if (left_out) TellLeftOut("characters of a code page that the fonts cannot show are left out");
     return AddToTarget(pdf::PdfText(western));
+  }
+  // Letters of the code page that the font cannot set show nothing: the
+  // caller is told, as for the pages above (Thai or Arabic in a standard
+  // font; a face that has their glyphs sets them).
+  if (const pdf::CPdfDocument* active = ActiveTarget(); active != nullptr) {
+    if (const pdf::CPdfFont* font = active->GetCurrentFont(); font != nullptr) {
+      const bool unshown = std::any_of(
+          text.begin(), text.end(), [font](char byte) { return !font->ShowsByte(static_cast<unsigned char>(byte)); });
+      if (unshown) TellLeftOut("characters of a code page that the fonts cannot show are left out");
+    }
   }
   return AddToTarget(pdf::PdfText(text));
 }

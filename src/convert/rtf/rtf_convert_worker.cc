@@ -290,7 +290,9 @@ bool CRtfConvertWorker::SetFont(const std::string& name, int32_t size, const std
   format.charset = charset_;
   if (!name.empty()) format.font = ToUtf8(name);
   if (size != -1 && size > 0) SetFontSize(size);
-  text_code_page_ = CodePageOf(charset_);
+  // Text is decoded by its own code page, also one without a Windows
+  // character set (written as Unicode then).
+  text_code_page_ = code_page_ != 0 && IsKnownCodePage(code_page_) ? code_page_ : CodePageOf(charset_);
   return true;
 }
 
@@ -307,7 +309,9 @@ bool CRtfConvertWorker::SetFontSize(int32_t size) {
 }
 
 bool CRtfConvertWorker::SetCodePage(const std::string& code_page) {
-  charset_ = CharsetOf(static_cast<uint32_t>(ParseInteger(code_page)));
+  const int32_t number = ParseInteger(code_page);
+  code_page_ = number > 0 ? static_cast<uint32_t>(number) : 0;
+  charset_ = CharsetOf(code_page_);
   return true;
 }
 

@@ -195,6 +195,7 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   int32_t default_font_size_;
   int32_t charset_ = 1;
   uint32_t text_code_page_ = 1252;
+  uint32_t code_page_ = 0;  // as the markup names it; 0 for none
   // The start of an open keep-together region.
   richtext::Cursor keep_region_;
   int64_t marker_count_ = 0;

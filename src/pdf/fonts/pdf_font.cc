@@ -78,6 +78,20 @@ class CPdfStandardFont : public CPdfFont {
   std::array<int16_t, 256> low_unicode_bytes_{};
 };
 
+}  // namespace
+
+std::u16string CodePageByteCharacters(int code_page) {
+  std::u16string characters(256, u'\uFFFD');
+  for (int b = 0; b < 256; ++b) {
+    const std::u16string one = MultiByteToWide(std::string(1, static_cast<char>(b)), static_cast<uint32_t>(code_page));
+    if (one.empty()) return {};
+    if (one.size() == 1) characters[static_cast<size_t>(b)] = one[0];
+  }
+  return characters;
+}
+
+namespace {
+
 bool CPdfStandardFont::Resolve() {
   int index = FindStandardFontIndex(requested_name_);
   if (index < 0) return false;
@@ -100,9 +114,7 @@ bool CPdfStandardFont::Resolve() {
     encoding_ = std::make_unique<PdfFontEncoding>();
     encoding_->base = BaseEncoding::kWinAnsi;
   }
-  std::string bytes(256, '\0');
-  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
-  const std::u16string unicode = own_encoding ? std::u16string() : MultiByteToWide(bytes, GetCodePage());
+  const std::u16string unicode = own_encoding ? std::u16string() : CodePageByteCharacters(GetCodePage());
   for (int b = 0; b < 256; ++b) {
     std::string name = GetEncodingGlyphName(b, own_encoding ? (index == kSymbolIndex ? 5 : 6) : kWinAnsiTable);
     if (unicode.size() == 256) {
@@ -113,6 +125,8 @@ bool CPdfStandardFont::Resolve() {
         if (!glyph.empty()) {
           encoding_->differences[b] = glyph;
           name = glyph;
+        } else if (NeedsGlyph(u)) {
+          unshown_bytes_[static_cast<size_t>(b)] = true;  // no glyph of the face is named for it
         }
       }
     }

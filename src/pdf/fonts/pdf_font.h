@@ -14,6 +14,12 @@
 
 namespace vexo::pdf {
 
+// The character of each byte of a code page, each byte read alone, so that a
+// byte that combines with the one before it (1258) keeps a character of its
+// own; U+FFFD for a byte that the page leaves out. Empty for a code page that
+// the converters do not know.
+[[nodiscard]] std::u16string CodePageByteCharacters(int code_page);
+
 class CPdfDocument;
 
 // Style bits of a font request and of the document's text state.
@@ -153,6 +159,9 @@ class CPdfFont {
 
   // The entry of a byte (`wide` false) or of a UTF-16 unit.
   [[nodiscard]] virtual const PdfCharEntry* FindEntry(uint32_t code, bool wide) const;
+  // False for a byte whose character of the code page the face cannot set:
+  // it shows nothing.
+  [[nodiscard]] bool ShowsByte(unsigned char byte) const { return !unshown_bytes_[byte]; }
 
   // Byte text of the font's code page to UTF-16, and to UTF-16BE bytes with
   // a byte-order mark. UTF-8 text is decoded as UTF-8.
@@ -171,6 +180,12 @@ class CPdfFont {
   // The entries of the 256 byte codes, looked up once when the map is filled.
   std::array<PdfCharEntry*, 256> byte_entries_{};
   void IndexByteEntries();
+  std::array<bool, 256> unshown_bytes_{};
+  // Whether a character needs a glyph to be seen: not a control character,
+  // a blank or a byte that the code page leaves out.
+  [[nodiscard]] static bool NeedsGlyph(char16_t character) {
+    return character > 0x20 && (character < 0x7F || character > 0x9F) && character != 0xA0 && character != 0xFFFD;
+  }
   std::unique_ptr<CPdfFontMetrics> metrics_;
   std::unique_ptr<PdfFontEncoding> encoding_;
   std::map<std::string, std::string> glyph_names_;

@@ -141,9 +141,7 @@ bool CPdfTrueTypeFont::Resolve() {
   resource_name_ = PdfFormat("%s%ld", "VexoF", static_cast<long>(font_number_));
   encoding_ = std::make_unique<PdfFontEncoding>();
   encoding_->base = BaseEncoding::kWinAnsi;
-  std::string bytes(256, '\0');
-  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
-  const std::u16string unicode = MultiByteToWide(bytes, GetCodePage());
+  const std::u16string unicode = CodePageByteCharacters(GetCodePage());
   if (unicode.size() != 256) return false;
 
   const std::shared_ptr<const TrueTypeFontInfo> face = LoadFace(document_, requested_name_, style_flags_);
@@ -170,6 +168,7 @@ bool CPdfTrueTypeFont::Resolve() {
   }
   for (int b = 0; b < 256; ++b) {
     char_map_[static_cast<uint32_t>(b)] = {bytes_of_page.byte_width[b], bytes_of_page.byte_glyph[b], false};
+    unshown_bytes_[static_cast<size_t>(b)] = bytes_of_page.byte_glyph[b] == 0 && NeedsGlyph(unicode[b]);
     if (bytes_of_page.byte_glyph[b] != 0) {
       glyph_names_[Hex4(bytes_of_page.byte_glyph[b])] = Hex4(unicode[b]);
       unicode_map_[unicode[b]] = {bytes_of_page.byte_width[b], bytes_of_page.byte_glyph[b], false};

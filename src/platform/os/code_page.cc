@@ -151,6 +151,9 @@ class Iconv {
       const size_t result = iconv(handle_, &source, &source_left, &target, &target_left);
       out.append(buffer.data(), target - buffer.data());
       if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+        // What the decoder holds back (a letter that waits for a combining
+        // mark) comes before the replacement, in the order of the bytes.
+        Flush(out, buffer);
         out.append(on_error);
         const size_t step = std::min(source_left, skip(std::string_view(source, source_left)));
         source += step;
@@ -159,6 +162,13 @@ class Iconv {
     }
     // A decoder may hold the last character back, waiting for a combining
     // mark (1255, 1258): the final call without input hands it out.
+    Flush(out, buffer);
+    return out;
+  }
+
+ private:
+  // Hands out what the decoder holds and starts it afresh.
+  void Flush(std::string& out, std::array<char, 4096>& buffer) {
     for (;;) {
       char* target = buffer.data();
       size_t target_left = buffer.size();
@@ -166,22 +176,24 @@ class Iconv {
       out.append(buffer.data(), target - buffer.data());
       if (result != static_cast<size_t>(-1) || errno != E2BIG) break;
     }
-    return out;
   }
 
- private:
   iconv_t handle_;
 };
 
+// The converter's name of a code page: the ISO and KOI8 pages go by their
+// own names, the Windows and DOS pages (437, 866, 874, 125x, 932-950) as CPnnn.
 std::string IconvName(uint32_t code_page) {
+  constexpr uint32_t kIsoBase = 28590;  // 28591 is ISO-8859-1
   switch (code_page) {
     case 20127:
       return "ASCII";
-    case 28591:
-      return "ISO-8859-1";
-    case 28605:
-      return "ISO-8859-15";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
     default:
+      if (code_page > kIsoBase && code_page <= kIsoBase + 16) return "ISO-8859-" + std::to_string(code_page - kIsoBase);
       return "CP" + std::to_string(code_page);
   }
 }
@@ -238,6 +250,19 @@ void AppendUtf16(std::u16string& out, char32_t code_point) {
     code_point -= 0x10000;
     out.push_back(static_cast<char16_t>(0xD800 + (code_point >> 10)));
     out.push_back(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
+  }
+}
+
+bool IsKnownCodePage(uint32_t code_page) {
+  switch (code_page) {
+    case static_cast<uint32_t>(CodePage::kAnsi):
+    case static_cast<uint32_t>(CodePage::kWestern):
+    case static_cast<uint32_t>(CodePage::kUtf8):
+    case static_cast<uint32_t>(CodePage::kUtf16Le):
+    case static_cast<uint32_t>(CodePage::kUtf16Be):
+      return true;
+    default:
+      return Iconv("UTF-16LE", IconvName(code_page)).valid();
   }
 }
 

@@ -22,6 +22,9 @@ enum class CodePage : uint32_t {
 [[nodiscard]] std::u16string MultiByteToWide(std::string_view text, uint32_t code_page);
 [[nodiscard]] std::string WideToMultiByte(std::u16string_view text, uint32_t code_page);
 
+// Whether the converters know the code page.
+[[nodiscard]] bool IsKnownCodePage(uint32_t code_page);
+
 inline std::u16string MultiByteToWide(std::string_view text, CodePage code_page) {
   return MultiByteToWide(text, static_cast<uint32_t>(code_page));
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "support/outside_tool.h"
 
 namespace vexo {
 namespace {
@@ -119,6 +122,91 @@ TEST(CodePage, EveryPageKeepsTheLastCharacterOfEveryText) {
   // A combining mark at the end joins the letter before it, or stands alone.
   EXPECT_EQ(MultiByteToWide(WideToMultiByte(u"a\u0300", 1258), 1258), u"\u00E0");
   EXPECT_EQ(MultiByteToWide(WideToMultiByte(u"a \u0300", 1258), 1258), u"a \u0300");
+}
+
+// iconv's reading of bytes that it takes whole, as UTF-16LE, and the
+// position of the first byte that it refuses (npos when none).
+std::pair<std::u16string, size_t> IconvRun(const std::string& bytes, const std::string& name) {
+  const test::ToolResult read = test::RunTool(
+      "sh",
+      {"-c",
+       "iconv -f \"$1\" -t UTF-16LE 2>/dev/null | od -An -v -tx1; "
+       "echo \"stop $(printf '%s' \"$2\" | iconv -f \"$1\" -t UTF-16LE 2>&1 >/dev/null | sed -n 's/.*position //p')\"",
+       "sh", name, bytes},
+      bytes);
+  const size_t stop_at = read.output.rfind("stop ");
+  std::vector<unsigned> octets;
+  for (size_t i = 0; i < stop_at;) {
+    const size_t digit = read.output.find_first_not_of(" \n", i);
+    if (digit == std::string::npos || digit >= stop_at) break;
+    octets.push_back(static_cast<unsigned>(std::stoul(read.output.substr(digit, 2), nullptr, 16)));
+    i = digit + 2;
+  }
+  std::u16string units;
+  for (size_t i = 0; i + 1 < octets.size(); i += 2)
+    units.push_back(static_cast<char16_t>(octets[i] | (octets[i + 1] << 8)));
+  const std::string position = read.output.substr(stop_at + 5);
+  return {units, position.empty() || position == "\n" ? std::string::npos : std::stoul(position)};
+}
+
+// iconv's own reading of bytes in a page; a byte that it refuses is U+FFFD,
+// as ours is. iconv stops at a refused byte and says where, and what it held
+// back for a combining mark is lost with the stop: the bytes before it are
+// read again on their own, and the rest after it.
+std::u16string IconvReading(const std::string& bytes, const std::string& name) {
+  std::u16string out;
+  for (size_t start = 0; start < bytes.size();) {
+    const auto [whole, refused] = IconvRun(bytes.substr(start), name);
+    if (refused == std::string::npos) return out + whole;
+    out += IconvRun(bytes.substr(start, refused), name).first;
+    out += u'\uFFFD';
+    start += refused + 1;
+  }
+  return out;
+}
+
+// Every byte of each single-byte page alone, and runs of letters with bytes
+// that the page leaves out between them, at the start and at the end, read
+// as iconv reads them: the same characters in the same order.
+TEST(CodePage, EveryByteAndRunReadsAsTheSystemConverterReadsIt) {
+  const std::pair<uint32_t, const char*> pages[] = {
+      {874, "CP874"},   {1250, "CP1250"},  {1251, "CP1251"},      {1253, "CP1253"},       {1254, "CP1254"},
+      {1255, "CP1255"}, {1256, "CP1256"},  {1257, "CP1257"},      {1258, "CP1258"},       {866, "CP866"},
+      {437, "CP437"},   {20866, "KOI8-R"}, {28592, "ISO-8859-2"}, {28605, "ISO-8859-15"},
+  };
+  for (const auto& [code_page, name] : pages) {
+    SCOPED_TRACE(name);
+    std::string all;
+    for (int b = 0x20; b < 0x100; ++b) all.push_back(static_cast<char>(b));
+    // Each byte alone, and all of them as one run.
+    std::u16string alone;
+    for (char byte : all) {
+      const std::u16string one = MultiByteToWide(std::string(1, byte), code_page);
+      ASSERT_FALSE(one.empty()) << static_cast<int>(static_cast<unsigned char>(byte));
+      alone += one;
+    }
+    EXPECT_EQ(alone.size(), all.size());  // one character a byte
+    EXPECT_EQ(MultiByteToWide(all, code_page), IconvReading(all, name));
+  }
+  // Letters held back for a combining mark keep their place before a
+  // byte that the page leaves out.
+  EXPECT_EQ(MultiByteToWide("\xF9\xEC\xE5\xED\xFF", 1255), u"\u05E9\u05DC\u05D5\u05DD\uFFFD");
+  EXPECT_EQ(MultiByteToWide("xa\x8A"
+                            "b",
+                            1258),
+            u"xa\uFFFDb");
+  EXPECT_EQ(MultiByteToWide("\xFF"
+                            "ab\xFF",
+                            1255),
+            u"\uFFFDab\uFFFD");
+  // Pages without a Windows character set read by their own tables.
+  EXPECT_EQ(MultiByteToWide("x\xA4y", 28605), u"x\u20ACy");
+  EXPECT_EQ(MultiByteToWide("\xC1", 20866), u"\u0430");
+  EXPECT_EQ(MultiByteToWide("\xA3", 28592), u"\u0141");
+  EXPECT_EQ(MultiByteToWide("\x80", 866), u"\u0410");
+  EXPECT_EQ(MultiByteToWide("\x81", 437), u"\u00FC");
+  EXPECT_TRUE(IsKnownCodePage(28592));
+  EXPECT_FALSE(IsKnownCodePage(987654));
 }
 
 }  // namespace
