@@ -403,5 +403,24 @@ TEST(RtfOutput, PicturesResampledBeyondWhatMemoryHoldsAreNotMadeAndTheTextGoesOn
   }
 }
 
+// The text after a table or a box in a frame, in the body, a header or a
+// footer, reaches the reader, which reads a frame's text from its flat
+// document.
+TEST(RtfOutput, TheTextAfterATableOrABoxInAFrameReachesTheReader) {
+  const char* cases[] = {
+      "<footer><textframe left=\"56\" top=\"113\" width=\"61\" height=\"43\"><box>w11x</box>w12x "
+      "</textframe></footer>w13x",
+      "<header><textframe left=\"56\" top=\"30\" width=\"80\" height=\"60\"><table create=\"1,1\">w11x</table>"
+      "w12x</textframe></header>w13x",
+      "<textframe left=\"56\" top=\"113\" width=\"61\" height=\"60\"><box>w11x</box>w12x<p>w14x</textframe>w13x",
+  };
+  for (const char* markup : cases) {
+    SCOPED_TRACE(markup);
+    test::TempFolder folder;
+    const std::string flat = test::ReadFile(Judge(folder, ConvertToRtf(markup), "fodt", "fodt"));
+    for (const char* word : {"w11x", "w12x", "w13x"}) EXPECT_NE(flat.find(word), std::string::npos) << word;
+  }
+}
+
 }  // namespace
 }  // namespace vexo
