@@ -2,6 +2,7 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -420,6 +421,21 @@ TEST(RtfOutput, TheTextAfterATableOrABoxInAFrameReachesTheReader) {
     const std::string flat = test::ReadFile(Judge(folder, ConvertToRtf(markup), "fodt", "fodt"));
     for (const char* word : {"w11x", "w12x", "w13x"}) EXPECT_NE(flat.find(word), std::string::npos) << word;
   }
+}
+
+// A cell added to a row that holds the 63 cells of an RTF row is told, once.
+TEST(RtfOutput, ACellBeyondTheSixtyThreeOfARowIsTold) {
+  std::string markup = "<table create=\"1,63\">w1x";
+  for (int i = 0; i < 3; ++i) markup += "<table addcell>";
+  markup += "</table>w2x";
+  test::TempFolder folder;
+  CTagConvertWorker reader(nullptr);
+  CRtfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  EXPECT_TRUE(reader.Convert(markup, "", 6));
+  reader.Disconnect();
+  EXPECT_EQ(
+      std::count(writer.messages.begin(), writer.messages.end(), "cells beyond the 63 of an RTF row are not added"), 1);
 }
 
 }  // namespace
