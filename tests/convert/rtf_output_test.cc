@@ -2,6 +2,7 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -401,6 +402,40 @@ TEST(RtfOutput, PicturesResampledBeyondWhatMemoryHoldsAreNotMadeAndTheTextGoesOn
       }
     }
   }
+}
+
+// The text after a table or a box in a frame, in the body, a header or a
+// footer, reaches the reader, which reads a frame's text from its flat
+// document.
+TEST(RtfOutput, TheTextAfterATableOrABoxInAFrameReachesTheReader) {
+  const char* cases[] = {
+      "<footer><textframe left=\"56\" top=\"113\" width=\"61\" height=\"43\"><box>w11x</box>w12x "
+      "</textframe></footer>w13x",
+      "<header><textframe left=\"56\" top=\"30\" width=\"80\" height=\"60\"><table create=\"1,1\">w11x</table>"
+      "w12x</textframe></header>w13x",
+      "<textframe left=\"56\" top=\"113\" width=\"61\" height=\"60\"><box>w11x</box>w12x<p>w14x</textframe>w13x",
+  };
+  for (const char* markup : cases) {
+    SCOPED_TRACE(markup);
+    test::TempFolder folder;
+    const std::string flat = test::ReadFile(Judge(folder, ConvertToRtf(markup), "fodt", "fodt"));
+    for (const char* word : {"w11x", "w12x", "w13x"}) EXPECT_NE(flat.find(word), std::string::npos) << word;
+  }
+}
+
+// A cell added to a row that holds the 63 cells of an RTF row is told, once.
+TEST(RtfOutput, ACellBeyondTheSixtyThreeOfARowIsTold) {
+  std::string markup = "<table create=\"1,63\">w1x";
+  for (int i = 0; i < 3; ++i) markup += "<table addcell>";
+  markup += "</table>w2x";
+  test::TempFolder folder;
+  CTagConvertWorker reader(nullptr);
+  CRtfConvertWorker writer(nullptr);
+  ASSERT_TRUE(reader.Connect(&writer));
+  EXPECT_TRUE(reader.Convert(markup, "", 6));
+  reader.Disconnect();
+  EXPECT_EQ(
+      std::count(writer.messages.begin(), writer.messages.end(), "cells beyond the 63 of an RTF row are not added"), 1);
 }
 
 }  // namespace

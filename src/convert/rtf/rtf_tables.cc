@@ -24,6 +24,7 @@ constexpr const char* kWideTablesNotMade =
 constexpr const char* kTablesBeyondCellsNotMade =
     "tables beyond the 1000000 table cells of a document are not made: their text stands where the tag stands";
 constexpr const char* kAreaFull = "text that the header or footer cannot hold is left out";
+constexpr const char* kRowFull = "cells beyond the 63 of an RTF row are not added";
 
 }  // namespace
 
@@ -307,7 +308,10 @@ bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
   size_t row = 0;
   size_t column = 0;
   if (table == nullptr || !document_.CellOfCursor(row, column)) return false;
-  if (table->rows[row].cells.size() >= static_cast<size_t>(kMaxColumns)) return false;
+  if (table->rows[row].cells.size() >= static_cast<size_t>(kMaxColumns)) {
+    AddMessageOnce(messages, kRowFull);
+    return false;
+  }
   if (table_cells_ >= kMaxCells) {
     AddMessageOnce(messages, kCellsLeftOut);
     return false;

@@ -233,8 +233,10 @@ class RtfWriter {
       const bool last = i + 1 == count;
       const char* end = "\\par\n";
       if (last && depth > 0) end = depth == 1 ? "\\cell\n" : "\\nestcell\n";
-      // The final paragraph of a top-level story needs no paragraph mark.
-      if (last && depth == 0 && !top_level) end = "\n";
+      // The final paragraph of a top-level story needs no paragraph mark,
+      // but one after a table does: readers drop it from a shape's text.
+      const bool after_table = i > 0 && story.blocks[i - 1].table != nullptr;
+      if (last && depth == 0 && !top_level && !after_table) end = "\n";
       WriteParagraph(out, *block.paragraph, depth, end);
     }
   }
