@@ -738,5 +738,34 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
   }
 }
 
+// A frame opened in a cell, a table opened in the frame and one opened in
+// its cell each close back into what held them: a cell, a frame or the page.
+TEST(MarkupLayout, FramesAndTablesNestedInCellsCloseBackIntoWhatHeldThem) {
+  test::TempFolder folder;
+  for (const std::string frame : {"textframe", "posframe"}) {
+    const Conversion pdf =
+        Convert(folder, "<table create=\"1,2\">c1<table rowcol=\"1,2\"><" + frame +
+                            " left=\"0\" top=\"0\" width=\"40\" height=\"20\"><table create=\"1,2\">f1<table "
+                            "rowcol=\"1,2\">f2<table create=\"1,1\">g1</table>f3</table>ft</" +
+                            frame + ">c2</table>after");
+    ASSERT_EQ(pdf.exit_code, 0) << frame;
+    std::map<std::string, test::PdfWord> at;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) at.emplace(word.text, word);
+    for (const char* word : {"c1", "c2", "f1", "f2", "f3", "g1", "ft", "after"}) {
+      ASSERT_TRUE(at.contains(word)) << frame << ": " << word;
+    }
+    // The frame stands 40 millimetres wide at the page's left margin; the
+    // outer table's second cell begins in the middle of the page.
+    const double frame_right = at["c1"].x_min + 40 * 72 / 25.4;
+    for (const char* word : {"f1", "f2", "f3", "g1", "ft"}) EXPECT_LT(at[word].x_max, frame_right + 1) << word;
+    EXPECT_GT(at["f2"].x_min, at["f1"].x_min) << frame;
+    EXPECT_GE(at["f3"].y_min, at["g1"].y_max - 1) << frame;
+    EXPECT_GE(at["ft"].y_min, at["f1"].y_max - 1) << frame;
+    EXPECT_GT(at["c2"].x_min, 250) << frame;
+    EXPECT_LT(at["after"].x_min, 60) << frame;
+    EXPECT_GT(at["after"].y_min, at["c2"].y_max - 1) << frame;
+  }
+}
+
 }  // namespace
 }  // namespace vexo
