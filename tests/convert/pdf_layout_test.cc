@@ -409,6 +409,34 @@ TEST(MarkupLayout, LinesOfAFrameThatRunPastThePagesSideAreNamed) {
   }
 }
 
+// A turned frame turns about its lower-left corner: in the body, a header or
+// a cell, each of its words shows on the page, or the caller is told that
+// lines were lost.
+TEST(MarkupLayout, EveryWordOfATurnedFrameShowsOrItsLossIsNamed) {
+  test::TempFolder folder;
+  const std::vector<std::string> words = {"one", "two", "three", "four", "five", "six"};
+  for (const int degrees : {0, 90, 180, 270, 45}) {
+    const std::string frame = "<textframe rotate=\"" + std::to_string(degrees) +
+                              "\" wrap=\"1\" width=\"60\" height=\"40\">one two three four five six</textframe>";
+    for (const std::string& markup : {"a " + frame + " after", "<header>h " + frame + "</header>a after",
+                                      "a<table create=\"1,1\">c " + frame + "</table>after"}) {
+      const Conversion pdf = Convert(folder, markup);
+      ASSERT_EQ(pdf.exit_code, 0) << markup;
+      std::set<std::string> shown;
+      for (const test::PdfWord& word : test::PdfWords(pdf.path)) shown.insert(word.text);
+      const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& w) { return shown.contains(w); });
+      const bool told = std::any_of(pdf.messages.begin(), pdf.messages.end(), [](const std::string& m) {
+        return m.find("text that does not fit its area or its page is left out") != std::string::npos;
+      });
+      EXPECT_TRUE(all || told) << markup;
+      if (degrees == 0) {
+        EXPECT_TRUE(all && pdf.messages.empty()) << markup;
+      }
+      for (const char* word : {"a", "after"}) EXPECT_TRUE(shown.contains(word)) << markup;
+    }
+  }
+}
+
 // A line higher than the page in a cell or a frame, which grows for it: the
 // line is left out and named, takes no room, and the lines after it stay.
 TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfterItStay) {
