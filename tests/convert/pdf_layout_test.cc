@@ -409,6 +409,31 @@ TEST(MarkupLayout, LinesOfAFrameThatRunPastThePagesSideAreNamed) {
   }
 }
 
+// A break in a cell ends the cell's line, and the row is cut there when it
+// reaches past the page: a row of 400 words behind a break shows all of them.
+TEST(MarkupLayout, ABreakInACellLeavesTheRowCuttableOverThePages) {
+  test::TempFolder folder;
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "w" + std::to_string(i) + "x" + (i % 4 == 3 ? "<p>" : " ");
+  for (const std::string& markup :
+       {"<table create=\"1,1\">B<pagebreak>" + words + "</table>after",
+        "<table create=\"1,1\">B<columnbreak>" + words + "</table>after",
+        "<section numcols=\"2\"><table create=\"1,1\">B<columnbreak>" + words + "</table>after",
+        "x<box>B<pagebreak>" + words + "</box>after",
+        "<table create=\"1,2\">a<table rowcol=\"1,2\"><table create=\"1,1\">B<pagebreak>" + words +
+            "</table>c</table>after"}) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_TRUE(pdf.messages.empty()) << markup.substr(0, 60) << ": " << pdf.messages.front();
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) shown.insert(word.text);
+    for (int i = 0; i < 400; ++i) {
+      EXPECT_TRUE(shown.contains("w" + std::to_string(i) + "x")) << i << " in " << markup.substr(0, 60);
+    }
+    EXPECT_TRUE(shown.contains("B") && shown.contains("after")) << markup.substr(0, 60);
+  }
+}
+
 // A turned frame turns about its lower-left corner: in the body, a header or
 // a cell, each of its words shows on the page, or the caller is told that
 // lines were lost.

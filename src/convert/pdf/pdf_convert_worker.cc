@@ -396,6 +396,7 @@ bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height
 bool CPdfConvertWorker::PageBreak() {
   pdf::CPdfDocument* target = ActiveTarget();
   if (target == nullptr) return false;
+  if (BreakInCell(false)) return true;
   target->SetBreakMark(1);
   return target->BreakPage() != 0;
 }
@@ -415,7 +416,22 @@ bool CPdfConvertWorker::SectionBreak() {
 
 bool CPdfConvertWorker::ColumnBreak() {
   pdf::CPdfDocument* target = ActiveTarget();
-  return target != nullptr && target->ColumnBreak() != 0;
+  if (target == nullptr) return false;
+  return BreakInCell(true) || target->ColumnBreak() != 0;
+}
+
+bool CPdfConvertWorker::BreakInCell(bool column) {
+  if (GetTargetMode() != 4 || CurrentPage() == nullptr) return false;
+  pdf::CPdfTextArea* cell = GetTextTarget();
+  if (cell == nullptr || cell->GetKind() != pdf::AreaKind::kTableCell) return false;
+  // A break in a cell ends its line, and the row is cut there when it
+  // reaches past the page or the column: the cell is not a page of its own.
+  if (column) {
+    cell->InsertFrameBreak();
+  } else {
+    cell->InsertPageBreak();
+  }
+  return cell->NewLine() != 0 && Reflow(*cell);
 }
 
 bool CPdfConvertWorker::NoPageBreak(bool end) {

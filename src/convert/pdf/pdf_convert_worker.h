@@ -203,6 +203,9 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   // Reflow from the page of the text target; its result.
   bool Reflow(const pdf::CPdfTextArea& target);
   bool AddToTarget(const pdf::PdfText& text);
+  // A page or column break whose text target is a table cell goes into the
+  // cell; false when the target is no cell.
+  bool BreakInCell(bool column);
   // Tells the caller once of each kind of text that is lost or cut off.
   void TellLeftOut(const char* message);
   // Choice fields of the templates whose filling the caller was told of.
