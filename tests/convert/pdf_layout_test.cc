@@ -409,6 +409,28 @@ TEST(MarkupLayout, LinesOfAFrameThatRunPastThePagesSideAreNamed) {
   }
 }
 
+// A column break in the last column, or on a page of one column, sends what
+// follows it to the next page's first column; a frame break in a frame that
+// no other follows keeps the words on its two sides apart.
+TEST(MarkupLayout, AColumnBreakInTheLastColumnGoesOnInTheNextPagesFirstColumn) {
+  test::TempFolder folder;
+  using Pages = std::vector<std::vector<std::string>>;
+  const std::pair<std::string, Pages> cases[] = {
+      {"<section numcols=\"2\">a<columnbreak>b<columnbreak>c<columnbreak>d", {{"a", "b"}, {"c", "d"}}},
+      {"a<columnbreak>b", {{"a"}, {"b"}}},
+      {"<section numcols=\"3\">a<columnbreak>b<columnbreak>c<columnbreak>d<columnbreak>e<p>f",
+       {{"a", "b", "c"}, {"d", "e", "f"}}},
+      {"a<columnbreak>b<columnbreak>c", {{"a"}, {"b"}, {"c"}}},
+      {"x<textframe left=\"10\" top=\"10\" width=\"50\" height=\"30\">a<breakframe>b</textframe>", {{"x", "a", "b"}}},
+  };
+  for (const auto& [markup, pages] : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_TRUE(pdf.messages.empty()) << markup;
+    EXPECT_EQ(test::PdfPageWords(pdf.path), pages) << markup;
+  }
+}
+
 // A break in a cell ends the cell's line, and the row is cut there when it
 // reaches past the page: a row of 400 words behind a break shows all of them.
 TEST(MarkupLayout, ABreakInACellLeavesTheRowCuttableOverThePages) {

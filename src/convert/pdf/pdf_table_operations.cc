@@ -534,7 +534,10 @@ bool CPdfConvertWorker::BreakFrame() {
   pdf::CPdfDocument* active = ActiveTarget();
   if (active == nullptr || current_frame_ < 0) return false;
   pdf::CPdfTextFrame* frame = active->FindFrame(current_frame_);
-  return frame != nullptr && frame->InsertFrameBreak() != 0;
+  if (frame == nullptr || frame->InsertFrameBreak() == 0) return false;
+  // A frame that no other follows keeps what comes after its break: on a
+  // line of its own, not run together with the words before it.
+  return frame->GetNext() != nullptr || frame->NewLine() != 0;
 }
 
 bool CPdfConvertWorker::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t thickness, CColorValue color) {

@@ -243,6 +243,20 @@ bool CPdfTextArea::HasPendingBreaks() const {
   return false;
 }
 
+bool CPdfTextArea::HasPendingFrameBreak() const {
+  if (!frame_marker_flag_) return false;
+  bool after_break = false;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (after_break) return true;
+        after_break = run.frame_break;
+      }
+    }
+  }
+  return false;
+}
+
 bool CPdfTextArea::IsPageOverflowing() const {
   const int limit = GetTextHeight();
   int h = 0;

@@ -180,6 +180,9 @@ class CPdfTextArea {
   [[nodiscard]] bool IsOverflowing() const { return GetTextHeight() < content_height_; }
   [[nodiscard]] bool IsEmpty() const;
   [[nodiscard]] bool HasPendingBreaks() const;
+  // Whether something follows a column or frame break: in the last area of
+  // a chain it goes on in the first of the next page.
+  [[nodiscard]] bool HasPendingFrameBreak() const;
   [[nodiscard]] bool IsPageOverflowing() const;
   // Cut at `limit` below the area's top: the height below the last line
   // that fits, or, for a line showing a table, below the limit; -1 when not
