@@ -431,6 +431,27 @@ TEST(MarkupLayout, AColumnBreakInTheLastColumnGoesOnInTheNextPagesFirstColumn) {
   }
 }
 
+// Columns set below a table, or below text, on the same page begin under it:
+// no column's text is drawn over what the page held before.
+TEST(MarkupLayout, ColumnsSetAfterATableBeginBelowIt) {
+  test::TempFolder folder;
+  for (const std::string columns : {"2", "3"}) {
+    const Conversion pdf =
+        Convert(folder,
+                "<table create=\"1,2\"><table rowcol=\"1,0\" borderwidth=\"0.5,0.5,0.5,0.5\">a<table "
+                "rowcol=\"1,2\">bbbbbbbb</table><section numcols=\"" +
+                    columns + "\">c<columnbreak>dddddddddddddddd");
+    ASSERT_EQ(pdf.exit_code, 0);
+    std::map<std::string, test::PdfWord> at;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) at.emplace(word.text, word);
+    ASSERT_TRUE(at.contains("bbbbbbbb") && at.contains("c") && at.contains("dddddddddddddddd")) << columns;
+    EXPECT_EQ(at["dddddddddddddddd"].page, 0) << columns;
+    EXPECT_GE(at["c"].y_min, at["bbbbbbbb"].y_max) << columns;
+    EXPECT_GE(at["dddddddddddddddd"].y_min, at["bbbbbbbb"].y_max) << columns;
+    EXPECT_GT(at["dddddddddddddddd"].x_min, at["c"].x_max) << columns;
+  }
+}
+
 // A break in a cell ends the cell's line, and the row is cut there when it
 // reaches past the page: a row of 400 words behind a break shows all of them.
 TEST(MarkupLayout, ABreakInACellLeavesTheRowCuttableOverThePages) {
