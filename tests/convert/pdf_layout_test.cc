@@ -517,6 +517,12 @@ TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfte
       "</textframe>kept",
       "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"60\"><font size=\"2000\">W</font><p>kept"
       "</textframe>kept",
+      // The cell's left-out line takes no room: the row, its borders and
+      // what follows the table stay on the first page.
+      "kept<table create=\"1,1\"><table rowcol=\"1,1\" borderwidth=\"1,1,1,1\"><font size=\"900\">W</font></table>kept",
+      "kept<box><font size=\"900\">W</font></box>kept",
+      "kept<table create=\"1,1\">kept<p><font size=\"900\">W</font><p><font size=\"12\">kept</font></table>kept",
+      "kept<table create=\"1,2\"><table create=\"1,1\"><font size=\"900\">W</font></table>kept</table>kept",
   };
   test::TempFolder folder;
   for (const std::string& markup : cases) {
@@ -532,6 +538,10 @@ TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfte
     EXPECT_EQ(pdf.messages, std::vector<std::string>{told}) << markup;
     for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       EXPECT_LE(word.y_max, 842) << markup << ": " << word.text;
+    }
+    if (markup.starts_with("kept")) {
+      const test::ToolResult info = test::RunTool("pdfinfo", {pdf.path});
+      EXPECT_NE(info.output.find("Pages:           1\n"), std::string::npos) << markup << ": " << info.output;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_page.h"
 #include "pdf/layout/table_detail.h"
 
 namespace vexo::pdf {
@@ -260,10 +261,31 @@ bool CPdfTableCell::MovesAlone() const {
   return placed_ == nullptr || (placed_->objects.empty() && placed_->anchored_frames.empty());
 }
 
+int64_t CPdfTableCell::LeftOutLinesHeight() const {
+  const CPdfPage* page = GetDocument() != nullptr ? GetDocument()->GetPage(GetPageNumber()) : nullptr;
+  if (page == nullptr) return 0;
+  const PdfBox media = page->GetMediaBox();
+  const int64_t page_height = int64_t{media.top} - media.bottom;
+  // Only a cell that holds more than a page can hold such a line, and only
+  // in a paragraph higher than the page.
+  if (GetContentHeight() <= page_height) return 0;
+  int64_t height = 0;
+  for (const TextParagraph& paragraph : GetParagraphs()) {
+    if (paragraph.height <= page_height) continue;
+    for (const TextLine& line : paragraph.lines) {
+      if (line.height > page_height && line.ShowsSomething()) height += line.height;
+    }
+  }
+  return height;
+}
+
 int CPdfTableCell::Relayout() {
   if (fixed_height_ || GetOrientation() != 1) return 1;
   // No row grows past what the layout can place; the sum is taken in 64 bits.
-  const int content = std::min(GetContentHeight(), kMaxLayoutTwips);
+  // A line higher than the page is left out when the cell is written, and
+  // takes no room in its row.
+  const int content = static_cast<int>(
+      std::clamp<int64_t>(int64_t{GetContentHeight()} - LeftOutLinesHeight(), 0, int64_t{kMaxLayoutTwips}));
   const int text = GetTextHeight();
   if (content == text) return 1;
   if (owner_ != nullptr) {

@@ -157,6 +157,8 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
 
  private:
   int TellTable();
+  // The height of the lines higher than the page, which writing leaves out.
+  [[nodiscard]] int64_t LeftOutLinesHeight() const;
   // Tells the table when a change of borders moved the cell's extents.
   void TellExtents(std::pair<int, int> before) const;
   int fixed_height_ = 0;

@@ -454,6 +454,13 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
       // so far and keeps no line beyond that.
       const bool kept_first_line =
           l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea && !clipped_;
+      // A cell's line higher than the page is left out wherever it stands,
+      // and takes no room in its row: the lines after it move up.
+      if (kind_ == AreaKind::kTableCell && !rotated_on_page_ && orientation_ == 1 && line.ShowsSomething() &&
+          int64_t{line.height} > int64_t{media.top} - media.bottom) {
+        NoteLeftOut(line);
+        continue;
+      }
       if (baseline >= GetTextBottom() || kept_first_line) {
         const int64_t written = std::clamp<int64_t>(baseline - offset, -kMaxLayoutTwips, kMaxLayoutTwips);
         // Lines set wholly off the page are as lost as those left out.
