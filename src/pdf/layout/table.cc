@@ -257,6 +257,10 @@ void CPdfTableCell::EdgesMoved() {
   if (owner_ != nullptr) owner_->ForgetCellOrder(*this);
 }
 
+void CPdfTableCell::WidthChanged(int64_t change) {
+  if (owner_ != nullptr) owner_->OnCellWidthChanged(*this, change);
+}
+
 bool CPdfTableCell::MovesAlone() const {
   return placed_ == nullptr || (placed_->objects.empty() && placed_->anchored_frames.empty());
 }
@@ -356,7 +360,7 @@ int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell)
   cell->SetOwnerTable(this);
   auto& cells = rows_[row].cells;
   if (column < 0 || column > static_cast<int>(cells.size())) column = static_cast<int>(cells.size());
-  cells.insert(cells.begin() + column, std::move(cell));
+  rows_[row].width += cells.insert(cells.begin() + column, std::move(cell))->get()->GetWidth();
   rows_[row].cells_in_order = -1;
   if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
   return 1;
@@ -370,6 +374,7 @@ std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
   auto& cells = rows_[row].cells;
   std::unique_ptr<CPdfTableCell> cell = std::move(cells[column]);
   cells.erase(cells.begin() + column);
+  rows_[row].width -= cell->GetWidth();
   rows_[row].cells_in_order = -1;
   max_cells_ = -1;
   return cell;
@@ -444,9 +449,33 @@ int CPdfTable::GetCellWidth(int column, int row) const {
 
 int CPdfTable::GetRowHeight(int row) const { return row >= 0 && row < GetRowCount() ? rows_[row].height : 0; }
 
+void CPdfTable::OnCellWidthChanged(const CPdfTableCell& cell, int64_t change) {
+  const CellPosition at = cell.GetPosition();
+  if (at.row >= 0 && at.row < GetRowCount() && at.column >= 0 && at.column < GetCellCount(at.row) &&
+      rows_[at.row].cells[at.column].get() == &cell) {
+    rows_[at.row].width += change;
+  } else {
+    // A cell between two places, or not in the grid: no row is sure.
+    widths_unsure_ = true;
+  }
+}
+
+void CPdfTable::SumRowWidths() const {
+  for (const TableRow& record : rows_) {
+    record.width = 0;
+    for (const auto& cell : record.cells) record.width += cell->GetWidth();
+  }
+  widths_unsure_ = false;
+}
+
 int CPdfTable::GetRowWidth(int count, int row) const {
   if (count <= 0) return 0;
   if (row < 0 || row >= GetRowCount() || count > GetCellCount(row)) return 0;
+  // A whole row's width is kept as its cells change.
+  if (count == GetCellCount(row)) {
+    if (widths_unsure_) SumRowWidths();
+    return Saturated(rows_[row].width);
+  }
   // Widths stay as cells move: the cells are not settled for them.
   int64_t sum = 0;
   for (int column = 0; column < count; ++column) sum += rows_[row].cells[column]->GetWidth();
@@ -690,6 +719,7 @@ int CPdfTable::AddRow(int count, int position) {
     const int width = like ? like->GetWidth() : default_cell_width_;
     auto cell = MakeCell(left, top, top - h, left + width, position, i);
     if (cell == nullptr) return 0;
+    row.width += cell->GetWidth();
     row.cells.push_back(std::move(cell));
     left += width;
   }

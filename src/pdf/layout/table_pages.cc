@@ -268,6 +268,7 @@ int CPdfTable::RepeatHeaderRows(int page) {
       auto cell = header.cells[column]->Duplicate(first + static_cast<int>(i), static_cast<int>(column));
       if (cell == nullptr) return 0;
       cell->SetPageNumber(page);
+      copy.width += cell->GetWidth();
       copy.cells.push_back(std::move(cell));
     }
   }

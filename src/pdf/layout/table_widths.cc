@@ -32,6 +32,26 @@ bool CPdfTable::DeferMove(int row, int column, int64_t dx) {
   if (!widths_in_order_) return false;
   const size_t from = static_cast<size_t>(column) + 1;
   const auto& cells = rows_[row].cells;
+  // The few cells just behind `column` may have taken their moves already,
+  // as a border change looks at the cell beside it: they move at once, and
+  // those behind them go on owing theirs.
+  constexpr size_t kNearby = 4;
+  if (pending_move_.row == row && pending_move_.from > from && pending_move_.from - from <= kNearby) {
+    const int64_t next = pending_move_.dx + dx;
+    if (pending_move_.lowest + std::min(pending_move_.least, next) < -kMaxLayoutTwips ||
+        pending_move_.highest + std::max(pending_move_.most, next) > kMaxLayoutTwips) {
+      SettleMoves();
+      return false;
+    }
+    for (size_t i = from; i < pending_move_.from && i < cells.size(); ++i) {
+      const PdfBox box = cells[i]->GetRect();
+      cells[i]->MoveTo(HoldTwips(int64_t{box.left} + dx), box.top);
+    }
+    pending_move_.dx = next;
+    pending_move_.least = std::min(pending_move_.least, next);
+    pending_move_.most = std::max(pending_move_.most, next);
+    return true;
+  }
   if (pending_move_.row != row || pending_move_.from != from) {
     SettleMoves();
     if (from >= cells.size()) return true;

@@ -252,6 +252,8 @@ class CPdfTextArea {
   virtual void ContentChanged() {}
   // Called when the left or the right edge of the area moved.
   virtual void EdgesMoved() {}
+  // The width of the rectangle changed by `change`.
+  virtual void WidthChanged(int64_t /*change*/) {}
   // The same area with the format, content and chain of none.
   void CopyAreaFrom(const CPdfTextArea& other);
   // The format and the laid-out content of `other`, with its pictures and objects.
