@@ -402,6 +402,31 @@ std::string CellByCellWidthTags(int columns) {
   return markup + "</table>";
 }
 
+// The same in a table that stands in a cell of another.
+std::string NestedCellWidthTags(int columns) {
+  return "x<table create=\"1,1\">" + CellByCellWidthTags(columns) + "</table>";
+}
+
+// Cells added one by one to a row, in the body or in a cell of another table.
+std::string AddCellTags(int cells) { return "x<table create=\"1,1\">" + Repeat("<table addcell>", cells) + "</table>"; }
+std::string NestedAddCellTags(int cells) { return "x<table create=\"1,1\">" + AddCellTags(cells) + "</table>"; }
+
+// A header table filled row by row, with a page number in each cell, and
+// one grown by added rows.
+std::string HeaderTableRowTags(int rows) {
+  std::string markup = "<header><table create=\"" + std::to_string(rows) + ",1\">";
+  for (int r = 1; r <= rows; ++r) markup += "<table rowcol=\"" + std::to_string(r) + ",1\">r" + std::to_string(r);
+  return markup + "</table></header>body";
+}
+std::string HeaderTableFieldTags(int rows) {
+  std::string markup = "<header><table create=\"" + std::to_string(rows) + ",1\">";
+  for (int r = 1; r <= rows; ++r) markup += "<table rowcol=\"" + std::to_string(r) + ",1\"><pagenbr>";
+  return markup + "</table></header>body";
+}
+std::string HeaderTableAddRowTags(int rows) {
+  return "<header><table create=\"1,1\">" + Repeat("<table addrow>", rows) + "</table></header>body";
+}
+
 // Border widths set cell by cell over two rows.
 std::string CellByCellBorderTags(int columns) {
   std::string markup = "<table create=\"2," + std::to_string(columns) + "\">";
@@ -596,6 +621,38 @@ BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 4000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, CellByCellWidthTags, PdfOf, 40000)
     ->Name("CellByCellWidths/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedCellWidthTags, PdfOf, 4000)
+    ->Name("NestedCellWidths/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedCellWidthTags, PdfOf, 40000)
+    ->Name("NestedCellWidths/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, AddCellTags, PdfOf, 4000)->Name("AddCells/small")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, AddCellTags, PdfOf, 40000)->Name("AddCells/large")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedAddCellTags, PdfOf, 4000)
+    ->Name("NestedAddCells/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, NestedAddCellTags, PdfOf, 40000)
+    ->Name("NestedAddCells/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableRowTags, RtfOf, 600)
+    ->Name("RtfHeaderTableRows/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableRowTags, RtfOf, 6000)
+    ->Name("RtfHeaderTableRows/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableFieldTags, RtfOf, 1000)
+    ->Name("RtfHeaderTableFields/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableFieldTags, RtfOf, 10000)
+    ->Name("RtfHeaderTableFields/large")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableAddRowTags, RtfOf, 2000)
+    ->Name("RtfHeaderTableAddRows/small")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Converted, x, HeaderTableAddRowTags, RtfOf, 20000)
+    ->Name("RtfHeaderTableAddRows/large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converted, x, CellByCellBorderTags, PdfOf, 4000)
     ->Name("CellByCellBorders/small")

@@ -48,6 +48,19 @@ const Case kCases[] = {
     {R"(<table create="2,1">w1x<table create="1,1">w2x</table><table rowcol="1,0" delete>w3x</table>w4x)",
      {"w4x"},
      {"w1x", "w2x"}},
+    // A delete after the last open table has ended reaches that table's cell
+    // and no body text, also after a frame with a table in one of its cells.
+    {R"(w0x<table create="1,1">w1x<textframe left="36" top="101" width="71" height="47"><table create="1,1"></table></textframe></table>w6x <table delete>w7x)",
+     {"w0x", "w6x", "w7x"},
+     {}},
+    {R"(w0x<table create="1,2">w1x<posframe left="36" top="101" width="71" height="47"><table create="1,2">w2x<table rowcol="1,2">w3x</table>w4x</posframe>w5x<table rowcol="1,2">w8x</table>w6x <table delete>w7x)",
+     {"w0x", "w1x", "w2x", "w3x", "w4x", "w5x", "w6x", "w7x"},
+     {}},
+    // A table made after the only cell of the open table is gone stands
+    // where that table stands.
+    {R"(w0x<table create="1,1">w2x<table delete><table create="2,1">w19x <table rowcol="2,1">w20x</table>w22x)",
+     {"w0x", "w19x", "w20x", "w22x"},
+     {"w2x"}},
 };
 
 TEST(CellDelete, DeletedCellsTakeTheirTextAndNothingElseInRtf) {

@@ -106,7 +106,9 @@ TEST(FinishedLayers, ALayerWrittenAsItEndsGivesTheFileThatTheSaveWouldMake) {
       {"main<layer name=\"a\"><font face=\"Times New Roman\" size=\"20\"><bold>big</bold></font> <font size=\"5\" "
        "color=\"red\">small</font></layer>after<font size=\"30\">X</font><layer name=\"b\">font state</layer>tail",
        2},
-      {"<layer name=\"a\">a<columnbreak>b</layer>c", 1},
+      // A column break on a page of one column takes the layer's text on to a
+      // second page: such a layer is written with the document.
+      {"<layer name=\"a\">a<columnbreak>b</layer>c", 0},
       {"<layer name=\"a\">x<p>y<tab>z<tab pos=\"30\">w<par align=\"right\">right</layer>", 1},
       // The tree of layers, their properties, and what the document does with them after.
       {"<layer name=\"p\">parent<layer name=\"c\" parent=\"p\">child</layer>more</layer>main", 1},

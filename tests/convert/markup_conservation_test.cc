@@ -108,8 +108,27 @@ class Generator {
     return text;
   }
   // Content that a cell, a frame or the body may hold.
+  // A frame turned by a quarter, a half or three quarters: what the turn
+  // puts beside the page is named.
+  std::string TurnedFrame() {
+    return Risky([&] {
+      static const char* const turns[] = {"90", "180", "270"};
+      return std::string("<textframe rotate=\"") + turns[Pick(3)] + "\" wrap=\"1\" width=\"" +
+             std::to_string(20 + Pick(60)) + "\" height=\"" + std::to_string(10 + Pick(40)) + "\">" +
+             Words(1 + Pick(6)) + "</textframe>";
+    });
+  }
+  // A break inside a cell or a frame: the words on its two sides stay.
+  std::string InnerBreak() {
+    static const char* const breaks[] = {"<pagebreak>", "<columnbreak>", "<breakframe>"};
+    return Words(1 + Pick(3)) + breaks[Pick(3)] + Words(1 + Pick(3));
+  }
   std::string Inline(int depth) {
-    switch (Pick(depth > 0 ? 10 : 9)) {
+    switch (Pick(depth > 0 ? 12 : 9)) {
+      case 10:
+        return InnerBreak();
+      case 11:
+        return TurnedFrame();
       case 8:
         return FieldWords(2 + Pick(10));
       case 0:
@@ -174,9 +193,11 @@ class Generator {
     switch (kind) {
       case 0:
         m += Table(depth);
+        // Now and then columns are set below the table, on its page.
+        if (Pick(4) == 0) m += "<section numcols=\"" + std::to_string(2 + Pick(2)) + "\">" + Words(1 + Pick(8));
         break;
       case 1:
-        m += "<pagebreak>";
+        m += Pick(3) == 0 ? TurnedFrame() : "<pagebreak>";
         break;
       case 2:
         m += Risky([&] {
@@ -197,7 +218,10 @@ class Generator {
         break;
       case 4:
         if (!header_) {
-          m += Risky([&] { return "<header>" + Words(2) + Field() + (Pick(3) == 0 ? Table(1) : "") + "</header>"; });
+          m += Risky([&] {
+            return "<header>" + Words(2) + Field() + (Pick(3) == 0 ? Table(1) : "") +
+                   (Pick(3) == 0 ? TurnedFrame() : "") + "</header>";
+          });
         }
         header_ = true;
         break;
@@ -211,7 +235,8 @@ class Generator {
         m += "<sectionbreak>";
         break;
       case 7:
-        m += "<columnbreak>";
+        // Breaks that reach the last column of a page go on in the first of the next.
+        m += Pick(2) == 0 ? "<columnbreak>" : Words(1) + "<columnbreak>" + Words(1) + "<columnbreak>" + Words(1);
         break;
       case 8:
         // A paragraph of page numbers beside a table, or beside a band that

@@ -409,6 +409,102 @@ TEST(MarkupLayout, LinesOfAFrameThatRunPastThePagesSideAreNamed) {
   }
 }
 
+// A column break in the last column, or on a page of one column, sends what
+// follows it to the next page's first column; a frame break in a frame that
+// no other follows keeps the words on its two sides apart.
+TEST(MarkupLayout, AColumnBreakInTheLastColumnGoesOnInTheNextPagesFirstColumn) {
+  test::TempFolder folder;
+  using Pages = std::vector<std::vector<std::string>>;
+  const std::pair<std::string, Pages> cases[] = {
+      {"<section numcols=\"2\">a<columnbreak>b<columnbreak>c<columnbreak>d", {{"a", "b"}, {"c", "d"}}},
+      {"a<columnbreak>b", {{"a"}, {"b"}}},
+      {"<section numcols=\"3\">a<columnbreak>b<columnbreak>c<columnbreak>d<columnbreak>e<p>f",
+       {{"a", "b", "c"}, {"d", "e", "f"}}},
+      {"a<columnbreak>b<columnbreak>c", {{"a"}, {"b"}, {"c"}}},
+      {"x<textframe left=\"10\" top=\"10\" width=\"50\" height=\"30\">a<breakframe>b</textframe>", {{"x", "a", "b"}}},
+  };
+  for (const auto& [markup, pages] : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_TRUE(pdf.messages.empty()) << markup;
+    EXPECT_EQ(test::PdfPageWords(pdf.path), pages) << markup;
+  }
+}
+
+// Columns set below a table, or below text, on the same page begin under it:
+// no column's text is drawn over what the page held before.
+TEST(MarkupLayout, ColumnsSetAfterATableBeginBelowIt) {
+  test::TempFolder folder;
+  for (const std::string columns : {"2", "3"}) {
+    const Conversion pdf =
+        Convert(folder,
+                "<table create=\"1,2\"><table rowcol=\"1,0\" borderwidth=\"0.5,0.5,0.5,0.5\">a<table "
+                "rowcol=\"1,2\">bbbbbbbb</table><section numcols=\"" +
+                    columns + "\">c<columnbreak>dddddddddddddddd");
+    ASSERT_EQ(pdf.exit_code, 0);
+    std::map<std::string, test::PdfWord> at;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) at.emplace(word.text, word);
+    ASSERT_TRUE(at.contains("bbbbbbbb") && at.contains("c") && at.contains("dddddddddddddddd")) << columns;
+    EXPECT_EQ(at["dddddddddddddddd"].page, 0) << columns;
+    EXPECT_GE(at["c"].y_min, at["bbbbbbbb"].y_max) << columns;
+    EXPECT_GE(at["dddddddddddddddd"].y_min, at["bbbbbbbb"].y_max) << columns;
+    EXPECT_GT(at["dddddddddddddddd"].x_min, at["c"].x_max) << columns;
+  }
+}
+
+// A break in a cell ends the cell's line, and the row is cut there when it
+// reaches past the page: a row of 400 words behind a break shows all of them.
+TEST(MarkupLayout, ABreakInACellLeavesTheRowCuttableOverThePages) {
+  test::TempFolder folder;
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "w" + std::to_string(i) + "x" + (i % 4 == 3 ? "<p>" : " ");
+  for (const std::string& markup :
+       {"<table create=\"1,1\">B<pagebreak>" + words + "</table>after",
+        "<table create=\"1,1\">B<columnbreak>" + words + "</table>after",
+        "<section numcols=\"2\"><table create=\"1,1\">B<columnbreak>" + words + "</table>after",
+        "x<box>B<pagebreak>" + words + "</box>after",
+        "<table create=\"1,2\">a<table rowcol=\"1,2\"><table create=\"1,1\">B<pagebreak>" + words +
+            "</table>c</table>after"}) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_TRUE(pdf.messages.empty()) << markup.substr(0, 60) << ": " << pdf.messages.front();
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) shown.insert(word.text);
+    for (int i = 0; i < 400; ++i) {
+      EXPECT_TRUE(shown.contains("w" + std::to_string(i) + "x")) << i << " in " << markup.substr(0, 60);
+    }
+    EXPECT_TRUE(shown.contains("B") && shown.contains("after")) << markup.substr(0, 60);
+  }
+}
+
+// A turned frame turns about its lower-left corner: in the body, a header or
+// a cell, each of its words shows on the page, or the caller is told that
+// lines were lost.
+TEST(MarkupLayout, EveryWordOfATurnedFrameShowsOrItsLossIsNamed) {
+  test::TempFolder folder;
+  const std::vector<std::string> words = {"one", "two", "three", "four", "five", "six"};
+  for (const int degrees : {0, 90, 180, 270, 45}) {
+    const std::string frame = "<textframe rotate=\"" + std::to_string(degrees) +
+                              "\" wrap=\"1\" width=\"60\" height=\"40\">one two three four five six</textframe>";
+    for (const std::string& markup : {"a " + frame + " after", "<header>h " + frame + "</header>a after",
+                                      "a<table create=\"1,1\">c " + frame + "</table>after"}) {
+      const Conversion pdf = Convert(folder, markup);
+      ASSERT_EQ(pdf.exit_code, 0) << markup;
+      std::set<std::string> shown;
+      for (const test::PdfWord& word : test::PdfWords(pdf.path)) shown.insert(word.text);
+      const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& w) { return shown.contains(w); });
+      const bool told = std::any_of(pdf.messages.begin(), pdf.messages.end(), [](const std::string& m) {
+        return m.find("text that does not fit its area or its page is left out") != std::string::npos;
+      });
+      EXPECT_TRUE(all || told) << markup;
+      if (degrees == 0) {
+        EXPECT_TRUE(all && pdf.messages.empty()) << markup;
+      }
+      for (const char* word : {"a", "after"}) EXPECT_TRUE(shown.contains(word)) << markup;
+    }
+  }
+}
+
 // A line higher than the page in a cell or a frame, which grows for it: the
 // line is left out and named, takes no room, and the lines after it stay.
 TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfterItStay) {
@@ -421,6 +517,12 @@ TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfte
       "</textframe>kept",
       "<textframe name=\"f\" left=\"10\" top=\"10\" width=\"60\" height=\"60\"><font size=\"2000\">W</font><p>kept"
       "</textframe>kept",
+      // The cell's left-out line takes no room: the row, its borders and
+      // what follows the table stay on the first page.
+      "kept<table create=\"1,1\"><table rowcol=\"1,1\" borderwidth=\"1,1,1,1\"><font size=\"900\">W</font></table>kept",
+      "kept<box><font size=\"900\">W</font></box>kept",
+      "kept<table create=\"1,1\">kept<p><font size=\"900\">W</font><p><font size=\"12\">kept</font></table>kept",
+      "kept<table create=\"1,2\"><table create=\"1,1\"><font size=\"900\">W</font></table>kept</table>kept",
   };
   test::TempFolder folder;
   for (const std::string& markup : cases) {
@@ -436,6 +538,10 @@ TEST(MarkupLayout, ALineHigherThanThePageInACellOrAFrameIsLeftOutAndTheLinesAfte
     EXPECT_EQ(pdf.messages, std::vector<std::string>{told}) << markup;
     for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
       EXPECT_LE(word.y_max, 842) << markup << ": " << word.text;
+    }
+    if (markup.starts_with("kept")) {
+      const test::ToolResult info = test::RunTool("pdfinfo", {pdf.path});
+      EXPECT_NE(info.output.find("Pages:           1\n"), std::string::npos) << markup << ": " << info.output;
     }
   }
 }
@@ -735,6 +841,35 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
     const std::vector<std::string> pages = test::PdfPageTexts(folder.Write("deleted.pdf", bytes));
     ASSERT_FALSE(pages.empty());
     EXPECT_NE(pages.front().find("shown"), std::string::npos) << row << ": " << pages.front();
+  }
+}
+
+// A frame opened in a cell, a table opened in the frame and one opened in
+// its cell each close back into what held them: a cell, a frame or the page.
+TEST(MarkupLayout, FramesAndTablesNestedInCellsCloseBackIntoWhatHeldThem) {
+  test::TempFolder folder;
+  for (const std::string frame : {"textframe", "posframe"}) {
+    const Conversion pdf =
+        Convert(folder, "<table create=\"1,2\">c1<table rowcol=\"1,2\"><" + frame +
+                            " left=\"0\" top=\"0\" width=\"40\" height=\"20\"><table create=\"1,2\">f1<table "
+                            "rowcol=\"1,2\">f2<table create=\"1,1\">g1</table>f3</table>ft</" +
+                            frame + ">c2</table>after");
+    ASSERT_EQ(pdf.exit_code, 0) << frame;
+    std::map<std::string, test::PdfWord> at;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) at.emplace(word.text, word);
+    for (const char* word : {"c1", "c2", "f1", "f2", "f3", "g1", "ft", "after"}) {
+      ASSERT_TRUE(at.contains(word)) << frame << ": " << word;
+    }
+    // The frame stands 40 millimetres wide at the page's left margin; the
+    // outer table's second cell begins in the middle of the page.
+    const double frame_right = at["c1"].x_min + 40 * 72 / 25.4;
+    for (const char* word : {"f1", "f2", "f3", "g1", "ft"}) EXPECT_LT(at[word].x_max, frame_right + 1) << word;
+    EXPECT_GT(at["f2"].x_min, at["f1"].x_min) << frame;
+    EXPECT_GE(at["f3"].y_min, at["g1"].y_max - 1) << frame;
+    EXPECT_GE(at["ft"].y_min, at["f1"].y_max - 1) << frame;
+    EXPECT_GT(at["c2"].x_min, 250) << frame;
+    EXPECT_LT(at["after"].x_min, 60) << frame;
+    EXPECT_GT(at["after"].y_min, at["c2"].y_max - 1) << frame;
   }
 }
 

@@ -296,6 +296,13 @@ TEST(PdfTableBounds, WidthsGivenAlongARowMoveTheCellsBehindToWhereMovingThemOneB
         for (int column = 0; column < 40; ++column) {
           EXPECT_EQ(plain->SetCellWidth(column, row, c.given, 2), 1) << c.what;
           EXPECT_EQ(ordered->SetCellWidth(column, row, c.given, 2), 1) << c.what;
+          // A cell narrowed again after the one beside it was looked at, as
+          // a table in a cell is fitted to its host.
+          if (column % 3 == 1) {
+            ASSERT_NE(ordered->GetCell(row, column + 1), nullptr);
+            EXPECT_EQ(plain->SetCellWidth(column, row, c.given / 2, 2), 1) << c.what;
+            EXPECT_EQ(ordered->SetCellWidth(column, row, c.given / 2, 2), 1) << c.what;
+          }
           // A look at a later cell meanwhile finds it where it stands.
           if (column == 20) {
             EXPECT_EQ(ordered->GetCell(row, 30)->GetRect().left, plain->GetCell(row, 30)->GetRect().left) << c.what;
@@ -304,6 +311,10 @@ TEST(PdfTableBounds, WidthsGivenAlongARowMoveTheCellsBehindToWhereMovingThemOneB
       }
     }
     for (int row = 0; row < 3; ++row) {
+      int64_t sum = 0;
+      for (int column = 0; column < 40; ++column) sum += plain->GetCell(row, column)->GetWidth();
+      EXPECT_EQ(plain->GetRowWidth(40, row), sum) << c.what;
+      EXPECT_EQ(ordered->GetRowWidth(40, row), sum) << c.what;
       for (int column = 0; column < 40; ++column) {
         const PdfBox a = plain->GetCell(row, column)->GetRect();
         const PdfBox b = ordered->GetCell(row, column)->GetRect();

@@ -2,8 +2,10 @@
 // output, and the rule that picks where content goes.
 #include "convert/pdf/pdf_convert_worker.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "convert/tag/markup_values.h"
@@ -101,56 +103,77 @@ pdf::CPdfPage* CPdfConvertWorker::CurrentPage() const {
 }
 
 int32_t CPdfConvertWorker::GetTargetMode() const {
-  if (inner_mode_ != -1) return inner_mode_;
-  if (outer_mode_ != -1) return outer_mode_;
-  return area_mode_;
+  if (targets_.empty()) return area_mode_;
+  return targets_.back().frame >= 0 ? 3 : 4;
 }
 
-void CPdfConvertWorker::SelectTarget(int32_t mode) {
+void CPdfConvertWorker::SelectTarget(int32_t mode, int32_t id) {
+  const auto innermost_table = [this] {
+    return std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame < 0; });
+  };
   switch (mode) {
     case 0:
     case 1:
     case 2:
       area_mode_ = mode;
-      outer_mode_ = -1;
-      inner_mode_ = -1;
-      // Back on the page, no table is open any more.
-      table_stack_.clear();
+      // Back on the page, no frame or table is open any more.
+      targets_.clear();
       return;
     case 3:
-      if (outer_mode_ == -1) {
-        outer_mode_ = 3;
-      } else {
-        const int32_t saved = inner_mode_;
-        inner_mode_ = 3;
-        if (saved != -1) outer_mode_ = saved;
+    case 4: {
+      // The table that text went into keeps the place where it stood, to go
+      // on there once what is opened now is closed.
+      if (const auto table = innermost_table(); table != targets_.rend() && table->table.table == current_table_) {
+        table->table.row = current_row_;
+        table->table.column = current_column_;
       }
-      return;
-    case 4:
-      if (outer_mode_ == -1 || outer_mode_ == 4) {
-        outer_mode_ = 4;
+      TargetRecord record;
+      if (mode == 3) {
+        record.frame = id;
       } else {
-        if (inner_mode_ != -1 && inner_mode_ != 4) outer_mode_ = inner_mode_;
-        inner_mode_ = 4;
+        record.table = {id, current_row_, current_column_};
       }
+      targets_.push_back(record);
       return;
+    }
     case -1: {
-      int32_t& level = inner_mode_ != -1 ? inner_mode_ : outer_mode_;
-      if (level != 4) return;
-      if (!table_stack_.empty()) table_stack_.pop_back();
-      if (!table_stack_.empty()) {
-        const TableRecord& back = table_stack_.back();
-        SetCurrentTable(back.table);
-        SetCurrentRow(back.row);
-        SetCurrentColumn(back.column);
-      } else {
-        level = -1;
-      }
+      const auto table = innermost_table();
+      if (table == targets_.rend()) return;
+      targets_.erase(std::next(table).base(), targets_.end());
+      ResumeTarget();
       return;
     }
     default:
       return;
   }
+}
+
+bool CPdfConvertWorker::LeaveFrame() {
+  const auto frame =
+      std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame >= 0; });
+  if (frame == targets_.rend()) return false;
+  // Tables still open in the frame end with it.
+  for (auto it = targets_.rbegin(); it != frame; ++it) {
+    if (pdf::CPdfTable* table = FindTable(it->table.table)) table->EndTable();
+  }
+  targets_.erase(std::next(frame).base(), targets_.end());
+  current_frame_ = -1;
+  ResumeTarget();
+  return true;
+}
+
+void CPdfConvertWorker::ResumeTarget() {
+  const auto frame =
+      std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame >= 0; });
+  current_frame_ = frame != targets_.rend() ? frame->frame : -1;
+  const auto table =
+      std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame < 0; });
+  // Once the last open table has ended, it stays the current one: a later
+  // table tag still reaches its cells.
+  if (table == targets_.rend()) return;
+  SetCurrentTable(table->table.table);
+  SetCurrentRow(table->table.row);
+  SetCurrentColumn(table->table.column);
 }
 
 namespace {
@@ -331,10 +354,8 @@ bool CPdfConvertWorker::MoveToBody(int32_t, int32_t) {
   if (page == nullptr) return false;
   if (page->GetEditArea() != pdf::EditArea::kBody) {
     page->SetEditArea(pdf::EditArea::kBody);
-  } else if (inner_mode_ == 3 && outer_mode_ == 4) {
-    // A frame opened in a table cell closes back into that cell.
-    current_frame_ = -1;
-    inner_mode_ = -1;
+  } else if (LeaveFrame()) {
+    // A frame closes back into what held it: a cell, another frame or the page.
     return true;
   } else {
     current_frame_ = -1;
@@ -375,6 +396,7 @@ bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height
 bool CPdfConvertWorker::PageBreak() {
   pdf::CPdfDocument* target = ActiveTarget();
   if (target == nullptr) return false;
+  if (BreakInCell(false)) return true;
   target->SetBreakMark(1);
   return target->BreakPage() != 0;
 }
@@ -394,7 +416,22 @@ bool CPdfConvertWorker::SectionBreak() {
 
 bool CPdfConvertWorker::ColumnBreak() {
   pdf::CPdfDocument* target = ActiveTarget();
-  return target != nullptr && target->ColumnBreak() != 0;
+  if (target == nullptr) return false;
+  return BreakInCell(true) || target->ColumnBreak() != 0;
+}
+
+bool CPdfConvertWorker::BreakInCell(bool column) {
+  if (GetTargetMode() != 4 || CurrentPage() == nullptr) return false;
+  pdf::CPdfTextArea* cell = GetTextTarget();
+  if (cell == nullptr || cell->GetKind() != pdf::AreaKind::kTableCell) return false;
+  // A break in a cell ends its line, and the row is cut there when it
+  // reaches past the page or the column: the cell is not a page of its own.
+  if (column) {
+    cell->InsertFrameBreak();
+  } else {
+    cell->InsertPageBreak();
+  }
+  return cell->NewLine() != 0 && Reflow(*cell);
 }
 
 bool CPdfConvertWorker::NoPageBreak(bool end) {

@@ -184,13 +184,28 @@ class CPdfConvertWorker : public CConvertWorkerTo {
     int32_t last_column = 0;
   };
 
-  void SelectTarget(int32_t mode);
+  // Where text goes next. 0 to 2 go back to the page: nothing stays open.
+  // 3 opens the text frame `id` (the current text frame), 4 the table `id`
+  // (the current table's cell); each stands above what held it. -1 closes
+  // the innermost open table, with whatever was opened above it, and goes
+  // back to what held it.
+  void SelectTarget(int32_t mode, int32_t id = -1);
+  // Closes the innermost open frame, with the tables opened in it, and goes
+  // back to what held it; false when no frame is open.
+  bool LeaveFrame();
+  // The innermost open frame and table become the current ones again, the
+  // table at the row and column where its text stood; with no table open the
+  // current table stays as it is.
+  void ResumeTarget();
   // The layer that is open, else the document.
   [[nodiscard]] pdf::CPdfDocument* ActiveTarget() const;
   [[nodiscard]] pdf::CPdfPage* CurrentPage() const;
   // Reflow from the page of the text target; its result.
   bool Reflow(const pdf::CPdfTextArea& target);
   bool AddToTarget(const pdf::PdfText& text);
+  // A page or column break whose text target is a table cell goes into the
+  // cell; false when the target is no cell.
+  bool BreakInCell(bool column);
   // Tells the caller once of each kind of text that is lost or cut off.
   void TellLeftOut(const char* message);
   // Choice fields of the templates whose filling the caller was told of.
@@ -235,7 +250,15 @@ class CPdfConvertWorker : public CConvertWorkerTo {
 
   CPdfConvertAddOn* add_on_;
   AppliedTabs applied_tabs_;
-  std::vector<TableRecord> table_stack_;
+  // What holds the text, innermost last: open text frames (frame >= 0) and
+  // open tables (frame -1), each above what it was opened in. A table's
+  // record keeps the row and column where its text stood when something was
+  // opened inside it.
+  struct TargetRecord {
+    int32_t frame = -1;
+    TableRecord table;
+  };
+  std::vector<TargetRecord> targets_;
   // Names of the layers that were nested too deep to be made.
   std::unordered_set<std::string> unmade_layers_;
   // For each layer tag still open: false when it stood in a cell or a frame
@@ -252,8 +275,6 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   int32_t default_font_size_;
   int32_t next_style_number_ = 1;
   int32_t area_mode_ = 0;
-  int32_t outer_mode_ = -1;
-  int32_t inner_mode_ = -1;
   pdf::CPdfDocumentRegistry registry_;
   pdf::CPdfDocument* document_ = nullptr;
   bool only_text_ = false;         // the caller converts the whole document in one text

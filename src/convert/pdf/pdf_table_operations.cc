@@ -113,26 +113,16 @@ int32_t CPdfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   const int row_height = active->FontSetsNothing()
                              ? 0
                              : static_cast<int>(std::clamp<long>(active->GetLineHeight(), 0, pdf::kMaxLayoutTwips));
-  if (!table_stack_.empty()) {
-    table_stack_.back().row = current_row_;
-    table_stack_.back().column = current_column_;
-  }
   int id = -1;
   pdf::CPdfTable* table = active->CreateTable(active->GetCurrentPageNumber(), rows, columns, target->GetTextLeft(),
                                               target->GetTextTop(), cell_width, row_height, &id);
   if (table == nullptr) return -1;
-  if (GetTargetMode() == 4) {
-    // A table in a cell goes with its outer table: pages are no more let go.
-    active->SetFlowAhead(false);
-    pdf::CPdfTable* outer = FindTable(current_table_);
-    pdf::CPdfTableCell* cell = outer != nullptr ? outer->GetCell(GetRowIndex(), GetColumnIndex()) : nullptr;
-    if (cell == nullptr || cell->IsTable()) return -1;
-    cell->InsertTable(table);
-  } else {
-    target->InsertTable(table);
-    SelectTarget(4);
-  }
-  table_stack_.push_back({id, current_row_, current_column_});
+  // A table in a cell goes with its outer table: pages are no more let go.
+  if (target->GetKind() == pdf::AreaKind::kTableCell) active->SetFlowAhead(false);
+  // The text target takes the table, also where the current table holds no
+  // cell any more and its text goes where that table stands.
+  target->InsertTable(table);
+  SelectTarget(4, id);
   return active->FlowPages(-1) != 0 ? id : -1;
 }
 
@@ -145,8 +135,9 @@ bool CPdfConvertWorker::EndTable(int32_t) {
 
 int32_t CPdfConvertWorker::FirstOpenTable() const {
   int32_t first = current_table_;
-  for (const TableRecord& record : table_stack_) {
-    if (record.table >= 0 && (first < 0 || record.table < first)) first = record.table;
+  for (const TargetRecord& record : targets_) {
+    const int32_t table = record.frame < 0 ? record.table.table : -1;
+    if (table >= 0 && (first < 0 || table < first)) first = table;
   }
   return first;
 }
@@ -405,7 +396,7 @@ bool CPdfConvertWorker::DeleteCell(int32_t table_id, int32_t row, int32_t column
   }
   // A table left without cells holds no text: what follows goes where the
   // table stands.
-  if (table->GetRowCount() == 0 && GetTargetMode() == 4) SelectTarget(-1);
+  if (table->GetRowCount() == 0 && GetTargetMode() == 4 && targets_.back().table.table == table_id) SelectTarget(-1);
   return FindTable(table_id) != nullptr;
 }
 
@@ -473,8 +464,8 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
   if (active == nullptr) return -1;
   int id = -1;
   if (active->FindFrameByName(frame_name.c_str(), &id) != nullptr) {
-    SelectTarget(3);
     current_frame_ = id;
+    SelectTarget(3, id);
     return id;
   }
   pdf::CPdfPage* page = CurrentPage();
@@ -502,7 +493,7 @@ int32_t CPdfConvertWorker::CreateTextFrame(const std::string& frame_name, const 
   if (GetTargetMode() <= 2 && page->GetEditArea() != pdf::EditArea::kBody) anchor = page->GetEditTarget();
   if (anchor == nullptr || !anchor->AddFrameObstacle(*frame, 0)) return id;
   current_frame_ = id;
-  SelectTarget(3);
+  SelectTarget(3, id);
   if (!chained_to.empty()) active->ChainFrame(frame, chained_to.c_str());
   frame->SetSizeMode(height >= 0 ? pdf::FrameSizeMode::kMinimumHeight : pdf::FrameSizeMode::kFollowContent);
   switch (vertical_alignment) {
@@ -543,7 +534,10 @@ bool CPdfConvertWorker::BreakFrame() {
   pdf::CPdfDocument* active = ActiveTarget();
   if (active == nullptr || current_frame_ < 0) return false;
   pdf::CPdfTextFrame* frame = active->FindFrame(current_frame_);
-  return frame != nullptr && frame->InsertFrameBreak() != 0;
+  if (frame == nullptr || frame->InsertFrameBreak() == 0) return false;
+  // A frame that no other follows keeps what comes after its break: on a
+  // line of its own, not run together with the words before it.
+  return frame->GetNext() != nullptr || frame->NewLine() != 0;
 }
 
 bool CPdfConvertWorker::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t thickness, CColorValue color) {
@@ -716,10 +710,7 @@ bool CPdfConvertWorker::EndLayer() {
   } else {
     document_->EndLayer();
   }
-  outer_mode_ = -1;
-  inner_mode_ = -1;
-  area_mode_ = 0;
-  table_stack_.clear();
+  SelectTarget(0);
   return true;
 }
 

@@ -620,11 +620,14 @@ int CPdfDocument::FlowPages(int number) {
     int height = 0;
     if (!area->GetContentSize(nullptr, &height)) return 0;
     const bool next_in_section = FindSection(number + 1) == section;
-    if (height <= area->GetTextHeight() && !area->HasPendingBreaks()) {
+    // A column break in the last column sends what follows it to the next
+    // page's first column.
+    const bool column_break = area->HasPendingFrameBreak();
+    if (height <= area->GetTextHeight() && !area->HasPendingBreaks() && !column_break) {
       if (next_in_section) return 1;
       continue;
     }
-    if (!area->IsPageOverflowing()) {
+    if (!column_break && !area->IsPageOverflowing()) {
       if (next_in_section) return 1;
       continue;
     }
@@ -988,7 +991,7 @@ bool CPdfDocument::WritesAsItStands() const {
   const CPdfTextArea* body = page->GetBodyArea();
   int height = 0;
   if (body == nullptr || !body->GetContentSize(nullptr, &height) || height > body->GetTextHeight() ||
-      body->HasPendingBreaks() || body->HoldsBoundObjects()) {
+      body->HasPendingBreaks() || body->HasPendingFrameBreak() || body->HoldsBoundObjects()) {
     return false;
   }
   for (const TextParagraph& paragraph : body->GetParagraphs()) {

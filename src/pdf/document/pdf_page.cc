@@ -251,18 +251,22 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
     columns.clear();
     body_area->SetNext(nullptr);
   }
+  if (layout.count <= 1) columns_below = 0;
+  // The later columns begin below what the first holds so far, and never
+  // below the body's bottom.
+  const int top = static_cast<int>(std::clamp<int64_t>(int64_t{body.top} - columns_below, body.bottom, body.top));
   CPdfTextArea* previous = body_area.get();
   for (int i = 1; i < layout.count; ++i) {
     const int left = HoldTwips(int64_t{previous->GetRect().right} + layout.gap);
     if (rebuild) {
-      auto column = std::make_unique<CPdfTextArea>(document, page_index + 1, left, body.top, body.bottom,
+      auto column = std::make_unique<CPdfTextArea>(document, page_index + 1, left, top, body.bottom,
                                                    HoldTwips(int64_t{left} + layout.width));
       column->CopyFormatFrom(*body_area);
       column->SetPrevious(previous);
       previous->SetNext(column.get());
       columns.push_back(std::move(column));
     } else {
-      columns[i - 1]->SetRect(left, body.top, body.bottom, HoldTwips(int64_t{left} + layout.width));
+      columns[i - 1]->SetRect(left, top, body.bottom, HoldTwips(int64_t{left} + layout.width));
     }
     previous = columns[i - 1].get();
   }
@@ -475,7 +479,17 @@ int CPdfPage::SetColumns(int count, int gap) {
   section->column_count = count <= 0 ? 1 : count;
   section->column_gap = gap;
   if (body_area == nullptr) return 0;
+  // Columns set after text or a table on this page begin below it, as the
+  // first column holds it once narrowed. A body that holds more than its
+  // page, as one whose text flows on later does, is set in columns from
+  // its top.
+  columns_below = 0;
   LayoutColumns(GetBodyRect(), true);
+  const int64_t held = body_area->GetContentHeight();
+  if (column_count > 1 && !body_area->IsEmpty() && held < body_area->GetTextHeight()) {
+    columns_below = static_cast<int>(std::max<int64_t>(0, held));
+    LayoutColumns(GetBodyRect(), false);
+  }
   return 1;
 }
 

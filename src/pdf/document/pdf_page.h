@@ -191,6 +191,9 @@ class CPdfPage {
   int column_count = 1;
   int column_gap = 0;
   int column_width = 0;
+  // How far below the body's top the columns after the first begin: columns
+  // set on a page that already holds text begin below it.
+  int columns_below = 0;
   EditArea edit_area = EditArea::kBody;
   CPdfDocument* document;
   std::unique_ptr<CPdfPageArea> header_area;

@@ -154,9 +154,12 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
 
  protected:
   void EdgesMoved() override;
+  void WidthChanged(int64_t change) override;
 
  private:
   int TellTable();
+  // The height of the lines higher than the page, which writing leaves out.
+  [[nodiscard]] int64_t LeftOutLinesHeight() const;
   // Tells the table when a change of borders moved the cell's extents.
   void TellExtents(std::pair<int, int> before) const;
   int fixed_height_ = 0;
@@ -177,6 +180,8 @@ struct TableRow {
   // Whether the cells stand in order of both edges: -1 until asked for
   // after a cell of the row moved across or the row's cells changed.
   mutable int8_t cells_in_order = -1;
+  // The sum of the cells' widths, kept as they change.
+  mutable int64_t width = 0;
   std::vector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
@@ -293,6 +298,8 @@ class CPdfTable : public CPdfBorderBox {
   void OnSizeChanged();
   // A cell of the table moved across or changed its width.
   void ForgetCellOrder(const CPdfTableCell& cell) const;
+  // A cell of the table became `change` wider.
+  void OnCellWidthChanged(const CPdfTableCell& cell, int64_t change);
   int EndTable();
   // A picture behind a cell (row and column above 0), or behind the whole
   // table, a row or a column (0 for all); numbers count from 1.
@@ -443,6 +450,10 @@ class CPdfTable : public CPdfBorderBox {
   std::vector<int> ordered_rows_;
   // A cell moved across whose row is not known: every row's order is asked for again.
   mutable bool cell_order_unsure_ = false;
+  // A cell changed its width where its row is not known: the rows' widths
+  // are summed again when next asked for.
+  mutable bool widths_unsure_ = false;
+  void SumRowWidths() const;
   // Border spaces spread over a stretch of a row that holds still, not yet
   // written: a spread over the same stretch takes the place of the last one.
   // Cells too narrow to be seen each reach every cell of the row beside

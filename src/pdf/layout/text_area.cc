@@ -81,6 +81,8 @@ int CPdfTextArea::MoveTo(int left, int top) {
   const int dy = HoldTwips(int64_t{top} - rect_.top);
   rect_ = {left, top, HoldTwips(int64_t{top} - height), HoldTwips(int64_t{left} + width)};
   if (dx != 0) EdgesMoved();
+  // Held at the bound, the rectangle may come out narrower.
+  if (GetWidth() != width) WidthChanged(int64_t{GetWidth()} - width);
   if (Placed().objects.empty() && Placed().anchored_frames.empty()) return 1;
   const PdfWriterContext* context = Context();
   if (context == nullptr || !context->placement_callback) return 0;
@@ -124,8 +126,10 @@ int CPdfTextArea::SetTextHeight(int height) {
 int CPdfTextArea::SetWidth(int width) {
   const int right = HoldTwips(int64_t{rect_.left} + width);
   if (rect_.right == right) return 1;
+  const int64_t change = int64_t{right} - rect_.right;
   rect_.right = right;
   EdgesMoved();
+  WidthChanged(change);
   return Reflow();
 }
 
@@ -134,6 +138,8 @@ int CPdfTextArea::SetRect(int left, int top, int bottom, int right) {
   const PdfBox old = rect_;
   rect_ = {HoldTwips(left), HoldTwips(top), HoldTwips(bottom), HoldTwips(right)};
   if (rect_.left != old.left || rect_.right != old.right) EdgesMoved();
+  const int64_t change = (int64_t{rect_.right} - rect_.left) - (int64_t{old.right} - old.left);
+  if (change != 0) WidthChanged(change);
   if (GetTextWidth() != old_width && !Reflow()) return 0;
   return Relayout();
 }
@@ -239,6 +245,20 @@ bool CPdfTextArea::HasPendingBreaks() const {
   }
   for (size_t i = 1; i < paragraphs_.size(); ++i) {
     if (paragraphs_[i].page_break_before) return true;
+  }
+  return false;
+}
+
+bool CPdfTextArea::HasPendingFrameBreak() const {
+  if (!frame_marker_flag_) return false;
+  bool after_break = false;
+  for (const TextParagraph& paragraph : paragraphs_) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (after_break) return true;
+        after_break = run.frame_break;
+      }
+    }
   }
   return false;
 }

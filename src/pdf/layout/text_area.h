@@ -180,6 +180,9 @@ class CPdfTextArea {
   [[nodiscard]] bool IsOverflowing() const { return GetTextHeight() < content_height_; }
   [[nodiscard]] bool IsEmpty() const;
   [[nodiscard]] bool HasPendingBreaks() const;
+  // Whether something follows a column or frame break: in the last area of
+  // a chain it goes on in the first of the next page.
+  [[nodiscard]] bool HasPendingFrameBreak() const;
   [[nodiscard]] bool IsPageOverflowing() const;
   // Cut at `limit` below the area's top: the height below the last line
   // that fits, or, for a line showing a table, below the limit; -1 when not
@@ -216,9 +219,12 @@ class CPdfTextArea {
   // For an area written while its document is read, which no later step
   // reads again: it lets go of its text and keeps one empty paragraph.
   void ReleaseWrittenText();
-  // Written under a rotation, as the columns of a turned frame are: where
-  // its lines land on the page is not known here.
-  void SetRotatedOnPage(bool rotated) { rotated_on_page_ = rotated; }
+  // Written under a rotation by `degrees` about (x, y) of the page, as a
+  // turned frame and its columns are: its lines land where the turn puts them.
+  void SetRotatedOnPage(int degrees, int x, int y) {
+    rotated_on_page_ = degrees % 360 != 0;
+    turn_ = {degrees, x, y};
+  }
   // Lets a written area be written once more, onto another page.
   void ForgetWritten() { written_ = false; }
   // The height of the area's top part that shows the lines fitting within
@@ -246,6 +252,8 @@ class CPdfTextArea {
   virtual void ContentChanged() {}
   // Called when the left or the right edge of the area moved.
   virtual void EdgesMoved() {}
+  // The width of the rectangle changed by `change`.
+  virtual void WidthChanged(int64_t /*change*/) {}
   // The same area with the format, content and chain of none.
   void CopyAreaFrom(const CPdfTextArea& other);
   // The format and the laid-out content of `other`, with its pictures and objects.
@@ -379,6 +387,12 @@ class CPdfTextArea {
   int default_tab_interval_;
   int content_width_ = 0;
   char decimal_character_;
+  struct Turn {
+    int degrees = 0;
+    int x = 0;
+    int y = 0;
+  };
+  Turn turn_;
   // Flags side by side: a table holds thousands of areas.
   bool rotated_on_page_ = false;
   bool break_mark_flag_ = false;

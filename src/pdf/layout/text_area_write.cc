@@ -217,6 +217,30 @@ void CPdfTextArea::ResolveAnchors() {
 
 namespace {
 
+// Whether the rectangle from (left, bottom) to (right, top), turned by the
+// area's turn, stands within the media box.
+template <typename TurnT>
+bool TurnedInside(const TurnT& turn, int64_t left, int64_t bottom, int64_t right, int64_t top, const PdfBox& media) {
+  const double angle = turn.degrees * 3.14159265358979323846 / 180.0;
+  const double cosine = std::cos(angle);
+  const double sine = std::sin(angle);
+  // Within a twip of the page's edge, as the turn's rounding leaves it.
+  constexpr double kSlack = 1.0;
+  for (const int64_t cx : {left, right}) {
+    for (const int64_t cy : {bottom, top}) {
+      const double dx = static_cast<double>(cx - turn.x);
+      const double dy = static_cast<double>(cy - turn.y);
+      const double px = turn.x + cosine * dx - sine * dy;
+      const double py = turn.y + sine * dx + cosine * dy;
+      if (px < media.left - kSlack || px > media.right + kSlack || py < media.bottom - kSlack ||
+          py > media.top + kSlack) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Places the rectangle of a link on a page; a link that already has one
 // (it spans lines) gets a copy of its annotation for each further line.
 void PlaceLinkRect(PdfWriterContext& context, int index, int left, int top, int bottom, int right, int page_index) {
@@ -430,6 +454,13 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
       // so far and keeps no line beyond that.
       const bool kept_first_line =
           l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea && !clipped_;
+      // A cell's line higher than the page is left out wherever it stands,
+      // and takes no room in its row: the lines after it move up.
+      if (kind_ == AreaKind::kTableCell && !rotated_on_page_ && orientation_ == 1 && line.ShowsSomething() &&
+          int64_t{line.height} > int64_t{media.top} - media.bottom) {
+        NoteLeftOut(line);
+        continue;
+      }
       if (baseline >= GetTextBottom() || kept_first_line) {
         const int64_t written = std::clamp<int64_t>(baseline - offset, -kMaxLayoutTwips, kMaxLayoutTwips);
         // Lines set wholly off the page are as lost as those left out.
@@ -438,6 +469,12 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         const bool off_page = !rotated_on_page_ && orientation_ == 1 &&
                               (line_top <= media.bottom || line_bottom >= media.top || x >= media.right ||
                                int64_t{x} + width <= media.left);
+        // A line of a turned frame is drawn where the turn puts it; what of
+        // it stands beside the page is lost, and named.
+        if (rotated_on_page_ && orientation_ == 1 && line.ShowsSomething() &&
+            !TurnedInside(turn_, x, line_bottom, int64_t{x} + width, line_top, media)) {
+          NoteLeftOut(line);
+        }
         // A cell or a frame grows for a line higher than the page: the line
         // would be drawn past the page's edge, so it is left out, takes no
         // room, and what follows it moves up.

@@ -277,8 +277,8 @@ int CPdfTextFrame::Write() {
   if (!ApplyPosition()) return 0;
   PdfWriterContext& context = *Context();
   const bool rotated = rotation_ % 360 != 0;
-  SetRotatedOnPage(rotated);
-  for (const auto& column : columns_) column->SetRotatedOnPage(rotated);
+  SetRotatedOnPage(rotation_, rect_.left, rect_.bottom);
+  for (const auto& column : columns_) column->SetRotatedOnPage(rotation_, rect_.left, rect_.bottom);
   if (rotated) {
     if (!SelectContentPage(context, GetPageNumber())) return 0;
     SaveGraphicsState(context);

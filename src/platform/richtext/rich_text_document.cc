@@ -80,16 +80,21 @@ namespace {
 
 // The estimated height of a story's text, as the pages are estimated; every
 // item counts as one character at least, so that the estimate bounds them.
-double EstimatedHeight(const Story& story, double width) {
+// The walk stops once the height passes `limit`: only whether it does is
+// asked, and a story far past it is not walked to its end at each insert.
+double EstimatedHeight(const Story& story, double width, double limit) {
   double height = 0;
   for (const Block& block : story.blocks) {
+    if (height > limit) return height;
     if (block.table) {
       for (const Row& row : block.table->rows) {
         double tallest = 300.0;
         for (const Cell& cell : row.cells) {
-          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width)));
+          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width), limit));
+          if (tallest > limit) break;
         }
         height += tallest;
+        if (height > limit) return height;
       }
       continue;
     }
@@ -125,7 +130,7 @@ bool Document::AreaIsFull() {
   const double page = std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height);
   const double width = std::max<int64_t>(
       1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
-  if (EstimatedHeight(*top, width) <= page * 2 / 5) return false;
+  if (EstimatedHeight(*top, width, page * 2 / 5) <= page * 2 / 5) return false;
   left_out_of_areas_ = true;
   return true;
 }
