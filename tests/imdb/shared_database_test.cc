@@ -198,6 +198,91 @@ TEST(SharedDatabase, AKilledLockHolderBlocksNobodyAndItsFileGives812Once) {
   facade.Close();
 }
 
+// Every row of a result, one text per row with tabs between the values.
+std::vector<std::string> ResultRows(CImdb& db) {
+  std::vector<std::string> rows;
+  for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) {
+    std::string text;
+    for (int c = 1; c <= db.GetColumnCount(); ++c) {
+      const char* value = db.GetValue(c);
+      text += (c > 1 ? "\t" : "") + std::string(value ? value : "\\N");
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// Results of this process hold rows out of their tables (GRABs of every form)
+// and an XML result is open while a holder of the lock is killed and another
+// process repairs: the rows that the results hold stay theirs, each close
+// gives them back once, and every process goes on.
+TEST(SharedDatabase, ARepairLeavesTheRowsThatALiveProcessesResultsHold) {
+  const std::string base = test::UniqueBaseName("taken");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  for (const char* name : {"t", "u", "v", "w"}) ASSERT_EQ(test::FillTable(db.Instance(), true, name, 300), "");
+  for (const char* sql : {"create shared table g (k int)", "create shared table h (k int)", "insert into g values (1)",
+                          "insert into g values (2)", "insert into h values (1)"})
+    ASSERT_EQ(db.ExecSql(sql), 1) << sql << " " << db.GetLastError();
+  for (const char* sql : {"create shared table x", "insert into x '<a><b>1</b><b>2</b><c n=\"3\"/></a>'"})
+    ASSERT_EQ(db.ExecXql(sql), 1) << sql << " " << db.GetLastError();
+  struct Held {
+    const char* statement;
+    bool xml;
+    CImdb facade;
+    std::vector<std::string> rows;
+  };
+  Held held[] = {{"grab id, grp, name from t", false, {}, {}},
+                 {"grab name, id from u where grp = 1 order by id desc", false, {}, {}},
+                 {"grab v.id, w.name from v, w where v.id = w.id and v.grp = 2", false, {}, {}},
+                 {"for $b in x/a/b return $b", true, {}, {}}};
+  for (Held& h : held) {
+    ASSERT_EQ(h.xml ? h.facade.ExecXql(h.statement) : h.facade.ExecSql(h.statement), 1)
+        << h.statement << " " << h.facade.GetLastError();
+    h.rows = ResultRows(h.facade);
+    ASSERT_FALSE(h.rows.empty()) << h.statement;
+  }
+  // A holder that only read dies holding the lock, and one that changed
+  // tables: the next process to take the lock repairs after each.
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    if (changed) {
+      Peer grabber({base, "-", "hold-locks", "g", "h"});
+      std::string holding = grabber.ReadLine();
+      if (holding.rfind("base ", 0) == 0) holding = grabber.ReadLine();
+      grabber.Kill();
+      ASSERT_EQ(holding.rfind("holding ", 0), 0u) << holding;
+    }
+    Peer holder({base, "-", "die-holding-lock"});
+    ASSERT_EQ(holder.ReadLine(), "holding");
+    holder.Kill();
+    holder.Wait();
+    const std::string repaired = Peer({base, "-", "check", "T", "0"}).ReadAll();
+    EXPECT_NE(repaired.find("ok\n"), std::string::npos) << repaired;
+  }
+  for (Held& h : held) {
+    EXPECT_EQ(ResultRows(h.facade), h.rows) << h.statement;
+    h.facade.CloseCursor();
+  }
+  // What the GRABs took is gone, the rest is as it was, and no record of
+  // taken rows outlives its result or its process.
+  const std::pair<const char*, int> counts[] = {{"t", 0}, {"u", 225}, {"v", 225}, {"w", 225}, {"g", 0}, {"h", 1}};
+  for (const auto& [table, count] : counts) {
+    const std::string sql = std::string("select * from ") + table;
+    ASSERT_EQ(db.ExecSql(sql.c_str()), 1) << sql << " " << db.GetLastError();
+    EXPECT_EQ(db.GetRowCount(), count) << sql;
+    db.CloseCursor();
+  }
+  for (const char* name : {"T", "U", "V", "W", "X"}) EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), name), "");
+  {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    EXPECT_EQ(CImdbStore::Process().Roots()->roots[kTakenRoot], 0u);
+  }
+  const std::string next = Peer({base, "-", "check", "T", "0"}).ReadAll();
+  EXPECT_NE(next.find("ok\n"), std::string::npos) << next;
+  db.Close();
+}
+
 // The locks and catalog rows of a process that was killed go with the next
 // process that meets them, while others stay attached: as soon as its
 // parent has seen the kill, before the process is collected, and after.

@@ -148,7 +148,14 @@ class CImdbStoreBase {
   void ForgetTokenKey(const CImdbTable* table, const uint8_t* row);
   void EndRenumber(CImdbTable* table, uint8_t* parent);
   void DeleteRow(CImdbTable* table, uint8_t* row);
-  void TakeRow(CImdbTable* table, uint8_t* row);
+  // A GRAB takes its rows out of their tables under a record of this process
+  // (BeginTaking: its offset, or 0 for lack of room); EndTaking gives the
+  // rows and the record back. The record is listed before the first row
+  // leaves its table and unlisted before the first row is freed, so a cut
+  // anywhere leaves every row in a table, in a record or unreachable.
+  [[nodiscard]] uint32_t BeginTaking();
+  void TakeRow(CImdbTable* table, uint8_t* row, uint32_t record);
+  void EndTaking(uint32_t record);
   void DeleteAllRows(CImdbTable* table);
 
   // Indexes.
@@ -250,6 +257,11 @@ class CImdbStoreBase {
   // the tables are whole, under a repair. Returns the number of heap blocks
   // freed.
   uint32_t SweepUnreachable(const std::vector<uint32_t>& inUse);
+  // After a dead holder: the taken-row records of processes that no longer
+  // run leave the list (their rows are then unreachable), and every kept
+  // record's chain holds whole blocks only. Returns the blocks of the kept
+  // records and their rows.
+  std::vector<uint32_t> KeepLiveTakenRows(const std::vector<uint32_t>& inUse);
 
   class Key;  // an index key being built, at most 255 bytes
 
@@ -288,6 +300,9 @@ class CImdbStoreBase {
 
   // Heap internals (offsets of blocks, not of payloads).
   [[nodiscard]] uint32_t TopSize() const;
+  // Whether `block` lies below the top, holds a size that stays below it, and
+  // is marked in use by the block after it.
+  [[nodiscard]] bool IsHandedOut(uint32_t block) const;
   void Unlink(uint32_t block);
   void FileBlock(uint32_t block, uint32_t size);
   void MarkInUse(uint32_t block, uint32_t size);

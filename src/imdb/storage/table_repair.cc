@@ -4,6 +4,8 @@
 // from the trie's roots reaches goes back to its pool or to the heap. Run
 // twice, or cut off and run again, a repair gives the same image.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "imdb/storage/store_base.h"
+#include "platform/os/process_state.h"
 
 namespace vexo::imdb {
 namespace {
@@ -503,6 +506,8 @@ uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
     }
   }
 
+  for (const uint32_t block : KeepLiveTakenRows(inUse)) kept.push_back(block);
+
   // Every slot that nothing reaches is free, and nothing else.
   ImdbTrieRoots* roots = Roots();
   roots->freeNodes = 0;
@@ -535,6 +540,45 @@ uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
     ++freed;
   }
   return freed;
+}
+
+std::vector<uint32_t> CImdbStoreBase::KeepLiveTakenRows(const std::vector<uint32_t>& inUse) {
+  std::vector<uint32_t> kept;
+  const auto wholeBlock = [&](uint32_t payload, uint32_t bytes) {
+    return payload >= 8 && payload % 8 == 0 && InUse(inUse, payload - 8) && SizeOf(payload - 8) >= bytes + 4;
+  };
+  std::unordered_set<uint32_t> seen;
+  uint32_t* link = &Roots()->roots[kTakenRoot];
+  while (*link != 0) {
+    const uint32_t offset = *link;
+    if (!wholeBlock(offset, sizeof(ImdbTakenRecord)) || !seen.insert(offset).second) {
+      *link = 0;
+      break;
+    }
+    auto* record = At<ImdbTakenRecord>(offset);
+    const int64_t owner = record->owner;
+    if (owner != ::getpid() && !ProcessRuns(owner)) {
+      // Unlisted, the record and its rows are what nothing reaches.
+      *link = record->next;
+      continue;
+    }
+    kept.push_back(offset - 8);
+    uint32_t count = 0;
+    uint32_t* rowLink = &record->first;
+    while (*rowLink != 0) {
+      const uint32_t node = *rowLink;
+      if (!wholeBlock(node, kLinkSize + kRowHeader) || !seen.insert(node).second) {
+        *rowLink = 0;
+        break;
+      }
+      kept.push_back(node - 8);
+      ++count;
+      rowLink = At<uint32_t>(node);
+    }
+    record->count = count;
+    link = &record->next;
+  }
+  return kept;
 }
 
 void CImdbStoreBase::ClearChangeMarks() {
