@@ -124,6 +124,9 @@ enum ImdbTableFlags : uint32_t {
   // The POSITIONs of an XML table's top elements have still to be counted
   // again (kRowRenumber for the top).
   kTableXmlRenumberTop = 8,
+  // Every row of an XML table is going, its node rows before the token
+  // dictionary: a repair finishes the deletion.
+  kTableXmlDeletingAll = 16,
 };
 
 enum ImdbRowFlags : uint32_t {

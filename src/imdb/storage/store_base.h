@@ -157,6 +157,9 @@ class CImdbStoreBase {
   void TakeRow(CImdbTable* table, uint8_t* row, uint32_t record);
   void EndTaking(uint32_t record);
   void DeleteAllRows(CImdbTable* table);
+  // Frees every row of an XML table flagged kTableXmlDeletingAll, from the
+  // last, then its token dictionary, and clears the flag.
+  void FinishDeletingAll(CImdbTable* table);
 
   // Indexes.
   // With `columns` (a set of 256 bits), only the indexes over one of them.

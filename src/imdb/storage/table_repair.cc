@@ -284,6 +284,7 @@ void CImdbStoreBase::UndoUnfinishedIndex(CImdbTable* table) {
 
 int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse) {
   RepairChain(table, inUse);
+  if ((table->flags & kTableXml) && (table->flags & kTableXmlDeletingAll)) FinishDeletingAll(table);
   ++table->changeCount;
   ForgetEntries(table);
   repairing_ = true;

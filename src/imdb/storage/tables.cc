@@ -642,9 +642,37 @@ void CImdbStoreBase::EndTaking(uint32_t record) {
 void CImdbStoreBase::DeleteAllRows(CImdbTable* table) {
   MarkChanging(table);
   ++table->changeCount;
-  if (table->flags & kTableXml) TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
+  if (!(table->flags & kTableXml)) {
+    DropIndexes(table);
+    FreeRowBlocks(table);
+    return;
+  }
+  // Flagged first, so that a cut deletion is finished by the repair; the
+  // nodes go before the names that they use.
+  table->flags |= kTableXmlDeletingAll;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  FinishDeletingAll(table);
+}
+
+void CImdbStoreBase::FinishDeletingAll(CImdbTable* table) {
   DropIndexes(table);
-  FreeRowBlocks(table);
+  // Node rows lie behind the token rows: the chain is cut from its end.
+  while (uint8_t* row = LastRow(table)) {
+    uint8_t* previous = PrevRow(row);
+    table->last = previous ? NodeOf(previous) : 0;
+    if (previous) {
+      Links(previous)[0] = 0;
+    } else {
+      table->first = 0;
+    }
+    if (table->count) --table->count;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    Free(row - kLinkSize);
+  }
+  table->first = table->last = table->count = 0;
+  TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  table->flags &= ~(kTableXmlDeletingAll | kTableXmlRenumberTop);
 }
 
 }  // namespace vexo::imdb
