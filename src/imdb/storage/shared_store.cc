@@ -285,10 +285,13 @@ bool CImdbStore::RepairWholeImage() {
   // what can be walked, before any of them is used; then every table counts
   // as changed by a holder that died.
   // The names are settled first (a cut rename may have left a record that
-  // no name leads to yet), so that the sweep keeps every table.
+  // no name leads to yet), and the chains, which take up whole rows that
+  // only their last row's back links reach, so that the sweep keeps every
+  // table and every row.
   std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
   if (!inUse || !TrieCanBeWalked(*inUse)) return false;
   const std::vector<CImdbTable*> tables = NamedTables(*inUse);
+  for (CImdbTable* table : tables) RepairChain(table, *inUse);
   SweepUnreachable(*inUse);
   for (CImdbTable* table : tables)
     if (table->changeMark == 0) table->changeMark = ImdbTakeMark(0);

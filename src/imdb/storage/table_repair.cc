@@ -136,23 +136,42 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   // whole row behind it.
   std::vector<uint32_t> kept;
   std::unordered_set<uint32_t> seen;
-  bool broke = false;
-  for (uint32_t node = table->first; node != 0;) {
-    if (!seen.insert(node).second) {
-      broke = true;
-      break;
+  // Walks forward from `node`; true when the walk broke off before the
+  // end, or ended at a row that the table does not name as its last.
+  const auto walk = [&](uint32_t node) {
+    while (node != 0) {
+      if (!seen.insert(node).second) return true;
+      if (wholeNode(node)) {
+        kept.push_back(node);
+        node = At<uint32_t>(node)[0];
+        continue;
+      }
+      const uint32_t next = linksReadable(node) ? At<uint32_t>(node)[0] : 0;
+      if (next == 0 || !linksReadable(next) || At<uint32_t>(next)[1] != node) return node != table->last;
+      node = next;
     }
-    if (wholeNode(node)) {
-      kept.push_back(node);
-      node = At<uint32_t>(node)[0];
-      continue;
+    return !kept.empty() && kept.back() != table->last;
+  };
+  bool broke = walk(table->first);
+  if (broke && !kept.empty()) {
+    // Past a break the chain goes on at the one whole row, in no chain yet,
+    // whose back link names the last row reached; rows whose back links
+    // agree are all left out.
+    constexpr uint32_t kAmbiguous = 0xFFFFFFFFu;
+    std::unordered_map<uint32_t, uint32_t> after;
+    for (const uint32_t block : inUse) {
+      const uint32_t node = block + 8;
+      if (seen.count(node) != 0 || !wholeNode(node)) continue;
+      const uint32_t previous = At<uint32_t>(node)[1];
+      if (previous == 0) continue;
+      const auto [at, added] = after.emplace(previous, node);
+      if (!added) at->second = kAmbiguous;
     }
-    const uint32_t next = linksReadable(node) ? At<uint32_t>(node)[0] : 0;
-    if (next == 0 || !linksReadable(next) || At<uint32_t>(next)[1] != node) {
-      broke = node != table->last;
-      break;
+    while (broke) {
+      const auto next = after.find(kept.back());
+      if (next == after.end() || next->second == kAmbiguous || seen.count(next->second) != 0) break;
+      broke = walk(next->second);
     }
-    node = next;
   }
   if (broke) {
     std::vector<uint32_t> tail;
