@@ -292,6 +292,8 @@ bool CImdbStore::RepairWholeImage() {
   if (!inUse || !TrieCanBeWalked(*inUse)) return false;
   const std::vector<CImdbTable*> tables = NamedTables(*inUse);
   for (CImdbTable* table : tables) RepairChain(table, *inUse);
+  // Nobody else has the file open: no result holds rows taken out of it.
+  Roots()->roots[kTakenRoot] = 0;
   SweepUnreachable(*inUse);
   for (CImdbTable* table : tables)
     if (table->changeMark == 0) table->changeMark = ImdbTakeMark(0);
