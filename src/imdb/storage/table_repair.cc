@@ -178,6 +178,12 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
     for (uint32_t node = table->last; node != 0 && wholeNode(node) && seen.insert(node).second;)
       tail.push_back(node), node = At<uint32_t>(node)[1];
     kept.insert(kept.end(), tail.rbegin(), tail.rend());
+    // A row linked behind the last while the table still named another
+    // last (a copy of the image read at two moments) goes on the chain.
+    if (!kept.empty() && wholeNode(kept.back())) {
+      const uint32_t next = At<uint32_t>(kept.back())[0];
+      if (next != 0 && seen.count(next) == 0) walk(next);
+    }
   }
   bool changed = false;
   const auto set = [&](uint32_t& word, uint32_t value) {
