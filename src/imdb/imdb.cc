@@ -192,6 +192,8 @@ void CImdb::Close() {
   state.lock.Close();
 }
 
+uint64_t CImdb::GetDroppedRows() const { return CImdbStore::Process().DroppedRows(); }
+
 uint32_t CImdb::GetLastError() {
   const uint32_t code = instance_->error;
   instance_->error = 0;

@@ -44,6 +44,11 @@ class CImdb {
   uint32_t GetLastError();
   // The message of a code, in a buffer that the next call overwrites.
   const char* GetErrorText(uint32_t code);
+  // How many rows the repair of the file image that the last Open of this
+  // process made whole dropped (rows not whole, refused by a unique index,
+  // or counted by their table and found by no walk); with 812 it tells what
+  // the repair cost.
+  uint64_t GetDroppedRows() const;
   void SetXmlMode(uint32_t mode);
 
   // 0 when this facade may run statements, else the code to report: 20 when

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   if (!db.Open(file, base)) {
     const uint32_t code = db.GetLastError();
     std::cout << "error " << code << ' ' << db.GetErrorText(code) << '\n';
+    if (code == 812) std::cerr << "the repair dropped " << db.GetDroppedRows() << " rows\n";
     return 1;
   }
   std::string line;

@@ -25,6 +25,7 @@
 #include "imdb/storage/instance.h"
 #include "imdb/storage/shared_store.h"
 #include "imdb_fixture.h"
+#include "support/outside_tool.h"
 #include "support/temp_folder.h"
 
 namespace vexo::imdb {
@@ -234,8 +235,9 @@ std::vector<size_t> CutPoints(const std::vector<Step>& steps) {
 
 // A change of one node of one document, which the cuts must leave whole:
 // what prepares it, the change, the query whose rows show the state, the
-// table whose keys must find its rows (none: no check), and a change that
-// must go through afterwards.
+// table whose keys must find its rows (none: no check), a change that must
+// go through afterwards, and whether the XML table x is then saved, which
+// must write a document that xmllint reads, or fail because nothing is left.
 struct NodeChange {
   const char* name;
   std::string statement;
@@ -243,6 +245,7 @@ struct NodeChange {
   std::string dump;
   const char* keyed;
   std::string further;
+  bool saves = false;
 };
 
 void PrintTo(const NodeChange& change, std::ostream* out) { *out << change.statement; }
@@ -299,6 +302,17 @@ class CutNodeChangeTest : public ::testing::TestWithParam<NodeChange> {
       const bool xql = further.rfind("xql ", 0) == 0;
       if ((xql ? db.ExecXql(further.c_str() + 4) : db.ExecSql(further.c_str())) != 1)
         dump << "F a further change gave " << db.GetLastError() << "\n";
+      if (change.saves) {
+        const std::string saved = folder_ / "saved.xml";
+        ::unlink(saved.c_str());
+        constexpr uint32_t kNothingToSave = 1028;
+        if (db.ExecXql(("save x into '" + saved + "'").c_str()) == 1) {
+          const vexo::test::ToolResult judged = vexo::test::RunTool("xmllint", {"--noout", saved});
+          if (judged.exit_code != 0) dump << "F xmllint refuses the saved document: " << judged.output << "\n";
+        } else if (db.Instance().FindTable("X") && db.GetLastError() != kNothingToSave) {
+          dump << "F the save gave " << db.GetLastError() << "\n";
+        }
+      }
       db.Close();
       return 0;
     });
@@ -414,8 +428,19 @@ NodeChange Xml(const char* name, const char* statement) {
           {"xql create shared table x", kDocument},
           "select level, token, position, path, value, attrib, nodeid from x",
           "X",
-          "xql for $a in x/a insert '<z/>' into $a"};
+          "xql for $a in x/a insert '<z/>' into $a",
+          true};
 }
+
+// A change of the whole XML table x: its rows, or the
+// catalog, show it whole or gone, never nodes without their names, and what
+// is left saves.
+NodeChange WholeTable(const char* name, const char* statement, const char* dump, const char* keyed) {
+  return {name, statement, {"xql create shared table x", kDocument}, dump, keyed, "xql create shared table y", true};
+}
+const char kNodeDump[] = "select level, token, position, path, value, attrib, nodeid from x";
+const char kCatalogDump[] =
+    "select t.tname, c.cname from qsys_table_info t, qsys_column_info c where t.tid = c.reftid and t.tshared = true";
 
 // A rename of a keyed table: afterwards one of the two names leads to it,
 // and the catalog describes it under that name. A rename cut while it wrote
@@ -447,6 +472,8 @@ const NodeChange kChanges[] = {
     Xml("RenameAttribute", "xql for $a in x/a rename $a/c/@m to p"),
     Xml("DeleteElement", "xql for $a in x/a delete $a/c"),
     Xml("DeleteFirstOfItsName", "xql for $a in x/a delete $a/b[1]"),
+    WholeTable("DeleteWholeTable", "xql delete from x", kNodeDump, "X"),
+    WholeTable("DropTable", "drop table x", kCatalogDump, nullptr),
     Rename("RenameToAShorterName", "other", "o2"),
     Rename("RenameToALongerName", "o2", "another_longer_name"),
 };

@@ -4,11 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imdb/imdb.h"
@@ -196,6 +202,257 @@ TEST(SharedDatabase, AKilledLockHolderBlocksNobodyAndItsFileGives812Once) {
   EXPECT_EQ(test::CountNamedObjects(base), 0);
   EXPECT_EQ(facade.Open(file.c_str(), base.c_str()), 1);
   facade.Close();
+}
+
+// Every row of a result, one text per row with tabs between the values.
+std::vector<std::string> ResultRows(CImdb& db) {
+  std::vector<std::string> rows;
+  for (const void* row = db.MoveFirst(); row; row = db.MoveNext()) {
+    std::string text;
+    for (int c = 1; c <= db.GetColumnCount(); ++c) {
+      const char* value = db.GetValue(c);
+      text += (c > 1 ? "\t" : "") + std::string(value ? value : "\\N");
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// Results of this process hold rows out of their tables (GRABs of every form)
+// and an XML result is open while a holder of the lock is killed and another
+// process repairs: the rows that the results hold stay theirs, each close
+// gives them back once, and every process goes on.
+TEST(SharedDatabase, ARepairLeavesTheRowsThatALiveProcessesResultsHold) {
+  const std::string base = test::UniqueBaseName("taken");
+  CImdb db;
+  ASSERT_EQ(db.Open(nullptr, base.c_str()), 1);
+  for (const char* name : {"t", "u", "v", "w"}) ASSERT_EQ(test::FillTable(db.Instance(), true, name, 300), "");
+  for (const char* sql : {"create shared table g (k int)", "create shared table h (k int)", "insert into g values (1)",
+                          "insert into g values (2)", "insert into h values (1)"})
+    ASSERT_EQ(db.ExecSql(sql), 1) << sql << " " << db.GetLastError();
+  for (const char* sql : {"create shared table x", "insert into x '<a><b>1</b><b>2</b><c n=\"3\"/></a>'"})
+    ASSERT_EQ(db.ExecXql(sql), 1) << sql << " " << db.GetLastError();
+  struct Held {
+    const char* statement;
+    bool xml;
+    CImdb facade;
+    std::vector<std::string> rows;
+  };
+  Held held[] = {{"grab id, grp, name from t", false, {}, {}},
+                 {"grab name, id from u where grp = 1 order by id desc", false, {}, {}},
+                 {"grab v.id, w.name from v, w where v.id = w.id and v.grp = 2", false, {}, {}},
+                 {"for $b in x/a/b return $b", true, {}, {}}};
+  for (Held& h : held) {
+    ASSERT_EQ(h.xml ? h.facade.ExecXql(h.statement) : h.facade.ExecSql(h.statement), 1)
+        << h.statement << " " << h.facade.GetLastError();
+    h.rows = ResultRows(h.facade);
+    ASSERT_FALSE(h.rows.empty()) << h.statement;
+  }
+  // A holder that only read dies holding the lock, and one that changed
+  // tables: the next process to take the lock repairs after each.
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    if (changed) {
+      Peer grabber({base, "-", "hold-locks", "g", "h"});
+      std::string holding = grabber.ReadLine();
+      if (holding.rfind("base ", 0) == 0) holding = grabber.ReadLine();
+      grabber.Kill();
+      ASSERT_EQ(holding.rfind("holding ", 0), 0u) << holding;
+    }
+    Peer holder({base, "-", "die-holding-lock"});
+    ASSERT_EQ(holder.ReadLine(), "holding");
+    holder.Kill();
+    holder.Wait();
+    const std::string repaired = Peer({base, "-", "check", "T", "0"}).ReadAll();
+    EXPECT_NE(repaired.find("ok\n"), std::string::npos) << repaired;
+  }
+  for (Held& h : held) {
+    EXPECT_EQ(ResultRows(h.facade), h.rows) << h.statement;
+    h.facade.CloseCursor();
+  }
+  // What the GRABs took is gone, the rest is as it was, and no record of
+  // taken rows outlives its result or its process.
+  const std::pair<const char*, int> counts[] = {{"t", 0}, {"u", 225}, {"v", 225}, {"w", 225}, {"g", 0}, {"h", 1}};
+  for (const auto& [table, count] : counts) {
+    const std::string sql = std::string("select * from ") + table;
+    ASSERT_EQ(db.ExecSql(sql.c_str()), 1) << sql << " " << db.GetLastError();
+    EXPECT_EQ(db.GetRowCount(), count) << sql;
+    db.CloseCursor();
+  }
+  for (const char* name : {"T", "U", "V", "W", "X"}) EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), name), "");
+  {
+    CImdbLockGuard guard(CImdbNamedLock::Process());
+    EXPECT_EQ(CImdbStore::Process().Roots()->roots[kTakenRoot], 0u);
+  }
+  const std::string next = Peer({base, "-", "check", "T", "0"}).ReadAll();
+  EXPECT_NE(next.find("ok\n"), std::string::npos) << next;
+  db.Close();
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void PutWord(std::string& image, uint32_t at, uint32_t value) { std::memcpy(image.data() + at, &value, sizeof value); }
+
+// Opens a file image as the first process would, the open that repairs an
+// image left not closed (812) and the next: the code of a refusal (0: it
+// opened), and the rows that the first open's repair dropped.
+std::pair<uint32_t, uint64_t> OpenImage(CImdb& db, const std::string& file) {
+  const std::string base = test::UniqueBaseName("image");
+  if (db.Open(file.c_str(), base.c_str()) == 1) return {0, db.GetDroppedRows()};
+  const uint32_t code = db.GetLastError();
+  const uint64_t dropped = db.GetDroppedRows();
+  if (code != 812) return {code, dropped};
+  return {db.Open(file.c_str(), base.c_str()) == 1 ? 0 : db.GetLastError(), dropped};
+}
+
+// A damaged file image, closed or left by a killed user, is made whole
+// before anything in it is followed: a row that does not fit its block goes
+// and is counted, a broken link or free list loses no row, a table record
+// that does not hold takes its table with it, and an image whose trie cannot
+// be walked is refused with 14. What is left works.
+TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) {
+  vexo::test::TempFolder folder;
+  const std::string good = folder / "good.db";
+  constexpr int kRows = 300;
+  uint32_t record = 0, row = 0, nameSlot = 0, roots = 0;
+  {
+    CImdb db;
+    ASSERT_EQ(db.Open(good.c_str(), test::UniqueBaseName("good").c_str()), 1);
+    ASSERT_EQ(test::FillTable(db.Instance(), true, "T", kRows), "");
+    CImdbStore& store = CImdbStore::Process();
+    CImdbTable* table = db.Instance().FindTable("T");
+    ASSERT_NE(table, nullptr);
+    record = store.ToOffset(table);
+    uint8_t* middle = db.Instance().FirstRow(table);
+    for (int i = 0; i < kRows / 2; ++i) middle = db.Instance().NextRow(table, middle);
+    row = store.ToOffset(middle);
+    nameSlot = table->slotOffset[2];
+    roots = store.Header()->rootsOffset;
+    db.Close();
+  }
+  const std::string image = ReadBytes(good);
+  struct Damage {
+    const char* name;
+    std::function<void(std::string&)> apply;
+    uint32_t refused;  // the code of a refusal, else 0
+    int rows;          // -1: the table is gone
+    uint64_t dropped;
+  };
+  const Damage damages[] = {
+      {"a text value that points out of its row", [&](std::string& i) { PutWord(i, row + nameSlot, 0x7FFFFFF0u); }, 0,
+       kRows - 1, 1},
+      {"a text length past its row",
+       [&](std::string& i) {
+         uint32_t at = 0;
+         std::memcpy(&at, i.data() + row + nameSlot, sizeof at);
+         PutWord(i, row + at, 0x00FFFFFFu);
+       },
+       0, kRows - 1, 1},
+      {"a next link into nowhere", [&](std::string& i) { PutWord(i, row - 8, 0x0FFFFFF8u); }, 0, kRows, 0},
+      {"a next link back to the first row",
+       [&](std::string& i) {
+         uint32_t first = 0;
+         std::memcpy(&first, i.data() + record, sizeof first);
+         PutWord(i, row - 8, first);
+       },
+       0, kRows, 0},
+      {"free lists of the heap into nowhere",
+       [&](std::string& i) {
+         for (uint32_t at = 48; at < 1064; at += 4) PutWord(i, at, 0x00FFFFF0u + at);
+       },
+       0, kRows, 0},
+      {"free lists of the trie's pools into nowhere",
+       [&](std::string& i) {
+         PutWord(i, roots + 4, 0x0FFFFFF0u);
+         PutWord(i, roots + 12, 0x0FFFFFF4u);
+       },
+       0, kRows, 0},
+      {"a table record with too many columns", [&](std::string& i) { PutWord(i, record + 48, 9999); }, 0, -1, 0},
+      {"a storage class that does not exist", [&](std::string& i) { PutWord(i, record + 60 + 4, 77); }, 0, -1, 0},
+      {"pools of the trie into nowhere", [&](std::string& i) { PutWord(i, roots, 0x0FFFFFF0u); }, 14, 0, 0},
+  };
+  for (const Damage& damage : damages) {
+    for (const bool killed : {false, true}) {
+      SCOPED_TRACE(std::string(damage.name) + (killed ? ", left by a killed user" : ", closed"));
+      std::string damaged = image;
+      damage.apply(damaged);
+      if (killed) PutWord(damaged, 1068, 1);
+      const std::string file = folder / "damaged.db";
+      WriteBytes(file, damaged);
+      CImdb db;
+      const auto [refused, dropped] = OpenImage(db, file);
+      EXPECT_EQ(refused, damage.refused);
+      if (refused != 0) continue;
+      EXPECT_EQ(dropped, damage.dropped);
+      if (damage.rows < 0) {
+        EXPECT_EQ(db.ExecSql("select * from t"), 0);
+      } else {
+        ASSERT_EQ(db.ExecSql("select id from t"), 1) << db.GetLastError();
+        EXPECT_EQ(db.GetRowCount(), damage.rows);
+        db.CloseCursor();
+        EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "T"), "");
+        for (const char* sql : {"insert into t values (1000, 1, 'new')", "delete from t where id < 10",
+                                "update t set name = 'changed' where id > 100"})
+          EXPECT_EQ(db.ExecSql(sql), 1) << sql << " " << db.GetLastError();
+        EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "T"), "");
+      }
+      EXPECT_EQ(db.ExecSql("create shared table after (k int)"), 1) << db.GetLastError();
+      db.Close();
+    }
+  }
+}
+
+// A copy of an image taken while a statement rewrote every row holds the
+// pages of two moments. The open keeps every whole row that it finds, each
+// key once, and says how many of the rows that the table counted it
+// dropped: none goes unsaid.
+TEST(SharedDatabase, ATornCopyKeepsItsWholeRowsAndSaysHowManyItDropped) {
+  vexo::test::TempFolder folder;
+  const std::string file = folder / "image.db";
+  constexpr int kRows = 2000;
+  std::string before;
+  std::string after;
+  {
+    CImdb db;
+    ASSERT_EQ(db.Open(file.c_str(), test::UniqueBaseName("torn").c_str()), 1);
+    ASSERT_EQ(test::FillTable(db.Instance(), true, "T", kRows), "");
+    db.Close();
+    before = ReadBytes(file);
+    ASSERT_EQ(db.Open(file.c_str(), test::UniqueBaseName("torn").c_str()), 1);
+    ASSERT_EQ(db.ExecSql("update t set name = name + ' and a longer text'"), 1) << db.GetLastError();
+    db.Close();
+    after = ReadBytes(file);
+  }
+  after.resize(std::max(before.size(), after.size()), '\0');
+  before.resize(after.size(), '\0');
+  constexpr size_t kPage = 4096;
+  for (size_t split = kPage; split < after.size(); split += after.size() / 9 / kPage * kPage + kPage) {
+    SCOPED_TRACE(split);
+    std::string torn = after.substr(0, split) + before.substr(split);
+    PutWord(torn, 1068, 1);
+    const std::string copy = folder / "torn.db";
+    WriteBytes(copy, torn);
+    CImdb db;
+    const auto [refused, dropped] = OpenImage(db, copy);
+    if (refused != 0) {
+      EXPECT_EQ(refused, 14u);
+      continue;
+    }
+    ASSERT_EQ(db.ExecSql("select id from t"), 1) << db.GetLastError();
+    std::set<std::string> ids;
+    for (const void* r = db.MoveFirst(); r; r = db.MoveNext()) EXPECT_TRUE(ids.insert(db.GetValue(1)).second);
+    db.CloseCursor();
+    EXPECT_EQ(ids.size() + dropped, static_cast<size_t>(kRows));
+    EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "T"), "");
+    db.Close();
+  }
 }
 
 // The locks and catalog rows of a process that was killed go with the next

@@ -243,12 +243,10 @@ TEST_P(StoreTest, RandomRowChangesAgreeWithAMapAndTheIndexes) {
       if (random() % 2) {
         db.DeleteRow(table, row);
       } else {
-        db.TakeRow(table, row);
-        ImdbCursorRows taken;
-        taken.tables = {table};
-        taken.members = {row, row};  // met twice, freed once
-        taken.flags = kCursorTookRows;
-        CImdbLocalStore::Process().ReleaseTakenRows(taken);
+        ImdbTakenRows taken;
+        ASSERT_EQ(db.TakeRow(table, row, &taken), 0);
+        ASSERT_EQ(db.TakeRow(table, row, &taken), 0);  // met twice, freed once
+        db.ReleaseTaken(&taken);
       }
       model.erase(existing);
     } else {

@@ -176,8 +176,10 @@ TEST_F(TablesTest, RowsTakeTheirSlotsAndCountersOnlyRise) {
   uint32_t error = 0;
   EXPECT_EQ(db().UpdateRow(table, side, std::vector<ImdbValueEntry>{{&n, 8, 0}, {}, {}, {}}.data(), &error), side);
   EXPECT_EQ(SlotInt(side, 72), 0);
-  db().TakeRow(table, side);
+  ImdbTakenRows taken;
+  EXPECT_EQ(db().TakeRow(table, side, &taken), 0);
   EXPECT_EQ(reinterpret_cast<ImdbRowHead*>(side)->flags, 0u);
+  db().ReleaseTaken(&taken);
 }
 
 TEST_F(TablesTest, UniqueKeysAreConfirmedAgainstTheRowsValues) {

@@ -63,6 +63,86 @@ TEST_F(TextFilesTest, ASaveThatRunsOutOfRoomKeepsTheOldFile) {
   EXPECT_EQ(saved.size(), 2000 * 23 + 6890u);
 }
 
+// A SAVE that fails, in either form, leaves the old file byte for byte and
+// no neighbour beside it: of a table without rows, of a table that cannot be
+// saved, where the neighbour cannot be made (its name would be too long)
+// and on a full disk; with room, rows replace the old content.
+TEST_F(TextFilesTest, AFailedSaveOfEitherFormKeepsTheOldFileByteForByte) {
+  for (const char* sql : {"create table e (k int)", "create table one (k int, s text)",
+                          "insert into one values (1, 'a')", "create table big (k int, s text)"})
+    ASSERT_EQ(Run(sql), 0u) << sql;
+  for (int k = 0; k < 400; ++k)
+    ASSERT_EQ(Run("insert into big values (" + std::to_string(k) + ", 'some text of the row')"), 0u);
+  for (const char* xql :
+       {"create table xe", "create table xone", "insert into xone '<a><b>1</b></a>'", "create table xbig"})
+    ASSERT_EQ(db_.ExecXql(xql), 1) << xql << " " << db_.GetLastError();
+  for (int k = 0; k < 100; ++k) {
+    const std::string insert = "insert into xbig '<b n=\"" + std::to_string(k) + "\">some text of the node</b>'";
+    ASSERT_EQ(db_.ExecXql(insert.c_str()), 1) << db_.GetLastError();
+  }
+
+  enum class Where { kFolder, kNoNeighbour, kFullDisk };
+  struct Case {
+    const char* statement;  // SAVE of a table into '%'
+    Where where;
+    uint32_t code;  // 0: saved
+  };
+  const Case cases[] = {
+      {"save e into '%'", Where::kFolder, 56},          {"save one into '%'", Where::kFolder, 0},
+      {"save missing into '%'", Where::kFolder, 127},   {"save one into '%'", Where::kNoNeighbour, 55},
+      {"save e into '%'", Where::kNoNeighbour, 55},     {"save big into '%'", Where::kFullDisk, 55},
+      {"xql save xe into '%'", Where::kFolder, 1028},   {"xql save xone into '%'", Where::kFolder, 0},
+      {"xql save one into '%'", Where::kFolder, 1029},  {"xql save xone into '%'", Where::kNoNeighbour, 55},
+      {"xql save xbig into '%'", Where::kFullDisk, 55},
+  };
+  const std::string old("OLD\r\n\0bytes\xff", 12);
+  for (const Case& c : cases) {
+    std::string statement = c.statement;
+    SCOPED_TRACE(statement + " " + std::to_string(static_cast<int>(c.where)));
+    std::filesystem::remove_all(folder_ / "s");
+    std::filesystem::create_directory(folder_ / "s");
+    // A name that fits while the neighbour's, which adds the process id and
+    // a number, does not.
+    const std::string name = c.where == Where::kNoNeighbour ? std::string(250, 'n') : std::string("out.txt");
+    const std::string path = folder_.Write("s/" + name, old);
+    statement.replace(statement.find('%'), 1, path);
+    const bool xql = statement.rfind("xql ", 0) == 0;
+    const auto save = [&] {
+      if (xql ? db_.ExecXql(statement.c_str() + 4) : db_.ExecSql(statement.c_str())) return 0u;
+      return db_.GetLastError();
+    };
+    uint32_t code = 0;
+    if (c.where == Where::kFullDisk) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        // Writing past 1 KiB fails as a full disk does.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(static_cast<int>(save() & 0xFF));
+      }
+      ASSERT_GT(child, 0);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      code = static_cast<uint32_t>(WEXITSTATUS(status));
+    } else {
+      code = save();
+    }
+    EXPECT_EQ(code, c.code);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_ / "s")) ++files;
+    EXPECT_EQ(files, 1u);
+    const std::string now = vexo::test::ReadFile(path);
+    if (c.code != 0) {
+      EXPECT_EQ(now, old);
+    } else {
+      EXPECT_NE(now, old);
+      EXPECT_FALSE(now.empty());
+    }
+  }
+}
+
 // LOAD's codes say what happened: a file that cannot be opened or read is
 // 47, a line longer than the read buffer ends the import after the rows in
 // front of it, and a file without a row is 59.

@@ -218,6 +218,7 @@ CImdbCursor* CImdbEngine::NewSet() {
 
 void CImdbEngine::FreeResult(CImdbCursor* set) {
   if (!set) return;
+  instance->ReleaseTaken(&set->taken);
   if (set->chunks) {
     for (ImdbTupleChunk* chunk = set->chunks; chunk;) {
       ImdbTupleChunk* previous = chunk->previous;

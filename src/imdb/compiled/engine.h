@@ -21,6 +21,7 @@
 #include "imdb/compiled/node_order.h"
 #include "imdb/compiled/op_table.h"
 #include "imdb/compiled/token.h"
+#include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/image_layout.h"
 
 namespace vexo::imdb {
@@ -161,7 +162,8 @@ class CImdbCursor : public ImdbList {
   std::array<int32_t, kMaxOutputColumns> columnType;
   std::array<CImdbTable*, kMaxFromTables> tables{};
   std::array<std::array<char, kColumnNameSize>, kMaxOutputColumns> columnName;
-  uint32_t flags = 0;  // ImdbSetFlags
+  uint32_t flags = 0;   // ImdbSetFlags
+  ImdbTakenRows taken;  // the rows that a GRAB took, freed with the set
   ImdbTupleChunk* chunks = nullptr;
   uint32_t chunkTuples = 0;  // tuples handed out of `chunks`
 

@@ -1283,7 +1283,12 @@ int ImdbOpGrab() {
       } else {
         row = static_cast<ImdbTuple*>(m)->Rows()[p];
       }
-      if (row && table && row != e.NullRow(table)) e.instance->TakeRow(table, row);
+      if (!row || !table || row == e.NullRow(table)) continue;
+      if (const int code = e.instance->TakeRow(table, row, &set->taken); code != 0) {
+        e.error = static_cast<uint32_t>(code);
+        set->flags |= kSetTookRows;
+        return 0;
+      }
     }
   }
   e.affectedRows = set->count;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/instance.h"
 #include "imdb/storage/local_store.h"
 
@@ -59,17 +58,7 @@ int CImdbCompiledSql::Prepare(const char* statement) {
 
 void CImdbCompiledSql::CloseResult() {
   if (!result_) return;
-  if ((result_->flags & kCursorTookRows) && !result_->isResult) {
-    // The rows that a GRAB took out of their tables go with its result.
-    ImdbCursorRows rows;
-    rows.flags = result_->flags;
-    rows.tables.assign(result_->tables.begin(), result_->tables.begin() + result_->tableCount);
-    for (void* member = result_->first; member; member = CImdbCursor::Next(member)) {
-      uint8_t** tuple = static_cast<ImdbTuple*>(member)->Rows();
-      rows.members.insert(rows.members.end(), tuple, tuple + result_->tableCount);
-    }
-    CImdbLocalStore::Process().ReleaseTakenRows(rows);
-  }
+  // The rows that a GRAB took out of their tables go with its result.
   engine_.FreeResult(result_);
   result_ = nullptr;
   instance_.ReleaseLocks();

@@ -99,6 +99,14 @@ int ImdbOpXmlSave() {
   }
   if (!e.GetTokenArray(table)) return 0;
   const CImdbXmlView view(*e.instance, table);
+  // A node whose name the table does not know cannot be written: nothing
+  // is saved rather than a document that no reader takes.
+  for (size_t n = 0; n < view.size(); ++n) {
+    if (view.Name(view[n].token).empty()) {
+      e.error = kErrorNoXmlData;
+      return 0;
+    }
+  }
   std::string content = ImdbWriteXmlDocument(view, e.instance->xmlMode == 2);
   const std::string stored = TextOf(file);
   if (file->integer != 0) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -186,7 +187,38 @@ bool AddCatalogRows(CImdbStoreBase& store, CImdbTable* tables, CImdbTable* colum
   return true;
 }
 
+// The columns of the two catalog tables as CreateCatalog defines them: the
+// catalog code reads their rows at these slots.
+struct CatalogColumn {
+  ImdbStorageClass storageClass;
+  uint32_t slot;
+};
+constexpr CatalogColumn kTableInfoColumns[] = {
+    {ImdbStorageClass::kInteger, kTid},    {ImdbStorageClass::kCharacter, kTname},
+    {ImdbStorageClass::kInteger, kCcount}, {ImdbStorageClass::kBoolean, 0},
+    {ImdbStorageClass::kBoolean, 0},       {ImdbStorageClass::kInteger, kTprocess}};
+constexpr CatalogColumn kColumnInfoColumns[] = {
+    {ImdbStorageClass::kInteger, kRefTid},  {ImdbStorageClass::kInteger, kCid},
+    {ImdbStorageClass::kCharacter, kCname}, {ImdbStorageClass::kInteger, kCtype},
+    {ImdbStorageClass::kInteger, kCsize},   {ImdbStorageClass::kInteger, kCindex},
+    {ImdbStorageClass::kBoolean, 0},        {ImdbStorageClass::kInteger, kCprocess}};
+
 }  // namespace
+
+bool ImdbCatalogShapeHolds(const CImdbTable* table, const char* upperName) {
+  const auto holds = [&](const auto& columns) {
+    if (table->columnCount != std::size(columns)) return false;
+    for (uint32_t c = 0; c < table->columnCount; ++c) {
+      if (table->storageClass[c] != static_cast<uint32_t>(columns[c].storageClass)) return false;
+      if (columns[c].storageClass != ImdbStorageClass::kBoolean && table->slotOffset[c] != columns[c].slot)
+        return false;
+    }
+    return true;
+  };
+  if (std::strcmp(upperName, kTableInfo) == 0) return holds(kTableInfoColumns);
+  if (std::strcmp(upperName, kColumnInfo) == 0) return holds(kColumnInfoColumns);
+  return true;
+}
 
 CImdbTable* CImdbInstance::FindTable(const char* name, uint32_t length) {
   char upper[kNameSize];

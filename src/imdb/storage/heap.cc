@@ -65,6 +65,16 @@ void CImdbStoreBase::UnpoisonPayload(uint32_t block, uint32_t size) const {
   VEXO_UNPOISON(base_ + block + 8, size - 8);
 }
 
+bool CImdbStoreBase::IsHandedOut(uint32_t block) const {
+  const ImdbSharedHeader* header = Header();
+  const uint32_t top = header->top;
+  if (header->breakBase == -1 || top == kBin0 || block % 8 != 0) return false;
+  if (block < static_cast<uint32_t>(header->breakBase) || block >= top || top - block < kMinBlock) return false;
+  const uint32_t size = SizeOf(block);
+  if (size < kMinBlock || size > top - block) return false;
+  return (Word(block + size + 4) & kInUse) != 0;
+}
+
 uint32_t CImdbStoreBase::TopSize() const {
   const uint32_t top = Header()->top;
   return top == kBin0 ? 0 : SizeOf(top);
@@ -332,6 +342,10 @@ void CImdbStoreBase::Free(void* payload) {
   // The room that a repair lacked may be there now.
   if (header->repairPending == kRepairShortOfRoom) header->repairPending = kRepairDue;
   uint32_t block = ToOffset(payload) - 8;
+  // A block that is not a handed-out block of this heap (freed already, or
+  // named by a damaged link) is left alone: filing it twice would tie its
+  // bin into a loop.
+  if (!IsHandedOut(block)) return;
   uint32_t size = SizeOf(block);
   const uint32_t next = block + size;
 

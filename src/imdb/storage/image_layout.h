@@ -60,7 +60,8 @@ static_assert(offsetof(ImdbSharedHeader, openCount) == 1068);
 static_assert(offsetof(ImdbSharedHeader, mappingSize) == 1072);
 
 // The one ternary trie of a store: its catalog, its indexes and the token
-// dictionaries of its XML tables.
+// dictionaries of its XML tables. No key begins with byte 0, so `roots[0]`
+// heads the list of ImdbTakenRecord instead.
 struct ImdbTrieRoots {
   uint32_t nodeBlocks;   // {block, next record} records, newest first
   uint32_t freeNodes;    // chained through `equal`
@@ -68,6 +69,19 @@ struct ImdbTrieRoots {
   uint32_t freeEntries;  // chained through `next`
   uint32_t roots[kTrieRoots];
 };
+inline constexpr uint32_t kTakenRoot = 0;
+
+// The rows that one GRAB result holds out of their tables, chained through
+// their `next` links (the `previous` link is 0), under the process that
+// holds the result. A repair after a dead holder keeps the rows of records
+// whose process runs and gives back the others.
+struct ImdbTakenRecord {
+  uint32_t next;   // the next record
+  uint32_t owner;  // process id
+  uint32_t first;  // the newest row node
+  uint32_t count;
+};
+static_assert(sizeof(ImdbTakenRecord) == 16);
 static_assert(sizeof(ImdbTrieRoots) == 524);
 
 struct ImdbTrieNode {
@@ -110,6 +124,9 @@ enum ImdbTableFlags : uint32_t {
   // The POSITIONs of an XML table's top elements have still to be counted
   // again (kRowRenumber for the top).
   kTableXmlRenumberTop = 8,
+  // Every row of an XML table is going, its node rows before the token
+  // dictionary: a repair finishes the deletion.
+  kTableXmlDeletingAll = 16,
 };
 
 enum ImdbRowFlags : uint32_t {

@@ -258,7 +258,20 @@ uint8_t* CImdbInstance::UpdateRow(CImdbTable* table, uint8_t* row, const ImdbVal
   return updated;
 }
 
-void CImdbInstance::TakeRow(CImdbTable* table, uint8_t* row) { StoreOf(table).TakeRow(table, row); }
+int CImdbInstance::TakeRow(CImdbTable* table, uint8_t* row, ImdbTakenRows* taken) {
+  CImdbStoreBase& store = StoreOf(table);
+  uint32_t& record = table->shared ? taken->shared : taken->local;
+  if (record == 0) record = store.BeginTaking();
+  if (record == 0) return store.OutOfMemoryCode();
+  store.TakeRow(table, row, record);
+  return 0;
+}
+
+void CImdbInstance::ReleaseTaken(ImdbTakenRows* taken) {
+  if (taken->shared != 0 && CImdbStore::Process().IsOpen()) CImdbStore::Process().EndTaking(taken->shared);
+  if (taken->local != 0) CImdbLocalStore::Process().EndTaking(taken->local);
+  *taken = ImdbTakenRows{};
+}
 
 void CImdbInstance::ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow) {
   CImdbStoreBase& store = StoreOf(table);

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/image_layout.h"
 #include "imdb/storage/store_base.h"
 
@@ -132,7 +133,11 @@ class CImdbInstance {
   void DeleteRow(CImdbTable* table, uint8_t* row);
   void DeleteAllRows(CImdbTable* table);
   uint8_t* UpdateRow(CImdbTable* table, uint8_t* row, const ImdbValueEntry* values, uint32_t* error);
-  void TakeRow(CImdbTable* table, uint8_t* row);
+  // Takes a row out of its table for a GRAB, under the result's record in
+  // the row's store. 0, or the code of lack of room (the row stays then).
+  int TakeRow(CImdbTable* table, uint8_t* row, ImdbTakenRows* taken);
+  // Frees the rows that a GRAB result took, and its records.
+  void ReleaseTaken(ImdbTakenRows* taken);
   void ReplaceRow(CImdbTable* table, uint8_t* oldRow, uint8_t* newRow);
   // 0 with `error` set (and the new row freed) when the index entries could
   // not be moved.

@@ -61,29 +61,6 @@ CImdbLocalStore& CImdbLocalStore::Process() {
   return store;
 }
 
-void CImdbLocalStore::ReleaseTakenRows(ImdbCursorRows& cursor) {
-  const size_t width = cursor.tables.size();
-  if (width == 0) return;
-  // Collected first, freed after the walk: a row met again is still there
-  // to show that its mark is gone.
-  std::vector<std::pair<const CImdbTable*, uint8_t*>> collected;
-  for (size_t m = 0; m + width <= cursor.members.size(); m += width) {
-    for (size_t p = 0; p < width; ++p) {
-      uint8_t* row = cursor.members[m + p];
-      if (!row) continue;
-      auto* head = reinterpret_cast<ImdbRowHead*>(row);
-      if (!(head->flags & kRowTaken)) continue;
-      head->flags &= ~kRowTaken;
-      collected.emplace_back(cursor.tables[p], row);
-    }
-  }
-  for (const auto& [table, row] : collected) {
-    CImdbStoreBase& store = table->shared ? static_cast<CImdbStoreBase&>(CImdbStore::Process()) : *this;
-    store.FreeRow(row);
-  }
-  cursor.flags &= ~kCursorTookRows;
-}
-
 uint32_t CImdbLocalStore::LargeBinIndex(uint32_t size) {
   if (size >= (1u << 24)) return 95;
   const uint32_t units = size >> 8;

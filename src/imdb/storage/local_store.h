@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 
-#include "imdb/storage/cursor_rows.h"
 #include "imdb/storage/result_list.h"
 #include "imdb/storage/store_base.h"
 
@@ -69,7 +68,6 @@ class CImdbLocalStore : public CImdbStoreBase {
   // Frees the rows that a result took out of their tables, each once, in
   // the store of its table: private rows here, shared ones in the shared
   // store. Rows that are not marked as taken stay.
-  void ReleaseTakenRows(ImdbCursorRows& cursor);
 
   // The element after a result element: its first word.
   static ImdbListNode* NextResultRow(const ImdbListNode* element) { return element->next; }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -214,10 +215,12 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
   ImdbSharedHeader* header = Header();
   repairWaiting_ = false;
   if (image) {
-    if (header->openCount != 0) {
-      // The last process that had the image open died: what it was changing
-      // is made whole before the file is closed again.
-      Repair();
+    const bool notClosed = header->openCount != 0;
+    // A file is outside input: nothing in it is followed before the whole
+    // image has been made whole. When the last process that had it open
+    // died, that is all that happens before the file is closed again.
+    if (!RepairWholeImage()) return 14;
+    if (notClosed) {
       header->openCount = 1;
       Close();
       return 812;
@@ -225,7 +228,6 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
     if (header->mappingSize < size) header->mappingSize = size;
     header->openCount = 1;
     fresh_ = true;
-    if (header->repairPending) Repair();
     return 0;
   }
   if (!Commit(0, kHeaderSize)) return 15;
@@ -271,6 +273,38 @@ void CImdbStore::Repair() {
   // Short of room, it runs again only once a block was freed (Free), not at
   // every take.
   header->repairPending = complete ? kRepairNone : kRepairShortOfRoom;
+}
+
+bool CImdbStore::RepairWholeImage() {
+  ClearDroppedRows();
+  ImdbSharedHeader* header = Header();
+  header->repairPending = kRepairDue;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  OthersChanged();
+  // The free lists of the heap and of the trie's pools are filed anew from
+  // what can be walked, before any of them is used; then every table counts
+  // as changed by a holder that died.
+  // The names are settled first (a cut rename may have left a record that
+  // no name leads to yet), and the chains, which take up whole rows that
+  // only their last row's back links reach, so that the sweep keeps every
+  // table and every row.
+  std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
+  if (!inUse || !TrieCanBeWalked(*inUse)) return false;
+  const std::vector<CImdbTable*> tables = NamedTables(*inUse);
+  for (CImdbTable* table : tables) RepairChain(table, *inUse);
+  // Nobody else has the file open: no result holds rows taken out of it.
+  Roots()->roots[kTakenRoot] = 0;
+  SweepUnreachable(*inUse);
+  for (CImdbTable* table : tables)
+    if (table->changeMark == 0) table->changeMark = ImdbTakeMark(0);
+  inUse = RebuildFreeLists();
+  if (!inUse) return false;
+  if (const uint32_t flux = header->tableInFlux; flux >= 8 && flux % 8 == 0 && flux < header->breakOffset &&
+                                                 std::binary_search(inUse->begin(), inUse->end(), flux - 8))
+    if (CImdbTable* table = At<CImdbTable>(flux); ImdbRecordHolds(table) && table->changeMark == 0)
+      table->changeMark = ImdbTakeMark(0);
+  Repair();
+  return true;
 }
 
 void CImdbStore::RepairTables(const std::vector<uint32_t>& inUse, bool* complete) {

@@ -72,6 +72,10 @@ class CImdbStore : public CImdbStoreBase {
   // nothing reachable holds. It depends on the image alone, so a repair that
   // is cut off is run again from the start by the next process.
   void Repair();
+  // The same for a file image that this process opens first, whatever its
+  // state, every table counting as changed. False when its heap or its trie
+  // cannot be walked: then nothing of it can be used.
+  bool RepairWholeImage();
   void RepairTables(const std::vector<uint32_t>& inUse, bool* complete);
   int Attach();
   void Release();

@@ -60,6 +60,11 @@ class CImdbStoreBase {
   [[nodiscard]] bool IsOpen() const { return base_ != nullptr; }
   [[nodiscard]] uint8_t* Base() const { return base_; }
   [[nodiscard]] int OutOfMemoryCode() const { return outOfMemoryCode_; }
+  // The rows that repairs have dropped since the count was last cleared:
+  // rows that were not whole or that a unique index refused, and rows that
+  // a table counted but no walk of its chain found.
+  [[nodiscard]] uint64_t DroppedRows() const { return droppedRows_; }
+  void ClearDroppedRows() { droppedRows_ = 0; }
   [[nodiscard]] ImdbSharedHeader* Header() const { return reinterpret_cast<ImdbSharedHeader*>(base_); }
   [[nodiscard]] uint32_t ToOffset(const void* address) const {
     return address ? static_cast<uint32_t>(static_cast<const uint8_t*>(address) - base_) : 0;
@@ -149,8 +154,18 @@ class CImdbStoreBase {
   void ForgetTokenKey(const CImdbTable* table, const uint8_t* row);
   void EndRenumber(CImdbTable* table, uint8_t* parent);
   void DeleteRow(CImdbTable* table, uint8_t* row);
-  void TakeRow(CImdbTable* table, uint8_t* row);
+  // A GRAB takes its rows out of their tables under a record of this process
+  // (BeginTaking: its offset, or 0 for lack of room); EndTaking gives the
+  // rows and the record back. The record is listed before the first row
+  // leaves its table and unlisted before the first row is freed, so a cut
+  // anywhere leaves every row in a table, in a record or unreachable.
+  [[nodiscard]] uint32_t BeginTaking();
+  void TakeRow(CImdbTable* table, uint8_t* row, uint32_t record);
+  void EndTaking(uint32_t record);
   void DeleteAllRows(CImdbTable* table);
+  // Frees every row of an XML table flagged kTableXmlDeletingAll, from the
+  // last, then its token dictionary, and clears the flag.
+  void FinishDeletingAll(CImdbTable* table);
 
   // Indexes.
   // With `columns` (a set of 256 bits), only the indexes over one of them.
@@ -228,6 +243,9 @@ class CImdbStoreBase {
   // that leads to no block in use, the back links and the count follow it.
   // True when anything changed.
   bool RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse);
+  // Whether the row at `node` fits its block: the fixed part, and every
+  // text or binary value that it points to.
+  [[nodiscard]] bool RowHolds(const CImdbTable* table, uint32_t node) const;
   // After a process died in the middle of a change of this image: walks the
   // heap's blocks, joins free neighbours, fixes the top's size from the break
   // and files every free block anew, so that no block is handed out twice.
@@ -256,6 +274,14 @@ class CImdbStoreBase {
   // the tables are whole, under a repair. Returns the number of heap blocks
   // freed.
   uint32_t SweepUnreachable(const std::vector<uint32_t>& inUse);
+  // Whether the trie's root record and the records of its pools lie in
+  // blocks in use that are large enough.
+  [[nodiscard]] bool TrieCanBeWalked(const std::vector<uint32_t>& inUse) const;
+  // After a dead holder: the taken-row records of processes that no longer
+  // run leave the list (their rows are then unreachable), and every kept
+  // record's chain holds whole blocks only. Returns the blocks of the kept
+  // records and their rows.
+  std::vector<uint32_t> KeepLiveTakenRows(const std::vector<uint32_t>& inUse);
 
   class Key;  // an index key being built, at most 255 bytes
 
@@ -294,6 +320,9 @@ class CImdbStoreBase {
 
   // Heap internals (offsets of blocks, not of payloads).
   [[nodiscard]] uint32_t TopSize() const;
+  // Whether `block` lies below the top, holds a size that stays below it, and
+  // is marked in use by the block after it.
+  [[nodiscard]] bool IsHandedOut(uint32_t block) const;
   void Unlink(uint32_t block);
   void FileBlock(uint32_t block, uint32_t size);
   void MarkInUse(uint32_t block, uint32_t size);
@@ -350,10 +379,17 @@ class CImdbStoreBase {
   [[nodiscard]] bool TouchesIndex(const CImdbTable* table, const ImdbValueEntry* values) const;
 
   uint8_t* base_ = nullptr;
+  uint64_t droppedRows_ = 0;
   int outOfMemoryCode_;
   uint32_t changeMark_ = 0;
   std::vector<uint32_t> marked_;  // table records marked under the current take
   bool repairing_ = false;        // the image is being made whole after a dead holder
+  // While repairing: the payloads of the trie's node and entry pools, sorted,
+  // which are all that a link followed then may lead to.
+  std::vector<uint32_t> repairNodePools_;
+  std::vector<uint32_t> repairEntryPools_;
+  void BeginRepairing(const std::vector<uint32_t>& inUse);
+  [[nodiscard]] bool InRepairPool(uint32_t offset, bool entry) const;
   // Where each row's entry in each multi-value list is, so that removing a
   // row does not search the list. The shared store forgets it whenever
   // another process may have changed the image.
@@ -373,6 +409,14 @@ class CImdbStoreBase {
   void KeepEntryCache() { cacheEntries_ = true; }
   void ForgetEntryCache() { entryOf_.Clear(); }
 };
+
+// Whether a table record read from an image can be used: its names end
+// inside their fields, and its column count, storage classes and value slots
+// describe rows that the row code can walk.
+[[nodiscard]] bool ImdbRecordHolds(const CImdbTable* table);
+// Whether a record under `upperName` has the columns that the catalog code
+// reads, when the name is one of the catalog's; true for other names.
+[[nodiscard]] bool ImdbCatalogShapeHolds(const CImdbTable* table, const char* upperName);
 
 // Upper-cases ASCII letters of a table name into `out` (at most 64 bytes and
 // a NUL); false when the name is too long or empty.

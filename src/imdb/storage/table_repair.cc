@@ -4,6 +4,8 @@
 // from the trie's roots reaches goes back to its pool or to the heap. Run
 // twice, or cut off and run again, a repair gives the same image.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "imdb/storage/store_base.h"
+#include "platform/os/process_state.h"
 
 namespace vexo::imdb {
 namespace {
@@ -71,38 +74,138 @@ uint32_t& FlagsOf(uint8_t* row) { return reinterpret_cast<ImdbRowHead*>(row)->fl
 
 }  // namespace
 
+bool ImdbRecordHolds(const CImdbTable* table) {
+  if (table->columnCount > kMaxColumns || strnlen(table->name, kNameSize) == kNameSize ||
+      strnlen(table->keyTag, sizeof table->keyTag) == sizeof table->keyTag)
+    return false;
+  uint32_t slots = 0;
+  for (uint32_t c = 0; c < table->columnCount; ++c) {
+    const uint32_t cls = table->storageClass[c];
+    if (cls < static_cast<uint32_t>(ImdbStorageClass::kInteger) ||
+        cls > static_cast<uint32_t>(ImdbStorageClass::kBoolean) ||
+        strnlen(table->columnNames[c], kNameSize) == kNameSize)
+      return false;
+    if (cls != static_cast<uint32_t>(ImdbStorageClass::kBoolean)) ++slots;
+  }
+  for (uint32_t c = 0; c < table->columnCount; ++c) {
+    if (table->storageClass[c] == static_cast<uint32_t>(ImdbStorageClass::kBoolean)) continue;
+    const uint32_t slot = table->slotOffset[c];
+    if (slot < kRowHeader || slot % 8 != 0 || slot + 8 > kRowHeader + 8 * slots) return false;
+  }
+  return true;
+}
+
+bool CImdbStoreBase::RowHolds(const CImdbTable* table, uint32_t node) const {
+  // The payload of a block runs to the size word of the block after it.
+  const uint32_t size = SizeOf(node - 8);
+  if (size < 4 + kLinkSize + kRowHeader) return false;
+  const uint32_t bytes = size - 4 - kLinkSize;
+  const uint8_t* row = base_ + node + kLinkSize;
+  const auto* head = reinterpret_cast<const ImdbRowHead*>(row);
+  uint32_t fixed = kRowHeader;
+  for (uint32_t c = 0; c < table->columnCount; ++c)
+    if (table->storageClass[c] != static_cast<uint32_t>(ImdbStorageClass::kBoolean)) fixed += 8;
+  if (bytes < fixed) return false;
+  for (uint32_t c = 0; c < table->columnCount; ++c) {
+    const auto cls = static_cast<ImdbStorageClass>(table->storageClass[c]);
+    if ((cls != ImdbStorageClass::kCharacter && cls != ImdbStorageClass::kBinary) || TestBit(head->nullBits, c))
+      continue;
+    const int64_t at = Slot(row, table->slotOffset[c]);
+    if (at < fixed || at > int64_t{bytes} - 4) return false;
+    uint32_t length = 0;
+    std::memcpy(&length, row + at, sizeof length);
+    const int64_t room = int64_t{bytes} - at - 4 - (cls == ImdbStorageClass::kCharacter ? 1 : 0);
+    if (int64_t{length} > room) return false;
+  }
+  return true;
+}
+
 bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse) {
   // A row's node is its block's payload; the block must be in use and hold
   // the links and the row's fixed part.
-  const auto wholeNode = [&](uint32_t node) {
+  const auto linksReadable = [&](uint32_t node) {
     if (node < 8 || node % 8 != 0 || node == table->sideBlock) return false;
-    const uint32_t block = node - 8;
-    return InUse(inUse, block) && SizeOf(block) >= 8 + kLinkSize + kRowHeader;
+    return InUse(inUse, node - 8) && SizeOf(node - 8) >= 8 + kLinkSize;
   };
-  bool changed = false;
+  const auto wholeNode = [&](uint32_t node) {
+    return linksReadable(node) && SizeOf(node - 8) >= 8 + kLinkSize + kRowHeader && RowHolds(table, node);
+  };
+  // The rows that stay, in chain order: forward from the first, past a row
+  // that is not whole when its neighbour links back to it, and, when the
+  // walk broke off, back from the last, so that one broken link loses no
+  // whole row behind it.
+  std::vector<uint32_t> kept;
   std::unordered_set<uint32_t> seen;
-  uint32_t previous = 0;
-  uint32_t count = 0;
-  uint32_t* link = &table->first;
-  for (uint32_t node = table->first; node != 0;) {
-    if (!wholeNode(node) || !seen.insert(node).second) {
-      *link = 0;
-      changed = true;
-      break;
+  // Walks forward from `node`; true when the walk broke off before the
+  // end, or ended at a row that the table does not name as its last.
+  const auto walk = [&](uint32_t node) {
+    while (node != 0) {
+      if (!seen.insert(node).second) return true;
+      if (wholeNode(node)) {
+        kept.push_back(node);
+        node = At<uint32_t>(node)[0];
+        continue;
+      }
+      const uint32_t next = linksReadable(node) ? At<uint32_t>(node)[0] : 0;
+      if (next == 0 || !linksReadable(next) || At<uint32_t>(next)[1] != node) return node != table->last;
+      node = next;
     }
-    uint32_t* links = At<uint32_t>(node);
-    if (links[1] != previous) {
-      links[1] = previous;
-      changed = true;
+    return !kept.empty() && kept.back() != table->last;
+  };
+  bool broke = walk(table->first);
+  if (broke && !kept.empty()) {
+    // Past a break the chain goes on at the one whole row, in no chain yet,
+    // whose back link names the last row reached; rows whose back links
+    // agree are all left out.
+    constexpr uint32_t kAmbiguous = 0xFFFFFFFFu;
+    std::unordered_map<uint32_t, uint32_t> after;
+    for (const uint32_t block : inUse) {
+      const uint32_t node = block + 8;
+      if (seen.count(node) != 0 || !wholeNode(node)) continue;
+      const uint32_t previous = At<uint32_t>(node)[1];
+      if (previous == 0) continue;
+      const auto [at, added] = after.emplace(previous, node);
+      if (!added) at->second = kAmbiguous;
     }
-    previous = node;
-    ++count;
-    link = &links[0];
-    node = links[0];
+    while (broke) {
+      const auto next = after.find(kept.back());
+      if (next == after.end() || next->second == kAmbiguous || seen.count(next->second) != 0) break;
+      broke = walk(next->second);
+    }
   }
-  if (table->last != previous || table->count != count) changed = true;
-  table->last = previous;
-  table->count = count;
+  if (broke) {
+    std::vector<uint32_t> tail;
+    for (uint32_t node = table->last; node != 0 && wholeNode(node) && seen.insert(node).second;)
+      tail.push_back(node), node = At<uint32_t>(node)[1];
+    kept.insert(kept.end(), tail.rbegin(), tail.rend());
+    // A row linked behind the last while the table still named another
+    // last (a copy of the image read at two moments) goes on the chain.
+    if (!kept.empty() && wholeNode(kept.back())) {
+      const uint32_t next = At<uint32_t>(kept.back())[0];
+      if (next != 0 && seen.count(next) == 0) walk(next);
+    }
+  }
+  bool changed = false;
+  const auto set = [&](uint32_t& word, uint32_t value) {
+    if (word == value) return;
+    word = value;
+    changed = true;
+  };
+  // Links are set from the front, so that a repair cut off in between
+  // leaves a chain that the next one walks the same way.
+  for (size_t i = 0; i < kept.size(); ++i) {
+    uint32_t* links = At<uint32_t>(kept[i]);
+    set(links[1], i == 0 ? 0 : kept[i - 1]);
+    set(links[0], i + 1 == kept.size() ? 0 : kept[i + 1]);
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  set(table->first, kept.empty() ? 0 : kept.front());
+  set(table->last, kept.empty() ? 0 : kept.back());
+  const auto count = static_cast<uint32_t>(kept.size());
+  if (table->count > count) droppedRows_ += table->count - count;
+  set(table->count, count);
+  seen.clear();
+  seen.insert(kept.begin(), kept.end());
   // A replacement that made it into the chain wins over the row it replaces.
   for (uint8_t* row = FirstRow(table); row; row = NextRow(row)) {
     auto* head = reinterpret_cast<ImdbRowHead*>(row);
@@ -281,9 +384,10 @@ void CImdbStoreBase::UndoUnfinishedIndex(CImdbTable* table) {
 
 int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse) {
   RepairChain(table, inUse);
+  if ((table->flags & kTableXml) && (table->flags & kTableXmlDeletingAll)) FinishDeletingAll(table);
   ++table->changeCount;
   ForgetEntries(table);
-  repairing_ = true;
+  BeginRepairing(inUse);
   DropIndexes(table);
   repairing_ = false;
   UndoUnfinishedIndex(table);
@@ -301,6 +405,7 @@ int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& 
       if (code != 10 && code != 30) return code ? code : outOfMemoryCode_;
       UnlinkRow(table, row);
       FreeRow(row);
+      ++droppedRows_;
     }
     row = next;
   }
@@ -311,7 +416,8 @@ const CImdbTable* CImdbStoreBase::DropTableInFlux(const std::vector<uint32_t>& i
                                                   const std::function<bool(const CImdbTable*)>& catalogued) {
   const uint32_t offset = Header()->tableInFlux;
   if (offset == 0) return nullptr;
-  if (offset < 8 || offset % 8 != 0 || !InUse(inUse, offset - 8) || SizeOf(offset - 8) < sizeof(CImdbTable) + 8) {
+  if (offset < 8 || offset % 8 != 0 || !InUse(inUse, offset - 8) || SizeOf(offset - 8) < sizeof(CImdbTable) + 8 ||
+      !ImdbRecordHolds(At<CImdbTable>(offset))) {
     Header()->tableInFlux = 0;
     return nullptr;
   }
@@ -328,7 +434,7 @@ const CImdbTable* CImdbStoreBase::DropTableInFlux(const std::vector<uint32_t>& i
     return nullptr;
   }
   RepairChain(table, inUse);
-  repairing_ = true;
+  BeginRepairing(inUse);
   DropTableRecord(upper.c_str());
   repairing_ = false;
   Header()->tableInFlux = 0;
@@ -396,8 +502,10 @@ void CImdbStoreBase::WalkNames(const std::vector<uint32_t>& inUse, const std::ve
              [&](const std::string& key, uint32_t terminator) {
                const uint32_t value = Node(terminator)->equal;
                const bool record = value >= 8 && value % 8 == 0 && InUse(inUse, value - 8) &&
-                                   SizeOf(value - 8) >= sizeof(CImdbTable) + 4;
-               if (record && RecordName(At<CImdbTable>(value)) == key) {
+                                   SizeOf(value - 8) >= sizeof(CImdbTable) + 4 &&
+                                   ImdbRecordHolds(At<CImdbTable>(value));
+               if (record && RecordName(At<CImdbTable>(value)) == key &&
+                   ImdbCatalogShapeHolds(At<CImdbTable>(value), key.c_str())) {
                  tables.push_back(At<CImdbTable>(value));
                } else if (strays && key.find('.') == std::string::npos) {
                  strays->emplace_back(key, record ? value : 0);
@@ -449,6 +557,32 @@ std::vector<CImdbTable*> CImdbStoreBase::NamedTables(const std::vector<uint32_t>
   return tables;
 }
 
+void CImdbStoreBase::BeginRepairing(const std::vector<uint32_t>& inUse) {
+  repairing_ = true;
+  repairNodePools_.clear();
+  repairEntryPools_.clear();
+  std::vector<uint32_t> records;
+  if (!PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, repairNodePools_, records)) repairNodePools_.clear();
+  if (!PoolBlocks(Roots()->entryBlocks, kEntryBlockBytes, inUse, repairEntryPools_, records)) repairEntryPools_.clear();
+  std::sort(repairNodePools_.begin(), repairNodePools_.end());
+  std::sort(repairEntryPools_.begin(), repairEntryPools_.end());
+}
+
+bool CImdbStoreBase::InRepairPool(uint32_t offset, bool entry) const {
+  return entry ? SlotOf(repairEntryPools_, offset, kEntriesPerBlock, sizeof(ImdbIndexEntry)) >= 0
+               : SlotOf(repairNodePools_, offset, kNodesPerBlock, sizeof(ImdbTrieNode)) >= 0;
+}
+
+bool CImdbStoreBase::TrieCanBeWalked(const std::vector<uint32_t>& inUse) const {
+  const uint32_t roots = Header()->rootsOffset;
+  if (roots < 8 || roots % 8 != 0 || !InUse(inUse, roots - 8) || SizeOf(roots - 8) < sizeof(ImdbTrieRoots) + 4)
+    return false;
+  std::vector<uint32_t> pools;
+  std::vector<uint32_t> records;
+  return PoolBlocks(Roots()->nodeBlocks, kNodeBlockBytes, inUse, pools, records) &&
+         PoolBlocks(Roots()->entryBlocks, kEntryBlockBytes, inUse, pools, records);
+}
+
 uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
   ImdbSharedHeader* header = Header();
   if (header->rootsOffset < 8 || !InUse(inUse, header->rootsOffset - 8)) return 0;
@@ -468,7 +602,8 @@ uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
   std::vector<CImdbTable*> tables;
   std::vector<bool> nodeReached(nodePools.size() * kNodesPerBlock);
   WalkNames(inUse, nodePools, nodeReached, tables);
-  if (const uint32_t flux = header->tableInFlux; flux >= 8 && InUse(inUse, flux - 8))
+  if (const uint32_t flux = header->tableInFlux;
+      flux >= 8 && flux % 8 == 0 && InUse(inUse, flux - 8) && SizeOf(flux - 8) >= sizeof(CImdbTable) + 4)
     tables.push_back(At<CImdbTable>(flux));
 
   // The entries of every multi-value list, and each table's blocks.
@@ -503,6 +638,8 @@ uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
     }
   }
 
+  for (const uint32_t block : KeepLiveTakenRows(inUse)) kept.push_back(block);
+
   // Every slot that nothing reaches is free, and nothing else.
   ImdbTrieRoots* roots = Roots();
   roots->freeNodes = 0;
@@ -535,6 +672,45 @@ uint32_t CImdbStoreBase::SweepUnreachable(const std::vector<uint32_t>& inUse) {
     ++freed;
   }
   return freed;
+}
+
+std::vector<uint32_t> CImdbStoreBase::KeepLiveTakenRows(const std::vector<uint32_t>& inUse) {
+  std::vector<uint32_t> kept;
+  const auto wholeBlock = [&](uint32_t payload, uint32_t bytes) {
+    return payload >= 8 && payload % 8 == 0 && InUse(inUse, payload - 8) && SizeOf(payload - 8) >= bytes + 4;
+  };
+  std::unordered_set<uint32_t> seen;
+  uint32_t* link = &Roots()->roots[kTakenRoot];
+  while (*link != 0) {
+    const uint32_t offset = *link;
+    if (!wholeBlock(offset, sizeof(ImdbTakenRecord)) || !seen.insert(offset).second) {
+      *link = 0;
+      break;
+    }
+    auto* record = At<ImdbTakenRecord>(offset);
+    const int64_t owner = record->owner;
+    if (owner != ::getpid() && !ProcessRuns(owner)) {
+      // Unlisted, the record and its rows are what nothing reaches.
+      *link = record->next;
+      continue;
+    }
+    kept.push_back(offset - 8);
+    uint32_t count = 0;
+    uint32_t* rowLink = &record->first;
+    while (*rowLink != 0) {
+      const uint32_t node = *rowLink;
+      if (!wholeBlock(node, kLinkSize + kRowHeader) || !seen.insert(node).second) {
+        *rowLink = 0;
+        break;
+      }
+      kept.push_back(node - 8);
+      ++count;
+      rowLink = At<uint32_t>(node);
+    }
+    record->count = count;
+    link = &record->next;
+  }
+  return kept;
 }
 
 void CImdbStoreBase::ClearChangeMarks() {

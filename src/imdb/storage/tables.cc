@@ -1,5 +1,7 @@
 // Table records, their row chains, token rows and row building and changes.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -595,19 +597,84 @@ void CImdbStoreBase::DeleteRow(CImdbTable* table, uint8_t* row) {
   FreeRow(row);
 }
 
-void CImdbStoreBase::TakeRow(CImdbTable* table, uint8_t* row) {
-  if (row == SideRow(table) || (Head(row)->flags & kRowTaken)) return;
+uint32_t CImdbStoreBase::BeginTaking() {
+  auto* record = static_cast<ImdbTakenRecord*>(Alloc(sizeof(ImdbTakenRecord)));
+  if (!record) return 0;
+  uint32_t& list = Roots()->roots[kTakenRoot];
+  *record = ImdbTakenRecord{list, static_cast<uint32_t>(::getpid()), 0, 0};
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  list = ToOffset(record);
+  return list;
+}
+
+void CImdbStoreBase::TakeRow(CImdbTable* table, uint8_t* row, uint32_t record) {
+  if (record == 0 || row == SideRow(table) || (Head(row)->flags & kRowTaken)) return;
   Head(row)->flags |= kRowTaken;
   UnindexRow(row, table);
   UnlinkRow(table, row);
+  auto* taken = At<ImdbTakenRecord>(record);
+  Links(row)[0] = taken->first;
+  Links(row)[1] = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  taken->first = NodeOf(row);
+  ++taken->count;
+}
+
+void CImdbStoreBase::EndTaking(uint32_t record) {
+  if (record == 0) return;
+  // A record that is no longer listed was given back by a repair that took
+  // its process for dead; its rows are no longer ours to free.
+  uint32_t* link = &Roots()->roots[kTakenRoot];
+  for (uint32_t steps = 0; *link != 0 && *link != record; ++steps) {
+    if (steps > Header()->breakOffset / sizeof(ImdbTakenRecord)) return;
+    link = &At<ImdbTakenRecord>(*link)->next;
+  }
+  if (*link != record) return;
+  auto* taken = At<ImdbTakenRecord>(record);
+  *link = taken->next;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  for (uint32_t node = taken->first; node != 0;) {
+    const uint32_t next = At<uint32_t>(node)[0];
+    FreeRow(RowAt(node));
+    node = next;
+  }
+  Free(taken);
 }
 
 void CImdbStoreBase::DeleteAllRows(CImdbTable* table) {
   MarkChanging(table);
   ++table->changeCount;
-  if (table->flags & kTableXml) TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
+  if (!(table->flags & kTableXml)) {
+    DropIndexes(table);
+    FreeRowBlocks(table);
+    return;
+  }
+  // Flagged first, so that a cut deletion is finished by the repair; the
+  // nodes go before the names that they use.
+  table->flags |= kTableXmlDeletingAll;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  FinishDeletingAll(table);
+}
+
+void CImdbStoreBase::FinishDeletingAll(CImdbTable* table) {
   DropIndexes(table);
-  FreeRowBlocks(table);
+  // Node rows lie behind the token rows: the chain is cut from its end.
+  while (uint8_t* row = LastRow(table)) {
+    uint8_t* previous = PrevRow(row);
+    table->last = previous ? NodeOf(previous) : 0;
+    if (previous) {
+      Links(previous)[0] = 0;
+    } else {
+      table->first = 0;
+    }
+    if (table->count) --table->count;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    Free(row - kLinkSize);
+  }
+  table->first = table->last = table->count = 0;
+  TrieDeletePrefix((std::string(table->keyTag) + ".T.").c_str(), false);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  table->flags &= ~(kTableXmlDeletingAll | kTableXmlRenumberTop);
 }
 
 }  // namespace vexo::imdb

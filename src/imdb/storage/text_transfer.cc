@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kLineLimit = 1024 * 1024;
 constexpr uint32_t kMaxFields = 256;
+constexpr size_t kExportPiece = size_t{1} << 20;
 
 struct FileCloser {
   FILE* file;
@@ -201,10 +202,16 @@ uint32_t CImdbInstance::Export(const char* tableName, const char* path, bool app
   if (!path || !*path) return error = 53, 0;
   CImdbTable* table = FindTable(tableName);
   if (!table) return error = 54, 0;
-  // The rows go to a neighbour that is renamed over the file, so a failure
-  // leaves the file as it was; appending starts from the file's content.
+  // The rows go to a neighbour, made before anything else, that is renamed
+  // over the file once they are all in, so a save that fails for any reason
+  // (no rows among them) leaves the file as it was; appending starts from
+  // the file's content.
   std::string out;
   if (append && !ReadWholeFile(path, out)) return error = 55, 0;
+  // What killed saves of this file left beside it goes.
+  RemoveDeadNeighbours(path);
+  ReplacementFile file(path);
+  if (!file.Ok()) return error = 55, 0;
   CImdbLockGuard guard(CImdbNamedLock::Process());
   if (!fieldSeparator) fieldSeparator = '\t';
   const std::string rowEnd = !rowSeparator || rowSeparator == '\n' ? std::string("\r\n") : std::string(1, rowSeparator);
@@ -279,11 +286,13 @@ uint32_t CImdbInstance::Export(const char* tableName, const char* path, bool app
     }
     out += rowEnd;
     ++written;
+    if (out.size() >= kExportPiece) {
+      if (!file.Write(out)) return error = 55, 0;
+      out.clear();
+    }
   }
-  // What killed saves of this file left beside it goes.
-  RemoveDeadNeighbours(path);
-  if (!ReplaceFile(path, out)) return error = 55, 0;
   if (!written) return error = 56, 0;
+  if (!file.Write(out) || !file.Commit()) return error = 55, 0;
   return written;
 }
 

@@ -248,9 +248,7 @@ void CImdbStoreBase::FreeSubtree(uint32_t top, bool multiValue) {
     const uint32_t offset = pending.back();
     pending.pop_back();
     if (!offset) continue;
-    if (repairing_ &&
-        (offset % 4 != 0 || offset > Header()->breakOffset - sizeof(ImdbTrieNode) || !seen.insert(offset).second))
-      continue;
+    if (repairing_ && (!InRepairPool(offset, false) || !seen.insert(offset).second)) continue;
     ImdbTrieNode* node = Node(offset);
     pending.push_back(node->lower);
     pending.push_back(node->higher);
@@ -258,9 +256,7 @@ void CImdbStoreBase::FreeSubtree(uint32_t top, bool multiValue) {
       pending.push_back(node->equal);
     } else if (multiValue) {
       for (uint32_t entry = node->equal; entry;) {
-        if (repairing_ &&
-            (entry % 4 != 0 || entry > Header()->breakOffset - sizeof(ImdbIndexEntry) || !seen.insert(entry).second))
-          break;
+        if (repairing_ && (!InRepairPool(entry, true) || !seen.insert(entry).second)) break;
         const uint32_t next = Entry(entry)->next;
         ReleaseEntry(entry);
         entry = next;

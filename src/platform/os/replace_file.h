@@ -35,7 +35,9 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // False once anything failed; errno then tells why.
+  // False once anything failed, the making of the neighbour among it; errno
+  // then tells why.
+  [[nodiscard]] bool Ok() const { return !failed_; }
   bool Write(std::string_view piece);
   [[nodiscard]] bool Commit();
 
