@@ -438,5 +438,43 @@ TEST(RtfOutput, ACellBeyondTheSixtyThreeOfARowIsTold) {
       std::count(writer.messages.begin(), writer.messages.end(), "cells beyond the 63 of an RTF row are not added"), 1);
 }
 
+// A header holds what its room holds, as in the PDF: a line higher than the
+// room is left out, a long run ends at the last whole word that fits, and
+// nothing after the cut fills the room again; the caller is told.
+TEST(RtfOutput, AHeaderKeepsToItsRoomInWholeWordsAndSaysSo) {
+  std::string long_run = "<header>";
+  for (int i = 0; i < 20000; ++i) long_run += "h" + std::to_string(i) + "x ";
+  long_run += "</header>w1x";
+  std::string after_cut = "<header>";
+  for (int i = 0; i < 200; ++i) after_cut += "h" + std::to_string(i) + "x<l>";
+  after_cut += "</header>w1x";
+  const std::string told = "text that the header or footer cannot hold is left out";
+  for (const std::string& markup :
+       {std::string("<header><font size=\"900\">H</font></header>w1x"), long_run, after_cut}) {
+    SCOPED_TRACE(markup.substr(0, 60));
+    CTagConvertWorker reader(nullptr);
+    CRtfConvertWorker writer(nullptr);
+    ASSERT_TRUE(reader.Connect(&writer));
+    EXPECT_TRUE(reader.Convert(markup, "", 6));
+    const std::string rtf = writer.GetOutputText(2);
+    reader.Disconnect();
+    EXPECT_EQ(std::count(writer.messages.begin(), writer.messages.end(), told), 1);
+    test::TempFolder folder;
+    std::string text = test::ReadFile(Judge(folder, rtf, "txt:Text", "txt"));
+    EXPECT_NE(text.find("w1x"), std::string::npos);
+    // The kept header words are the first ones, whole and each once.
+    std::istringstream words(text);
+    int next = 0;
+    for (std::string word; words >> word;) {
+      if (word == "w1x" || word == "\xEF\xBB\xBFw1x") continue;
+      if (word == "H") ADD_FAILURE() << "the line higher than the room is written";
+      if (word[0] != 'h') continue;
+      EXPECT_EQ(word, "h" + std::to_string(next) + "x");
+      ++next;
+    }
+    EXPECT_LT(next, 20000);
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -126,13 +126,24 @@ double EstimatedHeight(const Story& story, double width, double limit) {
 bool Document::AreaIsFull() {
   const Story* top = TopStory(cursor_.story);
   if (top == nullptr || top == &top->section->body) return false;
-  const PageSetup& setup = top->section->setup;
-  const double page = std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height);
-  const double width = std::max<int64_t>(
-      1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
-  if (EstimatedHeight(*top, width, page * 2 / 5) <= page * 2 / 5) return false;
+  if (closed_areas_.count(top) != 0) {
+    left_out_of_areas_ = true;
+    return true;
+  }
+  if (EstimatedHeight(*top, AreaWidth(), AreaRoom()) <= AreaRoom()) return false;
   left_out_of_areas_ = true;
   return true;
+}
+
+double Document::AreaRoom() const {
+  const PageSetup& setup = TopStory(cursor_.story)->section->setup;
+  return std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height) * 2.0 / 5;
+}
+
+double Document::AreaWidth() const {
+  const PageSetup& setup = TopStory(cursor_.story)->section->setup;
+  return static_cast<double>(std::max<int64_t>(
+      1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]));
 }
 
 void Document::InsertItem(Item item) {
@@ -140,6 +151,50 @@ void Document::InsertItem(Item item) {
   Paragraph& paragraph = CurrentParagraph();
   Changed(cursor_.story, cursor_.block);
   const size_t at = std::min(cursor_.item, paragraph.items.size());
+  PlaceItem(paragraph, at, std::move(item));
+  KeepToTheRoom(paragraph);
+}
+
+// A header or footer holds what its room holds: an item that takes it past
+// the room is cut back to the characters that still fit, or left out.
+void Document::KeepToTheRoom(Paragraph& paragraph) {
+  if (cursor_.item == 0 || !AreaIsFull()) return;
+  // What follows a cut is left out too, so that no later word fills the
+  // room that the cut freed.
+  closed_areas_.insert(TopStory(cursor_.story));
+  Item& last = paragraph.items[cursor_.item - 1];
+  // A break or tab that passes the room stays as the area's last item, as
+  // readers lay a header out to its last line.
+  if (last.kind != ItemKind::kText) return;
+  // The longest beginning of the text that the room still holds.
+  const std::u16string whole = last.text;
+  const auto fits = [&](size_t length) {
+    last.text = whole.substr(0, length);
+    return EstimatedHeight(*TopStory(cursor_.story), AreaWidth(), AreaRoom()) <= AreaRoom();
+  };
+  size_t low = 0;
+  size_t high = whole.size();
+  while (low < high) {
+    const size_t middle = low + (high - low + 1) / 2;
+    if (fits(middle)) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  // A cut word goes whole, where a blank before it allows.
+  if (low < whole.size() && whole[low] != u' ') {
+    const size_t blank = whole.rfind(u' ', low);
+    if (blank != std::u16string::npos) low = blank;
+  }
+  while (low > 0 && whole[low - 1] == u' ') --low;
+  last.text = whole.substr(0, low);
+  if (!last.text.empty()) return;
+  paragraph.items.erase(paragraph.items.begin() + static_cast<std::ptrdiff_t>(cursor_.item - 1));
+  --cursor_.item;
+}
+
+void Document::PlaceItem(Paragraph& paragraph, size_t at, Item item) {
   if (item.kind == ItemKind::kText && at > 0) {
     Item& before = paragraph.items[at - 1];
     if (before.kind == ItemKind::kText && before.format.font == item.format.font &&

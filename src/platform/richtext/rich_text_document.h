@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vexo::richtext {
@@ -340,6 +341,14 @@ class Document {
 
   [[nodiscard]] Paragraph& CurrentParagraph();
   void InsertItem(Item item);
+  // Puts the item at the cursor, joined to the text before it where the two
+  // look alike.
+  void PlaceItem(Paragraph& paragraph, size_t at, Item item);
+  void KeepToTheRoom(Paragraph& paragraph);
+  // The room of the header or footer at the cursor (two fifths of the
+  // page) and the width of its text, in twips.
+  [[nodiscard]] double AreaRoom() const;
+  [[nodiscard]] double AreaWidth() const;
   [[nodiscard]] size_t CursorSection() const;
   void EnsureParagraph(Story& story);
   [[nodiscard]] int32_t TextWidth() const;
@@ -366,6 +375,8 @@ class Document {
   std::vector<Cursor> frame_returns_;
   int32_t editing_ = -1;
   bool left_out_of_areas_ = false;
+  // Headers and footers that a cut has closed: they take nothing more.
+  std::unordered_set<const Story*> closed_areas_;
   int32_t default_tab_ = 708;
   int32_t language_ = 1033;
   std::map<int32_t, std::string> information_;
