@@ -138,7 +138,8 @@ TEST(MarkupTemplate, TemplatesLeftOutAreReportedAndTheConversionGoesOn) {
   }
 }
 
-// A first page in a filter that is not read is not laid over the others;
+// A first page in a filter that is not read is not laid over the others,
+// nor shown on the pages behind the template's last, as the message says;
 // the document and the template's pages are still all there.
 TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
   test::TempFolder folder;
@@ -160,13 +161,13 @@ TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
   EXPECT_NE(out.messages.find("runlength.pdf: the content of page 1 cannot be decoded"), std::string::npos)
       << out.messages;
   EXPECT_EQ(pdf::test::QpdfProblems(out.path), "");
-  const std::vector<std::vector<const char*>> pages = {
-      {"Lauflaenge", "Erste"}, {"Seite zwei", "Zweite"}, {"Lauflaenge", "Dritte"}};
+  const std::vector<std::vector<const char*>> pages = {{"Lauflaenge", "Erste"}, {"Seite zwei", "Zweite"}, {"Dritte"}};
   for (size_t page = 0; page < pages.size(); ++page) {
     const std::string text = PageText(out.path, static_cast<int>(page + 1));
     for (const char* wanted : pages[page]) EXPECT_NE(text.find(wanted), std::string::npos) << page + 1 << ": " << text;
   }
   EXPECT_EQ(PageText(out.path, 2).find("Lauflaenge"), std::string::npos);
+  EXPECT_EQ(PageText(out.path, 3).find("Lauflaenge"), std::string::npos);
 }
 
 // Damaged files of qpdf's test suite (Apache-2.0) that qpdf opens with
