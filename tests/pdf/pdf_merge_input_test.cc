@@ -164,6 +164,106 @@ TEST(PdfMergeInput, KeysWrittenAsNullAreAbsent) {
   }
 }
 
+// Writers set "/Size" below the numbers that they use, and refer to objects
+// that they never write: new objects are numbered past both, so that none
+// takes the place of one of the file's own.
+TEST(PdfMergeInput, NewObjectsAreNumberedPastEveryNumberInUseWhateverSizeSays) {
+  PdfFixture maker;
+  const std::string own = maker.Save("own.pdf");
+  const std::string plain = BuildPdf(TwoPages());
+  std::string low = plain;
+  low.replace(low.rfind("/Size 8"), 7, "/Size 3");
+  std::vector<std::string> referring = TwoPages();
+  referring[0] = "<< /Type /Catalog /Pages 2 0 R /Outlines 40 0 R >>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    int32_t size;
+  } files[] = {{"a /Size of 3", low, 8}, {"a reference to object 40", BuildPdf(referring), 41}};
+  for (const auto& file : files) {
+    const std::string path = maker.folder.Write("numbers.pdf", file.bytes);
+    CPdfFile read;
+    ASSERT_EQ(read.Load(path), 1) << file.what;
+    EXPECT_EQ(read.GetSize(), file.size) << file.what;
+    const std::vector<std::vector<std::pair<std::string, int>>> cases = {
+        {{path, 0}}, {{path, -1}}, {{own, 0}, {path, 0}}, {{own, 0}, {path, -2}}};
+    for (const auto& merged : cases) {
+      PdfFixture fixture;
+      const std::string out = Merge(fixture, merged, 3);
+      ASSERT_FALSE(out.empty()) << file.what;
+      EXPECT_TRUE(fixture.document->GetMessages().empty())
+          << file.what << ": " << fixture.document->GetMessages().front();
+      EXPECT_EQ(QpdfProblems(out), "") << file.what;
+      const std::string text = PdfToText(out);
+      for (const char* word : {"Erste", "Aufgedruckt 1", "Aufgedruckt 3"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << file.what << ", " << word << ": " << text;
+      }
+    }
+  }
+}
+
+// The merged file is read again and held against what the merge wrote: a
+// file that opens but reads as other pages, content or objects is told.
+TEST(PdfMergeInput, TheReadBackTellsAFileThatReadsOtherwiseThanItWasWritten) {
+  CPdfFile base;
+  ASSERT_EQ(base.LoadBytes(BuildPdf(TwoPages())), 1);
+  const std::string* output = base.GetOutput();
+  ASSERT_NE(output, nullptr) << base.GetOutputError();
+  CPdfFile same;
+  ASSERT_EQ(same.LoadBytes(*output), 1);
+  EXPECT_EQ(base.DescribeReadBackDifference(same), "");
+  const struct {
+    std::string from, to, told;
+  } changes[] = {
+      {"(Erste)", "(Ernst)", "the content of page 1 reads otherwise than it was written"},
+      {"[3 0 R 4 0 R]", "[4 0 R 3 0 R]", "page 1 reads as another object"},
+      {"<< /Type /Page /Parent 2 0 R /Contents 5", "<< /Type /Font /Parent 2 0 R /Contents 5",
+       "page 1 reads as an object of type /Font"},
+      {"/F1 7 0 R", "/F2 7 0 R", "the resources of page 1 read otherwise than they were written"},
+      {"[3 0 R 4 0 R] /Count 2", "[3 0 R] /Count 2      ", "it reads as 1 pages, not 2"},
+  };
+  for (const auto& change : changes) {
+    std::string changed = *output;
+    const size_t at = changed.find(change.from);
+    ASSERT_NE(at, std::string::npos) << change.from;
+    changed.replace(at, change.from.size(), change.to);
+    CPdfFile again;
+    ASSERT_EQ(again.LoadBytes(changed), 1) << change.from;
+    EXPECT_EQ(base.DescribeReadBackDifference(again), change.told) << change.from;
+  }
+}
+
+// As readers take it, "/ID" names the file only as an array of two strings;
+// otherwise an encrypted output gets a pair of its own, and its key is made
+// from that, so that it opens with each password.
+TEST(PdfMergeInput, AnIdThatIsNotAPairOfStringsIsReplacedByANewPair) {
+  const std::string plain = BuildPdf(TwoPages());
+  const struct {
+    const char* id;
+    size_t identifier;  // the bytes of the identifier read
+  } ids[] = {
+      {"<00112233445566778899aabbccddeeff>", 0},           {"[<00112233445566778899aabbccddeeff>]", 0},
+      {"[<00112233445566778899aabbccddeeff> 5]", 0},       {"[<00112233445566778899aabbccddeeff> <00> <01>]", 0},
+      {"[<00112233445566778899aabbccddeeff> (zwei)]", 16},
+  };
+  for (const auto& id : ids) {
+    const std::string bytes = std::string(plain).insert(plain.rfind("/Root"), std::string("/ID ") + id.id + " ");
+    CPdfFile read;
+    ASSERT_EQ(read.LoadBytes(bytes), 1) << id.id;
+    EXPECT_EQ(read.GetFileIdentifier().size(), id.identifier) << id.id;
+    PdfFixture fixture;
+    const std::string path = fixture.folder.Write("id.pdf", bytes);
+    fixture.document->SetPassword("master", "reader", 4);
+    const std::string out = Merge(fixture, {{path, 0}}, 1);
+    ASSERT_FALSE(out.empty()) << id.id;
+    for (const char* password : {"master", "reader"}) {
+      EXPECT_EQ(QpdfProblems(out, password), "") << id.id << ", " << password;
+      const std::string option = std::string(password) == "master" ? "-opw" : "-upw";
+      EXPECT_NE(RunTool("pdftotext", {option, password, out, "-"}).output.find("Erste"), std::string::npos) << id.id;
+    }
+  }
+}
+
 // A stream whose length stands in an object that is itself damaged (a
 // token behind the number) is copied with its length, and the encrypted
 // output opens with each password.

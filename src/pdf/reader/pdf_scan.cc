@@ -649,4 +649,21 @@ int64_t FindImageInContent(std::string_view content, std::string_view image) {
   return FindNameInContent(content, image);
 }
 
+void CollectReferences(std::string_view text, std::vector<int32_t>& out) {
+  PdfToken window[3];
+  int filled = 0;
+  for (PdfToken token = ScanPdfToken(text, 0); token.kind != PdfTokenKind::kEnd && token.kind != PdfTokenKind::kBad;
+       token = ScanPdfToken(text, token.end)) {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = token;
+    if (++filled < 3) continue;
+    if (window[2].kind != PdfTokenKind::kKeyword || window[2].In(text) != "R") continue;
+    if (window[0].kind != PdfTokenKind::kNumber || window[1].kind != PdfTokenKind::kNumber) continue;
+    const int64_t number = GetIntValue("/N " + std::string(window[0].In(text)), "/N");
+    if (number > 0 && number <= INT32_MAX) out.push_back(static_cast<int32_t>(number));
+    filled = 0;
+  }
+}
+
 }  // namespace vexo::pdf

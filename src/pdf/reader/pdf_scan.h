@@ -138,4 +138,7 @@ void IncrementHexText(std::string& text);
 [[nodiscard]] int64_t FindFontInContent(std::string_view content, std::string_view font);
 [[nodiscard]] int64_t FindImageInContent(std::string_view content, std::string_view image);
 
+// The object numbers of every reference "N G R" in a value text.
+void CollectReferences(std::string_view text, std::vector<int32_t>& out);
+
 }  // namespace vexo::pdf

@@ -1,0 +1,129 @@
+// The merged file read back against what the merge wrote: a file that reads
+// as something else than was meant is no success, even when it opens.
+#include <string>
+#include <vector>
+
+#include "pdf/reader/pdf_file.h"
+#include "pdf/reader/pdf_scan.h"
+#include "pdf/reader/stream_filters.h"
+
+namespace vexo::pdf {
+
+namespace {
+
+// A value as its tokens, strings by their bytes and references to objects
+// that the file lacks as null: a string that the decryption writes back in
+// another form reads the same.
+std::string CanonicalValue(const CPdfFile& file, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  // Where the last two tokens begin in the output, and the earlier one.
+  PdfToken previous[2];
+  size_t previous_at[2] = {0, 0};
+  for (PdfToken token = ScanPdfToken(text, 0); token.kind != PdfTokenKind::kEnd;
+       token = ScanPdfToken(text, token.end)) {
+    if (token.kind == PdfTokenKind::kBad) {
+      out += "\x01";
+      break;
+    }
+    const size_t at = out.size();
+    if (token.kind == PdfTokenKind::kLiteralString || token.kind == PdfTokenKind::kHexString) {
+      const std::string_view inner = text.substr(token.begin + 1, token.end - token.begin - 2);
+      std::string bytes(inner);
+      if (token.kind == PdfTokenKind::kLiteralString) {
+        UnescapePdfString(bytes);
+      } else {
+        bytes = DecodeHexString(inner);
+      }
+      out += '<';
+      for (const char c : bytes) {
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 15];
+      }
+      out += "> ";
+    } else if (token.kind == PdfTokenKind::kKeyword && token.In(text) == "R" &&
+               previous[0].kind == PdfTokenKind::kNumber && previous[1].kind == PdfTokenKind::kNumber) {
+      const int64_t number = GetIntValue("/N " + std::string(previous[0].In(text)), "/N");
+      if (number < 1 || number > INT32_MAX || !file.HasObject(static_cast<int32_t>(number))) {
+        out.resize(previous_at[0]);
+        out += "null ";
+      } else {
+        out += "R ";
+      }
+    } else {
+      out.append(token.In(text));
+      out += ' ';
+    }
+    previous[0] = previous[1];
+    previous_at[0] = previous_at[1];
+    previous[1] = token;
+    previous_at[1] = at;
+  }
+  return out;
+}
+
+// The decoded data of the page's content streams in order, each closed by
+// a marker; a stream that does not decode is marked as such.
+std::optional<std::string> PageContentData(const CPdfFile& file, std::string_view references) {
+  std::string out;
+  size_t position = 0;
+  for (;;) {
+    const PdfToken n = ScanPdfToken(references, position);
+    if (n.kind == PdfTokenKind::kEnd) return out;
+    const PdfToken g = ScanPdfToken(references, n.end);
+    const PdfToken r = ScanPdfToken(references, g.end);
+    if (n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber || r.In(references) != "R") {
+      return "\x02" + CanonicalValue(file, references);
+    }
+    const int64_t number = GetIntValue("/N " + std::string(n.In(references)), "/N");
+    if (number < 1 || number > INT32_MAX) return std::nullopt;
+    const auto object = file.GetObjectText(static_cast<int32_t>(number));
+    auto stored = object ? file.StoredStreamOf(*object) : std::nullopt;
+    if (stored && DecodeStreamData(stored->first, stored->second)) {
+      out += stored->first;
+      out += "\x03";
+    } else {
+      out += "\x04";
+    }
+    position = r.end;
+  }
+}
+
+}  // namespace
+
+std::string CPdfFile::DescribeReadBackDifference(const CPdfFile& again) const {
+  if (again.GetPageCount() != GetPageCount()) {
+    return "it reads as " + std::to_string(again.GetPageCount()) + " pages, not " + std::to_string(GetPageCount());
+  }
+  for (const auto& [index, page] : pages_) {
+    const std::string which = "page " + std::to_string(index + 1);
+    const CPdfFilePage* read = again.GetPage(index);
+    if (read == nullptr || read->object_number != page.object_number) return which + " reads as another object";
+    const auto text = GetObjectText(page.object_number);
+    const auto read_text = again.GetObjectText(page.object_number);
+    if (!text || !read_text) {
+      if (text.has_value() != read_text.has_value()) return which + " cannot be read";
+      continue;
+    }
+    if (const auto type = GetNameValue(*read_text, "/Type"); type && *type != "/Page") {
+      return which + " reads as an object of type " + *type;
+    }
+    if (CanonicalValue(*this, *text) != CanonicalValue(again, *read_text))
+      return which + " reads otherwise than it was written";
+    const auto references = ContentReferences(page.object_number);
+    const auto read_references = again.ContentReferences(page.object_number);
+    const auto content = references ? PageContentData(*this, *references) : std::nullopt;
+    const auto read_content = read_references ? PageContentData(again, *read_references) : std::nullopt;
+    if (content != read_content) return "the content of " + which + " reads otherwise than it was written";
+    const auto resources = FlatResources(page.object_number);
+    const auto read_resources = again.FlatResources(page.object_number);
+    if (resources.has_value() != read_resources.has_value() ||
+        (resources && CanonicalValue(*this, *resources) != CanonicalValue(again, *read_resources))) {
+      return "the resources of " + which + " read otherwise than they were written";
+    }
+  }
+  return {};
+}
+
+}  // namespace vexo::pdf
