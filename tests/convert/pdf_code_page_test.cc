@@ -16,6 +16,21 @@
 namespace vexo {
 namespace {
 
+// The PDF that the markup converts to; the writer keeps its messages.
+std::string ConvertToPdf(const std::string& markup, CPdfConvertWorker& writer) {
+  CTagConvertWorker reader(nullptr);
+  EXPECT_TRUE(reader.Connect(&writer));
+  EXPECT_TRUE(reader.Convert(markup, "", 6)) << markup;
+  reader.Disconnect();
+  int64_t length = 0;
+  writer.GetOutputBuffer(6, nullptr, length);
+  std::string pdf(static_cast<size_t>(length) + 1, '\0');
+  int64_t room = length + 1;
+  EXPECT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), room));
+  pdf.resize(static_cast<size_t>(std::max<int64_t>(room, 0)));
+  return pdf;
+}
+
 TEST(PdfCodePage, CjkCodePagesLeaveOutWhatTheFontsCannotShow) {
   for (uint32_t code_page : {932u, 936u, 949u, 950u}) {
     const std::u16string wide = code_page == 949 ? u"\uD55C\uAD6D\uC5B4" : u"\u65E5\u672C\u8A9E";
@@ -24,18 +39,8 @@ TEST(PdfCodePage, CjkCodePagesLeaveOutWhatTheFontsCannotShow) {
     const std::string markup =
         "<font codepage=\"" + std::to_string(code_page) + "\">" + bytes + " w1x caf\xC3\xA9</font> w2x";
     test::TempFolder folder;
-    CTagConvertWorker reader(nullptr);
     CPdfConvertWorker writer(nullptr);
-    ASSERT_TRUE(reader.Connect(&writer));
-    EXPECT_TRUE(reader.Convert(markup, "", 6)) << code_page;
-    reader.Disconnect();
-    int64_t length = 0;
-    writer.GetOutputBuffer(6, nullptr, length);
-    std::string pdf(static_cast<size_t>(length) + 1, '\0');
-    int64_t room = length + 1;
-    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), room));
-    pdf.resize(static_cast<size_t>(room));
-    const std::string text = test::PdfFileText(folder.Write("out.pdf", pdf));
+    const std::string text = test::PdfFileText(folder.Write("out.pdf", ConvertToPdf(markup, writer)));
     const size_t first = text.find_first_not_of(" \n\f");
     EXPECT_EQ(text.compare(first, 3, "w1x"), 0) << code_page << ": " << text;
     EXPECT_EQ(test::MarkedWords(text), (std::vector<std::string>{"w1x", "w2x"})) << code_page;
@@ -58,18 +63,8 @@ TEST(PdfCodePage, EachFontOfAPageStandsUnderANameOfItsOwn) {
   };
   for (const char* markup : markups) {
     test::TempFolder folder;
-    CTagConvertWorker reader(nullptr);
     CPdfConvertWorker writer(nullptr);
-    ASSERT_TRUE(reader.Connect(&writer));
-    EXPECT_TRUE(reader.Convert(markup, "", 6)) << markup;
-    reader.Disconnect();
-    int64_t length = 0;
-    writer.GetOutputBuffer(6, nullptr, length);
-    std::string pdf(static_cast<size_t>(length) + 1, '\0');
-    int64_t room = length + 1;
-    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), room));
-    pdf.resize(static_cast<size_t>(room));
-    const std::string path = folder.Write("out.pdf", pdf);
+    const std::string path = folder.Write("out.pdf", ConvertToPdf(markup, writer));
     const test::ToolResult check = test::RunTool("qpdf", {"--check", path});
     EXPECT_EQ(check.exit_code, 0) << markup << ": " << check.output;
     EXPECT_EQ(check.output.find("duplicated key"), std::string::npos) << markup << ": " << check.output;

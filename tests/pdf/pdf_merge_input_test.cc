@@ -100,6 +100,34 @@ TEST(PdfMergeInput, AnObjectFreedByAnUpdateIsNull) {
   }
 }
 
+// Found by the fuzzer: a content list that names a freed stream reads back
+// without it, as it was written, in each place of the file.
+TEST(PdfMergeInput, AContentListThatNamesAFreedStreamReadsBackAsWritten) {
+  std::vector<std::string> listed = TwoPages();
+  listed[3] = "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 8 0 R] >>";
+  listed.push_back(Stream("BT /F1 20 Tf 72 650 Td (Frei) Tj ET"));
+  std::string bytes = BuildPdf(listed);
+  const size_t previous = bytes.rfind("xref\n0");
+  const size_t xref = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \n8 1\n0000000000 00001 f \ntrailer\n<< /Size 9 /Root 1 0 R /Prev " +
+           std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  PdfFixture maker;
+  const std::string path = maker.folder.Write("listed.pdf", bytes);
+  const std::string own = maker.Save("own.pdf");
+  const std::vector<std::vector<std::pair<std::string, int>>> cases = {
+      {{path, 0}}, {{own, 0}, {path, 0}}, {{own, 0}, {path, -2}}};
+  for (const auto& merged : cases) {
+    PdfFixture fixture;
+    const std::string out = Merge(fixture, merged, 2);
+    ASSERT_FALSE(out.empty()) << merged.back().second;
+    EXPECT_TRUE(fixture.document->GetMessages().empty()) << fixture.document->GetMessages().front();
+    EXPECT_EQ(QpdfProblems(out), "") << merged.back().second;
+    const std::string text = PdfToText(out);
+    EXPECT_NE(text.find("Erste"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Frei"), std::string::npos) << text;
+  }
+}
+
 TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {
   PdfFixture maker;
   const std::string claims = maker.folder.Write("claims.pdf", BuildPdf(TwoPages("2147483647")));

@@ -378,6 +378,9 @@ class CPdfFile {
   // from (null: this one).
   [[nodiscard]] const std::string& GetOutputError() const { return output_error_; }
   [[nodiscard]] const CPdfFile* GetOutputCulprit() const { return output_culprit_; }
+  // Whether the last GetOutput gave nothing because the file opened but read
+  // otherwise than it was written.
+  [[nodiscard]] bool OutputReadsOtherwise() const { return output_reads_otherwise_; }
 
   // Stored offsets at and behind `position` move by `delta`.
   int ShiftOffsets(int64_t position, int64_t delta);
@@ -545,6 +548,7 @@ class CPdfFile {
   std::map<int32_t, std::string> appended_;
   std::string output_;
   std::string output_error_;
+  bool output_reads_otherwise_ = false;
   const CPdfFile* output_culprit_ = nullptr;
   // The copied file that an added object came from; null for this file's.
   [[nodiscard]] const CPdfFile* SourceOf(int32_t object_number) const;

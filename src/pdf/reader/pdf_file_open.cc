@@ -53,18 +53,9 @@ std::optional<std::string> FirstFileIdentifier(std::string_view trailer) {
   std::vector<std::string> strings;
   for (PdfToken token = ScanPdfToken(value, 1); token.kind != PdfTokenKind::kArrayClose;
        token = ScanPdfToken(value, token.end)) {
-    if (strings.size() == 2) return std::nullopt;
-    const std::string_view inner =
-        token.end - token.begin >= 2 ? value.substr(token.begin + 1, token.end - token.begin - 2) : std::string_view{};
-    if (token.kind == PdfTokenKind::kLiteralString) {
-      std::string bytes(inner);
-      UnescapePdfString(bytes);
-      strings.push_back(std::move(bytes));
-    } else if (token.kind == PdfTokenKind::kHexString) {
-      strings.push_back(DecodeHexString(inner));
-    } else {
-      return std::nullopt;
-    }
+    auto bytes = StringTokenBytes(value, token);
+    if (strings.size() == 2 || !bytes) return std::nullopt;
+    strings.push_back(std::move(*bytes));
   }
   if (strings.size() != 2) return std::nullopt;
   return std::move(strings.front());
@@ -84,15 +75,9 @@ std::string CryptObjectText(std::string_view text, size_t data_begin, size_t dat
     const PdfToken token = ScanPdfToken(dictionary, position);
     if (token.kind == PdfTokenKind::kEnd || token.kind == PdfTokenKind::kBad) break;
     position = token.end;
-    if (token.kind != PdfTokenKind::kLiteralString && token.kind != PdfTokenKind::kHexString) continue;
-    const std::string_view inner = dictionary.substr(token.begin + 1, token.end - token.begin - 2);
-    std::string bytes(inner);
-    if (token.kind == PdfTokenKind::kLiteralString) {
-      UnescapePdfString(bytes);
-    } else {
-      bytes = DecodeHexString(inner);
-    }
-    if (bytes.empty()) continue;
+    auto decoded = StringTokenBytes(dictionary, token);
+    if (!decoded || decoded->empty()) continue;
+    std::string& bytes = *decoded;
     CryptWithFileKey(key, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), number, generation);
     out.append(text.substr(copied, token.begin - copied));
     out += '(';

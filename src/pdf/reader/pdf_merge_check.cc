@@ -28,16 +28,9 @@ std::string CanonicalValue(const CPdfFile& file, std::string_view text) {
       break;
     }
     const size_t at = out.size();
-    if (token.kind == PdfTokenKind::kLiteralString || token.kind == PdfTokenKind::kHexString) {
-      const std::string_view inner = text.substr(token.begin + 1, token.end - token.begin - 2);
-      std::string bytes(inner);
-      if (token.kind == PdfTokenKind::kLiteralString) {
-        UnescapePdfString(bytes);
-      } else {
-        bytes = DecodeHexString(inner);
-      }
+    if (const auto bytes = StringTokenBytes(text, token)) {
       out += '<';
-      for (const char c : bytes) {
+      for (const char c : *bytes) {
         out += kHex[static_cast<unsigned char>(c) >> 4];
         out += kHex[static_cast<unsigned char>(c) & 15];
       }
@@ -106,8 +99,13 @@ std::string CPdfFile::DescribeReadBackDifference(const CPdfFile& again) const {
       if (text.has_value() != read_text.has_value()) return which + " cannot be read";
       continue;
     }
-    if (const auto type = GetNameValue(*read_text, "/Type"); type && *type != "/Page") {
-      return which + " reads as an object of type " + *type;
+    // A page of the file keeps the type that the file gave it, also when a
+    // new object would have taken its number.
+    std::string own;
+    const int64_t offset = GetObjectOffset(page.object_number);
+    const std::string& meant = offset > 0 && ReadObject(offset, own) ? own : *text;
+    if (const auto type = GetNameValue(*read_text, "/Type"); type != GetNameValue(meant, "/Type")) {
+      return which + " reads as an object of type " + type.value_or("none");
     }
     if (CanonicalValue(*this, *text) != CanonicalValue(again, *read_text))
       return which + " reads otherwise than it was written";

@@ -132,19 +132,30 @@ bool IsFormPart(std::string_view dictionary) {
          FindDictKey(dictionary, "/T") || FindDictKey(dictionary, "/Kids");
 }
 
+// The entries of a dictionary's contents (or of a dictionary), in order,
+// each as its key and its value's text; up to the first that is not read.
+std::vector<std::pair<std::string, std::string>> DictionaryEntries(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  size_t at = 0;
+  if (const PdfToken open = ScanPdfToken(text, 0); open.kind == PdfTokenKind::kDictOpen) at = open.end;
+  for (;;) {
+    const PdfToken name = ScanPdfToken(text, at);
+    if (name.kind != PdfTokenKind::kName) break;
+    const auto span = ValueSpanAt(text, name.end);
+    if (!span) break;
+    entries.emplace_back(name.In(text), text.substr(span->first, span->second - span->first));
+    at = span->second;
+  }
+  return entries;
+}
+
 // A string token's bytes, or a name token as it stands, as the key of a
 // named destination: names look up "/Dests", strings the "/Names" tree.
 std::optional<std::string> DestinationName(std::string_view text, const PdfToken& token) {
   if (token.kind == PdfTokenKind::kName) return std::string(token.In(text));
-  if (token.kind != PdfTokenKind::kLiteralString && token.kind != PdfTokenKind::kHexString) return std::nullopt;
-  const std::string_view inner = text.substr(token.begin + 1, token.end - token.begin - 2);
-  std::string bytes(inner);
-  if (token.kind == PdfTokenKind::kLiteralString) {
-    UnescapePdfString(bytes);
-  } else {
-    bytes = DecodeHexString(inner);
-  }
-  return "(" + bytes;
+  const auto bytes = StringTokenBytes(text, token);
+  if (!bytes) return std::nullopt;
+  return "(" + *bytes;
 }
 
 // Name trees and chains of references nest at most this deep.
@@ -178,24 +189,16 @@ void CPdfFile::CollectNameTree(std::string_view node, int depth, std::set<int32_
   if (depth > kNameTreeDepth) return;
   std::string names;
   if (GetDictionaryEntry(node, "/Names", "[", "]", true, names)) {
-    size_t position = 0;
-    for (;;) {
+    // Pairs of a string and a destination, up to the first that is not read.
+    for (size_t position = 0;;) {
       const PdfToken key = ScanPdfToken(names, position);
-      if (key.kind == PdfTokenKind::kEnd || key.kind == PdfTokenKind::kBad) break;
-      const PdfToken value = ScanPdfValue(names, key.end);
-      if (value.kind == PdfTokenKind::kEnd || value.kind == PdfTokenKind::kBad) break;
-      position = value.end;
-      const PdfToken second = ScanPdfToken(names, value.end);
-      const PdfToken r = ScanPdfToken(names, second.end);
-      std::string target(value.In(names));
-      if (value.kind == PdfTokenKind::kNumber && r.In(names) == "R") {
-        target = std::string(names.substr(value.begin, r.end - value.begin));
-        position = r.end;
-      }
+      const auto value = ValueSpanAt(names, key.end);
       const auto name = DestinationName(names, key);
-      if (!name || (*name)[0] != '(') continue;
-      if (auto explicit_destination = ExplicitDestination(target, 0))
-        out.emplace(*name, std::move(*explicit_destination));
+      if (!value || !name || (*name)[0] != '(') break;
+      position = value->second;
+      if (auto destination = ExplicitDestination(names.substr(value->first, value->second - value->first), 0)) {
+        out.emplace(*name, std::move(*destination));
+      }
     }
   }
   std::string kids;
@@ -214,28 +217,12 @@ std::map<std::string, std::string> CPdfFile::NamedDestinations() const {
   if (!catalog) return out;
   std::string dests;
   if (GetDictionaryEntry(*catalog, "/Dests", "<<", ">>", true, dests)) {
-    size_t position = 0;
-    for (;;) {
-      const PdfToken key = ScanPdfToken(dests, position);
-      if (key.kind != PdfTokenKind::kName) break;
-      const PdfToken value = ScanPdfValue(dests, key.end);
-      if (value.kind == PdfTokenKind::kEnd || value.kind == PdfTokenKind::kBad) break;
-      position = value.end;
-      const PdfToken second = ScanPdfToken(dests, value.end);
-      const PdfToken r = ScanPdfToken(dests, second.end);
-      std::string target(value.In(dests));
-      if (value.kind == PdfTokenKind::kNumber && r.In(dests) == "R") {
-        target = std::string(dests.substr(value.begin, r.end - value.begin));
-        position = r.end;
-      }
-      if (auto explicit_destination = ExplicitDestination(target, 0)) {
-        out.emplace(std::string(key.In(dests)), std::move(*explicit_destination));
-      }
+    for (const auto& [name, value] : DictionaryEntries(dests)) {
+      if (auto destination = ExplicitDestination(value, 0)) out.emplace(name, std::move(*destination));
     }
   }
   std::string names;
   if (GetDictionaryEntry(*catalog, "/Names", "<<", ">>", true, names) && !names.empty()) {
-    std::string tree;
     const std::string wrapped = "<<" + names + ">>";
     if (const auto span = FindValueSpan(wrapped, "/Dests")) {
       const std::string value = wrapped.substr(span->first, span->second - span->first);
@@ -280,16 +267,9 @@ bool ResolveNamedDestinations(std::string& text, const std::map<std::string, std
     return true;
   }
   const std::string before = dictionary;
-  if (!ResolveNamedKey(dictionary, "/Dest", names)) return false;
-  if (GetNameValue(dictionary, "/S") == "/GoTo" && !ResolveNamedKey(dictionary, "/D", names)) return false;
-  if (const auto action = FindValueSpan(dictionary, "/A")) {
-    std::string inline_action = dictionary.substr(action->first, action->second - action->first);
-    if (inline_action.starts_with("<<") && GetNameValue(inline_action, "/S") == "/GoTo") {
-      if (!ResolveNamedKey(inline_action, "/D", names) || !SetDictionaryValue(dictionary, "/A", inline_action)) {
-        return false;
-      }
-    }
-  }
+  const bool done = EditDestinations(
+      dictionary, [&](std::string& holder, std::string_view key) { return ResolveNamedKey(holder, key, names); });
+  if (!done) return false;
   if (dictionary != before) text.replace(value.begin, value.end - value.begin, dictionary);
   return true;
 }
@@ -721,23 +701,6 @@ int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
 namespace vexo::pdf {
 
 namespace {
-
-// The entries of a dictionary's contents (or of a dictionary), in order,
-// each as its key and its value's text; up to the first that is not read.
-std::vector<std::pair<std::string, std::string>> DictionaryEntries(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  size_t at = 0;
-  if (const PdfToken open = ScanPdfToken(text, 0); open.kind == PdfTokenKind::kDictOpen) at = open.end;
-  for (;;) {
-    const PdfToken name = ScanPdfToken(text, at);
-    if (name.kind != PdfTokenKind::kName) break;
-    const auto span = ValueSpanAt(text, name.end);
-    if (!span) break;
-    entries.emplace_back(name.In(text), text.substr(span->first, span->second - span->first));
-    at = span->second;
-  }
-  return entries;
-}
 
 bool IsTrue(std::string_view dictionary, std::string_view key) {
   const auto position = FindDictKey(dictionary, key);

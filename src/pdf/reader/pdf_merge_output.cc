@@ -383,6 +383,11 @@ std::optional<std::string> CPdfFile::PageContentReferences(std::string_view page
   for (;;) {
     const PdfToken n = ScanPdfToken(list, position);
     if (n.kind == PdfTokenKind::kEnd) break;
+    if (n.kind == PdfTokenKind::kKeyword && n.In(list) == "null") {
+      dropped = true;
+      position = n.end;
+      continue;
+    }
     const PdfToken g = ScanPdfToken(list, n.end);
     const PdfToken r = ScanPdfToken(list, g.end);
     if (n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber || r.In(list) != "R") {
@@ -774,6 +779,7 @@ const std::string* CPdfFile::GetOutput() {
   CPdfFile check;
   const PdfLoadError reread = ReadBack(output_, owner, user, check);
   std::string difference = reread == PdfLoadError::kNone ? DescribeReadBackDifference(check) : std::string();
+  output_reads_otherwise_ = !difference.empty();
   if (reread != PdfLoadError::kNone || !difference.empty()) {
     if (difference.empty()) difference = DescribeLoadError(reread);
     output_error_ = "the merged file would not read again (" + difference + ")";

@@ -74,16 +74,9 @@ bool CPdfFile::RetargetDestinations() {
     const int32_t on_page = GetReference(dictionary, "/P");
     const int32_t fallback = shown.contains(on_page) ? on_page : first_page;
     const std::string before = dictionary;
-    if (!retarget(dictionary, "/Dest", fallback)) return false;
-    if (GetNameValue(dictionary, "/S") == "/GoTo" && !retarget(dictionary, "/D", fallback)) return false;
-    if (const auto action = FindValueSpan(dictionary, "/A")) {
-      std::string inline_action = dictionary.substr(action->first, action->second - action->first);
-      if (inline_action.starts_with("<<") && GetNameValue(inline_action, "/S") == "/GoTo") {
-        if (!retarget(inline_action, "/D", fallback) || !SetDictionaryValue(dictionary, "/A", inline_action)) {
-          return false;
-        }
-      }
-    }
+    const bool done = EditDestinations(
+        dictionary, [&](std::string& holder, std::string_view key) { return retarget(holder, key, fallback); });
+    if (!done) return false;
     if (dictionary != before) {
       text = std::string(text.substr(0, value->begin)) + dictionary + std::string(text.substr(value->end));
     }
