@@ -128,6 +128,34 @@ TEST(PdfMergeInput, AContentListThatNamesAFreedStreamReadsBackAsWritten) {
   }
 }
 
+// Found by the fuzzer: pages whose keys read as null, merged as the fuzzer
+// merges (the file copied into itself and laid over its own page), read
+// back as they were written.
+TEST(PdfMergeInput, PagesWithKeysThatReadAsNullReadBackAsWritten) {
+  const char* const pages[] = {
+      "<< /Type /Page /Parent 2 0 R /Resources << /Font 89 0 R /ProcSet [/PDF /Text] >> /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Resources << /Font null /ProcSet [/PDF /Text] >> /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R /F2 88 0 R >> >> /Contents [5 0 R 87 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 86 0 R /Contents 5 0 R /Annots 85 0 R >>",
+  };
+  for (const char* page : pages) {
+    std::vector<std::string> objects = TwoPages();
+    objects[2] = page;
+    const std::string bytes = BuildPdf(objects);
+    CPdfFile base, copied;
+    ASSERT_EQ(base.LoadBytes(bytes), 1) << page;
+    ASSERT_EQ(copied.LoadBytes(bytes), 1) << page;
+    ASSERT_EQ(base.MergeFile(copied, 2), 1) << page;
+    ASSERT_EQ(base.OverlayPage(1, copied, 0), 1) << page;
+    const std::string* output = base.GetOutput();
+    ASSERT_NE(output, nullptr) << page << ": " << base.GetOutputError();
+    CPdfFile again;
+    ASSERT_EQ(again.LoadBytes(*output), 1) << page;
+    EXPECT_EQ(base.DescribeReadBackDifference(again), "") << page;
+    EXPECT_EQ(again.GetPageCount(), 4) << page;
+  }
+}
+
 TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {
   PdfFixture maker;
   const std::string claims = maker.folder.Write("claims.pdf", BuildPdf(TwoPages("2147483647")));

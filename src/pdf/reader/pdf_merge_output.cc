@@ -185,8 +185,12 @@ std::optional<std::string> CPdfFile::FlatResources(int32_t page_object) const {
     if (!GetDictionaryEntry("/R " + *value, "/R", "<<", ">>", true, contents)) return std::nullopt;
     resources = "<<" + contents + ">>";
   }
-  // A font dictionary of its own object is taken in, so that it can grow.
-  if (FindDictKey(resources, "/Font")) {
+  // A font dictionary of its own object is taken in, so that it can grow;
+  // one that reads as null is absent.
+  if (const auto span = FindValueSpan(resources, "/Font");
+      !span || IsNullValue(std::string_view(resources).substr(span->first, span->second - span->first))) {
+    if (!RemoveDictionaryEntry(resources, "/Font")) return std::nullopt;
+  } else {
     std::string fonts;
     if (!GetDictionaryEntry(resources, "/Font", "<<", ">>", true, fonts)) return std::nullopt;
     if (!SetDictionaryValue(resources, "/Font", "<<" + fonts + ">>")) return std::nullopt;
