@@ -154,6 +154,21 @@ TEST(PdfMergeInput, PagesWithKeysThatReadAsNullReadBackAsWritten) {
     EXPECT_EQ(base.DescribeReadBackDifference(again), "") << page;
     EXPECT_EQ(again.GetPageCount(), 4) << page;
   }
+  // A table entry that leads to another object than its own leads to none:
+  // page 2's content stream is taken as missing, here and read back.
+  std::string bytes = BuildPdf(TwoPages());
+  const std::string font_offset = bytes.substr(bytes.find("xref\n0 8\n") + 9 + 20 * 7, 10);
+  bytes.replace(bytes.find("xref\n0 8\n") + 9 + 20 * 6, 10, font_offset);
+  CPdfFile base, copied;
+  ASSERT_EQ(base.LoadBytes(bytes), 1);
+  ASSERT_EQ(copied.LoadBytes(bytes), 1);
+  EXPECT_FALSE(base.GetObjectText(6));
+  ASSERT_EQ(base.MergeFile(copied, 2), 1);
+  const std::string* output = base.GetOutput();
+  ASSERT_NE(output, nullptr) << base.GetOutputError();
+  CPdfFile again;
+  ASSERT_EQ(again.LoadBytes(*output), 1);
+  EXPECT_EQ(base.DescribeReadBackDifference(again), "");
 }
 
 TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {

@@ -470,6 +470,8 @@ std::optional<int32_t> CPdfFile::ImportObjects(const CPdfFile& source) {
     if (!extent) continue;  // an unreadable object: references to it find nothing
     const std::string_view text = std::string_view(source.contents_)
                                       .substr(static_cast<size_t>(offset), extent->end - static_cast<size_t>(offset));
+    // Nor does an entry that leads to another object.
+    if (GetIntValue("/N " + std::string(ScanPdfToken(text, 0).In(text)), "/N") != number) continue;
     const size_t data =
         extent->data_begin == std::string::npos ? std::string::npos : extent->data_begin - static_cast<size_t>(offset);
     auto renumbered = Renumber(text, shift, data);

@@ -130,6 +130,9 @@ std::optional<std::string> CPdfFile::GetObjectText(int32_t object_number) const 
   if (const auto found = replaced_.find(object_number); found != replaced_.end()) return found->second;
   std::string text;
   if (!ReadObject(GetObjectOffset(object_number), text)) return std::nullopt;
+  // A table entry that leads to another object leads to none.
+  const PdfToken number = ScanPdfToken(text, 0);
+  if (GetIntValue("/N " + std::string(number.In(text)), "/N") != object_number) return std::nullopt;
   return text;
 }
 
