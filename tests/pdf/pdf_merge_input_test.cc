@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,25 @@ TEST(PdfMergeInput, PagesWithKeysThatReadAsNullReadBackAsWritten) {
   CPdfFile again;
   ASSERT_EQ(again.LoadBytes(*output), 1);
   EXPECT_EQ(base.DescribeReadBackDifference(again), "");
+}
+
+// Found by the fuzzer: an object whose head names another number is no
+// object of the file; an encrypted output leaves it as it is and merges.
+TEST(PdfMergeInput, AnObjectWhoseHeadNamesAnotherNumberIsLeftOutOfAnEncryptedMerge) {
+  std::vector<std::string> annotated = TwoPages();
+  annotated[2] = "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [8 0 R] >>";
+  annotated.push_back("<< /Type /Annot /Subtype /Text /Rect [300 600 320 620] /Contents (Notiz) >>");
+  std::string bytes = BuildPdf(annotated);
+  bytes.replace(bytes.find("8 0 obj"), 7, "0 8 obj");
+  PdfFixture fixture;
+  const std::string path = fixture.folder.Write("head.pdf", bytes);
+  fixture.document->SetPassword("master", "reader", 4);
+  const std::string out = Merge(fixture, {{path, -1}}, 3);
+  ASSERT_FALSE(out.empty());
+  EXPECT_TRUE(fixture.document->GetMessages().empty()) << fixture.document->GetMessages().front();
+  const std::string written(std::istreambuf_iterator<char>(std::ifstream(out, std::ios::binary).rdbuf()), {});
+  EXPECT_EQ(CPdfFile::CheckReadable(written, "master", "reader"), PdfLoadError::kNone);
+  EXPECT_NE(RunTool("pdftotext", {"-upw", "reader", out, "-"}).output.find("Erste"), std::string::npos);
 }
 
 TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {

@@ -519,9 +519,12 @@ bool CPdfFile::AssembleOutput() {
   for (const auto& [offset, number] : order) {
     if (static_cast<size_t>(offset) < previous_end) continue;  // listed twice
     const auto extent = MeasureObject(offset, 0);
-    if (!extent) {
+    // An old object that cannot be read, or whose entry leads to another
+    // object, is left as it is: no reader takes it.
+    if (!extent || GetIntValue("/N " + std::string(ScanPdfToken(contents_, static_cast<size_t>(offset)).In(contents_)),
+                               "/N") != number) {
       if (replaced_.contains(number)) return false;
-      continue;  // an unreadable old object is left as it is
+      continue;
     }
     const auto found = replaced_.find(number);
     // What a reference to an object that is not there reads as, it says.
