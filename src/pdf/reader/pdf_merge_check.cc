@@ -1,5 +1,6 @@
 // The merged file read back against what the merge wrote: a file that reads
 // as something else than was meant is no success, even when it opens.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,31 +57,27 @@ std::string CanonicalValue(const CPdfFile& file, std::string_view text) {
   return out;
 }
 
-// The decoded data of the page's content streams in order, each closed by
-// a marker; a stream that does not decode is marked as such.
-std::optional<std::string> PageContentData(const CPdfFile& file, std::string_view references) {
-  std::string out;
-  size_t position = 0;
-  for (;;) {
-    const PdfToken n = ScanPdfToken(references, position);
-    if (n.kind == PdfTokenKind::kEnd) return out;
-    const PdfToken g = ScanPdfToken(references, n.end);
-    const PdfToken r = ScanPdfToken(references, g.end);
-    if (n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber || r.In(references) != "R") {
-      return "\x02" + CanonicalValue(file, references);
-    }
-    const int64_t number = GetIntValue("/N " + std::string(n.In(references)), "/N");
-    if (number < 1 || number > INT32_MAX) return std::nullopt;
-    const auto object = file.GetObjectText(static_cast<int32_t>(number));
-    auto stored = object ? file.StoredStreamOf(*object) : std::nullopt;
-    if (stored && DecodeStreamData(stored->first, stored->second)) {
-      out += stored->first;
-      out += "\x03";
-    } else {
-      out += "\x04";
-    }
-    position = r.end;
+// The decoded data of one stream object; nothing when it does not decode.
+std::optional<std::string> DecodedStream(const CPdfFile& file, int32_t number) {
+  const auto object = file.GetObjectText(number);
+  auto stored = object ? file.StoredStreamOf(*object) : std::nullopt;
+  if (!stored || !DecodeStreamData(stored->first, stored->second)) return std::nullopt;
+  return std::move(stored->first);
+}
+
+// Whether the page's content streams read the same in both files: the same
+// list, and each stream the same data. A stream that many pages share (a
+// repeated template's page) is decoded once.
+bool SameContent(const CPdfFile& file, std::string_view references, const CPdfFile& again,
+                 std::string_view read_references, std::set<int32_t>& checked) {
+  if (CanonicalValue(file, references) != CanonicalValue(again, read_references)) return false;
+  std::vector<int32_t> numbers;
+  CollectReferences(references, numbers);
+  for (const int32_t number : numbers) {
+    if (!checked.insert(number).second) continue;
+    if (DecodedStream(file, number) != DecodedStream(again, number)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -89,6 +86,7 @@ std::string CPdfFile::DescribeReadBackDifference(const CPdfFile& again) const {
   if (again.GetPageCount() != GetPageCount()) {
     return "it reads as " + std::to_string(again.GetPageCount()) + " pages, not " + std::to_string(GetPageCount());
   }
+  std::set<int32_t> checked_streams;
   for (const auto& [index, page] : pages_) {
     const std::string which = "page " + std::to_string(index + 1);
     const CPdfFilePage* read = again.GetPage(index);
@@ -111,9 +109,10 @@ std::string CPdfFile::DescribeReadBackDifference(const CPdfFile& again) const {
       return which + " reads otherwise than it was written";
     const auto references = ContentReferences(page.object_number);
     const auto read_references = again.ContentReferences(page.object_number);
-    const auto content = references ? PageContentData(*this, *references) : std::nullopt;
-    const auto read_content = read_references ? PageContentData(again, *read_references) : std::nullopt;
-    if (content != read_content) return "the content of " + which + " reads otherwise than it was written";
+    if (references.has_value() != read_references.has_value() ||
+        (references && !SameContent(*this, *references, again, *read_references, checked_streams))) {
+      return "the content of " + which + " reads otherwise than it was written";
+    }
     const auto resources = FlatResources(page.object_number);
     const auto read_resources = again.FlatResources(page.object_number);
     if (resources.has_value() != read_resources.has_value() ||
