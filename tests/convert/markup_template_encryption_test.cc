@@ -4,6 +4,7 @@
 // stands outside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -199,6 +200,253 @@ TEST(MarkupTemplateEncryption, EveryCellMergesPlainAndEncryptedAndKeepsItsLinksI
             }
             EXPECT_EQ(reach.page_objects, reach.tree) << what;
           }
+        }
+      }
+    }
+  }
+}
+
+// Where each link annotation of the file leads, by its page: a destination
+// given directly, by a name of the catalog's "/Dests" or by a string of its
+// "/Names" tree. "page K" is a page of the tree; anything else is a fault.
+std::vector<std::string> LinkTargets(const std::string& path, const std::string& password) {
+  const std::string script =
+      "import json, subprocess, sys\n"
+      "run = subprocess.run(['qpdf', '--password=' + sys.argv[2], '--json=2', '--json-key=pages', "
+      "'--json-key=qpdf', sys.argv[1]], capture_output=True)\n"
+      "if run.returncode not in (0, 3): print('error', run.stderr.decode()); sys.exit(0)\n"
+      "d = json.loads(run.stdout); o = d['qpdf'][1]; pages = [p['object'] for p in d['pages']]\n"
+      "def deref(v, depth=0):\n"
+      "    while isinstance(v, str) and v.endswith(' R') and depth < 50: v = o.get('obj:' + v, {}).get('value'); "
+      "depth += 1\n"
+      "    return v\n"
+      "cat = deref(o['trailer']['value']['/Root'])\n"
+      "dests = deref(cat.get('/Dests')) or {}\n"
+      "names = {}\n"
+      "def walk(n, depth=0):\n"
+      "    n = deref(n) or {}\n"
+      "    a = n.get('/Names', [])\n"
+      "    for i in range(0, len(a) - 1, 2): names[a[i]] = deref(a[i + 1])\n"
+      "    for k in n.get('/Kids', []):\n"
+      "        if depth < 30: walk(k, depth + 1)\n"
+      "walk((deref(cat.get('/Names')) or {}).get('/Dests'))\n"
+      "for i, p in enumerate(pages):\n"
+      "    for a in deref(deref(p).get('/Annots')) or []:\n"
+      "        a = deref(a)\n"
+      "        if not isinstance(a, dict) or a.get('/Subtype') != '/Link': continue\n"
+      "        t = deref(a.get('/Dest') or (deref(a.get('/A')) or {}).get('/D'))\n"
+      "        if isinstance(t, str) and t.startswith('/'): t = deref(dests.get(t))\n"
+      "        elif isinstance(t, str): t = names.get(t)\n"
+      "        if isinstance(t, dict): t = deref(t.get('/D'))\n"
+      "        ok = isinstance(t, list) and t and t[0] in pages\n"
+      "        print('link on page %d: %s' % (i + 1, ('page %d' % (pages.index(t[0]) + 1)) if ok else "
+      "'nowhere ' + repr(t)))\n";
+  return test::SplitLines(RunTool("/usr/bin/python3", {"-c", script, path, password}).output);
+}
+
+// Templates as real programs write them, with what they get wrong: a
+// "/Size" below the numbers in use (as pdfunite writes every file), an "/ID"
+// that is not a pair, links by name, a page that is not read, references to
+// objects that are not there, a form whose only field is on page 2.
+struct AwkwardTemplate {
+  std::string what;
+  std::string path;
+  std::vector<std::string> first_page;   // words of its page 1
+  std::vector<std::string> second_page;  // words of its page 2
+  int links = 0;                         // link annotations on each page
+  bool readable = true;                  // its page 1 can be laid over others
+};
+
+std::vector<AwkwardTemplate> AwkwardTemplates(const test::TempFolder& folder) {
+  using pdf::test::BuildPdfWithTrailer;
+  using pdf::test::Stream;
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const auto text = [](const std::string& words) { return Stream("BT /F1 20 Tf 72 700 Td (" + words + ") Tj ET"); };
+  const std::string page =
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> "
+      ">> /Contents 4 0 R >>";
+  const std::vector<std::string> one_page = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page, text("Kleine Groesse"),
+                                             font};
+  std::vector<AwkwardTemplate> out;
+  out.push_back({"a /Size below its objects",
+                 folder.Write("size.pdf", BuildPdfWithTrailer(one_page, "/Size 3 /Root 1 0 R")),
+                 {"Kleine", "Groesse"},
+                 {}});
+  std::vector<std::string> id_page = one_page;
+  id_page[3] = text("Kennung");
+  out.push_back({"an /ID of one string",
+                 folder.Write("id1.pdf", BuildPdfWithTrailer(
+                                             id_page, "/Size 6 /Root 1 0 R /ID <00112233445566778899aabbccddeeff>")),
+                 {"Kennung"},
+                 {}});
+  out.push_back({"an /ID of one element",
+                 folder.Write("id2.pdf", BuildPdfWithTrailer(
+                                             id_page, "/Size 6 /Root 1 0 R /ID [<00112233445566778899aabbccddeeff>]")),
+                 {"Kennung"},
+                 {}});
+  // Each page links to the other by a name of /Dests and by one of the
+  // /Names tree.
+  const auto named_page = [](int contents, int first_link) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> /Contents " +
+           std::to_string(contents) + " 0 R /Annots [" + std::to_string(first_link) + " 0 R " +
+           std::to_string(first_link + 1) + " 0 R] >>";
+  };
+  const auto link = [](const std::string& target, int y) {
+    return "<< /Type /Annot /Subtype /Link /Rect [72 " + std::to_string(y) + " 300 " + std::to_string(y + 30) +
+           "] /Border [0 0 1] " + target + " >>";
+  };
+  out.push_back({"named destinations",
+                 folder.Write("named.pdf",
+                              pdf::test::BuildPdf({
+                                  "<< /Type /Catalog /Pages 2 0 R /Dests 10 0 R /Names << /Dests 11 0 R >> >>",
+                                  "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                  named_page(6, 8),
+                                  named_page(7, 12),
+                                  font,
+                                  text("Benannt eins"),
+                                  text("Benannt zwei"),
+                                  link("/Dest /zwei", 600),
+                                  link("/A << /S /GoTo /D (baum2) >>", 500),
+                                  "<< /eins [3 0 R /Fit] /zwei << /D [4 0 R /XYZ 0 800 0] >> >>",
+                                  "<< /Kids [14 0 R] >>",
+                                  link("/Dest /eins", 600),
+                                  link("/A << /S /GoTo /D (baum1) >>", 500),
+                                  "<< /Limits [(baum1) (baum2)] /Names [(baum1) [3 0 R /Fit] (baum2) [4 0 R /Fit]] >>",
+                              })),
+                 {"Benannt", "eins"},
+                 {"Benannt", "zwei"},
+                 2});
+  // Run-length data, which this reader does not decode and readers do.
+  const std::string content = "BT /F1 20 Tf 72 700 Td (Lauflaenge) Tj ET";
+  const std::string run_length = std::string(1, static_cast<char>(content.size() - 1)) + content + "\x80";
+  std::vector<std::string> unread = one_page;
+  unread[3] = "<< /Length " + std::to_string(run_length.size()) + " /Filter /RunLengthDecode >>\nstream\n" +
+              run_length + "\nendstream";
+  out.push_back({"a page it cannot decode",
+                 folder.Write("unread.pdf", pdf::test::BuildPdf(unread)),
+                 {"Lauflaenge"},
+                 {},
+                 0,
+                 false});
+  // References to object 99 and above, which the file does not hold, in the
+  // trailer, the form and each page key; the page's resources come from the
+  // page tree, as its own read as null.
+  out.push_back(
+      {"references to missing objects",
+       folder.Write("missing.pdf",
+                    BuildPdfWithTrailer(
+                        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [null 97 0 R] >> /Outlines 96 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 5 0 R /F2 95 0 R >> >> >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /CropBox 94 0 R /Rotate 93 0 R "
+                         "/Resources 92 0 R /Annots 91 0 R /Contents [4 0 R 90 0 R] >>",
+                         text("Fehlend"), font},
+                        "/Size 6 /Root 1 0 R /Info 99 0 R /Encrypt 98 0 R")),
+       {"Fehlend"},
+       {}});
+  const std::string united_parts[] = {folder / "unite1.pdf", folder / "unite2.pdf"};
+  int part = 0;
+  for (const std::string& path : united_parts) {
+    RunTool("/usr/bin/python3", {"-c",
+                                 "import sys\n"
+                                 "from reportlab.pdfgen import canvas\n"
+                                 "c = canvas.Canvas(sys.argv[1])\n"
+                                 "c.drawString(72, 700, sys.argv[2])\n"
+                                 "c.showPage()\n"
+                                 "c.save()\n",
+                                 path, part++ == 0 ? "Vereint eins" : "Vereint zwei"});
+  }
+  const std::string united = folder / "united.pdf";
+  RunTool("pdfunite", {united_parts[0], united_parts[1], united});
+  out.push_back({"written by pdfunite", united, {"Vereint", "eins"}, {"Vereint", "zwei"}});
+  const std::string later_form = folder / "later_form.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1])\n"
+                               "c.drawString(72, 760, 'Formular eins')\n"
+                               "c.showPage()\n"
+                               "c.drawString(72, 760, 'Formular zwei')\n"
+                               "c.acroForm.textfield(name='spaeter', x=72, y=600, width=200, height=20, value='v')\n"
+                               "c.showPage()\n"
+                               "c.save()\n",
+                               later_form});
+  out.push_back({"fields only on page 2", later_form, {"Formular", "eins"}, {"Formular", "zwei"}});
+  return out;
+}
+
+TEST(MarkupTemplateEncryption, AwkwardTemplatesMergeWithEveryWordAndLinkOrSayWhyNot) {
+  test::TempFolder folder;
+  const std::string base = folder.Write(
+      "grund.pdf",
+      pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+                           "/F1 5 0 R >> >> /Contents 4 0 R >>",
+                           pdf::test::Stream("BT /F1 20 Tf 72 650 Td (Grund) Tj ET"),
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  const std::pair<const char*, std::vector<std::string>> passwords[] = {
+      {"", {""}}, {"<password user=\"u\" master=\"owner\">", {"u", "owner"}}};
+  for (const AwkwardTemplate& awkward : AwkwardTemplates(folder)) {
+    ASSERT_TRUE(std::filesystem::exists(awkward.path)) << awkward.what;
+    for (const char* mode : {"append", "repeat", "overlay"}) {
+      for (const bool behind_base : {false, true}) {
+        for (const auto& [tag, open] : passwords) {
+          const std::string what = awkward.what + ", " + mode + (behind_base ? " behind a base" : "") + ", " + tag;
+          const std::string in = folder.Write(
+              "cell.txt", (behind_base ? "<template name=\"" + base + "\" mode=\"append\">" : std::string()) +
+                              "<template name=\"" + awkward.path + "\" mode=\"" + mode + "\">" + tag + Body(3));
+          const std::string out = folder / "cell.pdf";
+          std::filesystem::remove(out);
+          const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
+          ASSERT_EQ(run.exit_code, 0) << what << ": " << run.output;
+          const bool laid_over = std::string(mode) != "append";
+          // Only a page that is laid over others must be read; it is then
+          // left out, and the conversion says so.
+          if (!awkward.readable && laid_over) {
+            EXPECT_NE(run.output.find("the content of page 1 cannot be decoded; it is not laid over other pages"),
+                      std::string::npos)
+                << what << ": " << run.output;
+          } else {
+            EXPECT_EQ(run.output, "") << what;
+          }
+          // A repeated template behind a base shows its first page only, and
+          // one that cannot be read not even that.
+          std::vector<std::string> words = {"Seite 1", "Seite 3"};
+          if (behind_base) words.push_back("Grund");
+          if (!(behind_base && laid_over && !awkward.readable)) {
+            words.insert(words.end(), awkward.first_page.begin(), awkward.first_page.end());
+          }
+          if (!(behind_base && laid_over)) {
+            words.insert(words.end(), awkward.second_page.begin(), awkward.second_page.end());
+          }
+          for (const std::string& word : open) {
+            EXPECT_EQ(pdf::test::QpdfProblems(out, word), "") << what << " with '" << word << "'";
+            std::vector<std::string> arguments = {out, "-"};
+            if (!word.empty()) arguments.insert(arguments.begin(), {word == "owner" ? "-opw" : "-upw", word});
+            std::string text = RunTool("pdftotext", arguments).output;
+            // A reference to an object that is not there is written as null;
+            // poppler notes a font entry that is null, as it does in the
+            // template.
+            if (awkward.path.ends_with("missing.pdf")) {
+              std::string kept;
+              for (const std::string& line : test::SplitLines(text)) {
+                if (line.find("font resource is not a dictionary") == std::string::npos) kept += line + "\n";
+              }
+              text = kept;
+            }
+            EXPECT_EQ(text.find("rror"), std::string::npos) << what << ": " << text;
+            for (const std::string& wanted : words) {
+              EXPECT_NE(text.find(wanted), std::string::npos) << what << ", '" << wanted << "': " << text;
+            }
+          }
+          const std::vector<std::string> links = LinkTargets(out, open.back());
+          // Every page that shows a template page carries its links: the
+          // template's pages, and its first page on each page laid over.
+          const int pages = awkward.second_page.empty() ? 1 : 2;
+          const int showing = !laid_over ? pages : behind_base ? 3 : pages + 2;
+          EXPECT_EQ(links.size(), static_cast<size_t>(awkward.links * showing)) << what;
+          for (const std::string& line : links)
+            EXPECT_NE(line.find(": page "), std::string::npos) << what << ": " << line;
         }
       }
     }

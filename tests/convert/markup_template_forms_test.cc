@@ -264,5 +264,70 @@ TEST(MarkupTemplateForms, AChoiceFieldIsReportedOnceAndLeftAsItIs) {
   }
 }
 
+// A template whose only field stands on its page 2: where no page shows that
+// page, the output's form lists no field, and it lists them always, so that
+// readers find the form whole.
+TEST(MarkupTemplateForms, AFormWhoseFieldsStandOnALaterPageListsWhatIsShown) {
+  test::TempFolder folder;
+  const std::string later = folder / "later.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1])\n"
+                               "c.drawString(72, 760, 'Vorlage 1')\n"
+                               "c.showPage()\n"
+                               "c.drawString(72, 760, 'Vorlage 2')\n"
+                               "c.acroForm.textfield(name='spaeter', x=72, y=600, width=200, height=20, value='v')\n"
+                               "c.showPage()\n"
+                               "c.save()\n",
+                               later});
+  const std::string plain = folder / "plain.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1])\n"
+                               "for k in range(2):\n"
+                               "    c.drawString(72, 500, 'Grund')\n"
+                               "    c.showPage()\n"
+                               "c.save()\n",
+                               plain});
+  const std::string base = "<template name=\"" + plain + "\" mode=\"append\">";
+  const std::string tag = "<template name=\"" + later + "\" mode=\"";
+  const struct {
+    std::string markup;
+    std::vector<int> pages;  // the pages that show the field
+  } cases[] = {
+      {tag + "repeat\">" + Body(3), {2}},        {tag + "overlay\">" + Body(3), {2}},
+      {tag + "append\">" + Body(3), {2}},        {base + tag + "repeat\">" + Body(3), {}},
+      {base + tag + "overlay\">" + Body(3), {}}, {base + tag + "append\">" + Body(3), {4}},
+  };
+  const std::pair<std::string, std::vector<std::string>> securities[] = {
+      {"", {""}}, {"<password user=\"leser\" master=\"eigner\">", {"leser", "eigner"}}};
+  for (const auto& c : cases) {
+    for (const auto& [security, open] : securities) {
+      const std::string what = c.markup.substr(0, 160) + " " + security;
+      const std::string in = folder.Write("later.txt", security + c.markup);
+      const std::string out = folder / "later_out.pdf";
+      const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
+      ASSERT_EQ(run.exit_code, 0) << what << ": " << run.output;
+      EXPECT_EQ(run.output, "") << what;
+      for (const std::string& password : open) {
+        EXPECT_EQ(pdf::test::QpdfProblems(out, password), "") << what << ", password '" << password << "'";
+        std::vector<std::string> arguments = {out, "-"};
+        if (!password.empty()) arguments.insert(arguments.begin(), {password == "eigner" ? "-opw" : "-upw", password});
+        const std::string text = RunTool("pdftotext", arguments).output;
+        EXPECT_EQ(text.find("rror"), std::string::npos) << what << ": " << text;
+        EXPECT_NE(text.find("Seite 3"), std::string::npos) << what << ": " << text;
+      }
+      std::vector<int> found;
+      for (const auto& [name, page, value] : QpdfFields(out, open.back())) {
+        EXPECT_EQ(name.substr(0, 7), "spaeter") << what;
+        found.push_back(page);
+      }
+      EXPECT_EQ(found, c.pages) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -3,8 +3,10 @@
 // that are left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf_fixture.h"
@@ -138,7 +140,8 @@ TEST(MarkupTemplate, TemplatesLeftOutAreReportedAndTheConversionGoesOn) {
   }
 }
 
-// A first page in a filter that is not read is not laid over the others;
+// A first page in a filter that is not read is not laid over the others,
+// nor shown on the pages behind the template's last, as the message says;
 // the document and the template's pages are still all there.
 TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
   test::TempFolder folder;
@@ -160,13 +163,13 @@ TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
   EXPECT_NE(out.messages.find("runlength.pdf: the content of page 1 cannot be decoded"), std::string::npos)
       << out.messages;
   EXPECT_EQ(pdf::test::QpdfProblems(out.path), "");
-  const std::vector<std::vector<const char*>> pages = {
-      {"Lauflaenge", "Erste"}, {"Seite zwei", "Zweite"}, {"Lauflaenge", "Dritte"}};
+  const std::vector<std::vector<const char*>> pages = {{"Lauflaenge", "Erste"}, {"Seite zwei", "Zweite"}, {"Dritte"}};
   for (size_t page = 0; page < pages.size(); ++page) {
     const std::string text = PageText(out.path, static_cast<int>(page + 1));
     for (const char* wanted : pages[page]) EXPECT_NE(text.find(wanted), std::string::npos) << page + 1 << ": " << text;
   }
   EXPECT_EQ(PageText(out.path, 2).find("Lauflaenge"), std::string::npos);
+  EXPECT_EQ(PageText(out.path, 3).find("Lauflaenge"), std::string::npos);
 }
 
 // Damaged files of qpdf's test suite (Apache-2.0) that qpdf opens with
@@ -179,12 +182,15 @@ TEST(MarkupTemplate, DamagedTemplatesAreMergedSoundlyOrRefusedByNameAndTheDocume
   const struct {
     const char* file;
     const char* message;   // empty: merged without a word
-    const char* warnings;  // what qpdf says of the file itself and so of the output
+    const char* warnings;  // what qpdf says of the file itself and so of the output, "|" between kinds
     const char* text;      // the template's own text, when merged
   } cases[] = {
       {"trailer_key_without_value.pdf", "", "", "Potato"},
       {"trailer_stray_token.pdf", "", "", "Potato"},
       {"contents_null.pdf", "", "", ""},
+      // Found by the fuzzer: a page whose type the file itself writes wrongly
+      // reads back as the file has it; qpdf says so of its page object.
+      {"page_type_damaged.pdf", "", "expected dictionary key|/Type key should be /Page", ""},
       {"xref_entries_misaligned.pdf", "", "accepting invalid xref table entry", "Potato"},
       {"page_tree_root_is_page.pdf", "page_tree_root_is_page.pdf: the page tree is damaged", "", ""},
       {"catalog_entry_leads_to_object_0.pdf", "catalog_entry_leads_to_object_0.pdf: the document catalog is missing",
@@ -217,7 +223,13 @@ TEST(MarkupTemplate, DamagedTemplatesAreMergedSoundlyOrRefusedByNameAndTheDocume
       for (size_t at = check.output.find("WARNING"); at != std::string::npos;
            at = check.output.find("WARNING", at + 1)) {
         const std::string line = check.output.substr(at, check.output.find('\n', at) - at);
-        EXPECT_TRUE(*c.warnings != '\0' && line.find(c.warnings) != std::string::npos) << what << ": " << line;
+        bool known = false;
+        for (std::string_view kinds = c.warnings; !kinds.empty() && !known;) {
+          const std::string_view kind = kinds.substr(0, kinds.find('|'));
+          known = line.find(kind) != std::string::npos;
+          kinds.remove_prefix(std::min(kinds.size(), kind.size() + 1));
+        }
+        EXPECT_TRUE(known) << what << ": " << line;
       }
       const std::string text = PageText(out.path, 1) + PageText(out.path, 2);
       for (const char* wanted : {"Eigene", "Zweite", c.text}) {

@@ -1,7 +1,9 @@
 // Feeds outside bytes to the PDF file reader as a whole file, then reads
 // each page's content and resources the way a merge does; a file that a
 // document merges as a template merges as well when the output is
-// encrypted, and the output opens with each password.
+// encrypted, and the output opens with each password. A merged output
+// reads as what the merge wrote, and a merge that would hand out a file
+// that reads otherwise is a fault.
 #include <unistd.h>
 
 #include <cstddef>
@@ -115,12 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!base.AppendSourcePage(repeated, 0)) return 0;
   }
   const std::string* output = base.GetOutput();
-  if (output == nullptr) return 0;
+  if (output == nullptr) {
+    if (base.OutputReadsOtherwise()) {
+      std::fprintf(stderr, "%s\n", base.GetOutputError().c_str());
+      __builtin_trap();
+    }
+    return 0;
+  }
   // What is written as a success reads again, its new table chained to the
   // file's own.
   CPdfFile again;
   again.SetOpenPassword("owner");
   if (!again.LoadBytes(*output) || again.GetXrefSections().size() != sections + 1) __builtin_trap();
+  // It reads as what the merge wrote: its page count, and each page's
+  // object, content and resources.
+  if (!base.DescribeReadBackDifference(again).empty()) __builtin_trap();
   // Each copy of the repeated page carries the same annotations.
   const auto annotations = [&](int index) {
     const CPdfFilePage* page = again.GetPage(index);

@@ -80,6 +80,10 @@ std::string PdfToText(const std::string& path) {
 
 // A file of the given object bodies, numbered from 1, with its table.
 std::string BuildPdf(const std::vector<std::string>& objects) {
+  return BuildPdfWithTrailer(objects, "/Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R");
+}
+
+std::string BuildPdfWithTrailer(const std::vector<std::string>& objects, const std::string& trailer) {
   std::string body = "%PDF-1.4\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -93,8 +97,7 @@ std::string BuildPdf(const std::vector<std::string>& objects) {
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
     body += line;
   }
-  return body + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  return body + "trailer\n<< " + trailer + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
 std::string Stream(const std::string& data) {

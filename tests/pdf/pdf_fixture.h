@@ -52,6 +52,8 @@ std::string PdfToText(const std::string& path);
 // A file of the given object bodies, numbered from 1, with its table; the
 // first object is the catalog.
 std::string BuildPdf(const std::vector<std::string>& objects);
+// The same with the trailer dictionary's entries as given.
+std::string BuildPdfWithTrailer(const std::vector<std::string>& objects, const std::string& trailer);
 // A stream object's value with the data uncompressed.
 std::string Stream(const std::string& data);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,96 @@ TEST(PdfMergeInput, AnObjectFreedByAnUpdateIsNull) {
   }
 }
 
+// Found by the fuzzer: a content list that names a freed stream reads back
+// without it, as it was written, in each place of the file.
+TEST(PdfMergeInput, AContentListThatNamesAFreedStreamReadsBackAsWritten) {
+  std::vector<std::string> listed = TwoPages();
+  listed[3] = "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 8 0 R] >>";
+  listed.push_back(Stream("BT /F1 20 Tf 72 650 Td (Frei) Tj ET"));
+  std::string bytes = BuildPdf(listed);
+  const size_t previous = bytes.rfind("xref\n0");
+  const size_t xref = bytes.size();
+  bytes += "xref\n0 1\n0000000000 65535 f \n8 1\n0000000000 00001 f \ntrailer\n<< /Size 9 /Root 1 0 R /Prev " +
+           std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  PdfFixture maker;
+  const std::string path = maker.folder.Write("listed.pdf", bytes);
+  const std::string own = maker.Save("own.pdf");
+  const std::vector<std::vector<std::pair<std::string, int>>> cases = {
+      {{path, 0}}, {{own, 0}, {path, 0}}, {{own, 0}, {path, -2}}};
+  for (const auto& merged : cases) {
+    PdfFixture fixture;
+    const std::string out = Merge(fixture, merged, 2);
+    ASSERT_FALSE(out.empty()) << merged.back().second;
+    EXPECT_TRUE(fixture.document->GetMessages().empty()) << fixture.document->GetMessages().front();
+    EXPECT_EQ(QpdfProblems(out), "") << merged.back().second;
+    const std::string text = PdfToText(out);
+    EXPECT_NE(text.find("Erste"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Frei"), std::string::npos) << text;
+  }
+}
+
+// Found by the fuzzer: pages whose keys read as null, merged as the fuzzer
+// merges (the file copied into itself and laid over its own page), read
+// back as they were written.
+TEST(PdfMergeInput, PagesWithKeysThatReadAsNullReadBackAsWritten) {
+  const char* const pages[] = {
+      "<< /Type /Page /Parent 2 0 R /Resources << /Font 89 0 R /ProcSet [/PDF /Text] >> /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Resources << /Font null /ProcSet [/PDF /Text] >> /Contents 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R /F2 88 0 R >> >> /Contents [5 0 R 87 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 86 0 R /Contents 5 0 R /Annots 85 0 R >>",
+  };
+  for (const char* page : pages) {
+    std::vector<std::string> objects = TwoPages();
+    objects[2] = page;
+    const std::string bytes = BuildPdf(objects);
+    CPdfFile base, copied;
+    ASSERT_EQ(base.LoadBytes(bytes), 1) << page;
+    ASSERT_EQ(copied.LoadBytes(bytes), 1) << page;
+    ASSERT_EQ(base.MergeFile(copied, 2), 1) << page;
+    ASSERT_EQ(base.OverlayPage(1, copied, 0), 1) << page;
+    const std::string* output = base.GetOutput();
+    ASSERT_NE(output, nullptr) << page << ": " << base.GetOutputError();
+    CPdfFile again;
+    ASSERT_EQ(again.LoadBytes(*output), 1) << page;
+    EXPECT_EQ(base.DescribeReadBackDifference(again), "") << page;
+    EXPECT_EQ(again.GetPageCount(), 4) << page;
+  }
+  // A table entry that leads to another object than its own leads to none:
+  // page 2's content stream is taken as missing, here and read back.
+  std::string bytes = BuildPdf(TwoPages());
+  const std::string font_offset = bytes.substr(bytes.find("xref\n0 8\n") + 9 + 20 * 7, 10);
+  bytes.replace(bytes.find("xref\n0 8\n") + 9 + 20 * 6, 10, font_offset);
+  CPdfFile base, copied;
+  ASSERT_EQ(base.LoadBytes(bytes), 1);
+  ASSERT_EQ(copied.LoadBytes(bytes), 1);
+  EXPECT_FALSE(base.GetObjectText(6));
+  ASSERT_EQ(base.MergeFile(copied, 2), 1);
+  const std::string* output = base.GetOutput();
+  ASSERT_NE(output, nullptr) << base.GetOutputError();
+  CPdfFile again;
+  ASSERT_EQ(again.LoadBytes(*output), 1);
+  EXPECT_EQ(base.DescribeReadBackDifference(again), "");
+}
+
+// Found by the fuzzer: an object whose head names another number is no
+// object of the file; an encrypted output leaves it as it is and merges.
+TEST(PdfMergeInput, AnObjectWhoseHeadNamesAnotherNumberIsLeftOutOfAnEncryptedMerge) {
+  std::vector<std::string> annotated = TwoPages();
+  annotated[2] = "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Annots [8 0 R] >>";
+  annotated.push_back("<< /Type /Annot /Subtype /Text /Rect [300 600 320 620] /Contents (Notiz) >>");
+  std::string bytes = BuildPdf(annotated);
+  bytes.replace(bytes.find("8 0 obj"), 7, "0 8 obj");
+  PdfFixture fixture;
+  const std::string path = fixture.folder.Write("head.pdf", bytes);
+  fixture.document->SetPassword("master", "reader", 4);
+  const std::string out = Merge(fixture, {{path, -1}}, 3);
+  ASSERT_FALSE(out.empty());
+  EXPECT_TRUE(fixture.document->GetMessages().empty()) << fixture.document->GetMessages().front();
+  const std::string written(std::istreambuf_iterator<char>(std::ifstream(out, std::ios::binary).rdbuf()), {});
+  EXPECT_EQ(CPdfFile::CheckReadable(written, "master", "reader"), PdfLoadError::kNone);
+  EXPECT_NE(RunTool("pdftotext", {"-upw", "reader", out, "-"}).output.find("Erste"), std::string::npos);
+}
+
 TEST(PdfMergeInput, PageCountsAreThePagesReallyFound) {
   PdfFixture maker;
   const std::string claims = maker.folder.Write("claims.pdf", BuildPdf(TwoPages("2147483647")));
@@ -160,6 +252,106 @@ TEST(PdfMergeInput, KeysWrittenAsNullAreAbsent) {
       EXPECT_TRUE(fixture.document->GetMessages().empty()) << what << ": " << fixture.document->GetMessages().front();
       EXPECT_EQ(QpdfProblems(out), "") << what;
       EXPECT_NE(PdfToText(out).find("Erste"), std::string::npos) << what;
+    }
+  }
+}
+
+// Writers set "/Size" below the numbers that they use, and refer to objects
+// that they never write: new objects are numbered past both, so that none
+// takes the place of one of the file's own.
+TEST(PdfMergeInput, NewObjectsAreNumberedPastEveryNumberInUseWhateverSizeSays) {
+  PdfFixture maker;
+  const std::string own = maker.Save("own.pdf");
+  const std::string plain = BuildPdf(TwoPages());
+  std::string low = plain;
+  low.replace(low.rfind("/Size 8"), 7, "/Size 3");
+  std::vector<std::string> referring = TwoPages();
+  referring[0] = "<< /Type /Catalog /Pages 2 0 R /Outlines 40 0 R >>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    int32_t size;
+  } files[] = {{"a /Size of 3", low, 8}, {"a reference to object 40", BuildPdf(referring), 41}};
+  for (const auto& file : files) {
+    const std::string path = maker.folder.Write("numbers.pdf", file.bytes);
+    CPdfFile read;
+    ASSERT_EQ(read.Load(path), 1) << file.what;
+    EXPECT_EQ(read.GetSize(), file.size) << file.what;
+    const std::vector<std::vector<std::pair<std::string, int>>> cases = {
+        {{path, 0}}, {{path, -1}}, {{own, 0}, {path, 0}}, {{own, 0}, {path, -2}}};
+    for (const auto& merged : cases) {
+      PdfFixture fixture;
+      const std::string out = Merge(fixture, merged, 3);
+      ASSERT_FALSE(out.empty()) << file.what;
+      EXPECT_TRUE(fixture.document->GetMessages().empty())
+          << file.what << ": " << fixture.document->GetMessages().front();
+      EXPECT_EQ(QpdfProblems(out), "") << file.what;
+      const std::string text = PdfToText(out);
+      for (const char* word : {"Erste", "Aufgedruckt 1", "Aufgedruckt 3"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << file.what << ", " << word << ": " << text;
+      }
+    }
+  }
+}
+
+// The merged file is read again and held against what the merge wrote: a
+// file that opens but reads as other pages, content or objects is told.
+TEST(PdfMergeInput, TheReadBackTellsAFileThatReadsOtherwiseThanItWasWritten) {
+  CPdfFile base;
+  ASSERT_EQ(base.LoadBytes(BuildPdf(TwoPages())), 1);
+  const std::string* output = base.GetOutput();
+  ASSERT_NE(output, nullptr) << base.GetOutputError();
+  CPdfFile same;
+  ASSERT_EQ(same.LoadBytes(*output), 1);
+  EXPECT_EQ(base.DescribeReadBackDifference(same), "");
+  const struct {
+    std::string from, to, told;
+  } changes[] = {
+      {"(Erste)", "(Ernst)", "the content of page 1 reads otherwise than it was written"},
+      {"[3 0 R 4 0 R]", "[4 0 R 3 0 R]", "page 1 reads as another object"},
+      {"<< /Type /Page /Parent 2 0 R /Contents 5", "<< /Type /Font /Parent 2 0 R /Contents 5",
+       "page 1 reads as an object of type /Font"},
+      {"/F1 7 0 R", "/F2 7 0 R", "the resources of page 1 read otherwise than they were written"},
+      {"[3 0 R 4 0 R] /Count 2", "[3 0 R] /Count 2      ", "it reads as 1 pages, not 2"},
+  };
+  for (const auto& change : changes) {
+    std::string changed = *output;
+    const size_t at = changed.find(change.from);
+    ASSERT_NE(at, std::string::npos) << change.from;
+    changed.replace(at, change.from.size(), change.to);
+    CPdfFile again;
+    ASSERT_EQ(again.LoadBytes(changed), 1) << change.from;
+    EXPECT_EQ(base.DescribeReadBackDifference(again), change.told) << change.from;
+  }
+}
+
+// As readers take it, "/ID" names the file only as an array of two strings;
+// otherwise an encrypted output gets a pair of its own, and its key is made
+// from that, so that it opens with each password.
+TEST(PdfMergeInput, AnIdThatIsNotAPairOfStringsIsReplacedByANewPair) {
+  const std::string plain = BuildPdf(TwoPages());
+  const struct {
+    const char* id;
+    size_t identifier;  // the bytes of the identifier read
+  } ids[] = {
+      {"<00112233445566778899aabbccddeeff>", 0},           {"[<00112233445566778899aabbccddeeff>]", 0},
+      {"[<00112233445566778899aabbccddeeff> 5]", 0},       {"[<00112233445566778899aabbccddeeff> <00> <01>]", 0},
+      {"[<00112233445566778899aabbccddeeff> (zwei)]", 16},
+  };
+  for (const auto& id : ids) {
+    const std::string bytes = std::string(plain).insert(plain.rfind("/Root"), std::string("/ID ") + id.id + " ");
+    CPdfFile read;
+    ASSERT_EQ(read.LoadBytes(bytes), 1) << id.id;
+    EXPECT_EQ(read.GetFileIdentifier().size(), id.identifier) << id.id;
+    PdfFixture fixture;
+    const std::string path = fixture.folder.Write("id.pdf", bytes);
+    fixture.document->SetPassword("master", "reader", 4);
+    const std::string out = Merge(fixture, {{path, 0}}, 1);
+    ASSERT_FALSE(out.empty()) << id.id;
+    for (const char* password : {"master", "reader"}) {
+      EXPECT_EQ(QpdfProblems(out, password), "") << id.id << ", " << password;
+      const std::string option = std::string(password) == "master" ? "-opw" : "-upw";
+      EXPECT_NE(RunTool("pdftotext", {option, password, out, "-"}).output.find("Erste"), std::string::npos) << id.id;
     }
   }
 }

@@ -115,18 +115,25 @@ int CPdfDocument::FindFont(const char* name) const {
 CPdfFont* CPdfDocument::UseNewFont(std::unique_ptr<CPdfFont> font) {
   // A font of the same face and code page is the same font: the request
   // joins it. One of another code page needs a resource name of its own.
-  bool name_taken = false;
-  for (size_t i = 0; i < Kept().fonts.size(); ++i) {
-    const CPdfFont& other = *Kept().fonts[i];
-    if (other.GetResourceName() != font->GetResourceName()) continue;
-    if (other.GetBaseFontName() == font->GetBaseFontName() && other.GetCodePage() == font->GetCodePage() &&
-        other.GetFontKind() == font->GetFontKind()) {
-      current_font_index_ = static_cast<int>(i);
-      return Kept().fonts[i].get();
+  // A name stands for one font on a page: the new name of a font that must
+  // step aside is itself checked, and numbered on while it is taken.
+  const std::string own_name = font->GetResourceName();
+  for (int attempt = 0;; ++attempt) {
+    bool name_taken = false;
+    for (size_t i = 0; i < Kept().fonts.size(); ++i) {
+      const CPdfFont& other = *Kept().fonts[i];
+      if (other.GetResourceName() != font->GetResourceName()) continue;
+      if (other.GetBaseFontName() == font->GetBaseFontName() && other.GetCodePage() == font->GetCodePage() &&
+          other.GetFontKind() == font->GetFontKind()) {
+        current_font_index_ = static_cast<int>(i);
+        return Kept().fonts[i].get();
+      }
+      name_taken = true;
     }
-    name_taken = true;
+    if (!name_taken) break;
+    font->SetResourceName(attempt == 0 ? PdfFormat("%sC%d", own_name.c_str(), font->GetCodePage())
+                                       : PdfFormat("%sC%d_%d", own_name.c_str(), font->GetCodePage(), attempt + 1));
   }
-  if (name_taken) font->SetResourceName(PdfFormat("%sC%d", font->GetResourceName().c_str(), font->GetCodePage()));
   const int index = static_cast<int>(Kept().fonts.size());
   current_font_index_ = index;
   Kept().fonts.push_back(std::move(font));

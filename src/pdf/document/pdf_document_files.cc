@@ -95,8 +95,9 @@ int CPdfDocument::MergeFiles() {
       continue;
     }
     if (last < 0) last = base.GetPageCount();
-    // A first page whose content cannot be decoded is laid over no page;
-    // it is still appended where the base has no page.
+    // A first page whose content cannot be decoded is laid over no page,
+    // nor shown on the pages behind the base's last: those pages show the
+    // document's own content alone.
     const PageContent content = file.CheckPageContent(0);
     const bool decodable = content == PageContent::kDecodable;
     if (!decodable) {
@@ -105,7 +106,7 @@ int CPdfDocument::MergeFiles() {
     }
     // The base is this very template on its first page.
     const bool own_copy = i == 1 && file.GetFileName() == base.GetFileName();
-    const auto shown_on = [&](int j) { return !(own_copy && j == 1) && (decodable || j > base.GetPageCount()); };
+    const auto shown_on = [&](int j) { return !(own_copy && j == 1) && decodable; };
     // A template that no page shows brings nothing, not even its form.
     bool shown = false;
     for (int j = 1; j <= total && !shown; ++j) shown = shown_on(j);

@@ -404,6 +404,8 @@ bool CPdfFile::GetDictionaryEntry(std::string_view text, std::string_view key, s
   int32_t generation = -1;
   const int32_t reference = GetReference(text, key, &generation);
   if (reference < 0 || generation < 0) return false;
+  // A reference to an object that is not there is null.
+  if (!HasObject(reference)) return true;
   const auto object = GetObjectText(reference);
   if (!object) return false;
   const auto head = ReadHead(*object, 0);
@@ -465,6 +467,18 @@ constexpr std::string_view kInheritedKeys[] = {"/Resources", "/MediaBox", "/Crop
 
 }  // namespace
 
+bool CPdfFile::IsNullValue(std::string_view value) const {
+  if (value == "null") return true;
+  const PdfToken n = ScanPdfToken(value, 0);
+  const PdfToken g = ScanPdfToken(value, n.end);
+  const PdfToken r = ScanPdfToken(value, g.end);
+  if (!IsUnsigned(value, n) || !IsUnsigned(value, g) || !IsKeyword(value, r, "R") || r.end != value.size()) {
+    return false;
+  }
+  const int64_t number = TokenInteger(value, n);
+  return number < 1 || number > INT32_MAX || !HasObject(static_cast<int32_t>(number));
+}
+
 void CPdfFile::RememberTreeNode(int32_t node, std::string_view text) {
   TreeNode& entry = tree_nodes_[node];
   entry.parent = GetReference(text, "/Parent");
@@ -490,7 +504,9 @@ std::optional<std::string> CPdfFile::InheritedEntry(int32_t page_object, std::st
       value = OwnValue(*object, key);
       parent = GetReference(*object, "/Parent");
     }
-    if (value) return value->empty() ? std::nullopt : value;
+    // A null value, or a reference to an object that is not there, is an
+    // absent key: the page takes what its parent hands down.
+    if (value && !IsNullValue(*value)) return value->empty() ? std::nullopt : value;
     number = parent;
   }
   return std::nullopt;
@@ -553,7 +569,7 @@ int CPdfFile::ReadXrefSection(std::string_view section, int64_t section_offset) 
     const bool in_use = IsKeyword(section, kind, "n");
     if (!in_use && !IsKeyword(section, kind, "f")) {
       // A subsection header: the first object number and the count.
-      if (first + other > INT32_MAX) return 0;
+      if (first + other > kObjectNumberLimit) return 0;
       current = first;
       token = second;
       continue;
@@ -564,7 +580,7 @@ int CPdfFile::ReadXrefSection(std::string_view section, int64_t section_offset) 
     // The newest section read first wins, a free entry included: an object
     // that an update frees is gone, whatever older sections list for it.
     xref_map_.emplace(number, in_use ? first : -1);
-    if (++current > INT32_MAX) return 0;
+    if (++current > kObjectNumberLimit) return 0;
     if (current == size_) last_object_section_ = section_offset;
     token = kind;
   }
@@ -620,9 +636,14 @@ std::optional<size_t> CPdfFile::MeasureStreamAt(int64_t offset) const {
 std::optional<std::pair<std::string, std::vector<std::string>>> CPdfFile::StoredStream(int64_t offset) const {
   std::string object;
   if (offset < 1 || !ReadObject(offset, object)) return std::nullopt;
+  return StoredStreamOf(object);
+}
+
+std::optional<std::pair<std::string, std::vector<std::string>>> CPdfFile::StoredStreamOf(
+    std::string_view object) const {
   const auto extent = StreamExtent(object);
   if (!extent) return std::nullopt;
-  std::string data = object.substr(extent->first, extent->second);
+  std::string data(object.substr(extent->first, extent->second));
   const auto head = ReadHead(object, 0);
   const std::string_view dictionary = ScanPdfValue(object, head->end).In(object);
   std::vector<std::string> filters;

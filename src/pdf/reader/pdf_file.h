@@ -195,6 +195,8 @@ class CPdfFile {
   [[nodiscard]] std::optional<std::string> ReadStreamData(int64_t offset) const;
   [[nodiscard]] std::optional<size_t> MeasureStreamAt(int64_t offset) const;
   [[nodiscard]] std::optional<std::pair<std::string, std::vector<std::string>>> StoredStream(int64_t offset) const;
+  [[nodiscard]] std::optional<std::pair<std::string, std::vector<std::string>>> StoredStreamOf(
+      std::string_view object) const;
 
   // Edits. An edited object keeps its place in the output; new objects
   // follow the file's own bytes. Offsets are worked out once, by GetOutput.
@@ -365,10 +367,20 @@ class CPdfFile {
   // owner password is empty).
   [[nodiscard]] static PdfLoadError CheckReadable(const std::string& bytes, const std::string& owner_password,
                                                   const std::string& user_password);
+  // The same, leaving the file read in `check`.
+  static PdfLoadError ReadBack(const std::string& bytes, const std::string& owner_password,
+                               const std::string& user_password, CPdfFile& check);
+  // Where a file read back from this one's output differs from what the
+  // merge wrote: the page count, each page's object, its decoded content and
+  // its resources. Empty when it does not.
+  [[nodiscard]] std::string DescribeReadBackDifference(const CPdfFile& again) const;
   // Why the last GetOutput gave nothing, and the copied file that it stems
   // from (null: this one).
   [[nodiscard]] const std::string& GetOutputError() const { return output_error_; }
   [[nodiscard]] const CPdfFile* GetOutputCulprit() const { return output_culprit_; }
+  // Whether the last GetOutput gave nothing because the file opened but read
+  // otherwise than it was written.
+  [[nodiscard]] bool OutputReadsOtherwise() const { return output_reads_otherwise_; }
 
   // Stored offsets at and behind `position` move by `delta`.
   int ShiftOffsets(int64_t position, int64_t delta);
@@ -386,11 +398,21 @@ class CPdfFile {
   [[nodiscard]] CPdfFileObject* GetCatalog() const { return catalog_.get(); }
 
  private:
+  // Object numbers beyond this are damage: the numbers that a merge adds
+  // must not overflow.
+  static constexpr int64_t kObjectNumberLimit = INT32_MAX / 2;
   PdfLoadError Open();
   PdfLoadError ReadCrossReferences();
+  void RaiseSizeToNumbersInUse();
+  // The file's objects that refer to objects that it lacks: the output
+  // writes those references as null.
+  std::set<int32_t> refers_to_missing_;
   PdfLoadError Decrypt();
   bool ReadPageTree(int32_t node, std::vector<int32_t>& path);
   bool ReadPageFonts(std::string_view page, int32_t page_object, CPdfFilePage& record);
+  // A value that reads as null: "null", or a reference to an object that
+  // the file does not hold.
+  [[nodiscard]] bool IsNullValue(std::string_view value) const;
   // The value of a page attribute that may be inherited from the tree.
   [[nodiscard]] std::optional<std::string> InheritedEntry(int32_t page_object, std::string_view key) const;
   // What an inner node of the page tree hands down, kept from the walk: its
@@ -467,6 +489,13 @@ class CPdfFile {
   std::pair<int32_t, int32_t> LayerStreams(const std::string& property);
   std::map<std::string, std::pair<int32_t, int32_t>> layer_marks_;
   std::map<const CPdfLayer*, int32_t> layer_objects_;
+  // The file's named destinations, by name ("/name", looked up in the
+  // catalog's "/Dests") or by string ("(" and its bytes, from the "/Names"
+  // tree), each as the explicit destination array that it names.
+  [[nodiscard]] std::map<std::string, std::string> NamedDestinations() const;
+  [[nodiscard]] std::optional<std::string> ExplicitDestination(std::string_view value, int depth) const;
+  void CollectNameTree(std::string_view node, int depth, std::set<int32_t>& seen,
+                       std::map<std::string, std::string>& out) const;
   // The source's objects under numbers raised by the returned shift; once
   // for each source.
   std::optional<int32_t> ImportObjects(const CPdfFile& source);
@@ -505,6 +534,9 @@ class CPdfFile {
   // they use.
   void DropUnreachedObjects();
   bool AssembleOutput();
+  // An object text with each reference to an object that the output does
+  // not hold written as null.
+  [[nodiscard]] std::string NullMissingReferences(std::string_view text) const;
   // Encrypts an object text of the output under the document's key.
   std::optional<std::string> EncryptObject(std::string_view text) const;
   bool PrepareOutputEncryption();
@@ -516,6 +548,7 @@ class CPdfFile {
   std::map<int32_t, std::string> appended_;
   std::string output_;
   std::string output_error_;
+  bool output_reads_otherwise_ = false;
   const CPdfFile* output_culprit_ = nullptr;
   // The copied file that an added object came from; null for this file's.
   [[nodiscard]] const CPdfFile* SourceOf(int32_t object_number) const;
@@ -551,6 +584,7 @@ class CPdfFile {
   // Whether a password (the owner's or the user's) gives that key.
   [[nodiscard]] bool GivesFileKey(const std::string& password) const;
   std::string file_identifier_;
+  bool identifier_damaged_ = false;  // an "/ID" that is not a pair of strings
   int placement_ = 0;
   std::array<int32_t, 2> wrapping_streams_{-1, -1};
   int32_t rename_counter_ = 0;

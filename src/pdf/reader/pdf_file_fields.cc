@@ -314,6 +314,7 @@ PdfLoadError CPdfFile::ReadFields() {
   for (;;) {
     const std::string number = NextToken(list, position);
     if (number.empty()) break;
+    if (number == "null") continue;  // no field
     const std::string generation = NextToken(list, position);
     const std::string r = NextToken(list, position);
     if (!IsNumberToken(number) || r != "R") return PdfLoadError::kBadObject;

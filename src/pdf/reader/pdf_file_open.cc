@@ -43,6 +43,24 @@ std::optional<int64_t> StartXrefOffset(std::string_view contents) {
   return offset;
 }
 
+// The first of the trailer's pair of file identifiers. As readers do, an
+// "/ID" that is not an array of two strings gives none.
+std::optional<std::string> FirstFileIdentifier(std::string_view trailer) {
+  const auto span = FindValueSpan(trailer, "/ID");
+  if (!span) return std::nullopt;
+  const std::string_view value = trailer.substr(span->first, span->second - span->first);
+  if (value.empty() || value.front() != '[') return std::nullopt;
+  std::vector<std::string> strings;
+  for (PdfToken token = ScanPdfToken(value, 1); token.kind != PdfTokenKind::kArrayClose;
+       token = ScanPdfToken(value, token.end)) {
+    auto bytes = StringTokenBytes(value, token);
+    if (strings.size() == 2 || !bytes) return std::nullopt;
+    strings.push_back(std::move(*bytes));
+  }
+  if (strings.size() != 2) return std::nullopt;
+  return std::move(strings.front());
+}
+
 }  // namespace
 
 std::string CryptObjectText(std::string_view text, size_t data_begin, size_t data_end, std::string_view key,
@@ -57,15 +75,9 @@ std::string CryptObjectText(std::string_view text, size_t data_begin, size_t dat
     const PdfToken token = ScanPdfToken(dictionary, position);
     if (token.kind == PdfTokenKind::kEnd || token.kind == PdfTokenKind::kBad) break;
     position = token.end;
-    if (token.kind != PdfTokenKind::kLiteralString && token.kind != PdfTokenKind::kHexString) continue;
-    const std::string_view inner = dictionary.substr(token.begin + 1, token.end - token.begin - 2);
-    std::string bytes(inner);
-    if (token.kind == PdfTokenKind::kLiteralString) {
-      UnescapePdfString(bytes);
-    } else {
-      bytes = DecodeHexString(inner);
-    }
-    if (bytes.empty()) continue;
+    auto decoded = StringTokenBytes(dictionary, token);
+    if (!decoded || decoded->empty()) continue;
+    std::string& bytes = *decoded;
     CryptWithFileKey(key, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), number, generation);
     out.append(text.substr(copied, token.begin - copied));
     out += '(';
@@ -111,6 +123,8 @@ int CPdfFile::LoadBytes(std::string bytes, const std::string& name) {
   linearized_length_ = first_page_end_ = main_xref_offset_ = -1;
   hint_offsets_ = {-1, -1, -1, -1};
   file_identifier_.clear();
+  identifier_damaged_ = false;
+  refers_to_missing_.clear();
   contents_ = std::move(bytes);
   file_name_ = name;
   load_error_ = contents_.empty() ? PdfLoadError::kEmptyFile : Open();
@@ -120,6 +134,7 @@ int CPdfFile::LoadBytes(std::string bytes, const std::string& name) {
 
 PdfLoadError CPdfFile::Open() {
   if (const PdfLoadError error = ReadCrossReferences(); error != PdfLoadError::kNone) return error;
+  RaiseSizeToNumbersInUse();
   if (root_object_ < 1) return PdfLoadError::kNoCatalog;
   catalog_offset_ = GetObjectOffset(root_object_);
   catalog_ = LoadObject(root_object_);
@@ -148,6 +163,36 @@ PdfLoadError CPdfFile::Open() {
   tree_nodes_.clear();
   if (!ReadPageTree(page_tree_object_, path)) return PdfLoadError::kBadPageTree;
   return ReadFields();
+}
+
+void CPdfFile::RaiseSizeToNumbersInUse() {
+  // Writers set "/Size" below the numbers that they use: new objects must
+  // take none that a table lists or that an object refers to.
+  int64_t highest = size_ - 1;
+  const auto note = [&](int64_t number) {
+    if (number <= kObjectNumberLimit) highest = std::max(highest, number);
+  };
+  for (const int32_t number : {root_object_, info_object_, encryption_object_}) note(number);
+  std::vector<int32_t> references;
+  for (const auto& [number, offset] : xref_map_) {
+    note(number);
+    if (offset < 1) continue;
+    const auto extent = MeasureObject(offset, 0);
+    if (!extent) continue;
+    const size_t end = extent->data_begin == std::string::npos ? extent->end : extent->data_begin;
+    references.clear();
+    CollectReferences(
+        std::string_view(contents_).substr(static_cast<size_t>(offset), end - static_cast<size_t>(offset)), references);
+    for (const int32_t reference : references) {
+      note(reference);
+      if (GetObjectOffset(reference) < 1) refers_to_missing_.insert(number);
+    }
+  }
+  size_ = static_cast<int32_t>(highest + 1);
+  // A reference to an object that no table lists is null: the key is absent.
+  for (int32_t* number : {&encryption_object_, &info_object_}) {
+    if (*number > 0 && GetObjectOffset(*number) < 1) *number = -1;
+  }
 }
 
 PdfLoadError CPdfFile::ReadCrossReferences() {
@@ -180,10 +225,18 @@ PdfLoadError CPdfFile::ReadCrossReferences() {
       encryption_object_ = GetReference(trailer, "/Encrypt");
       info_object_ = GetReference(trailer, "/Info");
       const int64_t size = GetIntValue(trailer, "/Size");
-      if (size < 1 || size > INT32_MAX) return PdfLoadError::kBadCrossReference;
+      if (size < 1 || size > kObjectNumberLimit) return PdfLoadError::kBadCrossReference;
       size_ = static_cast<int32_t>(size);
-      if (auto identifier = GetStringBytes(trailer, "/ID")) file_identifier_ = std::move(*identifier);
-      if (FindDictKey(trailer, "/Encrypt") && encryption_object_ < 1) return PdfLoadError::kUnsupportedEncryption;
+      if (auto identifier = FirstFileIdentifier(trailer)) {
+        file_identifier_ = std::move(*identifier);
+      } else {
+        identifier_damaged_ = FindDictKey(trailer, "/ID").has_value();
+      }
+      const auto encrypt = FindValueSpan(trailer, "/Encrypt");
+      if (encrypt && encryption_object_ < 1 &&
+          trailer.substr(encrypt->first, encrypt->second - encrypt->first) != "null") {
+        return PdfLoadError::kUnsupportedEncryption;
+      }
     }
     xref_sections_[key] = offset;
     if (!ReadXrefSection(*section, offset)) return PdfLoadError::kBadCrossReference;

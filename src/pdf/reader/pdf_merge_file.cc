@@ -132,6 +132,147 @@ bool IsFormPart(std::string_view dictionary) {
          FindDictKey(dictionary, "/T") || FindDictKey(dictionary, "/Kids");
 }
 
+// The entries of a dictionary's contents (or of a dictionary), in order,
+// each as its key and its value's text; up to the first that is not read.
+std::vector<std::pair<std::string, std::string>> DictionaryEntries(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  size_t at = 0;
+  if (const PdfToken open = ScanPdfToken(text, 0); open.kind == PdfTokenKind::kDictOpen) at = open.end;
+  for (;;) {
+    const PdfToken name = ScanPdfToken(text, at);
+    if (name.kind != PdfTokenKind::kName) break;
+    const auto span = ValueSpanAt(text, name.end);
+    if (!span) break;
+    entries.emplace_back(name.In(text), text.substr(span->first, span->second - span->first));
+    at = span->second;
+  }
+  return entries;
+}
+
+// A string token's bytes, or a name token as it stands, as the key of a
+// named destination: names look up "/Dests", strings the "/Names" tree.
+std::optional<std::string> DestinationName(std::string_view text, const PdfToken& token) {
+  if (token.kind == PdfTokenKind::kName) return std::string(token.In(text));
+  const auto bytes = StringTokenBytes(text, token);
+  if (!bytes) return std::nullopt;
+  return "(" + *bytes;
+}
+
+// Name trees and chains of references nest at most this deep.
+constexpr int kNameTreeDepth = 64;
+
+}  // namespace
+
+std::optional<std::string> CPdfFile::ExplicitDestination(std::string_view value, int depth) const {
+  // A destination is an array, a dictionary whose "/D" is one, or a
+  // reference to either.
+  if (depth > kNameTreeDepth) return std::nullopt;
+  const PdfToken token = ScanPdfValue(value, 0);
+  if (token.kind == PdfTokenKind::kArrayOpen) return std::string(token.In(value));
+  if (token.kind == PdfTokenKind::kDictOpen) {
+    const auto span = FindValueSpan(token.In(value), "/D");
+    if (!span) return std::nullopt;
+    return ExplicitDestination(token.In(value).substr(span->first, span->second - span->first), depth + 1);
+  }
+  const int32_t reference = GetReference("/V " + std::string(value), "/V");
+  if (reference < 1) return std::nullopt;
+  const auto object = GetObjectText(reference);
+  if (!object) return std::nullopt;
+  const PdfToken n = ScanPdfToken(*object, 0);
+  const PdfToken g = ScanPdfToken(*object, n.end);
+  const PdfToken obj = ScanPdfToken(*object, g.end);
+  return ExplicitDestination(std::string_view(*object).substr(obj.end), depth + 1);
+}
+
+void CPdfFile::CollectNameTree(std::string_view node, int depth, std::set<int32_t>& seen,
+                               std::map<std::string, std::string>& out) const {
+  if (depth > kNameTreeDepth) return;
+  std::string names;
+  if (GetDictionaryEntry(node, "/Names", "[", "]", true, names)) {
+    // Pairs of a string and a destination, up to the first that is not read.
+    for (size_t position = 0;;) {
+      const PdfToken key = ScanPdfToken(names, position);
+      const auto value = ValueSpanAt(names, key.end);
+      const auto name = DestinationName(names, key);
+      if (!value || !name || (*name)[0] != '(') break;
+      position = value->second;
+      if (auto destination = ExplicitDestination(names.substr(value->first, value->second - value->first), 0)) {
+        out.emplace(*name, std::move(*destination));
+      }
+    }
+  }
+  std::string kids;
+  if (!GetDictionaryEntry(node, "/Kids", "[", "]", true, kids)) return;
+  std::vector<int32_t> numbers;
+  CollectReferences(kids, numbers);
+  for (const int32_t kid : numbers) {
+    if (!seen.insert(kid).second) continue;
+    if (const auto text = GetObjectText(kid)) CollectNameTree(*text, depth + 1, seen, out);
+  }
+}
+
+std::map<std::string, std::string> CPdfFile::NamedDestinations() const {
+  std::map<std::string, std::string> out;
+  const auto catalog = GetObjectText(root_object_);
+  if (!catalog) return out;
+  std::string dests;
+  if (GetDictionaryEntry(*catalog, "/Dests", "<<", ">>", true, dests)) {
+    for (const auto& [name, value] : DictionaryEntries(dests)) {
+      if (auto destination = ExplicitDestination(value, 0)) out.emplace(name, std::move(*destination));
+    }
+  }
+  std::string names;
+  if (GetDictionaryEntry(*catalog, "/Names", "<<", ">>", true, names) && !names.empty()) {
+    const std::string wrapped = "<<" + names + ">>";
+    if (const auto span = FindValueSpan(wrapped, "/Dests")) {
+      const std::string value = wrapped.substr(span->first, span->second - span->first);
+      std::set<int32_t> seen;
+      if (value.starts_with("<<")) {
+        CollectNameTree(value, 0, seen, out);
+      } else if (const int32_t reference = GetReference("/V " + value, "/V"); reference > 0) {
+        seen.insert(reference);
+        if (const auto node = GetObjectText(reference)) CollectNameTree(*node, 0, seen, out);
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The destination of a dictionary's key given by name, replaced by the
+// explicit one that it names; false when the edit fails.
+bool ResolveNamedKey(std::string& dictionary, std::string_view key, const std::map<std::string, std::string>& names) {
+  const auto span = FindValueSpan(dictionary, key);
+  if (!span) return true;
+  const std::string value = dictionary.substr(span->first, span->second - span->first);
+  const PdfToken token = ScanPdfToken(value, 0);
+  const auto name = DestinationName(value, token);
+  if (!name) return true;
+  const auto found = names.find(*name);
+  if (found == names.end()) return true;
+  return SetDictionaryValue(dictionary, key, found->second);
+}
+
+// Every destination by name in an object's dictionary, and in the GoTo
+// action that it holds inline, made explicit.
+bool ResolveNamedDestinations(std::string& text, const std::map<std::string, std::string>& names) {
+  const PdfToken n = ScanPdfToken(text, 0);
+  const PdfToken g = ScanPdfToken(text, n.end);
+  const PdfToken obj = ScanPdfToken(text, g.end);
+  const PdfToken value = ScanPdfValue(text, obj.end);
+  if (value.kind != PdfTokenKind::kDictOpen) return true;
+  std::string dictionary(value.In(text));
+  if (!FindDictKey(dictionary, "/Dest") && !FindDictKey(dictionary, "/D") && !FindDictKey(dictionary, "/A")) {
+    return true;
+  }
+  const std::string before = dictionary;
+  const bool done = EditDestinations(
+      dictionary, [&](std::string& holder, std::string_view key) { return ResolveNamedKey(holder, key, names); });
+  if (!done) return false;
+  if (dictionary != before) text.replace(value.begin, value.end - value.begin, dictionary);
+  return true;
+}
 }  // namespace
 
 std::optional<int32_t> CPdfFile::ImportSource(const CPdfFile& source) {
@@ -315,16 +456,29 @@ int CPdfFile::SetAnnotationParents(const std::string& annotations, std::string_v
 std::optional<int32_t> CPdfFile::ImportObjects(const CPdfFile& source) {
   if (const auto found = imported_.find(&source); found != imported_.end()) return found->second;
   const int32_t shift = size_ - 1;
+  // Links by name lead nowhere once the file's catalog is left behind: they
+  // name their pages themselves.
+  std::map<std::string, std::string> names = source.NamedDestinations();
+  for (auto& [name, destination] : names) {
+    auto renumbered = Renumber(destination, shift, std::string::npos);
+    if (!renumbered) return std::nullopt;
+    destination = std::move(*renumbered);
+  }
   for (const auto& [number, offset] : source.xref_map_) {
     if (number < 1 || offset < 1 || number == source.encryption_object_) continue;
     const auto extent = source.MeasureObject(offset, 0);
     if (!extent) continue;  // an unreadable object: references to it find nothing
     const std::string_view text = std::string_view(source.contents_)
                                       .substr(static_cast<size_t>(offset), extent->end - static_cast<size_t>(offset));
+    // Nor does an entry that leads to another object.
+    if (GetIntValue("/N " + std::string(ScanPdfToken(text, 0).In(text)), "/N") != number) continue;
     const size_t data =
         extent->data_begin == std::string::npos ? std::string::npos : extent->data_begin - static_cast<size_t>(offset);
     auto renumbered = Renumber(text, shift, data);
-    if (!renumbered) return std::nullopt;
+    // Links and actions hold no stream.
+    if (!renumbered || (!names.empty() && data == std::string::npos && !ResolveNamedDestinations(*renumbered, names))) {
+      return std::nullopt;
+    }
     // A copied stream states its length itself: the object that held it
     // may not be copied, and encrypting the copy needs its extent.
     if (data != std::string::npos) {
@@ -359,7 +513,14 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
     if (parent < 1) continue;
     // What no node hands down needs no look at the page.
     const auto value = source.InheritedEntry(parent, key);
-    if (!value || FindDictKey(*text, key)) continue;
+    if (!value) continue;
+    // A key of the page's own that reads as null hands the page its parent's.
+    if (const auto own = FindValueSpan(*text, key);
+        own &&
+        !source.IsNullValue(
+            Renumber(text->substr(own->first, own->second - own->first), -shift, std::string::npos).value_or(""))) {
+      continue;
+    }
     auto renumbered = Renumber(*value, shift, std::string::npos);
     if (!renumbered || !SetDictionaryValue(*text, key, *renumbered)) return std::nullopt;
   }
@@ -543,23 +704,6 @@ namespace vexo::pdf {
 
 namespace {
 
-// The entries of a dictionary's contents (or of a dictionary), in order,
-// each as its key and its value's text; up to the first that is not read.
-std::vector<std::pair<std::string, std::string>> DictionaryEntries(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  size_t at = 0;
-  if (const PdfToken open = ScanPdfToken(text, 0); open.kind == PdfTokenKind::kDictOpen) at = open.end;
-  for (;;) {
-    const PdfToken name = ScanPdfToken(text, at);
-    if (name.kind != PdfTokenKind::kName) break;
-    const auto span = ValueSpanAt(text, name.end);
-    if (!span) break;
-    entries.emplace_back(name.In(text), text.substr(span->first, span->second - span->first));
-    at = span->second;
-  }
-  return entries;
-}
-
 bool IsTrue(std::string_view dictionary, std::string_view key) {
   const auto position = FindDictKey(dictionary, key);
   if (!position) return false;
@@ -572,9 +716,16 @@ bool IsTrue(std::string_view dictionary, std::string_view key) {
 bool CPdfFile::EditForm(const std::function<bool(std::string&)>& edit) {
   auto catalog = GetObjectText(root_object_);
   if (!catalog) return false;
+  // A form always lists its fields, none when no field is kept.
+  const auto edit_with_fields = [&](std::string& form) {
+    if (!edit(form)) return false;
+    const auto fields = FindValueSpan(form, "/Fields");
+    return (fields && form.compare(fields->first, fields->second - fields->first, "null") != 0) ||
+           SetDictionaryValue(form, "/Fields", "[]");
+  };
   if (const int32_t reference = GetReference(*catalog, "/AcroForm"); reference > 0) {
     auto form = GetObjectText(reference);
-    if (!form || !edit(*form)) return false;
+    if (!form || !edit_with_fields(*form)) return false;
     ReplaceObject(reference, std::move(*form));
     return true;
   }
@@ -582,7 +733,7 @@ bool CPdfFile::EditForm(const std::function<bool(std::string&)>& edit) {
   if (const auto span = FindValueSpan(*catalog, "/AcroForm")) {
     form = catalog->substr(span->first, span->second - span->first);
   }
-  if (!edit(form) || !SetDictionaryValue(*catalog, "/AcroForm", form)) return false;
+  if (!edit_with_fields(form) || !SetDictionaryValue(*catalog, "/AcroForm", form)) return false;
   ReplaceObject(root_object_, std::move(*catalog));
   return true;
 }
@@ -604,10 +755,13 @@ int CPdfFile::MergeAcroForm(const CPdfFile& source, int32_t shift, const std::se
     return Renumber(*contents, shift, std::string::npos);
   };
   auto fields = renumbered("/Fields", "[", "]");
-  if (fields && kept_fields != nullptr) {
+  if (fields) {
+    // Only fields that are there join the form: a null, or a reference to
+    // an object that the file lacks, is no field.
     std::string kept;
     for (const ListItem& field : ListItems(*fields)) {
-      if (kept_fields->contains(field.number)) kept += field.text + " ";
+      if (field.number < 1 || !source.HasObject(field.number - shift)) continue;
+      if (kept_fields == nullptr || kept_fields->contains(field.number)) kept += field.text + " ";
     }
     fields = kept;
   }

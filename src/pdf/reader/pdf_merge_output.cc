@@ -130,6 +130,9 @@ std::optional<std::string> CPdfFile::GetObjectText(int32_t object_number) const 
   if (const auto found = replaced_.find(object_number); found != replaced_.end()) return found->second;
   std::string text;
   if (!ReadObject(GetObjectOffset(object_number), text)) return std::nullopt;
+  // A table entry that leads to another object leads to none.
+  const PdfToken number = ScanPdfToken(text, 0);
+  if (GetIntValue("/N " + std::string(number.In(text)), "/N") != object_number) return std::nullopt;
   return text;
 }
 
@@ -141,6 +144,9 @@ void CPdfFile::ReplaceObject(int32_t object_number, std::string text) {
   tree_nodes_.erase(object_number);
   if (auto found = appended_.find(object_number); found != appended_.end()) {
     found->second = std::move(text);
+  } else if (GetObjectOffset(object_number) < 1) {
+    // An object that a reference names but the file lacks comes into being.
+    AppendObjectText(object_number, std::move(text));
   } else {
     replaced_[object_number] = std::move(text);
   }
@@ -182,8 +188,12 @@ std::optional<std::string> CPdfFile::FlatResources(int32_t page_object) const {
     if (!GetDictionaryEntry("/R " + *value, "/R", "<<", ">>", true, contents)) return std::nullopt;
     resources = "<<" + contents + ">>";
   }
-  // A font dictionary of its own object is taken in, so that it can grow.
-  if (FindDictKey(resources, "/Font")) {
+  // A font dictionary of its own object is taken in, so that it can grow;
+  // one that reads as null is absent.
+  if (const auto span = FindValueSpan(resources, "/Font");
+      !span || IsNullValue(std::string_view(resources).substr(span->first, span->second - span->first))) {
+    if (!RemoveDictionaryEntry(resources, "/Font")) return std::nullopt;
+  } else {
     std::string fonts;
     if (!GetDictionaryEntry(resources, "/Font", "<<", ">>", true, fonts)) return std::nullopt;
     if (!SetDictionaryValue(resources, "/Font", "<<" + fonts + ">>")) return std::nullopt;
@@ -380,6 +390,11 @@ std::optional<std::string> CPdfFile::PageContentReferences(std::string_view page
   for (;;) {
     const PdfToken n = ScanPdfToken(list, position);
     if (n.kind == PdfTokenKind::kEnd) break;
+    if (n.kind == PdfTokenKind::kKeyword && n.In(list) == "null") {
+      dropped = true;
+      position = n.end;
+      continue;
+    }
     const PdfToken g = ScanPdfToken(list, n.end);
     const PdfToken r = ScanPdfToken(list, g.end);
     if (n.kind != PdfTokenKind::kNumber || g.kind != PdfTokenKind::kNumber || r.In(list) != "R") {
@@ -447,6 +462,42 @@ bool CPdfFile::WriteInfoObject() {
   return true;
 }
 
+std::string CPdfFile::NullMissingReferences(std::string_view text) const {
+  // Only the object's value: stream data is no text.
+  const PdfToken n = ScanPdfToken(text, 0);
+  const PdfToken g = ScanPdfToken(text, n.end);
+  const PdfToken obj = ScanPdfToken(text, g.end);
+  const PdfToken value = ScanPdfValue(text, obj.end);
+  if (obj.In(text) != "obj" || value.kind == PdfTokenKind::kBad || value.kind == PdfTokenKind::kEnd) {
+    return std::string(text);
+  }
+  std::string out;
+  size_t copied = 0;
+  PdfToken window[3];
+  int filled = 0;
+  const std::string_view scanned = text.substr(0, value.end);
+  for (PdfToken token = ScanPdfToken(scanned, value.begin);
+       token.kind != PdfTokenKind::kEnd && token.kind != PdfTokenKind::kBad; token = ScanPdfToken(scanned, token.end)) {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = token;
+    if (++filled < 3) continue;
+    if (window[2].kind != PdfTokenKind::kKeyword || window[2].In(text) != "R" ||
+        window[0].kind != PdfTokenKind::kNumber || window[1].kind != PdfTokenKind::kNumber) {
+      continue;
+    }
+    filled = 0;
+    const int64_t number = GetIntValue("/N " + std::string(window[0].In(text)), "/N");
+    if (number >= 1 && number <= INT32_MAX && HasObject(static_cast<int32_t>(number))) continue;
+    out.append(text.substr(copied, window[0].begin - copied));
+    out += "null";
+    copied = window[2].end;
+  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
+}
+
 bool CPdfFile::AssembleOutput() {
   const std::string_view old = contents_;
   // Pieces of the old bytes that change: edited objects and every trailer.
@@ -458,7 +509,8 @@ bool CPdfFile::AssembleOutput() {
   std::vector<std::pair<int64_t, int32_t>> order;
   const bool encrypting = !output_key_.empty();
   for (const auto& [number, offset] : xref_map_) {
-    if (offset > 0 && number != encryption_object_ && (encrypting || replaced_.contains(number))) {
+    if (offset > 0 && number != encryption_object_ &&
+        (encrypting || replaced_.contains(number) || refers_to_missing_.contains(number))) {
       order.emplace_back(offset, number);
     }
   }
@@ -467,14 +519,19 @@ bool CPdfFile::AssembleOutput() {
   for (const auto& [offset, number] : order) {
     if (static_cast<size_t>(offset) < previous_end) continue;  // listed twice
     const auto extent = MeasureObject(offset, 0);
-    if (!extent) {
+    // An old object that cannot be read, or whose entry leads to another
+    // object, is left as it is: no reader takes it.
+    if (!extent || GetIntValue("/N " + std::string(ScanPdfToken(contents_, static_cast<size_t>(offset)).In(contents_)),
+                               "/N") != number) {
       if (replaced_.contains(number)) return false;
-      continue;  // an unreadable old object is left as it is
+      continue;
     }
     const auto found = replaced_.find(number);
-    std::string text = found != replaced_.end()
-                           ? found->second
-                           : contents_.substr(static_cast<size_t>(offset), extent->end - static_cast<size_t>(offset));
+    // What a reference to an object that is not there reads as, it says.
+    std::string text = NullMissingReferences(
+        found != replaced_.end() ? std::string_view(found->second)
+                                 : std::string_view(contents_).substr(static_cast<size_t>(offset),
+                                                                      extent->end - static_cast<size_t>(offset)));
     if (encrypting) {
       auto encrypted = EncryptObject(text);
       if (!encrypted) return false;
@@ -563,8 +620,9 @@ bool CPdfFile::AssembleOutput() {
 
   // New objects, then the new section and its trailer.
   std::vector<std::pair<int32_t, int64_t>> entries;
-  for (const auto& [number, text] : appended_) {
+  for (const auto& [number, stored] : appended_) {
     entries.emplace_back(number, static_cast<int64_t>(out.size()));
+    const std::string text = NullMissingReferences(stored);
     if (encrypting && number != output_encryption_object_) {
       const auto encrypted = EncryptObject(text);
       if (!encrypted) {
@@ -601,7 +659,10 @@ bool CPdfFile::AssembleOutput() {
       (info_object_ > 0 && !SetDictionaryValue(trailer, "/Info", Reference(info_object_))) ||
       (encrypting && !SetDictionaryValue(trailer, "/Encrypt", Reference(output_encryption_object_))) ||
       (!output_identifier_.empty() &&
-       !SetDictionaryValue(trailer, "/ID", "[<" + output_identifier_ + "> <" + output_identifier_ + ">]"))) {
+       !SetDictionaryValue(trailer, "/ID", "[<" + output_identifier_ + "> <" + output_identifier_ + ">]")) ||
+      (output_identifier_.empty() && identifier_damaged_ &&
+       !SetDictionaryValue(trailer, "/ID",
+                           "[<" + std::string(kFileIdentifiers[0]) + "> <" + kFileIdentifiers[1] + ">]"))) {
     return false;
   }
   out += trailer + "\r";
@@ -659,9 +720,14 @@ bool CPdfFile::PrepareOutputEncryption() {
 
 PdfLoadError CPdfFile::CheckReadable(const std::string& bytes, const std::string& owner_password,
                                      const std::string& user_password) {
+  CPdfFile check;
+  return ReadBack(bytes, owner_password, user_password, check);
+}
+
+PdfLoadError CPdfFile::ReadBack(const std::string& bytes, const std::string& owner_password,
+                                const std::string& user_password, CPdfFile& check) {
   // The file is read whole with the owner password; the user password must
   // give the same key. Without an owner password nothing is encrypted.
-  CPdfFile check;
   check.SetOpenPassword(owner_password);
   if (!check.LoadBytes(bytes)) return check.GetLoadError();
   if (!owner_password.empty() && !check.GivesFileKey(user_password)) return PdfLoadError::kWrongPassword;
@@ -716,12 +782,17 @@ const std::string* CPdfFile::GetOutput() {
   if (!PrepareOutputEncryption()) return fail("the output cannot be encrypted");
   DropUnreachedObjects();
   if (!AssembleOutput()) return fail("the merged file cannot be assembled");
-  // What is handed out as a success must read again, with each password.
-  const PdfLoadError reread = document_ != nullptr
-                                  ? CheckReadable(output_, document_->GetOwnerPassword(), document_->GetUserPassword())
-                                  : CheckReadable(output_, {}, {});
-  if (reread != PdfLoadError::kNone) {
-    output_error_ = std::string("the merged file would not read again (") + DescribeLoadError(reread) + ")";
+  // What is handed out as a success must read again, with each password,
+  // as what was written.
+  const std::string owner = document_ != nullptr ? document_->GetOwnerPassword() : std::string();
+  const std::string user = document_ != nullptr ? document_->GetUserPassword() : std::string();
+  CPdfFile check;
+  const PdfLoadError reread = ReadBack(output_, owner, user, check);
+  std::string difference = reread == PdfLoadError::kNone ? DescribeReadBackDifference(check) : std::string();
+  output_reads_otherwise_ = !difference.empty();
+  if (reread != PdfLoadError::kNone || !difference.empty()) {
+    if (difference.empty()) difference = DescribeLoadError(reread);
+    output_error_ = "the merged file would not read again (" + difference + ")";
     output_.clear();
     return nullptr;
   }

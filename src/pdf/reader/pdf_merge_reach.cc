@@ -26,24 +26,6 @@ std::optional<PdfToken> ObjectValueToken(std::string_view text) {
   return value;
 }
 
-// The object numbers of every reference "N G R" in a value text.
-void CollectReferences(std::string_view text, std::vector<int32_t>& out) {
-  PdfToken window[3];
-  int filled = 0;
-  for (PdfToken token = ScanPdfToken(text, 0); token.kind != PdfTokenKind::kEnd && token.kind != PdfTokenKind::kBad;
-       token = ScanPdfToken(text, token.end)) {
-    window[0] = window[1];
-    window[1] = window[2];
-    window[2] = token;
-    if (++filled < 3) continue;
-    if (window[2].kind != PdfTokenKind::kKeyword || window[2].In(text) != "R") continue;
-    if (window[0].kind != PdfTokenKind::kNumber || window[1].kind != PdfTokenKind::kNumber) continue;
-    const int64_t number = GetIntValue("/N " + std::string(window[0].In(text)), "/N");
-    if (number > 0 && number <= INT32_MAX) out.push_back(static_cast<int32_t>(number));
-    filled = 0;
-  }
-}
-
 }  // namespace
 
 void CPdfFile::AliasPage(int32_t copied_page, int32_t shown_on) {
@@ -92,16 +74,9 @@ bool CPdfFile::RetargetDestinations() {
     const int32_t on_page = GetReference(dictionary, "/P");
     const int32_t fallback = shown.contains(on_page) ? on_page : first_page;
     const std::string before = dictionary;
-    if (!retarget(dictionary, "/Dest", fallback)) return false;
-    if (GetNameValue(dictionary, "/S") == "/GoTo" && !retarget(dictionary, "/D", fallback)) return false;
-    if (const auto action = FindValueSpan(dictionary, "/A")) {
-      std::string inline_action = dictionary.substr(action->first, action->second - action->first);
-      if (inline_action.starts_with("<<") && GetNameValue(inline_action, "/S") == "/GoTo") {
-        if (!retarget(inline_action, "/D", fallback) || !SetDictionaryValue(dictionary, "/A", inline_action)) {
-          return false;
-        }
-      }
-    }
+    const bool done = EditDestinations(
+        dictionary, [&](std::string& holder, std::string_view key) { return retarget(holder, key, fallback); });
+    if (!done) return false;
     if (dictionary != before) {
       text = std::string(text.substr(0, value->begin)) + dictionary + std::string(text.substr(value->end));
     }

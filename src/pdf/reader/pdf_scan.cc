@@ -389,19 +389,21 @@ std::optional<std::string> GetNameValue(std::string_view text, std::string_view 
   return std::string(token.In(text));
 }
 
+std::optional<std::string> StringTokenBytes(std::string_view text, const PdfToken& token) {
+  if (token.kind != PdfTokenKind::kLiteralString && token.kind != PdfTokenKind::kHexString) return std::nullopt;
+  const std::string_view inner = text.substr(token.begin + 1, token.end - token.begin - 2);
+  if (token.kind == PdfTokenKind::kHexString) return DecodeHexString(inner);
+  std::string bytes(inner);
+  UnescapePdfString(bytes);
+  return bytes;
+}
+
 std::optional<std::string> GetStringBytes(std::string_view text, std::string_view key) {
   const auto position = FindDictKey(text, key);
   if (!position) return std::nullopt;
   PdfToken value = ScanPdfToken(text, *position + key.size());
   if (value.kind == PdfTokenKind::kArrayOpen) value = ScanPdfToken(text, value.end);
-  const std::string_view inner = text.substr(value.begin + 1, value.end - value.begin - 2);
-  if (value.kind == PdfTokenKind::kLiteralString) {
-    std::string bytes(inner);
-    UnescapePdfString(bytes);
-    return bytes;
-  }
-  if (value.kind == PdfTokenKind::kHexString) return DecodeHexString(inner);
-  return std::nullopt;
+  return StringTokenBytes(text, value);
 }
 
 std::optional<std::pair<size_t, size_t>> ValueSpanAt(std::string_view text, size_t position) {
@@ -647,6 +649,34 @@ int64_t FindFontInContent(std::string_view content, std::string_view font) { ret
 
 int64_t FindImageInContent(std::string_view content, std::string_view image) {
   return FindNameInContent(content, image);
+}
+
+void CollectReferences(std::string_view text, std::vector<int32_t>& out) {
+  PdfToken window[3];
+  int filled = 0;
+  for (PdfToken token = ScanPdfToken(text, 0); token.kind != PdfTokenKind::kEnd && token.kind != PdfTokenKind::kBad;
+       token = ScanPdfToken(text, token.end)) {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = token;
+    if (++filled < 3) continue;
+    if (window[2].kind != PdfTokenKind::kKeyword || window[2].In(text) != "R") continue;
+    if (window[0].kind != PdfTokenKind::kNumber || window[1].kind != PdfTokenKind::kNumber) continue;
+    const int64_t number = GetIntValue("/N " + std::string(window[0].In(text)), "/N");
+    if (number > 0 && number <= INT32_MAX) out.push_back(static_cast<int32_t>(number));
+    filled = 0;
+  }
+}
+
+bool EditDestinations(std::string& dictionary,
+                      const std::function<bool(std::string& dictionary, std::string_view key)>& edit) {
+  if (!edit(dictionary, "/Dest")) return false;
+  if (GetNameValue(dictionary, "/S") == "/GoTo" && !edit(dictionary, "/D")) return false;
+  const auto action = FindValueSpan(dictionary, "/A");
+  if (!action) return true;
+  std::string inline_action = dictionary.substr(action->first, action->second - action->first);
+  if (!inline_action.starts_with("<<") || GetNameValue(inline_action, "/S") != "/GoTo") return true;
+  return edit(inline_action, "/D") && SetDictionaryValue(dictionary, "/A", inline_action);
 }
 
 }  // namespace vexo::pdf

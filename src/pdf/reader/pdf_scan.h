@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,8 @@ bool RemoveDictionaryEntry(std::string& text, std::string_view key);
 // the end of the text or before a closing bracket.
 std::string NextToken(std::string_view text, size_t& position, size_t end = std::string_view::npos);
 
+// The bytes of a literal or hexadecimal string token; nothing for another.
+[[nodiscard]] std::optional<std::string> StringTokenBytes(std::string_view text, const PdfToken& token);
 // Literal-string escapes decoded.
 void UnescapePdfString(std::string& text);
 // The bytes of a hexadecimal string's digits (white space ignored, an odd
@@ -137,5 +140,14 @@ void IncrementHexText(std::string& text);
 // 1-based position of a resource name in a page's content, -1 when absent.
 [[nodiscard]] int64_t FindFontInContent(std::string_view content, std::string_view font);
 [[nodiscard]] int64_t FindImageInContent(std::string_view content, std::string_view image);
+
+// The object numbers of every reference "N G R" in a value text.
+void CollectReferences(std::string_view text, std::vector<int32_t>& out);
+
+// Applies `edit` to each key of a dictionary that names a destination: its
+// "/Dest", the "/D" of the GoTo action that it is, and the "/D" of a GoTo
+// action that it holds inline. False when an edit fails.
+bool EditDestinations(std::string& dictionary,
+                      const std::function<bool(std::string& dictionary, std::string_view key)>& edit);
 
 }  // namespace vexo::pdf
