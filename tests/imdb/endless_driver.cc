@@ -92,6 +92,11 @@ bool EndlessDriver::AnsweredOrEnded() {
   return answered_ || ended_;
 }
 
+bool EndlessDriver::Ended() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return ended_;
+}
+
 bool EndlessDriver::Kill() {
   if (pid_ <= 0 || collected_) return collected_ && WIFSIGNALED(status_);
   ::kill(pid_, SIGKILL);

@@ -26,6 +26,8 @@ class EndlessDriver {
   bool WaitUntilBegun();
   // True once the driver has answered a statement or ended.
   bool AnsweredOrEnded();
+  // True once the driver has ended.
+  bool Ended();
   // Kills the driver and collects it; true when the kill ended it, as a
   // driver that never runs out of statements must be.
   bool Kill();

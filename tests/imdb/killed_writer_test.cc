@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,6 +155,15 @@ std::string CompareRows(const TableRows& actual, const std::vector<TableRows>& s
 // Reads, without taking the lock, which process holds the database lock and
 // whether the image says that a repair is under way, so that a test can kill a
 // process inside its repair.
+// Whether a process is stopped by a signal, as /proc tells it.
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
 class RepairWatch {
  public:
   RepairWatch(const std::string& fullName, const std::string& imageFile) {
@@ -308,6 +318,21 @@ class KilledWriterTest : public ::testing::TestWithParam<std::tuple<int, Cut>> {
       test::EndlessDriver writer(IMDB_QUERY, base_, file, work.writer);
       ASSERT_TRUE(writer.WaitUntilBegun()) << "the writer ended before it began";
       pause(work.maxDelayMicroseconds);
+      if (cut == Cut::kRepairer) {
+        // The kill is to land while the writer holds the lock, however short
+        // its statements hold it: the writer is stopped once it has taken
+        // the lock, and killed if it still holds it, else let go on.
+        RepairWatch holding(fullName_, file);
+        ASSERT_TRUE(holding.Ready());
+        const auto holds = [&] { return holding.Holder() == static_cast<uint64_t>(writer.Pid()); };
+        for (int round = 0; round < 100000 && !writer.Ended(); ++round) {
+          while (!holds() && !writer.Ended()) std::this_thread::yield();
+          ::kill(writer.Pid(), SIGSTOP);
+          while (!Stopped(writer.Pid()) && !writer.Ended()) std::this_thread::yield();
+          if (holds()) break;
+          ::kill(writer.Pid(), SIGCONT);
+        }
+      }
       ASSERT_TRUE(writer.Kill()) << "the writer ended before it was killed";
       runs_.push_back({writer.Answers(), writer.Failed()});
       if (cut != Cut::kRepairer) break;
