@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/task_pool.h"
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/fonts/pdf_font.h"
@@ -372,22 +373,13 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
   return copy->ResolveFields() && copy->Write() ? 1 : 0;
 }
 
-int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before) {
+int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater) {
   if (start > content.size()) return 0;
-  // Deflated once, at the file's level: a compressed file joins these blocks
-  // to the header and footer as they stand.
-  const std::string_view body = std::string_view(content).substr(start);
-  std::string packed;
-  if (!AppendDeflatePiece(body, false, packed)) return 0;
-  packed.shrink_to_fit();
-  body_ahead = std::move(packed);
-  body_ahead_length = body.size();
-  body_ahead_check = static_cast<uint32_t>(
-      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  std::string body = content.substr(start);
   body_ahead_named.clear();
   for (const int font : fonts) {
     const CPdfFont* named = document != nullptr ? document->GetFont(font) : nullptr;
-    if (named != nullptr && body.find(named->GetResourceName()) != std::string_view::npos) {
+    if (named != nullptr && body.find(named->GetResourceName()) != std::string::npos) {
       body_ahead_named.push_back(font);
     }
   }
@@ -397,11 +389,35 @@ int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before) 
       body_ahead_fonts.push_back(font);
     }
   }
+  body_ahead_length = body.size();
   content.resize(start);
   content.shrink_to_fit();
   fonts = fonts_before;
   body_written_ahead = true;
+  if (deflater == nullptr) {
+    DeflateBodyAhead(body);
+    return body_ahead_lost ? 0 : 1;
+  }
+  deflater->Submit([this, text = std::move(body)]() mutable {
+    try {
+      DeflateBodyAhead(text);
+    } catch (...) {
+      body_ahead_lost = true;
+    }
+  });
   return 1;
+}
+
+void CPdfPage::DeflateBodyAhead(std::string& text) {
+  // Deflated once, at the file's level: a compressed file joins these blocks
+  // to the header and footer as they stand.
+  std::string packed;
+  body_ahead_lost = !AppendDeflatePiece(text, false, packed);
+  body_ahead_check = static_cast<uint32_t>(
+      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+  std::string().swap(text);
+  packed.shrink_to_fit();
+  body_ahead = std::move(packed);
 }
 
 int CPdfPage::WriteAreas() {
@@ -411,6 +427,7 @@ int CPdfPage::WriteAreas() {
     // The body follows its header and footer, as if written behind them: in
     // a compressed file it stays deflated until the page is compressed.
     body_written_ahead = false;
+    if (body_ahead_lost) return 0;
     if (document != nullptr && document->GetWriterContext().compression) {
       body_ahead_at = content.size();
       body_ahead_placed = true;

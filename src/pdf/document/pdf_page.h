@@ -11,6 +11,10 @@
 
 #include "pdf/writer/writer_context.h"
 
+namespace vexo {
+class CTaskPool;
+}  // namespace vexo
+
 namespace vexo::pdf {
 
 class CPdfDocument;
@@ -122,7 +126,11 @@ class CPdfPage {
   // Keeps the content from `start` on as the body written ahead, with the
   // fonts it named beyond `fonts_before`, which stay the page's list; what
   // was drawn before `start` stays the content. 0 when it cannot be kept.
-  int KeepBodyAhead(size_t start, const std::vector<int>& fonts_before);
+  // With a `deflater`, the body is deflated on its threads; until it has been
+  // waited for, the body's blocks must not be read.
+  int KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater = nullptr);
+  // Deflates the body written ahead into its blocks and lets `text` go.
+  void DeflateBodyAhead(std::string& text);
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
 
@@ -196,6 +204,7 @@ class CPdfPage {
   // the page is compressed, without being inflated.
   bool body_ahead_placed = false;
   size_t body_ahead_at = 0;
+  bool body_ahead_lost = false;    // its deflating failed; set by the deflater alone
   bool body_ahead_failed = false;  // its writing failed part-way, as the save then reports
   int column_count = 1;
   int column_gap = 0;
