@@ -1,5 +1,6 @@
 // Long documents whose markup reaches back to pages that are already laid
-// out: each must give exactly the file it always gave. The expected files lie
+// out: each must give exactly the file it always gave; one that reaches back
+// nowhere gives the same file laid open, with each page's content the same. The expected files lie
 // beside this test; VEXO_WRITE_EXPECTED=1 writes them anew from the build.
 #include <gtest/gtest.h>
 
@@ -21,9 +22,10 @@ namespace {
 
 const std::filesystem::path kExpected = std::filesystem::path(VEXO_SOURCE_DIR) / "tests" / "convert" / "reach_back";
 
-std::string Convert(const std::string& markup) {
+std::string Convert(const std::string& markup, bool* flowed_ahead = nullptr, bool compressed = true) {
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);
+  if (!compressed) writer.document()->SetCompression(0);
   EXPECT_TRUE(reader.Connect(&writer));
   writer.SetOnlyText(true);
   EXPECT_TRUE(reader.Convert(markup, "", 6));
@@ -32,7 +34,17 @@ std::string Convert(const std::string& markup) {
   EXPECT_FALSE(writer.GetOutputBuffer(6, nullptr, length));
   std::string bytes(static_cast<size_t>(length), '\0');
   EXPECT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(bytes.data()), length));
+  if (flowed_ahead != nullptr) *flowed_ahead = writer.document()->FlowsAhead();
   return bytes;
+}
+
+// The file as qpdf lays it open: every stream inflated, objects one by one.
+std::string OpenedUp(const test::TempFolder& folder, const std::string& name, const std::string& bytes) {
+  const std::string in = folder.Write(name + ".pdf", bytes);
+  const std::string out = folder / (name + ".qdf");
+  const auto result = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", "--static-id", in, out});
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  return test::ReadFile(out);
 }
 
 // Paragraphs of several lines each, numbered from `first`.
@@ -141,7 +153,8 @@ TEST(ReachBack, MarkupThatReachesBackGivesTheSameFileAsBefore) {
   const bool write = std::getenv("VEXO_WRITE_EXPECTED") != nullptr;
   for (const ReachBack& c : kCases) {
     test::TempFolder folder;
-    const std::string bytes = Convert(c.markup(folder));
+    bool flowed_ahead = false;
+    const std::string bytes = Convert(c.markup(folder), &flowed_ahead);
     const std::string path = folder.Write("out.pdf", bytes);
     EXPECT_EQ(pdf::test::QpdfProblems(path), "") << c.name;
     const std::filesystem::path expected = kExpected / (std::string(c.name) + ".pdf");
@@ -151,7 +164,31 @@ TEST(ReachBack, MarkupThatReachesBackGivesTheSameFileAsBefore) {
     }
     const std::string wanted = test::ReadFile(expected.string());
     ASSERT_FALSE(wanted.empty()) << expected;
-    EXPECT_TRUE(bytes == wanted) << c.name << ": " << bytes.size() << " bytes, expected " << wanted.size();
+    // A body written ahead is deflated once, on its own, and joins its
+    // header and footer in the same stream: the streams' bytes differ, but
+    // every page's content and every other object stay as they were.
+    const std::string opened = OpenedUp(folder, "got", bytes);
+    ASSERT_FALSE(opened.empty()) << c.name;
+    EXPECT_TRUE(opened == OpenedUp(folder, "wanted", wanted)) << c.name;
+    if (!flowed_ahead) {
+      EXPECT_TRUE(bytes == wanted) << c.name << ": " << bytes.size() << " bytes, expected " << wanted.size();
+    }
+  }
+}
+
+// A file written without compression takes each body written ahead inflated
+// behind its header and footer: laid open, it is the compressed file.
+TEST(ReachBack, AnUncompressedFileHoldsEveryBodyWrittenAheadAsTheCompressedOne) {
+  for (const auto& markup : {LeanCatalogue(), LeanText()}) {
+    test::TempFolder folder;
+    bool flowed_ahead = false;
+    const std::string plain = Convert(markup, &flowed_ahead, false);
+    EXPECT_TRUE(flowed_ahead);
+    EXPECT_NE(plain.find("Seite"), std::string::npos);
+    EXPECT_EQ(pdf::test::QpdfProblems(folder.Write("plain.pdf", plain)), "");
+    const std::string opened = OpenedUp(folder, "plain", plain);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_TRUE(opened == OpenedUp(folder, "packed", Convert(markup)));
   }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <clocale>
 #include <cmath>
@@ -124,6 +125,55 @@ TEST(PdfPages, ListOnlyTheResourcesThatTheirContentNames) {
   const std::string pdf = Output(document);
   EXPECT_NE(pdf.find("<<\n/Length "), std::string::npos);
   EXPECT_NE(pdf.find("/Filter [/FlateDecode]\n>>\nstream\n"), std::string::npos);
+}
+
+// A body deflated on its own joins what stands before and after it on the
+// page into one stream, checksum and all, whichever of the pieces is empty
+// and however long they are.
+TEST(PdfPages, ABodyKeptDeflatedJoinsTheRestOfThePageIntoOneStream) {
+  std::string long_text;
+  for (int n = 0; long_text.size() < 300000; ++n) long_text += std::to_string(n * 7919 % 100003) + " Tj\n";
+  const struct {
+    std::string before, body, after;
+  } cases[] = {
+      {"BT /F1 9 Tf (Kopf) Tj ET\n", "BT /F1 10 Tf (Rumpf) Tj ET\n", "BT (Fuss) Tj ET\n"},
+      {"", "BT (nur Rumpf) Tj ET\n", ""},
+      {"q 1 0 0 1 0 0 cm Q\n", "", "BT (danach) Tj ET\n"},
+      {"", "", ""},
+      {long_text.substr(0, 70000), long_text, long_text.substr(1000, 90000)},
+  };
+  for (const auto& c : cases) {
+    PdfFixture fixture;
+    CPdfPage& page = *fixture.document->GetPage(1);
+    page.content = c.before + c.after;
+    ASSERT_TRUE(AppendDeflatePiece(c.body, false, page.body_ahead));
+    page.body_ahead_length = c.body.size();
+    page.body_ahead_check = static_cast<uint32_t>(adler32(
+        adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(c.body.data()), static_cast<uInt>(c.body.size())));
+    page.body_ahead_at = c.before.size();
+    page.body_ahead_placed = true;
+    ASSERT_EQ(CompressPage(page), 0);
+    EXPECT_TRUE(page.content.empty());
+    EXPECT_TRUE(page.body_ahead.empty());
+    const std::string whole = c.before + c.body + c.after;
+    std::string inflated(whole.size() + 1, '\0');
+    uLongf size = static_cast<uLongf>(inflated.size());
+    // uncompress checks the stream's checksum too.
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                         reinterpret_cast<const Bytef*>(page.compressed_data.data()),
+                         static_cast<uLong>(page.compressed_data.size())),
+              Z_OK);
+    inflated.resize(size);
+    EXPECT_TRUE(inflated == whole) << c.before.size() << " " << c.body.size() << " " << c.after.size();
+    // A body inflated where it stands gives the same bytes.
+    std::string back = c.before;
+    std::string piece;
+    ASSERT_TRUE(AppendDeflatePiece(c.body, false, piece));
+    ASSERT_TRUE(AppendInflatedPiece(piece, c.body.size(), back));
+    EXPECT_TRUE(back == c.before + c.body);
+    EXPECT_FALSE(AppendInflatedPiece(piece, c.body.size() + 1, back));
+    EXPECT_TRUE(back == c.before + c.body);
+  }
 }
 
 TEST(PdfPages, AreNumberedClampedAndInserted) {

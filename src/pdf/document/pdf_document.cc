@@ -44,7 +44,8 @@ CPdfDocument::CPdfDocument() {
   SetStyleFlags(0);
 }
 
-CPdfDocument::~CPdfDocument() = default;
+// The bodies still being deflated belong to pages that go with the document.
+CPdfDocument::~CPdfDocument() { body_deflater_.reset(); }
 
 CPdfDocument::Seldom::Seldom() = default;
 CPdfDocument::Seldom::~Seldom() = default;
@@ -744,6 +745,10 @@ int CPdfDocument::SetBreakMark(int on) {
 }
 
 int CPdfDocument::SaveAreas(CTaskPool* compressor) {
+  if (body_deflater_) {
+    body_deflater_->Wait();
+    body_deflater_.reset();
+  }
   // The line that ended a table with nothing behind it takes no room.
   for (const auto& table : tables_) {
     CPdfTextArea* host = table != nullptr ? PreparedHost(table->GetHostArea()) : nullptr;

@@ -419,6 +419,9 @@ class CPdfDocument {
   bool writing_ahead_ = false;
   int flowed_ahead_ = 0;
   int written_ahead_ = 0;
+  // Deflates the bodies written ahead while the markup goes on; the save
+  // waits for it before it writes the areas.
+  std::unique_ptr<CTaskPool> body_deflater_;
   int flow_base_page_ = 0;  // the current page, as the markup knows it, since the first page flowed ahead
   // One page more, when the cut lies before every table still open.
   [[nodiscard]] bool CanFlowLastPage(const CPdfTextArea& area, int first_open_table) const;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/parallel_for.h"
+#include "foundation/task_pool.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/layout/table.h"
@@ -176,7 +178,8 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
   writing_ahead_ = true;
   const bool written = body->ResolveFields() && body->Write();
   writing_ahead_ = false;
-  if (!page.KeepBodyAhead(drawn, fonts_before)) {
+  if (!body_deflater_) body_deflater_ = std::make_unique<CTaskPool>(ParallelWorkerCount() - 1);
+  if (!page.KeepBodyAhead(drawn, fonts_before, body_deflater_.get())) {
     Kept().anchors_met_ahead.resize(anchors_before);
     return 0;
   }

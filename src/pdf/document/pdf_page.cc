@@ -6,12 +6,16 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "foundation/task_pool.h"
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/fonts/pdf_font.h"
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
+#include "pdf/writer/page_writer.h"
 
 namespace vexo::pdf {
 
@@ -369,49 +373,69 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
   return copy->ResolveFields() && copy->Write() ? 1 : 0;
 }
 
-int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before) {
+int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater) {
   if (start > content.size()) return 0;
-  // Deflated fast: the save inflates it once, behind the header and footer.
-  const size_t length = content.size() - start;
-  uLongf size = compressBound(static_cast<uLong>(length));
-  std::string packed(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(content.data() + start),
-                static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) {
-    return 0;
+  std::string body = content.substr(start);
+  body_ahead_named.clear();
+  for (const int font : fonts) {
+    const CPdfFont* named = document != nullptr ? document->GetFont(font) : nullptr;
+    if (named != nullptr && body.find(named->GetResourceName()) != std::string::npos) {
+      body_ahead_named.push_back(font);
+    }
   }
-  packed.resize(size);
-  packed.shrink_to_fit();
-  body_ahead = std::move(packed);
-  body_ahead_length = length;
-  content.resize(start);
-  content.shrink_to_fit();
   body_ahead_fonts.clear();
   for (const int font : fonts) {
     if (std::find(fonts_before.begin(), fonts_before.end(), font) == fonts_before.end()) {
       body_ahead_fonts.push_back(font);
     }
   }
+  body_ahead_length = body.size();
+  content.resize(start);
+  content.shrink_to_fit();
   fonts = fonts_before;
   body_written_ahead = true;
+  if (deflater == nullptr) {
+    DeflateBodyAhead(body);
+    return body_ahead_lost ? 0 : 1;
+  }
+  deflater->Submit([this, text = std::move(body)]() mutable {
+    try {
+      DeflateBodyAhead(text);
+    } catch (...) {
+      body_ahead_lost = true;
+    }
+  });
   return 1;
+}
+
+void CPdfPage::DeflateBodyAhead(std::string& text) {
+  // Deflated once, at the file's level: a compressed file joins these blocks
+  // to the header and footer as they stand.
+  std::string packed;
+  body_ahead_lost = !AppendDeflatePiece(text, false, packed);
+  body_ahead_check = static_cast<uint32_t>(
+      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+  std::string().swap(text);
+  packed.shrink_to_fit();
+  body_ahead = std::move(packed);
 }
 
 int CPdfPage::WriteAreas() {
   if (areas_written) return 1;
   if (!WriteArea(PageAreaSlot::kHeader) || !WriteArea(PageAreaSlot::kFooter)) return 0;
   if (body_written_ahead) {
-    // The body follows its header and footer, as if written behind them.
-    const size_t start = content.size();
-    content.resize(start + body_ahead_length);
-    uLongf size = static_cast<uLongf>(body_ahead_length);
-    const int inflated =
-        uncompress(reinterpret_cast<Bytef*>(content.data() + start), &size,
-                   reinterpret_cast<const Bytef*>(body_ahead.data()), static_cast<uLong>(body_ahead.size()));
-    std::string().swap(body_ahead);
+    // The body follows its header and footer, as if written behind them: in
+    // a compressed file it stays deflated until the page is compressed.
     body_written_ahead = false;
-    if (inflated != Z_OK || size != body_ahead_length) {
-      content.resize(start);
-      return 0;
+    if (body_ahead_lost) return 0;
+    if (document != nullptr && document->GetWriterContext().compression) {
+      body_ahead_at = content.size();
+      body_ahead_placed = true;
+    } else {
+      const bool inflated = AppendInflatedPiece(body_ahead, body_ahead_length, content);
+      std::string().swap(body_ahead);
+      std::vector<int>().swap(body_ahead_named);
+      if (!inflated) return 0;
     }
     for (const int font : body_ahead_fonts) {
       if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);

@@ -11,6 +11,10 @@
 
 #include "pdf/writer/writer_context.h"
 
+namespace vexo {
+class CTaskPool;
+}  // namespace vexo
+
 namespace vexo::pdf {
 
 class CPdfDocument;
@@ -122,7 +126,11 @@ class CPdfPage {
   // Keeps the content from `start` on as the body written ahead, with the
   // fonts it named beyond `fonts_before`, which stay the page's list; what
   // was drawn before `start` stays the content. 0 when it cannot be kept.
-  int KeepBodyAhead(size_t start, const std::vector<int>& fonts_before);
+  // With a `deflater`, the body is deflated on its threads; until it has been
+  // waited for, the body's blocks must not be read.
+  int KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater = nullptr);
+  // Deflates the body written ahead into its blocks and lets `text` go.
+  void DeflateBodyAhead(std::string& text);
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
 
@@ -181,12 +189,22 @@ class CPdfPage {
   std::string compressed_data;
   int areas_written = 0;
   // A body written while the document was still read, for a page whose header
-  // and footer wait for the save: its content, deflated, with its length, and
-  // the fonts that it named first, in that order.
+  // and footer wait for the save: its content as raw deflate blocks that end
+  // on a byte (so that they join the page's other blocks into one stream),
+  // with its length and checksum, the fonts that it named first, in that
+  // order, and every font of the page whose name it shows.
   std::string body_ahead;
   size_t body_ahead_length = 0;
+  uint32_t body_ahead_check = 1;
   std::vector<int> body_ahead_fonts;
+  std::vector<int> body_ahead_named;
   bool body_written_ahead = false;
+  // Once the header and footer are written, a compressed file keeps the body
+  // deflated: it stands at `body_ahead_at` of the content and joins it when
+  // the page is compressed, without being inflated.
+  bool body_ahead_placed = false;
+  size_t body_ahead_at = 0;
+  bool body_ahead_lost = false;    // its deflating failed; set by the deflater alone
   bool body_ahead_failed = false;  // its writing failed part-way, as the save then reports
   int column_count = 1;
   int column_gap = 0;

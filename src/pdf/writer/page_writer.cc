@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
+#include <string_view>
 
 #include "foundation/task_pool.h"
 #include "pdf/document/pdf_document.h"
@@ -182,7 +184,13 @@ int PruneUnusedResources(PdfWriterContext& context, int page_number) {
   const std::string& content = page->content;
   std::erase_if(page->fonts, [&](int index) {
     CPdfFont* font = document->GetFont(index);
-    return font == nullptr || content.find(font->GetResourceName()) == std::string::npos;
+    if (font == nullptr) return true;
+    // A body kept deflated tells which fonts it names.
+    if (page->body_ahead_placed && std::find(page->body_ahead_named.begin(), page->body_ahead_named.end(), index) !=
+                                       page->body_ahead_named.end()) {
+      return false;
+    }
+    return content.find(font->GetResourceName()) == std::string::npos;
   });
   std::erase_if(page->images, [&](int index) {
     PdfImageRecord* image = document->GetImage(index);
@@ -198,7 +206,81 @@ int CompressPageContents(PdfWriterContext& context, int page_number) {
   return CompressPage(*page);
 }
 
+bool AppendDeflatePiece(std::string_view bytes, bool last, std::string& out) {
+  if (bytes.size() > UINT_MAX / 2) return false;
+  z_stream stream{};
+  // As compress() deflates: its level, window and memory.
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return false;
+  }
+  const size_t start = out.size();
+  // The bound holds for the final block; a flush adds an empty stored block.
+  const size_t room = deflateBound(&stream, static_cast<uLong>(bytes.size())) + 16;
+  out.resize(start + room);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+  stream.avail_out = static_cast<uInt>(room);
+  const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool done = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+  out.resize(done ? start + stream.total_out : start);
+  deflateEnd(&stream);
+  return done;
+}
+
+bool AppendInflatedPiece(std::string_view blocks, size_t length, std::string& out) {
+  if (blocks.size() > UINT_MAX || length > UINT_MAX) return false;
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  const size_t start = out.size();
+  out.resize(start + length);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blocks.data()));
+  stream.avail_in = static_cast<uInt>(blocks.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+  stream.avail_out = static_cast<uInt>(length);
+  const int result = inflate(&stream, Z_SYNC_FLUSH);
+  const bool done = (result == Z_OK || result == Z_STREAM_END || (result == Z_BUF_ERROR && length == 0)) &&
+                    stream.total_out == length && stream.avail_in == 0;
+  if (!done) out.resize(start);
+  inflateEnd(&stream);
+  return done;
+}
+
+namespace {
+
+// The page's content with its body kept deflated between what stands before
+// and after it: one zlib stream of the three pieces, whose checksum is joined
+// from theirs.
+int CompressJoined(CPdfPage& page) {
+  const std::string_view content(page.content);
+  const size_t at = std::min(page.body_ahead_at, content.size());
+  const std::string_view before = content.substr(0, at);
+  const std::string_view after = content.substr(at);
+  std::string out("\x78\x9c", 2);
+  if (!before.empty() && !AppendDeflatePiece(before, false, out)) return 3;
+  out += page.body_ahead;
+  if (!AppendDeflatePiece(after, true, out)) return 3;
+  const auto checksum = [](std::string_view bytes) {
+    return adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                   static_cast<uInt>(bytes.size()));
+  };
+  uLong check = checksum(before);
+  check = adler32_combine(check, page.body_ahead_check, static_cast<z_off_t>(page.body_ahead_length));
+  check = adler32_combine(check, checksum(after), static_cast<z_off_t>(after.size()));
+  for (const int shift : {24, 16, 8, 0}) out += static_cast<char>((check >> shift) & 0xFF);
+  page.compressed_data = std::move(out);
+  std::string().swap(page.content);
+  std::string().swap(page.body_ahead);
+  std::vector<int>().swap(page.body_ahead_named);
+  page.body_ahead_placed = false;
+  page.compressed = 1;
+  return 0;
+}
+
+}  // namespace
+
 int CompressPage(CPdfPage& page) {
+  if (page.body_ahead_placed) return CompressJoined(page);
   thread_local std::string out;
   uLongf size = compressBound(static_cast<uLong>(page.content.size()));
   if (out.size() < size) out.resize(size);

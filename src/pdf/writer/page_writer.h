@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "pdf/writer/writer_context.h"
@@ -43,7 +44,14 @@ int ShowText(PdfWriterContext& context, const char* text, CPdfFont* font);
 // Run on each page while the numbers are given out.
 int PruneUnusedResources(PdfWriterContext& context, int page_number);
 int CompressPageContents(PdfWriterContext& context, int page_number);
-// Deflates the page's content in place: 0, or 3 when zlib fails. It reads and
+// Appends `bytes` as raw deflate blocks at the file's level; the last piece
+// of a stream ends with the final block, any other on a byte boundary, so
+// that pieces deflated apart join into one stream. False when zlib fails.
+bool AppendDeflatePiece(std::string_view bytes, bool last, std::string& out);
+// Inflates raw deflate blocks of a known length into the end of `out`.
+bool AppendInflatedPiece(std::string_view blocks, size_t length, std::string& out);
+// Deflates the page's content in place, joined with a body kept deflated:
+// 0, or 3 when zlib fails. It reads and
 // writes nothing but the page, so it may run on another thread.
 int CompressPage(CPdfPage& page);
 // For a page that takes no more content: prunes its resources and hands it to
