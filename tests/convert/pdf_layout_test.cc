@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -735,6 +736,102 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
     const std::vector<std::string> pages = test::PdfPageTexts(folder.Write("deleted.pdf", bytes));
     ASSERT_FALSE(pages.empty());
     EXPECT_NE(pages.front().find("shown"), std::string::npos) << row << ": " << pages.front();
+  }
+}
+
+// The width and height in points of each page of a PDF file, as pdfinfo reads them.
+std::vector<std::pair<double, double>> PagePoints(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "100000", path});
+  EXPECT_EQ(info.exit_code, 0) << info.output;
+  std::vector<std::pair<double, double>> sizes;
+  static const std::regex kSize(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
+  for (const std::string& line : test::SplitLines(info.output)) {
+    std::smatch match;
+    if (std::regex_search(line, match, kSize)) sizes.emplace_back(std::stod(match[1]), std::stod(match[2]));
+  }
+  return sizes;
+}
+
+// A header set before a setting that changes the paper or its orientation,
+// early, after text or in a later section, stands at the top of every page
+// of the new format, and the body below it, as LibreOffice lays out the RTF.
+TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPaperOrOrientationSetting) {
+  std::string long_text;
+  for (int i = 0; i < 80; ++i) long_text += "w" + std::to_string(i + 10) + "x<p>";
+  const std::string head = "<header>HEAD1<l>HEAD2</header>";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"landscape first", head + "<document orientation=\"landscape\">w1x<pagebreak>w2x"},
+      {"landscape after text", head + "w1x<document orientation=\"landscape\"><pagebreak>w2x"},
+      {"A3 first", head + "<document format=\"A3\">w1x<pagebreak>w2x"},
+      {"A5 after text", head + "w1x<document format=\"A5\"><pagebreak>w2x"},
+      {"letter landscape", head + "<document format=\"Letter\" orientation=\"landscape\">w1x<pagebreak>w2x"},
+      {"width and height", head + "w1x<document width=\"150\" height=\"120\"><pagebreak>w2x"},
+      {"after pages of text", head + "w1x<p>" + long_text + "<document orientation=\"landscape\">w2x"},
+      {"later section", head + "w1x<sectionbreak><document orientation=\"landscape\">w2x<pagebreak>w3x"},
+      {"one-line header", "<header>HEAD1 HEAD2</header>w1x<document format=\"A3\"><pagebreak>w2x"},
+      {"header table",
+       "<header><table create=\"1,2\">HEAD1<table rowcol=\"1,2\">HEAD2</table></header>w1x"
+       "<document orientation=\"landscape\"><pagebreak>w2x"},
+  };
+  test::TempFolder folder;
+  const auto check = [](const std::string& path, const std::string& what) -> std::vector<std::pair<double, double>> {
+    const std::vector<std::pair<double, double>> sizes = PagePoints(path);
+    std::vector<std::vector<const test::PdfWord*>> pages(sizes.size());
+    const std::vector<test::PdfWord> words = test::PdfWords(path);
+    for (const test::PdfWord& word : words) {
+      EXPECT_LT(static_cast<size_t>(word.page), pages.size()) << what;
+      if (static_cast<size_t>(word.page) < pages.size()) pages[word.page].push_back(&word);
+    }
+    EXPECT_GE(pages.size(), 2u) << what;
+    for (size_t page = 0; page < pages.size(); ++page) {
+      const auto [width, height] = sizes[page];
+      double head_bottom = -1;
+      int heads = 0;
+      for (const test::PdfWord* word : pages[page]) {
+        EXPECT_GE(word->y_min, 0) << what << " page " << page + 1 << ": " << word->text;
+        EXPECT_LE(word->y_max, height) << what << " page " << page + 1 << ": " << word->text;
+        EXPECT_LE(word->x_max, width) << what << " page " << page + 1 << ": " << word->text;
+        if (word->text.starts_with("HEAD")) {
+          ++heads;
+          EXPECT_LT(word->y_max, 100) << what << " page " << page + 1 << ": " << word->text;
+          head_bottom = std::max(head_bottom, word->y_max);
+        }
+      }
+      EXPECT_EQ(heads, 2) << what << " page " << page + 1;
+      for (const test::PdfWord* word : pages[page]) {
+        if (word->text.starts_with("w")) {
+          EXPECT_GT(word->y_min, head_bottom - 3) << what << " page " << page + 1 << ": " << word->text;
+        }
+      }
+    }
+    return sizes;
+  };
+  for (const auto& [name, markup] : cases) {
+    SCOPED_TRACE(name);
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{}) << markup;
+    const Conversion rtf = Convert(folder, markup, "rtf");
+    ASSERT_EQ(rtf.exit_code, 0) << markup;
+    const std::string laid_out =
+        folder.Write("rtf.pdf", test::RtfReadBackAll(folder, {test::ReadFile(rtf.path)}, "pdf", "pdf").front());
+    const auto ours = check(pdf.path, "PDF");
+    const auto theirs = check(laid_out, "RTF");
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t page = 0; page < ours.size(); ++page) {
+      EXPECT_NEAR(ours[page].first, theirs[page].first, 1.5) << "page " << page + 1;
+      EXPECT_NEAR(ours[page].second, theirs[page].second, 1.5) << "page " << page + 1;
+    }
+    // Every body word in both, in order; the lines of a page may differ by one.
+    const auto all_words = [](const std::string& path) {
+      std::vector<std::string> all;
+      for (const std::vector<std::string>& page : test::PdfPageWords(path)) {
+        std::copy_if(page.begin(), page.end(), std::back_inserter(all),
+                     [](const std::string& word) { return !word.starts_with("HEAD"); });
+      }
+      return all;
+    };
+    EXPECT_EQ(all_words(pdf.path), all_words(laid_out));
   }
 }
 
