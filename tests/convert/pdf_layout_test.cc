@@ -835,5 +835,35 @@ TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPaperOrOrientationS
   }
 }
 
+// A table still open at the end of its header or footer is ended there: its
+// rows keep every line, on every page, and the body goes on below.
+TEST(MarkupLayout, ATableOpenAtTheEndOfAHeaderOrFooterKeepsEveryLineOnEveryPage) {
+  const std::string cells = "<table create=\"2,2\">Seite <pagenbr><table rowcol=\"2,2\">zwei<l>drei<l>vier";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"header", "<header>" + cells + "</header>w1x<pagebreak>w2x"},
+      {"footer", "<footer>" + cells + "</footer>w1x<pagebreak>w2x"},
+      {"nested", "<header><table create=\"1,1\">" + cells + "</header>w1x<pagebreak>w2x"},
+      {"after text", "<header>kopf<p>" + cells + "</header>w1x<pagebreak>w2x"},
+  };
+  test::TempFolder folder;
+  for (const auto& [name, markup] : cases) {
+    SCOPED_TRACE(name);
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    const std::vector<std::vector<std::string>> pages = test::PdfPageWords(pdf.path);
+    ASSERT_EQ(pages.size(), 2u);
+    for (size_t page = 0; page < pages.size(); ++page) {
+      std::vector<std::string> words = pages[page];
+      std::sort(words.begin(), words.end());
+      std::vector<std::string> wanted = {"Seite", std::to_string(page + 1), "zwei", "drei",
+                                         "vier",  page == 0 ? "w1x" : "w2x"};
+      if (name == "after text") wanted.push_back("kopf");
+      std::sort(wanted.begin(), wanted.end());
+      EXPECT_EQ(words, wanted) << "page " << page + 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo
