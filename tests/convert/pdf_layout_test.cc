@@ -9,12 +9,14 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "convert/both_outputs.h"
 #include "convert/pdf/pdf_convert_worker.h"
 #include "convert/tag/tag_convert_worker.h"
+#include "pdf_fixture.h"
 #include "support/outside_tool.h"
 #include "support/pdf_words.h"
 #include "support/temp_folder.h"
@@ -862,6 +864,35 @@ TEST(MarkupLayout, ATableOpenAtTheEndOfAHeaderOrFooterKeepsEveryLineOnEveryPage)
       std::sort(wanted.begin(), wanted.end());
       EXPECT_EQ(words, wanted) << "page " << page + 1;
     }
+  }
+}
+
+// A picture on any page of a layer is written once and named by the page
+// that shows it.
+TEST(MarkupLayout, APictureOnALaterPageOfALayerIsWrittenForThatPage) {
+  test::TempFolder folder;
+  const std::string picture = pdf::test::WritePng(folder / "small.png", 8, 8);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"a<pagebreak>b<layer name=\"L\">x<pagebreak><image name=\"" + picture + "\"> c</layer>", 2},
+      {"a<layer name=\"L\">x<pagebreak>y<pagebreak><image name=\"" + picture + "\"> c</layer>", 3},
+      {"a<layer name=\"L\"><image name=\"" + picture + "\">x<pagebreak><image name=\"" + picture + "\"></layer>", 1},
+  };
+  for (const auto& [markup, page] : cases) {
+    SCOPED_TRACE(markup);
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    const test::ToolResult list = test::RunTool("pdfimages", {"-list", pdf.path});
+    EXPECT_EQ(list.exit_code, 0);
+    const std::vector<std::string> lines = test::SplitLines(list.output);
+    ASSERT_GE(lines.size(), 3u) << list.output;
+    std::istringstream first(lines[2]);
+    int listed_page = 0;
+    first >> listed_page;
+    EXPECT_EQ(listed_page, page) << list.output;
+    const test::ToolResult render = test::RunTool("pdftoppm", {"-r", "20", "-png", pdf.path, folder / "page"});
+    EXPECT_EQ(render.exit_code, 0);
+    EXPECT_EQ(render.output, "");
   }
 }
 
