@@ -64,6 +64,43 @@ struct TwoPageTemplates {
   }
 };
 
+// The pages that a template brings beyond the document's own belong to its
+// last section: each shows the header and footer, and the page count counts them.
+TEST(MarkupTemplate, PagesThatATemplateAddsShowTheHeaderAndFooterAndAreCounted) {
+  TwoPageTemplates templates;
+  struct Case {
+    std::string name, body;
+    std::vector<std::vector<std::string>> page_texts;
+  };
+  const std::vector<Case> cases = {
+      {"one page", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "K", "S 2/2"}}},
+      {"two pages", "a<pagebreak>b", {{"K", "a", "S 1/2"}, {"zwei", "K", "b", "S 2/2"}}},
+      {"three pages", "a<pagebreak>b<pagebreak>c", {{"S 1/3"}, {"S 2/3"}, {"c", "K", "S 3/3"}}},
+      {"two sections", "a<sectionbreak><footer>T <pagenbr>/<pagenbrs></footer>b", {{"S 1/2"}, {"zwei", "b", "T 2/2"}}},
+  };
+  {
+    for (const Case& test_case : cases) {
+      const std::string& what = test_case.name;
+      const Converted out = Convert(templates.folder,
+                                    "<header>K</header><footer>S <pagenbr>/<pagenbrs></footer><template name=\"" +
+                                        templates.reportlab + "\">" + test_case.body,
+                                    "added");
+      ASSERT_EQ(out.exit_code, 0) << what << ": " << out.messages;
+      EXPECT_EQ(out.messages, "") << what;
+      EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
+      const std::string info = RunTool("pdfinfo", {out.path}).output;
+      EXPECT_NE(info.find("Pages:           " + std::to_string(test_case.page_texts.size()) + "\n"), std::string::npos)
+          << what << ": " << info;
+      for (size_t page = 0; page < test_case.page_texts.size(); ++page) {
+        const std::string text = PageText(out.path, static_cast<int>(page + 1));
+        for (const std::string& wanted : test_case.page_texts[page]) {
+          EXPECT_NE(text.find(wanted), std::string::npos) << what << ", page " << page + 1 << ": " << text;
+        }
+      }
+    }
+  }
+}
+
 // Every TrueType face that pdffonts lists, and whether it is embedded.
 std::vector<std::pair<std::string, bool>> TrueTypeFaces(const std::string& path) {
   const std::string fonts = RunTool("pdffonts", {path}).output;

@@ -5,15 +5,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "convert/both_outputs.h"
 #include "convert/pdf/pdf_convert_worker.h"
 #include "convert/tag/tag_convert_worker.h"
+#include "pdf_fixture.h"
 #include "support/outside_tool.h"
 #include "support/pdf_words.h"
 #include "support/temp_folder.h"
@@ -870,6 +873,161 @@ TEST(MarkupLayout, FramesAndTablesNestedInCellsCloseBackIntoWhatHeldThem) {
     EXPECT_GT(at["c2"].x_min, 250) << frame;
     EXPECT_LT(at["after"].x_min, 60) << frame;
     EXPECT_GT(at["after"].y_min, at["c2"].y_max - 1) << frame;
+  }
+}
+
+// The width and height in points of each page of a PDF file, as pdfinfo reads them.
+std::vector<std::pair<double, double>> PagePoints(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "100000", path});
+  EXPECT_EQ(info.exit_code, 0) << info.output;
+  std::vector<std::pair<double, double>> sizes;
+  static const std::regex kSize(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
+  for (const std::string& line : test::SplitLines(info.output)) {
+    std::smatch match;
+    if (std::regex_search(line, match, kSize)) sizes.emplace_back(std::stod(match[1]), std::stod(match[2]));
+  }
+  return sizes;
+}
+
+// A header set before a setting that changes the paper or its orientation,
+// early, after text or in a later section, stands at the top of every page
+// of the new format, and the body below it, as LibreOffice lays out the RTF.
+TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPaperOrOrientationSetting) {
+  std::string long_text;
+  for (int i = 0; i < 80; ++i) long_text += "w" + std::to_string(i + 10) + "x<p>";
+  const std::string head = "<header>HEAD1<l>HEAD2</header>";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"landscape first", head + "<document orientation=\"landscape\">w1x<pagebreak>w2x"},
+      {"landscape after text", head + "w1x<document orientation=\"landscape\"><pagebreak>w2x"},
+      {"A3 first", head + "<document format=\"A3\">w1x<pagebreak>w2x"},
+      {"A5 after text", head + "w1x<document format=\"A5\"><pagebreak>w2x"},
+      {"letter landscape", head + "<document format=\"Letter\" orientation=\"landscape\">w1x<pagebreak>w2x"},
+      {"width and height", head + "w1x<document width=\"150\" height=\"120\"><pagebreak>w2x"},
+      {"after pages of text", head + "w1x<p>" + long_text + "<document orientation=\"landscape\">w2x"},
+      {"later section", head + "w1x<sectionbreak><document orientation=\"landscape\">w2x<pagebreak>w3x"},
+      {"one-line header", "<header>HEAD1 HEAD2</header>w1x<document format=\"A3\"><pagebreak>w2x"},
+      {"header table",
+       "<header><table create=\"1,2\">HEAD1<table rowcol=\"1,2\">HEAD2</table></header>w1x"
+       "<document orientation=\"landscape\"><pagebreak>w2x"},
+  };
+  test::TempFolder folder;
+  const auto check = [](const std::string& path, const std::string& what) -> std::vector<std::pair<double, double>> {
+    const std::vector<std::pair<double, double>> sizes = PagePoints(path);
+    std::vector<std::vector<const test::PdfWord*>> pages(sizes.size());
+    const std::vector<test::PdfWord> words = test::PdfWords(path);
+    for (const test::PdfWord& word : words) {
+      EXPECT_LT(static_cast<size_t>(word.page), pages.size()) << what;
+      if (static_cast<size_t>(word.page) < pages.size()) pages[word.page].push_back(&word);
+    }
+    EXPECT_GE(pages.size(), 2u) << what;
+    for (size_t page = 0; page < pages.size(); ++page) {
+      const auto [width, height] = sizes[page];
+      double head_bottom = -1;
+      int heads = 0;
+      for (const test::PdfWord* word : pages[page]) {
+        EXPECT_GE(word->y_min, 0) << what << " page " << page + 1 << ": " << word->text;
+        EXPECT_LE(word->y_max, height) << what << " page " << page + 1 << ": " << word->text;
+        EXPECT_LE(word->x_max, width) << what << " page " << page + 1 << ": " << word->text;
+        if (word->text.starts_with("HEAD")) {
+          ++heads;
+          EXPECT_LT(word->y_max, 100) << what << " page " << page + 1 << ": " << word->text;
+          head_bottom = std::max(head_bottom, word->y_max);
+        }
+      }
+      EXPECT_EQ(heads, 2) << what << " page " << page + 1;
+      for (const test::PdfWord* word : pages[page]) {
+        if (word->text.starts_with("w")) {
+          EXPECT_GT(word->y_min, head_bottom - 3) << what << " page " << page + 1 << ": " << word->text;
+        }
+      }
+    }
+    return sizes;
+  };
+  for (const auto& [name, markup] : cases) {
+    SCOPED_TRACE(name);
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{}) << markup;
+    const Conversion rtf = Convert(folder, markup, "rtf");
+    ASSERT_EQ(rtf.exit_code, 0) << markup;
+    const std::string laid_out =
+        folder.Write("rtf.pdf", test::RtfReadBackAll(folder, {test::ReadFile(rtf.path)}, "pdf", "pdf").front());
+    const auto ours = check(pdf.path, "PDF");
+    const auto theirs = check(laid_out, "RTF");
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t page = 0; page < ours.size(); ++page) {
+      EXPECT_NEAR(ours[page].first, theirs[page].first, 1.5) << "page " << page + 1;
+      EXPECT_NEAR(ours[page].second, theirs[page].second, 1.5) << "page " << page + 1;
+    }
+    // Every body word in both, in order; the lines of a page may differ by one.
+    const auto all_words = [](const std::string& path) {
+      std::vector<std::string> all;
+      for (const std::vector<std::string>& page : test::PdfPageWords(path)) {
+        std::copy_if(page.begin(), page.end(), std::back_inserter(all),
+                     [](const std::string& word) { return !word.starts_with("HEAD"); });
+      }
+      return all;
+    };
+    EXPECT_EQ(all_words(pdf.path), all_words(laid_out));
+  }
+}
+
+// A table still open at the end of its header or footer is ended there: its
+// rows keep every line, on every page, and the body goes on below.
+TEST(MarkupLayout, ATableOpenAtTheEndOfAHeaderOrFooterKeepsEveryLineOnEveryPage) {
+  const std::string cells = "<table create=\"2,2\">Seite <pagenbr><table rowcol=\"2,2\">zwei<l>drei<l>vier";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"header", "<header>" + cells + "</header>w1x<pagebreak>w2x"},
+      {"footer", "<footer>" + cells + "</footer>w1x<pagebreak>w2x"},
+      {"nested", "<header><table create=\"1,1\">" + cells + "</header>w1x<pagebreak>w2x"},
+      {"after text", "<header>kopf<p>" + cells + "</header>w1x<pagebreak>w2x"},
+  };
+  test::TempFolder folder;
+  for (const auto& [name, markup] : cases) {
+    SCOPED_TRACE(name);
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    const std::vector<std::vector<std::string>> pages = test::PdfPageWords(pdf.path);
+    ASSERT_EQ(pages.size(), 2u);
+    for (size_t page = 0; page < pages.size(); ++page) {
+      std::vector<std::string> words = pages[page];
+      std::sort(words.begin(), words.end());
+      std::vector<std::string> wanted = {"Seite", std::to_string(page + 1), "zwei", "drei",
+                                         "vier",  page == 0 ? "w1x" : "w2x"};
+      if (name == "after text") wanted.push_back("kopf");
+      std::sort(wanted.begin(), wanted.end());
+      EXPECT_EQ(words, wanted) << "page " << page + 1;
+    }
+  }
+}
+
+// A picture on any page of a layer is written once and named by the page
+// that shows it.
+TEST(MarkupLayout, APictureOnALaterPageOfALayerIsWrittenForThatPage) {
+  test::TempFolder folder;
+  const std::string picture = pdf::test::WritePng(folder / "small.png", 8, 8);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"a<pagebreak>b<layer name=\"L\">x<pagebreak><image name=\"" + picture + "\"> c</layer>", 2},
+      {"a<layer name=\"L\">x<pagebreak>y<pagebreak><image name=\"" + picture + "\"> c</layer>", 3},
+      {"a<layer name=\"L\"><image name=\"" + picture + "\">x<pagebreak><image name=\"" + picture + "\"></layer>", 1},
+  };
+  for (const auto& [markup, page] : cases) {
+    SCOPED_TRACE(markup);
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    const test::ToolResult list = test::RunTool("pdfimages", {"-list", pdf.path});
+    EXPECT_EQ(list.exit_code, 0);
+    const std::vector<std::string> lines = test::SplitLines(list.output);
+    ASSERT_GE(lines.size(), 3u) << list.output;
+    std::istringstream first(lines[2]);
+    int listed_page = 0;
+    first >> listed_page;
+    EXPECT_EQ(listed_page, page) << list.output;
+    const test::ToolResult render = test::RunTool("pdftoppm", {"-r", "20", "-png", pdf.path, folder / "page"});
+    EXPECT_EQ(render.exit_code, 0);
+    EXPECT_EQ(render.output, "");
   }
 }
 

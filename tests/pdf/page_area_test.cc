@@ -353,5 +353,53 @@ TEST(PdfPageAreas, TablesThatHeadersRepeatBeyondTheirBoundAreLeftOutOnTheLaterPa
   }
 }
 
+// A header made before the paper or its orientation changes moves with the
+// page's top: it stands at the top of every page of the new format.
+TEST(PdfPageAreas, AHeaderMadeBeforeAPaperOrOrientationChangeStandsAtTheTopOfEveryPage) {
+  struct Case {
+    const char* name;
+    std::function<int(CPdfPage&)> change;
+    double height;  // of the page in points, as the file gives it
+  };
+  const std::vector<Case> cases = {
+      {"landscape", [](CPdfPage& page) { return page.SetOrientation(2); }, 595},
+      {"A3", [](CPdfPage& page) { return page.SetPaperSize(8, 0, 0); }, 1191},
+      {"A5", [](CPdfPage& page) { return page.SetPaperSize(11, 0, 0); }, 595},
+      {"given size", [](CPdfPage& page) { return page.SetPaperSize(0, 8000, 6000); }, 300},
+  };
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    PageAreaFixture fixture;
+    CPdfDocument& document = *fixture.document;
+    CPdfPageArea* header = fixture.Page(1).GetHeaderArea();
+    ASSERT_NE(header, nullptr);
+    header->AddText("Top");
+    fixture.Page(1).GetBodyArea()->AddText("One");
+    ASSERT_TRUE(document.BreakPage());
+    CPdfPage& current = fixture.Page(document.GetCurrentPageNumber());
+    current.GetBodyArea()->AddText("Two");
+    ASSERT_TRUE(test_case.change(current));
+    const std::string path = fixture.Save();
+    EXPECT_EQ(test::QpdfProblems(path), "");
+    const std::vector<test::WordBox> words = test::WordBoxes(path);
+    for (const int page : {1, 2}) {
+      SCOPED_TRACE(page);
+      const test::WordBox* top = nullptr;
+      const test::WordBox* body = nullptr;
+      for (const test::WordBox& word : words) {
+        if (word.page != page) continue;
+        if (word.word == "Top") top = &word;
+        if (word.word == (page == 1 ? "One" : "Two")) body = &word;
+      }
+      ASSERT_NE(top, nullptr);
+      ASSERT_NE(body, nullptr);
+      EXPECT_GT(top->y_min, 20);
+      EXPECT_LT(top->y_max, 60);
+      EXPECT_GT(body->y_min, top->y_max - 1);
+      EXPECT_LT(body->y_max, test_case.height);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -336,6 +336,13 @@ bool CPdfConvertWorker::SetEditArea(int32_t area, int32_t) {
     case 2:
       return page->SetEditArea(pdf::EditArea::kFooter) != 0;
     case 3:
+      // The end of a header or footer ends the tables still open in it, so
+      // that their rows take the room of all they hold.
+      if (page->GetEditArea() != pdf::EditArea::kBody) {
+        for (size_t open = targets_.size(); open > 0 && GetTargetMode() == 4; --open) {
+          if (!EndTable(current_table_)) break;
+        }
+      }
       return page->SetEditArea(pdf::EditArea::kBody) != 0;
     default:
       return false;

@@ -766,6 +766,9 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   flow_enabled_ = 1;
   // A document without pages has nothing to flow; pages flowed ahead stay as they are.
   if (GetPageCount() > 0 && !FlowPages(flowed_ahead_ + 1)) return 0;
+  // The pages that the attached files bring beyond the document's own are
+  // pages of its last section: they show its header and footer and count.
+  if (GetPageCount() > 0 && !EnsureFilePages()) return 0;
   // Frames anchored in the text follow their anchors to where the flow put them.
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);

@@ -239,8 +239,17 @@ int CPdfDocument::FillPageBreak() {
 }
 
 int CPdfDocument::EnsureFilePages() {
+  // The new pages follow the last one, so that no text moves; they belong
+  // to the last section.
   for (int missing = GetTotalPageCount() - GetPageCount(); missing > 0; --missing) {
-    if (!BreakPage()) return 0;
+    const int last = GetPageCount();
+    CPdfSection* section = FindSection(last + 1);
+    if (section == nullptr) {
+      section = FindSection(last);
+      if (section == nullptr) return 0;
+      section->last_page = last + 1;
+    }
+    if (CreatePage(last + 1, section, 0) == nullptr) return 0;
   }
   return 1;
 }

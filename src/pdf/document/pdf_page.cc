@@ -127,6 +127,10 @@ CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, in
                                                                                  : nullptr;
     if (from != nullptr && from->ShownArea(slot) != nullptr) TakeArea(slot, *from);
   }
+  // The first page of a section of another format shows the header and
+  // footer of the section before it where they stand on its own page.
+  MovedAreas moved;
+  PlaceAreas(*section, moved);
   const PdfBox body = GetBodyRect();
   body_area = std::make_unique<CPdfTextArea>(document, number, body.left, body.top, body.bottom, body.right);
   LayoutColumns(body, true);
@@ -226,6 +230,73 @@ PdfBox CPdfPage::GetBodyRect() const {
 void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
   media_box = {0, section.PageHeight(), 0, section.PageWidth()};
   crop_box = media_box;
+}
+
+PdfBox CPdfPage::AreaRectFor(PageAreaSlot slot, const CPdfSection& section, const PdfBox& now) const {
+  const int64_t height = std::max<int64_t>(0, int64_t{now.top} - now.bottom);
+  const int limit = (media_box.top - media_box.bottom) * 2 / 5;
+  const int right = HoldTwips(int64_t{GetWidth()} - section.right_margin);
+  if (slot == PageAreaSlot::kHeader) {
+    const int top = HoldTwips(int64_t{media_box.top} - media_box.bottom - section.header_distance);
+    return {section.left_margin, top, std::max(HoldTwips(top - height), std::min(top, limit)), right};
+  }
+  const int bottom = section.footer_distance;
+  return {section.left_margin, std::min(HoldTwips(bottom + height), std::max(bottom, limit)), bottom, right};
+}
+
+int CPdfPage::FitSectionPages(CPdfSection& section) {
+  if (document == nullptr) return 0;
+  const int last = section.last_page == -1 ? document->GetPageCount() : section.last_page;
+  MovedAreas moved;
+  int done = 1;
+  for (int number = section.first_page; number <= last; ++number) {
+    CPdfPage* page = document->GetPage(number);
+    if (page != nullptr && !page->FitToSection(section, moved)) done = 0;
+  }
+  return done;
+}
+
+int CPdfPage::FitToSection(const CPdfSection& section, MovedAreas& moved) {
+  SetBoxesFromSection(section);
+  PlaceAreas(section, moved);
+  return Relayout();
+}
+
+bool CPdfPage::PlaceAreas(const CPdfSection& section, MovedAreas& moved) {
+  bool any = false;
+  for (const PageAreaSlot slot : {PageAreaSlot::kHeader, PageAreaSlot::kFooter}) {
+    const auto index = static_cast<size_t>(slot);
+    if (CPdfPageArea* own = OwnArea(slot).get()) {
+      const PdfBox was = own->GetRect();
+      const PdfBox rect = AreaRectFor(slot, section, was);
+      if (rect.left == was.left && rect.top == was.top && rect.bottom == was.bottom && rect.right == was.right)
+        continue;
+      any = true;
+      // Pages made later take the moved area, not a copy handed out before.
+      own->ForgetSharedCopy();
+      own->SetRect(rect.left, rect.top, rect.bottom, rect.right);
+      own->ForgetSharedCopy();
+      continue;
+    }
+    const std::shared_ptr<const CPdfPageArea> before = shared_[index];
+    if (before == nullptr) continue;
+    auto& entry = moved[before.get()];
+    if (entry.second == nullptr) {
+      const PdfBox was = before->GetRect();
+      const PdfBox rect = AreaRectFor(slot, section, was);
+      if (rect.left == was.left && rect.top == was.top && rect.bottom == was.bottom && rect.right == was.right) {
+        entry = {before, before};
+      } else {
+        std::unique_ptr<CPdfPageArea> copy = before->Clone();
+        copy->SetRect(rect.left, rect.top, rect.bottom, rect.right);
+        // The one that was shared stays alive while it is a key.
+        entry = {before, std::shared_ptr<const CPdfPageArea>(std::move(copy))};
+      }
+    }
+    any = any || entry.second != before;
+    shared_[index] = entry.second;
+  }
+  return any;
 }
 
 void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
@@ -460,16 +531,14 @@ int CPdfPage::SetPaperSize(int code, int width, int height) {
     height = RoundUnits(format->height);
   }
   section->SetPaperSize(width, height);
-  SetBoxesFromSection(*section);
-  return Relayout();
+  return FitSectionPages(*section);
 }
 
 int CPdfPage::SetOrientation(int code) {
   CPdfSection* section = Section();
   if (section == nullptr) return 0;
   section->orientation = code;
-  SetBoxesFromSection(*section);
-  return Relayout();
+  return FitSectionPages(*section);
 }
 
 int CPdfPage::SetMargins(int left, int right, int top, int bottom) {

@@ -243,6 +243,19 @@ class CPdfPage {
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);
+  // The header or footer rectangle on a page of the section's format, of
+  // the height that `now` has grown to, within 2/5 of the page.
+  [[nodiscard]] PdfBox AreaRectFor(PageAreaSlot slot, const CPdfSection& section, const PdfBox& now) const;
+  // A change of the paper or its orientation holds for every page of the
+  // section: each takes the new boxes, and its header and footer are moved
+  // to their places on it. Pages that shared one copy share the moved one.
+  using MovedAreas = std::map<const CPdfPageArea*,
+                              std::pair<std::shared_ptr<const CPdfPageArea>, std::shared_ptr<const CPdfPageArea>>>;
+  int FitSectionPages(CPdfSection& section);
+  int FitToSection(const CPdfSection& section, MovedAreas& moved);
+  // Moves the header and footer that the page shows to their places on it;
+  // true when one had to move.
+  bool PlaceAreas(const CPdfSection& section, MovedAreas& moved);
   void LayoutColumns(const PdfBox& body, bool rebuild);
 };
 

@@ -396,7 +396,10 @@ int LoadImageFile(PdfWriterContext& context, const char* path, int* index, std::
 }
 
 int UseImageOnPage(PdfWriterContext& context, int image_index, int page_index) {
-  if (image_index < 0 || image_index >= static_cast<int>(context.images.size())) return 0;
+  // A layer's pictures are the document's: the index counts in its list.
+  const int count =
+      context.document != nullptr ? context.document->GetImageCount() : static_cast<int>(context.images.size());
+  if (image_index < 0 || image_index >= count) return 0;
   if (page_index < 0 || page_index >= static_cast<int>(context.pages.size())) return 0;
   auto& images = context.pages[page_index]->images;
   if (std::find(images.begin(), images.end(), image_index) == images.end()) images.push_back(image_index);
