@@ -158,8 +158,8 @@ TEST(PdfCodePage, EachFontOfAPageStandsUnderANameOfItsOwn) {
   const char* const markups[] = {
       "<font name=\"Zzz\">aaa<font codepage=\"1250\">bbb",
       "<font codepage=\"1250\">aaa<font name=\"Zzz\">bbb<font codepage=\"1252\">ccc<font codepage=\"1250\">ddd",
-      "<font name=\"Helvetica\">aaa<font codepage=\"1250\">bbb<font name=\"Zzz\">ccc<font codepage=\"1251\">ddd"
-      "<font name=\"Helvetica\">eee",
+      ("<font name=\"Helvetica\">aaa<font codepage=\"1250\">bbb<font name=\"Zzz\">ccc<font codepage=\"1251\">ddd"
+       "<font name=\"Helvetica\">eee"),
   };
   for (const char* markup : markups) {
     test::TempFolder folder;
