@@ -131,18 +131,8 @@ TEST(PdfCodePage, LettersThatTheFontCannotSetAreToldAndAFaceWithTheirGlyphsSetsT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
     test::TempFolder folder;
-    CTagConvertWorker reader(nullptr);
     CPdfConvertWorker writer(nullptr);
-    ASSERT_TRUE(reader.Connect(&writer));
-    EXPECT_TRUE(reader.Convert(c.markup, "", 6));
-    reader.Disconnect();
-    int64_t length = 0;
-    writer.GetOutputBuffer(6, nullptr, length);
-    std::string pdf(static_cast<size_t>(length) + 1, '\0');
-    int64_t room = length + 1;
-    ASSERT_TRUE(writer.GetOutputBuffer(6, reinterpret_cast<uint8_t*>(pdf.data()), room));
-    pdf.resize(static_cast<size_t>(room));
-    const std::string text = test::PdfFileText(folder.Write("out.pdf", pdf));
+    const std::string text = test::PdfFileText(folder.Write("out.pdf", ConvertToPdf(c.markup, writer)));
     EXPECT_EQ(test::MarkedWords(text), (std::vector<std::string>{"w1x", "w2x"}));
     EXPECT_EQ(std::find(writer.messages.begin(), writer.messages.end(), told) != writer.messages.end(), c.left_out);
     if (!c.shown.empty()) {

@@ -16,13 +16,15 @@
 namespace vexo {
 namespace {
 
-std::string ConvertToRtf(const std::string& markup) {
+// The RTF of the markup; `messages`, when given, receives what the writer said.
+std::string ConvertToRtf(const std::string& markup, std::vector<std::string>* messages = nullptr) {
   CTagConvertWorker reader(nullptr);
   CRtfConvertWorker writer(nullptr);
   EXPECT_TRUE(reader.Connect(&writer));
   EXPECT_TRUE(reader.Convert(markup, "", 6));
   const std::string rtf = writer.GetOutputText(2);
   reader.Disconnect();
+  if (messages != nullptr) *messages = writer.messages;
   return rtf;
 }
 
@@ -428,14 +430,9 @@ TEST(RtfOutput, ACellBeyondTheSixtyThreeOfARowIsTold) {
   std::string markup = "<table create=\"1,63\">w1x";
   for (int i = 0; i < 3; ++i) markup += "<table addcell>";
   markup += "</table>w2x";
-  test::TempFolder folder;
-  CTagConvertWorker reader(nullptr);
-  CRtfConvertWorker writer(nullptr);
-  ASSERT_TRUE(reader.Connect(&writer));
-  EXPECT_TRUE(reader.Convert(markup, "", 6));
-  reader.Disconnect();
-  EXPECT_EQ(
-      std::count(writer.messages.begin(), writer.messages.end(), "cells beyond the 63 of an RTF row are not added"), 1);
+  std::vector<std::string> messages;
+  (void)ConvertToRtf(markup, &messages);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "cells beyond the 63 of an RTF row are not added"), 1);
 }
 
 // A header holds what its room holds, as in the PDF: a line higher than the
@@ -452,13 +449,9 @@ TEST(RtfOutput, AHeaderKeepsToItsRoomInWholeWordsAndSaysSo) {
   for (const std::string& markup :
        {std::string("<header><font size=\"900\">H</font></header>w1x"), long_run, after_cut}) {
     SCOPED_TRACE(markup.substr(0, 60));
-    CTagConvertWorker reader(nullptr);
-    CRtfConvertWorker writer(nullptr);
-    ASSERT_TRUE(reader.Connect(&writer));
-    EXPECT_TRUE(reader.Convert(markup, "", 6));
-    const std::string rtf = writer.GetOutputText(2);
-    reader.Disconnect();
-    EXPECT_EQ(std::count(writer.messages.begin(), writer.messages.end(), told), 1);
+    std::vector<std::string> messages;
+    const std::string rtf = ConvertToRtf(markup, &messages);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), told), 1);
     test::TempFolder folder;
     std::string text = test::ReadFile(Judge(folder, rtf, "txt:Text", "txt"));
     EXPECT_NE(text.find("w1x"), std::string::npos);

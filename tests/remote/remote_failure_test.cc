@@ -145,42 +145,42 @@ TEST(RemoteRunFailure, ARefusedLoginReportsNoProgressAndSendsNothingElse) {
   EXPECT_THAT(peer.Operations(), ::testing::ElementsAre("LogIn"));
 }
 
-TEST(RemoteRunFailure, AFailingFileDescriptionIsSkippedAndTheOthersKept) {
-  ServicePeer peer(R"({"accounts": {"anna": "secret"},
-    "inject": [{"operation": "GetGeneratedDiskFileInfo", "nth": 2, "kind": "result", "value": 26}],
-    "run": {"polls": [], "final": {"exec_result": true}, "disk_files": [
-      {"id": "D1", "full": "/out/a.pdf"}, {"id": "D2", "full": "/out/b.pdf"}, {"id": "D3", "full": "C:\\out\\c.rtf"}]}})");
-  ASSERT_TRUE(peer.started());
-  remote::CWebServiceClient client;
-  client.SetEndpoint("127.0.0.1", peer.port());
-  ASSERT_TRUE(client.LogIn("anna", "secret"));
-  ASSERT_TRUE(client.ExecIFS(true, nullptr, false, false, "Catalogue", "", "", "", ""));
-  ASSERT_EQ(client.GetDiskFileCount(), 2U);
-  EXPECT_EQ(client.GetDiskFileId(0), "D1");
-  EXPECT_EQ(client.GetDiskFileId(1), "D3");
-  EXPECT_EQ(client.GetDiskFileName(1), "c.rtf");
-  EXPECT_EQ(client.GetDiskFileName(2), "");
-  EXPECT_EQ(client.error().code, 43);
-  EXPECT_EQ(client.error().caption, "In Funktion 'DownloadGeneratedDiskFiles' ist zu WEBService Fehler gekommen");
-}
-
-// The server's word that it has no file at an index below the count it
-// gave ends the list: the count was not true, and the rest is not asked for.
-TEST(RemoteRunFailure, AnIndexThatTheServerDoesNotHaveEndsTheListAsAFailure) {
-  ServicePeer peer(R"({"accounts": {"anna": "secret"},
-    "inject": [{"operation": "GetGeneratedDiskFileInfo", "nth": 2, "kind": "result", "value": 25}],
-    "run": {"polls": [], "final": {"exec_result": true}, "disk_files": [
-      {"id": "D1", "full": "/out/a.pdf"}, {"id": "D2", "full": "/out/b.pdf"}, {"id": "D3", "full": "C:\\out\\c.rtf"}]}})");
-  ASSERT_TRUE(peer.started());
-  remote::CWebServiceClient client;
-  client.SetEndpoint("127.0.0.1", peer.port());
-  ASSERT_TRUE(client.LogIn("anna", "secret"));
-  ASSERT_TRUE(client.ExecIFS(true, nullptr, false, false, "Catalogue", "", "", "", ""));
-  ASSERT_EQ(client.GetDiskFileCount(), 1U);
-  EXPECT_EQ(client.GetDiskFileId(0), "D1");
-  EXPECT_EQ(client.error().code, 42);
-  const std::vector<std::string> operations = peer.Operations();
-  EXPECT_EQ(std::count(operations.begin(), operations.end(), "GetGeneratedDiskFileInfo"), 2);
+// A description that the server refuses for one index is skipped and the
+// others kept; its word that it has no file at an index below the count it
+// gave ends the list as a failure: the count was not true, and the rest is
+// not asked for.
+TEST(RemoteRunFailure, AFailingFileDescriptionIsSkippedAndAMissingIndexEndsTheList) {
+  const struct {
+    int result;
+    std::vector<std::string> ids;
+    std::string last_name;  // the file-name part of the last description kept
+    int32_t code;
+    long asked;  // GetGeneratedDiskFileInfo calls of one listing
+  } cases[] = {
+      {26, {"D1", "D3"}, "c.rtf", 43, 3},
+      {25, {"D1"}, "a.pdf", 42, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    ServicePeer peer(R"({"accounts": {"anna": "secret"},
+      "inject": [{"operation": "GetGeneratedDiskFileInfo", "nth": 2, "kind": "result", "value": )" +
+                     std::to_string(c.result) + R"(}],
+      "run": {"polls": [], "final": {"exec_result": true}, "disk_files": [
+        {"id": "D1", "full": "/out/a.pdf"}, {"id": "D2", "full": "/out/b.pdf"}, {"id": "D3", "full": "C:\\out\\c.rtf"}]}})");
+    ASSERT_TRUE(peer.started());
+    remote::CWebServiceClient client;
+    client.SetEndpoint("127.0.0.1", peer.port());
+    ASSERT_TRUE(client.LogIn("anna", "secret"));
+    ASSERT_TRUE(client.ExecIFS(true, nullptr, false, false, "Catalogue", "", "", "", ""));
+    ASSERT_EQ(client.GetDiskFileCount(), c.ids.size());
+    for (size_t i = 0; i < c.ids.size(); ++i) EXPECT_EQ(client.GetDiskFileId(i), c.ids[i]);
+    EXPECT_EQ(client.GetDiskFileName(c.ids.size() - 1), c.last_name);
+    EXPECT_EQ(client.GetDiskFileName(c.ids.size()), "");
+    EXPECT_EQ(client.error().code, c.code);
+    EXPECT_EQ(client.error().caption, "In Funktion 'DownloadGeneratedDiskFiles' ist zu WEBService Fehler gekommen");
+    const std::vector<std::string> operations = peer.Operations();
+    EXPECT_EQ(std::count(operations.begin(), operations.end(), "GetGeneratedDiskFileInfo"), c.asked);
+  }
 }
 
 TEST(RemoteRunFailure, NoServerGivesATransportFailure) {
