@@ -374,7 +374,8 @@ int ImdbOpForSequencePath() {
   if (!head || !ImdbPopAlternatives(e, head, &path)) return 0;
   Bind(e, head);
   CImdbTable* let = head->letTable;
-  if (!let) return 1;
+  // A LET of a number (an aggregate) holds no nodes to follow.
+  if (!let || let->typeToken[0] != kNodeValue) return 1;
   const uint32_t slot = let->slotOffset[0];
   for (uint8_t* row = e.rowArray[head->column]; row; row = e.instance->NextRow(let, row)) {
     auto* node = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(CImdbEngine::GetRowInt64(row, slot)));

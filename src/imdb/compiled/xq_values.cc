@@ -42,7 +42,8 @@ bool FoundNodes(CImdbEngine& e, const ImdbPathOperands& path, std::vector<uint8_
   const ImdbToken* head = path.Head();
   if (head->flags & kFlagLet) {
     CImdbTable* let = head->letTable;
-    if (!let) return true;
+    // A LET of a number (an aggregate) holds no nodes to follow.
+    if (!let || let->typeToken[0] != kNodeValue) return true;
     const uint32_t slot = let->slotOffset[0];
     for (uint8_t* row = e.rowArray[head->levelLink]; row; row = e.instance->NextRow(let, row)) {
       auto* node = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(CImdbEngine::GetRowInt64(row, slot)));

@@ -97,6 +97,8 @@ TEST_F(XqLetReturnTest, LetAggregatesHoldOneNumber) {
 TEST_F(XqLetReturnTest, EmptyLetsAndSequences) {
   // No candidates: the average is the sum over 1, the extremes NULL, and the
   // sequence a single ending row that paths find nothing in.
+  // A sequence's LET table holds node references, as the compiler marks it.
+  let_->typeToken[0] = kNodeValue;
   StepList list;
   list.Push(Binding()).Op(kOpForNoCandidates);
   list.Push(Let(kNodeInteger)).Op(kOpLetAvg).Word(reinterpret_cast<ImdbWord>(&EnterFirst));
