@@ -97,7 +97,10 @@ TEST(PdfWorker, OutputBufferIsAskedForItsSizeThenCopied) {
   EXPECT_EQ(first.rfind("%PDF-", 0), 0u);
   EXPECT_TRUE(writer.HasOutputBuffer(6));
   EXPECT_FALSE(writer.HasOutputBuffer(2));
-  EXPECT_FALSE(writer.SaveOutputFile("x.pdf"));
+  // A saved document writes the file that its buffer holds.
+  test::TempFolder folder;
+  EXPECT_TRUE(writer.SaveOutputFile(folder / "x.pdf"));
+  EXPECT_EQ(test::ReadFile(folder / "x.pdf"), first);
 }
 
 TEST(PdfWorker, DocumentInformationByKindAndByTag) {

@@ -237,6 +237,13 @@ bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
   return false;
 }
 
+bool CPdfConvertWorker::SaveOutputFile(const std::string& path) {
+  if (document_ == nullptr) return false;
+  const bool saved = document_->SaveToFile(path) != 0 && registry_.SaveAll() != 0;
+  for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  return saved;
+}
+
 bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) {
   // Layer tags that an earlier text left open end with it.
   layer_tags_.clear();

@@ -25,6 +25,7 @@
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/text_encoding.h"
 #include "platform/os/free_memory.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::pdf {
 
@@ -1273,6 +1274,31 @@ int CPdfDocument::Save() {
     }
   }
   saved_ = 1;
+  return 1;
+}
+
+int CPdfDocument::SaveToFile(const std::string& path) {
+  if (saved_ || HasPdfFiles() || IsEncrypted()) {
+    if (!Save()) return 0;
+    const uint8_t* data = nullptr;
+    const size_t size = GetOutput(&data);
+    if (ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(data), size))) return 1;
+    AddMessage("the file " + path + " could not be written");
+    return 0;
+  }
+  ReplacementFile file(path);
+  if (!file.Ok()) {
+    AddMessage("the file " + path + " could not be made");
+    return 0;
+  }
+  context_->file = &file;
+  const int saved = Save();
+  context_->file = nullptr;
+  if (!saved) return 0;
+  if (!file.Commit()) {
+    AddMessage("the file " + path + " could not be written");
+    return 0;
+  }
   return 1;
 }
 

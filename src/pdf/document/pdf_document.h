@@ -314,6 +314,12 @@ class CPdfDocument {
 
   // Builds the file; a second call returns 1 at once.
   int Save();
+  // Builds the file at `path` (a stored path), through a neighbour that
+  // replaces it only once the whole file is written: a failure or a run cut
+  // short leaves the old file as it was. Unless templates are merged in or
+  // the file is encrypted (both want the whole file at hand), the file goes
+  // to disk in pieces as it is written and GetOutput then holds nothing.
+  int SaveToFile(const std::string& path);
   // For a document whose tables nobody asks for once it is saved: the save
   // lets them go before it assembles the file, and FindTable then finds none.
   void SetReleaseTablesOnSave(bool release) { release_tables_on_save_ = release; }

@@ -378,13 +378,8 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
     return;
   }
   if (pdf) {
-    std::unique_ptr<uint8_t[]> buffer;
-    int64_t length = 0;
-    if (!conversion.GetOutputBuffer(buffer, length)) Throw(kOutputNotWritable);
-    const std::string_view bytes =
-        buffer != nullptr ? std::string_view(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length))
-                          : std::string_view();
-    if (!ReplaceFile(path, bytes)) ThrowNotWritten();
+    // The file goes to disk as it is made, through a neighbour of its own.
+    if (!conversion.SaveOutputFile(path)) Throw(kOutputNotWritable);
     return;
   }
   PassWordProperties(conversion);
