@@ -1,5 +1,9 @@
 #include "workpaper/worker/markup_text.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
 namespace vexo {
 
 namespace {
@@ -45,6 +49,28 @@ size_t ReplaceAll(std::string& text, std::string_view find, std::string_view wit
   if (find.empty()) return 0;
   size_t at = text.find(find);
   if (at == std::string::npos) return 0;
+  if (with.size() <= find.size()) {
+    // What does not grow is replaced where it stands: a long work paper is
+    // never held twice.
+    size_t to = at;
+    size_t from = at;
+    size_t count = 0;
+    for (; at != std::string::npos; at = text.find(find, from)) {
+      to = static_cast<size_t>(std::copy(text.begin() + static_cast<ptrdiff_t>(from),
+                                         text.begin() + static_cast<ptrdiff_t>(at),
+                                         text.begin() + static_cast<ptrdiff_t>(to)) -
+                               text.begin());
+      to = static_cast<size_t>(std::copy(with.begin(), with.end(), text.begin() + static_cast<ptrdiff_t>(to)) -
+                               text.begin());
+      from = at + find.size();
+      ++count;
+    }
+    to = static_cast<size_t>(
+        std::copy(text.begin() + static_cast<ptrdiff_t>(from), text.end(), text.begin() + static_cast<ptrdiff_t>(to)) -
+        text.begin());
+    text.resize(to);
+    return count;
+  }
   std::string out;
   out.reserve(text.size());
   size_t from = 0;
