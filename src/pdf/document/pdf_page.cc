@@ -469,13 +469,17 @@ int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, 
     DeflateBodyAhead(body);
     return body_ahead_lost ? 0 : 1;
   }
-  deflater->Submit([this, text = std::move(body)]() mutable {
-    try {
-      DeflateBodyAhead(text);
-    } catch (...) {
-      body_ahead_lost = true;
-    }
-  });
+  // A body waiting for a thread is held whole: few may wait.
+  constexpr size_t kMostBodiesWaiting = 16;
+  deflater->SubmitOrRun(
+      [this, text = std::move(body)]() mutable {
+        try {
+          DeflateBodyAhead(text);
+        } catch (...) {
+          body_ahead_lost = true;
+        }
+      },
+      kMostBodiesWaiting);
   return 1;
 }
 
