@@ -1262,7 +1262,10 @@ int CPdfDocument::Save() {
     for (auto& table : tables_) table.reset();
     ReturnFreeMemory();
   }
-  if (WritePdfFile(*context_) <= 0) return 0;
+  if (WritePdfFile(*context_) <= 0) {
+    if (context_->file_failed) AddMessage("the file could not be written whole");
+    return 0;
+  }
   // A file that no password opens would lose the whole document.
   if (IsEncrypted() && context_->output) {
     const PdfLoadError reread =
