@@ -26,14 +26,21 @@ std::vector<int> CPdfBorderBox::SidesOf(int flags) {
   return sides;
 }
 
+int CPdfBorderBox::FirstSideOf(int flags) {
+  for (int side = 0; side < 6; ++side) {
+    if ((flags & kSideBits[side]) || (side < 4 && (flags & kDoubleBits[side]))) return side;
+  }
+  return -1;
+}
+
 int CPdfBorderBox::GetBorderWidth(int side) const {
-  const std::vector<int> sides = SidesOf(side);
-  return sides.empty() ? 0 : widths_[sides.front()];
+  const int first = FirstSideOf(side);
+  return first < 0 ? 0 : widths_[first];
 }
 
 const CPdfColor* CPdfBorderBox::GetBorderColor(int side) const {
-  const std::vector<int> sides = SidesOf(side);
-  return sides.empty() ? nullptr : &(*colors_)[sides.front()];
+  const int first = FirstSideOf(side);
+  return first < 0 ? nullptr : &(*colors_)[first];
 }
 
 void CPdfBorderBox::SetBorderColor(int sides, const CPdfColor& color) {

@@ -83,6 +83,8 @@ class CPdfBorderBox {
  protected:
   // Index 0 left, 1 right, 2 top, 3 bottom, 4 rising, 5 falling.
   [[nodiscard]] static std::vector<int> SidesOf(int flags);
+  // The first side that `flags` name, as SidesOf lists them; -1 for none.
+  [[nodiscard]] static int FirstSideOf(int flags);
   CPdfTable* owner_ = nullptr;
   CellPosition position_;
   int flags_ = 0;
