@@ -1,7 +1,6 @@
 #include "workpaper/worker/markup_text.h"
 
-#include <algorithm>
-#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace vexo {
@@ -55,19 +54,19 @@ size_t ReplaceAll(std::string& text, std::string_view find, std::string_view wit
     size_t to = at;
     size_t from = at;
     size_t count = 0;
+    // The text behind a replaced token moves down, onto itself in part.
+    const auto move_down = [&text, &to](size_t begin, size_t end) {
+      if (end > begin && to != begin) std::memmove(text.data() + to, text.data() + begin, end - begin);
+      to += end - begin;
+    };
     for (; at != std::string::npos; at = text.find(find, from)) {
-      to = static_cast<size_t>(std::copy(text.begin() + static_cast<ptrdiff_t>(from),
-                                         text.begin() + static_cast<ptrdiff_t>(at),
-                                         text.begin() + static_cast<ptrdiff_t>(to)) -
-                               text.begin());
-      to = static_cast<size_t>(std::copy(with.begin(), with.end(), text.begin() + static_cast<ptrdiff_t>(to)) -
-                               text.begin());
+      move_down(from, at);
+      if (!with.empty()) std::memcpy(text.data() + to, with.data(), with.size());
+      to += with.size();
       from = at + find.size();
       ++count;
     }
-    to = static_cast<size_t>(
-        std::copy(text.begin() + static_cast<ptrdiff_t>(from), text.end(), text.begin() + static_cast<ptrdiff_t>(to)) -
-        text.begin());
+    move_down(from, text.size());
     text.resize(to);
     return count;
   }
