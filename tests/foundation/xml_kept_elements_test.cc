@@ -138,8 +138,8 @@ TEST(KeptElements, ChildrenLookedForByAPathOrAnyNameAreAllKnown) {
 
 TEST(KeptElements, AStoredCodePageIsPutBackAsUtf8) {
   CKeptElements kept;
-  const Model model = Read(
-      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<Root><Items/><Caf\xe9 a=\"\xe9\"/></Root>", kept);
+  const Model model =
+      Read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<Root><Items/><Caf\xe9 a=\"\xe9\"/></Root>", kept);
   EXPECT_NE(kept.PutBack(Write(model)).find("<Caf\xc3\xa9 a=\"\xc3\xa9\"/>"), std::string::npos);
 }
 

@@ -118,8 +118,8 @@ TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
   // A refusal says why in the interface's language and names the value, as
   // the run reported it.
   const auto failed_alert = [](const std::string& value) {
-    return "alert: The execution ended with an error.\nDer Parameter ':Value' ist eine Zahl, sein Wert '" + value +
-           "' aber nicht.";
+    return "alert: The execution ended with an error.\nThe parameter ':Value' is a number, but its value '" + value +
+           "' is not.";
   };
   const std::vector<Case> cases = {
       {"8,99", "8.99", stored_alert},
