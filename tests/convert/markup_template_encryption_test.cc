@@ -398,8 +398,9 @@ TEST(MarkupTemplateEncryption, AwkwardTemplatesMergeWithEveryWordAndLinkOrSayWhy
           const std::string out = folder / "cell.pdf";
           std::filesystem::remove(out);
           const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
-          ASSERT_EQ(run.exit_code, 0) << what << ": " << run.output;
           const bool laid_over = std::string(mode) != "append";
+          // A page not laid over as the markup asks fails the run.
+          ASSERT_EQ(run.exit_code, !awkward.readable && laid_over ? 1 : 0) << what << ": " << run.output;
           // Only a page that is laid over others must be read; it is then
           // left out, and the conversion says so.
           if (!awkward.readable && laid_over) {

@@ -719,6 +719,45 @@ PageContent CPdfFile::CheckPageContent(int index) const {
   return count > 1 && total > kJoinedContentLimit ? PageContent::kTooLarge : PageContent::kDecodable;
 }
 
+int CPdfFile::MendDamagedContent(int index) {
+  const CPdfFilePage* page = GetPage(index);
+  if (page == nullptr) return 0;
+  const auto text = GetObjectText(page->object_number);
+  if (!text) return 0;
+  bool dropped = false;
+  const auto references = PageContentReferences(*text, dropped);
+  if (!references) return 0;
+  int mended = 0;
+  size_t position = 0;
+  for (;;) {
+    const PdfToken number = ScanPdfToken(*references, position);
+    if (number.kind == PdfTokenKind::kEnd) break;
+    const PdfToken generation = ScanPdfToken(*references, number.end);
+    const PdfToken r = ScanPdfToken(*references, generation.end);
+    if (!IsUnsigned(*references, number) || !IsUnsigned(*references, generation) || !IsKeyword(*references, r, "R")) {
+      break;
+    }
+    position = r.end;
+    const int64_t object = TokenInteger(*references, number);
+    if (object < 1 || object > INT32_MAX) continue;
+    const auto object_number = static_cast<int32_t>(object);
+    if (appended_.contains(object_number) || replaced_.contains(object_number)) continue;
+    std::string stored_text;
+    if (!ReadObject(GetObjectOffset(object_number), stored_text)) continue;
+    auto stored = StoredStreamOf(stored_text);
+    if (!stored || MeasureStreamData(stored->first, stored->second)) continue;
+    const auto prefix = DecodeStreamPrefix(std::move(stored->first), stored->second, kJoinedContentLimit);
+    if (!prefix) continue;
+    const auto head = ReadHead(stored_text, 0);
+    const std::string generation_text = head ? std::to_string(head->generation) : "0";
+    ReplaceObject(object_number, std::to_string(object_number) + " " + generation_text + " obj\n<< /Length " +
+                                     std::to_string(prefix->size()) + " >>\nstream\n" + *prefix +
+                                     "\nendstream\nendobj\n");
+    ++mended;
+  }
+  return mended;
+}
+
 const char* DescribePageContent(PageContent content) {
   switch (content) {
     case PageContent::kDecodable:

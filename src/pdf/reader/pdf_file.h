@@ -149,6 +149,12 @@ class CPdfFile {
   static constexpr size_t kJoinedContentLimit = size_t{256} << 20;
   [[nodiscard]] PageContent CheckPageContent(int index) const;
   [[nodiscard]] bool CanDecodePage(int index) const { return CheckPageContent(index) == PageContent::kDecodable; }
+  // A content stream of the page whose data are damaged under filters that
+  // are read here is written anew as far as it decodes: readers show no
+  // more of it, and a checker no longer finds it broken. A filter that is
+  // not read here is left as it is, for readers that know it. Returns the
+  // number of streams written anew.
+  int MendDamagedContent(int index);
 
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }

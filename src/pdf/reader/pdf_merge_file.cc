@@ -681,7 +681,7 @@ int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
       if (const PageContent content = target <= GetPageCount() ? source.CheckPageContent(i) : PageContent::kDecodable;
           content != PageContent::kDecodable) {
         if (document_ != nullptr) {
-          document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(i + 1) + " " +
+          document_->AddRefusal(source.GetFileName() + ": the content of page " + std::to_string(i + 1) + " " +
                                 DescribePageContent(content) + "; it is not laid over page " + std::to_string(target));
         }
         continue;
