@@ -210,27 +210,42 @@ TEST(MarkupTemplate, ADamagedPageIsWrittenAsFarAsItReadsAndIsNotLaidOver) {
        "Heil"},
       {damaged("garbage", "open(sys.argv[1], 'wb').write(b'this is not flate data')\n"), nullptr},
   };
+  const std::string base = Convert(folder, "Grund", "base").path;
   for (const auto& c : cases) {
     for (const char* mode : {"append", "repeat"}) {
-      const std::string what = c.file + " " + mode;
-      const Converted out = Convert(
-          folder, "<template name=\"" + c.file + "\" mode=\"" + mode + "\">Erste<pagebreak>Zweite<pagebreak>Dritte",
-          "damaged");
-      const bool laid_over = std::string(mode) == "repeat";
-      EXPECT_EQ(out.exit_code, laid_over ? 1 : 0) << what << ": " << out.messages;
-      EXPECT_NE(out.messages.find(": the content of page 1 is damaged; it is written as far as it can be read"),
-                std::string::npos)
-          << what << ": " << out.messages;
-      EXPECT_EQ(out.messages.find("cannot be decoded; it is not laid over other pages") != std::string::npos, laid_over)
-          << what << ": " << out.messages;
-      EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
-      const std::string first = PageText(out.path, 1);
-      EXPECT_NE(first.find("Erste"), std::string::npos) << what << ": " << first;
-      EXPECT_NE(PageText(out.path, 2).find("Seite zwei"), std::string::npos) << what;
-      EXPECT_NE(PageText(out.path, 3).find("Dritte"), std::string::npos) << what;
-      if (c.kept != nullptr) {
-        EXPECT_NE(first.find(c.kept), std::string::npos) << what << ": " << first;
-        EXPECT_EQ(PageText(out.path, 3).find(c.kept), std::string::npos) << what;
+      for (const bool behind_base : {false, true}) {
+        const std::string what = c.file + " " + mode + (behind_base ? " behind a base" : "");
+        const Converted out = Convert(
+            folder,
+            (behind_base ? "<template name=\"" + base + "\" mode=\"append\">" : std::string()) + "<template name=\"" +
+                c.file + "\" mode=\"" + mode + "\">Erste<pagebreak>Zweite<pagebreak>Dritte",
+            "damaged");
+        const bool laid_over = std::string(mode) == "repeat";
+        // Behind a base a repeated template shows its first page alone.
+        const bool copied = !(laid_over && behind_base);
+        EXPECT_EQ(out.exit_code, laid_over ? 1 : 0) << what << ": " << out.messages;
+        EXPECT_EQ(out.messages.find(": the content of page 1 is damaged; it is written as far as it can be read") !=
+                      std::string::npos,
+                  copied)
+            << what << ": " << out.messages;
+        EXPECT_EQ(out.messages.find("cannot be decoded; it is not laid over other pages") != std::string::npos,
+                  laid_over)
+            << what << ": " << out.messages;
+        EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
+        std::vector<std::string> words = {"Erste", "Zweite", "Dritte"};
+        if (behind_base) words.emplace_back("Grund");
+        if (copied) words.emplace_back("Seite zwei");
+        int showing = 0;
+        for (int page = 1; page <= 4; ++page) {
+          const std::string text = PageText(out.path, page);
+          std::erase_if(words, [&](const std::string& word) { return text.find(word) != std::string::npos; });
+          if (c.kept != nullptr && text.find(c.kept) != std::string::npos) ++showing;
+        }
+        EXPECT_EQ(words, std::vector<std::string>{}) << what;
+        // The damaged page is shown once, on its own page, and laid over none.
+        if (c.kept != nullptr) {
+          EXPECT_EQ(showing, copied ? 1 : 0) << what;
+        }
       }
     }
   }

@@ -719,15 +719,15 @@ PageContent CPdfFile::CheckPageContent(int index) const {
   return count > 1 && total > kJoinedContentLimit ? PageContent::kTooLarge : PageContent::kDecodable;
 }
 
-int CPdfFile::MendDamagedContent(int index) {
+std::vector<std::pair<int32_t, std::string>> CPdfFile::DamagedContent(int index) const {
+  std::vector<std::pair<int32_t, std::string>> damaged;
   const CPdfFilePage* page = GetPage(index);
-  if (page == nullptr) return 0;
+  if (page == nullptr) return damaged;
   const auto text = GetObjectText(page->object_number);
-  if (!text) return 0;
+  if (!text) return damaged;
   bool dropped = false;
   const auto references = PageContentReferences(*text, dropped);
-  if (!references) return 0;
-  int mended = 0;
+  if (!references) return damaged;
   size_t position = 0;
   for (;;) {
     const PdfToken number = ScanPdfToken(*references, position);
@@ -741,21 +741,32 @@ int CPdfFile::MendDamagedContent(int index) {
     const int64_t object = TokenInteger(*references, number);
     if (object < 1 || object > INT32_MAX) continue;
     const auto object_number = static_cast<int32_t>(object);
+    // A stream that the merge wrote itself is sound.
     if (appended_.contains(object_number) || replaced_.contains(object_number)) continue;
     std::string stored_text;
     if (!ReadObject(GetObjectOffset(object_number), stored_text)) continue;
     auto stored = StoredStreamOf(stored_text);
     if (!stored || MeasureStreamData(stored->first, stored->second)) continue;
-    const auto prefix = DecodeStreamPrefix(std::move(stored->first), stored->second, kJoinedContentLimit);
-    if (!prefix) continue;
-    const auto head = ReadHead(stored_text, 0);
-    const std::string generation_text = head ? std::to_string(head->generation) : "0";
-    ReplaceObject(object_number, std::to_string(object_number) + " " + generation_text + " obj\n<< /Length " +
-                                     std::to_string(prefix->size()) + " >>\nstream\n" + *prefix +
-                                     "\nendstream\nendobj\n");
-    ++mended;
+    auto prefix = DecodeStreamPrefix(std::move(stored->first), stored->second, kJoinedContentLimit);
+    if (prefix) damaged.emplace_back(object_number, std::move(*prefix));
   }
+  return damaged;
+}
+
+int CPdfFile::MendDamagedContent(int index) {
+  int mended = 0;
+  for (const auto& [number, data] : DamagedContent(index)) mended += WriteMendedStream(number, data) ? 1 : 0;
   return mended;
+}
+
+bool CPdfFile::WriteMendedStream(int32_t number, const std::string& data) {
+  if (!mended_streams_.insert(number).second) return false;
+  const auto text = GetObjectText(number);
+  const auto head = text ? ReadHead(*text, 0) : std::nullopt;
+  const std::string generation = head ? std::to_string(head->generation) : "0";
+  ReplaceObject(number, std::to_string(number) + " " + generation + " obj\n<< /Length " + std::to_string(data.size()) +
+                            " >>\nstream\n" + data + "\nendstream\nendobj\n");
+  return true;
 }
 
 const char* DescribePageContent(PageContent content) {

@@ -155,6 +155,9 @@ class CPdfFile {
   // not read here is left as it is, for readers that know it. Returns the
   // number of streams written anew.
   int MendDamagedContent(int index);
+  // The damaged content streams of a page, by object number, each with what
+  // its data decode to up to the fault.
+  [[nodiscard]] std::vector<std::pair<int32_t, std::string>> DamagedContent(int index) const;
 
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
@@ -524,6 +527,10 @@ class CPdfFile {
   std::map<std::string, long> next_renames_;
   std::map<const CPdfFile*, int32_t> imported_;
   std::set<int32_t> appended_pages_;
+  std::set<int32_t> mended_streams_;  // damaged streams written anew, once each
+  // Writes stream object `number` anew with `data`, stored plain; true the
+  // first time for that object.
+  bool WriteMendedStream(int32_t number, const std::string& data);
   std::map<std::pair<const CPdfFile*, int>, int32_t> overlay_forms_;
   // The streams "q" and "Q" that wrap a page's own content, made once.
   int32_t AddSaveStateStream();

@@ -539,6 +539,15 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
 int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
   const auto shift = ImportSource(source);
   if (!shift) return 0;
+  // A damaged stream of the page stands in the output as far as it reads.
+  bool mended = false;
+  for (const auto& [number, data] : source.DamagedContent(page_index)) {
+    mended = WriteMendedStream(number + *shift, data) || mended;
+  }
+  if (mended && document_ != nullptr) {
+    document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(page_index + 1) +
+                          " is damaged; it is written as far as it can be read");
+  }
   auto text = CopyPageObject(source, page_index, *shift);
   if (!text) return 0;
   // The first copy is the imported page itself; further copies of the same
