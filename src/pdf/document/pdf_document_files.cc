@@ -103,22 +103,21 @@ int CPdfDocument::MergeFiles() {
       continue;
     }
     if (last < 0) last = base.GetPageCount();
+    // The base is this very template on its first page.
+    const bool own_copy = i == 1 && file.GetFileName() == base.GetFileName();
+    // A template that no page shows brings nothing, not even its form.
+    bool wanted = false;
+    for (int j = 1; j <= total && !wanted; ++j) wanted = !(own_copy && j == 1);
+    if (!wanted) continue;
     // A first page whose content cannot be decoded is laid over no page,
     // nor shown on the pages behind the base's last: those pages show the
     // document's own content alone.
-    const PageContent content = file.CheckPageContent(0);
-    const bool decodable = content == PageContent::kDecodable;
-    if (!decodable) {
+    if (const PageContent content = file.CheckPageContent(0); content != PageContent::kDecodable) {
       AddRefusal(file.GetFileName() + ": the content of page 1 " + DescribePageContent(content) +
                  "; it is not laid over other pages");
+      continue;
     }
-    // The base is this very template on its first page.
-    const bool own_copy = i == 1 && file.GetFileName() == base.GetFileName();
-    const auto shown_on = [&](int j) { return !(own_copy && j == 1) && decodable; };
-    // A template that no page shows brings nothing, not even its form.
-    bool shown = false;
-    for (int j = 1; j <= total && !shown; ++j) shown = shown_on(j);
-    if (!shown) continue;
+    const auto shown_on = [&](int j) { return !(own_copy && j == 1); };
     if (!base.ImportFirstPageForm(file)) return fail(file, "its objects or its form cannot be copied");
     // The template laid under its own copy shows each of its pages there.
     if (own_copy && !base.AliasSourcePages(file)) {
