@@ -423,10 +423,10 @@ int CPdfFile::AddAnnotationsToPage(int base_page, const std::string& annotations
   const int32_t page_object = pages_.at(base_page - 1).object_number;
   auto text = GetObjectText(page_object);
   if (!text) return 0;
-  // The page's own annotations come after the new ones.
-  if (const int32_t array = GetReference(*text, "/Annots"); array > 0) {
-    auto target = GetObjectText(array);
-    if (!target) return 0;
+  // The page's own annotations come after the new ones. A reference to a
+  // list that the file lacks is null: the page has none.
+  const int32_t array = GetReference(*text, "/Annots");
+  if (auto target = array > 0 ? GetObjectText(array) : std::nullopt) {
     const PdfToken n = ScanPdfToken(*target, 0);
     const PdfToken g = ScanPdfToken(*target, n.end);
     const PdfToken open = ScanPdfToken(*target, ScanPdfToken(*target, g.end).end);
@@ -434,7 +434,7 @@ int CPdfFile::AddAnnotationsToPage(int base_page, const std::string& annotations
     target->insert(open.end, " " + annotations + " ");
     ReplaceObject(array, std::move(*target));
   } else {
-    const std::string existing = ValueContents(*this, *text, "/Annots", "[", "]").value_or("");
+    const std::string existing = array > 0 ? "" : ValueContents(*this, *text, "/Annots", "[", "]").value_or("");
     if (!SetDictionaryValue(*text, "/Annots", "[ " + annotations + " " + existing + "]")) return 0;
     ReplaceObject(page_object, std::move(*text));
   }
