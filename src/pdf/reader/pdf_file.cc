@@ -512,6 +512,15 @@ std::optional<std::string> CPdfFile::InheritedEntry(int32_t page_object, std::st
   return std::nullopt;
 }
 
+std::optional<std::string> CPdfFile::InheritedEntryOf(int32_t page_object, std::string_view page_text,
+                                                      std::string_view key) const {
+  if (tree_nodes_.contains(page_object)) return InheritedEntry(page_object, key);
+  const auto value = OwnValue(page_text, key);
+  if (value && !IsNullValue(*value)) return value->empty() ? std::nullopt : value;
+  const int32_t parent = GetReference(page_text, "/Parent");
+  return parent > 0 && parent != page_object ? InheritedEntry(parent, key) : std::nullopt;
+}
+
 int CPdfFile::ResolveKeyPath(int32_t object_number, std::string_view path, int32_t& object, size_t& position) const {
   object = object_number;
   position = 0;

@@ -424,6 +424,9 @@ class CPdfFile {
   [[nodiscard]] bool IsNullValue(std::string_view value) const;
   // The value of a page attribute that may be inherited from the tree.
   [[nodiscard]] std::optional<std::string> InheritedEntry(int32_t page_object, std::string_view key) const;
+  // The same, from the page's object text as it is already read.
+  [[nodiscard]] std::optional<std::string> InheritedEntryOf(int32_t page_object, std::string_view page_text,
+                                                            std::string_view key) const;
   // What an inner node of the page tree hands down, kept from the walk: its
   // own values of the inheritable keys (nullopt: absent, empty: damaged)
   // and its parent. An edit of the node drops its record.
@@ -536,7 +539,8 @@ class CPdfFile {
   int32_t AddSaveStateStream();
   int32_t AddRestoreStateStream();
   // The page's resources as an inline dictionary, with its fonts inline.
-  std::optional<std::string> FlatResources(int32_t page_object) const;
+  // The text of the page object may be given where it is read already.
+  std::optional<std::string> FlatResources(int32_t page_object, const std::string* page_text = nullptr) const;
   bool WriteInfoObject();
   std::map<int32_t, int32_t> page_aliases_;
   // Destinations of copied objects that name a page outside the page tree

@@ -100,21 +100,24 @@ std::string CPdfFile::DescribeReadBackDifference(const CPdfFile& again) const {
     // A page of the file keeps the type that the file gave it, also when a
     // new object would have taken its number.
     std::string own;
-    const int64_t offset = GetObjectOffset(page.object_number);
+    const bool rewritten = appended_.contains(page.object_number) || replaced_.contains(page.object_number);
+    const int64_t offset = rewritten ? GetObjectOffset(page.object_number) : 0;
     const std::string& meant = offset > 0 && ReadObject(offset, own) ? own : *text;
     if (const auto type = GetNameValue(*read_text, "/Type"); type != GetNameValue(meant, "/Type")) {
       return which + " reads as an object of type " + type.value_or("none");
     }
     if (CanonicalValue(*this, *text) != CanonicalValue(again, *read_text))
       return which + " reads otherwise than it was written";
-    const auto references = ContentReferences(page.object_number);
-    const auto read_references = again.ContentReferences(page.object_number);
+    // The page objects are read once, for all that follows.
+    bool dropped = false;
+    const auto references = PageContentReferences(*text, dropped);
+    const auto read_references = again.PageContentReferences(*read_text, dropped);
     if (references.has_value() != read_references.has_value() ||
         (references && !SameContent(*this, *references, again, *read_references, checked_streams))) {
       return "the content of " + which + " reads otherwise than it was written";
     }
-    const auto resources = FlatResources(page.object_number);
-    const auto read_resources = again.FlatResources(page.object_number);
+    const auto resources = FlatResources(page.object_number, &*text);
+    const auto read_resources = again.FlatResources(page.object_number, &*read_text);
     if (resources.has_value() != read_resources.has_value() ||
         (resources && CanonicalValue(*this, *resources) != CanonicalValue(again, *read_resources))) {
       return "the resources of " + which + " read otherwise than they were written";
