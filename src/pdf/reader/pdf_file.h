@@ -530,7 +530,8 @@ class CPdfFile {
   std::map<std::string, long> next_renames_;
   std::map<const CPdfFile*, int32_t> imported_;
   std::set<int32_t> appended_pages_;
-  std::set<int32_t> mended_streams_;  // damaged streams written anew, once each
+  std::set<int32_t> mended_streams_;                         // damaged streams written anew, once each
+  std::set<std::pair<const CPdfFile*, int>> checked_pages_;  // source pages looked over for damage
   // Writes stream object `number` anew with `data`, stored plain; true the
   // first time for that object.
   bool WriteMendedStream(int32_t number, const std::string& data);

@@ -57,17 +57,23 @@ std::string CanonicalValue(const CPdfFile& file, std::string_view text) {
   return out;
 }
 
-// The decoded data of one stream object; nothing when it does not decode.
-std::optional<std::string> DecodedStream(const CPdfFile& file, int32_t number) {
+// One stream object's data as stored, with its filters; nothing when it is
+// no stream that is read here.
+std::optional<std::pair<std::string, std::vector<std::string>>> StoredStream(const CPdfFile& file, int32_t number) {
   const auto object = file.GetObjectText(number);
-  auto stored = object ? file.StoredStreamOf(*object) : std::nullopt;
+  return object ? file.StoredStreamOf(*object) : std::nullopt;
+}
+
+// The decoded data of a stored stream; nothing when it does not decode.
+std::optional<std::string> Decoded(std::optional<std::pair<std::string, std::vector<std::string>>> stored) {
   if (!stored || !DecodeStreamData(stored->first, stored->second)) return std::nullopt;
   return std::move(stored->first);
 }
 
 // Whether the page's content streams read the same in both files: the same
-// list, and each stream the same data. A stream that many pages share (a
-// repeated template's page) is decoded once.
+// list, and each stream the same data. The same bytes through the same
+// filters decode the same, so only streams stored otherwise are decoded. A
+// stream that many pages share (a repeated template's page) is checked once.
 bool SameContent(const CPdfFile& file, std::string_view references, const CPdfFile& again,
                  std::string_view read_references, std::set<int32_t>& checked) {
   if (CanonicalValue(file, references) != CanonicalValue(again, read_references)) return false;
@@ -75,7 +81,10 @@ bool SameContent(const CPdfFile& file, std::string_view references, const CPdfFi
   CollectReferences(references, numbers);
   for (const int32_t number : numbers) {
     if (!checked.insert(number).second) continue;
-    if (DecodedStream(file, number) != DecodedStream(again, number)) return false;
+    auto stored = StoredStream(file, number);
+    auto read = StoredStream(again, number);
+    if (stored == read) continue;
+    if (Decoded(std::move(stored)) != Decoded(std::move(read))) return false;
   }
   return true;
 }

@@ -539,10 +539,13 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
 int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
   const auto shift = ImportSource(source);
   if (!shift) return 0;
-  // A damaged stream of the page stands in the output as far as it reads.
+  // A damaged stream of the page stands in the output as far as it reads;
+  // a page appended again shares what its first copy holds.
   bool mended = false;
-  for (const auto& [number, data] : source.DamagedContent(page_index)) {
-    mended = WriteMendedStream(number + *shift, data) || mended;
+  if (checked_pages_.emplace(&source, page_index).second) {
+    for (const auto& [number, data] : source.DamagedContent(page_index)) {
+      mended = WriteMendedStream(number + *shift, data) || mended;
+    }
   }
   if (mended && document_ != nullptr) {
     document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(page_index + 1) +
