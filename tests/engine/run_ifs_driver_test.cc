@@ -164,6 +164,45 @@ TEST(RunIfsDriver, PrintsEachWarningAndErrorAndTheLineThatCountsThem) {
   EXPECT_EQ(failed.output.rfind("run-ifs: the IFS Nothing failed\nerror: ", 0), 0U) << failed.output;
 }
 
+// What the conversion of a saved PDF or RTF leaves out is printed as a
+// warning of the run; a template that it refuses, as an error that fails it.
+// The file is written either way.
+TEST(RunIfsDriver, WhatTheConversionLeavesOutOrRefusesIsToldByTheRun) {
+  struct Case {
+    int format;
+    const char* file;
+    const char* markup;
+    const char* told;
+    int exit_code;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {6, "shop.pdf", "<image name=\"nothere.png\">", "warning: Konvertierung: ", 0, "mit 0 Fehler und 1 Warnungen"},
+      {3, "shop.rtf", "<image name=\"nothere.png\">", "warning: Konvertierung: ", 0, "mit 0 Fehler und 1 Warnungen"},
+      {6, "shop.pdf", "<template name=\"nothere.pdf\">", "error: Konvertierung: ", 1, "mit 1 Fehler und 0 Warnungen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    test::TempFolder folder;
+    test::FillProject project;
+    project.save_format = c.format;
+    project.file_name = std::string("'") + c.file + "'";
+    project.catalogue_markup = std::string(c.markup) + "<bold>Catalogue</bold><p>$$Categories";
+    const std::string path = project.WriteTo(folder.path().string());
+    const test::ToolResult run = ErrorsOfRun({path, "Shop"});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    std::istringstream lines(run.output);
+    std::vector<std::string> told;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Konvertierung") != std::string::npos) told.push_back(line);
+    ASSERT_EQ(told.size(), 1U) << run.output;
+    EXPECT_EQ(told[0].rfind(c.told, 0), 0U) << told[0];
+    EXPECT_NE(told[0].find("nothere"), std::string::npos) << told[0];
+    EXPECT_NE(run.output.find(c.ending), std::string::npos) << run.output;
+    EXPECT_GT(std::filesystem::file_size(folder.path() / "out" / c.file), 0U);
+  }
+}
+
 TEST(RunIfsDriver, AProjectNamedWithoutAFolderLiesInTheCurrentFolder) {
   test::TempFolder folder;
   const std::filesystem::path project = CopyExample(folder);
