@@ -366,7 +366,9 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
   const bool pdf = format == static_cast<int32_t>(SaveFormat::kPdf);
   const bool rtf = format == static_cast<int32_t>(SaveFormat::kRtf);
   if (pdf || format == static_cast<int32_t>(SaveFormat::kInDesign)) PassPdfSettings(conversion);
-  if (!conversion.ConvertDocument(content_)) Throw(kOutputNotWritable);
+  const bool converted = conversion.ConvertDocument(content_);
+  output_notes_ = {conversion.GetMessages(), conversion.Refused()};
+  if (!converted) Throw(kOutputNotWritable);
   if (!pdf && !rtf) {
     // The converter writes the file itself: next to the old one, then over it.
     const std::string neighbour = path + ".vexo-new";
