@@ -242,6 +242,7 @@ bool CPdfConvertWorker::SaveOutputFile(const std::string& path) {
   if (document_ == nullptr) return false;
   const bool saved = document_->SaveToFile(path) != 0 && registry_.SaveAll() != 0;
   for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  refused = refused || document_->HasRefusals();
   return saved;
 }
 

@@ -369,11 +369,17 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
   const bool converted = conversion.ConvertDocument(content_);
   output_notes_ = {conversion.GetMessages(), conversion.Refused()};
   if (!converted) Throw(kOutputNotWritable);
+  // Templates are merged as the file is written: what the save refuses or
+  // leaves out is told with what the conversion did.
+  const auto save = [&](const std::string& file) {
+    const bool saved = conversion.SaveOutputFile(file);
+    output_notes_ = {conversion.GetMessages(), conversion.Refused()};
+    return saved;
+  };
   if (!pdf && !rtf) {
     // The converter writes the file itself: next to the old one, then over it.
     const std::string neighbour = path + ".vexo-new";
-    if (!conversion.SaveOutputFile(neighbour) ||
-        std::rename(NativePath(neighbour).c_str(), NativePath(path).c_str()) != 0) {
+    if (!save(neighbour) || std::rename(NativePath(neighbour).c_str(), NativePath(path).c_str()) != 0) {
       (void)RemoveFile(neighbour);
       Throw(kOutputNotWritable);
     }
@@ -381,7 +387,7 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
   }
   if (pdf) {
     // The file goes to disk as it is made, through a neighbour of its own.
-    if (!conversion.SaveOutputFile(path)) Throw(kOutputNotWritable);
+    if (!save(path)) Throw(kOutputNotWritable);
     return;
   }
   PassWordProperties(conversion);
