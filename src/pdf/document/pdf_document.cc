@@ -56,10 +56,7 @@ CPdfDocument::Seldom& CPdfDocument::Kept() {
   return *seldom_;
 }
 
-const CPdfDocument::Seldom& CPdfDocument::Seen() const {
-  static const Seldom kNone;
-  return seldom_ != nullptr ? *seldom_ : kNone;
-}
+const CPdfDocument::Seldom CPdfDocument::kNoSeldom{};
 
 int CPdfDocument::InitDocument(const char* name) {
   if (name == nullptr) return 0;

@@ -403,8 +403,13 @@ class CPdfDocument {
   struct Seldom;
   std::unique_ptr<Seldom> seldom_;
   Seldom& Kept();
-  // The part made so far, or an empty one.
-  [[nodiscard]] const Seldom& Seen() const;
+  // The part made so far, or an empty one. Read on every font and layer
+  // look-up: it is kept inline.
+  [[nodiscard]] const Seldom& Seen() const {
+    if (seldom_ != nullptr) return *seldom_;
+    return kNoSeldom;
+  }
+  static const Seldom kNoSeldom;
   int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
