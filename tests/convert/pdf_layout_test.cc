@@ -1031,5 +1031,109 @@ TEST(MarkupLayout, APictureOnALaterPageOfALayerIsWrittenForThatPage) {
   }
 }
 
+// The outline of a PDF file, an entry a line as "title page", then each
+// page's links, a line a page as "links: page N ..." (or "nowhere").
+std::string OutlineAndLinks(const std::string& path) {
+  const std::string script =
+      "import json, subprocess, sys\n"
+      "args = ['qpdf', '--json', '--json-key=outlines', '--json-key=pages', '--json-key=qpdf', sys.argv[1]]\n"
+      "d = json.loads(subprocess.run(args, capture_output=True, check=True).stdout)\n"
+      "def walk(items):\n"
+      "    for o in items:\n"
+      "        print(o['title'], o['destpageposfrom1'])\n"
+      "        walk(o['kids'])\n"
+      "walk(d['outlines'])\n"
+      "objects = d['qpdf'][1]\n"
+      "pages = {p['object']: n + 1 for n, p in enumerate(d['pages'])}\n"
+      "for p in d['pages']:\n"
+      "    links = []\n"
+      "    for a in objects['obj:' + p['object']]['value'].get('/Annots', []):\n"
+      "        v = objects['obj:' + a]['value']\n"
+      "        if v.get('/Subtype') != '/Link': continue\n"
+      "        if '/Dest' in v: links.append('page %d' % pages[v['/Dest'][0]])\n"
+      "        else: links.append('nowhere')\n"
+      "    print(('links: ' + ' '.join(links)).rstrip())\n";
+  const test::ToolResult run = test::RunTool("/usr/bin/python3", {"-c", script, path});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  return run.output;
+}
+
+// A layer's pages are pages of the document: its anchors, links, bookmarks
+// and page counts resolve against the whole document, as they do without
+// the layer, and the pages that a layer adds count and show the footer.
+TEST(MarkupLayout, ALayersLinksBookmarksAndPageCountsResolveAgainstTheWholeDocument) {
+  struct Case {
+    std::string markup;
+    std::string outline_and_links;
+    // Each page's words. A layer's words may stand on the document's: the
+    // letters of a page are compared, in any order.
+    std::vector<std::string> pages;
+  };
+  const std::vector<Case> cases = {
+      // Links across a layer's boundary, or between two layers.
+      {"<layer name=\"L\"><reference anchor=\"z\">go</reference></layer>x<pagebreak><anchor name=\"z\">target",
+       "links: page 2\nlinks:\n",
+       {"go x", "target"}},
+      {"<layer name=\"L\">a<pagebreak><anchor name=\"z\">t</layer>x <reference anchor=\"z\">go</reference>",
+       "links: page 2\nlinks:\n",
+       {"a go x", "t"}},
+      {"<layer name=\"A\"><reference anchor=\"z\">go</reference></layer><layer name=\"B\">b<pagebreak>"
+       "<anchor name=\"z\">t</layer>x",
+       "links: page 2\nlinks:\n",
+       {"b go x", "t"}},
+      {"<layer name=\"A\"><reference anchor=\"z\">go</reference><pagebreak>y</layer>x<anchor name=\"z\">t",
+       "links: page 1\nlinks:\n",
+       {"go tx", "y"}},
+      // Its own anchor first, as in the document.
+      {"<anchor name=\"z\">x<pagebreak>y<layer name=\"L\">a<pagebreak><reference anchor=\"z\">go</reference>"
+       "<pagebreak><anchor name=\"z\">t</layer>",
+       "links:\nlinks: page 3\nlinks:\n",
+       {"a x", "go y", "t"}},
+      // Bookmarks in a layer, on its pages and at anchors anywhere.
+      {"<layer name=\"L\">a<bookmark name=\"B1\"></layer>b", "B1 1\nlinks:\n", {"ab"}},
+      {"<layer name=\"L\">a<pagebreak>b<anchor name=\"q\"><bookmark name=\"B2\" anchor=\"q\"></layer>x",
+       "B2 2\nlinks:\nlinks:\n",
+       {"a x", "b"}},
+      {"<bookmark name=\"B3\" anchor=\"z\">x<layer name=\"L\">a<pagebreak><anchor name=\"z\">b</layer>",
+       "B3 2\nlinks:\nlinks:\n",
+       {"a x", "b"}},
+      {"<layer name=\"L\"><bookmark name=\"B4\" anchor=\"z\">a</layer>x<pagebreak><anchor name=\"z\">y",
+       "B4 2\nlinks:\nlinks:\n",
+       {"a x", "y"}},
+      // Page counts in a layer, and of the pages that a layer adds.
+      {"a<pagebreak>b<pagebreak>c<layer name=\"L\">p <pagenbrs></layer>",
+       "links:\nlinks:\nlinks:\n",
+       {"3 a p", "b", "c"}},
+      {"a <pagenbrs><layer name=\"L\">x<pagebreak>y<pagebreak>z</layer>",
+       "links:\nlinks:\nlinks:\n",
+       {"3 a x", "y", "z"}},
+      {"<footer>S <pagenbr>/<pagenbrs></footer>a<layer name=\"L\">x<pagebreak>y <pagenbr>/<pagenbrs></layer>",
+       "links:\nlinks:\n",
+       {"1/2 S a x", "2/2 2/2 S y"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    EXPECT_EQ(OutlineAndLinks(pdf.path), c.outline_and_links);
+    const auto letters = [](const std::string& text) {
+      std::string kept;
+      std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](char c) { return c != ' '; });
+      std::sort(kept.begin(), kept.end());
+      return kept;
+    };
+    std::vector<std::string> pages, wanted;
+    for (const std::vector<std::string>& words : test::PdfPageWords(pdf.path)) {
+      std::string all;
+      for (const std::string& word : words) all += word;
+      pages.push_back(letters(all));
+    }
+    for (const std::string& page : c.pages) wanted.push_back(letters(page));
+    EXPECT_EQ(pages, wanted);
+  }
+}
+
 }  // namespace
 }  // namespace vexo

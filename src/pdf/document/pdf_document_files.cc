@@ -238,10 +238,12 @@ int CPdfDocument::FillPageBreak() {
   return page->GetBodyArea()->InsertFillMarker(GetFilesPageCount());
 }
 
-int CPdfDocument::EnsureFilePages() {
+int CPdfDocument::EnsureFilePages() { return EnsurePages(GetTotalPageCount()); }
+
+int CPdfDocument::EnsurePages(int count) {
   // The new pages follow the last one, so that no text moves; they belong
   // to the last section.
-  for (int missing = GetTotalPageCount() - GetPageCount(); missing > 0; --missing) {
+  for (int missing = count - GetPageCount(); missing > 0; --missing) {
     const int last = GetPageCount();
     CPdfSection* section = FindSection(last + 1);
     if (section == nullptr) {

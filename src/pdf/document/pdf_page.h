@@ -170,6 +170,9 @@ class CPdfPage {
   int SetHeaderDistance(int distance);
   int SetFooterDistance(int distance);
   int SetColumns(int count, int gap);
+  // Every page of the section takes its paper again, as a layer's pages do
+  // from the pages that they are laid on.
+  int FitSection();
   // The rectangle of the body within the margins of the page's section.
   [[nodiscard]] PdfBox GetBodyRect() const;
 
