@@ -1135,5 +1135,61 @@ TEST(MarkupLayout, ALayersLinksBookmarksAndPageCountsResolveAgainstTheWholeDocum
   }
 }
 
+// A layer's text is laid on the paper of the pages that it lies on, also
+// when a later setting turns them, and a paper set in a layer is the page's.
+TEST(MarkupLayout, ALayersTextIsLaidOnThePaperOfThePagesItLiesOn) {
+  std::string long_layer;
+  for (int i = 0; i < 1200; ++i) long_layer += "l" + std::to_string(i) + "x ";
+  const std::string table = "<table create=\"1,3\">c1x<table rowcol=\"1,2\">c2x<table rowcol=\"1,3\">c3x</table>";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> sizes;  // of the pages, as pdfinfo gives them
+  };
+  const std::string portrait = "595 x 842 pts (A4)";
+  const std::string landscape = "842 x 595 pts (A4)";
+  const std::vector<Case> cases = {
+      {"<layer name=\"L\">w1x</layer>w2x<document orientation=\"landscape\">w3x", {landscape}},
+      {"<layer name=\"L\">w1x</layer>w2x<document format=\"A5\">w3x", {"420 x 595 pts (A5)"}},
+      {"<layer name=\"L\">w1x</layer>w2x<document width=\"100\" height=\"80\">w3x", {"283 x 227 pts"}},
+      {"<layer name=\"L\">" + long_layer + "</layer>w2x<document orientation=\"landscape\">w3x",
+       {landscape, landscape}},
+      {"w1x<sectionbreak><document orientation=\"landscape\">w2x<layer name=\"L\">w3x<pagebreak>w4x</layer>",
+       {portrait, landscape}},
+      {"<layer name=\"L\"><margins left=\"150\" top=\"120\">w1x</layer>w2x<document orientation=\"landscape\">w3x",
+       {landscape}},
+      {"<layer name=\"L\"><document orientation=\"landscape\">" + table + "</layer>w1x", {landscape}},
+      {"<layer name=\"L\">w1x<pagebreak><document format=\"A3\">" + table + "</layer>w2x",
+       {"842 x 1191 pts (A3)", "842 x 1191 pts (A3)"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup.substr(0, 200));
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    EXPECT_EQ(PageSizes(pdf.path), c.sizes);
+    const std::vector<std::pair<double, double>> sizes = PagePoints(pdf.path);
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      shown.insert(word.text);
+      ASSERT_LT(static_cast<size_t>(word.page), sizes.size());
+      const auto [width, height] = sizes[word.page];
+      EXPECT_GE(word.x_min, 0) << word.text;
+      EXPECT_GE(word.y_min, 0) << word.text;
+      EXPECT_LE(word.x_max, width) << word.text;
+      EXPECT_LE(word.y_max, height) << word.text;
+    }
+    // Every word of the markup, its own or run together with one that stands
+    // over it.
+    const std::regex marked("[lwc]\\d+x");
+    for (auto it = std::sregex_iterator(c.markup.begin(), c.markup.end(), marked); it != std::sregex_iterator(); ++it) {
+      const std::string word = it->str();
+      const bool found = std::any_of(shown.begin(), shown.end(),
+                                     [&](const std::string& text) { return text.find(word) != std::string::npos; });
+      EXPECT_TRUE(found) << word;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo
