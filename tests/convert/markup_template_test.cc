@@ -65,26 +65,39 @@ struct TwoPageTemplates {
 };
 
 // The pages that a template brings beyond the document's own belong to its
-// last section: each shows the header and footer, and the page count counts them.
+// last section: each shows the header and footer, and the page count counts
+// them; also those of a repeated or overlaid first template, which stands
+// whole under the document's pages, its first page laid over the later ones.
 TEST(MarkupTemplate, PagesThatATemplateAddsShowTheHeaderAndFooterAndAreCounted) {
   TwoPageTemplates templates;
   struct Case {
     std::string name, body;
     std::vector<std::vector<std::string>> page_texts;
+    std::string mode;
   };
   const std::vector<Case> cases = {
-      {"one page", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "K", "S 2/2"}}},
-      {"two pages", "a<pagebreak>b", {{"K", "a", "S 1/2"}, {"zwei", "K", "b", "S 2/2"}}},
-      {"three pages", "a<pagebreak>b<pagebreak>c", {{"S 1/3"}, {"S 2/3"}, {"c", "K", "S 3/3"}}},
-      {"two sections", "a<sectionbreak><footer>T <pagenbr>/<pagenbrs></footer>b", {{"S 1/2"}, {"zwei", "b", "T 2/2"}}},
+      {"one page", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "K", "S 2/2"}}, ""},
+      {"two pages", "a<pagebreak>b", {{"K", "a", "S 1/2"}, {"zwei", "K", "b", "S 2/2"}}, ""},
+      {"three pages", "a<pagebreak>b<pagebreak>c", {{"S 1/3"}, {"S 2/3"}, {"c", "K", "S 3/3"}}, ""},
+      {"two sections",
+       "a<sectionbreak><footer>T <pagenbr>/<pagenbrs></footer>b",
+       {{"S 1/2"}, {"zwei", "b", "T 2/2"}},
+       ""},
+      {"repeated", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "eins", "K", "S 2/2"}}, "repeat"},
+      {"overlaid", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "eins", "K", "S 2/2"}}, "overlay"},
+      {"repeated, three pages",
+       "a<pagebreak>b<pagebreak>c",
+       {{"S 1/3"}, {"zwei", "b", "S 2/3"}, {"eins", "c", "S 3/3"}},
+       "repeat"},
   };
   {
     for (const Case& test_case : cases) {
       const std::string& what = test_case.name;
-      const Converted out = Convert(templates.folder,
-                                    "<header>K</header><footer>S <pagenbr>/<pagenbrs></footer><template name=\"" +
-                                        templates.reportlab + "\">" + test_case.body,
-                                    "added");
+      const Converted out =
+          Convert(templates.folder,
+                  "<header>K</header><footer>S <pagenbr>/<pagenbrs></footer><template name=\"" + templates.reportlab +
+                      "\"" + (test_case.mode.empty() ? "" : " mode=\"" + test_case.mode + "\"") + ">" + test_case.body,
+                  "added");
       ASSERT_EQ(out.exit_code, 0) << what << ": " << out.messages;
       EXPECT_EQ(out.messages, "") << what;
       EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;

@@ -58,7 +58,14 @@ int CPdfDocument::GetFilesPageCount() const {
 }
 
 int CPdfDocument::GetTotalPageCount() const {
-  return std::max(GetFilesPageCount(), static_cast<int>(context_->pages.size()));
+  int files = GetFilesPageCount();
+  // A repeated or overlaid template that is the first file stands whole
+  // under the document's first pages: each of its pages is one of the
+  // document's, with its header and footer.
+  if (!Seen().pdf_files.empty() && Seen().pdf_files.front()->GetPlacement() < 0) {
+    files = std::max(files, Seen().pdf_files.front()->GetPageCount());
+  }
+  return std::max(files, static_cast<int>(context_->pages.size()));
 }
 
 int CPdfDocument::MergeFiles() {
