@@ -114,6 +114,38 @@ TEST(MarkupTemplate, PagesThatATemplateAddsShowTheHeaderAndFooterAndAreCounted) 
   }
 }
 
+// A base template's page keeps its size: text of the document that stands
+// beyond it is cut off, and the caller is told which page.
+TEST(MarkupTemplate, TextBeyondASmallerTemplatePageIsNamed) {
+  test::TempFolder folder;
+  const std::string small = folder / "small.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1], pagesize=(500, 700))\n"
+                               "c.drawString(72, 600, 'Klein')\n"
+                               "c.showPage()\n"
+                               "c.save()\n",
+                               small});
+  const std::string told = "convert-markup: " + small +
+                           ": its page 1 of 500 x 700 points is smaller than the document's page of 595 x 842 laid on "
+                           "it: what stands beyond it is cut off\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<template name=\"" + small + "\">a", told},
+      {"<template name=\"" + small + "\" mode=\"repeat\">a", told},
+      {"<header>K</header><template name=\"" + small + "\">", told},
+      // A page within the template's: nothing is lost.
+      {"<document width=\"150\" height=\"200\"><template name=\"" + small + "\">a", ""},
+      {"<template name=\"" + small + "\">", ""},
+  };
+  for (const auto& [markup, messages] : cases) {
+    const Converted out = Convert(folder, markup, "small");
+    ASSERT_EQ(out.exit_code, 0) << markup << ": " << out.messages;
+    EXPECT_EQ(out.messages, messages) << markup;
+    EXPECT_NE(PageText(out.path, 1).find("Klein"), std::string::npos) << markup;
+  }
+}
+
 // Every TrueType face that pdffonts lists, and whether it is embedded.
 std::vector<std::pair<std::string, bool>> TrueTypeFaces(const std::string& path) {
   const std::string fonts = RunTool("pdffonts", {path}).output;

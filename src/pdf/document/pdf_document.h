@@ -331,6 +331,8 @@ class CPdfDocument {
   [[nodiscard]] int IsFlowEnabled() const { return flow_enabled_; }
 
  private:
+  // Tells when the document's text stands beyond the base file's page that it lies on.
+  void NoteSmallerBasePage(const CPdfFile& base);
   // A frame that a header or footer holds is written on each page that shows it.
   int WriteHeaderFramesOnEveryPage();
   int FindFont(const char* name) const;

@@ -1,6 +1,7 @@
 // The document's attached PDF files: attaching, their pages and the merge
 // of the document's own pages into the first of them.
 #include <algorithm>
+#include <cmath>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
@@ -144,6 +145,7 @@ int CPdfDocument::MergeFiles() {
   for (const auto& layer : Seen().layers) {
     if (!base.AppendLayerObject(*layer)) return fail(base, placing);
   }
+  NoteSmallerBasePage(base);
   for (const auto& page : context_->pages) {
     if (!page || !base.PlaceDocumentPage(*page)) return fail(base, placing);
   }
@@ -156,6 +158,29 @@ int CPdfDocument::MergeFiles() {
     return fail(base, "the document's layers cannot be merged into its own");
   }
   return 1;
+}
+
+void CPdfDocument::NoteSmallerBasePage(const CPdfFile& base) {
+  // The base's pages keep their boxes: what the document writes beyond
+  // them is cut off. The first such page is named.
+  constexpr double kSlack = 1;  // points
+  for (const auto& page : context_->pages) {
+    if (page == nullptr || page->GetNumber() > base.GetPageCount()) return;
+    const std::optional<PdfBox> filled = page->GetFilledExtent();
+    const auto box = filled ? base.GetPageMediaBox(page->GetNumber() - 1) : std::nullopt;
+    if (!box) continue;
+    const auto [left, bottom, right, top] = *box;
+    if (filled->left * 0.05 >= left - kSlack && filled->bottom * 0.05 >= bottom - kSlack &&
+        filled->right * 0.05 <= right + kSlack && filled->top * 0.05 <= top + kSlack) {
+      continue;
+    }
+    const auto points = [](double value) { return std::to_string(static_cast<long>(std::lround(value))); };
+    AddMessage(base.GetFileName() + ": its page " + std::to_string(page->GetNumber()) + " of " + points(right - left) +
+               " x " + points(top - bottom) + " points is smaller than the document's page of " +
+               points(page->GetWidth() * 0.05) + " x " + points(page->GetHeight() * 0.05) +
+               " laid on it: what stands beyond it is cut off");
+    return;
+  }
 }
 
 int CPdfDocument::SetFieldValue(const char* name, const char* value) {

@@ -227,6 +227,27 @@ PdfBox CPdfPage::GetBodyRect() const {
   return body;
 }
 
+std::optional<PdfBox> CPdfPage::GetFilledExtent() const {
+  std::optional<PdfBox> extent;
+  const auto take = [&extent](const CPdfTextArea* area) {
+    if (area == nullptr || area->IsEmpty()) return;
+    const PdfBox rect = area->GetRect();
+    if (!extent) {
+      extent = rect;
+      return;
+    }
+    extent->left = std::min(extent->left, rect.left);
+    extent->top = std::max(extent->top, rect.top);
+    extent->bottom = std::min(extent->bottom, rect.bottom);
+    extent->right = std::max(extent->right, rect.right);
+  };
+  take(ShownHeader());
+  take(ShownFooter());
+  take(body_area.get());
+  for (const auto& column : columns) take(column.get());
+  return extent;
+}
+
 void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
   const auto [width, height] = document != nullptr ? document->PaperOf(GetNumber(), section)
                                                    : std::pair{section.PageWidth(), section.PageHeight()};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +176,9 @@ class CPdfPage {
   int FitSection();
   // The rectangle of the body within the margins of the page's section.
   [[nodiscard]] PdfBox GetBodyRect() const;
+  // The rectangles of the header, footer and body columns that hold
+  // something, together; nullopt when none does.
+  [[nodiscard]] std::optional<PdfBox> GetFilledExtent() const;
 
   PdfOutputBuffer content;
   int page_index;
