@@ -120,6 +120,7 @@ TEST(FinishedLayers, ALayerWrittenAsItEndsGivesTheFileThatTheSaveWouldMake) {
        3},
       // Bookmarks are the document's.
       {"<layer name=\"a\"><anchor name=\"A\">x<bookmark name=\"bm\" anchor=\"A\"></layer>main", 1},
+      {"<document format=\"A3\">x<layer name=\"a\">y</layer>main", 1},
       // A paper or orientation set after a layer may turn its page: the layers are laid out on the save.
       {"<layer name=\"a\">x</layer><document orientation=\"landscape\">main<pagebreak>two<layer name=\"b\">y</layer>",
        0},

@@ -58,6 +58,8 @@ class Generator {
     for (const int anchor : wanted_anchors_) {
       if (!placed_anchors_.contains(anchor)) out_.markup += "<anchor name=\"a" + std::to_string(anchor) + "\">";
     }
+    // A template's A4 pages cut off what a larger page sets beyond them, and say so.
+    if (template_) out_.sure_words.clear();
     return out_;
   }
 

@@ -1081,9 +1081,9 @@ void CPdfDocument::SettleLayer(CPdfLayer& layer) {
     if (!context.annotations[annotation]) continue;
     kept->annotations.push_back(std::move(context.annotations[annotation]));
   }
-  const CPdfSection& section = *own.FindSection(1);
-  kept->width = section.PageWidth();
-  kept->height = section.PageHeight();
+  // The page took the paper of the document's page that it lies on.
+  kept->width = page.GetWidth();
+  kept->height = page.GetHeight();
   kept->messages = own.TakeMessages();
   // The pages go before the sections and the part that they point into.
   own.context_.reset();
