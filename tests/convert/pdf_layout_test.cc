@@ -892,7 +892,7 @@ std::vector<std::pair<double, double>> PagePoints(const std::string& path) {
 // A header set before a setting that changes the paper or its orientation,
 // early, after text or in a later section, stands at the top of every page
 // of the new format, and the body below it, as LibreOffice lays out the RTF.
-TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPaperOrOrientationSetting) {
+TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPageSetting) {
   std::string long_text;
   for (int i = 0; i < 80; ++i) long_text += "w" + std::to_string(i + 10) + "x<p>";
   const std::string head = "<header>HEAD1<l>HEAD2</header>";
@@ -909,6 +909,13 @@ TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPaperOrOrientationS
       {"header table",
        "<header><table create=\"1,2\">HEAD1<table rowcol=\"1,2\">HEAD2</table></header>w1x"
        "<document orientation=\"landscape\"><pagebreak>w2x"},
+      {"margins after text", head + "w1x<margins left=\"40\" right=\"10\" top=\"35\" bottom=\"15\"><pagebreak>w2x"},
+      {"margins in a later section",
+       head + "w1x<sectionbreak><margins left=\"5\" right=\"5\" top=\"5\" bottom=\"5\">w2x<pagebreak>w3x"},
+      {"landscape in a layer",
+       head + "w1x<layer name=\"L\"><document orientation=\"landscape\"></layer><pagebreak>w2x"},
+      {"A3 in a layer after pages of text",
+       head + "w1x<p>" + long_text + "<layer name=\"L\"><document format=\"A3\"></layer>w2x"},
   };
   test::TempFolder folder;
   const auto check = [](const std::string& path, const std::string& what) -> std::vector<std::pair<double, double>> {
