@@ -58,6 +58,9 @@ class Generator {
     for (const int anchor : wanted_anchors_) {
       if (!placed_anchors_.contains(anchor)) out_.markup += "<anchor name=\"a" + std::to_string(anchor) + "\">";
     }
+    // The first line of a header or footer stands on every page that is not
+    // too small for it, whatever the settings before or after it.
+    if (!small_paper_) out_.sure_words.insert(page_area_words_.begin(), page_area_words_.end());
     // A template's A4 pages cut off what a larger page sets beyond them, and say so.
     if (template_) out_.sure_words.clear();
     return out_;
@@ -96,6 +99,14 @@ class Generator {
   std::string Words(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += Word() + " ";
+    return text;
+  }
+  // The words that begin a header or a footer, on its first line.
+  std::string PageAreaWords(int count) {
+    const size_t first = out_.words.size();
+    std::string text = Words(count);
+    page_area_words_.insert(page_area_words_.end(), out_.words.begin() + static_cast<std::ptrdiff_t>(first),
+                            out_.words.end());
     return text;
   }
   std::string Link() {
@@ -140,6 +151,7 @@ class Generator {
     };
     const int pick = Pick(10);
     if (pick < 8) return settings[pick];
+    small_paper_ = true;
     return "<document width=\"" + std::to_string(90 + Pick(300)) + "\" height=\"" + std::to_string(90 + Pick(300)) +
            "\">";
   }
@@ -314,7 +326,7 @@ class Generator {
       case 4:
         if (!header_) {
           m += Risky([&] {
-            return "<header>" + Words(2) + Field() + (Pick(3) == 0 ? Table(1) : "") +
+            return "<header>" + PageAreaWords(2) + Field() + (Pick(3) == 0 ? Table(1) : "") +
                    (Pick(3) == 0 ? TurnedFrame() : "") + "</header>";
           });
         }
@@ -322,7 +334,8 @@ class Generator {
         break;
       case 5:
         if (!footer_) {
-          m += Risky([&] { return "<footer>" + Words(1) + Field() + (Pick(3) == 0 ? Table(1) : "") + "</footer>"; });
+          m += Risky(
+              [&] { return "<footer>" + PageAreaWords(1) + Field() + (Pick(3) == 0 ? Table(1) : "") + "</footer>"; });
         }
         footer_ = true;
         break;
@@ -388,6 +401,8 @@ class Generator {
   std::set<int> placed_anchors_, wanted_anchors_;
   bool header_ = false;
   bool footer_ = false;
+  std::vector<std::string> page_area_words_;
+  bool small_paper_ = false;  // a page of a given width and height
   int risky_ = 0;
   int narrow_ = 0;  // cells narrower than their margins, and what they hold
   std::vector<std::string> paragraph_words_;
@@ -505,8 +520,10 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
     ASSERT_LT(static_cast<size_t>(word.page), sizes.size()) << "seed " << seed;
     const auto [width, height] = sizes[word.page];
     const bool inside = word.x_min > -1 && word.y_min > -1 && word.x_max < width + 1 && word.y_max < height + 1;
-    EXPECT_TRUE(inside || told) << "seed " << seed << ": " << word.text << " stands off page " << word.page + 1;
-    if (!inside && !told) break;
+    // No message excuses a sure word that stands beside its page.
+    const bool excused = told && !generated.sure_words.contains(word.text);
+    EXPECT_TRUE(inside || excused) << "seed " << seed << ": " << word.text << " stands off page " << word.page + 1;
+    if (!inside && !excused) break;
   }
   // Every bookmark is in the outline and leads to its page; a link leads
   // to its anchor, unless the anchor stood in text that is named as left out.
