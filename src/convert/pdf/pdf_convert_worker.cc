@@ -394,8 +394,21 @@ bool CPdfConvertWorker::SetMargins(int32_t left, int32_t right, int32_t top, int
 bool CPdfConvertWorker::SetOrientation(bool portrait) {
   pdf::CPdfPage* page = CurrentPage();
   if (page == nullptr) return false;
-  const int done = page->SetOrientation(portrait ? 1 : 2);
+  const int code = portrait ? 1 : 2;
+  if (!SetPaperUnderLayer([code](pdf::CPdfPage& under) { return under.SetOrientation(code); })) return false;
+  const int done = page->SetOrientation(code);
   return ActiveTarget()->FlowPages(-1) != 0 && done != 0;
+}
+
+bool CPdfConvertWorker::SetPaperUnderLayer(const std::function<int(pdf::CPdfPage&)>& set) {
+  // A layer lies on the document's pages, and its pages take their paper:
+  // a paper set in a layer is set on the page that the layer's page lies on.
+  pdf::CPdfDocument* active = ActiveTarget();
+  if (active == nullptr || active == document_) return true;
+  pdf::CPdfPage* under = document_->GetPage(std::min(active->GetTextPageNumber(), document_->GetPageCount()));
+  if (under == nullptr) return true;
+  const int done = set(*under);
+  return document_->FlowPages(-1) != 0 && done != 0;
 }
 
 bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height) {
@@ -404,6 +417,9 @@ bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height
   if (!IsPaperSide(width) || !IsPaperSide(height)) {
     AddMessageOnce(messages, PaperSizeRefused(width, height));
     return true;
+  }
+  if (!SetPaperUnderLayer([&](pdf::CPdfPage& under) { return under.SetPaperSize(kind, width, height); })) {
+    return false;
   }
   const int done = page->SetPaperSize(kind, width, height);
   return ActiveTarget()->FlowPages(-1) != 0 && done != 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -201,6 +202,9 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   // The layer that is open, else the document.
   [[nodiscard]] pdf::CPdfDocument* ActiveTarget() const;
   [[nodiscard]] pdf::CPdfPage* CurrentPage() const;
+  // Runs a paper setting of the open layer on the document's page below
+  // the layer's page; true, and nothing done, without a layer.
+  bool SetPaperUnderLayer(const std::function<int(pdf::CPdfPage&)>& set);
   // Reflow from the page of the text target; its result.
   bool Reflow(const pdf::CPdfTextArea& target);
   bool AddToTarget(const pdf::PdfText& text);

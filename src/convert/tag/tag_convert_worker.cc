@@ -85,7 +85,7 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
     if (ok) {
       if (outermost) {
         out->SetMarkupReachesBack(reach_back_.ReachesBack());
-        out->SetLayersOpenOnce(reach_back_.OpensLayersOnce());
+        out->SetLayersOpenOnce(reach_back_.LayersEndAsTheyStand());
         reach_back_ = CReachBackScan();  // and its names are let go
       }
       state_ = ReadingState::kSecondReading;

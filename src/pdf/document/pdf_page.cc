@@ -227,8 +227,31 @@ PdfBox CPdfPage::GetBodyRect() const {
   return body;
 }
 
+std::optional<PdfBox> CPdfPage::GetFilledExtent() const {
+  std::optional<PdfBox> extent;
+  const auto take = [&extent](const CPdfTextArea* area) {
+    if (area == nullptr || area->IsEmpty()) return;
+    const PdfBox rect = area->GetRect();
+    if (!extent) {
+      extent = rect;
+      return;
+    }
+    extent->left = std::min(extent->left, rect.left);
+    extent->top = std::max(extent->top, rect.top);
+    extent->bottom = std::min(extent->bottom, rect.bottom);
+    extent->right = std::max(extent->right, rect.right);
+  };
+  take(ShownHeader());
+  take(ShownFooter());
+  take(body_area.get());
+  for (const auto& column : columns) take(column.get());
+  return extent;
+}
+
 void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
-  media_box = {0, section.PageHeight(), 0, section.PageWidth()};
+  const auto [width, height] = document != nullptr ? document->PaperOf(GetNumber(), section)
+                                                   : std::pair{section.PageWidth(), section.PageHeight()};
+  media_box = {0, height, 0, width};
   crop_box = media_box;
 }
 
@@ -247,13 +270,20 @@ PdfBox CPdfPage::AreaRectFor(PageAreaSlot slot, const CPdfSection& section, cons
 int CPdfPage::FitSectionPages(CPdfSection& section) {
   if (document == nullptr) return 0;
   const int last = section.last_page == -1 ? document->GetPageCount() : section.last_page;
-  MovedAreas moved;
+  // The pages of a layer's section may lie on pages of several papers: an
+  // area is moved once for each.
+  std::map<std::pair<int, int>, MovedAreas> moved;
   int done = 1;
   for (int number = section.first_page; number <= last; ++number) {
     CPdfPage* page = document->GetPage(number);
-    if (page != nullptr && !page->FitToSection(section, moved)) done = 0;
+    if (page != nullptr && !page->FitToSection(section, moved[document->PaperOf(number, section)])) done = 0;
   }
   return done;
+}
+
+int CPdfPage::FitSection() {
+  CPdfSection* section = Section();
+  return section != nullptr ? FitSectionPages(*section) : 0;
 }
 
 int CPdfPage::FitToSection(const CPdfSection& section, MovedAreas& moved) {

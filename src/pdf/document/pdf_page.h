@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,8 +175,14 @@ class CPdfPage {
   int SetHeaderDistance(int distance);
   int SetFooterDistance(int distance);
   int SetColumns(int count, int gap);
+  // Every page of the section takes its paper again, as a layer's pages do
+  // from the pages that they are laid on.
+  int FitSection();
   // The rectangle of the body within the margins of the page's section.
   [[nodiscard]] PdfBox GetBodyRect() const;
+  // The rectangles of the header, footer and body columns that hold
+  // something, together; nullopt when none does.
+  [[nodiscard]] std::optional<PdfBox> GetFilledExtent() const;
 
   PdfOutputBuffer content;
   int page_index;
