@@ -87,7 +87,10 @@ int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
 }
 
 bool CRtfConvertWorker::EndTable(int32_t) {
-  const bool ok = document_.LeaveTable();
+  // A table whose rows are all deleted has put the cursor behind it already:
+  // leaving it again would leave the table around it.
+  const richtext::Table* ended = document_.FindTable(current_table_);
+  const bool ok = ended != nullptr && ended->rows.empty() ? true : document_.LeaveTable();
   open_tables_.erase(current_table_);
   if (!open_tables_.empty()) {
     const auto& [id, place] = *open_tables_.rbegin();
