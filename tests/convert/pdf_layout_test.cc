@@ -580,6 +580,57 @@ TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
   }
 }
 
+// A frame ended in a header or a footer closes back into what held it there:
+// the header's text, or the header table's cell, goes on on every page, as
+// LibreOffice lays the RTF out.
+TEST(MarkupLayout, AFrameEndedInAHeaderOrFooterGoesBackToWhatHeldItThere) {
+  const std::string frame = "<textframe left=\"97\" top=\"160\" width=\"50\" height=\"30\">f1 </textframe>";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::vector<std::string> furniture;  // the words that every page shows above or below its body
+  };
+  const std::vector<Case> cases = {
+      {"header text", "<header>h1 " + frame + "h2 </header>b1 <pagebreak>b2", {"h1", "h2"}},
+      {"footer text", "<footer>h1 " + frame + "h2 </footer>b1 <pagebreak>b2", {"h1", "h2"}},
+      {"header cell",
+       "<header>h1 <table create=\"2,2\"><table rowcol=\"2,2\">c1 " + frame +
+           "c2 <table create=\"1,1\">c3 </table>c4 </table>h2 </header>b1 <pagebreak>b2",
+       {"h1", "c1", "c2", "c3", "c4", "h2"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    for (const std::string ending : {"pdf", "rtf"}) {
+      const std::string what = std::string(c.what) + " in the " + ending;
+      const Conversion out = Convert(folder, c.markup, ending);
+      ASSERT_EQ(out.exit_code, 0) << what;
+      std::string laid_out = out.path;
+      if (ending == "rtf") {
+        const test::ToolResult judged =
+            test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless",
+                                      "--convert-to", "pdf", "--outdir", folder.path().string(), out.path});
+        ASSERT_EQ(judged.exit_code, 0) << judged.output;
+        laid_out = folder / "out.pdf";
+      }
+      const std::vector<std::vector<std::string>> pages = test::PdfPageWords(laid_out);
+      ASSERT_EQ(pages.size(), 2u) << what;
+      for (size_t page = 0; page < pages.size(); ++page) {
+        std::vector<std::string> furniture;
+        for (const std::string& word : pages[page]) {
+          if (word[0] != 'b' && word != "f1") furniture.push_back(word);
+        }
+        // In any order: LibreOffice draws the header's table before its text.
+        std::sort(furniture.begin(), furniture.end());
+        std::vector<std::string> expected = c.furniture;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(furniture, expected) << what << ", page " << page + 1;
+        EXPECT_EQ(std::count(pages[page].begin(), pages[page].end(), "b" + std::to_string(page + 1)), 1)
+            << what << ", page " << page + 1;
+      }
+    }
+  }
+}
+
 // Each section shows the header and the footer that its own markup put there;
 // a section that puts none there shows those of the section before it. The
 // PDF, and the RTF as LibreOffice lays it out, show the same text on every
