@@ -40,6 +40,7 @@ bool CXmlCore::ParseDocument() {
   parent_ = element_ = child_ = 0;
   ClearNode();
   saved_.clear();
+  reading_.record = nullptr;
   StructureChanged();
   ordinals_.clear();
   ordinal_stamps_.clear();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vexo {
@@ -35,6 +36,14 @@ struct XmlElement {
   int32_t first_child = 0;
   int32_t next_sibling = 0;
   int32_t previous_sibling = 0;  // the first child's names the last child
+};
+
+// What a reader asked of a document: for each element that it looked into,
+// the names of the children that it looked for. An element whose children it
+// looked for by a path or by any name stands in `any`.
+struct XmlReadRecord {
+  std::unordered_map<int32_t, std::unordered_set<std::string>> asked;
+  std::unordered_set<int32_t> any;
 };
 
 // The engine of an XML document: the whole text and an index of its elements,
@@ -92,6 +101,11 @@ class CXmlCore {
   [[nodiscard]] int32_t element_count() const { return static_cast<int32_t>(elements_.size()); }
   [[nodiscard]] const XmlElement& Element(int32_t index) const { return elements_[static_cast<size_t>(index)]; }
   [[nodiscard]] std::string_view TagName(int32_t index) const;
+
+  // While a record is set, the lookups and entries of the cursor are noted
+  // in it, by element index; a new parse or a copy of the document ends it.
+  void SetReadRecord(XmlReadRecord* record) { reading_.record = record; }
+  [[nodiscard]] const XmlReadRecord* read_record() const { return reading_.record; }
 
  protected:
   // The largest text that the 32-bit offsets can index.
@@ -161,6 +175,19 @@ class CXmlCore {
   int32_t node_offset_ = 0;
   int32_t node_length_ = 0;
   std::unordered_map<std::string, Saved> saved_;
+
+  // Not carried by a copy: the record's indexes are those of this parse.
+  struct ReadingLink {
+    XmlReadRecord* record = nullptr;
+    ReadingLink() = default;
+    ReadingLink(const ReadingLink& /*other*/) {}
+    ReadingLink& operator=(const ReadingLink& /*other*/) {
+      record = nullptr;
+      return *this;
+    }
+  };
+  ReadingLink reading_;
+  void NoteLookup(int32_t parent, const char* name);
 
   // Positions among same-named siblings, computed a parent at a time and
   // valid while the parent's stamp equals the structure generation.

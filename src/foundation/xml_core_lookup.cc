@@ -132,7 +132,18 @@ int32_t CXmlCore::FindPath(std::string_view path, int32_t first, int32_t after) 
   return found;
 }
 
+void CXmlCore::NoteLookup(int32_t parent, const char* name) {
+  if (reading_.record == nullptr || parent == 0) return;
+  const std::string_view asked = name == nullptr ? std::string_view() : std::string_view(name);
+  if (asked.empty() || asked.find_first_of("/[*@") != std::string_view::npos) {
+    reading_.record->any.insert(parent);
+  } else {
+    reading_.record->asked[parent].emplace(asked);
+  }
+}
+
 bool CXmlCore::FindElement(const char* name) {
+  NoteLookup(element_ != 0 ? Element(element_).parent : parent_, name);
   const int32_t first = element_ != 0 ? Element(element_).next_sibling : Element(parent_).first_child;
   const int32_t found = FindPath(name == nullptr ? "" : name, first, element_ != 0 ? element_ : parent_);
   if (found == 0) return false;
@@ -148,6 +159,7 @@ bool CXmlCore::FindChildElement(const char* name) {
   const int32_t saved_element = element_;
   const int32_t saved_child = child_;
   if (element_ == 0 && !FindElement(nullptr)) return false;
+  NoteLookup(element_, name);
   const int32_t first = child_ != 0 ? Element(child_).next_sibling : Element(element_).first_child;
   const int32_t found = FindPath(name == nullptr ? "" : name, first, child_ != 0 ? child_ : element_);
   if (found == 0) {
@@ -169,6 +181,7 @@ bool CXmlCore::EnterElement() {
   element_ = child_;
   child_ = 0;
   ClearNode();
+  if (reading_.record != nullptr && element_ != 0) reading_.record->asked.try_emplace(element_);
   return true;
 }
 

@@ -350,6 +350,12 @@ CStringEx CXmlDocument::GetData() const { return CStringEx(ToLocal(RawData())); 
 
 CStringEx CXmlDocument::GetDataUtf8() const { return CStringEx(ToUtf8(RawData())); }
 
+std::string CXmlDocument::ElementMarkupUtf8(int32_t index) const {
+  if (index <= 0 || index >= element_count()) return {};
+  const XmlElement& element = Element(index);
+  return ToUtf8(text_.substr(static_cast<size_t>(element.start), static_cast<size_t>(element.length)));
+}
+
 // The first child of an element without children: an empty element gets a
 // start tag, the new line and an end tag; a start tag alone gets its end tag.
 bool CXmlDocument::AddToEmpty(int32_t parent, std::string_view markup, int32_t& start) {

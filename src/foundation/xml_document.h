@@ -60,6 +60,8 @@ class CXmlDocument : public CXmlCore {
   [[nodiscard]] CStringEx GetData() const;
   [[nodiscard]] CStringEx GetDataUtf8() const;
   bool SetData(const char* value, uint32_t options = 0);
+  // The whole markup of an element, start tag to end tag, in UTF-8.
+  [[nodiscard]] std::string ElementMarkupUtf8(int32_t index) const;
 
  private:
   bool ReadAttribute(const char* name, std::string& value) const;

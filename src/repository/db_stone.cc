@@ -145,7 +145,7 @@ bool CDBStone::SaveToString(std::string& text) {
   document.SetDocument(kDBStoneSkeleton);
   document.FindElement("DBStoneFile");
   const bool written = WriteXML(document);
-  text = document.text();
+  text = kept_.PutBack(document.text());
   return written;
 }
 
@@ -155,8 +155,13 @@ bool CDBStone::LoadFromString(const std::string& text) {
   Table.clear();
   ProcessingType = kLowestProcessingType;
   CXmlDocument document;
-  if (!document.SetDocument(text) || !document.FindElement("DBStoneFile")) return true;
-  return ReadXML(document);
+  kept_.Clear();
+  if (!document.SetDocument(text)) return true;
+  kept_.Watch(document);
+  if (!document.FindElement("DBStoneFile")) return true;
+  const bool read = ReadXML(document);
+  kept_.Keep(document);
+  return read;
 }
 
 void CDBStone::AddField(const CDBStoneField& field) {

@@ -7,6 +7,7 @@
 
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
+#include "foundation/xml_kept_elements.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
 #include "model/reference_procedure.h"
@@ -164,6 +165,9 @@ class CDBStone : public CTypedObject, public CWorkPaperItem, public CRenameListe
   std::vector<std::unique_ptr<CDBStoneField>> fields_;
   bool modified_ = false;
   CStoneMainProperty* stone_main_property_ = nullptr;
+  // What the content file holds that the model does not know; written back
+  // with it.
+  CKeptElements kept_;
 };
 
 // One named entry of a database-stone container, with its own stone.

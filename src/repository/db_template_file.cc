@@ -97,7 +97,7 @@ bool CDBTemplateFile::SaveToString(std::string& text) {
     modified_ = false;
     result = true;
   }
-  text = document.text();
+  text = kept_.PutBack(document.text());
   return result;
 }
 
@@ -106,7 +106,9 @@ bool CDBTemplateFile::LoadFromString(const std::string& text) {
   er_model_name_.clear();
   DropTables = DeleteDBAfterNoHit = DeleteDBTablesAfterNoHit = true;
   CXmlDocument document;
+  kept_.Clear();
   document.SetDocument(text);
+  kept_.Watch(document);
   if (document.FindElement("DBTemplateFile")) {
     if (document.FindChildElement("DBTemplate")) {
       document.EnterElement();
@@ -128,6 +130,7 @@ bool CDBTemplateFile::LoadFromString(const std::string& text) {
       document.LeaveElement();
     }
   }
+  kept_.Keep(document);
   modified_ = false;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/string_ex.h"
+#include "foundation/xml_kept_elements.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
 #include "model/reference_procedure.h"
@@ -138,6 +139,9 @@ class CDBTemplateFile : public CTypedObject, public CWorkPaperItem, public CRena
   std::vector<std::unique_ptr<CDBTemplateTable>> tables_;
   CTemplateMainProperty* owning_template_ = nullptr;
   bool modified_ = false;
+  // What the content file holds that the model does not know; written back
+  // with it.
+  CKeptElements kept_;
 };
 
 }  // namespace vexo

@@ -77,7 +77,7 @@ void CERModelFile::RegenerateText() {
     document.LeaveElement();
   }
   document.LeaveElement();
-  xml_text_ = document.text();
+  xml_text_ = kept_.PutBack(document.text());
 }
 
 void CERModelFile::ClearModel(bool regenerate) {
@@ -93,7 +93,8 @@ void CERModelFile::Reload() {
   ClearModel(true);
   reloading_ = true;
   auto document = std::make_unique<CXmlDocument>();
-  const bool has_model = EnterModelElement(*document, xml_text_, kERShape, &malformed_);
+  // Only an eager model is written anew, so only its reading is watched.
+  const bool has_model = EnterModelElement(*document, xml_text_, kERShape, &malformed_, eager_ ? &kept_ : nullptr);
   main_property_ = std::make_unique<CERMainProperty>(&module_);
   if (has_model && EnterMainProperty(*document)) {
     main_property_->ReadXML(*document);
@@ -108,6 +109,7 @@ void CERModelFile::Reload() {
       AppendNode(std::move(node));
       document->LeaveElement();
     }
+    kept_.Keep(*document);
   } else {
     // The same parse serves the lazy walk.
     walk_ = std::move(document);

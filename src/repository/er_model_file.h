@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/xml_document.h"
+#include "foundation/xml_kept_elements.h"
 #include "model/er/er_main_property.h"
 #include "model/er/er_node.h"
 #include "model/module_object.h"
@@ -66,6 +67,8 @@ class CERModelFile : public CModuleFile {
   bool reloading_ = false;
   bool eager_;
   bool malformed_ = false;
+  // What the file holds that the model does not know; written back with it.
+  CKeptElements kept_;
   // The one parse of the text for the lazy walk, positioned after the last
   // node read, or null before the walk starts.
   std::unique_ptr<CXmlDocument> walk_;

@@ -63,7 +63,7 @@ void CIFSFile::RegenerateText() {
     document.LeaveElement();
   }
   document.LeaveElement();
-  xml_text_ = document.text();
+  xml_text_ = kept_.PutBack(document.text());
 }
 
 void CIFSFile::ClearModel(bool regenerate) {
@@ -78,7 +78,7 @@ void CIFSFile::Reload() {
   loose_properties_.clear();
   reloading_ = true;
   CXmlDocument document;
-  const bool has_model = EnterModelElement(document, xml_text_, kIFSShape, &malformed_);
+  const bool has_model = EnterModelElement(document, xml_text_, kIFSShape, &malformed_, &kept_);
   main_property_ = std::make_unique<CIFSMainProperty>(&module_);
   if (has_model && EnterMainProperty(document)) {
     main_property_->ReadXML(document);
@@ -95,6 +95,7 @@ void CIFSFile::Reload() {
     }
     document.LeaveElement();
   }
+  kept_.Keep(document);
   reloading_ = false;
 }
 

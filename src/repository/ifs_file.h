@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/xml_document.h"
+#include "foundation/xml_kept_elements.h"
 #include "model/ifs/ifs_main_property.h"
 #include "model/ifs/ifs_node.h"
 #include "model/module_object.h"
@@ -53,6 +54,8 @@ class CIFSFile : public CModuleFile {
   bool reloading_ = false;
   [[maybe_unused]] bool eager_;  // kept as given; an IFS file is always read whole
   bool malformed_ = false;
+  // What the file holds that the model does not know; written back with it.
+  CKeptElements kept_;
 };
 
 }  // namespace vexo

@@ -10,10 +10,12 @@ void StartItemDocument(CXmlDocument& document, const ItemShape& shape) {
   document.EnterElement();
 }
 
-bool EnterModelElement(CXmlDocument& document, const std::string& text, const ItemShape& shape, bool* malformed) {
+bool EnterModelElement(CXmlDocument& document, const std::string& text, const ItemShape& shape, bool* malformed,
+                       CKeptElements* kept) {
   const bool parsed = document.SetDocument(text);
   if (malformed != nullptr) *malformed = !parsed && !text.empty();
   if (!parsed) return false;
+  if (kept != nullptr) kept->Watch(document);
   if (!document.FindElement(shape.root) || !document.FindChildElement(shape.model)) return false;
   return document.EnterElement();
 }

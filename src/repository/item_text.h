@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/xml_document.h"
+#include "foundation/xml_kept_elements.h"
 
 namespace vexo {
 
@@ -21,9 +22,10 @@ void StartItemDocument(CXmlDocument& document, const ItemShape& shape);
 // Parses the text and enters its model element; false when the text is not
 // well-formed or lacks the root or model element. `malformed` tells whether
 // a non-empty text failed to parse: such a file is kept as it was read
-// rather than rewritten from an empty model.
+// rather than rewritten from an empty model. `kept`, when given, watches
+// the reading from the parse on (see CKeptElements).
 bool EnterModelElement(CXmlDocument& document, const std::string& text, const ItemShape& shape,
-                       bool* malformed = nullptr);
+                       bool* malformed = nullptr, CKeptElements* kept = nullptr);
 
 // With the model element entered: finds and enters "Properties" >
 // "MainProperty"; false when either is missing (the cursor then stays in the

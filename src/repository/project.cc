@@ -240,10 +240,12 @@ bool CProject::Load(const CStringEx& path, bool eager) {
   fingerprint_ = ContentFingerprint(project_text_);
   file_time_ = ModificationTimeOf(path);
   CXmlDocument document;
+  kept_.Clear();
   if (!document.SetDocument(project_text_)) {
     Report("Project File: SetDocument failed.");
     return false;
   }
+  kept_.Watch(document);
   // Paths that the project computes from its folder stay right whatever
   // the current folder is when they are used.
   project_folder_ = AbsoluteFolderPath(folder);
@@ -274,6 +276,7 @@ bool CProject::Load(const CStringEx& path, bool eager) {
   LoadItems(document, "Stone-Files", "Stone-File", kStoneFiles, stone_files, eager);
   LoadItems(document, "Template-Files", "Template-File", kTemplateFiles, template_files, eager);
   LoadItems(document, "Python-Files", "Python-File", kModuleFiles, module_files, eager);
+  kept_.Keep(document);
   OnLoaded();
   return true;
 }
@@ -340,7 +343,7 @@ bool CProject::Save(const CStringEx& path) {
   items_saved = SaveItems(document, "Stone-Files", "Stone-File", kStoneFiles, stone_files) && items_saved;
   items_saved = SaveItems(document, "Template-Files", "Template-File", kTemplateFiles, template_files) && items_saved;
   items_saved = SaveItems(document, "Python-Files", "Python-File", kModuleFiles, module_files) && items_saved;
-  project_text_ = document.text();
+  project_text_ = kept_.PutBack(document.text());
   if (!WriteWholeFile(path, project_text_)) return false;
   fingerprint_ = ContentFingerprint(project_text_);
   file_time_ = ModificationTimeOf(path);

@@ -8,6 +8,7 @@
 
 #include "foundation/regional_settings.h"
 #include "foundation/string_ex.h"
+#include "foundation/xml_kept_elements.h"
 #include "model/database_definitions.h"
 #include "repository/er_model_file.h"
 #include "repository/ifs_file.h"
@@ -136,6 +137,9 @@ class CProject {
   CStringEx fingerprint_;
   int64_t file_time_ = 0;
   std::string project_text_;
+  // What the project file holds that the project does not know; written
+  // back with it.
+  CKeptElements kept_;
   CStringEx project_folder_;
   CStringEx file_name_;
   CStringEx base_name_;

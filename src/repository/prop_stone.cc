@@ -303,18 +303,22 @@ bool CPropStoneFile::SaveToString(std::string& text) {
   document.FindElement("PropStoneFile");
   const bool written = WritePropStoneElement(document, stone_);
   if (written) modified_ = false;
-  text = document.text();
+  text = kept_.PutBack(document.text());
   return written;
 }
 
 bool CPropStoneFile::LoadFromString(const std::string& text) {
   CXmlDocument document;
-  if (!document.SetDocument(text) || !document.FindElement("PropStoneFile")) return true;
+  kept_.Clear();
+  if (!document.SetDocument(text)) return true;
+  kept_.Watch(document);
+  if (!document.FindElement("PropStoneFile")) return true;
   if (document.FindChildElement("PropStone")) {
     document.EnterElement();
     if (ReadPropStoneElement(document, stone_)) modified_ = false;
     document.LeaveElement();
   }
+  kept_.Keep(document);
   return true;
 }
 

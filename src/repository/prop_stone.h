@@ -8,6 +8,7 @@
 
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
+#include "foundation/xml_kept_elements.h"
 #include "model/expression/expression.h"
 #include "model/module_item.h"
 #include "model/reference_procedure.h"
@@ -184,6 +185,9 @@ class CPropStoneFile : public CTypedObject, public CWorkPaperItem {
  private:
   CPropStone stone_;
   bool modified_ = false;
+  // What the content file holds that the model does not know; written back
+  // with it.
+  CKeptElements kept_;
 };
 
 // Property stones of an IFS or a processor, and the typed objects handed out

@@ -90,7 +90,7 @@ void CWorkPaperFile::RegenerateText() {
       document.LeaveElement();
     }
     document.LeaveElement();
-    xml_text_ = document.text();
+    xml_text_ = kept_.PutBack(document.text());
   }
   if (!content_malformed_) SaveContentModel();
 }
@@ -99,7 +99,7 @@ void CWorkPaperFile::Reload() {
   RegenerateText();
   if (MainProperty() != nullptr) DropModel();
   CXmlDocument document;
-  const bool has_model = EnterModelElement(document, xml_text_, {root_, model_}, &malformed_);
+  const bool has_model = EnterModelElement(document, xml_text_, {root_, model_}, &malformed_, &kept_);
   bool in_main_property = false;
   ReadDataFormat(document, has_model, in_main_property);
   BuildModel(document, in_main_property);
@@ -109,6 +109,7 @@ void CWorkPaperFile::BuildModel(CXmlDocument& document, bool in_main_property, b
   reloading_ = true;
   CreateMainProperty();
   if (in_main_property) ReadMainProperty(document);
+  kept_.Keep(document);
   content_malformed_ = false;
   const auto format = static_cast<DataFormatCode>(MainProperty()->DataFormat);
   if (format == DataFormatCode::kDatabase || format == DataFormatCode::kProperty) {
@@ -146,7 +147,7 @@ bool CWorkPaperFile::LoadFromProject(const CStringEx& project_folder, CXmlDocume
   // One parse of the main text names the content file and builds the model.
   CXmlDocument document;
   bool malformed = false;
-  const bool has_model = EnterModelElement(document, text, {root_, model_}, &malformed);
+  const bool has_model = EnterModelElement(document, text, {root_, model_}, &malformed, &kept_);
   // An empty file holds no document, as much as a cut one.
   malformed = malformed || text.empty();
   bool in_main_property = false;

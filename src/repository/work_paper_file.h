@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/xml_document.h"
+#include "foundation/xml_kept_elements.h"
 #include "model/module_object.h"
 #include "repository/db_stone.h"
 #include "repository/db_template_file.h"
@@ -73,6 +74,9 @@ class CWorkPaperFile : public CModuleFile {
 
   const char* root_;
   const char* model_;
+  // What the main file holds that the model does not know; written back
+  // with it.
+  CKeptElements kept_;
 };
 
 class CStoneFile : public CWorkPaperFile {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -398,8 +400,9 @@ TEST(MarkupTemplateEncryption, AwkwardTemplatesMergeWithEveryWordAndLinkOrSayWhy
           const std::string out = folder / "cell.pdf";
           std::filesystem::remove(out);
           const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
-          ASSERT_EQ(run.exit_code, 0) << what << ": " << run.output;
           const bool laid_over = std::string(mode) != "append";
+          // A page not laid over as the markup asks fails the run.
+          ASSERT_EQ(run.exit_code, !awkward.readable && laid_over ? 1 : 0) << what << ": " << run.output;
           // Only a page that is laid over others must be read; it is then
           // left out, and the conversion says so.
           if (!awkward.readable && laid_over) {
@@ -447,6 +450,200 @@ TEST(MarkupTemplateEncryption, AwkwardTemplatesMergeWithEveryWordAndLinkOrSayWhy
           EXPECT_EQ(links.size(), static_cast<size_t>(awkward.links * showing)) << what;
           for (const std::string& line : links)
             EXPECT_NE(line.find(": page "), std::string::npos) << what << ": " << line;
+        }
+      }
+    }
+  }
+}
+
+// A file of a crossed cell: its words and its links by page, and whether
+// its first page can be laid over others.
+struct GridFile {
+  std::string what, path, open;  // open: the file's own password
+  std::vector<std::vector<std::string>> words;
+  std::vector<int> links;
+  bool readable = true;
+};
+
+// The link annotations on each page of the file itself.
+std::vector<int> LinksByPage(const std::string& path, const std::string& password, size_t pages) {
+  std::vector<int> links(pages, 0);
+  const std::string lead = "link on page ";
+  for (const std::string& line : LinkTargets(path, password)) {
+    if (!line.starts_with(lead)) continue;
+    const size_t page = std::stoul(line.substr(lead.size()));
+    if (page >= 1 && page <= pages) ++links[page - 1];
+  }
+  return links;
+}
+
+// A template of two pages whose first page's Flate data break off behind
+// its words: readers show those words and nothing after them.
+std::string DamagedTemplate(const test::TempFolder& folder) {
+  const std::string data = folder / "damaged.bin";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys, zlib\n"
+                               "c = b'BT /F1 20 Tf 72 700 Td (Heil) Tj ET\\n%' + bytes(range(32, 127)) * 40\n"
+                               "z = zlib.compress(c); open(sys.argv[1], 'wb').write(z[:len(z) * 2 // 3])\n",
+                               data});
+  const std::string bytes = test::ReadFile(data);
+  return folder.Write(
+      "damaged.pdf",
+      pdf::test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>",
+           "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595 842] "
+           "/Resources << /Font << /F1 7 0 R >> >> >>",
+           "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+           "<< /Length " + std::to_string(bytes.size()) + " /Filter /FlateDecode >>\nstream\n" + bytes + "\nendstream",
+           pdf::test::Stream("BT /F1 20 Tf 72 700 Td (Ganz zwei) Tj ET"),
+           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+}
+
+// Each awkward template, alone, behind a maker's file and before one, in
+// each mode, against the makers' page counts and protections. Every
+// template, arrangement and mode is run twice, the maker, the page count
+// and the protection drawn from a fixed seed, so that the run stays short
+// and the same. A cell merges with every word and link of every file that
+// its pages show, checks clean with each password and opens with no
+// other, or it exits 1 with the reason and the rest of its output sound.
+TEST(MarkupTemplateEncryption, AwkwardTemplatesCrossedWithTheMakersMergeOrAreRefusedWithTheirReason) {
+  Makers makers;
+  std::vector<GridFile> makers_files;
+  for (const auto& [maker, path] : makers.templates) {
+    const std::string open = maker.starts_with("RC4") ? "vorlage" : "";
+    makers_files.push_back({maker, path, open, {{"Vorlage", "eins"}, {"Vorlage", "zwei"}}, LinksByPage(path, open, 2)});
+  }
+  std::vector<GridFile> awkward_files;
+  for (const AwkwardTemplate& awkward : AwkwardTemplates(makers.folder)) {
+    std::vector<std::vector<std::string>> words = {awkward.first_page};
+    if (!awkward.second_page.empty()) words.push_back(awkward.second_page);
+    awkward_files.push_back(
+        {awkward.what, awkward.path, "", words, LinksByPage(awkward.path, "", words.size()), awkward.readable});
+  }
+  const std::string damaged = DamagedTemplate(makers.folder);
+  awkward_files.push_back({"a page whose Flate data break off",
+                           damaged,
+                           "",
+                           {{"Heil"}, {"Ganz", "zwei"}},
+                           LinksByPage(damaged, "", 2),
+                           false});
+  struct Protection {
+    const char* tag;
+    std::vector<std::string> open;  // each opens the output
+  };
+  const Protection protections[] = {
+      {"", {""}},
+      {"<password user=\"u\" master=\"owner\">", {"u", "owner"}},
+      {"<password master=\"owner\">", {"", "owner"}},
+  };
+  enum class Arrangement { kAlone, kBehindAMaker, kBeforeAMaker };
+  std::mt19937 draw(58);
+  for (const GridFile& awkward : awkward_files) {
+    ASSERT_TRUE(std::filesystem::exists(awkward.path)) << awkward.what;
+    for (const Arrangement arrangement :
+         {Arrangement::kAlone, Arrangement::kBehindAMaker, Arrangement::kBeforeAMaker}) {
+      for (const std::string mode : {"append", "repeat", "overlay"}) {
+        for (int repeat = 0; repeat < 2; ++repeat) {
+          const GridFile& maker = makers_files[draw() % makers_files.size()];
+          const int pages = draw() % 2 == 0 ? 1 : 4;
+          const Protection& protection = protections[draw() % 3];
+          // The files in their order: the first is appended unless it
+          // stands alone.
+          std::vector<std::pair<const GridFile*, std::string>> files;
+          if (arrangement == Arrangement::kAlone) files = {{&awkward, mode}};
+          if (arrangement == Arrangement::kBehindAMaker) files = {{&maker, "append"}, {&awkward, mode}};
+          if (arrangement == Arrangement::kBeforeAMaker) files = {{&awkward, "append"}, {&maker, mode}};
+          // How often each page of each file stands in the output, and
+          // whether the run must fail: a first page that cannot be read is
+          // laid over no other.
+          bool refused = false;
+          std::vector<std::vector<int>> shown;
+          const int base_pages = static_cast<int>(files.front().first->words.size());
+          for (size_t i = 0; i < files.size(); ++i) {
+            const GridFile& file = *files[i].first;
+            std::vector<int> times(file.words.size(), 1);
+            if (files[i].second != "append") {
+              if (i == 0) {
+                // Under the document's pages, its first page laid over each
+                // further page of the document; its pages past the
+                // document's last stand alone.
+                if (pages > 1 && !file.readable) refused = true;
+                if (file.readable) times[0] = pages;
+              } else {
+                // Behind a base only its first page is laid, over every page.
+                const int total = std::max(base_pages, pages);
+                std::fill(times.begin(), times.end(), 0);
+                if (file.readable) times[0] = total;
+                if (!file.readable) refused = true;
+              }
+            }
+            shown.push_back(times);
+          }
+          std::string markup;
+          std::string what;
+          for (const auto& [file, file_mode] : files) {
+            markup += "<template name=\"" + file->path + "\" mode=\"" + file_mode + "\"" +
+                      (file->open.empty() ? "" : " openpwd=\"" + file->open + "\"") + ">";
+            what += file->what + " " + file_mode + ", ";
+          }
+          what += std::to_string(pages) + " pages, " + protection.tag;
+          markup += protection.tag + Body(pages);
+          const std::string in = makers.folder.Write("crossed.txt", markup);
+          const std::string out = makers.folder / "crossed.pdf";
+          std::filesystem::remove(out);
+          const test::ToolResult run = RunTool(CONVERT_MARKUP, {in, out});
+          ASSERT_EQ(run.exit_code, refused ? 1 : 0) << what << ": " << run.output;
+          // The only other word is of a damaged page written as far as it reads.
+          for (const std::string& line : test::SplitLines(run.output)) {
+            const bool told =
+                line.find("is damaged; it is written as far as it can be read") != std::string::npos ||
+                (refused && line.find("cannot be decoded; it is not laid over other pages") != std::string::npos);
+            EXPECT_TRUE(told) << what << ": " << line;
+          }
+          std::vector<std::string> words = {"Seite 1", "Seite " + std::to_string(pages)};
+          size_t links = 0;
+          for (size_t i = 0; i < files.size(); ++i) {
+            for (size_t page = 0; page < shown[i].size(); ++page) {
+              if (shown[i][page] == 0) continue;
+              words.insert(words.end(), files[i].first->words[page].begin(), files[i].first->words[page].end());
+              links += static_cast<size_t>(shown[i][page] * files[i].first->links[page]);
+            }
+          }
+          for (const std::string& word : protection.open) {
+            EXPECT_EQ(pdf::test::QpdfProblems(out, word), "") << what << " with '" << word << "'";
+            std::vector<std::string> arguments = {out, "-"};
+            if (!word.empty()) arguments.insert(arguments.begin(), {word == "owner" ? "-opw" : "-upw", word});
+            std::string text;
+            // Poppler notes a font entry that is null, as it does in the
+            // template that refers to a font it does not hold.
+            for (const std::string& line : test::SplitLines(RunTool("pdftotext", arguments).output)) {
+              if (line.find("font resource is not a dictionary") == std::string::npos) text += line + "\n";
+            }
+            EXPECT_EQ(text.find("rror"), std::string::npos) << what << ": " << text;
+            // pdftotext may split a word of cairo's subset fonts at a glyph's
+            // gap: words are sought without spaces.
+            std::string letters = text;
+            std::erase_if(letters, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+            for (std::string wanted : words) {
+              std::erase(wanted, ' ');
+              EXPECT_NE(letters.find(wanted), std::string::npos) << what << ", '" << wanted << "': " << text;
+            }
+          }
+          if (protection.tag[0] != '\0') {
+            const test::ToolResult wrong = RunTool("qpdf", {"--check", "--password=falsch", out});
+            EXPECT_NE(wrong.output.find("invalid password"), std::string::npos) << what << ": " << wrong.output;
+          }
+          const Reach reach = ReadReach(out, protection.open.back());
+          EXPECT_EQ(reach.error, "") << what;
+          for (const std::string& destination : reach.destinations) {
+            EXPECT_TRUE(reach.tree.contains(destination)) << what << ": a destination names " << destination;
+          }
+          EXPECT_EQ(reach.page_objects, reach.tree) << what;
+          const std::vector<std::string> targets = LinkTargets(out, protection.open.back());
+          EXPECT_EQ(targets.size(), links) << what;
+          for (const std::string& line : targets) {
+            EXPECT_NE(line.find(": page "), std::string::npos) << what << ": " << line;
+          }
         }
       }
     }

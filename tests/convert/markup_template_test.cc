@@ -149,6 +149,8 @@ TEST(MarkupTemplate, TemplatesOfOtherProgramsWorkInEveryModeWithTheirFacesEmbedd
   }
 }
 
+// The document is written without them, and the run exits 1: its messages
+// are the reason.
 TEST(MarkupTemplate, TemplatesLeftOutAreReportedAndTheConversionGoesOn) {
   test::TempFolder folder;
   const Converted own = Convert(folder, "Vorlage", "plain");
@@ -169,11 +171,83 @@ TEST(MarkupTemplate, TemplatesLeftOutAreReportedAndTheConversionGoesOn) {
   for (const auto& c : refused) {
     const Converted out =
         Convert(folder, "<template name=\"" + c.name + "\" mode=\"append\" openpwd=\"owner\">Eigenes", "refused");
-    EXPECT_EQ(out.exit_code, 0) << out.messages;
+    EXPECT_EQ(out.exit_code, 1) << out.messages;
     EXPECT_NE(out.messages.find("convert-markup: "), std::string::npos) << out.messages;
     EXPECT_NE(out.messages.find(c.message), std::string::npos) << out.messages;
     EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << c.name;
     EXPECT_NE(PageText(out.path, 1).find("Eigenes"), std::string::npos) << c.name;
+  }
+}
+
+// A page whose Flate data break off or are no Flate at all: in the output
+// it holds what the data give up to the fault, which is all that readers
+// show of it, so the file checks clean. As the base its page stands with
+// that; laid over others, it is not, and the run fails with the reason.
+TEST(MarkupTemplate, ADamagedPageIsWrittenAsFarAsItReadsAndIsNotLaidOver) {
+  test::TempFolder folder;
+  const auto damaged = [&](const std::string& name, const std::string& script) {
+    const std::string data = folder / (name + ".bin");
+    RunTool("/usr/bin/python3", {"-c", "import sys, zlib\n" + script, data});
+    const std::string bytes = test::ReadFile(data);
+    return folder.Write(name + ".pdf",
+                        pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                             "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595 842] "
+                                             "/Resources << /Font << /F1 7 0 R >> >> >>",
+                                             "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+                                             "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+                                             "<< /Length " + std::to_string(bytes.size()) +
+                                                 " /Filter /FlateDecode >>\nstream\n" + bytes + "\nendstream",
+                                             pdf::test::Stream("BT /F1 20 Tf 72 700 Td (Seite zwei) Tj ET"),
+                                             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  };
+  const struct {
+    std::string file;
+    const char* kept;  // the words of page 1 that its data still give
+  } cases[] = {
+      {damaged("cut",
+               "c = b'BT /F1 20 Tf 72 700 Td (Heil) Tj ET\\n%' + bytes(range(32, 127)) * 40\n"
+               "z = zlib.compress(c); open(sys.argv[1], 'wb').write(z[:len(z) * 2 // 3])\n"),
+       "Heil"},
+      {damaged("garbage", "open(sys.argv[1], 'wb').write(b'this is not flate data')\n"), nullptr},
+  };
+  const std::string base = Convert(folder, "Grund", "base").path;
+  for (const auto& c : cases) {
+    for (const char* mode : {"append", "repeat"}) {
+      for (const bool behind_base : {false, true}) {
+        const std::string what = c.file + " " + mode + (behind_base ? " behind a base" : "");
+        const Converted out = Convert(
+            folder,
+            (behind_base ? "<template name=\"" + base + "\" mode=\"append\">" : std::string()) + "<template name=\"" +
+                c.file + "\" mode=\"" + mode + "\">Erste<pagebreak>Zweite<pagebreak>Dritte",
+            "damaged");
+        const bool laid_over = std::string(mode) == "repeat";
+        // Behind a base a repeated template shows its first page alone.
+        const bool copied = !(laid_over && behind_base);
+        EXPECT_EQ(out.exit_code, laid_over ? 1 : 0) << what << ": " << out.messages;
+        EXPECT_EQ(out.messages.find(": the content of page 1 is damaged; it is written as far as it can be read") !=
+                      std::string::npos,
+                  copied)
+            << what << ": " << out.messages;
+        EXPECT_EQ(out.messages.find("cannot be decoded; it is not laid over other pages") != std::string::npos,
+                  laid_over)
+            << what << ": " << out.messages;
+        EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
+        std::vector<std::string> words = {"Erste", "Zweite", "Dritte"};
+        if (behind_base) words.emplace_back("Grund");
+        if (copied) words.emplace_back("Seite zwei");
+        int showing = 0;
+        for (int page = 1; page <= 4; ++page) {
+          const std::string text = PageText(out.path, page);
+          std::erase_if(words, [&](const std::string& word) { return text.find(word) != std::string::npos; });
+          if (c.kept != nullptr && text.find(c.kept) != std::string::npos) ++showing;
+        }
+        EXPECT_EQ(words, std::vector<std::string>{}) << what;
+        // The damaged page is shown once, on its own page, and laid over none.
+        if (c.kept != nullptr) {
+          EXPECT_EQ(showing, copied ? 1 : 0) << what;
+        }
+      }
+    }
   }
 }
 
@@ -196,7 +270,7 @@ TEST(MarkupTemplate, APageThatCannotBeDecodedIsNotLaidOver) {
                                             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
   const Converted out = Convert(
       folder, "<template name=\"" + file + "\" mode=\"repeat\">Erste<pagebreak>Zweite<pagebreak>Dritte", "repeat");
-  ASSERT_EQ(out.exit_code, 0) << out.messages;
+  ASSERT_EQ(out.exit_code, 1) << out.messages;
   EXPECT_NE(out.messages.find("runlength.pdf: the content of page 1 cannot be decoded"), std::string::npos)
       << out.messages;
   EXPECT_EQ(pdf::test::QpdfProblems(out.path), "");
@@ -249,7 +323,7 @@ TEST(MarkupTemplate, DamagedTemplatesAreMergedSoundlyOrRefusedByNameAndTheDocume
       const Converted out = Convert(
           folder, "<template name=\"" + corpus + "/" + c.file + "\" mode=\"" + mode + "\">Eigene<pagebreak>Zweite",
           "damaged");
-      ASSERT_EQ(out.exit_code, 0) << what << ": " << out.messages;
+      ASSERT_EQ(out.exit_code, *c.message == '\0' ? 0 : 1) << what << ": " << out.messages;
       if (*c.message == '\0') {
         EXPECT_EQ(out.messages, "") << what;
       } else {
@@ -412,7 +486,7 @@ TEST(MarkupTemplate, ATemplateThatCannotBeMergedIsReportedAndTheDocumentIsWritte
                                 "<template name=\"" + plain.path + "\" mode=\"append\"><template name=\"" + file +
                                     "\" mode=\"repeat\">Eigene<pagebreak>Zweite",
                                 "unmerged");
-  ASSERT_EQ(out.exit_code, 0) << out.messages;
+  ASSERT_EQ(out.exit_code, 1) << out.messages;
   EXPECT_NE(out.messages.find("zero.pdf: its objects or its form cannot be copied; the document is written without "
                               "its templates"),
             std::string::npos)

@@ -127,6 +127,12 @@ TEST(PdfCodePage, LettersThatTheFontCannotSetAreToldAndAFaceWithTheirGlyphsSetsT
       {"<font codepage=\"1253\">w1x \xC1\xE1</font> w2x", false, "\xCE\x91"},
       {"<font codepage=\"1251\">w1x \xC0\xE0</font> w2x", false, "\xD0\x90"},
       {"<font codepage=\"1250\">w1x \x8A\x9A</font> w2x", false, "\xC5\xA0"},
+      // A byte that the page leaves out, or reads as a control character,
+      // draws nothing: never the Windows-1252 letter of the byte.
+      {"<font codepage=\"874\">w1x \xDB\xFC</font> w2x", false, ""},
+      {"<font codepage=\"874\" name=\"DejaVu Sans\">w1x \xDB\xFC</font> w2x", false, ""},
+      {"<font codepage=\"28591\">w1x \x85\x80</font> w2x", false, ""},
+      {"<font codepage=\"1253\">w1x \xAA\xD2</font> w2x", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
@@ -137,6 +143,14 @@ TEST(PdfCodePage, LettersThatTheFontCannotSetAreToldAndAFaceWithTheirGlyphsSetsT
     EXPECT_EQ(std::find(writer.messages.begin(), writer.messages.end(), told) != writer.messages.end(), c.left_out);
     if (!c.shown.empty()) {
       EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+    // Where nothing shows, nothing but the marked words is there.
+    std::string rest = text;
+    for (const char* word : {"w1x", "w2x"}) {
+      if (rest.find(word) != std::string::npos) rest.erase(rest.find(word), 3);
+    }
+    if (c.shown.empty()) {
+      EXPECT_EQ(rest.find_first_not_of(" \n\f"), std::string::npos) << text;
     }
   }
 }

@@ -66,10 +66,14 @@ int main(int argc, char** argv) {
       made = conversion.GetOutputText(output);
     }
     // What the conversion left out does not stop it; the user hears of it.
+    // A template refused is written without, and fails the run: its
+    // messages are the reason.
     for (const std::string& message : conversion.GetMessages()) std::cerr << "convert-markup: " << message << "\n";
     if (!made) return Fail("no output");
+    const bool refused = conversion.Refused();
     conversion.Release();
     if (!vexo::ReplaceFile(out, output)) return Fail("cannot write " + out);
+    if (refused) return 1;
   } catch (int32_t code) {
     return Fail("converter error " + std::to_string(code));
   }

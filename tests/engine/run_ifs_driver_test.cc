@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "counter_project.h"
 #include "fill_project.h"
+#include "foundation/xml_document.h"
 #include "repository/project.h"
 #include "shop_project.h"
 #include "support/outside_tool.h"
@@ -221,27 +224,29 @@ TEST(RunIfsDriver, AnUnreadableStoneOrTemplateFailsTheRunByItsFile) {
   }
 }
 
+// The XML item files of the example.
+constexpr const char* kExampleItemFiles[] = {"ERMOD/Shop.er",
+                                             "INFO/Text.ifs",
+                                             "INFO/Rtf.ifs",
+                                             "INFO/Panel.ifs",
+                                             "INFO/UpdateData.ifs",
+                                             "STONES/Product.stone",
+                                             "STONES/ValueAndStatus.stone",
+                                             "STONES/ValueAndStatus.prop",
+                                             "STONES/UpdateDataAction.prop",
+                                             "STONES/WriteReportAction.prop",
+                                             "TEMPLATES/Catalogue.template",
+                                             "TEMPLATES/StatusReport.template"};
+
 // An item file that holds no document (nothing, a lone declaration, one
 // blank) is not well-formed: every run fails by its name before it writes
 // anything, and a save keeps the file as it is.
 TEST(RunIfsDriver, AnItemFileWithNoDocumentFailsTheRunByItsFileAndASaveKeepsIt) {
-  const char* items[] = {"ERMOD/Shop.er",
-                         "INFO/Text.ifs",
-                         "INFO/Rtf.ifs",
-                         "INFO/Panel.ifs",
-                         "INFO/UpdateData.ifs",
-                         "STONES/Product.stone",
-                         "STONES/ValueAndStatus.stone",
-                         "STONES/ValueAndStatus.prop",
-                         "STONES/UpdateDataAction.prop",
-                         "STONES/WriteReportAction.prop",
-                         "TEMPLATES/Catalogue.template",
-                         "TEMPLATES/StatusReport.template"};
   const char* emptied[] = {"", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n", " "};
   test::TempFolder folder;
   const std::filesystem::path project = CopyExample(folder);
   const std::string project_file = (project / "Catalogue.vexoproj").string();
-  for (const char* item : items) {
+  for (const char* item : kExampleItemFiles) {
     const std::string whole = ReadFile(project / item);
     for (const char* text : emptied) {
       SCOPED_TRACE(std::string(item) + " as [" + text + "]");
@@ -260,6 +265,78 @@ TEST(RunIfsDriver, AnItemFileWithNoDocumentFailsTheRunByItsFileAndASaveKeepsIt) 
     }
     std::ofstream(project / item, std::ios::binary | std::ios::trunc) << whole;
   }
+}
+
+// Elements that the model does not know, planted in every item file and in
+// the project file at three depths, stay where they stood, once each, when
+// the project is saved anew and saved again from what was saved.
+TEST(RunIfsDriver, ASaveKeepsTheElementsOfAnItemThatTheModelDoesNotKnow) {
+  test::TempFolder folder;
+  const std::filesystem::path project = CopyExample(folder);
+  std::vector<std::string> files(std::begin(kExampleItemFiles), std::end(kExampleItemFiles));
+  files.emplace_back("Catalogue.vexoproj");
+  struct Planted {
+    std::string file;
+    std::string parent;  // the element path of the parent
+    std::string markup;
+  };
+  std::vector<Planted> planted;
+  for (const std::string& file : files) {
+    CXmlDocument document;
+    ASSERT_TRUE(document.SetDocument(ReadFile(project / file))) << file;
+    // The top element, its first child with children, and that one's.
+    std::vector<int32_t> parents;
+    for (int32_t at = document.Element(0).first_child; at != 0 && parents.size() < 3;) {
+      parents.push_back(at);
+      int32_t next = 0;
+      for (int32_t child = document.Element(at).first_child; child != 0 && next == 0;
+           child = document.Element(child).next_sibling) {
+        if (document.Element(child).first_child != 0) next = child;
+      }
+      at = next;
+    }
+    std::string text = document.text();
+    // From the outside in: each insert stands behind the next one's place.
+    for (size_t depth = 0; depth < parents.size(); ++depth) {
+      const XmlElement& parent = document.Element(parents[depth]);
+      const std::string markup = "<Unknown" + std::to_string(depth) + " kind=\"k\"><Inner>w-" + file + "-" +
+                                 std::to_string(depth) + "</Inner></Unknown" + std::to_string(depth) + ">";
+      // Before the parent's end tag: after everything the parent knows.
+      text.insert(static_cast<size_t>(parent.start + parent.length - parent.end_tag_length), markup);
+      planted.push_back({file, document.GetElementPath(parents[depth]), markup});
+    }
+    std::ofstream(project / file, std::ios::binary | std::ios::trunc) << text;
+  }
+  ASSERT_GE(planted.size(), 2 * files.size());
+
+  const auto check = [&](const std::filesystem::path& saved) {
+    for (const Planted& p : planted) {
+      SCOPED_TRACE(saved.string() + ": " + p.markup);
+      const std::string text = ReadFile(saved / p.file);
+      ASSERT_NE(text.find(p.markup), std::string::npos) << text;
+      EXPECT_EQ(text.find(p.markup), text.rfind(p.markup));
+      CXmlDocument document;
+      ASSERT_TRUE(document.SetDocument(text));
+      const std::string name = p.markup.substr(1, p.markup.find(' ') - 1);
+      ASSERT_TRUE(document.FindElement(("//" + name).c_str()));
+      EXPECT_EQ(document.GetElementPath(document.Element(document.element()).parent), p.parent);
+    }
+  };
+  CProject loaded;
+  ASSERT_TRUE(loaded.Load((project / "Catalogue.vexoproj").string(), true));
+  const std::filesystem::path first = folder.path() / "first";
+  ASSERT_TRUE(loaded.Save((first / "Catalogue.vexoproj").string()));
+  check(first);
+  // The same project saved over itself, and a project loaded from the copy.
+  ASSERT_TRUE(loaded.Save((project / "Catalogue.vexoproj").string()));
+  check(project);
+  loaded.Close();
+  CProject again;
+  ASSERT_TRUE(again.Load((first / "Catalogue.vexoproj").string(), true));
+  const std::filesystem::path second = folder.path() / "second";
+  ASSERT_TRUE(again.Save((second / "Catalogue.vexoproj").string()));
+  check(second);
+  again.Close();
 }
 
 // A project whose SQLite file is missing: the run fails by the file's name,

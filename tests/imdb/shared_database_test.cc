@@ -322,6 +322,7 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
   const std::string good = folder / "good.db";
   constexpr int kRows = 300;
   uint32_t record = 0, row = 0, nameSlot = 0, roots = 0;
+  std::vector<uint32_t> torn;  // two rows a third and two thirds down the chain
   {
     CImdb db;
     ASSERT_EQ(db.Open(good.c_str(), test::UniqueBaseName("good").c_str()), 1);
@@ -333,6 +334,10 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
     uint8_t* middle = db.Instance().FirstRow(table);
     for (int i = 0; i < kRows / 2; ++i) middle = db.Instance().NextRow(table, middle);
     row = store.ToOffset(middle);
+    uint8_t* at = db.Instance().FirstRow(table);
+    for (int i = 0; at != nullptr && torn.size() < 2; ++i, at = db.Instance().NextRow(table, at)) {
+      if (i == kRows / 3 || i == 2 * kRows / 3) torn.push_back(store.ToOffset(at));
+    }
     nameSlot = table->slotOffset[2];
     roots = store.Header()->rootsOffset;
     db.Close();
@@ -356,6 +361,16 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
        },
        0, kRows - 1, 1},
       {"a next link into nowhere", [&](std::string& i) { PutWord(i, row - 8, 0x0FFFFFF8u); }, 0, kRows, 0},
+      // Past a row that is not whole and links nowhere, the chain goes on at
+      // the row that links back to it, however many such rows there are.
+      {"two rows that are not whole and link nowhere",
+       [&](std::string& i) {
+         for (const uint32_t r : torn) {
+           PutWord(i, r + nameSlot, 0x7FFFFFF0u);
+           PutWord(i, r - 8, 0x0FFFFFF8u);
+         }
+       },
+       0, kRows - 2, 2},
       {"a next link back to the first row",
        [&](std::string& i) {
          uint32_t first = 0;

@@ -118,8 +118,8 @@ TEST(ExamplePanel, AnEditedPriceIsStoredInTheRegionalFormOrRefused) {
   // A refusal says why in the interface's language and names the value, as
   // the run reported it.
   const auto failed_alert = [](const std::string& value) {
-    return "alert: The execution ended with an error.\nDer Parameter ':Value' ist eine Zahl, sein Wert '" + value +
-           "' aber nicht.";
+    return "alert: The execution ended with an error.\nThe parameter ':Value' is a number, but its value '" + value +
+           "' is not.";
   };
   const std::vector<Case> cases = {
       {"8,99", "8.99", stored_alert},
@@ -164,26 +164,26 @@ test::ToolResult RunHostFrom(const std::filesystem::path& from, const test::Temp
 
 // A copy of a plug-in folder that has run sends its edits to its own
 // database, from any current folder: with the example's action stones,
-// which store the project's absolute path in the work paper, and with stones
-// that name the project without a folder.
+// which name the project without a folder, and with stones that store the
+// project's absolute path in the work paper.
 TEST(ExamplePanel, ACopyOfThePlugInFolderSendsItsEditsToItsOwnDatabase) {
   const std::string shipped_form =
+      "Expression=\"'Catalogue.vexoproj'\" ExpressionValues=\"'Catalogue.vexoproj'\" ExpressionSymbols=\"STRING\"";
+  const std::string absolute_form =
       "Expression=\"@vprojpath + 'Catalogue.vexoproj'\" ExpressionValues=\"@vprojpath;'Catalogue.vexoproj';+\" "
       "ExpressionSymbols=\"IDENTIFIER;STRING;+\"";
-  const std::string bare_form =
-      "Expression=\"'Catalogue.vexoproj'\" ExpressionValues=\"'Catalogue.vexoproj'\" ExpressionSymbols=\"STRING\"";
-  for (const bool bare : {false, true}) {
-    SCOPED_TRACE(bare ? "a bare project name" : "the example's stones");
+  for (const bool absolute : {false, true}) {
+    SCOPED_TRACE(absolute ? "an absolute project path" : "the example's stones");
     test::TempFolder folder;
     const std::filesystem::path first = folder.path() / "a";
     std::filesystem::create_directories(first);
     const std::filesystem::path original = test::CopyExample(first);
     std::filesystem::copy_file(VEXO_PLUG_IN, original / "VexoInDesignPlugIn.pln");
-    if (bare) {
+    if (absolute) {
       for (const char* stone : {"STONES/UpdateDataAction.prop", "STONES/WriteReportAction.prop"}) {
         std::string text = test::ReadFile((original / stone).string());
         ASSERT_NE(text.find(shipped_form), std::string::npos);
-        text.replace(text.find(shipped_form), shipped_form.size(), bare_form);
+        text.replace(text.find(shipped_form), shipped_form.size(), absolute_form);
         folder.Write(std::string("a/catalogue/") + stone, text);
       }
     }

@@ -214,8 +214,11 @@ TEST_F(ExecuteActionStoneTest, AReportRunOpensEachResultFileOnceAndFailuresAreSh
 // database.
 class ExampleActionStonesTest : public ExecuteActionStoneTest {
  protected:
-  ExampleActionStonesTest() {
+  ExampleActionStonesTest() : old_plug_in_folder(Shell().plug_in_folder) {
     example = test::CopyExample(folder.path());
+    // The example is its own plug-in folder: its stones name their project
+    // without a folder, and no panel has a project selected.
+    Shell().plug_in_folder = example.string() + "/";
     const std::string content = test::RunExamplePanel(example);
     papers = holder->GetAllWorkPapers();
     EXPECT_TRUE(papers->AddDocument(content));
@@ -243,6 +246,9 @@ class ExampleActionStonesTest : public ExecuteActionStoneTest {
         .output;
   }
 
+  ~ExampleActionStonesTest() override { Shell().plug_in_folder = old_plug_in_folder; }
+
+  std::string old_plug_in_folder;
   std::filesystem::path example;
   CAllWorkPapers* papers = nullptr;
 };

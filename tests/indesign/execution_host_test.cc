@@ -100,6 +100,16 @@ TEST(ExecErrorTextTest, EveryCodeHasItsText) {
   EXPECT_EQ(ExecErrorMessage(100, kEnglish), "The local project could not be opened.");
   EXPECT_EQ(ExecErrorMessage(218, kEnglish), "EBE_REMOTE_VWEBErr_Vexo_MemoryError");
   EXPECT_EQ(ExecErrorMessage(263, kEnglish), "Unknown error");
+
+  // A reason in the engine's words keeps its values, quotes and all, in
+  // either language; one of no known form stays as it is.
+  const std::string refused = "Der Parameter ':Value' ist eine Zahl, sein Wert 'a' aber nicht' aber nicht.";
+  EXPECT_EQ(ExecErrorReason(refused, kEnglish),
+            "The parameter ':Value' is a number, but its value 'a' aber nicht' is not.");
+  EXPECT_EQ(ExecErrorReason(refused, kGerman), refused);
+  for (const char* other : {"Der Parameter ':Value' ist eine Zahl", "Die Tabelle 'x' fehlt.", ""}) {
+    EXPECT_EQ(ExecErrorReason(other, kEnglish), other);
+  }
 }
 
 }  // namespace

@@ -62,9 +62,17 @@ TEST_F(MarkupConversionTest, MessagesOfBothWorkersReachTheCallerReadersFirst) {
   testing::LastFakeReader()->messages = {"a.pdf: no such file"};
   LastFakeOutput(6)->messages = {"b.pdf: AES is not read"};
   EXPECT_EQ(conversion.GetMessages(), (std::vector<std::string>{"a.pdf: no such file", "b.pdf: AES is not read"}));
+  // A message that tells of a template refused fails the conversion, from
+  // either worker.
+  EXPECT_FALSE(conversion.Refused());
+  LastFakeOutput(6)->refused = true;
+  EXPECT_TRUE(conversion.Refused());
   // Workers made for the next conversion start without the old ones.
   ASSERT_TRUE(conversion.CreateWorkers(1));
   EXPECT_TRUE(conversion.GetMessages().empty());
+  EXPECT_FALSE(conversion.Refused());
+  testing::LastFakeReader()->refused = true;
+  EXPECT_TRUE(conversion.Refused());
   EXPECT_TRUE(conversion.Release());
 }
 

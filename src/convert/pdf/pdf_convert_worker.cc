@@ -226,6 +226,7 @@ bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
   if (document_ == nullptr) return false;
   const bool saved = registry_.SaveAll() != 0;
   for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  refused = refused || document_->HasRefusals();
   if (!saved) return false;
   const uint8_t* data = nullptr;
   const auto size = static_cast<int64_t>(document_->GetOutput(&data));

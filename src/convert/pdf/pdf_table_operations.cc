@@ -651,6 +651,7 @@ bool CPdfConvertWorker::UseTemplate(const std::string& file, const std::string&,
   if (document_ == nullptr) return false;
   const bool attached = document_->AddPdfFile(file.c_str(), placement, open_password.c_str()) != 0;
   for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  refused = refused || document_->HasRefusals();
   return attached;
 }
 

@@ -55,6 +55,7 @@ bool CTagConvertWorker::OnTemplate(const CTagAttributes& tag, const CTagRecord&)
     path = ResolveFileName(name, true);
     if (path.empty()) {
       messages.push_back(name + ": no such file");
+      refused = true;
       return false;
     }
   }

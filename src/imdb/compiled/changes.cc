@@ -326,9 +326,12 @@ int UpdateStep(bool each) {
     e.error = kErrorLimit;
     return 0;
   }
+  // Only a join can meet a row twice: a set of one FROM position holds each
+  // row once, and needs no account of where its rows went.
+  const bool joined = e.tableCount > 1;
   std::unordered_map<uint8_t*, uint8_t*> moved;
   std::unordered_set<uint8_t*> done;
-  done.reserve(set->count);
+  if (joined) done.reserve(set->count);
   std::vector<ImdbValueEntry> entries;
   std::string texts;
   uint32_t count = 0;
@@ -339,8 +342,11 @@ int UpdateStep(bool each) {
   for (void* m = set->first; m; m = CImdbCursor::Next(m)) {
     auto* member = static_cast<ImdbTuple*>(m);
     uint8_t* row = member->Rows()[target];
-    if (auto it = moved.find(row); it != moved.end()) row = it->second;
-    if (!row || row == e.NullRow(table) || done.count(row)) continue;
+    if (joined) {
+      if (auto it = moved.find(row); it != moved.end()) row = it->second;
+      if (done.count(row)) continue;
+    }
+    if (!row || row == e.NullRow(table)) continue;
     if (each) {
       std::copy_n(fixed.begin(), std::min<size_t>(table->columnCount, fixed.size()), e.valueList.begin());
       e.InstallTuple(member, e.tableCount);
@@ -358,8 +364,10 @@ int UpdateStep(bool each) {
       e.error = code ? code : kErrorOutOfMemory;
       return 0;
     }
-    if (updated != row) moved[member->Rows()[target]] = updated;
-    done.insert(updated);
+    if (joined) {
+      if (updated != row) moved[member->Rows()[target]] = updated;
+      done.insert(updated);
+    }
     ++count;
   }
   if (each) e.ip = ImdbSkipBlock(block);

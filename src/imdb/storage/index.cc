@@ -460,8 +460,20 @@ bool Covers(const IndexStep& step, const uint64_t* columns) {
 
 }  // namespace
 
+namespace {
+
+// Whether the table has a key of any kind.
+bool HasIndex(const CImdbTable* table) {
+  const auto any = [](const uint64_t* set) { return (set[0] | set[1] | set[2] | set[3]) != 0; };
+  return table->compositeUnique[0] != 0 || table->compositeMulti[0] != 0 || any(table->uniqueColumns) ||
+         any(table->multiColumns);
+}
+
+}  // namespace
+
 int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error, const uint64_t* columns) {
   MarkChanging(table);
+  if (!HasIndex(table)) return 1;
   std::vector<IndexStep> done;
   int code = 0;
   Key key;
@@ -493,6 +505,7 @@ int CImdbStoreBase::IndexRow(uint8_t* row, const CImdbTable* table, int* error, 
 
 void CImdbStoreBase::UnindexRow(uint8_t* row, const CImdbTable* table, const uint64_t* columns) {
   MarkChanging(table);
+  if (!HasIndex(table)) return;
   Key key;
   ForEachIndex(table, [&](const IndexStep& step) {
     if (!Covers(step, columns)) return true;

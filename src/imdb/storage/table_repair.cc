@@ -136,9 +136,13 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   // whole row behind it.
   std::vector<uint32_t> kept;
   std::unordered_set<uint32_t> seen;
+  // The row that the last walk stopped at when it was not whole: a row
+  // after it may still name it as the one before.
+  uint32_t stopped = 0;
   // Walks forward from `node`; true when the walk broke off before the
   // end, or ended at a row that the table does not name as its last.
   const auto walk = [&](uint32_t node) {
+    stopped = 0;
     while (node != 0) {
       if (!seen.insert(node).second) return true;
       if (wholeNode(node)) {
@@ -147,7 +151,10 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
         continue;
       }
       const uint32_t next = linksReadable(node) ? At<uint32_t>(node)[0] : 0;
-      if (next == 0 || !linksReadable(next) || At<uint32_t>(next)[1] != node) return node != table->last;
+      if (next == 0 || !linksReadable(next) || At<uint32_t>(next)[1] != node) {
+        stopped = node;
+        return node != table->last;
+      }
       node = next;
     }
     return !kept.empty() && kept.back() != table->last;
@@ -155,8 +162,9 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   bool broke = walk(table->first);
   if (broke && !kept.empty()) {
     // Past a break the chain goes on at the one whole row, in no chain yet,
-    // whose back link names the last row reached; rows whose back links
-    // agree are all left out.
+    // whose back link names the row that was not whole where the walk
+    // stopped, or else the last row kept; rows whose back links agree are
+    // all left out.
     constexpr uint32_t kAmbiguous = 0xFFFFFFFFu;
     std::unordered_map<uint32_t, uint32_t> after;
     for (const uint32_t block : inUse) {
@@ -168,7 +176,8 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
       if (!added) at->second = kAmbiguous;
     }
     while (broke) {
-      const auto next = after.find(kept.back());
+      auto next = stopped != 0 ? after.find(stopped) : after.end();
+      if (next == after.end()) next = after.find(kept.back());
       if (next == after.end() || next->second == kAmbiguous || seen.count(next->second) != 0) break;
       broke = walk(next->second);
     }

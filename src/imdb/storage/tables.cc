@@ -481,8 +481,11 @@ uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbVa
   ImdbRowHead* head = Head(row);
   const uint32_t columns = table->columnCount;
   if (NeedsRebuild(table, row, values)) {
-    std::vector<ImdbValueEntry> full(values, values + columns);
-    std::vector<uint8_t> bits(columns);
+    // Scratch of the rebuild, kept between rows.
+    thread_local std::vector<ImdbValueEntry> full;
+    thread_local std::vector<uint8_t> bits;
+    full.assign(values, values + columns);
+    bits.assign(columns, 0);
     for (uint32_t c = 0; c < columns; ++c) {
       ImdbValueEntry& entry = full[c];
       if (!Unchanged(entry) || TestBit(head->nullBits, c)) continue;
@@ -527,12 +530,16 @@ uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbVa
   const bool reindex = TouchesIndex(table, values);
   uint8_t* block = row - kLinkSize;
   const uint32_t usable = SizeOf(ToOffset(block) - 8) - 4;
-  void* backup = Alloc(usable);
-  if (!backup) {
-    *error = outOfMemoryCode_;
-    return nullptr;
+  // The row as it stood, for a key that the new values cannot enter.
+  void* backup = nullptr;
+  if (reindex) {
+    backup = Alloc(usable);
+    if (!backup) {
+      *error = outOfMemoryCode_;
+      return nullptr;
+    }
+    std::memcpy(backup, block, usable);
   }
-  std::memcpy(backup, block, usable);
   // Only the keys over changed columns move: the others stay where they are
   // in their lists, which keep the order of the chain.
   uint64_t changed[4] = {};
@@ -586,7 +593,7 @@ uint8_t* CImdbStoreBase::UpdateRow(uint8_t* row, CImdbTable* table, const ImdbVa
     Free(backup);
     return nullptr;
   }
-  Free(backup);
+  if (backup != nullptr) Free(backup);
   return row;
 }
 

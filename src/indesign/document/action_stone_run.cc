@@ -53,6 +53,11 @@ std::string PanelProjectFolder() {
   return panel == nullptr ? std::string() : FolderPartOf(panel->GetSelectedLocalProjectFile());
 }
 
+std::string ActionProjectHome() {
+  const std::string panel = PanelProjectFolder();
+  return panel.empty() ? Shell().plug_in_folder : panel;
+}
+
 CActionStoneSettings ReadActionStoneSettings(CPropertyData& stone) {
   CActionStoneSettings settings;
   ReadText(stone, "Server", settings.server);
@@ -123,7 +128,7 @@ ActionRunOutcome CActionStoneRun::ExecuteLocal(const std::string& prop_stones, c
                                                const std::string& parameters, const std::string& log_path) {
   host.Reset();
   host.facade.callback = &host;
-  const std::string project = ResolveActionProject(settings_.project, PanelProjectFolder());
+  const std::string project = ResolveActionProject(settings_.project, ActionProjectHome());
   const bool ran = host.facade.ExecuteLocal(Wide(project), Wide(settings_.ifs), Wide(prop_stones), Wide(db_stones),
                                             Wide(parameters), settings_.dynamic, Wide(log_path));
   host.EndProgress();

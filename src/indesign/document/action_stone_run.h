@@ -48,6 +48,11 @@ struct CActionStoneSettings {
 // empty without the panel or such a project.
 [[nodiscard]] std::string PanelProjectFolder();
 
+// The folder that a local action stone's project is found from: the panel's
+// selected project's, else the plug-in's own folder, where the projects
+// that its ini lists lie.
+[[nodiscard]] std::string ActionProjectHome();
+
 // The log of a local stone run: the workspace folder, a "\" when the folder
 // is not empty, the log name and ".Exec.log".
 [[nodiscard]] std::string StoneRunLogPath(const std::string& workspace, const std::string& log_name);

@@ -1,6 +1,8 @@
 #include "indesign/document/exec_error_text.h"
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "indesign/ui/shell_state.h"
 #include "platform/host/host_root.h"
@@ -100,7 +102,64 @@ constexpr const char* kServerResults[] = {
     "LIS_ParameterRetrievalError",
 };
 
+// Reasons that a run reports in the engine's words, as the English
+// interface shows them: each "%s" of the German form is the same value in
+// the English one, in the same order.
+constexpr std::pair<const char*, const char*> kEnglishReasons[] = {
+    {"Der Parameter '%s' ist eine Zahl, sein Wert '%s' aber nicht.",
+     "The parameter '%s' is a number, but its value '%s' is not."},
+};
+
+// The values that stand for the "%s" of `form` in `text`; false when the
+// text is not of the form.
+bool ReadForm(std::string_view form, std::string_view text, std::vector<std::string_view>& values) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0;;) {
+    const size_t hole = form.find("%s", at);
+    parts.push_back(form.substr(at, hole == std::string_view::npos ? std::string_view::npos : hole - at));
+    if (hole == std::string_view::npos) break;
+    at = hole + 2;
+  }
+  if (text.size() < parts.front().size() + parts.back().size() ||
+      text.substr(0, parts.front().size()) != parts.front() ||
+      text.substr(text.size() - parts.back().size()) != parts.back()) {
+    return false;
+  }
+  values.clear();
+  size_t at = parts.front().size();
+  const size_t end = text.size() - parts.back().size();
+  for (size_t i = 1; i + 1 < parts.size(); ++i) {
+    const size_t found = text.substr(0, end).find(parts[i], at);
+    if (found == std::string_view::npos) return false;
+    values.push_back(text.substr(at, found - at));
+    at = found + parts[i].size();
+  }
+  if (parts.size() > 1) values.push_back(text.substr(at, end - at));
+  return true;
+}
+
+std::string Fill(std::string_view form, const std::vector<std::string_view>& values) {
+  std::string text;
+  size_t value = 0;
+  for (size_t at = 0;;) {
+    const size_t hole = form.find("%s", at);
+    text += form.substr(at, hole == std::string_view::npos ? std::string_view::npos : hole - at);
+    if (hole == std::string_view::npos) return text;
+    if (value < values.size()) text += values[value++];
+    at = hole + 2;
+  }
+}
+
 }  // namespace
+
+std::string ExecErrorReason(const std::string& reason, int32_t language) {
+  if (language != static_cast<int32_t>(host::Language::kEnglish)) return reason;
+  std::vector<std::string_view> values;
+  for (const auto& [german, english] : kEnglishReasons) {
+    if (ReadForm(german, reason, values)) return Fill(english, values);
+  }
+  return reason;
+}
 
 std::string ExecErrorMessage(int32_t code) {
   for (const auto& [known, text] : kTexts) {
@@ -126,7 +185,7 @@ void ExecErrorText(int32_t code, const std::string& reason) {
   const host::CHostRoot* root = Shell().root;
   const int32_t language = root != nullptr ? root->GetLanguage() : static_cast<int32_t>(host::Language::kGerman);
   std::string text = ExecErrorMessage(code, language);
-  if (!reason.empty()) text += "\n" + reason;
+  if (!reason.empty()) text += "\n" + ExecErrorReason(reason, language);
   host::CAlert::InformationAlert(text);
 }
 

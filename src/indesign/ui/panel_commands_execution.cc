@@ -176,7 +176,7 @@ void CPanelController::ExecuteLocalEntryWithDocumentData(CPropertyData* stone, c
   const std::string log_file =
       FlagOf(*stone, "CreateLogFile") || default_log ? LogPath(Data(), log_name, kSatelliteLogEnding) : std::string();
   Reset();
-  const bool ran = facade.ExecuteLocal(Wide(ResolveActionProject(TextOf(*stone, "Project"), PanelProjectFolder())),
+  const bool ran = facade.ExecuteLocal(Wide(ResolveActionProject(TextOf(*stone, "Project"), ActionProjectHome())),
                                        Wide(TextOf(*stone, "IFS")), Wide(prop_stones), Wide(db_stones),
                                        Wide(TextOf(*stone, "Parameter")), DynamicOf(*stone), Wide(log_file));
   TakeOverResult(ran, facade.GetLocalResult(), TakeOverMode::kDocument, CStringEx(facade.GetLocalErrorReason()));

@@ -1246,7 +1246,7 @@ int CPdfDocument::Save() {
           culprit.GetFileName() + ": " +
           (base.GetOutputError().empty() ? "the merged file cannot be written" : base.GetOutputError());
     }
-    AddMessage(Seen().merge_error + "; the document is written without its templates");
+    AddRefusal(Seen().merge_error + "; the document is written without its templates");
     Kept().pdf_files.clear();
     // The document's own file carries its own identifier, and its key is
     // made from that one.

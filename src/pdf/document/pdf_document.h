@@ -141,6 +141,13 @@ class CPdfDocument {
   // What the document could not take from its attached files, for the
   // user: a file refused with its reason, a page not laid over another.
   void AddMessage(std::string text) { Kept().messages.push_back(std::move(text)); }
+  // A message that tells of a template, or a page of one, not merged as the
+  // markup asked: the conversion then fails, though its output is written.
+  void AddRefusal(std::string text) {
+    Kept().refused = true;
+    AddMessage(std::move(text));
+  }
+  [[nodiscard]] bool HasRefusals() const { return seldom_ != nullptr && Seen().refused; }
   [[nodiscard]] const std::vector<std::string>& GetMessages() const { return Seen().messages; }
   std::vector<std::string> TakeMessages() {
     return seldom_ != nullptr ? std::exchange(Kept().messages, {}) : std::vector<std::string>{};
@@ -447,6 +454,7 @@ class CPdfDocument {
     LastFontRequest last_font_request;
     std::vector<std::shared_ptr<CPdfFile>> pdf_files;
     std::vector<std::string> messages;
+    bool refused = false;  // a message told of a template not merged
     // Why the last merge failed: the file and the step.
     std::string merge_error;
     // Pictures already named as left out: each is told once.

@@ -17,7 +17,7 @@ int CPdfDocument::AddPdfFile(const char* path, int placement, const char* open_p
   auto file = std::make_shared<CPdfFile>(this);
   if (open_password != nullptr) file->SetOpenPassword(open_password);
   if (!file->Load(path)) {
-    AddMessage(std::string(path) + ": " + DescribeLoadError(file->GetLoadError()));
+    AddRefusal(std::string(path) + ": " + DescribeLoadError(file->GetLoadError()));
     return 0;
   }
   file->SetPlacement(placement);
@@ -80,6 +80,14 @@ int CPdfDocument::MergeFiles() {
     files.insert(files.begin(), std::move(copy));
   }
   CPdfFile& base = *Seen().pdf_files.front();
+  // The base's pages stand in the output as they are: a damaged stream is
+  // written as far as it can be read, which is all that readers show of it.
+  for (int i = 0; i < base.GetPageCount(); ++i) {
+    if (base.MendDamagedContent(i) > 0) {
+      AddMessage(base.GetFileName() + ": the content of page " + std::to_string(i + 1) +
+                 " is damaged; it is written as far as it can be read");
+    }
+  }
   if (!base.WrapPagesInLayer()) return fail(base, "its pages cannot be put on the layer");
   int last = -1;
   for (size_t i = 1; i < Seen().pdf_files.size(); ++i) {
@@ -95,22 +103,21 @@ int CPdfDocument::MergeFiles() {
       continue;
     }
     if (last < 0) last = base.GetPageCount();
+    // The base is this very template on its first page.
+    const bool own_copy = i == 1 && file.GetFileName() == base.GetFileName();
+    // A template that no page shows brings nothing, not even its form.
+    bool wanted = false;
+    for (int j = 1; j <= total && !wanted; ++j) wanted = !(own_copy && j == 1);
+    if (!wanted) continue;
     // A first page whose content cannot be decoded is laid over no page,
     // nor shown on the pages behind the base's last: those pages show the
     // document's own content alone.
-    const PageContent content = file.CheckPageContent(0);
-    const bool decodable = content == PageContent::kDecodable;
-    if (!decodable) {
-      AddMessage(file.GetFileName() + ": the content of page 1 " + DescribePageContent(content) +
+    if (const PageContent content = file.CheckPageContent(0); content != PageContent::kDecodable) {
+      AddRefusal(file.GetFileName() + ": the content of page 1 " + DescribePageContent(content) +
                  "; it is not laid over other pages");
+      continue;
     }
-    // The base is this very template on its first page.
-    const bool own_copy = i == 1 && file.GetFileName() == base.GetFileName();
-    const auto shown_on = [&](int j) { return !(own_copy && j == 1) && decodable; };
-    // A template that no page shows brings nothing, not even its form.
-    bool shown = false;
-    for (int j = 1; j <= total && !shown; ++j) shown = shown_on(j);
-    if (!shown) continue;
+    const auto shown_on = [&](int j) { return !(own_copy && j == 1); };
     if (!base.ImportFirstPageForm(file)) return fail(file, "its objects or its form cannot be copied");
     // The template laid under its own copy shows each of its pages there.
     if (own_copy && !base.AliasSourcePages(file)) {

@@ -119,6 +119,8 @@ bool CPdfStandardFont::Resolve() {
     std::string name = GetEncodingGlyphName(b, own_encoding ? (index == kSymbolIndex ? 5 : 6) : kWinAnsiTable);
     if (unicode.size() == 256) {
       const char16_t u = unicode[b];
+      // Not the Windows-1252 letter of the byte: no entry, so it is not drawn.
+      if (DrawsNothing(b, u)) continue;
       if (u != 0xFFFD) byte_of_unicode_.emplace(u, static_cast<uint8_t>(b));
       if (u != b && u != 0xFFFD) {
         const std::string glyph = UnicodeToGlyphName(u);

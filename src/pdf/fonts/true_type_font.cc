@@ -167,6 +167,7 @@ bool CPdfTrueTypeFont::Resolve() {
     glyph_names_[Hex4(glyph)] = Hex4(value);
   }
   for (int b = 0; b < 256; ++b) {
+    if (DrawsNothing(b, unicode[b])) continue;  // no entry: the byte is not drawn
     char_map_[static_cast<uint32_t>(b)] = {bytes_of_page.byte_width[b], bytes_of_page.byte_glyph[b], false};
     unshown_bytes_[static_cast<size_t>(b)] = bytes_of_page.byte_glyph[b] == 0 && NeedsGlyph(unicode[b]);
     if (bytes_of_page.byte_glyph[b] != 0) {

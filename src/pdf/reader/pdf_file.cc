@@ -512,6 +512,15 @@ std::optional<std::string> CPdfFile::InheritedEntry(int32_t page_object, std::st
   return std::nullopt;
 }
 
+std::optional<std::string> CPdfFile::InheritedEntryOf(int32_t page_object, std::string_view page_text,
+                                                      std::string_view key) const {
+  if (tree_nodes_.contains(page_object)) return InheritedEntry(page_object, key);
+  const auto value = OwnValue(page_text, key);
+  if (value && !IsNullValue(*value)) return value->empty() ? std::nullopt : value;
+  const int32_t parent = GetReference(page_text, "/Parent");
+  return parent > 0 && parent != page_object ? InheritedEntry(parent, key) : std::nullopt;
+}
+
 int CPdfFile::ResolveKeyPath(int32_t object_number, std::string_view path, int32_t& object, size_t& position) const {
   object = object_number;
   position = 0;
@@ -717,6 +726,56 @@ PageContent CPdfFile::CheckPageContent(int index) const {
     position = r.end;
   }
   return count > 1 && total > kJoinedContentLimit ? PageContent::kTooLarge : PageContent::kDecodable;
+}
+
+std::vector<std::pair<int32_t, std::string>> CPdfFile::DamagedContent(int index) const {
+  std::vector<std::pair<int32_t, std::string>> damaged;
+  const CPdfFilePage* page = GetPage(index);
+  if (page == nullptr) return damaged;
+  const auto text = GetObjectText(page->object_number);
+  if (!text) return damaged;
+  bool dropped = false;
+  const auto references = PageContentReferences(*text, dropped);
+  if (!references) return damaged;
+  size_t position = 0;
+  for (;;) {
+    const PdfToken number = ScanPdfToken(*references, position);
+    if (number.kind == PdfTokenKind::kEnd) break;
+    const PdfToken generation = ScanPdfToken(*references, number.end);
+    const PdfToken r = ScanPdfToken(*references, generation.end);
+    if (!IsUnsigned(*references, number) || !IsUnsigned(*references, generation) || !IsKeyword(*references, r, "R")) {
+      break;
+    }
+    position = r.end;
+    const int64_t object = TokenInteger(*references, number);
+    if (object < 1 || object > INT32_MAX) continue;
+    const auto object_number = static_cast<int32_t>(object);
+    // A stream that the merge wrote itself is sound.
+    if (appended_.contains(object_number) || replaced_.contains(object_number)) continue;
+    std::string stored_text;
+    if (!ReadObject(GetObjectOffset(object_number), stored_text)) continue;
+    auto stored = StoredStreamOf(stored_text);
+    if (!stored || MeasureStreamData(stored->first, stored->second)) continue;
+    auto prefix = DecodeStreamPrefix(std::move(stored->first), stored->second, kJoinedContentLimit);
+    if (prefix) damaged.emplace_back(object_number, std::move(*prefix));
+  }
+  return damaged;
+}
+
+int CPdfFile::MendDamagedContent(int index) {
+  int mended = 0;
+  for (const auto& [number, data] : DamagedContent(index)) mended += WriteMendedStream(number, data) ? 1 : 0;
+  return mended;
+}
+
+bool CPdfFile::WriteMendedStream(int32_t number, const std::string& data) {
+  if (!mended_streams_.insert(number).second) return false;
+  const auto text = GetObjectText(number);
+  const auto head = text ? ReadHead(*text, 0) : std::nullopt;
+  const std::string generation = head ? std::to_string(head->generation) : "0";
+  ReplaceObject(number, std::to_string(number) + " " + generation + " obj\n<< /Length " + std::to_string(data.size()) +
+                            " >>\nstream\n" + data + "\nendstream\nendobj\n");
+  return true;
 }
 
 const char* DescribePageContent(PageContent content) {

@@ -149,6 +149,15 @@ class CPdfFile {
   static constexpr size_t kJoinedContentLimit = size_t{256} << 20;
   [[nodiscard]] PageContent CheckPageContent(int index) const;
   [[nodiscard]] bool CanDecodePage(int index) const { return CheckPageContent(index) == PageContent::kDecodable; }
+  // A content stream of the page whose data are damaged under filters that
+  // are read here is written anew as far as it decodes: readers show no
+  // more of it, and a checker no longer finds it broken. A filter that is
+  // not read here is left as it is, for readers that know it. Returns the
+  // number of streams written anew.
+  int MendDamagedContent(int index);
+  // The damaged content streams of a page, by object number, each with what
+  // its data decode to up to the fault.
+  [[nodiscard]] std::vector<std::pair<int32_t, std::string>> DamagedContent(int index) const;
 
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
@@ -415,6 +424,9 @@ class CPdfFile {
   [[nodiscard]] bool IsNullValue(std::string_view value) const;
   // The value of a page attribute that may be inherited from the tree.
   [[nodiscard]] std::optional<std::string> InheritedEntry(int32_t page_object, std::string_view key) const;
+  // The same, from the page's object text as it is already read.
+  [[nodiscard]] std::optional<std::string> InheritedEntryOf(int32_t page_object, std::string_view page_text,
+                                                            std::string_view key) const;
   // What an inner node of the page tree hands down, kept from the walk: its
   // own values of the inheritable keys (nullopt: absent, empty: damaged)
   // and its parent. An edit of the node drops its record.
@@ -518,12 +530,18 @@ class CPdfFile {
   std::map<std::string, long> next_renames_;
   std::map<const CPdfFile*, int32_t> imported_;
   std::set<int32_t> appended_pages_;
+  std::set<int32_t> mended_streams_;                         // damaged streams written anew, once each
+  std::set<std::pair<const CPdfFile*, int>> checked_pages_;  // source pages looked over for damage
+  // Writes stream object `number` anew with `data`, stored plain; true the
+  // first time for that object.
+  bool WriteMendedStream(int32_t number, const std::string& data);
   std::map<std::pair<const CPdfFile*, int>, int32_t> overlay_forms_;
   // The streams "q" and "Q" that wrap a page's own content, made once.
   int32_t AddSaveStateStream();
   int32_t AddRestoreStateStream();
   // The page's resources as an inline dictionary, with its fonts inline.
-  std::optional<std::string> FlatResources(int32_t page_object) const;
+  // The text of the page object may be given where it is read already.
+  std::optional<std::string> FlatResources(int32_t page_object, const std::string* page_text = nullptr) const;
   bool WriteInfoObject();
   std::map<int32_t, int32_t> page_aliases_;
   // Destinations of copied objects that name a page outside the page tree

@@ -57,17 +57,23 @@ std::string CanonicalValue(const CPdfFile& file, std::string_view text) {
   return out;
 }
 
-// The decoded data of one stream object; nothing when it does not decode.
-std::optional<std::string> DecodedStream(const CPdfFile& file, int32_t number) {
+// One stream object's data as stored, with its filters; nothing when it is
+// no stream that is read here.
+std::optional<std::pair<std::string, std::vector<std::string>>> StoredStream(const CPdfFile& file, int32_t number) {
   const auto object = file.GetObjectText(number);
-  auto stored = object ? file.StoredStreamOf(*object) : std::nullopt;
+  return object ? file.StoredStreamOf(*object) : std::nullopt;
+}
+
+// The decoded data of a stored stream; nothing when it does not decode.
+std::optional<std::string> Decoded(std::optional<std::pair<std::string, std::vector<std::string>>> stored) {
   if (!stored || !DecodeStreamData(stored->first, stored->second)) return std::nullopt;
   return std::move(stored->first);
 }
 
 // Whether the page's content streams read the same in both files: the same
-// list, and each stream the same data. A stream that many pages share (a
-// repeated template's page) is decoded once.
+// list, and each stream the same data. The same bytes through the same
+// filters decode the same, so only streams stored otherwise are decoded. A
+// stream that many pages share (a repeated template's page) is checked once.
 bool SameContent(const CPdfFile& file, std::string_view references, const CPdfFile& again,
                  std::string_view read_references, std::set<int32_t>& checked) {
   if (CanonicalValue(file, references) != CanonicalValue(again, read_references)) return false;
@@ -75,7 +81,10 @@ bool SameContent(const CPdfFile& file, std::string_view references, const CPdfFi
   CollectReferences(references, numbers);
   for (const int32_t number : numbers) {
     if (!checked.insert(number).second) continue;
-    if (DecodedStream(file, number) != DecodedStream(again, number)) return false;
+    auto stored = StoredStream(file, number);
+    auto read = StoredStream(again, number);
+    if (stored == read) continue;
+    if (Decoded(std::move(stored)) != Decoded(std::move(read))) return false;
   }
   return true;
 }
@@ -100,21 +109,24 @@ std::string CPdfFile::DescribeReadBackDifference(const CPdfFile& again) const {
     // A page of the file keeps the type that the file gave it, also when a
     // new object would have taken its number.
     std::string own;
-    const int64_t offset = GetObjectOffset(page.object_number);
+    const bool rewritten = appended_.contains(page.object_number) || replaced_.contains(page.object_number);
+    const int64_t offset = rewritten ? GetObjectOffset(page.object_number) : 0;
     const std::string& meant = offset > 0 && ReadObject(offset, own) ? own : *text;
     if (const auto type = GetNameValue(*read_text, "/Type"); type != GetNameValue(meant, "/Type")) {
       return which + " reads as an object of type " + type.value_or("none");
     }
     if (CanonicalValue(*this, *text) != CanonicalValue(again, *read_text))
       return which + " reads otherwise than it was written";
-    const auto references = ContentReferences(page.object_number);
-    const auto read_references = again.ContentReferences(page.object_number);
+    // The page objects are read once, for all that follows.
+    bool dropped = false;
+    const auto references = PageContentReferences(*text, dropped);
+    const auto read_references = again.PageContentReferences(*read_text, dropped);
     if (references.has_value() != read_references.has_value() ||
         (references && !SameContent(*this, *references, again, *read_references, checked_streams))) {
       return "the content of " + which + " reads otherwise than it was written";
     }
-    const auto resources = FlatResources(page.object_number);
-    const auto read_resources = again.FlatResources(page.object_number);
+    const auto resources = FlatResources(page.object_number, &*text);
+    const auto read_resources = again.FlatResources(page.object_number, &*read_text);
     if (resources.has_value() != read_resources.has_value() ||
         (resources && CanonicalValue(*this, *resources) != CanonicalValue(again, *read_resources))) {
       return "the resources of " + which + " read otherwise than they were written";

@@ -423,10 +423,10 @@ int CPdfFile::AddAnnotationsToPage(int base_page, const std::string& annotations
   const int32_t page_object = pages_.at(base_page - 1).object_number;
   auto text = GetObjectText(page_object);
   if (!text) return 0;
-  // The page's own annotations come after the new ones.
-  if (const int32_t array = GetReference(*text, "/Annots"); array > 0) {
-    auto target = GetObjectText(array);
-    if (!target) return 0;
+  // The page's own annotations come after the new ones. A reference to a
+  // list that the file lacks is null: the page has none.
+  const int32_t array = GetReference(*text, "/Annots");
+  if (auto target = array > 0 ? GetObjectText(array) : std::nullopt) {
     const PdfToken n = ScanPdfToken(*target, 0);
     const PdfToken g = ScanPdfToken(*target, n.end);
     const PdfToken open = ScanPdfToken(*target, ScanPdfToken(*target, g.end).end);
@@ -434,7 +434,7 @@ int CPdfFile::AddAnnotationsToPage(int base_page, const std::string& annotations
     target->insert(open.end, " " + annotations + " ");
     ReplaceObject(array, std::move(*target));
   } else {
-    const std::string existing = ValueContents(*this, *text, "/Annots", "[", "]").value_or("");
+    const std::string existing = array > 0 ? "" : ValueContents(*this, *text, "/Annots", "[", "]").value_or("");
     if (!SetDictionaryValue(*text, "/Annots", "[ " + annotations + " " + existing + "]")) return 0;
     ReplaceObject(page_object, std::move(*text));
   }
@@ -539,6 +539,18 @@ std::optional<std::string> CPdfFile::CopyPageObject(const CPdfFile& source, int 
 int CPdfFile::AppendSourcePage(const CPdfFile& source, int page_index) {
   const auto shift = ImportSource(source);
   if (!shift) return 0;
+  // A damaged stream of the page stands in the output as far as it reads;
+  // a page appended again shares what its first copy holds.
+  bool mended = false;
+  if (checked_pages_.emplace(&source, page_index).second) {
+    for (const auto& [number, data] : source.DamagedContent(page_index)) {
+      mended = WriteMendedStream(number + *shift, data) || mended;
+    }
+  }
+  if (mended && document_ != nullptr) {
+    document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(page_index + 1) +
+                          " is damaged; it is written as far as it can be read");
+  }
   auto text = CopyPageObject(source, page_index, *shift);
   if (!text) return 0;
   // The first copy is the imported page itself; further copies of the same
@@ -681,7 +693,7 @@ int CPdfFile::MergeFile(const CPdfFile& source, int page_count) {
       if (const PageContent content = target <= GetPageCount() ? source.CheckPageContent(i) : PageContent::kDecodable;
           content != PageContent::kDecodable) {
         if (document_ != nullptr) {
-          document_->AddMessage(source.GetFileName() + ": the content of page " + std::to_string(i + 1) + " " +
+          document_->AddRefusal(source.GetFileName() + ": the content of page " + std::to_string(i + 1) + " " +
                                 DescribePageContent(content) + "; it is not laid over page " + std::to_string(target));
         }
         continue;

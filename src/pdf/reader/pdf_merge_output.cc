@@ -180,8 +180,9 @@ int32_t CPdfFile::AddRestoreStateStream() {
   return wrapping_streams_[1];
 }
 
-std::optional<std::string> CPdfFile::FlatResources(int32_t page_object) const {
-  const auto value = InheritedEntry(page_object, "/Resources");
+std::optional<std::string> CPdfFile::FlatResources(int32_t page_object, const std::string* page_text) const {
+  const auto value = page_text != nullptr ? InheritedEntryOf(page_object, *page_text, "/Resources")
+                                          : InheritedEntry(page_object, "/Resources");
   std::string resources = "<< >>";
   if (value) {
     std::string contents;

@@ -132,6 +132,58 @@ std::optional<size_t> MeasureStreamData(std::string data, const std::vector<std:
   return produced;
 }
 
+namespace {
+
+// Inflates as much as the data give before they end or turn bad.
+std::string InflatePrefix(const std::string& data, size_t limit) {
+  std::string out;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return out;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  size_t left = data.size();
+  std::vector<Bytef> piece(size_t{1} << 16);
+  int status = Z_OK;
+  while (status == Z_OK && out.size() < limit) {
+    const auto step = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
+    stream.avail_in = step;
+    stream.next_out = piece.data();
+    stream.avail_out = static_cast<uInt>(piece.size());
+    status = inflate(&stream, Z_SYNC_FLUSH);
+    left -= step - stream.avail_in;
+    const size_t produced = piece.size() - stream.avail_out;
+    out.append(reinterpret_cast<const char*>(piece.data()), std::min(produced, limit - out.size()));
+    if (status == Z_BUF_ERROR && produced > 0) status = Z_OK;
+    if (left == 0 && produced == 0) break;
+  }
+  inflateEnd(&stream);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeStreamPrefix(std::string data, const std::vector<std::string>& filters, size_t limit) {
+  for (const std::string& name : filters) {
+    if (FilterByName(name) == Filter::kUnknown) return std::nullopt;
+  }
+  for (const std::string& name : filters) {
+    switch (FilterByName(name)) {
+      case Filter::kFlate:
+        data = InflatePrefix(data, limit);
+        break;
+      case Filter::kAsciiHex:
+        if (!DecodeAsciiHex(data)) return std::string();
+        break;
+      case Filter::kAscii85:
+        if (!DecodeAscii85(data)) return std::string();
+        break;
+      case Filter::kUnknown:
+        return std::nullopt;
+    }
+  }
+  if (data.size() > limit) data.resize(limit);
+  return data;
+}
+
 bool DecodeStreamData(std::string& data, const std::vector<std::string>& filters) {
   for (const std::string& name : filters) {
     switch (FilterByName(name)) {

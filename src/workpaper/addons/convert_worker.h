@@ -49,6 +49,10 @@ class CConvertWorker {
   // What the conversion left out, in words for its caller: a template that
   // was not taken, with the reason.
   std::vector<std::string> messages;
+  // Set when one of the messages tells of something the markup asked for
+  // and did not get, a template refused or not merged: the conversion fails
+  // though its output is made.
+  bool refused = false;
   std::string template_search_path;
   std::string picture_search_path;
 };

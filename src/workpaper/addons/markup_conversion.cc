@@ -54,10 +54,12 @@ bool CMarkupConversion::CreateWorkers(int32_t output_type) {
   if (input_ == nullptr) return false;
   input_->SetProgress(progress_);
   input_->messages.clear();  // a worker may come back for another conversion
+  input_->refused = false;
   if (!manager_->HasConvertToAddOn(output_code_)) return false;
   output_ = manager_->CreateConvertWorkerTo(output_code_);
   if (output_ == nullptr) return false;
   output_->messages.clear();
+  output_->refused = false;
   input_->Connect(output_);
   return true;
 }
@@ -98,6 +100,10 @@ std::vector<std::string> CMarkupConversion::GetMessages() const {
     if (worker != nullptr) messages.insert(messages.end(), worker->messages.begin(), worker->messages.end());
   }
   return messages;
+}
+
+bool CMarkupConversion::Refused() const {
+  return (input_ != nullptr && input_->refused) || (output_ != nullptr && output_->refused);
 }
 
 bool CMarkupConversion::SaveOutputFile(const std::string& path) try {

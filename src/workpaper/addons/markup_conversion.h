@@ -43,6 +43,10 @@ class CMarkupConversion {
   // What the workers left out so far, the reader's first; empty without
   // workers. Taken before Release.
   [[nodiscard]] std::vector<std::string> GetMessages() const;
+  // True when a message tells of what the markup asked for and did not get:
+  // a template refused, or a page of one not laid over others. The output
+  // is made all the same; the conversion counts as failed.
+  [[nodiscard]] bool Refused() const;
   bool Release();
 
  private:
