@@ -403,5 +403,34 @@ TEST(PdfTableBounds, CellsAddedOneByOneStandWhereEachMoveMadeAtOnceWouldPutThemA
   }
 }
 
+// A cell added in front of a row's first cell starts where that cell started,
+// also in a row moved on its own or whose first cell was widened to the left.
+TEST(PdfTableBounds, ACellAddedInFrontOfARowStartsWhereTheRowStarts) {
+  struct Case {
+    const char* what;
+    int row_left;    // the row moved to here (0: not moved)
+    int widen_left;  // the first cell widened to the left by this much
+  };
+  const Case cases[] = {{"as made", 0, 0}, {"row moved", 3000, 0}, {"first cell widened", 0, 600}};
+  for (const Case& c : cases) {
+    TableFixture fixture;
+    CPdfTable* table = fixture.Create(2, 3, 1000, 15000, 2000, 300);
+    ASSERT_NE(table, nullptr) << c.what;
+    if (c.row_left != 0) {
+      ASSERT_EQ(table->SetRowLeft(1, c.row_left), 1) << c.what;
+    }
+    if (c.widen_left != 0) {
+      ASSERT_EQ(table->SetCellWidth(0, 1, 2000 + c.widen_left, 0), 1) << c.what;
+    }
+    const int start = table->GetCell(1, 0)->GetRect().left;
+    ASSERT_EQ(table->AddCell(0, 1, 2), 1) << c.what;
+    EXPECT_EQ(table->GetCell(1, 0)->GetRect().left, start) << c.what;
+    for (int column = 1; column < table->GetCellCount(1); ++column) {
+      EXPECT_EQ(table->GetCell(1, column)->GetRect().left, table->GetCell(1, column - 1)->GetRect().right)
+          << c.what << " " << column;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -698,7 +698,10 @@ int CPdfTable::AddCell(int column, int row, int mode) {
   SettleMovesBefore(row, static_cast<size_t>(column) + 1);
   const int w = at.GetWidth();
   const PdfBox box = at.GetRect();
-  const int left = column > 0 ? cells[column - 1]->GetRect().right : box_.left;
+  // In front of the first cell the new one starts where that cell starts:
+  // a row moved on its own, or whose first cell widened to the left, does
+  // not begin at the table's left.
+  const int left = column > 0 ? cells[column - 1]->GetRect().right : box.left;
   auto cell = MakeCell(left, box.top, box.bottom, int64_t{left} + w, row, column);
   if (cell == nullptr) return 0;
   if (!OweMove(row, static_cast<size_t>(column), w)) {
