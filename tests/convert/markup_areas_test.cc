@@ -3,7 +3,8 @@
 // and rows added, cells, rows, columns and whole tables deleted. Every area
 // has a fill of its own colour; each word that the output shows stands in
 // the fill of its own area, and in none of the cells of the tables nested in
-// it, as pdftotext reads the PDF and qpdf its fills.
+// it, as pdftotext reads the PDF and qpdf its fills: our PDF, and the PDF
+// that LibreOffice makes of our RTF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "both_outputs.h"
 #include "support/outside_tool.h"
 #include "support/pdf_fills.h"
 #include "support/pdf_words.h"
@@ -34,6 +36,7 @@ struct Area {
   bool coloured = false;
   bool frame = false;
   bool deleted = false;
+  bool widened = false;  // a cell of a table that had cells added
   std::vector<int> children;
 };
 
@@ -49,7 +52,9 @@ std::array<int, 3> ColourOf(int area) { return {20 + area / 200, 30 + area % 200
 // whose cells are all deleted stays, without cells.
 class AreaGenerator {
  public:
-  explicit AreaGenerator(uint32_t seed) : random_(seed) {}
+  // Without `frames_in_cells` frames stand only in the body's text.
+  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true)
+      : random_(seed), frames_in_cells_(frames_in_cells) {}
 
   Generated Make() {
     out_ = Generated();
@@ -65,6 +70,7 @@ class AreaGenerator {
     int area;  // that holds it
     std::vector<std::vector<int>> rows;
     std::vector<int> added;  // cells added to each row
+    bool widened = false;    // some row had cells added
     int row = 1;
     int column = 1;
   };
@@ -72,7 +78,7 @@ class AreaGenerator {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int NewArea(int parent, bool coloured, bool frame = false) {
     const int id = static_cast<int>(out_.areas.size());
-    out_.areas.push_back({parent, coloured, frame, false, {}});
+    out_.areas.push_back({parent, coloured, frame, false, false, {}});
     if (parent >= 0) out_.areas[static_cast<size_t>(parent)].children.push_back(id);
     return id;
   }
@@ -107,6 +113,7 @@ class AreaGenerator {
         TableIn(area, depth + 1);
         break;
       case 2: {
+        if (!frames_in_cells_ && out_.areas[static_cast<size_t>(area)].coloured) break;
         static const char* const kinds[] = {"textframe", "posframe"};
         const std::string kind = kinds[Pick(2)];
         const int frame = NewArea(area, true, true);
@@ -150,7 +157,7 @@ class AreaGenerator {
     table.column = column;
   }
   void TableIn(int area, int depth) {
-    Table table{area, {}, {}, 1, 1};
+    Table table{area, {}, {}, false, 1, 1};
     const int rows = 1 + Pick(3);
     const int columns = 1 + Pick(3);
     out_.markup += "<table create=\"" + std::to_string(rows) + "," + std::to_string(columns) + "\">";
@@ -188,6 +195,10 @@ class AreaGenerator {
           table.row = row;
           table.column = column;
           cells.insert(cells.begin() + (column - 1), cell);
+          for (const auto& row_cells : table.rows) {
+            for (const int each : row_cells) out_.areas[static_cast<size_t>(each)].widened = true;
+          }
+          table.widened = true;
           out_.markup += Words(cell, 1 + Pick(2));
           break;
         }
@@ -201,6 +212,7 @@ class AreaGenerator {
           const int r = static_cast<int>(table.rows.size());
           for (size_t c = 0; c < count; ++c) {
             const int cell = NewCell(table);
+            out_.areas[static_cast<size_t>(cell)].widened = table.widened;
             table.rows.back().push_back(cell);
             out_.markup += RowCol(r, static_cast<int>(c) + 1) + " cellcolor=\"" + Colour(cell) + "\">";
           }
@@ -258,6 +270,7 @@ class AreaGenerator {
   }
 
   std::mt19937 random_;
+  bool frames_in_cells_;
   Generated out_;
 };
 
@@ -289,10 +302,28 @@ bool Inside(const test::PdfFill& fill, double x, double y, double margin) {
   return x >= fill.x_min - margin && x <= fill.x_max + margin && y >= fill.y_min - margin && y <= fill.y_max + margin;
 }
 
+// Whether the area is a frame or a cell of a table that had cells added, or
+// lies in one, at any depth.
+bool InFrameOrWidenedRow(const std::vector<Area>& areas, int area) {
+  for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
+    if (areas[static_cast<size_t>(at)].frame || areas[static_cast<size_t>(at)].widened) return true;
+  }
+  return false;
+}
+
+// Which layout the PDF shows. An RTF frame keeps the height that the markup
+// gives it, and LibreOffice hides what passes its bottom (pdftotext still
+// reads it, outside the frame), where ours grows with its text; the tables
+// in it it lays out with widths of its own. A table whose rows cells added
+// made wider than what holds it LibreOffice narrows, or cuts at the edge,
+// cell shadings and text apart. Its layout is no judge of the words held in
+// a frame or in such a table: they are left to our own layout's check.
+enum class Layout { kOurs, kLibreOffice };
+
 // Checks the words of a PDF against the fills of their areas; `source`
 // names the output in the failures.
 void CheckAreas(const Generated& generated, const std::string& pdf, const std::string& messages, uint32_t seed,
-                const std::string& source) {
+                const std::string& source, Layout layout = Layout::kOurs) {
   std::map<std::array<int, 3>, int> colours;
   for (size_t id = 0; id < generated.areas.size(); ++id) {
     if (generated.areas[id].coloured) colours[ColourOf(static_cast<int>(id))] = static_cast<int>(id);
@@ -334,6 +365,7 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     const double y = (word.y_min + word.y_max) / 2;
     const auto where = "seed " + std::to_string(seed) + " (" + source + "): " + word.text + " of area " +
                        std::to_string(area) + " on page " + std::to_string(word.page + 1);
+    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
     if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0)) {
       ADD_FAILURE() << where << " stands outside its area in\n" << generated.markup;
       ++misplaced;
@@ -378,8 +410,9 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   }
   const bool told = NamesALoss(messages);
   for (size_t n = 0; n < generated.word_areas.size(); ++n) {
-    if (generated.areas[static_cast<size_t>(generated.word_areas[n])].deleted || shown.contains(static_cast<int>(n)))
-      continue;
+    const int area = generated.word_areas[n];
+    if (generated.areas[static_cast<size_t>(area)].deleted || shown.contains(static_cast<int>(n))) continue;
+    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
     EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " is lost without a word in\n"
                       << generated.markup;
     if (!told) break;
@@ -404,6 +437,28 @@ TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInTh
     const Conversion run = Convert(in, folder / "out.pdf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
     CheckAreas(generated, folder / "out.pdf", run.messages, seed, "PDF");
+  }
+}
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  test::TempFolder folder;
+  std::vector<Generated> generated;
+  std::vector<std::string> rtfs;
+  std::vector<std::string> messages;
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
+    generated.push_back(AreaGenerator(seed, false).Make());
+    const std::string in = folder.Write("in.txt", generated.back().markup);
+    const Conversion run = Convert(in, folder / "out.rtf");
+    ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
+    rtfs.push_back(test::ReadFile(folder / "out.rtf"));
+    messages.push_back(run.messages);
+  }
+  // One LibreOffice run lays every document out.
+  test::RtfReadBackAll(folder, rtfs, "pdf", "pdf");
+  for (size_t i = 0; i < generated.size(); ++i) {
+    const uint32_t seed = FirstSeed() + static_cast<uint32_t>(i);
+    CheckAreas(generated[i], folder / ("text/doc" + std::to_string(i) + ".pdf"), messages[i], seed, "RTF",
+               Layout::kLibreOffice);
   }
 }
 
