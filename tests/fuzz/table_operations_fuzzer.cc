@@ -4,12 +4,18 @@
 // follows each row's cells: after every operation each cell stands at its
 // place in the row, knows that place, and starts where the one before it
 // ends, as the rows were made; the row's width is the sum of its cells'.
-// Then the document is laid out and written.
+// Then the document is laid out and written, and each word that the pages
+// show stands between the left and right edges of the area it was written
+// to; every word of an area that stands is shown, unless the document tells
+// that it left text out or an area holds more than it shows or passes the
+// body's edges.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,34 +43,144 @@ class Bytes {
 
 struct OpenTable {
   CPdfTable* table;
+  const CPdfTextArea* host;
   std::vector<std::vector<const CPdfTableCell*>> rows;  // the model
 };
 
 [[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "the model and the table differ: %s\n", what);
+  std::fprintf(stderr, "table operations: %s\n", what);
   std::abort();
 }
 
 // The model's cells, in their places, knowing them, edge to edge.
 void Check(const OpenTable& open) {
   const CPdfTable& table = *open.table;
-  if (table.GetRowCount() != static_cast<int>(open.rows.size())) Fail("rows");
+  if (table.GetRowCount() != static_cast<int>(open.rows.size())) Fail("the model and the table differ in rows");
   for (size_t r = 0; r < open.rows.size(); ++r) {
     const auto& cells = open.rows[r];
     const int row = static_cast<int>(r);
-    if (table.GetCellCount(row) != static_cast<int>(cells.size())) Fail("cells");
+    if (table.GetCellCount(row) != static_cast<int>(cells.size())) Fail("the model and the table differ in cells");
     int64_t width = 0;
     for (size_t c = 0; c < cells.size(); ++c) {
       const CPdfTableCell* cell = table.GetCell(row, static_cast<int>(c));
-      if (cell != cells[c]) Fail("cell");
-      if (cell->GetPosition() != CellPosition{static_cast<int>(c), row}) Fail("position");
+      if (cell != cells[c]) Fail("the model and the table differ in a cell");
+      if (cell->GetPosition() != CellPosition{static_cast<int>(c), row}) Fail("a cell does not know its place");
       const PdfBox box = cell->GetRect();
       width += int64_t{box.right} - box.left;
       // Edges held at the layout's bound end where the bound holds them.
-      if (c > 0 && box.left < kMaxLayoutTwips && box.left != cells[c - 1]->GetRect().right) Fail("edge");
+      if (c > 0 && box.left < kMaxLayoutTwips && box.left != cells[c - 1]->GetRect().right)
+        Fail("a cell does not start where the one before it ends");
     }
     const int64_t kept = table.GetRowWidth(static_cast<int>(cells.size()), row);
-    if (!cells.empty() && kept != std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)) Fail("width");
+    if (!cells.empty() && kept != std::clamp<int64_t>(width, INT32_MIN, INT32_MAX))
+      Fail("the row width is not the sum of its cells");
+  }
+}
+
+// The areas that words are written to: the body and cells. A cell's tables
+// are its children; deleting the cell deletes them too.
+class Areas {
+ public:
+  explicit Areas(const CPdfTextArea* body) { IdOf(body); }
+  int IdOf(const CPdfTextArea* area) {
+    const auto [found, made] = ids_.try_emplace(area, static_cast<int>(areas_.size()));
+    if (made) areas_.push_back({area, -1, false, {}});
+    return found->second;
+  }
+  // The cells of a table made in `host` belong to it.
+  void Adopt(const CPdfTextArea* host, const CPdfTextArea* cell) {
+    const int parent = IdOf(host);
+    const int child = IdOf(cell);
+    areas_[static_cast<size_t>(child)].parent = parent;
+    areas_[static_cast<size_t>(parent)].children.push_back(child);
+  }
+  void Delete(const CPdfTextArea* area) {
+    const auto found = ids_.find(area);
+    if (found != ids_.end()) Delete(found->second);
+  }
+  [[nodiscard]] bool Stands(int id) const { return !areas_[static_cast<size_t>(id)].deleted; }
+  [[nodiscard]] const CPdfTextArea* Area(int id) const { return areas_[static_cast<size_t>(id)].area; }
+  // Whether some area that stands holds more than it shows, or passes the
+  // edges of the body: flowing that on to further pages, and keeping cells
+  // on the page, are the caller's part.
+  [[nodiscard]] bool AnyOverflows() const {
+    const PdfBox body = areas_.front().area->GetRect();
+    for (const Entry& entry : areas_) {
+      if (entry.deleted) continue;
+      const PdfBox box = entry.area->GetRect();
+      if (entry.area->IsOverflowing() || entry.area->IsPageOverflowing() || box.left < body.left ||
+          box.right > body.right || box.bottom < body.bottom || box.top > body.top) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Entry {
+    const CPdfTextArea* area;
+    int parent;
+    bool deleted;
+    std::vector<int> children;
+  };
+  // A deleted area's address may come back for a new one: it is forgotten.
+  void Delete(int id) {
+    Entry& entry = areas_[static_cast<size_t>(id)];
+    if (entry.deleted) return;
+    entry.deleted = true;
+    ids_.erase(entry.area);
+    for (const int child : entry.children) Delete(child);
+  }
+  std::map<const CPdfTextArea*, int> ids_;
+  std::vector<Entry> areas_;
+};
+
+// More than the widest word written, "w399z ", takes in 12-point Helvetica.
+constexpr int kWordWidth = 1200;
+
+// Reads the text that the saved pages show: each "x y Tm" and the
+// "(text) Tj" behind it. The file is written without compression. A narrow
+// cell breaks a word over lines that start at one x: the texts shown one
+// after the other at one x are read as one.
+void CheckWords(const CPdfDocument& document, const Areas& areas, const std::vector<int>& word_areas) {
+  const uint8_t* data = nullptr;
+  const size_t size = document.GetOutput(&data);
+  const std::string file(reinterpret_cast<const char*>(data), size);
+  static const std::regex shown("1\\.0000 0\\.0000 0\\.0000 1\\.0000 (-?[0-9.]+) -?[0-9.]+ Tm\n\\(([^)]*)\\) Tj");
+  static const std::regex word("w([0-9]+)z");
+  std::vector<bool> seen(word_areas.size(), false);
+  const auto read = [&](double x, const std::string& text) {
+    for (auto w = std::sregex_iterator(text.begin(), text.end(), word); w != std::sregex_iterator(); ++w) {
+      const size_t n = std::strtoul((*w)[1].str().c_str(), nullptr, 10);
+      if (n >= word_areas.size()) Fail("a word that was not written");
+      seen[n] = true;
+      const int id = word_areas[n];
+      if (!areas.Stands(id)) Fail("a word of a deleted area is shown");
+      const PdfBox box = areas.Area(id)->GetRect();
+      // A line starts inside its area; the writer rounds to 1/10000 point.
+      if (x < box.left - 1 || x > box.right + 1) Fail("a word stands outside its area");
+    }
+  };
+  double x = 0;
+  std::string text;
+  for (auto it = std::sregex_iterator(file.begin(), file.end(), shown); it != std::sregex_iterator(); ++it) {
+    const double at = std::strtod((*it)[1].str().c_str(), nullptr) * 20;
+    if (at != x) {
+      read(x, text);
+      text.clear();
+      x = at;
+    }
+    text += (*it)[2].str();
+  }
+  read(x, text);
+  if (!document.GetMessages().empty() || areas.AnyOverflows()) return;
+  for (size_t n = 0; n < word_areas.size(); ++n) {
+    // An area narrower than a word breaks it over lines whose pieces may
+    // meet those of a neighbour at the same x: only wider ones are read whole.
+    const int id = word_areas[n];
+    if (!seen[n] && areas.Stands(id) && areas.Area(id)->GetTextWidth() >= kWordWidth) {
+      Fail("a word is lost without a message");
+    }
   }
 }
 
@@ -79,7 +195,8 @@ void Run(const uint8_t* data, size_t size) {
   if (body == nullptr) return;
   std::vector<OpenTable> open;
   Bytes bytes(data, size);
-  int words = 0;
+  Areas areas(body);
+  std::vector<int> word_areas;  // word n was written to this area
   // The cell that the next table or word goes into, of the innermost table.
   int row = 0;
   int column = 0;
@@ -113,10 +230,13 @@ void Run(const uint8_t* data, size_t size) {
                                                  std::max(0, area->GetTextWidth()) / columns, 280, &id);
         if (table == nullptr) break;
         area->InsertTable(table);
-        OpenTable made{table, {}};
+        OpenTable made{table, area, {}};
         for (int r = 0; r < table->GetRowCount(); ++r) {
           made.rows.emplace_back();
-          for (int c = 0; c < table->GetCellCount(r); ++c) made.rows.back().push_back(table->GetCell(r, c));
+          for (int c = 0; c < table->GetCellCount(r); ++c) {
+            made.rows.back().push_back(table->GetCell(r, c));
+            areas.Adopt(area, table->GetCell(r, c));
+          }
         }
         open.push_back(std::move(made));
         row = 0;
@@ -129,6 +249,7 @@ void Run(const uint8_t* data, size_t size) {
         if (top->table->AddCell(column, row, 2) == 1) {
           auto& cells = top->rows[static_cast<size_t>(row)];
           cells.insert(cells.begin() + column, top->table->GetCell(row, column));
+          areas.Adopt(top->host, top->table->GetCell(row, column));
         }
         break;
       case 2:
@@ -138,21 +259,27 @@ void Run(const uint8_t* data, size_t size) {
           const int last = top->table->GetRowCount() - 1;
           for (int c = 0; c < top->table->GetCellCount(last); ++c) {
             top->rows.back().push_back(top->table->GetCell(last, c));
+            areas.Adopt(top->host, top->table->GetCell(last, c));
           }
         }
         break;
       case 3:
         if (!pick()) break;
-        if (top->table->DeleteCell(column, row, 2) == 1) {
+        if (const CPdfTableCell* doomed = top->table->GetCell(row, column);
+            top->table->DeleteCell(column, row, 2) == 1) {
           auto& cells = top->rows[static_cast<size_t>(row)];
           cells.erase(cells.begin() + column);
+          areas.Delete(doomed);
         }
         column = 0;
         break;
       case 4:
         if (top == nullptr || top->rows.empty()) break;
         row = bytes.Next(static_cast<int>(top->rows.size()));
-        if (top->table->DeleteRow(row) == 1) top->rows.erase(top->rows.begin() + row);
+        if (const auto doomed = top->rows[static_cast<size_t>(row)]; top->table->DeleteRow(row) == 1) {
+          top->rows.erase(top->rows.begin() + row);
+          for (const CPdfTableCell* cell : doomed) areas.Delete(cell);
+        }
         row = 0;
         column = 0;
         break;
@@ -179,7 +306,8 @@ void Run(const uint8_t* data, size_t size) {
       case 8: {
         CPdfTextArea* area = target();
         if (area == nullptr) break;
-        const std::string word = "w" + std::to_string(words++) + " ";
+        const std::string word = "w" + std::to_string(word_areas.size()) + "z ";
+        word_areas.push_back(areas.IdOf(area));
         area->AddText(word.c_str());
         break;
       }
@@ -199,6 +327,7 @@ void Run(const uint8_t* data, size_t size) {
     it->table->EndTable();
   }
   document->Save();
+  CheckWords(*document, areas, word_areas);
 }
 
 }  // namespace

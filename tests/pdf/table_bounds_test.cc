@@ -432,5 +432,38 @@ TEST(PdfTableBounds, ACellAddedInFrontOfARowStartsWhereTheRowStarts) {
   }
 }
 
+// Space taken from a neighbour is no more than the neighbour has: asked for
+// more, the cell stops where the neighbour ends, and no cell turns inside out.
+TEST(PdfTableBounds, AWidthTakenFromANeighbourTakesNoMoreThanItHas) {
+  struct Case {
+    const char* what;
+    int column;
+    int mode;
+    int width;
+    int left, right;  // the cell's edges afterwards
+  };
+  // Three cells of 2000 from 1000: 1000-3000, 3000-5000, 5000-7000.
+  const Case cases[] = {
+      {"from the right, within", 1, 1, 3500, 3000, 6500},   {"from the right, beyond", 1, 1, 9800, 3000, 7000},
+      {"from the left, within", 1, 0, 3500, 1500, 5000},    {"from the left, beyond", 1, 0, 9800, 1000, 5000},
+      {"the last from the right", 2, 1, 9800, 5000, 14800}, {"the first from the left", 0, 0, 2500, 500, 3000},
+  };
+  for (const Case& c : cases) {
+    TableFixture fixture;
+    CPdfTable* table = fixture.Create(1, 3);
+    ASSERT_NE(table, nullptr) << c.what;
+    ASSERT_EQ(table->SetCellWidth(c.column, 0, c.width, c.mode), 1) << c.what;
+    EXPECT_EQ(table->GetCell(0, c.column)->GetRect().left, c.left) << c.what;
+    EXPECT_EQ(table->GetCell(0, c.column)->GetRect().right, c.right) << c.what;
+    for (int column = 0; column < 3; ++column) {
+      const PdfBox box = table->GetCell(0, column)->GetRect();
+      EXPECT_LE(box.left, box.right) << c.what << " " << column;
+      if (column > 0) {
+        EXPECT_EQ(box.left, table->GetCell(0, column - 1)->GetRect().right) << c.what << " " << column;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

@@ -100,7 +100,15 @@ CPdfTable::WidthsInOrder::~WidthsInOrder() { table_.widths_in_order_ = before_; 
 int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
   CPdfTableCell* cell = GetCell(row, column);
   if (cell == nullptr || mode < 0 || mode > 2) return 0;
-  const int64_t change = int64_t{width} - cell->GetWidth();
+  int64_t change = int64_t{width} - cell->GetWidth();
+  // Space taken from a neighbour is at most what the neighbour has: a cell
+  // asked to grow further stops where the neighbour ends.
+  if (const CPdfTableCell* neighbour = mode == 0   ? GetCell(row, column - 1)
+                                       : mode == 1 ? GetCell(row, column + 1)
+                                                   : nullptr;
+      neighbour != nullptr && change > neighbour->GetWidth()) {
+    change = std::max(0, neighbour->GetWidth());
+  }
   if (change == 0) return 1;
   const PdfBox box = cell->GetRect();
   // A width whose edges would leave the range of twips changes nothing.
