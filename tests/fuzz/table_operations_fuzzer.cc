@@ -139,9 +139,8 @@ class Areas {
 constexpr int kWordWidth = 1200;
 
 // Reads the text that the saved pages show: each "x y Tm" and the
-// "(text) Tj" behind it. The file is written without compression. A narrow
-// cell breaks a word over lines that start at one x: the texts shown one
-// after the other at one x are read as one.
+// "(text) Tj" behind it. The file is written without compression. A cell
+// narrower than a word breaks it over lines; no piece is a word of its own.
 void CheckWords(const CPdfDocument& document, const Areas& areas, const std::vector<int>& word_areas) {
   const uint8_t* data = nullptr;
   const size_t size = document.GetOutput(&data);
@@ -161,22 +160,13 @@ void CheckWords(const CPdfDocument& document, const Areas& areas, const std::vec
       if (x < box.left - 1 || x > box.right + 1) Fail("a word stands outside its area");
     }
   };
-  double x = 0;
-  std::string text;
   for (auto it = std::sregex_iterator(file.begin(), file.end(), shown); it != std::sregex_iterator(); ++it) {
-    const double at = std::strtod((*it)[1].str().c_str(), nullptr) * 20;
-    if (at != x) {
-      read(x, text);
-      text.clear();
-      x = at;
-    }
-    text += (*it)[2].str();
+    read(std::strtod((*it)[1].str().c_str(), nullptr) * 20, (*it)[2].str());
   }
-  read(x, text);
   if (!document.GetMessages().empty() || areas.AnyOverflows()) return;
   for (size_t n = 0; n < word_areas.size(); ++n) {
-    // An area narrower than a word breaks it over lines whose pieces may
-    // meet those of a neighbour at the same x: only wider ones are read whole.
+    // An area narrower than a word breaks it over lines: only wider ones
+    // show their words whole.
     const int id = word_areas[n];
     if (!seen[n] && areas.Stands(id) && areas.Area(id)->GetTextWidth() >= kWordWidth) {
       Fail("a word is lost without a message");
