@@ -368,11 +368,13 @@ bool CPdfConvertWorker::SwitchHeaderFooter() {
 bool CPdfConvertWorker::MoveToBody(int32_t, int32_t) {
   pdf::CPdfPage* page = CurrentPage();
   if (page == nullptr) return false;
+  if (LeaveFrame()) {
+    // A frame closes back into what held it: a cell, another frame, the
+    // page, or the header or footer that it stands in.
+    return true;
+  }
   if (page->GetEditArea() != pdf::EditArea::kBody) {
     page->SetEditArea(pdf::EditArea::kBody);
-  } else if (LeaveFrame()) {
-    // A frame closes back into what held it: a cell, another frame or the page.
-    return true;
   } else {
     current_frame_ = -1;
     if (GetTargetMode() == 4) {

@@ -745,7 +745,8 @@ bool Document::CellHolding(const Table& table, const Story* story, size_t& row, 
 }
 
 Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
-                                             const std::vector<Cursor*>& others) {
+                                             const std::vector<Cursor*>& others,
+                                             const std::vector<size_t>& whole_rows) {
   Forget();
   DeletedCells deleted;
   std::vector<std::vector<bool>> gone(table.rows.size());
@@ -758,7 +759,17 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
     CollectInside(*table.rows[r].cells[c].story, stories, tables);
     ++deleted.cells;
   }
-  if (deleted.cells == 0) return deleted;
+  const auto drop_whole_rows = [&] {
+    for (auto it = whole_rows.rbegin(); it != whole_rows.rend(); ++it) {
+      if (*it < table.rows.size() && table.rows[*it].cells.empty()) {
+        table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(*it));
+      }
+    }
+  };
+  if (deleted.cells == 0) {
+    drop_whole_rows();
+    return deleted;
+  }
 
   // Where a place inside a deleted cell goes: the story of the nearest cell
   // that stays, or null for behind the table.
@@ -805,8 +816,8 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
       graveyard.push_back(std::move(cells[c]));
       cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
     }
-    if (cells.empty()) table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(r));
   }
+  drop_whole_rows();
   for (const Move& move : moves) {
     if (move.to != nullptr) {
       EnsureParagraph(*move.to);
