@@ -80,9 +80,13 @@ namespace {
 
 // The estimated height of a story's text, as the pages are estimated; every
 // item counts as one character at least, so that the estimate bounds them.
-// The walk stops once the height passes `limit`: only whether it does is
-// asked, and a story far past it is not walked to its end at each insert.
-double EstimatedHeight(const Story& story, double width, double limit) {
+// A line is as high as the tallest text on it. The walk stops once the
+// height passes `limit`: only whether it does is asked, and a story far past
+// it is not walked to its end at each insert.
+double EstimatedHeight(const Story& story, double width, double limit, const Document::LineHeight& line_height) {
+  const auto height_of = [&](const CharFormat& format) {
+    return line_height ? line_height(format) : std::max(format.size, 1) * 20.0 * 1.2;
+  };
   double height = 0;
   for (const Block& block : story.blocks) {
     if (height > limit) return height;
@@ -90,7 +94,8 @@ double EstimatedHeight(const Story& story, double width, double limit) {
       for (const Row& row : block.table->rows) {
         double tallest = 300.0;
         for (const Cell& cell : row.cells) {
-          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width), limit));
+          tallest = std::max(tallest,
+                             EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width), limit, line_height));
           if (tallest > limit) break;
         }
         height += tallest;
@@ -104,19 +109,24 @@ double EstimatedHeight(const Story& story, double width, double limit) {
     const std::vector<Item>& items = block.paragraph->items;
     const int32_t size = items.empty() ? 12 : std::max(items.back().format.size, 1);
     const double per_line = std::max(1.0, width / (size * 10.0));
-    double lines = 0;
     double characters = 0;
+    double tallest = 0;
+    const auto end_line = [&](const CharFormat& format) {
+      height += std::max(1.0, std::ceil(characters / per_line)) * (tallest > 0 ? tallest : height_of(format));
+      characters = 0;
+      tallest = 0;
+    };
     for (const Item& item : items) {
       if (item.kind == ItemKind::kLineBreak) {
-        lines += std::max(1.0, std::ceil(characters / per_line));
-        characters = 0;
+        end_line(item.format);
         continue;
       }
       characters += std::max<double>(1.0, static_cast<double>(item.text.size()));
+      if (item.kind == ItemKind::kText) tallest = std::max(tallest, height_of(item.format));
       if (item.picture) height += item.picture->height;
     }
-    lines += std::max(1.0, std::ceil(characters / per_line));
-    height += size * 20.0 * 1.2 * lines + block.paragraph->format.before + block.paragraph->format.after;
+    end_line(items.empty() ? CharFormat{} : items.back().format);
+    height += block.paragraph->format.before + block.paragraph->format.after;
   }
   return height;
 }
@@ -130,14 +140,19 @@ bool Document::AreaIsFull() {
     left_out_of_areas_ = true;
     return true;
   }
-  if (EstimatedHeight(*top, AreaWidth(), AreaRoom()) <= AreaRoom()) return false;
+  if (EstimatedHeight(*top, AreaWidth(), AreaRoom(), line_height_) <= AreaRoom()) return false;
   left_out_of_areas_ = true;
   return true;
 }
 
 double Document::AreaRoom() const {
-  const PageSetup& setup = TopStory(cursor_.story)->section->setup;
-  return std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height) * 2.0 / 5;
+  const Story* top = TopStory(cursor_.story);
+  const PageSetup& setup = top->section->setup;
+  const int64_t height = std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height);
+  const int64_t limit = height * 2 / 5;
+  const int64_t room =
+      top == &top->section->header ? height - setup.header_distance - limit : limit - setup.footer_distance;
+  return static_cast<double>(std::max<int64_t>(0, room));
 }
 
 double Document::AreaWidth() const {
@@ -170,7 +185,7 @@ void Document::KeepToTheRoom(Paragraph& paragraph) {
   const std::u16string whole = last.text;
   const auto fits = [&](size_t length) {
     last.text = whole.substr(0, length);
-    return EstimatedHeight(*TopStory(cursor_.story), AreaWidth(), AreaRoom()) <= AreaRoom();
+    return EstimatedHeight(*TopStory(cursor_.story), AreaWidth(), AreaRoom(), line_height_) <= AreaRoom();
   };
   size_t low = 0;
   size_t high = whole.size();
