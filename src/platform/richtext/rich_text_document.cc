@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -740,6 +741,27 @@ void CollectInside(const Story& story, std::unordered_set<const Story*>& stories
   }
 }
 
+// Takes the frames out of a story and the cells of its tables, in their
+// order: a frame stands on the page, not in the cell that anchors it, and
+// outlives the cell.
+void TakeFrames(Story& story, std::vector<Item>& frames) {
+  for (Block& block : story.blocks) {
+    if (block.table) {
+      for (Row& row : block.table->rows) {
+        for (Cell& cell : row.cells) TakeFrames(*cell.story, frames);
+      }
+    }
+    if (!block.paragraph) continue;
+    std::vector<Item>& items = block.paragraph->items;
+    for (Item& item : items) {
+      if (item.kind == ItemKind::kShape && item.shape && item.shape->frame && item.shape->text) {
+        frames.push_back(std::move(item));
+      }
+    }
+    std::erase_if(items, [](const Item& item) { return item.kind == ItemKind::kShape && !item.shape; });
+  }
+}
+
 }  // namespace
 
 bool Document::CellHolding(const Table& table, const Story* story, size_t& row, size_t& column) {
@@ -767,20 +789,24 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
   for (size_t r = 0; r < table.rows.size(); ++r) gone[r].assign(table.rows[r].cells.size(), false);
   std::unordered_set<const Story*> stories;
   std::vector<const Table*> tables;
+  struct Frames {
+    size_t row, column;
+    std::vector<Item> items;
+  };
+  std::vector<Frames> frames;
   for (const auto& [r, c] : doomed) {
     if (r >= gone.size() || c >= gone[r].size() || gone[r][c]) continue;
     gone[r][c] = true;
+    Frames& taken = frames.emplace_back(Frames{r, c, {}});
+    TakeFrames(*table.rows[r].cells[c].story, taken.items);
     CollectInside(*table.rows[r].cells[c].story, stories, tables);
     ++deleted.cells;
   }
   if (deleted.cells == 0) return deleted;
 
-  // Where a place inside a deleted cell goes: the story of the nearest cell
+  // Where what stood in a deleted cell goes: the story of the nearest cell
   // that stays, or null for behind the table.
-  const auto refuge = [&](const Cursor& place) -> Story* {
-    size_t row = 0;
-    size_t column = 0;
-    if (!CellHolding(table, place.story, row, column)) return nullptr;
+  const auto refuge_of_cell = [&](size_t row, size_t column) -> Story* {
     for (size_t r = row + 1; r-- > 0;) {
       for (size_t c = (r == row ? column + 1 : gone[r].size()); c-- > 0;) {
         if (!gone[r][c]) return table.rows[r].cells[c].story.get();
@@ -793,6 +819,35 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
     }
     return nullptr;
   };
+  const auto refuge = [&](const Cursor& place) -> Story* {
+    size_t row = 0;
+    size_t column = 0;
+    return CellHolding(table, place.story, row, column) ? refuge_of_cell(row, column) : nullptr;
+  };
+  // The paragraph behind the table, made when another block or none follows it.
+  const auto behind = [&]() -> Cursor {
+    Story& parent = *table.parent;
+    for (size_t b = 0; b < parent.blocks.size(); ++b) {
+      if (parent.blocks[b].table.get() != &table) continue;
+      if (b + 1 >= parent.blocks.size() || !parent.blocks[b + 1].paragraph) {
+        parent.blocks.insert(parent.blocks.begin() + static_cast<std::ptrdiff_t>(b + 1),
+                             Block{std::make_unique<Paragraph>(), nullptr});
+      }
+      return Cursor{&parent, b + 1, 0};
+    }
+    return Cursor{};
+  };
+  std::vector<std::pair<Story*, std::vector<Item>>> frames_to;
+  std::vector<Item> frames_behind;
+  for (Frames& taken : frames) {
+    if (taken.items.empty()) continue;
+    if (Story* to = refuge_of_cell(taken.row, taken.column)) {
+      frames_to.emplace_back(to, std::move(taken.items));
+    } else {
+      std::move(taken.items.begin(), taken.items.end(), std::back_inserter(frames_behind));
+    }
+  }
+  if (!frames_behind.empty()) frames_to.emplace_back(nullptr, std::move(frames_behind));
   struct Move {
     Cursor* place;
     Story* to;
@@ -828,15 +883,27 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
       *move.place = Cursor{move.to, move.to->blocks.size() - 1, move.to->blocks.back().paragraph->items.size()};
       continue;
     }
-    Story& parent = *table.parent;
-    for (size_t b = 0; b < parent.blocks.size(); ++b) {
-      if (parent.blocks[b].table.get() != &table) continue;
-      if (b + 1 >= parent.blocks.size() || !parent.blocks[b + 1].paragraph) {
-        parent.blocks.insert(parent.blocks.begin() + static_cast<std::ptrdiff_t>(b + 1),
-                             Block{std::make_unique<Paragraph>(), nullptr});
+    if (const Cursor place = behind(); place.story != nullptr) *move.place = place;
+  }
+  // The frames follow the text: to the end of the cell that takes it, or to
+  // the start of the paragraph behind the table, ahead of the cursor there.
+  for (auto& [to, items] : frames_to) {
+    Cursor place;
+    if (to != nullptr) {
+      EnsureParagraph(*to);
+      place = Cursor{to, to->blocks.size() - 1, to->blocks.back().paragraph->items.size()};
+    } else {
+      place = behind();
+    }
+    if (place.story == nullptr) continue;
+    std::vector<Item>& target = place.story->blocks[place.block].paragraph->items;
+    for (Item& item : items) item.shape->text->parent = place.story;
+    target.insert(target.begin() + static_cast<std::ptrdiff_t>(place.item), std::make_move_iterator(items.begin()),
+                  std::make_move_iterator(items.end()));
+    for (Cursor* other : places) {
+      if (other != nullptr && other->story == place.story && other->block == place.block && other->item >= place.item) {
+        other->item += items.size();
       }
-      *move.place = Cursor{&parent, b + 1, 0};
-      break;
     }
   }
   return deleted;
