@@ -178,6 +178,8 @@ class CRtfConvertWorker : public CConvertWorkerTo {
 
   CRtfConvertAddOn* add_on_;
   richtext::Document document_;
+  // The line height of each face and style that a header or footer used, in 1/1000 em.
+  std::map<std::pair<std::string, int>, double> face_line_heights_;
   // The paragraph format whose stops are the first `style_count` of a
   // style's lineage, while its revision stays.
   struct AppliedTabs {
