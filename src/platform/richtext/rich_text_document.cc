@@ -93,10 +93,13 @@ double EstimatedHeight(const Story& story, double width, double limit, const Doc
     if (height > limit) return height;
     if (block.table) {
       for (const Row& row : block.table->rows) {
-        double tallest = 300.0;
+        double tallest = std::max(300.0, double{1.0} * row.height);
         for (const Cell& cell : row.cells) {
-          tallest = std::max(tallest,
-                             EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width), limit, line_height));
+          // The text stands between the row's gaps, or the cell's own left
+          // padding, and within the cell's borders.
+          const double text_width = double{1.0} * cell.width - (cell.margin >= 0 ? cell.margin : kRowGap) - kRowGap;
+          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, text_width), limit, line_height) +
+                                          cell.borders[1] + cell.borders[3]);
           if (tallest > limit) break;
         }
         height += tallest;

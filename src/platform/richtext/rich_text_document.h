@@ -153,6 +153,9 @@ struct Story {
   Section* section = nullptr;  // set for the three stories of a section
 };
 
+// The gap that a row keeps on each side of its cells' text, in twips.
+inline constexpr int32_t kRowGap = 108;
+
 struct Cell {
   std::unique_ptr<Story> story;
   int32_t width = 0;

@@ -456,7 +456,7 @@ class RtfWriter {
   }
 
   void WriteRowProperties(std::string& out, const Row& row) {
-    out += "\\trowd\\trgaph108";
+    AppendNumber(out, "\\trowd\\trgaph", kRowGap);
     AppendNumber(out, "\\trleft", row.position);
     if (row.header) out += "\\trhdr";
     if (row.keep) out += "\\trkeep";
