@@ -365,6 +365,7 @@ bool CPdfConvertWorker::SetCellMargin(int32_t table, int32_t row, int32_t column
 bool CPdfConvertWorker::DeleteCell(int32_t table_id, int32_t row, int32_t column) {
   pdf::CPdfTable* table = FindTable(table_id);
   if (table == nullptr) return false;
+  ++deletions_;
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
   row = std::min(row, table->GetRowCount());
