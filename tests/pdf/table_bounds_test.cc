@@ -465,5 +465,35 @@ TEST(PdfTableBounds, AWidthTakenFromANeighbourTakesNoMoreThanItHas) {
   }
 }
 
+// A cell made narrower lays its words out again between words: one that no
+// longer fits its line goes whole to the next; made narrower than a word
+// and then wider again, its words come whole again.
+TEST(PdfTableBounds, ACellMadeNarrowerOrWiderBreaksItsLinesBetweenWords) {
+  for (const int mode : {0, 1, 2}) {
+    for (const bool through_zero : {false, true}) {
+      TableFixture fixture;
+      CPdfTable* table = fixture.Create(1, 2, 1000, 15000, 3000, 300);
+      ASSERT_NE(table, nullptr);
+      CPdfTableCell* cell = table->GetCell(0, 1);
+      for (int i = 0; i < 14; ++i) cell->AddText(("w" + std::to_string(i) + "z ").c_str());
+      if (through_zero) {
+        ASSERT_EQ(table->SetCellWidth(1, 0, 0, 2), 1) << mode;
+      }
+      ASSERT_EQ(table->SetCellWidth(1, 0, 1200, mode), 1) << mode;
+      for (const TextParagraph& paragraph : cell->GetParagraphs()) {
+        for (const TextLine& line : paragraph.lines) {
+          std::string text;
+          for (const TextRun& run : line.runs) {
+            for (size_t i = 0; i < run.text.GetLength(); ++i) text += static_cast<char>(run.text.CodeAt(i));
+          }
+          if (text.empty()) continue;
+          EXPECT_EQ(text.front(), 'w') << mode << ": a line starts inside a word: " << text;
+          EXPECT_TRUE(text.back() == ' ' || text.back() == 'z') << mode << ": a line ends inside a word: " << text;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo::pdf

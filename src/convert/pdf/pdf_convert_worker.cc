@@ -107,10 +107,23 @@ int32_t CPdfConvertWorker::GetTargetMode() const {
   return targets_.back().frame >= 0 ? 3 : 4;
 }
 
+void CPdfConvertWorker::PushTarget(TargetRecord record) {
+  const size_t count = targets_.size() + 1;
+  const TargetRecord* below = targets_.empty() ? nullptr : &targets_.back();
+  record.tables_up_to = record.frame < 0 ? count : below != nullptr ? below->tables_up_to : 0;
+  record.frames_up_to = record.frame >= 0 ? count : below != nullptr ? below->frames_up_to : 0;
+  targets_.push_back(record);
+}
+
+size_t CPdfConvertWorker::InnermostTable() const {
+  return targets_.empty() || targets_.back().tables_up_to == 0 ? targets_.size() : targets_.back().tables_up_to - 1;
+}
+
+size_t CPdfConvertWorker::InnermostFrame() const {
+  return targets_.empty() || targets_.back().frames_up_to == 0 ? targets_.size() : targets_.back().frames_up_to - 1;
+}
+
 void CPdfConvertWorker::SelectTarget(int32_t mode, int32_t id) {
-  const auto innermost_table = [this] {
-    return std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame < 0; });
-  };
   switch (mode) {
     case 0:
     case 1:
@@ -123,9 +136,10 @@ void CPdfConvertWorker::SelectTarget(int32_t mode, int32_t id) {
     case 4: {
       // The table that text went into keeps the place where it stood, to go
       // on there once what is opened now is closed.
-      if (const auto table = innermost_table(); table != targets_.rend() && table->table.table == current_table_) {
-        table->table.row = current_row_;
-        table->table.column = current_column_;
+      if (const size_t table = InnermostTable();
+          table < targets_.size() && targets_[table].table.table == current_table_) {
+        targets_[table].table.row = current_row_;
+        targets_[table].table.column = current_column_;
       }
       TargetRecord record;
       if (mode == 3) {
@@ -133,13 +147,13 @@ void CPdfConvertWorker::SelectTarget(int32_t mode, int32_t id) {
       } else {
         record.table = {id, current_row_, current_column_};
       }
-      targets_.push_back(record);
+      PushTarget(record);
       return;
     }
     case -1: {
-      const auto table = innermost_table();
-      if (table == targets_.rend()) return;
-      targets_.erase(std::next(table).base(), targets_.end());
+      const size_t table = InnermostTable();
+      if (table == targets_.size()) return;
+      targets_.resize(table);
       ResumeTarget();
       return;
     }
@@ -149,50 +163,56 @@ void CPdfConvertWorker::SelectTarget(int32_t mode, int32_t id) {
 }
 
 bool CPdfConvertWorker::LeaveFrame() {
-  const auto frame =
-      std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame >= 0; });
-  if (frame == targets_.rend()) return false;
+  const size_t frame = InnermostFrame();
+  if (frame == targets_.size()) return false;
   // Tables still open in the frame end with it.
-  for (auto it = targets_.rbegin(); it != frame; ++it) {
-    if (pdf::CPdfTable* table = FindTable(it->table.table)) table->EndTable();
+  for (size_t i = targets_.size(); i-- > frame + 1;) {
+    if (pdf::CPdfTable* table = FindTable(targets_[i].table.table)) table->EndTable();
   }
-  targets_.erase(std::next(frame).base(), targets_.end());
+  targets_.resize(frame);
   current_frame_ = -1;
   ResumeTarget();
   return true;
 }
 
 void CPdfConvertWorker::ResumeTarget() {
-  const auto frame =
-      std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame >= 0; });
-  current_frame_ = frame != targets_.rend() ? frame->frame : -1;
-  const auto table =
-      std::find_if(targets_.rbegin(), targets_.rend(), [](const TargetRecord& r) { return r.frame < 0; });
+  const size_t frame = InnermostFrame();
+  current_frame_ = frame < targets_.size() ? targets_[frame].frame : -1;
+  const size_t table = InnermostTable();
   // Once the last open table has ended, it stays the current one: a later
   // table tag still reaches its cells.
-  if (table == targets_.rend()) return;
-  SetCurrentTable(table->table.table);
-  SetCurrentRow(table->table.row);
-  SetCurrentColumn(table->table.column);
+  if (table == targets_.size()) return;
+  SetCurrentTable(targets_[table].table.table);
+  SetCurrentRow(targets_[table].table.row);
+  SetCurrentColumn(targets_[table].table.column);
 }
 
-namespace {
-
-// Whether the table stands, however deep, in a cell that was deleted, which
-// writes nothing of what it holds.
-bool StandsInDeletedCell(const pdf::CPdfTable& table) {
+bool CPdfConvertWorker::StandsInDeletedCell(const pdf::CPdfTable& table) {
+  if (deletions_ == 0) return false;
+  // Each step goes one table out and the tables passed take the answer, so
+  // that text in deeply nested tables asks each table once between deletes;
+  // the bound holds even if the hosts ran in a circle.
+  std::vector<const pdf::CPdfTable*> passed;
+  bool deleted = false;
   const pdf::CPdfTable* at = &table;
-  // Each step goes one table out; the bound holds even if the hosts ran in a circle.
   for (int depth = 0; at != nullptr && depth < 100000; ++depth) {
+    if (const auto known = deleted_hosts_.find(at);
+        known != deleted_hosts_.end() && known->second.first == deletions_) {
+      deleted = known->second.second;
+      break;
+    }
+    passed.push_back(at);
     const auto* cell = dynamic_cast<const pdf::CPdfTableCell*>(at->GetHostArea());
-    if (cell == nullptr) return false;
-    if (cell->IsRetired()) return true;
+    if (cell == nullptr) break;
+    if (cell->IsRetired()) {
+      deleted = true;
+      break;
+    }
     at = cell->GetOwnerTable();
   }
-  return false;
+  for (const pdf::CPdfTable* each : passed) deleted_hosts_[each] = {deletions_, deleted};
+  return deleted;
 }
-
-}  // namespace
 
 pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
   pdf::CPdfDocument* target = ActiveTarget();

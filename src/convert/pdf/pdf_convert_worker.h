@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -262,8 +263,17 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   struct TargetRecord {
     int32_t frame = -1;
     TableRecord table;
+    // How many records lie up to the innermost table and the innermost
+    // frame at or below this one (0: none), so that a deep stack of
+    // frames finds them at once.
+    size_t tables_up_to = 0;
+    size_t frames_up_to = 0;
   };
   std::vector<TargetRecord> targets_;
+  void PushTarget(TargetRecord record);
+  // The innermost table or frame record; targets_.size() when none.
+  [[nodiscard]] size_t InnermostTable() const;
+  [[nodiscard]] size_t InnermostFrame() const;
   // Names of the layers that were nested too deep to be made.
   std::unordered_set<std::string> unmade_layers_;
   // For each layer tag still open: false when it stood in a cell or a frame
@@ -272,6 +282,11 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;
   int32_t current_column_ = -1;
+  // Whether the table stands, however deep, in a cell that was deleted,
+  // which writes nothing of what it holds. Answers hold until the next delete.
+  bool StandsInDeletedCell(const pdf::CPdfTable& table);
+  int64_t deletions_ = 0;
+  std::unordered_map<const pdf::CPdfTable*, std::pair<int64_t, bool>> deleted_hosts_;
   int32_t current_frame_ = -1;
   TableRecord cell_cursor_;
   std::string default_code_page_;

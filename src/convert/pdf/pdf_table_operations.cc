@@ -367,6 +367,7 @@ bool CPdfConvertWorker::DeleteCell(int32_t table_id, int32_t row, int32_t column
   // An ended table keeps its cells: the text behind it holds no cell to delete, as in RTF.
   const auto open = [&](const TargetRecord& record) { return record.table.table == table_id; };
   if (table == nullptr || std::none_of(targets_.begin(), targets_.end(), open)) return false;
+  ++deletions_;
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
   row = std::min(row, table->GetRowCount());

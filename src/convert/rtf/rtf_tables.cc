@@ -122,8 +122,13 @@ bool CRtfConvertWorker::GetTableSize(int32_t table, int32_t& rows, int32_t& colu
   richtext::Table* found = Table(table);
   if (found == nullptr || found->rows.empty()) return false;
   rows = static_cast<int32_t>(found->rows.size());
+  // The first row that has cells: one whose cells were all deleted has none.
   columns = 0;
-  for (const richtext::Row& each : found->rows) columns = std::max(columns, static_cast<int32_t>(each.cells.size()));
+  for (const richtext::Row& each : found->rows) {
+    if (each.cells.empty()) continue;
+    columns = static_cast<int32_t>(each.cells.size());
+    break;
+  }
   return rows > 0 && columns > 0;
 }
 

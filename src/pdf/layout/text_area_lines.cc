@@ -1117,10 +1117,39 @@ void CPdfTextArea::ReplayParagraph(const TextParagraph& paragraph, bool start_ne
     target.RecomputeHeight();
     content_height_ += target.height - old_height;
   }
+  // The pieces of a word that a narrow line broke stand in runs of their
+  // own: they are set again as one word, so that a wider line breaks
+  // between words.
+  TextRun word;
+  bool holds_word = false;
+  const auto set_word = [&] {
+    if (holds_word) ReplayRun(word);
+    holds_word = false;
+  };
   for (const TextLine& line : paragraph.lines) {
-    for (const TextRun& run : line.runs) ReplayRun(run);
-    if (line.forced_break) CPdfTextArea::NewLine();
+    for (const TextRun& run : line.runs) {
+      const bool plain = run.HasText() && run.field == PageField::kNone && run.tab_index < 0 && !run.HasMarker() &&
+                         run.image_index < 0 && run.object_id < 0 && !run.band && !run.gap &&
+                         run.AnchoredFrame() == nullptr;
+      if (plain && holds_word && !word.text.EndsWithSpace() && word.font_index == run.font_index &&
+          word.font_size == run.font_size && word.color == run.color) {
+        word.text.Append(run.text);
+        continue;
+      }
+      set_word();
+      if (plain) {
+        word = run;
+        holds_word = true;
+      } else {
+        ReplayRun(run);
+      }
+    }
+    if (line.forced_break) {
+      set_word();
+      CPdfTextArea::NewLine();
+    }
   }
+  set_word();
 }
 
 int CPdfTextArea::Reflow() {
