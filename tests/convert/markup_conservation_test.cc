@@ -6,6 +6,7 @@
 // settings cross it all, early, late, in later sections and in layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "both_outputs.h"
 #include "pdf_fixture.h"
 #include "support/outside_tool.h"
 #include "support/pdf_words.h"
@@ -44,13 +46,12 @@ struct Generated {
 
 class Generator {
  public:
-  // `page_furniture`: frames, headers and footers, which LibreOffice's text
-  // export of an RTF file leaves out; with them come page settings,
-  // anchors, bookmarks and, given one, a base template.
-  Generator(uint32_t seed, std::string picture, bool page_furniture = true, std::string base_template = {})
+  // `wide_pieces`: page settings, layers, anchors, links, bookmarks and,
+  // given one, a base template, between the other pieces.
+  Generator(uint32_t seed, std::string picture, bool wide_pieces = true, std::string base_template = {})
       : random_(seed),
         picture_(std::move(picture)),
-        page_furniture_(page_furniture),
+        wide_pieces_(wide_pieces),
         base_template_(std::move(base_template)) {}
 
   Generated Make(int pieces) {
@@ -223,13 +224,26 @@ class Generator {
              Words(1 + Pick(6)) + "</textframe>";
     });
   }
+  // A frame that holds a table or a box before its words, as headers,
+  // footers and cells hold them: readers show the frame whole.
+  std::string FrameWithTable(int depth) {
+    return Risky([&] {
+      std::string frame = "<textframe left=\"" + std::to_string(10 + Pick(100)) + "\" top=\"" +
+                          std::to_string(Pick(150)) + "\" width=\"" + std::to_string(40 + Pick(80)) + "\" height=\"" +
+                          std::to_string(20 + Pick(40)) + "\">";
+      frame += Pick(2) == 0 ? Table(depth + 1) : "<box>" + Words(1 + Pick(3)) + "</box>";
+      return frame + Words(1 + Pick(3)) + "</textframe>";
+    });
+  }
   // A break inside a cell or a frame: the words on its two sides stay.
   std::string InnerBreak() {
     static const char* const breaks[] = {"<pagebreak>", "<columnbreak>", "<breakframe>"};
     return Words(1 + Pick(3)) + breaks[Pick(3)] + Words(1 + Pick(3));
   }
   std::string Inline(int depth) {
-    switch (Pick(depth > 0 ? 12 : 9)) {
+    switch (Pick(depth > 0 ? 13 : 9)) {
+      case 12:
+        return depth < 4 ? FrameWithTable(depth) : Words(1);
       case 10:
         return InnerBreak();
       case 11:
@@ -293,13 +307,11 @@ class Generator {
   }
   void Piece(int depth) {
     std::string& m = out_.markup;
-    if (page_furniture_ && Pick(4) == 0) {
+    if (wide_pieces_ && Pick(4) == 0) {
       WidePiece();
       return;
     }
-    int kind = Pick(14);
-    if (!page_furniture_ && (kind == 2 || kind == 4 || kind == 5)) kind = 9;
-    switch (kind) {
+    switch (Pick(14)) {
       case 0:
         m += Table(depth);
         // Now and then columns are set below the table, on its page.
@@ -329,15 +341,17 @@ class Generator {
         if (!header_) {
           m += Risky([&] {
             return "<header>" + PageAreaWords(2) + Field() + (Pick(3) == 0 ? Table(1) : "") +
-                   (Pick(3) == 0 ? TurnedFrame() : "") + "</header>";
+                   (Pick(3) == 0 ? TurnedFrame() : "") + (Pick(3) == 0 ? FrameWithTable(1) : "") + "</header>";
           });
         }
         header_ = true;
         break;
       case 5:
         if (!footer_) {
-          m += Risky(
-              [&] { return "<footer>" + PageAreaWords(1) + Field() + (Pick(3) == 0 ? Table(1) : "") + "</footer>"; });
+          m += Risky([&] {
+            return "<footer>" + PageAreaWords(1) + Field() + (Pick(3) == 0 ? Table(1) : "") +
+                   (Pick(3) == 0 ? FrameWithTable(1) : "") + "</footer>";
+          });
         }
         footer_ = true;
         break;
@@ -397,7 +411,7 @@ class Generator {
   std::string picture_;
   Generated out_;
   int frames_ = 0;
-  bool page_furniture_;
+  bool wide_pieces_;
   std::string base_template_;
   bool template_ = false;
   std::set<int> placed_anchors_, wanted_anchors_;
@@ -646,30 +660,59 @@ TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
   }
 }
 
-// LibreOffice reads the RTF; what a table or a layer leaves out there is named as well.
+// LibreOffice reads the RTF, frames, headers and footers with their tables
+// and boxes included, as its flat document export keeps them; what a table,
+// a layer or a header's room leaves out there is named as well.
 TEST(MarkupConservation, EveryWordOfGeneratedMarkupReachesTheRtf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(4) / 6 + 4; ++seed) {
-    Generator generator(seed, picture, false);
-    const Generated generated = generator.Make(40);
-    const std::string in = folder.Write("in.txt", generated.markup);
-    const Conversion run = ConvertFile(in, folder / "doc.rtf");
-    ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
-    const test::ToolResult judged =
-        test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless", "--convert-to",
-                                  "txt:Text", "--outdir", folder.path().string(), folder / "doc.rtf"});
-    ASSERT_EQ(judged.exit_code, 0) << judged.output;
-    const std::string text = test::ReadFile(folder / "doc.txt");
-    std::set<std::string> shown;
-    const std::regex token("[wkf]\\d+");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it) {
-      shown.insert(it->str());
+  // LibreOffice reads the files of a batch in one run, a few seconds each.
+  constexpr uint32_t kBatch = 50;
+  const uint32_t last = FirstSeed() + SeedCount(6);
+  for (uint32_t first = FirstSeed(); first < last; first += kBatch) {
+    std::vector<Generated> generated;
+    std::vector<std::string> messages;
+    std::vector<std::string> rtfs;
+    for (uint32_t seed = first; seed < std::min(last, first + kBatch); ++seed) {
+      Generator generator(seed, picture, false);
+      generated.push_back(generator.Make(40));
+      const std::string in = folder.Write("in.txt", generated.back().markup);
+      const Conversion run = ConvertFile(in, folder / "doc.rtf");
+      ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
+      messages.push_back(run.messages);
+      rtfs.push_back(test::ReadFile(folder / "doc.rtf"));
     }
-    const bool told = NamesALoss(run.messages);
-    for (const std::string& word : generated.words) {
-      EXPECT_TRUE(shown.contains(word) || told) << "seed " << seed << ": " << word << " is lost without a word";
-      if (!shown.contains(word) && !told) break;
+    const std::vector<std::string> documents = test::RtfReadBackAll(folder, rtfs, "fodt", "fodt");
+    ASSERT_EQ(documents.size(), rtfs.size());
+    for (size_t i = 0; i < documents.size(); ++i) {
+      const uint32_t seed = first + static_cast<uint32_t>(i);
+      // The text of the document: what stands between its tags.
+      std::string text;
+      bool in_tag = false;
+      for (const char c : documents[i]) {
+        if (c == '<' || c == '>') {
+          in_tag = c == '<';
+          text += ' ';
+        } else if (!in_tag) {
+          text += c;
+        }
+      }
+      std::set<std::string> shown;
+      const std::regex token("[wkf]\\d+");
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it) {
+        shown.insert(it->str());
+      }
+      ASSERT_FALSE(shown.empty()) << "seed " << seed << ": LibreOffice read nothing";
+      const bool told = NamesALoss(messages[i]);
+      for (const std::string& word : generated[i].sure_words) {
+        EXPECT_TRUE(shown.contains(word)) << "seed " << seed << ": " << word << " is lost in\n" << generated[i].markup;
+        if (!shown.contains(word)) break;
+      }
+      for (const std::string& word : generated[i].words) {
+        EXPECT_TRUE(shown.contains(word) || told) << "seed " << seed << ": " << word << " is lost without a word in\n"
+                                                  << generated[i].markup;
+        if (!shown.contains(word) && !told) break;
+      }
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "both_outputs.h"
@@ -107,6 +109,171 @@ TEST(PdfCodePage, BothWorkersReadEachPageAsItsOwnTable) {
     }
     const std::string text = WideToMultiByte(seen, 65001u);
     EXPECT_TRUE(text.find(expected) != std::string::npos || text.find(composed) != std::string::npos) << text;
+  }
+}
+
+const std::string kLeftOut = "characters of a code page that the fonts cannot show are left out";
+
+// The single-byte pages that the markup names: Windows, DOS, ISO-8859 and KOI8.
+std::vector<uint32_t> SingleBytePages() {
+  std::vector<uint32_t> pages = {437, 737, 775, 850, 852, 855, 857, 858, 862, 866, 874, 20866, 21866};
+  for (uint32_t page = 1250; page <= 1258; ++page) pages.push_back(page);
+  for (uint32_t page = 28591; page <= 28606; ++page) {
+    if (page != 28602) pages.push_back(page);  // ISO-8859-12 was never published
+  }
+  return pages;
+}
+
+// Characters that a reader keeps as characters of their own: not blanks,
+// control and format marks, soft hyphens or the replacement for a byte that
+// the page leaves out.
+bool Counted(char32_t c) {
+  return c > 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0xA0 && c != 0xFFFD && c != 0xAD &&
+         !(c >= 0x200B && c <= 0x200F) && !(c >= 0x202A && c <= 0x202E) && !(c >= 0x2060 && c <= 0x206F) && c != 0xFEFF;
+}
+
+std::string UPlus(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, " U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+std::map<char32_t, int> Tally(std::u16string_view text) {
+  std::map<char32_t, int> counts;
+  for (size_t at = 0; at < text.size(); ++at) {
+    char32_t c = text[at];
+    if (c >= 0xD800 && c < 0xDC00 && at + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++at] - 0xDC00);
+    if (Counted(c)) ++counts[c];
+  }
+  return counts;
+}
+
+// The characters of `expected` that `found` holds fewer times, as U+ values.
+std::string Lacking(const std::map<char32_t, int>& expected, const std::map<char32_t, int>& found) {
+  std::string lacking;
+  for (const auto& [c, n] : expected) {
+    const auto it = found.find(c);
+    if (it == found.end() || it->second < n) lacking += UPlus(c);
+  }
+  return lacking;
+}
+
+// Every byte above ASCII of every single-byte page reaches both workers as
+// the system's converter reads it alone, in a face with the pages' letters
+// and in a standard face: the RTF, read back by LibreOffice, holds each
+// character; the PDF shows each one that its face can set, nothing else,
+// and says so exactly when it leaves one out. Characters are compared as a
+// multiset, since the readers order right-to-left text in their own ways
+// (the order is the tests' around this one).
+TEST(PdfCodePage, EveryByteOfEveryNamedPageReachesBothWorkers) {
+  const std::vector<uint32_t> pages = SingleBytePages();
+  test::TempFolder folder;
+  std::vector<std::string> markups;
+  std::vector<std::map<char32_t, int>> expected;
+  for (const uint32_t page : pages) {
+    ASSERT_TRUE(IsKnownCodePage(page)) << page;
+    std::string bytes;
+    std::u16string read;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const std::string one(1, static_cast<char>(byte));
+      bytes += one + " ";
+      read += MultiByteToWide(one, page) + u" ";
+    }
+    for (const char* face : {"DejaVu Sans", "Helvetica"}) {
+      markups.push_back("<font codepage=\"" + std::to_string(page) + "\" name=\"" + face + "\">w1x " + bytes +
+                        "</font> w2x");
+      expected.push_back(Tally(read));
+    }
+  }
+  const std::vector<std::string> read_back = test::RtfReadBackAll(folder, [&] {
+    std::vector<std::string> rtfs;
+    for (const std::string& markup : markups) rtfs.push_back(test::RtfOfMarkup(markup));
+    return rtfs;
+  }());
+  ASSERT_EQ(read_back.size(), markups.size());
+  for (size_t i = 0; i < markups.size(); ++i) {
+    SCOPED_TRACE(std::to_string(pages[i / 2]) + (i % 2 == 0 ? " DejaVu Sans" : " Helvetica"));
+    EXPECT_EQ(test::MarkedWords(read_back[i]), (std::vector<std::string>{"w1x", "w2x"}));
+    EXPECT_EQ(Lacking(expected[i], Tally(MultiByteToWide(read_back[i], 65001u))), "") << "missing in the RTF";
+
+    CPdfConvertWorker writer(nullptr);
+    const std::string text =
+        test::PdfFileText(folder.Write("page" + std::to_string(i) + ".pdf", ConvertToPdf(markups[i], writer)));
+    // pdftotext sets a line of right-to-left letters from the right.
+    std::vector<std::string> words = test::MarkedWords(text);
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(words, (std::vector<std::string>{"w1x", "w2x"}));
+    std::map<char32_t, int> shown = Tally(MultiByteToWide(text, 65001u));
+    for (const char32_t marker : {U'w', U'x', U'1', U'2'}) shown[marker] -= 2;
+    std::string extra;
+    for (const auto& [c, n] : shown) {
+      const auto due = expected[i].find(c);
+      if (n > (due == expected[i].end() ? 0 : due->second)) extra += UPlus(c);
+    }
+    EXPECT_EQ(extra, "") << "shown in the PDF beyond the page's characters\n" << text;
+    const std::string lacking = Lacking(expected[i], shown);
+    const bool said = std::find(writer.messages.begin(), writer.messages.end(), kLeftOut) != writer.messages.end();
+    EXPECT_EQ(said, !lacking.empty()) << "left out:" << lacking << "\n" << text;
+  }
+}
+
+// Runs of bytes read as the system's converter reads the whole text: the
+// last byte of a run, a letter before a byte that the page leaves out and a
+// letter before its combining mark keep their places in the RTF, read back
+// by LibreOffice; the PDF, read by pdftotext, holds the same characters,
+// each letter and mark with a glyph of its own. The multi-byte pages reach
+// the RTF alike.
+TEST(PdfCodePage, RunsOfEveryNamedPageReadAsTheConverterReadsTheWholeText) {
+  struct Case {
+    uint32_t page;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  for (const uint32_t page : SingleBytePages()) {
+    std::string runs;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      runs.push_back(static_cast<char>(byte));
+      if (byte % 8 == 7) runs += " ";
+    }
+    cases.push_back({page, runs + "a\x80" + "b"});
+  }
+  cases.push_back({1255, "\xF9\xEC\xE5\xED\xFF\xF9"});  // an undefined byte after a letter that may take a point
+  cases.push_back({1258,
+                   "xa\x8A"
+                   "b Vi\xEA\xF2t"});  // a letter before an undefined byte and before its mark
+  for (const uint32_t page : {932u, 936u, 949u, 950u}) {
+    const std::u16string wide = page == 949 ? u"\uD55C\uAD6D\uC5B4 a" : u"\u65E5\u672C\u8A9E a\u4E2D";
+    cases.push_back({page, WideToMultiByte(wide, page)});
+  }
+  const auto markup_of = [](const Case& c) {
+    return "<font codepage=\"" + std::to_string(c.page) + "\" name=\"DejaVu Sans\">w1x " + c.bytes + " w2x</font>";
+  };
+  test::TempFolder folder;
+  std::vector<std::string> rtfs;
+  for (const Case& c : cases) rtfs.push_back(test::RtfOfMarkup(markup_of(c)));
+  const std::vector<std::string> read_back = test::RtfReadBackAll(folder, rtfs);
+  ASSERT_EQ(read_back.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.page);
+    // What LibreOffice keeps of the converter's reading: no C0 control characters.
+    std::u16string expected;
+    for (const char16_t unit : u"w1x " + MultiByteToWide(c.bytes, c.page) + u" w2x") {
+      if (unit >= 0x20) expected.push_back(unit);
+    }
+    std::u16string rtf = MultiByteToWide(read_back[i], 65001u);
+    while (!rtf.empty() && (rtf.back() == u'\n' || rtf.back() == u'\r')) rtf.pop_back();
+    EXPECT_EQ(WideToMultiByte(rtf, 65001u), WideToMultiByte(expected, 65001u));
+    if (c.page >= 932 && c.page <= 950) continue;  // the PDF's are the test above's
+
+    CPdfConvertWorker writer(nullptr);
+    const std::string text =
+        test::PdfFileText(folder.Write("runs" + std::to_string(i) + ".pdf", ConvertToPdf(markup_of(c), writer)));
+    std::u16string alone;
+    for (const char byte : c.bytes) alone += MultiByteToWide(std::string(1, byte), c.page);
+    const std::string lacking = Lacking(Tally(alone), Tally(MultiByteToWide(text, 65001u)));
+    const bool said = std::find(writer.messages.begin(), writer.messages.end(), kLeftOut) != writer.messages.end();
+    EXPECT_EQ(said, !lacking.empty()) << "left out:" << lacking << "\n" << text;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "convert/tag/tag_convert_worker.h"
 #include "pdf_fixture.h"
 #include "support/outside_tool.h"
+#include "support/pdf_fills.h"
 #include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
@@ -579,6 +580,57 @@ TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
   }
 }
 
+// A frame ended in a header or a footer closes back into what held it there:
+// the header's text, or the header table's cell, goes on on every page, as
+// LibreOffice lays the RTF out.
+TEST(MarkupLayout, AFrameEndedInAHeaderOrFooterGoesBackToWhatHeldItThere) {
+  const std::string frame = "<textframe left=\"97\" top=\"160\" width=\"50\" height=\"30\">f1 </textframe>";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::vector<std::string> furniture;  // the words that every page shows above or below its body
+  };
+  const std::vector<Case> cases = {
+      {"header text", "<header>h1 " + frame + "h2 </header>b1 <pagebreak>b2", {"h1", "h2"}},
+      {"footer text", "<footer>h1 " + frame + "h2 </footer>b1 <pagebreak>b2", {"h1", "h2"}},
+      {"header cell",
+       "<header>h1 <table create=\"2,2\"><table rowcol=\"2,2\">c1 " + frame +
+           "c2 <table create=\"1,1\">c3 </table>c4 </table>h2 </header>b1 <pagebreak>b2",
+       {"h1", "c1", "c2", "c3", "c4", "h2"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    for (const std::string ending : {"pdf", "rtf"}) {
+      const std::string what = std::string(c.what) + " in the " + ending;
+      const Conversion out = Convert(folder, c.markup, ending);
+      ASSERT_EQ(out.exit_code, 0) << what;
+      std::string laid_out = out.path;
+      if (ending == "rtf") {
+        const test::ToolResult judged =
+            test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless",
+                                      "--convert-to", "pdf", "--outdir", folder.path().string(), out.path});
+        ASSERT_EQ(judged.exit_code, 0) << judged.output;
+        laid_out = folder / "out.pdf";
+      }
+      const std::vector<std::vector<std::string>> pages = test::PdfPageWords(laid_out);
+      ASSERT_EQ(pages.size(), 2u) << what;
+      for (size_t page = 0; page < pages.size(); ++page) {
+        std::vector<std::string> furniture;
+        for (const std::string& word : pages[page]) {
+          if (word[0] != 'b' && word != "f1") furniture.push_back(word);
+        }
+        // In any order: LibreOffice draws the header's table before its text.
+        std::sort(furniture.begin(), furniture.end());
+        std::vector<std::string> expected = c.furniture;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(furniture, expected) << what << ", page " << page + 1;
+        EXPECT_EQ(std::count(pages[page].begin(), pages[page].end(), "b" + std::to_string(page + 1)), 1)
+            << what << ", page " << page + 1;
+      }
+    }
+  }
+}
+
 // Each section shows the header and the footer that its own markup put there;
 // a section that puts none there shows those of the section before it. The
 // PDF, and the RTF as LibreOffice lays it out, show the same text on every
@@ -873,6 +925,72 @@ TEST(MarkupLayout, FramesAndTablesNestedInCellsCloseBackIntoWhatHeldThem) {
     EXPECT_GT(at["c2"].x_min, 250) << frame;
     EXPECT_LT(at["after"].x_min, 60) << frame;
     EXPECT_GT(at["after"].y_min, at["c2"].y_max - 1) << frame;
+  }
+}
+
+// A table nested in a cell whose rows are all deleted stays open until its
+// own end tag: the text after it goes on in the cell that held it, and the
+// end tag after that ends the outer table. LibreOffice lays the RTF out as
+// PDF, which is read as ours is.
+TEST(MarkupLayout, ATableEmptiedOfItsRowsEndsAtItsOwnEndTagAndTheTextAfterItStaysInTheCellThatHeldIt) {
+  test::TempFolder folder;
+  struct Case {
+    const char* what;
+    const char* inner;  // the nested table and how it is emptied
+  };
+  const Case cases[] = {
+      {"its row", R"(<table create="1,1"><table rowcol="1,0" delete>)"},
+      {"the whole table", R"(<table create="2,2"><table rowcol="0,0" delete>)"},
+      {"each row", R"(<table create="2,1"><table rowcol="2,0" delete><table rowcol="1,0" delete>)"},
+      {"its only cell", R"(<table create="1,1"><table rowcol="1,1" delete>)"},
+      {"its column", R"(<table create="2,1"><table rowcol="0,1" delete>)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool framed : {false, true}) {
+      for (const std::string ending : {"pdf", "rtf"}) {
+        const std::string what = std::string(c.what) + (framed ? " in a frame" : "") + " in the " + ending;
+        const std::string inner = std::string(c.inner) + "</table>";
+        const std::string held = framed ? "<textframe left=\"20\" top=\"120\" width=\"80\" height=\"40\" "
+                                          "bgcolor=\"RGB(0,200,0)\">f1 " +
+                                              inner + "f2 </textframe>"
+                                        : inner;
+        const Conversion out = Convert(folder,
+                                       "a <table create=\"1,2\"><table rowcol=\"1,1\" cellcolor=\"RGB(200,0,0)\">y " +
+                                           held + "z <table addrow><table rowcol=\"2,2\">q </table>b",
+                                       ending);
+        ASSERT_EQ(out.exit_code, 0) << what;
+        std::string laid_out = out.path;
+        if (ending == "rtf") {
+          const test::ToolResult judged =
+              test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless",
+                                        "--convert-to", "pdf", "--outdir", folder.path().string(), out.path});
+          ASSERT_EQ(judged.exit_code, 0) << judged.output;
+          laid_out = folder / "out.pdf";
+        }
+        std::map<std::string, test::PdfWord> at;
+        for (const test::PdfWord& word : test::PdfWords(laid_out)) at.emplace(word.text, word);
+        // The first row's first cell; an added row takes its colour.
+        std::vector<test::PdfFill> cell;
+        for (const test::PdfFill& fill : test::PdfFills(laid_out)) {
+          if (fill.red == 200 && (cell.empty() || fill.y_min < cell[0].y_min)) cell = {fill};
+        }
+        ASSERT_EQ(cell.size(), 1u) << what;
+        const auto in_cell = [&](const char* word) {
+          const test::PdfWord& w = at[word];
+          const double x = (w.x_min + w.x_max) / 2;
+          const double y = (w.y_min + w.y_max) / 2;
+          return x > cell[0].x_min && x < cell[0].x_max && y > cell[0].y_min && y < cell[0].y_max;
+        };
+        for (const char* word : {"y", "z", "q", "b"}) ASSERT_TRUE(at.contains(word)) << what << ": " << word;
+        EXPECT_TRUE(in_cell("y")) << what;
+        EXPECT_TRUE(in_cell("z")) << what;
+        // The row is added to the outer table: its second cell holds q, below the first row.
+        EXPECT_GT(at["q"].x_min, 250) << what;
+        EXPECT_GT(at["q"].y_min, cell[0].y_max - 1) << what;
+        EXPECT_LT(at["b"].x_min, 60) << what;
+        EXPECT_GT(at["b"].y_min, at["q"].y_min + 1) << what;
+      }
+    }
   }
 }
 

@@ -16,7 +16,7 @@
 namespace vexo::pdf::test {
 namespace {
 
-// The tests see the Liberation faces and the URW OpenType faces only, whatever the machine has installed.
+// The tests see the Liberation, DejaVu and URW OpenType faces only, whatever the machine has installed.
 const bool kFontsSetUp = [] {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexo-pdf-fontconfig";
   std::filesystem::create_directories(folder);
@@ -26,6 +26,7 @@ const bool kFontsSetUp = [] {
   const std::string own = config + "." + std::to_string(::getpid());
   std::ofstream(own) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
                         "<dir>/usr/share/fonts/truetype/liberation2</dir>\n"
+                        "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
                         "<dir>/usr/share/fonts/opentype/urw-base35</dir>\n<cachedir>"
                      << (folder / "cache").string() << "</cachedir>\n</fontconfig>\n";
   std::filesystem::rename(own, config);

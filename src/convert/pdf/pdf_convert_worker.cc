@@ -238,6 +238,14 @@ bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
   return false;
 }
 
+bool CPdfConvertWorker::SaveOutputFile(const std::string& path) {
+  if (document_ == nullptr) return false;
+  const bool saved = document_->SaveToFile(path) != 0 && registry_.SaveAll() != 0;
+  for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  refused = refused || document_->HasRefusals();
+  return saved;
+}
+
 bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) {
   // Layer tags that an earlier text left open end with it.
   layer_tags_.clear();
@@ -360,11 +368,13 @@ bool CPdfConvertWorker::SwitchHeaderFooter() {
 bool CPdfConvertWorker::MoveToBody(int32_t, int32_t) {
   pdf::CPdfPage* page = CurrentPage();
   if (page == nullptr) return false;
+  if (LeaveFrame()) {
+    // A frame closes back into what held it: a cell, another frame, the
+    // page, or the header or footer that it stands in.
+    return true;
+  }
   if (page->GetEditArea() != pdf::EditArea::kBody) {
     page->SetEditArea(pdf::EditArea::kBody);
-  } else if (LeaveFrame()) {
-    // A frame closes back into what held it: a cell, another frame or the page.
-    return true;
   } else {
     current_frame_ = -1;
     if (GetTargetMode() == 4) {

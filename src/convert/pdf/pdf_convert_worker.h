@@ -39,7 +39,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   bool HasOutputBuffer(int32_t output_type) override { return output_type == kTypeCode; }
   bool GetOutputBuffer(int32_t output_type, uint8_t* destination, int64_t& length) override;
   std::string GetOutputText(int32_t) override { return std::string(); }
-  bool SaveOutputFile(const std::string&) override { return false; }
+  // Writes the file at `path` as it is made, replacing the old one at the end.
+  bool SaveOutputFile(const std::string& path) override;
   bool StartConversion(const std::string& position, int32_t mode) override;
   void SetMarkupReachesBack(bool reaches_back) override;
   void SetOnlyText(bool only) override { only_text_ = only; }

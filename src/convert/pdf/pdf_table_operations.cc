@@ -364,7 +364,9 @@ bool CPdfConvertWorker::SetCellMargin(int32_t table, int32_t row, int32_t column
 
 bool CPdfConvertWorker::DeleteCell(int32_t table_id, int32_t row, int32_t column) {
   pdf::CPdfTable* table = FindTable(table_id);
-  if (table == nullptr) return false;
+  // An ended table keeps its cells: the text behind it holds no cell to delete, as in RTF.
+  const auto open = [&](const TargetRecord& record) { return record.table.table == table_id; };
+  if (table == nullptr || std::none_of(targets_.begin(), targets_.end(), open)) return false;
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
   row = std::min(row, table->GetRowCount());
@@ -395,8 +397,8 @@ bool CPdfConvertWorker::DeleteCell(int32_t table_id, int32_t row, int32_t column
     }
   }
   // A table left without cells holds no text: what follows goes where the
-  // table stands.
-  if (table->GetRowCount() == 0 && GetTargetMode() == 4 && targets_.back().table.table == table_id) SelectTarget(-1);
+  // table stands (the text target finds no cell), and the table stays open
+  // until its end tag, which ends it and not the table around it.
   return FindTable(table_id) != nullptr;
 }
 

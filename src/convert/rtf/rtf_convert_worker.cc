@@ -10,6 +10,8 @@
 #include "convert/tag/markup_values.h"
 #include "convert/tag/tag_attributes.h"
 #include "foundation/utf8.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/writer/pdf_format.h"
 #include "platform/os/code_page.h"
 #include "platform/os/replace_file.h"
 
@@ -83,6 +85,13 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
   format.size = default_font_size_;
   document_.paragraph_format().tabs.clear();
   document_.SetLanguage(language);
+  // Headers and footers hold the lines that the PDF output's faces fit in their room.
+  document_.SetLineHeight([this](const richtext::CharFormat& format) {
+    const int style = (format.bold ? pdf::kStyleBold : 0) | (format.italic ? pdf::kStyleItalic : 0);
+    auto [face, fresh] = face_line_heights_.try_emplace({format.font, style}, 0.0);
+    if (fresh) face->second = pdf::FaceLineHeight(format.font, style);
+    return static_cast<double>(pdf::RoundHalfAway(face->second / 1000.0 * std::max(format.size, 1) * 20.0));
+  });
 }
 
 CRtfConvertWorker::~CRtfConvertWorker() = default;

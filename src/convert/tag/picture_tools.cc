@@ -91,15 +91,17 @@ bool ResizePicture(const std::string& source, const std::string& target, int32_t
   return Guarded(target, reason, [&] {
     Magick::Image image(source);
     const Magick::Geometry natural = image.size();
-    size_t w = width > 0 ? static_cast<size_t>(width) : 0;
-    size_t h = height > 0 ? static_cast<size_t>(height) : 0;
-    if (w == 0 && h == 0) {
+    // A side that the aspect ratio gives less than a pixel is not made up to one:
+    // the picture would show in another shape than asked.
+    size_t w = width >= 0 ? static_cast<size_t>(width) : 0;
+    size_t h = height >= 0 ? static_cast<size_t>(height) : 0;
+    if (width < 0 && height < 0) {
       w = natural.width();
       h = natural.height();
-    } else if (w == 0) {
-      w = std::max<size_t>(1, natural.width() * h / std::max<size_t>(natural.height(), 1));
-    } else if (h == 0) {
-      h = std::max<size_t>(1, natural.height() * w / std::max<size_t>(natural.width(), 1));
+    } else if (width < 0) {
+      w = natural.width() * h / std::max<size_t>(natural.height(), 1);
+    } else if (height < 0) {
+      h = natural.height() * w / std::max<size_t>(natural.width(), 1);
     }
     if (std::string why = WhyNotMade(static_cast<double>(w), static_cast<double>(h)); !why.empty()) {
       return Refuse(reason, std::move(why));

@@ -12,7 +12,8 @@ namespace vexo {
 // On failure `reason`, when given, says why in words for the user.
 bool ScalePicture(const std::string& source, const std::string& target, int32_t percent, int32_t dpi_x, int32_t dpi_y,
                   std::string* reason = nullptr);
-// -1 leaves a dimension to the aspect ratio.
+// -1 leaves a dimension to the aspect ratio; a side of 0 pixels, given or
+// given by the ratio, is smaller than a pixel.
 bool ResizePicture(const std::string& source, const std::string& target, int32_t width, int32_t height, int32_t dpi_x,
                    int32_t dpi_y, std::string* reason = nullptr);
 // The folder and base name followed by "_small" and the extension.

@@ -25,6 +25,7 @@
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/text_encoding.h"
 #include "platform/os/free_memory.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::pdf {
 
@@ -55,10 +56,7 @@ CPdfDocument::Seldom& CPdfDocument::Kept() {
   return *seldom_;
 }
 
-const CPdfDocument::Seldom& CPdfDocument::Seen() const {
-  static const Seldom kNone;
-  return seldom_ != nullptr ? *seldom_ : kNone;
-}
+const CPdfDocument::Seldom CPdfDocument::kNoSeldom{};
 
 int CPdfDocument::InitDocument(const char* name) {
   if (name == nullptr) return 0;
@@ -1352,7 +1350,10 @@ int CPdfDocument::Save() {
     for (auto& table : tables_) table.reset();
     ReturnFreeMemory();
   }
-  if (WritePdfFile(*context_) <= 0) return 0;
+  if (WritePdfFile(*context_) <= 0) {
+    if (context_->file_failed) AddMessage("the file could not be written whole");
+    return 0;
+  }
   // A file that no password opens would lose the whole document.
   if (IsEncrypted() && context_->output) {
     const PdfLoadError reread =
@@ -1364,6 +1365,31 @@ int CPdfDocument::Save() {
     }
   }
   saved_ = 1;
+  return 1;
+}
+
+int CPdfDocument::SaveToFile(const std::string& path) {
+  if (saved_ || HasPdfFiles() || IsEncrypted()) {
+    if (!Save()) return 0;
+    const uint8_t* data = nullptr;
+    const size_t size = GetOutput(&data);
+    if (ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(data), size))) return 1;
+    AddMessage("the file " + path + " could not be written");
+    return 0;
+  }
+  ReplacementFile file(path);
+  if (!file.Ok()) {
+    AddMessage("the file " + path + " could not be made");
+    return 0;
+  }
+  context_->file = &file;
+  const int saved = Save();
+  context_->file = nullptr;
+  if (!saved) return 0;
+  if (!file.Commit()) {
+    AddMessage("the file " + path + " could not be written");
+    return 0;
+  }
   return 1;
 }
 

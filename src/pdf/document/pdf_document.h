@@ -329,6 +329,12 @@ class CPdfDocument {
 
   // Builds the file; a second call returns 1 at once.
   int Save();
+  // Builds the file at `path` (a stored path), through a neighbour that
+  // replaces it only once the whole file is written: a failure or a run cut
+  // short leaves the old file as it was. Unless templates are merged in or
+  // the file is encrypted (both want the whole file at hand), the file goes
+  // to disk in pieces as it is written and GetOutput then holds nothing.
+  int SaveToFile(const std::string& path);
   // For a document whose tables nobody asks for once it is saved: the save
   // lets them go before it assembles the file, and FindTable then finds none.
   void SetReleaseTablesOnSave(bool release) { release_tables_on_save_ = release; }
@@ -407,8 +413,13 @@ class CPdfDocument {
   struct Seldom;
   std::unique_ptr<Seldom> seldom_;
   Seldom& Kept();
-  // The part made so far, or an empty one.
-  [[nodiscard]] const Seldom& Seen() const;
+  // The part made so far, or an empty one. Read on every font and layer
+  // look-up: it is kept inline.
+  [[nodiscard]] const Seldom& Seen() const {
+    if (seldom_ != nullptr) return *seldom_;
+    return kNoSeldom;
+  }
+  static const Seldom kNoSeldom;
   int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order

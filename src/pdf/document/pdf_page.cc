@@ -499,13 +499,17 @@ int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, 
     DeflateBodyAhead(body);
     return body_ahead_lost ? 0 : 1;
   }
-  deflater->Submit([this, text = std::move(body)]() mutable {
-    try {
-      DeflateBodyAhead(text);
-    } catch (...) {
-      body_ahead_lost = true;
-    }
-  });
+  // A body waiting for a thread is held whole: few may wait.
+  constexpr size_t kMostBodiesWaiting = 16;
+  deflater->SubmitOrRun(
+      [this, text = std::move(body)]() mutable {
+        try {
+          DeflateBodyAhead(text);
+        } catch (...) {
+          body_ahead_lost = true;
+        }
+      },
+      kMostBodiesWaiting);
   return 1;
 }
 
@@ -517,8 +521,35 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
   body_ahead_check = static_cast<uint32_t>(
       adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
   std::string().swap(text);
+  if (!body_ahead_lost && document != nullptr) {
+    // The blocks wait on disk: a long document keeps only their place.
+    PdfWriterContext& context = document->GetWriterContext();
+    const std::lock_guard lock(context.spill_lock);
+    uint64_t offset = 0;
+    if (context.spill.Append(packed, offset)) {
+      body_ahead_spilled = true;
+      body_spill_offset = offset;
+      body_spill_size = packed.size();
+      return;
+    }
+  }
   packed.shrink_to_fit();
   body_ahead = std::move(packed);
+}
+
+bool CPdfPage::LoadSpilledBody() {
+  if (!body_ahead_spilled) return true;
+  if (document == nullptr) return false;
+  PdfWriterContext& context = document->GetWriterContext();
+  std::string blocks;
+  blocks.reserve(static_cast<size_t>(body_spill_size));
+  const std::lock_guard lock(context.spill_lock);
+  if (!context.spill.ReadTo(body_spill_offset, body_spill_size, [&](std::string_view piece) { blocks += piece; })) {
+    return false;
+  }
+  body_ahead = std::move(blocks);
+  body_ahead_spilled = false;
+  return true;
 }
 
 int CPdfPage::WriteAreas() {
@@ -533,7 +564,7 @@ int CPdfPage::WriteAreas() {
       body_ahead_at = content.size();
       body_ahead_placed = true;
     } else {
-      const bool inflated = AppendInflatedPiece(body_ahead, body_ahead_length, content);
+      const bool inflated = LoadSpilledBody() && AppendInflatedPiece(body_ahead, body_ahead_length, content);
       std::string().swap(body_ahead);
       std::vector<int>().swap(body_ahead_named);
       if (!inflated) return 0;

@@ -20,10 +20,12 @@ struct GlyphListEntry {
 };
 
 #include "pdf/fonts/font_data.inc"
+#include "pdf/fonts/font_widths_extra.inc"
 
 struct GlyphIndex {
   std::unordered_map<std::string, const char*> unicode_by_name;
   std::unordered_map<uint32_t, const char*> name_by_unicode;
+  std::unordered_multimap<uint32_t, const char*> names_of_unicode;  // every name of a character
   std::vector<std::unordered_map<std::string, int>> widths;
 };
 
@@ -45,10 +47,20 @@ const GlyphIndex& Index() {
         if (it != result.unicode_by_name.end()) add(name, it->second);
       }
     }
-    for (const GlyphListEntry& entry : kGlyphList) add(entry.name, entry.unicode);
+    for (const GlyphListEntry& entry : kGlyphList) {
+      add(entry.name, entry.unicode);
+      if (std::strchr(entry.unicode, ' ') == nullptr) {
+        result.names_of_unicode.emplace(static_cast<uint32_t>(std::strtoul(entry.unicode, nullptr, 16)), entry.name);
+      }
+    }
     for (const auto& face : kFaceWidths) {
       auto& map = result.widths.emplace_back();
       for (const GlyphWidth& width : face) map.emplace(width.name, width.width);
+    }
+    // The letters of the other single-byte pages, as wide as in the faces
+    // of the same metrics that readers set in their place.
+    for (size_t face = 0; face < std::size(kExtraFaceWidths); ++face) {
+      for (const GlyphWidth& width : kExtraFaceWidths[face]) result.widths[face].emplace(width.name, width.width);
     }
     return result;
   }();
@@ -81,6 +93,16 @@ int StandardGlyphWidth(int face, const std::string& name) {
   const auto& map = Index().widths[face];
   const auto it = map.find(name);
   return it == map.end() ? 0 : it->second;
+}
+
+std::string StandardGlyphName(int face, uint32_t value) {
+  std::string name = UnicodeToGlyphName(value);
+  if (name.empty() || StandardGlyphWidth(face, name) > 0) return name;
+  const auto [first, last] = Index().names_of_unicode.equal_range(value);
+  for (auto it = first; it != last; ++it) {
+    if (StandardGlyphWidth(face, it->second) > 0) return it->second;
+  }
+  return name;
 }
 
 void ForEachGlyphListValue(const std::function<void(uint32_t)>& visit) {

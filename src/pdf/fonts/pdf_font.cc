@@ -123,12 +123,16 @@ bool CPdfStandardFont::Resolve() {
       if (DrawsNothing(b, u)) continue;
       if (u != 0xFFFD) byte_of_unicode_.emplace(u, static_cast<uint8_t>(b));
       if (u != b && u != 0xFFFD) {
-        const std::string glyph = UnicodeToGlyphName(u);
-        if (!glyph.empty()) {
+        // A glyph that the face has, so that the line is measured as it is drawn.
+        const std::string glyph = StandardGlyphName(index, u);
+        if (!glyph.empty() && StandardGlyphWidth(index, glyph) > 0) {
           encoding_->differences[b] = glyph;
           name = glyph;
         } else if (NeedsGlyph(u)) {
-          unshown_bytes_[static_cast<size_t>(b)] = true;  // no glyph of the face is named for it
+          unshown_bytes_[static_cast<size_t>(b)] = true;  // the face has no glyph for it
+          continue;
+        } else {
+          encoding_->differences[b] = name = "space";  // a blank of the page, never the byte's letter
         }
       }
     }
@@ -435,6 +439,13 @@ std::unique_ptr<CPdfFont> CreateStandardFont(const char* name, int font_number, 
   auto font = std::make_unique<CPdfStandardFont>(name, font_number, style_flags, code_page, document);
   if (!font->Resolve()) return nullptr;
   return font;
+}
+
+double FaceLineHeight(const std::string& name, int style_flags) {
+  std::unique_ptr<CPdfFont> font = CreateStandardFont(name.c_str(), 0, style_flags, 1252, nullptr);
+  if (!font) font = CreateTrueTypeFont(name.c_str(), 0, style_flags, 1252, nullptr);
+  if (!font) font = CreateStandardFont("Helvetica", 0, style_flags, 1252, nullptr);
+  return font ? static_cast<double>(font->GetLeading(1000.0f)) : 0.0;
 }
 
 int FindStandardFontIndex(std::string_view name) {

@@ -181,13 +181,17 @@ class CPdfFont {
   std::array<PdfCharEntry*, 256> byte_entries_{};
   void IndexByteEntries();
   std::array<bool, 256> unshown_bytes_{};
+  // A byte above ASCII whose code page gives it no character (the page
+  // leaves it out), a control character or a soft hyphen: it draws nothing,
+  // in any face. A soft hyphen only marks where a word may break, and lines
+  // never break there.
+  [[nodiscard]] static bool DrawsNothing(int byte, char16_t character) {
+    return byte >= 0x7F && (character == 0xFFFD || character < 0x20 || (character >= 0x7F && character <= 0x9F) ||
+                            character == kSoftHyphen);
+  }
+  static constexpr char16_t kSoftHyphen = 0xAD;
   // Whether a character needs a glyph to be seen: not a control character,
   // a blank or a byte that the code page leaves out.
-  // A byte above ASCII whose code page gives it no character (the page
-  // leaves it out) or a control character: it draws nothing, in any face.
-  [[nodiscard]] static bool DrawsNothing(int byte, char16_t character) {
-    return byte >= 0x7F && (character == 0xFFFD || character < 0x20 || (character >= 0x7F && character <= 0x9F));
-  }
   [[nodiscard]] static bool NeedsGlyph(char16_t character) {
     return character > 0x20 && (character < 0x7F || character > 0x9F) && character != 0xA0 && character != 0xFFFD;
   }
@@ -208,6 +212,11 @@ class CPdfFont {
 [[nodiscard]] std::unique_ptr<CPdfFont> CreateStandardFont(const char* name, int font_number, int style_flags,
                                                            int code_page, CPdfDocument* document);
 [[nodiscard]] int FindStandardFontIndex(std::string_view name);
+// The ascent less the descent, in 1/1000 em, of the face that a document
+// sets for a font name and style (kStyleBold, kStyleItalic): a standard
+// font, else an installed face, else Helvetica. A line of that face at a
+// size is this much of the size high.
+[[nodiscard]] double FaceLineHeight(const std::string& name, int style_flags);
 [[nodiscard]] int SelectFace(int index, int style_flags);
 
 // A TrueType or OpenType face installed on the system; null when there is

@@ -160,6 +160,7 @@ bool CPdfTrueTypeFont::Resolve() {
   first_code_ = 0;
   last_code_ = 255;
   for (const auto& [value, glyph] : face->glyph_of_unicode) {
+    if (value == kSoftHyphen) continue;
     const auto width = face->width_of_unicode.find(value);
     if (width == face->width_of_unicode.end()) continue;
     unicode_map_[value] = {width->second, glyph, false};

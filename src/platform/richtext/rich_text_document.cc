@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -80,9 +81,13 @@ namespace {
 
 // The estimated height of a story's text, as the pages are estimated; every
 // item counts as one character at least, so that the estimate bounds them.
-// The walk stops once the height passes `limit`: only whether it does is
-// asked, and a story far past it is not walked to its end at each insert.
-double EstimatedHeight(const Story& story, double width, double limit) {
+// A line is as high as the tallest text on it. The walk stops once the
+// height passes `limit`: only whether it does is asked, and a story far past
+// it is not walked to its end at each insert.
+double EstimatedHeight(const Story& story, double width, double limit, const Document::LineHeight& line_height) {
+  const auto height_of = [&](const CharFormat& format) {
+    return line_height ? line_height(format) : std::max(format.size, 1) * 20.0 * 1.2;
+  };
   double height = 0;
   for (const Block& block : story.blocks) {
     if (height > limit) return height;
@@ -90,7 +95,8 @@ double EstimatedHeight(const Story& story, double width, double limit) {
       for (const Row& row : block.table->rows) {
         double tallest = 300.0;
         for (const Cell& cell : row.cells) {
-          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width), limit));
+          tallest = std::max(tallest,
+                             EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width), limit, line_height));
           if (tallest > limit) break;
         }
         height += tallest;
@@ -104,19 +110,24 @@ double EstimatedHeight(const Story& story, double width, double limit) {
     const std::vector<Item>& items = block.paragraph->items;
     const int32_t size = items.empty() ? 12 : std::max(items.back().format.size, 1);
     const double per_line = std::max(1.0, width / (size * 10.0));
-    double lines = 0;
     double characters = 0;
+    double tallest = 0;
+    const auto end_line = [&](const CharFormat& format) {
+      height += std::max(1.0, std::ceil(characters / per_line)) * (tallest > 0 ? tallest : height_of(format));
+      characters = 0;
+      tallest = 0;
+    };
     for (const Item& item : items) {
       if (item.kind == ItemKind::kLineBreak) {
-        lines += std::max(1.0, std::ceil(characters / per_line));
-        characters = 0;
+        end_line(item.format);
         continue;
       }
       characters += std::max<double>(1.0, static_cast<double>(item.text.size()));
+      if (item.kind == ItemKind::kText) tallest = std::max(tallest, height_of(item.format));
       if (item.picture) height += item.picture->height;
     }
-    lines += std::max(1.0, std::ceil(characters / per_line));
-    height += size * 20.0 * 1.2 * lines + block.paragraph->format.before + block.paragraph->format.after;
+    end_line(items.empty() ? CharFormat{} : items.back().format);
+    height += block.paragraph->format.before + block.paragraph->format.after;
   }
   return height;
 }
@@ -130,14 +141,19 @@ bool Document::AreaIsFull() {
     left_out_of_areas_ = true;
     return true;
   }
-  if (EstimatedHeight(*top, AreaWidth(), AreaRoom()) <= AreaRoom()) return false;
+  if (EstimatedHeight(*top, AreaWidth(), AreaRoom(), line_height_) <= AreaRoom()) return false;
   left_out_of_areas_ = true;
   return true;
 }
 
 double Document::AreaRoom() const {
-  const PageSetup& setup = TopStory(cursor_.story)->section->setup;
-  return std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height) * 2.0 / 5;
+  const Story* top = TopStory(cursor_.story);
+  const PageSetup& setup = top->section->setup;
+  const int64_t height = std::max<int64_t>(1440, setup.landscape ? setup.width : setup.height);
+  const int64_t limit = height * 2 / 5;
+  const int64_t room =
+      top == &top->section->header ? height - setup.header_distance - limit : limit - setup.footer_distance;
+  return static_cast<double>(std::max<int64_t>(0, room));
 }
 
 double Document::AreaWidth() const {
@@ -170,7 +186,7 @@ void Document::KeepToTheRoom(Paragraph& paragraph) {
   const std::u16string whole = last.text;
   const auto fits = [&](size_t length) {
     last.text = whole.substr(0, length);
-    return EstimatedHeight(*TopStory(cursor_.story), AreaWidth(), AreaRoom()) <= AreaRoom();
+    return EstimatedHeight(*TopStory(cursor_.story), AreaWidth(), AreaRoom(), line_height_) <= AreaRoom();
   };
   size_t low = 0;
   size_t high = whole.size();
@@ -725,6 +741,27 @@ void CollectInside(const Story& story, std::unordered_set<const Story*>& stories
   }
 }
 
+// Takes the frames out of a story and the cells of its tables, in their
+// order: a frame stands on the page, not in the cell that anchors it, and
+// outlives the cell.
+void TakeFrames(Story& story, std::vector<Item>& frames) {
+  for (Block& block : story.blocks) {
+    if (block.table) {
+      for (Row& row : block.table->rows) {
+        for (Cell& cell : row.cells) TakeFrames(*cell.story, frames);
+      }
+    }
+    if (!block.paragraph) continue;
+    std::vector<Item>& items = block.paragraph->items;
+    for (Item& item : items) {
+      if (item.kind == ItemKind::kShape && item.shape && item.shape->frame && item.shape->text) {
+        frames.push_back(std::move(item));
+      }
+    }
+    std::erase_if(items, [](const Item& item) { return item.kind == ItemKind::kShape && !item.shape; });
+  }
+}
+
 }  // namespace
 
 bool Document::CellHolding(const Table& table, const Story* story, size_t& row, size_t& column) {
@@ -745,27 +782,42 @@ bool Document::CellHolding(const Table& table, const Story* story, size_t& row, 
 }
 
 Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
-                                             const std::vector<Cursor*>& others) {
+                                             const std::vector<Cursor*>& others,
+                                             const std::vector<size_t>& whole_rows) {
   Forget();
   DeletedCells deleted;
   std::vector<std::vector<bool>> gone(table.rows.size());
   for (size_t r = 0; r < table.rows.size(); ++r) gone[r].assign(table.rows[r].cells.size(), false);
   std::unordered_set<const Story*> stories;
   std::vector<const Table*> tables;
+  struct Frames {
+    size_t row, column;
+    std::vector<Item> items;
+  };
+  std::vector<Frames> frames;
   for (const auto& [r, c] : doomed) {
     if (r >= gone.size() || c >= gone[r].size() || gone[r][c]) continue;
     gone[r][c] = true;
+    Frames& taken = frames.emplace_back(Frames{r, c, {}});
+    TakeFrames(*table.rows[r].cells[c].story, taken.items);
     CollectInside(*table.rows[r].cells[c].story, stories, tables);
     ++deleted.cells;
   }
-  if (deleted.cells == 0) return deleted;
+  const auto drop_whole_rows = [&] {
+    for (auto it = whole_rows.rbegin(); it != whole_rows.rend(); ++it) {
+      if (*it < table.rows.size() && table.rows[*it].cells.empty()) {
+        table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(*it));
+      }
+    }
+  };
+  if (deleted.cells == 0) {
+    drop_whole_rows();
+    return deleted;
+  }
 
-  // Where a place inside a deleted cell goes: the story of the nearest cell
+  // Where what stood in a deleted cell goes: the story of the nearest cell
   // that stays, or null for behind the table.
-  const auto refuge = [&](const Cursor& place) -> Story* {
-    size_t row = 0;
-    size_t column = 0;
-    if (!CellHolding(table, place.story, row, column)) return nullptr;
+  const auto refuge_of_cell = [&](size_t row, size_t column) -> Story* {
     for (size_t r = row + 1; r-- > 0;) {
       for (size_t c = (r == row ? column + 1 : gone[r].size()); c-- > 0;) {
         if (!gone[r][c]) return table.rows[r].cells[c].story.get();
@@ -778,6 +830,35 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
     }
     return nullptr;
   };
+  const auto refuge = [&](const Cursor& place) -> Story* {
+    size_t row = 0;
+    size_t column = 0;
+    return CellHolding(table, place.story, row, column) ? refuge_of_cell(row, column) : nullptr;
+  };
+  // The paragraph behind the table, made when another block or none follows it.
+  const auto behind = [&]() -> Cursor {
+    Story& parent = *table.parent;
+    for (size_t b = 0; b < parent.blocks.size(); ++b) {
+      if (parent.blocks[b].table.get() != &table) continue;
+      if (b + 1 >= parent.blocks.size() || !parent.blocks[b + 1].paragraph) {
+        parent.blocks.insert(parent.blocks.begin() + static_cast<std::ptrdiff_t>(b + 1),
+                             Block{std::make_unique<Paragraph>(), nullptr});
+      }
+      return Cursor{&parent, b + 1, 0};
+    }
+    return Cursor{};
+  };
+  std::vector<std::pair<Story*, std::vector<Item>>> frames_to;
+  std::vector<Item> frames_behind;
+  for (Frames& taken : frames) {
+    if (taken.items.empty()) continue;
+    if (Story* to = refuge_of_cell(taken.row, taken.column)) {
+      frames_to.emplace_back(to, std::move(taken.items));
+    } else {
+      std::move(taken.items.begin(), taken.items.end(), std::back_inserter(frames_behind));
+    }
+  }
+  if (!frames_behind.empty()) frames_to.emplace_back(nullptr, std::move(frames_behind));
   struct Move {
     Cursor* place;
     Story* to;
@@ -805,23 +886,35 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
       graveyard.push_back(std::move(cells[c]));
       cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
     }
-    if (cells.empty()) table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(r));
   }
+  drop_whole_rows();
   for (const Move& move : moves) {
     if (move.to != nullptr) {
       EnsureParagraph(*move.to);
       *move.place = Cursor{move.to, move.to->blocks.size() - 1, move.to->blocks.back().paragraph->items.size()};
       continue;
     }
-    Story& parent = *table.parent;
-    for (size_t b = 0; b < parent.blocks.size(); ++b) {
-      if (parent.blocks[b].table.get() != &table) continue;
-      if (b + 1 >= parent.blocks.size() || !parent.blocks[b + 1].paragraph) {
-        parent.blocks.insert(parent.blocks.begin() + static_cast<std::ptrdiff_t>(b + 1),
-                             Block{std::make_unique<Paragraph>(), nullptr});
+    if (const Cursor place = behind(); place.story != nullptr) *move.place = place;
+  }
+  // The frames follow the text: to the end of the cell that takes it, or to
+  // the start of the paragraph behind the table, ahead of the cursor there.
+  for (auto& [to, items] : frames_to) {
+    Cursor place;
+    if (to != nullptr) {
+      EnsureParagraph(*to);
+      place = Cursor{to, to->blocks.size() - 1, to->blocks.back().paragraph->items.size()};
+    } else {
+      place = behind();
+    }
+    if (place.story == nullptr) continue;
+    std::vector<Item>& target = place.story->blocks[place.block].paragraph->items;
+    for (Item& item : items) item.shape->text->parent = place.story;
+    target.insert(target.begin() + static_cast<std::ptrdiff_t>(place.item), std::make_move_iterator(items.begin()),
+                  std::make_move_iterator(items.end()));
+    for (Cursor* other : places) {
+      if (other != nullptr && other->story == place.story && other->block == place.block && other->item >= place.item) {
+        other->item += items.size();
       }
-      *move.place = Cursor{&parent, b + 1, 0};
-      break;
     }
   }
   return deleted;

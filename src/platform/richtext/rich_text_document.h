@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -173,8 +174,14 @@ struct Row {
 
 struct Table {
   int32_t id = 0;
-  std::vector<Row> rows;
+  std::vector<Row> rows;  // a row may have lost every cell: it is not written
   Story* parent = nullptr;
+
+  [[nodiscard]] size_t CellCount() const {
+    size_t count = 0;
+    for (const Row& row : rows) count += row.cells.size();
+    return count;
+  }
 };
 
 struct PageSetup {
@@ -303,13 +310,13 @@ class Document {
     size_t cells = 0;
     std::vector<int32_t> tables;  // the ids of the tables that lay inside them
   };
-  // Removes the cells that `doomed` names, and the rows that they leave
-  // empty. Every place kept inside them, the cursor's and those of `others`
-  // included, moves to the nearest cell left before the one that held it,
-  // else to the first cell after it, else behind the table; the frames that
-  // the cursor would return from are forgotten.
+  // Removes the cells that `doomed` names, and the rows that `whole_rows`
+  // names (ascending), cells or none. A row that loses its cells otherwise
+  // stays without them, so later rows keep their numbers. Every place kept inside them, the cursor's and those of
+  // `others` included, moves to the nearest cell left before the one that held it, else to the first cell after it,
+  // else behind the table; the frames that the cursor would return from are forgotten.
   DeletedCells DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
-                           const std::vector<Cursor*>& others);
+                           const std::vector<Cursor*>& others, const std::vector<size_t>& whole_rows);
 
   // Styles.
   int32_t BeginStyle(const std::string& name, bool paragraph);
@@ -328,6 +335,10 @@ class Document {
   // placed gives none.
   void AddBookmarkTitle(const std::string& name, const std::string& title) { titles_[name].push_back(title); }
   void SetDefaultTab(int32_t width) { default_tab_ = width; }
+  // The height in twips of a line set in a format, as headers and footers
+  // measure their room; without it a line is 1.2 times its font size.
+  using LineHeight = std::function<double(const CharFormat&)>;
+  void SetLineHeight(LineHeight line_height) { line_height_ = std::move(line_height); }
   void SetLanguage(int32_t language) { language_ = language; }
 
   // The whole document as RTF.
@@ -345,8 +356,10 @@ class Document {
   // look alike.
   void PlaceItem(Paragraph& paragraph, size_t at, Item item);
   void KeepToTheRoom(Paragraph& paragraph);
-  // The room of the header or footer at the cursor (two fifths of the
-  // page) and the width of its text, in twips.
+  // The room of the header or footer at the cursor and the width of its
+  // text, in twips. A header reaches from its distance below the page's top
+  // down to two fifths of the page height above the bottom; a footer from
+  // its distance above the bottom up to that height.
   [[nodiscard]] double AreaRoom() const;
   [[nodiscard]] double AreaWidth() const;
   [[nodiscard]] size_t CursorSection() const;
@@ -375,6 +388,7 @@ class Document {
   std::vector<Cursor> frame_returns_;
   int32_t editing_ = -1;
   bool left_out_of_areas_ = false;
+  LineHeight line_height_;
   // Headers and footers that a cut has closed: they take nothing more.
   std::unordered_set<const Story*> closed_areas_;
   int32_t default_tab_ = 708;

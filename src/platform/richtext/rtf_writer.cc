@@ -486,6 +486,7 @@ class RtfWriter {
 
   void WriteTable(std::string& out, const Table& table, int32_t depth) {
     for (const Row& row : table.rows) {
+      if (row.cells.empty()) continue;
       if (depth == 1) {
         WriteRowProperties(out, row);
         ++row_definitions_;
