@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <regex>
@@ -523,21 +525,34 @@ bool NamesALoss(const std::string& messages) {
 
 void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32_t seed) {
   const std::string in = folder.Write("in.txt", generated.markup);
+  // VEXO_CONSERVATION_KEEP names a folder that keeps each seed's markup.
+  if (const char* keep = std::getenv("VEXO_CONSERVATION_KEEP"); keep != nullptr && *keep != '\0') {
+    std::ofstream(std::filesystem::path(keep) / ("seed-" + std::to_string(seed) + ".txt"), std::ios::binary)
+        << generated.markup;
+  }
   const std::string out = folder / "out.pdf";
   const Conversion run = ConvertFile(in, out);
   ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
   const std::vector<test::PdfWord> words = test::PdfWords(out);
   const std::vector<std::pair<double, double>> sizes = PageSizesOf(out);
   const bool told = NamesALoss(run.messages);
-  // What pdftotext reads stands on its page, unless a loss is named.
+  // What pdftotext reads stands on its page, unless a loss is named; and
+  // no message excuses a sure word that stands beside every page that shows
+  // it (a piece of the same letters may be of a larger word, anywhere).
+  std::set<std::string> inside_once, beside;
   for (const test::PdfWord& word : words) {
     ASSERT_LT(static_cast<size_t>(word.page), sizes.size()) << "seed " << seed;
     const auto [width, height] = sizes[word.page];
     const bool inside = word.x_min > -1 && word.y_min > -1 && word.x_max < width + 1 && word.y_max < height + 1;
-    // No message excuses a sure word that stands beside its page.
-    const bool excused = told && !generated.sure_words.contains(word.text);
-    EXPECT_TRUE(inside || excused) << "seed " << seed << ": " << word.text << " stands off page " << word.page + 1;
-    if (!inside && !excused) break;
+    (inside ? inside_once : beside).insert(word.text);
+    EXPECT_TRUE(inside || told) << "seed " << seed << ": " << word.text << " stands off page " << word.page + 1
+                                << " of " << width << " x " << height << " at " << word.x_min << ", " << word.y_min
+                                << " - " << word.x_max << ", " << word.y_max;
+    if (!inside && !told) break;
+  }
+  for (const std::string& word : generated.sure_words) {
+    EXPECT_TRUE(!beside.contains(word) || inside_once.contains(word))
+        << "seed " << seed << ": " << word << " stands beside each page that shows it";
   }
   // Every bookmark is in the outline and leads to its page; a link leads
   // to its anchor, unless the anchor stood in text that is named as left out.

@@ -1316,5 +1316,52 @@ TEST(MarkupLayout, ALayersTextIsLaidOnThePaperOfThePagesItLiesOn) {
   }
 }
 
+// A picture that a later setting leaves no room for is left out as the
+// page is laid out again; the link, anchor or page field that began on it
+// stays: its text is still a link, a link to it still leads there, and the
+// field still prints its number.
+TEST(MarkupLayout, ALinkAnchorOrFieldBehindAPictureThatALaterSettingLeavesOutStays) {
+  test::TempFolder folder;
+  const std::string picture = pdf::test::WritePng(folder / "p.png", 8, 8);
+  const std::string image = "<image name=\"" + picture + "\" width=\"120\">";
+  for (const std::string setting :
+       {"<section numcols=\"3\">", "<margins left=\"100\">", "<document width=\"100\" height=\"140\">"}) {
+    SCOPED_TRACE(setting);
+    const std::string left_out =
+        "convert-markup: the picture " + picture + " is left out: it does not fit its area or its page";
+    {
+      const Conversion pdf =
+          Convert(folder, image + "<reference name=\"http://example.org/k\">kz</reference> b" + setting);
+      ASSERT_EQ(pdf.exit_code, 0);
+      EXPECT_EQ(pdf.messages, std::vector<std::string>{left_out});
+      const std::vector<test::PdfWord> words = test::PdfWords(pdf.path);
+      const auto word = std::find_if(words.begin(), words.end(), [](const test::PdfWord& w) { return w.text == "kz"; });
+      ASSERT_NE(word, words.end());
+      const std::vector<Box> links = LinksOfPages(pdf.path).at(0);
+      ASSERT_EQ(links.size(), 1u);
+      const double height = PagePoints(pdf.path).at(0).second;
+      EXPECT_LT(links[0].left, word->x_min + 1);
+      EXPECT_GT(links[0].right, word->x_max - 1);
+      EXPECT_LT(links[0].bottom, height - word->y_max + 1);
+      EXPECT_GT(links[0].top, height - word->y_min - 1);
+    }
+    {
+      const Conversion pdf = Convert(
+          folder, "<reference anchor=\"z\">go</reference><pagebreak>a " + image + "<anchor name=\"z\">t" + setting);
+      ASSERT_EQ(pdf.exit_code, 0);
+      EXPECT_EQ(pdf.messages, std::vector<std::string>{left_out});
+      EXPECT_EQ(OutlineAndLinks(pdf.path), "links: page 2\nlinks:\n");
+    }
+    {
+      const Conversion pdf = Convert(folder, "a<pagebreak>b " + image + "<pagenbr>z" + setting);
+      ASSERT_EQ(pdf.exit_code, 0);
+      EXPECT_EQ(pdf.messages, std::vector<std::string>{left_out});
+      const std::vector<std::vector<std::string>> pages = test::PdfPageWords(pdf.path);
+      ASSERT_EQ(pages.size(), 2u);
+      EXPECT_EQ(pages[1], (std::vector<std::string>{"b", "2z"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -943,16 +943,20 @@ void CPdfTextArea::ReplayRun(const TextRun& run) {
   document_->SetCurrentFontIndex(run.font_index);
   document_->SetFontSizeTwips(run.font_size);
   text_color_ = run.color;
-  if (run.object_id >= 0 || run.band || run.image_index >= 0) {
-    TextRun copy = run;
-    if (run.image_index >= 0) {
-      // Laid out again in another area, a picture may no longer fit.
-      const TextParagraph& paragraph = LastParagraph();
-      const int64_t room = int64_t{AvailableWidth(paragraph)} - paragraph.FirstLineIndent(paragraph.lines.size() - 1);
-      if (PictureFits(run.image_index, run.width, run.height, room))
-        AppendRun(LastParagraph().lines.back(), std::move(copy));
+  if (run.image_index >= 0) {
+    // Laid out again in another area, a picture may no longer fit: it is
+    // left out, and the link, anchor or field that began on it goes on, on a
+    // run of its own, as the markers of text do below.
+    const TextParagraph& paragraph = LastParagraph();
+    const int64_t room = int64_t{AvailableWidth(paragraph)} - paragraph.FirstLineIndent(paragraph.lines.size() - 1);
+    if (PictureFits(run.image_index, run.width, run.height, room)) {
+      TextRun copy = run;
+      AppendRun(LastParagraph().lines.back(), std::move(copy));
       return;
     }
+    if (!run.HasMarker()) return;
+  } else if (run.object_id >= 0 || run.band) {
+    TextRun copy = run;
     copy.width = GetTextWidth();
     // A band takes a line of its own, as when it was reserved.
     if (TextParagraph& paragraph = LastParagraph();
