@@ -48,7 +48,11 @@ def make_shop(folder, products):
 
 
 def measure(arguments):
-    """Wall seconds and peak resident megabytes of one run of a program."""
+    """Wall seconds and peak resident megabytes of one run of a program.
+
+    The kernel counts into a child's peak what its parent held when it was
+    forked, so the shops are made in a process of their own and this one stays
+    small."""
     start = time.perf_counter()
     process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
@@ -64,6 +68,9 @@ def pages(path):
 
 
 def main():
+    if sys.argv[1] == "--make-shop":
+        make_shop(pathlib.Path(sys.argv[2]), int(sys.argv[3]))
+        return
     binaries = pathlib.Path(sys.argv[1])
     arguments = sys.argv[2:]
     alone = arguments.index("--alone") if "--alone" in arguments else len(arguments)
@@ -74,7 +81,7 @@ def main():
     for products, beside in sizes:
         with tempfile.TemporaryDirectory() as scratch:
             folder = pathlib.Path(scratch) / "catalogue"
-            make_shop(folder, products)
+            subprocess.run([sys.executable, __file__, "--make-shop", str(folder), str(products)], check=True)
             ours, our_memory = measure([str(binaries / "run-ifs"), str(folder / "Catalogue.vexoproj"), "Pdf"])
             row = "| %d | %d | %.2f | %.0f |" % (products, pages(folder / "out" / "catalogue.pdf"), ours, our_memory)
             if not beside:

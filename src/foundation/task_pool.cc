@@ -35,6 +35,19 @@ void CTaskPool::Submit(std::function<void()> task) {
   task_ready_.notify_one();
 }
 
+void CTaskPool::SubmitOrRun(std::function<void()> task, size_t most_waiting) {
+  {
+    std::unique_lock lock(mutex_);
+    if (!threads_.empty() && tasks_.size() < most_waiting) {
+      tasks_.push_back(std::move(task));
+      lock.unlock();
+      task_ready_.notify_one();
+      return;
+    }
+  }
+  task();
+}
+
 void CTaskPool::Wait() {
   std::unique_lock lock(mutex_);
   all_done_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });

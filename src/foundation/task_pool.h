@@ -25,6 +25,10 @@ class CTaskPool {
   CTaskPool& operator=(const CTaskPool&) = delete;
 
   void Submit(std::function<void()> task);
+  // As Submit, but while `most_waiting` tasks already wait for a thread, the
+  // task runs at once on the caller's thread instead: what a task holds
+  // until it runs stays bounded when the owner is faster than the threads.
+  void SubmitOrRun(std::function<void()> task, size_t most_waiting);
   // Waits for the tasks given so far. The first exception that one of them
   // threw is rethrown here, once; the tasks behind it still run.
   void Wait();

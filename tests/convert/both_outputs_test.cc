@@ -143,5 +143,75 @@ TEST(BothOutputs, AgreeOnAddressesSizesAndPagesBeyondTheirBounds) {
   }
 }
 
+// A cell added comes in front of the addressed one and takes the text that
+// follows; the cell it pushed on keeps its text and its colour.
+TEST(BothOutputs, AgreeThatAnAddedCellComesInFrontOfTheAddressedOne) {
+  const std::string markup =
+      R"m(<table create="1,2"><table rowcol="1,1" cellcolor="RGB(255,0,0)">w1x<table rowcol="1,2">w2x)m"
+      R"m(<table rowcol="1,1" addcell cellcolor="RGB(0,0,255)">w3x</table>w4x)m";
+  const std::string rtf = test::RtfOfMarkup(markup);
+  const size_t row = rtf.find("\\trowd");
+  ASSERT_NE(row, std::string::npos) << rtf;
+  // Cell by cell: the new blue one, the red one with w1x, the one with w2x.
+  const std::string cells = rtf.substr(row, rtf.find("\\row", row) - row);
+  const auto pattern = [&rtf](const std::string& colour) {
+    const size_t table = rtf.find("{\\colortbl");
+    const size_t at = rtf.find(colour, table);
+    const std::string before = rtf.substr(table, at - table);
+    return "\\clcbpat" + std::to_string(std::count(before.begin(), before.end(), ';')) + "\\cellx";
+  };
+  const size_t blue = cells.find(pattern("\\red0\\green0\\blue255"));
+  ASSERT_NE(blue, std::string::npos) << rtf;
+  EXPECT_LT(blue, cells.find(pattern("\\red255\\green0\\blue0"))) << rtf;
+  std::vector<std::string> texts;
+  for (size_t at = cells.find("\\pard"), end = 0; at != std::string::npos; at = cells.find("\\pard", end)) {
+    end = cells.find("\\cell", at);
+    texts.push_back(test::MarkedWords(cells.substr(at, end - at)).empty()
+                        ? ""
+                        : test::MarkedWords(cells.substr(at, end - at)).front());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"w3x", "w1x", "w2x"})) << cells;
+  test::TempFolder folder;
+  const test::ToolResult layout = test::RunTool("pdftotext", {"-layout", test::PdfOfMarkup(folder, markup), "-"});
+  const std::vector<std::string> lines = test::SplitLines(layout.output);
+  const auto line = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& each) { return each.find("w1x") != std::string::npos; });
+  ASSERT_NE(line, lines.end()) << layout.output;
+  EXPECT_EQ(test::MarkedWords(*line), (std::vector<std::string>{"w3x", "w1x", "w2x"})) << layout.output;
+}
+
+// A row whose cells are deleted one by one stays without cells, so that the
+// rows after it keep their numbers; deleting the row itself removes it.
+TEST(BothOutputs, AgreeThatARowEmptiedCellByCellKeepsItsPlace) {
+  struct Case {
+    const char* then;    // markup after the first row's cell is deleted
+    const char* beside;  // the word that w4x must share its cell with
+  };
+  const Case cases[] = {
+      {R"(<table rowcol="2,1">w4x</table>)", "w2x"},
+      {R"(<table rowcol="1,0" delete><table rowcol="2,1">w4x</table>)", "w3x"},
+      {R"(<table rowcol="1,1" delete><table rowcol="3,1">w4x</table>)", "w3x"},
+  };
+  for (const Case& c : cases) {
+    const std::string markup = std::string(R"(<table create="3,1">w1x<table rowcol="2,1">w2x<table rowcol="3,1">w3x)"
+                                           R"(<table rowcol="1,1" delete>)") +
+                               c.then;
+    const std::string rtf = test::RtfOfMarkup(markup);
+    const size_t at = rtf.find("w4x");
+    ASSERT_NE(at, std::string::npos) << markup << "\n" << rtf;
+    const size_t cell_start = rtf.rfind("\\cell", at);
+    const size_t cell_end = rtf.find("\\cell", at);
+    const std::string cell = rtf.substr(cell_start, cell_end - cell_start);
+    EXPECT_NE(cell.find(c.beside), std::string::npos) << markup << "\n" << rtf;
+    test::TempFolder folder;
+    const std::string text = test::PdfFileText(test::PdfOfMarkup(folder, markup));
+    const std::vector<std::string> lines = test::SplitLines(text);
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& each) { return each.find("w4x") != std::string::npos; });
+    ASSERT_NE(line, lines.end()) << markup << "\n" << text;
+    EXPECT_NE(line->find(c.beside), std::string::npos) << markup << "\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -91,7 +91,6 @@ TEST(FinishedLayers, ALayerWrittenAsItEndsGivesTheFileThatTheSaveWouldMake) {
       {"<layer name=\"a\"><textframe left=\"10\" top=\"10\" width=\"40\" height=\"20\">in frame</textframe>t</layer>",
        0},
       {"<layer name=\"a\"><header>head</header>body<footer>foot</footer></layer>main", 0},
-      {"<layer name=\"a\"><anchor name=\"A\">x<bookmark name=\"bm\" anchor=\"A\"></layer>main", 0},
       {"<layer name=\"a\"><font size=\"2000\">H</font></layer>text", 0},
       {"<layer name=\"a\">x", 0},
       {"<table create=\"1,2\">cell<layer name=\"a\">in cell</layer><table rowcol=\"1,2\">c2</table>", 0},
@@ -119,8 +118,12 @@ TEST(FinishedLayers, ALayerWrittenAsItEndsGivesTheFileThatTheSaveWouldMake) {
       {"main<layer name=\"p\" group=\"g1\" defstate=\"off\" locked=\"on\" intent=\"Reference\">parent</layer>"
        "<layer name=\"q\" group=\"g1\">q</layer><layer name=\"(paren)\">x</layer>",
        3},
+      // Bookmarks are the document's.
+      {"<layer name=\"a\"><anchor name=\"A\">x<bookmark name=\"bm\" anchor=\"A\"></layer>main", 1},
+      {"<document format=\"A3\">x<layer name=\"a\">y</layer>main", 1},
+      // A paper or orientation set after a layer may turn its page: the layers are laid out on the save.
       {"<layer name=\"a\">x</layer><document orientation=\"landscape\">main<pagebreak>two<layer name=\"b\">y</layer>",
-       2},
+       0},
       {"<layer name=\"a\">secret</layer><password user=\"u\" master=\"m\" permission=\"print\">main", 1},
       {"<layer name=\"a\">x</layer><template name=\"" + kTemplate + "\" layer=\"a\">main", 1},
   };

@@ -1,7 +1,9 @@
 // Generated markup of every kind of content, converted to PDF and RTF: each
-// word of the input is in the output, or a message names its loss; each link
-// covers its text on the page that shows it; each page-number field prints
-// the number of its page.
+// word of the input is in the output, on its page, or a message names its
+// loss; each link covers its text on the page that shows it and leads
+// somewhere; each page-number field prints the number of its page, each
+// page count the pages of the file; each bookmark is in the outline. Page
+// settings cross it all, early, late, in later sections and in layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,15 +39,31 @@ struct Generated {
   std::set<std::string> sure_words;
   std::vector<std::string> link_words;
   std::vector<std::string> field_marks;
+  int bookmarks = 0;
 };
 
 class Generator {
  public:
-  Generator(uint32_t seed, std::string picture) : random_(seed), picture_(std::move(picture)) {}
+  // `wide_pieces`: page settings, layers, anchors, links, bookmarks and,
+  // given one, a base template, between the other pieces.
+  Generator(uint32_t seed, std::string picture, bool wide_pieces = true, std::string base_template = {})
+      : random_(seed),
+        picture_(std::move(picture)),
+        wide_pieces_(wide_pieces),
+        base_template_(std::move(base_template)) {}
 
   Generated Make(int pieces) {
     out_ = Generated();
     for (int i = 0; i < pieces; ++i) Piece(0);
+    // Every link leads to an anchor that stands somewhere.
+    for (const int anchor : wanted_anchors_) {
+      if (!placed_anchors_.contains(anchor)) out_.markup += "<anchor name=\"a" + std::to_string(anchor) + "\">";
+    }
+    // The first line of a header or footer stands on every page that is not
+    // too small for it, whatever the settings before or after it.
+    if (!small_paper_) out_.sure_words.insert(page_area_words_.begin(), page_area_words_.end());
+    // A template's A4 pages cut off what a larger page sets beyond them, and say so.
+    if (template_) out_.sure_words.clear();
     return out_;
   }
 
@@ -83,10 +102,90 @@ class Generator {
     for (int i = 0; i < count; ++i) text += Word() + " ";
     return text;
   }
+  // The words that begin a header or a footer, on its first line.
+  std::string PageAreaWords(int count) {
+    const size_t first = out_.words.size();
+    std::string text = Words(count);
+    page_area_words_.insert(page_area_words_.end(), out_.words.begin() + static_cast<std::ptrdiff_t>(first),
+                            out_.words.end());
+    return text;
+  }
   std::string Link() {
     const std::string word = "k" + std::to_string(out_.link_words.size());
     out_.link_words.push_back(word);
     return "<reference name=\"http://example.org/" + word + "\">" + word + "z</reference> ";
+  }
+  // Anchors of a small pool, so that links and bookmarks meet them in the
+  // body, in cells and in layers, before and after.
+  std::string Anchor() {
+    const int anchor = Pick(6);
+    placed_anchors_.insert(anchor);
+    return "<anchor name=\"a" + std::to_string(anchor) + "\">";
+  }
+  std::string AnchorLink() {
+    const int anchor = Pick(6);
+    wanted_anchors_.insert(anchor);
+    return "<reference anchor=\"a" + std::to_string(anchor) + "\">" + Words(1 + Pick(2)) + "</reference> ";
+  }
+  std::string Bookmark() {
+    ++out_.bookmarks;
+    std::string tag = "<bookmark name=\"b" + std::to_string(out_.bookmarks) + "\"";
+    if (Pick(2) == 0) {
+      const int anchor = Pick(6);
+      wanted_anchors_.insert(anchor);
+      tag += " anchor=\"a" + std::to_string(anchor) + "\"";
+    }
+    return tag + ">";
+  }
+  // A paper, orientation, size or margins: the setting holds for every page
+  // of its section, and the pages that a layer lies on.
+  std::string PageSetting() {
+    static const char* const settings[] = {
+        "<document orientation=\"landscape\">",
+        "<document orientation=\"portrait\">",
+        "<document format=\"A3\">",
+        "<document format=\"A5\">",
+        "<document format=\"Letter\" orientation=\"landscape\">",
+        "<document format=\"A4\">",
+        "<margins left=\"40\" right=\"10\" top=\"35\" bottom=\"15\">",
+        "<margins left=\"5\" right=\"5\" top=\"5\" bottom=\"5\">",
+    };
+    const int pick = Pick(10);
+    if (pick < 8) return settings[pick];
+    small_paper_ = true;
+    return "<document width=\"" + std::to_string(90 + Pick(300)) + "\" height=\"" + std::to_string(90 + Pick(300)) +
+           "\">";
+  }
+  // What the pages of a layer may hold: its own breaks, fields, settings,
+  // anchors, links and bookmarks.
+  std::string LayerContent() {
+    std::string text;
+    for (int i = 1 + Pick(3); i > 0; --i) {
+      switch (Pick(7)) {
+        case 0:
+          text += "<pagebreak>" + Words(1);
+          break;
+        case 1:
+          text += FieldWords(1 + Pick(3)) + " g" + std::to_string(out_.field_marks.size()) + "n<pagenbrs>z ";
+          out_.field_marks.push_back("g" + std::to_string(out_.field_marks.size()));
+          break;
+        case 2:
+          text += PageSetting() + Words(1);
+          break;
+        case 3:
+          text += Anchor() + Words(1);
+          break;
+        case 4:
+          text += AnchorLink();
+          break;
+        case 5:
+          text += Bookmark() + Words(1);
+          break;
+        default:
+          text += Words(1 + Pick(4));
+      }
+    }
+    return text;
   }
   std::string Field() {
     // A line of page numbers that passes its side once they are known is
@@ -95,8 +194,14 @@ class Generator {
     TallLine();
     const std::string mark = "f" + std::to_string(out_.field_marks.size());
     out_.field_marks.push_back(mark);
-    // The page count stands beside the number now and then; it prints no mark.
-    return " " + mark + "n<pagenbr>z " + (Pick(4) == 0 ? "<pagenbrs> " : "");
+    // The page count stands beside the number now and then, behind a mark of its own.
+    std::string count;
+    if (Pick(4) == 0) {
+      count = "g" + std::to_string(out_.field_marks.size());
+      out_.field_marks.push_back(count);
+      count += "n<pagenbrs>z ";
+    }
+    return " " + mark + "n<pagenbr>z " + count;
   }
   // Words that each end in a page number, some beside the page count: a
   // line of them is broken before their numbers are known, and may pass its
@@ -200,6 +305,10 @@ class Generator {
   }
   void Piece(int depth) {
     std::string& m = out_.markup;
+    if (wide_pieces_ && Pick(4) == 0) {
+      WidePiece();
+      return;
+    }
     switch (Pick(14)) {
       case 0:
         m += Table(depth);
@@ -229,7 +338,7 @@ class Generator {
       case 4:
         if (!header_) {
           m += Risky([&] {
-            return "<header>" + Words(2) + Field() + (Pick(3) == 0 ? Table(1) : "") +
+            return "<header>" + PageAreaWords(2) + Field() + (Pick(3) == 0 ? Table(1) : "") +
                    (Pick(3) == 0 ? TurnedFrame() : "") + (Pick(3) == 0 ? FrameWithTable(1) : "") + "</header>";
           });
         }
@@ -238,7 +347,7 @@ class Generator {
       case 5:
         if (!footer_) {
           m += Risky([&] {
-            return "<footer>" + Words(1) + Field() + (Pick(3) == 0 ? Table(1) : "") +
+            return "<footer>" + PageAreaWords(1) + Field() + (Pick(3) == 0 ? Table(1) : "") +
                    (Pick(3) == 0 ? FrameWithTable(1) : "") + "</footer>";
           });
         }
@@ -263,12 +372,51 @@ class Generator {
     }
   }
 
+  // Page settings, anchors, links, bookmarks, layers of many pages and a
+  // base template, between the other pieces.
+  void WidePiece() {
+    std::string& m = out_.markup;
+    switch (Pick(8)) {
+      case 0:
+      case 1:
+        m += PageSetting();
+        break;
+      case 2:
+        m += "<sectionbreak>" + PageSetting() + Words(1);
+        break;
+      case 3:
+      case 4:
+        m += "<layer name=\"P" + std::to_string(Pick(4)) + "\">" + LayerContent() + "</layer>";
+        break;
+      case 5:
+        m += Anchor() + Words(1) + AnchorLink();
+        break;
+      case 6:
+        m += Bookmark() + Words(1);
+        break;
+      default:
+        if (!base_template_.empty() && !template_) {
+          static const char* const modes[] = {"", " mode=\"repeat\"", " mode=\"overlay\""};
+          m += "<template name=\"" + base_template_ + "\"" + modes[Pick(3)] + ">";
+          template_ = true;
+        } else {
+          m += Words(1);
+        }
+    }
+  }
+
   std::mt19937 random_;
   std::string picture_;
   Generated out_;
   int frames_ = 0;
+  bool wide_pieces_;
+  std::string base_template_;
+  bool template_ = false;
+  std::set<int> placed_anchors_, wanted_anchors_;
   bool header_ = false;
   bool footer_ = false;
+  std::vector<std::string> page_area_words_;
+  bool small_paper_ = false;  // a page of a given width and height
   int risky_ = 0;
   int narrow_ = 0;  // cells narrower than their margins, and what they hold
   std::vector<std::string> paragraph_words_;
@@ -285,16 +433,88 @@ Conversion ConvertFile(const std::string& in, const std::string& out) {
   return {run.exit_code, run.output};
 }
 
-// Each page's URI links by the word that ends their address.
-std::set<std::pair<int, std::string>> LinksOf(const std::string& path) {
-  const test::ToolResult result = test::RunTool("pdfinfo", {"-url", path});
-  std::set<std::pair<int, std::string>> links;
-  const std::regex pattern(" *(\\d+) +Annotation +http://example.org/(\\S+)");
-  for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), pattern);
-       it != std::sregex_iterator(); ++it) {
-    links.emplace(std::stoi((*it)[1]) - 1, (*it)[2]);
+// The width and height in points of each page, as pdfinfo reads them.
+std::vector<std::pair<double, double>> PageSizesOf(const std::string& path) {
+  const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "100000", path});
+  std::vector<std::pair<double, double>> sizes;
+  static const std::regex kSize(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
+  for (const std::string& line : test::SplitLines(info.output)) {
+    std::smatch match;
+    if (std::regex_search(line, match, kSize)) sizes.emplace_back(std::stod(match[1]), std::stod(match[2]));
   }
-  return links;
+  return sizes;
+}
+
+// What qpdf reads of the outline and the links: the bookmarks, those that
+// lead nowhere, the links that lead nowhere, and each page's web links by
+// the word that ends their address.
+struct OutlineAndLinks {
+  int bookmarks = 0;
+  std::vector<std::string> dead_bookmarks;
+  int dead_links = 0;
+  std::set<std::pair<int, std::string>> web_links;  // page from 0, word
+};
+
+OutlineAndLinks ReadOutlineAndLinks(const std::string& path) {
+  const std::string script =
+      "import json, subprocess, sys\n"
+      "args = ['qpdf', '--json', '--json-key=outlines', '--json-key=pages', '--json-key=qpdf', sys.argv[1]]\n"
+      "d = json.loads(subprocess.run(args, capture_output=True, check=True).stdout)\n"
+      "n = 0\n"
+      "def walk(items):\n"
+      "    global n\n"
+      "    for o in items:\n"
+      "        n += 1\n"
+      "        if o['destpageposfrom1'] is None: print('nowhere', o['title'])\n"
+      "        walk(o['kids'])\n"
+      "walk(d['outlines'])\n"
+      "print('outline', n)\n"
+      "objects = d['qpdf'][1]\n"
+      "for k, p in enumerate(d['pages']):\n"
+      "    for a in objects['obj:' + p['object']]['value'].get('/Annots', []):\n"
+      "        v = objects['obj:' + a]['value']\n"
+      "        if v.get('/Subtype') != '/Link': continue\n"
+      "        uri = v.get('/A', {}).get('/URI', '')\n"
+      "        if '/Dest' not in v and '/A' not in v: print('dead')\n"
+      "        elif uri.startswith('u:http://example.org/'): print('web', k, uri[21:])\n";
+  const test::ToolResult run = test::RunTool("/usr/bin/python3", {"-c", script, path});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  OutlineAndLinks read;
+  for (const std::string& line : test::SplitLines(run.output)) {
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "outline") {
+      in >> read.bookmarks;
+    } else if (kind == "nowhere") {
+      read.dead_bookmarks.push_back(line);
+    } else if (kind == "dead") {
+      ++read.dead_links;
+    } else if (kind == "web") {
+      int page = 0;
+      std::string word;
+      in >> page >> word;
+      read.web_links.emplace(page, word);
+    }
+  }
+  return read;
+}
+
+// A base template of two A4 pages, each with one word of its own.
+std::string WriteTwoPageTemplate(const test::TempFolder& folder) {
+  const std::string page =
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> "
+      ">> /Contents ";
+  const std::string file = pdf::test::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      page + "6 0 R >>",
+      page + "7 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      pdf::test::Stream("BT /F1 12 Tf 300 420 Td (TPLONE) Tj ET"),
+      pdf::test::Stream("BT /F1 12 Tf 300 400 Td (TPLTWO) Tj ET"),
+  });
+  return folder.Write("two.pdf", file);
 }
 
 bool NamesALoss(const std::string& messages) {
@@ -307,6 +527,25 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   const Conversion run = ConvertFile(in, out);
   ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
   const std::vector<test::PdfWord> words = test::PdfWords(out);
+  const std::vector<std::pair<double, double>> sizes = PageSizesOf(out);
+  const bool told = NamesALoss(run.messages);
+  // What pdftotext reads stands on its page, unless a loss is named.
+  for (const test::PdfWord& word : words) {
+    ASSERT_LT(static_cast<size_t>(word.page), sizes.size()) << "seed " << seed;
+    const auto [width, height] = sizes[word.page];
+    const bool inside = word.x_min > -1 && word.y_min > -1 && word.x_max < width + 1 && word.y_max < height + 1;
+    // No message excuses a sure word that stands beside its page.
+    const bool excused = told && !generated.sure_words.contains(word.text);
+    EXPECT_TRUE(inside || excused) << "seed " << seed << ": " << word.text << " stands off page " << word.page + 1;
+    if (!inside && !excused) break;
+  }
+  // Every bookmark is in the outline and leads to its page; a link leads
+  // to its anchor, unless the anchor stood in text that is named as left out.
+  const OutlineAndLinks read = ReadOutlineAndLinks(out);
+  EXPECT_EQ(read.bookmarks, generated.bookmarks) << "seed " << seed;
+  EXPECT_EQ(read.dead_bookmarks, std::vector<std::string>{}) << "seed " << seed;
+  EXPECT_TRUE(read.dead_links == 0 || told) << "seed " << seed << ": " << read.dead_links << " links lead nowhere in\n"
+                                            << generated.markup;
   std::set<std::string> shown;
   // pdftotext joins words that touch; every token of the input starts a letter.
   const std::regex token("[wkf]\\d+");
@@ -347,7 +586,6 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), token); it != std::sregex_iterator(); ++it) {
     shown.insert(it->str());
   }
-  const bool told = NamesALoss(run.messages);
   for (const std::string& word : generated.sure_words) {
     EXPECT_TRUE(shown.contains(word)) << "seed " << seed << ": " << word << " is lost in\n" << generated.markup;
     if (!shown.contains(word)) break;
@@ -363,10 +601,11 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
   // judged.
   std::map<std::string, int> counts;
   for (const test::PdfWord& word : words) ++counts[word.text];
-  const auto links = LinksOf(out);
+  const auto& links = read.web_links;
   const std::set<std::string> link_words(generated.link_words.begin(), generated.link_words.end());
   const std::regex link_word("(k\\d+)z");
   const std::regex field_word("f\\d+n(\\d*)z");
+  const std::regex count_word("g\\d+n(\\d*)z");
   for (const test::PdfWord& word : words) {
     if (counts[word.text] != 1) continue;
     std::smatch match;
@@ -377,6 +616,9 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
     // "f5n3z": the field behind mark f5 prints 3 on page 3.
     if (std::regex_match(word.text, match, field_word)) {
       EXPECT_EQ(match[1].str(), std::to_string(word.page + 1)) << "seed " << seed << ": " << word.text;
+    }
+    if (std::regex_match(word.text, match, count_word)) {
+      EXPECT_EQ(match[1].str(), std::to_string(sizes.size())) << "seed " << seed << ": " << word.text;
     }
   }
 }
@@ -396,8 +638,9 @@ uint32_t FirstSeed() {
 TEST(MarkupConservation, EveryWordLinkAndFieldOfGeneratedMarkupReachesThePdf) {
   test::TempFolder folder;
   const std::string picture = pdf::test::WriteBlackPng(folder / "black.png");
-  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(24); ++seed) {
-    Generator generator(seed, picture);
+  const std::string base = WriteTwoPageTemplate(folder);
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(36); ++seed) {
+    Generator generator(seed, picture, true, base);
     CheckPdf(folder, generator.Make(40), seed);
   }
 }
@@ -416,7 +659,7 @@ TEST(MarkupConservation, EveryWordOfGeneratedMarkupReachesTheRtf) {
     std::vector<std::string> messages;
     std::vector<std::string> rtfs;
     for (uint32_t seed = first; seed < std::min(last, first + kBatch); ++seed) {
-      Generator generator(seed, picture);
+      Generator generator(seed, picture, false);
       generated.push_back(generator.Make(40));
       const std::string in = folder.Write("in.txt", generated.back().markup);
       const Conversion run = ConvertFile(in, folder / "doc.rtf");

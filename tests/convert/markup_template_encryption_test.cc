@@ -566,9 +566,10 @@ TEST(MarkupTemplateEncryption, AwkwardTemplatesCrossedWithTheMakersMergeOrAreRef
               if (i == 0) {
                 // Under the document's pages, its first page laid over each
                 // further page of the document; its pages past the
-                // document's last stand alone.
-                if (pages > 1 && !file.readable) refused = true;
-                if (file.readable) times[0] = pages;
+                // document's text are pages of the document as well.
+                const int total = std::max(pages, static_cast<int>(file.words.size()));
+                if (total > 1 && !file.readable) refused = true;
+                if (file.readable) times[0] = total;
               } else {
                 // Behind a base only its first page is laid, over every page.
                 const int total = std::max(base_pages, pages);

@@ -65,26 +65,39 @@ struct TwoPageTemplates {
 };
 
 // The pages that a template brings beyond the document's own belong to its
-// last section: each shows the header and footer, and the page count counts them.
+// last section: each shows the header and footer, and the page count counts
+// them; also those of a repeated or overlaid first template, which stands
+// whole under the document's pages, its first page laid over the later ones.
 TEST(MarkupTemplate, PagesThatATemplateAddsShowTheHeaderAndFooterAndAreCounted) {
   TwoPageTemplates templates;
   struct Case {
     std::string name, body;
     std::vector<std::vector<std::string>> page_texts;
+    std::string mode;
   };
   const std::vector<Case> cases = {
-      {"one page", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "K", "S 2/2"}}},
-      {"two pages", "a<pagebreak>b", {{"K", "a", "S 1/2"}, {"zwei", "K", "b", "S 2/2"}}},
-      {"three pages", "a<pagebreak>b<pagebreak>c", {{"S 1/3"}, {"S 2/3"}, {"c", "K", "S 3/3"}}},
-      {"two sections", "a<sectionbreak><footer>T <pagenbr>/<pagenbrs></footer>b", {{"S 1/2"}, {"zwei", "b", "T 2/2"}}},
+      {"one page", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "K", "S 2/2"}}, ""},
+      {"two pages", "a<pagebreak>b", {{"K", "a", "S 1/2"}, {"zwei", "K", "b", "S 2/2"}}, ""},
+      {"three pages", "a<pagebreak>b<pagebreak>c", {{"S 1/3"}, {"S 2/3"}, {"c", "K", "S 3/3"}}, ""},
+      {"two sections",
+       "a<sectionbreak><footer>T <pagenbr>/<pagenbrs></footer>b",
+       {{"S 1/2"}, {"zwei", "b", "T 2/2"}},
+       ""},
+      {"repeated", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "eins", "K", "S 2/2"}}, "repeat"},
+      {"overlaid", "a", {{"Vorlage eins", "K", "a", "S 1/2"}, {"zwei", "eins", "K", "S 2/2"}}, "overlay"},
+      {"repeated, three pages",
+       "a<pagebreak>b<pagebreak>c",
+       {{"S 1/3"}, {"zwei", "b", "S 2/3"}, {"eins", "c", "S 3/3"}},
+       "repeat"},
   };
   {
     for (const Case& test_case : cases) {
       const std::string& what = test_case.name;
-      const Converted out = Convert(templates.folder,
-                                    "<header>K</header><footer>S <pagenbr>/<pagenbrs></footer><template name=\"" +
-                                        templates.reportlab + "\">" + test_case.body,
-                                    "added");
+      const Converted out =
+          Convert(templates.folder,
+                  "<header>K</header><footer>S <pagenbr>/<pagenbrs></footer><template name=\"" + templates.reportlab +
+                      "\"" + (test_case.mode.empty() ? "" : " mode=\"" + test_case.mode + "\"") + ">" + test_case.body,
+                  "added");
       ASSERT_EQ(out.exit_code, 0) << what << ": " << out.messages;
       EXPECT_EQ(out.messages, "") << what;
       EXPECT_EQ(pdf::test::QpdfProblems(out.path), "") << what;
@@ -98,6 +111,38 @@ TEST(MarkupTemplate, PagesThatATemplateAddsShowTheHeaderAndFooterAndAreCounted) 
         }
       }
     }
+  }
+}
+
+// A base template's page keeps its size: text of the document that stands
+// beyond it is cut off, and the caller is told which page.
+TEST(MarkupTemplate, TextBeyondASmallerTemplatePageIsNamed) {
+  test::TempFolder folder;
+  const std::string small = folder / "small.pdf";
+  RunTool("/usr/bin/python3", {"-c",
+                               "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1], pagesize=(500, 700))\n"
+                               "c.drawString(72, 600, 'Klein')\n"
+                               "c.showPage()\n"
+                               "c.save()\n",
+                               small});
+  const std::string told = "convert-markup: " + small +
+                           ": its page 1 of 500 x 700 points is smaller than the document's page of 595 x 842 laid on "
+                           "it: what stands beyond it is cut off\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<template name=\"" + small + "\">a", told},
+      {"<template name=\"" + small + "\" mode=\"repeat\">a", told},
+      {"<header>K</header><template name=\"" + small + "\">", told},
+      // A page within the template's: nothing is lost.
+      {"<document width=\"150\" height=\"200\"><template name=\"" + small + "\">a", ""},
+      {"<template name=\"" + small + "\">", ""},
+  };
+  for (const auto& [markup, messages] : cases) {
+    const Converted out = Convert(folder, markup, "small");
+    ASSERT_EQ(out.exit_code, 0) << markup << ": " << out.messages;
+    EXPECT_EQ(out.messages, messages) << markup;
+    EXPECT_NE(PageText(out.path, 1).find("Klein"), std::string::npos) << markup;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "convert/tag/tag_convert_worker.h"
 #include "pdf_fixture.h"
 #include "support/outside_tool.h"
+#include "support/pdf_fills.h"
 #include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
@@ -579,6 +580,57 @@ TEST(MarkupLayout, AFrameInAHeaderOrAFooterStandsOnEveryPage) {
   }
 }
 
+// A frame ended in a header or a footer closes back into what held it there:
+// the header's text, or the header table's cell, goes on on every page, as
+// LibreOffice lays the RTF out.
+TEST(MarkupLayout, AFrameEndedInAHeaderOrFooterGoesBackToWhatHeldItThere) {
+  const std::string frame = "<textframe left=\"97\" top=\"160\" width=\"50\" height=\"30\">f1 </textframe>";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::vector<std::string> furniture;  // the words that every page shows above or below its body
+  };
+  const std::vector<Case> cases = {
+      {"header text", "<header>h1 " + frame + "h2 </header>b1 <pagebreak>b2", {"h1", "h2"}},
+      {"footer text", "<footer>h1 " + frame + "h2 </footer>b1 <pagebreak>b2", {"h1", "h2"}},
+      {"header cell",
+       "<header>h1 <table create=\"2,2\"><table rowcol=\"2,2\">c1 " + frame +
+           "c2 <table create=\"1,1\">c3 </table>c4 </table>h2 </header>b1 <pagebreak>b2",
+       {"h1", "c1", "c2", "c3", "c4", "h2"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    for (const std::string ending : {"pdf", "rtf"}) {
+      const std::string what = std::string(c.what) + " in the " + ending;
+      const Conversion out = Convert(folder, c.markup, ending);
+      ASSERT_EQ(out.exit_code, 0) << what;
+      std::string laid_out = out.path;
+      if (ending == "rtf") {
+        const test::ToolResult judged =
+            test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless",
+                                      "--convert-to", "pdf", "--outdir", folder.path().string(), out.path});
+        ASSERT_EQ(judged.exit_code, 0) << judged.output;
+        laid_out = folder / "out.pdf";
+      }
+      const std::vector<std::vector<std::string>> pages = test::PdfPageWords(laid_out);
+      ASSERT_EQ(pages.size(), 2u) << what;
+      for (size_t page = 0; page < pages.size(); ++page) {
+        std::vector<std::string> furniture;
+        for (const std::string& word : pages[page]) {
+          if (word[0] != 'b' && word != "f1") furniture.push_back(word);
+        }
+        // In any order: LibreOffice draws the header's table before its text.
+        std::sort(furniture.begin(), furniture.end());
+        std::vector<std::string> expected = c.furniture;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(furniture, expected) << what << ", page " << page + 1;
+        EXPECT_EQ(std::count(pages[page].begin(), pages[page].end(), "b" + std::to_string(page + 1)), 1)
+            << what << ", page " << page + 1;
+      }
+    }
+  }
+}
+
 // Each section shows the header and the footer that its own markup put there;
 // a section that puts none there shows those of the section before it. The
 // PDF, and the RTF as LibreOffice lays it out, show the same text on every
@@ -876,6 +928,72 @@ TEST(MarkupLayout, FramesAndTablesNestedInCellsCloseBackIntoWhatHeldThem) {
   }
 }
 
+// A table nested in a cell whose rows are all deleted stays open until its
+// own end tag: the text after it goes on in the cell that held it, and the
+// end tag after that ends the outer table. LibreOffice lays the RTF out as
+// PDF, which is read as ours is.
+TEST(MarkupLayout, ATableEmptiedOfItsRowsEndsAtItsOwnEndTagAndTheTextAfterItStaysInTheCellThatHeldIt) {
+  test::TempFolder folder;
+  struct Case {
+    const char* what;
+    const char* inner;  // the nested table and how it is emptied
+  };
+  const Case cases[] = {
+      {"its row", R"(<table create="1,1"><table rowcol="1,0" delete>)"},
+      {"the whole table", R"(<table create="2,2"><table rowcol="0,0" delete>)"},
+      {"each row", R"(<table create="2,1"><table rowcol="2,0" delete><table rowcol="1,0" delete>)"},
+      {"its only cell", R"(<table create="1,1"><table rowcol="1,1" delete>)"},
+      {"its column", R"(<table create="2,1"><table rowcol="0,1" delete>)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool framed : {false, true}) {
+      for (const std::string ending : {"pdf", "rtf"}) {
+        const std::string what = std::string(c.what) + (framed ? " in a frame" : "") + " in the " + ending;
+        const std::string inner = std::string(c.inner) + "</table>";
+        const std::string held = framed ? "<textframe left=\"20\" top=\"120\" width=\"80\" height=\"40\" "
+                                          "bgcolor=\"RGB(0,200,0)\">f1 " +
+                                              inner + "f2 </textframe>"
+                                        : inner;
+        const Conversion out = Convert(folder,
+                                       "a <table create=\"1,2\"><table rowcol=\"1,1\" cellcolor=\"RGB(200,0,0)\">y " +
+                                           held + "z <table addrow><table rowcol=\"2,2\">q </table>b",
+                                       ending);
+        ASSERT_EQ(out.exit_code, 0) << what;
+        std::string laid_out = out.path;
+        if (ending == "rtf") {
+          const test::ToolResult judged =
+              test::RunTool("soffice", {"-env:UserInstallation=file://" + (folder / "profile"), "--headless",
+                                        "--convert-to", "pdf", "--outdir", folder.path().string(), out.path});
+          ASSERT_EQ(judged.exit_code, 0) << judged.output;
+          laid_out = folder / "out.pdf";
+        }
+        std::map<std::string, test::PdfWord> at;
+        for (const test::PdfWord& word : test::PdfWords(laid_out)) at.emplace(word.text, word);
+        // The first row's first cell; an added row takes its colour.
+        std::vector<test::PdfFill> cell;
+        for (const test::PdfFill& fill : test::PdfFills(laid_out)) {
+          if (fill.red == 200 && (cell.empty() || fill.y_min < cell[0].y_min)) cell = {fill};
+        }
+        ASSERT_EQ(cell.size(), 1u) << what;
+        const auto in_cell = [&](const char* word) {
+          const test::PdfWord& w = at[word];
+          const double x = (w.x_min + w.x_max) / 2;
+          const double y = (w.y_min + w.y_max) / 2;
+          return x > cell[0].x_min && x < cell[0].x_max && y > cell[0].y_min && y < cell[0].y_max;
+        };
+        for (const char* word : {"y", "z", "q", "b"}) ASSERT_TRUE(at.contains(word)) << what << ": " << word;
+        EXPECT_TRUE(in_cell("y")) << what;
+        EXPECT_TRUE(in_cell("z")) << what;
+        // The row is added to the outer table: its second cell holds q, below the first row.
+        EXPECT_GT(at["q"].x_min, 250) << what;
+        EXPECT_GT(at["q"].y_min, cell[0].y_max - 1) << what;
+        EXPECT_LT(at["b"].x_min, 60) << what;
+        EXPECT_GT(at["b"].y_min, at["q"].y_min + 1) << what;
+      }
+    }
+  }
+}
+
 // The width and height in points of each page of a PDF file, as pdfinfo reads them.
 std::vector<std::pair<double, double>> PagePoints(const std::string& path) {
   const test::ToolResult info = test::RunTool("pdfinfo", {"-f", "1", "-l", "100000", path});
@@ -892,7 +1010,7 @@ std::vector<std::pair<double, double>> PagePoints(const std::string& path) {
 // A header set before a setting that changes the paper or its orientation,
 // early, after text or in a later section, stands at the top of every page
 // of the new format, and the body below it, as LibreOffice lays out the RTF.
-TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPaperOrOrientationSetting) {
+TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPageSetting) {
   std::string long_text;
   for (int i = 0; i < 80; ++i) long_text += "w" + std::to_string(i + 10) + "x<p>";
   const std::string head = "<header>HEAD1<l>HEAD2</header>";
@@ -909,6 +1027,13 @@ TEST(MarkupLayout, AHeaderStaysAtTheTopOfEveryPageAfterALaterPaperOrOrientationS
       {"header table",
        "<header><table create=\"1,2\">HEAD1<table rowcol=\"1,2\">HEAD2</table></header>w1x"
        "<document orientation=\"landscape\"><pagebreak>w2x"},
+      {"margins after text", head + "w1x<margins left=\"40\" right=\"10\" top=\"35\" bottom=\"15\"><pagebreak>w2x"},
+      {"margins in a later section",
+       head + "w1x<sectionbreak><margins left=\"5\" right=\"5\" top=\"5\" bottom=\"5\">w2x<pagebreak>w3x"},
+      {"landscape in a layer",
+       head + "w1x<layer name=\"L\"><document orientation=\"landscape\"></layer><pagebreak>w2x"},
+      {"A3 in a layer after pages of text",
+       head + "w1x<p>" + long_text + "<layer name=\"L\"><document format=\"A3\"></layer>w2x"},
   };
   test::TempFolder folder;
   const auto check = [](const std::string& path, const std::string& what) -> std::vector<std::pair<double, double>> {
@@ -1028,6 +1153,166 @@ TEST(MarkupLayout, APictureOnALaterPageOfALayerIsWrittenForThatPage) {
     const test::ToolResult render = test::RunTool("pdftoppm", {"-r", "20", "-png", pdf.path, folder / "page"});
     EXPECT_EQ(render.exit_code, 0);
     EXPECT_EQ(render.output, "");
+  }
+}
+
+// The outline of a PDF file, an entry a line as "title page", then each
+// page's links, a line a page as "links: page N ..." (or "nowhere").
+std::string OutlineAndLinks(const std::string& path) {
+  const std::string script =
+      "import json, subprocess, sys\n"
+      "args = ['qpdf', '--json', '--json-key=outlines', '--json-key=pages', '--json-key=qpdf', sys.argv[1]]\n"
+      "d = json.loads(subprocess.run(args, capture_output=True, check=True).stdout)\n"
+      "def walk(items):\n"
+      "    for o in items:\n"
+      "        print(o['title'], o['destpageposfrom1'])\n"
+      "        walk(o['kids'])\n"
+      "walk(d['outlines'])\n"
+      "objects = d['qpdf'][1]\n"
+      "pages = {p['object']: n + 1 for n, p in enumerate(d['pages'])}\n"
+      "for p in d['pages']:\n"
+      "    links = []\n"
+      "    for a in objects['obj:' + p['object']]['value'].get('/Annots', []):\n"
+      "        v = objects['obj:' + a]['value']\n"
+      "        if v.get('/Subtype') != '/Link': continue\n"
+      "        if '/Dest' in v: links.append('page %d' % pages[v['/Dest'][0]])\n"
+      "        else: links.append('nowhere')\n"
+      "    print(('links: ' + ' '.join(links)).rstrip())\n";
+  const test::ToolResult run = test::RunTool("/usr/bin/python3", {"-c", script, path});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  return run.output;
+}
+
+// A layer's pages are pages of the document: its anchors, links, bookmarks
+// and page counts resolve against the whole document, as they do without
+// the layer, and the pages that a layer adds count and show the footer.
+TEST(MarkupLayout, ALayersLinksBookmarksAndPageCountsResolveAgainstTheWholeDocument) {
+  struct Case {
+    std::string markup;
+    std::string outline_and_links;
+    // Each page's words. A layer's words may stand on the document's: the
+    // letters of a page are compared, in any order.
+    std::vector<std::string> pages;
+  };
+  const std::vector<Case> cases = {
+      // Links across a layer's boundary, or between two layers.
+      {"<layer name=\"L\"><reference anchor=\"z\">go</reference></layer>x<pagebreak><anchor name=\"z\">target",
+       "links: page 2\nlinks:\n",
+       {"go x", "target"}},
+      {"<layer name=\"L\">a<pagebreak><anchor name=\"z\">t</layer>x <reference anchor=\"z\">go</reference>",
+       "links: page 2\nlinks:\n",
+       {"a go x", "t"}},
+      {"<layer name=\"A\"><reference anchor=\"z\">go</reference></layer><layer name=\"B\">b<pagebreak>"
+       "<anchor name=\"z\">t</layer>x",
+       "links: page 2\nlinks:\n",
+       {"b go x", "t"}},
+      {"<layer name=\"A\"><reference anchor=\"z\">go</reference><pagebreak>y</layer>x<anchor name=\"z\">t",
+       "links: page 1\nlinks:\n",
+       {"go tx", "y"}},
+      // Its own anchor first, as in the document.
+      {"<anchor name=\"z\">x<pagebreak>y<layer name=\"L\">a<pagebreak><reference anchor=\"z\">go</reference>"
+       "<pagebreak><anchor name=\"z\">t</layer>",
+       "links:\nlinks: page 3\nlinks:\n",
+       {"a x", "go y", "t"}},
+      // Bookmarks in a layer, on its pages and at anchors anywhere.
+      {"<layer name=\"L\">a<bookmark name=\"B1\"></layer>b", "B1 1\nlinks:\n", {"ab"}},
+      {"<layer name=\"L\">a<pagebreak>b<anchor name=\"q\"><bookmark name=\"B2\" anchor=\"q\"></layer>x",
+       "B2 2\nlinks:\nlinks:\n",
+       {"a x", "b"}},
+      {"<bookmark name=\"B3\" anchor=\"z\">x<layer name=\"L\">a<pagebreak><anchor name=\"z\">b</layer>",
+       "B3 2\nlinks:\nlinks:\n",
+       {"a x", "b"}},
+      {"<layer name=\"L\"><bookmark name=\"B4\" anchor=\"z\">a</layer>x<pagebreak><anchor name=\"z\">y",
+       "B4 2\nlinks:\nlinks:\n",
+       {"a x", "y"}},
+      // Page counts in a layer, and of the pages that a layer adds.
+      {"a<pagebreak>b<pagebreak>c<layer name=\"L\">p <pagenbrs></layer>",
+       "links:\nlinks:\nlinks:\n",
+       {"3 a p", "b", "c"}},
+      {"a <pagenbrs><layer name=\"L\">x<pagebreak>y<pagebreak>z</layer>",
+       "links:\nlinks:\nlinks:\n",
+       {"3 a x", "y", "z"}},
+      {"<footer>S <pagenbr>/<pagenbrs></footer>a<layer name=\"L\">x<pagebreak>y <pagenbr>/<pagenbrs></layer>",
+       "links:\nlinks:\n",
+       {"1/2 S a x", "2/2 2/2 S y"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    EXPECT_EQ(OutlineAndLinks(pdf.path), c.outline_and_links);
+    const auto letters = [](const std::string& text) {
+      std::string kept;
+      std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](char c) { return c != ' '; });
+      std::sort(kept.begin(), kept.end());
+      return kept;
+    };
+    std::vector<std::string> pages, wanted;
+    for (const std::vector<std::string>& words : test::PdfPageWords(pdf.path)) {
+      std::string all;
+      for (const std::string& word : words) all += word;
+      pages.push_back(letters(all));
+    }
+    for (const std::string& page : c.pages) wanted.push_back(letters(page));
+    EXPECT_EQ(pages, wanted);
+  }
+}
+
+// A layer's text is laid on the paper of the pages that it lies on, also
+// when a later setting turns them, and a paper set in a layer is the page's.
+TEST(MarkupLayout, ALayersTextIsLaidOnThePaperOfThePagesItLiesOn) {
+  std::string long_layer;
+  for (int i = 0; i < 1200; ++i) long_layer += "l" + std::to_string(i) + "x ";
+  const std::string table = "<table create=\"1,3\">c1x<table rowcol=\"1,2\">c2x<table rowcol=\"1,3\">c3x</table>";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> sizes;  // of the pages, as pdfinfo gives them
+  };
+  const std::string portrait = "595 x 842 pts (A4)";
+  const std::string landscape = "842 x 595 pts (A4)";
+  const std::vector<Case> cases = {
+      {"<layer name=\"L\">w1x</layer>w2x<document orientation=\"landscape\">w3x", {landscape}},
+      {"<layer name=\"L\">w1x</layer>w2x<document format=\"A5\">w3x", {"420 x 595 pts (A5)"}},
+      {"<layer name=\"L\">w1x</layer>w2x<document width=\"100\" height=\"80\">w3x", {"283 x 227 pts"}},
+      {"<layer name=\"L\">" + long_layer + "</layer>w2x<document orientation=\"landscape\">w3x",
+       {landscape, landscape}},
+      {"w1x<sectionbreak><document orientation=\"landscape\">w2x<layer name=\"L\">w3x<pagebreak>w4x</layer>",
+       {portrait, landscape}},
+      {"<layer name=\"L\"><margins left=\"150\" top=\"120\">w1x</layer>w2x<document orientation=\"landscape\">w3x",
+       {landscape}},
+      {"<layer name=\"L\"><document orientation=\"landscape\">" + table + "</layer>w1x", {landscape}},
+      {"<layer name=\"L\">w1x<pagebreak><document format=\"A3\">" + table + "</layer>w2x",
+       {"842 x 1191 pts (A3)", "842 x 1191 pts (A3)"}},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup.substr(0, 200));
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0);
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{});
+    EXPECT_EQ(PageSizes(pdf.path), c.sizes);
+    const std::vector<std::pair<double, double>> sizes = PagePoints(pdf.path);
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      shown.insert(word.text);
+      ASSERT_LT(static_cast<size_t>(word.page), sizes.size());
+      const auto [width, height] = sizes[word.page];
+      EXPECT_GE(word.x_min, 0) << word.text;
+      EXPECT_GE(word.y_min, 0) << word.text;
+      EXPECT_LE(word.x_max, width) << word.text;
+      EXPECT_LE(word.y_max, height) << word.text;
+    }
+    // Every word of the markup, its own or run together with one that stands
+    // over it.
+    const std::regex marked("[lwc]\\d+x");
+    for (auto it = std::sregex_iterator(c.markup.begin(), c.markup.end(), marked); it != std::sregex_iterator(); ++it) {
+      const std::string word = it->str();
+      const bool found = std::any_of(shown.begin(), shown.end(),
+                                     [&](const std::string& text) { return text.find(word) != std::string::npos; });
+      EXPECT_TRUE(found) << word;
+    }
   }
 }
 

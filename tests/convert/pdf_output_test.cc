@@ -17,6 +17,7 @@
 #include "convert/tag/tag_convert_worker.h"
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
+#include "pdf/pdf_fixture.h"
 #include "support/outside_tool.h"
 #include "support/pdf_words.h"
 #include "support/temp_folder.h"
@@ -97,7 +98,34 @@ TEST(PdfWorker, OutputBufferIsAskedForItsSizeThenCopied) {
   EXPECT_EQ(first.rfind("%PDF-", 0), 0u);
   EXPECT_TRUE(writer.HasOutputBuffer(6));
   EXPECT_FALSE(writer.HasOutputBuffer(2));
-  EXPECT_FALSE(writer.SaveOutputFile("x.pdf"));
+  // A saved document writes the file that its buffer holds.
+  test::TempFolder folder;
+  EXPECT_TRUE(writer.SaveOutputFile(folder / "x.pdf"));
+  EXPECT_EQ(test::ReadFile(folder / "x.pdf"), first);
+}
+
+// A file that cannot be made fails the save and says so, whether the file
+// was to go to disk as it is written or the document is saved already; an
+// old file stays as it was.
+TEST(PdfWorker, AFileThatCannotBeWrittenFailsTheSaveAndSaysSo) {
+  test::TempFolder folder;
+  const std::string old = folder.Write("old.pdf", "old");
+  for (const bool saved_first : {false, true}) {
+    CPdfConvertWorker writer(nullptr);
+    EXPECT_TRUE(writer.StartConversion("", 0));
+    EXPECT_TRUE(writer.InsertText("Hello", 0));
+    if (saved_first) OutputOf(writer);
+    writer.messages.clear();
+    const std::string nowhere = folder / "missing/x.pdf";
+    EXPECT_FALSE(writer.SaveOutputFile(nowhere)) << saved_first;
+    ASSERT_EQ(writer.messages.size(), 1u) << saved_first;
+    EXPECT_NE(writer.messages[0].find(nowhere), std::string::npos) << writer.messages[0];
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+    EXPECT_TRUE(writer.SaveOutputFile(old)) << saved_first;
+    EXPECT_EQ(test::ReadFile(old).rfind("%PDF-1.4\n", 0), 0u);
+    EXPECT_EQ(pdf::test::QpdfProblems(old), "");
+    folder.Write("old.pdf", "old");
+  }
 }
 
 TEST(PdfWorker, DocumentInformationByKindAndByTag) {

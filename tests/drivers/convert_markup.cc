@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <memory>
 #include <string>
 
 #include "convert/converter_factories.h"
@@ -55,24 +54,17 @@ int main(int argc, char** argv) {
       for (const std::string& message : conversion.GetMessages()) std::cerr << "convert-markup: " << message << "\n";
       return Fail("the markup could not be converted");
     }
+    // A PDF goes to its file as it is made.
     std::string output;
-    bool made = true;
-    if (pdf) {
-      std::unique_ptr<uint8_t[]> buffer;
-      int64_t length = 0;
-      made = conversion.GetOutputBuffer(buffer, length) && buffer != nullptr;
-      if (made) output.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length));
-    } else {
-      made = conversion.GetOutputText(output);
-    }
+    const bool made = pdf ? conversion.SaveOutputFile(out) : conversion.GetOutputText(output);
     // What the conversion left out does not stop it; the user hears of it.
     // A template refused is written without, and fails the run: its
     // messages are the reason.
     for (const std::string& message : conversion.GetMessages()) std::cerr << "convert-markup: " << message << "\n";
-    if (!made) return Fail("no output");
+    if (!made) return Fail(pdf ? "cannot write " + out : "no output");
     const bool refused = conversion.Refused();
     conversion.Release();
-    if (!vexo::ReplaceFile(out, output)) return Fail("cannot write " + out);
+    if (!pdf && !vexo::ReplaceFile(out, output)) return Fail("cannot write " + out);
     if (refused) return 1;
   } catch (int32_t code) {
     return Fail("converter error " + std::to_string(code));

@@ -53,7 +53,7 @@ std::string FillProject::WriteTo(const std::string& folder) const {
   const std::string catalogue_hit =
       Hit(1, "Catalogue",
           "WorkPaperCopyType=\"2\" TargetForTemplate=\"" + std::to_string(template_target) +
-              "\" SaveTemplateInFormat=\"4\"",
+              "\" SaveTemplateInFormat=\"" + std::to_string(save_format) + "\"",
           Expression("TemplateFile_Assignment", file_name) + Expression("TemplateFolder_Assignment", output_folder));
   const std::string category_hit =
       Hit(category_hit_type, category_hit_name,
@@ -99,7 +99,7 @@ std::string FillProject::WriteTo(const std::string& folder) const {
 
   Write(root / "TEMPLATES/Catalogue.template",
         WorkPaper("Vexo-Layout-Template", "Template", "Name=\"Catalogue\" DataFormat=\"3\"", Constant("$$Categories")));
-  Write(root / "TEMPLATES/Catalogue.vexotag", "<bold>Catalogue</bold><p>$$Categories");
+  Write(root / "TEMPLATES/Catalogue.vexotag", catalogue_markup);
   const std::string category_items =
       Constant("$$Products") + "<Texts>\r\n" + Text("$$CatName", "Name") + "</Texts>\r\n";
   if (category_as_template) {

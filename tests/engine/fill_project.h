@@ -15,6 +15,10 @@ struct FillProject {
   int template_target = 0;  // 0 file, 2 memory
   std::string file_name = "'shop.txt'";
   std::string output_folder = "'out'";
+  // The format the catalogue is saved in (4 markup, 6 PDF, 3 RTF) and the
+  // markup of its template.
+  int save_format = 4;
+  std::string catalogue_markup = "<bold>Catalogue</bold><p>$$Categories";
   // The Categories hit: its type (1 static, 10 dynamic) and name expression.
   int category_hit_type = 1;
   std::string category_hit_name = "Category";

@@ -10,6 +10,7 @@
 #include "counter_project.h"
 #include "fill_project.h"
 #include "foundation/xml_document.h"
+#include "pdf_fixture.h"
 #include "repository/project.h"
 #include "shop_project.h"
 #include "support/outside_tool.h"
@@ -162,6 +163,66 @@ TEST(RunIfsDriver, PrintsEachWarningAndErrorAndTheLineThatCountsThem) {
   const test::ToolResult failed = ErrorsOfRun({file, "Nothing"});
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.output.rfind("run-ifs: the IFS Nothing failed\nerror: ", 0), 0U) << failed.output;
+}
+
+// What the conversion of a saved PDF or RTF leaves out is printed as a
+// warning of the run; a template that it refuses, as an error that fails it.
+// The file is written either way.
+TEST(RunIfsDriver, WhatTheConversionLeavesOutOrRefusesIsToldByTheRun) {
+  struct Case {
+    int format;
+    const char* file;
+    const char* markup;
+    const char* told;
+    int exit_code;
+    const char* ending;
+    const char* named = "nothere";
+  };
+  // A reference to object 0 cannot be given a number in the output: the
+  // template opens, and only the save finds that it cannot be laid over the
+  // pages of the one appended before it.
+  const std::string base =
+      pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << >> >>",
+                           pdf::test::Stream("0 0 m 20 20 l S")});
+  const std::string unmergeable =
+      pdf::test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                           "/Resources << >> /Thumb 0 0 R >>",
+                           pdf::test::Stream("0 0 m 10 10 l S")});
+  const Case cases[] = {
+      {6, "shop.pdf", "<image name=\"nothere.png\">", "warning: Konvertierung: ", 0, "mit 0 Fehler und 1 Warnungen"},
+      {3, "shop.rtf", "<image name=\"nothere.png\">", "warning: Konvertierung: ", 0, "mit 0 Fehler und 1 Warnungen"},
+      {6, "shop.pdf", "<template name=\"nothere.pdf\">", "error: Konvertierung: ", 1, "mit 1 Fehler und 0 Warnungen"},
+      {6, "shop.pdf", "<template name=\"@base\" mode=\"append\"><template name=\"@zero\" mode=\"repeat\">",
+       "error: Konvertierung: ", 1, "mit 1 Fehler und 0 Warnungen", "zero.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    test::TempFolder folder;
+    test::FillProject project;
+    project.save_format = c.format;
+    project.file_name = std::string("'") + c.file + "'";
+    std::string markup = c.markup;
+    for (const auto& [name, content] : {std::pair{"base", &base}, std::pair{"zero", &unmergeable}}) {
+      const std::string mark = std::string("@") + name;
+      if (const size_t at = markup.find(mark); at != std::string::npos)
+        markup.replace(at, mark.size(), folder.Write(std::string(name) + ".pdf", *content));
+    }
+    project.catalogue_markup = markup + "<bold>Catalogue</bold><p>$$Categories";
+    const std::string path = project.WriteTo(folder.path().string());
+    const test::ToolResult run = ErrorsOfRun({path, "Shop"});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    std::istringstream lines(run.output);
+    std::vector<std::string> told;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Konvertierung") != std::string::npos) told.push_back(line);
+    ASSERT_EQ(told.size(), 1U) << run.output;
+    EXPECT_EQ(told[0].rfind(c.told, 0), 0U) << told[0];
+    EXPECT_NE(told[0].find(c.named), std::string::npos) << told[0];
+    EXPECT_NE(run.output.find(c.ending), std::string::npos) << run.output;
+    EXPECT_GT(std::filesystem::file_size(folder.path() / "out" / c.file), 0U);
+  }
 }
 
 TEST(RunIfsDriver, AProjectNamedWithoutAFolderLiesInTheCurrentFolder) {

@@ -53,6 +53,36 @@ TEST(TaskPool, RethrowsAFailedTaskOnceAndRunsTheOthers) {
   EXPECT_NO_THROW(pool.Wait());
 }
 
+// While its one thread is held up, no more tasks wait than allowed: the
+// others run on the owner's thread, and every task runs once.
+TEST(TaskPool, TasksBeyondTheBoundOfWaitingOnesRunOnTheOwnersThread) {
+  CTaskPool pool(1);
+  const std::thread::id owner = std::this_thread::get_id();
+  std::atomic<bool> release{false};
+  std::atomic<bool> holding{false};
+  pool.Submit([&] {
+    holding = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!holding) std::this_thread::yield();
+  std::vector<int> on_owner(20, 0);
+  std::vector<int> done(20, 0);
+  for (size_t i = 0; i < done.size(); ++i) {
+    pool.SubmitOrRun(
+        [&, i] {
+          ++done[i];
+          on_owner[i] = std::this_thread::get_id() == owner;
+        },
+        3);
+  }
+  release = true;
+  pool.Wait();
+  for (size_t i = 0; i < done.size(); ++i) {
+    EXPECT_EQ(done[i], 1) << i;
+    EXPECT_EQ(on_owner[i], i < 3 ? 0 : 1) << i;
+  }
+}
+
 TEST(TaskPool, DestructorRunsWhatIsQueued) {
   std::atomic<int> finished{0};
   {

@@ -353,9 +353,9 @@ TEST(PdfPageAreas, TablesThatHeadersRepeatBeyondTheirBoundAreLeftOutOnTheLaterPa
   }
 }
 
-// A header made before the paper or its orientation changes moves with the
+// A header made before the paper, its orientation or the margins change moves with the
 // page's top: it stands at the top of every page of the new format.
-TEST(PdfPageAreas, AHeaderMadeBeforeAPaperOrOrientationChangeStandsAtTheTopOfEveryPage) {
+TEST(PdfPageAreas, AHeaderMadeBeforeAPaperOrientationOrMarginChangeStandsAtTheTopOfEveryPage) {
   struct Case {
     const char* name;
     std::function<int(CPdfPage&)> change;
@@ -366,6 +366,9 @@ TEST(PdfPageAreas, AHeaderMadeBeforeAPaperOrOrientationChangeStandsAtTheTopOfEve
       {"A3", [](CPdfPage& page) { return page.SetPaperSize(8, 0, 0); }, 1191},
       {"A5", [](CPdfPage& page) { return page.SetPaperSize(11, 0, 0); }, 595},
       {"given size", [](CPdfPage& page) { return page.SetPaperSize(0, 8000, 6000); }, 300},
+      {"margins", [](CPdfPage& page) { return page.SetMargins(800, 200, 700, 300); }, 842},
+      {"landscape and margins",
+       [](CPdfPage& page) { return page.SetOrientation(2) != 0 && page.SetMargins(100, 100, 100, 100) != 0; }, 595},
   };
   for (const Case& test_case : cases) {
     SCOPED_TRACE(test_case.name);

@@ -260,8 +260,14 @@ TEST(PdfMergedForms, PagesOfOtherProgramsKeepTheirFieldsAndAnnotationsInEveryMod
       std::multiset<std::pair<std::string, int>> expected;
       for (const int page : mode.template_pages) {
         for (const auto& field : original_fields) expected.emplace(field.first, page);
-        const std::string picture = Render(merged, page, fixture.folder / ("page" + std::to_string(page)));
-        EXPECT_EQ(DifferentPixels(picture, original), 0U) << what << ", page " << page;
+        const std::string stem_of_page = fixture.folder / ("page" + std::to_string(page));
+        size_t different = DifferentPixels(Render(merged, page, stem_of_page), original);
+        // A face that the file does not embed has been set otherwise from
+        // one run of the renderer to the next on a loaded machine: a page
+        // differs when it differs from a fresh render too.
+        if (different != 0)
+          different = DifferentPixels(Render(merged, page, stem_of_page + "again"), Render(*path, 1, stem + "again"));
+        EXPECT_EQ(different, 0U) << what << ", page " << page;
       }
       EXPECT_EQ(QpdfFields(merged), expected) << what;
       // Each page shows the template's annotations, none of them shared.

@@ -2,11 +2,15 @@
 // bounded, and a grid whose edges leave the range of twips stops there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/layout/table.h"
+#include "pdf/layout/table_detail.h"
 #include "pdf/layout/text_area.h"
 #include "pdf_fixture.h"
 
@@ -321,6 +325,141 @@ TEST(PdfTableBounds, WidthsGivenAlongARowMoveTheCellsBehindToWhereMovingThemOneB
         EXPECT_EQ(a.left, b.left) << c.what << " " << row << "," << column;
         EXPECT_EQ(a.right, b.right) << c.what << " " << row << "," << column;
         EXPECT_EQ(a.top, b.top) << c.what << " " << row << "," << column;
+      }
+    }
+  }
+}
+
+// Each cell added moves those behind it by its width at once, each edge held
+// at the layout's bound; widths set along a row move the cells behind.
+struct RowModel {
+  std::vector<std::pair<int64_t, int64_t>> cells;  // left and right edges
+  void Move(size_t from, int64_t dx) {
+    for (size_t i = from; i < cells.size(); ++i) {
+      const int64_t width = cells[i].second - cells[i].first;
+      cells[i].first = HoldTwips(cells[i].first + dx);
+      cells[i].second = HoldTwips(cells[i].first + width);
+    }
+  }
+};
+
+TEST(PdfTableBounds, CellsAddedOneByOneStandWhereEachMoveMadeAtOnceWouldPutThemAndKnowTheirPlaces) {
+  struct Case {
+    const char* what;
+    int columns, width;
+    int column;  // where the cells are added, from 0
+    int adds;
+    int widen;  // every few adds, the cell added is set this much wider (0: none)
+  };
+  const Case cases[] = {
+      {"in front", 1, 2000, 0, 300, 0},
+      {"in the middle", 5, 2000, 2, 300, 0},
+      {"at the end", 3, 2000, 2, 300, 0},
+      {"widened along", 4, 2000, 1, 200, 500},
+      {"narrowed along", 4, 2000, 1, 200, -700},
+      {"up to the bound", 2, kMaxLayoutTwips / 100, 0, 300, 0},
+      {"past the bound, widened", 3, kMaxLayoutTwips / 150, 1, 300, 40000},
+  };
+  for (const Case& c : cases) {
+    TableFixture fixture;
+    CPdfTable* table = fixture.Create(2, c.columns, 1000, 15000, c.width, 300);
+    ASSERT_NE(table, nullptr) << c.what;
+    RowModel model;
+    for (int column = 0; column < c.columns; ++column) {
+      model.cells.emplace_back(1000 + int64_t{column} * c.width, 1000 + int64_t{column + 1} * c.width);
+    }
+    for (int add = 0; add < c.adds; ++add) {
+      const auto at = static_cast<size_t>(c.column);
+      const int64_t width = model.cells[at].second - model.cells[at].first;
+      const int64_t left = at > 0 ? model.cells[at - 1].second : 1000;
+      ASSERT_EQ(table->AddCell(c.column, 0, 2), 1) << c.what << " " << add;
+      model.Move(at, width);
+      model.cells.insert(model.cells.begin() + static_cast<std::ptrdiff_t>(at), {left, left + width});
+      if (c.widen != 0 && add % 7 == 3) {
+        const CPdfTable::WidthsInOrder in_order(*table);
+        const int64_t wider = std::max<int64_t>(0, width + c.widen);
+        if (table->SetCellWidth(c.column, 0, static_cast<int>(wider), 2) == 1) {
+          model.cells[at].second = model.cells[at].first + wider;
+          model.Move(at + 1, wider - width);
+        }
+      }
+    }
+    ASSERT_EQ(table->GetCellCount(0), static_cast<int>(model.cells.size())) << c.what;
+    // The row's width is asked before any cell is looked at.
+    int64_t row_width = 0;
+    for (const auto& [left, right] : model.cells) row_width += right - left;
+    EXPECT_EQ(table->GetRowWidth(table->GetCellCount(0), 0), Saturated(row_width)) << c.what;
+    for (size_t i = 0; i < model.cells.size(); ++i) {
+      const CPdfTableCell* cell = table->GetCell(0, static_cast<int>(i));
+      EXPECT_EQ(cell->GetPosition(), (CellPosition{static_cast<int>(i), 0})) << c.what << " " << i;
+      EXPECT_EQ(cell->GetRect().left, model.cells[i].first) << c.what << " " << i;
+      EXPECT_EQ(cell->GetRect().right, model.cells[i].second) << c.what << " " << i;
+    }
+    // The row below kept its cells and their places.
+    for (int column = 0; column < c.columns; ++column) {
+      EXPECT_EQ(table->GetCell(1, column)->GetPosition(), (CellPosition{column, 1})) << c.what;
+      EXPECT_EQ(table->GetCell(1, column)->GetRect().left, 1000 + int64_t{column} * c.width) << c.what;
+    }
+  }
+}
+
+// A cell added in front of a row's first cell starts where that cell started,
+// also in a row moved on its own or whose first cell was widened to the left.
+TEST(PdfTableBounds, ACellAddedInFrontOfARowStartsWhereTheRowStarts) {
+  struct Case {
+    const char* what;
+    int row_left;    // the row moved to here (0: not moved)
+    int widen_left;  // the first cell widened to the left by this much
+  };
+  const Case cases[] = {{"as made", 0, 0}, {"row moved", 3000, 0}, {"first cell widened", 0, 600}};
+  for (const Case& c : cases) {
+    TableFixture fixture;
+    CPdfTable* table = fixture.Create(2, 3, 1000, 15000, 2000, 300);
+    ASSERT_NE(table, nullptr) << c.what;
+    if (c.row_left != 0) {
+      ASSERT_EQ(table->SetRowLeft(1, c.row_left), 1) << c.what;
+    }
+    if (c.widen_left != 0) {
+      ASSERT_EQ(table->SetCellWidth(0, 1, 2000 + c.widen_left, 0), 1) << c.what;
+    }
+    const int start = table->GetCell(1, 0)->GetRect().left;
+    ASSERT_EQ(table->AddCell(0, 1, 2), 1) << c.what;
+    EXPECT_EQ(table->GetCell(1, 0)->GetRect().left, start) << c.what;
+    for (int column = 1; column < table->GetCellCount(1); ++column) {
+      EXPECT_EQ(table->GetCell(1, column)->GetRect().left, table->GetCell(1, column - 1)->GetRect().right)
+          << c.what << " " << column;
+    }
+  }
+}
+
+// Space taken from a neighbour is no more than the neighbour has: asked for
+// more, the cell stops where the neighbour ends, and no cell turns inside out.
+TEST(PdfTableBounds, AWidthTakenFromANeighbourTakesNoMoreThanItHas) {
+  struct Case {
+    const char* what;
+    int column;
+    int mode;
+    int width;
+    int left, right;  // the cell's edges afterwards
+  };
+  // Three cells of 2000 from 1000: 1000-3000, 3000-5000, 5000-7000.
+  const Case cases[] = {
+      {"from the right, within", 1, 1, 3500, 3000, 6500},   {"from the right, beyond", 1, 1, 9800, 3000, 7000},
+      {"from the left, within", 1, 0, 3500, 1500, 5000},    {"from the left, beyond", 1, 0, 9800, 1000, 5000},
+      {"the last from the right", 2, 1, 9800, 5000, 14800}, {"the first from the left", 0, 0, 2500, 500, 3000},
+  };
+  for (const Case& c : cases) {
+    TableFixture fixture;
+    CPdfTable* table = fixture.Create(1, 3);
+    ASSERT_NE(table, nullptr) << c.what;
+    ASSERT_EQ(table->SetCellWidth(c.column, 0, c.width, c.mode), 1) << c.what;
+    EXPECT_EQ(table->GetCell(0, c.column)->GetRect().left, c.left) << c.what;
+    EXPECT_EQ(table->GetCell(0, c.column)->GetRect().right, c.right) << c.what;
+    for (int column = 0; column < 3; ++column) {
+      const PdfBox box = table->GetCell(0, column)->GetRect();
+      EXPECT_LE(box.left, box.right) << c.what << " " << column;
+      if (column > 0) {
+        EXPECT_EQ(box.left, table->GetCell(0, column - 1)->GetRect().right) << c.what << " " << column;
       }
     }
   }

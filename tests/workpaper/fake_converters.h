@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/replace_file.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/addons/convert_worker.h"
 
@@ -30,7 +31,11 @@ class FakeOutput : public CConvertWorkerTo {
     Record("GetOutputText");
     return document;
   }
-  bool SaveOutputFile(const std::string& path) override { return Record("SaveOutputFile " + path); }
+  // Writes the document it was given, as a converter that makes its file
+  // itself; one that yields nothing writes nothing and fails.
+  bool SaveOutputFile(const std::string& path) override {
+    return Record("SaveOutputFile " + path) && !document.empty() && ReplaceFile(path, document);
+  }
   int32_t GetOutputKind() override { return GetType() == 6 ? 0 : 1; }
   bool SetPassword(const std::string& owner, const std::string& user, int32_t permissions) override {
     return Record("SetPassword " + owner + "," + user + "," + std::to_string(permissions));

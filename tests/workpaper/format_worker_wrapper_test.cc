@@ -152,6 +152,32 @@ TEST_F(WrapperTest, MarkersGiveBackTheElementIdThroughEscaping) {
   registry_.ReleaseFormatWorker(worker);
 }
 
+// A token is replaced left to right in the text as it was, whether the
+// replacement is shorter (done where the text stands), as long or longer.
+TEST(MarkupText, ReplaceAllReplacesEveryTokenOfTheTextAsItWas) {
+  const struct {
+    const char* text;
+    const char* find;
+    const char* with;
+    const char* result;
+    size_t count;
+  } kCases[] = {
+      {"a$$Xb$$X$$Xc", "$$X", "", "abc", 3},
+      {"$$X", "$$X", "", "", 1},
+      {"$$X$$X", "$$X", "Y", "YY", 2},
+      {"ab$$X", "$$X", "$$X", "ab$$X", 1},
+      {"$$$XX", "$$X", "", "$X", 1},
+      {"a$$Xb", "$$X", "<long>", "a<long>b", 1},
+      {"$$X$$X", "$$X", "$$X$$X", "$$X$$X$$X$$X", 2},
+      {"none", "$$X", "", "none", 0},
+  };
+  for (const auto& c : kCases) {
+    std::string text = c.text;
+    EXPECT_EQ(ReplaceAll(text, c.find, c.with), c.count) << c.text;
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
 TEST_F(WrapperTest, PropertyStonesAreRemovedAndOthersKeepTheirOrder) {
   CFormatWorkerWrapper_Template root(&papers_, nullptr);
   for (int32_t format : {3, 5, 3}) {

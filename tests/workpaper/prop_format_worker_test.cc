@@ -108,9 +108,7 @@ TEST(PropFormatWorker, PdfPasswordsFlagsAndPropertiesReachTheConverterInOrder) {
                                              "SetDocumentInfo 6,Verfasser",
                                              "SetDocumentInfo 8,Worte",
                                              "InsertText",
-                                             "HasOutputBuffer",
-                                             "GetOutputBuffer",
-                                             "GetOutputBuffer"};
+                                             "SaveOutputFile " + folder / "out.pdf"};
   EXPECT_EQ(testing::FakeOutputLog(), expected);
 }
 

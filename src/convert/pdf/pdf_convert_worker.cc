@@ -238,6 +238,14 @@ bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
   return false;
 }
 
+bool CPdfConvertWorker::SaveOutputFile(const std::string& path) {
+  if (document_ == nullptr) return false;
+  const bool saved = document_->SaveToFile(path) != 0 && registry_.SaveAll() != 0;
+  for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
+  refused = refused || document_->HasRefusals();
+  return saved;
+}
+
 bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) {
   // Layer tags that an earlier text left open end with it.
   layer_tags_.clear();
@@ -360,11 +368,13 @@ bool CPdfConvertWorker::SwitchHeaderFooter() {
 bool CPdfConvertWorker::MoveToBody(int32_t, int32_t) {
   pdf::CPdfPage* page = CurrentPage();
   if (page == nullptr) return false;
+  if (LeaveFrame()) {
+    // A frame closes back into what held it: a cell, another frame, the
+    // page, or the header or footer that it stands in.
+    return true;
+  }
   if (page->GetEditArea() != pdf::EditArea::kBody) {
     page->SetEditArea(pdf::EditArea::kBody);
-  } else if (LeaveFrame()) {
-    // A frame closes back into what held it: a cell, another frame or the page.
-    return true;
   } else {
     current_frame_ = -1;
     if (GetTargetMode() == 4) {
@@ -386,8 +396,21 @@ bool CPdfConvertWorker::SetMargins(int32_t left, int32_t right, int32_t top, int
 bool CPdfConvertWorker::SetOrientation(bool portrait) {
   pdf::CPdfPage* page = CurrentPage();
   if (page == nullptr) return false;
-  const int done = page->SetOrientation(portrait ? 1 : 2);
+  const int code = portrait ? 1 : 2;
+  if (!SetPaperUnderLayer([code](pdf::CPdfPage& under) { return under.SetOrientation(code); })) return false;
+  const int done = page->SetOrientation(code);
   return ActiveTarget()->FlowPages(-1) != 0 && done != 0;
+}
+
+bool CPdfConvertWorker::SetPaperUnderLayer(const std::function<int(pdf::CPdfPage&)>& set) {
+  // A layer lies on the document's pages, and its pages take their paper:
+  // a paper set in a layer is set on the page that the layer's page lies on.
+  pdf::CPdfDocument* active = ActiveTarget();
+  if (active == nullptr || active == document_) return true;
+  pdf::CPdfPage* under = document_->GetPage(std::min(active->GetTextPageNumber(), document_->GetPageCount()));
+  if (under == nullptr) return true;
+  const int done = set(*under);
+  return document_->FlowPages(-1) != 0 && done != 0;
 }
 
 bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height) {
@@ -396,6 +419,9 @@ bool CPdfConvertWorker::SetPaperSize(int32_t kind, int32_t width, int32_t height
   if (!IsPaperSide(width) || !IsPaperSide(height)) {
     AddMessageOnce(messages, PaperSizeRefused(width, height));
     return true;
+  }
+  if (!SetPaperUnderLayer([&](pdf::CPdfPage& under) { return under.SetPaperSize(kind, width, height); })) {
+    return false;
   }
   const int done = page->SetPaperSize(kind, width, height);
   return ActiveTarget()->FlowPages(-1) != 0 && done != 0;

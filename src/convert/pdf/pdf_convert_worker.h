@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -38,7 +39,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   bool HasOutputBuffer(int32_t output_type) override { return output_type == kTypeCode; }
   bool GetOutputBuffer(int32_t output_type, uint8_t* destination, int64_t& length) override;
   std::string GetOutputText(int32_t) override { return std::string(); }
-  bool SaveOutputFile(const std::string&) override { return false; }
+  // Writes the file at `path` as it is made, replacing the old one at the end.
+  bool SaveOutputFile(const std::string& path) override;
   bool StartConversion(const std::string& position, int32_t mode) override;
   void SetMarkupReachesBack(bool reaches_back) override;
   void SetOnlyText(bool only) override { only_text_ = only; }
@@ -200,6 +202,9 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   // The layer that is open, else the document.
   [[nodiscard]] pdf::CPdfDocument* ActiveTarget() const;
   [[nodiscard]] pdf::CPdfPage* CurrentPage() const;
+  // Runs a paper setting of the open layer on the document's page below
+  // the layer's page; true, and nothing done, without a layer.
+  bool SetPaperUnderLayer(const std::function<int(pdf::CPdfPage&)>& set);
   // Reflow from the page of the text target; its result.
   bool Reflow(const pdf::CPdfTextArea& target);
   bool AddToTarget(const pdf::PdfText& text);

@@ -397,8 +397,8 @@ bool CPdfConvertWorker::DeleteCell(int32_t table_id, int32_t row, int32_t column
     }
   }
   // A table left without cells holds no text: what follows goes where the
-  // table stands.
-  if (table->GetRowCount() == 0 && GetTargetMode() == 4 && targets_.back().table.table == table_id) SelectTarget(-1);
+  // table stands (the text target finds no cell), and the table stays open
+  // until its end tag, which ends it and not the table around it.
   return FindTable(table_id) != nullptr;
 }
 

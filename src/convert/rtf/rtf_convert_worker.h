@@ -173,6 +173,9 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   // the whole table (0 for all); -1 is the current row or column.
   std::vector<richtext::Cell*> ResolveCell(int32_t row, int32_t column);
   [[nodiscard]] richtext::Row* RowOf(int32_t row);
+  // A new empty cell as wide as the cursor's, at `offset` 0 (in front of the
+  // cursor's cell) or 1 (behind it); false when the row or the document is full.
+  bool InsertCellBeside(size_t offset);
   void InsertFieldItem(const std::string& code, const std::string& display);
   // Markup text as UTF-8: as it stands when it is UTF-8, else read in the
   // code page of the text.

@@ -87,7 +87,10 @@ int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
 }
 
 bool CRtfConvertWorker::EndTable(int32_t) {
-  const bool ok = document_.LeaveTable();
+  // A table whose cells are all deleted has put the cursor behind it
+  // already: leaving it again would leave the table around it.
+  const richtext::Table* ended = document_.FindTable(current_table_);
+  const bool ok = ended != nullptr && ended->CellCount() == 0 ? true : document_.LeaveTable();
   open_tables_.erase(current_table_);
   if (!open_tables_.empty()) {
     const auto& [id, place] = *open_tables_.rbegin();
@@ -119,7 +122,8 @@ bool CRtfConvertWorker::GetTableSize(int32_t table, int32_t& rows, int32_t& colu
   richtext::Table* found = Table(table);
   if (found == nullptr || found->rows.empty()) return false;
   rows = static_cast<int32_t>(found->rows.size());
-  columns = static_cast<int32_t>(found->rows.front().cells.size());
+  columns = 0;
+  for (const richtext::Row& each : found->rows) columns = std::max(columns, static_cast<int32_t>(each.cells.size()));
   return rows > 0 && columns > 0;
 }
 
@@ -131,6 +135,8 @@ bool CRtfConvertWorker::AddRow(int32_t table, int32_t mode, int32_t count) {
     if (mode == 2 && current_row_ >= 1) at = std::min(found->rows.size(), static_cast<size_t>(current_row_));
     const size_t like = at == 0 || found->rows.empty() ? 0 : at - 1;
     const int64_t cells = found->rows.empty() ? 0 : static_cast<int64_t>(found->rows[like].cells.size());
+    // A row like one without cells has none, and is not made, as in PDF.
+    if (cells == 0) return false;
     if (cells > kMaxCells - table_cells_) {
       AddMessageOnce(messages, kCellsLeftOut);
       return false;
@@ -260,11 +266,15 @@ bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
   if (column == -1) column = current_column_;
   // The addressed cells: a row, a column, the table, or else the cell that
   // holds the cursor (the addressed one when the cursor is elsewhere).
+  // A row that lost its cells one by one stays, as in PDF; rows addressed
+  // whole go.
   std::vector<std::pair<size_t, size_t>> doomed;
+  std::vector<size_t> whole_rows;
   const size_t rows = table->rows.size();
   const auto clamp_row = [&](int32_t value) { return std::min(static_cast<size_t>(value), rows) - 1; };
   if (row >= 1 && column == 0) {
     const size_t r = clamp_row(row);
+    whole_rows.push_back(r);
     for (size_t c = 0; c < table->rows[r].cells.size(); ++c) doomed.emplace_back(r, c);
   } else if (row == 0 && column >= 1) {
     for (size_t r = 0; r < rows; ++r) {
@@ -273,11 +283,14 @@ bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
     }
   } else if (row == 0 && column == 0) {
     for (size_t r = 0; r < rows; ++r) {
+      whole_rows.push_back(r);
       for (size_t c = 0; c < table->rows[r].cells.size(); ++c) doomed.emplace_back(r, c);
     }
   } else {
     size_t r = 0;
     size_t c = 0;
+    // A row without cells has none to delete, wherever the cursor stands.
+    if (row >= 1 && column >= 1 && table->rows[clamp_row(row)].cells.empty()) return false;
     if (!richtext::Document::CellHolding(*table, document_.cursor().story, r, c)) {
       if (row < 1 || column < 1) return false;
       r = clamp_row(row);
@@ -286,7 +299,7 @@ bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
     }
     doomed.emplace_back(r, c);
   }
-  const richtext::Document::DeletedCells deleted = document_.DeleteCells(*table, doomed, {&keep_region_});
+  const richtext::Document::DeletedCells deleted = document_.DeleteCells(*table, doomed, {&keep_region_}, whole_rows);
   for (int32_t id : deleted.tables) open_tables_.erase(id);
   if (std::find(deleted.tables.begin(), deleted.tables.end(), current_table_) != deleted.tables.end()) {
     current_table_ = open_tables_.empty() ? -1 : open_tables_.rbegin()->first;
@@ -300,10 +313,10 @@ bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
   } else {
     current_row_ = current_column_ = -1;
   }
-  return deleted.cells > 0;
+  return deleted.cells > 0 || !whole_rows.empty();
 }
 
-bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
+bool CRtfConvertWorker::InsertCellBeside(size_t offset) {
   richtext::Table* table = document_.CurrentTable();
   size_t row = 0;
   size_t column = 0;
@@ -323,18 +336,27 @@ bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
   cell.story = std::make_unique<richtext::Story>();
   cell.story->owner = table;
   cell.story->blocks.push_back(richtext::Block{std::make_unique<richtext::Paragraph>(), nullptr});
-  cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(column + 1), std::move(cell));
+  cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(column + offset), std::move(cell));
   return true;
 }
 
-bool CRtfConvertWorker::SplitCell(int32_t table_id, int32_t row, int32_t column) {
+// The new cell takes the cursor's place, as in PDF: the cell there and those
+// behind it move on by one, and the text that follows goes into the new one.
+bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
+  size_t row = 0;
+  size_t column = 0;
+  if (!document_.CellOfCursor(row, column) || !InsertCellBeside(0)) return false;
+  return document_.GoToCell(document_.CurrentTable(), row, column);
+}
+
+bool CRtfConvertWorker::SplitCell(int32_t, int32_t, int32_t) {
   richtext::Table* table = document_.CurrentTable();
   size_t r = 0;
   size_t c = 0;
   if (table == nullptr || !document_.CellOfCursor(r, c)) return false;
   const int32_t half = std::max(table->rows[r].cells[c].width / 2, 1);
   table->rows[r].cells[c].width = half;
-  if (!AddCell(table_id, row, column)) return false;
+  if (!InsertCellBeside(1)) return false;
   table->rows[r].cells[c + 1].width = half;
   return true;
 }

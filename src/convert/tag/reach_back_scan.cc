@@ -37,6 +37,7 @@ bool Holds(const std::array<std::string_view, N>& tags, std::string_view record)
 
 void CReachBackScan::Note(std::string_view record) {
   if (record == "<library") layer_opened_again_ = true;
+  if (layer_seen_ && record == "<document") page_set_after_layer_ = true;
   if (reaches_back_) return;
   if (record == "<header>" || record == "<header" || record == "<footer>" || record == "<footer") page_area_ = true;
   if (record == "</header>" || record == "</footer>") page_area_ = false;
@@ -50,6 +51,7 @@ void CReachBackScan::Note(std::string_view record) {
 }
 
 void CReachBackScan::NoteLayer(std::string_view name) {
+  layer_seen_ = true;
   if (!layer_names_.insert(std::hash<std::string_view>{}(name)).second) layer_opened_again_ = true;
 }
 

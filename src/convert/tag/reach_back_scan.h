@@ -20,9 +20,11 @@ class CReachBackScan {
   [[nodiscard]] bool ReachesBack() const { return reaches_back_; }
   // The name of a layer that a tag opens.
   void NoteLayer(std::string_view name);
-  // Whether no layer is opened twice: no name comes again, and no library
-  // runs, whose text opens what it will.
-  [[nodiscard]] bool OpensLayersOnce() const { return !layer_opened_again_; }
+  // Whether each layer can be finished as it ends: no layer is opened
+  // twice (no name comes again, and no library runs, whose text opens what
+  // it will), and no paper or orientation is set after the first layer,
+  // which may turn the pages that a layer lies on.
+  [[nodiscard]] bool LayersEndAsTheyStand() const { return !layer_opened_again_ && !page_set_after_layer_; }
 
  private:
   bool reaches_back_ = false;
@@ -33,6 +35,8 @@ class CReachBackScan {
   // name opened again, which only keeps a layer longer than it must be.
   std::unordered_set<size_t> layer_names_;
   bool layer_opened_again_ = false;
+  bool layer_seen_ = false;
+  bool page_set_after_layer_ = false;
 };
 
 }  // namespace vexo

@@ -85,7 +85,7 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
     if (ok) {
       if (outermost) {
         out->SetMarkupReachesBack(reach_back_.ReachesBack());
-        out->SetLayersOpenOnce(reach_back_.OpensLayersOnce());
+        out->SetLayersOpenOnce(reach_back_.LayersEndAsTheyStand());
         reach_back_ = CReachBackScan();  // and its names are let go
       }
       state_ = ReadingState::kSecondReading;
@@ -147,11 +147,12 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
       continue;
     }
     size_t p = next_close;
-    const std::string tag = text.substr(i, p - i + 1);
+    // Read where it stands: most tags are read once and let go.
+    const std::string_view tag(text.data() + i, p - i + 1);
     if (tag.find('<', 1) != std::string::npos) {
-      if (Output()) output()->InsertText(tag, 2);
+      if (Output()) output()->InsertText(std::string(tag), 2);
     } else if (!DispatchTag(tag) && tag.size() >= kLibraryLength &&
-               strncasecmp(tag.c_str(), "<library", kLibraryLength) == 0) {
+               strncasecmp(tag.data(), "<library", kLibraryLength) == 0) {
       if (state_ == ReadingState::kFirstReading && depth_ == 0) reach_back_.Note("<library");
       std::string body;
       const size_t end = text.find(kLibraryEnd, p);
@@ -159,7 +160,7 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
         body = text.substr(p + 1, end - p - 1);
         p = end + 9;
       }
-      RunLibraryBlock(tag, body);
+      RunLibraryBlock(std::string(tag), body);
     }
     if (sink != nullptr && length > 0) {
       sink->SetPosition(static_cast<int32_t>(static_cast<uint64_t>(p) * 500 / length + (second ? 500 : 0)));
@@ -170,11 +171,11 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
   return SendText(text, pending_start, text.size());
 }
 
-bool CTagConvertWorker::DispatchTag(const std::string& tag) {
+bool CTagConvertWorker::DispatchTag(std::string_view tag) {
   // Every tag text starts with "<": its next letter rules out most of the table at once.
   for (const CTagCandidate& candidate : TagCandidates(tag.size() > 1 ? tag[1] : '\0')) {
     const CTagRecord& record = *candidate.record;
-    if (tag.size() < candidate.length || strncasecmp(tag.c_str(), record.text, candidate.length) != 0) continue;
+    if (tag.size() < candidate.length || strncasecmp(tag.data(), record.text, candidate.length) != 0) continue;
     if (record.handler == nullptr) return false;
     if (state_ == ReadingState::kFirstReading && depth_ == 0) reach_back_.Note(record.text);
     const CTagAttributes attributes(candidate.exact ? std::string_view(record.text) : std::string_view(tag));

@@ -111,7 +111,7 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   bool ConvertMarkup(const std::string& markup, const std::string& position, int32_t mode);
   bool ReadOnce(const std::string& text, bool second);
   bool SendText(const std::string& text, size_t from, size_t to);
-  bool DispatchTag(const std::string& tag);
+  bool DispatchTag(std::string_view tag);
   bool RunLibraryBlock(const std::string& tag, const std::string& body);
   // Runs the markup of the named library; beyond the depth or the count of
   // runs it is skipped, the caller is told which and why, and the conversion

@@ -239,6 +239,13 @@ bool CHitExecutor::OutputToFile(const CWorkPaperMainProperty& property) {
     }
     return nullptr;
   };
+  // What the markup's conversion left out is told as a warning; what it
+  // refused fails the conversion, and is told as an error, though the file
+  // is written without it.
+  const auto tellConversion = [&] {
+    const CFormatWorker::OutputNotes notes = worker_->TakeOutputNotes();
+    for (const std::string& message : notes.messages) Message(notes.refused ? 1 : 2, "Konvertierung", message);
+  };
   bool written = false;
   if (naming_failed_) {
     // The folder, file or database name could not be computed: nothing is
@@ -248,10 +255,12 @@ bool CHitExecutor::OutputToFile(const CWorkPaperMainProperty& property) {
                written = database ? worker_->WriteOutputDatabase(files) : worker_->WriteOutputFile(files);
                return true;
              })) {
+    tellConversion();
     pool().NoteFailedWrite();
     pool().NotifyHit(entry_, false);
     return false;
   }
+  tellConversion();
   if (!written) {
     const CGeneratedFileInfo* main = first_main();
     CStringEx text;

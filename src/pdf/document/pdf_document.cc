@@ -25,6 +25,7 @@
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/text_encoding.h"
 #include "platform/os/free_memory.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::pdf {
 
@@ -55,10 +56,7 @@ CPdfDocument::Seldom& CPdfDocument::Kept() {
   return *seldom_;
 }
 
-const CPdfDocument::Seldom& CPdfDocument::Seen() const {
-  static const Seldom kNone;
-  return seldom_ != nullptr ? *seldom_ : kNone;
-}
+const CPdfDocument::Seldom CPdfDocument::kNoSeldom{};
 
 int CPdfDocument::InitDocument(const char* name) {
   if (name == nullptr) return 0;
@@ -423,13 +421,24 @@ CPdfPage* CPdfDocument::CreatePage(int number, int width, int height, int rotati
 
 CPdfPage* CPdfDocument::CreatePage(int number, const CPdfSection* section, int rotation) {
   if (section == nullptr) return nullptr;
-  return CreatePage(number, section->PageWidth(), section->PageHeight(), rotation);
+  const auto [width, height] = PaperOf(number, *section);
+  return CreatePage(number, width, height, rotation);
+}
+
+std::pair<int, int> CPdfDocument::PaperOf(int number, const CPdfSection& section) const {
+  if (ground_ != nullptr) {
+    const CPdfSection* under = ground_->FindSection(number);
+    if (under == nullptr) under = ground_->FindSection(ground_->GetPageCount());
+    if (under != nullptr) return {under->PageWidth(), under->PageHeight()};
+  }
+  return {section.PageWidth(), section.PageHeight()};
 }
 
 CPdfPage* CPdfDocument::InsertPage(int number, const CPdfSection* section, int rotation) {
   if (number <= 0 || section == nullptr) return nullptr;
   number = std::min(number, GetPageCount() + 1);
-  auto page = std::make_unique<CPdfPage>(this, section->PageWidth(), section->PageHeight(), number, rotation);
+  const auto [width, height] = PaperOf(number, *section);
+  auto page = std::make_unique<CPdfPage>(this, width, height, number, rotation);
   CPdfPage* result = page.get();
   context_->pages.insert(context_->pages.begin() + (number - 1), std::move(page));
   for (int i = number - 1; i < GetPageCount(); ++i) context_->pages[i]->RenumberPage(i + 1);
@@ -519,6 +528,15 @@ int CPdfDocument::RetargetLinks(const char* anchor, int page_number, int view_ty
 CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, const char* title, int left, int top,
                                            float zoom, float red, float green, float blue, int style_flags,
                                            int font_index) {
+  if (ground_ != nullptr) {
+    const int pages = ground_->GetPageCount();
+    CPdfOutlineItem* item = ground_->AddBookmark(std::min(page_number, pages), path, title, left, top, zoom, red, green,
+                                                 blue, style_flags, font_index);
+    // The layer's later pages join the document's on the save.
+    if (item != nullptr && page_number > pages)
+      item->SetDestination(page_number, 1, left, top, 0, 0, std::max(zoom, 0.0f) * 0.01f);
+    return item;
+  }
   PdfOutlineItem* reached = nullptr;
   bool as_child = false;
   const std::string steps = path != nullptr ? path : "";
@@ -575,6 +593,7 @@ CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
 }
 
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
+  if (ground_ != nullptr) return ground_->IndexOutlineAnchor(item);
   Kept().outline_anchors[item->GetAnchorName()].items.push_back(item);
 }
 
@@ -592,6 +611,13 @@ void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x
     anchor.page_height = page ? page->GetHeight() : 0;
   }
   RetargetLinks(name.c_str(), page_number, 1, x, y, 0, 0, -1.0f);
+  // A document without layers has no anchors to share.
+  CPdfDocument& whole = ground_ != nullptr ? *ground_ : *this;
+  if (whole.Seen().layers.empty()) return;
+  const CPdfPage* page = GetPage(page_number);
+  const auto [known, fresh] = whole.Kept().whole_anchors.try_emplace(name);
+  if (!fresh && ground_ != nullptr && !known->second.in_layer) return;
+  known->second = {page_number, x, y, page ? page->GetHeight() : 0, ground_ != nullptr};
 }
 
 void CPdfDocument::SettleOutlineAnchors() {
@@ -744,7 +770,11 @@ int CPdfDocument::SetBreakMark(int on) {
   return 1;
 }
 
-int CPdfDocument::SaveAreas(CTaskPool* compressor) {
+int CPdfDocument::SaveAreas(CTaskPool* compressor) { return FlowAreas() ? WriteFlowedAreas(compressor) : 0; }
+
+int CPdfDocument::FlowAreas() {
+  if (areas_flowed_) return 1;
+  areas_flowed_ = true;
   if (body_deflater_) {
     body_deflater_->Wait();
     body_deflater_.reset();
@@ -768,7 +798,10 @@ int CPdfDocument::SaveAreas(CTaskPool* compressor) {
   if (GetPageCount() > 0 && !FlowPages(flowed_ahead_ + 1)) return 0;
   // The pages that the attached files bring beyond the document's own are
   // pages of its last section: they show its header and footer and count.
-  if (GetPageCount() > 0 && !EnsureFilePages()) return 0;
+  return GetPageCount() > 0 ? EnsureFilePages() : 1;
+}
+
+int CPdfDocument::WriteFlowedAreas(CTaskPool* compressor) {
   // Frames anchored in the text follow their anchors to where the flow put them.
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
@@ -945,6 +978,7 @@ CPdfLayer* CPdfDocument::CreateLayer(const char* name) {
   if (CPdfLayer* found = FindLayer(name)) return found;
   Kept().current_layer_name = name;
   auto layer = std::make_unique<CPdfLayer>(this);
+  static_cast<CPdfDocument&>(*layer).ground_ = this;
   layer->index_ = static_cast<int>(Seen().layers.size());
   layer->property_name_ = "VexoLayer" + std::to_string(layer->index_);
   if (!layer->InitDocument(name)) return nullptr;
@@ -1045,9 +1079,9 @@ void CPdfDocument::SettleLayer(CPdfLayer& layer) {
     if (!context.annotations[annotation]) continue;
     kept->annotations.push_back(std::move(context.annotations[annotation]));
   }
-  const CPdfSection& section = *own.FindSection(1);
-  kept->width = section.PageWidth();
-  kept->height = section.PageHeight();
+  // The page took the paper of the document's page that it lies on.
+  kept->width = page.GetWidth();
+  kept->height = page.GetHeight();
   kept->messages = own.TakeMessages();
   // The pages go before the sections and the part that they point into.
   own.context_.reset();
@@ -1121,6 +1155,51 @@ int CPdfDocument::GetOptionalContentProperties(std::string& out) const {
   return 1;
 }
 
+int CPdfDocument::FitPagesToGround() {
+  for (const auto& [key, section] : sections_) {
+    CPdfPage* page = section->first_page > 0 ? GetPage(section->first_page) : nullptr;
+    if (page != nullptr && !page->FitSection()) return 0;
+  }
+  return 1;
+}
+
+int CPdfDocument::FlowLayers() {
+  int pages = 0;
+  for (const auto& layer : Seen().layers) {
+    if (layer->IsSettled()) {
+      pages = std::max(pages, 1);
+      continue;
+    }
+    CPdfDocument& own = *layer;
+    if (!own.FitPagesToGround() || !own.FlowAreas()) return 0;
+    pages = std::max(pages, layer->GetPageCount());
+  }
+  return GetPageCount() > 0 ? EnsurePages(pages) : 1;
+}
+
+void CPdfDocument::ResolveAnchorsAcrossLayers() {
+  if (seldom_ == nullptr || seldom_->whole_anchors.empty()) return;
+  const auto& anchors = seldom_->whole_anchors;
+  ApplyRetargets(*context_);
+  RetargetUnmetLinks(*context_, [&anchors](const std::string& name, PdfWriterContext::Retarget& to) {
+    const auto found = anchors.find(name);
+    if (found == anchors.end()) return false;
+    to = {found->second.page_number, 1, found->second.x, found->second.y, 0, 0, -1.0f, 0};
+    return true;
+  });
+  for (auto& [name, anchor] : seldom_->outline_anchors) {
+    // The document met an anchor of its own of that name.
+    if (anchor.page_number > 0) continue;
+    const auto found = anchors.find(name);
+    if (found == anchors.end()) continue;
+    anchor.resolved = anchor.items.size();
+    anchor.page_number = found->second.page_number;
+    anchor.x = found->second.x;
+    anchor.y = found->second.y;
+    anchor.page_height = found->second.page_height;
+  }
+}
+
 int CPdfDocument::MergeLayers() {
   for (const auto& layer : Seen().layers) {
     if (CPdfLayer::SettledPage* settled = layer->settled_.get()) {
@@ -1136,6 +1215,13 @@ int CPdfDocument::MergeLayers() {
     CPdfLayer& layer = *Seen().layers[index];
     if (const CPdfLayer::SettledPage* settled = layer.settled_.get()) {
       if (GetPageCount() < 1 && CreatePage(1, settled->width, settled->height, 0) == nullptr) return 0;
+      // Its text was set as it ended, on the paper of that time.
+      const CPdfPage* page = GetPage(1);
+      if (page->GetWidth() != settled->width || page->GetHeight() != settled->height) {
+        AddMessage("the layer " + layer.GetName() +
+                   " was finished on a page of another paper than the one it is laid on: its text may stand off the "
+                   "page");
+      }
       continue;
     }
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
@@ -1220,7 +1306,9 @@ int CPdfDocument::Save() {
   if (context_->compression && Seen().frames.empty() && Seen().layers.empty() && !HasPdfFiles()) {
     compressor.emplace(ParallelWorkerCount() - 1);
   }
-  const int areas_saved = SaveAreas(compressor ? &*compressor : nullptr);
+  // The layers are flowed before the document's areas are written, so that
+  // these count the pages that the layers add.
+  const int areas_saved = FlowAreas() && FlowLayers() ? WriteFlowedAreas(compressor ? &*compressor : nullptr) : 0;
   if (compressor) {
     compressor->Wait();
     for (auto& page : context_->pages) {
@@ -1229,6 +1317,7 @@ int CPdfDocument::Save() {
   }
   if (!areas_saved) return 0;
   if (!MergeLayers()) return 0;
+  ResolveAnchorsAcrossLayers();
   SettleOutlineAnchors();
   if (HasPdfFiles()) {
     Kept().merge_error.clear();
@@ -1261,7 +1350,10 @@ int CPdfDocument::Save() {
     for (auto& table : tables_) table.reset();
     ReturnFreeMemory();
   }
-  if (WritePdfFile(*context_) <= 0) return 0;
+  if (WritePdfFile(*context_) <= 0) {
+    if (context_->file_failed) AddMessage("the file could not be written whole");
+    return 0;
+  }
   // A file that no password opens would lose the whole document.
   if (IsEncrypted() && context_->output) {
     const PdfLoadError reread =
@@ -1273,6 +1365,31 @@ int CPdfDocument::Save() {
     }
   }
   saved_ = 1;
+  return 1;
+}
+
+int CPdfDocument::SaveToFile(const std::string& path) {
+  if (saved_ || HasPdfFiles() || IsEncrypted()) {
+    if (!Save()) return 0;
+    const uint8_t* data = nullptr;
+    const size_t size = GetOutput(&data);
+    if (ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(data), size))) return 1;
+    AddMessage("the file " + path + " could not be written");
+    return 0;
+  }
+  ReplacementFile file(path);
+  if (!file.Ok()) {
+    AddMessage("the file " + path + " could not be made");
+    return 0;
+  }
+  context_->file = &file;
+  const int saved = Save();
+  context_->file = nullptr;
+  if (!saved) return 0;
+  if (!file.Commit()) {
+    AddMessage("the file " + path + " could not be written");
+    return 0;
+  }
   return 1;
 }
 

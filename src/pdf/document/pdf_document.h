@@ -220,6 +220,13 @@ class CPdfDocument {
   CPdfPage* CreatePage(int number, const CPdfSection* section, int rotation);
   CPdfPage* InsertPage(int number, const CPdfSection* section, int rotation);
   [[nodiscard]] CPdfSection* FindSection(int number) const;
+  // Width and height of page `number` of `section`. A layer's pages take
+  // the paper of the document's pages that they are laid on; those beyond
+  // its last page, that of its last section, to which they are added.
+  [[nodiscard]] std::pair<int, int> PaperOf(int number, const CPdfSection& section) const;
+  // The page count that page-number fields print: the whole document's,
+  // also in a layer's text.
+  [[nodiscard]] int GetFieldPageCount() const { return ground_ != nullptr ? ground_->GetPageCount() : GetPageCount(); }
   CPdfSection* AddSection(const CPdfSection& section);
   [[nodiscard]] int GetSectionCount() const { return static_cast<int>(sections_.size()); }
 
@@ -234,7 +241,8 @@ class CPdfDocument {
                     float zoom);
 
   // Bookmarks. The item is kept even when its page does not exist yet; it
-  // is then in no outline.
+  // is then in no outline. A layer's bookmarks are its document's, on the
+  // layer's pages, which the document takes on the save.
   CPdfOutlineItem* AddBookmark(int page_number, const char* path, const char* title, int left, int top, float zoom,
                                float red, float green, float blue, int style_flags, int font_index);
   [[nodiscard]] CPdfOutlineItem* FindOutlineItem(int id) const;
@@ -321,6 +329,12 @@ class CPdfDocument {
 
   // Builds the file; a second call returns 1 at once.
   int Save();
+  // Builds the file at `path` (a stored path), through a neighbour that
+  // replaces it only once the whole file is written: a failure or a run cut
+  // short leaves the old file as it was. Unless templates are merged in or
+  // the file is encrypted (both want the whole file at hand), the file goes
+  // to disk in pieces as it is written and GetOutput then holds nothing.
+  int SaveToFile(const std::string& path);
   // For a document whose tables nobody asks for once it is saved: the save
   // lets them go before it assembles the file, and FindTable then finds none.
   void SetReleaseTablesOnSave(bool release) { release_tables_on_save_ = release; }
@@ -330,6 +344,8 @@ class CPdfDocument {
   [[nodiscard]] int IsFlowEnabled() const { return flow_enabled_; }
 
  private:
+  // Tells when the document's text stands beyond the base file's page that it lies on.
+  void NoteSmallerBasePage(const CPdfFile& base);
   // A frame that a header or footer holds is written on each page that shows it.
   int WriteHeaderFramesOnEveryPage();
   int FindFont(const char* name) const;
@@ -397,8 +413,13 @@ class CPdfDocument {
   struct Seldom;
   std::unique_ptr<Seldom> seldom_;
   Seldom& Kept();
-  // The part made so far, or an empty one.
-  [[nodiscard]] const Seldom& Seen() const;
+  // The part made so far, or an empty one. Read on every font and layer
+  // look-up: it is kept inline.
+  [[nodiscard]] const Seldom& Seen() const {
+    if (seldom_ != nullptr) return *seldom_;
+    return kNoSeldom;
+  }
+  static const Seldom kNoSeldom;
   int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
@@ -411,6 +432,33 @@ class CPdfDocument {
   // Flows the pages and writes their areas into their content; with a
   // compressor, each page is sealed once its areas are written.
   int SaveAreas(CTaskPool* compressor = nullptr);
+  // The two halves of it: the flow, once, which leaves the document at least
+  // as many pages as its files imply; and the writing of what was flowed.
+  int FlowAreas();
+  int WriteFlowedAreas(CTaskPool* compressor);
+  bool areas_flowed_ = false;
+  // Pages added behind the last, as pages of the last section: they show
+  // its header and footer and count.
+  int EnsurePages(int count);
+  // Each layer flowed on the paper of the pages that it is laid on, and the
+  // document given as many pages as the longest has.
+  int FlowLayers();
+  // For a layer: its pages take the paper of the document's again.
+  int FitPagesToGround();
+  // Points the links and bookmarks that no anchor of their own document
+  // reached at the anchor of that name in another: the document's own,
+  // else the last that a layer met.
+  void ResolveAnchorsAcrossLayers();
+  // For a layer: the document whose pages it is laid on, which keeps its
+  // bookmarks and hears of its anchors.
+  CPdfDocument* ground_ = nullptr;
+  struct WholeAnchor {
+    int page_number = 0;
+    int x = 0;
+    int y = 0;
+    int page_height = 0;
+    bool in_layer = false;
+  };
 
   // Reading ahead: the pages before the last one were flowed up to
   // `flowed_ahead_`, and their bodies written up to `written_ahead_`; the
@@ -468,6 +516,8 @@ class CPdfDocument {
     ColorText stroke_text;
     ColorText fill_text;
     std::vector<AnchorMet> anchors_met_ahead;
+    // The anchors of the document and of its layers, by name.
+    std::unordered_map<std::string, WholeAnchor> whole_anchors;
     std::string current_layer_name;
     std::vector<std::unique_ptr<CPdfLayer>> layers;
     std::unordered_map<std::string, CPdfLayer*> layers_by_name;  // a name is given once

@@ -1,6 +1,7 @@
 // The document's attached PDF files: attaching, their pages and the merge
 // of the document's own pages into the first of them.
 #include <algorithm>
+#include <cmath>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_layer.h"
@@ -58,7 +59,14 @@ int CPdfDocument::GetFilesPageCount() const {
 }
 
 int CPdfDocument::GetTotalPageCount() const {
-  return std::max(GetFilesPageCount(), static_cast<int>(context_->pages.size()));
+  int files = GetFilesPageCount();
+  // A repeated or overlaid template that is the first file stands whole
+  // under the document's first pages: each of its pages is one of the
+  // document's, with its header and footer.
+  if (!Seen().pdf_files.empty() && Seen().pdf_files.front()->GetPlacement() < 0) {
+    files = std::max(files, Seen().pdf_files.front()->GetPageCount());
+  }
+  return std::max(files, static_cast<int>(context_->pages.size()));
 }
 
 int CPdfDocument::MergeFiles() {
@@ -144,6 +152,7 @@ int CPdfDocument::MergeFiles() {
   for (const auto& layer : Seen().layers) {
     if (!base.AppendLayerObject(*layer)) return fail(base, placing);
   }
+  NoteSmallerBasePage(base);
   for (const auto& page : context_->pages) {
     if (!page || !base.PlaceDocumentPage(*page)) return fail(base, placing);
   }
@@ -156,6 +165,29 @@ int CPdfDocument::MergeFiles() {
     return fail(base, "the document's layers cannot be merged into its own");
   }
   return 1;
+}
+
+void CPdfDocument::NoteSmallerBasePage(const CPdfFile& base) {
+  // The base's pages keep their boxes: what the document writes beyond
+  // them is cut off. The first such page is named.
+  constexpr double kSlack = 1;  // points
+  for (const auto& page : context_->pages) {
+    if (page == nullptr || page->GetNumber() > base.GetPageCount()) return;
+    const std::optional<PdfBox> filled = page->GetFilledExtent();
+    const auto box = filled ? base.GetPageMediaBox(page->GetNumber() - 1) : std::nullopt;
+    if (!box) continue;
+    const auto [left, bottom, right, top] = *box;
+    if (filled->left * 0.05 >= left - kSlack && filled->bottom * 0.05 >= bottom - kSlack &&
+        filled->right * 0.05 <= right + kSlack && filled->top * 0.05 <= top + kSlack) {
+      continue;
+    }
+    const auto points = [](double value) { return std::to_string(static_cast<long>(std::lround(value))); };
+    AddMessage(base.GetFileName() + ": its page " + std::to_string(page->GetNumber()) + " of " + points(right - left) +
+               " x " + points(top - bottom) + " points is smaller than the document's page of " +
+               points(page->GetWidth() * 0.05) + " x " + points(page->GetHeight() * 0.05) +
+               " laid on it: what stands beyond it is cut off");
+    return;
+  }
 }
 
 int CPdfDocument::SetFieldValue(const char* name, const char* value) {
@@ -245,10 +277,12 @@ int CPdfDocument::FillPageBreak() {
   return page->GetBodyArea()->InsertFillMarker(GetFilesPageCount());
 }
 
-int CPdfDocument::EnsureFilePages() {
+int CPdfDocument::EnsureFilePages() { return EnsurePages(GetTotalPageCount()); }
+
+int CPdfDocument::EnsurePages(int count) {
   // The new pages follow the last one, so that no text moves; they belong
   // to the last section.
-  for (int missing = GetTotalPageCount() - GetPageCount(); missing > 0; --missing) {
+  for (int missing = count - GetPageCount(); missing > 0; --missing) {
     const int last = GetPageCount();
     CPdfSection* section = FindSection(last + 1);
     if (section == nullptr) {

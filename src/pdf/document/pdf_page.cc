@@ -227,8 +227,31 @@ PdfBox CPdfPage::GetBodyRect() const {
   return body;
 }
 
+std::optional<PdfBox> CPdfPage::GetFilledExtent() const {
+  std::optional<PdfBox> extent;
+  const auto take = [&extent](const CPdfTextArea* area) {
+    if (area == nullptr || area->IsEmpty()) return;
+    const PdfBox rect = area->GetRect();
+    if (!extent) {
+      extent = rect;
+      return;
+    }
+    extent->left = std::min(extent->left, rect.left);
+    extent->top = std::max(extent->top, rect.top);
+    extent->bottom = std::min(extent->bottom, rect.bottom);
+    extent->right = std::max(extent->right, rect.right);
+  };
+  take(ShownHeader());
+  take(ShownFooter());
+  take(body_area.get());
+  for (const auto& column : columns) take(column.get());
+  return extent;
+}
+
 void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
-  media_box = {0, section.PageHeight(), 0, section.PageWidth()};
+  const auto [width, height] = document != nullptr ? document->PaperOf(GetNumber(), section)
+                                                   : std::pair{section.PageWidth(), section.PageHeight()};
+  media_box = {0, height, 0, width};
   crop_box = media_box;
 }
 
@@ -247,13 +270,20 @@ PdfBox CPdfPage::AreaRectFor(PageAreaSlot slot, const CPdfSection& section, cons
 int CPdfPage::FitSectionPages(CPdfSection& section) {
   if (document == nullptr) return 0;
   const int last = section.last_page == -1 ? document->GetPageCount() : section.last_page;
-  MovedAreas moved;
+  // The pages of a layer's section may lie on pages of several papers: an
+  // area is moved once for each.
+  std::map<std::pair<int, int>, MovedAreas> moved;
   int done = 1;
   for (int number = section.first_page; number <= last; ++number) {
     CPdfPage* page = document->GetPage(number);
-    if (page != nullptr && !page->FitToSection(section, moved)) done = 0;
+    if (page != nullptr && !page->FitToSection(section, moved[document->PaperOf(number, section)])) done = 0;
   }
   return done;
+}
+
+int CPdfPage::FitSection() {
+  CPdfSection* section = Section();
+  return section != nullptr ? FitSectionPages(*section) : 0;
 }
 
 int CPdfPage::FitToSection(const CPdfSection& section, MovedAreas& moved) {
@@ -469,13 +499,17 @@ int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, 
     DeflateBodyAhead(body);
     return body_ahead_lost ? 0 : 1;
   }
-  deflater->Submit([this, text = std::move(body)]() mutable {
-    try {
-      DeflateBodyAhead(text);
-    } catch (...) {
-      body_ahead_lost = true;
-    }
-  });
+  // A body waiting for a thread is held whole: few may wait.
+  constexpr size_t kMostBodiesWaiting = 16;
+  deflater->SubmitOrRun(
+      [this, text = std::move(body)]() mutable {
+        try {
+          DeflateBodyAhead(text);
+        } catch (...) {
+          body_ahead_lost = true;
+        }
+      },
+      kMostBodiesWaiting);
   return 1;
 }
 
@@ -487,8 +521,35 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
   body_ahead_check = static_cast<uint32_t>(
       adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
   std::string().swap(text);
+  if (!body_ahead_lost && document != nullptr) {
+    // The blocks wait on disk: a long document keeps only their place.
+    PdfWriterContext& context = document->GetWriterContext();
+    const std::lock_guard lock(context.spill_lock);
+    uint64_t offset = 0;
+    if (context.spill.Append(packed, offset)) {
+      body_ahead_spilled = true;
+      body_spill_offset = offset;
+      body_spill_size = packed.size();
+      return;
+    }
+  }
   packed.shrink_to_fit();
   body_ahead = std::move(packed);
+}
+
+bool CPdfPage::LoadSpilledBody() {
+  if (!body_ahead_spilled) return true;
+  if (document == nullptr) return false;
+  PdfWriterContext& context = document->GetWriterContext();
+  std::string blocks;
+  blocks.reserve(static_cast<size_t>(body_spill_size));
+  const std::lock_guard lock(context.spill_lock);
+  if (!context.spill.ReadTo(body_spill_offset, body_spill_size, [&](std::string_view piece) { blocks += piece; })) {
+    return false;
+  }
+  body_ahead = std::move(blocks);
+  body_ahead_spilled = false;
+  return true;
 }
 
 int CPdfPage::WriteAreas() {
@@ -503,7 +564,7 @@ int CPdfPage::WriteAreas() {
       body_ahead_at = content.size();
       body_ahead_placed = true;
     } else {
-      const bool inflated = AppendInflatedPiece(body_ahead, body_ahead_length, content);
+      const bool inflated = LoadSpilledBody() && AppendInflatedPiece(body_ahead, body_ahead_length, content);
       std::string().swap(body_ahead);
       std::vector<int>().swap(body_ahead_named);
       if (!inflated) return 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,8 +130,12 @@ class CPdfPage {
   // With a `deflater`, the body is deflated on its threads; until it has been
   // waited for, the body's blocks must not be read.
   int KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater = nullptr);
-  // Deflates the body written ahead into its blocks and lets `text` go.
+  // Deflates the body written ahead into its blocks and lets `text` go;
+  // the blocks go to the writer's scratch file when it takes them.
   void DeflateBodyAhead(std::string& text);
+  // Reads blocks of the body that went to the scratch file back into
+  // `body_ahead`; false when they cannot be read.
+  bool LoadSpilledBody();
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
 
@@ -170,8 +175,14 @@ class CPdfPage {
   int SetHeaderDistance(int distance);
   int SetFooterDistance(int distance);
   int SetColumns(int count, int gap);
+  // Every page of the section takes its paper again, as a layer's pages do
+  // from the pages that they are laid on.
+  int FitSection();
   // The rectangle of the body within the margins of the page's section.
   [[nodiscard]] PdfBox GetBodyRect() const;
+  // The rectangles of the header, footer and body columns that hold
+  // something, together; nullopt when none does.
+  [[nodiscard]] std::optional<PdfBox> GetFilledExtent() const;
 
   PdfOutputBuffer content;
   int page_index;
@@ -194,6 +205,13 @@ class CPdfPage {
   // with its length and checksum, the fonts that it named first, in that
   // order, and every font of the page whose name it shows.
   std::string body_ahead;
+  // A body whose blocks went to the writer's scratch file instead, where they
+  // lie at `body_spill_offset` for `body_spill_size` bytes; once the page is
+  // compressed, they stand between `compressed_data` and `compressed_tail`.
+  bool body_ahead_spilled = false;
+  uint64_t body_spill_offset = 0;
+  uint64_t body_spill_size = 0;
+  std::string compressed_tail;
   size_t body_ahead_length = 0;
   uint32_t body_ahead_check = 1;
   std::vector<int> body_ahead_fonts;

@@ -26,14 +26,21 @@ std::vector<int> CPdfBorderBox::SidesOf(int flags) {
   return sides;
 }
 
+int CPdfBorderBox::FirstSideOf(int flags) {
+  for (int side = 0; side < 6; ++side) {
+    if ((flags & kSideBits[side]) || (side < 4 && (flags & kDoubleBits[side]))) return side;
+  }
+  return -1;
+}
+
 int CPdfBorderBox::GetBorderWidth(int side) const {
-  const std::vector<int> sides = SidesOf(side);
-  return sides.empty() ? 0 : widths_[sides.front()];
+  const int first = FirstSideOf(side);
+  return first < 0 ? 0 : widths_[first];
 }
 
 const CPdfColor* CPdfBorderBox::GetBorderColor(int side) const {
-  const std::vector<int> sides = SidesOf(side);
-  return sides.empty() ? nullptr : &(*colors_)[sides.front()];
+  const int first = FirstSideOf(side);
+  return first < 0 ? nullptr : &(*colors_)[first];
 }
 
 void CPdfBorderBox::SetBorderColor(int sides, const CPdfColor& color) {
@@ -97,6 +104,12 @@ void CPdfTableCell::Retire() {
   if (counted_ && GetDocument() != nullptr) GetDocument()->CountTableCells(-1);
   counted_ = false;
   retired_ = true;
+  in_grid_ = false;
+}
+
+CellPosition CPdfTableCell::Place() const {
+  if (in_grid_ && owner_ != nullptr) owner_->SettleNumbersOf(position_.row);
+  return position_;
 }
 
 int CPdfTableCell::SetLeftBorderSpace(int width) {
@@ -143,8 +156,8 @@ int CPdfTableCell::TellTable() {
   SetBorderWidths(static_cast<float>(split[0].inner), static_cast<float>(split[2].inner),
                   static_cast<float>(split[1].inner), static_cast<float>(split[3].inner));
   if (owner_ == nullptr) return 1;
-  return owner_->SpreadBorderSpaces(position_.column, position_.row, split[0].outer, split[2].outer, split[1].outer,
-                                    split[3].outer);
+  const CellPosition at = Place();
+  return owner_->SpreadBorderSpaces(at.column, at.row, split[0].outer, split[2].outer, split[1].outer, split[3].outer);
 }
 
 std::pair<int, int> CPdfTableCell::GetBorderExtents() const {
@@ -192,7 +205,7 @@ std::unique_ptr<CPdfTableCell> CPdfTableCell::Duplicate(int row, int column) con
 
 int CPdfTableCell::CopyBorderFormat(const CPdfTableCell& other) {
   if (owner_ != nullptr) owner_->SettleSpreadsOf(position_.row);
-  if (other.owner_ != nullptr) other.owner_->SettleSpreadAt(other.position_.row, other.position_.column);
+  if (other.owner_ != nullptr) other.owner_->SettleSpreadAt(other);
   const std::pair<int, int> before = GetBorderExtents();
   widths_ = other.widths_;
   colors_ = other.colors_;
@@ -347,21 +360,39 @@ CPdfTable::CPdfTable(CPdfDocument* document, int page_number, int rows, int colu
 
 int CPdfTable::SetCell(int row, int column, std::unique_ptr<CPdfTableCell> cell) {
   SettleSpreads();
-  SettleMoves();
-  ForgetExtents();
   if (cell == nullptr || row < 0 || row > GetRowCount()) return 0;
+  if (pending_move_.row >= 0 && (pending_move_.row != row || !cell->MovesAlone())) SettleMoves();
   if (row == GetRowCount()) {
     TableRow record;
     record.height = default_row_height_;
     rows_.push_back(std::move(record));
     shifts_.Append();
     height_sum_ += default_row_height_;
+    ForgetExtents();
   }
   cell->SetOwnerTable(this);
-  auto& cells = rows_[row].cells;
+  TableRow& record = rows_[row];
+  auto& cells = record.cells;
   if (column < 0 || column > static_cast<int>(cells.size())) column = static_cast<int>(cells.size());
-  rows_[row].width += cells.insert(cells.begin() + column, std::move(cell))->get()->GetWidth();
-  rows_[row].cells_in_order = -1;
+  cell->SetPosition(column, row);
+  cell->in_grid_ = true;
+  OnExtentsChanged(row, {0, 0}, cell->GetBorderExtents());
+  // A cell put among those that owe a move owes none of it; one put in
+  // front of them moves them one place on.
+  const auto at = static_cast<size_t>(column);
+  if (pending_move_.row == row && at >= pending_move_.from) {
+    const PdfBox box = cell->GetRect();
+    cell->move_mark_ = pending_move_.total;
+    pending_move_.lowest =
+        std::min<int64_t>({pending_move_.lowest, box.left - cell->move_mark_, box.right - cell->move_mark_});
+    pending_move_.highest =
+        std::max<int64_t>({pending_move_.highest, box.left - cell->move_mark_, box.right - cell->move_mark_});
+  } else if (pending_move_.row == row) {
+    ++pending_move_.from;
+  }
+  record.width += cells.insert(cells.begin() + column, std::move(cell))->get()->GetWidth();
+  record.numbered = record.numbered >= at ? at + 1 : record.numbered;
+  record.cells_in_order = -1;
   if (max_cells_ >= 0) max_cells_ = std::max(max_cells_, static_cast<int>(cells.size()));
   return 1;
 }
@@ -374,7 +405,9 @@ std::unique_ptr<CPdfTableCell> CPdfTable::DetachCell(int row, int column) {
   auto& cells = rows_[row].cells;
   std::unique_ptr<CPdfTableCell> cell = std::move(cells[column]);
   cells.erase(cells.begin() + column);
+  cell->in_grid_ = false;
   rows_[row].width -= cell->GetWidth();
+  rows_[row].numbered = std::min(rows_[row].numbered, static_cast<size_t>(column));
   rows_[row].cells_in_order = -1;
   max_cells_ = -1;
   return cell;
@@ -450,6 +483,10 @@ int CPdfTable::GetCellWidth(int column, int row) const {
 int CPdfTable::GetRowHeight(int row) const { return row >= 0 && row < GetRowCount() ? rows_[row].height : 0; }
 
 void CPdfTable::OnCellWidthChanged(const CPdfTableCell& cell, int64_t change) {
+  if (moving_row_ >= 0) {
+    rows_[moving_row_].width += change;
+    return;
+  }
   const CellPosition at = cell.GetPosition();
   if (at.row >= 0 && at.row < GetRowCount() && at.column >= 0 && at.column < GetCellCount(at.row) &&
       rows_[at.row].cells[at.column].get() == &cell) {
@@ -461,6 +498,7 @@ void CPdfTable::OnCellWidthChanged(const CPdfTableCell& cell, int64_t change) {
 }
 
 void CPdfTable::SumRowWidths() const {
+  SettleHeldMoves();
   for (const TableRow& record : rows_) {
     record.width = 0;
     for (const auto& cell : record.cells) record.width += cell->GetWidth();
@@ -473,6 +511,7 @@ int CPdfTable::GetRowWidth(int count, int row) const {
   if (row < 0 || row >= GetRowCount() || count > GetCellCount(row)) return 0;
   // A whole row's width is kept as its cells change.
   if (count == GetCellCount(row)) {
+    SettleHeldMoves();
     if (widths_unsure_) SumRowWidths();
     return Saturated(rows_[row].width);
   }
@@ -642,30 +681,44 @@ int CPdfTable::RemapImageIndexes(const std::map<int, int>& map) {
 
 void CPdfTable::Renumber(int from_row) {
   for (int row = std::max(0, from_row); row < GetRowCount(); ++row) {
-    for (int column = 0; column < GetCellCount(row); ++column) rows_[row].cells[column]->SetPosition(column, row);
+    TableRow& record = rows_[row];
+    for (size_t column = 0; column < record.cells.size(); ++column) {
+      record.cells[column]->SetPosition(static_cast<int>(column), row);
+      record.cells[column]->in_grid_ = true;
+    }
+    record.numbered = record.cells.size();
   }
 }
 
 int CPdfTable::AddCell(int column, int row, int mode) {
   SettleSpreads();
-  SettleMoves();
-  ForgetExtents();
+  if (pending_move_.row != row) SettleMoves();
   if (row < 0 || row >= GetRowCount() || mode != 2) return 0;
   column = std::clamp(column, 0, GetCellCount(row));
-  CPdfTableCell* at = GetCell(row, column);
-  if (at == nullptr) return 0;
-  const int w = at->GetWidth();
-  const PdfBox box = at->GetRect();
-  const int left = column > 0 ? GetCell(row, column - 1)->GetRect().right : box_.left;
+  if (column >= GetCellCount(row)) return 0;
+  SettleRow(row);
+  // The cells from `column` on owe the new cell's width as a move; the
+  // cell at `column`, whose width that is, and those in front of it, one of
+  // which the new cell starts at, take what they owe first.
+  const auto& cells = rows_[row].cells;
+  CPdfTableCell& at = *cells[column];
+  SettleMovesBefore(row, static_cast<size_t>(column) + 1);
+  const int w = at.GetWidth();
+  const PdfBox box = at.GetRect();
+  // In front of the first cell the new one starts where that cell starts:
+  // a row moved on its own, or whose first cell widened to the left, does
+  // not begin at the table's left.
+  const int left = column > 0 ? cells[column - 1]->GetRect().right : box.left;
   auto cell = MakeCell(left, box.top, box.bottom, int64_t{left} + w, row, column);
   if (cell == nullptr) return 0;
-  for (int j = GetCellCount(row) - 1; j >= column; --j) {
-    CPdfTableCell* later = GetCell(row, j);
-    later->MoveTo(HoldTwips(int64_t{later->GetRect().left} + w), later->GetRect().top);
+  if (!OweMove(row, static_cast<size_t>(column), w)) {
+    for (int j = GetCellCount(row) - 1; j >= column; --j) {
+      CPdfTableCell& later = *cells[j];
+      later.MoveTo(HoldTwips(int64_t{later.GetRect().left} + w), later.GetRect().top);
+    }
   }
-  cell->CopyBorderFormat(*at);
+  cell->CopyBorderFormat(at);
   SetCell(row, column, std::move(cell));
-  Renumber(row);
   ++column_count_;
   OnSizeChanged();
   return 1;
@@ -681,7 +734,6 @@ int CPdfTable::DeleteCell(int column, int row, int mode) {
   if (!SetCellWidth(column, row, 0, mode)) return 0;
   retired_.push_back(DetachCell(row, column));
   retired_.back()->Retire();
-  Renumber(row);
   column_count_ = std::max(1, column_count_ - 1);
   OnSizeChanged();
   return 1;
@@ -720,9 +772,11 @@ int CPdfTable::AddRow(int count, int position) {
     auto cell = MakeCell(left, top, top - h, left + width, position, i);
     if (cell == nullptr) return 0;
     row.width += cell->GetWidth();
+    cell->in_grid_ = true;
     row.cells.push_back(std::move(cell));
     left += width;
   }
+  row.numbered = row.cells.size();
   for (int later = GetRowCount() - 1; later >= position; --later) {
     for (const auto& cell : rows_[later].cells) {
       cell->MoveTo(cell->GetRect().left, HoldTwips(int64_t{cell->GetRect().top} - h));

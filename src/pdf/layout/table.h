@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/document/pdf_color.h"
+#include "pdf/layout/gap_vector.h"
 #include "pdf/layout/row_shifts.h"
 #include "pdf/layout/text_area.h"
 
@@ -55,7 +56,7 @@ class CPdfBorderBox {
   [[nodiscard]] int GetBorderWidth(int side) const;
   [[nodiscard]] const CPdfColor* GetBorderColor(int side) const;
   void SetBorderColor(int sides, const CPdfColor& color);
-  [[nodiscard]] CellPosition GetPosition() const { return position_; }
+  [[nodiscard]] virtual CellPosition GetPosition() const { return position_; }
   void SetPosition(int column, int row) { position_ = {column, row}; }
   [[nodiscard]] virtual bool IsTable() const { return false; }
 
@@ -83,6 +84,8 @@ class CPdfBorderBox {
  protected:
   // Index 0 left, 1 right, 2 top, 3 bottom, 4 rising, 5 falling.
   [[nodiscard]] static std::vector<int> SidesOf(int flags);
+  // The first side that `flags` name, as SidesOf lists them; -1 for none.
+  [[nodiscard]] static int FirstSideOf(int flags);
   CPdfTable* owner_ = nullptr;
   CellPosition position_;
   int flags_ = 0;
@@ -119,6 +122,8 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   int SetRightBorderSpace(int width) override;
   int SetTopBorderSpace(int width) override;
   int SetBottomBorderSpace(int width) override;
+  // A cell in its table's rows has its row's numbering settled first.
+  [[nodiscard]] CellPosition GetPosition() const override { return Place(); }
   // The box of a cell is its text area's rectangle.
   void GetBox(int* left, int* top, int* bottom, int* right) const override;
   int SetBoxWidth(int width) override { return SetWidth(width); }
@@ -157,7 +162,10 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   void WidthChanged(int64_t change) override;
 
  private:
+  friend class CPdfTable;
   int TellTable();
+  // The cell's place, its row's numbering settled first when it stands in a row.
+  [[nodiscard]] CellPosition Place() const;
   // The height of the lines higher than the page, which writing leaves out.
   [[nodiscard]] int64_t LeftOutLinesHeight() const;
   // Tells the table when a change of borders moved the cell's extents.
@@ -165,6 +173,10 @@ class CPdfTableCell : public CPdfTextArea, public CPdfBorderBox {
   int fixed_height_ = 0;
   bool counted_ = true;  // in the document's count of cells
   bool retired_ = false;
+  // Whether the cell stands in its table's rows; its row number is then kept.
+  bool in_grid_ = false;
+  // The table's total of owed moves when the cell last took its own.
+  int64_t move_mark_ = 0;
 };
 
 struct TableRow {
@@ -182,7 +194,11 @@ struct TableRow {
   mutable int8_t cells_in_order = -1;
   // The sum of the cells' widths, kept as they change.
   mutable int64_t width = 0;
-  std::vector<std::unique_ptr<CPdfTableCell>> cells;
+  // The leading cells that know their column: a cell added or taken out
+  // leaves those behind it to be numbered when one of them is asked.
+  mutable size_t numbered = 0;
+  // Cells are added one by one at one place: an insert there moves none.
+  GapVector<std::unique_ptr<CPdfTableCell>> cells;
 };
 
 // A page on which a table does not end: the row that the page begins with,
@@ -291,7 +307,9 @@ class CPdfTable : public CPdfBorderBox {
   // written yet, before a cell of the row is changed or laid out.
   void SettleSpreadsOf(int row) const;
   // Writes them into one cell only, before it is read.
-  void SettleSpreadAt(int row, int column) const;
+  void SettleSpreadAt(const CPdfTableCell& cell) const;
+  // Gives the cells of `row` that do not know their column its number.
+  void SettleNumbersOf(int row) const;
   // The top and bottom border extents of a cell of `row` changed from the
   // first pair to the second.
   void OnExtentsChanged(int row, std::pair<int, int> before, std::pair<int, int> after) const;
@@ -467,20 +485,27 @@ class CPdfTable : public CPdfBorderBox {
   // The bottom spaces of a row above the cell that spreads them, and the top
   // spaces of a row below it.
   mutable std::array<PendingSpread, 2> pending_spreads_;
-  // A move to the right that the cells of `row` from `from` on owe, made
-  // once for all of them. It is kept only while each cell moves nothing but
-  // its rectangle and no edge passes the layout's bound on the way, so that
-  // one move ends where the many would.
+  // Moves to the right that the cells of `row` from `from` on owe, made
+  // once for each cell when it is next looked at: `total` sums the moves
+  // since the first, and a cell owes what the total grew since its mark, so
+  // that cells that joined at different times owe different moves. They are
+  // kept only while each cell moves nothing but its rectangle and no edge
+  // passes the layout's bound on the way, so that one move ends where the
+  // many would.
   struct PendingMove {
     int row = -1;
     size_t from = 0;
-    int64_t dx = 0;
-    int64_t lowest = 0;   // the lowest edge of the cells that owe it
+    int64_t total = 0;
+    int64_t lowest = 0;   // the lowest edge of the cells that owe, less its mark
     int64_t highest = 0;  // and the highest
-    int64_t least = 0;    // the least and the most that the move has been
+    int64_t least = 0;    // the least and the most that the total has been
     int64_t most = 0;
+    bool rising = true;  // no move so far went to the left
   };
   mutable PendingMove pending_move_;
+  // The row whose cells the table moves itself: a cell that moves there
+  // unsettles that row's order alone.
+  mutable int moving_row_ = -1;
   // The border extents of the first and the last row, -1 until asked for
   // after a border or a row changed: each change of the table's height asks.
   mutable int first_extent_ = -1;
@@ -492,8 +517,16 @@ class CPdfTable : public CPdfBorderBox {
   bool widths_in_order_ = false;
   void MoveOwedCell(size_t column) const;
   void SettleMoves() const;
-  // Records that the cells of `row` behind `column` move by `dx`; false
-  // when they must move at once.
+  // Owed moves that hold a cell at the bound narrow it: they are made
+  // before the widths of the cells are summed.
+  void SettleHeldMoves() const;
+  // The cells of the row with owed moves before `end` take them.
+  void SettleMovesBefore(int row, size_t end) const;
+  // Records that the cells of `row` from `first` on move by `dx`; false,
+  // and nothing owed on the row, when they must move at once.
+  bool OweMove(int row, size_t first, int64_t dx);
+  // Records that the cells of `row` behind `column` move by `dx`, while
+  // widths change in order; false when they must move at once.
   bool DeferMove(int row, int column, int64_t dx);
   void WriteSpread(PendingSpread& spread, bool top, size_t first, size_t end) const;
   void SettleSpreads() const;

@@ -13,9 +13,14 @@ namespace vexo::pdf {
 
 void CPdfTable::MoveOwedCell(size_t column) const {
   const auto& cells = rows_[pending_move_.row].cells;
-  if (column >= cells.size() || pending_move_.dx == 0) return;
+  if (column >= cells.size()) return;
   CPdfTableCell& cell = *cells[column];
-  cell.MoveTo(static_cast<int>(cell.GetRect().left + pending_move_.dx), cell.GetRect().top);
+  const int64_t owed = pending_move_.total - cell.move_mark_;
+  cell.move_mark_ = pending_move_.total;
+  if (owed == 0) return;
+  moving_row_ = pending_move_.row;
+  cell.MoveTo(HoldTwips(cell.GetRect().left + owed), cell.GetRect().top);
+  moving_row_ = -1;
 }
 
 void CPdfTable::SettleMoves() const {
@@ -28,54 +33,62 @@ void CPdfTable::SettleMoves() const {
   pending_move_ = {};
 }
 
-bool CPdfTable::DeferMove(int row, int column, int64_t dx) {
-  if (!widths_in_order_) return false;
-  const size_t from = static_cast<size_t>(column) + 1;
+void CPdfTable::SettleHeldMoves() const {
+  if (pending_move_.row >= 0 && pending_move_.highest + pending_move_.most > kMaxLayoutTwips) SettleMoves();
+}
+
+void CPdfTable::SettleMovesBefore(int row, size_t end) const {
+  if (pending_move_.row != row) return;
+  for (; pending_move_.from < end; ++pending_move_.from) MoveOwedCell(pending_move_.from);
+}
+
+bool CPdfTable::OweMove(int row, size_t first, int64_t dx) {
+  if (pending_move_.row != row) {
+    SettleMoves();
+    pending_move_ = {};
+    pending_move_.row = row;
+    pending_move_.from = rows_[row].cells.size();
+    pending_move_.lowest = std::numeric_limits<int64_t>::max();
+    pending_move_.highest = std::numeric_limits<int64_t>::min();
+  }
   const auto& cells = rows_[row].cells;
-  // The few cells just behind `column` may have taken their moves already,
-  // as a border change looks at the cell beside it: they move at once, and
-  // those behind them go on owing theirs.
-  constexpr size_t kNearby = 4;
-  if (pending_move_.row == row && pending_move_.from > from && pending_move_.from - from <= kNearby) {
-    const int64_t next = pending_move_.dx + dx;
-    if (pending_move_.lowest + std::min(pending_move_.least, next) < -kMaxLayoutTwips ||
-        pending_move_.highest + std::max(pending_move_.most, next) > kMaxLayoutTwips) {
+  if (first >= cells.size()) return true;
+  // Cells in front of those that owe take what they owe; cells behind join
+  // them, owing nothing so far.
+  SettleMovesBefore(row, first);
+  for (; pending_move_.from > first; --pending_move_.from) {
+    CPdfTableCell& cell = *cells[pending_move_.from - 1];
+    if (!cell.MovesAlone()) {
       SettleMoves();
       return false;
     }
-    for (size_t i = from; i < pending_move_.from && i < cells.size(); ++i) {
-      const PdfBox box = cells[i]->GetRect();
-      cells[i]->MoveTo(HoldTwips(int64_t{box.left} + dx), box.top);
-    }
-    pending_move_.dx = next;
-    pending_move_.least = std::min(pending_move_.least, next);
-    pending_move_.most = std::max(pending_move_.most, next);
-    return true;
+    cell.move_mark_ = pending_move_.total;
+    const PdfBox box = cell.GetRect();
+    pending_move_.lowest =
+        std::min<int64_t>({pending_move_.lowest, box.left - cell.move_mark_, box.right - cell.move_mark_});
+    pending_move_.highest =
+        std::max<int64_t>({pending_move_.highest, box.left - cell.move_mark_, box.right - cell.move_mark_});
   }
-  if (pending_move_.row != row || pending_move_.from != from) {
-    SettleMoves();
-    if (from >= cells.size()) return true;
-    PendingMove fresh{row, from, 0, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), 0, 0};
-    for (size_t i = from; i < cells.size(); ++i) {
-      if (!cells[i]->MovesAlone()) return false;
-      const PdfBox box = cells[i]->GetRect();
-      fresh.lowest = std::min<int64_t>({fresh.lowest, box.left, box.right});
-      fresh.highest = std::max<int64_t>({fresh.highest, box.left, box.right});
-    }
-    pending_move_ = fresh;
-  }
-  const int64_t next = pending_move_.dx + dx;
+  const int64_t next = pending_move_.total + dx;
   const int64_t least = std::min(pending_move_.least, next);
   const int64_t most = std::max(pending_move_.most, next);
-  if (pending_move_.lowest + least < -kMaxLayoutTwips || pending_move_.highest + most > kMaxLayoutTwips) {
+  // Moves to the right alone, each held at the bound, end where their sum
+  // held there ends; a move back may not.
+  const bool rising = pending_move_.rising && dx >= 0;
+  if (!rising && (pending_move_.lowest + least < -kMaxLayoutTwips || pending_move_.highest + most > kMaxLayoutTwips)) {
     // An edge would be held at the bound on the way: the moves are made one by one.
     SettleMoves();
     return false;
   }
-  pending_move_.dx = next;
+  pending_move_.rising = rising;
+  pending_move_.total = next;
   pending_move_.least = least;
   pending_move_.most = most;
   return true;
+}
+
+bool CPdfTable::DeferMove(int row, int column, int64_t dx) {
+  return widths_in_order_ && OweMove(row, static_cast<size_t>(column) + 1, dx);
 }
 
 CPdfTable::WidthsInOrder::WidthsInOrder(CPdfTable& table) : table_(table), before_(table.widths_in_order_) {
@@ -87,14 +100,23 @@ CPdfTable::WidthsInOrder::~WidthsInOrder() { table_.widths_in_order_ = before_; 
 int CPdfTable::SetCellWidth(int column, int row, int width, int mode) {
   CPdfTableCell* cell = GetCell(row, column);
   if (cell == nullptr || mode < 0 || mode > 2) return 0;
-  const int64_t change = int64_t{width} - cell->GetWidth();
+  int64_t change = int64_t{width} - cell->GetWidth();
+  // Space taken from a neighbour is at most what the neighbour has: a cell
+  // asked to grow further stops where the neighbour ends.
+  if (const CPdfTableCell* neighbour = mode == 0   ? GetCell(row, column - 1)
+                                       : mode == 1 ? GetCell(row, column + 1)
+                                                   : nullptr;
+      neighbour != nullptr && change > neighbour->GetWidth()) {
+    change = std::max(0, neighbour->GetWidth());
+  }
   if (change == 0) return 1;
   const PdfBox box = cell->GetRect();
   // A width whose edges would leave the range of twips changes nothing.
   if (pending_move_.row >= 0 && pending_move_.row != row) SettleMoves();
-  const int64_t last_right =
-      rows_[row].cells.back()->GetRect().right +
-      (pending_move_.row == row && rows_[row].cells.size() - 1 >= pending_move_.from ? pending_move_.dx : 0);
+  const CPdfTableCell& last = *rows_[row].cells.back();
+  const int64_t last_right = pending_move_.row == row && rows_[row].cells.size() - 1 >= pending_move_.from
+                                 ? HoldTwips(last.GetRect().right + pending_move_.total - last.move_mark_)
+                                 : last.GetRect().right;
   const int64_t moved_edge = mode == 0 ? box.left - change : mode == 1 ? box.right + change : last_right + change;
   if (!InTwips(change) || !InTwips(moved_edge) || !InTwips(box.right + change)) return 0;
   const int d = static_cast<int>(change);
@@ -259,12 +281,20 @@ void CPdfTable::SettleSpreadsOf(int row) const {
   }
 }
 
-void CPdfTable::SettleSpreadAt(int row, int column) const {
-  if (column < 0) return;
+void CPdfTable::SettleSpreadAt(const CPdfTableCell& cell) const {
   for (size_t k = 0; k < pending_spreads_.size(); ++k) {
-    if (pending_spreads_[k].row == row) {
-      WriteSpread(pending_spreads_[k], k == 1, static_cast<size_t>(column), static_cast<size_t>(column) + 1);
-    }
+    if (pending_spreads_[k].row != cell.position_.row) continue;
+    const CellPosition at = cell.Place();
+    if (at.column < 0) return;
+    WriteSpread(pending_spreads_[k], k == 1, static_cast<size_t>(at.column), static_cast<size_t>(at.column) + 1);
+  }
+}
+
+void CPdfTable::SettleNumbersOf(int row) const {
+  if (row < 0 || row >= GetRowCount()) return;
+  const TableRow& record = rows_[row];
+  for (; record.numbered < record.cells.size(); ++record.numbered) {
+    record.cells[record.numbered]->SetPosition(static_cast<int>(record.numbered), row);
   }
 }
 
@@ -303,10 +333,14 @@ bool CPdfTable::CellsInOrder(int row) const {
 }
 
 void CPdfTable::ForgetCellOrder(const CPdfTableCell& cell) const {
-  const CellPosition at = cell.GetPosition();
-  if (at.row >= 0 && at.row < GetRowCount() && at.column >= 0 && at.column < GetCellCount(at.row) &&
-      rows_[at.row].cells[at.column].get() == &cell) {
-    rows_[at.row].cells_in_order = -1;
+  if (moving_row_ >= 0) {
+    rows_[moving_row_].cells_in_order = -1;
+    return;
+  }
+  // A cell of the grid knows its row, if not yet its column.
+  const int row = cell.position_.row;
+  if (cell.in_grid_ && cell.GetOwnerTable() == this && row >= 0 && row < GetRowCount()) {
+    rows_[row].cells_in_order = -1;
   } else {
     // A cell between two places, or not in the grid: no row is sure.
     cell_order_unsure_ = true;

@@ -35,7 +35,7 @@ int CPdfTextArea::ResolveFields() {
       for (TextRun& run : line.runs) {
         if (run.field == PageField::kNone) continue;
         holds_field = true;
-        const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetPageCount();
+        const int value = run.field == PageField::kPageNumber ? GetPageNumber() : document_->GetFieldPageCount();
         run.text = PdfText(std::to_string(value));
         line.blank_runs = 0;
         const CPdfFont* font = document_->GetFont(run.font_index);

@@ -238,6 +238,19 @@ const CPdfFilePage* CPdfFile::GetPage(int index) const {
   return found == pages_.end() ? nullptr : &found->second;
 }
 
+std::optional<std::array<double, 4>> CPdfFile::GetPageMediaBox(int index) const {
+  const CPdfFilePage* page = GetPage(index);
+  const auto value = page != nullptr ? InheritedEntry(page->object_number, "/MediaBox") : std::nullopt;
+  if (!value) return std::nullopt;
+  const PdfRect box = GetRectValue("/MediaBox " + *value, "/MediaBox");
+  const double left = std::min(box.left, box.right);
+  const double right = std::max(box.left, box.right);
+  const double bottom = std::min(box.bottom, box.top);
+  const double top = std::max(box.bottom, box.top);
+  if (right <= left || top <= bottom) return std::nullopt;
+  return std::array<double, 4>{left, bottom, right, top};
+}
+
 int CPdfFile::GetPageTextCount(int page) const {
   const CPdfFilePage* record = GetPage(page);
   return record == nullptr ? 0 : static_cast<int>(record->page_texts.size());

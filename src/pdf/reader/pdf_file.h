@@ -162,6 +162,9 @@ class CPdfFile {
   // Pages in page-tree order.
   [[nodiscard]] int GetPageCount() const { return static_cast<int>(pages_.size()); }
   [[nodiscard]] const CPdfFilePage* GetPage(int index) const;
+  // The media box of a page (from 0) in points: left, bottom, right, top;
+  // nullopt when the page gives none that can be read.
+  [[nodiscard]] std::optional<std::array<double, 4>> GetPageMediaBox(int index) const;
   // Page texts are not recorded: 0 and nothing.
   [[nodiscard]] int GetPageTextCount(int page) const;
   [[nodiscard]] const std::u16string* GetPageText(int page, int n) const;

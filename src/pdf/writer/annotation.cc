@@ -220,6 +220,7 @@ void Retarget(PdfAnnotation& annotation, const PdfWriterContext::Retarget& to) {
   annotation.action_uri.clear();
   annotation.action_file.clear();
   annotation.page_index = to.page_number - 1;
+  annotation.anchor_met = true;
 }
 
 }  // namespace
@@ -234,6 +235,18 @@ void ApplyRetargets(PdfWriterContext& context) {
     }
   }
   context.retargets.clear();
+}
+
+void RetargetUnmetLinks(PdfWriterContext& context,
+                        const std::function<bool(const std::string&, PdfWriterContext::Retarget&)>& place) {
+  PdfWriterContext::Retarget to;
+  for (const auto& annotation : context.annotations) {
+    if (annotation == nullptr || annotation->kind != AnnotationKind::kLink || annotation->anchor_met ||
+        annotation->name.empty() || !place(annotation->name, to)) {
+      continue;
+    }
+    Retarget(*annotation, to);
+  }
 }
 
 void ApplyRetargetTo(PdfWriterContext& context, int index) {

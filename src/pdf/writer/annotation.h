@@ -56,6 +56,8 @@ struct PdfAnnotation {
   std::string action_uri;
   std::string action_file;
   long action_page = 0;
+  // Sent to an anchor of its name in its own document.
+  bool anchor_met = false;
   AnnotationKind kind = AnnotationKind::kLink;
   FieldType field_type = FieldType::kButton;
 };
@@ -79,6 +81,10 @@ int AddUriLink(PdfWriterContext& context, const char* name, const char* address)
 int RetargetLinks(PdfWriterContext& context, const char* anchor, int page_number, int view_type, int left, int top,
                   int right, int bottom, float zoom);
 void ApplyRetargets(PdfWriterContext& context);
+// Sends each link that no anchor of its own document reached to the place
+// that `place` gives for its name, where it gives one.
+void RetargetUnmetLinks(PdfWriterContext& context,
+                        const std::function<bool(const std::string&, PdfWriterContext::Retarget&)>& place);
 // The same for the one annotation at `index`, whose copy is about to be made.
 void ApplyRetargetTo(PdfWriterContext& context, int index);
 

@@ -84,6 +84,7 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   CPdfDocument* document = context.document;
   if (document == nullptr || !context.output) return 0;
   context.output->clear();
+  context.file_failed = false;
   context.current_offset = 0;
   context.object_offsets.assign(10000, -1);
   context.table_capacity = 10000;
@@ -92,9 +93,14 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   context.object_offsets[0] = 0;
 
   int next = AllotNumbers(context, *document);
-  size_t estimate = 4096;
-  for (const auto& page : context.pages) estimate += page ? page->GetContent().size() + 512 : 0;
-  context.output->reserve(estimate);
+  // A file written to disk goes on in pieces; one made in memory is made in one.
+  if (context.file == nullptr) {
+    size_t estimate = 4096;
+    for (const auto& page : context.pages) {
+      if (page) estimate += page->GetContent().size() + page->body_spill_size + page->compressed_tail.size() + 512;
+    }
+    context.output->reserve(estimate);
+  }
   WriteCatalog(context, context.special.catalog);
   WriteOutlineRoot(context, context.special.outline_root);
   WritePageTree(context, context.special.page_tree);
@@ -124,7 +130,9 @@ int64_t WritePdfFile(PdfWriterContext& context) {
     context.special.encrypt = {next++};
     WriteEncryptDictionary(context, context.special.encrypt);
   }
-  return WriteXrefAndTrailer(context, next);
+  const int64_t size = WriteXrefAndTrailer(context, next);
+  FlushOutput(context);
+  return context.file_failed ? 0 : size;
 }
 
 int64_t WriteInfo(PdfWriterContext& context, PdfObjectId id) {

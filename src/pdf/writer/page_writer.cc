@@ -258,7 +258,15 @@ int CompressJoined(CPdfPage& page) {
   const std::string_view after = content.substr(at);
   std::string out("\x78\x9c", 2);
   if (!before.empty() && !AppendDeflatePiece(before, false, out)) return 3;
-  out += page.body_ahead;
+  // Blocks that wait in the scratch file join the stream as it is written.
+  std::string head;
+  if (page.body_ahead_spilled) {
+    head = std::move(out);
+    head.shrink_to_fit();
+    out.clear();
+  } else {
+    out += page.body_ahead;
+  }
   if (!AppendDeflatePiece(after, true, out)) return 3;
   const auto checksum = [](std::string_view bytes) {
     return adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()),
@@ -268,7 +276,13 @@ int CompressJoined(CPdfPage& page) {
   check = adler32_combine(check, page.body_ahead_check, static_cast<z_off_t>(page.body_ahead_length));
   check = adler32_combine(check, checksum(after), static_cast<z_off_t>(after.size()));
   for (const int shift : {24, 16, 8, 0}) out += static_cast<char>((check >> shift) & 0xFF);
-  page.compressed_data = std::move(out);
+  if (page.body_ahead_spilled) {
+    out.shrink_to_fit();
+    page.compressed_data = std::move(head);
+    page.compressed_tail = std::move(out);
+  } else {
+    page.compressed_data = std::move(out);
+  }
   std::string().swap(page.content);
   std::string().swap(page.body_ahead);
   std::vector<int>().swap(page.body_ahead_named);
@@ -306,15 +320,37 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
   const PdfObjectId id = page.contents_object;
   BeginObject(context, id);
   WriteFormatted(context, "%ld 0 obj\n", static_cast<long>(id.number));
-  std::string bytes = page.GetContent();
+  // A body in the scratch file stands between the content's two pieces.
+  const bool joined = page.compressed && page.body_ahead_spilled;
+  const std::string& content = page.GetContent();
+  const uint64_t length = content.size() + (joined ? page.body_spill_size + page.compressed_tail.size() : 0);
   if (page.compressed) {
-    WriteFormatted(context, "<<\n/Length %ld\n/Filter [%s]\n>>\nstream\n", static_cast<long>(bytes.size()),
+    WriteFormatted(context, "<<\n/Length %ld\n/Filter [%s]\n>>\nstream\n", static_cast<long>(length),
                    context.filter_name.c_str());
   } else {
-    WriteFormatted(context, "<</Length %ld>>\nstream\n", static_cast<long>(bytes.size()));
+    WriteFormatted(context, "<</Length %ld>>\nstream\n", static_cast<long>(length));
   }
-  EncryptIfNeeded(context, bytes, id.number);
-  WriteBytes(context, bytes);
+  const auto write = [&context](std::string_view piece) { WriteBytes(context, piece); };
+  if (IsEncrypted(context)) {
+    std::string bytes = content;
+    if (joined) {
+      const std::lock_guard lock(context.spill_lock);
+      if (!context.spill.ReadTo(page.body_spill_offset, page.body_spill_size,
+                                [&bytes](std::string_view piece) { bytes += piece; })) {
+        context.file_failed = true;
+      }
+      bytes += page.compressed_tail;
+    }
+    EncryptIfNeeded(context, bytes, id.number);
+    WriteBytes(context, bytes);
+  } else {
+    WriteBytes(context, content);
+    if (joined) {
+      const std::lock_guard lock(context.spill_lock);
+      if (!context.spill.ReadTo(page.body_spill_offset, page.body_spill_size, write)) context.file_failed = true;
+      WriteBytes(context, page.compressed_tail);
+    }
+  }
   WriteBytes(context, "\nendstream\nendobj\n");
   return context.current_offset;
 }

@@ -14,6 +14,7 @@
 #include "pdf/writer/outline.h"
 #include "pdf/writer/pdf_format.h"
 #include "platform/os/native_path.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::pdf {
 
@@ -22,7 +23,13 @@ const char* const kProducerText = "Vexo-Layout, VexoPDFLib Alpha-Version 1.0";
 
 namespace {
 constexpr size_t kFirstBufferSize = 25600;
+// How much of a file written to disk is held before it is handed on.
+constexpr size_t kFilePieceSize = size_t{1} << 20;
+
+void HandOnFullPiece(PdfWriterContext& context) {
+  if (context.file != nullptr && context.output->size() >= kFilePieceSize) FlushOutput(context);
 }
+}  // namespace
 
 PdfWriterContext::PdfWriterContext() = default;
 PdfWriterContext::~PdfWriterContext() = default;
@@ -79,6 +86,7 @@ CPdfDocument* DocumentFromContext(PdfWriterContext* context) { return context ? 
 size_t AppendOutput(PdfWriterContext& context, const void* bytes, size_t n) {
   if (!context.output || bytes == nullptr) return 0;
   context.output->append(static_cast<const char*>(bytes), n);
+  HandOnFullPiece(context);
   return n;
 }
 
@@ -89,7 +97,9 @@ size_t AppendFormatted(PdfWriterContext& context, const char* format, ...) {
   va_start(arguments, format);
   AppendPdfFormatV(*context.output, format, arguments);
   va_end(arguments);
-  return context.output->size() - before;
+  const size_t appended = context.output->size() - before;
+  HandOnFullPiece(context);
+  return appended;
 }
 
 void WriteBytes(PdfWriterContext& context, std::string_view bytes) {
@@ -104,6 +114,13 @@ void WriteFormatted(PdfWriterContext& context, const char* format, ...) {
   AppendPdfFormatV(*context.output, format, arguments);
   va_end(arguments);
   context.current_offset += static_cast<int64_t>(context.output->size() - before);
+  HandOnFullPiece(context);
+}
+
+void FlushOutput(PdfWriterContext& context) {
+  if (context.file == nullptr || !context.output) return;
+  if (!context.file->Write(*context.output)) context.file_failed = true;
+  context.output->clear();
 }
 
 void BeginObject(PdfWriterContext& context, PdfObjectId id) {

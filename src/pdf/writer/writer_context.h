@@ -4,10 +4,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/os/scratch_file.h"
+
+namespace vexo {
+class ReplacementFile;
+}
 
 namespace vexo::pdf {
 
@@ -74,6 +81,17 @@ struct PdfWriterContext {
 
   CPdfDocument* document = nullptr;
   std::unique_ptr<PdfOutputBuffer> output;
+  // The file that the save writes straight to disk, or null for a file made
+  // in `output` alone: the buffer is handed on whenever it holds a mebibyte,
+  // so that the file is never whole in memory. `file_failed` tells that a
+  // piece was lost, and the file with it.
+  ReplacementFile* file = nullptr;
+  bool file_failed = false;
+  // The deflated bodies of pages written while the markup is read, which
+  // wait here for the save, one after the other; pool threads append to it
+  // under the lock.
+  CScratchFile spill;
+  std::mutex spill_lock;
   std::string document_name;
   int32_t version_major = 1;
   int32_t version_minor = 4;
@@ -174,6 +192,8 @@ size_t AppendFormatted(PdfWriterContext& context, const char* format, ...) __att
 // Append and advance the current offset in one step.
 void WriteBytes(PdfWriterContext& context, std::string_view bytes);
 void WriteFormatted(PdfWriterContext& context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Hands what `output` holds to the file being written, if there is one.
+void FlushOutput(PdfWriterContext& context);
 // Records the current offset as where object `id` begins.
 void BeginObject(PdfWriterContext& context, PdfObjectId id);
 [[nodiscard]] const uint8_t* GetOutputData(const PdfWriterContext& context);

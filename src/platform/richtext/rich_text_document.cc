@@ -131,10 +131,13 @@ double EstimatedHeight(const Story& story, double width, double limit, const Doc
     if (height > limit) return height;
     if (block.table) {
       for (const Row& row : block.table->rows) {
-        double tallest = 300.0;
+        double tallest = std::max(300.0, double{1.0} * row.height);
         for (const Cell& cell : row.cells) {
-          tallest =
-              std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, double{1.0} * cell.width), limit, measures));
+          // The text stands between the row's gaps, or the cell's own left
+          // padding, and within the cell's borders.
+          const double text_width = double{1.0} * cell.width - (cell.margin >= 0 ? cell.margin : kRowGap) - kRowGap;
+          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, text_width), limit, measures) +
+                                          cell.borders[1] + cell.borders[3]);
           if (tallest > limit) break;
         }
         height += tallest;
@@ -824,7 +827,8 @@ bool Document::CellHolding(const Table& table, const Story* story, size_t& row, 
 }
 
 Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
-                                             const std::vector<Cursor*>& others) {
+                                             const std::vector<Cursor*>& others,
+                                             const std::vector<size_t>& whole_rows) {
   Forget();
   DeletedCells deleted;
   std::vector<std::vector<bool>> gone(table.rows.size());
@@ -844,7 +848,17 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
     CollectInside(*table.rows[r].cells[c].story, stories, tables);
     ++deleted.cells;
   }
-  if (deleted.cells == 0) return deleted;
+  const auto drop_whole_rows = [&] {
+    for (auto it = whole_rows.rbegin(); it != whole_rows.rend(); ++it) {
+      if (*it < table.rows.size() && table.rows[*it].cells.empty()) {
+        table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(*it));
+      }
+    }
+  };
+  if (deleted.cells == 0) {
+    drop_whole_rows();
+    return deleted;
+  }
 
   // Where what stood in a deleted cell goes: the story of the nearest cell
   // that stays, or null for behind the table.
@@ -917,8 +931,8 @@ Document::DeletedCells Document::DeleteCells(Table& table, const std::vector<std
       graveyard.push_back(std::move(cells[c]));
       cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(c));
     }
-    if (cells.empty()) table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(r));
   }
+  drop_whole_rows();
   for (const Move& move : moves) {
     if (move.to != nullptr) {
       EnsureParagraph(*move.to);

@@ -154,6 +154,9 @@ struct Story {
   Section* section = nullptr;  // set for the three stories of a section
 };
 
+// The gap that a row keeps on each side of its cells' text, in twips.
+inline constexpr int32_t kRowGap = 108;
+
 struct Cell {
   std::unique_ptr<Story> story;
   int32_t width = 0;
@@ -175,8 +178,14 @@ struct Row {
 
 struct Table {
   int32_t id = 0;
-  std::vector<Row> rows;
+  std::vector<Row> rows;  // a row may have lost every cell: it is not written
   Story* parent = nullptr;
+
+  [[nodiscard]] size_t CellCount() const {
+    size_t count = 0;
+    for (const Row& row : rows) count += row.cells.size();
+    return count;
+  }
 };
 
 struct PageSetup {
@@ -305,13 +314,13 @@ class Document {
     size_t cells = 0;
     std::vector<int32_t> tables;  // the ids of the tables that lay inside them
   };
-  // Removes the cells that `doomed` names, and the rows that they leave
-  // empty. Every place kept inside them, the cursor's and those of `others`
-  // included, moves to the nearest cell left before the one that held it,
-  // else to the first cell after it, else behind the table; the frames that
-  // the cursor would return from are forgotten.
+  // Removes the cells that `doomed` names, and the rows that `whole_rows`
+  // names (ascending), cells or none. A row that loses its cells otherwise
+  // stays without them, so later rows keep their numbers. Every place kept inside them, the cursor's and those of
+  // `others` included, moves to the nearest cell left before the one that held it, else to the first cell after it,
+  // else behind the table; the frames that the cursor would return from are forgotten.
   DeletedCells DeleteCells(Table& table, const std::vector<std::pair<size_t, size_t>>& doomed,
-                           const std::vector<Cursor*>& others);
+                           const std::vector<Cursor*>& others, const std::vector<size_t>& whole_rows);
 
   // Styles.
   int32_t BeginStyle(const std::string& name, bool paragraph);

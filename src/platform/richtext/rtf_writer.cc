@@ -456,7 +456,7 @@ class RtfWriter {
   }
 
   void WriteRowProperties(std::string& out, const Row& row) {
-    out += "\\trowd\\trgaph108";
+    AppendNumber(out, "\\trowd\\trgaph", kRowGap);
     AppendNumber(out, "\\trleft", row.position);
     if (row.header) out += "\\trhdr";
     if (row.keep) out += "\\trkeep";
@@ -486,6 +486,7 @@ class RtfWriter {
 
   void WriteTable(std::string& out, const Table& table, int32_t depth) {
     for (const Row& row : table.rows) {
+      if (row.cells.empty()) continue;
       if (depth == 1) {
         WriteRowProperties(out, row);
         ++row_definitions_;

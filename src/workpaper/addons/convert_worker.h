@@ -164,8 +164,9 @@ class CConvertWorkerTo : public CConvertWorker {
   // Told before the second reading whether the markup reaches back to pages
   // laid out before it; an output may let go of full pages when it does not.
   virtual void SetMarkupReachesBack(bool /*reaches_back*/) {}
-  // Told before the second reading whether the markup opens each layer once:
-  // an output may then write a layer as it ends and let go of its parts.
+  // Told before the second reading whether the markup opens each layer once
+  // and sets no paper after one: an output may then write a layer as it
+  // ends and let go of its parts.
   virtual void SetLayersOpenOnce(bool /*once*/) {}
   // Told by a caller whose next text is the document's whole markup, after
   // which no text follows: only then may an output let go of full pages, as

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/typed_value.h"
@@ -134,6 +135,15 @@ class CFormatWorker : public CVariableValueCallBack, public CWrapperStoreAllocat
   virtual void SetCallbackFlag(CConversionProgress* owner_value) { output_flag_ = owner_value; }
   virtual bool GetWorkerVariable(const std::string& name, CTypedValue& value);
 
+  // What the conversion of the last output left out, each told once, and
+  // whether it refused something that the markup asked for (a template, or a
+  // page of one); handed out once.
+  struct OutputNotes {
+    std::vector<std::string> messages;
+    bool refused = false;
+  };
+  OutputNotes TakeOutputNotes() { return std::exchange(output_notes_, {}); }
+
   // Keeps a duplicate of the worker as a child; false when none can be made.
   bool AddChildWorker(CFormatWorker* worker);
   [[nodiscard]] size_t GetChildCount() const { return children_.size(); }
@@ -202,6 +212,7 @@ class CFormatWorker : public CVariableValueCallBack, public CWrapperStoreAllocat
   std::vector<std::unique_ptr<CWorkPaperTextCopy>> texts_;
   std::vector<std::unique_ptr<CWorkPaperAreaCopy>> areas_;
   const VisibilityValues* current_item_values_ = nullptr;
+  OutputNotes output_notes_;
 
  private:
   void ReleaseChildren();

@@ -1,5 +1,8 @@
 #include "workpaper/worker/markup_text.h"
 
+#include <cstring>
+#include <string>
+
 namespace vexo {
 
 namespace {
@@ -45,6 +48,28 @@ size_t ReplaceAll(std::string& text, std::string_view find, std::string_view wit
   if (find.empty()) return 0;
   size_t at = text.find(find);
   if (at == std::string::npos) return 0;
+  if (with.size() <= find.size()) {
+    // What does not grow is replaced where it stands: a long work paper is
+    // never held twice.
+    size_t to = at;
+    size_t from = at;
+    size_t count = 0;
+    // The text behind a replaced token moves down, onto itself in part.
+    const auto move_down = [&text, &to](size_t begin, size_t end) {
+      if (end > begin && to != begin) std::memmove(text.data() + to, text.data() + begin, end - begin);
+      to += end - begin;
+    };
+    for (; at != std::string::npos; at = text.find(find, from)) {
+      move_down(from, at);
+      if (!with.empty()) std::memcpy(text.data() + to, with.data(), with.size());
+      to += with.size();
+      from = at + find.size();
+      ++count;
+    }
+    move_down(from, text.size());
+    text.resize(to);
+    return count;
+  }
   std::string out;
   out.reserve(text.size());
   size_t from = 0;

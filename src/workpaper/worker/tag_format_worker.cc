@@ -366,25 +366,28 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
   const bool pdf = format == static_cast<int32_t>(SaveFormat::kPdf);
   const bool rtf = format == static_cast<int32_t>(SaveFormat::kRtf);
   if (pdf || format == static_cast<int32_t>(SaveFormat::kInDesign)) PassPdfSettings(conversion);
-  if (!conversion.ConvertDocument(content_)) Throw(kOutputNotWritable);
+  const bool converted = conversion.ConvertDocument(content_);
+  output_notes_ = {conversion.GetMessages(), conversion.Refused()};
+  if (!converted) Throw(kOutputNotWritable);
+  // Templates are merged as the file is written: what the save refuses or
+  // leaves out is told with what the conversion did.
+  const auto save = [&](const std::string& file) {
+    const bool saved = conversion.SaveOutputFile(file);
+    output_notes_ = {conversion.GetMessages(), conversion.Refused()};
+    return saved;
+  };
   if (!pdf && !rtf) {
     // The converter writes the file itself: next to the old one, then over it.
     const std::string neighbour = path + ".vexo-new";
-    if (!conversion.SaveOutputFile(neighbour) ||
-        std::rename(NativePath(neighbour).c_str(), NativePath(path).c_str()) != 0) {
+    if (!save(neighbour) || std::rename(NativePath(neighbour).c_str(), NativePath(path).c_str()) != 0) {
       (void)RemoveFile(neighbour);
       Throw(kOutputNotWritable);
     }
     return;
   }
   if (pdf) {
-    std::unique_ptr<uint8_t[]> buffer;
-    int64_t length = 0;
-    if (!conversion.GetOutputBuffer(buffer, length)) Throw(kOutputNotWritable);
-    const std::string_view bytes =
-        buffer != nullptr ? std::string_view(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(length))
-                          : std::string_view();
-    if (!ReplaceFile(path, bytes)) ThrowNotWritten();
+    // The file goes to disk as it is made, through a neighbour of its own.
+    if (!save(path)) Throw(kOutputNotWritable);
     return;
   }
   PassWordProperties(conversion);

@@ -1,0 +1,466 @@
+// Generated markup of nested tables, text frames, positioned frames and
+// boxes in cells, headers and footers, with random table operations: cells
+// and rows added, cells, rows, columns and whole tables deleted. Every area
+// has a fill of its own colour; each word that the output shows stands in
+// the fill of its own area, and in none of the cells of the tables nested in
+// it, as pdftotext reads the PDF and qpdf its fills: our PDF, and the PDF
+// that LibreOffice makes of our RTF.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "both_outputs.h"
+#include "support/outside_tool.h"
+#include "support/pdf_fills.h"
+#include "support/pdf_words.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+// A place that text is written to: the body, a header or footer, a cell, a
+// frame or a box. Areas other than the first ones have a colour.
+struct Area {
+  int parent = -1;
+  bool coloured = false;
+  bool frame = false;
+  bool deleted = false;
+  bool widened = false;  // a cell of a table that had cells added
+  std::vector<int> children;
+};
+
+struct Generated {
+  std::string markup;
+  std::vector<Area> areas;
+  std::vector<int> word_areas;  // word n ("w<n>") is written to this area
+};
+
+std::array<int, 3> ColourOf(int area) { return {20 + area / 200, 30 + area % 200, 211}; }
+
+// A cell added comes in front of the one addressed and is current; a row
+// whose cells are all deleted stays, without cells.
+class AreaGenerator {
+ public:
+  // Without `frames_in_cells` frames stand only in the body's text.
+  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true)
+      : random_(seed), frames_in_cells_(frames_in_cells) {}
+
+  Generated Make() {
+    out_ = Generated();
+    const int body = NewArea(-1, false);
+    if (Pick(2) == 0) Furniture("header", body);
+    if (Pick(3) == 0) Furniture("footer", body);
+    for (int piece = 0; piece < 6; ++piece) Content(body, 0);
+    return out_;
+  }
+
+ private:
+  struct Table {
+    int area;  // that holds it
+    std::vector<std::vector<int>> rows;
+    std::vector<int> added;  // cells added to each row
+    bool widened = false;    // some row had cells added
+    int row = 1;
+    int column = 1;
+  };
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  int NewArea(int parent, bool coloured, bool frame = false) {
+    const int id = static_cast<int>(out_.areas.size());
+    out_.areas.push_back({parent, coloured, frame, false, false, {}});
+    if (parent >= 0) out_.areas[static_cast<size_t>(parent)].children.push_back(id);
+    return id;
+  }
+  static std::string Colour(int area) {
+    const auto [r, g, b] = ColourOf(area);
+    return "RGB(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+  }
+  std::string Words(int area, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      text += "w" + std::to_string(out_.word_areas.size()) + "z ";
+      out_.word_areas.push_back(area);
+    }
+    return text;
+  }
+  void Delete(int area) {
+    out_.areas[static_cast<size_t>(area)].deleted = true;
+    for (const int child : out_.areas[static_cast<size_t>(area)].children) Delete(child);
+  }
+  void Furniture(const std::string& tag, int body) {
+    const int area = NewArea(body, false);
+    out_.markup += "<" + tag + ">" + Words(area, 1 + Pick(3));
+    if (Pick(2) == 0) TableIn(area, 2);
+    out_.markup += Words(area, 1) + "</" + tag + ">";
+  }
+  // What an area holds: words, and now and then a table, a frame or a box.
+  void Content(int area, int depth) {
+    out_.markup += Words(area, 1 + Pick(4));
+    switch (depth < 3 ? Pick(6) : 5) {
+      case 0:
+      case 1:
+        TableIn(area, depth + 1);
+        break;
+      case 2: {
+        if (!frames_in_cells_ && out_.areas[static_cast<size_t>(area)].coloured) break;
+        static const char* const kinds[] = {"textframe", "posframe"};
+        const std::string kind = kinds[Pick(2)];
+        const int frame = NewArea(area, true, true);
+        out_.markup += "<" + kind + " left=\"" + std::to_string(10 + Pick(90)) + "\" top=\"" +
+                       std::to_string(10 + Pick(200)) + "\" width=\"" + std::to_string(40 + Pick(60)) + "\" height=\"" +
+                       std::to_string(30 + Pick(40)) + "\" bgcolor=\"" + Colour(frame) + "\">";
+        out_.markup += Words(frame, 1 + Pick(3));
+        if (depth < 2 && Pick(2) == 0) TableIn(frame, depth + 1);
+        out_.markup += Words(frame, 1 + Pick(2)) + "</" + kind + ">";
+        break;
+      }
+      case 3: {
+        const int box = NewArea(area, true);
+        out_.markup += "<box bgcolor=\"" + Colour(box) + "\">" + Words(box, 1 + Pick(4)) + "</box>";
+        break;
+      }
+      default:
+        break;
+    }
+    out_.markup += Words(area, Pick(3));
+  }
+  std::string RowCol(int row, int column) {
+    return "<table rowcol=\"" + std::to_string(row) + "," + std::to_string(column) + "\"";
+  }
+  int NewCell(Table& table) { return NewArea(table.area, true); }
+  // Picks a cell that stands; false when none does.
+  bool PickCell(const Table& table, int* row, int* column) {
+    std::vector<std::pair<int, int>> cells;
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+      for (size_t c = 0; c < table.rows[r].size(); ++c) cells.emplace_back(r + 1, c + 1);
+    }
+    if (cells.empty()) return false;
+    const auto [r, c] = cells[static_cast<size_t>(Pick(static_cast<int>(cells.size())))];
+    *row = r;
+    *column = c;
+    return true;
+  }
+  void Select(Table& table, int row, int column) {
+    out_.markup += RowCol(row, column) + ">";
+    table.row = row;
+    table.column = column;
+  }
+  void TableIn(int area, int depth) {
+    Table table{area, {}, {}, false, 1, 1};
+    const int rows = 1 + Pick(3);
+    const int columns = 1 + Pick(3);
+    out_.markup += "<table create=\"" + std::to_string(rows) + "," + std::to_string(columns) + "\">";
+    for (int r = 1; r <= rows; ++r) {
+      table.rows.emplace_back();
+      table.added.push_back(0);
+      for (int c = 1; c <= columns; ++c) {
+        const int cell = NewCell(table);
+        table.rows.back().push_back(cell);
+        out_.markup += RowCol(r, c) + " cellcolor=\"" + Colour(cell) + "\">";
+      }
+    }
+    table.row = rows;
+    table.column = columns;
+    for (int op = 0, ops = 2 + Pick(7); op < ops; ++op) {
+      int row = 0;
+      int column = 0;
+      switch (Pick(10)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+          if (!PickCell(table, &row, &column)) break;
+          Select(table, row, column);
+          Content(table.rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)], depth);
+          break;
+        case 4: {
+          // A cell added takes the width of the one addressed, which the
+          // tag sets narrow: two such keep the row on its page.
+          if (!PickCell(table, &row, &column) || table.added[static_cast<size_t>(row - 1)] >= 2) break;
+          ++table.added[static_cast<size_t>(row - 1)];
+          const int cell = NewCell(table);
+          auto& cells = table.rows[static_cast<size_t>(row - 1)];
+          out_.markup += RowCol(row, column) + " addcell cellwidth=\"8\" cellcolor=\"" + Colour(cell) + "\">";
+          table.row = row;
+          table.column = column;
+          cells.insert(cells.begin() + (column - 1), cell);
+          for (const auto& row_cells : table.rows) {
+            for (const int each : row_cells) out_.areas[static_cast<size_t>(each)].widened = true;
+          }
+          table.widened = true;
+          out_.markup += Words(cell, 1 + Pick(2));
+          break;
+        }
+        case 5: {
+          // A row like the last one, whose first cell is current.
+          if (table.rows.empty() || table.rows.back().empty() || table.rows.size() >= 6) break;
+          out_.markup += "<table addrow>";
+          const size_t count = table.rows.back().size();
+          table.rows.emplace_back();
+          table.added.push_back(table.added.back());
+          const int r = static_cast<int>(table.rows.size());
+          for (size_t c = 0; c < count; ++c) {
+            const int cell = NewCell(table);
+            out_.areas[static_cast<size_t>(cell)].widened = table.widened;
+            table.rows.back().push_back(cell);
+            out_.markup += RowCol(r, static_cast<int>(c) + 1) + " cellcolor=\"" + Colour(cell) + "\">";
+          }
+          Select(table, r, 1);
+          out_.markup += Words(table.rows.back().front(), 1 + Pick(2));
+          break;
+        }
+        case 6:
+        case 7:
+        case 8: {
+          if (!PickCell(table, &row, &column)) break;
+          // A cell, a row, a column or the whole table.
+          const int what = Pick(7);
+          if (what <= 2) {
+            auto& cells = table.rows[static_cast<size_t>(row - 1)];
+            Delete(cells[static_cast<size_t>(column - 1)]);
+            cells.erase(cells.begin() + (column - 1));
+            out_.markup += RowCol(row, column) + " delete>";
+          } else if (what <= 4) {
+            for (const int cell : table.rows[static_cast<size_t>(row - 1)]) Delete(cell);
+            table.rows.erase(table.rows.begin() + (row - 1));
+            table.added.erase(table.added.begin() + (row - 1));
+            out_.markup += RowCol(row, 0) + " delete>";
+          } else if (what == 5) {
+            // Each row loses the cell of that column, or its last when it has fewer.
+            for (auto& cells : table.rows) {
+              if (cells.empty()) continue;
+              const size_t at = std::min(static_cast<size_t>(column), cells.size()) - 1;
+              Delete(cells[at]);
+              cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            out_.markup += RowCol(0, column) + " delete>";
+          } else {
+            for (const auto& cells : table.rows) {
+              for (const int cell : cells) Delete(cell);
+            }
+            table.rows.clear();
+            table.added.clear();
+            out_.markup += RowCol(0, 0) + " delete>";
+          }
+          // What is written next goes to a cell that stands, chosen again.
+          if (!PickCell(table, &row, &column)) {
+            out_.markup += "</table>";
+            return;
+          }
+          Select(table, row, column);
+          Content(table.rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)], depth);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    out_.markup += "</table>";
+  }
+
+  std::mt19937 random_;
+  bool frames_in_cells_;
+  Generated out_;
+};
+
+struct Conversion {
+  int exit_code = -1;
+  std::string messages;
+};
+
+Conversion Convert(const std::string& in, const std::string& out) {
+  const test::ToolResult run = test::RunTool(CONVERT_MARKUP, {in, out});
+  return {run.exit_code, run.output};
+}
+
+bool NamesALoss(const std::string& messages) {
+  return messages.find("left out") != std::string::npos || messages.find("cut off") != std::string::npos;
+}
+
+// The cells and boxes of the tables nested in `area`, through tables alone:
+// a frame stands where it is placed, not in the flow of the area.
+void NestedCells(const std::vector<Area>& areas, int area, std::vector<int>* out) {
+  for (const int child : areas[static_cast<size_t>(area)].children) {
+    if (areas[static_cast<size_t>(child)].frame) continue;
+    out->push_back(child);
+    NestedCells(areas, child, out);
+  }
+}
+
+bool Inside(const test::PdfFill& fill, double x, double y, double margin) {
+  return x >= fill.x_min - margin && x <= fill.x_max + margin && y >= fill.y_min - margin && y <= fill.y_max + margin;
+}
+
+// Whether the area is a frame or a cell of a table that had cells added, or
+// lies in one, at any depth.
+bool InFrameOrWidenedRow(const std::vector<Area>& areas, int area) {
+  for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
+    if (areas[static_cast<size_t>(at)].frame || areas[static_cast<size_t>(at)].widened) return true;
+  }
+  return false;
+}
+
+// Which layout the PDF shows. An RTF frame keeps the height that the markup
+// gives it, and LibreOffice hides what passes its bottom (pdftotext still
+// reads it, outside the frame), where ours grows with its text; the tables
+// in it it lays out with widths of its own. A table whose rows cells added
+// made wider than what holds it LibreOffice narrows, or cuts at the edge,
+// cell shadings and text apart. Its layout is no judge of the words held in
+// a frame or in such a table: they are left to our own layout's check.
+enum class Layout { kOurs, kLibreOffice };
+
+// Checks the words of a PDF against the fills of their areas; `source`
+// names the output in the failures.
+void CheckAreas(const Generated& generated, const std::string& pdf, const std::string& messages, uint32_t seed,
+                const std::string& source, Layout layout = Layout::kOurs) {
+  std::map<std::array<int, 3>, int> colours;
+  for (size_t id = 0; id < generated.areas.size(); ++id) {
+    if (generated.areas[id].coloured) colours[ColourOf(static_cast<int>(id))] = static_cast<int>(id);
+  }
+  // The fills of each area, page by page.
+  std::map<std::pair<int, int>, std::vector<test::PdfFill>> fills;
+  for (const test::PdfFill& fill : test::PdfFills(pdf)) {
+    if (const auto found = colours.find({fill.red, fill.green, fill.blue}); found != colours.end()) {
+      fills[{found->second, fill.page}].push_back(fill);
+    }
+  }
+  const auto in_area = [&](int area, int page, double x, double y, double margin) {
+    const auto found = fills.find({area, page});
+    if (found == fills.end()) return false;
+    for (const test::PdfFill& fill : found->second) {
+      if (Inside(fill, x, y, margin)) return true;
+    }
+    return false;
+  };
+  // A word ends in "z": the pieces of a word broken over lines in a narrow
+  // cell are no words of their own.
+  const std::regex token("w(\\d+)z");
+  std::set<int> shown;
+  int misplaced = 0;
+  const std::vector<test::PdfWord> words = test::PdfWords(pdf);
+  for (const test::PdfWord& word : words) {
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(word.text.begin(), word.text.end(), token); it != std::sregex_iterator();
+         ++it) {
+      const int n = std::stoi((*it)[1]);
+      if (n < static_cast<int>(generated.word_areas.size())) numbers.push_back(n);
+    }
+    shown.insert(numbers.begin(), numbers.end());
+    // Words that pdftotext joined share one box: only single words are placed.
+    if (numbers.size() != 1 || misplaced > 2) continue;
+    const int area = generated.word_areas[static_cast<size_t>(numbers.front())];
+    if (generated.areas[static_cast<size_t>(area)].deleted) continue;
+    const double x = (word.x_min + word.x_max) / 2;
+    const double y = (word.y_min + word.y_max) / 2;
+    const auto where = "seed " + std::to_string(seed) + " (" + source + "): " + word.text + " of area " +
+                       std::to_string(area) + " on page " + std::to_string(word.page + 1);
+    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
+    if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0)) {
+      ADD_FAILURE() << where << " stands outside its area in\n" << generated.markup;
+      ++misplaced;
+    }
+    std::vector<int> nested;
+    NestedCells(generated.areas, area, &nested);
+    for (const int cell : nested) {
+      if (!generated.areas[static_cast<size_t>(cell)].deleted && in_area(cell, word.page, x, y, -1.0)) {
+        ADD_FAILURE() << where << " stands in area " << cell << " nested in it in\n" << generated.markup;
+        ++misplaced;
+        break;
+      }
+    }
+  }
+  // A word broken over the lines of a narrow cell is read down the stack of
+  // short pieces that start at one place, from page to page, as its row may
+  // be cut; single characters make stacks of their own.
+  std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
+  for (const test::PdfWord& word : words) {
+    if (word.text.size() > 3) continue;
+    for (const bool single : {false, true}) {
+      if (!single || word.text.size() == 1)
+        stacks[{single, std::lround(word.x_min * 2)}][{word.page, word.y_min}] += word.text;
+    }
+  }
+  for (const auto& [place, pieces] : stacks) {
+    std::string column;
+    for (const auto& [y, text] : pieces) column += text;
+    for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
+      shown.insert(std::stoi((*it)[1]));
+    }
+  }
+  // Or from the text that the pages draw, blanks left out.
+  const test::ToolResult raw = test::RunTool("pdftotext", {"-raw", pdf, pdf + ".txt"});
+  EXPECT_EQ(raw.exit_code, 0) << raw.output;
+  std::string drawn;
+  for (const char c : test::ReadFile(pdf + ".txt")) {
+    if (!std::isspace(static_cast<unsigned char>(c))) drawn += c;
+  }
+  for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), token); it != std::sregex_iterator(); ++it) {
+    shown.insert(std::stoi((*it)[1]));
+  }
+  const bool told = NamesALoss(messages);
+  for (size_t n = 0; n < generated.word_areas.size(); ++n) {
+    const int area = generated.word_areas[n];
+    if (generated.areas[static_cast<size_t>(area)].deleted || shown.contains(static_cast<int>(n))) continue;
+    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
+    EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " is lost without a word in\n"
+                      << generated.markup;
+    if (!told) break;
+  }
+}
+
+uint32_t Seeds(uint32_t in_suite) {
+  const char* more = std::getenv("VEXO_AREA_SEEDS");
+  return more != nullptr && std::atoi(more) > 0 ? static_cast<uint32_t>(std::atoi(more)) : in_suite;
+}
+
+uint32_t FirstSeed() {
+  const char* first = std::getenv("VEXO_AREA_FIRST_SEED");
+  return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
+}
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInThePdf) {
+  test::TempFolder folder;
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
+    const Generated generated = AreaGenerator(seed).Make();
+    const std::string in = folder.Write("in.txt", generated.markup);
+    const Conversion run = Convert(in, folder / "out.pdf");
+    ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
+    CheckAreas(generated, folder / "out.pdf", run.messages, seed, "PDF");
+  }
+}
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  test::TempFolder folder;
+  std::vector<Generated> generated;
+  std::vector<std::string> rtfs;
+  std::vector<std::string> messages;
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
+    generated.push_back(AreaGenerator(seed, false).Make());
+    const std::string in = folder.Write("in.txt", generated.back().markup);
+    const Conversion run = Convert(in, folder / "out.rtf");
+    ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
+    rtfs.push_back(test::ReadFile(folder / "out.rtf"));
+    messages.push_back(run.messages);
+  }
+  // One LibreOffice run lays every document out.
+  test::RtfReadBackAll(folder, rtfs, "pdf", "pdf");
+  for (size_t i = 0; i < generated.size(); ++i) {
+    const uint32_t seed = FirstSeed() + static_cast<uint32_t>(i);
+    CheckAreas(generated[i], folder / ("text/doc" + std::to_string(i) + ".pdf"), messages[i], seed, "RTF",
+               Layout::kLibreOffice);
+  }
+}
+
+}  // namespace
+}  // namespace vexo
