@@ -118,6 +118,16 @@ TEST(BothWorkers, KeepTheSameWordsPicturesAndMessagesOrTheReferenceNamesTheDiffe
   for (int i = 100; i < 180; ++i) lines += (i > 100 ? "<l>w" : "w") + std::to_string(i) + "x";
   std::string run = "<header>";
   for (int i = 1000; i < 3000; ++i) run += "w" + std::to_string(i) + "x ";
+  // Runs of other sizes and faces, and a line of its own.
+  std::string mixed = "<header>";
+  for (int i = 3000; i < 3600; ++i) {
+    if (i == 3100) mixed += "<b>";
+    if (i == 3200) mixed += "</b><font size=\"20\" name=\"Times New Roman\">";
+    if (i == 3300) mixed += "<i>";
+    if (i == 3350) mixed += "<l>";
+    if (i == 3400) mixed += "</i></font><font size=\"7\" name=\"Courier New\">";
+    mixed += "w" + std::to_string(i) + "x ";
+  }
   const auto shrunk = [&](int dpi) {
     return search + "w1x<image name=\"wide.png\" width=\"10\" shrink=\"True\" dpi=\"" + std::to_string(dpi) + "\">w2x";
   };
@@ -145,6 +155,8 @@ TEST(BothWorkers, KeepTheSameWordsPicturesAndMessagesOrTheReferenceNamesTheDiffe
       search + "w1x<image name=\"wide.png\">w2x",
       // 11: a header inside a table cell
       "w0x<table create=\"1,2\">w1x<header>w9x</header>w2x</table>w3x",
+      // 12: runs of several fonts, sizes and styles in a header
+      mixed + "</font></header>w1x",
   };
   const auto outcomes = BothOutcomes(folder, markups);
   ASSERT_EQ(outcomes.size(), markups.size());
@@ -178,16 +190,16 @@ TEST(BothWorkers, KeepTheSameWordsPicturesAndMessagesOrTheReferenceNamesTheDiffe
     EXPECT_TRUE(Told(outcomes[index].first, full)) << index;
     EXPECT_TRUE(Told(outcomes[index].second, full)) << index;
   }
-  // Named: a run of words wraps by the widths of its letters in the PDF,
-  // which the RTF only estimates; both keep the run's first words, up to
-  // about the same count.
+  // A run of words wraps by the widths of the PDF's letters in both.
   const auto& [ours, theirs] = outcomes[2];
-  const size_t kept_pdf = ours.words.size() - 1;
-  const size_t kept_rtf = theirs.words.size() - 1;
-  EXPECT_GT(kept_pdf, 300u);
-  EXPECT_LT(kept_pdf, 2000u);
-  EXPECT_GT(kept_rtf, kept_pdf * 4 / 5);
-  EXPECT_LT(kept_rtf, kept_pdf * 6 / 5);
+  EXPECT_GT(ours.words.size(), 300u);
+  EXPECT_LT(ours.words.size(), 2000u);
+  EXPECT_EQ(ours.words, theirs.words);
+  EXPECT_GT(outcomes[12].first.words.size(), 100u);
+  EXPECT_LT(outcomes[12].first.words.size(), 600u);
+  EXPECT_EQ(outcomes[12].first.words, outcomes[12].second.words);
+  EXPECT_TRUE(Told(outcomes[12].first, full));
+  EXPECT_TRUE(Told(outcomes[12].second, full));
 
   // Resampled at 10 dpi, the picture is 3 x 1 pixels in both; below a pixel
   // a side it is left out of both with the message.

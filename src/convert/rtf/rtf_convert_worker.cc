@@ -86,12 +86,28 @@ CRtfConvertWorker::CRtfConvertWorker(CRtfConvertAddOn* add_on)
   document_.paragraph_format().tabs.clear();
   document_.SetLanguage(language);
   // Headers and footers hold the lines that the PDF output's faces fit in their room.
-  document_.SetLineHeight([this](const richtext::CharFormat& format) {
-    const int style = (format.bold ? pdf::kStyleBold : 0) | (format.italic ? pdf::kStyleItalic : 0);
-    auto [face, fresh] = face_line_heights_.try_emplace({format.font, style}, 0.0);
-    if (fresh) face->second = pdf::FaceLineHeight(format.font, style);
-    return static_cast<double>(pdf::RoundHalfAway(face->second / 1000.0 * std::max(format.size, 1) * 20.0));
-  });
+  richtext::Document::Measures measures;
+  measures.line_height = [this](const richtext::CharFormat& format) {
+    const pdf::CPdfFont* face = MeasuringFont(format);
+    const double size = std::max(format.size, 1) * 20.0;
+    return face ? static_cast<double>(face->GetLeading(static_cast<float>(size))) : size * 1.2;
+  };
+  measures.text_width = [this](const richtext::CharFormat& format, std::u16string_view text) {
+    const pdf::CPdfFont* face = MeasuringFont(format);
+    const double size = std::max(format.size, 1) * 20.0;
+    if (face == nullptr) return size * 0.5 * static_cast<double>(text.size());
+    double units = 0;
+    for (const char16_t unit : text) units += face->GetWidthUnits(unit, true);
+    return units * size / 1000.0;
+  };
+  document_.SetMeasures(std::move(measures));
+}
+
+const pdf::CPdfFont* CRtfConvertWorker::MeasuringFont(const richtext::CharFormat& format) {
+  const int style = (format.bold ? pdf::kStyleBold : 0) | (format.italic ? pdf::kStyleItalic : 0);
+  auto [face, fresh] = measuring_fonts_.try_emplace({format.font, style});
+  if (fresh) face->second = pdf::CreateMeasuringFont(format.font, style);
+  return face->second.get();
 }
 
 CRtfConvertWorker::~CRtfConvertWorker() = default;

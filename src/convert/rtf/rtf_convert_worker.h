@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "workpaper/worker/format_worker.h"
 
 namespace vexo {
+
+namespace pdf {
+class CPdfFont;
+}  // namespace pdf
 
 class CRtfConvertAddOn;
 
@@ -178,8 +183,9 @@ class CRtfConvertWorker : public CConvertWorkerTo {
 
   CRtfConvertAddOn* add_on_;
   richtext::Document document_;
-  // The line height of each face and style that a header or footer used, in 1/1000 em.
-  std::map<std::pair<std::string, int>, double> face_line_heights_;
+  // The face of each font name and style that a header or footer used, as the PDF output sets it.
+  std::map<std::pair<std::string, int>, std::unique_ptr<pdf::CPdfFont>> measuring_fonts_;
+  [[nodiscard]] const pdf::CPdfFont* MeasuringFont(const richtext::CharFormat& format);
   // The paragraph format whose stops are the first `style_count` of a
   // style's lineage, while its revision stays.
   struct AppliedTabs {

@@ -441,11 +441,11 @@ std::unique_ptr<CPdfFont> CreateStandardFont(const char* name, int font_number, 
   return font;
 }
 
-double FaceLineHeight(const std::string& name, int style_flags) {
+std::unique_ptr<CPdfFont> CreateMeasuringFont(const std::string& name, int style_flags) {
   std::unique_ptr<CPdfFont> font = CreateStandardFont(name.c_str(), 0, style_flags, 1252, nullptr);
   if (!font) font = CreateTrueTypeFont(name.c_str(), 0, style_flags, 1252, nullptr);
   if (!font) font = CreateStandardFont("Helvetica", 0, style_flags, 1252, nullptr);
-  return font ? static_cast<double>(font->GetLeading(1000.0f)) : 0.0;
+  return font;
 }
 
 int FindStandardFontIndex(std::string_view name) {

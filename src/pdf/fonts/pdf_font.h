@@ -212,11 +212,11 @@ class CPdfFont {
 [[nodiscard]] std::unique_ptr<CPdfFont> CreateStandardFont(const char* name, int font_number, int style_flags,
                                                            int code_page, CPdfDocument* document);
 [[nodiscard]] int FindStandardFontIndex(std::string_view name);
-// The ascent less the descent, in 1/1000 em, of the face that a document
-// sets for a font name and style (kStyleBold, kStyleItalic): a standard
-// font, else an installed face, else Helvetica. A line of that face at a
-// size is this much of the size high.
-[[nodiscard]] double FaceLineHeight(const std::string& name, int style_flags);
+// The font that a document sets for a font name and style (kStyleBold,
+// kStyleItalic) in Windows-1252: a standard font, else an installed face,
+// else Helvetica. It stands in no document, for measuring text as the
+// document would set it.
+[[nodiscard]] std::unique_ptr<CPdfFont> CreateMeasuringFont(const std::string& name, int style_flags);
 [[nodiscard]] int SelectFace(int index, int style_flags);
 
 // A TrueType or OpenType face installed on the system; null when there is

@@ -79,14 +79,52 @@ const Story* Document::TopStory(const Story* story) {
 
 namespace {
 
+// The height of a paragraph's lines, set at `width` by the widths that the
+// measures give: words fill a line up to its width, a word wider than a line
+// takes lines of its own, and a line is as high as its tallest text.
+double MeasuredLines(const std::vector<Item>& items, double width, double limit, const Document::Measures& measures) {
+  double height = 0;
+  double line = 0;     // the width set on the line so far
+  double tallest = 0;  // the height of its tallest text
+  const auto end_line = [&](const CharFormat& format) {
+    height += tallest > 0 ? tallest : measures.line_height(format);
+    line = 0;
+    tallest = 0;
+  };
+  for (const Item& item : items) {
+    if (height > limit) break;
+    if (item.picture) height += item.picture->height;
+    if (item.kind == ItemKind::kLineBreak) {
+      end_line(item.format);
+      continue;
+    }
+    if (item.kind != ItemKind::kText) continue;
+    const std::u16string_view text = item.text;
+    for (size_t at = 0; at < text.size() && height <= limit;) {
+      const size_t word_end = std::min(text.find(u' ', at), text.size());
+      const size_t blanks_end = std::min(text.find_first_not_of(u' ', word_end), text.size());
+      const double word = measures.text_width(item.format, text.substr(at, word_end - at));
+      const double blanks = measures.text_width(item.format, text.substr(word_end, blanks_end - word_end));
+      if (line > 0 && line + word > width) end_line(item.format);
+      const double high = measures.line_height(item.format);
+      for (double rest = word; rest > width; rest -= width) height += high;
+      line += std::fmod(word, std::max(width, 1.0)) + blanks;
+      tallest = std::max(tallest, high);
+      at = blanks_end;
+    }
+  }
+  end_line(items.empty() ? CharFormat{} : items.back().format);
+  return height;
+}
+
 // The estimated height of a story's text, as the pages are estimated; every
 // item counts as one character at least, so that the estimate bounds them.
 // A line is as high as the tallest text on it. The walk stops once the
 // height passes `limit`: only whether it does is asked, and a story far past
 // it is not walked to its end at each insert.
-double EstimatedHeight(const Story& story, double width, double limit, const Document::LineHeight& line_height) {
+double EstimatedHeight(const Story& story, double width, double limit, const Document::Measures& measures) {
   const auto height_of = [&](const CharFormat& format) {
-    return line_height ? line_height(format) : std::max(format.size, 1) * 20.0 * 1.2;
+    return measures.line_height ? measures.line_height(format) : std::max(format.size, 1) * 20.0 * 1.2;
   };
   double height = 0;
   for (const Block& block : story.blocks) {
@@ -98,7 +136,7 @@ double EstimatedHeight(const Story& story, double width, double limit, const Doc
           // The text stands between the row's gaps, or the cell's own left
           // padding, and within the cell's borders.
           const double text_width = double{1.0} * cell.width - (cell.margin >= 0 ? cell.margin : kRowGap) - kRowGap;
-          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, text_width), limit, line_height) +
+          tallest = std::max(tallest, EstimatedHeight(*cell.story, std::max(1.0, text_width), limit, measures) +
                                           cell.borders[1] + cell.borders[3]);
           if (tallest > limit) break;
         }
@@ -108,9 +146,14 @@ double EstimatedHeight(const Story& story, double width, double limit, const Doc
       continue;
     }
     if (!block.paragraph) continue;
+    const std::vector<Item>& items = block.paragraph->items;
+    height += block.paragraph->format.before + block.paragraph->format.after;
+    if (measures.line_height && measures.text_width) {
+      height += MeasuredLines(items, width, limit - height, measures);
+      continue;
+    }
     // A line break ends a line: the characters between breaks are broken
     // into lines of their own.
-    const std::vector<Item>& items = block.paragraph->items;
     const int32_t size = items.empty() ? 12 : std::max(items.back().format.size, 1);
     const double per_line = std::max(1.0, width / (size * 10.0));
     double characters = 0;
@@ -130,7 +173,6 @@ double EstimatedHeight(const Story& story, double width, double limit, const Doc
       if (item.picture) height += item.picture->height;
     }
     end_line(items.empty() ? CharFormat{} : items.back().format);
-    height += block.paragraph->format.before + block.paragraph->format.after;
   }
   return height;
 }
@@ -144,7 +186,7 @@ bool Document::AreaIsFull() {
     left_out_of_areas_ = true;
     return true;
   }
-  if (EstimatedHeight(*top, AreaWidth(), AreaRoom(), line_height_) <= AreaRoom()) return false;
+  if (EstimatedHeight(*top, AreaWidth(), AreaRoom(), measures_) <= AreaRoom()) return false;
   left_out_of_areas_ = true;
   return true;
 }
@@ -189,7 +231,7 @@ void Document::KeepToTheRoom(Paragraph& paragraph) {
   const std::u16string whole = last.text;
   const auto fits = [&](size_t length) {
     last.text = whole.substr(0, length);
-    return EstimatedHeight(*TopStory(cursor_.story), AreaWidth(), AreaRoom(), line_height_) <= AreaRoom();
+    return EstimatedHeight(*TopStory(cursor_.story), AreaWidth(), AreaRoom(), measures_) <= AreaRoom();
   };
   size_t low = 0;
   size_t high = whole.size();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -338,10 +339,15 @@ class Document {
   // placed gives none.
   void AddBookmarkTitle(const std::string& name, const std::string& title) { titles_[name].push_back(title); }
   void SetDefaultTab(int32_t width) { default_tab_ = width; }
-  // The height in twips of a line set in a format, as headers and footers
-  // measure their room; without it a line is 1.2 times its font size.
-  using LineHeight = std::function<double(const CharFormat&)>;
-  void SetLineHeight(LineHeight line_height) { line_height_ = std::move(line_height); }
+  // How headers and footers measure their text against their room, in
+  // twips: the height of a line set in a format, and the width of a text in
+  // it. Without them a line is 1.2 times its font size and a character half
+  // its size wide.
+  struct Measures {
+    std::function<double(const CharFormat&)> line_height;
+    std::function<double(const CharFormat&, std::u16string_view)> text_width;
+  };
+  void SetMeasures(Measures measures) { measures_ = std::move(measures); }
   void SetLanguage(int32_t language) { language_ = language; }
 
   // The whole document as RTF.
@@ -391,7 +397,7 @@ class Document {
   std::vector<Cursor> frame_returns_;
   int32_t editing_ = -1;
   bool left_out_of_areas_ = false;
-  LineHeight line_height_;
+  Measures measures_;
   // Headers and footers that a cut has closed: they take nothing more.
   std::unordered_set<const Story*> closed_areas_;
   int32_t default_tab_ = 708;
