@@ -5,8 +5,11 @@
 // that stood before.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "convert/pdf/pdf_convert_worker.h"
@@ -218,20 +220,32 @@ TEST(LeanPriceList, ARunKilledWhileItWritesItsFileLeavesTheOldFileAsItWas) {
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // Caught with part of its file on disk, the run is killed at once.
+  // Caught with part of its file on disk, the run is killed at once: each
+  // change in the folder, or the run's end, wakes the test to look.
   std::string neighbour;
   int status = 0;
   bool ended = false;
+  const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(changes, 0);
+  ASSERT_GE(inotify_add_watch(changes, out.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), 0);
+  const int ending = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  ASSERT_GE(ending, 0);
+  // A bound on a run that hangs, not a wait.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (neighbour.empty() && std::chrono::steady_clock::now() < give_up) {
-    neighbour = HalfWrittenNeighbour(out);
-    if (!neighbour.empty()) break;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
+  while ((neighbour = HalfWrittenNeighbour(out)).empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    pollfd events[2] = {{changes, POLLIN, 0}, {ending, POLLIN, 0}};
+    if (left.count() <= 0 || poll(events, 2, static_cast<int>(left.count())) <= 0) break;
+    if ((events[1].revents & POLLIN) != 0 && HalfWrittenNeighbour(out).empty()) {
+      ended = waitpid(pid, &status, 0) == pid;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    char drained[4096];
+    while (read(changes, drained, sizeof drained) > 0) {
+    }
   }
+  close(ending);
+  close(changes);
   if (!ended) {
     ::kill(pid, SIGKILL);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
