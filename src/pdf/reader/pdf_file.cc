@@ -478,6 +478,22 @@ std::optional<std::string> OwnValue(std::string_view text, std::string_view key)
 
 constexpr std::string_view kInheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
 
+// The next reference of a list "n g R n g R ...", past which `position`
+// moves: its object number, kListEnd at the list's end, nothing where the
+// list holds something else. The number is not checked against the file.
+constexpr int64_t kListEnd = -1;
+std::optional<int64_t> NextReference(std::string_view list, size_t& position) {
+  const PdfToken number = ScanPdfToken(list, position);
+  if (number.kind == PdfTokenKind::kEnd) return kListEnd;
+  const PdfToken generation = ScanPdfToken(list, number.end);
+  const PdfToken r = ScanPdfToken(list, generation.end);
+  if (!IsUnsigned(list, number) || !IsUnsigned(list, generation) || !IsKeyword(list, r, "R")) return std::nullopt;
+  position = r.end;
+  return TokenInteger(list, number);
+}
+
+bool IsObjectNumber(int64_t number) { return number >= 1 && number <= INT32_MAX; }
+
 }  // namespace
 
 bool CPdfFile::IsNullValue(std::string_view value) const {
@@ -693,19 +709,12 @@ std::optional<std::pair<std::string, std::vector<std::string>>> CPdfFile::Stored
 int CPdfFile::ReadContentStreams(std::string_view references, std::vector<std::string>& out) const {
   size_t position = 0;
   for (;;) {
-    const PdfToken number = ScanPdfToken(references, position);
-    if (number.kind == PdfTokenKind::kEnd) return 1;
-    const PdfToken generation = ScanPdfToken(references, number.end);
-    const PdfToken r = ScanPdfToken(references, generation.end);
-    if (!IsUnsigned(references, number) || !IsUnsigned(references, generation) || !IsKeyword(references, r, "R")) {
-      return 0;
-    }
-    const int64_t object = TokenInteger(references, number);
-    if (object < 1 || object > INT32_MAX) return 0;
-    auto data = ReadStreamData(GetObjectOffset(static_cast<int32_t>(object)));
+    const auto object = NextReference(references, position);
+    if (object == kListEnd) return 1;
+    if (!object || !IsObjectNumber(*object)) return 0;
+    auto data = ReadStreamData(GetObjectOffset(static_cast<int32_t>(*object)));
     if (!data) return 0;
     out.push_back(std::move(*data));
-    position = r.end;
   }
 }
 
@@ -723,20 +732,13 @@ PageContent CPdfFile::CheckPageContent(int index) const {
   int count = 0;
   size_t position = 0;
   for (;;) {
-    const PdfToken number = ScanPdfToken(*references, position);
-    if (number.kind == PdfTokenKind::kEnd) break;
-    const PdfToken generation = ScanPdfToken(*references, number.end);
-    const PdfToken r = ScanPdfToken(*references, generation.end);
-    if (!IsUnsigned(*references, number) || !IsUnsigned(*references, generation) || !IsKeyword(*references, r, "R")) {
-      return PageContent::kUndecodable;
-    }
-    const int64_t object = TokenInteger(*references, number);
-    if (object < 1 || object > INT32_MAX) return PageContent::kUndecodable;
-    const auto size = MeasureStreamAt(GetObjectOffset(static_cast<int32_t>(object)));
+    const auto object = NextReference(*references, position);
+    if (object == kListEnd) break;
+    if (!object || !IsObjectNumber(*object)) return PageContent::kUndecodable;
+    const auto size = MeasureStreamAt(GetObjectOffset(static_cast<int32_t>(*object)));
     if (!size) return PageContent::kUndecodable;
     total += *size;
     ++count;
-    position = r.end;
   }
   return count > 1 && total > kJoinedContentLimit ? PageContent::kTooLarge : PageContent::kDecodable;
 }
@@ -752,17 +754,10 @@ std::vector<std::pair<int32_t, std::string>> CPdfFile::DamagedContent(int index)
   if (!references) return damaged;
   size_t position = 0;
   for (;;) {
-    const PdfToken number = ScanPdfToken(*references, position);
-    if (number.kind == PdfTokenKind::kEnd) break;
-    const PdfToken generation = ScanPdfToken(*references, number.end);
-    const PdfToken r = ScanPdfToken(*references, generation.end);
-    if (!IsUnsigned(*references, number) || !IsUnsigned(*references, generation) || !IsKeyword(*references, r, "R")) {
-      break;
-    }
-    position = r.end;
-    const int64_t object = TokenInteger(*references, number);
-    if (object < 1 || object > INT32_MAX) continue;
-    const auto object_number = static_cast<int32_t>(object);
+    const auto object = NextReference(*references, position);
+    if (!object || object == kListEnd) break;
+    if (!IsObjectNumber(*object)) continue;
+    const auto object_number = static_cast<int32_t>(*object);
     // A stream that the merge wrote itself is sound.
     if (appended_.contains(object_number) || replaced_.contains(object_number)) continue;
     std::string stored_text;
