@@ -380,20 +380,8 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
       }
     }
   }
-  // A word broken over the lines of a narrow cell is read down the stack of
-  // short pieces that start at one place, from page to page, as its row may
-  // be cut; single characters make stacks of their own.
-  std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
-  for (const test::PdfWord& word : words) {
-    if (word.text.size() > 3) continue;
-    for (const bool single : {false, true}) {
-      if (!single || word.text.size() == 1)
-        stacks[{single, std::lround(word.x_min * 2)}][{word.page, word.y_min}] += word.text;
-    }
-  }
-  for (const auto& [place, pieces] : stacks) {
-    std::string column;
-    for (const auto& [y, text] : pieces) column += text;
+  // A word broken over the lines of a narrow cell is read down its stack.
+  for (const std::string& column : test::StackedPieces(words)) {
     for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
       shown.insert(std::stoi((*it)[1]));
     }

@@ -571,21 +571,8 @@ void CheckPdf(const test::TempFolder& folder, const Generated& generated, uint32
     }
   }
   // A cell narrower than its margins sets a character a line: its words are
-  // read down the stacks of short pieces that start at one place, from page
-  // to page, as its row may be cut.
-  // Single characters make stacks of their own, which the short words of
-  // wider lines at that place do not break.
-  std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
-  for (const test::PdfWord& word : words) {
-    if (word.text.size() > 3) continue;
-    for (const bool single : {false, true}) {
-      if (!single || word.text.size() == 1)
-        stacks[{single, std::lround(word.x_min * 2)}][{word.page, word.y_min}] += word.text;
-    }
-  }
-  for (const auto& [place, pieces] : stacks) {
-    std::string column;
-    for (const auto& [y, text] : pieces) column += text;
+  // read down their stacks.
+  for (const std::string& column : test::StackedPieces(words)) {
     for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
       shown.insert(it->str());
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <regex>
+#include <utility>
 
 #include "support/outside_tool.h"
 
@@ -56,6 +59,23 @@ std::vector<std::string> PdfPageTexts(const std::string& path) {
   }
   if (pages.back().empty()) pages.pop_back();
   return pages;
+}
+
+std::vector<std::string> StackedPieces(const std::vector<PdfWord>& words) {
+  std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
+  for (const PdfWord& word : words) {
+    if (word.text.size() > 3) continue;
+    for (const bool single : {false, true}) {
+      if (!single || word.text.size() == 1)
+        stacks[{single, std::lround(word.x_min * 2)}][{word.page, word.y_min}] += word.text;
+    }
+  }
+  std::vector<std::string> columns;
+  for (const auto& [place, pieces] : stacks) {
+    std::string& column = columns.emplace_back();
+    for (const auto& [y, text] : pieces) column += text;
+  }
+  return columns;
 }
 
 }  // namespace vexo::test
