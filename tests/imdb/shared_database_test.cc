@@ -322,7 +322,8 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
   const std::string good = folder / "good.db";
   constexpr int kRows = 300;
   uint32_t record = 0, row = 0, nameSlot = 0, roots = 0;
-  std::vector<uint32_t> torn;  // two rows a third and two thirds down the chain
+  std::vector<uint32_t> torn;    // two rows a third and two thirds down the chain
+  std::vector<uint32_t> strand;  // the rows 200 to 231 of the chain
   {
     CImdb db;
     ASSERT_EQ(db.Open(good.c_str(), test::UniqueBaseName("good").c_str()), 1);
@@ -338,6 +339,9 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
     for (int i = 0; at != nullptr && torn.size() < 2; ++i, at = db.Instance().NextRow(table, at)) {
       if (i == kRows / 3 || i == 2 * kRows / 3) torn.push_back(store.ToOffset(at));
     }
+    at = db.Instance().FirstRow(table);
+    for (int i = 0; at != nullptr && i < 232; ++i, at = db.Instance().NextRow(table, at))
+      if (i >= 200) strand.push_back(store.ToOffset(at));
     nameSlot = table->slotOffset[2];
     roots = store.Header()->rootsOffset;
     db.Close();
@@ -371,6 +375,17 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
          }
        },
        0, kRows - 2, 2},
+      // A copy read at two moments: past a row that is not whole the chain
+      // goes on at a row that no longer links back to the thirty rows
+      // between, whose own links still join them to each other.
+      {"a run of whole rows that no chain reaches",
+       [&](std::string& i) {
+         PutWord(i, strand.front() + nameSlot, 0x7FFFFFF0u);
+         PutWord(i, strand.front() - 8, 0x0FFFFFF8u);
+         PutWord(i, strand[1] - 4, 0);
+         PutWord(i, strand.back() - 4, strand.front() - 8);
+       },
+       0, kRows - 1, 1},
       {"a next link back to the first row",
        [&](std::string& i) {
          uint32_t first = 0;
@@ -426,47 +441,61 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
 
 // A copy of an image taken while a statement rewrote every row holds the
 // pages of two moments. The open keeps every whole row that it finds, each
-// key once, and says how many of the rows that the table counted it
-// dropped: none goes unsaid.
+// row once (old or new), and says how many of the rows that the table
+// counted it dropped: none goes unsaid. A statement whose new rows take the
+// blocks that the old ones left strands runs of rows that no chain reaches.
 TEST(SharedDatabase, ATornCopyKeepsItsWholeRowsAndSaysHowManyItDropped) {
-  vexo::test::TempFolder folder;
-  const std::string file = folder / "image.db";
   constexpr int kRows = 2000;
-  std::string before;
-  std::string after;
-  {
-    CImdb db;
-    ASSERT_EQ(db.Open(file.c_str(), test::UniqueBaseName("torn").c_str()), 1);
-    ASSERT_EQ(test::FillTable(db.Instance(), true, "T", kRows), "");
-    db.Close();
-    before = ReadBytes(file);
-    ASSERT_EQ(db.Open(file.c_str(), test::UniqueBaseName("torn").c_str()), 1);
-    ASSERT_EQ(db.ExecSql("update t set name = name + ' and a longer text'"), 1) << db.GetLastError();
-    db.Close();
-    after = ReadBytes(file);
-  }
-  after.resize(std::max(before.size(), after.size()), '\0');
-  before.resize(after.size(), '\0');
-  constexpr size_t kPage = 4096;
-  for (size_t split = kPage; split < after.size(); split += after.size() / 9 / kPage * kPage + kPage) {
-    SCOPED_TRACE(split);
-    std::string torn = after.substr(0, split) + before.substr(split);
-    PutWord(torn, 1068, 1);
-    const std::string copy = folder / "torn.db";
-    WriteBytes(copy, torn);
-    CImdb db;
-    const auto [refused, dropped] = OpenImage(db, copy);
-    if (refused != 0) {
-      EXPECT_EQ(refused, 14u);
-      continue;
+  constexpr int64_t kMoved = 100000;
+  for (const char* statement :
+       {"update t set name = name + ' and a longer text'", "update t set id = id + 100000, name = name + 'y'"}) {
+    SCOPED_TRACE(statement);
+    vexo::test::TempFolder folder;
+    const std::string file = folder / "image.db";
+    std::string before;
+    std::string after;
+    {
+      CImdb db;
+      ASSERT_EQ(db.Open(file.c_str(), test::UniqueBaseName("torn").c_str()), 1);
+      // Made through SQL, so that the catalog describes the table at both
+      // moments.
+      ASSERT_EQ(db.ExecSql("create shared table t (id int primary key, grp int key, name varchar(40))"), 1);
+      for (int id = 0; id < kRows; ++id) {
+        const std::string insert = "insert into t values (" + std::to_string(id) + ", " + std::to_string(id % 4) +
+                                   ", 'row" + std::to_string(id) + "')";
+        ASSERT_EQ(db.ExecSql(insert.c_str()), 1) << insert << " " << db.GetLastError();
+      }
+      db.Close();
+      before = ReadBytes(file);
+      ASSERT_EQ(db.Open(file.c_str(), test::UniqueBaseName("torn").c_str()), 1);
+      ASSERT_EQ(db.ExecSql(statement), 1) << db.GetLastError();
+      db.Close();
+      after = ReadBytes(file);
     }
-    ASSERT_EQ(db.ExecSql("select id from t"), 1) << db.GetLastError();
-    std::set<std::string> ids;
-    for (const void* r = db.MoveFirst(); r; r = db.MoveNext()) EXPECT_TRUE(ids.insert(db.GetValue(1)).second);
-    db.CloseCursor();
-    EXPECT_EQ(ids.size() + dropped, static_cast<size_t>(kRows));
-    EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "T"), "");
-    db.Close();
+    after.resize(std::max(before.size(), after.size()), '\0');
+    before.resize(after.size(), '\0');
+    constexpr size_t kPage = 4096;
+    for (size_t split = kPage; split < after.size(); split += after.size() / 9 / kPage * kPage + kPage) {
+      SCOPED_TRACE(split);
+      std::string torn = after.substr(0, split) + before.substr(split);
+      PutWord(torn, 1068, 1);
+      const std::string copy = folder / "torn.db";
+      WriteBytes(copy, torn);
+      CImdb db;
+      const auto [refused, dropped] = OpenImage(db, copy);
+      if (refused != 0) {
+        EXPECT_EQ(refused, 14u);
+        continue;
+      }
+      ASSERT_EQ(db.ExecSql("select id from t"), 1) << db.GetLastError();
+      std::set<int64_t> rows;
+      for (const void* r = db.MoveFirst(); r; r = db.MoveNext())
+        EXPECT_TRUE(rows.insert(std::strtoll(db.GetValue(1), nullptr, 10) % kMoved).second) << db.GetValue(1);
+      db.CloseCursor();
+      EXPECT_EQ(rows.size() + dropped, static_cast<size_t>(kRows));
+      EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "T"), "");
+      db.Close();
+    }
   }
 }
 

@@ -291,7 +291,13 @@ bool CImdbStore::RepairWholeImage() {
   std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
   if (!inUse || !TrieCanBeWalked(*inUse)) return false;
   const std::vector<CImdbTable*> tables = NamedTables(*inUse);
-  for (CImdbTable* table : tables) RepairChain(table, *inUse);
+  std::vector<std::pair<CImdbTable*, ChainRepair>> torn;
+  for (CImdbTable* table : tables) {
+    ChainRepair outcome;
+    RepairChain(table, *inUse, &outcome);
+    if (outcome.torn) torn.emplace_back(table, outcome);
+  }
+  KeepStrandedRuns(torn, tables, *inUse);
   // Nobody else has the file open: no result holds rows taken out of it.
   Roots()->roots[kTakenRoot] = 0;
   SweepUnreachable(*inUse);

@@ -239,10 +239,25 @@ class CImdbStoreBase {
   // node pools or to a node reached before (what a deletion cut off between
   // its two link changes leaves). `inUse` as RebuildFreeLists returns it.
   [[nodiscard]] std::vector<CImdbTable*> NamedTables(const std::vector<uint32_t>& inUse);
+  // What a chain's repair met: rows that were not whole or a walk that broke
+  // off (an image read at more than one moment, or damaged), and how many of
+  // the rows that the table counted it left out.
+  struct ChainRepair {
+    bool torn = false;
+    uint32_t dropped = 0;
+  };
   // Makes a table's chain hold whole rows only: it ends at the first link
   // that leads to no block in use, the back links and the count follow it.
   // True when anything changed.
-  bool RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse);
+  bool RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse, ChainRepair* outcome = nullptr);
+  // After the chains of a file image were repaired (`torn` those that met
+  // rows not whole): runs of two or more whole rows that still link to each
+  // other both ways, and that no chain, record or result holds, go behind
+  // the chain of the one torn SQL table whose rows they fit. A copy of an
+  // image read while a writer ran holds such runs; their rows are counted as
+  // kept again.
+  void KeepStrandedRuns(const std::vector<std::pair<CImdbTable*, ChainRepair>>& torn,
+                        const std::vector<CImdbTable*>& tables, const std::vector<uint32_t>& inUse);
   // Whether the row at `node` fits its block: the fixed part, and every
   // text or binary value that it points to.
   [[nodiscard]] bool RowHolds(const CImdbTable* table, uint32_t node) const;

@@ -120,7 +120,7 @@ bool CImdbStoreBase::RowHolds(const CImdbTable* table, uint32_t node) const {
   return true;
 }
 
-bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse) {
+bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>& inUse, ChainRepair* outcome) {
   // A row's node is its block's payload; the block must be in use and hold
   // the links and the row's fixed part.
   const auto linksReadable = [&](uint32_t node) {
@@ -139,6 +139,7 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   // The row that the last walk stopped at when it was not whole: a row
   // after it may still name it as the one before.
   uint32_t stopped = 0;
+  bool metTorn = false;
   // Walks forward from `node`; true when the walk broke off before the
   // end, or ended at a row that the table does not name as its last.
   const auto walk = [&](uint32_t node) {
@@ -150,6 +151,7 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
         node = At<uint32_t>(node)[0];
         continue;
       }
+      metTorn = true;
       const uint32_t next = linksReadable(node) ? At<uint32_t>(node)[0] : 0;
       if (next == 0 || !linksReadable(next) || At<uint32_t>(next)[1] != node) {
         stopped = node;
@@ -160,6 +162,7 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
     return !kept.empty() && kept.back() != table->last;
   };
   bool broke = walk(table->first);
+  if (broke) metTorn = true;
   if (broke && !kept.empty()) {
     // Past a break the chain goes on at the one whole row, in no chain yet,
     // whose back link names the row that was not whole where the walk
@@ -211,7 +214,9 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   set(table->first, kept.empty() ? 0 : kept.front());
   set(table->last, kept.empty() ? 0 : kept.back());
   const auto count = static_cast<uint32_t>(kept.size());
-  if (table->count > count) droppedRows_ += table->count - count;
+  const uint32_t dropped = table->count > count ? table->count - count : 0;
+  droppedRows_ += dropped;
+  if (outcome) *outcome = ChainRepair{metTorn, dropped};
   set(table->count, count);
   seen.clear();
   seen.insert(kept.begin(), kept.end());
@@ -235,6 +240,89 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
     changed = true;
   }
   return changed;
+}
+
+void CImdbStoreBase::KeepStrandedRuns(const std::vector<std::pair<CImdbTable*, ChainRepair>>& torn,
+                                      const std::vector<CImdbTable*>& tables, const std::vector<uint32_t>& inUse) {
+  // The order of an XML table's rows is its document: a run of nodes has no
+  // place that could be told, so only SQL tables take runs.
+  std::vector<std::pair<CImdbTable*, ChainRepair>> sql;
+  for (const auto& entry : torn)
+    if (!(entry.first->flags & kTableXml)) sql.push_back(entry);
+  if (sql.empty()) return;
+  // What a chain, a table record or a side block holds is nobody's stray.
+  std::unordered_set<uint32_t> held;
+  const auto hold = [&](const CImdbTable* table) {
+    held.insert(ToOffset(table));
+    held.insert(table->sideBlock);
+    for (uint32_t node = table->first; node >= 8 && InUse(inUse, node - 8) && held.insert(node).second;)
+      node = At<uint32_t>(node)[0];
+  };
+  for (const CImdbTable* table : tables) hold(table);
+  if (const uint32_t flux = Header()->tableInFlux;
+      flux >= 8 && flux % 8 == 0 && InUse(inUse, flux - 8) && SizeOf(flux - 8) >= sizeof(CImdbTable) + 4)
+    hold(At<CImdbTable>(flux));
+  // Each stray whole row and the one torn table whose rows it fits (null
+  // when it fits more than one).
+  std::unordered_map<uint32_t, CImdbTable*> stray;
+  std::vector<uint32_t> order;
+  for (const uint32_t block : inUse) {
+    const uint32_t node = block + 8;
+    if (held.count(node) != 0 || SizeOf(block) < 8 + kLinkSize + kRowHeader) continue;
+    for (const auto& [table, outcome] : sql) {
+      if (!RowHolds(table, node)) continue;
+      const auto [at, added] = stray.emplace(node, table);
+      if (added) {
+        order.push_back(node);
+      } else {
+        at->second = nullptr;
+      }
+    }
+  }
+  const auto strayOf = [&](uint32_t node) -> CImdbTable* {
+    const auto at = stray.find(node);
+    return at == stray.end() ? nullptr : at->second;
+  };
+  // A run starts at a row whose row before does not link forward to it; a
+  // single row is what a GRAB held or a cut unlink left, and stays out.
+  std::unordered_set<uint32_t> taken;
+  std::unordered_map<const CImdbTable*, uint32_t> regained;
+  for (const uint32_t head : order) {
+    CImdbTable* table = strayOf(head);
+    if (table == nullptr) continue;
+    const uint32_t before = At<uint32_t>(head)[1];
+    if (strayOf(before) == table && At<uint32_t>(before)[0] == head) continue;
+    std::vector<uint32_t> run{head};
+    taken.insert(head);
+    for (uint32_t next = At<uint32_t>(head)[0];
+         strayOf(next) == table && At<uint32_t>(next)[1] == run.back() && taken.insert(next).second;
+         next = At<uint32_t>(next)[0])
+      run.push_back(next);
+    if (run.size() < 2) {
+      taken.erase(head);
+      continue;
+    }
+    // Linked from the front, as a chain's repair links, behind the last row.
+    uint32_t last = table->last;
+    for (const uint32_t node : run) {
+      uint32_t* links = At<uint32_t>(node);
+      links[0] = 0;
+      links[1] = last;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (last != 0) {
+        At<uint32_t>(last)[0] = node;
+      } else {
+        table->first = node;
+      }
+      table->last = last = node;
+    }
+    table->count += static_cast<uint32_t>(run.size());
+    regained[table] += static_cast<uint32_t>(run.size());
+  }
+  for (const auto& [table, outcome] : sql) {
+    const auto at = regained.find(table);
+    if (at != regained.end()) droppedRows_ -= std::min(at->second, outcome.dropped);
+  }
 }
 
 bool CImdbStoreBase::SettleXmlChanges(CImdbTable* table) {
