@@ -443,7 +443,9 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
 // pages of two moments. The open keeps every whole row that it finds, each
 // row once (old or new), and says how many of the rows that the table
 // counted it dropped: none goes unsaid. A statement whose new rows take the
-// blocks that the old ones left strands runs of rows that no chain reaches.
+// blocks that the old ones left strands runs of rows that no chain reaches;
+// a copy read front to back holds a header older than the rows cut from the
+// top behind it. A copy whose header is newer than its trie may be refused.
 TEST(SharedDatabase, ATornCopyKeepsItsWholeRowsAndSaysHowManyItDropped) {
   constexpr int kRows = 2000;
   constexpr int64_t kMoved = 100000;
@@ -475,27 +477,38 @@ TEST(SharedDatabase, ATornCopyKeepsItsWholeRowsAndSaysHowManyItDropped) {
     after.resize(std::max(before.size(), after.size()), '\0');
     before.resize(after.size(), '\0');
     constexpr size_t kPage = 4096;
-    for (size_t split = kPage; split < after.size(); split += after.size() / 9 / kPage * kPage + kPage) {
-      SCOPED_TRACE(split);
-      std::string torn = after.substr(0, split) + before.substr(split);
-      PutWord(torn, 1068, 1);
-      const std::string copy = folder / "torn.db";
-      WriteBytes(copy, torn);
-      CImdb db;
-      const auto [refused, dropped] = OpenImage(db, copy);
-      if (refused != 0) {
-        EXPECT_EQ(refused, 14u);
-        continue;
+    // A copy read front to back while the statement ran holds its front
+    // from before and its back from after; one read the other way holds
+    // the opposite.
+    int opened = 0;
+    for (size_t split = kPage; split < after.size(); split += after.size() / 9 / kPage * kPage + kPage)
+      for (const bool oldFront : {true, false}) {
+        SCOPED_TRACE(std::to_string(split) + (oldFront ? " old front" : " new front"));
+        std::string torn =
+            oldFront ? before.substr(0, split) + after.substr(split) : after.substr(0, split) + before.substr(split);
+        PutWord(torn, 1068, 1);
+        const std::string copy = folder / "torn.db";
+        WriteBytes(copy, torn);
+        CImdb db;
+        const auto [refused, dropped] = OpenImage(db, copy);
+        if (refused != 0) {
+          EXPECT_EQ(refused, 14u);
+          continue;
+        }
+        ++opened;
+        ASSERT_EQ(db.ExecSql("select id from t"), 1) << db.GetLastError();
+        std::set<int64_t> rows;
+        for (const void* r = db.MoveFirst(); r; r = db.MoveNext())
+          EXPECT_TRUE(rows.insert(db.GetInt(1) % kMoved).second) << db.GetInt(1);
+        db.CloseCursor();
+        EXPECT_EQ(rows.size() + dropped, static_cast<size_t>(kRows));
+        // Only the rows on the page where the two moments meet can be torn,
+        // not those cut from the top since the header was read.
+        EXPECT_LE(dropped, 4u);
+        EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "T"), "");
+        db.Close();
       }
-      ASSERT_EQ(db.ExecSql("select id from t"), 1) << db.GetLastError();
-      std::set<int64_t> rows;
-      for (const void* r = db.MoveFirst(); r; r = db.MoveNext())
-        EXPECT_TRUE(rows.insert(std::strtoll(db.GetValue(1), nullptr, 10) % kMoved).second) << db.GetValue(1);
-      db.CloseCursor();
-      EXPECT_EQ(rows.size() + dropped, static_cast<size_t>(kRows));
-      EXPECT_EQ(test::RowsAgreeWithTheirKeys(db.Instance(), "T"), "");
-      db.Close();
-    }
+    EXPECT_GT(opened, 0) << "every copy was refused";
   }
 }
 

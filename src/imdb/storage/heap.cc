@@ -493,6 +493,34 @@ void* CImdbStoreBase::Realloc(void* payload, uint32_t request) {
   return base_ + block + 8;
 }
 
+void CImdbStoreBase::ReclaimPastTop(uint64_t length) {
+  ImdbSharedHeader* header = Header();
+  if (header->breakBase == -1 || header->top == kBin0) return;
+  const uint64_t limit = std::min<uint64_t>(length, header->mappingSize);
+  uint32_t block = header->top;
+  if (block >= header->breakOffset || limit < uint64_t{block} + 8) return;
+  if (SizeOf(block) == header->breakOffset - block) return;
+  uint32_t last = 0;
+  while (limit - block >= 8) {
+    if ((Word(block + 4) & ~kInUse) == 4) {  // the fence left behind an old top
+      block += 4;
+      continue;
+    }
+    const uint32_t size = SizeOf(block);
+    if (size < kMinBlock || size > limit - block) break;
+    last = block;
+    block += size;
+  }
+  // Not one block holds: the top stays, and the walk of the heap ends it at
+  // the break as for any cut-off change.
+  if (last == 0) return;
+  header->top = last;
+  header->breakOffset = std::max(header->breakOffset, block);
+  header->breakBytes = header->breakOffset - static_cast<uint32_t>(header->breakBase);
+  header->breakPeak = std::max(header->breakPeak, header->breakBytes);
+  header->totalPeak = std::max(header->totalPeak, header->breakBytes);
+}
+
 std::optional<std::vector<uint32_t>> CImdbStoreBase::RebuildFreeLists() {
   ImdbSharedHeader* header = Header();
   std::vector<uint32_t> inUse;

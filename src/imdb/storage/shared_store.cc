@@ -176,6 +176,7 @@ int CImdbStore::Attach() {
 
 int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
   bool image = false;
+  uint64_t fileLength = 0;
   uint32_t size = mappingSize;
   void* view = MAP_FAILED;
   if (fileName) {
@@ -193,6 +194,7 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
       // A file that does not hold an image of ours is left as it is.
       if (!HeaderIsOurs(stored, static_cast<uint64_t>(status.st_size))) return 14;
       image = true;
+      fileLength = static_cast<uint64_t>(status.st_size);
       if (stored.mappingSize > size) size = stored.mappingSize;
     }
     view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fileFd_, 0);
@@ -219,7 +221,7 @@ int CImdbStore::CreateImage(const char* fileName, uint32_t mappingSize) {
     // A file is outside input: nothing in it is followed before the whole
     // image has been made whole. When the last process that had it open
     // died, that is all that happens before the file is closed again.
-    if (!RepairWholeImage()) return 14;
+    if (!RepairWholeImage(fileLength)) return 14;
     if (notClosed) {
       header->openCount = 1;
       Close();
@@ -275,12 +277,13 @@ void CImdbStore::Repair() {
   header->repairPending = complete ? kRepairNone : kRepairShortOfRoom;
 }
 
-bool CImdbStore::RepairWholeImage() {
+bool CImdbStore::RepairWholeImage(uint64_t length) {
   ClearDroppedRows();
   ImdbSharedHeader* header = Header();
   header->repairPending = kRepairDue;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   OthersChanged();
+  ReclaimPastTop(length);
   // The free lists of the heap and of the trie's pools are filed anew from
   // what can be walked, before any of them is used; then every table counts
   // as changed by a holder that died.

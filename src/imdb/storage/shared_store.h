@@ -75,7 +75,7 @@ class CImdbStore : public CImdbStoreBase {
   // The same for a file image that this process opens first, whatever its
   // state, every table counting as changed. False when its heap or its trie
   // cannot be walked: then nothing of it can be used.
-  bool RepairWholeImage();
+  bool RepairWholeImage(uint64_t length);
   void RepairTables(const std::vector<uint32_t>& inUse, bool* complete);
   int Attach();
   void Release();

@@ -267,6 +267,12 @@ class CImdbStoreBase {
   // Returns the in-use blocks in address order, or nothing when there are no
   // blocks or they cannot be walked.
   [[nodiscard]] std::optional<std::vector<uint32_t>> RebuildFreeLists();
+  // For an image read from a file of `length` bytes: when the top's own size
+  // does not end at the break, blocks were cut from the top after the header
+  // was read (a copy read front to back while a writer ran). The blocks past
+  // the header's top are then walked up to the first that does not hold; the
+  // last of them is the top, and its end the break.
+  void ReclaimPastTop(uint64_t length);
   // Makes a table's chain hold whole rows only (it ends at the first link
   // that leads to no block in use), counts them, and enters every row into
   // the table's indexes anew; a row that a unique index refuses goes. Returns
