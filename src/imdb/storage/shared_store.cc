@@ -294,13 +294,15 @@ bool CImdbStore::RepairWholeImage(uint64_t length) {
   std::optional<std::vector<uint32_t>> inUse = RebuildFreeLists();
   if (!inUse || !TrieCanBeWalked(*inUse)) return false;
   const std::vector<CImdbTable*> tables = NamedTables(*inUse);
+  std::vector<uint32_t> cut;
+  for (CImdbTable* table : tables) CutRowsPastLast(table, *inUse, cut);
   std::vector<std::pair<CImdbTable*, ChainRepair>> torn;
   for (CImdbTable* table : tables) {
     ChainRepair outcome;
     RepairChain(table, *inUse, &outcome);
     if (outcome.torn) torn.emplace_back(table, outcome);
   }
-  KeepStrandedRuns(torn, tables, *inUse);
+  KeepStrandedRuns(torn, tables, *inUse, cut);
   // Nobody else has the file open: no result holds rows taken out of it.
   Roots()->roots[kTakenRoot] = 0;
   SweepUnreachable(*inUse);

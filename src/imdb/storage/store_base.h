@@ -257,7 +257,15 @@ class CImdbStoreBase {
   // image read while a writer ran holds such runs; their rows are counted as
   // kept again.
   void KeepStrandedRuns(const std::vector<std::pair<CImdbTable*, ChainRepair>>& torn,
-                        const std::vector<CImdbTable*>& tables, const std::vector<uint32_t>& inUse);
+                        const std::vector<CImdbTable*>& tables, const std::vector<uint32_t>& inUse,
+                        const std::vector<uint32_t>& cut);
+  // For a file image: when an SQL table's chain up to the row that its
+  // record names as the last holds exactly the record's count of whole rows
+  // and goes on behind it, the record was read before the rows behind were
+  // linked (a copy read while a writer ran). Nothing ties such a row to the
+  // row that it may replace, so the rows behind go, counted as dropped,
+  // rather than stand twice. Their nodes are added to `cut`.
+  void CutRowsPastLast(CImdbTable* table, const std::vector<uint32_t>& inUse, std::vector<uint32_t>& cut);
   // Whether the row at `node` fits its block: the fixed part, and every
   // text or binary value that it points to.
   [[nodiscard]] bool RowHolds(const CImdbTable* table, uint32_t node) const;

@@ -242,8 +242,41 @@ bool CImdbStoreBase::RepairChain(CImdbTable* table, const std::vector<uint32_t>&
   return changed;
 }
 
+void CImdbStoreBase::CutRowsPastLast(CImdbTable* table, const std::vector<uint32_t>& inUse,
+                                     std::vector<uint32_t>& cut) {
+  if ((table->flags & kTableXml) || table->first == 0 || table->last == 0 || table->count == 0) return;
+  const auto whole = [&](uint32_t node) {
+    return node >= 8 && node % 8 == 0 && node != table->sideBlock && InUse(inUse, node - 8) &&
+           SizeOf(node - 8) >= 8 + kLinkSize + kRowHeader && RowHolds(table, node);
+  };
+  // No chain holds more rows than the heap has blocks.
+  const uint64_t most = inUse.size();
+  std::unordered_set<uint32_t> chain;
+  uint32_t node = table->first;
+  uint32_t previous = 0;
+  while (true) {
+    if (!whole(node) || At<uint32_t>(node)[1] != previous || !chain.insert(node).second ||
+        chain.size() > std::min<uint64_t>(table->count, most))
+      return;
+    if (node == table->last) break;
+    previous = node;
+    node = At<uint32_t>(node)[0];
+  }
+  if (chain.size() != table->count) return;
+  const uint32_t next = At<uint32_t>(node)[0];
+  if (next == 0) return;
+  // What lies behind ends where it leads back into the chain.
+  std::unordered_set<uint32_t> behind;
+  for (uint32_t at = next; behind.size() < most && chain.count(at) == 0 && whole(at) && behind.insert(at).second;
+       at = At<uint32_t>(at)[0])
+    cut.push_back(at);
+  At<uint32_t>(node)[0] = 0;
+  droppedRows_ += behind.size();
+}
+
 void CImdbStoreBase::KeepStrandedRuns(const std::vector<std::pair<CImdbTable*, ChainRepair>>& torn,
-                                      const std::vector<CImdbTable*>& tables, const std::vector<uint32_t>& inUse) {
+                                      const std::vector<CImdbTable*>& tables, const std::vector<uint32_t>& inUse,
+                                      const std::vector<uint32_t>& cut) {
   // The order of an XML table's rows is its document: a run of nodes has no
   // place that could be told, so only SQL tables take runs.
   std::vector<std::pair<CImdbTable*, ChainRepair>> sql;
@@ -259,6 +292,7 @@ void CImdbStoreBase::KeepStrandedRuns(const std::vector<std::pair<CImdbTable*, C
       node = At<uint32_t>(node)[0];
   };
   for (const CImdbTable* table : tables) hold(table);
+  held.insert(cut.begin(), cut.end());
   if (const uint32_t flux = Header()->tableInFlux;
       flux >= 8 && flux % 8 == 0 && InUse(inUse, flux - 8) && SizeOf(flux - 8) >= sizeof(CImdbTable) + 4)
     hold(At<CImdbTable>(flux));
