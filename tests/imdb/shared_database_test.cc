@@ -439,6 +439,73 @@ TEST(SharedDatabase, ADamagedFileImageIsMadeWholeOrRefusedAndSaysWhatItDropped) 
   }
 }
 
+// An XML table whose deletion of all its nodes was cut off is finished by
+// the repair, and each of the names that go with it is followed once, inside
+// the trie's pools, however a damaged image links them.
+TEST(SharedDatabase, ADeletionOfAllNodesLeftInADamagedImageIsFinishedInsideTheTrie) {
+  vexo::test::TempFolder folder;
+  const std::string file = folder / "image.db";
+  const std::string doc = folder / "doc.xml";
+  WriteBytes(doc, "<r><a n=\"1\">one<i>1</i></a><a n=\"2\">two<i>2</i></a></r>");
+  uint32_t record = 0, name = 0;
+  std::string key;
+  {
+    CImdb db;
+    ASSERT_EQ(db.Open(file.c_str(), test::UniqueBaseName("cutall").c_str()), 1);
+    ASSERT_EQ(db.ExecXql("create shared table x"), 1) << db.GetLastError();
+    ASSERT_EQ(db.ExecXql(("load '" + doc + "' into x").c_str()), 1) << db.GetLastError();
+    CImdbStore& store = CImdbStore::Process();
+    CImdbTable* table = db.Instance().FindTable("X");
+    ASSERT_NE(table, nullptr);
+    record = store.ToOffset(table);
+    key = std::string(table->keyTag) + ".T.a";
+    uint32_t terminator = 0;
+    ASSERT_NE(store.TrieFindNode(key.c_str(), &terminator), 0u);
+    db.Close();
+  }
+  std::string image = ReadBytes(file);
+  const auto word = [&](uint32_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, image.data() + at, sizeof value);
+    return value;
+  };
+  // The node of the name's last letter, as the trie's lookup walks to it.
+  uint32_t roots = word(1064);
+  uint32_t node = word(roots + 16 + 4 * static_cast<uint32_t>(key[0]));
+  for (size_t at = 1; node != 0 && at < key.size();) {
+    const auto split = static_cast<int8_t>(image[node]);
+    const auto letter = static_cast<int8_t>(key[at]);
+    if (letter == split) {
+      if (at + 1 == key.size()) break;
+      node = word(node + 8);
+      ++at;
+    } else {
+      node = word(node + (letter < split ? 4 : 12));
+    }
+  }
+  ASSERT_NE(node, 0u);
+  name = node;
+  uint32_t flags = 0;
+  std::memcpy(&flags, image.data() + record + 4356, sizeof flags);
+  PutWord(image, record + 4356, flags | 16);
+  // The letter's link to the rest of the name leads into the middle of a
+  // node.
+  PutWord(image, name + 8, (word(name + 8) & ~0xFFu) | 10);
+  PutWord(image, 1068, 1);
+  WriteBytes(file, image);
+  CImdb db;
+  const auto [refused, dropped] = OpenImage(db, file);
+  if (refused != 0) {
+    EXPECT_EQ(refused, 14u);
+    return;
+  }
+  ASSERT_EQ(db.ExecSql("select * from x"), 1) << db.GetLastError();
+  EXPECT_EQ(db.GetRowCount(), 0);
+  db.CloseCursor();
+  EXPECT_EQ(db.ExecXql(("load '" + doc + "' into x").c_str()), 1) << db.GetLastError();
+  db.Close();
+}
+
 // A copy of an image taken while a statement rewrote every row holds the
 // pages of two moments. The open keeps every whole row that it finds, each
 // row once (old or new), and says how many of the rows that the table

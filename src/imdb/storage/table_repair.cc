@@ -515,10 +515,11 @@ void CImdbStoreBase::UndoUnfinishedIndex(CImdbTable* table) {
 
 int CImdbStoreBase::RepairTable(CImdbTable* table, const std::vector<uint32_t>& inUse) {
   RepairChain(table, inUse);
-  if ((table->flags & kTableXml) && (table->flags & kTableXmlDeletingAll)) FinishDeletingAll(table);
   ++table->changeCount;
   ForgetEntries(table);
+  // Every key that goes is followed only inside the trie's pools.
   BeginRepairing(inUse);
+  if ((table->flags & kTableXml) && (table->flags & kTableXmlDeletingAll)) FinishDeletingAll(table);
   DropIndexes(table);
   repairing_ = false;
   UndoUnfinishedIndex(table);
