@@ -121,9 +121,6 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   // piece may go on: before a text run that the text ends in, or a tag whose
   // ">" is not there yet; `stopped` tells where.
   bool ReadOnce(const std::string& text, bool second, bool whole = true, size_t* stopped = nullptr);
-  bool BeginReading(const std::string& position, int32_t mode);
-  void EndReading(bool& ok);
-  PieceReading ReadFirstPiece(const std::string& text, bool last);
   bool SendText(const std::string& text, size_t from, size_t to);
   bool DispatchTag(std::string_view tag);
   bool RunLibraryBlock(const std::string& tag, const std::string& body);
