@@ -11,6 +11,7 @@
 #include "platform/os/scratch_file.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/addons/markup_conversion.h"
+#include "workpaper/addons/markup_reading_thread.h"
 #include "workpaper/worker/markup_text.h"
 #include "workpaper/worker/replace_chain.h"
 
@@ -98,6 +99,9 @@ struct CTagFormatWorker::Flow {
   uint64_t flowed = 0;
   bool cleaned = false;  // the clean-up was asked for, with these tokens
   std::unique_ptr<CMarkupConversion> conversion;
+  CConversionProgress* progress = nullptr;  // begun with the conversion
+  // Reads the pieces after the first one; it ends before the conversion.
+  std::unique_ptr<CMarkupReadingThread> reader;
 };
 
 CTagFormatWorker::CTagFormatWorker(CTagFormatAddOn* add_on, int32_t type)
@@ -404,7 +408,8 @@ void CTagFormatWorker::FlowFinishedText() {
   const size_t cut = first + 1 > flow_->longest ? first + 1 - flow_->longest : 0;
   if (cut < kFlowPiece) return;
   if (flow_->conversion == nullptr) {
-    auto conversion = std::make_unique<CMarkupConversion>(output_flag_);
+    // The progress is told here, on the caller's thread, not by the reader.
+    auto conversion = std::make_unique<CMarkupConversion>(nullptr);
     conversion->SetAddOnManager(GetAddOnManager());
     if (!conversion->CreateWorkers(static_cast<int32_t>(MarkupOutput::kPdf))) {
       flow_.reset();  // the conversion at the end says why
@@ -412,6 +417,8 @@ void CTagFormatWorker::FlowFinishedText() {
     }
     PassPdfSettings(*conversion);
     flow_->conversion = std::move(conversion);
+    flow_->progress = output_flag_;
+    if (flow_->progress != nullptr) flow_->progress->Begin();
   }
   const std::string_view piece(content_.data(), cut);
   uint64_t offset = 0;
@@ -419,7 +426,17 @@ void CTagFormatWorker::FlowFinishedText() {
     TakeBackFlow();
     return;
   }
-  const PieceReading reading = flow_->conversion->ConvertDocumentPiece(flow_->cleaner.Push(piece), false);
+  // The first piece may hold any tag and is read here; those after it go to
+  // the reading thread, whose reader stops before any tag but those that add
+  // to the text.
+  std::string cleaned = flow_->cleaner.Push(piece);
+  PieceReading reading = PieceReading::kRead;
+  if (flow_->flowed == 0) {
+    reading = flow_->conversion->ConvertDocumentPiece(cleaned, false);
+  } else {
+    if (flow_->reader == nullptr) flow_->reader = std::make_unique<CMarkupReadingThread>(*flow_->conversion);
+    if (!flow_->reader->Push(std::move(cleaned))) reading = PieceReading::kNeedsWhole;
+  }
   content_.erase(0, cut);
   flow_->flowed += cut;
   Changed();
@@ -429,7 +446,9 @@ void CTagFormatWorker::FlowFinishedText() {
 void CTagFormatWorker::TakeBackFlow() {
   if (flow_ == nullptr) return;
   const std::unique_ptr<Flow> flow = std::move(flow_);
+  flow->reader.reset();
   flow->conversion.reset();
+  if (flow->progress != nullptr) flow->progress->End();
   if (flow->flowed > 0) {
     Content();
     std::string whole;
@@ -454,6 +473,14 @@ std::unique_ptr<CMarkupConversion> CTagFormatWorker::FinishFlow(bool& converted)
     TakeBackFlow();
     return nullptr;
   }
+  if (flow_->reader != nullptr) {
+    const PieceReading reading = flow_->reader->Finish();
+    flow_->reader.reset();
+    if (reading != PieceReading::kRead) {
+      TakeBackFlow();
+      return nullptr;
+    }
+  }
   std::string rest = flow_->cleaner.Push(content_);
   rest += flow_->cleaner.Finish();
   const PieceReading reading = flow_->conversion->ConvertDocumentPiece(rest, true);
@@ -462,6 +489,7 @@ std::unique_ptr<CMarkupConversion> CTagFormatWorker::FinishFlow(bool& converted)
     return nullptr;
   }
   converted = reading == PieceReading::kRead;
+  if (flow_->progress != nullptr) flow_->progress->End();
   std::unique_ptr<CMarkupConversion> conversion = std::move(flow_->conversion);
   flow_.reset();
   return conversion;
