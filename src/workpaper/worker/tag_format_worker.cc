@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "platform/os/file_system.h"
 #include "platform/os/native_path.h"
@@ -434,8 +435,18 @@ void CTagFormatWorker::FlowFinishedText() {
   if (flow_->flowed == 0) {
     reading = flow_->conversion->ConvertDocumentPiece(cleaned, false);
   } else {
-    if (flow_->reader == nullptr) flow_->reader = std::make_unique<CMarkupReadingThread>(*flow_->conversion);
-    if (!flow_->reader->Push(std::move(cleaned))) reading = PieceReading::kNeedsWhole;
+    if (flow_->reader == nullptr) {
+      try {
+        flow_->reader = std::make_unique<CMarkupReadingThread>(*flow_->conversion);
+      } catch (const std::system_error&) {
+        // No thread to be had: the piece is read here, in its turn.
+      }
+    }
+    if (flow_->reader == nullptr) {
+      reading = flow_->conversion->ConvertDocumentPiece(cleaned, false);
+    } else if (!flow_->reader->Push(std::move(cleaned))) {
+      reading = PieceReading::kNeedsWhole;
+    }
   }
   content_.erase(0, cut);
   flow_->flowed += cut;
