@@ -50,6 +50,10 @@ void CReachBackScan::Note(std::string_view record) {
   reaches_back_ = true;
 }
 
+bool CReachBackScan::AddsWhereTheTextEnds(std::string_view record) {
+  return Holds(kForward, record) && record != "<style" && record != "</style>";
+}
+
 void CReachBackScan::NoteLayer(std::string_view name) {
   layer_seen_ = true;
   if (!layer_names_.insert(std::hash<std::string_view>{}(name)).second) layer_opened_again_ = true;

@@ -18,6 +18,9 @@ class CReachBackScan {
   // Text between tags, before its entities are read.
   void NoteText(std::string_view text);
   [[nodiscard]] bool ReachesBack() const { return reaches_back_; }
+  // Whether the tag of `record` only adds to the text where it ends or
+  // formats what follows, and defines nothing that text before it may use.
+  [[nodiscard]] static bool AddsWhereTheTextEnds(std::string_view record);
   // The name of a layer that a tag opens.
   void NoteLayer(std::string_view name);
   // Whether each layer can be finished as it ends: no layer is opened

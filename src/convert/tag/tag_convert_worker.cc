@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "convert/tag/tag_table.h"
 
@@ -16,6 +18,11 @@ namespace {
 constexpr size_t kLibraryLength = 8;  // "<library"
 constexpr const char* kLibraryEnd = "</library>";
 constexpr int32_t kNestedMode = 6;
+constexpr int32_t kDocumentMode = 6;  // as a conversion reads a document's whole text
+
+// What a first reading of markup with escapes reads instead: the escapes
+// taken out, one kind after the other.
+std::vector<std::pair<std::string, std::string>> Unescapes() { return {{"\\<", "<"}, {"\\>", ">"}, {"\\\"", "\""}}; }
 
 // The line template of the overflow table: "%s" takes the next text, "%%"
 // gives "%"; nothing else is interpreted.
@@ -109,6 +116,74 @@ bool CTagConvertWorker::ConvertMarkup(const std::string& markup, const std::stri
   return ok;
 }
 
+PieceReading CTagConvertWorker::ConvertPiece(std::string_view piece, bool last) {
+  CConvertWorkerTo* out = output();
+  if (out == nullptr || depth_ != 0) return PieceReading::kFailed;
+  PieceReading result = PieceReading::kRead;
+  try {
+    const bool first = !reading_pieces_;
+    if (first) {
+      reading_pieces_ = true;
+      depth_exceeded_ = false;
+      runs_ = 0;
+      needs_whole_ = false;
+      checking_tags_ = false;
+      piece_rest_.clear();
+      unescape_ = std::make_unique<CReplaceChain>(Unescapes());
+      out->StartConversion(std::string(), kDocumentMode);
+      if (progress() != nullptr) progress()->Begin();
+      state_ = ReadingState::kFirstReading;
+      reach_back_ = CReachBackScan();
+      out->ApplyStyle(static_cast<int32_t>(StyleEvent::kFirstRead), nullptr);
+    }
+    std::string text = std::move(piece_rest_);
+    piece_rest_.clear();
+    text += unescape_->Push(piece);
+    if (last) text += unescape_->Finish();
+    size_t stopped = text.size();
+    bool ok = true;
+    if (first) {
+      ok = ReadOnce(text, false, last, &stopped);
+      if (ok && reach_back_.ReachesBack()) needs_whole_ = true;
+      if (ok && !needs_whole_) {
+        out->SetMarkupReachesBack(false);
+        out->SetLayersOpenOnce(reach_back_.LayersEndAsTheyStand());
+        state_ = ReadingState::kSecondReading;
+        out->ApplyStyle(static_cast<int32_t>(StyleEvent::kSecondRead), nullptr);
+        size_t second_stop = text.size();
+        ok = ReadOnce(text, true, last, &second_stop);
+        if (second_stop != stopped) needs_whole_ = true;
+        checking_tags_ = true;
+      }
+    } else {
+      ok = ReadOnce(text, true, last, &stopped);
+    }
+    if (needs_whole_) {
+      result = PieceReading::kNeedsWhole;
+    } else if (!ok) {
+      result = PieceReading::kFailed;
+    } else {
+      piece_rest_.assign(text, stopped, std::string::npos);
+    }
+  } catch (const std::bad_alloc&) {
+    messages.push_back("the memory ran out while the markup was converted");
+    result = PieceReading::kFailed;
+  }
+  if (last || result != PieceReading::kRead) {
+    state_ = ReadingState::kSecondReading;
+    if (progress() != nullptr) progress()->End();
+    for (const std::string& file : temporary_files_) std::remove(file.c_str());
+    temporary_files_.clear();
+    if (depth_exceeded_ && result == PieceReading::kRead) result = PieceReading::kFailed;
+    reading_pieces_ = false;
+    checking_tags_ = false;
+    needs_whole_ = false;
+    unescape_.reset();
+    std::string().swap(piece_rest_);
+  }
+  return result;
+}
+
 bool CTagConvertWorker::SendText(const std::string& text, size_t from, size_t to) {
   if (to <= from) return true;
   if (state_ == ReadingState::kFirstReading && depth_ == 0)
@@ -119,8 +194,8 @@ bool CTagConvertWorker::SendText(const std::string& text, size_t from, size_t to
   return output()->InsertText(decoded, 2);
 }
 
-bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
-  CConversionProgress* sink = depth_ == 0 ? progress() : nullptr;
+bool CTagConvertWorker::ReadOnce(const std::string& text, bool second, bool whole, size_t* stopped) {
+  CConversionProgress* sink = depth_ == 0 && !reading_pieces_ ? progress() : nullptr;
   const uint64_t length = text.size();
   size_t pending_start = 0;
   size_t next_close = 0;  // the first ">" at or after the last search, npos when none is left
@@ -128,20 +203,25 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '<') {
-      i += 2;
-      continue;
+    if (c == '\\') {
+      if (i + 1 < text.size() && text[i + 1] == '<') {
+        i += 2;
+        continue;
+      }
+      if (i + 1 == text.size() && !whole) break;  // the next piece may begin with "<"
     }
     if (c != '<') {
       ++i;
       continue;
     }
     if (!SendText(text, pending_start, i)) return false;
+    pending_start = i;
     if (!close_known || (next_close != std::string::npos && next_close < i)) {
       next_close = text.find('>', i);
       close_known = true;
     }
     if (next_close == std::string::npos) {
+      if (!whole) break;  // its ">" may come with the next piece
       ++i;
       pending_start = i;
       continue;
@@ -153,6 +233,9 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
       if (Output()) output()->InsertText(std::string(tag), 2);
     } else if (!DispatchTag(tag) && tag.size() >= kLibraryLength &&
                strncasecmp(tag.data(), "<library", kLibraryLength) == 0) {
+      // A library's text is found anywhere behind it, and runs what it will.
+      if (reading_pieces_) needs_whole_ = true;
+      if (needs_whole_) return false;
       if (state_ == ReadingState::kFirstReading && depth_ == 0) reach_back_.Note("<library");
       std::string body;
       const size_t end = text.find(kLibraryEnd, p);
@@ -162,11 +245,16 @@ bool CTagConvertWorker::ReadOnce(const std::string& text, bool second) {
       }
       RunLibraryBlock(std::string(tag), body);
     }
+    if (needs_whole_) return false;
     if (sink != nullptr && length > 0) {
       sink->SetPosition(static_cast<int32_t>(static_cast<uint64_t>(p) * 500 / length + (second ? 500 : 0)));
     }
     i = p + 1;
     pending_start = i;
+  }
+  if (!whole) {
+    *stopped = pending_start;
+    return true;
   }
   return SendText(text, pending_start, text.size());
 }
@@ -178,6 +266,13 @@ bool CTagConvertWorker::DispatchTag(std::string_view tag) {
     if (tag.size() < candidate.length || strncasecmp(tag.data(), record.text, candidate.length) != 0) continue;
     if (record.handler == nullptr) return false;
     if (state_ == ReadingState::kFirstReading && depth_ == 0) reach_back_.Note(record.text);
+    if (checking_tags_ && depth_ == 0) {
+      reach_back_.Note(record.text);
+      if (reach_back_.ReachesBack() || !CReachBackScan::AddsWhereTheTextEnds(record.text)) {
+        needs_whole_ = true;
+        return true;
+      }
+    }
     const CTagAttributes attributes(candidate.exact ? std::string_view(record.text) : std::string_view(tag));
     return (this->*record.handler)(attributes, record);
   }

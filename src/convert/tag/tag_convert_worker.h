@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "workpaper/addons/add_on.h"
 #include "workpaper/addons/convert_worker.h"
 #include "workpaper/worker/format_worker.h"
+#include "workpaper/worker/replace_chain.h"
 
 namespace vexo {
 
@@ -55,6 +57,12 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   ~CTagConvertWorker() override;
 
   bool Convert(const std::string& markup, const std::string& position, int32_t mode) override;
+  // The first piece is read twice, as a whole text is; the pieces after it
+  // once, each tag checked on the way for what a first reading of the
+  // whole text would have made of it. Only tags that add to the text where
+  // it ends pass; any other, a style defined or a library, needs the whole
+  // text.
+  PieceReading ConvertPiece(std::string_view piece, bool last) override;
   CConvertWorkerFrom* Duplicate() override;
 
   [[nodiscard]] LengthUnit unit() const { return unit_; }
@@ -109,7 +117,10 @@ class CTagConvertWorker : public CConvertWorkerFrom {
 
  private:
   bool ConvertMarkup(const std::string& markup, const std::string& position, int32_t mode);
-  bool ReadOnce(const std::string& text, bool second);
+  // Reads `text` from its start. Unless `whole`, it stops where the next
+  // piece may go on: before a text run that the text ends in, or a tag whose
+  // ">" is not there yet; `stopped` tells where.
+  bool ReadOnce(const std::string& text, bool second, bool whole = true, size_t* stopped = nullptr);
   bool SendText(const std::string& text, size_t from, size_t to);
   bool DispatchTag(std::string_view tag);
   bool RunLibraryBlock(const std::string& tag, const std::string& body);
@@ -147,6 +158,14 @@ class CTagConvertWorker : public CConvertWorkerFrom {
   bool page_break_pending_ = false;  // a <par pagebreak= that "<p>" takes back
   bool depth_exceeded_ = false;
   CReachBackScan reach_back_;  // of the outermost text's first reading
+  // Markup read in pieces: the unescaping that the whole text would have
+  // had, what the last piece left to read, and whether the second reading
+  // checks each tag as the first reading would have.
+  std::unique_ptr<CReplaceChain> unescape_;
+  std::string piece_rest_;
+  bool reading_pieces_ = false;
+  bool checking_tags_ = false;
+  bool needs_whole_ = false;
   using MarkupLibrary = std::map<std::string, std::string>;
   using OversetTexts = std::map<std::string, std::string>;
   using FieldFitStates = std::map<std::string, CTypedValue>;

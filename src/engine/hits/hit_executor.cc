@@ -18,6 +18,7 @@ namespace {
 constexpr int32_t kHitStatic = 1;
 constexpr int32_t kHitStaticDefault = 2;
 constexpr int32_t kHitDynamic = 10;
+constexpr int32_t kTemplateToFile = 0;
 constexpr int32_t kDatabaseFormat = static_cast<int32_t>(DataFormatCode::kDatabase);
 
 bool IsAbsolute(const CStringEx& path) {
@@ -172,6 +173,12 @@ bool CHitExecutor::LoadTemplate(CTemplateFile& file) {
     if (!ConfigureWorker(entry_.WPName, property->DataFormat, 2)) return false;
     NameTemplateOutput(property->DataFormat);
     worker_->ResetOutputState();
+    // A template written to its file whose own fields replace nothing is
+    // only added to and cleaned: its text may flow into the conversion.
+    if (template_target_ == kTemplateToFile && property->texts.empty() && property->keys.empty() &&
+        property->areas.empty() && property->links.empty() && property->graphics.empty()) {
+      worker_->LetMarkupFlow(CleanUpTokens());
+    }
     return true;
   });
 }

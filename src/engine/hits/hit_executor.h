@@ -78,6 +78,8 @@ class CHitExecutor : public CHitName {
 
   // Loading.
   bool LoadTemplate(CTemplateFile& file);
+  // The tokens that the clean-up takes out of the work paper.
+  [[nodiscard]] std::vector<std::string> CleanUpTokens() const;
   bool LoadStone(CStoneFile& file);
   bool ConfigureWorker(const CStringEx& name, int32_t data_format, int32_t type);
   bool NameTemplateOutput(int32_t data_format);

@@ -122,15 +122,19 @@ bool CHitExecutor::CleanUp() {
   if (worker_ == nullptr) return true;
   return Guarded("Aufräumarbeiten", [&] {
     if (worker_->HasNonPropChildWorker()) return true;
-    std::vector<std::string> names;
-    if (template_file_ != nullptr && template_file_->GetMainProperty() != nullptr) {
-      for (const auto& constant : template_file_->GetMainProperty()->constants) names.push_back(constant->Name);
-    }
-    if (stone_file_ != nullptr && stone_file_->GetMainProperty() != nullptr) {
-      for (const auto& constant : stone_file_->GetMainProperty()->constants) names.push_back(constant->Name);
-    }
-    return worker_->CleanUpWorkPaper(names);
+    return worker_->CleanUpWorkPaper(CleanUpTokens());
   });
+}
+
+std::vector<std::string> CHitExecutor::CleanUpTokens() const {
+  std::vector<std::string> names;
+  if (template_file_ != nullptr && template_file_->GetMainProperty() != nullptr) {
+    for (const auto& constant : template_file_->GetMainProperty()->constants) names.push_back(constant->Name);
+  }
+  if (stone_file_ != nullptr && stone_file_->GetMainProperty() != nullptr) {
+    for (const auto& constant : stone_file_->GetMainProperty()->constants) names.push_back(constant->Name);
+  }
+  return names;
 }
 
 bool CHitExecutor::DeliverByReference(bool& delivered) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workpaper/addons/error_object.h"
@@ -89,6 +90,15 @@ struct CTagFilterEntry {
 
 // The markup reader. It is linked to one output converter for a conversion
 // and drives it in the order of the markup.
+// How a reader took a piece of markup that comes in pieces.
+enum class PieceReading : int32_t {
+  kRead = 0,
+  kFailed = 1,
+  // The markup must be read whole: it reaches back to what is laid out, or
+  // the reader cannot take it in pieces. Nothing read so far counts.
+  kNeedsWhole = 2,
+};
+
 class CConvertWorkerFrom : public CConvertWorker {
  public:
   explicit CConvertWorkerFrom(int32_t type) : type_(type) {}
@@ -97,6 +107,10 @@ class CConvertWorkerFrom : public CConvertWorker {
 
   [[nodiscard]] int32_t GetType() const override { return type_; }
   virtual bool Convert(const std::string& markup, const std::string& position, int32_t mode) = 0;
+  // The next piece of a document's whole markup, as Convert would read the
+  // pieces joined; `last` ends the document. After kFailed or kNeedsWhole
+  // no piece follows.
+  virtual PieceReading ConvertPiece(std::string_view /*piece*/, bool /*last*/) { return PieceReading::kNeedsWhole; }
   // Throws the integer 10021 when no copy can be made.
   virtual CConvertWorkerFrom* Duplicate() = 0;
 

@@ -93,6 +93,19 @@ bool CMarkupConversion::ConvertDocument(const std::string& markup) {
   return converted;
 }
 
+PieceReading CMarkupConversion::ConvertDocumentPiece(std::string_view piece, bool last) {
+  if (input_ == nullptr || output_ == nullptr) return PieceReading::kFailed;
+  output_->SetOnlyText(true);
+  PieceReading reading = PieceReading::kFailed;
+  try {
+    reading = input_->ConvertPiece(piece, last);
+  } catch (const std::bad_alloc&) {
+    reading = PieceReading::kFailed;
+  }
+  if (last || reading != PieceReading::kRead) output_->SetOnlyText(false);
+  return reading;
+}
+
 std::vector<std::string> CMarkupConversion::GetMessages() const {
   std::vector<std::string> messages;
   for (const CConvertWorker* worker :

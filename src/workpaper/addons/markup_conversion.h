@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "workpaper/addons/convert_worker.h"
 
 namespace vexo {
 
 class CAddOnManager;
 class CConversionProgress;
-class CConvertWorkerFrom;
-class CConvertWorkerTo;
 
 enum class MarkupOutput : int32_t { kRtf = 0, kPdf = 1, kInDesign = 2, kFdf = 3 };
 
@@ -36,6 +37,10 @@ class CMarkupConversion {
   // Converts the document's whole markup, after which no text follows: the
   // output may let go of each page once it is full.
   bool ConvertDocument(const std::string& markup);
+  // The same, for a document's whole markup that comes in pieces; `last`
+  // ends it. After kNeedsWhole, nothing of it counts: the workers are made
+  // anew and the joined text converted whole.
+  PieceReading ConvertDocumentPiece(std::string_view piece, bool last);
   bool SaveOutputFile(const std::string& path);
   // The document as a block of exactly its size.
   bool GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length);

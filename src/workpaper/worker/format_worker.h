@@ -121,6 +121,12 @@ class CFormatWorker : public CVariableValueCallBack, public CWrapperStoreAllocat
   virtual bool WriteStage1(CXmlDocument& xml);
   virtual bool SaveToString(std::string& text);
   virtual bool CleanUpWorkPaper(const std::vector<std::string>& tokens) = 0;
+  // Told by a run whose work paper goes whole to its output file once it is
+  // filled and cleaned of `clean_up`, and whose own fields replace nothing:
+  // the work paper may hand what is final of its text to the conversion
+  // while it is still filled. Whatever comes after that it cannot keep to
+  // makes it take the whole text back, so the output stays the same.
+  virtual void LetMarkupFlow(const std::vector<std::string>& /*clean_up*/) {}
   // Without a wrapper the worker keeps its own items and child workers.
   virtual bool ReadStage1(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);
   virtual bool ReadStage2(CFormatWorkerWrapper* wrapper, CXmlDocument& xml);

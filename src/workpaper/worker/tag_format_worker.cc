@@ -1,14 +1,20 @@
 #include "workpaper/worker/tag_format_worker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <system_error>
 
 #include "platform/os/file_system.h"
 #include "platform/os/native_path.h"
 #include "platform/os/replace_file.h"
+#include "platform/os/scratch_file.h"
 #include "workpaper/addons/add_on_manager.h"
 #include "workpaper/addons/markup_conversion.h"
+#include "workpaper/addons/markup_reading_thread.h"
 #include "workpaper/worker/markup_text.h"
+#include "workpaper/worker/replace_chain.h"
 
 namespace vexo {
 
@@ -70,7 +76,34 @@ bool LeavesFolder(const std::string& file) {
 
 std::string ValueText(const CTypedValue& value) { return value.GetText(); }
 
+std::vector<std::pair<std::string, std::string>> Removals(const std::vector<std::string>& tokens) {
+  std::vector<std::pair<std::string, std::string>> passes;
+  passes.reserve(tokens.size());
+  for (const std::string& token : tokens) passes.emplace_back(token, std::string());
+  return passes;
+}
+
 }  // namespace
+
+// The text that has gone to the conversion while the work paper is filled.
+// What went is kept as it stood in a scratch file, so that the whole text
+// can be taken back when something comes that the flow cannot keep to.
+struct CTagFormatWorker::Flow {
+  explicit Flow(const std::vector<std::string>& clean_up) : tokens(clean_up), cleaner(Removals(clean_up)) {
+    for (const std::string& token : tokens) longest = std::max(longest, token.size());
+  }
+
+  std::vector<std::string> tokens;  // of the clean-up, and the places of insertions
+  size_t longest = 1;
+  CReplaceChain cleaner;
+  CScratchFile raw;
+  uint64_t flowed = 0;
+  bool cleaned = false;  // the clean-up was asked for, with these tokens
+  std::unique_ptr<CMarkupConversion> conversion;
+  CConversionProgress* progress = nullptr;  // begun with the conversion
+  // Reads the pieces after the first one; it ends before the conversion.
+  std::unique_ptr<CMarkupReadingThread> reader;
+};
 
 CTagFormatWorker::CTagFormatWorker(CTagFormatAddOn* add_on, int32_t type)
     : CFormatWorker(add_on, type), tag_add_on_(add_on) {
@@ -79,7 +112,15 @@ CTagFormatWorker::CTagFormatWorker(CTagFormatAddOn* add_on, int32_t type)
 
 CTagFormatWorker::~CTagFormatWorker() = default;
 
+void CTagFormatWorker::BeforeRelease() { flow_.reset(); }
+
+std::string CTagFormatWorker::GetData() {
+  TakeBackFlow();
+  return Content();
+}
+
 bool CTagFormatWorker::SetData(const std::string& text) {
+  flow_.reset();
   Changed();
   front_.clear();
   content_ = text;
@@ -97,6 +138,12 @@ CAddOnManager* CTagFormatWorker::GetAddOnManager() {
 bool CTagFormatWorker::InsertWorkPaper(CFormatWorker* child, bool& not_found, int32_t& inserted,
                                        int32_t& inserted_total) {
   if (child == nullptr) Throw(kNullChildWorkPaper);
+  // The settings of the output are taken from the children when the
+  // conversion starts, and other children keep the clean-up from running.
+  if (child->GetProcessingMode() == 1 || child->GetFormat() == kPropertyFormat ||
+      child->GetSaveTemplateInFormat() == static_cast<int32_t>(SaveFormat::kInDesign)) {
+    if (flow_ != nullptr && flow_->conversion != nullptr) TakeBackFlow();
+  }
   if (child->GetProcessingMode() == 1 || child->GetFormat() == kPropertyFormat) {
     AddChildWorker(child);
     ++inserted;
@@ -120,6 +167,13 @@ bool CTagFormatWorker::InsertWorkPaper(CFormatWorker* child, bool& not_found, in
 
 void CTagFormatWorker::InsertByCopyType(const std::string& child_content, const std::string& token, int32_t copy_type,
                                         bool& not_found, int32_t& inserted, int32_t& inserted_total) {
+  if (flow_ != nullptr && !FlowTakes(copy_type, token)) TakeBackFlow();
+  InsertAt(child_content, token, copy_type, not_found, inserted, inserted_total);
+  FlowFinishedText();
+}
+
+void CTagFormatWorker::InsertAt(const std::string& child_content, const std::string& token, int32_t copy_type,
+                                bool& not_found, int32_t& inserted, int32_t& inserted_total) {
   auto count = [&](int32_t n) {
     inserted += n;
     inserted_total += n;
@@ -245,6 +299,7 @@ bool CTagFormatWorker::OnlyOccurrence(const std::string& token) {
 }
 
 bool CTagFormatWorker::ReplaceTextField(const std::string& token, const std::string& value) {
+  TakeBackFlow();
   Content();
   if (token.empty() || content_.find(token) == std::string::npos) Throw(kTextFieldNotFound);
   Changed();
@@ -253,6 +308,7 @@ bool CTagFormatWorker::ReplaceTextField(const std::string& token, const std::str
 }
 
 bool CTagFormatWorker::ReplaceAreaField(const std::string& marker, bool remove) {
+  TakeBackFlow();
   Content();
   if (marker.empty() || content_.find(marker) == std::string::npos) Throw(kAreaFieldNotFound);
   if (!remove) return ReplaceTextField(marker, std::string());
@@ -281,6 +337,7 @@ bool CTagFormatWorker::ReplaceLinkField() { Throw(kLinkFieldNotSupported); }
 bool CTagFormatWorker::ReplaceGraphicField() { Throw(kGraphicFieldNotSupported); }
 
 bool CTagFormatWorker::IsFieldInArea(const std::string& marker, const std::string& token) {
+  TakeBackFlow();
   Content();
   if (marker.empty() || token.empty()) return false;
   const size_t open = content_.find(marker);
@@ -297,6 +354,7 @@ bool CTagFormatWorker::IsFieldInArea(const std::string& marker, const std::strin
 }
 
 bool CTagFormatWorker::InsertText_Front(const std::string& text) {
+  TakeBackFlow();
   Content();
   Changed();
   content_.insert(0, EscapeMarkup(text));
@@ -304,6 +362,7 @@ bool CTagFormatWorker::InsertText_Front(const std::string& text) {
 }
 
 bool CTagFormatWorker::InsertText_Tail(const std::string& text) {
+  TakeBackFlow();
   Content();
   Changed();
   content_ += EscapeMarkup(text);
@@ -311,10 +370,140 @@ bool CTagFormatWorker::InsertText_Tail(const std::string& text) {
 }
 
 bool CTagFormatWorker::CleanUpWorkPaper(const std::vector<std::string>& tokens) {
+  if (flow_ != nullptr && flow_->conversion != nullptr && !flow_->cleaned && tokens == flow_->tokens) {
+    // The flow cleans the rest as it hands it on.
+    flow_->cleaned = true;
+    return true;
+  }
+  TakeBackFlow();
   Content();
   Changed();
   for (const std::string& token : tokens) ReplaceAll(content_, token, "");
   return true;
+}
+
+void CTagFormatWorker::LetMarkupFlow(const std::vector<std::string>& clean_up) {
+  flow_.reset();
+  if (SaveTemplateInFormat != static_cast<int32_t>(SaveFormat::kPdf) || GetAddOnManager() == nullptr) return;
+  flow_ = std::make_unique<Flow>(clean_up);
+}
+
+bool CTagFormatWorker::FlowTakes(int32_t copy_type, const std::string& token) const {
+  if (flow_->cleaned) return false;
+  if (flow_->flowed == 0) return true;
+  if (copy_type == kPrepend) return false;
+  if (copy_type == kAppend) return true;  // the text grows at its end alone
+  if (token.empty()) return true;         // found nowhere: nothing changes
+  if (std::find(flow_->tokens.begin(), flow_->tokens.end(), token) == flow_->tokens.end()) return false;
+  // What flowed holds none of the tokens; an insertion far enough behind its
+  // end makes none that reaches into it.
+  const size_t first = content_.find(token);
+  return first == std::string::npos || first + 1 >= flow_->longest;
+}
+
+void CTagFormatWorker::FlowFinishedText() {
+  if (flow_ == nullptr || flow_->cleaned || !front_.empty()) return;
+  size_t first = content_.size();
+  for (const std::string& token : flow_->tokens) first = std::min(first, content_.find(token));
+  // A token may begin in the last bytes before the first place.
+  const size_t cut = first + 1 > flow_->longest ? first + 1 - flow_->longest : 0;
+  if (cut < kFlowPiece) return;
+  if (flow_->conversion == nullptr) {
+    // The progress is told here, on the caller's thread, not by the reader.
+    auto conversion = std::make_unique<CMarkupConversion>(nullptr);
+    conversion->SetAddOnManager(GetAddOnManager());
+    if (!conversion->CreateWorkers(static_cast<int32_t>(MarkupOutput::kPdf))) {
+      flow_.reset();  // the conversion at the end says why
+      return;
+    }
+    PassPdfSettings(*conversion);
+    flow_->conversion = std::move(conversion);
+    flow_->progress = output_flag_;
+    if (flow_->progress != nullptr) flow_->progress->Begin();
+  }
+  const std::string_view piece(content_.data(), cut);
+  uint64_t offset = 0;
+  if (!flow_->raw.Append(piece, offset)) {
+    TakeBackFlow();
+    return;
+  }
+  // The first piece may hold any tag and is read here; those after it go to
+  // the reading thread, whose reader stops before any tag but those that add
+  // to the text.
+  std::string cleaned = flow_->cleaner.Push(piece);
+  PieceReading reading = PieceReading::kRead;
+  if (flow_->flowed == 0) {
+    reading = flow_->conversion->ConvertDocumentPiece(cleaned, false);
+  } else {
+    if (flow_->reader == nullptr) {
+      try {
+        flow_->reader = std::make_unique<CMarkupReadingThread>(*flow_->conversion);
+      } catch (const std::system_error&) {
+        // No thread to be had: the piece is read here, in its turn.
+      }
+    }
+    if (flow_->reader == nullptr) {
+      reading = flow_->conversion->ConvertDocumentPiece(cleaned, false);
+    } else if (!flow_->reader->Push(std::move(cleaned))) {
+      reading = PieceReading::kNeedsWhole;
+    }
+  }
+  content_.erase(0, cut);
+  flow_->flowed += cut;
+  Changed();
+  if (reading != PieceReading::kRead) TakeBackFlow();
+}
+
+void CTagFormatWorker::TakeBackFlow() {
+  if (flow_ == nullptr) return;
+  const std::unique_ptr<Flow> flow = std::move(flow_);
+  flow->reader.reset();
+  flow->conversion.reset();
+  if (flow->progress != nullptr) flow->progress->End();
+  if (flow->flowed > 0) {
+    Content();
+    std::string whole;
+    whole.reserve(flow->flowed + content_.size());
+    if (!flow->raw.ReadTo(0, flow->flowed, [&whole](std::string_view bytes) { whole += bytes; })) {
+      ThrowText("Der Text des Arbeitsblatts konnte nicht wieder gelesen werden.");
+    }
+    whole += content_;
+    content_ = std::move(whole);
+    Changed();
+  }
+  if (flow->cleaned) {
+    Content();
+    for (const std::string& token : flow->tokens) ReplaceAll(content_, token, "");
+  }
+}
+
+std::unique_ptr<CMarkupConversion> CTagFormatWorker::FinishFlow(bool& converted) {
+  converted = false;
+  if (flow_ == nullptr) return nullptr;
+  if (flow_->conversion == nullptr || !flow_->cleaned || !front_.empty()) {
+    TakeBackFlow();
+    return nullptr;
+  }
+  if (flow_->reader != nullptr) {
+    const PieceReading reading = flow_->reader->Finish();
+    flow_->reader.reset();
+    if (reading != PieceReading::kRead) {
+      TakeBackFlow();
+      return nullptr;
+    }
+  }
+  std::string rest = flow_->cleaner.Push(content_);
+  rest += flow_->cleaner.Finish();
+  const PieceReading reading = flow_->conversion->ConvertDocumentPiece(rest, true);
+  if (reading == PieceReading::kNeedsWhole) {
+    TakeBackFlow();
+    return nullptr;
+  }
+  converted = reading == PieceReading::kRead;
+  if (flow_->progress != nullptr) flow_->progress->End();
+  std::unique_ptr<CMarkupConversion> conversion = std::move(flow_->conversion);
+  flow_.reset();
+  return conversion;
 }
 
 CFormatWorker* CTagFormatWorker::Duplicate() {
@@ -337,8 +526,9 @@ std::string CTagFormatWorker::OutputPath() const {
 }
 
 bool CTagFormatWorker::WriteOutputFile(CGeneratedFileList& files) {
-  Content();
   const int32_t format = SaveTemplateInFormat;
+  if (format != static_cast<int32_t>(SaveFormat::kPdf)) TakeBackFlow();
+  Content();
   const ConversionKind* conversion = ConversionOf(format);
   if (conversion == nullptr && format != static_cast<int32_t>(SaveFormat::kTagMarkup)) {
     ThrowText("Dateiformat wird nicht unterstützt.");
@@ -358,15 +548,20 @@ bool CTagFormatWorker::WriteOutputFile(CGeneratedFileList& files) {
 
 void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
   const ConversionKind& kind = *ConversionOf(format);
-  CMarkupConversion conversion(output_flag_);
-  conversion.SetAddOnManager(GetAddOnManager());
-  if (!conversion.CreateWorkers(kind.output_type)) {
-    ThrowText(std::string("Konvert Worker für '") + kind.name + "' ist nicht vorhanden.");
-  }
   const bool pdf = format == static_cast<int32_t>(SaveFormat::kPdf);
   const bool rtf = format == static_cast<int32_t>(SaveFormat::kRtf);
-  if (pdf || format == static_cast<int32_t>(SaveFormat::kInDesign)) PassPdfSettings(conversion);
-  const bool converted = conversion.ConvertDocument(content_);
+  bool converted = false;
+  std::unique_ptr<CMarkupConversion> made = FinishFlow(converted);
+  if (made == nullptr) {
+    made = std::make_unique<CMarkupConversion>(output_flag_);
+    made->SetAddOnManager(GetAddOnManager());
+    if (!made->CreateWorkers(kind.output_type)) {
+      ThrowText(std::string("Konvert Worker für '") + kind.name + "' ist nicht vorhanden.");
+    }
+    if (pdf || format == static_cast<int32_t>(SaveFormat::kInDesign)) PassPdfSettings(*made);
+    converted = made->ConvertDocument(content_);
+  }
+  CMarkupConversion& conversion = *made;
   output_notes_ = {conversion.GetMessages(), conversion.Refused()};
   if (!converted) Throw(kOutputNotWritable);
   // Templates are merged as the file is written: what the save refuses or

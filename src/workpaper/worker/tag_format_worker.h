@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "workpaper/addons/add_on.h"
 #include "workpaper/worker/format_worker.h"
@@ -35,7 +37,7 @@ class CTagFormatWorker : public CFormatWorker {
   ~CTagFormatWorker() override;
 
   bool SetData(const std::string& text) override;
-  std::string GetData() override { return Content(); }
+  std::string GetData() override;
   bool IsSaveFormatAccepted(int32_t code) override;
   int32_t GetDefaultSaveFormat() override { return static_cast<int32_t>(SaveFormat::kTagMarkup); }
   bool InsertWorkPaper(CFormatWorker* child, bool& not_found, int32_t& inserted, int32_t& inserted_total) override;
@@ -54,13 +56,31 @@ class CTagFormatWorker : public CFormatWorker {
   bool WriteOutputFile(CGeneratedFileList& files) override;
   bool WriteOutputDatabase(CGeneratedFileList&) override { return false; }
   bool CleanUpWorkPaper(const std::vector<std::string>& tokens) override;
+  void LetMarkupFlow(const std::vector<std::string>& clean_up) override;
+  void BeforeRelease() override;
   CFormatWorker* Duplicate() override;
+
+  // The size of the text that the flow hands on at once, at the least.
+  static constexpr size_t kFlowPiece = 256 * 1024;
 
  private:
   void InsertByCopyType(const std::string& child_content, const std::string& token, int32_t copy_type, bool& not_found,
                         int32_t& inserted, int32_t& inserted_total);
+  void InsertAt(const std::string& child_content, const std::string& token, int32_t copy_type, bool& not_found,
+                int32_t& inserted, int32_t& inserted_total);
   [[nodiscard]] std::string OutputPath() const;
   void Convert(const std::string& path, int32_t format);
+  // Hands the text before the first place that an insertion or the
+  // clean-up can still change to the conversion, once there is enough of it.
+  void FlowFinishedText();
+  // Whether an insertion of `copy_type` at `token` changes nothing that
+  // has flowed, nor anything that the clean-up of what has flowed looks at.
+  [[nodiscard]] bool FlowTakes(int32_t copy_type, const std::string& token) const;
+  // The whole text again, as it would stand without the flow.
+  void TakeBackFlow();
+  // The flow's conversion, once it took the rest of the text, with whether
+  // it converted it; null when the text must be converted whole.
+  std::unique_ptr<CMarkupConversion> FinishFlow(bool& converted);
   void PassPdfSettings(CMarkupConversion& conversion);
   void PassWordProperties(CMarkupConversion& conversion);
   [[noreturn]] void ThrowText(std::string text);
@@ -81,6 +101,8 @@ class CTagFormatWorker : public CFormatWorker {
   std::string first_token_;
   size_t first_at_ = std::string::npos;
   enum class Only { kUnknown, kYes, kNo } only_ = Only::kUnknown;
+  struct Flow;
+  std::unique_ptr<Flow> flow_;
 };
 
 class CTagFormatAddOn : public CFormatAddOn {
