@@ -383,9 +383,15 @@ class WordMeter {
     const size_t spaces = std::max(from, visible_end_);
     if (spaces >= word_.GetLength()) return 0;
     if (trailing_from_ != spaces) {
-      PdfText tail;
-      word_.Substring(tail, spaces, word_.GetLength() - spaces);
-      trailing_ = font_.GetTrailingSpaceWidth(tail, size_, 0, 0, 100);
+      // The word's own trailing spaces begin at its visible end: the word
+      // is measured in place, without a copy of its tail.
+      if (spaces == visible_end_) {
+        trailing_ = font_.GetTrailingSpaceWidth(word_, size_, 0, 0, 100);
+      } else {
+        PdfText tail;
+        word_.Substring(tail, spaces, word_.GetLength() - spaces);
+        trailing_ = font_.GetTrailingSpaceWidth(tail, size_, 0, 0, 100);
+      }
       trailing_from_ = spaces;
     }
     return trailing_;
