@@ -42,6 +42,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   std::string GetOutputText(int32_t) override { return std::string(); }
   // Writes the file at `path` as it is made, replacing the old one at the end.
   bool SaveOutputFile(const std::string& path) override;
+  // Pages let go while the markup is read go into that file's neighbour.
+  void SetOutputFile(const std::string& path) override;
   bool StartConversion(const std::string& position, int32_t mode) override;
   void SetMarkupReachesBack(bool reaches_back) override;
   void SetOnlyText(bool only) override { only_text_ = only; }

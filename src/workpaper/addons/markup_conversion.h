@@ -36,6 +36,9 @@ class CMarkupConversion {
   // Converts the document's whole markup, after which no text follows: the
   // output may let go of each page once it is full.
   bool ConvertDocument(const std::string& markup);
+  // Tells, before ConvertDocument, the path that SaveOutputFile will be
+  // given: the output may write what is final into that file as it goes.
+  void SetOutputFile(const std::string& path);
   bool SaveOutputFile(const std::string& path);
   // The document as a block of exactly its size.
   bool GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length);

@@ -366,6 +366,7 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
   const bool pdf = format == static_cast<int32_t>(SaveFormat::kPdf);
   const bool rtf = format == static_cast<int32_t>(SaveFormat::kRtf);
   if (pdf || format == static_cast<int32_t>(SaveFormat::kInDesign)) PassPdfSettings(conversion);
+  if (pdf) conversion.SetOutputFile(path);
   const bool converted = conversion.ConvertDocument(content_);
   output_notes_ = {conversion.GetMessages(), conversion.Refused()};
   if (!converted) Throw(kOutputNotWritable);
