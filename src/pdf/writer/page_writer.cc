@@ -281,22 +281,35 @@ int CompressApart(CPdfPage& page, std::string_view before, std::string_view afte
   return 0;
 }
 
+constexpr size_t kClosedStreamExtra = 8;
+
 // A zlib stream of deflate blocks that end on a byte, closed by an empty
-// final block and the checksum of what they hold.
+// final block and the checksum of what they hold, appended to `out`.
+void AppendClosedStream(std::string& out, std::string_view blocks, uint32_t check) {
+  out += std::string_view("\x78\x9c", 2);
+  out += blocks;
+  out += std::string_view("\x03\x00", 2);
+  for (const int shift : {24, 16, 8, 0}) out += static_cast<char>((check >> shift) & 0xFF);
+}
+
 std::string ClosedStream(std::string_view blocks, uint32_t check) {
-  std::string stream("\x78\x9c", 2);
-  stream.reserve(blocks.size() + 8);
-  stream += blocks;
-  stream += std::string_view("\x03\x00", 2);
-  for (const int shift : {24, 16, 8, 0}) stream += static_cast<char>((check >> shift) & 0xFF);
+  std::string stream;
+  stream.reserve(blocks.size() + kClosedStreamExtra);
+  AppendClosedStream(stream, blocks, check);
   return stream;
 }
 
-void AppendStreamObject(std::string& out, PdfObjectId id, const std::string& filter, std::string_view bytes) {
+void AppendStreamHead(std::string& out, PdfObjectId id, const std::string& filter, size_t length) {
   AppendPdfFormat(out, "%ld 0 obj\n<<\n/Length %ld\n/Filter [%s]\n>>\nstream\n", static_cast<long>(id.number),
-                  static_cast<long>(bytes.size()), filter.c_str());
+                  static_cast<long>(length), filter.c_str());
+}
+
+constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
+
+void AppendStreamObject(std::string& out, PdfObjectId id, const std::string& filter, std::string_view bytes) {
+  AppendStreamHead(out, id, filter, bytes.size());
   out += bytes;
-  out += "\nendstream\nendobj\n";
+  out += kStreamEnd;
 }
 
 // A compressed stream of the file, encrypted when the file is.
@@ -406,15 +419,18 @@ bool WriteBodyToFile(PdfWriterContext& context, CPdfPage& page, std::string_view
   ReplacementFile* file = context.body_file;
   if (file == nullptr || !file->Ok() || !page.body_object.IsSet()) return false;
   std::string text;
-  text.reserve(blocks.size() + 128);
-  AppendStreamObject(text, page.body_object, context.filter_name, ClosedStream(blocks, page.body_ahead_check));
+  AppendStreamHead(text, page.body_object, context.filter_name, blocks.size() + kClosedStreamExtra);
+  // The blocks stand behind the object's head and the stream's two bytes.
+  const size_t blocks_at = text.size() + 2;
+  text.reserve(blocks_at + blocks.size() + kClosedStreamExtra + kStreamEnd.size());
+  AppendClosedStream(text, blocks, page.body_ahead_check);
+  text += kStreamEnd;
   const uint64_t at = file->Size();
-  if (!file->Write(text)) return false;
+  if (!file->WriteThrough(text)) return false;
   page.body_in_file = true;
   page.body_ahead_spilled = true;
   page.body_object_offset = static_cast<int64_t>(at);
-  // The blocks stand behind the object's head and the stream's two bytes.
-  page.body_spill_offset = at + text.find("stream\n") + 7 + 2;
+  page.body_spill_offset = at + blocks_at;
   page.body_spill_size = blocks.size();
   return true;
 }

@@ -176,6 +176,11 @@ bool ReplacementFile::Write(std::string_view piece) {
     buffer_.append(piece);
     return true;
   }
+  return WriteThrough(piece);
+}
+
+bool ReplacementFile::WriteThrough(std::string_view piece) {
+  if (failed_) return false;
   failed_ = !neighbour_->file.WriteAll(buffer_) || !neighbour_->file.WriteAll(piece);
   if (failed_) return false;
   flushed_ += buffer_.size() + piece.size();

@@ -40,6 +40,9 @@ class ReplacementFile {
   // then tells why.
   [[nodiscard]] bool Ok() const { return !failed_; }
   bool Write(std::string_view piece);
+  // The same, with the piece on disk at once, for a writer that holds no
+  // more of the file in memory than it must.
+  bool WriteThrough(std::string_view piece);
   // The bytes written so far.
   [[nodiscard]] uint64_t Size() const { return flushed_ + buffer_.size(); }
   // Reads back `length` bytes written at `offset` into the end of `out`.

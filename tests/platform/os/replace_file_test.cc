@@ -84,7 +84,8 @@ TEST(ReplacementFile, ReadsBackAndOverwritesWhatItHoldsOnDiskAndInMemory) {
   for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<char>('a' + i % 23);
   ReplacementFile file(path);
   ASSERT_TRUE(file.Write(std::string_view(written).substr(0, 10)));
-  ASSERT_TRUE(file.Write(std::string_view(written).substr(10)));
+  ASSERT_TRUE(file.WriteThrough(std::string_view(written).substr(10, 100)));
+  ASSERT_TRUE(file.Write(std::string_view(written).substr(110)));
   ASSERT_TRUE(file.Write("tail"));
   written += "tail";
   ASSERT_EQ(file.Size(), written.size());
