@@ -114,23 +114,26 @@ std::string KeptUntilTheSave(const std::string& markup) {
 }
 
 // The same markup converted as the program converts a work paper: its pages
-// written as they become final, the file straight to disk.
-void WrittenAsItIsMade(const std::string& markup, const std::string& path) {
+// written as they become final into the file begun at `begun`, which the
+// file is then saved to, straight to disk, or saved to `path` instead.
+void WrittenAsItIsMade(const std::string& markup, const std::string& path, const std::string& begun) {
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);
   EXPECT_TRUE(reader.Connect(&writer));
   writer.SetOnlyText(true);
+  writer.SetOutputFile(begun);
   EXPECT_TRUE(reader.Convert(markup, "", 6));
   reader.Disconnect();
   EXPECT_TRUE(writer.document()->FlowsAhead());
   EXPECT_TRUE(writer.SaveOutputFile(path));
 }
 
-// Every page's content as qpdf inflates it, in page order.
+// Every page's content as qpdf inflates it, in page order; a page whose
+// content is a list of streams has them joined, as a reader joins them.
 std::vector<std::string> PageContents(const test::TempFolder& folder, const std::string& pdf) {
   const std::string opened = folder / (fs::path(pdf).filename().string() + ".qdf");
-  const test::ToolResult result =
-      test::RunTool("qpdf", {"--qdf", "--object-streams=disable", "--static-id", pdf, opened});
+  const test::ToolResult result = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", "--coalesce-contents",
+                                                         "--normalize-content=n", "--static-id", pdf, opened});
   EXPECT_EQ(result.exit_code, 0) << result.output;
   const std::string text = test::ReadFile(opened);
   std::vector<std::string> pages;
@@ -174,8 +177,21 @@ TEST(LeanPriceList, EveryPageWrittenAsItIsMadeIsThePageOfTheRoadThatKeepsThemAll
 
   const std::string kept = folder.Write("kept.pdf", KeptUntilTheSave(markup));
   const std::string streamed = folder / "streamed.pdf";
-  WrittenAsItIsMade(markup, streamed);
+  WrittenAsItIsMade(markup, streamed, streamed);
   ExpectSamePages(folder, streamed, kept);
+  // The bodies stand in the file ahead of the catalog: they went into it
+  // before the save.
+  const std::string bytes = test::ReadFile(streamed);
+  EXPECT_LT(bytes.find("\n5 0 obj\n"), bytes.find("\n1 0 obj\n"));
+  // A file saved elsewhere than it was begun reads the bodies back, and the
+  // one begun leaves nothing behind.
+  const std::string elsewhere = folder / "elsewhere.pdf";
+  const std::string begun = folder / "begun.pdf";
+  WrittenAsItIsMade(markup, elsewhere, begun);
+  ExpectSamePages(folder, elsewhere, kept);
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("begun.pdf", 0), std::string::npos) << entry.path();
+  }
   ExpectSamePages(folder, (project / "out" / "catalogue.pdf").string(), kept);
   const std::string text = TextOf(kept);
   for (const char* product : {"Produkt 1 ", "Produkt 2500 ", "Produkt 5000 "}) {

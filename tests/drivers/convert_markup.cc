@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     conversion.SetAddOnManager(&manager);
     const auto kind = pdf ? vexo::MarkupOutput::kPdf : vexo::MarkupOutput::kRtf;
     if (!conversion.CreateWorkers(static_cast<int32_t>(kind))) return Fail("the converters could not be made");
+    if (pdf) conversion.SetOutputFile(out);
     if (!conversion.ConvertDocument(markup)) {
       for (const std::string& message : conversion.GetMessages()) std::cerr << "convert-markup: " << message << "\n";
       return Fail("the markup could not be converted");

@@ -407,10 +407,16 @@ TEST(PdfFormat, FixedPointAgreesWithPrintfToTheLastDigit) {
     values.push_back(static_cast<float>(static_cast<int>(next() % 400000) - 200000) * 0.05f);
   }
   for (const double value : values) {
+    int precision = 0;
     for (const char* format : {"%.0f", "%.2f", "%.3f", "%.4f", "%.5f"}) {
       char expected[512];
       std::snprintf(expected, sizeof expected, format, value);
       ASSERT_EQ(PdfFormat(format, value), expected) << value;
+      // The content streams' own numbers take the short road.
+      std::string number;
+      AppendFixedNumber(number, value, precision);
+      ASSERT_EQ(number, expected) << value << " at precision " << precision;
+      precision = precision == 0 ? 2 : precision + 1;
     }
   }
 }

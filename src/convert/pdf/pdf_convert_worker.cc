@@ -266,6 +266,10 @@ bool CPdfConvertWorker::SaveOutputFile(const std::string& path) {
   return saved;
 }
 
+void CPdfConvertWorker::SetOutputFile(const std::string& path) {
+  if (document_ != nullptr) document_->BeginFile(path);
+}
+
 bool CPdfConvertWorker::StartConversion(const std::string&, int32_t) {
   // Layer tags that an earlier text left open end with it.
   layer_tags_.clear();

@@ -42,6 +42,8 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   std::string GetOutputText(int32_t) override { return std::string(); }
   // Writes the file at `path` as it is made, replacing the old one at the end.
   bool SaveOutputFile(const std::string& path) override;
+  // Pages let go while the markup is read go into that file's neighbour.
+  void SetOutputFile(const std::string& path) override;
   bool StartConversion(const std::string& position, int32_t mode) override;
   void SetMarkupReachesBack(bool reaches_back) override;
   void SetOnlyText(bool only) override { only_text_ = only; }
@@ -221,10 +223,17 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   [[nodiscard]] bool FitsThePageBody(const pdf::CPdfTextArea& target, const pdf::PdfText& text) const;
   [[nodiscard]] int32_t DefaultCodePage() const;
   void ApplyCharacterFormatting(const CStyleDefinition& style);
+  // A style's paragraph settings all go to one text target, found once.
   void ApplyParagraphFormatting(const CStyleDefinition& style);
-  // The style's stops replace the text target's; when the target still
-  // holds what the style gave it last, only the stops added since are set.
-  void ApplyTabStops(const CStyleDefinition& style);
+  // The style's stops replace the target's; when the target still holds
+  // what the style gave it last, only the stops added since are set.
+  void ApplyTabStops(pdf::CPdfTextArea* target, const CStyleDefinition& style);
+  // The paragraph settings of the markup, on a text target already found.
+  bool SetParagraphKeepOn(pdf::CPdfTextArea* target, int32_t keep_together, int32_t keep_next, int32_t widow_control);
+  bool ParagraphPageBreakOn(pdf::CPdfTextArea* target, int32_t value);
+  bool SetParagraphSpacingOn(pdf::CPdfTextArea* target, int32_t before, int32_t after, int32_t line);
+  bool SetAlignmentOn(pdf::CPdfTextArea* target, int32_t alignment);
+  bool SetDecimalTabOn(pdf::CPdfTextArea* target, int32_t interval, int32_t decimal_mark);
 
   [[nodiscard]] pdf::CPdfTable* FindTable(int32_t id) const;
   // The first table that the markup can still reach: the current one and

@@ -168,7 +168,10 @@ bool CPdfConvertWorker::SetAnchor(const std::string& name) {
 }
 
 bool CPdfConvertWorker::SetParagraphSpacing(int32_t before, int32_t after, int32_t line, int32_t) {
-  pdf::CPdfTextArea* target = GetTextTarget();
+  return SetParagraphSpacingOn(GetTextTarget(), before, after, line);
+}
+
+bool CPdfConvertWorker::SetParagraphSpacingOn(pdf::CPdfTextArea* target, int32_t before, int32_t after, int32_t line) {
   if (target == nullptr) return false;
   if (line != -1 && target->SetLineSpacing(line) == 0) return false;
   int left = 0, space_before = 0, right = 0, space_after = 0, first = 0;
@@ -179,7 +182,11 @@ bool CPdfConvertWorker::SetParagraphSpacing(int32_t before, int32_t after, int32
 }
 
 bool CPdfConvertWorker::SetParagraphKeep(int32_t keep_together, int32_t keep_next, int32_t widow_control) {
-  pdf::CPdfTextArea* target = GetTextTarget();
+  return SetParagraphKeepOn(GetTextTarget(), keep_together, keep_next, widow_control);
+}
+
+bool CPdfConvertWorker::SetParagraphKeepOn(pdf::CPdfTextArea* target, int32_t keep_together, int32_t keep_next,
+                                           int32_t widow_control) {
   if (target == nullptr) return false;
   if (keep_together != -1 && target->SetKeepTogether(keep_together != 0) == 0) return false;
   if (widow_control != -1 && target->SetWidowControl(widow_control != 0) == 0) return false;
@@ -240,8 +247,7 @@ bool CPdfConvertWorker::SetTabStop(int32_t kind, int32_t position, const std::st
   return true;
 }
 
-void CPdfConvertWorker::ApplyTabStops(const CStyleDefinition& style) {
-  pdf::CPdfTextArea* target = GetTextTarget();
+void CPdfConvertWorker::ApplyTabStops(pdf::CPdfTextArea* target, const CStyleDefinition& style) {
   if (target == nullptr) return;
   const std::vector<CTabStop>& stops = style.tab_stops;
   AppliedTabs& applied = applied_tabs_;
@@ -286,6 +292,10 @@ void CPdfConvertWorker::ApplyTabStops(const CStyleDefinition& style) {
 }
 
 bool CPdfConvertWorker::SetDecimalTab(int32_t interval, int32_t decimal_mark) {
+  return SetDecimalTabOn(CurrentPage() != nullptr ? GetTextTarget() : nullptr, interval, decimal_mark);
+}
+
+bool CPdfConvertWorker::SetDecimalTabOn(pdf::CPdfTextArea* target, int32_t interval, int32_t decimal_mark) {
   char character;
   if (decimal_mark == 1) {
     character = ',';
@@ -296,12 +306,13 @@ bool CPdfConvertWorker::SetDecimalTab(int32_t interval, int32_t decimal_mark) {
   }
   if (document_ == nullptr) return false;
   document_->SetDecimalTab(interval, character);
-  pdf::CPdfTextArea* target = CurrentPage() != nullptr ? GetTextTarget() : nullptr;
   if (target == nullptr || target->SetDefaultTabs(interval, character) == 0) return false;
   return Reflow(*target);
 }
 
-bool CPdfConvertWorker::SetAlignment(int32_t alignment) {
+bool CPdfConvertWorker::SetAlignment(int32_t alignment) { return SetAlignmentOn(GetTextTarget(), alignment); }
+
+bool CPdfConvertWorker::SetAlignmentOn(pdf::CPdfTextArea* target, int32_t alignment) {
   pdf::Alignment code;
   switch (alignment) {
     case 1:
@@ -319,13 +330,15 @@ bool CPdfConvertWorker::SetAlignment(int32_t alignment) {
     default:
       return false;
   }
-  pdf::CPdfTextArea* target = GetTextTarget();
   return target != nullptr && target->SetAlignment(code) != 0;
 }
 
 bool CPdfConvertWorker::ParagraphPageBreak(int32_t value) {
+  return value == -1 || ParagraphPageBreakOn(GetTextTarget(), value);
+}
+
+bool CPdfConvertWorker::ParagraphPageBreakOn(pdf::CPdfTextArea* target, int32_t value) {
   if (value == -1) return true;
-  pdf::CPdfTextArea* target = GetTextTarget();
   return target != nullptr && target->SetPageBreakBefore(value != 0) != 0;
 }
 
@@ -402,14 +415,15 @@ void CPdfConvertWorker::ApplyCharacterFormatting(const CStyleDefinition& style) 
 }
 
 void CPdfConvertWorker::ApplyParagraphFormatting(const CStyleDefinition& style) {
-  SetParagraphKeep(style.keep_together, style.keep_next, style.widow_control);
-  ParagraphPageBreak(style.page_break_before);
+  pdf::CPdfTextArea* target = GetTextTarget();
+  SetParagraphKeepOn(target, style.keep_together, style.keep_next, style.widow_control);
+  ParagraphPageBreakOn(target, style.page_break_before);
   int32_t before = 0, after = 0, line = 0, fourth = 0;
   style.GetSpacing(before, after, line, fourth);
-  SetParagraphSpacing(before, after, line, fourth);
-  SetAlignment(style.alignment);
-  ApplyTabStops(style);
-  SetDecimalTab(style.decimal_tab_position, style.decimal_character_kind);
+  SetParagraphSpacingOn(target, before, after, line);
+  SetAlignmentOn(target, style.alignment);
+  ApplyTabStops(target, style);
+  SetDecimalTabOn(target, style.decimal_tab_position, style.decimal_character_kind);
 }
 
 bool CPdfConvertWorker::DefineStyle(CStyleDefinition* style) {

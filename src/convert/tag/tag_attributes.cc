@@ -18,12 +18,6 @@ void StripQuotes(std::string& value) {
 
 constexpr char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerByte(c);
-  return out;
-}
-
 // The next place at or after `from` where the lower-case text holds `word`,
 // compared without regard to case; no copy of the word is made.
 size_t FindLowered(const std::string& lowered, std::string_view word, size_t from) {
@@ -123,7 +117,13 @@ int CommaPartCount(std::string_view value) {
 }
 
 bool ContainsNoCase(std::string_view text, std::string_view word) {
-  return Lower(text).find(Lower(word)) != std::string::npos;
+  if (word.empty()) return true;
+  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < word.size() && LowerByte(text[at + i]) == LowerByte(word[i])) ++i;
+    if (i == word.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace vexo

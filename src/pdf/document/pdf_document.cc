@@ -1370,14 +1370,22 @@ int CPdfDocument::Save() {
 
 int CPdfDocument::SaveToFile(const std::string& path) {
   if (saved_ || HasPdfFiles() || IsEncrypted()) {
-    if (!Save()) return 0;
+    // Bodies that went into a file begun ahead are read back from it; the
+    // neighbour, with what it holds in the clear, goes once this save is done.
+    const int saved = Save();
+    if (saved) DropAheadFile();
+    if (!saved) return 0;
     const uint8_t* data = nullptr;
     const size_t size = GetOutput(&data);
     if (ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(data), size))) return 1;
     AddMessage("the file " + path + " could not be written");
     return 0;
   }
-  ReplacementFile file(path);
+  // The file begun ahead goes on behind the bodies that it holds.
+  const bool goes_on = ahead_file_ != nullptr && path == ahead_path_ && ahead_file_->Ok();
+  std::unique_ptr<ReplacementFile> own;
+  if (!goes_on) own = std::make_unique<ReplacementFile>(path);
+  ReplacementFile& file = goes_on ? *ahead_file_ : *own;
   if (!file.Ok()) {
     AddMessage("the file " + path + " could not be made");
     return 0;
@@ -1385,12 +1393,22 @@ int CPdfDocument::SaveToFile(const std::string& path) {
   context_->file = &file;
   const int saved = Save();
   context_->file = nullptr;
+  // A save that failed in it leaves the file begun ahead fit for reading back only.
+  if (goes_on) ahead_path_.clear();
   if (!saved) return 0;
   if (!file.Commit()) {
     AddMessage("the file " + path + " could not be written");
     return 0;
   }
+  DropAheadFile();
   return 1;
+}
+
+void CPdfDocument::DropAheadFile() {
+  context_->body_file = nullptr;
+  context_->bodies_in_output = false;
+  ahead_file_.reset();
+  ahead_path_.clear();
 }
 
 size_t CPdfDocument::GetOutput(const uint8_t** data) const {

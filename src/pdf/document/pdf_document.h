@@ -18,6 +18,7 @@
 
 namespace vexo {
 class CTaskPool;
+class ReplacementFile;
 }  // namespace vexo
 
 namespace vexo::pdf {
@@ -335,6 +336,11 @@ class CPdfDocument {
   // the file is encrypted (both want the whole file at hand), the file goes
   // to disk in pieces as it is written and GetOutput then holds nothing.
   int SaveToFile(const std::string& path);
+  // Tells the file that SaveToFile will build, before the markup is read:
+  // pages let go while it is read then go into that file's neighbour at
+  // once, and a save to the same path goes on behind them. Any other save
+  // reads them back from it.
+  void BeginFile(const std::string& path) { ahead_path_ = path; }
   // For a document whose tables nobody asks for once it is saved: the save
   // lets them go before it assembles the file, and FindTable then finds none.
   void SetReleaseTablesOnSave(bool release) { release_tables_on_save_ = release; }
@@ -477,6 +483,16 @@ class CPdfDocument {
   // Deflates the bodies written ahead while the markup goes on; the save
   // waits for it before it writes the areas.
   std::unique_ptr<CTaskPool> body_deflater_;
+  // The neighbour of the file told by BeginFile, made at the first page let
+  // go; the bodies in it are read back until the document ends, unless the
+  // save goes on in it.
+  std::string ahead_path_;
+  std::unique_ptr<ReplacementFile> ahead_file_;
+  // The file begun ahead for the next body, made on first use; null when
+  // bodies wait in the scratch file instead.
+  ReplacementFile* AheadFile();
+  // Once the file is saved, the neighbour begun ahead is of no more use.
+  void DropAheadFile();
   int flow_base_page_ = 0;  // the current page, as the markup knows it, since the first page flowed ahead
   // One page more, when the cut lies before every table still open.
   [[nodiscard]] bool CanFlowLastPage(const CPdfTextArea& area, int first_open_table) const;

@@ -11,8 +11,12 @@
 // its body is written into its content at once and kept deflated, its text
 // and the tables that end on it are let go. Its header and footer wait for
 // the save, which knows the page count, and the body follows them there.
+// When the caller has told the file that the save will build, the body goes
+// into that file at once, as a content stream of its own that the page's
+// list of contents names between its header and footer and what follows.
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "pdf/layout/table.h"
 #include "pdf/layout/text_area.h"
 #include "pdf/writer/page_writer.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::pdf {
 
@@ -179,6 +184,8 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
   const bool written = body->ResolveFields() && body->Write();
   writing_ahead_ = false;
   if (!body_deflater_) body_deflater_ = std::make_unique<CTaskPool>(ParallelWorkerCount() - 1);
+  // Numbered in the order let go, so that the file does not depend on the threads.
+  if (AheadFile() != nullptr) page.body_object = {context_->next_ahead_number++};
   if (!page.KeepBodyAhead(drawn, fonts_before, body_deflater_.get())) {
     Kept().anchors_met_ahead.resize(anchors_before);
     return 0;
@@ -190,6 +197,24 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
   // and no longer count against the document's bound.
   for (const int id : ending) tables_[static_cast<size_t>(id)].reset();
   return 1;
+}
+
+ReplacementFile* CPdfDocument::AheadFile() {
+  if (ahead_path_.empty() || !context_->compression || IsEncrypted() || HasPdfFiles()) return nullptr;
+  const std::lock_guard lock(context_->spill_lock);
+  if (ahead_file_ == nullptr) {
+    auto file = std::make_unique<ReplacementFile>(ahead_path_);
+    const std::string header = PdfHeader(*context_);
+    if (!file->Ok() || !file->Write(header)) {
+      // The save makes the file anew and tells what fails.
+      ahead_path_.clear();
+      return nullptr;
+    }
+    context_->header_text = header;
+    context_->body_file = file.get();
+    ahead_file_ = std::move(file);
+  }
+  return ahead_file_->Ok() ? ahead_file_.get() : nullptr;
 }
 
 CPdfTextArea* CPdfDocument::PreparedHost(CPdfTextArea* host) const {

@@ -525,6 +525,8 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
     // The blocks wait on disk: a long document keeps only their place.
     PdfWriterContext& context = document->GetWriterContext();
     const std::lock_guard lock(context.spill_lock);
+    // In the output file begun ahead, they stand where the file keeps them.
+    if (WriteBodyToFile(context, *this, packed)) return;
     uint64_t offset = 0;
     if (context.spill.Append(packed, offset)) {
       body_ahead_spilled = true;
@@ -540,15 +542,12 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
 bool CPdfPage::LoadSpilledBody() {
   if (!body_ahead_spilled) return true;
   if (document == nullptr) return false;
-  PdfWriterContext& context = document->GetWriterContext();
   std::string blocks;
   blocks.reserve(static_cast<size_t>(body_spill_size));
-  const std::lock_guard lock(context.spill_lock);
-  if (!context.spill.ReadTo(body_spill_offset, body_spill_size, [&](std::string_view piece) { blocks += piece; })) {
-    return false;
-  }
+  if (!ReadSpilledBlocks(document->GetWriterContext(), *this, blocks)) return false;
   body_ahead = std::move(blocks);
   body_ahead_spilled = false;
+  body_in_file = false;
   return true;
 }
 

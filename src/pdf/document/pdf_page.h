@@ -133,8 +133,8 @@ class CPdfPage {
   // Deflates the body written ahead into its blocks and lets `text` go;
   // the blocks go to the writer's scratch file when it takes them.
   void DeflateBodyAhead(std::string& text);
-  // Reads blocks of the body that went to the scratch file back into
-  // `body_ahead`; false when they cannot be read.
+  // Reads blocks of the body that went to the scratch file or the output
+  // file back into `body_ahead`; false when they cannot be read.
   bool LoadSpilledBody();
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
@@ -212,6 +212,15 @@ class CPdfPage {
   uint64_t body_spill_offset = 0;
   uint64_t body_spill_size = 0;
   std::string compressed_tail;
+  // A body that went into the output file begun before the save, as the
+  // content stream `body_object` at `body_object_offset`; its blocks lie at
+  // the body's spill place in that file. Once the page is compressed with
+  // it apart, the page's content is three streams: `compressed_data` before
+  // the body and `compressed_tail`, when not empty, as `tail_object` after it.
+  bool body_in_file = false;
+  bool body_apart = false;
+  PdfObjectId body_object, tail_object;
+  int64_t body_object_offset = -1;
   size_t body_ahead_length = 0;
   uint32_t body_ahead_check = 1;
   std::vector<int> body_ahead_fonts;

@@ -292,16 +292,14 @@ float CPdfFont::GetTextWidth(const PdfText& text, float size, float char_spacing
 float CPdfFont::GetTrailingSpaceWidth(const PdfText& text, float size, float char_spacing, float word_spacing,
                                       float scale) const {
   const bool wide = text.GetKind() == TextKind::kWide;
+  // Only the spaces behind the last other character count: they are found
+  // from the end, and summed in order as they stand.
+  size_t start = text.GetLength();
+  while (start > 0 && text.CodeAt(start - 1) == 32) --start;
+  const PdfCharEntry* entry = start < text.GetLength() ? FindEntry(32, wide) : nullptr;
+  const double advance = (entry ? entry->width : 0) * size / 1000.0 + char_spacing + word_spacing;
   double sum = 0;
-  for (size_t i = 0; i < text.GetLength(); ++i) {
-    const uint32_t code = text.CodeAt(i);
-    if (code != 32) {
-      sum = 0;
-      continue;
-    }
-    const PdfCharEntry* entry = FindEntry(code, wide);
-    sum += (entry ? entry->width : 0) * size / 1000.0 + char_spacing + word_spacing;
-  }
+  for (size_t i = start; i < text.GetLength(); ++i) sum += advance;
   const double result = sum * scale / 100.0;
   return result < 0 ? 0 : static_cast<float>(result);
 }

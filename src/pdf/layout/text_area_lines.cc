@@ -345,6 +345,13 @@ bool HoldsTabRun(const TextLine& line) {
   return std::any_of(line.runs.begin(), line.runs.end(), [](const TextRun& run) { return run.tab_index >= 0; });
 }
 
+// The sum that LineEnd makes of a line without tabs, before it is held to twips.
+int64_t RunWidthSum(const TextLine& line) {
+  int64_t sum = 0;
+  for (const TextRun& run : line.runs) sum += run.width;
+  return sum;
+}
+
 // A word measured from a place on: each character once for each line that
 // it is tried on, however long the word is.
 class WordMeter {
@@ -383,9 +390,15 @@ class WordMeter {
     const size_t spaces = std::max(from, visible_end_);
     if (spaces >= word_.GetLength()) return 0;
     if (trailing_from_ != spaces) {
-      PdfText tail;
-      word_.Substring(tail, spaces, word_.GetLength() - spaces);
-      trailing_ = font_.GetTrailingSpaceWidth(tail, size_, 0, 0, 100);
+      // The word's own trailing spaces begin at its visible end: the word
+      // is measured in place, without a copy of its tail.
+      if (spaces == visible_end_) {
+        trailing_ = font_.GetTrailingSpaceWidth(word_, size_, 0, 0, 100);
+      } else {
+        PdfText tail;
+        word_.Substring(tail, spaces, word_.GetLength() - spaces);
+        trailing_ = font_.GetTrailingSpaceWidth(tail, size_, 0, 0, 100);
+      }
       trailing_from_ = spaces;
     }
     return trailing_;
@@ -414,21 +427,28 @@ int CPdfTextArea::AddWord(PdfText word) {
     const size_t line_index = paragraph.lines.size() - 1;
     TextLine& line = paragraph.lines.back();
     int available = AvailableWidth(paragraph) - paragraph.FirstLineIndent(line_index);
-    const int end = LineEnd(paragraph, line_index);
+    // Without a tab the runs stand side by side: the line ends at the sum
+    // of their widths, with or without the word.
+    const bool tabbed = HoldsTabRun(line);
+    const int64_t side_by_side = tabbed ? 0 : RunWidthSum(line);
+    const auto end_with = [&](int extra) {
+      return tabbed ? LineEnd(paragraph, line_index, nullptr, extra)
+                    : SaturatedTwips(static_cast<double>(side_by_side + extra));
+    };
+    const int end = end_with(0);
     const bool only_spaces = meter.OnlySpacesFrom(from);
     // Without a tab on the line the word ends at the line's end plus its
     // width, so no more of it need be measured than the widest line holds.
     // Text behind a tab stop may grow to the left: it is measured whole.
     double limit = std::numeric_limits<double>::infinity();
-    if (!only_spaces && !HoldsTabRun(line)) {
+    if (!only_spaces && !tabbed) {
       const double room = static_cast<double>(std::max(available, GetTextWidth())) - end;
       limit = (std::max(room, 0.0) + 2) * 1.000001 + 2;
     }
     const WordMeter::Width measured = meter.Measure(from, limit);
     // Wider than any right edge below: it fits nowhere on this line.
     const auto ends_within = [&](int right) {
-      return only_spaces ||
-             (measured.known && LineEnd(paragraph, line_index, nullptr, SaturatedTwips(measured.visible)) <= right);
+      return only_spaces || (measured.known && end_with(SaturatedTwips(measured.visible)) <= right);
     };
     if (!Placed().objects.empty()) {
       zones.clear();

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "foundation/parallel_for.h"
@@ -14,13 +15,15 @@
 #include "pdf/writer/security_handler.h"
 #include "pdf/writer/text_encoding.h"
 #include "pdf/writer/writer_context.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::pdf {
 namespace {
 
 // Numbers every object of the file, in the order in which they are written.
 int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
-  int next = 5;
+  // The bodies written ahead hold the numbers before.
+  int next = context.next_ahead_number;
   context.special.acro_form = {};
   if (HasFormFields(context)) context.special.acro_form = {next++};
   std::vector<int> open_pages;
@@ -36,6 +39,11 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
     PruneUnusedResources(context, open_pages[i]);
     CompressPageContents(context, open_pages[i]);
   });
+  // A page whose body stands apart has a stream behind it only when content follows the body.
+  for (auto& page : context.pages) {
+    if (page)
+      page->tail_object = page->body_apart && !page->compressed_tail.empty() ? PdfObjectId{next++} : PdfObjectId{};
+  }
   for (int i = 0; i < document.GetFontCount(); ++i) {
     CPdfFont* font = document.GetFont(i);
     font->SetEmbedding(document.GetEmbedFonts());
@@ -85,11 +93,24 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   if (document == nullptr || !context.output) return 0;
   context.output->clear();
   context.file_failed = false;
-  context.current_offset = 0;
   context.object_offsets.assign(10000, -1);
   context.table_capacity = 10000;
-  WriteFormatted(context, "%%PDF-%ld.%ld\n", static_cast<long>(context.version_major),
-                 static_cast<long>(context.version_minor));
+  // A file begun ahead holds the header and the bodies of the pages let go.
+  context.bodies_in_output = context.file != nullptr && context.file == context.body_file;
+  if (context.bodies_in_output) {
+    context.current_offset = static_cast<int64_t>(context.file->Size());
+    const std::string header = PdfHeader(context);
+    // A version raised since goes into the header, which keeps its length.
+    if (header != context.header_text) {
+      if (header.size() != context.header_text.size() || !context.file->WriteAt(0, header)) {
+        context.file_failed = true;
+      }
+      context.header_text = header;
+    }
+  } else {
+    context.current_offset = 0;
+    WriteBytes(context, PdfHeader(context));
+  }
   context.object_offsets[0] = 0;
 
   int next = AllotNumbers(context, *document);

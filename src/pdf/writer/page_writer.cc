@@ -17,6 +17,7 @@
 #include "pdf/writer/annotation.h"
 #include "pdf/writer/pdf_format.h"
 #include "pdf/writer/security_handler.h"
+#include "platform/os/replace_file.h"
 
 namespace vexo::pdf {
 namespace {
@@ -248,6 +249,83 @@ bool AppendInflatedPiece(std::string_view blocks, size_t length, std::string& ou
 
 namespace {
 
+bool CompressWhole(std::string_view bytes, std::string& out) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  out.resize(size);
+  if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+               static_cast<uLong>(bytes.size())) != Z_OK) {
+    return false;
+  }
+  out.resize(size);
+  out.shrink_to_fit();
+  return true;
+}
+
+void ReleaseJoinedContent(CPdfPage& page) {
+  std::string().swap(page.content);
+  std::string().swap(page.body_ahead);
+  std::vector<int>().swap(page.body_ahead_named);
+  page.body_ahead_placed = false;
+  page.compressed = 1;
+}
+
+// A body that stands in the output file already stays a stream of its own:
+// what stands before and after it become the streams around it.
+int CompressApart(CPdfPage& page, std::string_view before, std::string_view after) {
+  std::string head, tail;
+  if (!CompressWhole(before, head) || (!after.empty() && !CompressWhole(after, tail))) return 3;
+  page.compressed_data = std::move(head);
+  page.compressed_tail = std::move(tail);
+  page.body_apart = true;
+  ReleaseJoinedContent(page);
+  return 0;
+}
+
+constexpr size_t kClosedStreamExtra = 8;
+
+// A zlib stream of deflate blocks that end on a byte, closed by an empty
+// final block and the checksum of what they hold, appended to `out`.
+void AppendClosedStream(std::string& out, std::string_view blocks, uint32_t check) {
+  out += std::string_view("\x78\x9c", 2);
+  out += blocks;
+  out += std::string_view("\x03\x00", 2);
+  for (const int shift : {24, 16, 8, 0}) out += static_cast<char>((check >> shift) & 0xFF);
+}
+
+std::string ClosedStream(std::string_view blocks, uint32_t check) {
+  std::string stream;
+  stream.reserve(blocks.size() + kClosedStreamExtra);
+  AppendClosedStream(stream, blocks, check);
+  return stream;
+}
+
+void AppendStreamHead(std::string& out, PdfObjectId id, const std::string& filter, size_t length) {
+  AppendPdfFormat(out, "%ld 0 obj\n<<\n/Length %ld\n/Filter [%s]\n>>\nstream\n", static_cast<long>(id.number),
+                  static_cast<long>(length), filter.c_str());
+}
+
+constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
+
+void AppendStreamObject(std::string& out, PdfObjectId id, const std::string& filter, std::string_view bytes) {
+  AppendStreamHead(out, id, filter, bytes.size());
+  out += bytes;
+  out += kStreamEnd;
+}
+
+// A compressed stream of the file, encrypted when the file is.
+void WriteStreamObject(PdfWriterContext& context, PdfObjectId id, std::string_view bytes) {
+  std::string encrypted;
+  if (IsEncrypted(context)) {
+    encrypted.assign(bytes);
+    EncryptIfNeeded(context, encrypted, id.number);
+    bytes = encrypted;
+  }
+  std::string text;
+  AppendStreamObject(text, id, context.filter_name, bytes);
+  BeginObject(context, id);
+  WriteBytes(context, text);
+}
+
 // The page's content with its body kept deflated between what stands before
 // and after it: one zlib stream of the three pieces, whose checksum is joined
 // from theirs.
@@ -256,6 +334,7 @@ int CompressJoined(CPdfPage& page) {
   const size_t at = std::min(page.body_ahead_at, content.size());
   const std::string_view before = content.substr(0, at);
   const std::string_view after = content.substr(at);
+  if (page.body_in_file) return CompressApart(page, before, after);
   std::string out("\x78\x9c", 2);
   if (!before.empty() && !AppendDeflatePiece(before, false, out)) return 3;
   // Blocks that wait in the scratch file join the stream as it is written.
@@ -283,12 +362,23 @@ int CompressJoined(CPdfPage& page) {
   } else {
     page.compressed_data = std::move(out);
   }
-  std::string().swap(page.content);
-  std::string().swap(page.body_ahead);
-  std::vector<int>().swap(page.body_ahead_named);
-  page.body_ahead_placed = false;
-  page.compressed = 1;
+  ReleaseJoinedContent(page);
   return 0;
+}
+
+// The streams of a page whose body stands apart; the body's is written here
+// only when it does not stand in the file already.
+int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
+  WriteStreamObject(context, page.contents_object, page.compressed_data);
+  if (context.bodies_in_output) {
+    RecordObjectOffset(context, page.body_object, page.body_object_offset);
+  } else {
+    std::string blocks;
+    if (!ReadSpilledBlocks(context, page, blocks)) context.file_failed = true;
+    WriteStreamObject(context, page.body_object, ClosedStream(blocks, page.body_ahead_check));
+  }
+  if (page.tail_object.IsSet()) WriteStreamObject(context, page.tail_object, page.compressed_tail);
+  return context.current_offset;
 }
 
 }  // namespace
@@ -316,7 +406,37 @@ void SealPage(PdfWriterContext& context, CPdfPage& page, CTaskPool& compressor) 
   compressor.Submit([&page] { CompressPage(page); });
 }
 
+bool ReadSpilledBlocks(PdfWriterContext& context, const CPdfPage& page, std::string& out) {
+  const std::lock_guard lock(context.spill_lock);
+  if (page.body_in_file) {
+    return context.body_file != nullptr && context.body_file->ReadAt(page.body_spill_offset, page.body_spill_size, out);
+  }
+  return context.spill.ReadTo(page.body_spill_offset, page.body_spill_size,
+                              [&out](std::string_view piece) { out += piece; });
+}
+
+bool WriteBodyToFile(PdfWriterContext& context, CPdfPage& page, std::string_view blocks) {
+  ReplacementFile* file = context.body_file;
+  if (file == nullptr || !file->Ok() || !page.body_object.IsSet()) return false;
+  std::string text;
+  AppendStreamHead(text, page.body_object, context.filter_name, blocks.size() + kClosedStreamExtra);
+  // The blocks stand behind the object's head and the stream's two bytes.
+  const size_t blocks_at = text.size() + 2;
+  text.reserve(blocks_at + blocks.size() + kClosedStreamExtra + kStreamEnd.size());
+  AppendClosedStream(text, blocks, page.body_ahead_check);
+  text += kStreamEnd;
+  const uint64_t at = file->Size();
+  if (!file->WriteThrough(text)) return false;
+  page.body_in_file = true;
+  page.body_ahead_spilled = true;
+  page.body_object_offset = static_cast<int64_t>(at);
+  page.body_spill_offset = at + blocks_at;
+  page.body_spill_size = blocks.size();
+  return true;
+}
+
 int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
+  if (page.body_apart) return WriteApartContents(context, page);
   const PdfObjectId id = page.contents_object;
   BeginObject(context, id);
   WriteFormatted(context, "%ld 0 obj\n", static_cast<long>(id.number));
@@ -334,11 +454,7 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
   if (IsEncrypted(context)) {
     std::string bytes = content;
     if (joined) {
-      const std::lock_guard lock(context.spill_lock);
-      if (!context.spill.ReadTo(page.body_spill_offset, page.body_spill_size,
-                                [&bytes](std::string_view piece) { bytes += piece; })) {
-        context.file_failed = true;
-      }
+      if (!ReadSpilledBlocks(context, page, bytes)) context.file_failed = true;
       bytes += page.compressed_tail;
     }
     EncryptIfNeeded(context, bytes, id.number);
@@ -346,8 +462,14 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
   } else {
     WriteBytes(context, content);
     if (joined) {
-      const std::lock_guard lock(context.spill_lock);
-      if (!context.spill.ReadTo(page.body_spill_offset, page.body_spill_size, write)) context.file_failed = true;
+      if (page.body_in_file) {
+        std::string blocks;
+        if (!ReadSpilledBlocks(context, page, blocks)) context.file_failed = true;
+        WriteBytes(context, blocks);
+      } else {
+        const std::lock_guard lock(context.spill_lock);
+        if (!context.spill.ReadTo(page.body_spill_offset, page.body_spill_size, write)) context.file_failed = true;
+      }
       WriteBytes(context, page.compressed_tail);
     }
   }
@@ -390,8 +512,15 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
   WriteFormatted(context, "/ProcSet %ld 0 R >>\n", static_cast<long>(context.special.proc_set.number));
   AppendBox(context, "/MediaBox", page.media_box);
   AppendBox(context, "/CropBox", page.crop_box);
-  WriteFormatted(context, "/Rotate %ld\n/Contents %ld 0 R\n", static_cast<long>(page.rotation),
-                 static_cast<long>(page.contents_object.number));
+  if (page.body_apart) {
+    WriteFormatted(context, "/Rotate %ld\n/Contents [%ld 0 R %ld 0 R", static_cast<long>(page.rotation),
+                   static_cast<long>(page.contents_object.number), static_cast<long>(page.body_object.number));
+    if (page.tail_object.IsSet()) WriteFormatted(context, " %ld 0 R", static_cast<long>(page.tail_object.number));
+    WriteBytes(context, "]\n");
+  } else {
+    WriteFormatted(context, "/Rotate %ld\n/Contents %ld 0 R\n", static_cast<long>(page.rotation),
+                   static_cast<long>(page.contents_object.number));
+  }
   // Only annotations that are written are listed.
   std::string annotations;
   for (const int index : page.annotations) {

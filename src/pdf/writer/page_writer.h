@@ -60,6 +60,15 @@ int CompressPage(CPdfPage& page);
 // compression or when the page is compressed already.
 void SealPage(PdfWriterContext& context, CPdfPage& page, CTaskPool& compressor);
 
+// The blocks of a body that wait in the scratch file or the output file,
+// appended to `out`; false when they cannot be read.
+bool ReadSpilledBlocks(PdfWriterContext& context, const CPdfPage& page, std::string& out);
+// Writes the blocks of a body let go before the save into the output file
+// begun ahead, as the content stream `page.body_object`, and keeps their
+// place; false, with nothing kept, when there is no such file or it fails.
+// The caller holds `spill_lock`.
+bool WriteBodyToFile(PdfWriterContext& context, CPdfPage& page, std::string_view blocks);
+
 int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page);
 int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page);
 int64_t WritePageTree(PdfWriterContext& context, PdfObjectId id);

@@ -1,5 +1,6 @@
 #include "pdf/writer/pdf_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -52,20 +53,21 @@ bool FormatFixedExactly(char* buffer, size_t* length, double value, int precisio
     if (rest > half || (rest == half && (units & 1) != 0)) ++units;
   }
   if (units >> 63 != 0) return false;
-  char digits[40];
-  auto n = static_cast<uint64_t>(units);
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0 || count <= precision);
-  size_t at = 0;
-  if (std::signbit(value)) buffer[at++] = '-';
-  for (int i = count - 1; i >= 0; --i) {
-    buffer[at++] = digits[i];
-    if (i == precision && precision > 0) buffer[at++] = '.';
+  const auto n = static_cast<uint64_t>(units);
+  const uint64_t scale = kPowersOfTen[precision];
+  char* at = buffer;
+  if (std::signbit(value)) *at++ = '-';
+  at = std::to_chars(at, at + 24, n / scale).ptr;
+  if (precision > 0) {
+    *at++ = '.';
+    uint64_t fraction = n % scale;
+    for (int i = precision - 1; i >= 0; --i) {
+      at[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    at += precision;
   }
-  *length = at;
+  *length = static_cast<size_t>(at - buffer);
   return true;
 }
 
@@ -87,12 +89,18 @@ void AppendFixedNumber(std::string& out, double value, int precision) {
   if (value > -1e9 && value < 1e9 && value == static_cast<double>(static_cast<int>(value)) &&
       !(value == 0 && std::signbit(value)) && precision <= 9) {
     char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
-    out.append(buffer, result.ptr);
+    char* end = std::to_chars(buffer, buffer + 12, static_cast<int>(value)).ptr;
     if (precision > 0) {
-      out.push_back('.');
-      out.append(static_cast<size_t>(precision), '0');
+      *end++ = '.';
+      end = std::fill_n(end, precision, '0');
     }
+    out.append(buffer, end);
+    return;
+  }
+  char buffer[48];
+  size_t length = 0;
+  if (FormatFixedExactly(buffer, &length, value, precision)) {
+    out.append(buffer, length);
     return;
   }
   AppendFixed(out, value, precision, 0, false, false);

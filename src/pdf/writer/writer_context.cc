@@ -123,7 +123,13 @@ void FlushOutput(PdfWriterContext& context) {
   context.output->clear();
 }
 
-void BeginObject(PdfWriterContext& context, PdfObjectId id) {
+void BeginObject(PdfWriterContext& context, PdfObjectId id) { RecordObjectOffset(context, id, context.current_offset); }
+
+std::string PdfHeader(const PdfWriterContext& context) {
+  return "%PDF-" + std::to_string(context.version_major) + "." + std::to_string(context.version_minor) + "\n";
+}
+
+void RecordObjectOffset(PdfWriterContext& context, PdfObjectId id, int64_t offset) {
   if (id.number <= 0) return;
   const auto needed = static_cast<size_t>(id.number) + 1;
   if (needed >= context.object_offsets.size()) {
@@ -133,7 +139,7 @@ void BeginObject(PdfWriterContext& context, PdfObjectId id) {
     context.object_offsets.resize(size, -1);
     context.table_capacity = static_cast<int64_t>(size);
   }
-  context.object_offsets[id.number] = context.current_offset;
+  context.object_offsets[id.number] = offset;
 }
 
 const uint8_t* GetOutputData(const PdfWriterContext& context) {

@@ -92,6 +92,18 @@ struct PdfWriterContext {
   // under the lock.
   CScratchFile spill;
   std::mutex spill_lock;
+  // The output file begun before the save, into which such bodies go as
+  // whole content streams under numbers given out ahead, so that a long
+  // document keeps only their places; null while there is none. Pool
+  // threads write to it under `spill_lock`. A save that goes on in it leaves
+  // them where they stand (`bodies_in_output`); any other save reads them
+  // back. `header_text` is the header that it begins with.
+  ReplacementFile* body_file = nullptr;
+  bool bodies_in_output = false;
+  std::string header_text;
+  // The number that the next body written ahead takes; the save numbers
+  // its objects from here.
+  int32_t next_ahead_number = 5;
   std::string document_name;
   int32_t version_major = 1;
   int32_t version_minor = 4;
@@ -196,6 +208,10 @@ void WriteFormatted(PdfWriterContext& context, const char* format, ...) __attrib
 void FlushOutput(PdfWriterContext& context);
 // Records the current offset as where object `id` begins.
 void BeginObject(PdfWriterContext& context, PdfObjectId id);
+// Records `offset` as where object `id` begins.
+void RecordObjectOffset(PdfWriterContext& context, PdfObjectId id, int64_t offset);
+// The file's first line for the context's version.
+[[nodiscard]] std::string PdfHeader(const PdfWriterContext& context);
 [[nodiscard]] const uint8_t* GetOutputData(const PdfWriterContext& context);
 [[nodiscard]] size_t GetOutputLength(const PdfWriterContext& context);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -43,7 +44,7 @@ class TemporaryFile final {
     static std::atomic<uint64_t> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       name_ = target + std::string(kNeighbourMark) + std::to_string(::getpid()) + "." + std::to_string(counter++);
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ < 0 && errno != EEXIST) break;
     }
   }
@@ -175,9 +176,58 @@ bool ReplacementFile::Write(std::string_view piece) {
     buffer_.append(piece);
     return true;
   }
+  return WriteThrough(piece);
+}
+
+bool ReplacementFile::WriteThrough(std::string_view piece) {
+  if (failed_) return false;
   failed_ = !neighbour_->file.WriteAll(buffer_) || !neighbour_->file.WriteAll(piece);
+  if (failed_) return false;
+  flushed_ += buffer_.size() + piece.size();
   buffer_.clear();
-  return !failed_;
+  return true;
+}
+
+bool ReplacementFile::ReadAt(uint64_t offset, uint64_t length, std::string& out) const {
+  if (neighbour_ == nullptr || offset > Size() || length > Size() - offset) return false;
+  const int fd = neighbour_->file.fd();
+  while (length > 0 && offset < flushed_) {
+    const auto piece = static_cast<size_t>(std::min<uint64_t>({length, flushed_ - offset, uint64_t{1} << 20}));
+    const size_t start = out.size();
+    out.resize(start + piece);
+    const ssize_t read = ::pread(fd, out.data() + start, piece, static_cast<off_t>(offset));
+    if (read < 0 && errno == EINTR) {
+      out.resize(start);
+      continue;
+    }
+    if (read <= 0) {
+      out.resize(start);
+      return false;
+    }
+    out.resize(start + static_cast<size_t>(read));
+    offset += static_cast<uint64_t>(read);
+    length -= static_cast<uint64_t>(read);
+  }
+  if (length > 0) out.append(buffer_, static_cast<size_t>(offset - flushed_), static_cast<size_t>(length));
+  return true;
+}
+
+bool ReplacementFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  if (failed_ || offset > Size() || bytes.size() > Size() - offset) return false;
+  const int fd = neighbour_->file.fd();
+  while (!bytes.empty() && offset < flushed_) {
+    const auto piece = static_cast<size_t>(std::min<uint64_t>(bytes.size(), flushed_ - offset));
+    const ssize_t written = ::pwrite(fd, bytes.data(), piece, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failed_ = true;
+      return false;
+    }
+    offset += static_cast<uint64_t>(written);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  if (!bytes.empty()) buffer_.replace(static_cast<size_t>(offset - flushed_), bytes.size(), bytes);
+  return true;
 }
 
 bool ReplacementFile::Commit() {

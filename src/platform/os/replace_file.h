@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,15 @@ class ReplacementFile {
   // then tells why.
   [[nodiscard]] bool Ok() const { return !failed_; }
   bool Write(std::string_view piece);
+  // The same, with the piece on disk at once, for a writer that holds no
+  // more of the file in memory than it must.
+  bool WriteThrough(std::string_view piece);
+  // The bytes written so far.
+  [[nodiscard]] uint64_t Size() const { return flushed_ + buffer_.size(); }
+  // Reads back `length` bytes written at `offset` into the end of `out`.
+  bool ReadAt(uint64_t offset, uint64_t length, std::string& out) const;
+  // Writes `bytes` over bytes already written at `offset`; the file does not grow.
+  bool WriteAt(uint64_t offset, std::string_view bytes);
   [[nodiscard]] bool Commit();
 
  private:
@@ -46,6 +56,7 @@ class ReplacementFile {
   std::string target_;
   std::unique_ptr<Neighbour> neighbour_;
   std::string buffer_;
+  uint64_t flushed_ = 0;  // bytes on disk, before those of `buffer_`
   bool failed_ = false;
 };
 

@@ -174,6 +174,10 @@ class CConvertWorkerTo : public CConvertWorker {
   virtual bool GetOutputBuffer(int32_t output_type, uint8_t* destination, int64_t& length) = 0;
   virtual std::string GetOutputText(int32_t format) = 0;
   virtual bool SaveOutputFile(const std::string& path) = 0;
+  // Told before the conversion by a caller that will save to `path`: an
+  // output may begin that file's neighbour at once and write into it what
+  // is final while the markup is read.
+  virtual void SetOutputFile(const std::string& /*path*/) {}
   virtual bool StartConversion(const std::string& position, int32_t mode) = 0;
   // Told before the second reading whether the markup reaches back to pages
   // laid out before it; an output may let go of full pages when it does not.

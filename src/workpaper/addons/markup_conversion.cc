@@ -119,6 +119,10 @@ bool CMarkupConversion::Refused() const {
   return (input_ != nullptr && input_->refused) || (output_ != nullptr && output_->refused);
 }
 
+void CMarkupConversion::SetOutputFile(const std::string& path) {
+  if (output_ != nullptr) output_->SetOutputFile(path);
+}
+
 bool CMarkupConversion::SaveOutputFile(const std::string& path) try {
   if (input_ == nullptr || output_ == nullptr) return false;
   return output_->SaveOutputFile(path);

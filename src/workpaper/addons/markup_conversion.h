@@ -41,6 +41,9 @@ class CMarkupConversion {
   // ends it. After kNeedsWhole, nothing of it counts: the workers are made
   // anew and the joined text converted whole.
   PieceReading ConvertDocumentPiece(std::string_view piece, bool last);
+  // Tells, before ConvertDocument, the path that SaveOutputFile will be
+  // given: the output may write what is final into that file as it goes.
+  void SetOutputFile(const std::string& path);
   bool SaveOutputFile(const std::string& path);
   // The document as a block of exactly its size.
   bool GetOutputBuffer(std::unique_ptr<uint8_t[]>& buffer, int64_t& length);

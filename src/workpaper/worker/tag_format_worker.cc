@@ -559,6 +559,7 @@ void CTagFormatWorker::Convert(const std::string& path, int32_t format) {
       ThrowText(std::string("Konvert Worker für '") + kind.name + "' ist nicht vorhanden.");
     }
     if (pdf || format == static_cast<int32_t>(SaveFormat::kInDesign)) PassPdfSettings(*made);
+    if (pdf) made->SetOutputFile(path);
     converted = made->ConvertDocument(content_);
   }
   CMarkupConversion& conversion = *made;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -71,6 +72,40 @@ TEST(ReplaceFile, WritesThroughSymbolicLinksAndKeepsThem) {
   EXPECT_FALSE(ReplaceFile((folder.path() / "round").string(), "x"));
   EXPECT_EQ(errno, ELOOP);
   EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "round"));
+}
+
+TEST(ReplacementFile, ReadsBackAndOverwritesWhatItHoldsOnDiskAndInMemory) {
+  test::TempFolder folder;
+  const std::string path = (folder.path() / "file.pdf").string();
+  ASSERT_TRUE(ReplaceFile(path, "old"));
+  // More than the file holds in memory, so that a piece lies on disk and
+  // the tail in memory.
+  std::string written(size_t{3} << 20, '\0');
+  for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<char>('a' + i % 23);
+  ReplacementFile file(path);
+  ASSERT_TRUE(file.Write(std::string_view(written).substr(0, 10)));
+  ASSERT_TRUE(file.WriteThrough(std::string_view(written).substr(10, 100)));
+  ASSERT_TRUE(file.Write(std::string_view(written).substr(110)));
+  ASSERT_TRUE(file.Write("tail"));
+  written += "tail";
+  ASSERT_EQ(file.Size(), written.size());
+  for (const auto& [offset, length] : std::vector<std::pair<uint64_t, uint64_t>>{
+           {0, 9}, {5, written.size() - 5}, {written.size() - 6, 6}, {written.size(), 0}}) {
+    std::string back = "x";
+    ASSERT_TRUE(file.ReadAt(offset, length, back)) << offset;
+    EXPECT_TRUE(back == "x" + written.substr(offset, length)) << offset;
+  }
+  std::string none;
+  EXPECT_FALSE(file.ReadAt(written.size() - 2, 3, none));
+  EXPECT_FALSE(file.WriteAt(written.size() - 2, "abc"));
+  // Over the header and over a stretch that crosses from disk into memory.
+  ASSERT_TRUE(file.WriteAt(0, "%PDF-1.6\n"));
+  written.replace(0, 9, "%PDF-1.6\n");
+  ASSERT_TRUE(file.WriteAt(written.size() - 8, "ABCDEFGH"));
+  written.replace(written.size() - 8, 8, "ABCDEFGH");
+  EXPECT_EQ(test::ReadFile(path), "old");
+  ASSERT_TRUE(file.Commit());
+  EXPECT_TRUE(test::ReadFile(path) == written);
 }
 
 }  // namespace
