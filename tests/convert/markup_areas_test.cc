@@ -36,7 +36,8 @@ struct Area {
   bool coloured = false;
   bool frame = false;
   bool deleted = false;
-  bool widened = false;  // a cell of a table that had cells added
+  bool widened = false;   // a cell of a table that had cells added
+  bool narrowed = false;  // a cell of a nested table's row wider than its last row
   std::vector<int> children;
 };
 
@@ -78,7 +79,7 @@ class AreaGenerator {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int NewArea(int parent, bool coloured, bool frame = false) {
     const int id = static_cast<int>(out_.areas.size());
-    out_.areas.push_back({parent, coloured, frame, false, false, {}});
+    out_.areas.push_back({parent, coloured, frame, false, false, false, {}});
     if (parent >= 0) out_.areas[static_cast<size_t>(parent)].children.push_back(id);
     return id;
   }
@@ -155,6 +156,19 @@ class AreaGenerator {
     out_.markup += RowCol(row, column) + ">";
     table.row = row;
     table.column = column;
+  }
+  // The rows of a table as they stand at its end tag.
+  void Ended(const Table& table) {
+    const Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    if (!holder.coloured || holder.frame || table.widened) return;
+    // A table nested in a cell is laid out at the width of its last row.
+    const auto last = std::find_if(table.rows.rbegin(), table.rows.rend(),
+                                   [](const std::vector<int>& cells) { return !cells.empty(); });
+    if (last == table.rows.rend()) return;
+    for (const auto& cells : table.rows) {
+      if (cells.size() <= last->size()) continue;
+      for (const int cell : cells) out_.areas[static_cast<size_t>(cell)].narrowed = true;
+    }
   }
   void TableIn(int area, int depth) {
     Table table{area, {}, {}, false, 1, 1};
@@ -256,6 +270,7 @@ class AreaGenerator {
           // What is written next goes to a cell that stands, chosen again.
           if (!PickCell(table, &row, &column)) {
             out_.markup += "</table>";
+            Ended(table);
             return;
           }
           Select(table, row, column);
@@ -267,6 +282,7 @@ class AreaGenerator {
       }
     }
     out_.markup += "</table>";
+    Ended(table);
   }
 
   std::mt19937 random_;
@@ -303,10 +319,12 @@ bool Inside(const test::PdfFill& fill, double x, double y, double margin) {
 }
 
 // Whether the area is a frame or a cell of a table that had cells added, or
-// lies in one, at any depth.
-bool InFrameOrWidenedRow(const std::vector<Area>& areas, int area) {
+// lies in one, at any depth, or lies in a cell of a row that LibreOffice
+// narrows.
+bool LeftToOurLayout(const std::vector<Area>& areas, int area) {
   for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
-    if (areas[static_cast<size_t>(at)].frame || areas[static_cast<size_t>(at)].widened) return true;
+    const Area& each = areas[static_cast<size_t>(at)];
+    if (each.frame || each.widened || (each.narrowed && at != area)) return true;
   }
   return false;
 }
@@ -316,8 +334,11 @@ bool InFrameOrWidenedRow(const std::vector<Area>& areas, int area) {
 // reads it, outside the frame), where ours grows with its text; the tables
 // in it it lays out with widths of its own. A table whose rows cells added
 // made wider than what holds it LibreOffice narrows, or cuts at the edge,
-// cell shadings and text apart. Its layout is no judge of the words held in
-// a frame or in such a table: they are left to our own layout's check.
+// cell shadings and text apart. A table nested in a cell it lays out at the
+// width of its last row, each row's cells narrowed or widened in proportion,
+// and what a narrowed cell holds keeps its width, past the cell's edge. Its
+// layout is no judge of the words held in a frame, in such a table or in a
+// narrowed cell's tables and boxes: they are left to our own layout's check.
 enum class Layout { kOurs, kLibreOffice };
 
 // Checks the words of a PDF against the fills of their areas; `source`
@@ -365,7 +386,7 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     const double y = (word.y_min + word.y_max) / 2;
     const auto where = "seed " + std::to_string(seed) + " (" + source + "): " + word.text + " of area " +
                        std::to_string(area) + " on page " + std::to_string(word.page + 1);
-    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
+    if (layout == Layout::kLibreOffice && LeftToOurLayout(generated.areas, area)) continue;
     if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0)) {
       ADD_FAILURE() << where << " stands outside its area in\n" << generated.markup;
       ++misplaced;
@@ -400,7 +421,7 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   for (size_t n = 0; n < generated.word_areas.size(); ++n) {
     const int area = generated.word_areas[n];
     if (generated.areas[static_cast<size_t>(area)].deleted || shown.contains(static_cast<int>(n))) continue;
-    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
+    if (layout == Layout::kLibreOffice && LeftToOurLayout(generated.areas, area)) continue;
     EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " is lost without a word in\n"
                       << generated.markup;
     if (!told) break;
