@@ -435,6 +435,19 @@ TEST(RtfOutput, ACellBeyondTheSixtyThreeOfARowIsTold) {
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "cells beyond the 63 of an RTF row are not added"), 1);
 }
 
+// A table that the RTF cannot make leaves the table around it alone: its
+// cell commands act on no table, its text stands where its tag stands, in
+// the cell that holds it, and its end tag ends nothing else.
+TEST(RtfOutput, ATableNotMadeLeavesTheTableAroundItAlone) {
+  const std::string markup =
+      "<table create=\"1,2\"><table rowcol=\"1,1\">w1x <table create=\"1,64\">"
+      "<table rowcol=\"1,2\" cellcolor=\"RGB(1,2,3)\">w2x <table addrow>w3x <table addcell>w4x </table>w5x"
+      "<table rowcol=\"1,2\">w6x</table>w7x";
+  const std::string rtf = ConvertToRtf(markup);
+  EXPECT_EQ(rtf.find("\\red1\\green2\\blue3"), std::string::npos);
+  EXPECT_NE(TextOf(markup).find("w1x w2x w3x w4x w5x\nw6x\nw7x"), std::string::npos) << TextOf(markup);
+}
+
 // A header holds what its room holds, as in the PDF: a line higher than the
 // room is left out, a long run ends at the last whole word that fits, and
 // nothing after the cut fills the room again; the caller is told.
