@@ -66,12 +66,13 @@ std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t
 
 int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   table_refusal_.clear();
-  if (rows < 1 || columns < 1) return -1;
   const int64_t cells = static_cast<int64_t>(rows) * columns;
   const int32_t id = ++next_table_id;
   auto open = open_tables_.find(current_table_);
   if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_, open->second.refused};
-  if (columns > kMaxColumns) {
+  if (rows < 1 || columns < 1) {
+    // No table of that size; the caller says so.
+  } else if (columns > kMaxColumns) {
     table_refusal_ = kWideTablesNotMade;
   } else if (cells > kMaxCells - table_cells_) {
     table_refusal_ = kTablesBeyondCellsNotMade;
