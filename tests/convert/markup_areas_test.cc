@@ -36,7 +36,8 @@ struct Area {
   bool coloured = false;
   bool frame = false;
   bool deleted = false;
-  bool widened = false;  // a cell of a table that had cells added
+  bool widened = false;   // a cell of a table that had cells added
+  bool narrowed = false;  // a cell of a nested table's row wider than its last row
   std::vector<int> children;
 };
 
@@ -78,7 +79,7 @@ class AreaGenerator {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int NewArea(int parent, bool coloured, bool frame = false) {
     const int id = static_cast<int>(out_.areas.size());
-    out_.areas.push_back({parent, coloured, frame, false, false, {}});
+    out_.areas.push_back({parent, coloured, frame, false, false, false, {}});
     if (parent >= 0) out_.areas[static_cast<size_t>(parent)].children.push_back(id);
     return id;
   }
@@ -155,6 +156,19 @@ class AreaGenerator {
     out_.markup += RowCol(row, column) + ">";
     table.row = row;
     table.column = column;
+  }
+  // The rows of a table as they stand at its end tag.
+  void Ended(const Table& table) {
+    const Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    if (!holder.coloured || holder.frame || table.widened) return;
+    // A table nested in a cell is laid out at the width of its last row.
+    const auto last = std::find_if(table.rows.rbegin(), table.rows.rend(),
+                                   [](const std::vector<int>& cells) { return !cells.empty(); });
+    if (last == table.rows.rend()) return;
+    for (const auto& cells : table.rows) {
+      if (cells.size() <= last->size()) continue;
+      for (const int cell : cells) out_.areas[static_cast<size_t>(cell)].narrowed = true;
+    }
   }
   void TableIn(int area, int depth) {
     Table table{area, {}, {}, false, 1, 1};
@@ -256,6 +270,7 @@ class AreaGenerator {
           // What is written next goes to a cell that stands, chosen again.
           if (!PickCell(table, &row, &column)) {
             out_.markup += "</table>";
+            Ended(table);
             return;
           }
           Select(table, row, column);
@@ -267,6 +282,7 @@ class AreaGenerator {
       }
     }
     out_.markup += "</table>";
+    Ended(table);
   }
 
   std::mt19937 random_;
@@ -302,22 +318,47 @@ bool Inside(const test::PdfFill& fill, double x, double y, double margin) {
   return x >= fill.x_min - margin && x <= fill.x_max + margin && y >= fill.y_min - margin && y <= fill.y_max + margin;
 }
 
-// Whether the area is a frame or a cell of a table that had cells added, or
-// lies in one, at any depth.
-bool InFrameOrWidenedRow(const std::vector<Area>& areas, int area) {
+// Whether the area is a cell of a table that had cells added, or lies in
+// one, at any depth, or lies in a cell of a row that LibreOffice narrows.
+bool LeftToOurLayout(const std::vector<Area>& areas, int area) {
   for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
-    if (areas[static_cast<size_t>(at)].frame || areas[static_cast<size_t>(at)].widened) return true;
+    const Area& each = areas[static_cast<size_t>(at)];
+    if (each.widened || (each.narrowed && at != area)) return true;
   }
   return false;
 }
 
+// Whether the area is a cell of a row that LibreOffice narrows, or lies in
+// one: a narrowed cell can grow too high to be laid out on its page.
+bool InNarrowedCell(const std::vector<Area>& areas, int area) {
+  for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
+    if (areas[static_cast<size_t>(at)].narrowed) return true;
+  }
+  return false;
+}
+
+// The innermost frame that holds the area, or the area itself; -1 for none.
+int FrameOf(const std::vector<Area>& areas, int area) {
+  for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
+    if (areas[static_cast<size_t>(at)].frame) return at;
+  }
+  return -1;
+}
+
 // Which layout the PDF shows. An RTF frame keeps the height that the markup
 // gives it, and LibreOffice hides what passes its bottom (pdftotext still
-// reads it, outside the frame), where ours grows with its text; the tables
-// in it it lays out with widths of its own. A table whose rows cells added
+// reads it, below the frame), where ours grows with its text: in its layout
+// a word of a frame stands in its own area inside the frame, or, when what
+// stands in the frame leaves no room for another line, below the frame or
+// nowhere, after the frame's words that fit. A table whose rows cells added
 // made wider than what holds it LibreOffice narrows, or cuts at the edge,
-// cell shadings and text apart. Its layout is no judge of the words held in
-// a frame or in such a table: they are left to our own layout's check.
+// cell shadings and text apart. A table nested in a cell it lays out at the
+// width of its last row, each row's cells narrowed or widened in proportion,
+// and what a narrowed cell holds keeps its width, past the cell's edge; a
+// narrowed cell can grow too high for its page, and what passes the page is
+// not shown. Its layout is no judge of the words held in such a table or in
+// a narrowed cell's tables and boxes, nor of the loss of a narrowed cell's
+// words: they are left to our own layout's check.
 enum class Layout { kOurs, kLibreOffice };
 
 // Checks the words of a PDF against the fills of their areas; `source`
@@ -343,12 +384,76 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     }
     return false;
   };
+  // Below the area's fill, within its sides: past a frame's height.
+  const auto below_area = [&](int area, int page, double x, double y, double margin) {
+    const auto found = fills.find({area, page});
+    if (found == fills.end()) return false;
+    for (const test::PdfFill& fill : found->second) {
+      if (x >= fill.x_min - margin && x <= fill.x_max + margin && y > fill.y_max - margin) return true;
+    }
+    return false;
+  };
   // A word ends in "z": the pieces of a word broken over lines in a narrow
   // cell are no words of their own.
   const std::regex token("w(\\d+)z");
+  const std::vector<test::PdfWord> words = test::PdfWords(pdf);
+  // The number of the one word that the box holds, or -1.
+  const auto single = [&](const test::PdfWord& word) {
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(word.text.begin(), word.text.end(), token); it != std::sregex_iterator();
+         ++it) {
+      const int n = std::stoi((*it)[1]);
+      if (n < static_cast<int>(generated.word_areas.size())) numbers.push_back(n);
+    }
+    return numbers.size() == 1 ? numbers.front() : -1;
+  };
+  // For each frame, its own words: whether each passes the frame's height.
+  std::map<int, std::map<int, bool>> frame_words;
+  // How far down the words that stand inside each frame reach.
+  std::map<int, double> frame_reach;
+  for (const test::PdfWord& word : words) {
+    const int n = layout == Layout::kLibreOffice ? single(word) : -1;
+    const int frame = n >= 0 ? FrameOf(generated.areas, generated.word_areas[static_cast<size_t>(n)]) : -1;
+    if (frame >= 0 && in_area(frame, word.page, (word.x_min + word.x_max) / 2, (word.y_min + word.y_max) / 2, 1.0)) {
+      frame_reach[frame] = std::max(frame_reach[frame], word.y_max);
+    }
+  }
+  const auto fill_of = [&](int area) -> const test::PdfFill* {
+    for (auto found = fills.lower_bound({area, 0}); found != fills.end() && found->first.first == area; ++found) {
+      if (!found->second.empty()) return &found->second.front();
+    }
+    return nullptr;
+  };
+  // Whether what a frame holds leaves less room than a line at its bottom:
+  // the lowest of its words and of the cells in it.
+  const auto full = [&](int frame) {
+    const test::PdfFill* outline = fill_of(frame);
+    if (outline == nullptr) return false;
+    double bottom = frame_reach.contains(frame) ? frame_reach.at(frame) : outline->y_min;
+    for (size_t id = 0; id < generated.areas.size(); ++id) {
+      const int area = static_cast<int>(id);
+      if (area == frame || FrameOf(generated.areas, area) != frame) continue;
+      if (const auto found = fills.find({area, outline->page}); found != fills.end()) {
+        for (const test::PdfFill& fill : found->second) bottom = std::max(bottom, fill.y_max);
+      }
+    }
+    constexpr double kLine = 18.0;  // a line of 12-point text and the frame's inner margin
+    return bottom > outline->y_max - kLine;
+  };
+  // Whether a word of the area, in the frame, may pass the frame's height:
+  // the frame is full, and the word's cell is cut at the frame's bottom or
+  // not laid out.
+  const auto past_height = [&](int area, int frame) {
+    if (!full(frame)) return false;
+    if (area == frame) return true;
+    const test::PdfFill* outline = fill_of(frame);
+    const auto found = fills.find({area, outline->page});
+    if (found == fills.end()) return true;
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](const test::PdfFill& fill) { return fill.y_max >= outline->y_max - 1.0; });
+  };
   std::set<int> shown;
   int misplaced = 0;
-  const std::vector<test::PdfWord> words = test::PdfWords(pdf);
   for (const test::PdfWord& word : words) {
     std::vector<int> numbers;
     for (auto it = std::sregex_iterator(word.text.begin(), word.text.end(), token); it != std::sregex_iterator();
@@ -365,7 +470,18 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     const double y = (word.y_min + word.y_max) / 2;
     const auto where = "seed " + std::to_string(seed) + " (" + source + "): " + word.text + " of area " +
                        std::to_string(area) + " on page " + std::to_string(word.page + 1);
-    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
+    if (layout == Layout::kLibreOffice && LeftToOurLayout(generated.areas, area)) continue;
+    const int frame = layout == Layout::kLibreOffice ? FrameOf(generated.areas, area) : -1;
+    if (frame >= 0 && !in_area(frame, word.page, x, y, 1.0)) {
+      if (!below_area(frame, word.page, x, y, 1.0) || !past_height(area, frame)) {
+        ADD_FAILURE() << where << " stands outside its frame " << frame << " in\n" << generated.markup;
+        ++misplaced;
+        continue;
+      }
+      if (frame == area) frame_words[frame][numbers.front()] = true;
+      continue;
+    }
+    if (frame == area) frame_words[frame][numbers.front()] = false;
     if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0)) {
       ADD_FAILURE() << where << " stands outside its area in\n" << generated.markup;
       ++misplaced;
@@ -400,10 +516,28 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   for (size_t n = 0; n < generated.word_areas.size(); ++n) {
     const int area = generated.word_areas[n];
     if (generated.areas[static_cast<size_t>(area)].deleted || shown.contains(static_cast<int>(n))) continue;
-    if (layout == Layout::kLibreOffice && InFrameOrWidenedRow(generated.areas, area)) continue;
+    if (layout == Layout::kLibreOffice &&
+        (LeftToOurLayout(generated.areas, area) || InNarrowedCell(generated.areas, area))) {
+      continue;
+    }
+    if (const int frame = layout == Layout::kLibreOffice ? FrameOf(generated.areas, area) : -1;
+        frame >= 0 && past_height(area, frame)) {
+      if (frame == area) frame_words[frame][static_cast<int>(n)] = true;
+      continue;
+    }
     EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " is lost without a word in\n"
                       << generated.markup;
     if (!told) break;
+  }
+  // What passes a frame's height comes after what fits.
+  for (const auto& [frame, placed] : frame_words) {
+    int past = -1;
+    for (const auto& [n, below] : placed) {
+      if (below && past < 0) past = n;
+      EXPECT_FALSE(!below && past >= 0) << "seed " << seed << " (" << source << "): w" << n << " stands in frame "
+                                        << frame << " after w" << past << ", which passes its height, in\n"
+                                        << generated.markup;
+    }
   }
 }
 

@@ -435,6 +435,22 @@ TEST(RtfOutput, ACellBeyondTheSixtyThreeOfARowIsTold) {
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "cells beyond the 63 of an RTF row are not added"), 1);
 }
 
+// A table that the RTF cannot make leaves the table around it alone: its
+// cell commands act on no table, its text stands where its tag stands, in
+// the cell that holds it, and its end tag ends nothing else.
+TEST(RtfOutput, ATableNotMadeLeavesTheTableAroundItAlone) {
+  // Too many columns for an RTF row, and no columns at all.
+  for (const char* size : {"1,64", "0,2"}) {
+    const std::string markup = std::string("<table create=\"1,2\"><table rowcol=\"1,1\">w1x <table create=\"") + size +
+                               "\"><table rowcol=\"1,2\" cellcolor=\"RGB(1,2,3)\">w2x <table addrow>w3x <table "
+                               "addcell>w4x </table>w5x<table rowcol=\"1,2\">w6x</table>w7x";
+    const std::string rtf = ConvertToRtf(markup);
+    EXPECT_EQ(rtf.find("\\red1\\green2\\blue3"), std::string::npos) << size;
+    const std::string text = TextOf(markup);
+    EXPECT_NE(text.find("w1x w2x w3x w4x w5x\nw6x\nw7x"), std::string::npos) << size << "\n" << text;
+  }
+}
+
 // A header holds what its room holds, as in the PDF: a line higher than the
 // room is left out, a long run ends at the last whole word that fits, and
 // nothing after the cut fills the room again; the caller is told.

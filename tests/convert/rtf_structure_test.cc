@@ -2,11 +2,13 @@
 // LibreOffice judges what it reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "both_outputs.h"
 #include "support/outside_tool.h"
+#include "support/pdf_words.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -41,6 +43,39 @@ TEST(RtfStructure, FramesHoldingTablesInCellsKeepEveryWord) {
     for (const std::string& word : test::MarkedWords(text[i])) outside.push_back(word);
     EXPECT_FALSE(outside.empty()) << cases[i].markup;
     EXPECT_EQ(outside.back(), cases[i].words.back()) << cases[i].markup;
+  }
+}
+
+// In a frame's text, the paragraphs of a cell that come before a table or
+// box nested in that cell stay paragraphs of that cell, above the nested
+// table, as LibreOffice lays them out.
+TEST(RtfStructure, ParagraphsBeforeANestedTableInAFrameStayInTheirCell) {
+  struct Case {
+    const char* markup;
+    const char* before;  // a word of the outer cell
+    const char* nested;  // the first word of the table nested in it
+  };
+  const std::vector<Case> cases = {
+      {R"(<textframe left="10" top="10" width="80" height="40"><table create="1,2">w1x<box>w2x</box>w3x<table rowcol="1,2">w4x</table></textframe>w5x)",
+       "w1x", "w2x"},
+      {R"(<posframe left="10" top="10" width="80" height="40"><table create="1,1">w1x<p>w2x<table create="1,2">w3x<table rowcol="1,2">w4x</table>w5x</table></posframe>)",
+       "w2x", "w3x"},
+      {R"(<textframe left="10" top="10" width="80" height="50"><table create="1,1">w1x<table create="1,1">w2x<box>w3x</box>w4x</table>w5x</table></textframe>)",
+       "w2x", "w3x"},
+  };
+  test::TempFolder folder;
+  std::vector<std::string> rtfs;
+  for (const Case& c : cases) rtfs.push_back(test::RtfOfMarkup(c.markup));
+  test::RtfReadBackAll(folder, rtfs, "pdf", "pdf");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<test::PdfWord> words = test::PdfWords(folder / ("text/doc" + std::to_string(i) + ".pdf"));
+    const auto find = [&](const char* text) {
+      return std::find_if(words.begin(), words.end(), [&](const test::PdfWord& word) { return word.text == text; });
+    };
+    const auto before = find(cases[i].before);
+    const auto nested = find(cases[i].nested);
+    ASSERT_TRUE(before != words.end() && nested != words.end()) << cases[i].markup << "\n" << rtfs[i];
+    EXPECT_LT((before->y_min + before->y_max) / 2, nested->y_min) << cases[i].markup;
   }
 }
 

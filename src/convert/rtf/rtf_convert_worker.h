@@ -158,7 +158,10 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   struct OpenTable {
     int32_t row = -1;
     int32_t column = -1;
+    bool refused = false;  // not made: its commands act on no table
   };
+  // Whether the current table is one that was not made.
+  [[nodiscard]] bool CurrentRefused() const;
 
   // The document as RTF; bookmarks are placed while it is written.
   // What the document left out is told with the output.

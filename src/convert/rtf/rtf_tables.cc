@@ -28,8 +28,14 @@ constexpr const char* kRowFull = "cells beyond the 63 of an RTF row are not adde
 
 }  // namespace
 
+bool CRtfConvertWorker::CurrentRefused() const {
+  const auto open = open_tables_.find(current_table_);
+  return open != open_tables_.end() && open->second.refused;
+}
+
 richtext::Table* CRtfConvertWorker::Table(int32_t id) const {
   if (id < 0) id = current_table_;
+  if (const auto open = open_tables_.find(id); open != open_tables_.end() && open->second.refused) return nullptr;
   richtext::Table* table = document_.FindTable(id);
   return table != nullptr ? table : document_.CurrentTable();
 }
@@ -60,37 +66,40 @@ std::vector<richtext::Cell*> CRtfConvertWorker::ResolveCell(int32_t row, int32_t
 
 int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
   table_refusal_.clear();
-  if (rows < 1 || columns < 1) return -1;
-  if (columns > kMaxColumns) {
-    table_refusal_ = kWideTablesNotMade;
-    return -1;
-  }
   const int64_t cells = static_cast<int64_t>(rows) * columns;
-  if (cells > kMaxCells - table_cells_) {
-    table_refusal_ = kTablesBeyondCellsNotMade;
-    return -1;
-  }
   const int32_t id = ++next_table_id;
   auto open = open_tables_.find(current_table_);
-  if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_};
-  if (document_.CreateTable(rows, columns, id) == nullptr) {
+  if (open != open_tables_.end()) open->second = OpenTable{current_row_, current_column_, open->second.refused};
+  if (rows < 1 || columns < 1) {
+    // No table of that size; the caller says so.
+  } else if (columns > kMaxColumns) {
+    table_refusal_ = kWideTablesNotMade;
+  } else if (cells > kMaxCells - table_cells_) {
+    table_refusal_ = kTablesBeyondCellsNotMade;
+  } else if (document_.CreateTable(rows, columns, id) == nullptr) {
     if (document_.CursorNesting() >= richtext::Document::kMaxNesting) {
       table_refusal_ = kDeeplyNestedNotMade;
     } else if (document_.LeftOutOfAreas()) {
       table_refusal_ = kAreaFull;
     }
-    return -1;
+  } else {
+    table_cells_ += cells;
+    open_tables_[id] = OpenTable{current_row_, current_column_};
+    return id;
   }
-  table_cells_ += cells;
-  open_tables_[id] = OpenTable{current_row_, current_column_};
-  return id;
+  // A table not made is current until its end tag, so that the commands
+  // meant for it reach no other table; its text stays where the tag stands.
+  open_tables_[id] = OpenTable{current_row_, current_column_, true};
+  current_table_ = id;
+  return -1;
 }
 
 bool CRtfConvertWorker::EndTable(int32_t) {
   // A table whose cells are all deleted has put the cursor behind it
-  // already: leaving it again would leave the table around it.
+  // already, and one not made holds no cursor: leaving either would leave
+  // the table around it.
   const richtext::Table* ended = document_.FindTable(current_table_);
-  const bool ok = ended != nullptr && ended->CellCount() == 0 ? true : document_.LeaveTable();
+  const bool ok = CurrentRefused() || (ended != nullptr && ended->CellCount() == 0) ? true : document_.LeaveTable();
   open_tables_.erase(current_table_);
   if (!open_tables_.empty()) {
     const auto& [id, place] = *open_tables_.rbegin();
@@ -322,7 +331,7 @@ bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
 }
 
 bool CRtfConvertWorker::InsertCellBeside(size_t offset) {
-  richtext::Table* table = document_.CurrentTable();
+  richtext::Table* table = CurrentRefused() ? nullptr : document_.CurrentTable();
   size_t row = 0;
   size_t column = 0;
   if (table == nullptr || !document_.CellOfCursor(row, column)) return false;
@@ -355,7 +364,7 @@ bool CRtfConvertWorker::AddCell(int32_t, int32_t, int32_t) {
 }
 
 bool CRtfConvertWorker::SplitCell(int32_t, int32_t, int32_t) {
-  richtext::Table* table = document_.CurrentTable();
+  richtext::Table* table = CurrentRefused() ? nullptr : document_.CurrentTable();
   size_t r = 0;
   size_t c = 0;
   if (table == nullptr || !document_.CellOfCursor(r, c)) return false;

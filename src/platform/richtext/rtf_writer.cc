@@ -237,6 +237,14 @@ class RtfWriter {
       // but one after a table does: readers drop it from a shape's text.
       const bool after_table = i > 0 && story.blocks[i - 1].table != nullptr;
       if (last && depth == 0 && !top_level && !after_table) end = "\n";
+      // In a frame's text a reader joins the paragraphs of a cell that come
+      // before a nested table to the nested table's first cell, unless each
+      // stands in a group of its own.
+      if (in_frame_text_ && depth > 0 && !last) {
+        out += "{";
+        WriteParagraph(out, *block.paragraph, depth, "\\par}\n");
+        continue;
+      }
       WriteParagraph(out, *block.paragraph, depth, end);
     }
   }
@@ -443,12 +451,15 @@ class RtfWriter {
         // Readers lose the document over a table in a frame that stands in
         // a nested cell: there the frame's tables become their paragraphs.
         const bool flatten = flatten_tables_;
+        const bool in_frame_text = in_frame_text_;
         const int32_t depth = paragraph_depth_;
         flatten_tables_ = flatten || depth >= 2;
+        in_frame_text_ = true;
         out += "{\\shptxt ";
         WriteStory(out, *shape.text, 0, false);
         out += "}";
         flatten_tables_ = flatten;
+        in_frame_text_ = in_frame_text;
         paragraph_depth_ = depth;
       }
     }
@@ -544,6 +555,7 @@ class RtfWriter {
   int64_t row_definitions_ = 0;  // of rows outside nested tables
   int32_t paragraph_depth_ = 0;  // the table depth of the paragraph being written
   bool flatten_tables_ = false;
+  bool in_frame_text_ = false;  // writing the text of a frame
 };
 
 std::string Document::WriteRtf() const { return RtfWriter(*this).Write(); }
