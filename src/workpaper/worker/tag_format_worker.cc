@@ -417,6 +417,9 @@ void CTagFormatWorker::FlowFinishedText() {
       return;
     }
     PassPdfSettings(*conversion);
+    // The file that the save will be given, as far as it is known now: the
+    // pages let go go straight into it, and a save elsewhere reads them back.
+    if (const std::string path = OutputPath(); !path.empty()) conversion->SetOutputFile(path);
     flow_->conversion = std::move(conversion);
     flow_->progress = output_flag_;
     if (flow_->progress != nullptr) flow_->progress->Begin();
