@@ -899,6 +899,39 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
   }
 }
 
+// A width set on a cell of a table in a cell is narrowed so that the table
+// fits that cell, but by no more than the width made it grow: a table that
+// an added cell made wider than its cell keeps the cell at the width given,
+// its text clear of the cell behind it.
+TEST(MarkupLayout, AWidthInATableInACellNarrowsItToFitByNoMoreThanItGrew) {
+  struct Case {
+    const char* markup;
+    double given;  // millimetres that the first word's cell is given, 0 for one narrowed
+  };
+  const Case cases[] = {
+      {R"(<table rowcol="1,2" addcell cellwidth="30">w1x<table rowcol="1,3">w2x</table></table>)", 30},
+      {R"(<table rowcol="1,1" cellwidth="500">w1x<table rowcol="1,2">w2x</table></table>)", 0},
+      {R"(<table rowcol="1,1" addcell><table rowcol="1,2" cellwidth="10">w1x<table rowcol="1,3">w2x</table></table>)",
+       10},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string markup =
+        std::string(R"(<table create="1,2"><table rowcol="1,2"><table create="1,2">)") + c.markup;
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    std::map<std::string, test::PdfWord> at;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) at.emplace(word.text, word);
+    ASSERT_TRUE(at.contains("w1x") && at.contains("w2x")) << markup;
+    EXPECT_GT(at["w2x"].x_min, at["w1x"].x_max) << markup;
+    if (c.given > 0) {
+      EXPECT_NEAR(at["w2x"].x_min - at["w1x"].x_min, c.given * 72 / 25.4, 1) << markup;
+    } else {
+      EXPECT_LT(at["w2x"].x_max, 540) << markup;
+    }
+  }
+}
+
 // A frame opened in a cell, a table opened in the frame and one opened in
 // its cell each close back into what held them: a cell, a frame or the page.
 TEST(MarkupLayout, FramesAndTablesNestedInCellsCloseBackIntoWhatHeldThem) {
