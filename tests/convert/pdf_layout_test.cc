@@ -899,6 +899,37 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
   }
 }
 
+// A body that holds more than its page is set in columns from its top when
+// columns are set, by a section after a table or inside one of its cells:
+// the table, laid out at the body's old width, is narrowed to its column,
+// and every word of its cells shows on the page.
+TEST(MarkupLayout, ATableOfABodySetInColumnsFromItsTopIsNarrowedToItsColumn) {
+  std::string before;
+  for (int i = 1; i <= 500; ++i) before += " p" + std::to_string(i) + "x";
+  std::string cell;
+  for (int i = 1; i <= 60; ++i) cell += " w" + std::to_string(i) + "x";
+  const std::string landscape = R"(<document orientation="landscape">)";
+  const std::string columns = R"(<section numcols="3">)";
+  const std::string cases[] = {
+      landscape + before + R"(<table create="1,2">a1<table rowcol="1,2">)" + cell + "</table>" + columns + "after",
+      before + "<p>" + landscape + R"(<table create="2,2">a1<table rowcol="1,2">)" + columns + cell + "</table>after",
+      before + R"(<table create="2,2">a1<table rowcol="1,2">x)" + landscape + columns + cell + "</table>after",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_TRUE(pdf.messages.empty()) << pdf.messages.front();
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      if (word.text.front() != 'w') continue;
+      shown.insert(word.text);
+      EXPECT_LT(word.x_max, 842 - 50) << word.text;
+    }
+    EXPECT_EQ(shown.size(), 60u) << markup;
+  }
+}
+
 // A width set on a cell of a table in a cell is narrowed so that the table
 // fits that cell, but by no more than the width made it grow: a table that
 // an added cell made wider than its cell keeps the cell at the width given,

@@ -644,7 +644,45 @@ int CPdfPage::SetColumns(int count, int gap) {
     columns_below = static_cast<int>(std::max<int64_t>(0, held));
     LayoutColumns(GetBodyRect(), false);
   }
+  if (column_count > 1 && columns_below == 0) NarrowTablesToColumns();
   return 1;
+}
+
+void CPdfPage::NarrowTablesToColumns() {
+  if (document == nullptr) return;
+  std::vector<std::pair<CPdfTable*, const CPdfTextArea*>> tables;
+  const auto collect = [&](const CPdfTextArea& area) {
+    for (const TextParagraph& paragraph : area.GetParagraphs()) {
+      for (const TextLine& line : paragraph.lines) {
+        for (const TextRun& run : line.runs) {
+          if (run.object_id < 0 || run.band) continue;
+          CPdfTable* table = document->FindTable(run.object_id);
+          if (table != nullptr && table->GetHostArea() == &area) tables.emplace_back(table, &area);
+        }
+      }
+    }
+  };
+  collect(*body_area);
+  for (const auto& column : columns) collect(*column);
+  for (const auto& [table, area] : tables) {
+    const int64_t room = int64_t{area->GetRect().right} - table->GetLeft();
+    if (room <= 0 || table->GetWidth() <= room) continue;
+    const CPdfTable::WidthsInOrder order(*table);
+    for (int row = 0; row < table->GetRowCount(); ++row) {
+      const int count = table->GetCellCount(row);
+      const int64_t width = table->GetRowWidth(count, row);
+      if (width <= room) continue;
+      // Each cell's right edge goes where its share of the room ends.
+      int64_t before = 0;
+      int64_t placed = 0;
+      for (int cell = 0; cell < count; ++cell) {
+        before += table->GetCellWidth(cell, row);
+        const int64_t edge = before * room / width;
+        table->SetCellWidth(cell, row, static_cast<int>(edge - placed), 2);
+        placed = edge;
+      }
+    }
+  }
 }
 
 }  // namespace vexo::pdf
