@@ -1191,6 +1191,29 @@ TEST(MarkupLayout, ATableOpenAtTheEndOfAHeaderOrFooterKeepsEveryLineOnEveryPage)
   }
 }
 
+// Markup that ends inside a header or footer ends the tables still open in
+// it as its end tag does: their rows keep every line, nested tables and the
+// text after them included, and nothing is told lost.
+TEST(MarkupLayout, ATableOpenWhereTheMarkupEndsInAHeaderOrFooterKeepsEveryLine) {
+  const std::string cells = "<table create=\"1,1\">w1x<l>w2x<table create=\"1,1\">w3x</table>w4x";
+  const std::vector<std::string> cases = {
+      "<header>" + cells,
+      "<footer>" + cells,
+      "w0x<header>" + cells,
+      "<header><table create=\"2,1\"><table rowcol=\"2,1\">" + cells,
+      "<header>" + cells + "<pagebreak>w5x",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{}) << markup;
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) shown.insert(word.text);
+    for (const char* word : {"w1x", "w2x", "w3x", "w4x"}) EXPECT_TRUE(shown.contains(word)) << word << " in " << markup;
+  }
+}
+
 // A picture on any page of a layer is written once and named by the page
 // that shows it.
 TEST(MarkupLayout, APictureOnALaterPageOfALayerIsWrittenForThatPage) {
