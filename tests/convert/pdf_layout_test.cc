@@ -902,21 +902,47 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
 // A body that holds more than its page is set in columns from its top when
 // columns are set, by a section after a table or inside one of its cells:
 // the table, laid out at the body's old width, is narrowed to its column,
-// and every word of its cells shows on the page.
+// and so are the tables in its cells and in a box, at any depth and in any
+// cell. Every word of their cells shows on the page.
 TEST(MarkupLayout, ATableOfABodySetInColumnsFromItsTopIsNarrowedToItsColumn) {
   std::string before;
   for (int i = 1; i <= 500; ++i) before += " p" + std::to_string(i) + "x";
-  std::string cell;
-  for (int i = 1; i <= 60; ++i) cell += " w" + std::to_string(i) + "x";
+  const auto words = [](int count) {
+    std::string cell;
+    for (int i = 1; i <= count; ++i) cell += " w" + std::to_string(i) + "x";
+    return cell;
+  };
+  const std::string cell = words(60);
+  // Nested cells are narrower: fewer words keep their rows on the page.
+  const std::string nested = words(25);
   const std::string landscape = R"(<document orientation="landscape">)";
   const std::string columns = R"(<section numcols="3">)";
-  const std::string cases[] = {
-      landscape + before + R"(<table create="1,2">a1<table rowcol="1,2">)" + cell + "</table>" + columns + "after",
-      before + "<p>" + landscape + R"(<table create="2,2">a1<table rowcol="1,2">)" + columns + cell + "</table>after",
-      before + R"(<table create="2,2">a1<table rowcol="1,2">x)" + landscape + columns + cell + "</table>after",
+  const std::string outer = R"(<table create="1,2">a1<table rowcol="1,2">)";
+  const std::pair<std::string, int> cases[] = {
+      {landscape + before + R"(<table create="1,2">a1<table rowcol="1,2">)" + cell + "</table>" + columns + "after",
+       60},
+      {before + "<p>" + landscape + R"(<table create="2,2">a1<table rowcol="1,2">)" + columns + cell + "</table>after",
+       60},
+      {before + R"(<table create="2,2">a1<table rowcol="1,2">x)" + landscape + columns + cell + "</table>after", 60},
+      {landscape + before + outer + R"(<table create="1,1">)" + nested + "</table></table>" + columns + "after", 25},
+      {landscape + before + outer + R"(<table create="1,2">b<table rowcol="1,2">)" + nested + "</table></table>" +
+           columns + "after",
+       25},
+      {landscape + before + outer + R"(<table create="1,2"><table rowcol="1,1">)" + nested + "</table></table>" +
+           columns + "after",
+       25},
+      {landscape + before + R"(<table create="1,2">a1<table rowcol="1,1"><table create="1,2">b<table rowcol="1,2">)" +
+           nested + "</table></table>" + columns + "after",
+       25},
+      {landscape + before + outer + R"(<table create="1,1"><table create="1,2">b<table rowcol="1,2">)" + nested +
+           "</table></table></table>" + columns + "after",
+       25},
+      {landscape + before + R"(<box><table create="1,2">a1<table rowcol="1,2">)" + nested + "</table></box>" + columns +
+           "after",
+       25},
   };
   test::TempFolder folder;
-  for (const std::string& markup : cases) {
+  for (const auto& [markup, count] : cases) {
     const Conversion pdf = Convert(folder, markup);
     ASSERT_EQ(pdf.exit_code, 0) << markup;
     EXPECT_TRUE(pdf.messages.empty()) << pdf.messages.front();
@@ -926,7 +952,7 @@ TEST(MarkupLayout, ATableOfABodySetInColumnsFromItsTopIsNarrowedToItsColumn) {
       shown.insert(word.text);
       EXPECT_LT(word.x_max, 842 - 50) << word.text;
     }
-    EXPECT_EQ(shown.size(), 60u) << markup;
+    EXPECT_EQ(shown.size(), static_cast<size_t>(count)) << markup;
   }
 }
 
