@@ -925,6 +925,10 @@ TEST(MarkupLayout, ATableOfABodySetInColumnsFromItsTopIsNarrowedToItsColumn) {
        60},
       {before + R"(<table create="2,2">a1<table rowcol="1,2">x)" + landscape + columns + cell + "</table>after", 60},
       {landscape + before + outer + R"(<table create="1,1">)" + nested + "</table></table>" + columns + "after", 25},
+      // The row of a cell whose nested table grows holds the text behind it.
+      {landscape + before + outer + R"(<table create="1,1">)" + nested + "</table> w26x w27x</table>" + columns +
+           "after",
+       27},
       {landscape + before + outer + R"(<table create="1,2">b<table rowcol="1,2">)" + nested + "</table></table>" +
            columns + "after",
        25},

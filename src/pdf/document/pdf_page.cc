@@ -696,15 +696,23 @@ void CPdfPage::NarrowTablesToColumns() {
   collect(*body_area, false);
   for (const auto& column : columns) collect(*column, false);
   // A table narrowed narrows its cells, and the tables in them in turn.
+  std::vector<CPdfTable*> narrowed;
   while (!tables.empty()) {
     const auto [table, room] = tables.back();
     tables.pop_back();
     if (!NarrowTable(*table, room)) continue;
+    narrowed.push_back(table);
     for (int row = 0; row < table->GetRowCount(); ++row) {
       for (int cell = 0; cell < table->GetCellCount(row); ++cell) {
         if (const CPdfTableCell* held = table->GetCell(row, cell)) collect(*held, true);
       }
     }
+  }
+  // A nested table that its narrowing made higher grows the row of the cell
+  // that holds it, the innermost first: each came after those around it.
+  for (auto table = narrowed.rbegin(); table != narrowed.rend(); ++table) {
+    CPdfTextArea* host = (*table)->GetHostArea();
+    if (host != nullptr && host->GetKind() == AreaKind::kTableCell) host->Relayout();
   }
 }
 
