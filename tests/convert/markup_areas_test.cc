@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -496,8 +497,14 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
       }
     }
   }
-  // A word broken over the lines of a narrow cell is read down its stack.
-  for (const std::string& column : test::StackedPieces(words)) {
+  // A word broken over the lines of a narrow cell is read down its stack;
+  // a whole word is no piece, as a header's short word at the stack's place
+  // on the next page of a cut row is not.
+  std::vector<test::PdfWord> pieces;
+  const std::regex whole("w\\d+z");
+  std::copy_if(words.begin(), words.end(), std::back_inserter(pieces),
+               [&](const test::PdfWord& word) { return !std::regex_match(word.text, whole); });
+  for (const std::string& column : test::StackedPieces(pieces)) {
     for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
       shown.insert(std::stoi((*it)[1]));
     }

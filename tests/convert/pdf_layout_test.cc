@@ -899,6 +899,100 @@ TEST(MarkupLayout, TextOfATableInADeletedCellGoesOnOnThePage) {
   }
 }
 
+// A body that holds more than its page is set in columns from its top when
+// columns are set, by a section after a table or inside one of its cells:
+// the table, laid out at the body's old width, is narrowed to its column,
+// and so are the tables in its cells and in a box, at any depth and in any
+// cell. Every word of their cells shows on the page.
+TEST(MarkupLayout, ATableOfABodySetInColumnsFromItsTopIsNarrowedToItsColumn) {
+  std::string before;
+  for (int i = 1; i <= 500; ++i) before += " p" + std::to_string(i) + "x";
+  const auto words = [](int count) {
+    std::string cell;
+    for (int i = 1; i <= count; ++i) cell += " w" + std::to_string(i) + "x";
+    return cell;
+  };
+  const std::string cell = words(60);
+  // Nested cells are narrower: fewer words keep their rows on the page.
+  const std::string nested = words(25);
+  const std::string landscape = R"(<document orientation="landscape">)";
+  const std::string columns = R"(<section numcols="3">)";
+  const std::string outer = R"(<table create="1,2">a1<table rowcol="1,2">)";
+  const std::pair<std::string, int> cases[] = {
+      {landscape + before + R"(<table create="1,2">a1<table rowcol="1,2">)" + cell + "</table>" + columns + "after",
+       60},
+      {before + "<p>" + landscape + R"(<table create="2,2">a1<table rowcol="1,2">)" + columns + cell + "</table>after",
+       60},
+      {before + R"(<table create="2,2">a1<table rowcol="1,2">x)" + landscape + columns + cell + "</table>after", 60},
+      {landscape + before + outer + R"(<table create="1,1">)" + nested + "</table></table>" + columns + "after", 25},
+      // The row of a cell whose nested table grows holds the text behind it.
+      {landscape + before + outer + R"(<table create="1,1">)" + nested + "</table> w26x w27x</table>" + columns +
+           "after",
+       27},
+      {landscape + before + outer + R"(<table create="1,2">b<table rowcol="1,2">)" + nested + "</table></table>" +
+           columns + "after",
+       25},
+      {landscape + before + outer + R"(<table create="1,2"><table rowcol="1,1">)" + nested + "</table></table>" +
+           columns + "after",
+       25},
+      {landscape + before + R"(<table create="1,2">a1<table rowcol="1,1"><table create="1,2">b<table rowcol="1,2">)" +
+           nested + "</table></table>" + columns + "after",
+       25},
+      {landscape + before + outer + R"(<table create="1,1"><table create="1,2">b<table rowcol="1,2">)" + nested +
+           "</table></table></table>" + columns + "after",
+       25},
+      {landscape + before + R"(<box><table create="1,2">a1<table rowcol="1,2">)" + nested + "</table></box>" + columns +
+           "after",
+       25},
+  };
+  test::TempFolder folder;
+  for (const auto& [markup, count] : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_TRUE(pdf.messages.empty()) << pdf.messages.front();
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      if (word.text.front() != 'w') continue;
+      shown.insert(word.text);
+      EXPECT_LT(word.x_max, 842 - 50) << word.text;
+    }
+    EXPECT_EQ(shown.size(), static_cast<size_t>(count)) << markup;
+  }
+}
+
+// A width set on a cell of a table in a cell is narrowed so that the table
+// fits that cell, but by no more than the width made it grow: a table that
+// an added cell made wider than its cell keeps the cell at the width given,
+// its text clear of the cell behind it.
+TEST(MarkupLayout, AWidthInATableInACellNarrowsItToFitByNoMoreThanItGrew) {
+  struct Case {
+    const char* markup;
+    double given;  // millimetres that the first word's cell is given, 0 for one narrowed
+  };
+  const Case cases[] = {
+      {R"(<table rowcol="1,2" addcell cellwidth="30">w1x<table rowcol="1,3">w2x</table></table>)", 30},
+      {R"(<table rowcol="1,1" cellwidth="500">w1x<table rowcol="1,2">w2x</table></table>)", 0},
+      {R"(<table rowcol="1,1" addcell><table rowcol="1,2" cellwidth="10">w1x<table rowcol="1,3">w2x</table></table>)",
+       10},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string markup =
+        std::string(R"(<table create="1,2"><table rowcol="1,2"><table create="1,2">)") + c.markup;
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    std::map<std::string, test::PdfWord> at;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) at.emplace(word.text, word);
+    ASSERT_TRUE(at.contains("w1x") && at.contains("w2x")) << markup;
+    EXPECT_GT(at["w2x"].x_min, at["w1x"].x_max) << markup;
+    if (c.given > 0) {
+      EXPECT_NEAR(at["w2x"].x_min - at["w1x"].x_min, c.given * 72 / 25.4, 1) << markup;
+    } else {
+      EXPECT_LT(at["w2x"].x_max, 540) << markup;
+    }
+  }
+}
+
 // A frame opened in a cell, a table opened in the frame and one opened in
 // its cell each close back into what held them: a cell, a frame or the page.
 TEST(MarkupLayout, FramesAndTablesNestedInCellsCloseBackIntoWhatHeldThem) {
@@ -1124,6 +1218,29 @@ TEST(MarkupLayout, ATableOpenAtTheEndOfAHeaderOrFooterKeepsEveryLineOnEveryPage)
       std::sort(wanted.begin(), wanted.end());
       EXPECT_EQ(words, wanted) << "page " << page + 1;
     }
+  }
+}
+
+// Markup that ends inside a header or footer ends the tables still open in
+// it as its end tag does: their rows keep every line, nested tables and the
+// text after them included, and nothing is told lost.
+TEST(MarkupLayout, ATableOpenWhereTheMarkupEndsInAHeaderOrFooterKeepsEveryLine) {
+  const std::string cells = "<table create=\"1,1\">w1x<l>w2x<table create=\"1,1\">w3x</table>w4x";
+  const std::vector<std::string> cases = {
+      "<header>" + cells,
+      "<footer>" + cells,
+      "w0x<header>" + cells,
+      "<header><table create=\"2,1\"><table rowcol=\"2,1\">" + cells,
+      "<header>" + cells + "<pagebreak>w5x",
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    EXPECT_EQ(pdf.messages, std::vector<std::string>{}) << markup;
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) shown.insert(word.text);
+    for (const char* word : {"w1x", "w2x", "w3x", "w4x"}) EXPECT_TRUE(shown.contains(word)) << word << " in " << markup;
   }
 }
 

@@ -244,6 +244,8 @@ pdf::CPdfTextArea* CPdfConvertWorker::GetTextTarget() {
 
 bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& length) {
   if (document_ == nullptr) return false;
+  // Markup that ends inside a header or footer ends the tables open there.
+  EndHeaderOrFooterTables();
   const bool saved = registry_.SaveAll() != 0;
   for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
   refused = refused || document_->HasRefusals();
@@ -260,6 +262,7 @@ bool CPdfConvertWorker::GetOutputBuffer(int32_t, uint8_t* destination, int64_t& 
 
 bool CPdfConvertWorker::SaveOutputFile(const std::string& path) {
   if (document_ == nullptr) return false;
+  EndHeaderOrFooterTables();
   const bool saved = document_->SaveToFile(path) != 0 && registry_.SaveAll() != 0;
   for (std::string& message : document_->TakeMessages()) messages.push_back(std::move(message));
   refused = refused || document_->HasRefusals();
@@ -369,17 +372,20 @@ bool CPdfConvertWorker::SetEditArea(int32_t area, int32_t) {
     case 2:
       return page->SetEditArea(pdf::EditArea::kFooter) != 0;
     case 3:
-      // The end of a header or footer ends the tables still open in it, so
-      // that their rows take the room of all they hold.
-      if (page->GetEditArea() != pdf::EditArea::kBody) {
-        for (size_t open = targets_.size(); open > 0 && GetTargetMode() == 4; --open) {
-          if (!EndTable(current_table_)) break;
-        }
-      }
+      EndHeaderOrFooterTables();
       return page->SetEditArea(pdf::EditArea::kBody) != 0;
     default:
       return false;
   }
+}
+
+bool CPdfConvertWorker::EndHeaderOrFooterTables() {
+  const pdf::CPdfPage* page = CurrentPage();
+  if (page == nullptr || page->GetEditArea() == pdf::EditArea::kBody) return true;
+  for (size_t open = targets_.size(); open > 0 && GetTargetMode() == 4; --open) {
+    if (!EndTable(current_table_)) return false;
+  }
+  return true;
 }
 
 bool CPdfConvertWorker::SwitchHeaderFooter() {

@@ -198,6 +198,10 @@ class CPdfConvertWorker : public CConvertWorkerTo {
   // Closes the innermost open frame, with the tables opened in it, and goes
   // back to what held it; false when no frame is open.
   bool LeaveFrame();
+  // Ends the tables still open in the header or footer being written, so
+  // that their rows take the room of all they hold: at its end tag, and
+  // when the markup ends inside it. False when one cannot be ended.
+  bool EndHeaderOrFooterTables();
   // The innermost open frame and table become the current ones again, the
   // table at the row and column where its text stood; with no table open the
   // current table stays as it is.

@@ -315,14 +315,19 @@ bool CPdfConvertWorker::SetCellWidth(int32_t table_id, int32_t row, int32_t colu
   bool all_fit = true;
   const bool walked =
       ForEachCell(table_id, row, column, true, [&](pdf::CPdfTable& table, pdf::CPdfTableCell&, int r, int c) {
+        const int before = table.GetCellWidth(c, r);
         if (table.SetCellWidth(c, r, width, 2) == 0) return false;
         const pdf::CPdfTextArea* host = table.GetHostArea();
         if (host == nullptr || host->GetKind() != pdf::AreaKind::kTableCell) return true;
         const int limit = host->GetTextRight() + (host->GetRect().right - host->GetTextRight());
         const int excess = table.GetLeft() + table.GetWidth() - limit;
         if (excess > 0) {
-          // Narrowed to fit its host cell; the other cells go on.
-          table.SetCellWidth(c, r, std::max(0, table.GetCellWidth(c, r) - excess), 2);
+          // Narrowed to fit its host cell, by no more than this width made it
+          // grow: a table that added cells made wider than its cell keeps the
+          // width that it had, and a cell narrowed there is not crushed to
+          // nothing, its letters over those of the next cell. The other cells go on.
+          const int grown = std::max(0, table.GetCellWidth(c, r) - before);
+          if (grown > 0) table.SetCellWidth(c, r, table.GetCellWidth(c, r) - std::min(excess, grown), 2);
           all_fit = false;
         }
         return true;

@@ -284,6 +284,10 @@ class CPdfPage {
   // true when one had to move.
   bool PlaceAreas(const CPdfSection& section, MovedAreas& moved);
   void LayoutColumns(const PdfBox& body, bool rebuild);
+  // Narrows the tables that the body and its columns hold to the column
+  // that holds each, the cells of a row in proportion to their widths: a
+  // body set in columns from its top holds tables laid out at its old width.
+  void NarrowTablesToColumns();
 };
 
 }  // namespace vexo::pdf
