@@ -779,6 +779,11 @@ int CPdfDocument::FlowAreas() {
     body_deflater_->Wait();
     body_deflater_.reset();
   }
+  {
+    // What waits behind a body that never came goes in now.
+    const std::lock_guard lock(context_->spill_lock);
+    WriteBodiesInTurn(*context_, nullptr, nullptr, true);
+  }
   // The line that ended a table with nothing behind it takes no room.
   for (const auto& table : tables_) {
     CPdfTextArea* host = table != nullptr ? PreparedHost(table->GetHostArea()) : nullptr;

@@ -507,6 +507,12 @@ int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, 
           DeflateBodyAhead(text);
         } catch (...) {
           body_ahead_lost = true;
+          // Its turn passes, so that the bodies behind it are written.
+          if (body_object.IsSet() && document != nullptr) {
+            PdfWriterContext& context = document->GetWriterContext();
+            const std::lock_guard lock(context.spill_lock);
+            WriteBodiesInTurn(context, this, nullptr, false);
+          }
         }
       },
       kMostBodiesWaiting);
@@ -521,22 +527,27 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
   body_ahead_check = static_cast<uint32_t>(
       adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
   std::string().swap(text);
-  if (!body_ahead_lost && document != nullptr) {
-    // The blocks wait on disk: a long document keeps only their place.
-    PdfWriterContext& context = document->GetWriterContext();
-    const std::lock_guard lock(context.spill_lock);
-    // In the output file begun ahead, they stand where the file keeps them.
-    if (WriteBodyToFile(context, *this, packed)) return;
-    uint64_t offset = 0;
-    if (context.spill.Append(packed, offset)) {
-      body_ahead_spilled = true;
-      body_spill_offset = offset;
-      body_spill_size = packed.size();
-      return;
-    }
+  if (document == nullptr) {
+    packed.shrink_to_fit();
+    body_ahead = std::move(packed);
+    return;
   }
-  packed.shrink_to_fit();
-  body_ahead = std::move(packed);
+  PdfWriterContext& context = document->GetWriterContext();
+  const std::lock_guard lock(context.spill_lock);
+  // A body numbered for the output file begun ahead goes in at its turn,
+  // and stands where the file keeps it.
+  if (body_object.IsSet() && context.body_file != nullptr) {
+    WriteBodiesInTurn(context, this, body_ahead_lost ? nullptr : std::make_unique<std::string>(std::move(packed)),
+                      false);
+    return;
+  }
+  if (body_ahead_lost) {
+    packed.shrink_to_fit();
+    body_ahead = std::move(packed);
+    return;
+  }
+  // The blocks wait on disk: a long document keeps only their place.
+  KeepBodyApart(context, *this, std::move(packed));
 }
 
 bool CPdfPage::LoadSpilledBody() {

@@ -435,6 +435,33 @@ bool WriteBodyToFile(PdfWriterContext& context, CPdfPage& page, std::string_view
   return true;
 }
 
+void KeepBodyApart(PdfWriterContext& context, CPdfPage& page, std::string blocks) {
+  uint64_t offset = 0;
+  if (context.spill.Append(blocks, offset)) {
+    page.body_ahead_spilled = true;
+    page.body_spill_offset = offset;
+    page.body_spill_size = blocks.size();
+    return;
+  }
+  blocks.shrink_to_fit();
+  page.body_ahead = std::move(blocks);
+}
+
+void WriteBodiesInTurn(PdfWriterContext& context, CPdfPage* page, std::unique_ptr<std::string> blocks, bool all) {
+  // A number whose turn has passed came already.
+  if (page != nullptr && page->body_object.number >= context.next_body_in_turn)
+    context.bodies_waiting.emplace(page->body_object.number, std::make_pair(page, std::move(blocks)));
+  while (!context.bodies_waiting.empty() &&
+         (all || context.bodies_waiting.begin()->first == context.next_body_in_turn)) {
+    auto waiting = context.bodies_waiting.extract(context.bodies_waiting.begin());
+    context.next_body_in_turn = waiting.key() + 1;
+    CPdfPage& next = *waiting.mapped().first;
+    std::unique_ptr<std::string>& body = waiting.mapped().second;
+    if (body == nullptr || WriteBodyToFile(context, next, *body)) continue;
+    KeepBodyApart(context, next, std::move(*body));
+  }
+}
+
 int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
   if (page.body_apart) return WriteApartContents(context, page);
   const PdfObjectId id = page.contents_object;

@@ -68,6 +68,14 @@ bool ReadSpilledBlocks(PdfWriterContext& context, const CPdfPage& page, std::str
 // place; false, with nothing kept, when there is no such file or it fails.
 // The caller holds `spill_lock`.
 bool WriteBodyToFile(PdfWriterContext& context, CPdfPage& page, std::string_view blocks);
+// Hands the deflated blocks of `page`'s body (null: lost) to the file begun
+// ahead in the order of the bodies' numbers: each whose turn has come is
+// written, or, when the file fails, kept by the page in the scratch file or in
+// memory. With `all`, those still waiting behind a number that never came are
+// written too (the save's last call). The caller holds `spill_lock`.
+void WriteBodiesInTurn(PdfWriterContext& context, CPdfPage* page, std::unique_ptr<std::string> blocks, bool all);
+// Keeps a body's blocks in the scratch file, or in memory when it fails.
+void KeepBodyApart(PdfWriterContext& context, CPdfPage& page, std::string blocks);
 
 int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page);
 int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page);

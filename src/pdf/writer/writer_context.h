@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,6 +105,12 @@ struct PdfWriterContext {
   // The number that the next body written ahead takes; the save numbers
   // its objects from here.
   int32_t next_ahead_number = 5;
+  // Bodies go into that file in the order of their numbers, whatever thread
+  // deflates them first, so that the file does not depend on the threads:
+  // one deflated before its turn waits here (null blocks: its body was lost)
+  // under `spill_lock`.
+  int32_t next_body_in_turn = 5;
+  std::map<int32_t, std::pair<CPdfPage*, std::unique_ptr<std::string>>> bodies_waiting;
   std::string document_name;
   int32_t version_major = 1;
   int32_t version_minor = 4;
