@@ -338,6 +338,15 @@ bool InNarrowedCell(const std::vector<Area>& areas, int area) {
   return false;
 }
 
+// The header or footer that holds the area, or -1: an area of the body's
+// own that has no colour.
+int FurnitureOf(const std::vector<Area>& areas, int area) {
+  for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
+    if (areas[static_cast<size_t>(at)].parent == 0 && !areas[static_cast<size_t>(at)].coloured) return at;
+  }
+  return -1;
+}
+
 // The innermost frame that holds the area, or the area itself; -1 for none.
 int FrameOf(const std::vector<Area>& areas, int area) {
   for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
@@ -499,12 +508,14 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   }
   // A word broken over the lines of a narrow cell is read down its stack;
   // a whole word is no piece, as a header's short word at the stack's place
-  // on the next page of a cut row is not.
+  // on the next page of a cut row is not. A piece lacks at least the word's
+  // last letter: a row cut at the page's end can part "w104" from its "z".
   std::vector<test::PdfWord> pieces;
   const std::regex whole("w\\d+z");
   std::copy_if(words.begin(), words.end(), std::back_inserter(pieces),
                [&](const test::PdfWord& word) { return !std::regex_match(word.text, whole); });
-  for (const std::string& column : test::StackedPieces(pieces)) {
+  const size_t longest_piece = ("w" + std::to_string(generated.word_areas.size())).size();
+  for (const std::string& column : test::StackedPieces(pieces, longest_piece)) {
     for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
       shown.insert(std::stoi((*it)[1]));
     }
@@ -519,12 +530,26 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   for (auto it = std::sregex_iterator(drawn.begin(), drawn.end(), token); it != std::sregex_iterator(); ++it) {
     shown.insert(std::stoi((*it)[1]));
   }
+  // LibreOffice's narrowed cells stand a few letters a line, and the header
+  // or footer that holds them grows past the height that it lets one take:
+  // it hides the rest, even the words after them that no narrowed cell holds.
+  // For each header and footer, the first word of a narrowed cell in it.
+  std::map<int, size_t> narrowed_from;
+  for (size_t n = 0; layout == Layout::kLibreOffice && n < generated.word_areas.size(); ++n) {
+    const int area = generated.word_areas[n];
+    const int furniture = FurnitureOf(generated.areas, area);
+    if (furniture >= 0 && InNarrowedCell(generated.areas, area)) narrowed_from.try_emplace(furniture, n);
+  }
   const bool told = NamesALoss(messages);
   for (size_t n = 0; n < generated.word_areas.size(); ++n) {
     const int area = generated.word_areas[n];
     if (generated.areas[static_cast<size_t>(area)].deleted || shown.contains(static_cast<int>(n))) continue;
     if (layout == Layout::kLibreOffice &&
         (LeftToOurLayout(generated.areas, area) || InNarrowedCell(generated.areas, area))) {
+      continue;
+    }
+    if (const auto found = narrowed_from.find(FurnitureOf(generated.areas, area));
+        found != narrowed_from.end() && n > found->second) {
       continue;
     }
     if (const int frame = layout == Layout::kLibreOffice ? FrameOf(generated.areas, area) : -1;

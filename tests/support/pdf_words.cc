@@ -61,10 +61,10 @@ std::vector<std::string> PdfPageTexts(const std::string& path) {
   return pages;
 }
 
-std::vector<std::string> StackedPieces(const std::vector<PdfWord>& words) {
+std::vector<std::string> StackedPieces(const std::vector<PdfWord>& words, size_t longest) {
   std::map<std::pair<bool, long>, std::map<std::pair<int, double>, std::string>> stacks;
   for (const PdfWord& word : words) {
-    if (word.text.size() > 3) continue;
+    if (word.text.size() > longest) continue;
     for (const bool single : {false, true}) {
       if (!single || word.text.size() == 1)
         stacks[{single, std::lround(word.x_min * 2)}][{word.page, word.y_min}] += word.text;

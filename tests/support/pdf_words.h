@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,10 @@ struct PdfWord {
 [[nodiscard]] std::vector<std::string> PdfPageTexts(const std::string& path);
 
 // A cell narrower than its letters sets a character or a few a line: the
-// text read down each stack of short pieces (three characters at most) that
-// start at one place, from page to page, as a row may be cut. Single
-// characters make stacks of their own, which the short words of wider lines
-// at that place do not break.
-[[nodiscard]] std::vector<std::string> StackedPieces(const std::vector<PdfWord>& words);
+// text read down each stack of short pieces (`longest` characters at most)
+// that start at one place, from page to page, as a row may be cut, even
+// inside a word. Single characters make stacks of their own, which the short
+// words of wider lines at that place do not break.
+[[nodiscard]] std::vector<std::string> StackedPieces(const std::vector<PdfWord>& words, size_t longest = 3);
 
 }  // namespace vexo::test
