@@ -594,12 +594,13 @@ TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInTh
   }
 }
 
-TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+// Runs the documents of the seeds through our RTF and LibreOffice's layout.
+void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds) {
   test::TempFolder folder;
   std::vector<Generated> generated;
   std::vector<std::string> rtfs;
   std::vector<std::string> messages;
-  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
+  for (const uint32_t seed : seeds) {
     generated.push_back(AreaGenerator(seed, false).Make());
     const std::string in = folder.Write("in.txt", generated.back().markup);
     const Conversion run = Convert(in, folder / "out.rtf");
@@ -610,10 +611,21 @@ TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLi
   // One LibreOffice run lays every document out.
   test::RtfReadBackAll(folder, rtfs, "pdf", "pdf");
   for (size_t i = 0; i < generated.size(); ++i) {
-    const uint32_t seed = FirstSeed() + static_cast<uint32_t>(i);
-    CheckAreas(generated[i], folder / ("text/doc" + std::to_string(i) + ".pdf"), messages[i], seed, "RTF",
+    CheckAreas(generated[i], folder / ("text/doc" + std::to_string(i) + ".pdf"), messages[i], seeds[i], "RTF",
                Layout::kLibreOffice);
   }
+}
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  std::vector<uint32_t> seeds;
+  for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) seeds.push_back(seed);
+  CheckRtfOfSeeds(seeds);
+}
+
+// 434 and 444 cut a row at the page's end between a word's fourth letter and
+// its "z"; 1055's header holds cells that LibreOffice narrows.
+TEST(MarkupAreas, WordsThatLibreOfficePartsOverPagesOrHidesInAHeaderGrownByNarrowedCellsAreJudgedRightly) {
+  CheckRtfOfSeeds({434, 444, 1055});
 }
 
 }  // namespace
