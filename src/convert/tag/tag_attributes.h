@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vexo {
 
@@ -11,6 +10,7 @@ namespace vexo {
 // behind a letter is part of another name ("bgcolor=" is not "color=").
 class CTagAttributes {
  public:
+  // The tag is read where it stands: its text outlives the object.
   explicit CTagAttributes(std::string_view tag);
 
   // The presence test: "name=" (name given with its "=") anywhere outside a
@@ -26,16 +26,17 @@ class CTagAttributes {
   // A word anywhere outside quoted values, without regard to letter case.
   [[nodiscard]] bool HasWord(std::string_view word) const;
 
-  [[nodiscard]] const std::string& text() const { return tag_; }
+  [[nodiscard]] std::string_view text() const { return tag_; }
   // The tag in lower case with the contents of quoted values blanked out.
   [[nodiscard]] const std::string& unquoted() const { return masked_; }
 
  private:
   [[nodiscard]] size_t FindName(std::string_view name, bool after_blank) const;
+  // The value of " name=" as Value gives it, within the tag's text.
+  [[nodiscard]] std::string_view ValueIn(std::string_view name, bool& found) const;
 
-  std::string tag_;
-  std::string masked_;          // lower case, quoted contents blanked out
-  std::vector<size_t> equals_;  // where masked_ holds "=", in order
+  std::string_view tag_;
+  std::string masked_;  // lower case, quoted contents blanked out
 };
 
 // The comma part of a value, empty when there are fewer.
