@@ -43,8 +43,18 @@ CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag), masked_(tag) {
       c = '\x01';
     } else {
       c = LowerByte(c);
+      if (c == '=') AddEquals(static_cast<size_t>(&c - masked_.data()));
     }
   }
+}
+
+void CTagAttributes::AddEquals(size_t at) {
+  if (equals_count_ < near_equals_.size()) {
+    near_equals_[equals_count_++] = at;
+    return;
+  }
+  if (more_equals_.empty()) more_equals_.assign(near_equals_.begin(), near_equals_.end());
+  more_equals_.push_back(at);
 }
 
 size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
@@ -52,17 +62,16 @@ size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
     return after_blank ? at > 0 && masked_[at - 1] == ' ' : at == 0 || !IsLetter(masked_[at - 1]);
   };
   if (name.size() > 1 && name.back() == '=') {
-    // A name with its "=" can only end at an "=" of the tag, and "=" inside
-    // quotes is blanked out: look at those. What stands before the name is
-    // the cheaper test, and most places fail it.
+    // A name with its "=" can only end at an "=" of the tag: look at those.
+    // Its last letter, just before the "=", rules out most at once.
     const std::string_view stem = name.substr(0, name.size() - 1);
-    for (size_t equals = masked_.find('=', stem.size()); equals != std::string::npos;
-         equals = masked_.find('=', equals + 1)) {
+    const char last = LowerByte(stem.back());
+    for (const size_t equals : Equals()) {
+      if (equals < stem.size() || masked_[equals - 1] != last) continue;
       const size_t at = equals - stem.size();
-      if (!counts(at)) continue;
       size_t i = 0;
-      while (i < stem.size() && masked_[at + i] == LowerByte(stem[i])) ++i;
-      if (i == stem.size()) return at;
+      while (i + 1 < stem.size() && masked_[at + i] == LowerByte(stem[i])) ++i;
+      if (i + 1 == stem.size() && counts(at)) return at;
     }
     return std::string::npos;
   }

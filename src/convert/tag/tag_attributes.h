@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexo {
 
@@ -31,12 +34,22 @@ class CTagAttributes {
   [[nodiscard]] const std::string& unquoted() const { return masked_; }
 
  private:
+  void AddEquals(size_t at);
   [[nodiscard]] size_t FindName(std::string_view name, bool after_blank) const;
   // The value of " name=" as Value gives it, within the tag's text.
   [[nodiscard]] std::string_view ValueIn(std::string_view name, bool& found) const;
 
+  // Where masked_ holds "=", in order: most tags hold few, kept in place.
+  [[nodiscard]] std::span<const size_t> Equals() const {
+    return more_equals_.empty() ? std::span<const size_t>(near_equals_.data(), equals_count_)
+                                : std::span<const size_t>(more_equals_);
+  }
+
   std::string_view tag_;
   std::string masked_;  // lower case, quoted contents blanked out
+  std::array<size_t, 16> near_equals_{};
+  size_t equals_count_ = 0;
+  std::vector<size_t> more_equals_;  // all of them, once there are more
 };
 
 // The comma part of a value, empty when there are fewer.
