@@ -158,8 +158,16 @@ void CStringEx::MakeUpper() {
 }
 
 int CStringEx::CompareNoCase(std::string_view other) const {
-  const int result = Lowered(*this).compare(Lowered(other));
-  return (result > 0) - (result < 0);
+  // Both texts compared in lower case, byte by byte as unsigned values, as
+  // the strings would compare; no lowered copy is made.
+  const std::string_view self(*this);
+  const size_t common = std::min(self.size(), other.size());
+  for (size_t i = 0; i < common; ++i) {
+    const auto a = static_cast<unsigned char>(AsciiLower(self[i]));
+    const auto b = static_cast<unsigned char>(AsciiLower(other[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return (self.size() > other.size()) - (self.size() < other.size());
 }
 
 size_t CStringEx::FindNoCase(const char* text, size_t start) const {

@@ -79,5 +79,16 @@ TEST(TagAttributes, NamesInsideQuotedValuesAndLongerNamesDoNotCount) {
   EXPECT_TRUE(CTagAttributes("color=red").Has("color="));
 }
 
+TEST(TagAttributes, NamesBehindManyOthersAreFoundAsTheFirstAre) {
+  std::string text = "<table";
+  for (int i = 0; i < 40; ++i) text += " a" + std::to_string(i) + "=\"x=" + std::to_string(i) + "\"";
+  text += " valign=top>";
+  const CTagAttributes tag(text);
+  EXPECT_TRUE(tag.Has("a0="));
+  EXPECT_EQ(tag.Whole("a39="), "x=39");
+  EXPECT_EQ(tag.Part("valign="), "top>");
+  EXPECT_FALSE(tag.Has("x="));
+}
+
 }  // namespace
 }  // namespace vexo

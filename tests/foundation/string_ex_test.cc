@@ -92,6 +92,17 @@ TEST(StringSubstrings, ClampAtTheEnds) {
 TEST(StringCase, ComparesFindsAndReplacesWithoutRegardToCase) {
   EXPECT_EQ(CStringEx("ABC").CompareNoCase("abd"), -1);
   EXPECT_EQ(CStringEx("abc").CompareNoCase("ABC"), 0);
+  // The order is that of both texts in lower case: "Z" comes after "_", a
+  // longer text after its start, and bytes above 127 after every letter.
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  };
+  for (const Case& c : {Case{"Z", "_", 1}, Case{"ab", "AB", 0}, Case{"ab", "A", 1}, Case{"", "a", -1},
+                        Case{"\xC3\xA4", "z", 1}, Case{"a\xC3\xA4", "A\xC3\xA4", 0}}) {
+    EXPECT_EQ(CStringEx(c.a).CompareNoCase(c.b), c.order) << c.a << " " << c.b;
+  }
   EXPECT_EQ(CStringEx("aBc").FindNoCase("B", 0), 1u);
   CStringEx text = "aXa";
   text.Replace("a", "aa");

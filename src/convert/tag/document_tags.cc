@@ -185,7 +185,7 @@ bool CTagConvertWorker::OnPageNumbers(const CTagAttributes&, const CTagRecord&) 
 }
 
 bool CTagConvertWorker::OnInformation(const CTagAttributes& tag, const CTagRecord&) {
-  return Output() ? output()->SetDocumentInformation(tag.text()) : true;
+  return Output() ? output()->SetDocumentInformation(std::string(tag.text())) : true;
 }
 
 bool CTagConvertWorker::OnSearchPath(const CTagAttributes& tag, const CTagRecord&) {

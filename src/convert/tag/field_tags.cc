@@ -5,11 +5,11 @@
 namespace vexo {
 
 bool CTagConvertWorker::OnMergeField(const CTagAttributes& tag, const CTagRecord&) {
-  return Output() ? output()->InsertMergeField(tag.text()) : true;
+  return Output() ? output()->InsertMergeField(std::string(tag.text())) : true;
 }
 
 bool CTagConvertWorker::OnField(const CTagAttributes& tag, const CTagRecord&) {
-  return Output() ? output()->InsertField(tag.text()) : true;
+  return Output() ? output()->InsertField(std::string(tag.text())) : true;
 }
 
 bool CTagConvertWorker::OnReference(const CTagAttributes& tag, const CTagRecord& record) {

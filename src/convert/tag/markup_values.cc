@@ -86,6 +86,9 @@ bool HasHighByte(std::string_view text) {
   return false;
 }
 
+// Line breaks and tabs of the markup's own lines are dropped from its text.
+constexpr bool IsDropped(char c) { return c == '\n' || c == '\r' || c == '\t'; }
+
 }  // namespace
 
 double ParseDecimal(std::string_view text) {
@@ -170,9 +173,11 @@ void UnescapeMarkup(std::string& markup) {
 }
 
 std::string DecodeTextEntities(std::string_view run) {
-  // Line breaks and tabs of the markup's own lines are dropped.
-  static constexpr std::string_view kDropped = "\n\r\t";
-  if (run.find_first_of("&\\\n\r\t") == std::string_view::npos) return std::string(run);
+  // Most runs hold nothing to decode: one test a byte tells, where a search
+  // for any of five would look at each byte five times.
+  if (std::none_of(run.begin(), run.end(), [](char c) { return c == '&' || c == '\\' || IsDropped(c); })) {
+    return std::string(run);
+  }
   CStringEx text{std::string(run)};
   if (text.find('&') != std::string::npos) {
     const bool utf8 = HasHighByte(run) && IsWellFormedUtf8(run);
@@ -186,7 +191,8 @@ std::string DecodeTextEntities(std::string_view run) {
   out.reserve(text.size());
   const std::string_view all(text);
   size_t from = 0;
-  for (size_t at = all.find_first_of(kDropped); at != std::string_view::npos; at = all.find_first_of(kDropped, from)) {
+  for (size_t at = 0; at < all.size(); ++at) {
+    if (!IsDropped(all[at])) continue;
     out.append(all, from, at - from);
     from = at + 1;
   }

@@ -36,7 +36,7 @@ bool CTagConvertWorker::OnPicture(const CTagAttributes& tag, const CTagRecord& r
 }
 
 bool CTagConvertWorker::InsertSymbol(const CTagAttributes& tag) {
-  const std::string key = tag.text().substr(1, 4);
+  const std::string key(tag.text().substr(1, 4));
   std::string value;
   ReadAppIniString(value, "SYMBOLS", key, "ic32.ini");
   if (value.empty()) return false;

@@ -8,12 +8,12 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-void StripQuotes(std::string& value) {
+std::string_view StripQuotes(std::string_view value) {
   size_t start = 0;
   size_t end = value.size();
   while (end > start && value[end - 1] == '"') --end;
   while (start < end && value[start] == '"') ++start;
-  value = value.substr(start, end - start);
+  return value.substr(start, end - start);
 }
 
 constexpr char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -43,9 +43,18 @@ CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag), masked_(tag) {
       c = '\x01';
     } else {
       c = LowerByte(c);
-      if (c == '=') equals_.push_back(static_cast<size_t>(&c - masked_.data()));
+      if (c == '=') AddEquals(static_cast<size_t>(&c - masked_.data()));
     }
   }
+}
+
+void CTagAttributes::AddEquals(size_t at) {
+  if (equals_count_ < near_equals_.size()) {
+    near_equals_[equals_count_++] = at;
+    return;
+  }
+  if (more_equals_.empty()) more_equals_.assign(near_equals_.begin(), near_equals_.end());
+  more_equals_.push_back(at);
 }
 
 size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
@@ -54,13 +63,15 @@ size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
   };
   if (name.size() > 1 && name.back() == '=') {
     // A name with its "=" can only end at an "=" of the tag: look at those.
+    // Its last letter, just before the "=", rules out most at once.
     const std::string_view stem = name.substr(0, name.size() - 1);
-    for (const size_t equals : equals_) {
-      if (equals < stem.size()) continue;
+    const char last = LowerByte(stem.back());
+    for (const size_t equals : Equals()) {
+      if (equals < stem.size() || masked_[equals - 1] != last) continue;
       const size_t at = equals - stem.size();
       size_t i = 0;
-      while (i < stem.size() && masked_[at + i] == LowerByte(stem[i])) ++i;
-      if (i == stem.size() && counts(at)) return at;
+      while (i + 1 < stem.size() && masked_[at + i] == LowerByte(stem[i])) ++i;
+      if (i + 1 == stem.size() && counts(at)) return at;
     }
     return std::string::npos;
   }
@@ -72,11 +83,12 @@ size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
 
 bool CTagAttributes::Has(std::string_view name) const { return FindName(name, false) != std::string::npos; }
 
-bool CTagAttributes::Value(std::string_view name, std::string& value) const {
-  value.clear();
+std::string_view CTagAttributes::ValueIn(std::string_view name, bool& found) const {
   const size_t at = FindName(name, true);
-  if (at == std::string::npos) return false;
+  found = at != std::string::npos;
+  if (!found) return {};
   const size_t start = at + name.size();
+  std::string_view value;
   if (start < tag_.size() && tag_[start] == '"') {
     const size_t close = tag_.find('"', start + 1);
     value = close == std::string::npos ? tag_.substr(start) : tag_.substr(start, close - start + 1);
@@ -84,17 +96,24 @@ bool CTagAttributes::Value(std::string_view name, std::string& value) const {
     const size_t blank = tag_.find(' ', start);
     value = blank == std::string::npos ? tag_.substr(start) : tag_.substr(start, blank - start + 1);
   }
-  StripQuotes(value);
-  return true;
+  return StripQuotes(value);
+}
+
+bool CTagAttributes::Value(std::string_view name, std::string& value) const {
+  bool found = false;
+  value.assign(ValueIn(name, found));
+  return found;
 }
 
 std::string CTagAttributes::Whole(std::string_view name) const {
-  std::string value;
-  Value(name, value);
-  return value;
+  bool found = false;
+  return std::string(ValueIn(name, found));
 }
 
-std::string CTagAttributes::Part(std::string_view name, int index) const { return CommaPart(Whole(name), index); }
+std::string CTagAttributes::Part(std::string_view name, int index) const {
+  bool found = false;
+  return CommaPart(ValueIn(name, found), index);
+}
 
 bool CTagAttributes::HasWord(std::string_view word) const { return FindLowered(masked_, word, 0) != std::string::npos; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@ namespace vexo {
 // behind a letter is part of another name ("bgcolor=" is not "color=").
 class CTagAttributes {
  public:
+  // The tag is read where it stands: its text outlives the object.
   explicit CTagAttributes(std::string_view tag);
 
   // The presence test: "name=" (name given with its "=") anywhere outside a
@@ -26,16 +29,27 @@ class CTagAttributes {
   // A word anywhere outside quoted values, without regard to letter case.
   [[nodiscard]] bool HasWord(std::string_view word) const;
 
-  [[nodiscard]] const std::string& text() const { return tag_; }
+  [[nodiscard]] std::string_view text() const { return tag_; }
   // The tag in lower case with the contents of quoted values blanked out.
   [[nodiscard]] const std::string& unquoted() const { return masked_; }
 
  private:
+  void AddEquals(size_t at);
   [[nodiscard]] size_t FindName(std::string_view name, bool after_blank) const;
+  // The value of " name=" as Value gives it, within the tag's text.
+  [[nodiscard]] std::string_view ValueIn(std::string_view name, bool& found) const;
 
-  std::string tag_;
-  std::string masked_;          // lower case, quoted contents blanked out
-  std::vector<size_t> equals_;  // where masked_ holds "=", in order
+  // Where masked_ holds "=", in order: most tags hold few, kept in place.
+  [[nodiscard]] std::span<const size_t> Equals() const {
+    return more_equals_.empty() ? std::span<const size_t>(near_equals_.data(), equals_count_)
+                                : std::span<const size_t>(more_equals_);
+  }
+
+  std::string_view tag_;
+  std::string masked_;  // lower case, quoted contents blanked out
+  std::array<size_t, 16> near_equals_{};
+  size_t equals_count_ = 0;
+  std::vector<size_t> more_equals_;  // all of them, once there are more
 };
 
 // The comma part of a value, empty when there are fewer.

@@ -47,8 +47,10 @@ enum class InfoCode : int {
 
 // One PDF file built in memory: pages and sections, fonts and the current
 // text state, images, links and outlines, and the writer that turns them into
-// the file on Save.
-class CPdfDocument {
+// the file on Save. Its state is read for every line, often on another
+// thread than the one that made it: it keeps whole cache lines, so that no
+// neighbour on the heap that another thread writes makes those reads wait.
+class alignas(64) CPdfDocument {
  public:
   CPdfDocument();
   virtual ~CPdfDocument();

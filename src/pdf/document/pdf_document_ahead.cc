@@ -158,6 +158,11 @@ int CPdfDocument::WriteFlowedPages(int first_open_table) {
   while (written_ahead_ < flowed_ahead_) {
     CPdfPage* page = GetPage(written_ahead_ + 1);
     if (page == nullptr || !CanWriteAhead(*page, first_open_table)) break;
+    // A body takes about the room of the one before it: made at once, the
+    // content is not grown and copied step by step.
+    if (const CPdfPage* before = GetPage(written_ahead_); before != nullptr && before->body_written_ahead) {
+      page->content.reserve(page->content.size() + before->body_ahead_length + before->body_ahead_length / 8);
+    }
     if (!WriteBodyAhead(*page)) return 0;
     ++written_ahead_;
   }

@@ -49,8 +49,11 @@ struct PdfFontEncoding {
   PdfObjectId object_number;
 };
 
-// Descriptor values and the font file of a font (1/1000 em).
-class CPdfFontMetrics {
+// Descriptor values and the font file of a font (1/1000 em). The layout
+// reads them for every line, often on another thread than the one that made
+// them: the object keeps whole cache lines, so that no neighbour on the heap
+// that another thread writes makes those reads wait.
+class alignas(64) CPdfFontMetrics {
  public:
   explicit CPdfFontMetrics(CPdfDocument* document) : document(document) {}
   virtual ~CPdfFontMetrics() = default;

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <future>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/fonts/glyph_names.h"
@@ -37,13 +39,31 @@ class CPdfTrueTypeMetrics : public CPdfFontMetrics {
   bool GetFontFileText(std::string& out) const override { return WriteFontFile(out); }
   bool WriteFontDescriptor(std::string& out) const;
   bool WriteFontFile(std::string& out) const;
+  // Deflates the font file on a thread of its own while the document is
+  // made, so that the save, at the end of the run, finds it done. Without a
+  // thread the save deflates it itself.
+  void PackAhead();
   [[nodiscard]] bool IsOpenType() const { return face_->outline == OutlineKind::kPostScript; }
   [[nodiscard]] const TrueTypeFontInfo& Face() const { return *face_; }
 
  private:
   std::shared_ptr<const TrueTypeFontInfo> face_;
   CPdfFontMetrics* shared_file_;
+  // The deflated file, empty when deflating failed. Declared last, so that
+  // it waits for its thread before the file it reads goes.
+  std::shared_future<std::string> packed_;
 };
+
+void CPdfTrueTypeMetrics::PackAhead() {
+  try {
+    packed_ = std::async(std::launch::async, [this] {
+                std::string compressed;
+                return CompressBuffer(font_file_data, compressed) ? compressed : std::string();
+              }).share();
+  } catch (const std::system_error&) {
+    // No thread to be had.
+  }
+}
 
 bool CPdfTrueTypeMetrics::WriteFontDescriptor(std::string& out) const {
   out.clear();
@@ -72,7 +92,12 @@ bool CPdfTrueTypeMetrics::WriteFontDescriptor(std::string& out) const {
 bool CPdfTrueTypeMetrics::WriteFontFile(std::string& out) const {
   if (!HasFontFile()) return false;
   std::string compressed;
-  if (!CompressBuffer(font_file_data, compressed)) return false;
+  if (packed_.valid()) {
+    compressed = packed_.get();
+    if (compressed.empty()) return false;
+  } else if (!CompressBuffer(font_file_data, compressed)) {
+    return false;
+  }
   out.clear();
   if (font_file_number.number > 0) AppendPdfFormat(out, "%ld 0 obj\n", static_cast<long>(font_file_number.number));
   if (IsOpenType()) {
@@ -197,6 +222,7 @@ bool CPdfTrueTypeFont::Resolve() {
   metrics->underline_position = static_cast<int16_t>(face->underline_position);
   metrics->underline_thickness = static_cast<int16_t>(face->underline_thickness);
   if (shared == nullptr) metrics->font_file_data = face->data;
+  if (shared == nullptr && document_ != nullptr && document_->GetEmbedFonts() != 0) metrics->PackAhead();
   metrics_ = std::move(metrics);
   if (document_ != nullptr && shared == nullptr)
     document_->RegisterFontMetrics(metrics_.get(), base_font_name_.c_str());

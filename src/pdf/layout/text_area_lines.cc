@@ -105,16 +105,21 @@ TabStop TextParagraph::GetTabStop(int index) const {
 
 TextLine CPdfTextArea::MakeLine(int extra_spacing) const {
   TextLine line;
+  if (document_ == nullptr) return line;
+  // The current font is looked up once for the line's three measures; they
+  // are what the document's line height, ascent and descent give.
+  const CPdfFont* font = document_->GetCurrentFont();
+  const float size = document_->GetFontSizeTwips();
+  const long leading = font != nullptr ? font->GetLeading(size) : -1;
   // A font that sets nothing gives an empty line of no height.
-  if (document_ != nullptr && document_->FontSetsNothing()) {
+  if (!std::isfinite(size) || leading > kMaxLayoutTwips) {
     line.height = std::max(0, extra_spacing);
-  } else if (document_ != nullptr) {
-    const double height = static_cast<double>(std::max(0L, document_->GetLineHeight()));
-    line.height = SaturatedTwips(SaturatedTwips(height) + static_cast<double>(extra_spacing));
-    line.ascent = SaturatedTwips(static_cast<double>(std::max(0L, document_->GetAscentAtSize())));
-    line.descent =
-        SaturatedTwips(document_->GetCurrentFont() ? static_cast<double>(document_->GetDescentAtSize()) : 0.0);
+    return line;
   }
+  const double height = static_cast<double>(std::max(0L, leading));
+  line.height = SaturatedTwips(SaturatedTwips(height) + static_cast<double>(extra_spacing));
+  line.ascent = SaturatedTwips(static_cast<double>(std::max(0L, font != nullptr ? font->GetAscentAt(size) : -1L)));
+  line.descent = SaturatedTwips(font != nullptr ? static_cast<double>(font->GetDescentAt(size)) : 0.0);
   return line;
 }
 

@@ -21,6 +21,10 @@ const char* EntityOf(char c) {
   return nullptr;
 }
 
+// Whether the character has an entity: one test a byte, where a search for
+// any of five would look at each byte five times.
+constexpr bool IsEscaped(char c) { return c == '&' || c == '\'' || c == '<' || c == '>' || c == '"'; }
+
 }  // namespace
 
 // One pass over the text. A backslash right before a character that would be
@@ -29,8 +33,8 @@ std::string EscapeMarkup(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   size_t from = 0;
-  for (size_t at = text.find_first_of("&'<>\"", from); at != std::string_view::npos;
-       at = text.find_first_of("&'<>\"", from)) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (!IsEscaped(text[at])) continue;
     out.append(text, from, at - from);
     const char c = text[at];
     if (!out.empty() && out.back() == '\\') {

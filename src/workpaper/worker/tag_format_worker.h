@@ -60,8 +60,10 @@ class CTagFormatWorker : public CFormatWorker {
   void BeforeRelease() override;
   CFormatWorker* Duplicate() override;
 
-  // The size of the text that the flow hands on at once, at the least.
-  static constexpr size_t kFlowPiece = 256 * 1024;
+  // The size of the text that the flow hands on at once, at the least. The
+  // first piece is read on the caller's thread before the reading thread
+  // starts, and the last after it ends: small pieces keep both short.
+  static constexpr size_t kFlowPiece = 64 * 1024;
 
  private:
   void InsertByCopyType(const std::string& child_content, const std::string& token, int32_t copy_type, bool& not_found,
