@@ -647,6 +647,11 @@ int CPdfDocument::FlowPages(int number) {
     if (number <= 0 || number > GetPageCount()) return 0;
     CPdfPage* page = GetPage(number);
     CPdfSection* section = FindSection(number);
+    if (page != nullptr && page->BodyReleased() && section != nullptr) {
+      // A body let go holds nothing more: it fits, as an empty one does.
+      if (FindSection(number + 1) == section) return 1;
+      continue;
+    }
     if (page == nullptr || page->GetBodyArea() == nullptr || section == nullptr) return 0;
     CPdfTextArea* area = page->GetBodyArea();
     if (page->column_count > 1) area = page->LastColumnArea();

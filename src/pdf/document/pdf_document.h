@@ -501,6 +501,12 @@ class CPdfDocument {
   int WriteFlowedPages(int first_open_table);
   [[nodiscard]] bool CanWriteAhead(const CPdfPage& page, int first_open_table) const;
   int WriteBodyAhead(CPdfPage& page);
+  // Lets go of the body areas of the pages written ahead that nothing
+  // reaches any more: the markup's current page, whose number the markup
+  // keeps, and the pages from the first of a table still alive on are kept.
+  void ReleaseWrittenBodies();
+  size_t first_live_table_ = 0;
+  int bodies_released_ = 0;  // the pages up to it were looked at
   // The host area that the save's preparation looks at: the last page's body
   // stands for the bodies flowed ahead of it.
   [[nodiscard]] CPdfTextArea* PreparedHost(CPdfTextArea* host) const;

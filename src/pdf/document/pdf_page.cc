@@ -379,9 +379,16 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
 
 int CPdfPage::Relayout() {
   const CPdfSection* section = Section();
+  if (section != nullptr && body_released_) return 1;
   if (section == nullptr || body_area == nullptr) return 0;
   LayoutColumns(GetBodyRect(), false);
   return 1;
+}
+
+void CPdfPage::ReleaseBodyArea() {
+  if (!body_written_ahead || !columns.empty()) return;
+  body_area.reset();
+  body_released_ = true;
 }
 
 int CPdfPage::SetEditArea(EditArea area) {

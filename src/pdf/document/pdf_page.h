@@ -138,6 +138,11 @@ class CPdfPage {
   bool LoadSpilledBody();
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
+  // Lets the body area go, for a page whose body was written ahead and that
+  // no table or text reaches any more: the page then lays out and flows as
+  // one whose body is empty, and GetBodyArea gives null.
+  void ReleaseBodyArea();
+  [[nodiscard]] bool BodyReleased() const { return body_released_; }
 
   // What an operation made of each shared copy of a header or footer, by
   // the copy, which is held so that its address stays its own.
@@ -267,6 +272,7 @@ class CPdfPage {
   // section before it, once, when the section is given its own.
   void BeginOwnArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
+  bool body_released_ = false;
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);
