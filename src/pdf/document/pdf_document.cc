@@ -816,7 +816,7 @@ int CPdfDocument::WriteFlowedAreas(CTaskPool* compressor) {
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
     if (page->GetBodyArea() != nullptr && !page->GetBodyArea()->RepositionObjects()) return 0;
-    for (auto& column : page->columns) {
+    for (const auto& column : page->Seen().columns) {
       if (!column->RepositionObjects()) return 0;
     }
     if (page->header_area != nullptr && !page->header_area->RepositionObjects()) return 0;
@@ -1043,8 +1043,8 @@ bool CPdfDocument::WritesAsItStands() const {
   const CPdfPage* page = GetPage(1);
   const CPdfSection* section = FindSection(1);
   if (page == nullptr || section == nullptr || FindSection(2) != section || page->areas_written ||
-      page->body_written_ahead || page->column_count != 1 || !page->columns.empty() || page->header_area != nullptr ||
-      page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
+      page->body_written_ahead || page->column_count != 1 || !page->Seen().columns.empty() ||
+      page->header_area != nullptr || page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
     return false;
   }
   const CPdfTextArea* body = page->GetBodyArea();
@@ -1083,8 +1083,8 @@ void CPdfDocument::SettleLayer(CPdfLayer& layer) {
   CPdfPage& page = *own.GetPage(1);
   kept->content = page.GetContent();
   kept->fonts = page.fonts;
-  kept->images = page.images;
-  for (const int annotation : page.annotations) {
+  kept->images = page.Seen().images;
+  for (const int annotation : page.Seen().annotations) {
     if (annotation < 0 || annotation >= static_cast<int>(context.annotations.size())) continue;
     if (!context.annotations[annotation]) continue;
     kept->annotations.push_back(std::move(context.annotations[annotation]));
@@ -1245,8 +1245,9 @@ int CPdfDocument::MergeLayers() {
       }
     }
     for (const int image : images) {
-      if (image < GetImageCount() && std::find(page.images.begin(), page.images.end(), image) == page.images.end()) {
-        page.images.push_back(image);
+      const std::vector<int>& used = page.Seen().images;
+      if (image < GetImageCount() && std::find(used.begin(), used.end(), image) == used.end()) {
+        page.Kept().images.push_back(image);
       }
     }
   };
@@ -1259,25 +1260,25 @@ int CPdfDocument::MergeLayers() {
       take_resources(*page, settled->fonts, settled->images);
       for (auto& annotation : settled->annotations) {
         context_->annotations.push_back(std::move(annotation));
-        page->annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
+        page->Kept().annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
       }
       settled->annotations.clear();
-      page->layers.push_back(static_cast<int>(index));
+      page->Kept().layers.push_back(static_cast<int>(index));
       continue;
     }
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       CPdfPage* page = GetPage(number);
       CPdfPage* source = layer.GetPage(number);
-      take_resources(*page, source->fonts, source->images);
+      take_resources(*page, source->fonts, source->Seen().images);
       PdfWriterContext& from = layer.GetWriterContext();
       ApplyRetargets(from);
-      for (const int annotation : source->annotations) {
+      for (const int annotation : source->Seen().annotations) {
         if (annotation < 0 || annotation >= static_cast<int>(from.annotations.size())) continue;
         if (!from.annotations[annotation]) continue;
         context_->annotations.push_back(std::move(from.annotations[annotation]));
-        page->annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
+        page->Kept().annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
       }
-      page->layers.push_back(static_cast<int>(index));
+      page->Kept().layers.push_back(static_cast<int>(index));
     }
   }
   std::vector<char> listed;
@@ -1285,7 +1286,7 @@ int CPdfDocument::MergeLayers() {
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
     listed.assign(Seen().layers.size(), 0);
-    for (const int index : page->layers) {
+    for (const int index : page->Seen().layers) {
       if (index >= 0 && index < static_cast<int>(listed.size())) listed[index] = 1;
     }
     for (const auto& layer : Seen().layers) {
@@ -1299,7 +1300,7 @@ int CPdfDocument::MergeLayers() {
       for (const int index : marked) {
         if (listed[index]) continue;
         listed[index] = 1;
-        page->layers.push_back(index);
+        page->Kept().layers.push_back(index);
       }
     }
   }

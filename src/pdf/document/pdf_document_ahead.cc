@@ -135,7 +135,7 @@ int CPdfDocument::FlowLastPage() {
 
 bool CPdfDocument::CanWriteAhead(const CPdfPage& page, int first_open_table) const {
   const CPdfTextArea* body = page.GetBodyArea();
-  if (body == nullptr || page.areas_written || page.body_written_ahead || !page.columns.empty()) return false;
+  if (body == nullptr || page.areas_written || page.body_written_ahead || !page.Seen().columns.empty()) return false;
   for (const TextParagraph& paragraph : body->GetParagraphs()) {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {

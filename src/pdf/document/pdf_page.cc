@@ -205,12 +205,19 @@ void CPdfPage::TakeOperation(const CPdfPageArea& source, const std::function<int
 
 CPdfPage::~CPdfPage() = default;
 
+const CPdfPage::Extras CPdfPage::kNoExtras{};
+
+CPdfPage::Extras& CPdfPage::Kept() {
+  if (extras_ == nullptr) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
 void CPdfPage::RenumberPage(int number) {
   page_index = number - 1;
   if (header_area) header_area->SetPageNumber(number);
   if (footer_area) footer_area->SetPageNumber(number);
   if (body_area) body_area->SetPageNumber(number);
-  for (auto& column : columns) column->SetPageNumber(number);
+  for (const auto& column : Seen().columns) column->SetPageNumber(number);
 }
 
 CPdfSection* CPdfPage::Section() const { return document ? document->FindSection(page_index + 1) : nullptr; }
@@ -244,7 +251,7 @@ std::optional<PdfBox> CPdfPage::GetFilledExtent() const {
   take(ShownHeader());
   take(ShownFooter());
   take(body_area.get());
-  for (const auto& column : columns) take(column.get());
+  for (const auto& column : Seen().columns) take(column.get());
   return extent;
 }
 
@@ -337,8 +344,9 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
   rebuild = rebuild || layout.count != column_count;
   column_count = layout.count, column_gap = layout.gap, column_width = layout.width;
   body_area->SetRect(body.left, body.top, body.bottom, HoldTwips(int64_t{body.left} + layout.width));
-  if (rebuild) {
+  if (rebuild && HasExtras()) {
     // Content of columns that go away returns to the first one.
+    std::vector<std::unique_ptr<CPdfTextArea>>& columns = Kept().columns;
     for (auto& column : columns) {
       // The tables that a column shows go with its content, so that none
       // keeps the column that goes away as its host.
@@ -354,8 +362,8 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
       column->MoveAllContent(*body_area);
     }
     columns.clear();
-    body_area->SetNext(nullptr);
   }
+  if (rebuild) body_area->SetNext(nullptr);
   if (layout.count <= 1) columns_below = 0;
   // The later columns begin below what the first holds so far, and never
   // below the body's bottom.
@@ -369,11 +377,11 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
       column->CopyFormatFrom(*body_area);
       column->SetPrevious(previous);
       previous->SetNext(column.get());
-      columns.push_back(std::move(column));
+      Kept().columns.push_back(std::move(column));
     } else {
-      columns[i - 1]->SetRect(left, top, body.bottom, HoldTwips(int64_t{left} + layout.width));
+      Seen().columns[i - 1]->SetRect(left, top, body.bottom, HoldTwips(int64_t{left} + layout.width));
     }
-    previous = columns[i - 1].get();
+    previous = Seen().columns[i - 1].get();
   }
 }
 
@@ -386,7 +394,7 @@ int CPdfPage::Relayout() {
 }
 
 void CPdfPage::ReleaseBodyArea() {
-  if (!body_written_ahead || !columns.empty()) return;
+  if (!body_written_ahead || !Seen().columns.empty()) return;
   body_area.reset();
   body_released_ = true;
 }
@@ -594,7 +602,7 @@ int CPdfPage::WriteAreas() {
   } else if (body_area != nullptr && (!body_area->ResolveFields() || !body_area->Write())) {
     return 0;
   }
-  for (auto& column : columns) {
+  for (const auto& column : Seen().columns) {
     if (!column->ResolveFields() || !column->Write()) return 0;
   }
   areas_written = 1;
@@ -711,7 +719,7 @@ void CPdfPage::NarrowTablesToColumns() {
     }
   };
   collect(*body_area, false);
-  for (const auto& column : columns) collect(*column, false);
+  for (const auto& column : Seen().columns) collect(*column, false);
   // A table narrowed narrows its cells, and the tables in them in turn.
   std::vector<CPdfTable*> narrowed;
   while (!tables.empty()) {

@@ -168,8 +168,10 @@ class CPdfPage {
 
   // The n-th entry (from 0) of a resource list; -1 when there is none.
   [[nodiscard]] int GetFontUsed(size_t n) const { return n < fonts.size() ? fonts[n] : -1; }
-  [[nodiscard]] int GetImageUsed(size_t n) const { return n < images.size() ? images[n] : -1; }
-  [[nodiscard]] int GetAnnotationUsed(size_t n) const { return n < annotations.size() ? annotations[n] : -1; }
+  [[nodiscard]] int GetImageUsed(size_t n) const { return n < Seen().images.size() ? Seen().images[n] : -1; }
+  [[nodiscard]] int GetAnnotationUsed(size_t n) const {
+    return n < Seen().annotations.size() ? Seen().annotations[n] : -1;
+  }
   // The compressed content once compressed, else the content as built.
   [[nodiscard]] const std::string& GetContent() const { return compressed ? compressed_data : content; }
 
@@ -198,10 +200,19 @@ class CPdfPage {
   int rotation;
   PdfBox media_box;
   PdfBox crop_box;
-  // Indexes into the document's fonts, images and annotations that the page uses.
-  std::vector<int> fonts, images, annotations;
-  // Layers of the document whose marked content the page shows.
-  std::vector<int> layers;
+  // Indexes into the document's fonts that the page uses.
+  std::vector<int> fonts;
+  // What few pages hold, made on first use, so that the many pages of a long
+  // list stay small: the document's pictures and links that the page uses,
+  // the layers whose marked content it shows, and the body's columns behind
+  // the first, chained to it in order.
+  struct Extras {
+    std::vector<int> images, annotations, layers;
+    std::vector<std::unique_ptr<CPdfTextArea>> columns;
+  };
+  [[nodiscard]] const Extras& Seen() const { return extras_ != nullptr ? *extras_ : kNoExtras; }
+  Extras& Kept();
+  [[nodiscard]] bool HasExtras() const { return extras_ != nullptr; }
   std::string compressed_data;
   int areas_written = 0;
   // A body written while the document was still read, for a page whose header
@@ -248,8 +259,6 @@ class CPdfPage {
   CPdfDocument* document;
   std::unique_ptr<CPdfPageArea> header_area;
   std::unique_ptr<CPdfTextArea> body_area;
-  // Columns behind the first, chained to it in order.
-  std::vector<std::unique_ptr<CPdfTextArea>> columns;
   std::unique_ptr<CPdfPageArea> footer_area;
 
  private:
@@ -273,6 +282,8 @@ class CPdfPage {
   void BeginOwnArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
   bool body_released_ = false;
+  std::unique_ptr<Extras> extras_;
+  static const Extras kNoExtras;
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);

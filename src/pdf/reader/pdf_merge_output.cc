@@ -315,13 +315,13 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
     if (!AddResource(fonts, content, font->GetResourceName(), font->GetObjectNumber().number)) return 0;
   }
   if (!SetDictionaryValue(*resources, "/Font", fonts)) return 0;
-  if (!page.images.empty()) {
+  if (!page.Seen().images.empty()) {
     std::string images;
     if (FindDictKey(*resources, "/XObject") && !GetDictionaryEntry(*resources, "/XObject", "<<", ">>", true, images)) {
       return 0;
     }
     images = "<<" + images + ">>";
-    for (const int index : page.images) {
+    for (const int index : page.Seen().images) {
       PdfImageRecord* image = document_ != nullptr ? document_->GetImage(index) : nullptr;
       if (image == nullptr) continue;
       if (!AddResource(images, content, image->name, image->object_number.number)) return 0;

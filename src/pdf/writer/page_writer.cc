@@ -88,7 +88,7 @@ int AddFontToPage(PdfWriterContext& context, int font_index, int page_index) {
 int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int page_index) {
   CPdfPage* page = PageAt(context, page_index);
   if (annotation_index < 0 || page == nullptr) return 0;
-  return AddToList(page->annotations, annotation_index) ? 1 : 0;
+  return AddToList(page->Kept().annotations, annotation_index) ? 1 : 0;
 }
 
 int AppendPageOperator(PdfWriterContext& context, std::initializer_list<double> operands, std::string_view op) {
@@ -193,10 +193,12 @@ int PruneUnusedResources(PdfWriterContext& context, int page_number) {
     }
     return content.find(font->GetResourceName()) == std::string::npos;
   });
-  std::erase_if(page->images, [&](int index) {
-    PdfImageRecord* image = document->GetImage(index);
-    return image == nullptr || content.find(image->name) == std::string::npos;
-  });
+  if (page->HasExtras()) {
+    std::erase_if(page->Kept().images, [&](int index) {
+      PdfImageRecord* image = document->GetImage(index);
+      return image == nullptr || content.find(image->name) == std::string::npos;
+    });
+  }
   return 1;
 }
 
@@ -518,17 +520,17 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
     }
     WriteBytes(context, ">>\n");
   }
-  if (!page.images.empty()) {
+  if (!page.Seen().images.empty()) {
     WriteBytes(context, "/XObject <<\n");
-    for (const int index : page.images) {
+    for (const int index : page.Seen().images) {
       const PdfImageRecord* image = document->GetImage(index);
       WriteFormatted(context, "/%s %ld 0 R\n", image->name.c_str(), static_cast<long>(image->object_number.number));
     }
     WriteBytes(context, ">>\n");
   }
-  if (!page.layers.empty()) {
+  if (!page.Seen().layers.empty()) {
     WriteBytes(context, "/Properties <<\n");
-    for (const int index : page.layers) {
+    for (const int index : page.Seen().layers) {
       const CPdfLayer* layer = document->GetLayer(index);
       if (layer == nullptr) continue;
       WriteFormatted(context, "/%s %ld 0 R\n", layer->GetPropertyName().c_str(),
@@ -550,7 +552,7 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
   }
   // Only annotations that are written are listed.
   std::string annotations;
-  for (const int index : page.annotations) {
+  for (const int index : page.Seen().annotations) {
     if (index >= static_cast<int>(context.annotations.size())) continue;
     const PdfAnnotation& annotation = *context.annotations[index];
     if (!IsAnnotationWritable(context, annotation)) continue;
