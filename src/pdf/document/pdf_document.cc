@@ -402,6 +402,18 @@ int CPdfDocument::SetDecimalTab(int interval, int character) {
 
 // ---- Pages and sections ----
 
+int32_t CPdfDocument::ShareFontList(const std::vector<int>& fonts) {
+  const auto [found, fresh] = font_list_numbers_.try_emplace(fonts, static_cast<int32_t>(font_lists_.size()));
+  if (fresh) font_lists_.push_back(fonts);
+  return found->second;
+}
+
+const std::vector<int>& CPdfDocument::SharedFontList(int32_t number) const {
+  static const std::vector<int> kNone;
+  return number >= 0 && static_cast<size_t>(number) < font_lists_.size() ? font_lists_[static_cast<size_t>(number)]
+                                                                         : kNone;
+}
+
 CPdfPage* CPdfDocument::GetPage(int number) const {
   if (number <= 0 || number > GetPageCount()) return nullptr;
   return context_->pages[number - 1].get();

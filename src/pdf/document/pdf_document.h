@@ -206,6 +206,12 @@ class CPdfDocument {
   int MoveField(long dx, long dy, const char* name);
   int AppendDocumentFonts();
 
+  // Lists of fonts that pages name, each held once however many pages name
+  // the same: the number of the list equal to `fonts`, and the list of a
+  // number, empty for -1 or a number not given out.
+  int32_t ShareFontList(const std::vector<int>& fonts);
+  [[nodiscard]] const std::vector<int>& SharedFontList(int32_t number) const;
+
   // Pages and sections.
   [[nodiscard]] CPdfPage* GetPage(int number) const;
   // A layer that was settled has no pages of its own any more (see FinishLayer).
@@ -426,6 +432,8 @@ class CPdfDocument {
     return kNoSeldom;
   }
   static const Seldom kNoSeldom;
+  std::vector<std::vector<int>> font_lists_;
+  std::map<std::vector<int>, int32_t> font_list_numbers_;
   int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order

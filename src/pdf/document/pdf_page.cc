@@ -492,19 +492,18 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
 int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater) {
   if (start > content.size()) return 0;
   std::string body = content.substr(start);
-  body_ahead_named.clear();
+  std::vector<int> named_fonts;
   for (const int font : fonts) {
     const CPdfFont* named = document != nullptr ? document->GetFont(font) : nullptr;
-    if (named != nullptr && body.find(named->GetResourceName()) != std::string::npos) {
-      body_ahead_named.push_back(font);
-    }
+    if (named != nullptr && body.find(named->GetResourceName()) != std::string::npos) named_fonts.push_back(font);
   }
-  body_ahead_fonts.clear();
+  std::vector<int> shown_fonts;
   for (const int font : fonts) {
-    if (std::find(fonts_before.begin(), fonts_before.end(), font) == fonts_before.end()) {
-      body_ahead_fonts.push_back(font);
-    }
+    if (std::find(fonts_before.begin(), fonts_before.end(), font) == fonts_before.end()) shown_fonts.push_back(font);
   }
+  // Without a document the page names no font of one.
+  body_ahead_named = document != nullptr ? document->ShareFontList(named_fonts) : -1;
+  body_ahead_fonts = document != nullptr ? document->ShareFontList(shown_fonts) : -1;
   body_ahead_length = body.size();
   content.resize(start);
   content.shrink_to_fit();
@@ -591,13 +590,15 @@ int CPdfPage::WriteAreas() {
     } else {
       const bool inflated = LoadSpilledBody() && AppendInflatedPiece(body_ahead, body_ahead_length, content);
       std::string().swap(body_ahead);
-      std::vector<int>().swap(body_ahead_named);
+      body_ahead_named = -1;
       if (!inflated) return 0;
     }
-    for (const int font : body_ahead_fonts) {
-      if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+    if (document != nullptr) {
+      for (const int font : document->SharedFontList(body_ahead_fonts)) {
+        if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+      }
     }
-    std::vector<int>().swap(body_ahead_fonts);
+    body_ahead_fonts = -1;
     if (body_ahead_failed) return 0;
   } else if (body_area != nullptr && (!body_area->ResolveFields() || !body_area->Write())) {
     return 0;

@@ -239,8 +239,10 @@ class CPdfPage {
   int64_t body_object_offset = -1;
   size_t body_ahead_length = 0;
   uint32_t body_ahead_check = 1;
-  std::vector<int> body_ahead_fonts;
-  std::vector<int> body_ahead_named;
+  // Both lists are held by the document, which shares one among the many
+  // pages that name the same fonts (-1: none).
+  int32_t body_ahead_fonts = -1;
+  int32_t body_ahead_named = -1;
   bool body_written_ahead = false;
   // Once the header and footer are written, a compressed file keeps the body
   // deflated: it stands at `body_ahead_at` of the content and joins it when

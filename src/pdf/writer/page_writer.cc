@@ -187,9 +187,9 @@ int PruneUnusedResources(PdfWriterContext& context, int page_number) {
     CPdfFont* font = document->GetFont(index);
     if (font == nullptr) return true;
     // A body kept deflated tells which fonts it names.
-    if (page->body_ahead_placed && std::find(page->body_ahead_named.begin(), page->body_ahead_named.end(), index) !=
-                                       page->body_ahead_named.end()) {
-      return false;
+    if (page->body_ahead_placed) {
+      const std::vector<int>& named = document->SharedFontList(page->body_ahead_named);
+      if (std::find(named.begin(), named.end(), index) != named.end()) return false;
     }
     return content.find(font->GetResourceName()) == std::string::npos;
   });
@@ -266,7 +266,7 @@ bool CompressWhole(std::string_view bytes, std::string& out) {
 void ReleaseJoinedContent(CPdfPage& page) {
   std::string().swap(page.content);
   std::string().swap(page.body_ahead);
-  std::vector<int>().swap(page.body_ahead_named);
+  page.body_ahead_named = -1;
   page.body_ahead_placed = false;
   page.compressed = 1;
 }
