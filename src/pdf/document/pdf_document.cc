@@ -659,7 +659,7 @@ int CPdfDocument::FlowPages(int number) {
     if (number <= 0 || number > GetPageCount()) return 0;
     CPdfPage* page = GetPage(number);
     CPdfSection* section = FindSection(number);
-    if (page != nullptr && page->BodyReleased() && section != nullptr) {
+    if (page != nullptr && page->body_released && section != nullptr) {
       // A body let go holds nothing more: it fits, as an empty one does.
       if (FindSection(number + 1) == section) return 1;
       continue;

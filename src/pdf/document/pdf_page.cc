@@ -387,7 +387,7 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
 
 int CPdfPage::Relayout() {
   const CPdfSection* section = Section();
-  if (section != nullptr && body_released_) return 1;
+  if (section != nullptr && body_released) return 1;
   if (section == nullptr || body_area == nullptr) return 0;
   LayoutColumns(GetBodyRect(), false);
   return 1;
@@ -396,7 +396,7 @@ int CPdfPage::Relayout() {
 void CPdfPage::ReleaseBodyArea() {
   if (!body_written_ahead || !Seen().columns.empty()) return;
   body_area.reset();
-  body_released_ = true;
+  body_released = true;
 }
 
 int CPdfPage::SetEditArea(EditArea area) {

@@ -142,7 +142,6 @@ class CPdfPage {
   // no table or text reaches any more: the page then lays out and flows as
   // one whose body is empty, and GetBodyArea gives null.
   void ReleaseBodyArea();
-  [[nodiscard]] bool BodyReleased() const { return body_released_; }
 
   // What an operation made of each shared copy of a header or footer, by
   // the copy, which is held so that its address stays its own.
@@ -195,8 +194,7 @@ class CPdfPage {
   int page_index;
   PdfObjectId page_object, parent_object, contents_object;
   int compressed = 0;
-  // Handed to a background compressor; set and read on the building thread only.
-  bool sealed = false;
+  int areas_written = 0;
   int rotation;
   PdfBox media_box;
   PdfBox crop_box;
@@ -214,7 +212,6 @@ class CPdfPage {
   Extras& Kept();
   [[nodiscard]] bool HasExtras() const { return extras_ != nullptr; }
   std::string compressed_data;
-  int areas_written = 0;
   // A body written while the document was still read, for a page whose header
   // and footer wait for the save: its content as raw deflate blocks that end
   // on a byte (so that they join the page's other blocks into one stream),
@@ -223,8 +220,8 @@ class CPdfPage {
   std::string body_ahead;
   // A body whose blocks went to the writer's scratch file instead, where they
   // lie at `body_spill_offset` for `body_spill_size` bytes; once the page is
-  // compressed, they stand between `compressed_data` and `compressed_tail`.
-  bool body_ahead_spilled = false;
+  // compressed, they stand between `compressed_data` and `compressed_tail`
+  // (`body_ahead_spilled`).
   uint64_t body_spill_offset = 0;
   uint64_t body_spill_size = 0;
   std::string compressed_tail;
@@ -232,9 +229,8 @@ class CPdfPage {
   // content stream `body_object` at `body_object_offset`; its blocks lie at
   // the body's spill place in that file. Once the page is compressed with
   // it apart, the page's content is three streams: `compressed_data` before
-  // the body and `compressed_tail`, when not empty, as `tail_object` after it.
-  bool body_in_file = false;
-  bool body_apart = false;
+  // the body and `compressed_tail`, when not empty, as `tail_object` after it
+  // (`body_in_file`, `body_apart`).
   PdfObjectId body_object, tail_object;
   int64_t body_object_offset = -1;
   size_t body_ahead_length = 0;
@@ -243,12 +239,18 @@ class CPdfPage {
   // pages that name the same fonts (-1: none).
   int32_t body_ahead_fonts = -1;
   int32_t body_ahead_named = -1;
-  bool body_written_ahead = false;
   // Once the header and footer are written, a compressed file keeps the body
   // deflated: it stands at `body_ahead_at` of the content and joins it when
-  // the page is compressed, without being inflated.
-  bool body_ahead_placed = false;
+  // the page is compressed, without being inflated (`body_ahead_placed`).
   size_t body_ahead_at = 0;
+  // Side by side, so that the many pages of a long list pad them once.
+  // Handed to a background compressor; set and read on the building thread only.
+  bool sealed = false;
+  bool body_ahead_spilled = false;
+  bool body_in_file = false;
+  bool body_apart = false;
+  bool body_written_ahead = false;
+  bool body_ahead_placed = false;
   bool body_ahead_lost = false;    // its deflating failed; set by the deflater alone
   bool body_ahead_failed = false;  // its writing failed part-way, as the save then reports
   int column_count = 1;
@@ -258,6 +260,7 @@ class CPdfPage {
   // set on a page that already holds text begin below it.
   int columns_below = 0;
   EditArea edit_area = EditArea::kBody;
+  bool body_released = false;  // by ReleaseBodyArea
   CPdfDocument* document;
   std::unique_ptr<CPdfPageArea> header_area;
   std::unique_ptr<CPdfTextArea> body_area;
@@ -283,7 +286,6 @@ class CPdfPage {
   // section before it, once, when the section is given its own.
   void BeginOwnArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
-  bool body_released_ = false;
   std::unique_ptr<Extras> extras_;
   static const Extras kNoExtras;
 
