@@ -146,7 +146,9 @@ TEST(PdfPages, ABodyKeptDeflatedJoinsTheRestOfThePageIntoOneStream) {
     PdfFixture fixture;
     CPdfPage& page = *fixture.document->GetPage(1);
     page.content = c.before + c.after;
-    ASSERT_TRUE(AppendDeflatePiece(c.body, false, page.body_ahead));
+    std::string blocks;
+    ASSERT_TRUE(AppendDeflatePiece(c.body, false, blocks));
+    page.SetBodyAhead(std::move(blocks));
     page.body_ahead_length = c.body.size();
     page.body_ahead_check = static_cast<uint32_t>(adler32(
         adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(c.body.data()), static_cast<uInt>(c.body.size())));
@@ -154,7 +156,7 @@ TEST(PdfPages, ABodyKeptDeflatedJoinsTheRestOfThePageIntoOneStream) {
     page.body_ahead_placed = true;
     ASSERT_EQ(CompressPage(page), 0);
     EXPECT_TRUE(page.content.empty());
-    EXPECT_TRUE(page.body_ahead.empty());
+    EXPECT_TRUE(page.BodyAhead().empty());
     const std::string whole = c.before + c.body + c.after;
     std::string inflated(whole.size() + 1, '\0');
     uLongf size = static_cast<uLongf>(inflated.size());

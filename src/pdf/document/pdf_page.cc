@@ -104,11 +104,7 @@ bool CPdfSection::ContainsPage(int number) const {
 const CPdfPage* CPdfSection::GetTemplatePage() const { return document ? document->GetPage(first_page) : nullptr; }
 
 CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation)
-    : page_index(number - 1),
-      rotation(rotation),
-      media_box{0, height, 0, width},
-      crop_box{0, height, 0, width},
-      document(document) {
+    : page_index(number - 1), rotation(rotation), media_box{0, height, 0, width}, document(document) {
   const CPdfSection* section = Section();
   if (section == nullptr) {
     column_width = width;
@@ -206,6 +202,14 @@ void CPdfPage::TakeOperation(const CPdfPageArea& source, const std::function<int
 CPdfPage::~CPdfPage() = default;
 
 const CPdfPage::Extras CPdfPage::kNoExtras{};
+const std::string CPdfPage::kNoText;
+
+void CPdfPage::Hold(std::string HeldContent::*part, std::string text) {
+  if (held_ == nullptr && text.empty()) return;
+  if (held_ == nullptr) held_ = std::make_unique<HeldContent>();
+  (*held_).*part = std::move(text);
+  if (held_->body_ahead.empty() && held_->compressed_tail.empty()) held_.reset();
+}
 
 CPdfPage::Extras& CPdfPage::Kept() {
   if (extras_ == nullptr) extras_ = std::make_unique<Extras>();
@@ -259,7 +263,6 @@ void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
   const auto [width, height] = document != nullptr ? document->PaperOf(GetNumber(), section)
                                                    : std::pair{section.PageWidth(), section.PageHeight()};
   media_box = {0, height, 0, width};
-  crop_box = media_box;
 }
 
 PdfBox CPdfPage::AreaRectFor(PageAreaSlot slot, const CPdfSection& section, const PdfBox& now) const {
@@ -543,7 +546,7 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
   std::string().swap(text);
   if (document == nullptr) {
     packed.shrink_to_fit();
-    body_ahead = std::move(packed);
+    SetBodyAhead(std::move(packed));
     return;
   }
   PdfWriterContext& context = document->GetWriterContext();
@@ -557,7 +560,7 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
   }
   if (body_ahead_lost) {
     packed.shrink_to_fit();
-    body_ahead = std::move(packed);
+    SetBodyAhead(std::move(packed));
     return;
   }
   // The blocks wait on disk: a long document keeps only their place.
@@ -570,7 +573,7 @@ bool CPdfPage::LoadSpilledBody() {
   std::string blocks;
   blocks.reserve(static_cast<size_t>(body_spill_size));
   if (!ReadSpilledBlocks(document->GetWriterContext(), *this, blocks)) return false;
-  body_ahead = std::move(blocks);
+  SetBodyAhead(std::move(blocks));
   body_ahead_spilled = false;
   body_in_file = false;
   return true;
@@ -588,8 +591,8 @@ int CPdfPage::WriteAreas() {
       body_ahead_at = content.size();
       body_ahead_placed = true;
     } else {
-      const bool inflated = LoadSpilledBody() && AppendInflatedPiece(body_ahead, body_ahead_length, content);
-      std::string().swap(body_ahead);
+      const bool inflated = LoadSpilledBody() && AppendInflatedPiece(BodyAhead(), body_ahead_length, content);
+      SetBodyAhead({});
       body_ahead_named = -1;
       if (!inflated) return 0;
     }

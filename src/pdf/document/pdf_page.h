@@ -163,7 +163,7 @@ class CPdfPage {
   [[nodiscard]] EditArea GetEditArea() const { return edit_area; }
   void RenumberPage(int number);
   [[nodiscard]] PdfBox GetMediaBox() const { return media_box; }
-  [[nodiscard]] PdfBox GetCropBox() const { return crop_box; }
+  [[nodiscard]] PdfBox GetCropBox() const { return media_box; }
 
   // The n-th entry (from 0) of a resource list; -1 when there is none.
   [[nodiscard]] int GetFontUsed(size_t n) const { return n < fonts.size() ? fonts[n] : -1; }
@@ -196,8 +196,7 @@ class CPdfPage {
   int compressed = 0;
   int areas_written = 0;
   int rotation;
-  PdfBox media_box;
-  PdfBox crop_box;
+  PdfBox media_box;  // and the crop box, which is the same
   // Indexes into the document's fonts that the page uses.
   std::vector<int> fonts;
   // What few pages hold, made on first use, so that the many pages of a long
@@ -211,20 +210,29 @@ class CPdfPage {
   [[nodiscard]] const Extras& Seen() const { return extras_ != nullptr ? *extras_ : kNoExtras; }
   Extras& Kept();
   [[nodiscard]] bool HasExtras() const { return extras_ != nullptr; }
+  // The blocks of a body written ahead that are held in memory, and the
+  // compressed content behind a body (`compressed_tail` below): few pages
+  // hold either, so they are made when one is kept, and an empty one lets
+  // it go. A page that a pool thread holds is changed by that thread alone.
+  [[nodiscard]] const std::string& BodyAhead() const { return held_ != nullptr ? held_->body_ahead : kNoText; }
+  [[nodiscard]] const std::string& CompressedTail() const {
+    return held_ != nullptr ? held_->compressed_tail : kNoText;
+  }
+  void SetBodyAhead(std::string blocks) { Hold(&HeldContent::body_ahead, std::move(blocks)); }
+  void SetCompressedTail(std::string tail) { Hold(&HeldContent::compressed_tail, std::move(tail)); }
   std::string compressed_data;
   // A body written while the document was still read, for a page whose header
   // and footer wait for the save: its content as raw deflate blocks that end
   // on a byte (so that they join the page's other blocks into one stream),
   // with its length and checksum, the fonts that it named first, in that
-  // order, and every font of the page whose name it shows.
-  std::string body_ahead;
+  // order, and every font of the page whose name it shows. The blocks are
+  // held in memory only where they have no file to wait in (`BodyAhead`).
   // A body whose blocks went to the writer's scratch file instead, where they
   // lie at `body_spill_offset` for `body_spill_size` bytes; once the page is
   // compressed, they stand between `compressed_data` and `compressed_tail`
   // (`body_ahead_spilled`).
   uint64_t body_spill_offset = 0;
   uint64_t body_spill_size = 0;
-  std::string compressed_tail;
   // A body that went into the output file begun before the save, as the
   // content stream `body_object` at `body_object_offset`; its blocks lie at
   // the body's spill place in that file. Once the page is compressed with
@@ -288,6 +296,12 @@ class CPdfPage {
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
   std::unique_ptr<Extras> extras_;
   static const Extras kNoExtras;
+  struct HeldContent {
+    std::string body_ahead, compressed_tail;
+  };
+  void Hold(std::string HeldContent::*part, std::string text);
+  std::unique_ptr<HeldContent> held_;
+  static const std::string kNoText;
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);

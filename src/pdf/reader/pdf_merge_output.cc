@@ -255,8 +255,8 @@ int CPdfFile::AddBlankPage(const CPdfPage& page) {
   char boxes[160];
   std::snprintf(boxes, sizeof boxes, "/MediaBox [%ld %ld %ld %ld]\n/CropBox [%ld %ld %ld %ld]\n/Rotate %ld\n",
                 Points(page.media_box.left), Points(page.media_box.bottom), Points(page.media_box.right),
-                Points(page.media_box.top), Points(page.crop_box.left), Points(page.crop_box.bottom),
-                Points(page.crop_box.right), Points(page.crop_box.top), static_cast<long>(page.rotation));
+                Points(page.media_box.top), Points(page.GetCropBox().left), Points(page.GetCropBox().bottom),
+                Points(page.GetCropBox().right), Points(page.GetCropBox().top), static_cast<long>(page.rotation));
   if (!AddPageToTree(number)) return 0;
   AppendObject("<<\n/Type /Page\n/Parent " + Reference(page_tree_object_) +
                "\n/Resources <<\n/ProcSet [ /PDF /Text /ImageC ] >>\n" + boxes + ">>");

@@ -265,7 +265,7 @@ bool CompressWhole(std::string_view bytes, std::string& out) {
 
 void ReleaseJoinedContent(CPdfPage& page) {
   std::string().swap(page.content);
-  std::string().swap(page.body_ahead);
+  page.SetBodyAhead({});
   page.body_ahead_named = -1;
   page.body_ahead_placed = false;
   page.compressed = 1;
@@ -277,7 +277,7 @@ int CompressApart(CPdfPage& page, std::string_view before, std::string_view afte
   std::string head, tail;
   if (!CompressWhole(before, head) || (!after.empty() && !CompressWhole(after, tail))) return 3;
   page.compressed_data = std::move(head);
-  page.compressed_tail = std::move(tail);
+  page.SetCompressedTail(std::move(tail));
   page.body_apart = true;
   ReleaseJoinedContent(page);
   return 0;
@@ -346,7 +346,7 @@ int CompressJoined(CPdfPage& page) {
     head.shrink_to_fit();
     out.clear();
   } else {
-    out += page.body_ahead;
+    out += page.BodyAhead();
   }
   if (!AppendDeflatePiece(after, true, out)) return 3;
   const auto checksum = [](std::string_view bytes) {
@@ -360,7 +360,7 @@ int CompressJoined(CPdfPage& page) {
   if (page.body_ahead_spilled) {
     out.shrink_to_fit();
     page.compressed_data = std::move(head);
-    page.compressed_tail = std::move(out);
+    page.SetCompressedTail(std::move(out));
   } else {
     page.compressed_data = std::move(out);
   }
@@ -379,7 +379,7 @@ int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
     if (!ReadSpilledBlocks(context, page, blocks)) context.file_failed = true;
     WriteStreamObject(context, page.body_object, ClosedStream(blocks, page.body_ahead_check));
   }
-  if (page.tail_object.IsSet()) WriteStreamObject(context, page.tail_object, page.compressed_tail);
+  if (page.tail_object.IsSet()) WriteStreamObject(context, page.tail_object, page.CompressedTail());
   return context.current_offset;
 }
 
@@ -446,7 +446,7 @@ void KeepBodyApart(PdfWriterContext& context, CPdfPage& page, std::string blocks
     return;
   }
   blocks.shrink_to_fit();
-  page.body_ahead = std::move(blocks);
+  page.SetBodyAhead(std::move(blocks));
 }
 
 void WriteBodiesInTurn(PdfWriterContext& context, CPdfPage* page, std::unique_ptr<std::string> blocks, bool all) {
@@ -472,7 +472,7 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
   // A body in the scratch file stands between the content's two pieces.
   const bool joined = page.compressed && page.body_ahead_spilled;
   const std::string& content = page.GetContent();
-  const uint64_t length = content.size() + (joined ? page.body_spill_size + page.compressed_tail.size() : 0);
+  const uint64_t length = content.size() + (joined ? page.body_spill_size + page.CompressedTail().size() : 0);
   if (page.compressed) {
     WriteFormatted(context, "<<\n/Length %ld\n/Filter [%s]\n>>\nstream\n", static_cast<long>(length),
                    context.filter_name.c_str());
@@ -484,7 +484,7 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
     std::string bytes = content;
     if (joined) {
       if (!ReadSpilledBlocks(context, page, bytes)) context.file_failed = true;
-      bytes += page.compressed_tail;
+      bytes += page.CompressedTail();
     }
     EncryptIfNeeded(context, bytes, id.number);
     WriteBytes(context, bytes);
@@ -499,7 +499,7 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
         const std::lock_guard lock(context.spill_lock);
         if (!context.spill.ReadTo(page.body_spill_offset, page.body_spill_size, write)) context.file_failed = true;
       }
-      WriteBytes(context, page.compressed_tail);
+      WriteBytes(context, page.CompressedTail());
     }
   }
   WriteBytes(context, "\nendstream\nendobj\n");
@@ -540,7 +540,7 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
   }
   WriteFormatted(context, "/ProcSet %ld 0 R >>\n", static_cast<long>(context.special.proc_set.number));
   AppendBox(context, "/MediaBox", page.media_box);
-  AppendBox(context, "/CropBox", page.crop_box);
+  AppendBox(context, "/CropBox", page.GetCropBox());
   if (page.body_apart) {
     WriteFormatted(context, "/Rotate %ld\n/Contents [%ld 0 R %ld 0 R", static_cast<long>(page.rotation),
                    static_cast<long>(page.contents_object.number), static_cast<long>(page.body_object.number));
