@@ -593,15 +593,13 @@ CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, co
   request.font_index = font_index;
   PdfOutlineItem* record = AddOutlineItem(*context_, request);
   auto& items = Kept().outline_items;
-  const int key = static_cast<int>(items.size());
-  auto item = std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom);
-  return items.emplace(key, std::move(item)).first->second.get();
+  items.push_back(std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom));
+  return items.back().get();
 }
 
 CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
   const auto& items = Seen().outline_items;
-  const auto it = items.find(id);
-  return it == items.end() ? nullptr : it->second.get();
+  return id >= 0 && static_cast<size_t>(id) < items.size() ? items[static_cast<size_t>(id)].get() : nullptr;
 }
 
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {

@@ -539,7 +539,7 @@ class CPdfDocument {
     std::set<std::string> left_out_pictures;
     std::map<std::string, CPdfFontMetrics*> font_metrics;
     std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces;
-    std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items;
+    std::vector<std::unique_ptr<CPdfOutlineItem>> outline_items;  // by id, in the order made
     std::unordered_map<std::string, OutlineAnchor> outline_anchors;
     std::map<int, std::unique_ptr<CPdfTextFrame>> frames;
     std::unordered_map<std::string, int> frame_ids;  // by name; a name is given once
