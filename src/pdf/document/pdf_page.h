@@ -172,7 +172,8 @@ class CPdfPage {
     return n < Seen().annotations.size() ? Seen().annotations[n] : -1;
   }
   // The compressed content once compressed, else the content as built.
-  [[nodiscard]] const std::string& GetContent() const { return compressed ? compressed_data : content; }
+  // The content as built, or once compressed, what it was compressed to.
+  [[nodiscard]] const std::string& GetContent() const { return content; }
 
   // Format changes act on the page's section, so later pages follow.
   int SetPaperSize(int code, int width, int height);
@@ -192,7 +193,7 @@ class CPdfPage {
 
   PdfOutputBuffer content;
   int page_index;
-  PdfObjectId page_object, parent_object, contents_object;
+  PdfObjectId page_object, contents_object;  // its parent is the page tree
   int compressed = 0;
   int areas_written = 0;
   int rotation;
@@ -220,7 +221,6 @@ class CPdfPage {
   }
   void SetBodyAhead(std::string blocks) { Hold(&HeldContent::body_ahead, std::move(blocks)); }
   void SetCompressedTail(std::string tail) { Hold(&HeldContent::compressed_tail, std::move(tail)); }
-  std::string compressed_data;
   // A body written while the document was still read, for a page whose header
   // and footer wait for the save: its content as raw deflate blocks that end
   // on a byte (so that they join the page's other blocks into one stream),
@@ -229,14 +229,14 @@ class CPdfPage {
   // held in memory only where they have no file to wait in (`BodyAhead`).
   // A body whose blocks went to the writer's scratch file instead, where they
   // lie at `body_spill_offset` for `body_spill_size` bytes; once the page is
-  // compressed, they stand between `compressed_data` and `compressed_tail`
+  // compressed, they stand between its content and `compressed_tail`
   // (`body_ahead_spilled`).
   uint64_t body_spill_offset = 0;
   uint64_t body_spill_size = 0;
   // A body that went into the output file begun before the save, as the
   // content stream `body_object` at `body_object_offset`; its blocks lie at
   // the body's spill place in that file. Once the page is compressed with
-  // it apart, the page's content is three streams: `compressed_data` before
+  // it apart, the page's content is three streams: its own content before
   // the body and `compressed_tail`, when not empty, as `tail_object` after it
   // (`body_in_file`, `body_apart`).
   PdfObjectId body_object, tail_object;

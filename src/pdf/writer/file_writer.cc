@@ -30,7 +30,6 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
   for (auto& page : context.pages) {
     if (!page) continue;
     page->page_object = {next++};
-    page->parent_object = context.special.page_tree;
     page->contents_object = {next++};
     if (!page->compressed) open_pages.push_back(page->GetNumber());
   }

@@ -276,10 +276,10 @@ void ReleaseJoinedContent(CPdfPage& page) {
 int CompressApart(CPdfPage& page, std::string_view before, std::string_view after) {
   std::string head, tail;
   if (!CompressWhole(before, head) || (!after.empty() && !CompressWhole(after, tail))) return 3;
-  page.compressed_data = std::move(head);
+  ReleaseJoinedContent(page);
+  page.content = std::move(head);
   page.SetCompressedTail(std::move(tail));
   page.body_apart = true;
-  ReleaseJoinedContent(page);
   return 0;
 }
 
@@ -357,21 +357,21 @@ int CompressJoined(CPdfPage& page) {
   check = adler32_combine(check, page.body_ahead_check, static_cast<z_off_t>(page.body_ahead_length));
   check = adler32_combine(check, checksum(after), static_cast<z_off_t>(after.size()));
   for (const int shift : {24, 16, 8, 0}) out += static_cast<char>((check >> shift) & 0xFF);
+  ReleaseJoinedContent(page);
   if (page.body_ahead_spilled) {
     out.shrink_to_fit();
-    page.compressed_data = std::move(head);
+    page.content = std::move(head);
     page.SetCompressedTail(std::move(out));
   } else {
-    page.compressed_data = std::move(out);
+    page.content = std::move(out);
   }
-  ReleaseJoinedContent(page);
   return 0;
 }
 
 // The streams of a page whose body stands apart; the body's is written here
 // only when it does not stand in the file already.
 int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
-  WriteStreamObject(context, page.contents_object, page.compressed_data);
+  WriteStreamObject(context, page.contents_object, page.GetContent());
   if (context.bodies_in_output) {
     RecordObjectOffset(context, page.body_object, page.body_object_offset);
   } else {
@@ -394,9 +394,8 @@ int CompressPage(CPdfPage& page) {
                static_cast<uLong>(page.content.size())) != Z_OK) {
     return 3;
   }
-  page.compressed_data.assign(out.data(), size);
-  // Assigning an empty string would keep the buffer; swapping releases it.
-  std::string().swap(page.content);
+  // A new string, so that the buffer of the content as built goes.
+  page.content = std::string(out.data(), size);
   page.compressed = 1;
   return 0;
 }
