@@ -221,6 +221,18 @@ TEST(ReachBack, OnlyMarkupThatReachesBackNowhereLetsGoOfItsPagesWhileItIsRead) {
     EXPECT_EQ(document->FindTable(0) == nullptr, c.lets_go) << c.name;
     EXPECT_NE(document->FindTable(7), nullptr) << c.name;
     EXPECT_EQ(document->FlowsAhead(), c.lets_go) << c.name;
+    // A page let go keeps no body area once no open table reaches it; the
+    // markup's current page, the first, keeps its own, and so do the pages
+    // of a document laid out whole.
+    if (c.lets_go) {
+      ASSERT_GT(document->GetPageCount(), 2);
+      EXPECT_NE(document->GetPage(1)->GetBodyArea(), nullptr);
+      EXPECT_EQ(document->GetPage(2)->GetBodyArea(), nullptr);
+      EXPECT_NE(document->GetPage(document->GetPageCount())->GetBodyArea(), nullptr);
+    }
+    for (int number = 1; !c.lets_go && number <= document->GetPageCount(); ++number) {
+      EXPECT_NE(document->GetPage(number)->GetBodyArea(), nullptr) << c.name;
+    }
   }
   CTagConvertWorker reader(nullptr);
   CPdfConvertWorker writer(nullptr);

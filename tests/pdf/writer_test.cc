@@ -146,22 +146,24 @@ TEST(PdfPages, ABodyKeptDeflatedJoinsTheRestOfThePageIntoOneStream) {
     PdfFixture fixture;
     CPdfPage& page = *fixture.document->GetPage(1);
     page.content = c.before + c.after;
-    ASSERT_TRUE(AppendDeflatePiece(c.body, false, page.body_ahead));
+    std::string blocks;
+    ASSERT_TRUE(AppendDeflatePiece(c.body, false, blocks));
+    page.SetBodyAhead(std::move(blocks));
     page.body_ahead_length = c.body.size();
     page.body_ahead_check = static_cast<uint32_t>(adler32(
         adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(c.body.data()), static_cast<uInt>(c.body.size())));
     page.body_ahead_at = c.before.size();
     page.body_ahead_placed = true;
     ASSERT_EQ(CompressPage(page), 0);
-    EXPECT_TRUE(page.content.empty());
-    EXPECT_TRUE(page.body_ahead.empty());
+    EXPECT_EQ(page.compressed, 1);
+    EXPECT_TRUE(page.BodyAhead().empty());
     const std::string whole = c.before + c.body + c.after;
     std::string inflated(whole.size() + 1, '\0');
     uLongf size = static_cast<uLongf>(inflated.size());
     // uncompress checks the stream's checksum too.
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
-                         reinterpret_cast<const Bytef*>(page.compressed_data.data()),
-                         static_cast<uLong>(page.compressed_data.size())),
+                         reinterpret_cast<const Bytef*>(page.GetContent().data()),
+                         static_cast<uLong>(page.GetContent().size())),
               Z_OK);
     inflated.resize(size);
     EXPECT_TRUE(inflated == whole) << c.before.size() << " " << c.body.size() << " " << c.after.size();

@@ -402,6 +402,18 @@ int CPdfDocument::SetDecimalTab(int interval, int character) {
 
 // ---- Pages and sections ----
 
+int32_t CPdfDocument::ShareFontList(const std::vector<int>& fonts) {
+  const auto [found, fresh] = font_list_numbers_.try_emplace(fonts, static_cast<int32_t>(font_lists_.size()));
+  if (fresh) font_lists_.push_back(fonts);
+  return found->second;
+}
+
+const std::vector<int>& CPdfDocument::SharedFontList(int32_t number) const {
+  static const std::vector<int> kNone;
+  return number >= 0 && static_cast<size_t>(number) < font_lists_.size() ? font_lists_[static_cast<size_t>(number)]
+                                                                         : kNone;
+}
+
 CPdfPage* CPdfDocument::GetPage(int number) const {
   if (number <= 0 || number > GetPageCount()) return nullptr;
   return context_->pages[number - 1].get();
@@ -581,15 +593,13 @@ CPdfOutlineItem* CPdfDocument::AddBookmark(int page_number, const char* path, co
   request.font_index = font_index;
   PdfOutlineItem* record = AddOutlineItem(*context_, request);
   auto& items = Kept().outline_items;
-  const int key = static_cast<int>(items.size());
-  auto item = std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom);
-  return items.emplace(key, std::move(item)).first->second.get();
+  items.push_back(std::make_unique<CPdfOutlineItem>(this, record, request.view_type, destination_zoom));
+  return items.back().get();
 }
 
 CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
   const auto& items = Seen().outline_items;
-  const auto it = items.find(id);
-  return it == items.end() ? nullptr : it->second.get();
+  return id >= 0 && static_cast<size_t>(id) < items.size() ? items[static_cast<size_t>(id)].get() : nullptr;
 }
 
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
@@ -647,6 +657,11 @@ int CPdfDocument::FlowPages(int number) {
     if (number <= 0 || number > GetPageCount()) return 0;
     CPdfPage* page = GetPage(number);
     CPdfSection* section = FindSection(number);
+    if (page != nullptr && page->body_released && section != nullptr) {
+      // A body let go holds nothing more: it fits, as an empty one does.
+      if (FindSection(number + 1) == section) return 1;
+      continue;
+    }
     if (page == nullptr || page->GetBodyArea() == nullptr || section == nullptr) return 0;
     CPdfTextArea* area = page->GetBodyArea();
     if (page->column_count > 1) area = page->LastColumnArea();
@@ -811,7 +826,7 @@ int CPdfDocument::WriteFlowedAreas(CTaskPool* compressor) {
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
     if (page->GetBodyArea() != nullptr && !page->GetBodyArea()->RepositionObjects()) return 0;
-    for (auto& column : page->columns) {
+    for (const auto& column : page->Seen().columns) {
       if (!column->RepositionObjects()) return 0;
     }
     if (page->header_area != nullptr && !page->header_area->RepositionObjects()) return 0;
@@ -1038,8 +1053,8 @@ bool CPdfDocument::WritesAsItStands() const {
   const CPdfPage* page = GetPage(1);
   const CPdfSection* section = FindSection(1);
   if (page == nullptr || section == nullptr || FindSection(2) != section || page->areas_written ||
-      page->body_written_ahead || page->column_count != 1 || !page->columns.empty() || page->header_area != nullptr ||
-      page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
+      page->body_written_ahead || page->column_count != 1 || !page->Seen().columns.empty() ||
+      page->header_area != nullptr || page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
     return false;
   }
   const CPdfTextArea* body = page->GetBodyArea();
@@ -1078,8 +1093,8 @@ void CPdfDocument::SettleLayer(CPdfLayer& layer) {
   CPdfPage& page = *own.GetPage(1);
   kept->content = page.GetContent();
   kept->fonts = page.fonts;
-  kept->images = page.images;
-  for (const int annotation : page.annotations) {
+  kept->images = page.Seen().images;
+  for (const int annotation : page.Seen().annotations) {
     if (annotation < 0 || annotation >= static_cast<int>(context.annotations.size())) continue;
     if (!context.annotations[annotation]) continue;
     kept->annotations.push_back(std::move(context.annotations[annotation]));
@@ -1240,8 +1255,9 @@ int CPdfDocument::MergeLayers() {
       }
     }
     for (const int image : images) {
-      if (image < GetImageCount() && std::find(page.images.begin(), page.images.end(), image) == page.images.end()) {
-        page.images.push_back(image);
+      const std::vector<int>& used = page.Seen().images;
+      if (image < GetImageCount() && std::find(used.begin(), used.end(), image) == used.end()) {
+        page.Kept().images.push_back(image);
       }
     }
   };
@@ -1254,25 +1270,25 @@ int CPdfDocument::MergeLayers() {
       take_resources(*page, settled->fonts, settled->images);
       for (auto& annotation : settled->annotations) {
         context_->annotations.push_back(std::move(annotation));
-        page->annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
+        page->Kept().annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
       }
       settled->annotations.clear();
-      page->layers.push_back(static_cast<int>(index));
+      page->Kept().layers.push_back(static_cast<int>(index));
       continue;
     }
     for (int number = 1; number <= layer.GetPageCount(); ++number) {
       CPdfPage* page = GetPage(number);
       CPdfPage* source = layer.GetPage(number);
-      take_resources(*page, source->fonts, source->images);
+      take_resources(*page, source->fonts, source->Seen().images);
       PdfWriterContext& from = layer.GetWriterContext();
       ApplyRetargets(from);
-      for (const int annotation : source->annotations) {
+      for (const int annotation : source->Seen().annotations) {
         if (annotation < 0 || annotation >= static_cast<int>(from.annotations.size())) continue;
         if (!from.annotations[annotation]) continue;
         context_->annotations.push_back(std::move(from.annotations[annotation]));
-        page->annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
+        page->Kept().annotations.push_back(static_cast<int>(context_->annotations.size()) - 1);
       }
-      page->layers.push_back(static_cast<int>(index));
+      page->Kept().layers.push_back(static_cast<int>(index));
     }
   }
   std::vector<char> listed;
@@ -1280,7 +1296,7 @@ int CPdfDocument::MergeLayers() {
   for (int number = 1; number <= GetPageCount(); ++number) {
     CPdfPage* page = GetPage(number);
     listed.assign(Seen().layers.size(), 0);
-    for (const int index : page->layers) {
+    for (const int index : page->Seen().layers) {
       if (index >= 0 && index < static_cast<int>(listed.size())) listed[index] = 1;
     }
     for (const auto& layer : Seen().layers) {
@@ -1294,7 +1310,7 @@ int CPdfDocument::MergeLayers() {
       for (const int index : marked) {
         if (listed[index]) continue;
         listed[index] = 1;
-        page->layers.push_back(index);
+        page->Kept().layers.push_back(index);
       }
     }
   }

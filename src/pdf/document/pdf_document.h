@@ -208,6 +208,12 @@ class alignas(64) CPdfDocument {
   int MoveField(long dx, long dy, const char* name);
   int AppendDocumentFonts();
 
+  // Lists of fonts that pages name, each held once however many pages name
+  // the same: the number of the list equal to `fonts`, and the list of a
+  // number, empty for -1 or a number not given out.
+  int32_t ShareFontList(const std::vector<int>& fonts);
+  [[nodiscard]] const std::vector<int>& SharedFontList(int32_t number) const;
+
   // Pages and sections.
   [[nodiscard]] CPdfPage* GetPage(int number) const;
   // A layer that was settled has no pages of its own any more (see FinishLayer).
@@ -428,6 +434,8 @@ class alignas(64) CPdfDocument {
     return kNoSeldom;
   }
   static const Seldom kNoSeldom;
+  std::vector<std::vector<int>> font_lists_;
+  std::map<std::vector<int>, int32_t> font_list_numbers_;
   int64_t table_cells_ = 0;  // outlives the tables, whose cells count down as they go
   int64_t table_cell_limit_ = kMaxTableCells;
   std::vector<std::unique_ptr<CPdfTable>> tables_;  // by id, in creation order
@@ -503,6 +511,12 @@ class alignas(64) CPdfDocument {
   int WriteFlowedPages(int first_open_table);
   [[nodiscard]] bool CanWriteAhead(const CPdfPage& page, int first_open_table) const;
   int WriteBodyAhead(CPdfPage& page);
+  // Lets go of the body areas of the pages written ahead that nothing
+  // reaches any more: the markup's current page, whose number the markup
+  // keeps, and the pages from the first of a table still alive on are kept.
+  void ReleaseWrittenBodies();
+  size_t first_live_table_ = 0;
+  int bodies_released_ = 0;  // the pages up to it were looked at
   // The host area that the save's preparation looks at: the last page's body
   // stands for the bodies flowed ahead of it.
   [[nodiscard]] CPdfTextArea* PreparedHost(CPdfTextArea* host) const;
@@ -527,7 +541,7 @@ class alignas(64) CPdfDocument {
     std::set<std::string> left_out_pictures;
     std::map<std::string, CPdfFontMetrics*> font_metrics;
     std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces;
-    std::map<int, std::unique_ptr<CPdfOutlineItem>> outline_items;
+    std::vector<std::unique_ptr<CPdfOutlineItem>> outline_items;  // by id, in the order made
     std::unordered_map<std::string, OutlineAnchor> outline_anchors;
     std::map<int, std::unique_ptr<CPdfTextFrame>> frames;
     std::unordered_map<std::string, int> frame_ids;  // by name; a name is given once

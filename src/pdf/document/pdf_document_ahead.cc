@@ -135,7 +135,7 @@ int CPdfDocument::FlowLastPage() {
 
 bool CPdfDocument::CanWriteAhead(const CPdfPage& page, int first_open_table) const {
   const CPdfTextArea* body = page.GetBodyArea();
-  if (body == nullptr || page.areas_written || page.body_written_ahead || !page.columns.empty()) return false;
+  if (body == nullptr || page.areas_written || page.body_written_ahead || !page.Seen().columns.empty()) return false;
   for (const TextParagraph& paragraph : body->GetParagraphs()) {
     for (const TextLine& line : paragraph.lines) {
       for (const TextRun& run : line.runs) {
@@ -166,6 +166,7 @@ int CPdfDocument::WriteFlowedPages(int first_open_table) {
     if (!WriteBodyAhead(*page)) return 0;
     ++written_ahead_;
   }
+  ReleaseWrittenBodies();
   return 1;
 }
 
@@ -202,6 +203,26 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
   // and no longer count against the document's bound.
   for (const int id : ending) tables_[static_cast<size_t>(id)].reset();
   return 1;
+}
+
+void CPdfDocument::ReleaseWrittenBodies() {
+  if (bodies_released_ >= written_ahead_) return;
+  while (first_live_table_ < tables_.size() && tables_[first_live_table_] == nullptr) ++first_live_table_;
+  // A table that lives reaches the body that hosts it and the pages of its
+  // cells. One that stands on the markup's current page reaches that page alone.
+  int floor = written_ahead_ + 1;
+  for (size_t t = first_live_table_; t < tables_.size(); ++t) {
+    const CPdfTable* table = tables_[t].get();
+    if (table == nullptr) continue;
+    const CPdfTextArea* host = table->GetHostArea();
+    for (const int number : {table->GetPageNumber(), host != nullptr ? host->GetPageNumber() : floor}) {
+      if (number != flow_base_page_) floor = std::min(floor, number);
+    }
+  }
+  for (; bodies_released_ + 1 < floor; ++bodies_released_) {
+    CPdfPage* page = GetPage(bodies_released_ + 1);
+    if (page != nullptr && bodies_released_ + 1 != flow_base_page_) page->ReleaseBodyArea();
+  }
 }
 
 ReplacementFile* CPdfDocument::AheadFile() {

@@ -104,11 +104,7 @@ bool CPdfSection::ContainsPage(int number) const {
 const CPdfPage* CPdfSection::GetTemplatePage() const { return document ? document->GetPage(first_page) : nullptr; }
 
 CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation)
-    : page_index(number - 1),
-      rotation(rotation),
-      media_box{0, height, 0, width},
-      crop_box{0, height, 0, width},
-      document(document) {
+    : page_index(number - 1), rotation(rotation), media_box{0, height, 0, width}, document(document) {
   const CPdfSection* section = Section();
   if (section == nullptr) {
     column_width = width;
@@ -205,12 +201,27 @@ void CPdfPage::TakeOperation(const CPdfPageArea& source, const std::function<int
 
 CPdfPage::~CPdfPage() = default;
 
+const CPdfPage::Extras CPdfPage::kNoExtras{};
+const std::string CPdfPage::kNoText;
+
+void CPdfPage::Hold(std::string HeldContent::*part, std::string text) {
+  if (held_ == nullptr && text.empty()) return;
+  if (held_ == nullptr) held_ = std::make_unique<HeldContent>();
+  (*held_).*part = std::move(text);
+  if (held_->body_ahead.empty() && held_->compressed_tail.empty()) held_.reset();
+}
+
+CPdfPage::Extras& CPdfPage::Kept() {
+  if (extras_ == nullptr) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
 void CPdfPage::RenumberPage(int number) {
   page_index = number - 1;
   if (header_area) header_area->SetPageNumber(number);
   if (footer_area) footer_area->SetPageNumber(number);
   if (body_area) body_area->SetPageNumber(number);
-  for (auto& column : columns) column->SetPageNumber(number);
+  for (const auto& column : Seen().columns) column->SetPageNumber(number);
 }
 
 CPdfSection* CPdfPage::Section() const { return document ? document->FindSection(page_index + 1) : nullptr; }
@@ -244,7 +255,7 @@ std::optional<PdfBox> CPdfPage::GetFilledExtent() const {
   take(ShownHeader());
   take(ShownFooter());
   take(body_area.get());
-  for (const auto& column : columns) take(column.get());
+  for (const auto& column : Seen().columns) take(column.get());
   return extent;
 }
 
@@ -252,7 +263,6 @@ void CPdfPage::SetBoxesFromSection(const CPdfSection& section) {
   const auto [width, height] = document != nullptr ? document->PaperOf(GetNumber(), section)
                                                    : std::pair{section.PageWidth(), section.PageHeight()};
   media_box = {0, height, 0, width};
-  crop_box = media_box;
 }
 
 PdfBox CPdfPage::AreaRectFor(PageAreaSlot slot, const CPdfSection& section, const PdfBox& now) const {
@@ -337,8 +347,9 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
   rebuild = rebuild || layout.count != column_count;
   column_count = layout.count, column_gap = layout.gap, column_width = layout.width;
   body_area->SetRect(body.left, body.top, body.bottom, HoldTwips(int64_t{body.left} + layout.width));
-  if (rebuild) {
+  if (rebuild && HasExtras()) {
     // Content of columns that go away returns to the first one.
+    std::vector<std::unique_ptr<CPdfTextArea>>& columns = Kept().columns;
     for (auto& column : columns) {
       // The tables that a column shows go with its content, so that none
       // keeps the column that goes away as its host.
@@ -354,8 +365,8 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
       column->MoveAllContent(*body_area);
     }
     columns.clear();
-    body_area->SetNext(nullptr);
   }
+  if (rebuild) body_area->SetNext(nullptr);
   if (layout.count <= 1) columns_below = 0;
   // The later columns begin below what the first holds so far, and never
   // below the body's bottom.
@@ -369,19 +380,26 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
       column->CopyFormatFrom(*body_area);
       column->SetPrevious(previous);
       previous->SetNext(column.get());
-      columns.push_back(std::move(column));
+      Kept().columns.push_back(std::move(column));
     } else {
-      columns[i - 1]->SetRect(left, top, body.bottom, HoldTwips(int64_t{left} + layout.width));
+      Seen().columns[i - 1]->SetRect(left, top, body.bottom, HoldTwips(int64_t{left} + layout.width));
     }
-    previous = columns[i - 1].get();
+    previous = Seen().columns[i - 1].get();
   }
 }
 
 int CPdfPage::Relayout() {
   const CPdfSection* section = Section();
+  if (section != nullptr && body_released) return 1;
   if (section == nullptr || body_area == nullptr) return 0;
   LayoutColumns(GetBodyRect(), false);
   return 1;
+}
+
+void CPdfPage::ReleaseBodyArea() {
+  if (!body_written_ahead || !Seen().columns.empty()) return;
+  body_area.reset();
+  body_released = true;
 }
 
 int CPdfPage::SetEditArea(EditArea area) {
@@ -477,19 +495,18 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
 int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater) {
   if (start > content.size()) return 0;
   std::string body = content.substr(start);
-  body_ahead_named.clear();
+  std::vector<int> named_fonts;
   for (const int font : fonts) {
     const CPdfFont* named = document != nullptr ? document->GetFont(font) : nullptr;
-    if (named != nullptr && body.find(named->GetResourceName()) != std::string::npos) {
-      body_ahead_named.push_back(font);
-    }
+    if (named != nullptr && body.find(named->GetResourceName()) != std::string::npos) named_fonts.push_back(font);
   }
-  body_ahead_fonts.clear();
+  std::vector<int> shown_fonts;
   for (const int font : fonts) {
-    if (std::find(fonts_before.begin(), fonts_before.end(), font) == fonts_before.end()) {
-      body_ahead_fonts.push_back(font);
-    }
+    if (std::find(fonts_before.begin(), fonts_before.end(), font) == fonts_before.end()) shown_fonts.push_back(font);
   }
+  // Without a document the page names no font of one.
+  body_ahead_named = document != nullptr ? document->ShareFontList(named_fonts) : -1;
+  body_ahead_fonts = document != nullptr ? document->ShareFontList(shown_fonts) : -1;
   body_ahead_length = body.size();
   content.resize(start);
   content.shrink_to_fit();
@@ -529,7 +546,7 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
   std::string().swap(text);
   if (document == nullptr) {
     packed.shrink_to_fit();
-    body_ahead = std::move(packed);
+    SetBodyAhead(std::move(packed));
     return;
   }
   PdfWriterContext& context = document->GetWriterContext();
@@ -543,7 +560,7 @@ void CPdfPage::DeflateBodyAhead(std::string& text) {
   }
   if (body_ahead_lost) {
     packed.shrink_to_fit();
-    body_ahead = std::move(packed);
+    SetBodyAhead(std::move(packed));
     return;
   }
   // The blocks wait on disk: a long document keeps only their place.
@@ -556,7 +573,7 @@ bool CPdfPage::LoadSpilledBody() {
   std::string blocks;
   blocks.reserve(static_cast<size_t>(body_spill_size));
   if (!ReadSpilledBlocks(document->GetWriterContext(), *this, blocks)) return false;
-  body_ahead = std::move(blocks);
+  SetBodyAhead(std::move(blocks));
   body_ahead_spilled = false;
   body_in_file = false;
   return true;
@@ -574,20 +591,22 @@ int CPdfPage::WriteAreas() {
       body_ahead_at = content.size();
       body_ahead_placed = true;
     } else {
-      const bool inflated = LoadSpilledBody() && AppendInflatedPiece(body_ahead, body_ahead_length, content);
-      std::string().swap(body_ahead);
-      std::vector<int>().swap(body_ahead_named);
+      const bool inflated = LoadSpilledBody() && AppendInflatedPiece(BodyAhead(), body_ahead_length, content);
+      SetBodyAhead({});
+      body_ahead_named = -1;
       if (!inflated) return 0;
     }
-    for (const int font : body_ahead_fonts) {
-      if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+    if (document != nullptr) {
+      for (const int font : document->SharedFontList(body_ahead_fonts)) {
+        if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+      }
     }
-    std::vector<int>().swap(body_ahead_fonts);
+    body_ahead_fonts = -1;
     if (body_ahead_failed) return 0;
   } else if (body_area != nullptr && (!body_area->ResolveFields() || !body_area->Write())) {
     return 0;
   }
-  for (auto& column : columns) {
+  for (const auto& column : Seen().columns) {
     if (!column->ResolveFields() || !column->Write()) return 0;
   }
   areas_written = 1;
@@ -704,7 +723,7 @@ void CPdfPage::NarrowTablesToColumns() {
     }
   };
   collect(*body_area, false);
-  for (const auto& column : columns) collect(*column, false);
+  for (const auto& column : Seen().columns) collect(*column, false);
   // A table narrowed narrows its cells, and the tables in them in turn.
   std::vector<CPdfTable*> narrowed;
   while (!tables.empty()) {

@@ -138,6 +138,10 @@ class CPdfPage {
   bool LoadSpilledBody();
   // Body rectangle and columns again, after a change of format or header.
   int Relayout();
+  // Lets the body area go, for a page whose body was written ahead and that
+  // no table or text reaches any more: the page then lays out and flows as
+  // one whose body is empty, and GetBodyArea gives null.
+  void ReleaseBodyArea();
 
   // What an operation made of each shared copy of a header or footer, by
   // the copy, which is held so that its address stays its own.
@@ -159,14 +163,17 @@ class CPdfPage {
   [[nodiscard]] EditArea GetEditArea() const { return edit_area; }
   void RenumberPage(int number);
   [[nodiscard]] PdfBox GetMediaBox() const { return media_box; }
-  [[nodiscard]] PdfBox GetCropBox() const { return crop_box; }
+  [[nodiscard]] PdfBox GetCropBox() const { return media_box; }
 
   // The n-th entry (from 0) of a resource list; -1 when there is none.
   [[nodiscard]] int GetFontUsed(size_t n) const { return n < fonts.size() ? fonts[n] : -1; }
-  [[nodiscard]] int GetImageUsed(size_t n) const { return n < images.size() ? images[n] : -1; }
-  [[nodiscard]] int GetAnnotationUsed(size_t n) const { return n < annotations.size() ? annotations[n] : -1; }
+  [[nodiscard]] int GetImageUsed(size_t n) const { return n < Seen().images.size() ? Seen().images[n] : -1; }
+  [[nodiscard]] int GetAnnotationUsed(size_t n) const {
+    return n < Seen().annotations.size() ? Seen().annotations[n] : -1;
+  }
   // The compressed content once compressed, else the content as built.
-  [[nodiscard]] const std::string& GetContent() const { return compressed ? compressed_data : content; }
+  // The content as built, or once compressed, what it was compressed to.
+  [[nodiscard]] const std::string& GetContent() const { return content; }
 
   // Format changes act on the page's section, so later pages follow.
   int SetPaperSize(int code, int width, int height);
@@ -186,51 +193,72 @@ class CPdfPage {
 
   PdfOutputBuffer content;
   int page_index;
-  PdfObjectId page_object, parent_object, contents_object;
+  PdfObjectId page_object, contents_object;  // its parent is the page tree
   int compressed = 0;
-  // Handed to a background compressor; set and read on the building thread only.
-  bool sealed = false;
-  int rotation;
-  PdfBox media_box;
-  PdfBox crop_box;
-  // Indexes into the document's fonts, images and annotations that the page uses.
-  std::vector<int> fonts, images, annotations;
-  // Layers of the document whose marked content the page shows.
-  std::vector<int> layers;
-  std::string compressed_data;
   int areas_written = 0;
+  int rotation;
+  PdfBox media_box;  // and the crop box, which is the same
+  // Indexes into the document's fonts that the page uses.
+  std::vector<int> fonts;
+  // What few pages hold, made on first use, so that the many pages of a long
+  // list stay small: the document's pictures and links that the page uses,
+  // the layers whose marked content it shows, and the body's columns behind
+  // the first, chained to it in order.
+  struct Extras {
+    std::vector<int> images, annotations, layers;
+    std::vector<std::unique_ptr<CPdfTextArea>> columns;
+  };
+  [[nodiscard]] const Extras& Seen() const { return extras_ != nullptr ? *extras_ : kNoExtras; }
+  Extras& Kept();
+  [[nodiscard]] bool HasExtras() const { return extras_ != nullptr; }
+  // The blocks of a body written ahead that are held in memory, and the
+  // compressed content behind a body (`compressed_tail` below): few pages
+  // hold either, so they are made when one is kept, and an empty one lets
+  // it go. A page that a pool thread holds is changed by that thread alone.
+  [[nodiscard]] const std::string& BodyAhead() const { return held_ != nullptr ? held_->body_ahead : kNoText; }
+  [[nodiscard]] const std::string& CompressedTail() const {
+    return held_ != nullptr ? held_->compressed_tail : kNoText;
+  }
+  void SetBodyAhead(std::string blocks) { Hold(&HeldContent::body_ahead, std::move(blocks)); }
+  void SetCompressedTail(std::string tail) { Hold(&HeldContent::compressed_tail, std::move(tail)); }
   // A body written while the document was still read, for a page whose header
   // and footer wait for the save: its content as raw deflate blocks that end
   // on a byte (so that they join the page's other blocks into one stream),
   // with its length and checksum, the fonts that it named first, in that
-  // order, and every font of the page whose name it shows.
-  std::string body_ahead;
+  // order, and every font of the page whose name it shows. The blocks are
+  // held in memory only where they have no file to wait in (`BodyAhead`).
   // A body whose blocks went to the writer's scratch file instead, where they
   // lie at `body_spill_offset` for `body_spill_size` bytes; once the page is
-  // compressed, they stand between `compressed_data` and `compressed_tail`.
-  bool body_ahead_spilled = false;
+  // compressed, they stand between its content and `compressed_tail`
+  // (`body_ahead_spilled`).
   uint64_t body_spill_offset = 0;
   uint64_t body_spill_size = 0;
-  std::string compressed_tail;
   // A body that went into the output file begun before the save, as the
   // content stream `body_object` at `body_object_offset`; its blocks lie at
   // the body's spill place in that file. Once the page is compressed with
-  // it apart, the page's content is three streams: `compressed_data` before
-  // the body and `compressed_tail`, when not empty, as `tail_object` after it.
-  bool body_in_file = false;
-  bool body_apart = false;
+  // it apart, the page's content is three streams: its own content before
+  // the body and `compressed_tail`, when not empty, as `tail_object` after it
+  // (`body_in_file`, `body_apart`).
   PdfObjectId body_object, tail_object;
   int64_t body_object_offset = -1;
   size_t body_ahead_length = 0;
   uint32_t body_ahead_check = 1;
-  std::vector<int> body_ahead_fonts;
-  std::vector<int> body_ahead_named;
-  bool body_written_ahead = false;
+  // Both lists are held by the document, which shares one among the many
+  // pages that name the same fonts (-1: none).
+  int32_t body_ahead_fonts = -1;
+  int32_t body_ahead_named = -1;
   // Once the header and footer are written, a compressed file keeps the body
   // deflated: it stands at `body_ahead_at` of the content and joins it when
-  // the page is compressed, without being inflated.
-  bool body_ahead_placed = false;
+  // the page is compressed, without being inflated (`body_ahead_placed`).
   size_t body_ahead_at = 0;
+  // Side by side, so that the many pages of a long list pad them once.
+  // Handed to a background compressor; set and read on the building thread only.
+  bool sealed = false;
+  bool body_ahead_spilled = false;
+  bool body_in_file = false;
+  bool body_apart = false;
+  bool body_written_ahead = false;
+  bool body_ahead_placed = false;
   bool body_ahead_lost = false;    // its deflating failed; set by the deflater alone
   bool body_ahead_failed = false;  // its writing failed part-way, as the save then reports
   int column_count = 1;
@@ -240,11 +268,10 @@ class CPdfPage {
   // set on a page that already holds text begin below it.
   int columns_below = 0;
   EditArea edit_area = EditArea::kBody;
+  bool body_released = false;  // by ReleaseBodyArea
   CPdfDocument* document;
   std::unique_ptr<CPdfPageArea> header_area;
   std::unique_ptr<CPdfTextArea> body_area;
-  // Columns behind the first, chained to it in order.
-  std::vector<std::unique_ptr<CPdfTextArea>> columns;
   std::unique_ptr<CPdfPageArea> footer_area;
 
  private:
@@ -267,6 +294,14 @@ class CPdfPage {
   // section before it, once, when the section is given its own.
   void BeginOwnArea(PageAreaSlot slot);
   std::array<std::shared_ptr<const CPdfPageArea>, 2> shared_;
+  std::unique_ptr<Extras> extras_;
+  static const Extras kNoExtras;
+  struct HeldContent {
+    std::string body_ahead, compressed_tail;
+  };
+  void Hold(std::string HeldContent::*part, std::string text);
+  std::unique_ptr<HeldContent> held_;
+  static const std::string kNoText;
 
   CPdfSection* Section() const;
   void SetBoxesFromSection(const CPdfSection& section);

@@ -401,8 +401,9 @@ int UseImageOnPage(PdfWriterContext& context, int image_index, int page_index) {
       context.document != nullptr ? context.document->GetImageCount() : static_cast<int>(context.images.size());
   if (image_index < 0 || image_index >= count) return 0;
   if (page_index < 0 || page_index >= static_cast<int>(context.pages.size())) return 0;
-  auto& images = context.pages[page_index]->images;
-  if (std::find(images.begin(), images.end(), image_index) == images.end()) images.push_back(image_index);
+  CPdfPage& page = *context.pages[page_index];
+  const std::vector<int>& images = page.Seen().images;
+  if (std::find(images.begin(), images.end(), image_index) == images.end()) page.Kept().images.push_back(image_index);
   return 1;
 }
 

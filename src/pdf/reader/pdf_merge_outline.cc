@@ -94,7 +94,7 @@ int CPdfFile::AppendDocumentLinks(PdfWriterContext& context) {
   for (const auto& page : context.pages) {
     if (!page) continue;
     std::string links;
-    for (const int index : page->annotations) {
+    for (const int index : page->Seen().annotations) {
       if (index < 0 || index >= static_cast<int>(context.annotations.size())) continue;
       const PdfAnnotation* annotation = context.annotations[static_cast<size_t>(index)].get();
       if (annotation == nullptr || annotation->kind != AnnotationKind::kLink ||

@@ -255,8 +255,8 @@ int CPdfFile::AddBlankPage(const CPdfPage& page) {
   char boxes[160];
   std::snprintf(boxes, sizeof boxes, "/MediaBox [%ld %ld %ld %ld]\n/CropBox [%ld %ld %ld %ld]\n/Rotate %ld\n",
                 Points(page.media_box.left), Points(page.media_box.bottom), Points(page.media_box.right),
-                Points(page.media_box.top), Points(page.crop_box.left), Points(page.crop_box.bottom),
-                Points(page.crop_box.right), Points(page.crop_box.top), static_cast<long>(page.rotation));
+                Points(page.media_box.top), Points(page.GetCropBox().left), Points(page.GetCropBox().bottom),
+                Points(page.GetCropBox().right), Points(page.GetCropBox().top), static_cast<long>(page.rotation));
   if (!AddPageToTree(number)) return 0;
   AppendObject("<<\n/Type /Page\n/Parent " + Reference(page_tree_object_) +
                "\n/Resources <<\n/ProcSet [ /PDF /Text /ImageC ] >>\n" + boxes + ">>");
@@ -315,13 +315,13 @@ int CPdfFile::PlaceDocumentPage(const CPdfPage& page) {
     if (!AddResource(fonts, content, font->GetResourceName(), font->GetObjectNumber().number)) return 0;
   }
   if (!SetDictionaryValue(*resources, "/Font", fonts)) return 0;
-  if (!page.images.empty()) {
+  if (!page.Seen().images.empty()) {
     std::string images;
     if (FindDictKey(*resources, "/XObject") && !GetDictionaryEntry(*resources, "/XObject", "<<", ">>", true, images)) {
       return 0;
     }
     images = "<<" + images + ">>";
-    for (const int index : page.images) {
+    for (const int index : page.Seen().images) {
       PdfImageRecord* image = document_ != nullptr ? document_->GetImage(index) : nullptr;
       if (image == nullptr) continue;
       if (!AddResource(images, content, image->name, image->object_number.number)) return 0;

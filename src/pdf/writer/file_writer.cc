@@ -30,7 +30,6 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
   for (auto& page : context.pages) {
     if (!page) continue;
     page->page_object = {next++};
-    page->parent_object = context.special.page_tree;
     page->contents_object = {next++};
     if (!page->compressed) open_pages.push_back(page->GetNumber());
   }
@@ -42,7 +41,7 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
   // A page whose body stands apart has a stream behind it only when content follows the body.
   for (auto& page : context.pages) {
     if (page)
-      page->tail_object = page->body_apart && !page->compressed_tail.empty() ? PdfObjectId{next++} : PdfObjectId{};
+      page->tail_object = page->body_apart && !page->CompressedTail().empty() ? PdfObjectId{next++} : PdfObjectId{};
   }
   for (int i = 0; i < document.GetFontCount(); ++i) {
     CPdfFont* font = document.GetFont(i);
@@ -118,7 +117,7 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   if (context.file == nullptr) {
     size_t estimate = 4096;
     for (const auto& page : context.pages) {
-      if (page) estimate += page->GetContent().size() + page->body_spill_size + page->compressed_tail.size() + 512;
+      if (page) estimate += page->GetContent().size() + page->body_spill_size + page->CompressedTail().size() + 512;
     }
     context.output->reserve(estimate);
   }

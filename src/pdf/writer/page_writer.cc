@@ -88,7 +88,7 @@ int AddFontToPage(PdfWriterContext& context, int font_index, int page_index) {
 int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int page_index) {
   CPdfPage* page = PageAt(context, page_index);
   if (annotation_index < 0 || page == nullptr) return 0;
-  return AddToList(page->annotations, annotation_index) ? 1 : 0;
+  return AddToList(page->Kept().annotations, annotation_index) ? 1 : 0;
 }
 
 int AppendPageOperator(PdfWriterContext& context, std::initializer_list<double> operands, std::string_view op) {
@@ -187,16 +187,18 @@ int PruneUnusedResources(PdfWriterContext& context, int page_number) {
     CPdfFont* font = document->GetFont(index);
     if (font == nullptr) return true;
     // A body kept deflated tells which fonts it names.
-    if (page->body_ahead_placed && std::find(page->body_ahead_named.begin(), page->body_ahead_named.end(), index) !=
-                                       page->body_ahead_named.end()) {
-      return false;
+    if (page->body_ahead_placed) {
+      const std::vector<int>& named = document->SharedFontList(page->body_ahead_named);
+      if (std::find(named.begin(), named.end(), index) != named.end()) return false;
     }
     return content.find(font->GetResourceName()) == std::string::npos;
   });
-  std::erase_if(page->images, [&](int index) {
-    PdfImageRecord* image = document->GetImage(index);
-    return image == nullptr || content.find(image->name) == std::string::npos;
-  });
+  if (page->HasExtras()) {
+    std::erase_if(page->Kept().images, [&](int index) {
+      PdfImageRecord* image = document->GetImage(index);
+      return image == nullptr || content.find(image->name) == std::string::npos;
+    });
+  }
   return 1;
 }
 
@@ -263,8 +265,8 @@ bool CompressWhole(std::string_view bytes, std::string& out) {
 
 void ReleaseJoinedContent(CPdfPage& page) {
   std::string().swap(page.content);
-  std::string().swap(page.body_ahead);
-  std::vector<int>().swap(page.body_ahead_named);
+  page.SetBodyAhead({});
+  page.body_ahead_named = -1;
   page.body_ahead_placed = false;
   page.compressed = 1;
 }
@@ -274,10 +276,10 @@ void ReleaseJoinedContent(CPdfPage& page) {
 int CompressApart(CPdfPage& page, std::string_view before, std::string_view after) {
   std::string head, tail;
   if (!CompressWhole(before, head) || (!after.empty() && !CompressWhole(after, tail))) return 3;
-  page.compressed_data = std::move(head);
-  page.compressed_tail = std::move(tail);
-  page.body_apart = true;
   ReleaseJoinedContent(page);
+  page.content = std::move(head);
+  page.SetCompressedTail(std::move(tail));
+  page.body_apart = true;
   return 0;
 }
 
@@ -344,7 +346,7 @@ int CompressJoined(CPdfPage& page) {
     head.shrink_to_fit();
     out.clear();
   } else {
-    out += page.body_ahead;
+    out += page.BodyAhead();
   }
   if (!AppendDeflatePiece(after, true, out)) return 3;
   const auto checksum = [](std::string_view bytes) {
@@ -355,21 +357,21 @@ int CompressJoined(CPdfPage& page) {
   check = adler32_combine(check, page.body_ahead_check, static_cast<z_off_t>(page.body_ahead_length));
   check = adler32_combine(check, checksum(after), static_cast<z_off_t>(after.size()));
   for (const int shift : {24, 16, 8, 0}) out += static_cast<char>((check >> shift) & 0xFF);
+  ReleaseJoinedContent(page);
   if (page.body_ahead_spilled) {
     out.shrink_to_fit();
-    page.compressed_data = std::move(head);
-    page.compressed_tail = std::move(out);
+    page.content = std::move(head);
+    page.SetCompressedTail(std::move(out));
   } else {
-    page.compressed_data = std::move(out);
+    page.content = std::move(out);
   }
-  ReleaseJoinedContent(page);
   return 0;
 }
 
 // The streams of a page whose body stands apart; the body's is written here
 // only when it does not stand in the file already.
 int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
-  WriteStreamObject(context, page.contents_object, page.compressed_data);
+  WriteStreamObject(context, page.contents_object, page.GetContent());
   if (context.bodies_in_output) {
     RecordObjectOffset(context, page.body_object, page.body_object_offset);
   } else {
@@ -377,7 +379,7 @@ int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
     if (!ReadSpilledBlocks(context, page, blocks)) context.file_failed = true;
     WriteStreamObject(context, page.body_object, ClosedStream(blocks, page.body_ahead_check));
   }
-  if (page.tail_object.IsSet()) WriteStreamObject(context, page.tail_object, page.compressed_tail);
+  if (page.tail_object.IsSet()) WriteStreamObject(context, page.tail_object, page.CompressedTail());
   return context.current_offset;
 }
 
@@ -392,9 +394,8 @@ int CompressPage(CPdfPage& page) {
                static_cast<uLong>(page.content.size())) != Z_OK) {
     return 3;
   }
-  page.compressed_data.assign(out.data(), size);
-  // Assigning an empty string would keep the buffer; swapping releases it.
-  std::string().swap(page.content);
+  // A new string, so that the buffer of the content as built goes.
+  page.content = std::string(out.data(), size);
   page.compressed = 1;
   return 0;
 }
@@ -444,7 +445,7 @@ void KeepBodyApart(PdfWriterContext& context, CPdfPage& page, std::string blocks
     return;
   }
   blocks.shrink_to_fit();
-  page.body_ahead = std::move(blocks);
+  page.SetBodyAhead(std::move(blocks));
 }
 
 void WriteBodiesInTurn(PdfWriterContext& context, CPdfPage* page, std::unique_ptr<std::string> blocks, bool all) {
@@ -470,7 +471,7 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
   // A body in the scratch file stands between the content's two pieces.
   const bool joined = page.compressed && page.body_ahead_spilled;
   const std::string& content = page.GetContent();
-  const uint64_t length = content.size() + (joined ? page.body_spill_size + page.compressed_tail.size() : 0);
+  const uint64_t length = content.size() + (joined ? page.body_spill_size + page.CompressedTail().size() : 0);
   if (page.compressed) {
     WriteFormatted(context, "<<\n/Length %ld\n/Filter [%s]\n>>\nstream\n", static_cast<long>(length),
                    context.filter_name.c_str());
@@ -482,7 +483,7 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
     std::string bytes = content;
     if (joined) {
       if (!ReadSpilledBlocks(context, page, bytes)) context.file_failed = true;
-      bytes += page.compressed_tail;
+      bytes += page.CompressedTail();
     }
     EncryptIfNeeded(context, bytes, id.number);
     WriteBytes(context, bytes);
@@ -497,7 +498,7 @@ int64_t WritePageContents(PdfWriterContext& context, CPdfPage& page) {
         const std::lock_guard lock(context.spill_lock);
         if (!context.spill.ReadTo(page.body_spill_offset, page.body_spill_size, write)) context.file_failed = true;
       }
-      WriteBytes(context, page.compressed_tail);
+      WriteBytes(context, page.CompressedTail());
     }
   }
   WriteBytes(context, "\nendstream\nendobj\n");
@@ -518,17 +519,17 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
     }
     WriteBytes(context, ">>\n");
   }
-  if (!page.images.empty()) {
+  if (!page.Seen().images.empty()) {
     WriteBytes(context, "/XObject <<\n");
-    for (const int index : page.images) {
+    for (const int index : page.Seen().images) {
       const PdfImageRecord* image = document->GetImage(index);
       WriteFormatted(context, "/%s %ld 0 R\n", image->name.c_str(), static_cast<long>(image->object_number.number));
     }
     WriteBytes(context, ">>\n");
   }
-  if (!page.layers.empty()) {
+  if (!page.Seen().layers.empty()) {
     WriteBytes(context, "/Properties <<\n");
-    for (const int index : page.layers) {
+    for (const int index : page.Seen().layers) {
       const CPdfLayer* layer = document->GetLayer(index);
       if (layer == nullptr) continue;
       WriteFormatted(context, "/%s %ld 0 R\n", layer->GetPropertyName().c_str(),
@@ -538,7 +539,7 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
   }
   WriteFormatted(context, "/ProcSet %ld 0 R >>\n", static_cast<long>(context.special.proc_set.number));
   AppendBox(context, "/MediaBox", page.media_box);
-  AppendBox(context, "/CropBox", page.crop_box);
+  AppendBox(context, "/CropBox", page.GetCropBox());
   if (page.body_apart) {
     WriteFormatted(context, "/Rotate %ld\n/Contents [%ld 0 R %ld 0 R", static_cast<long>(page.rotation),
                    static_cast<long>(page.contents_object.number), static_cast<long>(page.body_object.number));
@@ -550,7 +551,7 @@ int64_t WritePageObject(PdfWriterContext& context, CPdfPage& page) {
   }
   // Only annotations that are written are listed.
   std::string annotations;
-  for (const int index : page.annotations) {
+  for (const int index : page.Seen().annotations) {
     if (index >= static_cast<int>(context.annotations.size())) continue;
     const PdfAnnotation& annotation = *context.annotations[index];
     if (!IsAnnotationWritable(context, annotation)) continue;
