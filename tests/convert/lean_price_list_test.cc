@@ -204,6 +204,26 @@ TEST(LeanPriceList, EveryPageWrittenAsItIsMadeIsThePageOfTheRoadThatKeepsThemAll
   EXPECT_EQ(names, (std::vector<std::string>{"catalogue.pdf", "catalogue.vexotag"}));
 }
 
+// A first run, whose output folder is not made yet, writes its pages straight
+// into the file as a later run does: the folder is made when the pages begin
+// to flow, not only at the save, and both runs give the same file.
+TEST(LeanPriceList, AFirstRunWhoseOutputFolderIsNotMadeYetWritesItsPagesStraightIntoTheFile) {
+  test::TempFolder folder;
+  const fs::path project = ExampleShop(folder, 5000);
+  ASSERT_FALSE(fs::exists(project / "out"));
+  const std::string target = (project / "out" / "catalogue.pdf").string();
+  const test::ToolResult first = RunIfs(project, "Pdf");
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const std::string fresh = test::ReadFile(target);
+  // The bodies stand ahead of the catalog: they went into the file before
+  // the save.
+  EXPECT_LT(fresh.find("\n5 0 obj\n"), fresh.find("\n1 0 obj\n"));
+  const test::ToolResult again = RunIfs(project, "Pdf");
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_TRUE(test::ReadFile(target) == fresh) << "the second run wrote another file";
+  EXPECT_EQ(pdf::test::QpdfProblems(target), "");
+}
+
 // The neighbour that a run writes its file into, once it holds bytes; empty
 // while there is none.
 std::string HalfWrittenNeighbour(const fs::path& folder) {

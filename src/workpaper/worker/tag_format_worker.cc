@@ -419,7 +419,12 @@ void CTagFormatWorker::FlowFinishedText() {
     PassPdfSettings(*conversion);
     // The file that the save will be given, as far as it is known now: the
     // pages let go go straight into it, and a save elsewhere reads them back.
-    if (const std::string path = OutputPath(); !path.empty()) conversion->SetOutputFile(path);
+    // Its folder is made now, as the save would make it, so that a first run
+    // writes its pages into the file as well; where it cannot be made, the
+    // pages wait in a scratch file and the save says why.
+    if (const std::string path = OutputPath(); !path.empty() && (Folder.empty() || CreateDirectoryPath(Folder, true))) {
+      conversion->SetOutputFile(path);
+    }
     flow_->conversion = std::move(conversion);
     flow_->progress = output_flag_;
     if (flow_->progress != nullptr) flow_->progress->Begin();
