@@ -56,7 +56,7 @@ class AreaGenerator {
  public:
   // Without `frames_in_cells` frames stand only in the body's text.
   explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true)
-      : random_(seed), frames_in_cells_(frames_in_cells) {}
+      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells) {}
 
   Generated Make() {
     out_ = Generated();
@@ -73,6 +73,7 @@ class AreaGenerator {
     std::vector<std::vector<int>> rows;
     std::vector<int> added;  // cells added to each row
     bool widened = false;    // some row had cells added
+    std::set<int> sized;     // cells given a width
     int row = 1;
     int column = 1;
   };
@@ -166,13 +167,16 @@ class AreaGenerator {
     const auto last = std::find_if(table.rows.rbegin(), table.rows.rend(),
                                    [](const std::vector<int>& cells) { return !cells.empty(); });
     if (last == table.rows.rend()) return;
+    const auto sized = [&](const std::vector<int>& cells) {
+      return std::any_of(cells.begin(), cells.end(), [&](int cell) { return table.sized.contains(cell); });
+    };
     for (const auto& cells : table.rows) {
-      if (cells.size() <= last->size()) continue;
+      if (&cells == &*last || (cells.size() <= last->size() && !sized(cells) && !sized(*last))) continue;
       for (const int cell : cells) out_.areas[static_cast<size_t>(cell)].narrowed = true;
     }
   }
   void TableIn(int area, int depth) {
-    Table table{area, {}, {}, false, 1, 1};
+    Table table{area, {}, {}, false, {}, 1, 1};
     const int rows = 1 + Pick(3);
     const int columns = 1 + Pick(3);
     out_.markup += "<table create=\"" + std::to_string(rows) + "," + std::to_string(columns) + "\">";
@@ -278,6 +282,29 @@ class AreaGenerator {
           Content(table.rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)], depth);
           break;
         }
+        case 9: {
+          // A width on a cell of a table in a cell, drawn apart so that the
+          // other choices of a seed stay as they were. The cell holds no
+          // table or box yet: one made before keeps its width, wider than a
+          // cell narrowed around it.
+          const Area& holder = out_.areas[static_cast<size_t>(table.area)];
+          std::vector<std::pair<int, int>> cells;
+          for (size_t r = 0; r < table.rows.size(); ++r) {
+            for (size_t c = 0; c < table.rows[r].size(); ++c) {
+              if (out_.areas[static_cast<size_t>(table.rows[r][c])].children.empty()) cells.emplace_back(r + 1, c + 1);
+            }
+          }
+          if (!holder.coloured || holder.frame || cells.empty()) break;
+          const auto [r, c] = cells[std::uniform_int_distribution<size_t>(0, cells.size() - 1)(widths_)];
+          const int width = std::uniform_int_distribution<int>(0, 1)(widths_) == 0
+                                ? 500
+                                : std::uniform_int_distribution<int>(5, 60)(widths_);
+          out_.markup += RowCol(r, c) + " cellwidth=\"" + std::to_string(width) + "\">";
+          table.row = r;
+          table.column = c;
+          table.sized.insert(table.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
+          break;
+        }
         default:
           break;
       }
@@ -287,6 +314,7 @@ class AreaGenerator {
   }
 
   std::mt19937 random_;
+  std::mt19937 widths_;
   bool frames_in_cells_;
   Generated out_;
 };
