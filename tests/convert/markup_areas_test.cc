@@ -37,8 +37,10 @@ struct Area {
   bool coloured = false;
   bool frame = false;
   bool deleted = false;
-  bool widened = false;   // a cell of a table that had cells added
-  bool narrowed = false;  // a cell of a nested table's row wider than its last row
+  bool widened = false;     // a cell of a table that had cells added
+  bool narrowed = false;    // a cell of a nested table's row wider than its last row
+  bool holds_wide = false;  // holds a table wider than itself: one that had cells added, or holds one
+  bool stretched = false;   // a cell of a table whose cell holds one wider than itself
   std::vector<int> children;
 };
 
@@ -81,7 +83,7 @@ class AreaGenerator {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int NewArea(int parent, bool coloured, bool frame = false) {
     const int id = static_cast<int>(out_.areas.size());
-    out_.areas.push_back({parent, coloured, frame, false, false, false, {}});
+    out_.areas.push_back({parent, coloured, frame, false, false, false, false, false, {}});
     if (parent >= 0) out_.areas[static_cast<size_t>(parent)].children.push_back(id);
     return id;
   }
@@ -161,7 +163,19 @@ class AreaGenerator {
   }
   // The rows of a table as they stand at its end tag.
   void Ended(const Table& table) {
-    const Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    // A table whose cell holds a table wider than that cell LibreOffice
+    // widens to hold it, and so the table that holds this one in turn.
+    bool stretched = false;
+    for (const auto& cells : table.rows) {
+      for (const int cell : cells) stretched = stretched || out_.areas[static_cast<size_t>(cell)].holds_wide;
+    }
+    if (stretched) {
+      for (const auto& cells : table.rows) {
+        for (const int cell : cells) out_.areas[static_cast<size_t>(cell)].stretched = true;
+      }
+    }
+    if (holder.coloured && !holder.frame && (stretched || table.widened)) holder.holds_wide = true;
     if (!holder.coloured || holder.frame || table.widened) return;
     // A table nested in a cell is laid out at the width of its last row.
     const auto last = std::find_if(table.rows.rbegin(), table.rows.rend(),
@@ -366,6 +380,16 @@ bool InNarrowedCell(const std::vector<Area>& areas, int area) {
   return false;
 }
 
+// Whether the area is a cell of a table that LibreOffice widens for a table
+// nested in it, or lies in one, inside its frame: its text may pass the
+// frame's right edge, as the frame keeps its width.
+bool Stretched(const std::vector<Area>& areas, int area) {
+  for (int at = area; at >= 0 && !areas[static_cast<size_t>(at)].frame; at = areas[static_cast<size_t>(at)].parent) {
+    if (areas[static_cast<size_t>(at)].stretched) return true;
+  }
+  return false;
+}
+
 // The innermost frame that holds the area, or the area itself; -1 for none.
 int FrameOf(const std::vector<Area>& areas, int area) {
   for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
@@ -381,7 +405,10 @@ int FrameOf(const std::vector<Area>& areas, int area) {
 // stands in the frame leaves no room for another line, below the frame or
 // nowhere, after the frame's words that fit. A table whose rows cells added
 // made wider than what holds it LibreOffice narrows, or cuts at the edge,
-// cell shadings and text apart. A table nested in a cell it lays out at the
+// cell shadings and text apart; the table that holds it, it widens to hold
+// it, but in a frame, which keeps its width, it widens its cells' text and
+// not their shadings: that text passes the shadings' and the frame's right
+// edge. A table nested in a cell it lays out at the
 // width of its last row, each row's cells narrowed or widened in proportion,
 // and what a narrowed cell holds keeps its width, past the cell's edge; a
 // narrowed cell can grow too high for its page, and what passes the page is
@@ -410,6 +437,15 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     if (found == fills.end()) return false;
     for (const test::PdfFill& fill : found->second) {
       if (Inside(fill, x, y, margin)) return true;
+    }
+    return false;
+  };
+  // Right of the area's fill, within its top and bottom.
+  const auto right_of_area = [&](int area, int page, double x, double y, double margin) {
+    const auto found = fills.find({area, page});
+    if (found == fills.end()) return false;
+    for (const test::PdfFill& fill : found->second) {
+      if (x > fill.x_max - margin && y >= fill.y_min - margin && y <= fill.y_max + margin) return true;
     }
     return false;
   };
@@ -501,7 +537,9 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
                        std::to_string(area) + " on page " + std::to_string(word.page + 1);
     if (layout == Layout::kLibreOffice && LeftToOurLayout(generated.areas, area)) continue;
     const int frame = layout == Layout::kLibreOffice ? FrameOf(generated.areas, area) : -1;
-    if (frame >= 0 && !in_area(frame, word.page, x, y, 1.0)) {
+    const bool stretched = layout == Layout::kLibreOffice && Stretched(generated.areas, area);
+    const bool past_side = frame >= 0 && stretched && right_of_area(frame, word.page, x, y, 1.0);
+    if (frame >= 0 && !past_side && !in_area(frame, word.page, x, y, 1.0)) {
       if (!below_area(frame, word.page, x, y, 1.0) || !past_height(area, frame)) {
         ADD_FAILURE() << where << " stands outside its frame " << frame << " in\n" << generated.markup;
         ++misplaced;
@@ -511,7 +549,8 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
       continue;
     }
     if (frame == area) frame_words[frame][numbers.front()] = false;
-    if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0)) {
+    if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0) &&
+        !(stretched && right_of_area(area, word.page, x, y, 1.0))) {
       ADD_FAILURE() << where << " stands outside its area in\n" << generated.markup;
       ++misplaced;
     }
