@@ -56,9 +56,10 @@ std::array<int, 3> ColourOf(int area) { return {20 + area / 200, 30 + area % 200
 // whose cells are all deleted stays, without cells.
 class AreaGenerator {
  public:
-  // Without `frames_in_cells` frames stand only in the body's text.
-  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true)
-      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells) {}
+  // Without `frames_in_cells` frames stand only in the body's text; with
+  // `widths`, the cells of tables in cells are given widths now and then.
+  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false)
+      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells), set_widths_(widths) {}
 
   Generated Make() {
     out_ = Generated();
@@ -296,40 +297,43 @@ class AreaGenerator {
           Content(table.rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)], depth);
           break;
         }
-        case 9: {
-          // A width on a cell of a table in a cell, drawn apart so that the
-          // other choices of a seed stay as they were. The cell holds no
-          // table or box yet: one made before keeps its width, wider than a
-          // cell narrowed around it.
-          const Area& holder = out_.areas[static_cast<size_t>(table.area)];
-          std::vector<std::pair<int, int>> cells;
-          for (size_t r = 0; r < table.rows.size(); ++r) {
-            for (size_t c = 0; c < table.rows[r].size(); ++c) {
-              if (out_.areas[static_cast<size_t>(table.rows[r][c])].children.empty()) cells.emplace_back(r + 1, c + 1);
-            }
-          }
-          if (!holder.coloured || holder.frame || cells.empty()) break;
-          const auto [r, c] = cells[std::uniform_int_distribution<size_t>(0, cells.size() - 1)(widths_)];
-          const int width = std::uniform_int_distribution<int>(0, 1)(widths_) == 0
-                                ? 500
-                                : std::uniform_int_distribution<int>(5, 60)(widths_);
-          out_.markup += RowCol(r, c) + " cellwidth=\"" + std::to_string(width) + "\">";
-          table.row = r;
-          table.column = c;
-          table.sized.insert(table.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
-          break;
-        }
         default:
           break;
       }
+      if (set_widths_) SetWidth(table);
     }
     out_.markup += "</table>";
     Ended(table);
+  }
+  // Now and then a width on a cell of a table in a cell, drawn apart so
+  // that the other choices of a seed are those made without. The cell holds
+  // no table or box yet: one made before keeps its width, wider than a cell
+  // narrowed around it.
+  void SetWidth(Table& table) {
+    const Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    std::vector<std::pair<int, int>> cells;
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+      for (size_t c = 0; c < table.rows[r].size(); ++c) {
+        if (out_.areas[static_cast<size_t>(table.rows[r][c])].children.empty()) cells.emplace_back(r + 1, c + 1);
+      }
+    }
+    if (!holder.coloured || holder.frame || cells.empty() || std::uniform_int_distribution<int>(0, 1)(widths_) == 0) {
+      return;
+    }
+    const auto [r, c] = cells[std::uniform_int_distribution<size_t>(0, cells.size() - 1)(widths_)];
+    const int width = std::uniform_int_distribution<int>(0, 1)(widths_) == 0
+                          ? 500
+                          : std::uniform_int_distribution<int>(5, 60)(widths_);
+    out_.markup += RowCol(r, c) + " cellwidth=\"" + std::to_string(width) + "\">";
+    table.row = r;
+    table.column = c;
+    table.sized.insert(table.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
   }
 
   std::mt19937 random_;
   std::mt19937 widths_;
   bool frames_in_cells_;
+  bool set_widths_;
   Generated out_;
 };
 
@@ -625,10 +629,10 @@ uint32_t FirstSeed() {
   return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
 }
 
-TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInThePdf) {
+void CheckPdfSeeds(bool widths) {
   test::TempFolder folder;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
-    const Generated generated = AreaGenerator(seed).Make();
+    const Generated generated = AreaGenerator(seed, true, widths).Make();
     const std::string in = folder.Write("in.txt", generated.markup);
     const Conversion run = Convert(in, folder / "out.pdf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
@@ -636,13 +640,13 @@ TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInTh
   }
 }
 
-TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+void CheckRtfSeeds(bool widths) {
   test::TempFolder folder;
   std::vector<Generated> generated;
   std::vector<std::string> rtfs;
   std::vector<std::string> messages;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
-    generated.push_back(AreaGenerator(seed, false).Make());
+    generated.push_back(AreaGenerator(seed, false, widths).Make());
     const std::string in = folder.Write("in.txt", generated.back().markup);
     const Conversion run = Convert(in, folder / "out.rtf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
@@ -656,6 +660,19 @@ TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLi
     CheckAreas(generated[i], folder / ("text/doc" + std::to_string(i) + ".pdf"), messages[i], seed, "RTF",
                Layout::kLibreOffice);
   }
+}
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInThePdf) { CheckPdfSeeds(false); }
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  CheckRtfSeeds(false);
+}
+
+// Widths set on the cells of tables in cells, 500 millimetres among them,
+// keep each table in its cell in both outputs.
+TEST(MarkupAreas, WidthsSetInTheCellsOfNestedTablesKeepEveryWordInItsOwnAreaInBothOutputs) {
+  CheckPdfSeeds(true);
+  CheckRtfSeeds(true);
 }
 
 }  // namespace
