@@ -244,9 +244,14 @@ class AreaGenerator {
           table.rows.emplace_back();
           table.added.push_back(table.added.back());
           const int r = static_cast<int>(table.rows.size());
+          // The new row takes the widths of the one before it.
+          const auto& like = table.rows[table.rows.size() - 2];
+          const bool sized =
+              std::any_of(like.begin(), like.end(), [&](int cell) { return table.sized.contains(cell); });
           for (size_t c = 0; c < count; ++c) {
             const int cell = NewCell(table);
             out_.areas[static_cast<size_t>(cell)].widened = table.widened;
+            if (sized) table.sized.insert(cell);
             table.rows.back().push_back(cell);
             out_.markup += RowCol(r, static_cast<int>(c) + 1) + " cellcolor=\"" + Colour(cell) + "\">";
           }
