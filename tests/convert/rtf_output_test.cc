@@ -294,6 +294,29 @@ TEST(RtfOutput, AWidthInATableInACellNarrowsItToFitByNoMoreThanItGrew) {
   }
 }
 
+// A section in columns holds its tables in a column, as in PDF, whether the
+// columns are set before the table or after it: its cells are narrowed in
+// proportion, and the tables in them to their cells. LibreOffice leaves out
+// what passes the column.
+TEST(RtfOutput, ATableOfASectionInColumnsIsNarrowedToItsColumn) {
+  const std::string table =
+      R"(<table create="1,2">a1<table rowcol="1,2">b1<table create="1,2">c1<table rowcol="1,2">c2</table></table>)";
+  const std::string columns = R"(<section numcols="2">)";
+  for (const std::string& markup : {columns + "x" + table + "after", "x" + table + columns + "after"}) {
+    const std::string rtf = ConvertToRtf(markup);
+    // 9639 twips of text less a gap of 680, in two columns.
+    EXPECT_NE(rtf.find("\\cellx2239\\cellx4479"), std::string::npos) << markup;
+    EXPECT_NE(rtf.find("\\cellx1120\\cellx2240\\nestrow"), std::string::npos) << markup;
+    const std::vector<PlacedWord> words = PlacedWords(markup);
+    for (const char* text : {"a1", "b1", "c1", "c2", "after"}) {
+      const PlacedWord* word = FindWord(words, text);
+      ASSERT_NE(word, nullptr) << text << " in " << JoinedWords(words);
+      EXPECT_LT(word->x, 56.7 + 4479 / 20.0) << text;
+    }
+    EXPECT_GT(FindWord(words, "c2")->x, FindWord(words, "c1")->x + 40) << markup;
+  }
+}
+
 TEST(RtfOutput, FieldsBookmarksFramesAndLinesAppearAsSuch) {
   test::TempFolder folder;
   const std::string rtf = ConvertToRtf(
