@@ -57,15 +57,17 @@ std::array<int, 3> ColourOf(int area) { return {20 + area / 200, 30 + area % 200
 class AreaGenerator {
  public:
   // Without `frames_in_cells` frames stand only in the body's text; with
-  // `widths`, the cells of tables in cells are given widths now and then.
-  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false)
-      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells), set_widths_(widths) {}
+  // `widths`, the cells of tables in cells are given widths now and then;
+  // with `columns`, the body is set in two columns.
+  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false, bool columns = false)
+      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells), set_widths_(widths), columns_(columns) {}
 
   Generated Make() {
     out_ = Generated();
     const int body = NewArea(-1, false);
     if (Pick(2) == 0) Furniture("header", body);
     if (Pick(3) == 0) Furniture("footer", body);
+    if (columns_) out_.markup += R"(<section numcols="2">)";
     for (int piece = 0; piece < 6; ++piece) Content(body, 0);
     return out_;
   }
@@ -339,6 +341,7 @@ class AreaGenerator {
   std::mt19937 widths_;
   bool frames_in_cells_;
   bool set_widths_;
+  bool columns_;
   Generated out_;
 };
 
@@ -585,6 +588,32 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
       shown.insert(std::stoi((*it)[1]));
     }
   }
+  // A cell that a column or page ends goes on at the top of the next one,
+  // at another place: a word broken there ends one stack of a page and
+  // begins another one of that page or the next.
+  std::map<std::pair<int, long>, std::map<double, std::string>> page_stacks;
+  for (const test::PdfWord& piece : pieces) {
+    if (piece.text.size() <= 3) page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
+  }
+  std::vector<std::pair<int, std::string>> tails;  // page, the stack's last pieces
+  std::vector<std::pair<int, std::string>> heads;  // page, its first pieces
+  for (const auto& [place, stack] : page_stacks) {
+    std::string text;
+    for (const auto& [y, piece] : stack) text += piece;
+    constexpr size_t kReach = 8;  // more than a word's letters
+    tails.emplace_back(place.first, text.substr(text.size() - std::min(text.size(), kReach)));
+    heads.emplace_back(place.first, text.substr(0, kReach));
+  }
+  for (const auto& [tail_page, tail] : tails) {
+    for (const auto& [head_page, head] : heads) {
+      if (head_page != tail_page && head_page != tail_page + 1) continue;
+      const std::string joined = tail + head;
+      for (auto it = std::sregex_iterator(joined.begin(), joined.end(), token); it != std::sregex_iterator(); ++it) {
+        const auto at = static_cast<size_t>(it->position());
+        if (at < tail.size() && at + static_cast<size_t>(it->length()) > tail.size()) shown.insert(std::stoi((*it)[1]));
+      }
+    }
+  }
   // Or from the text that the pages draw, blanks left out.
   const test::ToolResult raw = test::RunTool("pdftotext", {"-raw", pdf, pdf + ".txt"});
   EXPECT_EQ(raw.exit_code, 0) << raw.output;
@@ -645,13 +674,13 @@ void CheckPdfSeeds(bool widths) {
   }
 }
 
-void CheckRtfSeeds(bool widths) {
+void CheckRtfSeeds(bool widths, bool columns = false) {
   test::TempFolder folder;
   std::vector<Generated> generated;
   std::vector<std::string> rtfs;
   std::vector<std::string> messages;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
-    generated.push_back(AreaGenerator(seed, false, widths).Make());
+    generated.push_back(AreaGenerator(seed, false, widths, columns).Make());
     const std::string in = folder.Write("in.txt", generated.back().markup);
     const Conversion run = Convert(in, folder / "out.rtf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
@@ -678,6 +707,12 @@ TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLi
 TEST(MarkupAreas, WidthsSetInTheCellsOfNestedTablesKeepEveryWordInItsOwnAreaInBothOutputs) {
   CheckPdfSeeds(true);
   CheckRtfSeeds(true);
+}
+
+// An RTF section's columns hold the whole section: the tables of a body in
+// columns, nested ones too, stand in their column.
+TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  CheckRtfSeeds(false, true);
 }
 
 }  // namespace
