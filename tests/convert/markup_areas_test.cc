@@ -37,8 +37,10 @@ struct Area {
   bool coloured = false;
   bool frame = false;
   bool deleted = false;
-  bool widened = false;   // a cell of a table that had cells added
-  bool narrowed = false;  // a cell of a nested table's row wider than its last row
+  bool widened = false;     // a cell of a table that had cells added
+  bool narrowed = false;    // a cell of a nested table's row wider than its last row
+  bool holds_wide = false;  // holds a table wider than itself: one that had cells added, or holds one
+  bool stretched = false;   // a cell of a table whose cell holds one wider than itself
   std::vector<int> children;
 };
 
@@ -54,15 +56,18 @@ std::array<int, 3> ColourOf(int area) { return {20 + area / 200, 30 + area % 200
 // whose cells are all deleted stays, without cells.
 class AreaGenerator {
  public:
-  // Without `frames_in_cells` frames stand only in the body's text.
-  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true)
-      : random_(seed), frames_in_cells_(frames_in_cells) {}
+  // Without `frames_in_cells` frames stand only in the body's text; with
+  // `widths`, the cells of tables in cells are given widths now and then;
+  // with `columns`, the body is set in two columns.
+  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false, bool columns = false)
+      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells), set_widths_(widths), columns_(columns) {}
 
   Generated Make() {
     out_ = Generated();
     const int body = NewArea(-1, false);
     if (Pick(2) == 0) Furniture("header", body);
     if (Pick(3) == 0) Furniture("footer", body);
+    if (columns_) out_.markup += R"(<section numcols="2">)";
     for (int piece = 0; piece < 6; ++piece) Content(body, 0);
     return out_;
   }
@@ -73,6 +78,7 @@ class AreaGenerator {
     std::vector<std::vector<int>> rows;
     std::vector<int> added;  // cells added to each row
     bool widened = false;    // some row had cells added
+    std::set<int> sized;     // cells given a width
     int row = 1;
     int column = 1;
   };
@@ -80,7 +86,7 @@ class AreaGenerator {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int NewArea(int parent, bool coloured, bool frame = false) {
     const int id = static_cast<int>(out_.areas.size());
-    out_.areas.push_back({parent, coloured, frame, false, false, false, {}});
+    out_.areas.push_back({parent, coloured, frame, false, false, false, false, false, {}});
     if (parent >= 0) out_.areas[static_cast<size_t>(parent)].children.push_back(id);
     return id;
   }
@@ -160,19 +166,34 @@ class AreaGenerator {
   }
   // The rows of a table as they stand at its end tag.
   void Ended(const Table& table) {
-    const Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    // A table whose cell holds a table wider than that cell LibreOffice
+    // widens to hold it, and so the table that holds this one in turn.
+    bool stretched = false;
+    for (const auto& cells : table.rows) {
+      for (const int cell : cells) stretched = stretched || out_.areas[static_cast<size_t>(cell)].holds_wide;
+    }
+    if (stretched) {
+      for (const auto& cells : table.rows) {
+        for (const int cell : cells) out_.areas[static_cast<size_t>(cell)].stretched = true;
+      }
+    }
+    if (holder.coloured && !holder.frame && (stretched || table.widened)) holder.holds_wide = true;
     if (!holder.coloured || holder.frame || table.widened) return;
     // A table nested in a cell is laid out at the width of its last row.
     const auto last = std::find_if(table.rows.rbegin(), table.rows.rend(),
                                    [](const std::vector<int>& cells) { return !cells.empty(); });
     if (last == table.rows.rend()) return;
+    const auto sized = [&](const std::vector<int>& cells) {
+      return std::any_of(cells.begin(), cells.end(), [&](int cell) { return table.sized.contains(cell); });
+    };
     for (const auto& cells : table.rows) {
-      if (cells.size() <= last->size()) continue;
+      if (&cells == &*last || (cells.size() <= last->size() && !sized(cells) && !sized(*last))) continue;
       for (const int cell : cells) out_.areas[static_cast<size_t>(cell)].narrowed = true;
     }
   }
   void TableIn(int area, int depth) {
-    Table table{area, {}, {}, false, 1, 1};
+    Table table{area, {}, {}, false, {}, 1, 1};
     const int rows = 1 + Pick(3);
     const int columns = 1 + Pick(3);
     out_.markup += "<table create=\"" + std::to_string(rows) + "," + std::to_string(columns) + "\">";
@@ -225,9 +246,14 @@ class AreaGenerator {
           table.rows.emplace_back();
           table.added.push_back(table.added.back());
           const int r = static_cast<int>(table.rows.size());
+          // The new row takes the widths of the one before it.
+          const auto& like = table.rows[table.rows.size() - 2];
+          const bool sized =
+              std::any_of(like.begin(), like.end(), [&](int cell) { return table.sized.contains(cell); });
           for (size_t c = 0; c < count; ++c) {
             const int cell = NewCell(table);
             out_.areas[static_cast<size_t>(cell)].widened = table.widened;
+            if (sized) table.sized.insert(cell);
             table.rows.back().push_back(cell);
             out_.markup += RowCol(r, static_cast<int>(c) + 1) + " cellcolor=\"" + Colour(cell) + "\">";
           }
@@ -281,13 +307,41 @@ class AreaGenerator {
         default:
           break;
       }
+      if (set_widths_) SetWidth(table);
     }
     out_.markup += "</table>";
     Ended(table);
   }
+  // Now and then a width on a cell of a table in a cell, drawn apart so
+  // that the other choices of a seed are those made without. The cell holds
+  // no table or box yet: one made before keeps its width, wider than a cell
+  // narrowed around it.
+  void SetWidth(Table& table) {
+    const Area& holder = out_.areas[static_cast<size_t>(table.area)];
+    std::vector<std::pair<int, int>> cells;
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+      for (size_t c = 0; c < table.rows[r].size(); ++c) {
+        if (out_.areas[static_cast<size_t>(table.rows[r][c])].children.empty()) cells.emplace_back(r + 1, c + 1);
+      }
+    }
+    if (!holder.coloured || holder.frame || cells.empty() || std::uniform_int_distribution<int>(0, 1)(widths_) == 0) {
+      return;
+    }
+    const auto [r, c] = cells[std::uniform_int_distribution<size_t>(0, cells.size() - 1)(widths_)];
+    const int width = std::uniform_int_distribution<int>(0, 1)(widths_) == 0
+                          ? 500
+                          : std::uniform_int_distribution<int>(5, 60)(widths_);
+    out_.markup += RowCol(r, c) + " cellwidth=\"" + std::to_string(width) + "\">";
+    table.row = r;
+    table.column = c;
+    table.sized.insert(table.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
+  }
 
   std::mt19937 random_;
+  std::mt19937 widths_;
   bool frames_in_cells_;
+  bool set_widths_;
+  bool columns_;
   Generated out_;
 };
 
@@ -347,6 +401,16 @@ int FurnitureOf(const std::vector<Area>& areas, int area) {
   return -1;
 }
 
+// Whether the area is a cell of a table that LibreOffice widens for a table
+// nested in it, or lies in one, inside its frame: its text may pass the
+// frame's right edge, as the frame keeps its width.
+bool Stretched(const std::vector<Area>& areas, int area) {
+  for (int at = area; at >= 0 && !areas[static_cast<size_t>(at)].frame; at = areas[static_cast<size_t>(at)].parent) {
+    if (areas[static_cast<size_t>(at)].stretched) return true;
+  }
+  return false;
+}
+
 // The innermost frame that holds the area, or the area itself; -1 for none.
 int FrameOf(const std::vector<Area>& areas, int area) {
   for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
@@ -362,7 +426,10 @@ int FrameOf(const std::vector<Area>& areas, int area) {
 // stands in the frame leaves no room for another line, below the frame or
 // nowhere, after the frame's words that fit. A table whose rows cells added
 // made wider than what holds it LibreOffice narrows, or cuts at the edge,
-// cell shadings and text apart. A table nested in a cell it lays out at the
+// cell shadings and text apart; the table that holds it, it widens to hold
+// it, but in a frame, which keeps its width, it widens its cells' text and
+// not their shadings: that text passes the shadings' and the frame's right
+// edge. A table nested in a cell it lays out at the
 // width of its last row, each row's cells narrowed or widened in proportion,
 // and what a narrowed cell holds keeps its width, past the cell's edge; a
 // narrowed cell can grow too high for its page, and what passes the page is
@@ -391,6 +458,15 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     if (found == fills.end()) return false;
     for (const test::PdfFill& fill : found->second) {
       if (Inside(fill, x, y, margin)) return true;
+    }
+    return false;
+  };
+  // Right of the area's fill, within its top and bottom.
+  const auto right_of_area = [&](int area, int page, double x, double y, double margin) {
+    const auto found = fills.find({area, page});
+    if (found == fills.end()) return false;
+    for (const test::PdfFill& fill : found->second) {
+      if (x > fill.x_max - margin && y >= fill.y_min - margin && y <= fill.y_max + margin) return true;
     }
     return false;
   };
@@ -482,7 +558,9 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
                        std::to_string(area) + " on page " + std::to_string(word.page + 1);
     if (layout == Layout::kLibreOffice && LeftToOurLayout(generated.areas, area)) continue;
     const int frame = layout == Layout::kLibreOffice ? FrameOf(generated.areas, area) : -1;
-    if (frame >= 0 && !in_area(frame, word.page, x, y, 1.0)) {
+    const bool stretched = layout == Layout::kLibreOffice && Stretched(generated.areas, area);
+    const bool past_side = frame >= 0 && stretched && right_of_area(frame, word.page, x, y, 1.0);
+    if (frame >= 0 && !past_side && !in_area(frame, word.page, x, y, 1.0)) {
       if (!below_area(frame, word.page, x, y, 1.0) || !past_height(area, frame)) {
         ADD_FAILURE() << where << " stands outside its frame " << frame << " in\n" << generated.markup;
         ++misplaced;
@@ -492,7 +570,8 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
       continue;
     }
     if (frame == area) frame_words[frame][numbers.front()] = false;
-    if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0)) {
+    if (generated.areas[static_cast<size_t>(area)].coloured && !in_area(area, word.page, x, y, 1.0) &&
+        !(stretched && right_of_area(area, word.page, x, y, 1.0))) {
       ADD_FAILURE() << where << " stands outside its area in\n" << generated.markup;
       ++misplaced;
     }
@@ -518,6 +597,32 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   for (const std::string& column : test::StackedPieces(pieces, longest_piece)) {
     for (auto it = std::sregex_iterator(column.begin(), column.end(), token); it != std::sregex_iterator(); ++it) {
       shown.insert(std::stoi((*it)[1]));
+    }
+  }
+  // A cell that a column or page ends goes on at the top of the next one,
+  // at another place: a word broken there ends one stack of a page and
+  // begins another one of that page or the next.
+  std::map<std::pair<int, long>, std::map<double, std::string>> page_stacks;
+  for (const test::PdfWord& piece : pieces) {
+    if (piece.text.size() <= 3) page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
+  }
+  std::vector<std::pair<int, std::string>> tails;  // page, the stack's last pieces
+  std::vector<std::pair<int, std::string>> heads;  // page, its first pieces
+  for (const auto& [place, stack] : page_stacks) {
+    std::string text;
+    for (const auto& [y, piece] : stack) text += piece;
+    constexpr size_t kReach = 8;  // more than a word's letters
+    tails.emplace_back(place.first, text.substr(text.size() - std::min(text.size(), kReach)));
+    heads.emplace_back(place.first, text.substr(0, kReach));
+  }
+  for (const auto& [tail_page, tail] : tails) {
+    for (const auto& [head_page, head] : heads) {
+      if (head_page != tail_page && head_page != tail_page + 1) continue;
+      const std::string joined = tail + head;
+      for (auto it = std::sregex_iterator(joined.begin(), joined.end(), token); it != std::sregex_iterator(); ++it) {
+        const auto at = static_cast<size_t>(it->position());
+        if (at < tail.size() && at + static_cast<size_t>(it->length()) > tail.size()) shown.insert(std::stoi((*it)[1]));
+      }
     }
   }
   // Or from the text that the pages draw, blanks left out.
@@ -583,10 +688,10 @@ uint32_t FirstSeed() {
   return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
 }
 
-TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInThePdf) {
+void CheckPdfSeeds(bool widths) {
   test::TempFolder folder;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
-    const Generated generated = AreaGenerator(seed).Make();
+    const Generated generated = AreaGenerator(seed, true, widths).Make();
     const std::string in = folder.Write("in.txt", generated.markup);
     const Conversion run = Convert(in, folder / "out.pdf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
@@ -595,13 +700,13 @@ TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInTh
 }
 
 // Runs the documents of the seeds through our RTF and LibreOffice's layout.
-void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds) {
+void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds, bool widths = false, bool columns = false) {
   test::TempFolder folder;
   std::vector<Generated> generated;
   std::vector<std::string> rtfs;
   std::vector<std::string> messages;
   for (const uint32_t seed : seeds) {
-    generated.push_back(AreaGenerator(seed, false).Make());
+    generated.push_back(AreaGenerator(seed, false, widths, columns).Make());
     const std::string in = folder.Write("in.txt", generated.back().markup);
     const Conversion run = Convert(in, folder / "out.rtf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
@@ -616,16 +721,36 @@ void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds) {
   }
 }
 
-TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+// The first seeds, or those that the environment names.
+std::vector<uint32_t> SuiteSeeds() {
   std::vector<uint32_t> seeds;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) seeds.push_back(seed);
-  CheckRtfOfSeeds(seeds);
+  return seeds;
+}
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInThePdf) { CheckPdfSeeds(false); }
+
+TEST(MarkupAreas, EveryWordOfGeneratedTablesFramesAndBoxesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  CheckRtfOfSeeds(SuiteSeeds());
 }
 
 // 434 and 444 cut a row at the page's end between a word's fourth letter and
 // its "z"; 1055's header holds cells that LibreOffice narrows.
 TEST(MarkupAreas, WordsThatLibreOfficePartsOverPagesOrHidesInAHeaderGrownByNarrowedCellsAreJudgedRightly) {
   CheckRtfOfSeeds({434, 444, 1055});
+}
+
+// Widths set on the cells of tables in cells, 500 millimetres among them,
+// keep each table in its cell in both outputs.
+TEST(MarkupAreas, WidthsSetInTheCellsOfNestedTablesKeepEveryWordInItsOwnAreaInBothOutputs) {
+  CheckPdfSeeds(true);
+  CheckRtfOfSeeds(SuiteSeeds(), true);
+}
+
+// An RTF section's columns hold the whole section: the tables of a body in
+// columns, nested ones too, stand in their column.
+TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  CheckRtfOfSeeds(SuiteSeeds(), false, true);
 }
 
 }  // namespace

@@ -259,6 +259,77 @@ TEST(RtfOutput, ANestedTableDividesTheWidthOfItsCell) {
   EXPECT_NE(rtf.find("\\cellx2409\\cellx4818\\nestrow"), std::string::npos) << rtf;
 }
 
+// A width set on a cell of a table in a cell is narrowed so that the table
+// fits that cell, but by no more than the width made it grow, as in PDF: a
+// table that an added cell made wider than its cell keeps the cell at the
+// width given.
+TEST(RtfOutput, AWidthInATableInACellNarrowsItToFitByNoMoreThanItGrew) {
+  struct Case {
+    const char* markup;
+    const char* row;  // the nested table's row as the RTF defines it
+    double given;     // millimetres that the first word's cell is given, 0 for one narrowed
+  };
+  const Case cases[] = {
+      {R"(<table rowcol="1,2" addcell cellwidth="30">w1x<table rowcol="1,3">w2x</table></table>)",
+       "\\cellx2409\\cellx4109\\cellx6518\\nestrow", 30},
+      {R"(<table rowcol="1,1" cellwidth="500">w1x<table rowcol="1,2">w2x</table></table>)",
+       "\\cellx2410\\cellx4819\\nestrow", 0},
+      {R"(<table rowcol="1,1" addcell><table rowcol="1,2" cellwidth="15">w1x<table rowcol="1,3">w2x</table></table>)",
+       "\\cellx2409\\cellx3259\\cellx5668\\nestrow", 15},
+  };
+  for (const Case& c : cases) {
+    const std::string markup =
+        std::string(R"(<table create="1,2"><table rowcol="1,2"><table create="1,2">)") + c.markup;
+    EXPECT_NE(ConvertToRtf(markup).find(c.row), std::string::npos) << markup;
+    const std::vector<PlacedWord> words = PlacedWords(markup);
+    const PlacedWord* first = FindWord(words, "w1x");
+    const PlacedWord* second = FindWord(words, "w2x");
+    ASSERT_TRUE(first != nullptr && second != nullptr) << JoinedWords(words);
+    EXPECT_GT(second->x, first->x + 20) << markup;
+    if (c.given > 0) {
+      EXPECT_NEAR(second->x - first->x, c.given * 72 / 25.4, 1) << markup;
+    } else {
+      EXPECT_LT(second->x, 540) << markup;
+    }
+  }
+}
+
+// A section in columns holds its tables in a column, as in PDF, whether the
+// columns are set before the table or after it: its cells are narrowed in
+// proportion, and the tables in them to their cells. LibreOffice leaves out
+// what passes the column.
+TEST(RtfOutput, ATableOfASectionInColumnsIsNarrowedToItsColumn) {
+  const std::string table =
+      R"(<table create="1,2">a1<table rowcol="1,2">b1<table create="1,2">c1<table rowcol="1,2">c2</table></table>)";
+  const std::string columns = R"(<section numcols="2">)";
+  for (const std::string& markup : {columns + "x" + table + "after", "x" + table + columns + "after"}) {
+    const std::string rtf = ConvertToRtf(markup);
+    // 9639 twips of text less a gap of 680, in two columns.
+    EXPECT_NE(rtf.find("\\cellx2239\\cellx4479"), std::string::npos) << markup;
+    EXPECT_NE(rtf.find("\\cellx1120\\cellx2240\\nestrow"), std::string::npos) << markup;
+    const std::vector<PlacedWord> words = PlacedWords(markup);
+    for (const char* text : {"a1", "b1", "c1", "c2", "after"}) {
+      const PlacedWord* word = FindWord(words, text);
+      ASSERT_NE(word, nullptr) << text << " in " << JoinedWords(words);
+      EXPECT_LT(word->x, 56.7 + 4479 / 20.0) << text;
+    }
+    EXPECT_GT(FindWord(words, "c2")->x, FindWord(words, "c1")->x + 40) << markup;
+  }
+}
+
+// A cell narrower than its gaps keeps half its width for its text, which
+// LibreOffice otherwise leaves out: it sets it a character a line.
+TEST(RtfOutput, ACellNarrowerThanItsGapsShowsItsText) {
+  for (const char* width : {"3", "4"}) {
+    const std::string markup = std::string(R"(<table create="1,2"><table rowcol="1,1" cellwidth=")") + width +
+                               R"(">w1x<table rowcol="1,2">w2x</table>after)";
+    const std::vector<PlacedWord> words = PlacedWords(markup);
+    for (const char* piece : {"1", "x", "w2x", "after"}) {
+      EXPECT_NE(FindWord(words, piece), nullptr) << piece << " of " << width << " mm in " << JoinedWords(words);
+    }
+  }
+}
+
 TEST(RtfOutput, FieldsBookmarksFramesAndLinesAppearAsSuch) {
   test::TempFolder folder;
   const std::string rtf = ConvertToRtf(

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/pdf/pdf_convert_worker.h"
+#include "convert/tag/fitted_cell_width.h"
 #include "pdf/document/page_area.h"
 #include "pdf/document/pdf_layer.h"
 #include "pdf/document/pdf_page.h"
@@ -322,12 +323,10 @@ bool CPdfConvertWorker::SetCellWidth(int32_t table_id, int32_t row, int32_t colu
         const int limit = host->GetTextRight() + (host->GetRect().right - host->GetTextRight());
         const int excess = table.GetLeft() + table.GetWidth() - limit;
         if (excess > 0) {
-          // Narrowed to fit its host cell, by no more than this width made it
-          // grow: a table that added cells made wider than its cell keeps the
-          // width that it had, and a cell narrowed there is not crushed to
-          // nothing, its letters over those of the next cell. The other cells go on.
-          const int grown = std::max(0, table.GetCellWidth(c, r) - before);
-          if (grown > 0) table.SetCellWidth(c, r, table.GetCellWidth(c, r) - std::min(excess, grown), 2);
+          // Narrowed to fit its host cell; the other cells go on.
+          const int asked = table.GetCellWidth(c, r);
+          const auto fitted = static_cast<int>(FittedCellWidth(before, asked, excess));
+          if (fitted != asked) table.SetCellWidth(c, r, fitted, 2);
           all_fit = false;
         }
         return true;

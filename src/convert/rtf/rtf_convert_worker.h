@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,19 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   // A new empty cell as wide as the cursor's, at `offset` 0 (in front of the
   // cursor's cell) or 1 (behind it); false when the row or the document is full.
   bool InsertCellBeside(size_t offset);
+  // The row widths of `table` when it stands in a cell, else null. They are
+  // kept while the markup sets the widths of its cells one by one, so that a
+  // width costs no walk over the table; any other change to the tables
+  // makes them summed anew.
+  struct NestedRowWidths {
+    const richtext::Table* table = nullptr;
+    int32_t id = 0;
+    uint64_t changes = 0;    // table_changes_ when they were summed
+    int64_t host_width = 0;  // of the cell that holds the table
+    std::vector<int64_t> rows;
+    std::multiset<int64_t> sorted;  // the same widths, for the widest
+  };
+  NestedRowWidths* NestedWidthsOf(const richtext::Table& table);
   void InsertFieldItem(const std::string& code, const std::string& display);
   // Markup text as UTF-8: as it stands when it is UTF-8, else read in the
   // code page of the text.
@@ -201,6 +215,8 @@ class CRtfConvertWorker : public CConvertWorkerTo {
   int32_t current_table_ = -1;
   int32_t current_row_ = -1;
   int32_t current_column_ = -1;
+  NestedRowWidths nested_widths_;
+  uint64_t table_changes_ = 0;  // rows and cells made, added or deleted
   // Every table cell made, deleted ones included: the bound of a document.
   int64_t table_cells_ = 0;
   std::string table_refusal_;  // why the last table was not made

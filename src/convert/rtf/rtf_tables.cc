@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "convert/rtf/rtf_convert_worker.h"
+#include "convert/tag/fitted_cell_width.h"
 
 namespace vexo {
 
@@ -83,6 +84,7 @@ int32_t CRtfConvertWorker::CreateTable(int32_t rows, int32_t columns) {
       table_refusal_ = kAreaFull;
     }
   } else {
+    ++table_changes_;
     table_cells_ += cells;
     open_tables_[id] = OpenTable{current_row_, current_column_};
     return id;
@@ -156,6 +158,7 @@ bool CRtfConvertWorker::AddRow(int32_t table, int32_t mode, int32_t count) {
       return false;
     }
     if (!document_.InsertRow(found, at)) return false;
+    ++table_changes_;
     table_cells_ += cells;
   }
   return true;
@@ -184,11 +187,79 @@ bool CRtfConvertWorker::SetRowHeight(int32_t, int32_t row, int32_t, int32_t heig
   return true;
 }
 
+namespace {
+
+// A row as wide as the RTF writes it: a cell is a twip wide at least.
+int64_t RowWidth(const richtext::Row& row) {
+  int64_t width = 0;
+  for (const richtext::Cell& cell : row.cells) width += std::max(cell.width, 1);
+  return width;
+}
+
+}  // namespace
+
+CRtfConvertWorker::NestedRowWidths* CRtfConvertWorker::NestedWidthsOf(const richtext::Table& table) {
+  NestedRowWidths& kept = nested_widths_;
+  if (kept.table == &table && kept.id == table.id && kept.changes == table_changes_) return &kept;
+  kept = NestedRowWidths();
+  const richtext::Story* parent = table.parent;
+  size_t r = 0;
+  size_t c = 0;
+  if (parent == nullptr || parent->owner == nullptr || !richtext::Document::CellHolding(*parent->owner, parent, r, c)) {
+    return nullptr;
+  }
+  kept.table = &table;
+  kept.id = table.id;
+  kept.changes = table_changes_;
+  kept.host_width = std::max(parent->owner->rows[r].cells[c].width, 1);
+  for (const richtext::Row& row : table.rows) {
+    kept.rows.push_back(RowWidth(row));
+    kept.sorted.insert(kept.rows.back());
+  }
+  return &kept;
+}
+
+// In a table nested in a cell, a width is narrowed as the PDF narrows it, so
+// that both outputs give the table the same widths.
 bool CRtfConvertWorker::SetCellWidth(int32_t, int32_t row, int32_t column, int32_t width, int32_t) {
   if (width < 0) return true;
-  auto cells = ResolveCell(row, column);
-  for (richtext::Cell* cell : cells) cell->width = width;
-  return !cells.empty();
+  richtext::Table* table = Table(-1);
+  if (table == nullptr) return false;
+  if (row == -1) row = current_row_;
+  if (column == -1) column = current_column_;
+  NestedRowWidths* nested = NestedWidthsOf(*table);
+  // Moves row `r` of the kept widths by the change of one of its cells.
+  const auto resize = [&](size_t r, int32_t from, int32_t to) {
+    int64_t& kept = nested->rows[r];
+    nested->sorted.erase(nested->sorted.find(kept));
+    kept += int64_t{std::max(to, 1)} - std::max(from, 1);
+    nested->sorted.insert(kept);
+  };
+  bool any = false;
+  bool all_fit = true;
+  // 0 addresses every row (column), any other number just its own.
+  const auto span = [](int32_t at, size_t count) -> std::pair<size_t, size_t> {
+    if (at == 0) return {0, count};
+    if (at < 1 || static_cast<size_t>(at) > count) return {0, 0};
+    return {static_cast<size_t>(at) - 1, static_cast<size_t>(at)};
+  };
+  for (auto [r, rows_end] = span(row, table->rows.size()); r < rows_end; ++r) {
+    auto& cells = table->rows[r].cells;
+    for (auto [c, cells_end] = span(column, cells.size()); c < cells_end; ++c) {
+      any = true;
+      const int32_t before = cells[c].width;
+      cells[c].width = width;
+      if (nested == nullptr) continue;
+      resize(r, before, width);
+      const int64_t excess = *nested->sorted.rbegin() - nested->host_width;
+      if (excess <= 0) continue;
+      const auto fitted = static_cast<int32_t>(FittedCellWidth(before, width, excess));
+      resize(r, width, fitted);
+      cells[c].width = fitted;
+      all_fit = false;
+    }
+  }
+  return any && all_fit;
 }
 
 bool CRtfConvertWorker::SetCellMargin(int32_t, int32_t row, int32_t column, int32_t left, int32_t, int32_t, int32_t) {
@@ -313,6 +384,7 @@ bool CRtfConvertWorker::DeleteCell(int32_t, int32_t row, int32_t column) {
     }
     doomed.emplace_back(r, c);
   }
+  ++table_changes_;
   const richtext::Document::DeletedCells deleted = document_.DeleteCells(*table, doomed, {&keep_region_}, whole_rows);
   for (int32_t id : deleted.tables) open_tables_.erase(id);
   if (std::find(deleted.tables.begin(), deleted.tables.end(), current_table_) != deleted.tables.end()) {
@@ -344,6 +416,7 @@ bool CRtfConvertWorker::InsertCellBeside(size_t offset) {
     return false;
   }
   ++table_cells_;
+  ++table_changes_;
   auto& cells = table->rows[row].cells;
   richtext::Cell cell;
   cell.width = cells[column].width;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/os/code_page.h"
@@ -192,7 +193,47 @@ class RtfWriter {
     out += "\n";
     WriteArea(out, "{\\header ", section.header, section.header_from_before, header_shown_);
     WriteArea(out, "{\\footer ", section.footer, section.footer_from_before, footer_shown_);
+    narrowed_.clear();
+    if (setup.columns > 1) {
+      const int64_t width = std::max<int64_t>(
+          1440, int64_t{setup.landscape ? setup.height : setup.width} - setup.margins[0] - setup.margins[1]);
+      NarrowTables(section.body,
+                   std::max<int64_t>(1, (width - int64_t{setup.columns - 1} * setup.column_gap) / setup.columns));
+    }
     WriteStory(out, section.body, 0, true);
+    narrowed_.clear();
+  }
+
+  // A body set in columns holds its tables in a column, as in PDF: a row
+  // wider than its column is narrowed to it, its cells in proportion to
+  // their widths, and the tables in a narrowed cell to that cell, at any
+  // depth. Readers would otherwise leave out what passes the column.
+  void NarrowTables(const Story& story, int64_t room) {
+    for (const Block& block : story.blocks) {
+      if (!block.table) continue;
+      for (const Row& row : block.table->rows) {
+        int64_t width = 0;
+        for (const Cell& cell : row.cells) width += std::max(cell.width, 1);
+        if (width <= room) continue;
+        int64_t sum = 0;
+        int64_t edge = 0;
+        for (const Cell& cell : row.cells) {
+          sum += std::max(cell.width, 1);
+          const int64_t next = std::max(edge + 1, sum * room / width);
+          narrowed_[&cell] = static_cast<int32_t>(next - edge);
+          edge = next;
+          NarrowTables(*cell.story, narrowed_[&cell]);
+        }
+      }
+    }
+  }
+
+  // The width that a cell is written with.
+  int32_t WidthOf(const Cell& cell) const {
+    if (!narrowed_.empty()) {
+      if (const auto found = narrowed_.find(&cell); found != narrowed_.end()) return found->second;
+    }
+    return std::max(cell.width, 1);
   }
 
   // A reader shows the header or footer of the section before in a section
@@ -484,13 +525,21 @@ class RtfWriter {
         AppendNumber(out, "\\brdrs\\brdrw", std::min(cell.borders[side], 255));
         if (cell.border_colors[side] >= 0) AppendNumber(out, "\\brdrcf", Color(cell.border_colors[side]));
       }
-      if (cell.margin >= 0) {
+      const int32_t width = WidthOf(cell);
+      if (width < 3 * kRowGap) {
+        // Readers leave out the text of a cell that its gaps leave no room
+        // in: a narrow cell keeps half its width for its text.
+        const int32_t pad = width / 4;
+        AppendNumber(out, "\\clpadl", cell.margin >= 0 ? std::min(cell.margin, pad) : pad);
+        AppendNumber(out, "\\clpadfl3\\clpadr", pad);
+        out += "\\clpadfr3";
+      } else if (cell.margin >= 0) {
         AppendNumber(out, "\\clpadl", cell.margin);
         out += "\\clpadfl3";
       }
       if (cell.rotation == 1) out += "\\cltxtbrl";
       if (cell.rotation == 2) out += "\\cltxbtlr";
-      edge += std::max(cell.width, 1);
+      edge += width;
       AppendNumber(out, "\\cellx", InRtfRange(edge));
     }
   }
@@ -552,8 +601,9 @@ class RtfWriter {
   // Whether the sections written so far leave a header (footer) with text shown.
   bool header_shown_ = false;
   bool footer_shown_ = false;
-  int64_t row_definitions_ = 0;  // of rows outside nested tables
-  int32_t paragraph_depth_ = 0;  // the table depth of the paragraph being written
+  int64_t row_definitions_ = 0;                        // of rows outside nested tables
+  std::unordered_map<const Cell*, int32_t> narrowed_;  // of the section being written
+  int32_t paragraph_depth_ = 0;                        // the table depth of the paragraph being written
   bool flatten_tables_ = false;
   bool in_frame_text_ = false;  // writing the text of a frame
 };
