@@ -287,8 +287,9 @@ int CPdfPage::FitSection() {
 }
 
 int CPdfPage::FollowPaper() {
+  // A page of no section has no paper of its own to take.
   CPdfSection* section = Section();
-  if (section == nullptr || document == nullptr) return 0;
+  if (section == nullptr || document == nullptr) return 1;
   const auto [width, height] = document->PaperOf(GetNumber(), *section);
   if (media_box.left == 0 && media_box.bottom == 0 && media_box.right == width && media_box.top == height) return 1;
   MovedAreas moved;
