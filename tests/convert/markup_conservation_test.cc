@@ -158,12 +158,24 @@ class Generator {
     return "<document width=\"" + std::to_string(90 + Pick(300)) + "\" height=\"" + std::to_string(90 + Pick(300)) +
            "\">";
   }
-  // What the pages of a layer may hold: its own breaks, fields, settings,
-  // anchors, links and bookmarks.
+  // What the pages of a layer may hold: its own breaks and sections,
+  // fields, settings, anchors, links and bookmarks, and a section that runs
+  // over its page, whose next page moves the sections behind it onto later
+  // pages of the document, of another paper when a setting turned them.
   std::string LayerContent() {
     std::string text;
     for (int i = 1 + Pick(3); i > 0; --i) {
-      switch (Pick(7)) {
+      switch (Pick(9)) {
+        case 7:
+          text += "<sectionbreak>" + Words(1);
+          break;
+        case 8:
+          for (int paragraph = 40 + Pick(60); paragraph > 0; --paragraph) {
+            text += Words(1) + "<p>";
+            EndParagraph();
+          }
+          text += "<sectionbreak>" + Words(1 + Pick(3));
+          break;
         case 0:
           text += "<pagebreak>" + Words(1);
           break;

@@ -1383,6 +1383,13 @@ TEST(MarkupLayout, ALayersTextIsLaidOnThePaperOfThePagesItLiesOn) {
   std::string long_layer;
   for (int i = 0; i < 1200; ++i) long_layer += "l" + std::to_string(i) + "x ";
   const std::string table = "<table create=\"1,3\">c1x<table rowcol=\"1,2\">c2x<table rowcol=\"1,3\">c3x</table>";
+  // A layer over three pages whose first section runs over its page: the
+  // page that takes the rest moves its second section onto the next page,
+  // whose paper a setting before or after the layer changed.
+  std::string over_page_section;
+  for (int i = 0; i < 60; ++i) over_page_section += "l" + std::to_string(i) + "x<p>";
+  over_page_section += "<sectionbreak>";
+  const std::string over_page = "<sectionbreak><sectionbreak><layer name=\"L\">" + over_page_section;
   struct Case {
     std::string markup;
     std::vector<std::string> sizes;  // of the pages, as pdfinfo gives them
@@ -1402,6 +1409,19 @@ TEST(MarkupLayout, ALayersTextIsLaidOnThePaperOfThePagesItLiesOn) {
       {"<layer name=\"L\"><document orientation=\"landscape\">" + table + "</layer>w1x", {landscape}},
       {"<layer name=\"L\">w1x<pagebreak><document format=\"A3\">" + table + "</layer>w2x",
        {"842 x 1191 pts (A3)", "842 x 1191 pts (A3)"}},
+      {over_page + "w1x</layer>w2x<document orientation=\"landscape\">", {portrait, portrait, landscape}},
+      {"<sectionbreak><sectionbreak><document orientation=\"landscape\"><layer name=\"L\">" + over_page_section +
+           "w1x</layer>w2x",
+       {portrait, portrait, landscape}},
+      {over_page + "<header>w1x</header><box>w2x</box><reference name=\"http://e.org/k\">w3x</layer>w4x"
+                   "<document orientation=\"landscape\">",
+       {portrait, portrait, landscape}},
+      {over_page + "<textframe left=\"30\" top=\"40\" width=\"100\" height=\"40\">w1x</textframe>"
+                   "<posframe left=\"30\" top=\"90\" width=\"100\" height=\"40\">w2x</posframe></layer>w3x"
+                   "<document format=\"A5\">",
+       {portrait, portrait, "420 x 595 pts (A5)"}},
+      {over_page + "<table create=\"1,1\">w1x</table></layer>w2x<document width=\"100\" height=\"200\">",
+       {portrait, portrait, "283 x 567 pts"}},
   };
   test::TempFolder folder;
   for (const Case& c : cases) {

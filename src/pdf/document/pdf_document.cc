@@ -454,6 +454,13 @@ CPdfPage* CPdfDocument::InsertPage(int number, const CPdfSection* section, int r
   CPdfPage* result = page.get();
   context_->pages.insert(context_->pages.begin() + (number - 1), std::move(page));
   for (int i = number - 1; i < GetPageCount(); ++i) context_->pages[i]->RenumberPage(i + 1);
+  // A layer's pages behind the new one now lie on other pages of the
+  // document, whose paper may differ.
+  if (ground_ != nullptr) {
+    for (int i = number; i < GetPageCount(); ++i) {
+      if (!context_->pages[i]->FollowPaper()) return nullptr;
+    }
+  }
   context_->current_page_index = -1;
   SelectContentPage(*context_, number);
   context_->text_matrix = {1, 0, 0, 1, 0, 0};

@@ -296,6 +296,16 @@ int CPdfPage::FitSection() {
   return section != nullptr ? FitSectionPages(*section) : 0;
 }
 
+int CPdfPage::FollowPaper() {
+  // A page of no section has no paper of its own to take.
+  CPdfSection* section = Section();
+  if (section == nullptr || document == nullptr) return 1;
+  const auto [width, height] = document->PaperOf(GetNumber(), *section);
+  if (media_box.left == 0 && media_box.bottom == 0 && media_box.right == width && media_box.top == height) return 1;
+  MovedAreas moved;
+  return FitToSection(*section, moved);
+}
+
 int CPdfPage::FitToSection(const CPdfSection& section, MovedAreas& moved) {
   SetBoxesFromSection(section);
   PlaceAreas(section, moved);

@@ -185,6 +185,9 @@ class CPdfPage {
   // Every page of the section takes its paper again, as a layer's pages do
   // from the pages that they are laid on.
   int FitSection();
+  // A page of a layer lies on the document's page of its number and takes
+  // that page's paper again when a page put in before it moves it on.
+  int FollowPaper();
   // The rectangle of the body within the margins of the page's section.
   [[nodiscard]] PdfBox GetBodyRect() const;
   // The rectangles of the header, footer and body columns that hold
