@@ -283,9 +283,14 @@ class CPdfTextArea {
   int Place(void* object, PlacementKind kind, int y, int x, int split);
   CPdfFont* CurrentFont() const;
   TextParagraph& LastParagraph() { return paragraphs_.back(); }
-  TextParagraph MakeParagraph() const;
+  // A paragraph in the area's format with one empty line; `storage`, emptied,
+  // holds the line, so that a paragraph made again keeps its room.
+  TextParagraph MakeParagraph(SlidingVector<TextLine> storage = {}) const;
   TextLine MakeLine(int extra_spacing) const;
   void StartParagraph();
+  // Makes the only paragraph of an empty area again, as StartParagraph would
+  // after dropping it, in the storage that it has.
+  void RenewOnlyParagraph();
   void StartLine(TextParagraph& paragraph);
   // Writes a font that the last line took as a whole into its runs, before
   // the runs are read one by one, moved or laid out again.
