@@ -456,8 +456,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea && !clipped_;
       // A cell's line higher than the page is left out wherever it stands,
       // and takes no room in its row: the lines after it move up.
-      if (kind_ == AreaKind::kTableCell && !rotated_on_page_ && orientation_ == 1 && line.ShowsSomething() &&
-          int64_t{line.height} > int64_t{media.top} - media.bottom) {
+      if (kind_ == AreaKind::kTableCell && !rotated_on_page_ && orientation_ == 1 &&
+          int64_t{line.height} > int64_t{media.top} - media.bottom && line.ShowsSomething()) {
         NoteLeftOut(line);
         continue;
       }
@@ -479,8 +479,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         // would be drawn past the page's edge, so it is left out, takes no
         // room, and what follows it moves up.
         const bool past_page = !rotated_on_page_ && orientation_ == 1 &&
-                               (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) && line.ShowsSomething() &&
-                               (line_bottom < media.bottom || line_top > media.top);
+                               (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) &&
+                               (line_bottom < media.bottom || line_top > media.top) && line.ShowsSomething();
         if (past_page) {
           NoteLeftOut(line);
           continue;
