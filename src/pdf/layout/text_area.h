@@ -397,6 +397,9 @@ class CPdfTextArea {
     int x = 0;
     int y = 0;
   };
+  // Where each run of the line being written starts; kept for its room, so
+  // that writing a line allocates nothing.
+  std::vector<int> line_starts_;
   Turn turn_;
   // Flags side by side: a table holds thousands of areas.
   bool rotated_on_page_ = false;

@@ -283,7 +283,8 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
   const float spacing = context.word_spacing;
   int x = 0;
   int shift = 0;
-  std::vector<int> starts;
+  std::vector<int>& starts = line_starts_;
+  starts.clear();
   LineEnd(paragraph, line_index, &starts);
   const size_t count = line.runs.size();
   for (size_t i = 0; i < count; ++i) {
