@@ -324,7 +324,9 @@ class CPdfTextArea {
   // document's font, put back when the replay ends.
   class SavedLayoutState;
   // Where the text of a line ends, its trailing spaces left out.
-  [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line) const;
+  // With `starts`, also where each run of the line starts (as LineEnd).
+  [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line,
+                                   std::vector<int>* starts = nullptr) const;
   // Sets paragraph `index` again with its fields as wide as their numbers,
   // when that keeps the area's text within its height or the area grows
   // for it; false if not.
@@ -360,6 +362,7 @@ class CPdfTextArea {
   void WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables);
   // A table line that overflows keeps the rows that fit; 1 when it split.
   int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
+  // Writes the line whose runs start where `line_starts_` holds.
   void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
   void ResolveAnchors();
   // Tells the document what a line left out loses: its pictures by name, its text as a line.

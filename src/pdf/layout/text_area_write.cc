@@ -110,9 +110,9 @@ void CPdfTextArea::LeaveOutPastSide(TextParagraph& paragraph, size_t line_index)
   if (cut) document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
 }
 
-int CPdfTextArea::VisibleLineEnd(const TextParagraph& paragraph, size_t line_index) const {
+int CPdfTextArea::VisibleLineEnd(const TextParagraph& paragraph, size_t line_index, std::vector<int>* starts) const {
   const TextLine& line = paragraph.lines[line_index];
-  int width = LineEnd(paragraph, line_index);
+  int width = LineEnd(paragraph, line_index, starts);
   // Trailing spaces of the last text run do not count.
   for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
     if (!run->HasText()) continue;
@@ -283,9 +283,8 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
   const float spacing = context.word_spacing;
   int x = 0;
   int shift = 0;
-  std::vector<int>& starts = line_starts_;
-  starts.clear();
-  LineEnd(paragraph, line_index, &starts);
+  // Where the runs start, as WriteText measured them for this line.
+  const std::vector<int>& starts = line_starts_;
   const size_t count = line.runs.size();
   for (size_t i = 0; i < count; ++i) {
     const TextRun& run = line.runs[i];
@@ -403,7 +402,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         }
       }
       const int indent = paragraph.FirstLineIndent(l);
-      const int width = VisibleLineEnd(paragraph, l);
+      line_starts_.clear();
+      const int width = VisibleLineEnd(paragraph, l, &line_starts_);
       int x = GetTextLeft() + paragraph.format.left_indent + indent;
       float spacing = 0;
       switch (paragraph.alignment) {
