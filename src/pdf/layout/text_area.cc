@@ -204,9 +204,7 @@ int CPdfTextArea::CopyFormatFrom(const CPdfTextArea& other) {
   const int old_width = GetTextWidth();
   CopyAreaFrom(other);
   if (IsEmpty()) {
-    content_height_ -= paragraphs_.front().height;
-    paragraphs_.clear();
-    StartParagraph();
+    RenewOnlyParagraph();
     return 1;
   }
   return GetTextWidth() != old_width ? Reflow() : 1;

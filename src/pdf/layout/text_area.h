@@ -283,9 +283,14 @@ class CPdfTextArea {
   int Place(void* object, PlacementKind kind, int y, int x, int split);
   CPdfFont* CurrentFont() const;
   TextParagraph& LastParagraph() { return paragraphs_.back(); }
-  TextParagraph MakeParagraph() const;
+  // A paragraph in the area's format with one empty line; `storage`, emptied,
+  // holds the line, so that a paragraph made again keeps its room.
+  TextParagraph MakeParagraph(SlidingVector<TextLine> storage = {}) const;
   TextLine MakeLine(int extra_spacing) const;
   void StartParagraph();
+  // Makes the only paragraph of an empty area again, as StartParagraph would
+  // after dropping it, in the storage that it has.
+  void RenewOnlyParagraph();
   void StartLine(TextParagraph& paragraph);
   // Writes a font that the last line took as a whole into its runs, before
   // the runs are read one by one, moved or laid out again.
@@ -319,7 +324,9 @@ class CPdfTextArea {
   // document's font, put back when the replay ends.
   class SavedLayoutState;
   // Where the text of a line ends, its trailing spaces left out.
-  [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line) const;
+  // With `starts`, also where each run of the line starts (as LineEnd).
+  [[nodiscard]] int VisibleLineEnd(const TextParagraph& paragraph, size_t line,
+                                   std::vector<int>* starts = nullptr) const;
   // Sets paragraph `index` again with its fields as wide as their numbers,
   // when that keeps the area's text within its height or the area grows
   // for it; false if not.
@@ -355,6 +362,7 @@ class CPdfTextArea {
   void WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables);
   // A table line that overflows keeps the rows that fit; 1 when it split.
   int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
+  // Writes the line whose runs start where `line_starts_` holds.
   void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
   void ResolveAnchors();
   // Tells the document what a line left out loses: its pictures by name, its text as a line.
@@ -392,6 +400,9 @@ class CPdfTextArea {
     int x = 0;
     int y = 0;
   };
+  // Where each run of the line being written starts; kept for its room, so
+  // that writing a line allocates nothing.
+  std::vector<int> line_starts_;
   Turn turn_;
   // Flags side by side: a table holds thousands of areas.
   bool rotated_on_page_ = false;

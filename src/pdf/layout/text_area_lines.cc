@@ -123,8 +123,10 @@ TextLine CPdfTextArea::MakeLine(int extra_spacing) const {
   return line;
 }
 
-TextParagraph CPdfTextArea::MakeParagraph() const {
+TextParagraph CPdfTextArea::MakeParagraph(SlidingVector<TextLine> storage) const {
   TextParagraph paragraph;
+  storage.clear();
+  paragraph.lines = std::move(storage);
   paragraph.format = format_;
   paragraph.alignment = alignment_;
   paragraph.extra_line_spacing = extra_line_spacing_;
@@ -149,6 +151,17 @@ void CPdfTextArea::StartParagraph() {
   }
   paragraphs_.push_back(MakeParagraph());
   content_height_ += paragraphs_.back().height;
+}
+
+void CPdfTextArea::RenewOnlyParagraph() {
+  TextParagraph& only = paragraphs_.front();
+  content_height_ -= only.height;
+  if (document_ != nullptr) {
+    document_->SetCurrentFontIndex(document_->GetCurrentFontIndex());
+    document_->SetFontSizeTwips(document_->GetFontSizeTwips());
+  }
+  only = MakeParagraph(std::move(only.lines));
+  content_height_ += only.height;
 }
 
 void CPdfTextArea::StartLine(TextParagraph& paragraph) {

@@ -110,9 +110,9 @@ void CPdfTextArea::LeaveOutPastSide(TextParagraph& paragraph, size_t line_index)
   if (cut) document_->NoteLeftOutLine(GetPageNumber(), kind_ == AreaKind::kPageArea);
 }
 
-int CPdfTextArea::VisibleLineEnd(const TextParagraph& paragraph, size_t line_index) const {
+int CPdfTextArea::VisibleLineEnd(const TextParagraph& paragraph, size_t line_index, std::vector<int>* starts) const {
   const TextLine& line = paragraph.lines[line_index];
-  int width = LineEnd(paragraph, line_index);
+  int width = LineEnd(paragraph, line_index, starts);
   // Trailing spaces of the last text run do not count.
   for (auto run = line.runs.rbegin(); run != line.runs.rend(); ++run) {
     if (!run->HasText()) continue;
@@ -283,8 +283,8 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
   const float spacing = context.word_spacing;
   int x = 0;
   int shift = 0;
-  std::vector<int> starts;
-  LineEnd(paragraph, line_index, &starts);
+  // Where the runs start, as WriteText measured them for this line.
+  const std::vector<int>& starts = line_starts_;
   const size_t count = line.runs.size();
   for (size_t i = 0; i < count; ++i) {
     const TextRun& run = line.runs[i];
@@ -402,7 +402,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         }
       }
       const int indent = paragraph.FirstLineIndent(l);
-      const int width = VisibleLineEnd(paragraph, l);
+      line_starts_.clear();
+      const int width = VisibleLineEnd(paragraph, l, &line_starts_);
       int x = GetTextLeft() + paragraph.format.left_indent + indent;
       float spacing = 0;
       switch (paragraph.alignment) {
@@ -456,8 +457,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
           l == 0 && &paragraph == &paragraphs_.front() && kind_ != AreaKind::kPageArea && !clipped_;
       // A cell's line higher than the page is left out wherever it stands,
       // and takes no room in its row: the lines after it move up.
-      if (kind_ == AreaKind::kTableCell && !rotated_on_page_ && orientation_ == 1 && line.ShowsSomething() &&
-          int64_t{line.height} > int64_t{media.top} - media.bottom) {
+      if (kind_ == AreaKind::kTableCell && !rotated_on_page_ && orientation_ == 1 &&
+          int64_t{line.height} > int64_t{media.top} - media.bottom && line.ShowsSomething()) {
         NoteLeftOut(line);
         continue;
       }
@@ -479,8 +480,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         // would be drawn past the page's edge, so it is left out, takes no
         // room, and what follows it moves up.
         const bool past_page = !rotated_on_page_ && orientation_ == 1 &&
-                               (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) && line.ShowsSomething() &&
-                               (line_bottom < media.bottom || line_top > media.top);
+                               (kind_ == AreaKind::kTableCell || kind_ == AreaKind::kFrame) &&
+                               (line_bottom < media.bottom || line_top > media.top) && line.ShowsSomething();
         if (past_page) {
           NoteLeftOut(line);
           continue;
