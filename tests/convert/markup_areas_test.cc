@@ -601,10 +601,12 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   }
   // A cell that a column or page ends goes on at the top of the next one,
   // at another place: a word broken there ends one stack of a page and
-  // begins another one of that page or the next.
+  // begins another one of that page or the next. A cell wide enough for all
+  // of a word but its "z" stacks pieces as long as the longest word less one.
   std::map<std::pair<int, long>, std::map<double, std::string>> page_stacks;
   for (const test::PdfWord& piece : pieces) {
-    if (piece.text.size() <= 3) page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
+    if (piece.text.size() <= longest_piece)
+      page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
   }
   std::vector<std::pair<int, std::string>> tails;  // page, the stack's last pieces
   std::vector<std::pair<int, std::string>> heads;  // page, its first pieces
@@ -688,10 +690,10 @@ uint32_t FirstSeed() {
   return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
 }
 
-void CheckPdfSeeds(bool widths) {
+void CheckPdfSeeds(bool widths, bool columns = false) {
   test::TempFolder folder;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
-    const Generated generated = AreaGenerator(seed, true, widths).Make();
+    const Generated generated = AreaGenerator(seed, true, widths, columns).Make();
     const std::string in = folder.Write("in.txt", generated.markup);
     const Conversion run = Convert(in, folder / "out.pdf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
@@ -749,6 +751,8 @@ TEST(MarkupAreas, WidthsSetInTheCellsOfNestedTablesKeepEveryWordInItsOwnAreaInBo
 
 // An RTF section's columns hold the whole section: the tables of a body in
 // columns, nested ones too, stand in their column.
+TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInThePdf) { CheckPdfSeeds(false, true); }
+
 TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
   CheckRtfOfSeeds(SuiteSeeds(), false, true);
 }
