@@ -41,6 +41,8 @@ struct Area {
   bool narrowed = false;    // a cell of a nested table's row wider than its last row
   bool holds_wide = false;  // holds a table wider than itself: one that had cells added, or holds one
   bool stretched = false;   // a cell of a table whose cell holds one wider than itself
+  bool past_room = false;   // a cell of a nested row that starts past its holder's room in the RTF
+  int width = 0;            // in the RTF, in twips, as made; 0 where unknown
   std::vector<int> children;
 };
 
@@ -65,6 +67,8 @@ class AreaGenerator {
   Generated Make() {
     out_ = Generated();
     const int body = NewArea(-1, false);
+    // The RTF's text width, or that of one of its two columns.
+    out_.areas[static_cast<size_t>(body)].width = columns_ ? 4479 : 9637;
     if (Pick(2) == 0) Furniture("header", body);
     if (Pick(3) == 0) Furniture("footer", body);
     if (columns_) out_.markup += R"(<section numcols="2">)";
@@ -86,7 +90,7 @@ class AreaGenerator {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
   int NewArea(int parent, bool coloured, bool frame = false) {
     const int id = static_cast<int>(out_.areas.size());
-    out_.areas.push_back({parent, coloured, frame, false, false, false, false, false, {}});
+    out_.areas.push_back({parent, coloured, frame, false, false, false, false, false, false, 0, {}});
     if (parent >= 0) out_.areas[static_cast<size_t>(parent)].children.push_back(id);
     return id;
   }
@@ -108,6 +112,7 @@ class AreaGenerator {
   }
   void Furniture(const std::string& tag, int body) {
     const int area = NewArea(body, false);
+    out_.areas[static_cast<size_t>(area)].width = 9637;
     out_.markup += "<" + tag + ">" + Words(area, 1 + Pick(3));
     if (Pick(2) == 0) TableIn(area, 2);
     out_.markup += Words(area, 1) + "</" + tag + ">";
@@ -147,6 +152,19 @@ class AreaGenerator {
     return "<table rowcol=\"" + std::to_string(row) + "," + std::to_string(column) + "\"";
   }
   int NewCell(Table& table) { return NewArea(table.area, true); }
+  // The RTF divides the holder's width among a new table's columns, where
+  // LibreOffice gives a table in a cell only the cell's width less its two
+  // gaps of 108 twips, and shows none of a cell that starts past that.
+  void Place(int holder, int cell, int column, int columns) {
+    const Area& held_in = out_.areas[static_cast<size_t>(holder)];
+    const int width = held_in.width;
+    if (width <= 0) return;
+    const int left = (column - 1) * width / columns;
+    Area& placed = out_.areas[static_cast<size_t>(cell)];
+    placed.width = column * width / columns - left;
+    constexpr int kGaps = 2 * 108;
+    placed.past_room = held_in.coloured && !held_in.frame && left >= width - kGaps;
+  }
   // Picks a cell that stands; false when none does.
   bool PickCell(const Table& table, int* row, int* column) {
     std::vector<std::pair<int, int>> cells;
@@ -202,6 +220,7 @@ class AreaGenerator {
       table.added.push_back(0);
       for (int c = 1; c <= columns; ++c) {
         const int cell = NewCell(table);
+        Place(area, cell, c, columns);
         table.rows.back().push_back(cell);
         out_.markup += RowCol(r, c) + " cellcolor=\"" + Colour(cell) + "\">";
       }
@@ -252,6 +271,9 @@ class AreaGenerator {
               std::any_of(like.begin(), like.end(), [&](int cell) { return table.sized.contains(cell); });
           for (size_t c = 0; c < count; ++c) {
             const int cell = NewCell(table);
+            const Area& like_cell = out_.areas[static_cast<size_t>(like[c])];
+            out_.areas[static_cast<size_t>(cell)].width = like_cell.width;
+            out_.areas[static_cast<size_t>(cell)].past_room = like_cell.past_room;
             out_.areas[static_cast<size_t>(cell)].widened = table.widened;
             if (sized) table.sized.insert(cell);
             table.rows.back().push_back(cell);
@@ -332,6 +354,7 @@ class AreaGenerator {
                           ? 500
                           : std::uniform_int_distribution<int>(5, 60)(widths_);
     out_.markup += RowCol(r, c) + " cellwidth=\"" + std::to_string(width) + "\">";
+    out_.areas[static_cast<size_t>(table.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)])].width = 0;
     table.row = r;
     table.column = c;
     table.sized.insert(table.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
@@ -373,12 +396,13 @@ bool Inside(const test::PdfFill& fill, double x, double y, double margin) {
   return x >= fill.x_min - margin && x <= fill.x_max + margin && y >= fill.y_min - margin && y <= fill.y_max + margin;
 }
 
-// Whether the area is a cell of a table that had cells added, or lies in
-// one, at any depth, or lies in a cell of a row that LibreOffice narrows.
+// Whether the area is a cell of a table that had cells added, or of a
+// nested row that starts past its holder's room, or lies in one, at any
+// depth, or lies in a cell of a row that LibreOffice narrows.
 bool LeftToOurLayout(const std::vector<Area>& areas, int area) {
   for (int at = area; at >= 0; at = areas[static_cast<size_t>(at)].parent) {
     const Area& each = areas[static_cast<size_t>(at)];
-    if (each.widened || (each.narrowed && at != area)) return true;
+    if (each.widened || each.past_room || (each.narrowed && at != area)) return true;
   }
   return false;
 }
@@ -601,10 +625,12 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   }
   // A cell that a column or page ends goes on at the top of the next one,
   // at another place: a word broken there ends one stack of a page and
-  // begins another one of that page or the next.
+  // begins another one of that page or the next. A cell wide enough for all
+  // of a word but its "z" stacks pieces as long as the longest word less one.
   std::map<std::pair<int, long>, std::map<double, std::string>> page_stacks;
   for (const test::PdfWord& piece : pieces) {
-    if (piece.text.size() <= 3) page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
+    if (piece.text.size() <= longest_piece)
+      page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
   }
   std::vector<std::pair<int, std::string>> tails;  // page, the stack's last pieces
   std::vector<std::pair<int, std::string>> heads;  // page, its first pieces
@@ -688,10 +714,10 @@ uint32_t FirstSeed() {
   return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
 }
 
-void CheckPdfSeeds(bool widths) {
+void CheckPdfSeeds(bool widths, bool columns = false) {
   test::TempFolder folder;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
-    const Generated generated = AreaGenerator(seed, true, widths).Make();
+    const Generated generated = AreaGenerator(seed, true, widths, columns).Make();
     const std::string in = folder.Write("in.txt", generated.markup);
     const Conversion run = Convert(in, folder / "out.pdf");
     ASSERT_EQ(run.exit_code, 0) << "seed " << seed << ": " << run.messages;
@@ -749,6 +775,8 @@ TEST(MarkupAreas, WidthsSetInTheCellsOfNestedTablesKeepEveryWordInItsOwnAreaInBo
 
 // An RTF section's columns hold the whole section: the tables of a body in
 // columns, nested ones too, stand in their column.
+TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInThePdf) { CheckPdfSeeds(false, true); }
+
 TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
   CheckRtfOfSeeds(SuiteSeeds(), false, true);
 }

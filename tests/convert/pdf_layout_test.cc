@@ -456,6 +456,51 @@ TEST(MarkupLayout, ColumnsSetAfterATableBeginBelowIt) {
   }
 }
 
+// A table in a cell that added cells make wider than its cell stays in the
+// column of a body set in columns, and the text of the next column runs
+// beside it, not over it: with a footer or a header, in two or three
+// columns, in a table or a box.
+TEST(MarkupLayout, ATableThatAddedCellsWidenInACellOfAColumnStaysOutOfTheNextColumn) {
+  std::string body;
+  for (int i = 1; i <= 700; ++i) body += " a" + std::to_string(i) + "x";
+  const std::string nested = R"m(<table create="1,1"><table rowcol="1,1" cellcolor="RGB(0,200,0)">b)m"
+                             R"m(<table rowcol="1,1" addcell cellwidth="8" cellcolor="RGB(0,0,200)">c)m"
+                             R"m(<table rowcol="1,1" addcell cellwidth="8" cellcolor="RGB(0,0,200)">d)m"
+                             R"m(<table rowcol="1,1" addcell cellwidth="8" cellcolor="RGB(0,0,200)">e</table>)m";
+  const std::string outer = R"m(<table create="1,1"><table rowcol="1,1" cellcolor="RGB(200,0,0)">)m" + nested;
+  const std::string cases[] = {
+      R"m(<footer>f</footer><section numcols="2">)m" + outer + "</table>" + body,
+      R"m(<header>h</header><section numcols="2">)m" + outer + "</table>" + body,
+      R"m(<section numcols="3">)m" + outer + "</table>" + body,
+      R"m(<section numcols="2"><box bgcolor="RGB(200,0,0)">)m" + nested + "</box>" + body,
+  };
+  test::TempFolder folder;
+  for (const std::string& markup : cases) {
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    std::vector<test::PdfFill> held;
+    double column_right = 0;
+    for (const test::PdfFill& fill : test::PdfFills(pdf.path)) {
+      if (fill.red == 200) column_right = std::max(column_right, fill.x_max);
+      if (fill.red == 0 && (fill.green == 200 || fill.blue == 200)) held.push_back(fill);
+    }
+    ASSERT_EQ(held.size(), 4U) << markup;
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      if (word.text.front() != 'a') continue;
+      shown.insert(word.text);
+      const double x = (word.x_min + word.x_max) / 2;
+      const double y = (word.y_min + word.y_max) / 2;
+      for (const test::PdfFill& fill : held) {
+        EXPECT_FALSE(fill.page == word.page && x >= fill.x_min && x <= fill.x_max && y >= fill.y_min && y <= fill.y_max)
+            << word.text << " stands over a cell in " << markup;
+      }
+    }
+    EXPECT_EQ(shown.size(), 700U) << markup;
+    for (const test::PdfFill& fill : held) EXPECT_LE(fill.x_max, column_right + 0.5) << markup;
+  }
+}
+
 // A break in a cell ends the cell's line, and the row is cut there when it
 // reaches past the page: a row of 400 words behind a break shows all of them.
 TEST(MarkupLayout, ABreakInACellLeavesTheRowCuttableOverThePages) {

@@ -32,6 +32,45 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
   return true;
 }
 
+// The right edge that a table nested in cells may reach on `page`: that of
+// the column of a body set in columns which holds its outermost table, when
+// another column follows it; else none (INT32_MAX).
+int NextColumnEdge(const pdf::CPdfPage& page, const pdf::CPdfTable& table) {
+  constexpr int kDeepestWalk = 100;  // tables nest 64 deep at most
+  const pdf::CPdfTextArea* area = table.GetHostArea();
+  for (int depth = 0; area != nullptr && area->GetKind() == pdf::AreaKind::kTableCell; ++depth) {
+    const pdf::CPdfTable* owner = static_cast<const pdf::CPdfTableCell*>(area)->GetOwnerTable();
+    if (owner == nullptr || depth > kDeepestWalk) return INT32_MAX;
+    area = owner->GetHostArea();
+  }
+  if (area == nullptr || area == table.GetHostArea()) return INT32_MAX;
+  const auto& columns = page.Seen().columns;
+  const bool column = area == page.GetBodyArea() ||
+                      std::any_of(columns.begin(), columns.end(), [&](const auto& each) { return each.get() == area; });
+  const int right = area->GetRect().right;
+  return column && right < page.GetBodyRect().right ? right : INT32_MAX;
+}
+
+// Narrows the row's cells in proportion to their widths so that it ends at
+// `edge`.
+void NarrowRowTo(pdf::CPdfTable& table, int row, int edge) {
+  const pdf::CPdfTableCell* first = table.GetCellAt(0, row);
+  const int count = table.GetCellCount(row);
+  if (first == nullptr || count <= 0) return;
+  const int64_t width = table.GetRowWidth(count, row);
+  const int64_t room = int64_t{edge} - first->GetRect().left;
+  if (width <= 0 || room <= 0 || width <= room) return;
+  const pdf::CPdfTable::WidthsInOrder order(table);
+  int64_t before = 0;
+  int64_t placed = 0;
+  for (int cell = 0; cell < count; ++cell) {
+    before += table.GetCellWidth(cell, row);
+    const int64_t right = before * room / width;
+    table.SetCellWidth(cell, row, static_cast<int>(right - placed), 2);
+    placed = right;
+  }
+}
+
 }  // namespace
 
 pdf::CPdfTable* CPdfConvertWorker::FindTable(int32_t id) const {
@@ -413,7 +452,16 @@ bool CPdfConvertWorker::AddCell(int32_t table_id, int32_t row, int32_t column) {
   if (row == -1) row = current_row_;
   if (column == -1) column = current_column_;
   ActiveTarget()->AddTableCellRoom(1);
-  return table->AddCell(column - 1, row - 1, 2) != 0;
+  if (table->AddCell(column - 1, row - 1, 2) == 0) return false;
+  // A table in a cell that added cells make wider than its cell keeps that
+  // width, but it does not reach into the next column of a body set in
+  // columns, whose text would run over it.
+  if (const pdf::CPdfPage* page = CurrentPage(); page != nullptr) {
+    const int edge = NextColumnEdge(*page, *table);
+    const int at = std::clamp(row - 1, 0, std::max(0, table->GetRowCount() - 1));
+    if (edge != INT32_MAX) NarrowRowTo(*table, at, edge);
+  }
+  return true;
 }
 
 bool CPdfConvertWorker::SetRowPosition(int32_t table_id, int32_t row, int32_t position) {
