@@ -57,18 +57,10 @@ void NarrowRowTo(pdf::CPdfTable& table, int row, int edge) {
   const pdf::CPdfTableCell* first = table.GetCellAt(0, row);
   const int count = table.GetCellCount(row);
   if (first == nullptr || count <= 0) return;
-  const int64_t width = table.GetRowWidth(count, row);
   const int64_t room = int64_t{edge} - first->GetRect().left;
-  if (width <= 0 || room <= 0 || width <= room) return;
+  if (table.GetRowWidth(count, row) <= room) return;
   const pdf::CPdfTable::WidthsInOrder order(table);
-  int64_t before = 0;
-  int64_t placed = 0;
-  for (int cell = 0; cell < count; ++cell) {
-    before += table.GetCellWidth(cell, row);
-    const int64_t right = before * room / width;
-    table.SetCellWidth(cell, row, static_cast<int>(right - placed), 2);
-    placed = right;
-  }
+  table.NarrowRow(row, room);
 }
 
 }  // namespace

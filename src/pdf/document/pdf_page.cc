@@ -695,18 +695,7 @@ bool NarrowTable(CPdfTable& table, int64_t room) {
   if (room <= 0 || table.GetWidth() <= room) return false;
   const CPdfTable::WidthsInOrder order(table);
   for (int row = 0; row < table.GetRowCount(); ++row) {
-    const int count = table.GetCellCount(row);
-    const int64_t width = table.GetRowWidth(count, row);
-    if (width <= room) continue;
-    // Each cell's right edge goes where its share of the room ends.
-    int64_t before = 0;
-    int64_t placed = 0;
-    for (int cell = 0; cell < count; ++cell) {
-      before += table.GetCellWidth(cell, row);
-      const int64_t edge = before * room / width;
-      table.SetCellWidth(cell, row, static_cast<int>(edge - placed), 2);
-      placed = edge;
-    }
+    table.NarrowRow(row, room);
   }
   return true;
 }

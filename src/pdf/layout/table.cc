@@ -521,6 +521,21 @@ int CPdfTable::GetRowWidth(int count, int row) const {
   return Saturated(sum);
 }
 
+bool CPdfTable::NarrowRow(int row, int64_t room) {
+  const int count = GetCellCount(row);
+  const int64_t width = GetRowWidth(count, row);
+  if (room <= 0 || width <= room) return false;
+  int64_t before = 0;
+  int64_t placed = 0;
+  for (int cell = 0; cell < count; ++cell) {
+    before += GetCellWidth(cell, row);
+    const int64_t edge = before * room / width;
+    SetCellWidth(cell, row, static_cast<int>(edge - placed), 2);
+    placed = edge;
+  }
+  return true;
+}
+
 int CPdfTable::GetWidth() const {
   int widest = 0;
   for (int row = 0; row < GetRowCount(); ++row) widest = std::max(widest, GetRowWidth(GetCellCount(row), row));

@@ -258,6 +258,10 @@ class CPdfTable : public CPdfBorderBox {
   [[nodiscard]] int GetRowHeight(int row) const;
   [[nodiscard]] int GetRowWidth(int count, int row) const;
   [[nodiscard]] int GetWidth() const;
+  // Narrows the row to `room` when it is wider, each cell's right edge put
+  // where its share of the room ends; false when the row fits. Callers hold
+  // a WidthsInOrder over the table.
+  bool NarrowRow(int row, int64_t room);
   [[nodiscard]] int GetHeight(int count) const;
   [[nodiscard]] int GetTopBorderExtent(int row) const;
   [[nodiscard]] int GetBottomBorderExtent(int row) const;
