@@ -386,14 +386,35 @@ class Generator {
     }
   }
 
+  // Columns set after text on a page that a setting turned or resized just
+  // before, in a paragraph of any alignment, and then a line that may be
+  // higher than the room the columns have left on that page.
+  std::string LateColumns() {
+    static const char* const aligns[] = {"left", "center", "right", "justify"};
+    std::string text = PageSetting() + "<par align=\"" + aligns[Pick(4)] + "\"" +
+                       (Pick(2) == 0 ? " left=\"" + std::to_string(Pick(60)) + "\"" : "") + ">" + Words(1 + Pick(8)) +
+                       "<section numcols=\"" + std::to_string(2 + Pick(2)) + "\">";
+    switch (Pick(3)) {
+      case 0:
+        return text + "<font size=\"200\">" + Risky([&] { return Words(1); }) + "</font>";
+      case 1:
+        return text + Risky([&] { return "<box><font size=\"200\">" + Words(1) + "</font></box>"; });
+      default:
+        return text + "<image name=\"" + picture_ + "\" width=\"" + std::to_string(30 + Pick(150)) + "\">" + Words(1);
+    }
+  }
+
   // Page settings, anchors, links, bookmarks, layers of many pages and a
   // base template, between the other pieces.
   void WidePiece() {
     std::string& m = out_.markup;
-    switch (Pick(8)) {
+    switch (Pick(9)) {
       case 0:
       case 1:
         m += PageSetting();
+        break;
+      case 7:
+        m += LateColumns();
         break;
       case 2:
         m += "<sectionbreak>" + PageSetting() + Words(1);

@@ -1545,5 +1545,58 @@ TEST(MarkupLayout, ALinkAnchorOrFieldBehindAPictureThatALaterSettingLeavesOutSta
   }
 }
 
+// Columns set after text on a page that a later setting turned, resized or
+// gave new margins begin below that text: a line higher than the room left
+// there goes on to the next page's columns, whatever its paragraph's
+// alignment and indent, and none stands past its page's bottom.
+TEST(MarkupLayout, ALineHigherThanTheRoomOfColumnsSetLateGoesToTheNextPage) {
+  test::TempFolder folder;
+  const std::string picture = pdf::test::WritePng(folder / "p.png", 8, 16);
+  struct Case {
+    std::string setting, paragraph, columns, tall;
+  };
+  const std::string font = "<font size=\"200\">w185x</font>";
+  const std::string landscape = "<document orientation=\"landscape\">";
+  const std::vector<Case> cases = {
+      {landscape, "<par align=\"center\" left=\"36\">", "3", font},
+      {landscape, "<par align=\"center\" left=\"36\">", "2", font},
+      {landscape, "<par align=\"left\">", "3", font},
+      {landscape, "<par align=\"right\" left=\"36\">", "2", font},
+      {landscape, "<par align=\"justify\">", "3", font},
+      {"<document width=\"842\" height=\"595\">", "<par align=\"center\" left=\"36\">", "3", font},
+      {"<margins left=\"30\" right=\"30\" top=\"40\">", "<par align=\"center\">", "3", font},
+      {landscape, "<par align=\"center\" left=\"36\">", "3", "<box>" + font + "</box>"},
+      {landscape, "<par align=\"center\">", "3", "<image name=\"" + picture + "\" width=\"50\">zq"},
+  };
+  for (const Case& c : cases) {
+    // Lines of one word each, so that the height the text holds does not
+    // change as the columns narrow it.
+    for (const int lines : {22, 28, 34}) {
+      const std::string markup = Repeat("w7x<p>", lines) + c.setting + c.paragraph + "w171x w172x <section numcols=\"" +
+                                 c.columns + "\">" + c.tall + " after";
+      SCOPED_TRACE(markup);
+      const Conversion pdf = Convert(folder, markup);
+      ASSERT_EQ(pdf.exit_code, 0);
+      EXPECT_TRUE(pdf.messages.empty()) << pdf.messages.front();
+      const std::vector<std::pair<double, double>> sizes = PagePoints(pdf.path);
+      std::string tall_letters;
+      std::string last;
+      for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+        const auto [width, height] = sizes.at(static_cast<size_t>(word.page));
+        EXPECT_GE(word.y_min, -0.01) << word.text;
+        EXPECT_LE(word.y_max, height + 0.01) << word.text << " on page " << word.page + 1;
+        EXPECT_LE(word.x_max, width + 0.01) << word.text;
+        if (word.y_max - word.y_min > 100) tall_letters += word.text;
+        last = word.text;
+      }
+      if (c.tall == font || c.tall.starts_with("<box>")) {
+        std::sort(tall_letters.begin(), tall_letters.end());
+        EXPECT_EQ(tall_letters, "158wx");
+      }
+      EXPECT_EQ(last, "after");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -395,6 +395,7 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
       Seen().columns[i - 1]->SetRect(left, top, body.bottom, HoldTwips(int64_t{left} + layout.width));
     }
     previous = Seen().columns[i - 1].get();
+    previous->SetBegunLow(top != body.top);
   }
 }
 

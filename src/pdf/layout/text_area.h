@@ -196,6 +196,11 @@ class CPdfTextArea {
   [[nodiscard]] CPdfTextArea* GetPrevious() const { return previous_; }
   void SetNext(CPdfTextArea* next) { next_ = next; }
   void SetPrevious(CPdfTextArea* previous) { previous_ = previous; }
+  // A column begun below what its page held before the columns were set is
+  // shorter than a page's: a first line higher than its room goes on to the
+  // next area, where a column of full height takes it, and is not kept here
+  // to stand past the page's bottom.
+  void SetBegunLow(bool low) { begun_low_ = low; }
   // Moves what does not fit below `limit` (-1: the text height) into `next`.
   virtual int FlowInto(CPdfTextArea& next, int strict, int limit);
   // Moves everything behind the first page or frame break into `next`.
@@ -411,6 +416,7 @@ class CPdfTextArea {
   bool frame_marker_flag_ = false;
   bool field_flag_ = false;
   bool reflowing_ = false;
+  bool begun_low_ = false;
   // Written under a header's or footer's floor, by ClipBottomTo.
   bool clipped_ = false;
   // A cell whose table's area is about to be written: its row may grow.

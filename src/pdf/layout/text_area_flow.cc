@@ -302,8 +302,9 @@ int CPdfTextArea::FlowInto(CPdfTextArea& next, int strict, int limit) {
         } else if (paragraph.widow_control && l >= 2 && l == last_content) {
           cut_l = l - 1;
         }
-        // An area always keeps its first line, so that the flow goes on.
-        if (cut_p == 0 && cut_l == 0) cut_l = 1;
+        // An area keeps its first line, so that the flow goes on, unless a
+        // column of full height follows for it.
+        if (cut_p == 0 && cut_l == 0 && !begun_low_) cut_l = 1;
         MoveTail(next, cut_p, cut_l, 0);
         return 1;
       }
