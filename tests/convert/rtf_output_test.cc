@@ -317,19 +317,6 @@ TEST(RtfOutput, ATableOfASectionInColumnsIsNarrowedToItsColumn) {
   }
 }
 
-// A cell narrower than its gaps keeps half its width for its text, which
-// LibreOffice otherwise leaves out: it sets it a character a line.
-TEST(RtfOutput, ACellNarrowerThanItsGapsShowsItsText) {
-  for (const char* width : {"3", "4"}) {
-    const std::string markup = std::string(R"(<table create="1,2"><table rowcol="1,1" cellwidth=")") + width +
-                               R"(">w1x<table rowcol="1,2">w2x</table>after)";
-    const std::vector<PlacedWord> words = PlacedWords(markup);
-    for (const char* piece : {"1", "x", "w2x", "after"}) {
-      EXPECT_NE(FindWord(words, piece), nullptr) << piece << " of " << width << " mm in " << JoinedWords(words);
-    }
-  }
-}
-
 TEST(RtfOutput, FieldsBookmarksFramesAndLinesAppearAsSuch) {
   test::TempFolder folder;
   const std::string rtf = ConvertToRtf(

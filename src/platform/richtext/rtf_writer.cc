@@ -525,21 +525,13 @@ class RtfWriter {
         AppendNumber(out, "\\brdrs\\brdrw", std::min(cell.borders[side], 255));
         if (cell.border_colors[side] >= 0) AppendNumber(out, "\\brdrcf", Color(cell.border_colors[side]));
       }
-      const int32_t width = WidthOf(cell);
-      if (width < 3 * kRowGap) {
-        // Readers leave out the text of a cell that its gaps leave no room
-        // in: a narrow cell keeps half its width for its text.
-        const int32_t pad = width / 4;
-        AppendNumber(out, "\\clpadl", cell.margin >= 0 ? std::min(cell.margin, pad) : pad);
-        AppendNumber(out, "\\clpadfl3\\clpadr", pad);
-        out += "\\clpadfr3";
-      } else if (cell.margin >= 0) {
+      if (cell.margin >= 0) {
         AppendNumber(out, "\\clpadl", cell.margin);
         out += "\\clpadfl3";
       }
       if (cell.rotation == 1) out += "\\cltxtbrl";
       if (cell.rotation == 2) out += "\\cltxbtlr";
-      edge += width;
+      edge += WidthOf(cell);
       AppendNumber(out, "\\cellx", InRtfRange(edge));
     }
   }
