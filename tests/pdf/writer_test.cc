@@ -402,7 +402,8 @@ TEST(PdfFormat, FixedPointAgreesWithPrintfToTheLastDigit) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return state >> 11;
   };
-  std::vector<double> values = {0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.00005, -0.00004, 123456.78125, 1e-300, 1e15};
+  std::vector<double> values = {0,        -0.0,         0.5,    1.5,  2.5,     -2.5,     0.125,       0.00005,
+                                -0.00004, 123456.78125, 1e-300, 1e15, 0.00125, -0.00015, 999999999.5, 4.9e-324};
   for (int i = 0; i < 200000; ++i) {
     const double magnitude = std::ldexp(static_cast<double>(next()) / (1ULL << 53), static_cast<int>(next() % 60) - 30);
     values.push_back(next() % 2 ? magnitude : -magnitude);
@@ -419,6 +420,17 @@ TEST(PdfFormat, FixedPointAgreesWithPrintfToTheLastDigit) {
       AppendFixedNumber(number, value, precision);
       ASSERT_EQ(number, expected) << value << " at precision " << precision;
       precision = precision == 0 ? 2 : precision + 1;
+    }
+  }
+  // A float times 10^precision is exact in a double, which rounds it without
+  // the wide integers; the other precisions are checked on a share of the values.
+  for (size_t i = 0; i < values.size(); i += 10) {
+    for (const int precision : {1, 6, 7, 8, 9}) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, "%.*f", precision, values[i]);
+      std::string number;
+      AppendFixedNumber(number, values[i], precision);
+      ASSERT_EQ(number, expected) << values[i] << " at precision " << precision;
     }
   }
 }

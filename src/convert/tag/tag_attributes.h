@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class CTagAttributes {
 
  private:
   void AddEquals(size_t at);
+  // Whether the masked text may hold `word`: false when it holds no pair of
+  // bytes such as the word's first two.
+  [[nodiscard]] bool MayHold(std::string_view word) const;
   [[nodiscard]] size_t FindName(std::string_view name, bool after_blank) const;
   // The value of " name=" as Value gives it, within the tag's text.
   [[nodiscard]] std::string_view ValueIn(std::string_view name, bool& found) const;
@@ -50,6 +54,13 @@ class CTagAttributes {
   std::array<size_t, 16> near_equals_{};
   size_t equals_count_ = 0;
   std::vector<size_t> more_equals_;  // all of them, once there are more
+  // A bit for each byte that stands before an "=", by its low six bits: a
+  // name with its "=" whose last byte has no bit is not in the tag.
+  uint64_t before_equals_ = 0;
+  // A bit for each pair of neighbouring bytes, by a hash: made when a word
+  // is first looked for, as most tags ask for none.
+  mutable std::array<uint64_t, 4> pairs_{};
+  mutable bool pairs_made_ = false;
 };
 
 // The comma part of a value, empty when there are fewer.

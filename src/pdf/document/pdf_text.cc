@@ -35,12 +35,6 @@ std::u16string& PdfText::Wide() {
   return std::get<std::u16string>(chars_);
 }
 
-size_t PdfText::GetLength() const {
-  if (const std::string* narrow = GetNarrow()) return narrow->size();
-  if (const std::u16string* wide = GetWide()) return wide->size();
-  return 0;
-}
-
 int PdfText::Substring(PdfText& out, size_t start, size_t count) const {
   out.Clear();
   const size_t length = GetLength();
@@ -99,11 +93,6 @@ PdfChar PdfText::CharAt(size_t position) const {
     result.SetWide((*GetWide())[position]);
   }
   return result;
-}
-
-uint32_t PdfText::CodeAt(size_t position) const {
-  if (kind_ == TextKind::kNarrow) return static_cast<unsigned char>((*GetNarrow())[position]);
-  return (*GetWide())[position];
 }
 
 size_t PdfText::CountSpaces() const {

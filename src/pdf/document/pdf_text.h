@@ -59,7 +59,12 @@ class PdfText {
   [[nodiscard]] const std::u16string* GetWide() const {
     return kind_ == TextKind::kWide ? std::get_if<std::u16string>(&chars_) : nullptr;
   }
-  [[nodiscard]] size_t GetLength() const;
+  // Inline: layout asks for lengths and codes once for each character.
+  [[nodiscard]] size_t GetLength() const {
+    if (const std::string* narrow = GetNarrow()) return narrow->size();
+    if (const std::u16string* wide = GetWide()) return wide->size();
+    return 0;
+  }
   [[nodiscard]] bool IsEmpty() const { return GetLength() == 0; }
 
   // Both fail (0) unless start < length and start + count <= length.
@@ -74,7 +79,10 @@ class PdfText {
   int Append(const PdfText& other) { return AppendRange(other, 0, other.GetLength()); }
   [[nodiscard]] PdfChar CharAt(size_t position) const;
   // The code of the character at a position: a byte or a UTF-16 unit.
-  [[nodiscard]] uint32_t CodeAt(size_t position) const;
+  [[nodiscard]] uint32_t CodeAt(size_t position) const {
+    if (kind_ == TextKind::kNarrow) return static_cast<unsigned char>((*GetNarrow())[position]);
+    return (*GetWide())[position];
+  }
 
   [[nodiscard]] size_t CountSpaces() const;
   [[nodiscard]] bool IsAllSpaces() const { return CountSpaces() == GetLength(); }

@@ -27,6 +27,25 @@ void Pad(std::string& out, const char* text, size_t length, int width, bool left
 
 constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
+// Writes `units` / 10^precision with its sign and `precision` decimals;
+// returns the length.
+size_t PrintUnits(char* buffer, bool negative, uint64_t units, int precision) {
+  const uint64_t scale = kPowersOfTen[precision];
+  char* at = buffer;
+  if (negative) *at++ = '-';
+  at = std::to_chars(at, at + 24, units / scale).ptr;
+  if (precision > 0) {
+    *at++ = '.';
+    uint64_t fraction = units % scale;
+    for (int i = precision - 1; i >= 0; --i) {
+      at[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    at += precision;
+  }
+  return static_cast<size_t>(at - buffer);
+}
+
 // The exact decimal rounding that printf makes (half to even on the binary
 // value), worked out with integers: value = mantissa * 2^exponent.
 bool FormatFixedExactly(char* buffer, size_t* length, double value, int precision) {
@@ -53,21 +72,29 @@ bool FormatFixedExactly(char* buffer, size_t* length, double value, int precisio
     if (rest > half || (rest == half && (units & 1) != 0)) ++units;
   }
   if (units >> 63 != 0) return false;
-  const auto n = static_cast<uint64_t>(units);
-  const uint64_t scale = kPowersOfTen[precision];
-  char* at = buffer;
-  if (std::signbit(value)) *at++ = '-';
-  at = std::to_chars(at, at + 24, n / scale).ptr;
-  if (precision > 0) {
-    *at++ = '.';
-    uint64_t fraction = n % scale;
-    for (int i = precision - 1; i >= 0; --i) {
-      at[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
-    at += precision;
-  }
-  *length = static_cast<size_t>(at - buffer);
+  *length = PrintUnits(buffer, std::signbit(value), static_cast<uint64_t>(units), precision);
+  return true;
+}
+
+// The bits of 5^precision: a value whose mantissa ends in that many zero bits
+// is multiplied by 10^precision without rounding, as a float's always is.
+constexpr int kFivePowerBits[] = {0, 3, 5, 7, 10, 12, 14, 17, 19, 21};
+constexpr double kPowersOfTenAsDouble[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// FormatFixedExactly for a value whose product with 10^precision is exact in
+// a double: the rounding is then taken from the product itself. False for
+// other values.
+bool FormatFixedFromExactProduct(char* buffer, size_t* length, double value, int precision) {
+  if (precision < 0 || precision > 9) return false;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e9)) return false;
+  const auto bits = std::bit_cast<uint64_t>(value);
+  if ((bits & ((uint64_t{1} << kFivePowerBits[precision]) - 1)) != 0) return false;
+  const double product = magnitude * kPowersOfTenAsDouble[precision];
+  auto units = static_cast<uint64_t>(product);
+  const double rest = product - static_cast<double>(units);
+  if (rest > 0.5 || (rest == 0.5 && (units & 1) != 0)) ++units;
+  *length = PrintUnits(buffer, std::signbit(value), units, precision);
   return true;
 }
 
@@ -99,7 +126,8 @@ void AppendFixedNumber(std::string& out, double value, int precision) {
   }
   char buffer[48];
   size_t length = 0;
-  if (FormatFixedExactly(buffer, &length, value, precision)) {
+  if (FormatFixedFromExactProduct(buffer, &length, value, precision) ||
+      FormatFixedExactly(buffer, &length, value, precision)) {
     out.append(buffer, length);
     return;
   }
