@@ -18,10 +18,6 @@ std::string_view StripQuotes(std::string_view value) {
 
 constexpr char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-constexpr unsigned PairHash(char first, char second) {
-  return (static_cast<unsigned char>(first) * 31u + static_cast<unsigned char>(second)) & 255u;
-}
-
 // The next place at or after `from` where the lower-case text holds `word`,
 // compared without regard to case; no copy of the word is made.
 size_t FindLowered(const std::string& lowered, std::string_view word, size_t from) {
@@ -71,7 +67,7 @@ size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
     // Its last letter, just before the "=", rules out most at once.
     const std::string_view stem = name.substr(0, name.size() - 1);
     const char last = LowerByte(stem.back());
-    if ((before_equals_ >> (static_cast<unsigned char>(last) & 63u) & 1u) == 0) return std::string::npos;
+    if (!MayEndBeforeEquals(name)) return std::string::npos;
     for (const size_t equals : Equals()) {
       if (equals < stem.size() || masked_[equals - 1] != last) continue;
       const size_t at = equals - stem.size();
@@ -87,8 +83,6 @@ size_t CTagAttributes::FindName(std::string_view name, bool after_blank) const {
   }
   return std::string::npos;
 }
-
-bool CTagAttributes::Has(std::string_view name) const { return FindName(name, false) != std::string::npos; }
 
 std::string_view CTagAttributes::ValueIn(std::string_view name, bool& found) const {
   const size_t at = FindName(name, true);
@@ -122,21 +116,16 @@ std::string CTagAttributes::Part(std::string_view name, int index) const {
   return CommaPart(ValueIn(name, found), index);
 }
 
-bool CTagAttributes::MayHold(std::string_view word) const {
-  if (word.size() < 2) return true;
-  if (!pairs_made_) {
-    for (size_t i = 1; i < masked_.size(); ++i) {
-      const unsigned hash = PairHash(masked_[i - 1], masked_[i]);
-      pairs_[hash >> 6] |= uint64_t{1} << (hash & 63u);
-    }
-    pairs_made_ = true;
+void CTagAttributes::MakePairs() const {
+  for (size_t i = 1; i < masked_.size(); ++i) {
+    const unsigned hash = PairHash(masked_[i - 1], masked_[i]);
+    pairs_[hash >> 6] |= uint64_t{1} << (hash & 63u);
   }
-  const unsigned hash = PairHash(LowerByte(word[0]), LowerByte(word[1]));
-  return (pairs_[hash >> 6] >> (hash & 63u) & 1u) != 0;
+  pairs_made_ = true;
 }
 
-bool CTagAttributes::HasWord(std::string_view word) const {
-  return MayHold(word) && FindLowered(masked_, word, 0) != std::string::npos;
+bool CTagAttributes::FindWord(std::string_view word) const {
+  return FindLowered(masked_, word, 0) != std::string::npos;
 }
 
 std::string CommaPart(std::string_view value, int index) {

@@ -19,7 +19,10 @@ class CTagAttributes {
 
   // The presence test: "name=" (name given with its "=") anywhere outside a
   // quoted value, not behind a letter.
-  [[nodiscard]] bool Has(std::string_view name) const;
+  // Inline, so that the bytes of a name written in the code rule it out at once.
+  [[nodiscard]] bool Has(std::string_view name) const {
+    return MayEndBeforeEquals(name) && FindName(name, false) != std::string::npos;
+  }
   // The value of " name=", quotes stripped; false when no blank stands
   // before the name, in which case the value is empty.
   bool Value(std::string_view name, std::string& value) const;
@@ -28,7 +31,7 @@ class CTagAttributes {
   // One comma part of the value, empty when there are fewer.
   [[nodiscard]] std::string Part(std::string_view name, int index = 0) const;
   // A word anywhere outside quoted values, without regard to letter case.
-  [[nodiscard]] bool HasWord(std::string_view word) const;
+  [[nodiscard]] bool HasWord(std::string_view word) const { return MayHold(word) && FindWord(word); }
 
   [[nodiscard]] std::string_view text() const { return tag_; }
   // The tag in lower case with the contents of quoted values blanked out.
@@ -36,9 +39,25 @@ class CTagAttributes {
 
  private:
   void AddEquals(size_t at);
+  static constexpr char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+  static constexpr unsigned PairHash(char first, char second) {
+    return (static_cast<unsigned char>(first) * 31u + static_cast<unsigned char>(second)) & 255u;
+  }
+  // False when `name` ends in "=" and no "=" of the tag has its last letter before it.
+  [[nodiscard]] bool MayEndBeforeEquals(std::string_view name) const {
+    if (name.size() < 2 || name.back() != '=') return true;
+    return (before_equals_ >> (static_cast<unsigned char>(LowerByte(name[name.size() - 2])) & 63u) & 1u) != 0;
+  }
   // Whether the masked text may hold `word`: false when it holds no pair of
   // bytes such as the word's first two.
-  [[nodiscard]] bool MayHold(std::string_view word) const;
+  [[nodiscard]] bool MayHold(std::string_view word) const {
+    if (word.size() < 2) return true;
+    if (!pairs_made_) MakePairs();
+    const unsigned hash = PairHash(LowerByte(word[0]), LowerByte(word[1]));
+    return (pairs_[hash >> 6] >> (hash & 63u) & 1u) != 0;
+  }
+  void MakePairs() const;
+  [[nodiscard]] bool FindWord(std::string_view word) const;
   [[nodiscard]] size_t FindName(std::string_view name, bool after_blank) const;
   // The value of " name=" as Value gives it, within the tag's text.
   [[nodiscard]] std::string_view ValueIn(std::string_view name, bool& found) const;
