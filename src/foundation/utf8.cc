@@ -47,6 +47,12 @@ bool IsUtf8Text(const char* text, int length) {
   bool multi_byte = false;
   int pos = 0;
   while (bytes[pos] != 0) {
+    // A byte below 0x80 stands alone: a tab, a line break or a printable character.
+    if (const unsigned char lead = bytes[pos]; lead < 0x80) {
+      if (lead < 0x20 && lead != 0x09 && lead != 0x0A && lead != 0x0D) return false;
+      ++pos;
+      continue;
+    }
     const int sequence = SequenceLength(bytes[pos]);
     for (int i = 1; i < sequence; ++i) {
       if (bytes[pos + i] == 0) return false;

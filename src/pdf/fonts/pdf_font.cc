@@ -170,38 +170,30 @@ const PdfCharEntry* CPdfStandardFont::FindEntry(uint32_t code, bool wide) const 
 bool CPdfStandardFont::AppendEncodedText(const PdfText& text, std::string& out) {
   const size_t length = text.GetLength();
   if (length == 0 || char_map_.empty()) return false;
-  const bool wide = text.GetKind() == TextKind::kWide;
-  if (!wide) {
-    // At most two bytes for each character, written in place.
-    const size_t start = out.size();
-    out.resize(start + 2 * length + 2);
-    char* write = out.data() + start;
-    *write++ = '(';
-    for (const char c : *text.GetNarrow()) {
-      PdfCharEntry* entry = byte_entries_[static_cast<unsigned char>(c)];
-      if (entry == nullptr) continue;
-      entry->used = true;
-      const char code = static_cast<char>(entry->code);
-      if (kEscapedBytes[static_cast<unsigned char>(code)]) {
-        static constexpr std::string_view kFrom = "()\\\b\t\n\f\r", kTo = "()\\btnfr";
-        *write++ = '\\';
-        *write++ = kTo[kFrom.find(code)];
-      } else {
-        *write++ = code;
-      }
-    }
-    *write++ = ')';
-    out.resize(static_cast<size_t>(write - out.data()));
-    return true;
-  }
-  out.push_back('(');
-  for (size_t i = 0; i < length; ++i) {
-    auto* entry = const_cast<PdfCharEntry*>(FindEntry(text.CodeAt(i), wide));
-    if (entry == nullptr) continue;
+  // At most two bytes for each character, written in place.
+  const size_t start = out.size();
+  out.resize(start + 2 * length + 2);
+  char* write = out.data() + start;
+  *write++ = '(';
+  const auto put = [&write](PdfCharEntry* entry) {
+    if (entry == nullptr) return;
     entry->used = true;
-    AppendEscapedByte(out, static_cast<char>(entry->code));
+    const char code = static_cast<char>(entry->code);
+    if (kEscapedBytes[static_cast<unsigned char>(code)]) {
+      static constexpr std::string_view kFrom = "()\\\b\t\n\f\r", kTo = "()\\btnfr";
+      *write++ = '\\';
+      *write++ = kTo[kFrom.find(code)];
+    } else {
+      *write++ = code;
+    }
+  };
+  if (const std::string* narrow = text.GetNarrow()) {
+    for (const char c : *narrow) put(byte_entries_[static_cast<unsigned char>(c)]);
+  } else {
+    for (const char16_t unit : *text.GetWide()) put(const_cast<PdfCharEntry*>(CPdfStandardFont::FindEntry(unit, true)));
   }
-  out.push_back(')');
+  *write++ = ')';
+  out.resize(static_cast<size_t>(write - out.data()));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <string_view>
@@ -43,6 +44,31 @@ void AppendBox(PdfWriterContext& context, const char* key, const PdfBox& box) {
       PdfFormat("%s [%ld %ld %ld %ld]", key, TwipsToPointsRounded(box.left), TwipsToPointsRounded(box.bottom),
                 TwipsToPointsRounded(box.right), TwipsToPointsRounded(box.top));
   WriteFormatted(context, "%s\n", text.c_str());
+}
+
+// "%.4f " for each operand, then the operator: written in one piece when
+// the numbers fit the room of six.
+void AppendNumbersAndOperator(std::string& content, std::initializer_list<double> operands, std::string_view op) {
+  constexpr size_t kMostInOnePiece = 6;
+  if (operands.size() <= kMostInOnePiece) {
+    std::array<char, kMostInOnePiece*(kFixedNumberRoom + 1)> buffer;
+    char* at = buffer.data();
+    for (const double value : operands) {
+      at = WriteFixedNumber(at, value, 4);
+      if (at == nullptr) break;
+      *at++ = ' ';
+    }
+    if (at != nullptr) {
+      content.append(buffer.data(), static_cast<size_t>(at - buffer.data()));
+      content += op;
+      return;
+    }
+  }
+  for (const double value : operands) {
+    AppendFixedNumber(content, value, 4);
+    content.push_back(' ');
+  }
+  content += op;
 }
 
 }  // namespace
@@ -94,12 +120,7 @@ int AddAnnotationToPage(PdfWriterContext& context, int annotation_index, int pag
 int AppendPageOperator(PdfWriterContext& context, std::initializer_list<double> operands, std::string_view op) {
   CPdfPage* page = PageAt(context, context.current_page_index);
   if (page == nullptr || !IsOpen(*page)) return 0;
-  std::string& content = page->content;
-  for (const double value : operands) {
-    AppendFixedNumber(content, value, 4);
-    content.push_back(' ');
-  }
-  content += op;
+  AppendNumbersAndOperator(page->content, operands, op);
   return 1;
 }
 
@@ -124,12 +145,7 @@ void SetTextMatrix(PdfWriterContext& context, float a, float b, float c, float d
   const float y = f * 0.05f;
   if (CPdfPage* page = PageAt(context, context.current_page_index); page != nullptr && IsOpen(*page)) {
     // "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n", on the path of every line of text.
-    std::string& content = page->content;
-    for (const float value : {a, b, c, d, x, y}) {
-      AppendFixedNumber(content, value, 4);
-      content.push_back(' ');
-    }
-    content += "Tm\n";
+    AppendNumbersAndOperator(page->content, {a, b, c, d, x, y}, "Tm\n");
   }
   context.text_matrix = {a, b, c, d, x, y};
 }

@@ -111,24 +111,28 @@ void AppendFixed(std::string& out, double value, int precision, int width, bool 
 
 }  // namespace
 
-void AppendFixedNumber(std::string& out, double value, int precision) {
+char* WriteFixedNumber(char* at, double value, int precision) {
   // Whole numbers (the 1 and 0 of most matrices) need no rounding.
   if (value > -1e9 && value < 1e9 && value == static_cast<double>(static_cast<int>(value)) &&
-      !(value == 0 && std::signbit(value)) && precision <= 9) {
-    char buffer[24];
-    char* end = std::to_chars(buffer, buffer + 12, static_cast<int>(value)).ptr;
+      !(value == 0 && std::signbit(value)) && precision >= 0 && precision <= 9) {
+    char* end = std::to_chars(at, at + 12, static_cast<int>(value)).ptr;
     if (precision > 0) {
       *end++ = '.';
       end = std::fill_n(end, precision, '0');
     }
-    out.append(buffer, end);
-    return;
+    return end;
   }
-  char buffer[48];
   size_t length = 0;
-  if (FormatFixedFromExactProduct(buffer, &length, value, precision) ||
-      FormatFixedExactly(buffer, &length, value, precision)) {
-    out.append(buffer, length);
+  if (FormatFixedFromExactProduct(at, &length, value, precision) || FormatFixedExactly(at, &length, value, precision)) {
+    return at + length;
+  }
+  return nullptr;
+}
+
+void AppendFixedNumber(std::string& out, double value, int precision) {
+  char buffer[kFixedNumberRoom];
+  if (const char* end = WriteFixedNumber(buffer, value, precision)) {
+    out.append(buffer, static_cast<size_t>(end - buffer));
     return;
   }
   AppendFixed(out, value, precision, 0, false, false);

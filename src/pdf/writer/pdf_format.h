@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 namespace vexo::pdf {
@@ -15,6 +16,12 @@ void AppendPdfFormatV(std::string& out, const char* format, va_list arguments);
 
 // One number as "%.<precision>f" writes it, appended without a format.
 void AppendFixedNumber(std::string& out, double value, int precision);
+// The room that WriteFixedNumber may take.
+inline constexpr size_t kFixedNumberRoom = 48;
+// The same number written at `at`, which has kFixedNumberRoom bytes; the end
+// of what was written, or null for a number too large for the room or not
+// finite, which AppendFixedNumber writes the long way.
+[[nodiscard]] char* WriteFixedNumber(char* at, double value, int precision);
 
 // As "%0<digits>X" writes an unsigned number, appended without a format.
 void AppendUpperHex(std::string& out, unsigned value, int digits);
