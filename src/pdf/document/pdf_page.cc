@@ -505,7 +505,8 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
 
 int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater) {
   if (start > content.size()) return 0;
-  std::string body = content.substr(start);
+  // A page that held nothing before its body gives its content over whole.
+  std::string body = start == 0 ? std::move(content) : content.substr(start);
   std::vector<int> named_fonts;
   for (const int font : fonts) {
     const CPdfFont* named = document != nullptr ? document->GetFont(font) : nullptr;
