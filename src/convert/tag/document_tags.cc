@@ -56,7 +56,7 @@ bool CTagConvertWorker::OnDocument(const CTagAttributes& tag, const CTagRecord&)
   if (tag.Has("format=")) {
     // The paper names count in the tag itself and in the format's own value,
     // not inside the values of other attributes.
-    const std::string where = tag.unquoted() + " " + tag.Whole("format=");
+    const std::string where = std::string(tag.unquoted()) + " " + tag.Whole("format=");
     const PaperFormat* chosen = &kPaperFormats[0];
     for (const PaperFormat& paper : kPaperFormats) {
       if (ContainsNoCase(where, paper.name)) {

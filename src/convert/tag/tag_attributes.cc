@@ -1,5 +1,7 @@
 #include "convert/tag/tag_attributes.h"
 
+#include <algorithm>
+
 #include "foundation/string_ex.h"
 
 namespace vexo {
@@ -20,7 +22,7 @@ constexpr char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<cha
 
 // The next place at or after `from` where the lower-case text holds `word`,
 // compared without regard to case; no copy of the word is made.
-size_t FindLowered(const std::string& lowered, std::string_view word, size_t from) {
+size_t FindLowered(std::string_view lowered, std::string_view word, size_t from) {
   if (word.empty()) return from <= lowered.size() ? from : std::string::npos;
   const char first = LowerByte(word[0]);
   for (size_t at = lowered.find(first, from); at != std::string::npos; at = lowered.find(first, at + 1)) {
@@ -34,16 +36,25 @@ size_t FindLowered(const std::string& lowered, std::string_view word, size_t fro
 
 }  // namespace
 
-CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag), masked_(tag) {
+CTagAttributes::CTagAttributes(std::string_view tag) : tag_(tag) {
+  char* masked = near_masked_.data();
+  if (tag.size() > near_masked_.size()) {
+    far_masked_.assign(tag);
+    masked = far_masked_.data();
+  } else {
+    std::copy(tag.begin(), tag.end(), masked);
+  }
+  masked_ = std::string_view(masked, tag.size());
   bool quoted = false;
-  for (char& c : masked_) {
+  for (size_t at = 0; at < tag.size(); ++at) {
+    char& c = masked[at];
     if (c == '"') {
       quoted = !quoted;
     } else if (quoted) {
       c = '\x01';
     } else {
       c = LowerByte(c);
-      if (c == '=') AddEquals(static_cast<size_t>(&c - masked_.data()));
+      if (c == '=') AddEquals(at);
     }
   }
 }

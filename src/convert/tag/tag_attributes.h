@@ -16,6 +16,9 @@ class CTagAttributes {
  public:
   // The tag is read where it stands: its text outlives the object.
   explicit CTagAttributes(std::string_view tag);
+  // The masked text may stand inside the object.
+  CTagAttributes(const CTagAttributes&) = delete;
+  CTagAttributes& operator=(const CTagAttributes&) = delete;
 
   // The presence test: "name=" (name given with its "=") anywhere outside a
   // quoted value, not behind a letter.
@@ -35,7 +38,7 @@ class CTagAttributes {
 
   [[nodiscard]] std::string_view text() const { return tag_; }
   // The tag in lower case with the contents of quoted values blanked out.
-  [[nodiscard]] const std::string& unquoted() const { return masked_; }
+  [[nodiscard]] std::string_view unquoted() const { return masked_; }
 
  private:
   void AddEquals(size_t at);
@@ -69,7 +72,11 @@ class CTagAttributes {
   }
 
   std::string_view tag_;
-  std::string masked_;  // lower case, quoted contents blanked out
+  // The tag in lower case, quoted contents blanked out: held in place when
+  // it is short, as most tags are, so that reading a tag allocates nothing.
+  std::string_view masked_;
+  std::array<char, 96> near_masked_;
+  std::string far_masked_;
   std::array<size_t, 16> near_equals_{};
   size_t equals_count_ = 0;
   std::vector<size_t> more_equals_;  // all of them, once there are more
