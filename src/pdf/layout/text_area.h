@@ -367,8 +367,9 @@ class CPdfTextArea {
   void WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables);
   // A table line that overflows keeps the rows that fit; 1 when it split.
   int SplitTableLine(CPdfTextArea& next, size_t paragraph, size_t line, int available);
-  // Writes the line whose runs start where `line_starts_` holds.
-  void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, int x, int baseline);
+  // Writes the line whose runs start where `starts` holds.
+  void WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line, const std::vector<int>& starts,
+                 int x, int baseline);
   void ResolveAnchors();
   // Tells the document what a line left out loses: its pictures by name, its text as a line.
   void NoteLeftOut(const TextLine& line) const;
@@ -405,9 +406,6 @@ class CPdfTextArea {
     int x = 0;
     int y = 0;
   };
-  // Where each run of the line being written starts; kept for its room, so
-  // that writing a line allocates nothing.
-  std::vector<int> line_starts_;
   Turn turn_;
   // Flags side by side: a table holds thousands of areas.
   bool rotated_on_page_ = false;

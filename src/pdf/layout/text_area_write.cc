@@ -274,8 +274,8 @@ void PlaceLinkRect(PdfWriterContext& context, int index, int left, int top, int 
 
 }  // namespace
 
-void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line_index, int x0,
-                             int baseline) {
+void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& paragraph, size_t line_index,
+                             const std::vector<int>& starts, int x0, int baseline) {
   const TextLine& line = paragraph.lines[line_index];
   const int rect_bottom = baseline + line.descent;
   const int rect_top = rect_bottom + line.height;
@@ -283,8 +283,6 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
   const float spacing = context.word_spacing;
   int x = 0;
   int shift = 0;
-  // Where the runs start, as WriteText measured them for this line.
-  const std::vector<int>& starts = line_starts_;
   const size_t count = line.runs.size();
   for (size_t i = 0; i < count; ++i) {
     const TextRun& run = line.runs[i];
@@ -374,7 +372,35 @@ void CPdfTextArea::WriteLine(PdfWriterContext& context, const TextParagraph& par
   }
 }
 
+namespace {
+
+// The room for where the runs of a line start, which the areas written on a
+// thread take in turn, so that writing a line allocates nothing. An area
+// written inside the writing of another finds it taken and makes its own.
+std::vector<int>& LineStartsRoom() {
+  thread_local std::vector<int> room;
+  return room;
+}
+
+class BorrowedLineStarts {
+ public:
+  BorrowedLineStarts() : starts_(std::move(LineStartsRoom())) { LineStartsRoom().clear(); }
+  ~BorrowedLineStarts() {
+    if (starts_.capacity() >= LineStartsRoom().capacity()) LineStartsRoom() = std::move(starts_);
+  }
+  BorrowedLineStarts(const BorrowedLineStarts&) = delete;
+  BorrowedLineStarts& operator=(const BorrowedLineStarts&) = delete;
+  std::vector<int>& get() { return starts_; }
+
+ private:
+  std::vector<int> starts_;
+};
+
+}  // namespace
+
 void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>& tables) {
+  BorrowedLineStarts borrowed;
+  std::vector<int>& line_starts = borrowed.get();
   const int text_height = GetTextHeight();
   int offset = 0;
   if (vertical_alignment_ == VerticalAlignment::kMiddle) {
@@ -402,8 +428,8 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
         }
       }
       const int indent = paragraph.FirstLineIndent(l);
-      line_starts_.clear();
-      const int width = VisibleLineEnd(paragraph, l, &line_starts_);
+      line_starts.clear();
+      const int width = VisibleLineEnd(paragraph, l, &line_starts);
       int x = GetTextLeft() + paragraph.format.left_indent + indent;
       float spacing = 0;
       switch (paragraph.alignment) {
@@ -493,7 +519,7 @@ void CPdfTextArea::WriteText(PdfWriterContext& context, std::vector<TablePlace>&
                                line_top - line_bottom <= int64_t{media.top} - media.bottom &&
                                (x < media.left || int64_t{x} + width > media.right);
         if (off_page || past_side) NoteLeftOut(line);
-        WriteLine(context, paragraph, l, x, static_cast<int>(written));
+        WriteLine(context, paragraph, l, line_starts, x, static_cast<int>(written));
       } else {
         NoteLeftOut(line);
       }
