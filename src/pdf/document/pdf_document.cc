@@ -1032,7 +1032,7 @@ int CPdfDocument::OpenLayer(const char* name) {
   return 1;
 }
 
-CPdfDocument* CPdfDocument::GetActiveLayer(int fallback) {
+CPdfDocument* CPdfDocument::FindActiveLayer(int fallback) {
   if (!Seen().current_layer_name.empty()) {
     CPdfLayer* layer = FindLayer(Seen().current_layer_name);
     if (layer != nullptr && !layer->IsSettled()) return layer;

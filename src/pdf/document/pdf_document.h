@@ -311,7 +311,11 @@ class alignas(64) CPdfDocument {
   // Makes an existing layer the one that receives content; 0 when there is
   // none of that name, or when its page was written as it was finished.
   int OpenLayer(const char* name);
-  CPdfDocument* GetActiveLayer(int fallback);
+  CPdfDocument* GetActiveLayer(int fallback) {
+    // Inline for the common case: the markup asks for its target at every step.
+    if (seldom_ == nullptr || seldom_->current_layer_name.empty()) return fallback ? this : nullptr;
+    return FindActiveLayer(fallback);
+  }
   [[nodiscard]] virtual CPdfLayer* FindLayer(const std::string& name);
   // Layers nest no deeper, counted from a layer that has no parent as 1.
   static constexpr int kMaxLayerDepth = 64;
@@ -429,6 +433,7 @@ class alignas(64) CPdfDocument {
   Seldom& Kept();
   // The part made so far, or an empty one. Read on every font and layer
   // look-up: it is kept inline.
+  CPdfDocument* FindActiveLayer(int fallback);
   [[nodiscard]] const Seldom& Seen() const {
     if (seldom_ != nullptr) return *seldom_;
     return kNoSeldom;
