@@ -36,11 +36,20 @@ size_t PrintUnits(char* buffer, bool negative, uint64_t units, int precision) {
   at = std::to_chars(at, at + 24, units / scale).ptr;
   if (precision > 0) {
     *at++ = '.';
+    // The decimals from the last, two at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     uint64_t fraction = units % scale;
-    for (int i = precision - 1; i >= 0; --i) {
-      at[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
+    int i = precision;
+    for (; i >= 2; i -= 2) {
+      const auto pair = static_cast<size_t>(fraction % 100) * 2;
+      at[i - 2] = kPairs[pair];
+      at[i - 1] = kPairs[pair + 1];
+      fraction /= 100;
     }
+    if (i == 1) at[0] = static_cast<char>('0' + fraction);
     at += precision;
   }
   return static_cast<size_t>(at - buffer);
