@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "convert/tag/markup_values.h"
 #include "convert/tag/tag_attributes.h"
@@ -88,6 +90,72 @@ TEST(TagAttributes, NamesBehindManyOthersAreFoundAsTheFirstAre) {
   EXPECT_EQ(tag.Whole("a39="), "x=39");
   EXPECT_EQ(tag.Part("valign="), "top>");
   EXPECT_FALSE(tag.Has("x="));
+}
+
+TEST(TagAttributes, NamesAndWordsAreFoundWhereAPlainSearchFindsThem) {
+  // The reference: the tag lower-cased outside quotes, quoted contents blanked,
+  // searched from every place; a name counts where no letter stands before it.
+  const auto masked = [](std::string_view tag) {
+    std::string out(tag);
+    bool quoted = false;
+    for (char& c : out) {
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (quoted) {
+        c = '\x01';
+      } else {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    return out;
+  };
+  const auto lowered = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  const auto has = [&](const std::string& text, std::string_view name, bool name_rule) {
+    const std::string wanted = lowered(name);
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+      if (!name_rule || at == 0 || !std::isalpha(static_cast<unsigned char>(text[at - 1]))) return true;
+    }
+    return false;
+  };
+  const std::vector<std::string> pieces = {"<table",
+                                           " addrow",
+                                           " keeprow",
+                                           " Header=1",
+                                           " rowcol=\"-1,2\"",
+                                           " valign=\"top\"",
+                                           "</table>",
+                                           " bgcolor=red",
+                                           " COLOR=",
+                                           "=",
+                                           "\"",
+                                           " ",
+                                           "x",
+                                           "a=",
+                                           "Ab"};
+  const std::vector<std::string> names = {"addrow", "header", "keeprow", "</table>", "rowcol=", "valign=",
+                                          "color=", "COLOR=", "Header=", "a=",       "x",       "ab",
+                                          "=",      "top",    "bgcolor", "l="};
+  uint64_t state = 99;
+  for (int round = 0; round < 3000; ++round) {
+    std::string tag;
+    // Short tags are masked in place, long ones (past 96 bytes) apart.
+    const int count = 1 + static_cast<int>((state = state * 6364136223846793005ULL + 1) >> 60) * 3;
+    for (int i = 0; i < count; ++i) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      tag += pieces[(state >> 33) % pieces.size()];
+    }
+    const CTagAttributes attributes(tag);
+    const std::string reference = masked(tag);
+    ASSERT_EQ(attributes.unquoted(), reference) << tag;
+    for (const std::string& name : names) {
+      ASSERT_EQ(attributes.Has(name), has(reference, name, true)) << tag << " / " << name;
+      ASSERT_EQ(attributes.HasWord(name), has(reference, name, false)) << tag << " / " << name;
+    }
+  }
 }
 
 }  // namespace
