@@ -123,7 +123,7 @@ void AppendFixed(std::string& out, double value, int precision, int width, bool 
 char* WriteFixedNumber(char* at, double value, int precision) {
   // Whole numbers (the 1 and 0 of most matrices) need no rounding.
   if (value > -1e9 && value < 1e9 && value == static_cast<double>(static_cast<int>(value)) &&
-      !(value == 0 && std::signbit(value)) && precision >= 0 && precision <= 9) {
+      !(value == 0 && std::signbit(value)) && precision <= 9) {
     char* end = std::to_chars(at, at + 12, static_cast<int>(value)).ptr;
     if (precision > 0) {
       *end++ = '.';
