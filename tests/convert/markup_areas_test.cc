@@ -50,7 +50,13 @@ struct Generated {
   std::string markup;
   std::vector<Area> areas;
   std::vector<int> word_areas;  // word n ("w<n>") is written to this area
+  // The first word written after the columns were set, -1 without columns.
+  int columns_from = -1;
 };
+
+// How the body is set: in one column, in two from its top, or in two set
+// after the first pieces of its content, tables among them.
+enum class Columns { kOne, kFromTop, kLate };
 
 std::array<int, 3> ColourOf(int area) { return {20 + area / 200, 30 + area % 200, 211}; }
 
@@ -60,19 +66,35 @@ class AreaGenerator {
  public:
   // Without `frames_in_cells` frames stand only in the body's text; with
   // `widths`, the cells of tables in cells are given widths now and then;
-  // with `columns`, the body is set in two columns.
-  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false, bool columns = false)
-      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells), set_widths_(widths), columns_(columns) {}
+  // with `columns`, the body is set in two columns. The place of late
+  // columns is drawn apart, so that the rest of a seed is as from the top.
+  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false,
+                         Columns columns = Columns::kOne)
+      : random_(seed),
+        widths_(seed),
+        late_(seed),
+        frames_in_cells_(frames_in_cells),
+        set_widths_(widths),
+        columns_(columns) {}
 
   Generated Make() {
     out_ = Generated();
     const int body = NewArea(-1, false);
-    // The RTF's text width, or that of one of its two columns.
-    out_.areas[static_cast<size_t>(body)].width = columns_ ? 4479 : 9637;
+    // The RTF's text width, or that of one of its two columns: its columns
+    // hold the whole section, wherever they are set.
+    out_.areas[static_cast<size_t>(body)].width = columns_ != Columns::kOne ? 4479 : 9637;
     if (Pick(2) == 0) Furniture("header", body);
     if (Pick(3) == 0) Furniture("footer", body);
-    if (columns_) out_.markup += R"(<section numcols="2">)";
-    for (int piece = 0; piece < 6; ++piece) Content(body, 0);
+    const int columns_at = columns_ == Columns::kFromTop ? 0
+                           : columns_ == Columns::kLate  ? std::uniform_int_distribution<int>(1, 5)(late_)
+                                                         : -1;
+    for (int piece = 0; piece < 6; ++piece) {
+      if (piece == columns_at) {
+        out_.markup += R"(<section numcols="2">)";
+        out_.columns_from = static_cast<int>(out_.word_areas.size());
+      }
+      Content(body, 0);
+    }
     return out_;
   }
 
@@ -362,9 +384,10 @@ class AreaGenerator {
 
   std::mt19937 random_;
   std::mt19937 widths_;
+  std::mt19937 late_;
   bool frames_in_cells_;
   bool set_widths_;
-  bool columns_;
+  Columns columns_;
   Generated out_;
 };
 
@@ -672,6 +695,42 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     if (furniture >= 0 && InNarrowedCell(generated.areas, area)) narrowed_from.try_emplace(furniture, n);
   }
   const bool told = NamesALoss(messages);
+  // Each word stands on its page, and one of the body's flow written after
+  // the columns were set in its column, or a loss is told. The pages are A4
+  // with margins of 20 millimetres; LibreOffice's columns are its own.
+  constexpr double kPageWidth = 595.28;
+  constexpr double kBodyLeft = 56.69;
+  constexpr double kColumnWidth = 224.0;
+  constexpr double kColumnGap = 33.9;
+  int astray = 0;
+  for (const test::PdfWord& word : words) {
+    const int n = single(word);
+    if (n < 0 || told || astray > 2) continue;
+    const int area = generated.word_areas[static_cast<size_t>(n)];
+    const auto where = "seed " + std::to_string(seed) + " (" + source + "): " + word.text + " of area " +
+                       std::to_string(area) + " on page " + std::to_string(word.page + 1);
+    if (word.x_min < -1.0 || word.x_max > kPageWidth + 1.0) {
+      ADD_FAILURE() << where << " stands off its page, at " << word.x_min << " to " << word.x_max
+                    << ", with no word of a loss in\n"
+                    << generated.markup;
+      ++astray;
+      continue;
+    }
+    if (layout != Layout::kOurs || generated.columns_from < 0 || n < generated.columns_from ||
+        FrameOf(generated.areas, area) >= 0 || FurnitureOf(generated.areas, area) >= 0) {
+      continue;
+    }
+    bool in_column = false;
+    for (const double left : {kBodyLeft, kBodyLeft + kColumnWidth + kColumnGap}) {
+      in_column = in_column || (word.x_min >= left - 1.0 && word.x_max <= left + kColumnWidth + 1.0);
+    }
+    if (!in_column) {
+      ADD_FAILURE() << where << " stands outside the columns, at " << word.x_min << " to " << word.x_max
+                    << ", with no word of a loss in\n"
+                    << generated.markup;
+      ++astray;
+    }
+  }
   for (size_t n = 0; n < generated.word_areas.size(); ++n) {
     const int area = generated.word_areas[n];
     if (generated.areas[static_cast<size_t>(area)].deleted || shown.contains(static_cast<int>(n))) continue;
@@ -714,7 +773,7 @@ uint32_t FirstSeed() {
   return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
 }
 
-void CheckPdfSeeds(bool widths, bool columns = false) {
+void CheckPdfSeeds(bool widths, Columns columns = Columns::kOne) {
   test::TempFolder folder;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
     const Generated generated = AreaGenerator(seed, true, widths, columns).Make();
@@ -726,7 +785,7 @@ void CheckPdfSeeds(bool widths, bool columns = false) {
 }
 
 // Runs the documents of the seeds through our RTF and LibreOffice's layout.
-void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds, bool widths = false, bool columns = false) {
+void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds, bool widths = false, Columns columns = Columns::kOne) {
   test::TempFolder folder;
   std::vector<Generated> generated;
   std::vector<std::string> rtfs;
@@ -775,10 +834,23 @@ TEST(MarkupAreas, WidthsSetInTheCellsOfNestedTablesKeepEveryWordInItsOwnAreaInBo
 
 // An RTF section's columns hold the whole section: the tables of a body in
 // columns, nested ones too, stand in their column.
-TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInThePdf) { CheckPdfSeeds(false, true); }
+TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInThePdf) {
+  CheckPdfSeeds(false, Columns::kFromTop);
+}
 
 TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
-  CheckRtfOfSeeds(SuiteSeeds(), false, true);
+  CheckRtfOfSeeds(SuiteSeeds(), false, Columns::kFromTop);
+}
+
+// Columns set after tables begin below them in the PDF: what follows, nested
+// tables that added cells widened among it, stands in its column.
+TEST(MarkupAreas, EveryWordAfterColumnsSetBelowTablesStandsInItsOwnAreaAndColumnInThePdf) {
+  CheckPdfSeeds(false, Columns::kLate);
+  CheckPdfSeeds(true, Columns::kLate);
+}
+
+TEST(MarkupAreas, EveryWordAfterColumnsSetBelowTablesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  CheckRtfOfSeeds(SuiteSeeds(), false, Columns::kLate);
 }
 
 }  // namespace
