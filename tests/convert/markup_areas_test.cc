@@ -650,10 +650,35 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   // at another place: a word broken there ends one stack of a page and
   // begins another one of that page or the next. A cell wide enough for all
   // of a word but its "z" stacks pieces as long as the longest word less one.
+  // pdftotext joins the pieces of two narrow cells side by side that stand
+  // on one line ("w" and "w1" read "ww1"): each "w" after the first begins
+  // a piece of its own, at its share of the box, in the stack nearest there.
   std::map<std::pair<int, long>, std::map<double, std::string>> page_stacks;
+  std::vector<test::PdfWord> joined_parts;
   for (const test::PdfWord& piece : pieces) {
-    if (piece.text.size() <= longest_piece)
+    if (piece.text.size() <= longest_piece && piece.text.find('w', 1) == std::string::npos) {
       page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
+      continue;
+    }
+    for (size_t from = 0; from < piece.text.size();) {
+      const size_t next = std::min(piece.text.find('w', from + 1), piece.text.size());
+      test::PdfWord part = piece;
+      part.text = piece.text.substr(from, next - from);
+      part.x_min = piece.x_min +
+                   (piece.x_max - piece.x_min) * static_cast<double>(from) / static_cast<double>(piece.text.size());
+      if (part.text.size() <= longest_piece) joined_parts.push_back(part);
+      from = next;
+    }
+  }
+  for (const test::PdfWord& part : joined_parts) {
+    long place = std::lround(part.x_min * 2);
+    constexpr long kNear = 6;  // three points, in the half points of the places
+    for (auto it = page_stacks.lower_bound({part.page, place - kNear});
+         it != page_stacks.end() && it->first.first == part.page && it->first.second <= place + kNear; ++it) {
+      place = it->first.second;
+      break;
+    }
+    page_stacks[{part.page, place}][part.y_min] += part.text;
   }
   std::vector<std::pair<int, std::string>> tails;  // page, the stack's last pieces
   std::vector<std::pair<int, std::string>> heads;  // page, its first pieces
