@@ -574,6 +574,52 @@ TEST(MarkupLayout, TheTablesInACellOfARowNarrowedToItsColumnFollowTheirCell) {
   }
 }
 
+// A table in a frame that added cells or a width make wider than the frame
+// keeps its width past the frame's right edge; the words that pass the
+// page's side are told as lines left out.
+TEST(MarkupLayout, ATableWiderThanItsFrameKeepsItsWidthAndWhatPassesThePageIsTold) {
+  const std::string widened = R"m(<table create="1,2">c1x <table rowcol="1,2">c2x )m"
+                              R"m(<table rowcol="1,1" addcell cellwidth="40">c3x )m"
+                              R"m(<table rowcol="1,1" addcell cellwidth="40">c4x</table>)m";
+  const std::string sized = R"m(<table create="1,2">c1x <table rowcol="1,2">c2x )m"
+                            R"m(<table rowcol="1,1" cellwidth="100">c3x c4x </table>)m";
+  struct Case {
+    double left;  // millimetres from the left margin
+    const std::string* table;
+    bool passes_page;
+  };
+  const Case cases[] = {{0, &widened, false}, {0, &sized, false}, {100, &widened, true}, {120, &sized, true}};
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string markup = R"m(b1x <textframe left=")m" + std::to_string(static_cast<int>(c.left)) +
+                               R"m(" top="10" width="60" height="30" bgcolor="RGB(0,200,0)">f1x )m" + *c.table +
+                               "f2x</textframe>after";
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    double frame_right = 0;
+    for (const test::PdfFill& fill : test::PdfFills(pdf.path)) {
+      if (fill.green == 200) frame_right = std::max(frame_right, fill.x_max);
+    }
+    std::set<std::string> shown;
+    bool past_frame = false;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      shown.insert(word.text);
+      past_frame = past_frame || (word.text.starts_with("c") && word.x_min > frame_right);
+    }
+    EXPECT_TRUE(past_frame || c.passes_page) << markup;
+    for (const char* word : {"b1x", "f1x", "f2x", "after"})
+      EXPECT_TRUE(shown.contains(word)) << word << " in " << markup;
+    if (!c.passes_page) {
+      EXPECT_TRUE(pdf.messages.empty()) << markup << ": " << pdf.messages.front();
+      for (const char* word : {"c1x", "c2x", "c3x", "c4x"})
+        EXPECT_TRUE(shown.contains(word)) << word << " in " << markup;
+    } else {
+      ASSERT_FALSE(pdf.messages.empty()) << markup;
+      EXPECT_NE(pdf.messages.front().find("left out"), std::string::npos) << pdf.messages.front();
+    }
+  }
+}
+
 // A break in a cell ends the cell's line, and the row is cut there when it
 // reaches past the page: a row of 400 words behind a break shows all of them.
 TEST(MarkupLayout, ABreakInACellLeavesTheRowCuttableOverThePages) {
