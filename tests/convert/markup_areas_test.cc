@@ -3,8 +3,9 @@
 // and rows added, cells, rows, columns and whole tables deleted. Every area
 // has a fill of its own colour; each word that the output shows stands in
 // the fill of its own area, and in none of the cells of the tables nested in
-// it, as pdftotext reads the PDF and qpdf its fills: our PDF, and the PDF
-// that LibreOffice makes of our RTF.
+// it, on its page, and in our PDF of a body set in two columns, from the top
+// or after its first tables, in its column, as pdftotext reads the PDF and
+// qpdf its fills: our PDF, and the PDF that LibreOffice makes of our RTF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
