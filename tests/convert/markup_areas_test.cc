@@ -42,7 +42,7 @@ struct Area {
   bool narrowed = false;    // a cell of a nested table's row wider than its last row
   bool holds_wide = false;  // holds a table wider than itself: one that had cells added, or holds one
   bool stretched = false;   // a cell of a table whose cell holds one wider than itself
-  bool past_room = false;   // a cell of a nested row that starts past its holder's room in the RTF
+  bool past_room = false;   // a cell of a nested row that starts past its holder's room in the RTF, or too narrow
   int width = 0;            // in the RTF, in twips, as made; 0 where unknown
   std::vector<int> children;
 };
@@ -177,7 +177,8 @@ class AreaGenerator {
   int NewCell(Table& table) { return NewArea(table.area, true); }
   // The RTF divides the holder's width among a new table's columns, where
   // LibreOffice gives a table in a cell only the cell's width less its two
-  // gaps of 108 twips, and shows none of a cell that starts past that.
+  // gaps of 108 twips, and shows none of a cell that starts past that, nor
+  // of one narrower than three such gaps.
   void Place(int holder, int cell, int column, int columns) {
     const Area& held_in = out_.areas[static_cast<size_t>(holder)];
     const int width = held_in.width;
@@ -186,7 +187,9 @@ class AreaGenerator {
     Area& placed = out_.areas[static_cast<size_t>(cell)];
     placed.width = column * width / columns - left;
     constexpr int kGaps = 2 * 108;
-    placed.past_room = held_in.coloured && !held_in.frame && left >= width - kGaps;
+    // LibreOffice shows no text in a cell narrower than about three gaps.
+    constexpr int kNarrowest = 3 * 108;
+    placed.past_room = (held_in.coloured && !held_in.frame && left >= width - kGaps) || placed.width < kNarrowest;
   }
   // Picks a cell that stands; false when none does.
   bool PickCell(const Table& table, int* row, int* column) {
@@ -773,7 +776,9 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
       if (frame == area) frame_words[frame][static_cast<int>(n)] = true;
       continue;
     }
-    EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " is lost without a word in\n"
+    EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " of area " << area << " ("
+                      << generated.areas[static_cast<size_t>(area)].width
+                      << " twips wide in the RTF) is lost without a word in\n"
                       << generated.markup;
     if (!told) break;
   }
