@@ -3,8 +3,9 @@
 // and rows added, cells, rows, columns and whole tables deleted. Every area
 // has a fill of its own colour; each word that the output shows stands in
 // the fill of its own area, and in none of the cells of the tables nested in
-// it, as pdftotext reads the PDF and qpdf its fills: our PDF, and the PDF
-// that LibreOffice makes of our RTF.
+// it, on its page, and in our PDF of a body set in two columns, from the top
+// or after its first tables, in its column, as pdftotext reads the PDF and
+// qpdf its fills: our PDF, and the PDF that LibreOffice makes of our RTF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ struct Area {
   bool narrowed = false;    // a cell of a nested table's row wider than its last row
   bool holds_wide = false;  // holds a table wider than itself: one that had cells added, or holds one
   bool stretched = false;   // a cell of a table whose cell holds one wider than itself
-  bool past_room = false;   // a cell of a nested row that starts past its holder's room in the RTF
+  bool past_room = false;   // a cell of a nested row that starts past its holder's room in the RTF, or too narrow
   int width = 0;            // in the RTF, in twips, as made; 0 where unknown
   std::vector<int> children;
 };
@@ -50,7 +51,13 @@ struct Generated {
   std::string markup;
   std::vector<Area> areas;
   std::vector<int> word_areas;  // word n ("w<n>") is written to this area
+  // The first word written after the columns were set, -1 without columns.
+  int columns_from = -1;
 };
+
+// How the body is set: in one column, in two from its top, or in two set
+// after the first pieces of its content, tables among them.
+enum class Columns { kOne, kFromTop, kLate };
 
 std::array<int, 3> ColourOf(int area) { return {20 + area / 200, 30 + area % 200, 211}; }
 
@@ -60,19 +67,35 @@ class AreaGenerator {
  public:
   // Without `frames_in_cells` frames stand only in the body's text; with
   // `widths`, the cells of tables in cells are given widths now and then;
-  // with `columns`, the body is set in two columns.
-  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false, bool columns = false)
-      : random_(seed), widths_(seed), frames_in_cells_(frames_in_cells), set_widths_(widths), columns_(columns) {}
+  // with `columns`, the body is set in two columns. The place of late
+  // columns is drawn apart, so that the rest of a seed is as from the top.
+  explicit AreaGenerator(uint32_t seed, bool frames_in_cells = true, bool widths = false,
+                         Columns columns = Columns::kOne)
+      : random_(seed),
+        widths_(seed),
+        late_(seed),
+        frames_in_cells_(frames_in_cells),
+        set_widths_(widths),
+        columns_(columns) {}
 
   Generated Make() {
     out_ = Generated();
     const int body = NewArea(-1, false);
-    // The RTF's text width, or that of one of its two columns.
-    out_.areas[static_cast<size_t>(body)].width = columns_ ? 4479 : 9637;
+    // The RTF's text width, or that of one of its two columns: its columns
+    // hold the whole section, wherever they are set.
+    out_.areas[static_cast<size_t>(body)].width = columns_ != Columns::kOne ? 4479 : 9637;
     if (Pick(2) == 0) Furniture("header", body);
     if (Pick(3) == 0) Furniture("footer", body);
-    if (columns_) out_.markup += R"(<section numcols="2">)";
-    for (int piece = 0; piece < 6; ++piece) Content(body, 0);
+    const int columns_at = columns_ == Columns::kFromTop ? 0
+                           : columns_ == Columns::kLate  ? std::uniform_int_distribution<int>(1, 5)(late_)
+                                                         : -1;
+    for (int piece = 0; piece < 6; ++piece) {
+      if (piece == columns_at) {
+        out_.markup += R"(<section numcols="2">)";
+        out_.columns_from = static_cast<int>(out_.word_areas.size());
+      }
+      Content(body, 0);
+    }
     return out_;
   }
 
@@ -154,7 +177,8 @@ class AreaGenerator {
   int NewCell(Table& table) { return NewArea(table.area, true); }
   // The RTF divides the holder's width among a new table's columns, where
   // LibreOffice gives a table in a cell only the cell's width less its two
-  // gaps of 108 twips, and shows none of a cell that starts past that.
+  // gaps of 108 twips, and shows none of a cell that starts past that, nor
+  // of one narrower than three such gaps.
   void Place(int holder, int cell, int column, int columns) {
     const Area& held_in = out_.areas[static_cast<size_t>(holder)];
     const int width = held_in.width;
@@ -163,7 +187,9 @@ class AreaGenerator {
     Area& placed = out_.areas[static_cast<size_t>(cell)];
     placed.width = column * width / columns - left;
     constexpr int kGaps = 2 * 108;
-    placed.past_room = held_in.coloured && !held_in.frame && left >= width - kGaps;
+    // LibreOffice shows no text in a cell narrower than about three gaps.
+    constexpr int kNarrowest = 3 * 108;
+    placed.past_room = (held_in.coloured && !held_in.frame && left >= width - kGaps) || placed.width < kNarrowest;
   }
   // Picks a cell that stands; false when none does.
   bool PickCell(const Table& table, int* row, int* column) {
@@ -362,9 +388,10 @@ class AreaGenerator {
 
   std::mt19937 random_;
   std::mt19937 widths_;
+  std::mt19937 late_;
   bool frames_in_cells_;
   bool set_widths_;
-  bool columns_;
+  Columns columns_;
   Generated out_;
 };
 
@@ -627,10 +654,35 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
   // at another place: a word broken there ends one stack of a page and
   // begins another one of that page or the next. A cell wide enough for all
   // of a word but its "z" stacks pieces as long as the longest word less one.
+  // pdftotext joins the pieces of two narrow cells side by side that stand
+  // on one line ("w" and "w1" read "ww1"): each "w" after the first begins
+  // a piece of its own, at its share of the box, in the stack nearest there.
   std::map<std::pair<int, long>, std::map<double, std::string>> page_stacks;
+  std::vector<test::PdfWord> joined_parts;
   for (const test::PdfWord& piece : pieces) {
-    if (piece.text.size() <= longest_piece)
+    if (piece.text.size() <= longest_piece && piece.text.find('w', 1) == std::string::npos) {
       page_stacks[{piece.page, std::lround(piece.x_min * 2)}][piece.y_min] += piece.text;
+      continue;
+    }
+    for (size_t from = 0; from < piece.text.size();) {
+      const size_t next = std::min(piece.text.find('w', from + 1), piece.text.size());
+      test::PdfWord part = piece;
+      part.text = piece.text.substr(from, next - from);
+      part.x_min = piece.x_min +
+                   (piece.x_max - piece.x_min) * static_cast<double>(from) / static_cast<double>(piece.text.size());
+      if (part.text.size() <= longest_piece) joined_parts.push_back(part);
+      from = next;
+    }
+  }
+  for (const test::PdfWord& part : joined_parts) {
+    long place = std::lround(part.x_min * 2);
+    constexpr long kNear = 6;  // three points, in the half points of the places
+    for (auto it = page_stacks.lower_bound({part.page, place - kNear});
+         it != page_stacks.end() && it->first.first == part.page && it->first.second <= place + kNear; ++it) {
+      place = it->first.second;
+      break;
+    }
+    page_stacks[{part.page, place}][part.y_min] += part.text;
   }
   std::vector<std::pair<int, std::string>> tails;  // page, the stack's last pieces
   std::vector<std::pair<int, std::string>> heads;  // page, its first pieces
@@ -672,6 +724,42 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
     if (furniture >= 0 && InNarrowedCell(generated.areas, area)) narrowed_from.try_emplace(furniture, n);
   }
   const bool told = NamesALoss(messages);
+  // Each word stands on its page, and one of the body's flow written after
+  // the columns were set in its column, or a loss is told. The pages are A4
+  // with margins of 20 millimetres; LibreOffice's columns are its own.
+  constexpr double kPageWidth = 595.28;
+  constexpr double kBodyLeft = 56.69;
+  constexpr double kColumnWidth = 224.0;
+  constexpr double kColumnGap = 33.9;
+  int astray = 0;
+  for (const test::PdfWord& word : words) {
+    const int n = single(word);
+    if (n < 0 || told || astray > 2) continue;
+    const int area = generated.word_areas[static_cast<size_t>(n)];
+    const auto where = "seed " + std::to_string(seed) + " (" + source + "): " + word.text + " of area " +
+                       std::to_string(area) + " on page " + std::to_string(word.page + 1);
+    if (word.x_min < -1.0 || word.x_max > kPageWidth + 1.0) {
+      ADD_FAILURE() << where << " stands off its page, at " << word.x_min << " to " << word.x_max
+                    << ", with no word of a loss in\n"
+                    << generated.markup;
+      ++astray;
+      continue;
+    }
+    if (layout != Layout::kOurs || generated.columns_from < 0 || n < generated.columns_from ||
+        FrameOf(generated.areas, area) >= 0 || FurnitureOf(generated.areas, area) >= 0) {
+      continue;
+    }
+    bool in_column = false;
+    for (const double left : {kBodyLeft, kBodyLeft + kColumnWidth + kColumnGap}) {
+      in_column = in_column || (word.x_min >= left - 1.0 && word.x_max <= left + kColumnWidth + 1.0);
+    }
+    if (!in_column) {
+      ADD_FAILURE() << where << " stands outside the columns, at " << word.x_min << " to " << word.x_max
+                    << ", with no word of a loss in\n"
+                    << generated.markup;
+      ++astray;
+    }
+  }
   for (size_t n = 0; n < generated.word_areas.size(); ++n) {
     const int area = generated.word_areas[n];
     if (generated.areas[static_cast<size_t>(area)].deleted || shown.contains(static_cast<int>(n))) continue;
@@ -688,7 +776,9 @@ void CheckAreas(const Generated& generated, const std::string& pdf, const std::s
       if (frame == area) frame_words[frame][static_cast<int>(n)] = true;
       continue;
     }
-    EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " is lost without a word in\n"
+    EXPECT_TRUE(told) << "seed " << seed << " (" << source << "): w" << n << " of area " << area << " ("
+                      << generated.areas[static_cast<size_t>(area)].width
+                      << " twips wide in the RTF) is lost without a word in\n"
                       << generated.markup;
     if (!told) break;
   }
@@ -714,7 +804,7 @@ uint32_t FirstSeed() {
   return first != nullptr && std::atoi(first) > 0 ? static_cast<uint32_t>(std::atoi(first)) : 1;
 }
 
-void CheckPdfSeeds(bool widths, bool columns = false) {
+void CheckPdfSeeds(bool widths, Columns columns = Columns::kOne) {
   test::TempFolder folder;
   for (uint32_t seed = FirstSeed(); seed < FirstSeed() + Seeds(40); ++seed) {
     const Generated generated = AreaGenerator(seed, true, widths, columns).Make();
@@ -726,7 +816,7 @@ void CheckPdfSeeds(bool widths, bool columns = false) {
 }
 
 // Runs the documents of the seeds through our RTF and LibreOffice's layout.
-void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds, bool widths = false, bool columns = false) {
+void CheckRtfOfSeeds(const std::vector<uint32_t>& seeds, bool widths = false, Columns columns = Columns::kOne) {
   test::TempFolder folder;
   std::vector<Generated> generated;
   std::vector<std::string> rtfs;
@@ -775,10 +865,23 @@ TEST(MarkupAreas, WidthsSetInTheCellsOfNestedTablesKeepEveryWordInItsOwnAreaInBo
 
 // An RTF section's columns hold the whole section: the tables of a body in
 // columns, nested ones too, stand in their column.
-TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInThePdf) { CheckPdfSeeds(false, true); }
+TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInThePdf) {
+  CheckPdfSeeds(false, Columns::kFromTop);
+}
 
 TEST(MarkupAreas, EveryWordOfTheTablesOfABodyInColumnsStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
-  CheckRtfOfSeeds(SuiteSeeds(), false, true);
+  CheckRtfOfSeeds(SuiteSeeds(), false, Columns::kFromTop);
+}
+
+// Columns set after tables begin below them in the PDF: what follows, nested
+// tables that added cells widened among it, stands in its column.
+TEST(MarkupAreas, EveryWordAfterColumnsSetBelowTablesStandsInItsOwnAreaAndColumnInThePdf) {
+  CheckPdfSeeds(false, Columns::kLate);
+  CheckPdfSeeds(true, Columns::kLate);
+}
+
+TEST(MarkupAreas, EveryWordAfterColumnsSetBelowTablesStandsInItsOwnAreaInLibreOfficesLayoutOfTheRtf) {
+  CheckRtfOfSeeds(SuiteSeeds(), false, Columns::kLate);
 }
 
 }  // namespace

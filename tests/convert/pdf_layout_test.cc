@@ -501,6 +501,125 @@ TEST(MarkupLayout, ATableThatAddedCellsWidenInACellOfAColumnStaysOutOfTheNextCol
   }
 }
 
+// A row of a table in a cell that added cells narrow to the column's right
+// edge narrows its cells, and the tables held in them follow to their
+// narrowed cells, however deep: no word of them runs into the next column,
+// wherever the columns were set. Where no column follows, the table keeps
+// its width, and what passes the page is told.
+TEST(MarkupLayout, TheTablesInACellOfARowNarrowedToItsColumnFollowTheirCell) {
+  std::string body;
+  for (int i = 1; i <= 300; ++i) body += " a" + std::to_string(i) + "x";
+  const std::string open = R"m(<table create="1,2">b1<table rowcol="1,2" cellcolor="RGB(0,200,0)">)m"
+                           R"m(q1x q2x q3x q4x q5x q6x)m";
+  const std::string held = open + "</table>";
+  const std::string deeper = R"m(<table create="1,1">y)m" + held + "</table>";
+  // The red cell fills its column; the green one is held in a cell that the
+  // added cell narrows.
+  const auto in_red = [](const std::string& content) {
+    return R"m(<table create="1,1"><table rowcol="1,1" cellcolor="RGB(200,0,0)"><table create="1,1">x)m" + content +
+           R"m(<table rowcol="1,1" addcell cellwidth="60">a</table></table>)m";
+  };
+  struct Case {
+    const char* what;
+    std::string markup;
+    bool column_follows;
+  };
+  const Case cases[] = {
+      {"columns from the top", R"m(<section numcols="2">)m" + in_red(held) + body, true},
+      {"columns set after a table", R"m(<table create="1,1">t</table><section numcols="2">)m" + in_red(held) + body,
+       true},
+      {"columns set after text", R"m(t<section numcols="2">)m" + in_red(held) + body, true},
+      {"the middle of three columns", R"m(<section numcols="3"><columnbreak>)m" + in_red(held) + body, true},
+      {"a table held one deeper", R"m(<table create="1,1">t</table><section numcols="2">)m" + in_red(deeper) + body,
+       true},
+      {"a box",
+       R"m(<section numcols="2"><box bgcolor="RGB(200,0,0)"><table create="1,1">x)m" + held +
+           R"m(<table rowcol="1,1" addcell cellwidth="60">a</table></box>)m" + body,
+       true},
+      {"a table of the column itself",
+       R"m(<section numcols="2"><table create="1,1"><table rowcol="1,1" cellcolor="RGB(200,0,0)">r</table>)m" + open +
+           R"m(<table rowcol="1,1" addcell cellwidth="60">a</table>)m" + body,
+       true},
+      {"the last column", R"m(<section numcols="2"><columnbreak>)m" + in_red(held) + body, false},
+      {"one column", in_red(held) + body, false},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const Conversion pdf = Convert(folder, c.markup);
+    ASSERT_EQ(pdf.exit_code, 0) << c.what;
+    double column_right = 0;
+    std::vector<test::PdfFill> green;
+    for (const test::PdfFill& fill : test::PdfFills(pdf.path)) {
+      if (fill.red == 200) column_right = std::max(column_right, fill.x_max);
+      if (fill.green == 200) green.push_back(fill);
+    }
+    ASSERT_EQ(green.size(), 1U) << c.what;
+    std::set<std::string> shown;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      shown.insert(word.text);
+      if (word.text.starts_with("q") && c.column_follows) {
+        EXPECT_LE(word.x_max, column_right + 0.5) << word.text << " passes its column in " << c.what;
+      }
+      EXPECT_TRUE(word.x_max <= 595.3 || !pdf.messages.empty()) << word.text << " passes the page in " << c.what;
+    }
+    if (c.column_follows) {
+      EXPECT_LE(green.front().x_max, column_right + 0.5) << c.what;
+      EXPECT_TRUE(pdf.messages.empty()) << c.what << ": " << pdf.messages.front();
+      for (int i = 1; i <= 300; ++i)
+        EXPECT_TRUE(shown.contains("a" + std::to_string(i) + "x")) << i << " in " << c.what;
+      for (int i = 1; i <= 6; ++i) {
+        EXPECT_TRUE(shown.contains("q" + std::to_string(i) + "x")) << i << " in " << c.what;
+      }
+    }
+  }
+}
+
+// A table in a frame that added cells or a width make wider than the frame
+// keeps its width past the frame's right edge; the words that pass the
+// page's side are told as lines left out.
+TEST(MarkupLayout, ATableWiderThanItsFrameKeepsItsWidthAndWhatPassesThePageIsTold) {
+  const std::string widened = R"m(<table create="1,2">c1x <table rowcol="1,2">c2x )m"
+                              R"m(<table rowcol="1,1" addcell cellwidth="40">c3x )m"
+                              R"m(<table rowcol="1,1" addcell cellwidth="40">c4x</table>)m";
+  const std::string sized = R"m(<table create="1,2">c1x <table rowcol="1,2">c2x )m"
+                            R"m(<table rowcol="1,1" cellwidth="100">c3x c4x </table>)m";
+  struct Case {
+    double left;  // millimetres from the left margin
+    const std::string* table;
+    bool passes_page;
+  };
+  const Case cases[] = {{0, &widened, false}, {0, &sized, false}, {100, &widened, true}, {120, &sized, true}};
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string markup = R"m(b1x <textframe left=")m" + std::to_string(static_cast<int>(c.left)) +
+                               R"m(" top="10" width="60" height="30" bgcolor="RGB(0,200,0)">f1x )m" + *c.table +
+                               "f2x</textframe>after";
+    const Conversion pdf = Convert(folder, markup);
+    ASSERT_EQ(pdf.exit_code, 0) << markup;
+    double frame_right = 0;
+    for (const test::PdfFill& fill : test::PdfFills(pdf.path)) {
+      if (fill.green == 200) frame_right = std::max(frame_right, fill.x_max);
+    }
+    std::set<std::string> shown;
+    bool past_frame = false;
+    for (const test::PdfWord& word : test::PdfWords(pdf.path)) {
+      shown.insert(word.text);
+      past_frame = past_frame || (word.text.starts_with("c") && word.x_min > frame_right);
+    }
+    EXPECT_TRUE(past_frame || c.passes_page) << markup;
+    for (const char* word : {"b1x", "f1x", "f2x", "after"})
+      EXPECT_TRUE(shown.contains(word)) << word << " in " << markup;
+    if (!c.passes_page) {
+      EXPECT_TRUE(pdf.messages.empty()) << markup << ": " << pdf.messages.front();
+      for (const char* word : {"c1x", "c2x", "c3x", "c4x"})
+        EXPECT_TRUE(shown.contains(word)) << word << " in " << markup;
+    } else {
+      ASSERT_FALSE(pdf.messages.empty()) << markup;
+      EXPECT_NE(pdf.messages.front().find("left out"), std::string::npos) << pdf.messages.front();
+    }
+  }
+}
+
 // A break in a cell ends the cell's line, and the row is cut there when it
 // reaches past the page: a row of 400 words behind a break shows all of them.
 TEST(MarkupLayout, ABreakInACellLeavesTheRowCuttableOverThePages) {

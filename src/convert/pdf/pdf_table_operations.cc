@@ -32,9 +32,9 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
   return true;
 }
 
-// The right edge that a table nested in cells may reach on `page`: that of
-// the column of a body set in columns which holds its outermost table, when
-// another column follows it; else none (INT32_MAX).
+// The right edge that a table, or a table nested in cells, may reach on
+// `page`: that of the column of a body set in columns which holds it or its
+// outermost table, when another column follows it; else none (INT32_MAX).
 int NextColumnEdge(const pdf::CPdfPage& page, const pdf::CPdfTable& table) {
   constexpr int kDeepestWalk = 100;  // tables nest 64 deep at most
   const pdf::CPdfTextArea* area = table.GetHostArea();
@@ -43,7 +43,7 @@ int NextColumnEdge(const pdf::CPdfPage& page, const pdf::CPdfTable& table) {
     if (owner == nullptr || depth > kDeepestWalk) return INT32_MAX;
     area = owner->GetHostArea();
   }
-  if (area == nullptr || area == table.GetHostArea()) return INT32_MAX;
+  if (area == nullptr) return INT32_MAX;
   const auto& columns = page.Seen().columns;
   const bool column = area == page.GetBodyArea() ||
                       std::any_of(columns.begin(), columns.end(), [&](const auto& each) { return each.get() == area; });
@@ -52,15 +52,11 @@ int NextColumnEdge(const pdf::CPdfPage& page, const pdf::CPdfTable& table) {
 }
 
 // Narrows the row's cells in proportion to their widths so that it ends at
-// `edge`.
+// `edge`, and the tables in them to their narrowed cells.
 void NarrowRowTo(pdf::CPdfTable& table, int row, int edge) {
   const pdf::CPdfTableCell* first = table.GetCellAt(0, row);
-  const int count = table.GetCellCount(row);
-  if (first == nullptr || count <= 0) return;
-  const int64_t room = int64_t{edge} - first->GetRect().left;
-  if (table.GetRowWidth(count, row) <= room) return;
-  const pdf::CPdfTable::WidthsInOrder order(table);
-  table.NarrowRow(row, room);
+  if (first == nullptr || table.GetCellCount(row) <= 0) return;
+  pdf::NarrowTables({{&table, row, int64_t{edge} - first->GetRect().left}});
 }
 
 }  // namespace
@@ -349,16 +345,25 @@ bool CPdfConvertWorker::SetCellWidth(int32_t table_id, int32_t row, int32_t colu
       ForEachCell(table_id, row, column, true, [&](pdf::CPdfTable& table, pdf::CPdfTableCell&, int r, int c) {
         const int before = table.GetCellWidth(c, r);
         if (table.SetCellWidth(c, r, width, 2) == 0) return false;
-        const pdf::CPdfTextArea* host = table.GetHostArea();
-        if (host == nullptr || host->GetKind() != pdf::AreaKind::kTableCell) return true;
-        const int limit = host->GetTextRight() + (host->GetRect().right - host->GetTextRight());
-        const int excess = table.GetLeft() + table.GetWidth() - limit;
-        if (excess > 0) {
-          // Narrowed to fit its host cell; the other cells go on.
+        // Narrowed to fit its host cell, and the column of a body set in
+        // columns when another column follows; the other cells go on.
+        const auto fit = [&](int64_t excess) {
+          if (excess <= 0) return;
           const int asked = table.GetCellWidth(c, r);
           const auto fitted = static_cast<int>(FittedCellWidth(before, asked, excess));
           if (fitted != asked) table.SetCellWidth(c, r, fitted, 2);
           all_fit = false;
+        };
+        const pdf::CPdfTextArea* host = table.GetHostArea();
+        if (host != nullptr && host->GetKind() == pdf::AreaKind::kTableCell) {
+          fit(int64_t{table.GetLeft()} + table.GetWidth() - host->GetRect().right);
+        }
+        if (const pdf::CPdfPage* page = CurrentPage(); page != nullptr) {
+          const int edge = NextColumnEdge(*page, table);
+          const pdf::CPdfTableCell* first = table.GetCellAt(0, r);
+          if (edge != INT32_MAX && first != nullptr) {
+            fit(int64_t{first->GetRect().left} + table.GetRowWidth(table.GetCellCount(r), r) - edge);
+          }
         }
         return true;
       });
@@ -445,7 +450,7 @@ bool CPdfConvertWorker::AddCell(int32_t table_id, int32_t row, int32_t column) {
   if (column == -1) column = current_column_;
   ActiveTarget()->AddTableCellRoom(1);
   if (table->AddCell(column - 1, row - 1, 2) == 0) return false;
-  // A table in a cell that added cells make wider than its cell keeps that
+  // A table that added cells make wider than its cell or column keeps that
   // width, but it does not reach into the next column of a body set in
   // columns, whose text would run over it.
   if (const pdf::CPdfPage* page = CurrentPage(); page != nullptr) {

@@ -689,61 +689,25 @@ int CPdfPage::SetColumns(int count, int gap) {
   return 1;
 }
 
-namespace {
-
-// Narrows the rows of `table` wider than `room`, the cells of a row in
-// proportion to their widths; false when no row is.
-bool NarrowTable(CPdfTable& table, int64_t room) {
-  if (room <= 0 || table.GetWidth() <= room) return false;
-  const CPdfTable::WidthsInOrder order(table);
-  for (int row = 0; row < table.GetRowCount(); ++row) {
-    table.NarrowRow(row, room);
-  }
-  return true;
-}
-
-}  // namespace
-
 void CPdfPage::NarrowTablesToColumns() {
   if (document == nullptr) return;
   // Each table with the width that the area holding it has for it.
-  std::vector<std::pair<CPdfTable*, int64_t>> tables;
-  const auto collect = [&](const CPdfTextArea& area, bool cell) {
+  std::vector<TableRoom> tables;
+  const auto collect = [&](const CPdfTextArea& area) {
     for (const TextParagraph& paragraph : area.GetParagraphs()) {
       for (const TextLine& line : paragraph.lines) {
         for (const TextRun& run : line.runs) {
           if (run.object_id < 0 || run.band) continue;
           CPdfTable* table = document->FindTable(run.object_id);
           if (table == nullptr || table->GetHostArea() != &area) continue;
-          // A cell moved by the narrowing of its row has not moved the
-          // tables in it yet, which start at its text's left.
-          const int64_t left = cell ? area.GetTextLeft() : table->GetLeft();
-          tables.emplace_back(table, area.GetRect().right - left);
+          tables.push_back({table, -1, int64_t{area.GetRect().right} - table->GetLeft()});
         }
       }
     }
   };
-  collect(*body_area, false);
-  for (const auto& column : Seen().columns) collect(*column, false);
-  // A table narrowed narrows its cells, and the tables in them in turn.
-  std::vector<CPdfTable*> narrowed;
-  while (!tables.empty()) {
-    const auto [table, room] = tables.back();
-    tables.pop_back();
-    if (!NarrowTable(*table, room)) continue;
-    narrowed.push_back(table);
-    for (int row = 0; row < table->GetRowCount(); ++row) {
-      for (int cell = 0; cell < table->GetCellCount(row); ++cell) {
-        if (const CPdfTableCell* held = table->GetCell(row, cell)) collect(*held, true);
-      }
-    }
-  }
-  // A nested table that its narrowing made higher grows the row of the cell
-  // that holds it, the innermost first: each came after those around it.
-  for (auto table = narrowed.rbegin(); table != narrowed.rend(); ++table) {
-    CPdfTextArea* host = (*table)->GetHostArea();
-    if (host != nullptr && host->GetKind() == AreaKind::kTableCell) host->Relayout();
-  }
+  collect(*body_area);
+  for (const auto& column : Seen().columns) collect(*column);
+  NarrowTables(std::move(tables));
 }
 
 }  // namespace vexo::pdf

@@ -550,4 +550,17 @@ class CPdfTable : public CPdfBorderBox {
   CPdfDocument* document_;
 };
 
+// The rows of a table to narrow to a room: one row, or every row (-1).
+struct TableRoom {
+  CPdfTable* table;
+  int row;
+  int64_t room;
+};
+
+// Narrows each row to its room, as NarrowRow does, and each table held in a
+// cell that this narrows to that cell, its rows in turn, at any depth. A cell
+// that holds a narrowed table is laid out again, the innermost first, so that
+// its row grows with the table.
+void NarrowTables(std::vector<TableRoom> tables);
+
 }  // namespace vexo::pdf

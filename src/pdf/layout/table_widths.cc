@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "pdf/document/pdf_document.h"
 #include "pdf/layout/table.h"
 #include "pdf/layout/table_detail.h"
 
@@ -344,6 +345,57 @@ void CPdfTable::ForgetCellOrder(const CPdfTableCell& cell) const {
   } else {
     // A cell between two places, or not in the grid: no row is sure.
     cell_order_unsure_ = true;
+  }
+}
+
+namespace {
+
+// The tables that `cell` holds, each with the room that the cell has for it.
+// A cell moved by the narrowing of its row has not moved the tables in it
+// yet, which start at its text's left.
+void AddHeldTables(const CPdfTableCell& cell, std::vector<TableRoom>& tables) {
+  CPdfDocument* document = cell.GetDocument();
+  if (document == nullptr) return;
+  for (const TextParagraph& paragraph : cell.GetParagraphs()) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.object_id < 0 || run.band) continue;
+        CPdfTable* table = document->FindTable(run.object_id);
+        if (table == nullptr || table->GetHostArea() != &cell) continue;
+        tables.push_back({table, -1, int64_t{cell.GetRect().right} - cell.GetTextLeft()});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void NarrowTables(std::vector<TableRoom> tables) {
+  std::vector<CPdfTable*> narrowed;
+  while (!tables.empty()) {
+    const TableRoom next = tables.back();
+    tables.pop_back();
+    CPdfTable& table = *next.table;
+    const int first = next.row < 0 ? 0 : next.row;
+    const int end = next.row < 0 ? table.GetRowCount() : std::min(next.row + 1, table.GetRowCount());
+    bool any = false;
+    {
+      const CPdfTable::WidthsInOrder order(table);
+      for (int row = first; row < end; ++row) any = table.NarrowRow(row, next.room) || any;
+    }
+    if (!any) continue;
+    narrowed.push_back(&table);
+    for (int row = first; row < end; ++row) {
+      for (int cell = 0; cell < table.GetCellCount(row); ++cell) {
+        if (const CPdfTableCell* held = table.GetCell(row, cell)) AddHeldTables(*held, tables);
+      }
+    }
+  }
+  // A nested table that its narrowing made higher grows the row of the cell
+  // that holds it: each came after those around it.
+  for (auto table = narrowed.rbegin(); table != narrowed.rend(); ++table) {
+    CPdfTextArea* host = (*table)->GetHostArea();
+    if (host != nullptr && host->GetKind() == AreaKind::kTableCell) host->Relayout();
   }
 }
 
