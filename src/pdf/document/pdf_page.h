@@ -244,6 +244,15 @@ class CPdfPage {
   // (`body_in_file`, `body_apart`).
   PdfObjectId body_object, tail_object;
   int64_t body_object_offset = -1;
+  // Such a page's own compressed streams, before and after the body, may
+  // wait for the file in the writer's scratch file instead, one behind the
+  // other from `streams_spill_offset` (`streams_spilled`); the content and
+  // `compressed_tail` are then empty.
+  uint64_t streams_spill_offset = 0;
+  uint32_t head_spill_size = 0;
+  uint32_t tail_spill_size = 0;
+  [[nodiscard]] size_t HeadStreamSize() const { return streams_spilled ? head_spill_size : content.size(); }
+  [[nodiscard]] size_t TailStreamSize() const { return streams_spilled ? tail_spill_size : CompressedTail().size(); }
   size_t body_ahead_length = 0;
   uint32_t body_ahead_check = 1;
   // Both lists are held by the document, which shares one among the many
@@ -258,6 +267,7 @@ class CPdfPage {
   // Handed to a background compressor; set and read on the building thread only.
   bool sealed = false;
   bool body_ahead_spilled = false;
+  bool streams_spilled = false;
   bool body_in_file = false;
   bool body_apart = false;
   bool body_written_ahead = false;

@@ -40,8 +40,7 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
   });
   // A page whose body stands apart has a stream behind it only when content follows the body.
   for (auto& page : context.pages) {
-    if (page)
-      page->tail_object = page->body_apart && !page->CompressedTail().empty() ? PdfObjectId{next++} : PdfObjectId{};
+    if (page) page->tail_object = page->body_apart && page->TailStreamSize() > 0 ? PdfObjectId{next++} : PdfObjectId{};
   }
   for (int i = 0; i < document.GetFontCount(); ++i) {
     CPdfFont* font = document.GetFont(i);
@@ -117,7 +116,7 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   if (context.file == nullptr) {
     size_t estimate = 4096;
     for (const auto& page : context.pages) {
-      if (page) estimate += page->GetContent().size() + page->body_spill_size + page->CompressedTail().size() + 512;
+      if (page) estimate += page->HeadStreamSize() + page->body_spill_size + page->TailStreamSize() + 512;
     }
     context.output->reserve(estimate);
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "foundation/task_pool.h"
@@ -271,15 +273,33 @@ void ReleaseJoinedContent(CPdfPage& page) {
   page.compressed = 1;
 }
 
+// The streams of a page whose body stands apart wait for the file in the
+// writer's scratch file, one behind the other, so that a long document keeps
+// only their place; false, with nothing kept there, when the file fails.
+bool SpillStreams(CPdfPage& page, std::string_view head, std::string_view tail) {
+  if (page.document == nullptr || head.size() > UINT32_MAX || tail.size() > UINT32_MAX) return false;
+  PdfWriterContext& context = page.document->GetWriterContext();
+  const std::lock_guard lock(context.spill_lock);
+  uint64_t offset = 0;
+  uint64_t tail_offset = 0;
+  if (!context.spill.Append(head, offset) || (!tail.empty() && !context.spill.Append(tail, tail_offset))) return false;
+  page.streams_spill_offset = offset;
+  page.head_spill_size = static_cast<uint32_t>(head.size());
+  page.tail_spill_size = static_cast<uint32_t>(tail.size());
+  page.streams_spilled = true;
+  return true;
+}
+
 // A body that stands in the output file already stays a stream of its own:
 // what stands before and after it become the streams around it.
 int CompressApart(CPdfPage& page, std::string_view before, std::string_view after) {
   std::string head, tail;
   if (!CompressWhole(before, head) || (!after.empty() && !CompressWhole(after, tail))) return 3;
   ReleaseJoinedContent(page);
+  page.body_apart = true;
+  if (SpillStreams(page, head, tail)) return 0;
   page.content = std::move(head);
   page.SetCompressedTail(std::move(tail));
-  page.body_apart = true;
   return 0;
 }
 
@@ -371,7 +391,16 @@ int CompressJoined(CPdfPage& page) {
 // The streams of a page whose body stands apart; the body's is written here
 // only when it does not stand in the file already.
 int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
-  WriteStreamObject(context, page.contents_object, page.GetContent());
+  std::string head, tail;
+  if (page.streams_spilled) {
+    const std::lock_guard lock(context.spill_lock);
+    const auto append = [](std::string& out) { return [&out](std::string_view piece) { out += piece; }; };
+    if (!context.spill.ReadTo(page.streams_spill_offset, page.head_spill_size, append(head)) ||
+        !context.spill.ReadTo(page.streams_spill_offset + page.head_spill_size, page.tail_spill_size, append(tail))) {
+      context.file_failed = true;
+    }
+  }
+  WriteStreamObject(context, page.contents_object, page.streams_spilled ? std::string_view(head) : page.GetContent());
   if (context.bodies_in_output) {
     RecordObjectOffset(context, page.body_object, page.body_object_offset);
   } else {
@@ -379,7 +408,9 @@ int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
     if (!ReadSpilledBlocks(context, page, blocks)) context.file_failed = true;
     WriteStreamObject(context, page.body_object, ClosedStream(blocks, page.body_ahead_check));
   }
-  if (page.tail_object.IsSet()) WriteStreamObject(context, page.tail_object, page.CompressedTail());
+  if (page.tail_object.IsSet()) {
+    WriteStreamObject(context, page.tail_object, page.streams_spilled ? std::string_view(tail) : page.CompressedTail());
+  }
   return context.current_offset;
 }
 
