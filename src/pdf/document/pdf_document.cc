@@ -67,8 +67,7 @@ int CPdfDocument::InitDocument(const char* name) {
   sections_in_order_ = true;
   // The table of object offsets grows as objects are written; the file
   // writer makes its own.
-  context_->table_capacity = 0;
-  context_->object_offsets.clear();
+  context_->object_offsets.Reset(0);
   context_->output = CreateOutputBuffer();
   context_->filter_name = "/FlateDecode";
   context_->placement_callback = [this](void* object, PlacementKind kind, int page_number, int y, int x, int split,
