@@ -175,7 +175,7 @@ TEST(PdfPages, ABodyKeptDeflatedJoinsTheRestOfThePageIntoOneStream) {
     page.body_ahead_at = c.before.size();
     page.body_ahead_placed = true;
     ASSERT_EQ(CompressPage(page), 0);
-    EXPECT_EQ(page.compressed, 1);
+    EXPECT_TRUE(page.compressed);
     EXPECT_TRUE(page.BodyAhead().empty());
     const std::string whole = c.before + c.body + c.after;
     std::string inflated(whole.size() + 1, '\0');

@@ -104,7 +104,7 @@ bool CPdfSection::ContainsPage(int number) const {
 const CPdfPage* CPdfSection::GetTemplatePage() const { return document ? document->GetPage(first_page) : nullptr; }
 
 CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation)
-    : page_index(number - 1), rotation(rotation), media_box{0, height, 0, width}, document(document) {
+    : document(document), page_index(number - 1), rotation(rotation), media_box{0, height, 0, width} {
   const CPdfSection* section = Section();
   if (section == nullptr) {
     column_width = width;
@@ -504,7 +504,8 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
 }
 
 int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater) {
-  if (start > content.size()) return 0;
+  // Deflated in one piece, the body and its blocks keep their lengths in four bytes.
+  if (start > content.size() || content.size() - start > kMostDeflatedAtOnce) return 0;
   std::string body = content.substr(start);
   std::vector<int> named_fonts;
   for (const int font : fonts) {
@@ -518,7 +519,7 @@ int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, 
   // Without a document the page names no font of one.
   body_ahead_named = document != nullptr ? document->ShareFontList(named_fonts) : -1;
   body_ahead_fonts = document != nullptr ? document->ShareFontList(shown_fonts) : -1;
-  body_ahead_length = body.size();
+  body_ahead_length = static_cast<uint32_t>(body.size());
   content.resize(start);
   content.shrink_to_fit();
   fonts = fonts_before;
@@ -599,7 +600,9 @@ int CPdfPage::WriteAreas() {
     body_written_ahead = false;
     if (body_ahead_lost) return 0;
     if (document != nullptr && document->GetWriterContext().compression) {
-      body_ahead_at = content.size();
+      // What deflates no more than a body does is no page's header.
+      if (content.size() > kMostDeflatedAtOnce) return 0;
+      body_ahead_at = static_cast<uint32_t>(content.size());
       body_ahead_placed = true;
     } else {
       const bool inflated = LoadSpilledBody() && AppendInflatedPiece(BodyAhead(), body_ahead_length, content);
@@ -620,7 +623,7 @@ int CPdfPage::WriteAreas() {
   for (const auto& column : Seen().columns) {
     if (!column->ResolveFields() || !column->Write()) return 0;
   }
-  areas_written = 1;
+  areas_written = true;
   return 1;
 }
 

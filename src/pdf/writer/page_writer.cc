@@ -212,7 +212,7 @@ int CompressPageContents(PdfWriterContext& context, int page_number) {
 }
 
 bool AppendDeflatePiece(std::string_view bytes, bool last, std::string& out) {
-  if (bytes.size() > UINT_MAX / 2) return false;
+  if (bytes.size() > kMostDeflatedAtOnce) return false;
   z_stream stream{};
   // As compress() deflates: its level, window and memory.
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -270,7 +270,7 @@ void ReleaseJoinedContent(CPdfPage& page) {
   page.SetBodyAhead({});
   page.body_ahead_named = -1;
   page.body_ahead_placed = false;
-  page.compressed = 1;
+  page.compressed = true;
 }
 
 // The streams of a page whose body stands apart wait for the file in the
@@ -328,6 +328,14 @@ void AppendStreamHead(std::string& out, PdfObjectId id, const std::string& filte
 
 constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
 
+// Where the content stream of a body that went into the output file begins:
+// before its blocks stand the object's head and the stream's two bytes.
+int64_t BodyObjectOffset(const PdfWriterContext& context, const CPdfPage& page) {
+  std::string head;
+  AppendStreamHead(head, page.body_object, context.filter_name, page.body_spill_size + kClosedStreamExtra);
+  return static_cast<int64_t>(page.body_spill_offset - head.size() - 2);
+}
+
 void AppendStreamObject(std::string& out, PdfObjectId id, const std::string& filter, std::string_view bytes) {
   AppendStreamHead(out, id, filter, bytes.size());
   out += bytes;
@@ -353,7 +361,7 @@ void WriteStreamObject(PdfWriterContext& context, PdfObjectId id, std::string_vi
 // from theirs.
 int CompressJoined(CPdfPage& page) {
   const std::string_view content(page.content);
-  const size_t at = std::min(page.body_ahead_at, content.size());
+  const size_t at = std::min<size_t>(page.body_ahead_at, content.size());
   const std::string_view before = content.substr(0, at);
   const std::string_view after = content.substr(at);
   if (page.body_in_file) return CompressApart(page, before, after);
@@ -402,7 +410,7 @@ int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
   }
   WriteStreamObject(context, page.contents_object, page.streams_spilled ? std::string_view(head) : page.GetContent());
   if (context.bodies_in_output) {
-    RecordObjectOffset(context, page.body_object, page.body_object_offset);
+    RecordObjectOffset(context, page.body_object, BodyObjectOffset(context, page));
   } else {
     std::string blocks;
     if (!ReadSpilledBlocks(context, page, blocks)) context.file_failed = true;
@@ -427,7 +435,7 @@ int CompressPage(CPdfPage& page) {
   }
   // A new string, so that the buffer of the content as built goes.
   page.content = std::string(out.data(), size);
-  page.compressed = 1;
+  page.compressed = true;
   return 0;
 }
 
@@ -461,9 +469,8 @@ bool WriteBodyToFile(PdfWriterContext& context, CPdfPage& page, std::string_view
   if (!file->WriteThrough(text)) return false;
   page.body_in_file = true;
   page.body_ahead_spilled = true;
-  page.body_object_offset = static_cast<int64_t>(at);
   page.body_spill_offset = at + blocks_at;
-  page.body_spill_size = blocks.size();
+  page.body_spill_size = static_cast<uint32_t>(blocks.size());
   return true;
 }
 
@@ -472,7 +479,7 @@ void KeepBodyApart(PdfWriterContext& context, CPdfPage& page, std::string blocks
   if (context.spill.Append(blocks, offset)) {
     page.body_ahead_spilled = true;
     page.body_spill_offset = offset;
-    page.body_spill_size = blocks.size();
+    page.body_spill_size = static_cast<uint32_t>(blocks.size());
     return;
   }
   blocks.shrink_to_fit();
