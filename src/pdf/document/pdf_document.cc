@@ -610,7 +610,9 @@ CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
 
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
   if (ground_ != nullptr) return ground_->IndexOutlineAnchor(item);
-  Kept().outline_anchors[item->GetAnchorName()].items.push_back(item);
+  Seldom& seldom = Kept();
+  seldom.outline_anchors.try_emplace(item->GetAnchorName());
+  item->SetIndexTurn(++seldom.outline_turns);
 }
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
@@ -620,7 +622,7 @@ void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x
   } else if (const auto found = seldom_->outline_anchors.find(name); found != seldom_->outline_anchors.end()) {
     OutlineAnchor& anchor = found->second;
     const CPdfPage* page = GetPage(page_number);
-    anchor.resolved = anchor.items.size();
+    anchor.resolved_through = seldom_->outline_turns;
     anchor.page_number = page_number;
     anchor.x = x;
     anchor.y = y;
@@ -638,18 +640,20 @@ void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x
 
 void CPdfDocument::SettleOutlineAnchors() {
   if (seldom_ == nullptr) return;
-  for (auto& [name, anchor] : seldom_->outline_anchors) {
-    for (size_t i = 0; i < anchor.resolved; ++i) {
-      CPdfOutlineItem* item = anchor.items[i];
-      if (item->GetAnchorName() != name) continue;
-      if (item->GetTopOfPage()) {
-        item->SetDestination(anchor.page_number, 1, 0, anchor.page_height, 0, 0, item->GetZoom());
-      } else {
-        item->SetDestination(anchor.page_number, 1, anchor.x, anchor.y, 0, 0, item->GetZoom());
-      }
+  if (seldom_->outline_anchors.empty()) return;
+  for (const auto& owned : seldom_->outline_items) {
+    CPdfOutlineItem* item = owned.get();
+    if (item == nullptr || item->GetIndexTurn() == 0) continue;
+    const auto found = seldom_->outline_anchors.find(item->GetAnchorName());
+    if (found == seldom_->outline_anchors.end() || item->GetIndexTurn() > found->second.resolved_through) continue;
+    const OutlineAnchor& anchor = found->second;
+    if (item->GetTopOfPage()) {
+      item->SetDestination(anchor.page_number, 1, 0, anchor.page_height, 0, 0, item->GetZoom());
+    } else {
+      item->SetDestination(anchor.page_number, 1, anchor.x, anchor.y, 0, 0, item->GetZoom());
     }
-    anchor.resolved = 0;
   }
+  for (auto& [name, anchor] : seldom_->outline_anchors) anchor.resolved_through = 0;
 }
 
 // ---- Page flow ----
@@ -1218,7 +1222,7 @@ void CPdfDocument::ResolveAnchorsAcrossLayers() {
     if (anchor.page_number > 0) continue;
     const auto found = anchors.find(name);
     if (found == anchors.end()) continue;
-    anchor.resolved = anchor.items.size();
+    anchor.resolved_through = seldom_->outline_turns;
     anchor.page_number = found->second.page_number;
     anchor.x = found->second.x;
     anchor.y = found->second.y;

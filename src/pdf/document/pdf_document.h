@@ -404,12 +404,12 @@ class alignas(64) CPdfDocument {
   // While the sections are in order: the place in section_order_ of the one
   // that holds page `number`, its size for none.
   [[nodiscard]] size_t OrderedSectionIndex(int number) const;
-  // The bookmarks that point at an anchor, by its name. The first `resolved`
-  // of them were made before the last anchor of that name was met, and go
-  // where it stands.
+  // The last anchor met of each name that bookmarks point at. Bookmarks are
+  // indexed in turn (see CPdfOutlineItem::GetIndexTurn); those indexed up to
+  // `resolved_through` were indexed before that anchor was met, and go where
+  // it stands. The bookmarks themselves are found in the document's list.
   struct OutlineAnchor {
-    std::vector<CPdfOutlineItem*> items;
-    size_t resolved = 0;
+    uint32_t resolved_through = 0;
     int page_number = 0;
     int x = 0;
     int y = 0;
@@ -543,6 +543,7 @@ class alignas(64) CPdfDocument {
     std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces;
     std::vector<std::unique_ptr<CPdfOutlineItem>> outline_items;  // by id, in the order made
     std::unordered_map<std::string, OutlineAnchor> outline_anchors;
+    uint32_t outline_turns = 0;  // bookmarks indexed so far
     std::map<int, std::unique_ptr<CPdfTextFrame>> frames;
     std::unordered_map<std::string, int> frame_ids;  // by name; a name is given once
     ColorText stroke_text;
