@@ -616,7 +616,7 @@ void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
 }
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
-  if (writing_ahead_) Kept().anchors_met_ahead.push_back({name, page_number, x, y});
+  if (writing_ahead_) Kept().anchors_met_ahead.Add(name, page_number, x, y);
   if (seldom_ == nullptr) {
     // no bookmark points anywhere yet
   } else if (const auto found = seldom_->outline_anchors.find(name); found != seldom_->outline_anchors.end()) {
@@ -636,6 +636,22 @@ void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x
   const auto [known, fresh] = whole.Kept().whole_anchors.try_emplace(name);
   if (!fresh && ground_ != nullptr && !known->second.in_layer) return;
   known->second = {page_number, x, y, page ? page->GetHeight() : 0, ground_ != nullptr};
+}
+
+void CPdfDocument::AnchorsMet::Add(std::string_view name, int page_number, int x, int y) {
+  names_ += name;
+  places_.push_back({names_.size(), page_number, x, y});
+}
+
+void CPdfDocument::AnchorsMet::Truncate(size_t count) {
+  if (count >= places_.size()) return;
+  places_.resize(count);
+  names_.resize(count == 0 ? 0 : static_cast<size_t>(places_.back().name_end));
+}
+
+std::string_view CPdfDocument::AnchorsMet::Name(size_t i) const {
+  const size_t begin = i == 0 ? 0 : static_cast<size_t>(places_[i - 1].name_end);
+  return std::string_view(names_).substr(begin, static_cast<size_t>(places_[i].name_end) - begin);
 }
 
 void CPdfDocument::SettleOutlineAnchors() {
@@ -817,11 +833,12 @@ int CPdfDocument::FlowAreas() {
   // Bookmarks and links made after an anchor was written ahead point where
   // the anchor stands, as those made before it do.
   if (seldom_ != nullptr) {
-    // Resolving meets no anchor ahead, so the list stays as it is while it is read.
-    for (const AnchorMet& anchor : seldom_->anchors_met_ahead) {
-      ResolveAnchor(anchor.name, anchor.page_number, anchor.x, anchor.y);
+    // Resolving meets no anchor ahead: the list is taken whole, and goes once read.
+    const AnchorsMet met = std::exchange(seldom_->anchors_met_ahead, {});
+    for (size_t i = 0; i < met.size(); ++i) {
+      const AnchorsMet::Place& place = met.At(i);
+      ResolveAnchor(std::string(met.Name(i)), place.page_number, place.x, place.y);
     }
-    std::vector<AnchorMet>().swap(seldom_->anchors_met_ahead);
   }
   flow_enabled_ = 1;
   // A document without pages has nothing to flow; pages flowed ahead stay as they are.

@@ -107,7 +107,6 @@ CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, in
     : document(document), page_index(number - 1), rotation(rotation), media_box{0, height, 0, width} {
   const CPdfSection* section = Section();
   if (section == nullptr) {
-    column_width = width;
     body_area = std::make_unique<CPdfTextArea>(document, number, 0, height, 0, width);
     return;
   }
@@ -355,7 +354,7 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
                                   ? ComputeColumns(body.right - body.left, section->column_count, section->column_gap)
                                   : ColumnLayout{1, 0, body.right - body.left};
   rebuild = rebuild || layout.count != column_count;
-  column_count = layout.count, column_gap = layout.gap, column_width = layout.width;
+  column_count = static_cast<int16_t>(layout.count), column_gap = layout.gap;
   body_area->SetRect(body.left, body.top, body.bottom, HoldTwips(int64_t{body.left} + layout.width));
   if (rebuild && HasExtras()) {
     // Content of columns that go away returns to the first one.

@@ -31,7 +31,7 @@ struct PdfBox {
 };
 
 // Which area of a page receives content.
-enum class EditArea : int { kBody = 0, kHeader = 1, kFooter = 2 };
+enum class EditArea : uint8_t { kBody = 0, kHeader = 1, kFooter = 2 };
 
 // Windows paper codes of the paper table.
 struct PaperFormat {
@@ -268,13 +268,12 @@ class CPdfPage {
   // the page is compressed, without being inflated (`body_ahead_placed`).
   // What stands before it deflates from less than 2 GiB as well.
   uint32_t body_ahead_at = 0;
-  int column_count = 1;
   int column_gap = 0;
-  int column_width = 0;
   // How far below the body's top the columns after the first begin: columns
   // set on a page that already holds text begin below it.
   int columns_below = 0;
   EditArea edit_area = EditArea::kBody;
+  int16_t column_count = 1;  // at most kMaxColumns
   bool compressed = false;
   bool areas_written = false;
   // Handed to a background compressor; set and read on the building thread only.
