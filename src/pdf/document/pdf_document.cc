@@ -856,8 +856,9 @@ int CPdfDocument::WriteFlowedAreas(CTaskPool* compressor) {
     for (const auto& column : page->Seen().columns) {
       if (!column->RepositionObjects()) return 0;
     }
-    if (page->header_area != nullptr && !page->header_area->RepositionObjects()) return 0;
-    if (page->footer_area != nullptr && !page->footer_area->RepositionObjects()) return 0;
+    for (CPdfPageArea* own : {page->OwnHeader(), page->OwnFooter()}) {
+      if (own != nullptr && !own->RepositionObjects()) return 0;
+    }
   }
   for (const auto& [id, frame] : Seen().frames) {
     if (!frame->ApplyPosition()) return 0;
@@ -1081,7 +1082,7 @@ bool CPdfDocument::WritesAsItStands() const {
   const CPdfSection* section = FindSection(1);
   if (page == nullptr || section == nullptr || FindSection(2) != section || page->areas_written ||
       page->body_written_ahead || page->column_count != 1 || !page->Seen().columns.empty() ||
-      page->header_area != nullptr || page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
+      page->OwnHeader() != nullptr || page->OwnFooter() != nullptr || page->HasHeader() || page->HasFooter()) {
     return false;
   }
   const CPdfTextArea* body = page->GetBodyArea();

@@ -203,9 +203,12 @@ class CPdfPage {
   // list stay small: the document's pictures and links that the page uses,
   // the layers whose marked content it shows, and the body's columns behind
   // the first, chained to it in order.
+  // A header or footer of the page's own (the first page of a section
+  // holds them; the others share a copy) is kept here too.
   struct Extras {
     std::vector<int> images, annotations, layers;
     std::vector<std::unique_ptr<CPdfTextArea>> columns;
+    std::array<std::unique_ptr<CPdfPageArea>, 2> own_areas;  // header, footer
   };
   [[nodiscard]] const Extras& Seen() const { return extras_ != nullptr ? *extras_ : kNoExtras; }
   Extras& Kept();
@@ -244,9 +247,10 @@ class CPdfPage {
   [[nodiscard]] size_t HeadStreamSize() const { return streams_spilled ? head_spill_size : content.size(); }
   [[nodiscard]] size_t TailStreamSize() const { return streams_spilled ? tail_spill_size : CompressedTail().size(); }
   CPdfDocument* document;
-  std::unique_ptr<CPdfPageArea> header_area;
   std::unique_ptr<CPdfTextArea> body_area;
-  std::unique_ptr<CPdfPageArea> footer_area;
+  // The page's own header and footer; null for none, and while it shares one.
+  [[nodiscard]] CPdfPageArea* OwnHeader() const { return Own(PageAreaSlot::kHeader); }
+  [[nodiscard]] CPdfPageArea* OwnFooter() const { return Own(PageAreaSlot::kFooter); }
   int page_index;
   PdfObjectId page_object, contents_object;  // its parent is the page tree
   int rotation;
@@ -293,9 +297,11 @@ class CPdfPage {
   // takes one from another page shares an unchanging copy of it until it
   // needs its own, so that they cost their lines once and not once a page.
   enum class PageAreaSlot : size_t { kHeader = 0, kFooter = 1 };
-  [[nodiscard]] std::unique_ptr<CPdfPageArea>& OwnArea(PageAreaSlot slot) {
-    return slot == PageAreaSlot::kHeader ? header_area : footer_area;
-  }
+  [[nodiscard]] CPdfPageArea* Own(PageAreaSlot slot) const { return Seen().own_areas[static_cast<size_t>(slot)].get(); }
+  // Gives the page its own area of that kind; null lets the one it has go.
+  CPdfPageArea* SetOwn(PageAreaSlot slot, std::unique_ptr<CPdfPageArea> area);
+  // Lets go of the page's own area of that kind, handing it to the caller.
+  std::unique_ptr<CPdfPageArea> TakeOwn(PageAreaSlot slot);
   [[nodiscard]] const CPdfPageArea* ShownArea(PageAreaSlot slot) const;
   // Shows what `from` shows: the copy that it shares, or what its own area
   // gives to the pages that take it.
