@@ -95,6 +95,26 @@ TEST(PdfWriter, OutputIsTheSameUnderAGermanLocale) {
   EXPECT_EQ(plain, german);
 }
 
+TEST(PdfWriter, ObjectOffsetsKeepEveryOffsetAcrossTheTurnToEightBytes) {
+  PdfObjectOffsets offsets;
+  offsets.Reset(4);
+  offsets.Set(1, 0);
+  offsets.Set(2, int64_t{UINT32_MAX} - 1);
+  offsets.Grow(8, true);
+  EXPECT_EQ(offsets.size(), 8u);
+  EXPECT_EQ(offsets.Get(3), -1);
+  // An offset past 4 GiB, and the one that would read as none in four bytes.
+  offsets.Set(5, int64_t{5} << 30);
+  offsets.Set(6, int64_t{UINT32_MAX});
+  offsets.Grow(20);
+  const std::vector<std::pair<int32_t, int64_t>> expected = {
+      {1, 0}, {2, int64_t{UINT32_MAX} - 1}, {3, -1}, {5, int64_t{5} << 30}, {6, int64_t{UINT32_MAX}}, {19, -1}};
+  for (const auto& [number, offset] : expected) EXPECT_EQ(offsets.Get(number), offset) << number;
+  offsets.Reset(2);
+  EXPECT_EQ(offsets.size(), 2u);
+  EXPECT_EQ(offsets.Get(1), -1);
+}
+
 TEST(PdfDrawing, AppendsOperatorsInPoints) {
   PdfFixture fixture;
   PdfWriterContext& context = fixture.document->GetWriterContext();
@@ -155,7 +175,7 @@ TEST(PdfPages, ABodyKeptDeflatedJoinsTheRestOfThePageIntoOneStream) {
     page.body_ahead_at = c.before.size();
     page.body_ahead_placed = true;
     ASSERT_EQ(CompressPage(page), 0);
-    EXPECT_EQ(page.compressed, 1);
+    EXPECT_TRUE(page.compressed);
     EXPECT_TRUE(page.BodyAhead().empty());
     const std::string whole = c.before + c.body + c.after;
     std::string inflated(whole.size() + 1, '\0');

@@ -619,8 +619,9 @@ bool CPdfConvertWorker::AddBookmark(const std::string& level, const std::string&
                                                    static_cast<float>(zoom), red, green, blue, format, -1);
   if (item == nullptr) return false;
   item->SetTopOfPage(top_of_page ? 1 : 0);
+  // A name indexes the bookmark under it; an empty one is indexed here.
   item->SetAnchorName(anchor.c_str());
-  active->IndexOutlineAnchor(item);
+  if (anchor.empty()) active->IndexOutlineAnchor(item);
   return true;
 }
 

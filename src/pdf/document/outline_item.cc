@@ -15,15 +15,10 @@ int CPdfOutlineItem::SetDestination(int page_number, int view_type, int left, in
   zoom_ = zoom;
   view_type_ = view_type;
   if (record_ == nullptr) return 0;
-  std::string text;
-  if (!FormatDestination(text, view_type, static_cast<double>(TwipsToPointsRounded(left)),
-                         static_cast<double>(TwipsToPointsRounded(top)),
-                         static_cast<double>(TwipsToPointsRounded(right)),
-                         static_cast<double>(TwipsToPointsRounded(bottom)), zoom)) {
-    return 0;
-  }
+  // Twips of an int are points of an int.
+  const auto points = [](int twips) { return static_cast<int32_t>(TwipsToPointsRounded(twips)); };
   record_->target_page_index = page_number - 1;
-  record_->destination_text = std::move(text);
+  record_->destination = {view_type, points(left), points(top), points(right), points(bottom), zoom};
   return 1;
 }
 

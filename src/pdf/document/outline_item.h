@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pdf/writer/outline.h"
@@ -19,6 +20,11 @@ class CPdfOutlineItem {
   [[nodiscard]] int GetTopOfPage() const { return top_of_page_; }
   void SetAnchorName(const char* name);
   [[nodiscard]] const std::string& GetAnchorName() const { return anchor_name_; }
+  // The turn in which the document indexed the bookmark under its anchor's
+  // name, counted from 1; 0 while it is not indexed. An item indexed again
+  // counts from its last indexing.
+  [[nodiscard]] uint32_t GetIndexTurn() const { return index_turn_; }
+  void SetIndexTurn(uint32_t turn) { index_turn_ = turn; }
   [[nodiscard]] float GetZoom() const { return zoom_; }
   [[nodiscard]] PdfOutlineItem* GetRecord() const { return record_; }
   // Lengths in twips; 1 when the destination could be built.
@@ -30,6 +36,7 @@ class CPdfOutlineItem {
   int view_type_;
   std::string anchor_name_;
   int top_of_page_ = 0;
+  uint32_t index_turn_ = 0;
   CPdfDocument* document_;
 };
 

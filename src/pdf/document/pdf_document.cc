@@ -67,8 +67,7 @@ int CPdfDocument::InitDocument(const char* name) {
   sections_in_order_ = true;
   // The table of object offsets grows as objects are written; the file
   // writer makes its own.
-  context_->table_capacity = 0;
-  context_->object_offsets.clear();
+  context_->object_offsets.Reset(0);
   context_->output = CreateOutputBuffer();
   context_->filter_name = "/FlateDecode";
   context_->placement_callback = [this](void* object, PlacementKind kind, int page_number, int y, int x, int split,
@@ -611,17 +610,19 @@ CPdfOutlineItem* CPdfDocument::FindOutlineItem(int id) const {
 
 void CPdfDocument::IndexOutlineAnchor(CPdfOutlineItem* item) {
   if (ground_ != nullptr) return ground_->IndexOutlineAnchor(item);
-  Kept().outline_anchors[item->GetAnchorName()].items.push_back(item);
+  Seldom& seldom = Kept();
+  seldom.outline_anchors.try_emplace(item->GetAnchorName());
+  item->SetIndexTurn(++seldom.outline_turns);
 }
 
 void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x, int y) {
-  if (writing_ahead_) Kept().anchors_met_ahead.push_back({name, page_number, x, y});
+  if (writing_ahead_) Kept().anchors_met_ahead.Add(name, page_number, x, y);
   if (seldom_ == nullptr) {
     // no bookmark points anywhere yet
   } else if (const auto found = seldom_->outline_anchors.find(name); found != seldom_->outline_anchors.end()) {
     OutlineAnchor& anchor = found->second;
     const CPdfPage* page = GetPage(page_number);
-    anchor.resolved = anchor.items.size();
+    anchor.resolved_through = seldom_->outline_turns;
     anchor.page_number = page_number;
     anchor.x = x;
     anchor.y = y;
@@ -637,20 +638,38 @@ void CPdfDocument::ResolveAnchor(const std::string& name, int page_number, int x
   known->second = {page_number, x, y, page ? page->GetHeight() : 0, ground_ != nullptr};
 }
 
+void CPdfDocument::AnchorsMet::Add(std::string_view name, int page_number, int x, int y) {
+  names_ += name;
+  places_.push_back({names_.size(), page_number, x, y});
+}
+
+void CPdfDocument::AnchorsMet::Truncate(size_t count) {
+  if (count >= places_.size()) return;
+  places_.resize(count);
+  names_.resize(count == 0 ? 0 : static_cast<size_t>(places_.back().name_end));
+}
+
+std::string_view CPdfDocument::AnchorsMet::Name(size_t i) const {
+  const size_t begin = i == 0 ? 0 : static_cast<size_t>(places_[i - 1].name_end);
+  return std::string_view(names_).substr(begin, static_cast<size_t>(places_[i].name_end) - begin);
+}
+
 void CPdfDocument::SettleOutlineAnchors() {
   if (seldom_ == nullptr) return;
-  for (auto& [name, anchor] : seldom_->outline_anchors) {
-    for (size_t i = 0; i < anchor.resolved; ++i) {
-      CPdfOutlineItem* item = anchor.items[i];
-      if (item->GetAnchorName() != name) continue;
-      if (item->GetTopOfPage()) {
-        item->SetDestination(anchor.page_number, 1, 0, anchor.page_height, 0, 0, item->GetZoom());
-      } else {
-        item->SetDestination(anchor.page_number, 1, anchor.x, anchor.y, 0, 0, item->GetZoom());
-      }
+  if (seldom_->outline_anchors.empty()) return;
+  for (const auto& owned : seldom_->outline_items) {
+    CPdfOutlineItem* item = owned.get();
+    if (item == nullptr || item->GetIndexTurn() == 0) continue;
+    const auto found = seldom_->outline_anchors.find(item->GetAnchorName());
+    if (found == seldom_->outline_anchors.end() || item->GetIndexTurn() > found->second.resolved_through) continue;
+    const OutlineAnchor& anchor = found->second;
+    if (item->GetTopOfPage()) {
+      item->SetDestination(anchor.page_number, 1, 0, anchor.page_height, 0, 0, item->GetZoom());
+    } else {
+      item->SetDestination(anchor.page_number, 1, anchor.x, anchor.y, 0, 0, item->GetZoom());
     }
-    anchor.resolved = 0;
   }
+  for (auto& [name, anchor] : seldom_->outline_anchors) anchor.resolved_through = 0;
 }
 
 // ---- Page flow ----
@@ -814,11 +833,12 @@ int CPdfDocument::FlowAreas() {
   // Bookmarks and links made after an anchor was written ahead point where
   // the anchor stands, as those made before it do.
   if (seldom_ != nullptr) {
-    // Resolving meets no anchor ahead, so the list stays as it is while it is read.
-    for (const AnchorMet& anchor : seldom_->anchors_met_ahead) {
-      ResolveAnchor(anchor.name, anchor.page_number, anchor.x, anchor.y);
+    // Resolving meets no anchor ahead: the list is taken whole, and goes once read.
+    const AnchorsMet met = std::exchange(seldom_->anchors_met_ahead, {});
+    for (size_t i = 0; i < met.size(); ++i) {
+      const AnchorsMet::Place& place = met.At(i);
+      ResolveAnchor(std::string(met.Name(i)), place.page_number, place.x, place.y);
     }
-    std::vector<AnchorMet>().swap(seldom_->anchors_met_ahead);
   }
   flow_enabled_ = 1;
   // A document without pages has nothing to flow; pages flowed ahead stay as they are.
@@ -836,8 +856,9 @@ int CPdfDocument::WriteFlowedAreas(CTaskPool* compressor) {
     for (const auto& column : page->Seen().columns) {
       if (!column->RepositionObjects()) return 0;
     }
-    if (page->header_area != nullptr && !page->header_area->RepositionObjects()) return 0;
-    if (page->footer_area != nullptr && !page->footer_area->RepositionObjects()) return 0;
+    for (CPdfPageArea* own : {page->OwnHeader(), page->OwnFooter()}) {
+      if (own != nullptr && !own->RepositionObjects()) return 0;
+    }
   }
   for (const auto& [id, frame] : Seen().frames) {
     if (!frame->ApplyPosition()) return 0;
@@ -1061,7 +1082,7 @@ bool CPdfDocument::WritesAsItStands() const {
   const CPdfSection* section = FindSection(1);
   if (page == nullptr || section == nullptr || FindSection(2) != section || page->areas_written ||
       page->body_written_ahead || page->column_count != 1 || !page->Seen().columns.empty() ||
-      page->header_area != nullptr || page->footer_area != nullptr || page->HasHeader() || page->HasFooter()) {
+      page->OwnHeader() != nullptr || page->OwnFooter() != nullptr || page->HasHeader() || page->HasFooter()) {
     return false;
   }
   const CPdfTextArea* body = page->GetBodyArea();
@@ -1219,7 +1240,7 @@ void CPdfDocument::ResolveAnchorsAcrossLayers() {
     if (anchor.page_number > 0) continue;
     const auto found = anchors.find(name);
     if (found == anchors.end()) continue;
-    anchor.resolved = anchor.items.size();
+    anchor.resolved_through = seldom_->outline_turns;
     anchor.page_number = found->second.page_number;
     anchor.x = found->second.x;
     anchor.y = found->second.y;

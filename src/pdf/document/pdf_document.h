@@ -408,12 +408,12 @@ class alignas(64) CPdfDocument {
   // While the sections are in order: the place in section_order_ of the one
   // that holds page `number`, its size for none.
   [[nodiscard]] size_t OrderedSectionIndex(int number) const;
-  // The bookmarks that point at an anchor, by its name. The first `resolved`
-  // of them were made before the last anchor of that name was met, and go
-  // where it stands.
+  // The last anchor met of each name that bookmarks point at. Bookmarks are
+  // indexed in turn (see CPdfOutlineItem::GetIndexTurn); those indexed up to
+  // `resolved_through` were indexed before that anchor was met, and go where
+  // it stands. The bookmarks themselves are found in the document's list.
   struct OutlineAnchor {
-    std::vector<CPdfOutlineItem*> items;
-    size_t resolved = 0;
+    uint32_t resolved_through = 0;
     int page_number = 0;
     int x = 0;
     int y = 0;
@@ -484,12 +484,27 @@ class alignas(64) CPdfDocument {
   // Reading ahead: the pages before the last one were flowed up to
   // `flowed_ahead_`, and their bodies written up to `written_ahead_`; the
   // anchors that those bodies met, in the order met, are met again by the
-  // save, for the bookmarks and links made after them.
-  struct AnchorMet {
-    std::string name;
-    int page_number = 0;
-    int x = 0;
-    int y = 0;
+  // save, for the bookmarks and links made after them. A long list meets
+  // many: their names stand one behind the other in one text.
+  class AnchorsMet {
+   public:
+    void Add(std::string_view name, int page_number, int x, int y);
+    [[nodiscard]] size_t size() const { return places_.size(); }
+    [[nodiscard]] bool empty() const { return places_.empty(); }
+    // Forgets those met from the `count`-th on.
+    void Truncate(size_t count);
+    [[nodiscard]] std::string_view Name(size_t i) const;
+    struct Place {
+      uint64_t name_end = 0;
+      int32_t page_number = 0;
+      int32_t x = 0;
+      int32_t y = 0;
+    };
+    [[nodiscard]] const Place& At(size_t i) const { return places_[i]; }
+
+   private:
+    std::string names_;
+    std::vector<Place> places_;
   };
   bool flow_ahead_ = false;
   bool writing_ahead_ = false;
@@ -548,11 +563,12 @@ class alignas(64) CPdfDocument {
     std::unordered_map<std::string, std::shared_ptr<const TrueTypeFontInfo>> true_type_faces;
     std::vector<std::unique_ptr<CPdfOutlineItem>> outline_items;  // by id, in the order made
     std::unordered_map<std::string, OutlineAnchor> outline_anchors;
+    uint32_t outline_turns = 0;  // bookmarks indexed so far
     std::map<int, std::unique_ptr<CPdfTextFrame>> frames;
     std::unordered_map<std::string, int> frame_ids;  // by name; a name is given once
     ColorText stroke_text;
     ColorText fill_text;
-    std::vector<AnchorMet> anchors_met_ahead;
+    AnchorsMet anchors_met_ahead;
     // The anchors of the document and of its layers, by name.
     std::unordered_map<std::string, WholeAnchor> whole_anchors;
     std::string current_layer_name;

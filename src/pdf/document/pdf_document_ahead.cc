@@ -193,7 +193,7 @@ int CPdfDocument::WriteBodyAhead(CPdfPage& page) {
   // Numbered in the order let go, so that the file does not depend on the threads.
   if (AheadFile() != nullptr) page.body_object = {context_->next_ahead_number++};
   if (!page.KeepBodyAhead(drawn, fonts_before, body_deflater_.get())) {
-    Kept().anchors_met_ahead.resize(anchors_before);
+    Kept().anchors_met_ahead.Truncate(anchors_before);
     return 0;
   }
   page.body_ahead_failed = !written;

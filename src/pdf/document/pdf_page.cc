@@ -104,10 +104,9 @@ bool CPdfSection::ContainsPage(int number) const {
 const CPdfPage* CPdfSection::GetTemplatePage() const { return document ? document->GetPage(first_page) : nullptr; }
 
 CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, int rotation)
-    : page_index(number - 1), rotation(rotation), media_box{0, height, 0, width}, document(document) {
+    : document(document), page_index(number - 1), rotation(rotation), media_box{0, height, 0, width} {
   const CPdfSection* section = Section();
   if (section == nullptr) {
-    column_width = width;
     body_area = std::make_unique<CPdfTextArea>(document, number, 0, height, 0, width);
     return;
   }
@@ -134,8 +133,8 @@ CPdfPage::CPdfPage(CPdfDocument* document, int width, int height, int number, in
 
 const CPdfPageArea* CPdfPage::ShownArea(PageAreaSlot slot) const {
   const auto index = static_cast<size_t>(slot);
-  const std::unique_ptr<CPdfPageArea>& own = slot == PageAreaSlot::kHeader ? header_area : footer_area;
-  return own != nullptr ? own.get() : shared_[index].get();
+  const CPdfPageArea* own = Own(slot);
+  return own != nullptr ? own : shared_[index].get();
 }
 
 void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
@@ -146,32 +145,29 @@ void CPdfPage::TakeArea(PageAreaSlot slot, const CPdfPage& from) {
   }
   CPdfPageArea::Taken taken = from.ShownArea(slot)->TakeForPage();
   shared_[index] = std::move(taken.shared);
-  std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
-  own = std::move(taken.own);
-  if (own != nullptr) own->SetPageNumber(GetNumber());
+  if (CPdfPageArea* own = SetOwn(slot, std::move(taken.own))) own->SetPageNumber(GetNumber());
 }
 
 CPdfPageArea* CPdfPage::MakeOwnArea(PageAreaSlot slot) {
   const auto index = static_cast<size_t>(slot);
-  std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
-  if (own != nullptr) {
+  if (CPdfPageArea* own = Own(slot)) {
     own->ForgetSharedCopy();
-    return own.get();
+    return own;
   }
   if (shared_[index] == nullptr) return nullptr;
   // Beyond the bound the page lets the shared copy go and is given a new
   // area, as a page that took none.
-  own = shared_[index]->CopyForPage();
+  CPdfPageArea* own = SetOwn(slot, shared_[index]->CopyForPage());
   shared_[index] = nullptr;
   if (own != nullptr) own->SetPageNumber(GetNumber());
-  return own.get();
+  return own;
 }
 
 void CPdfPage::TakeOperation(const CPdfPageArea& source, const std::function<int(CPdfPageArea&)>& operation,
                              SharedResults& results) {
   const PageAreaSlot slot = source.IsHeader() ? PageAreaSlot::kHeader : PageAreaSlot::kFooter;
   const auto index = static_cast<size_t>(slot);
-  const std::shared_ptr<const CPdfPageArea> before = OwnArea(slot) == nullptr ? shared_[index] : nullptr;
+  const std::shared_ptr<const CPdfPageArea> before = Own(slot) == nullptr ? shared_[index] : nullptr;
   if (before != nullptr) {
     if (const auto done = results.find(before.get()); done != results.end()) {
       // Another page changed the same copy: this one shows the result, and
@@ -190,9 +186,9 @@ void CPdfPage::TakeOperation(const CPdfPageArea& source, const std::function<int
   if (other == nullptr || other == &source) return;
   operation(*other);
   other->Relayout();
-  if (before == nullptr || OwnArea(slot).get() != other || other->HoldsBoundObjects()) return;
+  if (before == nullptr || Own(slot) != other || other->HoldsBoundObjects()) return;
   // The changed copy is shared again, with the pages that showed the same one.
-  std::unique_ptr<CPdfPageArea>& own = OwnArea(slot);
+  std::unique_ptr<CPdfPageArea> own = TakeOwn(slot);
   own->SetPageNumber(0);
   own->ForgetSharedCopy();
   shared_[index] = std::shared_ptr<const CPdfPageArea>(std::move(own));
@@ -216,10 +212,22 @@ CPdfPage::Extras& CPdfPage::Kept() {
   return *extras_;
 }
 
+CPdfPageArea* CPdfPage::SetOwn(PageAreaSlot slot, std::unique_ptr<CPdfPageArea> area) {
+  if (area == nullptr && extras_ == nullptr) return nullptr;
+  std::unique_ptr<CPdfPageArea>& own = Kept().own_areas[static_cast<size_t>(slot)];
+  own = std::move(area);
+  return own.get();
+}
+
+std::unique_ptr<CPdfPageArea> CPdfPage::TakeOwn(PageAreaSlot slot) {
+  if (extras_ == nullptr) return nullptr;
+  return std::move(extras_->own_areas[static_cast<size_t>(slot)]);
+}
+
 void CPdfPage::RenumberPage(int number) {
   page_index = number - 1;
-  if (header_area) header_area->SetPageNumber(number);
-  if (footer_area) footer_area->SetPageNumber(number);
+  if (CPdfPageArea* own = OwnHeader()) own->SetPageNumber(number);
+  if (CPdfPageArea* own = OwnFooter()) own->SetPageNumber(number);
   if (body_area) body_area->SetPageNumber(number);
   for (const auto& column : Seen().columns) column->SetPageNumber(number);
 }
@@ -316,7 +324,7 @@ bool CPdfPage::PlaceAreas(const CPdfSection& section, MovedAreas& moved) {
   bool any = false;
   for (const PageAreaSlot slot : {PageAreaSlot::kHeader, PageAreaSlot::kFooter}) {
     const auto index = static_cast<size_t>(slot);
-    if (CPdfPageArea* own = OwnArea(slot).get()) {
+    if (CPdfPageArea* own = Own(slot)) {
       const PdfBox was = own->GetRect();
       const PdfBox rect = AreaRectFor(slot, section, was);
       if (rect.left == was.left && rect.top == was.top && rect.bottom == was.bottom && rect.right == was.right)
@@ -355,7 +363,7 @@ void CPdfPage::LayoutColumns(const PdfBox& body, bool rebuild) {
                                   ? ComputeColumns(body.right - body.left, section->column_count, section->column_gap)
                                   : ColumnLayout{1, 0, body.right - body.left};
   rebuild = rebuild || layout.count != column_count;
-  column_count = layout.count, column_gap = layout.gap, column_width = layout.width;
+  column_count = static_cast<int16_t>(layout.count), column_gap = layout.gap;
   body_area->SetRect(body.left, body.top, body.bottom, HoldTwips(int64_t{body.left} + layout.width));
   if (rebuild && HasExtras()) {
     // Content of columns that go away returns to the first one.
@@ -432,7 +440,7 @@ void CPdfPage::BeginOwnArea(PageAreaSlot slot) {
   for (int number = section->first_page; number <= last; ++number) {
     CPdfPage* page = document->GetPage(number);
     if (page == nullptr || page->ShownArea(slot) == nullptr) continue;
-    page->OwnArea(slot).reset();
+    page->SetOwn(slot, nullptr);
     page->shared_[index].reset();
     page->Relayout();
     changed = true;
@@ -448,11 +456,13 @@ CPdfPageArea* CPdfPage::GetHeaderArea() {
   const int top = HoldTwips(int64_t{media_box.top} - media_box.bottom - section->header_distance);
   int bottom = HoldTwips(top - EmptyLineHeight(*document));
   bottom = std::max(bottom, std::min(top, body_area->GetRect().top));
-  header_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kHeader, document, section->left_margin, top, bottom,
-                                               HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1);
+  CPdfPageArea* header =
+      SetOwn(PageAreaSlot::kHeader,
+             std::make_unique<CPdfPageArea>(PageAreaFlag::kHeader, document, section->left_margin, top, bottom,
+                                            HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1));
   if (!Relayout()) return nullptr;
   document->FlowPages(section->first_page);
-  return header_area.get();
+  return header;
 }
 
 CPdfPageArea* CPdfPage::GetFooterArea() {
@@ -462,11 +472,13 @@ CPdfPageArea* CPdfPage::GetFooterArea() {
   if (section == nullptr || body_area == nullptr || document == nullptr) return nullptr;
   const int bottom = section->footer_distance;
   const int top = HoldTwips(bottom + EmptyLineHeight(*document));
-  footer_area = std::make_unique<CPdfPageArea>(PageAreaFlag::kFooter, document, section->left_margin, top, bottom,
-                                               HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1);
+  CPdfPageArea* footer =
+      SetOwn(PageAreaSlot::kFooter,
+             std::make_unique<CPdfPageArea>(PageAreaFlag::kFooter, document, section->left_margin, top, bottom,
+                                            HoldTwips(int64_t{GetWidth()} - section->right_margin), page_index + 1));
   if (!Relayout()) return nullptr;
   document->FlowPages(section->first_page);
-  return footer_area.get();
+  return footer;
 }
 
 CPdfTextArea* CPdfPage::GetEditTarget() {
@@ -493,7 +505,7 @@ CPdfTextArea* CPdfPage::LastColumnArea() {
 
 int CPdfPage::WriteArea(PageAreaSlot slot) {
   const auto index = static_cast<size_t>(slot);
-  CPdfPageArea* own = OwnArea(slot).get();
+  CPdfPageArea* own = Own(slot);
   if (own != nullptr) return own->ResolveFields() && own->Write() ? 1 : 0;
   if (shared_[index] == nullptr) return 1;
   // The page's fields take its own numbers in a copy that lives only while
@@ -504,7 +516,8 @@ int CPdfPage::WriteArea(PageAreaSlot slot) {
 }
 
 int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, CTaskPool* deflater) {
-  if (start > content.size()) return 0;
+  // Deflated in one piece, the body and its blocks keep their lengths in four bytes.
+  if (start > content.size() || content.size() - start > kMostDeflatedAtOnce) return 0;
   // A page that held nothing before its body gives its content over whole.
   std::string body = start == 0 ? std::move(content) : content.substr(start);
   std::vector<int> named_fonts;
@@ -519,7 +532,7 @@ int CPdfPage::KeepBodyAhead(size_t start, const std::vector<int>& fonts_before, 
   // Without a document the page names no font of one.
   body_ahead_named = document != nullptr ? document->ShareFontList(named_fonts) : -1;
   body_ahead_fonts = document != nullptr ? document->ShareFontList(shown_fonts) : -1;
-  body_ahead_length = body.size();
+  body_ahead_length = static_cast<uint32_t>(body.size());
   content.resize(start);
   content.shrink_to_fit();
   fonts = fonts_before;
@@ -600,7 +613,9 @@ int CPdfPage::WriteAreas() {
     body_written_ahead = false;
     if (body_ahead_lost) return 0;
     if (document != nullptr && document->GetWriterContext().compression) {
-      body_ahead_at = content.size();
+      // What deflates no more than a body does is no page's header.
+      if (content.size() > kMostDeflatedAtOnce) return 0;
+      body_ahead_at = static_cast<uint32_t>(content.size());
       body_ahead_placed = true;
     } else {
       const bool inflated = LoadSpilledBody() && AppendInflatedPiece(BodyAhead(), body_ahead_length, content);
@@ -621,7 +636,7 @@ int CPdfPage::WriteAreas() {
   for (const auto& column : Seen().columns) {
     if (!column->ResolveFields() || !column->Write()) return 0;
   }
-  areas_written = 1;
+  areas_written = true;
   return 1;
 }
 

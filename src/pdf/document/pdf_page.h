@@ -31,7 +31,7 @@ struct PdfBox {
 };
 
 // Which area of a page receives content.
-enum class EditArea : int { kBody = 0, kHeader = 1, kFooter = 2 };
+enum class EditArea : uint8_t { kBody = 0, kHeader = 1, kFooter = 2 };
 
 // Windows paper codes of the paper table.
 struct PaperFormat {
@@ -194,22 +194,21 @@ class CPdfPage {
   // something, together; nullopt when none does.
   [[nodiscard]] std::optional<PdfBox> GetFilledExtent() const;
 
+  // The fields stand by their size, so that the many pages of a long list
+  // pad none of them.
   PdfOutputBuffer content;
-  int page_index;
-  PdfObjectId page_object, contents_object;  // its parent is the page tree
-  int compressed = 0;
-  int areas_written = 0;
-  int rotation;
-  PdfBox media_box;  // and the crop box, which is the same
   // Indexes into the document's fonts that the page uses.
   std::vector<int> fonts;
   // What few pages hold, made on first use, so that the many pages of a long
   // list stay small: the document's pictures and links that the page uses,
   // the layers whose marked content it shows, and the body's columns behind
   // the first, chained to it in order.
+  // A header or footer of the page's own (the first page of a section
+  // holds them; the others share a copy) is kept here too.
   struct Extras {
     std::vector<int> images, annotations, layers;
     std::vector<std::unique_ptr<CPdfTextArea>> columns;
+    std::array<std::unique_ptr<CPdfPageArea>, 2> own_areas;  // header, footer
   };
   [[nodiscard]] const Extras& Seen() const { return extras_ != nullptr ? *extras_ : kNoExtras; }
   Extras& Kept();
@@ -227,25 +226,43 @@ class CPdfPage {
   // A body written while the document was still read, for a page whose header
   // and footer wait for the save: its content as raw deflate blocks that end
   // on a byte (so that they join the page's other blocks into one stream),
-  // with its length and checksum, the fonts that it named first, in that
-  // order, and every font of the page whose name it shows. The blocks are
-  // held in memory only where they have no file to wait in (`BodyAhead`).
-  // A body whose blocks went to the writer's scratch file instead, where they
-  // lie at `body_spill_offset` for `body_spill_size` bytes; once the page is
-  // compressed, they stand between its content and `compressed_tail`
-  // (`body_ahead_spilled`).
+  // with its length (`body_ahead_length`) and checksum, the fonts that it
+  // named first, in that order, and every font of the page whose name it
+  // shows. The blocks are held in memory only where they have no file to
+  // wait in (`BodyAhead`). A body whose blocks went to the writer's scratch
+  // file instead, where they lie at `body_spill_offset` for
+  // `body_spill_size` bytes; once the page is compressed, they stand between
+  // its content and `compressed_tail` (`body_ahead_spilled`).
   uint64_t body_spill_offset = 0;
-  uint64_t body_spill_size = 0;
   // A body that went into the output file begun before the save, as the
-  // content stream `body_object` at `body_object_offset`; its blocks lie at
-  // the body's spill place in that file. Once the page is compressed with
+  // content stream `body_object`, which ends just behind its blocks; they lie
+  // at the body's spill place in that file. Once the page is compressed with
   // it apart, the page's content is three streams: its own content before
   // the body and `compressed_tail`, when not empty, as `tail_object` after it
-  // (`body_in_file`, `body_apart`).
-  PdfObjectId body_object, tail_object;
-  int64_t body_object_offset = -1;
-  size_t body_ahead_length = 0;
+  // (`body_in_file`, `body_apart`). Such a page's own streams may wait for
+  // the file in the writer's scratch file instead, one behind the other from
+  // `streams_spill_offset` (`streams_spilled`); the content and
+  // `compressed_tail` are then empty.
+  uint64_t streams_spill_offset = 0;
+  [[nodiscard]] size_t HeadStreamSize() const { return streams_spilled ? head_spill_size : content.size(); }
+  [[nodiscard]] size_t TailStreamSize() const { return streams_spilled ? tail_spill_size : CompressedTail().size(); }
+  CPdfDocument* document;
+  std::unique_ptr<CPdfTextArea> body_area;
+  // The page's own header and footer; null for none, and while it shares one.
+  [[nodiscard]] CPdfPageArea* OwnHeader() const { return Own(PageAreaSlot::kHeader); }
+  [[nodiscard]] CPdfPageArea* OwnFooter() const { return Own(PageAreaSlot::kFooter); }
+  int page_index;
+  PdfObjectId page_object, contents_object;  // its parent is the page tree
+  int rotation;
+  PdfBox media_box;  // and the crop box, which is the same
+  // A body deflates from less than 2 GiB (see KeepBodyAhead), so that its
+  // length and its blocks' take four bytes.
+  uint32_t body_spill_size = 0;
+  uint32_t body_ahead_length = 0;
   uint32_t body_ahead_check = 1;
+  PdfObjectId body_object, tail_object;
+  uint32_t head_spill_size = 0;
+  uint32_t tail_spill_size = 0;
   // Both lists are held by the document, which shares one among the many
   // pages that name the same fonts (-1: none).
   int32_t body_ahead_fonts = -1;
@@ -253,38 +270,38 @@ class CPdfPage {
   // Once the header and footer are written, a compressed file keeps the body
   // deflated: it stands at `body_ahead_at` of the content and joins it when
   // the page is compressed, without being inflated (`body_ahead_placed`).
-  size_t body_ahead_at = 0;
-  // Side by side, so that the many pages of a long list pad them once.
+  // What stands before it deflates from less than 2 GiB as well.
+  uint32_t body_ahead_at = 0;
+  int column_gap = 0;
+  // How far below the body's top the columns after the first begin: columns
+  // set on a page that already holds text begin below it.
+  int columns_below = 0;
+  EditArea edit_area = EditArea::kBody;
+  int16_t column_count = 1;  // at most kMaxColumns
+  bool compressed = false;
+  bool areas_written = false;
   // Handed to a background compressor; set and read on the building thread only.
   bool sealed = false;
   bool body_ahead_spilled = false;
+  bool streams_spilled = false;
   bool body_in_file = false;
   bool body_apart = false;
   bool body_written_ahead = false;
   bool body_ahead_placed = false;
   bool body_ahead_lost = false;    // its deflating failed; set by the deflater alone
   bool body_ahead_failed = false;  // its writing failed part-way, as the save then reports
-  int column_count = 1;
-  int column_gap = 0;
-  int column_width = 0;
-  // How far below the body's top the columns after the first begin: columns
-  // set on a page that already holds text begin below it.
-  int columns_below = 0;
-  EditArea edit_area = EditArea::kBody;
-  bool body_released = false;  // by ReleaseBodyArea
-  CPdfDocument* document;
-  std::unique_ptr<CPdfPageArea> header_area;
-  std::unique_ptr<CPdfTextArea> body_area;
-  std::unique_ptr<CPdfPageArea> footer_area;
+  bool body_released = false;      // by ReleaseBodyArea
 
  private:
   // A header and a footer repeat on every page of a section. A page that
   // takes one from another page shares an unchanging copy of it until it
   // needs its own, so that they cost their lines once and not once a page.
   enum class PageAreaSlot : size_t { kHeader = 0, kFooter = 1 };
-  [[nodiscard]] std::unique_ptr<CPdfPageArea>& OwnArea(PageAreaSlot slot) {
-    return slot == PageAreaSlot::kHeader ? header_area : footer_area;
-  }
+  [[nodiscard]] CPdfPageArea* Own(PageAreaSlot slot) const { return Seen().own_areas[static_cast<size_t>(slot)].get(); }
+  // Gives the page its own area of that kind; null lets the one it has go.
+  CPdfPageArea* SetOwn(PageAreaSlot slot, std::unique_ptr<CPdfPageArea> area);
+  // Lets go of the page's own area of that kind, handing it to the caller.
+  std::unique_ptr<CPdfPageArea> TakeOwn(PageAreaSlot slot);
   [[nodiscard]] const CPdfPageArea* ShownArea(PageAreaSlot slot) const;
   // Shows what `from` shows: the copy that it shares, or what its own area
   // gives to the pages that take it.

@@ -40,8 +40,7 @@ int AllotNumbers(PdfWriterContext& context, CPdfDocument& document) {
   });
   // A page whose body stands apart has a stream behind it only when content follows the body.
   for (auto& page : context.pages) {
-    if (page)
-      page->tail_object = page->body_apart && !page->CompressedTail().empty() ? PdfObjectId{next++} : PdfObjectId{};
+    if (page) page->tail_object = page->body_apart && page->TailStreamSize() > 0 ? PdfObjectId{next++} : PdfObjectId{};
   }
   for (int i = 0; i < document.GetFontCount(); ++i) {
     CPdfFont* font = document.GetFont(i);
@@ -92,8 +91,7 @@ int64_t WritePdfFile(PdfWriterContext& context) {
   if (document == nullptr || !context.output) return 0;
   context.output->clear();
   context.file_failed = false;
-  context.object_offsets.assign(10000, -1);
-  context.table_capacity = 10000;
+  context.object_offsets.Reset(10000);
   // A file begun ahead holds the header and the bodies of the pages let go.
   context.bodies_in_output = context.file != nullptr && context.file == context.body_file;
   if (context.bodies_in_output) {
@@ -110,14 +108,17 @@ int64_t WritePdfFile(PdfWriterContext& context) {
     context.current_offset = 0;
     WriteBytes(context, PdfHeader(context));
   }
-  context.object_offsets[0] = 0;
+  context.object_offsets.Set(0, 0);
 
   int next = AllotNumbers(context, *document);
+  // Every number is given out now but the encryption dictionary's, and the
+  // table is grown once to hold them.
+  context.object_offsets.Grow(static_cast<size_t>(next) + 2, true);
   // A file written to disk goes on in pieces; one made in memory is made in one.
   if (context.file == nullptr) {
     size_t estimate = 4096;
     for (const auto& page : context.pages) {
-      if (page) estimate += page->GetContent().size() + page->body_spill_size + page->CompressedTail().size() + 512;
+      if (page) estimate += page->HeadStreamSize() + page->body_spill_size + page->TailStreamSize() + 512;
     }
     context.output->reserve(estimate);
   }
@@ -205,11 +206,11 @@ int64_t WriteProcSet(PdfWriterContext& context, PdfObjectId id) {
 
 int64_t WriteXrefAndTrailer(PdfWriterContext& context, int32_t count) {
   context.xref_offset = context.current_offset;
-  if (context.object_offsets.size() < static_cast<size_t>(count)) context.object_offsets.resize(count, -1);
+  context.object_offsets.Grow(static_cast<size_t>(count));
   // Numbers whose object was not written are free entries, linked from entry 0.
   std::vector<int32_t> free_numbers;
   for (int32_t n = 1; n < count; ++n) {
-    if (context.object_offsets[n] < 0) free_numbers.push_back(n);
+    if (context.object_offsets.Get(n) < 0) free_numbers.push_back(n);
   }
   WriteFormatted(context, "xref\n0 %ld\n", static_cast<long>(count));
   if (free_numbers.empty()) {
@@ -219,7 +220,7 @@ int64_t WriteXrefAndTrailer(PdfWriterContext& context, int32_t count) {
   }
   size_t next_free = 0;
   for (int32_t n = 1; n < count; ++n) {
-    const int64_t offset = context.object_offsets[n];
+    const int64_t offset = context.object_offsets.Get(n);
     if (offset >= 0) {
       WriteFormatted(context, "%010ld 00000 n \n", static_cast<long>(offset));
     } else {

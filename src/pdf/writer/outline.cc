@@ -66,9 +66,8 @@ PdfOutlineItem* AddOutlineItem(PdfWriterContext& context, const OutlineRequest& 
   PdfOutlineItem* item = owned.get();
   item->open = request.open;
   item->target_page_index = request.target_page_number - 1;
-  if (request.target_page_number > 0 && !FormatDestination(item->destination_text, request.view_type, request.left,
-                                                           request.top, request.right, request.bottom, request.zoom)) {
-    return nullptr;
+  if (request.target_page_number > 0) {
+    item->destination = {request.view_type, request.left, request.top, request.right, request.bottom, request.zoom};
   }
   item->title = request.title;
   item->color = request.color;
@@ -117,7 +116,12 @@ std::string OutlineItemText(PdfWriterContext& context, const PdfOutlineItem& ite
                             bool encrypt) {
   const long parent = item.parent ? item.parent->object_number.number : root;
   std::string text = PdfFormat("<<\n/Parent %ld 0 R\n", parent);
-  if (page_object > 0) text += "/Dest [" + std::to_string(page_object) + " 0 R " + item.destination_text + "]\n";
+  if (page_object > 0) {
+    const PdfOutlineItem::Destination& to = item.destination;
+    std::string destination;
+    FormatDestination(destination, to.view_type, to.a, to.b, to.c, to.d, to.zoom);
+    text += "/Dest [" + std::to_string(page_object) + " 0 R " + destination + "]\n";
+  }
   AppendPdfFormat(text, "/C [%.4f %.4f %.4f]/F %d/Title (", item.color[0], item.color[1], item.color[2],
                   static_cast<int>(item.style_flags));
   std::string title = TitleBytes(context, item);

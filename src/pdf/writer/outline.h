@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,14 @@ struct PdfOutlineItem {
   int descendant_count = 0;
   int target_page_index = 0;  // negative: the item carries an action
   int open = 0;
-  std::string destination_text;
+  // Where the item points on its page, in points, as FormatDestination
+  // writes it when the item is written; a view of -1 writes nothing.
+  struct Destination {
+    int32_t view_type = -1;
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    float zoom = 0;
+  };
+  Destination destination;
   std::string title;
   std::array<float, 3> color{};
   int16_t style_flags = 0;

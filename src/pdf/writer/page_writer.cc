@@ -6,6 +6,8 @@
 #include <array>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "foundation/task_pool.h"
@@ -226,7 +228,7 @@ int CompressPageContents(PdfWriterContext& context, int page_number) {
 }
 
 bool AppendDeflatePiece(std::string_view bytes, bool last, std::string& out) {
-  if (bytes.size() > UINT_MAX / 2) return false;
+  if (bytes.size() > kMostDeflatedAtOnce) return false;
   z_stream stream{};
   // As compress() deflates: its level, window and memory.
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -284,7 +286,24 @@ void ReleaseJoinedContent(CPdfPage& page) {
   page.SetBodyAhead({});
   page.body_ahead_named = -1;
   page.body_ahead_placed = false;
-  page.compressed = 1;
+  page.compressed = true;
+}
+
+// The streams of a page whose body stands apart wait for the file in the
+// writer's scratch file, one behind the other, so that a long document keeps
+// only their place; false, with nothing kept there, when the file fails.
+bool SpillStreams(CPdfPage& page, std::string_view head, std::string_view tail) {
+  if (page.document == nullptr || head.size() > UINT32_MAX || tail.size() > UINT32_MAX) return false;
+  PdfWriterContext& context = page.document->GetWriterContext();
+  const std::lock_guard lock(context.spill_lock);
+  uint64_t offset = 0;
+  uint64_t tail_offset = 0;
+  if (!context.spill.Append(head, offset) || (!tail.empty() && !context.spill.Append(tail, tail_offset))) return false;
+  page.streams_spill_offset = offset;
+  page.head_spill_size = static_cast<uint32_t>(head.size());
+  page.tail_spill_size = static_cast<uint32_t>(tail.size());
+  page.streams_spilled = true;
+  return true;
 }
 
 // A body that stands in the output file already stays a stream of its own:
@@ -293,9 +312,10 @@ int CompressApart(CPdfPage& page, std::string_view before, std::string_view afte
   std::string head, tail;
   if (!CompressWhole(before, head) || (!after.empty() && !CompressWhole(after, tail))) return 3;
   ReleaseJoinedContent(page);
+  page.body_apart = true;
+  if (SpillStreams(page, head, tail)) return 0;
   page.content = std::move(head);
   page.SetCompressedTail(std::move(tail));
-  page.body_apart = true;
   return 0;
 }
 
@@ -324,6 +344,14 @@ void AppendStreamHead(std::string& out, PdfObjectId id, const std::string& filte
 
 constexpr std::string_view kStreamEnd = "\nendstream\nendobj\n";
 
+// Where the content stream of a body that went into the output file begins:
+// before its blocks stand the object's head and the stream's two bytes.
+int64_t BodyObjectOffset(const PdfWriterContext& context, const CPdfPage& page) {
+  std::string head;
+  AppendStreamHead(head, page.body_object, context.filter_name, page.body_spill_size + kClosedStreamExtra);
+  return static_cast<int64_t>(page.body_spill_offset - head.size() - 2);
+}
+
 void AppendStreamObject(std::string& out, PdfObjectId id, const std::string& filter, std::string_view bytes) {
   AppendStreamHead(out, id, filter, bytes.size());
   out += bytes;
@@ -349,7 +377,7 @@ void WriteStreamObject(PdfWriterContext& context, PdfObjectId id, std::string_vi
 // from theirs.
 int CompressJoined(CPdfPage& page) {
   const std::string_view content(page.content);
-  const size_t at = std::min(page.body_ahead_at, content.size());
+  const size_t at = std::min<size_t>(page.body_ahead_at, content.size());
   const std::string_view before = content.substr(0, at);
   const std::string_view after = content.substr(at);
   if (page.body_in_file) return CompressApart(page, before, after);
@@ -387,15 +415,26 @@ int CompressJoined(CPdfPage& page) {
 // The streams of a page whose body stands apart; the body's is written here
 // only when it does not stand in the file already.
 int64_t WriteApartContents(PdfWriterContext& context, CPdfPage& page) {
-  WriteStreamObject(context, page.contents_object, page.GetContent());
+  std::string head, tail;
+  if (page.streams_spilled) {
+    const std::lock_guard lock(context.spill_lock);
+    const auto append = [](std::string& out) { return [&out](std::string_view piece) { out += piece; }; };
+    if (!context.spill.ReadTo(page.streams_spill_offset, page.head_spill_size, append(head)) ||
+        !context.spill.ReadTo(page.streams_spill_offset + page.head_spill_size, page.tail_spill_size, append(tail))) {
+      context.file_failed = true;
+    }
+  }
+  WriteStreamObject(context, page.contents_object, page.streams_spilled ? std::string_view(head) : page.GetContent());
   if (context.bodies_in_output) {
-    RecordObjectOffset(context, page.body_object, page.body_object_offset);
+    RecordObjectOffset(context, page.body_object, BodyObjectOffset(context, page));
   } else {
     std::string blocks;
     if (!ReadSpilledBlocks(context, page, blocks)) context.file_failed = true;
     WriteStreamObject(context, page.body_object, ClosedStream(blocks, page.body_ahead_check));
   }
-  if (page.tail_object.IsSet()) WriteStreamObject(context, page.tail_object, page.CompressedTail());
+  if (page.tail_object.IsSet()) {
+    WriteStreamObject(context, page.tail_object, page.streams_spilled ? std::string_view(tail) : page.CompressedTail());
+  }
   return context.current_offset;
 }
 
@@ -412,7 +451,7 @@ int CompressPage(CPdfPage& page) {
   }
   // A new string, so that the buffer of the content as built goes.
   page.content = std::string(out.data(), size);
-  page.compressed = 1;
+  page.compressed = true;
   return 0;
 }
 
@@ -446,9 +485,8 @@ bool WriteBodyToFile(PdfWriterContext& context, CPdfPage& page, std::string_view
   if (!file->WriteThrough(text)) return false;
   page.body_in_file = true;
   page.body_ahead_spilled = true;
-  page.body_object_offset = static_cast<int64_t>(at);
   page.body_spill_offset = at + blocks_at;
-  page.body_spill_size = blocks.size();
+  page.body_spill_size = static_cast<uint32_t>(blocks.size());
   return true;
 }
 
@@ -457,7 +495,7 @@ void KeepBodyApart(PdfWriterContext& context, CPdfPage& page, std::string blocks
   if (context.spill.Append(blocks, offset)) {
     page.body_ahead_spilled = true;
     page.body_spill_offset = offset;
-    page.body_spill_size = blocks.size();
+    page.body_spill_size = static_cast<uint32_t>(blocks.size());
     return;
   }
   blocks.shrink_to_fit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ int ShowText(PdfWriterContext& context, const char* text, CPdfFont* font);
 // Run on each page while the numbers are given out.
 int PruneUnusedResources(PdfWriterContext& context, int page_number);
 int CompressPageContents(PdfWriterContext& context, int page_number);
+// The most that one piece of deflate takes: what passes it cannot be
+// deflated in one call, and so stands in no page's content.
+constexpr size_t kMostDeflatedAtOnce = UINT32_MAX / 2;
 // Appends `bytes` as raw deflate blocks at the file's level; the last piece
 // of a stream ends with the final block, any other on a byte boundary, so
 // that pieces deflated apart join into one stream. False when zlib fails.

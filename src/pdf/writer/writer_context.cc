@@ -136,10 +136,47 @@ void RecordObjectOffset(PdfWriterContext& context, PdfObjectId id, int64_t offse
     // The table grows by whole steps, new entries free.
     size_t size = context.object_offsets.size();
     while (size <= needed) size += 10000;
-    context.object_offsets.resize(size, -1);
-    context.table_capacity = static_cast<int64_t>(size);
+    context.object_offsets.Grow(size);
   }
-  context.object_offsets[id.number] = offset;
+  context.object_offsets.Set(id.number, offset);
+}
+
+void PdfObjectOffsets::Reset(size_t count) {
+  std::vector<int64_t>().swap(wide_);
+  narrow_.clear();
+  narrow_.shrink_to_fit();
+  narrow_.assign(count, kNarrowNone);
+}
+
+void PdfObjectOffsets::Grow(size_t count, bool exact) {
+  if (count <= size()) return;
+  if (wide_.empty()) {
+    if (exact) narrow_.reserve(count);
+    narrow_.resize(count, kNarrowNone);
+  } else {
+    if (exact) wide_.reserve(count);
+    wide_.resize(count, -1);
+  }
+}
+
+void PdfObjectOffsets::Set(int32_t number, int64_t offset) {
+  const auto at = static_cast<size_t>(number);
+  if (wide_.empty() && offset >= 0 && offset < int64_t{kNarrowNone}) {
+    narrow_[at] = static_cast<uint32_t>(offset);
+    return;
+  }
+  if (wide_.empty()) {
+    wide_.reserve(narrow_.size());
+    for (const uint32_t narrow : narrow_) wide_.push_back(narrow == kNarrowNone ? -1 : int64_t{narrow});
+    std::vector<uint32_t>().swap(narrow_);
+  }
+  wide_[at] = offset < 0 ? -1 : offset;
+}
+
+int64_t PdfObjectOffsets::Get(int32_t number) const {
+  const auto at = static_cast<size_t>(number);
+  if (!wide_.empty()) return wide_[at];
+  return narrow_[at] == kNarrowNone ? -1 : int64_t{narrow_[at]};
 }
 
 const uint8_t* GetOutputData(const PdfWriterContext& context) {

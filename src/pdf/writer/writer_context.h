@@ -33,6 +33,27 @@ struct PdfObjectId {
   friend bool operator==(PdfObjectId, PdfObjectId) = default;
 };
 
+// The offset of each object of a file by its number, or none for a number
+// whose object was not written. Offsets below 4 GiB, those of nearly every
+// file, take four bytes each; the table turns to eight once one passes.
+class PdfObjectOffsets {
+ public:
+  // Every number free, with room for `count` numbers.
+  void Reset(size_t count);
+  void Set(int32_t number, int64_t offset);
+  // -1 for none.
+  [[nodiscard]] int64_t Get(int32_t number) const;
+  [[nodiscard]] size_t size() const { return wide_.empty() ? narrow_.size() : wide_.size(); }
+  // Room for numbers up to `count` - 1, new numbers free; with `exact`, the
+  // table takes no more room than that.
+  void Grow(size_t count, bool exact = false);
+
+ private:
+  static constexpr uint32_t kNarrowNone = UINT32_MAX;
+  std::vector<uint32_t> narrow_;
+  std::vector<int64_t> wide_;
+};
+
 // The growing buffer in which a file or a content stream is built.
 using PdfOutputBuffer = std::string;
 
@@ -126,10 +147,8 @@ struct PdfWriterContext {
   PageLayout page_layout = PageLayout::kOneColumn;
 
   int64_t current_offset = 0;
-  // Offset of each object by number; -1 for a number whose object was not written.
-  std::vector<int64_t> object_offsets;
+  PdfObjectOffsets object_offsets;
   PdfSpecialObjects special;
-  int64_t table_capacity = 0;
 
   std::vector<std::unique_ptr<CPdfPage>> pages;
   int current_page_index = -1;
