@@ -46,6 +46,9 @@ class CExpressionCache {
     std::string_view symbols_;
     std::string_view values_;
     std::unique_ptr<CExpressionEvaluator> evaluator_;
+    // The entry it was lent from, while the table has not started over.
+    std::unique_ptr<CExpressionEvaluator>* slot_ = nullptr;
+    uint64_t start_ = 0;
     bool built_ = false;
   };
 
@@ -88,13 +91,15 @@ class CExpressionCache {
     }
   };
 
-  std::unique_ptr<CExpressionEvaluator> Borrow(const KeyView& key);
-  void GiveBack(const KeyView& key, std::unique_ptr<CExpressionEvaluator> evaluator);
+  // The entry's slot, or null when the expression is not kept.
+  std::unique_ptr<CExpressionEvaluator>* Find(const KeyView& key);
+  void GiveBack(const Lease& lease, std::unique_ptr<CExpressionEvaluator> evaluator);
 
   int32_t script_context_code_;
   CVariableValueCallBack* callback_;
   // An entry whose evaluator is lent out holds null until it comes back.
   std::unordered_map<Key, std::unique_ptr<CExpressionEvaluator>, KeyHash, KeyEqual> entries_;
+  uint64_t start_ = 0;  // counts the times the table started over
 };
 
 }  // namespace vexo
