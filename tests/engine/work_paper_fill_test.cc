@@ -208,6 +208,38 @@ TEST(WorkPaperFill, TheWorkersOwnNamesInAFieldsVisibilityAreLeftToTheWorker) {
   }
 }
 
+TEST(WorkPaperFill, AFieldExpressionThatFailsForOneRowIsReportedAtThatRowsHitAlone) {
+  // The field's expressions are read once and evaluated for each product:
+  // only the sold-out anvil, the first product of the first category,
+  // divides by zero.
+  FillProject project;
+  project.price_tag = "'Price/' + (100 / Stock)";
+  project.price_visibility = "100 / Stock > 0";
+  FillRun run(project);
+  const auto& messages = run.listener.messages;
+  const auto message_of = [&](uint32_t handle) {
+    for (const auto& message : messages) {
+      if (message.handle == handle) return &message;
+    }
+    return static_cast<const RecordingListener::Message*>(nullptr);
+  };
+  std::vector<std::string> failures;
+  for (const auto& message : messages) {
+    if (message.entry.keyword != "Auswertung") continue;
+    std::string path = message.entry.text;
+    for (auto* parent = message_of(message.parent); parent != nullptr; parent = message_of(parent->parent)) {
+      path = std::string(parent->entry.keyword) + " > " + path;
+    }
+    failures.push_back(path);
+  }
+  // The visibility fails first, so the tag is not evaluated.
+  EXPECT_THAT(failures, ElementsAre("Catalogue > Hauptbedingung (1) > Categories > Hauptbedingung (1) > Products > "
+                                    "Hauptbedingung (1) > Treffer(1) > Felder > $$Price > G\xC3\xBCltigkeit > "
+                                    "Unerlaubte Operation: Teilung durch 0 aufgetreten."));
+  EXPECT_THAT(run.Output(), HasSubstr("Hammer<tab>12,50"));
+  EXPECT_THAT(run.Output(), HasSubstr("kanne<tab>0,99"));
+}
+
 TEST(WorkPaperFill, ADynamicHitTakesTheChildrenThatArrivedBeforeItLoaded) {
   FillProject project;
   project.category_hit_type = 10;

@@ -37,18 +37,18 @@ bool IsSwitchedOff(int32_t show_behaviour) { return show_behaviour == 2 || show_
 
 constexpr int32_t kMaxDescribedFields = 100;
 
-// One line of a row's description: the name padded to 15, the value, all
-// padded to 40, then the type.
-CStringEx FormatFieldLine(const CStringEx& name, const CStringEx& value, const CStringEx& type) {
-  CStringEx line = name;
-  if (line.size() < 15) line.append(15 - line.size(), ' ');
-  line += " = ";
-  line += value;
-  if (line.size() < 40) line.append(40 - line.size(), ' ');
-  line += " (";
-  line += type;
-  line += ") \r\n";
-  return line;
+// Appends one line of a row's description: the name padded to 15, the value,
+// all padded to 40, then the type.
+void AppendFieldLine(CStringEx& text, const CStringEx& name, const CStringEx& value, const CStringEx& type) {
+  const size_t start = text.size();
+  text += name;
+  if (text.size() - start < 15) text.append(15 - (text.size() - start), ' ');
+  text += " = ";
+  text += value;
+  if (text.size() - start < 40) text.append(40 - (text.size() - start), ' ');
+  text += " (";
+  text += type;
+  text += ") \r\n";
 }
 
 }  // namespace
@@ -78,20 +78,28 @@ class CProgressGuard {
 
 CStringEx CIFSInterpreter::DescribeRow() {
   if (!HasRowSource()) return {};
-  CStringEx text = "Entität: " + node_->GetName() + "\r\n";
-  if (cursor_ != nullptr || dll_table_ != nullptr) text += "Tabelle: " + table_name_ + "\r\n";
+  const int32_t count = std::min(GetSourceFieldCount(), kMaxDescribedFields);
+  CStringEx text;
+  text.reserve(64 + static_cast<size_t>(count) * 64);
+  text += "Entität: ";
+  text += node_->GetName();
+  text += "\r\n";
+  if (cursor_ != nullptr || dll_table_ != nullptr) {
+    text += "Tabelle: ";
+    text += table_name_;
+    text += "\r\n";
+  }
   if (dll_table_ != nullptr && table_node_ != nullptr) {
     text += "DLL: " + table_node_->GetDLLName() + "\r\n";
     text += "DLL: " + table_node_->GetDLLInterface() + "\r\n";
   }
-  const int32_t count = std::min(GetSourceFieldCount(), kMaxDescribedFields);
   for (int32_t i = 0; i < count; ++i) {
     CStringEx name;
     CTypedValue value;
     const bool read = cursor_ != nullptr ? cursor_->GetFieldName(i, name) && cursor_->GetFieldValue(i, value)
                                          : rows_->GetFieldName(i, name) && rows_->GetFieldValue(i, value);
     if (!read) continue;
-    text += FormatFieldLine(name, value.GetText(), ADOTypeToName(static_cast<int32_t>(value.GetType())));
+    AppendFieldLine(text, name, value.GetText(), ADOTypeToName(static_cast<int32_t>(value.GetType())));
   }
   return text;
 }

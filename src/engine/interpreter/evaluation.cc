@@ -18,7 +18,6 @@ constexpr int32_t kSourceAssignment = 15;
 constexpr int32_t kSourceAssignmentFalse = 16;
 constexpr int32_t kSourceAssignmentError = 17;
 constexpr int32_t kSourceAssignmentStep = 38;
-constexpr int32_t kScriptContext = 0;
 constexpr const char* kEvaluation = "Auswertung";
 
 // What a code thrown by the evaluator makes of an evaluation.
@@ -96,12 +95,16 @@ bool CIFSInterpreter::EvaluateExpression(const CExpression& expression, bool con
 }
 
 bool CIFSInterpreter::RunEvaluator(const CExpression& expression, bool condition_mode, CTypedValue& result) {
-  CExpressionEvaluator evaluator(kScriptContext, this);
+  CExpressionCache::Lease lease = expressions_.Take(expression.text(), expression.symbols(), expression.values());
+  CExpressionEvaluator& evaluator = lease.evaluator();
   try {
-    if (!evaluator.Evaluate(expression.text(), expression.symbols(), expression.values())) {
-      CStringEx text;
-      text.Format("Falsche Bedingung und Symbole! / %s", expression.text().c_str());
-      return ReportEvaluationFailure("Bedingungsauswertung", text, TokenDescription(expression));
+    if (!lease.built()) {
+      if (!evaluator.Evaluate(expression.text(), expression.symbols(), expression.values())) {
+        CStringEx text;
+        text.Format("Falsche Bedingung und Symbole! / %s", expression.text().c_str());
+        return ReportEvaluationFailure("Bedingungsauswertung", text, TokenDescription(expression));
+      }
+      lease.MarkBuilt();
     }
     return evaluator.EvaluateTokens(condition_mode, result) == 0;
   } catch (int32_t code) {

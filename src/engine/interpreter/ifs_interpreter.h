@@ -13,6 +13,7 @@
 #include "engine/run/execution_log.h"
 #include "foundation/string_ex.h"
 #include "foundation/typed_value.h"
+#include "model/expression/expression_cache.h"
 #include "model/expression/variable_value_callback.h"
 #include "repository/work_paper_fields.h"
 
@@ -261,6 +262,9 @@ class CIFSInterpreter : public CHitProcessingBase, public CVariableValueCallBack
   int32_t constant_depth_ = 0;
   VisibilityValues* recorded_ = nullptr;
   CStringEx* trace_ = nullptr;  // the description of the evaluation in progress
+  static constexpr int32_t kScriptContextCode = 0;
+  // The level's expressions, read once and evaluated for each of its rows.
+  CExpressionCache expressions_{kScriptContextCode, this};
 };
 
 }  // namespace vexo::engine

@@ -111,12 +111,12 @@ CLogMessageNode::CLogMessageNode(const COutEntry& entry, uint32_t identity)
 
 // --- holds -------------------------------------------------------------------
 
-CLogNodeHold& CLogNodeHold::operator=(const CLogNodeHold& other) {
-  if (this != &other) *this = other.get();
+CLogNodeHold& CLogNodeHold::Assign(const CLogNodeHold& other) {
+  if (this != &other) Assign(other.get());
   return *this;
 }
 
-CLogNodeHold& CLogNodeHold::operator=(CLogMessageNode* node) {
+CLogNodeHold& CLogNodeHold::Assign(CLogMessageNode* node) {
   if (node == get() && node != nullptr) return *this;
   // Take first: letting the old message go may write out its parent.
   CLogNodeHold taken(node);

@@ -67,13 +67,25 @@ class CLogNodeHold {
   CLogNodeHold() = default;
   explicit CLogNodeHold(CLogMessageNode* node) { Take(node); }
   CLogNodeHold(const CLogNodeHold& other) { Take(other.get()); }
-  CLogNodeHold& operator=(const CLogNodeHold& other);
-  CLogNodeHold& operator=(CLogMessageNode* node);
-  ~CLogNodeHold() { Let(); }
+  // Holding nothing in place of nothing is most of what a run without a log
+  // does; that needs no look at the log.
+  CLogNodeHold& operator=(const CLogNodeHold& other) {
+    if (node_ == nullptr && other.node_ == nullptr) return *this;
+    return Assign(other);
+  }
+  CLogNodeHold& operator=(CLogMessageNode* node) {
+    if (node_ == nullptr && node == nullptr) return *this;
+    return Assign(node);
+  }
+  ~CLogNodeHold() {
+    if (node_ != nullptr) Let();
+  }
 
   [[nodiscard]] CLogMessageNode* get() const;
 
  private:
+  CLogNodeHold& Assign(const CLogNodeHold& other);
+  CLogNodeHold& Assign(CLogMessageNode* node);
   void Take(CLogMessageNode* node);
   void Let();
 

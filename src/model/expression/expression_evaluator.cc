@@ -209,6 +209,7 @@ void CExpressionEvaluator::PrepareNode(CExpressionNode& node) {
 
 int32_t CExpressionEvaluator::EvaluateTokens(bool unresolved_is_false, CTypedValue& result) {
   unresolved_is_false_ = unresolved_is_false;
+  script_error_.clear();
   result.Clear();
   const size_t count = tokens_.size();
   if (count == 0 || count == 2) return kExpressionNoResult;

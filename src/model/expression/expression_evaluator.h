@@ -39,6 +39,7 @@ class CExpressionEvaluator {
   // for an unknown identifier (101, else 115).
   int32_t EvaluateTokens(bool unresolved_is_false, CTypedValue& result);
 
+  // The script host's text for a call that failed in the last reduction.
   [[nodiscard]] CStringEx GetScriptError() const { return script_error_; }
   [[nodiscard]] const CStringEx& GetExpressionText() const { return expression_; }
   [[nodiscard]] const std::vector<CExpressionNode>& tokens() const { return tokens_; }
