@@ -709,15 +709,8 @@ void CPdfPage::NarrowTablesToColumns() {
   // Each table with the width that the area holding it has for it.
   std::vector<TableRoom> tables;
   const auto collect = [&](const CPdfTextArea& area) {
-    for (const TextParagraph& paragraph : area.GetParagraphs()) {
-      for (const TextLine& line : paragraph.lines) {
-        for (const TextRun& run : line.runs) {
-          if (run.object_id < 0 || run.band) continue;
-          CPdfTable* table = document->FindTable(run.object_id);
-          if (table == nullptr || table->GetHostArea() != &area) continue;
-          tables.push_back({table, -1, int64_t{area.GetRect().right} - table->GetLeft()});
-        }
-      }
+    for (CPdfTable* table : TablesHeldBy(area, *document)) {
+      tables.push_back({table, -1, int64_t{area.GetRect().right} - table->GetLeft()});
     }
   };
   collect(*body_area);

@@ -563,4 +563,8 @@ struct TableRoom {
 // its row grows with the table.
 void NarrowTables(std::vector<TableRoom> tables);
 
+// The tables that `area` holds itself, in the order of its text: tables held
+// deeper, in the cells of these, are not among them.
+std::vector<CPdfTable*> TablesHeldBy(const CPdfTextArea& area, const CPdfDocument& document);
+
 }  // namespace vexo::pdf

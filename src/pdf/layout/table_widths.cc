@@ -354,21 +354,28 @@ namespace {
 // A cell moved by the narrowing of its row has not moved the tables in it
 // yet, which start at its text's left.
 void AddHeldTables(const CPdfTableCell& cell, std::vector<TableRoom>& tables) {
-  CPdfDocument* document = cell.GetDocument();
+  const CPdfDocument* document = cell.GetDocument();
   if (document == nullptr) return;
-  for (const TextParagraph& paragraph : cell.GetParagraphs()) {
-    for (const TextLine& line : paragraph.lines) {
-      for (const TextRun& run : line.runs) {
-        if (run.object_id < 0 || run.band) continue;
-        CPdfTable* table = document->FindTable(run.object_id);
-        if (table == nullptr || table->GetHostArea() != &cell) continue;
-        tables.push_back({table, -1, int64_t{cell.GetRect().right} - cell.GetTextLeft()});
-      }
-    }
+  for (CPdfTable* table : TablesHeldBy(cell, *document)) {
+    tables.push_back({table, -1, int64_t{cell.GetRect().right} - cell.GetTextLeft()});
   }
 }
 
 }  // namespace
+
+std::vector<CPdfTable*> TablesHeldBy(const CPdfTextArea& area, const CPdfDocument& document) {
+  std::vector<CPdfTable*> held;
+  for (const TextParagraph& paragraph : area.GetParagraphs()) {
+    for (const TextLine& line : paragraph.lines) {
+      for (const TextRun& run : line.runs) {
+        if (run.object_id < 0 || run.band) continue;
+        CPdfTable* table = document.FindTable(run.object_id);
+        if (table != nullptr && table->GetHostArea() == &area) held.push_back(table);
+      }
+    }
+  }
+  return held;
+}
 
 void NarrowTables(std::vector<TableRoom> tables) {
   std::vector<CPdfTable*> narrowed;
